@@ -1,0 +1,33 @@
+include(GoogleTest)
+
+# qv_add_test(NAME SOURCES... LIBS...) - one GoogleTest executable registered with CTest.
+# Every test case runs in its own process through gtest_discover_tests, so each gets a fresh
+# machine root from the fixture and nothing leaks between cases.
+function(qv_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable; never part of CTest.
+function(qv_add_benchmark name)
+  if(NOT QV_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qv_add_fuzzer(NAME SOURCES... LIBS...) - a libFuzzer target, built only with clang and QV_FUZZ.
+function(qv_add_fuzzer name)
+  if(NOT QV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,167 @@
+#include "platform/machine/machine.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+std::mutex g_machineMutex;
+std::unique_ptr<Machine> g_machine;
+unsigned g_generation = 0;
+thread_local int t_transactionDepth = 0;
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  sqlite3_stmt* get() { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+MachineDb::MachineDb(const std::filesystem::path& file) {
+  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("cannot open " + file.string() + ": " + message);
+  }
+  // Two processes (settings and printing) share one machine: wait for each other's writes.
+  sqlite3_busy_timeout(db_, 30000);
+  try {
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("CREATE TABLE IF NOT EXISTS knobs(name TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+MachineDb::~MachineDb() { sqlite3_close(db_); }
+
+void MachineDb::Exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error("machine.db: " + message);
+  }
+}
+
+void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
+  std::lock_guard lock(schemaMutex_);
+  std::string tag = "|" + std::string(component) + "|";
+  if (schemasDone_.find(tag) != std::string::npos) return;
+  Transaction tx(*this);
+  Exec(ddl);
+  tx.Commit();
+  schemasDone_ += tag;
+}
+
+Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
+  if (t_transactionDepth++ == 0) {
+    outer_ = true;
+    try {
+      db_.Exec("BEGIN IMMEDIATE");
+    } catch (...) {
+      --t_transactionDepth;
+      throw;
+    }
+  }
+}
+
+void Transaction::Commit() {
+  if (done_) return;
+  if (outer_) db_.Exec("COMMIT");
+  done_ = true;
+}
+
+Transaction::~Transaction() {
+  if (!done_ && outer_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  --t_transactionDepth;
+}
+
+Machine::Machine(std::filesystem::path root, unsigned generation)
+    : root_(std::move(root)), generation_(generation) {
+  std::error_code ec;
+  std::filesystem::create_directories(root_, ec);
+  if (ec) throw std::runtime_error("cannot create machine root " + root_.string() + ": " + ec.message());
+  for (const char* dir : {"drive_c/Windows/System32/spool/drivers/W32X86/3", "drive_c/Windows/Temp",
+                          "drive_c/Users", "spool"}) {
+    std::filesystem::create_directories(root_ / dir, ec);
+    if (ec) throw std::runtime_error("cannot prepare machine root " + root_.string() + ": " + ec.message());
+  }
+  db_ = std::make_unique<MachineDb>(root_ / "machine.db");
+}
+
+Machine::~Machine() = default;
+
+Machine& Machine::Open(const std::filesystem::path& root) {
+  std::lock_guard lock(g_machineMutex);
+  g_machine.reset();
+  g_machine.reset(new Machine(std::filesystem::absolute(root), ++g_generation));
+  return *g_machine;
+}
+
+void Machine::Close() {
+  std::lock_guard lock(g_machineMutex);
+  g_machine.reset();
+}
+
+Machine& Machine::Current() {
+  std::lock_guard lock(g_machineMutex);
+  if (!g_machine) throw std::logic_error("no machine root is open");
+  return *g_machine;
+}
+
+bool Machine::IsOpen() {
+  std::lock_guard lock(g_machineMutex);
+  return g_machine != nullptr;
+}
+
+std::filesystem::path Machine::DefaultRoot() {
+  if (const char* env = std::getenv("QV_ROOT"); env && *env) return env;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/root") / ".local/share/qv";
+}
+
+std::optional<std::string> Machine::Knob(std::string_view name) {
+  std::lock_guard lock(db_->Mutex());
+  Statement st(db_->Handle(), "SELECT value FROM knobs WHERE name = ?");
+  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(st.get(), 0);
+  return std::string(text ? reinterpret_cast<const char*>(text) : "");
+}
+
+void Machine::SetKnob(std::string_view name, std::string_view value) {
+  Transaction tx(*db_);
+  Statement st(db_->Handle(), "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.get(), 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.get()) != SQLITE_DONE) throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_->Handle()));
+  tx.Commit();
+}
+
+void Machine::ClearKnob(std::string_view name) {
+  Transaction tx(*db_);
+  Statement st(db_->Handle(), "DELETE FROM knobs WHERE name = ?");
+  sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_step(st.get());
+  tx.Commit();
+}
+
+}  // namespace qv

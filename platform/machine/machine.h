@@ -1,0 +1,98 @@
+// The machine root: one folder that stands for the Windows machine. It holds drive_c/ (the system
+// drive), spool/ (job files) and machine.db (registry, spooler state and the machine's knobs).
+// All platform state hangs off the current machine; a test opens a fresh one, qvhost opens the one
+// named by --root or $QV_ROOT.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace qv {
+
+class MachineDb;
+
+class Machine {
+ public:
+  // Opens (creating when missing) the machine at `root` and makes it the process's current machine.
+  // Throws std::runtime_error with a clear text when the root or its database cannot be used.
+  static Machine& Open(const std::filesystem::path& root);
+  // Forgets the current machine (tests call this on tear-down).
+  static void Close();
+  // The current machine; throws std::logic_error when none is open.
+  static Machine& Current();
+  static bool IsOpen();
+  // The folder qvhost uses when no --root is given: $QV_ROOT, else ~/.local/share/qv.
+  static std::filesystem::path DefaultRoot();
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path DriveC() const { return root_ / "drive_c"; }
+  std::filesystem::path SpoolDir() const { return root_ / "spool"; }
+  MachineDb& Db() { return *db_; }
+
+  // Knobs: named settings of the machine (clock, user, locale, version, ...). Names are the
+  // kernel's; a missing knob answers nullopt and its reader applies the default.
+  std::optional<std::string> Knob(std::string_view name);
+  void SetKnob(std::string_view name, std::string_view value);
+  void ClearKnob(std::string_view name);
+
+  // Bumps on every Open, so caches keyed by machine can tell a fresh machine from the old one.
+  unsigned Generation() const { return generation_; }
+
+  ~Machine();
+
+ private:
+  explicit Machine(std::filesystem::path root, unsigned generation);
+  std::filesystem::path root_;
+  std::unique_ptr<MachineDb> db_;
+  unsigned generation_;
+};
+
+// Thin SQLite access shared by the platform components. Every public platform call that changes
+// state runs inside one Transaction, so a second process sees all of it or none of it.
+class MachineDb {
+ public:
+  explicit MachineDb(const std::filesystem::path& file);
+  ~MachineDb();
+  MachineDb(const MachineDb&) = delete;
+  MachineDb& operator=(const MachineDb&) = delete;
+
+  sqlite3* Handle() { return db_; }
+  // Runs statements without results; throws std::runtime_error on failure.
+  void Exec(const char* sql);
+  // Creates a component's tables once per machine (CREATE TABLE IF NOT EXISTS ...).
+  void EnsureSchema(std::string_view component, const char* ddl);
+  // Serialises this process's use of the connection; held for the length of a transaction.
+  std::recursive_mutex& Mutex() { return mutex_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mutex_;
+  std::mutex schemaMutex_;
+  std::string schemasDone_;
+};
+
+// One write transaction (BEGIN IMMEDIATE ... COMMIT); rolls back when destroyed uncommitted.
+// Nested transactions on the same thread join the outer one.
+class Transaction {
+ public:
+  explicit Transaction(MachineDb& db);
+  ~Transaction();
+  void Commit();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  MachineDb& db_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  bool outer_ = false;
+  bool done_ = false;
+};
+
+}  // namespace qv
