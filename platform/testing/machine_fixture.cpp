@@ -25,4 +25,6 @@ std::filesystem::path MachineTest::SamplesDir() { return QV_SOURCE_DIR "/samples
 
 std::filesystem::path MachineTest::SamplesBuildDir() { return QV_BINARY_DIR "/samples"; }
 
+std::filesystem::path MachineTest::QvhostPath() { return QV_BINARY_DIR "/host/qvhost"; }
+
 }  // namespace qv::test

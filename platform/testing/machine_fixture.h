@@ -33,6 +33,8 @@ class MachineTest : public ::testing::Test {
   static std::filesystem::path SamplesDir();
   // The build folder that holds compiled sample modules (the resource library).
   static std::filesystem::path SamplesBuildDir();
+  // The built qvhost executable, for integration tests that run it as a person would.
+  static std::filesystem::path QvhostPath();
 
  private:
   TempDir dir_;

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/win_errors.h"
+#include "platform/kernel/win_path.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+using WinPathTest = qv::test::MachineTest;
+
+TEST_F(WinPathTest, MapsDriveCAndFindsExistingEntriesWithoutRegardToCase) {
+  auto drive = machine().DriveC();
+  std::filesystem::create_directories(drive / "Program Files/Qv");
+  std::ofstream(drive / "Program Files/Qv/Sample.DXD") << "x";
+  EXPECT_EQ(qv::HostPathFromWindows(u"c:\\PROGRAM FILES\\qv\\sample.dxd"), drive / "Program Files/Qv/Sample.DXD");
+  EXPECT_EQ(qv::HostPathFromWindows(u"C:/Windows/Temp/new.tmp"), drive / "Windows/Temp/new.tmp");
+  EXPECT_EQ(qv::HostPathFromWindows(u"\\Windows\\..\\Users"), drive / "Users");
+  EXPECT_EQ(qv::WindowsPathFromHost(drive / "Windows/Temp"), u"C:\\Windows\\Temp");
+  EXPECT_FALSE(qv::WindowsPathFromHost(machine().Root() / "machine.db").has_value());
+}
+
+TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
+  struct Case {
+    std::u16string path;
+    DWORD error;
+  } cases[] = {
+      {u"", ERROR_PATH_NOT_FOUND},
+      {u"D:\\data", ERROR_PATH_NOT_FOUND},
+      {u"\\\\server\\share\\x", ERROR_BAD_PATHNAME},
+      {u"C:\\..\\..\\etc\\passwd", ERROR_PATH_NOT_FOUND},
+      {u"C:\\" + std::u16string(300, u'a'), ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(qv::HostPathFromWindows(c.path).has_value());
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Windows paths on the machine root. "C:\Windows\Temp\x.tmp" (any case, '\' or '/') names
+// <root>/drive_c/Windows/Temp/x.tmp; a component that misses its exact case is found
+// case-insensitively, as Windows would find it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+inline constexpr std::size_t kMaxPath = 260;  // MAX_PATH, terminator included
+
+// Maps a Windows path of the current machine onto the host file system. Relative paths are taken
+// from "C:\". Returns nullopt (and sets the thread's last error) for an empty or over-long path,
+// another drive than C:, a UNC path, or ".." above the drive root.
+std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view windowsPath);
+
+// The Windows path ("C:\...") of a host path inside the machine's drive_c; nullopt outside it.
+std::optional<std::u16string> WindowsPathFromHost(const std::filesystem::path& hostPath);
+
+}  // namespace qv

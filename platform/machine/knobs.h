@@ -1,0 +1,23 @@
+// Names of the machine's knobs (see Machine::Knob). Each is read by the one platform function family
+// that owns it, which also applies its default when the knob is unset.
+#pragma once
+
+namespace qv::knob {
+
+// "real" (default) or a fixed UTC time "YYYY-MM-DDTHH:MM:SS.mmm"; see the kernel clock.
+inline constexpr const char* kClock = "clock";
+// Milliseconds the fixed clock moves forward on every reading ("0" by default: it stands still).
+inline constexpr const char* kClockStep = "clock.step";
+inline constexpr const char* kUser = "user";                // default "User"
+inline constexpr const char* kComputer = "computer";        // default "QVPC"
+inline constexpr const char* kAdministrator = "admin";      // "1" (default) or "0"
+inline constexpr const char* kAnsiCodePage = "acp";         // "1252" (default), "932", ...
+inline constexpr const char* kWindowsVersion = "winver";    // "major.minor.build", default "6.1.7601"
+inline constexpr const char* kServicePack = "winver.sp";    // service pack major, default "1"
+inline constexpr const char* kProductType = "winver.type";  // "workstation" (default) or "server"
+inline constexpr const char* kProcessor = "processor";      // "x86" (default) or "amd64"
+inline constexpr const char* kUserLocale = "locale";        // LCID, default "1033"
+// Locale values by LCTYPE name: "locale.LOCALE_IPAPERSIZE", "locale.LOCALE_IMEASURE", ...
+inline constexpr const char* kLocalePrefix = "locale.";
+
+}  // namespace qv::knob
