@@ -130,9 +130,9 @@ class CDxdTree {
   const std::string& Token(int index) const { return tokens_[index]; }
 
  protected:
-  // Makes `bytes` the content of the file being read (instead of opening one), for OpenFile
-  // overrides that get their text elsewhere.
-  void SetFileText(std::string bytes);
+  // Makes `bytes` the content of the file `path` and the file being read, for OpenFile overrides
+  // that get their text elsewhere (qvhost reads the person's own files this way).
+  void OpenText(const std::u16string& path, std::string bytes);
 
  private:
   // One open description file: its path and the bytes not yet read.
@@ -142,25 +142,28 @@ class CDxdTree {
     std::string buffer;
     std::size_t pos = 0;
     bool fileDone = true;
+    // True when a byte is waiting in the buffer, reading the next chunk of the file if needed.
+    bool Refill();
   };
-  // Sibling lookup for one level of the tree, keyed by the first node of the level.
+  // Sibling lookup for one level of the tree, so that an entry finds its match without walking
+  // the level: the build stays linear in the size of the input.
+  using OrderedNodes = std::map<std::uint32_t, CParseNode*>;
   struct LevelIndex {
-    std::unordered_map<std::string, std::map<std::uint32_t, CParseNode*>> byKeyword;
-    std::unordered_map<std::string, std::unordered_map<std::string, std::map<std::uint32_t, CParseNode*>>> byEntry;
+    std::unordered_map<std::string, OrderedNodes> byKeyword;
+    std::unordered_map<std::string, std::unordered_map<std::string, OrderedNodes>> byEntry;
     CParseNode* last = nullptr;
   };
 
   void Reset();
+  void Load(const std::u16string& path, const std::string_view* text);
+  void CheckInclude(const std::u16string& path) const;
   void ParseOpenSource();
-  bool FillBuffer();
   void ParseIncluded(const std::u16string& path);
-  CParseNode* FirstOfLevel(const CParseNode* node) const;
-  LevelIndex& IndexOf(CParseNode* first);
-  const LevelIndex* FindIndex(const CParseNode* first) const;
-  void IndexNode(CParseNode* node);
-  void UnindexNode(CParseNode* node);
+  LevelIndex& CurrentLevel();
+  void IndexNode(LevelIndex& level, CParseNode* node);
+  void UnindexValue(LevelIndex& level, CParseNode* node);
   void DeleteBlock(CParseNode* node);
-  static CParseNode* Nearest(const std::map<std::uint32_t, CParseNode*>& nodes, std::uint32_t order);
+  CParseNode* Nearest(const OrderedNodes& nodes) const;
   void CloseAllSources();
 
   std::string tokens_[3];
@@ -174,5 +177,7 @@ class CDxdTree {
   CParseNode* root_ = nullptr;
   int depth_ = 0;
   CParseNode* current_ = nullptr;
+  // First node of each open level, root at the bottom; the back is the current node's level.
+  std::vector<CParseNode*> levelStack_;
   std::unordered_map<const CParseNode*, LevelIndex> levels_;
 };
