@@ -52,18 +52,6 @@ void CDeviceDescription_PlugIn::SetFolder(std::u16string_view path) {
   folder_ = slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
 }
 
-// Holds the description's critical section for one query.
-class CDeviceDescription_PlugIn_bin::Lock {
- public:
-  explicit Lock(CCriticalSection2& section) : section_(section) { section_.Enter(); }
-  ~Lock() { section_.Leave(); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CCriticalSection2& section_;
-};
-
 CDeviceDescription_PlugIn_bin::CDeviceDescription_PlugIn_bin(CDxdImage image) : image_(std::move(image)) {}
 
 CDeviceDescription_PlugIn_bin::~CDeviceDescription_PlugIn_bin() = default;
@@ -92,7 +80,7 @@ void CDeviceDescription_PlugIn_bin::ForEachMatch(const DxdNodeHandle* parent, co
 
 HRESULT CDeviceDescription_PlugIn_bin::EnumNodes(const DxdNodeHandle* parent, const char* keyword,
                                                  std::vector<DxdNodeHandle>& nodes) {
-  Lock lock(section_);
+  CSectionLock lock(section_);
   ForEachMatch(parent, keyword, false, [&](DWORD index, const DxdImageNode&) {
     nodes.push_back({0, index});
     return true;
@@ -102,7 +90,7 @@ HRESULT CDeviceDescription_PlugIn_bin::EnumNodes(const DxdNodeHandle* parent, co
 
 HRESULT CDeviceDescription_PlugIn_bin::EnumValues(const DxdNodeHandle* parent, std::vector<std::string>& values,
                                                   const char* keyword, bool prefix) {
-  Lock lock(section_);
+  CSectionLock lock(section_);
   ForEachMatch(parent, keyword, prefix, [&](DWORD, const DxdImageNode& node) {
     values.emplace_back(image_.String(node.valueId));
     return true;
@@ -133,7 +121,7 @@ DWORD CDeviceDescription_PlugIn_bin::CollectValues(const DxdNodeHandle* parent, 
 HRESULT CDeviceDescription_PlugIn_bin::GetValueArray(const DxdNodeHandle* parent, const char* const** values,
                                                      DWORD* count, const char* keyword, bool prefix) {
   if (!keyword) return E_FAIL;
-  Lock lock(section_);
+  CSectionLock lock(section_);
   auto answer = [&](const char* const* array, DWORD n) {
     if (values) *values = array;
     if (count) *count = n;
@@ -164,7 +152,7 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeHandle* pare
                                                        const char* keyword, const char* value) {
   if (!node || !keyword || !value) return E_FAIL;
   if (!*keyword) return E_INVALIDARG;
-  Lock lock(section_);
+  CSectionLock lock(section_);
   if (std::strcmp(keyword, kFeatureKeyword) == 0) {
     // Features are looked up by name over the top level, whatever the parent.
     if (!featuresBuilt_) BuildFeatureTable();
@@ -189,7 +177,7 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeHandle* parent, Dxd
                                                 const char* keyword, DWORD n) {
   if (!node || !keyword) return E_FAIL;
   if (!*keyword) return E_INVALIDARG;
-  Lock lock(section_);
+  CSectionLock lock(section_);
   HRESULT result = E_INVALIDARG;
   DWORD seen = 0;
   ForEachMatch(parent, keyword, false, [&](DWORD index, const DxdImageNode&) {
@@ -211,7 +199,7 @@ const char* CDeviceDescription_PlugIn_bin::GetValueOf(const DxdNodeHandle* node)
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::GetValue(const DxdNodeHandle* node, const char** value, DWORD* size) {
-  Lock lock(section_);
+  CSectionLock lock(section_);
   if (!node || !value) return S_OK;
   const char* text = GetValueAt(node->index);
   if (!text) return E_INVALIDARG;  // not a node of this image
@@ -223,7 +211,7 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValue(const DxdNodeHandle* node, const
 HRESULT CDeviceDescription_PlugIn_bin::FindValue(const DxdNodeHandle* parent, const char** value, DWORD* size,
                                                  const char* keyword, DWORD n) {
   if (!value || !keyword || !*keyword) return E_INVALIDARG;
-  Lock lock(section_);
+  CSectionLock lock(section_);
   DxdNodeHandle node;
   const HRESULT found = FindNode(parent, &node, keyword, n);
   if (found != S_OK) return found;

@@ -30,7 +30,7 @@ struct DxdNodeHandle {
 };
 static_assert(sizeof(DxdNodeHandle) == 8);
 
-// One Win32 critical section, alive as long as the object.
+// One Win32 critical section, alive as long as the object. Recursive, as Win32 sections are.
 class CCriticalSection2 {
  public:
   CCriticalSection2() { InitializeCriticalSection(&section_); }
@@ -42,6 +42,18 @@ class CCriticalSection2 {
 
  private:
   CRITICAL_SECTION section_;
+};
+
+// Holds a CCriticalSection2 for the life of the object.
+class CSectionLock {
+ public:
+  explicit CSectionLock(CCriticalSection2& section) : section_(section) { section_.Enter(); }
+  ~CSectionLock() { section_.Leave(); }
+  CSectionLock(const CSectionLock&) = delete;
+  CSectionLock& operator=(const CSectionLock&) = delete;
+
+ private:
+  CCriticalSection2& section_;
 };
 
 class CDeviceDescription_PlugIn {
@@ -115,7 +127,6 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   const CDxdImage& Image() const { return image_; }
 
  private:
-  class Lock;
   struct ValueArray {
     std::unique_ptr<const char*[]> values;
     DWORD count = 0;

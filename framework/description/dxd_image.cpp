@@ -219,10 +219,6 @@ std::uint16_t CDxdImage::GetStringId(std::string_view text) const {
   return 0;
 }
 
-void CDxdImage::PutHeaderField32(std::size_t offset, std::uint32_t value) {
-  if (bytes_.size() >= kDxdHeaderSize) Put32(bytes_.data() + offset, value);
-}
-
 CDxdImage::CDxdImage(const CParseNode* root) : header_(EmptyHeader()) {
   // Every distinct keyword and value text, in ascending byte order; ids follow that order. The
   // first node of each list (the root, and the placeholder that opens every block) is not stored.
@@ -322,11 +318,16 @@ CDxdImage::CDxdImage(std::u16string_view path) : header_(EmptyHeader()) {
   *this = FromBytes(std::move(bytes));
 }
 
+void CDxdImage::Stamp(std::uint32_t cacheKey) {
+  if (bytes_.empty()) return;
+  std::memcpy(bytes_.data() + 4, "CDXD", 4);
+  Put32(bytes_.data() + 8, cacheKey);
+  DecodeHeader();
+}
+
 bool CDxdImage::Save(std::u16string_view path, std::uint32_t cacheKey) {
   if (bytes_.empty()) return false;
-  std::memcpy(bytes_.data() + 4, "CDXD", 4);
-  PutHeaderField32(8, cacheKey);
-  DecodeHeader();
+  Stamp(cacheKey);
   return WriteImageFile(path);
 }
 

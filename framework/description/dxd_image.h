@@ -94,7 +94,9 @@ class CDxdImage {
   // The id of a text in the image (0 when the text is not in it).
   std::uint16_t GetStringId(std::string_view text) const;
 
-  // Stamps the cache key and the magic "CDXD" into the header, then writes the file.
+  // Stamps the cache key and the magic "CDXD" into the header (not into the empty image).
+  void Stamp(std::uint32_t cacheKey);
+  // Stamps the image, then writes the file.
   bool Save(std::u16string_view path, std::uint32_t cacheKey);
   // Writes the image to `path`; an existing file keeps its last-write time. True when every byte
   // was written.
@@ -102,7 +104,6 @@ class CDxdImage {
 
  private:
   void DecodeHeader();
-  void PutHeaderField32(std::size_t offset, std::uint32_t value);
 
   std::vector<std::uint8_t> bytes_;  // the whole image; empty for the empty image
   DxdImageHeader header_;

@@ -1,0 +1,194 @@
+// dxd pack FILE... -o OUT.dxdc : parses description files as one set and writes the packed image.
+// dxd query features|options|value ... FILE... : answers description queries from a packed image
+// (one file whose first 16-bit word is 0) or from description files parsed as one set.
+//
+// The files are the person's own files on this computer (host paths), read by the command itself;
+// included files are found next to the including file. Query paths name one node per step, steps
+// separated by '/': "KEYWORD" takes the first child with that keyword, "KEYWORD=VALUE" the child
+// with that keyword and value (features by name at any step), for example
+// "*Feature:=Duplex/*Option:=On/*Name:".
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd_access.h"
+#include "framework/description/dxd_image.h"
+#include "framework/description/dxd_tree.h"
+#include "host/command_registry.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+std::optional<std::string> ReadHostFile(const std::u16string& path) {
+  std::string name = qv::Utf16ToUtf8(path);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool IsPackedImage(const std::string& bytes) {
+  return bytes.size() > kDxdHeaderSize && bytes[0] == '\0' && bytes[1] == '\0';
+}
+
+// The parse tree over host files.
+class CHostFileTree : public CDxdTree {
+ public:
+  bool OpenFile(const std::u16string& path) override {
+    auto bytes = ReadHostFile(path);
+    if (!bytes) return false;
+    OpenText(path, std::move(*bytes));
+    return true;
+  }
+  std::u16string GetDirectory(const std::u16string& path) const override {
+    const auto slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+  }
+  bool IsPackedFile(const std::u16string&) override { return false; }
+};
+
+// Packs the files as one set. A packed image among them is merged like the description cache does.
+CDxdImage PackFiles(const std::vector<std::string>& files) {
+  CHostFileTree tree;
+  try {
+    for (const auto& file : files) {
+      const std::u16string path = qv::Utf8ToUtf16(file);
+      const auto bytes = ReadHostFile(path);
+      if (bytes && IsPackedImage(*bytes)) {
+        const CDxdImage image = CDxdImage::FromBytes(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+        if (image.IsEmpty()) throw qvhost::CommandError{file + ": not a valid packed description image", 2};
+        tree.LoadImage(image);
+      } else {
+        tree.LoadFile(path);
+      }
+    }
+    return CDxdImage(tree.GetRoot());
+  } catch (const std::invalid_argument& e) {
+    throw qvhost::CommandError{e.what(), 2};
+  }
+}
+
+// One packed image file is used as it is; anything else is parsed and packed.
+std::unique_ptr<CDeviceDescription_PlugIn_bin> LoadDescription(const std::vector<std::string>& files) {
+  if (files.size() == 1) {
+    const auto bytes = ReadHostFile(qv::Utf8ToUtf16(files[0]));
+    if (bytes && IsPackedImage(*bytes)) {
+      std::string why;
+      std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
+      if (!CDxdImage::Validate(raw, &why))
+        throw qvhost::CommandError{files[0] + ": not a valid packed description image (" + why + ")", 2};
+      return std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::FromBytes(std::move(raw)));
+    }
+  }
+  return std::make_unique<CDeviceDescription_PlugIn_bin>(PackFiles(files));
+}
+
+void Pack(const std::vector<std::string>& files, const std::string& output, std::uint32_t key) {
+  CDxdImage image = PackFiles(files);
+  image.Stamp(key);
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.Bytes().data()), static_cast<std::streamsize>(image.Bytes().size()));
+  out.close();
+  if (!out) throw qvhost::CommandError{"cannot write " + output};
+  std::cout << output << ": " << image.NodeCount() << " node entries, " << image.StringCount() - 1 << " strings, "
+            << image.Bytes().size() << " bytes\n";
+}
+
+void PrintLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::cout << line << "\n";
+}
+
+void Features(const std::vector<std::string>& files) {
+  auto description = LoadDescription(files);
+  CDXDAccess access(description.get());
+  std::vector<std::string> names;
+  access.GetValues(nullptr, "*Feature:", names);
+  PrintLines(names);
+}
+
+void Options(const std::string& feature, const std::vector<std::string>& files) {
+  auto description = LoadDescription(files);
+  CDXDAccess access(description.get());
+  DxdNodeHandle node;
+  if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node))
+    throw qvhost::CommandError{"no feature " + feature};
+  std::vector<std::string> options;
+  access.GetValues(&node, "*Option:", options);
+  PrintLines(options);
+}
+
+void Value(const std::string& path, const std::vector<std::string>& files) {
+  auto description = LoadDescription(files);
+  CDXDAccess access(description.get());
+  DxdNodeHandle node;
+  const DxdNodeHandle* parent = nullptr;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = path.find('/', start);
+    const std::string step = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t equals = step.find('=');
+    DxdNodeHandle found;
+    const bool ok = equals == std::string::npos
+                        ? access.FindNode(parent, step, 0, &found)
+                        : access.FindNodeByValue(parent, step.substr(0, equals), step.substr(equals + 1), &found);
+    if (!ok) throw qvhost::CommandError{"not found: " + path.substr(0, end)};
+    node = found;
+    parent = &node;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string value;
+  access.GetNodeValue(&node, value);
+  std::cout << value << "\n";
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  // "dxd" may already be there from the tree command.
+  CLI::App* dxd = nullptr;
+  try {
+    dxd = app.get_subcommand("dxd");
+  } catch (const CLI::OptionNotFound&) {
+    dxd = app.add_subcommand("dxd", "device-description files")->require_subcommand(1);
+  }
+
+  auto* pack = dxd->add_subcommand("pack", "parse description files as one set and write the packed image");
+  auto packFiles = std::make_shared<std::vector<std::string>>();
+  auto output = std::make_shared<std::string>();
+  auto key = std::make_shared<std::uint32_t>(0);
+  pack->add_option("files", *packFiles, "the main file, then each further file of the set in order")->required();
+  pack->add_option("-o,--output", *output, "the image file to write")->required();
+  pack->add_option("--key", *key, "cache key stamped into the image (default 0)");
+  pack->callback([=] { Pack(*packFiles, *output, *key); });
+
+  auto* query = dxd->add_subcommand("query", "answer description queries from a packed image or description files")
+                    ->require_subcommand(1);
+  auto featureFiles = std::make_shared<std::vector<std::string>>();
+  auto* features = query->add_subcommand("features", "the feature names, one a line");
+  features->add_option("files", *featureFiles, "one packed image, or the description files in order")->required();
+  features->callback([=] { Features(*featureFiles); });
+
+  auto optionFeature = std::make_shared<std::string>();
+  auto optionFiles = std::make_shared<std::vector<std::string>>();
+  auto* options = query->add_subcommand("options", "the options of a feature, one a line");
+  options->add_option("feature", *optionFeature, "feature name")->required();
+  options->add_option("files", *optionFiles, "one packed image, or the description files in order")->required();
+  options->callback([=] { Options(*optionFeature, *optionFiles); });
+
+  auto valuePath = std::make_shared<std::string>();
+  auto valueFiles = std::make_shared<std::vector<std::string>>();
+  auto* value = query->add_subcommand("value", "the value of the node at a path like \"*Feature:=Duplex/*Default:\"");
+  value->add_option("path", *valuePath, "steps KEYWORD or KEYWORD=VALUE, separated by '/'")->required();
+  value->add_option("files", *valueFiles, "one packed image, or the description files in order")->required();
+  value->callback([=] { Value(*valuePath, *valueFiles); });
+});
+
+}  // namespace
