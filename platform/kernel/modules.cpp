@@ -1,0 +1,456 @@
+#include "platform/kernel/modules.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/kernel/res_file.h"
+#include "platform/kernel/win_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) c = AsciiLower(c);
+  return out;
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool HasFolder(std::u16string_view name) {
+  for (char16_t c : name)
+    if (IsSeparator(c) || c == u':') return true;
+  return false;
+}
+
+std::u16string_view BaseName(std::u16string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1]) || path[i - 1] == u':') return path.substr(i);
+  return path;
+}
+
+std::u16string_view FolderOf(std::u16string_view path) {
+  std::u16string_view base = BaseName(path);
+  return path.substr(0, path.size() - base.size());
+}
+
+// Windows appends ".dll" to a file name without an extension; a trailing '.' means "no extension".
+std::u16string WithDefaultExtension(std::u16string_view name) {
+  std::u16string_view base = BaseName(name);
+  if (!base.empty() && base.back() == u'.') return std::u16string(name.substr(0, name.size() - 1));
+  if (base.find(u'.') == std::u16string_view::npos) return std::u16string(name) + u".dll";
+  return std::u16string(name);
+}
+
+// ANSI module names: the names the driver passes are ASCII; other bytes are refused rather than
+// guessed at.
+bool AnsiName(LPCSTR name, std::u16string& out) {
+  out.clear();
+  for (const char* p = name; *p; ++p) {
+    auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x80) return false;
+    out.push_back(static_cast<char16_t>(byte));
+  }
+  return true;
+}
+
+constexpr std::u16string_view kSystemFolder = u"C:\\Windows\\System32\\";
+constexpr std::u16string_view kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\";
+
+struct Module {
+  DWORD id = 0;
+  std::u16string windowsPath;  // as loaded, the name Windows would report
+  std::u16string baseNameLower;
+  fs::path hostPath;  // canonical; the module's identity
+  unsigned refs = 0;
+  void* dl = nullptr;
+  const link_map* linkMap = nullptr;
+  bool attached = false;
+  std::shared_ptr<const qv::ResFile> resources;
+  bool builtin = false;
+  std::map<std::string, FARPROC> exports;
+};
+
+// Loader state: one per process, as on Windows. Guarded by a recursive lock because DllMain runs
+// under it and may call back into the loader.
+struct Loader {
+  std::recursive_mutex mutex;
+  std::map<DWORD, std::shared_ptr<Module>> modules;
+  DWORD nextId = 1;
+
+  // Handle values are 64K-aligned 32-bit numbers (id << 16), as module handles on Windows are.
+  static HMODULE HandleOf(DWORD id) { return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(id) << 16); }
+  static DWORD IdOf(HMODULE h) {
+    auto v = reinterpret_cast<uintptr_t>(h);
+    if (v == 0 || (v & 0xFFFF) != 0 || (v >> 16) > 0xFFFF) return 0;
+    return static_cast<DWORD>(v >> 16);
+  }
+
+  DWORD AllocateId() {
+    for (DWORD tries = 0; tries < 0xFFFF; ++tries) {
+      DWORD id = nextId;
+      nextId = nextId >= 0xFFFF ? 1 : nextId + 1;
+      if (!modules.count(id)) return id;
+    }
+    return 0;
+  }
+
+  std::shared_ptr<Module> Find(HMODULE h) {
+    auto it = modules.find(IdOf(h));
+    return it == modules.end() ? nullptr : it->second;
+  }
+
+  std::shared_ptr<Module> FindByBaseName(std::u16string_view name) {
+    std::u16string lower = Lower(name);
+    for (auto& [id, m] : modules)
+      if (m->baseNameLower == lower) return m;
+    return nullptr;
+  }
+
+  std::shared_ptr<Module> FindByHostPath(const fs::path& path) {
+    for (auto& [id, m] : modules)
+      if (!m->builtin && m->hostPath == path) return m;
+    return nullptr;
+  }
+
+  std::shared_ptr<Module> FindByAddress(const void* address) {
+    Dl_info info;
+    link_map* map = nullptr;
+    if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+      return nullptr;
+    for (auto& [id, m] : modules)
+      if (m->linkMap == map) return m;
+    return nullptr;
+  }
+};
+
+Loader& TheLoader() {
+  static Loader* loader = new Loader;  // never destroyed: modules may still call in at exit
+  return *loader;
+}
+
+HMODULE Fail(DWORD error) {
+  SetLastError(error);
+  return nullptr;
+}
+
+fs::path Canonical(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? p : c;
+}
+
+bool IsRegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// The Windows path and host file of `name`, searched as the header describes. ERROR_SUCCESS, or
+// why nothing was found: ERROR_MOD_NOT_FOUND, or the path's own error when it cannot name a file
+// on this machine at all (too long, a NUL inside).
+DWORD Locate(Loader& loader, std::u16string_view name, const void* caller, std::u16string& windowsPath,
+             fs::path& hostPath) {
+  DWORD error = ERROR_MOD_NOT_FOUND;
+  auto tryPath = [&](std::u16string candidate) {
+    auto host = qv::HostPathFromWindows(candidate);
+    if (!host) {
+      DWORD why = GetLastError();
+      if (why == ERROR_FILENAME_EXCED_RANGE || why == ERROR_INVALID_NAME) error = why;
+      return false;
+    }
+    if (!IsRegularFile(*host)) return false;
+    windowsPath = qv::WindowsPathFromHost(*host).value_or(candidate);
+    hostPath = Canonical(*host);
+    return true;
+  };
+  if (HasFolder(name)) return tryPath(std::u16string(name)) ? ERROR_SUCCESS : error;
+  if (auto callerModule = loader.FindByAddress(caller)) {
+    if (tryPath(std::u16string(FolderOf(callerModule->windowsPath)) + std::u16string(name))) return ERROR_SUCCESS;
+  }
+  for (auto folder : {kSystemFolder, kDriverFolder})
+    if (tryPath(std::u16string(folder) + std::u16string(name))) return ERROR_SUCCESS;
+  return error;
+}
+
+enum class FileKind { kMissing, kResources, kSharedObject, kUnknown };
+
+FileKind Sniff(const fs::path& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return FileKind::kMissing;
+  std::uint8_t head[qv::kResSignatureSize] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  auto got = static_cast<std::size_t>(in.gcount());
+  if (got >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return FileKind::kSharedObject;
+  if (qv::ResFile::HasSignature(std::span<const std::uint8_t>(head, got))) return FileKind::kResources;
+  return FileKind::kUnknown;
+}
+
+// Calls DllMain outside of any iteration over the table; the lock stays held, as Windows holds
+// its loader lock.
+bool CallDllMain(const std::shared_ptr<Module>& m, DWORD reason) {
+  if (!m->dl) return true;
+  auto entry = reinterpret_cast<DllMainProc>(dlsym(m->dl, "DllMain"));
+  if (!entry) return true;
+  return entry(Loader::HandleOf(m->id), reason, nullptr) != FALSE;
+}
+
+void Unload(Loader& loader, const std::shared_ptr<Module>& m) {
+  loader.modules.erase(m->id);
+  if (m->attached) {
+    m->attached = false;
+    CallDllMain(m, DLL_PROCESS_DETACH);
+  }
+  if (m->dl) dlclose(m->dl);
+  m->dl = nullptr;
+}
+
+HMODULE LoadModule(std::u16string_view fileName, DWORD flags, const void* caller) {
+  constexpr DWORD kSupported = DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
+  if (flags & ~kSupported) return Fail(ERROR_INVALID_PARAMETER);
+  if (fileName.empty()) return Fail(ERROR_MOD_NOT_FOUND);
+  if (fileName.find(u'\0') != std::u16string_view::npos) return Fail(ERROR_INVALID_NAME);
+  std::u16string name = WithDefaultExtension(fileName);
+
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  std::shared_ptr<Module> existing;
+  std::u16string windowsPath;
+  fs::path hostPath;
+  if (!HasFolder(name)) existing = loader.FindByBaseName(name);
+  if (!existing) {
+    if (DWORD error = Locate(loader, name, caller, windowsPath, hostPath); error != ERROR_SUCCESS) return Fail(error);
+    existing = loader.FindByHostPath(hostPath);
+  }
+  if (existing) {
+    if (!existing->builtin) ++existing->refs;
+    if (!existing->attached && existing->dl && !(flags & DONT_RESOLVE_DLL_REFERENCES)) {
+      existing->attached = true;
+      if (!CallDllMain(existing, DLL_PROCESS_ATTACH)) {
+        existing->attached = false;
+        --existing->refs;
+        if (existing->refs == 0) Unload(loader, existing);
+        return Fail(ERROR_DLL_INIT_FAILED);
+      }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return Loader::HandleOf(existing->id);
+  }
+
+  auto m = std::make_shared<Module>();
+  m->windowsPath = windowsPath;
+  m->baseNameLower = Lower(BaseName(windowsPath));
+  m->hostPath = hostPath;
+  m->refs = 1;
+  switch (Sniff(hostPath)) {
+    case FileKind::kMissing:
+      return Fail(ERROR_MOD_NOT_FOUND);
+    case FileKind::kUnknown:
+      return Fail(ERROR_BAD_EXE_FORMAT);
+    case FileKind::kResources: {
+      DWORD error = ERROR_BAD_FORMAT;
+      auto res = qv::ResFile::Load(hostPath.string(), &error);
+      if (!res) return Fail(error);
+      m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
+      break;
+    }
+    case FileKind::kSharedObject: {
+      m->dl = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!m->dl) return Fail(ERROR_BAD_EXE_FORMAT);
+      link_map* map = nullptr;
+      if (dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0) m->linkMap = map;
+      break;
+    }
+  }
+  m->id = loader.AllocateId();
+  if (m->id == 0) {
+    if (m->dl) dlclose(m->dl);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  loader.modules[m->id] = m;
+  if (m->dl && !(flags & DONT_RESOLVE_DLL_REFERENCES)) {
+    m->attached = true;
+    if (!CallDllMain(m, DLL_PROCESS_ATTACH)) {
+      // Windows tells a module that refused to attach that it is detached again, then unloads it.
+      Unload(loader, m);
+      return Fail(ERROR_DLL_INIT_FAILED);
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return Loader::HandleOf(m->id);
+}
+
+HMODULE FindLoaded(std::u16string_view moduleName) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  std::u16string name = WithDefaultExtension(moduleName);
+  std::shared_ptr<Module> m;
+  if (!HasFolder(name)) {
+    m = loader.FindByBaseName(name);
+  } else if (auto host = qv::HostPathFromWindows(name)) {
+    m = loader.FindByHostPath(Canonical(*host));
+  }
+  if (!m) return Fail(ERROR_MOD_NOT_FOUND);
+  SetLastError(ERROR_SUCCESS);
+  return Loader::HandleOf(m->id);
+}
+
+// KERNEL32's exports that code looks up by name at run time.
+FARPROC AsProc(auto function) { return reinterpret_cast<FARPROC>(function); }
+
+[[maybe_unused]] const bool kernelRegistered = [] {
+  qv::RegisterBuiltinModule(u"kernel32.dll", {
+                                                 {"LoadLibraryExA", AsProc(&LoadLibraryExA)},
+                                                 {"LoadLibraryExW", AsProc(&LoadLibraryExW)},
+                                                 {"LoadLibraryW", AsProc(&LoadLibraryW)},
+                                                 {"FreeLibrary", AsProc(&FreeLibrary)},
+                                                 {"GetProcAddress", AsProc(&GetProcAddress)},
+                                                 {"GetModuleHandleW", AsProc(&GetModuleHandleW)},
+                                                 {"GetModuleFileNameW", AsProc(&GetModuleFileNameW)},
+                                             });
+  return true;
+}();
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR fileName) {
+  if (!fileName) return Fail(ERROR_INVALID_PARAMETER);
+  return LoadModule(fileName, 0, __builtin_return_address(0));
+}
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
+  if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
+  return LoadModule(fileName, flags, __builtin_return_address(0));
+}
+
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
+  if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string name;
+  if (!AnsiName(fileName, name)) return Fail(ERROR_MOD_NOT_FOUND);
+  return LoadModule(name, flags, __builtin_return_address(0));
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  auto m = loader.Find(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!m->builtin && --m->refs == 0) Unload(loader, m);
+  return TRUE;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+  if (!moduleName) return Fail(ERROR_MOD_NOT_FOUND);  // no process image stands behind the host
+  return FindLoaded(moduleName);
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+  std::u16string name;
+  if (!moduleName || !AnsiName(moduleName, name)) return Fail(ERROR_MOD_NOT_FOUND);
+  return FindLoaded(name);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  auto m = loader.Find(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // An ordinal (a value below 64K): no module here exports by number.
+  if (!procName || reinterpret_cast<uintptr_t>(procName) <= 0xFFFF) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  FARPROC proc = nullptr;
+  if (m->builtin) {
+    auto it = m->exports.find(procName);
+    if (it != m->exports.end()) proc = it->second;
+  } else if (m->dl) {
+    proc = reinterpret_cast<FARPROC>(dlsym(m->dl, procName));
+  }
+  SetLastError(proc ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
+  return proc;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+  std::u16string path;
+  {
+    Loader& loader = TheLoader();
+    std::lock_guard lock(loader.mutex);
+    auto m = module ? loader.Find(module) : nullptr;
+    if (!m) {
+      SetLastError(module ? ERROR_INVALID_HANDLE : ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    path = m->windowsPath;
+  }
+  if (!fileName || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() < size) {
+    std::memcpy(fileName, path.data(), path.size() * sizeof(char16_t));
+    fileName[path.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+  }
+  std::memcpy(fileName, path.data(), (size - 1) * sizeof(char16_t));
+  fileName[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+namespace qv {
+
+std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  auto m = loader.Find(module);
+  if (!m) {
+    if (error) *error = module ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_DATA_NOT_FOUND;
+    return nullptr;
+  }
+  if (!m->resources && error) *error = ERROR_RESOURCE_DATA_NOT_FOUND;
+  return m->resources;
+}
+
+HMODULE ModuleFromAddress(const void* address) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  auto m = loader.FindByAddress(address);
+  return m ? Loader::HandleOf(m->id) : nullptr;
+}
+
+void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::string, FARPROC>> exports) {
+  Loader& loader = TheLoader();
+  std::lock_guard lock(loader.mutex);
+  std::u16string full = WithDefaultExtension(name);
+  auto m = loader.FindByBaseName(full);
+  if (!m || !m->builtin) {
+    m = std::make_shared<Module>();
+    m->builtin = true;
+    m->windowsPath = std::u16string(kSystemFolder) + full;
+    m->baseNameLower = Lower(full);
+    m->id = loader.AllocateId();
+    loader.modules[m->id] = m;
+  }
+  m->exports.clear();
+  for (auto& [proc, address] : exports) m->exports[proc] = address;
+}
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+// Module loading. A module file holds either a compiled resource file (a data module: resources
+// only) or an ELF shared object (opened with dlopen; exports found with dlsym). Module handles are
+// opaque 32-bit values from the loader's own table, never host addresses.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+inline constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+
+// Windows declares FARPROC as returning INT_PTR; `void (*)()` is the form GCC lets code cast to its
+// real signature without a warning, and nothing calls a FARPROC without casting it first.
+using FARPROC = void (*)();
+
+// LoadLibraryExW flags the driver passes.
+inline constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
+inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+
+// DllMain reasons.
+inline constexpr DWORD DLL_PROCESS_DETACH = 0;
+inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
+inline constexpr DWORD DLL_THREAD_ATTACH = 2;
+inline constexpr DWORD DLL_THREAD_DETACH = 3;
+
+// A shared object may export `extern "C" BOOL DllMain(HINSTANCE, DWORD, LPVOID)`; the loader calls
+// it with DLL_PROCESS_ATTACH on the first load (not for DONT_RESOLVE_DLL_REFERENCES) and with
+// DLL_PROCESS_DETACH when the last reference is freed. FALSE from the attach call fails the load.
+using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+
+// Name lookup: a path with a folder is taken as given (relative paths from C:\); a bare name is
+// first matched against the loaded modules, then searched in the folder of the calling module,
+// C:\Windows\System32 and the driver folder C:\Windows\System32\spool\drivers\W32X86\3. A name
+// without an extension gets ".dll". Errors: ERROR_MOD_NOT_FOUND (no file), ERROR_BAD_EXE_FORMAT
+// (neither a resource file nor a shared object), ERROR_BAD_FORMAT (a broken resource file),
+// ERROR_DLL_INIT_FAILED (DllMain refused), ERROR_INVALID_PARAMETER (an unsupported flag).
+HMODULE LoadLibraryW(LPCWSTR fileName);
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
+// Drops one reference; the module is unloaded (DllMain detach, dlclose) with the last one.
+BOOL FreeLibrary(HMODULE module);
+// The loaded module of that name or path, without adding a reference; NULL with
+// ERROR_MOD_NOT_FOUND when none is loaded.
+HMODULE GetModuleHandleW(LPCWSTR moduleName);
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+// An export by name (or by ordinal through MAKEINTRESOURCE, which no module here has);
+// ERROR_PROC_NOT_FOUND when missing and for every data module.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+// The Windows path the module was loaded from. A buffer too small gets size-1 characters and a
+// NUL; the result is then `size` with ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+
+namespace qv {
+
+class ResFile;
+
+// The resources of a loaded module; null with *error ERROR_INVALID_HANDLE for an unknown handle
+// or ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources (a shared object, a built-in).
+std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
+
+// The loaded shared object that holds `address` (code or data of a plug-in), or NULL. This is how
+// code inside a plug-in finds its own module without having kept the handle DllMain gave it.
+HMODULE ModuleFromAddress(const void* address);
+
+// A module that lives in the platform itself (as KERNEL32 does on Windows): loadable and found by
+// name, always loaded, with the given exports. Registering a name again replaces its exports.
+void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::string, FARPROC>> exports);
+
+}  // namespace qv

@@ -1,0 +1,152 @@
+#include "platform/kernel/res_file.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/base/win_errors.h"
+
+namespace qv {
+namespace {
+
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+// Bounded little-endian reader over the file; every read checks the remaining length first.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t Pos() const { return pos_; }
+  bool Seek(std::size_t pos) {
+    if (pos > bytes_.size()) return false;
+    pos_ = pos;
+    return true;
+  }
+  bool Word(WORD& out) {
+    if (bytes_.size() - pos_ < 2) return false;
+    out = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+    pos_ += 2;
+    return true;
+  }
+  bool Dword(DWORD& out) {
+    WORD lo, hi;
+    if (!Word(lo) || !Word(hi)) return false;
+    out = MAKELONG(lo, hi);
+    return true;
+  }
+  // A type or name field: 0xFFFF then an ordinal, or a NUL-terminated UTF-16 text.
+  bool Id(ResId& out) {
+    WORD first;
+    if (!Word(first)) return false;
+    if (first == 0xFFFF) {
+      out.isOrdinal = true;
+      return Word(out.ordinal);
+    }
+    out.isOrdinal = false;
+    out.name.clear();
+    for (WORD c = first; c != 0;) {
+      out.name.push_back(static_cast<char16_t>(c));
+      if (!Word(c)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::size_t AlignDword(std::size_t v) { return (v + 3) & ~std::size_t{3}; }
+
+}  // namespace
+
+bool ResId::Matches(const ResId& other) const {
+  if (isOrdinal != other.isOrdinal) return false;
+  if (isOrdinal) return ordinal == other.ordinal;
+  if (name.size() != other.name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (AsciiUpper(name[i]) != AsciiUpper(other.name[i])) return false;
+  return true;
+}
+
+bool ResFile::HasSignature(std::span<const std::uint8_t> bytes) {
+  // DataSize 0, HeaderSize 32, TYPE 0xFFFF:0, NAME 0xFFFF:0, then sixteen zero bytes.
+  static constexpr std::uint8_t kSignature[kResSignatureSize] = {
+      0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0,
+      0, 0, 0, 0, 0,    0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0};
+  if (bytes.size() < kResSignatureSize) return false;
+  for (std::size_t i = 0; i < kResSignatureSize; ++i)
+    if (bytes[i] != kSignature[i]) return false;
+  return true;
+}
+
+std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* error) {
+  auto fail = [&]() -> std::optional<ResFile> {
+    if (error) *error = ERROR_BAD_FORMAT;
+    return std::nullopt;
+  };
+  if (!HasSignature(bytes)) return fail();
+  ResFile file;
+  Cursor in(bytes);
+  std::size_t pos = kResSignatureSize;
+  while (pos < bytes.size()) {
+    if (!in.Seek(pos)) return fail();
+    DWORD dataSize = 0, headerSize = 0;
+    if (!in.Dword(dataSize) || !in.Dword(headerSize)) return fail();
+    // A header holds at least the two sizes, two ordinal ids and the 16 fixed bytes.
+    if (headerSize < 32 || headerSize % 4 != 0 || headerSize > bytes.size() - pos) return fail();
+    if (dataSize > bytes.size() - pos - headerSize) return fail();
+    ResEntry entry;
+    if (!in.Id(entry.type) || !in.Id(entry.name)) return fail();
+    if (!in.Seek(AlignDword(in.Pos()))) return fail();
+    if (!in.Dword(entry.dataVersion) || !in.Word(entry.memoryFlags) || !in.Word(entry.language) ||
+        !in.Dword(entry.version) || !in.Dword(entry.characteristics))
+      return fail();
+    // The fields must end exactly where the header says the data begins.
+    if (in.Pos() != pos + headerSize) return fail();
+    entry.dataOffset = pos + headerSize;
+    entry.dataSize = dataSize;
+    pos = AlignDword(entry.dataOffset + dataSize);
+    // A second empty entry (type 0) is padding some compilers repeat; it carries nothing.
+    if (entry.type.isOrdinal && entry.type.ordinal == 0 && dataSize == 0) continue;
+    file.entries_.push_back(std::move(entry));
+  }
+  file.bytes_ = std::move(bytes);
+  return file;
+}
+
+std::optional<ResFile> ResFile::Load(const std::string& hostPath, DWORD* error) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) {
+    if (error) *error = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    if (error) *error = ERROR_READ_FAULT;
+    return std::nullopt;
+  }
+  return Parse(std::move(bytes), error);
+}
+
+bool ResFile::HasType(const ResId& type) const {
+  for (const auto& e : entries_)
+    if (e.type.Matches(type)) return true;
+  return false;
+}
+
+const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language) const {
+  const ResEntry* first = nullptr;
+  const ResEntry* usEnglish = nullptr;
+  for (const auto& e : entries_) {
+    if (!e.type.Matches(type) || !e.name.Matches(name)) continue;
+    if (language) {
+      if (e.language == *language) return &e;
+      continue;
+    }
+    if (e.language == 0) return &e;
+    if (e.language == 0x0409 && !usEnglish) usEnglish = &e;
+    if (!first) first = &e;
+  }
+  return usEnglish ? usEnglish : first;
+}
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+// Reader of compiled Win32 resource files (.res): the sequence of resource headers and data that
+// a resource compiler writes. The whole file is checked when it is parsed, so that a bad size or
+// offset is refused up front and every later lookup stays inside the bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace qv {
+
+// A resource type or name: either a 16-bit ordinal or a text (compared without regard to case).
+struct ResId {
+  bool isOrdinal = true;
+  WORD ordinal = 0;
+  std::u16string name;
+
+  static ResId Ordinal(WORD id) { return ResId{true, id, {}}; }
+  static ResId Named(std::u16string text) { return ResId{false, 0, std::move(text)}; }
+  bool Matches(const ResId& other) const;
+};
+
+struct ResEntry {
+  ResId type;
+  ResId name;
+  DWORD dataVersion = 0;
+  WORD memoryFlags = 0;
+  WORD language = 0;
+  DWORD version = 0;
+  DWORD characteristics = 0;
+  std::size_t dataOffset = 0;  // from the start of the file
+  std::size_t dataSize = 0;
+};
+
+// The 32-byte empty entry every .res file opens with.
+inline constexpr std::size_t kResSignatureSize = 32;
+
+class ResFile {
+ public:
+  // True when `bytes` opens with the empty first entry (the way to tell a .res from other files).
+  static bool HasSignature(std::span<const std::uint8_t> bytes);
+
+  // Parses the whole file. nullopt with *error set (ERROR_BAD_FORMAT) when the signature is missing
+  // or any header, size or offset lies outside the file.
+  static std::optional<ResFile> Parse(std::vector<std::uint8_t> bytes, DWORD* error);
+
+  // Reads a file from the host; ERROR_FILE_NOT_FOUND / ERROR_READ_FAULT / ERROR_BAD_FORMAT.
+  static std::optional<ResFile> Load(const std::string& hostPath, DWORD* error);
+
+  // Every entry but the empty first one, in file order.
+  const std::vector<ResEntry>& Entries() const { return entries_; }
+  std::span<const std::uint8_t> Data(const ResEntry& entry) const {
+    return std::span<const std::uint8_t>(bytes_).subspan(entry.dataOffset, entry.dataSize);
+  }
+
+  bool HasType(const ResId& type) const;
+  // The entry of this type and name in `language`, or, when `language` is nullopt, the first one
+  // in the usual preference: neutral, then US English, then whichever comes first.
+  const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language) const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<ResEntry> entries_;
+};
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+// Test helper: writes small compiled resource files entry by entry, to make fixtures that the
+// resource compiler would not produce (broken sizes, odd names).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qv::test {
+
+using ResKey = std::variant<std::uint16_t, std::u16string>;
+
+class ResBuilder {
+ public:
+  ResBuilder() {
+    // The empty first entry.
+    Dword(0), Dword(32), Word(0xFFFF), Word(0), Word(0xFFFF), Word(0);
+    for (int i = 0; i < 4; ++i) Dword(0);
+  }
+
+  ResBuilder& Add(const ResKey& type, const ResKey& name, const std::vector<std::uint8_t>& data,
+                  std::uint16_t language = 0x0409) {
+    std::size_t start = bytes_.size();
+    Dword(static_cast<std::uint32_t>(data.size()));
+    Dword(0);  // header size, patched below
+    Key(type);
+    Key(name);
+    Align();
+    Dword(0), Word(0x1030), Word(language), Dword(0), Dword(0);
+    auto headerSize = static_cast<std::uint32_t>(bytes_.size() - start);
+    for (int i = 0; i < 4; ++i) bytes_[start + 4 + i] = static_cast<std::uint8_t>(headerSize >> (8 * i));
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    Align();
+    return *this;
+  }
+
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+  // A string-table block: 16 counted strings.
+  static std::vector<std::uint8_t> StringBlock(const std::vector<std::u16string>& strings) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < 16; ++i) {
+      std::u16string s = i < strings.size() ? strings[i] : u"";
+      out.push_back(static_cast<std::uint8_t>(s.size()));
+      out.push_back(static_cast<std::uint8_t>(s.size() >> 8));
+      for (char16_t c : s) out.push_back(static_cast<std::uint8_t>(c)), out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+  }
+
+ private:
+  void Word(std::uint16_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  void Dword(std::uint32_t v) { Word(static_cast<std::uint16_t>(v)), Word(static_cast<std::uint16_t>(v >> 16)); }
+  void Align() {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+  }
+  void Key(const ResKey& key) {
+    if (auto* ordinal = std::get_if<std::uint16_t>(&key)) {
+      Word(0xFFFF), Word(*ordinal);
+    } else {
+      for (char16_t c : std::get<std::u16string>(key)) Word(c);
+      Word(0);
+    }
+  }
+
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,172 @@
+#include "platform/kernel/res_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/base/win_errors.h"
+#include "platform/kernel/tests/res_builder.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+using qv::ResFile;
+using qv::ResId;
+using qv::test::ResBuilder;
+
+class ResFileTest : public qv::test::MachineTest {
+ protected:
+  static std::vector<std::uint8_t> SampleBytes() {
+    std::ifstream in(SamplesBuildDir() / "driver" / "qvres.dll", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// Every entry's data must lie inside the file it was parsed from.
+void ExpectInside(const ResFile& file, std::size_t size) {
+  for (const auto& e : file.Entries()) {
+    EXPECT_LE(e.dataOffset, size);
+    EXPECT_LE(e.dataSize, size - e.dataOffset);
+  }
+}
+
+TEST_F(ResFileTest, ReadsEveryKindOfEntryOfTheSampleLibrary) {
+  auto bytes = SampleBytes();
+  ASSERT_GT(bytes.size(), qv::kResSignatureSize) << "build qv_sample_driver first";
+  DWORD error = 0;
+  auto file = ResFile::Parse(bytes, &error);
+  ASSERT_TRUE(file);
+  struct Case {
+    WORD type, name;
+  };
+  // String blocks 63 (ids 992-1007) and 188 (2992-3007), two dialogs, two bitmaps, an icon and
+  // its group, raw data and the version.
+  for (Case c : {Case{6, 63}, Case{6, 188}, Case{5, 100}, Case{5, 101}, Case{2, 200}, Case{2, 201}, Case{3, 1},
+                 Case{14, 300}, Case{10, 400}, Case{16, 1}}) {
+    const auto* e = file->Find(ResId::Ordinal(c.type), ResId::Ordinal(c.name), std::nullopt);
+    ASSERT_NE(e, nullptr) << c.type << "/" << c.name;
+    EXPECT_EQ(e->language, 0x0409);
+    EXPECT_GT(e->dataSize, 0u);
+  }
+  auto data = file->Find(ResId::Ordinal(10), ResId::Ordinal(400), 0x0409);
+  ASSERT_NE(data, nullptr);
+  std::vector<std::uint8_t> expected = {'Q', 'V', 'R', 'S', 0x02, 0x01, 0x04, 0x03, 0x00, 0x00};
+  auto got = file->Data(*data);
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), expected);
+  EXPECT_EQ(file->Find(ResId::Ordinal(10), ResId::Ordinal(400), 0x0407), nullptr);
+}
+
+TEST_F(ResFileTest, MatchesNamedTypesAndNamesWithoutRegardToCase) {
+  ResBuilder b;
+  b.Add(std::u16string(u"MYTYPE"), std::u16string(u"ODD"), {1, 2, 3})  // odd name length exercises padding
+      .Add(std::u16string(u"MYTYPE"), std::u16string(u"EVEN"), {4, 5}, 0)
+      .Add(std::uint16_t{10}, std::uint16_t{7}, {6});
+  DWORD error = 0;
+  auto file = ResFile::Parse(b.Bytes(), &error);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->Entries().size(), 3u);
+  auto odd = file->Find(ResId::Named(u"mytype"), ResId::Named(u"odd"), std::nullopt);
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(file->Data(*odd).size(), 3u);
+  EXPECT_EQ(file->Data(*odd)[2], 3);
+  // The neutral-language entry is preferred when no language is asked for.
+  auto even = file->Find(ResId::Named(u"MyType"), ResId::Named(u"Even"), std::nullopt);
+  ASSERT_NE(even, nullptr);
+  EXPECT_EQ(even->language, 0);
+  EXPECT_EQ(file->Find(ResId::Named(u"MYTYPE"), ResId::Ordinal(7), std::nullopt), nullptr);
+  EXPECT_EQ(file->Find(ResId::Ordinal(10), ResId::Named(u"7"), std::nullopt), nullptr);
+  EXPECT_TRUE(file->HasType(ResId::Ordinal(10)));
+  EXPECT_FALSE(file->HasType(ResId::Ordinal(6)));
+}
+
+TEST_F(ResFileTest, TruncationIsRefusedExceptAtAnEntryBoundary) {
+  auto bytes = SampleBytes();
+  DWORD error = 0;
+  auto full = ResFile::Parse(bytes, &error);
+  ASSERT_TRUE(full);
+  std::set<std::size_t> boundaries = {qv::kResSignatureSize};
+  // An entry ends at its data's end; the padding after the last one may be missing.
+  for (const auto& e : full->Entries()) {
+    for (std::size_t end = e.dataOffset + e.dataSize; end <= ((e.dataOffset + e.dataSize + 3) & ~std::size_t{3}); ++end)
+      boundaries.insert(end);
+  }
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    error = 0;
+    auto file = ResFile::Parse(cut, &error);
+    if (boundaries.count(length)) {
+      ASSERT_TRUE(file) << "length " << length;
+      ExpectInside(*file, length);
+    } else {
+      ASSERT_FALSE(file) << "length " << length;
+      EXPECT_EQ(error, ERROR_BAD_FORMAT);
+    }
+  }
+}
+
+TEST_F(ResFileTest, FlippedBytesNeverLeadOutsideTheFile) {
+  auto bytes = SampleBytes();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::uint8_t mask : {std::uint8_t{0xFF}, std::uint8_t{0x80}}) {
+      auto copy = bytes;
+      copy[i] ^= mask;
+      DWORD error = 0;
+      auto file = ResFile::Parse(copy, &error);
+      if (file) {
+        ExpectInside(*file, copy.size());
+      } else {
+        EXPECT_EQ(error, ERROR_BAD_FORMAT) << "byte " << i;
+      }
+      if (i < qv::kResSignatureSize) {
+        EXPECT_FALSE(file) << "signature byte " << i;
+      }
+    }
+  }
+}
+
+TEST_F(ResFileTest, RefusesHeadersWhoseSizesPointOutside) {
+  ResBuilder b;
+  b.Add(std::uint16_t{10}, std::uint16_t{1}, {1, 2, 3, 4});
+  const auto good = b.Bytes();
+  const std::size_t entry = qv::kResSignatureSize;
+  auto put = [](std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+  } cases[] = {
+      {"data size beyond the end", entry, 5 + 4},
+      {"data size near 4 GiB", entry, 0xFFFFFFFF},
+      {"header size beyond the end", entry + 4, 0x1000},
+      {"header size near 4 GiB", entry + 4, 0xFFFFFFFC},
+      {"header size below the fixed fields", entry + 4, 16},
+      {"header size not DWORD-aligned", entry + 4, 34},
+      {"header size past the fixed fields", entry + 4, 36},
+  };
+  for (const auto& c : cases) {
+    auto bad = good;
+    put(bad, c.at, c.value);
+    DWORD error = 0;
+    EXPECT_FALSE(ResFile::Parse(bad, &error)) << c.what;
+    EXPECT_EQ(error, ERROR_BAD_FORMAT) << c.what;
+  }
+  // A text name with no terminator before the end of the file.
+  std::vector<std::uint8_t> unterminated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(entry));
+  for (int byte : {0, 0, 0, 0, 0x20, 0, 0, 0, int{'A'}, 0, int{'B'}, 0}) unterminated.push_back(static_cast<std::uint8_t>(byte));
+  DWORD error = 0;
+  EXPECT_FALSE(ResFile::Parse(unterminated, &error));
+  EXPECT_EQ(error, ERROR_BAD_FORMAT);
+  EXPECT_TRUE(ResFile::Parse(good, &error));
+}
+
+TEST_F(ResFileTest, LoadReportsAMissingFile) {
+  DWORD error = 0;
+  EXPECT_FALSE(ResFile::Load("/nonexistent/qvres.dll", &error));
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
