@@ -1,0 +1,137 @@
+// Loading a description from its packed cache file versus parsing and packing its text, for the
+// sample printer's set and for a generated set of about 2 MB.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd_image.h"
+#include "framework/description/dxd_tree.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A realistic description of about `bytes` bytes: features with options, each option with a few
+// entries and a nested block, constraints and layout entries.
+std::string GenerateDescription(std::size_t bytes) {
+  std::string text = "*RegSubKey: \"QV\\Generated\"\n*DefaultStringDLL: \"qvres.dll\"\n";
+  for (int f = 0; text.size() < bytes; ++f) {
+    const std::string feature = "Feature" + std::to_string(f);
+    text += "*Feature: " + feature + "\n{\n  *Name: \"RESDLL.qvres.dll." + std::to_string(1000 + f) + "\"\n";
+    text += "  *DefaultOption: Option0\n  *DataType: BYTE\n";
+    for (int o = 0; o < 12; ++o) {
+      text += "  *Option: Option" + std::to_string(o) + "\n  {\n    *Name: \"" + feature + " option " +
+              std::to_string(o) + "\"\n    *Value: " + std::to_string(o * 7) + "\n    *Command: (" +
+              std::to_string(o) + ",ESC,\"@PJL SET X=" + std::to_string(o) + "\")\n    *Attributes:\n    {\n" +
+              "      *Width: " + std::to_string(2100 + o) + "\n      *Height: " + std::to_string(2970 + o) +
+              "\n    }\n  }\n";
+    }
+    text += "}\n*Constraint: " + feature + ".Option1\n{\n  *Disable: Feature" + std::to_string(f + 1) +
+            ".Option2\n}\n*Tab: Page" + std::to_string(f % 8) + "\n{\n  *ComboBox: " + feature + "\n}\n";
+  }
+  return text;
+}
+
+// Where the sample printer's files are.
+struct SamplePaths : qv::test::MachineTest {
+  using MachineTest::SamplesBuildDir;
+  using MachineTest::SamplesDir;
+};
+
+// One description set copied into a machine root, and its cache file.
+struct Set {
+  qv::test::TempDir dir;
+  std::vector<std::u16string> files;
+  std::u16string cache = u"C:\\drv\\set.dxdc";
+  std::size_t bytes = 0;
+};
+
+std::u16string PutFile(const fs::path& hostFile, const std::string& name) {
+  const fs::path target = qv::Machine::Current().DriveC() / "drv" / name;
+  fs::create_directories(target.parent_path());
+  if (!hostFile.empty()) fs::copy_file(hostFile, target, fs::copy_options::overwrite_existing);
+  return u"C:\\drv\\" + qv::Utf8ToUtf16(name);
+}
+
+CDxdImage Parse(const Set& set) {
+  CDxdTree tree(set.files.front());
+  for (std::size_t i = 1; i < set.files.size(); ++i) tree.LoadFile(set.files[i]);
+  return CDxdImage(tree.GetRoot());
+}
+
+std::unique_ptr<Set> MakeSet(bool generated) {
+  auto set = std::make_unique<Set>();
+  qv::Machine::Open(set->dir.Path() / "machine");
+  if (generated) {
+    const std::string text = GenerateDescription(2u << 20);
+    std::ofstream(qv::Machine::Current().DriveC() / "big.dxd", std::ios::binary) << text;
+    set->files.push_back(PutFile(qv::Machine::Current().DriveC() / "big.dxd", "big.dxd"));
+    set->bytes = text.size();
+  } else {
+    // The sample printer's set, in load order: main file, then ".dxdt", then ".dxds" files.
+    fs::path folder = SamplePaths::SamplesBuildDir() / "driver";
+    if (!fs::exists(folder)) folder = SamplePaths::SamplesDir();
+    for (const char* extension : {".dxd", ".dxdt", ".dxds"}) {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == extension) found.push_back(entry.path());
+      std::sort(found.begin(), found.end());
+      for (const auto& file : found) {
+        set->files.push_back(PutFile(file, file.filename().string()));
+        set->bytes += fs::file_size(file);
+      }
+    }
+    // Included files travel with the set.
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file()) PutFile(entry.path(), entry.path().filename().string());
+  }
+  if (!set->files.empty() && !Parse(*set).Save(set->cache, 1)) set->files.clear();
+  return set;
+}
+
+void ParseSet(benchmark::State& state, bool generated) {
+  auto set = MakeSet(generated);
+  if (set->files.empty()) {
+    qv::Machine::Close();
+    state.SkipWithError("no description set");
+    return;
+  }
+  for (auto _ : state) {
+    CDeviceDescription_PlugIn_bin description(Parse(*set));
+    benchmark::DoNotOptimize(description.Image().NodeCount());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set->bytes));
+  qv::Machine::Close();
+}
+
+void LoadCacheFile(benchmark::State& state, bool generated) {
+  auto set = MakeSet(generated);
+  if (set->files.empty()) {
+    qv::Machine::Close();
+    state.SkipWithError("no description set");
+    return;
+  }
+  for (auto _ : state) {
+    CDeviceDescription_PlugIn_bin description{CDxdImage(set->cache)};
+    if (description.Image().IsEmpty()) state.SkipWithError("cache file rejected");
+    benchmark::DoNotOptimize(description.Image().NodeCount());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set->bytes));
+  qv::Machine::Close();
+}
+
+BENCHMARK_CAPTURE(ParseSet, sample, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LoadCacheFile, sample, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ParseSet, generated_2mb, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCacheFile, generated_2mb, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
