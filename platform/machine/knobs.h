@@ -19,5 +19,7 @@ inline constexpr const char* kProcessor = "processor";      // "x86" (default) o
 inline constexpr const char* kUserLocale = "locale";        // LCID, default "1033"
 // Locale values by LCTYPE name: "locale.LOCALE_IPAPERSIZE", "locale.LOCALE_IMEASURE", ...
 inline constexpr const char* kLocalePrefix = "locale.";
+// "1" makes every printer-data write (SetPrinterDataExW, DeletePrinterDataExW) fail with ERROR_WRITE_FAULT.
+inline constexpr const char* kFaultPrinterDataWrite = "fault.printerdata.write";
 
 }  // namespace qv::knob
