@@ -1,0 +1,245 @@
+#include "platform/kernel/modules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/kernel/res_file.h"
+#include "platform/kernel/win_path.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3";
+constexpr char16_t kVendorFolder[] = u"C:\\Program Files\\Vendor";
+
+class ModulesTest : public qv::test::MachineTest {
+ protected:
+  // Copies a host file to a Windows path of the machine, creating its folders.
+  static void Install(const fs::path& from, std::u16string_view to) {
+    auto host = qv::HostPathFromWindows(to);
+    ASSERT_TRUE(host);
+    fs::create_directories(host->parent_path());
+    fs::copy_file(from, *host, fs::copy_options::overwrite_existing);
+  }
+  static void Write(std::u16string_view to, const std::string& bytes) {
+    auto host = qv::HostPathFromWindows(to);
+    ASSERT_TRUE(host);
+    fs::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary) << bytes;
+  }
+  static std::string Prefix(const fs::path& file, std::size_t length) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(length, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+  static fs::path SampleLibrary() { return SamplesBuildDir() / "driver" / "qvres.dll"; }
+  static fs::path FakeModule() { return SamplesBuildDir() / "testlibs" / "fake_module.so"; }
+  static std::u16string FileName(HMODULE module) {
+    char16_t buffer[300] = {};
+    DWORD n = GetModuleFileNameW(module, buffer, 300);
+    return std::u16string(buffer, n);
+  }
+};
+
+TEST_F(ModulesTest, FindsABareNameInSystemThenDriverFolderAndCountsLoads) {
+  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  HMODULE first = LoadLibraryW(u"qvres.dll");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(FileName(first), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  // Other spellings of the same module give the same handle, each adding a reference.
+  for (const char16_t* name : {u"QVRES.DLL", u"qvres", u"c:\\windows\\system32\\SPOOL\\drivers\\w32x86\\3\\QvRes.dll",
+                               u"C:/Windows/System32/spool/drivers/W32X86/3/qvres.dll"}) {
+    EXPECT_EQ(LoadLibraryExW(name, nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH), first)
+        << qv::Utf16ToUtf8(name);
+  }
+  EXPECT_EQ(GetModuleHandleW(u"QVRES.dll"), first);  // no reference added
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(FreeLibrary(first)) << i;
+  EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), first);
+  EXPECT_TRUE(FreeLibrary(first));
+  // The last reference is gone: the handle no longer names a module.
+  EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_FALSE(FreeLibrary(first));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // A copy in System32 is found before the driver folder's.
+  Install(SampleLibrary(), u"C:\\Windows\\System32\\qvres.dll");
+  HMODULE system = LoadLibraryW(u"qvres.dll");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(FileName(system), u"C:\\Windows\\System32\\qvres.dll");
+  EXPECT_TRUE(FreeLibrary(system));
+}
+
+TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
+  Write(u"C:\\Data\\notes.dll", "just some text, long enough to hold a header of either kind.....");
+  Write(u"C:\\Data\\empty.dll", "");
+  Write(u"C:\\Data\\cut.dll", Prefix(SampleLibrary(), 100));
+  Write(u"C:\\Data\\cutelf.dll", Prefix(FakeModule(), 300));
+  Write(u"C:\\Data\\sig.dll", Prefix(SampleLibrary(), 32) + "\x01");
+  std::u16string longName = u"C:\\" + std::u16string(300, u'a') + u".dll";
+  struct Case {
+    std::u16string name;
+    DWORD flags;
+    DWORD error;
+  } cases[] = {
+      {u"nothere.dll", 0, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Windows\\System32\\nothere.dll", 0, ERROR_MOD_NOT_FOUND},
+      {u"C:\\Data", 0, ERROR_MOD_NOT_FOUND},  // a folder is no module
+      {u"D:\\qvres.dll", 0, ERROR_MOD_NOT_FOUND},
+      {u"", 0, ERROR_MOD_NOT_FOUND},
+      {longName, 0, ERROR_FILENAME_EXCED_RANGE},
+      {u"C:\\Data\\notes.dll", 0, ERROR_BAD_EXE_FORMAT},
+      {u"C:\\Data\\empty.dll", 0, ERROR_BAD_EXE_FORMAT},
+      {u"C:\\Data\\cutelf.dll", 0, ERROR_BAD_EXE_FORMAT},
+      {u"C:\\Data\\cut.dll", 0, ERROR_BAD_FORMAT},
+      {u"C:\\Data\\sig.dll", 0, ERROR_BAD_FORMAT},
+      {u"C:\\Data\\notes.dll", 0x00000002, ERROR_INVALID_PARAMETER},  // a flag the loader does not offer
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(c.name.c_str(), nullptr, c.flags), nullptr) << qv::Utf16ToUtf8(c.name);
+    EXPECT_EQ(GetLastError(), c.error) << qv::Utf16ToUtf8(c.name);
+  }
+  EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x7FFF0000), nullptr, 0), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ModulesTest, DataModuleHasResourcesButNoExports) {
+  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  HMODULE module = LoadLibraryW(u"qvres.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  DWORD error = 0;
+  auto resources = qv::ModuleResources(module, &error);
+  ASSERT_TRUE(resources);
+  EXPECT_FALSE(resources->Entries().empty());
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+using FakeAddProc = int32_t (*)(int32_t, int32_t);
+using FakeInstanceProc = HINSTANCE (*)();
+using FakeCountProc = int32_t (*)();
+using FakeSetCounterProc = void (*)(int*);
+using FakeOwnPathProc = DWORD (*)(LPWSTR, DWORD);
+using FakeLoadByNameProc = HMODULE (*)(LPCWSTR);
+
+template <typename T>
+T Proc(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(GetProcAddress(module, name));
+}
+
+TEST_F(ModulesTest, SharedObjectExportsEntryPointsAndKnowsItsOwnPath) {
+  std::u16string path = std::u16string(kVendorFolder) + u"\\FakeColor.dll";
+  Install(FakeModule(), path);
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(module) >> 32, 0u) << "module handles fit a 32-bit slot";
+
+  auto add = Proc<FakeAddProc>(module, "FakeAdd");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  EXPECT_EQ(GetProcAddress(module, "FakeMissing"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(uintptr_t{1})), nullptr);  // by ordinal
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+  // DllMain ran once and was given the handle the caller got.
+  EXPECT_EQ(Proc<FakeInstanceProc>(module, "FakeInstance")(), module);
+  EXPECT_EQ(Proc<FakeCountProc>(module, "FakeAttachCount")(), 1);
+  EXPECT_EQ(qv::ModuleFromAddress(reinterpret_cast<const void*>(add)), module);
+  EXPECT_EQ(qv::ModuleFromAddress(reinterpret_cast<const void*>(&LoadLibraryW)), nullptr);
+
+  // The plug-in reads its own path through the handle it kept, as the caller does.
+  char16_t own[260] = {};
+  DWORD n = Proc<FakeOwnPathProc>(module, "FakeOwnPath")(own, 260);
+  EXPECT_EQ(std::u16string(own, n), path);
+  EXPECT_EQ(FileName(module), path);
+  // A buffer too small gets what fits and a NUL.
+  char16_t small[8];
+  EXPECT_EQ(GetModuleFileNameW(module, small, 8), 8u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::u16string(small), u"C:\\Prog");
+
+  // A second load adds a reference without attaching again; the last free detaches once.
+  int detached = 0;
+  Proc<FakeSetCounterProc>(module, "FakeSetDetachCounter")(&detached);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), module);
+  EXPECT_EQ(Proc<FakeCountProc>(module, "FakeAttachCount")(), 1);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(detached, 0);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(detached, 1);
+  EXPECT_EQ(GetProcAddress(module, "FakeAdd"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ModulesTest, DontResolveReferencesSkipsDllMainUntilANormalLoad) {
+  std::u16string path = std::u16string(kVendorFolder) + u"\\fake.dll";
+  Install(FakeModule(), path);
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Proc<FakeCountProc>(module, "FakeAttachCount")(), 0);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), module);
+  EXPECT_EQ(Proc<FakeCountProc>(module, "FakeAttachCount")(), 1);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, BareNameFromInsideAPlugInSearchesThePlugInFolderFirst) {
+  std::u16string plugin = std::u16string(kVendorFolder) + u"\\fake.dll";
+  Install(FakeModule(), plugin);
+  Install(SampleLibrary(), std::u16string(kVendorFolder) + u"\\vendorres.dll");
+  // Not found from the host: the vendor folder is not on the search path.
+  EXPECT_EQ(LoadLibraryW(u"vendorres.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  HMODULE module = LoadLibraryW(plugin.c_str());
+  ASSERT_NE(module, nullptr);
+  HMODULE res = Proc<FakeLoadByNameProc>(module, "FakeLoadByName")(u"vendorres.dll");
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(FileName(res), std::u16string(kVendorFolder) + u"\\vendorres.dll");
+  EXPECT_TRUE(FreeLibrary(res));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, Kernel32HandsOutTheLoaderByName) {
+  HMODULE kernel = GetModuleHandleA("KERNEL32");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"kernel32.dll"), kernel);
+  EXPECT_EQ(LoadLibraryW(u"Kernel32.dll"), kernel);
+  EXPECT_TRUE(FreeLibrary(kernel));
+  EXPECT_EQ(GetModuleHandleA("KERNEL32"), kernel);  // always loaded
+
+  using LoadExA = HMODULE (*)(LPCSTR, HANDLE, DWORD);
+  using Free = BOOL (*)(HMODULE);
+  using GetProc = FARPROC (*)(HMODULE, LPCSTR);
+  auto loadLibraryExA = Proc<LoadExA>(kernel, "LoadLibraryExA");
+  auto freeLibrary = Proc<Free>(kernel, "FreeLibrary");
+  auto getProcAddress = Proc<GetProc>(kernel, "GetProcAddress");
+  ASSERT_TRUE(loadLibraryExA && freeLibrary && getProcAddress);
+  EXPECT_EQ(GetProcAddress(kernel, "NoSuchFunction"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+  std::u16string path = std::u16string(kVendorFolder) + u"\\fake.dll";
+  Install(FakeModule(), path);
+  HMODULE module = loadLibraryExA("C:\\Program Files\\Vendor\\fake.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr);
+  auto add = reinterpret_cast<FakeAddProc>(getProcAddress(module, "FakeAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(40, 2), 42);
+  EXPECT_TRUE(freeLibrary(module));
+  EXPECT_EQ(GetModuleHandleA("fake.dll"), nullptr);
+}
+
+}  // namespace
