@@ -2,7 +2,6 @@
 // sample printer's set and for a generated set of about 2 MB.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,18 +76,13 @@ std::unique_ptr<Set> MakeSet(bool generated) {
     set->files.push_back(PutFile(qv::Machine::Current().DriveC() / "big.dxd", "big.dxd"));
     set->bytes = text.size();
   } else {
-    // The sample printer's set, in load order: main file, then ".dxdt", then ".dxds" files.
+    // The sample printer's set in load order; its media file is included by the main file.
     fs::path folder = SamplePaths::SamplesBuildDir() / "driver";
-    if (!fs::exists(folder)) folder = SamplePaths::SamplesDir();
-    for (const char* extension : {".dxd", ".dxdt", ".dxds"}) {
-      std::vector<fs::path> found;
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == extension) found.push_back(entry.path());
-      std::sort(found.begin(), found.end());
-      for (const auto& file : found) {
-        set->files.push_back(PutFile(file, file.filename().string()));
-        set->bytes += fs::file_size(file);
-      }
+    if (!fs::exists(folder / "qvsample.dxd")) folder = SamplePaths::SamplesDir();
+    for (const char* name : {"qvsample.dxd", "qvsample.dxdt", "qvsample.dxds"}) {
+      if (!fs::exists(folder / name)) continue;
+      set->files.push_back(PutFile(folder / name, name));
+      set->bytes += fs::file_size(folder / name);
     }
     // Included files travel with the set.
     for (const auto& entry : fs::directory_iterator(folder))

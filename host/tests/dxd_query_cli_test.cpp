@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvhost::test::Lines;
+using qvhost::test::RunQvhost;
+
+class DxdQueryCliTest : public qv::test::MachineTest {
+ protected:
+  // The sample printer's description set in load order (its media file is included by the main file).
+  std::vector<std::string> SampleSet() {
+    fs::path folder = SamplesBuildDir() / "driver";
+    if (!fs::exists(folder / "qvsample.dxd")) folder = SamplesDir();
+    return {(folder / "qvsample.dxd").string(), (folder / "qvsample.dxdt").string(),
+            (folder / "qvsample.dxds").string()};
+  }
+
+  qvhost::test::RunResult Query(std::vector<std::string> args, const std::vector<std::string>& files) {
+    args.insert(args.begin(), {"dxd", "query"});
+    args.insert(args.end(), files.begin(), files.end());
+    return RunQvhost(machine().Root(), args);
+  }
+};
+
+TEST_F(DxdQueryCliTest, AnswersSampleQueriesAlikeFromFilesAndFromPackedImage) {
+  const std::string image = (Root() / "sample.dxdc").string();
+  std::vector<std::string> pack = {"dxd", "pack"};
+  for (const auto& file : SampleSet()) pack.push_back(file);
+  pack.insert(pack.end(), {"-o", image, "--key", "305419896"});
+  const auto packed = RunQvhost(machine().Root(), pack);
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  std::ifstream in(image, std::ios::binary);
+  char header[12] = {};
+  in.read(header, sizeof header);
+  EXPECT_EQ(std::string(header + 4, 4), "CDXD");
+  EXPECT_EQ(std::string(header + 8, 4), "\x78\x56\x34\x12");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"options", "Duplex"}, {"None", "LongEdge", "ShortEdge"}},
+      // The site file loaded last overrides the default of the main file.
+      {{"value", "*Feature:=Duplex/*DefaultOption:"}, {"LongEdge"}},
+      // #DEFINE names are expanded in values.
+      {{"value", "*Feature:=Duplex/*Option:=LongEdge/*rcNameID:"}, {"RESDLL.StringRes.1121"}},
+      {{"value", "*RegSubKey:"}, {"QV\\QV Office MFP C4500"}},
+  };
+  for (const auto& files : {SampleSet(), std::vector<std::string>{image}}) {
+    for (const auto& c : cases) {
+      const auto result = Query(c.args, files);
+      EXPECT_EQ(result.status, 0) << c.args[1] << ": " << result.err;
+      EXPECT_EQ(Lines(result.out), c.lines) << c.args[1] << " from " << files[0];
+    }
+    const auto features = Lines(Query({"features"}, files).out);
+    ASSERT_FALSE(features.empty());
+    EXPECT_EQ(features.front(), "RESDLL");
+    for (const char* name : {"PaperSize", "InputBin", "Duplex", "Staple", "Punch"})
+      EXPECT_EQ(std::count(features.begin(), features.end(), name), 1) << name;
+  }
+}
+
+TEST_F(DxdQueryCliTest, ReportsMissingNodesAndDamagedImages) {
+  const fs::path text = Root() / "tiny.dxd";
+  std::ofstream(text, std::ios::binary) << "*Feature: Duplex\n{\n*Option: On\n}\n";
+  const std::string image = (Root() / "tiny.dxdc").string();
+  ASSERT_EQ(RunQvhost(machine().Root(), {"dxd", "pack", text.string(), "-o", image}).status, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"options", "Staple"}, 1, "no feature Staple"},
+      {{"value", "*Feature:=Duplex/*Option:=Off"}, 1, "not found: *Feature:=Duplex/*Option:=Off"},
+      {{"value", "*Missing:/*Name:"}, 1, "not found: *Missing:"},
+  };
+  for (const auto& c : cases) {
+    const auto result = Query(c.args, {image});
+    EXPECT_EQ(result.status, c.status) << c.args[1];
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+
+  // An image cut short is refused, not read.
+  fs::resize_file(image, fs::file_size(image) - 1);
+  const auto damaged = Query({"features"}, {image});
+  EXPECT_EQ(damaged.status, 2);
+  EXPECT_NE(damaged.err.find("not a valid packed description image"), std::string::npos) << damaged.err;
+
+  const auto broken = RunQvhost(machine().Root(), {"dxd", "pack", (Root() / "missing.dxd").string(), "-o", image});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find(" is not found"), std::string::npos) << broken.err;
+}
+
+}  // namespace
