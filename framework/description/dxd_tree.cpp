@@ -64,27 +64,38 @@ void CDxdTree::Reset() {
   if (!top.last) top.last = root_;
 }
 
-void CDxdTree::LoadFile(const std::u16string& path) { Load(path, nullptr); }
-
-void CDxdTree::LoadText(std::string_view text, const std::u16string& path) { Load(path, &text); }
-
-void CDxdTree::Load(const std::u16string& path, const std::string_view* text) {
+template <typename Step>
+void CDxdTree::Load(Step step) {
   Reset();
   try {
-    if (text) {
-      OpenText(path, std::string(*text));
-      ParseOpenSource();
-    } else if (IsPackedFile(path)) {
-      CDxdImage image(path);
-      MergeImage(image, 0);
-    } else {
-      ParseFile(path);
-    }
+    step();
   } catch (...) {
     // The including files are not resumed; every file opened for this load is closed.
     CloseAllSources();
     throw;
   }
+}
+
+void CDxdTree::LoadFile(const std::u16string& path) {
+  Load([&] {
+    if (IsPackedFile(path)) {
+      CDxdImage image(path);
+      MergeImage(image, 0);
+    } else {
+      ParseFile(path);
+    }
+  });
+}
+
+void CDxdTree::LoadText(std::string_view text, const std::u16string& path) {
+  Load([&] {
+    OpenText(path, std::string(text));
+    ParseOpenSource();
+  });
+}
+
+void CDxdTree::LoadImage(const CDxdImage& image) {
+  Load([&] { MergeImage(image, 0); });
 }
 
 CParseNode* CDxdTree::GetRoot() const { return root_; }

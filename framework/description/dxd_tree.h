@@ -74,6 +74,8 @@ class CDxdTree {
   // Parses `text` as the content of a description file named `path` (includes are found relative
   // to it), with the same rules and errors as LoadFile.
   void LoadText(std::string_view text, const std::u16string& path);
+  // Merges a packed image already in memory as LoadFile merges a packed file.
+  void LoadImage(const CDxdImage& image);
 
   virtual ~CDxdTree();
   virtual CParseNode* GetRoot() const;
@@ -155,7 +157,8 @@ class CDxdTree {
   };
 
   void Reset();
-  void Load(const std::u16string& path, const std::string_view* text);
+  template <typename Step>
+  void Load(Step step);
   void CheckInclude(const std::u16string& path) const;
   void ParseOpenSource();
   void ParseIncluded(const std::u16string& path);
