@@ -43,6 +43,7 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
+using LPBOOL = BOOL*;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPWSTR = char16_t*;

@@ -1,0 +1,324 @@
+#include "platform/kernel/codepage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+constexpr UINT kDefaultAcp = 1252;
+
+// One iconv conversion descriptor; not shareable between threads.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+  // Converts from `in` as far as it can, appending to `out`. Answers 0 when all input was
+  // converted, else the errno that stopped it (EILSEQ, EINVAL) with `in`/`left` at that point.
+  int Convert(const char*& in, std::size_t& left, std::string& out) {
+    char chunk[1024];
+    for (;;) {
+      char* src = const_cast<char*>(in);
+      char* dst = chunk;
+      std::size_t room = sizeof chunk;
+      std::size_t r = iconv(cd_, &src, &left, &dst, &room);
+      int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+      in = src;
+      out.append(chunk, dst - chunk);
+      if (error != E2BIG) return error;
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string IconvName(UINT cp) { return "CP" + std::to_string(cp); }
+
+// Per-thread descriptors: key is the code page and the direction (true = to UTF-16).
+Iconv* Converter(UINT cp, bool toWide) {
+  thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<Iconv>> cache;
+  auto& slot = cache[{cp, toWide}];
+  if (!slot) {
+    std::string name = IconvName(cp);
+    slot = toWide ? std::make_unique<Iconv>("UTF-16LE", name.c_str()) : std::make_unique<Iconv>(name.c_str(), "UTF-16LE");
+  }
+  if (!slot->ok()) return nullptr;
+  slot->Reset();
+  return slot.get();
+}
+
+struct CodePageInfo {
+  bool valid = false;
+  std::array<bool, 256> lead{};
+  char16_t unicodeDefault = u'?';
+};
+
+// What iconv knows about a code page: whether it exists and which bytes start a two-byte character.
+const CodePageInfo& Info(UINT cp) {
+  static std::mutex mutex;
+  static std::map<UINT, CodePageInfo> infos;
+  std::lock_guard lock(mutex);
+  auto it = infos.find(cp);
+  if (it != infos.end()) return it->second;
+  CodePageInfo info;
+  if (cp != CP_UTF8 && cp > CP_THREAD_ACP) {
+    Iconv probe("UTF-16LE", IconvName(cp).c_str());
+    Iconv back(IconvName(cp).c_str(), "UTF-16LE");
+    info.valid = probe.ok() && back.ok();
+    for (int b = 0x80; info.valid && b <= 0xFF; ++b) {
+      char byte = static_cast<char>(b);
+      const char* in = &byte;
+      std::size_t left = 1;
+      std::string out;
+      probe.Reset();
+      info.lead[b] = probe.Convert(in, left, out) == EINVAL;
+    }
+    if (cp == 932) info.unicodeDefault = u'\u30FB';
+  }
+  return infos.emplace(cp, info).first->second;
+}
+
+// The code page a caller's number stands for; nullopt when it is not supported.
+std::optional<UINT> Resolve(UINT cp) {
+  if (cp == CP_ACP || cp == CP_THREAD_ACP) cp = GetACP();
+  if (cp == CP_UTF8) return cp;
+  if (cp <= CP_THREAD_ACP || !Info(cp).valid) return std::nullopt;
+  return cp;
+}
+
+bool Is1252Hole(unsigned char b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
+
+void AppendUtf16Le(std::u16string& out, const std::string& bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+}
+
+// Decodes; nullopt only when `strict` and the input holds an invalid sequence.
+std::optional<std::u16string> Decode(UINT cp, std::string_view text, bool strict) {
+  if (cp == CP_UTF8) {
+    if (!strict) return qv::Utf8ToUtf16(text);
+    std::u16string out;
+    if (!qv::TryUtf8ToUtf16(text, out)) return std::nullopt;
+    return out;
+  }
+  const CodePageInfo& info = Info(cp);
+  Iconv* conv = Converter(cp, true);
+  if (!conv) return std::nullopt;
+  std::u16string result;
+  const char* in = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    std::string bytes;
+    int error = conv->Convert(in, left, bytes);
+    AppendUtf16Le(result, bytes);
+    if (error == 0) break;
+    if (strict) return std::nullopt;
+    auto b = static_cast<unsigned char>(*in);
+    std::size_t skip = 1;
+    if (cp == 1252 && Is1252Hole(b)) {
+      result.push_back(b);
+    } else {
+      result.push_back(info.unicodeDefault);
+      // An undefined pair made of a lead byte and a possible trail byte is one character.
+      if (info.lead[b] && left >= 2 && static_cast<unsigned char>(in[1]) >= 0x40) skip = 2;
+    }
+    in += skip;
+    left -= skip;
+    conv->Reset();
+  }
+  return result;
+}
+
+// Encodes; nullopt only when `strict` and the text holds an unpaired surrogate (UTF-8 only).
+std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string_view defaultChar, bool& usedDefault,
+                                  bool strict) {
+  usedDefault = false;
+  if (cp == CP_UTF8) {
+    if (!strict) return qv::Utf16ToUtf8(text);
+    std::string out;
+    if (!qv::TryUtf16ToUtf8(text, out)) return std::nullopt;
+    return out;
+  }
+  Iconv* conv = Converter(cp, false);
+  if (!conv) return std::nullopt;
+  std::string le;
+  le.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    le.push_back(static_cast<char>(c & 0xFF));
+    le.push_back(static_cast<char>(c >> 8));
+  }
+  std::string result;
+  const char* in = le.data();
+  std::size_t left = le.size();
+  while (left > 0) {
+    int error = conv->Convert(in, left, result);
+    if (error == 0) break;
+    // The character at `in` has no mapping (or is an unpaired surrogate): one default character.
+    std::size_t at = (in - le.data()) / 2;
+    std::size_t units = 1;
+    if (text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+      units = 2;
+    if (cp == 1252 && text[at] < 0x100 && Is1252Hole(static_cast<unsigned char>(text[at]))) {
+      result.push_back(static_cast<char>(text[at]));
+    } else {
+      result.append(defaultChar);
+      usedDefault = true;
+    }
+    in += 2 * units;
+    left -= 2 * units;
+    conv->Reset();
+  }
+  return result;
+}
+
+// The default character a caller asked for: its first character in the code page, "?" otherwise.
+std::string DefaultCharFor(UINT cp, LPCSTR requested) {
+  if (!requested || !requested[0]) return "?";
+  auto first = static_cast<unsigned char>(requested[0]);
+  if (cp != CP_UTF8 && Info(cp).lead[first] && requested[1]) return std::string(requested, 2);
+  return std::string(1, requested[0]);
+}
+
+bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
+  auto x = reinterpret_cast<std::uintptr_t>(a);
+  auto y = reinterpret_cast<std::uintptr_t>(b);
+  return x < y + bBytes && y < x + aBytes;
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
+
+}  // namespace
+
+UINT GetACP() {
+  if (!qv::Machine::IsOpen()) return kDefaultAcp;
+  std::optional<std::string> knob;
+  try {
+    knob = qv::Machine::Current().Knob(qv::knob::kAnsiCodePage);
+  } catch (const std::exception&) {
+    return kDefaultAcp;
+  }
+  if (!knob || knob->empty() || knob->size() > 5) return kDefaultAcp;
+  UINT cp = 0;
+  for (char c : *knob) {
+    if (c < '0' || c > '9') return kDefaultAcp;
+    cp = cp * 10 + static_cast<UINT>(c - '0');
+  }
+  return cp > CP_THREAD_ACP ? cp : kDefaultAcp;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int cbIn, LPWSTR out, int cchOut) {
+  if (!in || cbIn == 0 || cbIn < -1 || cchOut < 0 || (cchOut > 0 && !out)) return Fail(ERROR_INVALID_PARAMETER);
+  std::size_t inBytes = cbIn == -1 ? std::strlen(in) + 1 : static_cast<std::size_t>(cbIn);
+  if (cchOut > 0 && Overlap(in, inBytes, out, static_cast<std::size_t>(cchOut) * 2)) return Fail(ERROR_INVALID_PARAMETER);
+  auto cp = Resolve(codePage);
+  if (!cp) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD allowed = *cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : (MB_PRECOMPOSED | MB_ERR_INVALID_CHARS);
+  if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS);
+  auto text = Decode(*cp, std::string_view(in, inBytes), flags & MB_ERR_INVALID_CHARS);
+  if (!text) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  if (text->size() > INT_MAX) return Fail(ERROR_INVALID_PARAMETER);
+  int needed = static_cast<int>(text->size());
+  if (cchOut == 0) return needed;
+  if (needed > cchOut) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  text->copy(out, text->size());
+  return needed;
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int cchIn, LPSTR out, int cbOut, LPCSTR defaultChar,
+                        LPBOOL usedDefaultChar) {
+  if (!in || cchIn == 0 || cchIn < -1 || cbOut < 0 || (cbOut > 0 && !out)) return Fail(ERROR_INVALID_PARAMETER);
+  std::size_t inChars = cchIn == -1 ? std::char_traits<char16_t>::length(in) + 1 : static_cast<std::size_t>(cchIn);
+  if (cbOut > 0 && Overlap(in, inChars * 2, out, static_cast<std::size_t>(cbOut))) return Fail(ERROR_INVALID_PARAMETER);
+  auto cp = Resolve(codePage);
+  if (!cp) return Fail(ERROR_INVALID_PARAMETER);
+  if (*cp == CP_UTF8 && (defaultChar || usedDefaultChar)) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD allowed = *cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS);
+  bool used = false;
+  auto text = Encode(*cp, std::u16string_view(in, inChars), DefaultCharFor(*cp, defaultChar), used,
+                     flags & WC_ERR_INVALID_CHARS);
+  if (!text) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+  if (text->size() > INT_MAX) return Fail(ERROR_INVALID_PARAMETER);
+  int needed = static_cast<int>(text->size());
+  if (cbOut == 0) return needed;
+  if (needed > cbOut) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  text->copy(out, text->size());
+  return needed;
+}
+
+BOOL GetCPInfo(UINT codePage, LPCPINFO info) {
+  auto cp = Resolve(codePage);
+  if (!info || !cp) return Fail(ERROR_INVALID_PARAMETER);
+  *info = CPINFO{};
+  info->DefaultChar[0] = '?';
+  if (*cp == CP_UTF8) {
+    info->MaxCharSize = 4;
+    return TRUE;
+  }
+  const CodePageInfo& data = Info(*cp);
+  info->MaxCharSize = 1;
+  int slot = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (!data.lead[b]) continue;
+    info->MaxCharSize = 2;
+    int end = b;
+    while (end + 1 < 256 && data.lead[end + 1]) ++end;
+    // Room for five ranges and the closing pair of zeros.
+    if (slot + 2 < MAX_LEADBYTES) {
+      info->LeadByte[slot++] = static_cast<BYTE>(b);
+      info->LeadByte[slot++] = static_cast<BYTE>(end);
+    }
+    b = end;
+  }
+  return TRUE;
+}
+
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE c) {
+  auto cp = Resolve(codePage);
+  if (!cp) return Fail(ERROR_INVALID_PARAMETER);
+  return *cp != CP_UTF8 && Info(*cp).lead[c] ? TRUE : FALSE;
+}
+
+BOOL IsDBCSLeadByte(BYTE c) { return IsDBCSLeadByteEx(CP_ACP, c); }
+
+namespace qv {
+
+std::optional<std::u16string> MultiByteToWide(UINT codePage, std::string_view text) {
+  auto cp = Resolve(codePage);
+  if (!cp) return std::nullopt;
+  return Decode(*cp, text, false);
+}
+
+std::optional<std::string> WideToMultiByte(UINT codePage, std::u16string_view text, bool* usedDefaultChar) {
+  auto cp = Resolve(codePage);
+  if (!cp) return std::nullopt;
+  bool used = false;
+  auto result = Encode(*cp, text, "?", used, false);
+  if (usedDefaultChar) *usedDefaultChar = used;
+  return result;
+}
+
+}  // namespace qv
