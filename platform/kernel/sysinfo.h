@@ -7,11 +7,7 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
-
-// Errors of these calls that the shared error list does not carry.
-inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
-inline constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
-inline constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
+#include "platform/kernel/kernel_errors.h"
 
 inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
 inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;

@@ -1,0 +1,15 @@
+// Win32 error codes of the file, folder, environment and system calls that the shared list in
+// platform/base/win_errors.h does not carry.
+#pragma once
+
+#include "platform/base/win_errors.h"
+
+inline constexpr DWORD ERROR_NOT_READY = 21;
+inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
+inline constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
+inline constexpr DWORD ERROR_DISK_FULL = 112;

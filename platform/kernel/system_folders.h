@@ -1,0 +1,26 @@
+// The machine's well-known folders: Windows, system, current and temporary folders, and the shell
+// folders the driver asks for.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+// Each answers the length without terminator, or, when uSize is too small, the size needed with it
+// (nothing written then).
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);  // "C:\Windows"
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);   // "C:\Windows\System32"
+// "C:\": relative Windows paths are taken from the drive root.
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
+// The first of %TMP%, %TEMP%, %USERPROFILE% and the Windows folder, with a trailing backslash. Our
+// processes run as the machine's user, so by default this is the user's own temporary folder
+// "C:\Users\<user>\AppData\Local\Temp\", the same one "%TMP%" names.
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+
+inline constexpr int CSIDL_PERSONAL = 0x0005;
+inline constexpr int CSIDL_COMMON_DOCUMENTS = 0x002E;
+inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
+inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+inline constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
+
+// The user's documents ("C:\Users\<user>\Documents") or the public documents ("C:\Users\Public\Documents")
+// into a buffer of MAX_PATH characters. Other folders answer E_INVALIDARG.
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
