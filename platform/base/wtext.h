@@ -37,7 +37,6 @@ LPSTR lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
 // STRSAFE_E_INSUFFICIENT_BUFFER when the text was cut to fit; STRSAFE_E_INVALID_PARAMETER for a
 // null pointer or a capacity of 0 or above STRSAFE_MAX_CCH (nothing written then, except that a
 // usable destination is emptied when the source is null).
-inline constexpr std::size_t STRSAFE_MAX_CCH = 2147483647;
 HRESULT StringCchCopyW(LPWSTR pszDest, std::size_t cchDest, LPCWSTR pszSrc);
 HRESULT StringCchCopyA(LPSTR pszDest, std::size_t cchDest, LPCSTR pszSrc);
 HRESULT StringCchCopyNW(LPWSTR pszDest, std::size_t cchDest, LPCWSTR pszSrc, std::size_t cchToCopy);
