@@ -1,0 +1,177 @@
+#include "platform/spooler/drivers.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/db_statement.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_info_writer.h"
+#include "platform/spooler/spooler_store.h"
+
+namespace {
+
+using qv::MachineDb;
+namespace store = qv::spooler::store;
+
+BOOL Finish(DWORD error) {
+  if (error == ERROR_SUCCESS) return TRUE;
+  SetLastError(error);
+  return FALSE;
+}
+
+bool IsOurEnvironment(LPCWSTR environment) {
+  return !environment || qv::registry::FoldName(environment) == qv::registry::FoldName(store::kEnvironment);
+}
+
+std::u16string ToLowerAscii(std::u16string text) {
+  for (auto& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return text;
+}
+
+bool HasExtension(const std::u16string& name, std::u16string_view extension) {
+  return name.size() > extension.size() && ToLowerAscii(name.substr(name.size() - extension.size())) == extension;
+}
+
+DWORD CheckPrinterName(std::u16string_view name) {
+  if (name.empty() || name.size() > qv::spooler::kMaxPrinterName) return ERROR_INVALID_PRINTER_NAME;
+  if (name.find_first_of(u"\\,") != std::u16string_view::npos) return ERROR_INVALID_PRINTER_NAME;
+  std::string utf8;
+  if (!qv::TryUtf16ToUtf8(name, utf8)) return ERROR_INVALID_PRINTER_NAME;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded) {
+  if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
+  if (Level < 1 || Level > 3) return Finish(ERROR_INVALID_LEVEL);
+  if (!IsOurEnvironment(pEnvironment)) return Finish(ERROR_UNKNOWN_PRINTER_DRIVER);
+  return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    store::OpenPrinter open;
+    if (DWORD e = store::LookupHandle(hPrinter, open)) return e;
+    store::EnsureSchema(db);
+    auto printer = store::FindPrinter(db, open.printer);
+    if (!printer) return ERROR_INVALID_HANDLE;
+    auto driver = store::FindDriver(db, printer->driver);
+    if (!driver) return ERROR_UNKNOWN_PRINTER_DRIVER;
+    std::size_t structSize =
+        Level == 1 ? sizeof(DRIVER_INFO_1W) : Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
+    return qv::spooler::WriteInfo(structSize, 1, pDriverInfo, cbBuf, pcbNeeded, [&](qv::spooler::InfoWriter& w) {
+      if (Level == 1) {
+        DRIVER_INFO_1W r{w.String(driver->name)};
+        w.Store(0, r);
+        return;
+      }
+      DRIVER_INFO_3W r{};
+      r.cVersion = 3;
+      r.pName = w.String(driver->name);
+      r.pEnvironment = w.String(store::kEnvironment);
+      r.pDriverPath = w.String(driver->driverPath);
+      r.pDataFile = w.String(driver->dataFile);
+      r.pConfigFile = w.String(driver->configFile);
+      if (Level == 2) {
+        DRIVER_INFO_2W r2{r.cVersion, r.pName, r.pEnvironment, r.pDriverPath, r.pDataFile, r.pConfigFile};
+        w.Store(0, r2);
+        return;
+      }
+      r.pHelpFile = w.String(driver->helpFile);
+      r.pDependentFiles = w.StringList(driver->dependentFiles);
+      r.pMonitorName = w.String(u"");
+      r.pDefaultDataType = w.String(u"RAW");
+      w.Store(0, r);
+    });
+  }));
+}
+
+BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
+  if (pName && *pName) return Finish(ERROR_INVALID_PARAMETER);  // local server only
+  if (Level != 1) return Finish(ERROR_INVALID_LEVEL);
+  if (!IsOurEnvironment(pEnvironment)) return Finish(ERROR_UNKNOWN_PRINTER_DRIVER);
+  std::u16string_view folder = store::kDriverFolder;
+  DWORD needed = static_cast<DWORD>((folder.size() + 1) * sizeof(char16_t));
+  *pcbNeeded = needed;
+  if (!pDriverDirectory || cbBuf < needed) return Finish(ERROR_INSUFFICIENT_BUFFER);
+  qv::spooler::InfoWriter w(pDriverDirectory, 0, 0);
+  w.String(folder);
+  return TRUE;
+}
+
+namespace qv::spooler {
+
+const char16_t* CoreKindName(CoreKind core) { return core == CoreKind::PostScript ? u"ps" : u"unidrv"; }
+
+DWORD InstallPrinter(const PrinterInstall& install) {
+  if (DWORD e = CheckPrinterName(install.printerName)) return e;
+  std::u16string driverName = install.driverName.empty() ? install.printerName : install.driverName;
+  if (DWORD e = CheckPrinterName(driverName)) return e == ERROR_INVALID_PRINTER_NAME ? ERROR_INVALID_PARAMETER : e;
+
+  // The folder's files, in name order so that the dependent-file list is stable.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(install.driverFolder, ec)) return ERROR_PATH_NOT_FOUND;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(install.driverFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  if (ec) return ERROR_PATH_NOT_FOUND;
+  if (files.empty()) return ERROR_FILE_NOT_FOUND;
+  std::sort(files.begin(), files.end());
+
+  store::Driver driver;
+  driver.name = driverName;
+  driver.core = CoreKindName(install.core);
+  const std::u16string folder = std::u16string(store::kDriverVersionFolder) + u"\\";
+  const bool ps = install.core == CoreKind::PostScript;
+  driver.driverPath = folder + (ps ? u"PSCRIPT5.DLL" : u"UNIDRV.DLL");
+  driver.configFile = folder + (ps ? u"PS5UI.DLL" : u"UNIDRVUI.DLL");
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> copies;
+  for (const auto& file : files) {
+    std::u16string name;
+    if (!TryUtf8ToUtf16(file.filename().string(), name)) return ERROR_INVALID_NAME;
+    std::u16string windowsPath = folder + name;
+    auto target = HostPathFromWindows(windowsPath);
+    if (!target) return ERROR_FILENAME_EXCED_RANGE;
+    copies.emplace_back(file, *target);
+    driver.dependentFiles.push_back(windowsPath);
+    if (driver.dataFile.empty() && HasExtension(name, ps ? u".ppd" : u".gpd")) driver.dataFile = windowsPath;
+  }
+
+  return GuardDbCall([&](MachineDb& db) -> DWORD {
+    store::EnsureSchema(db);
+    Transaction tx(db);
+    if (store::FindPrinter(db, install.printerName)) return ERROR_PRINTER_ALREADY_EXISTS;
+    for (const auto& [from, to] : copies) {
+      std::error_code copyError;
+      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, copyError);
+      if (copyError) return ERROR_WRITE_FAULT;
+    }
+    store::StoreDriver(db, driver);
+    store::Printer printer;
+    printer.name = install.printerName;
+    printer.driver = driverName;
+    printer.port = u"FILE:";
+    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
+    store::InsertPrinter(db, printer);
+    // A new printer starts without printer data, whatever an earlier one of that name left.
+    std::u16string key = store::PrinterKeyPath(install.printerName);
+    LSTATUS rc = SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(rc);
+    key += u"\\";
+    key += store::kPrinterDriverData;
+    HKEY created = nullptr;
+    rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    RegCloseKey(created);
+    tx.Commit();
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace qv::spooler

@@ -1,0 +1,72 @@
+// Printer drivers: installing a printer from a driver folder, and the driver information the
+// driver reads back (its name, its files and the folder they were installed into).
+//
+// Installing copies every file of the host folder (the folder itself, not its sub-folders) into
+// the machine's "C:\Windows\System32\spool\drivers\W32X86\3", records the driver with all those
+// files as its dependent files, and adds the printer on port "FILE:" with PRINTER_ATTRIBUTE_LOCAL.
+// The driver runs over one of two core drivers: "unidrv" (UNIDRV.DLL, UNIDRVUI.DLL, data file the
+// first *.gpd) or "ps" (PSCRIPT5.DLL, PS5UI.DLL, data file the first *.ppd).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/base/win_types.h"
+
+struct DRIVER_INFO_1W {
+  LPWSTR pName;
+};
+
+struct DRIVER_INFO_2W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+};
+
+struct DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;  // full paths, each terminated, the list ended by an empty string
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+};
+
+// Levels 1, 2 and 3 of the printer's driver, with the size-query protocol. pEnvironment may be
+// null or "Windows NT x86"; any other environment has no driver here (ERROR_UNKNOWN_PRINTER_DRIVER).
+BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded);
+// Level 1: "C:\Windows\System32\spool\drivers\W32X86" as a terminated string.
+BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                DWORD cbBuf, LPDWORD pcbNeeded);
+
+namespace qv::spooler {
+
+enum class CoreKind { Unidrv, PostScript };
+
+// "unidrv" or "ps".
+const char16_t* CoreKindName(CoreKind core);
+
+struct PrinterInstall {
+  std::u16string printerName;
+  std::u16string driverName;  // empty: the printer's name
+  std::filesystem::path driverFolder;
+  CoreKind core = CoreKind::Unidrv;
+};
+
+// Installs a printer as described above. Errors: ERROR_INVALID_PRINTER_NAME (empty, over-long, or
+// holding '\' or ','), ERROR_PRINTER_ALREADY_EXISTS, ERROR_PATH_NOT_FOUND (no such folder),
+// ERROR_FILE_NOT_FOUND (a folder without files), ERROR_FILENAME_EXCED_RANGE (a file name too long
+// for a Windows path), ERROR_WRITE_FAULT (a file could not be copied). On failure no printer is
+// recorded.
+DWORD InstallPrinter(const PrinterInstall& install);
+
+}  // namespace qv::spooler

@@ -1,0 +1,155 @@
+// Printers of the machine and their handles. A printer is a record in machine.db (name, driver,
+// port, attributes, the global default DEVMODE and one DEVMODE per user) plus its key in the
+// registry, HKLM "SYSTEM\CurrentControlSet\Control\Print\Printers\<name>", which holds its printer
+// data. Printers are installed by qv::spooler::InstallPrinter (drivers.h).
+//
+// Access: a handle keeps the rights it was opened with. Asking for PRINTER_ACCESS_ADMINISTER (so
+// PRINTER_ALL_ACCESS) fails with ERROR_ACCESS_DENIED when the machine's user is not an
+// administrator (the "admin" knob); PRINTER_ACCESS_USE and read rights are always granted. Changing
+// the printer (SetPrinterW levels 2, 5, 8) needs an administering handle; the user's own DEVMODE
+// (level 9) does not.
+//
+// Information levels 1, 2, 4, 5, 8 and 9 follow the spooler's size-query protocol: a call with a
+// too-small buffer fails with ERROR_INSUFFICIENT_BUFFER and *pcbNeeded tells the size. Records hold
+// host pointers into the caller's buffer, to strings and DEVMODEs packed behind them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/base/win_types.h"
+
+struct DEVMODEW;
+
+// An information level the call does not know.
+inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+
+inline constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
+inline constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
+inline constexpr DWORD PRINTER_ALL_ACCESS = 0x000F000C;
+inline constexpr DWORD PRINTER_READ = 0x00020008;
+inline constexpr DWORD PRINTER_WRITE = 0x00020008;
+inline constexpr DWORD PRINTER_EXECUTE = 0x00020008;
+
+inline constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+inline constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
+inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
+inline constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+inline constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
+inline constexpr DWORD PRINTER_ATTRIBUTE_HIDDEN = 0x00000020;
+inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+inline constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
+inline constexpr DWORD PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS = 0x00000100;
+inline constexpr DWORD PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST = 0x00000200;
+inline constexpr DWORD PRINTER_ATTRIBUTE_WORK_OFFLINE = 0x00000400;
+inline constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_BIDI = 0x00000800;
+inline constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+inline constexpr DWORD PRINTER_ATTRIBUTE_PUBLISHED = 0x00002000;
+
+inline constexpr DWORD PRINTER_ENUM_DEFAULT = 0x00000001;
+inline constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+inline constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x00000004;
+inline constexpr DWORD PRINTER_ENUM_NAME = 0x00000008;
+
+inline constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;  // PRINTER_INFO_1 Flags of a printer
+
+struct PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  DEVMODEW* pDevMode;
+  DWORD DesiredAccess;
+};
+
+struct PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;
+  LPWSTR pName;
+  LPWSTR pComment;
+};
+
+struct PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  DEVMODEW* pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  void* pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+
+struct PRINTER_INFO_4W {
+  LPWSTR pPrinterName;
+  LPWSTR pServerName;
+  DWORD Attributes;
+};
+
+struct PRINTER_INFO_5W {
+  LPWSTR pPrinterName;
+  LPWSTR pPortName;
+  DWORD Attributes;
+  DWORD DeviceNotSelectedTimeout;
+  DWORD TransmissionRetryTimeout;
+};
+
+// Level 8: the printer's global default DEVMODE; level 9: the current user's own default (null
+// when the user has none).
+struct PRINTER_INFO_8W {
+  DEVMODEW* pDevMode;
+};
+struct PRINTER_INFO_9W {
+  DEVMODEW* pDevMode;
+};
+
+// Opens a printer by name (without regard to case). pDefault may be null (PRINTER_ACCESS_USE);
+// pDefault->pDatatype and pDevMode are not kept. Unknown names fail with ERROR_INVALID_PRINTER_NAME.
+BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULTSW* pDefault);
+BOOL ClosePrinter(HANDLE hPrinter);
+BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 2 takes port, comment, location, attributes and (when not null) the global DEVMODE;
+// level 5 port and attributes; levels 8 and 9 the DEVMODE (null at level 9 removes the user's own).
+// A DEVMODE must give a dmSize between 76 and 220 bytes.
+BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Local printers (PRINTER_ENUM_LOCAL; the Name argument is ignored) at levels 1, 2, 4 and 5, in
+// the order they were installed.
+BOOL EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                   LPDWORD pcReturned);
+
+namespace qv::spooler {
+
+// Longest printer name accepted, in UTF-16 units.
+inline constexpr std::size_t kMaxPrinterName = 220;
+
+struct PrinterSummary {
+  std::u16string name;
+  std::u16string driver;
+  std::u16string port;
+  DWORD attributes = 0;
+};
+
+// The printer an open handle stands for, and the rights it was opened with. ERROR_INVALID_HANDLE
+// for a closed or unknown handle or one whose printer was removed.
+DWORD PrinterNameOfHandle(HANDLE hPrinter, std::u16string& name);
+DWORD HandleAccess(HANDLE hPrinter, DWORD& access);
+
+// All printers in installation order.
+DWORD ListPrinters(std::vector<PrinterSummary>& out);
+// Removes the printer, its DEVMODEs and its registry key with all printer data. Its driver files
+// stay (other printers may use them). ERROR_INVALID_PRINTER_NAME when there is no such printer.
+DWORD RemovePrinter(std::u16string_view name);
+
+}  // namespace qv::spooler
