@@ -35,7 +35,7 @@ constexpr std::string_view kDescription = R"(*RegSubKey: "QV\Sample"
   *CheckBox: Collate
   *RadioButtons: Orientation
   *StaticText: Note
-  *ComboBox: Resolution
+  *ListBox: Resolution
 }
 *Pair: same
 *Other: x
@@ -213,7 +213,7 @@ TEST_F(DxdAccessTest, LayoutQueriesFollowTableOrderOrDescriptionOrder) {
   CDXDLayoutAccess layout(&description);
   std::list<std::string> controls;
   EXPECT_TRUE(layout.GetValuesOfKind(&tab, 3, controls, false, false));
-  // Table order: "*StaticText:" before "*ComboBox:" before "*CheckBox:".
+  // Table order: "*StaticText:", "*ComboBox:", "*ListBox:", then "*CheckBox:".
   EXPECT_EQ(std::vector<std::string>(controls.begin(), controls.end()),
             (std::vector<std::string>{"Note", "Duplex", "Resolution", "Collate"}));
   std::list<std::string> ordered;
