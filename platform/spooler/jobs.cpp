@@ -1,0 +1,445 @@
+#include "platform/spooler/jobs.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/base/utf.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/db_statement.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/forms_info_buffer.h"
+#include "platform/spooler/forms_names.h"
+#include "platform/spooler/printers.h"
+
+namespace qv::spooler {
+namespace {
+
+constexpr std::size_t kMaxJobText = 1024;  // longest document name, data type or output file taken
+constexpr const char16_t* kPrintProcessor = u"winprint";
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT NOT NULL,"
+    " printer_fold TEXT NOT NULL, machine TEXT NOT NULL, user TEXT NOT NULL, document TEXT NOT NULL,"
+    " datatype TEXT NOT NULL, output_file TEXT NOT NULL, status INTEGER NOT NULL, priority INTEGER NOT NULL,"
+    " queue_order INTEGER NOT NULL, pages INTEGER NOT NULL, size INTEGER NOT NULL, submitted INTEGER NOT NULL)";
+
+constexpr const char16_t* kDatatypes[] = {u"RAW",          u"RAW [FF appended]", u"RAW [FF auto]", u"TEXT",
+                                          u"NT EMF 1.003", u"NT EMF 1.006",      u"NT EMF 1.007", u"NT EMF 1.008"};
+
+// What this process holds of a job it is writing through a handle.
+struct OpenJob {
+  DWORD id = 0;
+  std::FILE* file = nullptr;
+  bool pageOpen = false;
+  DWORD pages = 0;
+  std::uint64_t size = 0;
+};
+
+std::mutex g_openMutex;
+std::unordered_map<HANDLE, OpenJob> g_open;
+
+void EnsureSchema(MachineDb& db) { db.EnsureSchema("spooler.jobs", kSchema); }
+
+// The current UTC time as a FILETIME count (100 ns since 1601).
+std::int64_t NowFileTime() {
+  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  return kUnixEpochAsFileTime + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+}
+
+SYSTEMTIME ToSystemTime(std::int64_t fileTime) {
+  using namespace std::chrono;
+  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
+  sys_time<milliseconds> t{milliseconds((fileTime - kUnixEpochAsFileTime) / 10000)};
+  auto day = floor<days>(t);
+  year_month_day ymd{day};
+  hh_mm_ss hms{t - day};
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(static_cast<int>(ymd.year()));
+  st.wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
+  st.wDayOfWeek = static_cast<WORD>(weekday{day}.c_encoding());
+  st.wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
+  st.wHour = static_cast<WORD>(hms.hours().count());
+  st.wMinute = static_cast<WORD>(hms.minutes().count());
+  st.wSecond = static_cast<WORD>(hms.seconds().count());
+  st.wMilliseconds = static_cast<WORD>(hms.subseconds().count());
+  return st;
+}
+
+std::optional<std::u16string> PrinterOf(HANDLE printer) {
+  std::u16string name;
+  if (PrinterNameOfHandle(printer, name) != ERROR_SUCCESS) return std::nullopt;
+  return name;
+}
+
+std::string Fold(std::u16string_view text) { return Utf16ToUtf8(qv::registry::FoldName(text)); }
+
+// Reads an optional caller text; false when it is longer than we take.
+bool ReadText(LPCWSTR text, std::u16string& out) {
+  out.clear();
+  if (!text || !*text) return true;
+  return forms_names::ReadName(text, kMaxJobText, out);
+}
+
+constexpr const char* kSelect =
+    "SELECT id, printer, machine, user, document, datatype, output_file, status, priority, pages, size, submitted,"
+    " (SELECT COUNT(*) FROM jobs AS o WHERE o.printer_fold = jobs.printer_fold AND o.queue_order <= jobs.queue_order)"
+    " FROM jobs";
+
+JobRecord ReadJob(DbStatement& st) {
+  JobRecord job;
+  job.id = static_cast<DWORD>(st.Int(0));
+  job.printer = Utf8ToUtf16(st.Text(1));
+  job.machine = Utf8ToUtf16(st.Text(2));
+  job.user = Utf8ToUtf16(st.Text(3));
+  job.document = Utf8ToUtf16(st.Text(4));
+  job.datatype = Utf8ToUtf16(st.Text(5));
+  job.outputFile = Utf8ToUtf16(st.Text(6));
+  job.status = static_cast<DWORD>(st.Int(7));
+  job.priority = static_cast<DWORD>(st.Int(8));
+  job.pages = static_cast<DWORD>(st.Int(9));
+  job.size = static_cast<std::uint64_t>(st.Int(10));
+  job.submitted = ToSystemTime(st.Int(11));
+  job.position = static_cast<DWORD>(st.Int(12));
+  return job;
+}
+
+std::optional<JobRecord> SelectJob(MachineDb& db, DWORD id) {
+  EnsureSchema(db);
+  DbStatement st(db, (std::string(kSelect) + " WHERE id = ?").c_str());
+  st.Bind(1, static_cast<std::int64_t>(id));
+  if (!st.Step()) return std::nullopt;
+  JobRecord job = ReadJob(st);
+  // A job this process is writing knows its size and pages better than its stored record.
+  std::lock_guard lock(g_openMutex);
+  for (const auto& [handle, open] : g_open) {
+    if (open.id == id) {
+      job.size = open.size;
+      job.pages = open.pages;
+    }
+  }
+  return job;
+}
+
+void UpdateProgress(MachineDb& db, const OpenJob& job, std::optional<DWORD> status) {
+  if (status) {
+    DbStatement(db, "UPDATE jobs SET pages = ?, size = ?, status = ? WHERE id = ?")
+        .Bind(1, job.pages)
+        .Bind(2, static_cast<std::int64_t>(job.size))
+        .Bind(3, *status)
+        .Bind(4, job.id)
+        .Run();
+  } else {
+    DbStatement(db, "UPDATE jobs SET pages = ?, size = ? WHERE id = ?")
+        .Bind(1, job.pages)
+        .Bind(2, static_cast<std::int64_t>(job.size))
+        .Bind(3, job.id)
+        .Run();
+  }
+}
+
+DWORD Report(DWORD error) {
+  SetLastError(error);
+  return error;
+}
+
+BOOL ReportBool(DWORD error) { return Report(error) == ERROR_SUCCESS ? TRUE : FALSE; }
+
+// Reports a failed StartDocPrinterW: job id 0.
+DWORD NoJob(DWORD error) {
+  Report(error);
+  return 0;
+}
+
+// Runs `body` on the handle's open job; ERROR_SPL_NO_STARTDOC when it has none.
+template <typename Body>
+DWORD WithOpenJob(HANDLE printer, Body body) {
+  if (!PrinterOf(printer)) return ERROR_INVALID_HANDLE;
+  std::lock_guard lock(g_openMutex);
+  auto it = g_open.find(printer);
+  if (it == g_open.end()) return ERROR_SPL_NO_STARTDOC;
+  return body(it->second);
+}
+
+DWORD FinishJob(HANDLE printer, bool abort) {
+  OpenJob job;
+  {
+    std::lock_guard lock(g_openMutex);
+    auto it = g_open.find(printer);
+    if (it == g_open.end()) return ERROR_SPL_NO_STARTDOC;
+    job = it->second;
+    g_open.erase(it);
+  }
+  bool closed = std::fclose(job.file) == 0;
+  if (abort) {
+    std::error_code ec;
+    std::filesystem::remove(SpoolFilePath(job.id), ec);
+    return GuardDbCall([&](MachineDb& db) -> DWORD {
+      EnsureSchema(db);
+      DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job.id).Run();
+      return ERROR_SUCCESS;
+    });
+  }
+  DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
+    EnsureSchema(db);
+    // Spooling is over; with no device behind the queue the job stays there, complete.
+    UpdateProgress(db, job, closed ? 0 : JOB_STATUS_ERROR);
+    return ERROR_SUCCESS;
+  });
+  return error ? error : (closed ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
+}
+
+DWORD PackJob(const JobRecord& job, DWORD level, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded) {
+  using forms_info_buffer::StringBytes;
+  std::u16string driver;  // not kept with the job
+  if (level == 1) {
+    std::uint64_t needed = sizeof(JOB_INFO_1W) + StringBytes(job.printer) + StringBytes(job.machine) +
+                           StringBytes(job.user) + StringBytes(job.document) + StringBytes(job.datatype);
+    if (DWORD error = forms_info_buffer::CheckBuffer(needed, buffer, size, pcbNeeded)) return error;
+    forms_info_buffer::Packer packer(buffer, sizeof(JOB_INFO_1W), 1);
+    JOB_INFO_1W info{};
+    info.JobId = job.id;
+    info.pPrinterName = packer.Place(job.printer);
+    info.pMachineName = packer.Place(job.machine);
+    info.pUserName = packer.Place(job.user);
+    info.pDocument = packer.Place(job.document);
+    info.pDatatype = packer.Place(job.datatype);
+    info.Status = job.status;
+    info.Priority = job.priority;
+    info.Position = job.position;
+    info.TotalPages = job.pages;
+    info.Submitted = job.submitted;
+    packer.Store(0, info);
+    return ERROR_SUCCESS;
+  }
+  std::uint64_t needed = sizeof(JOB_INFO_2W) + StringBytes(job.printer) + StringBytes(job.machine) +
+                         2 * StringBytes(job.user) + StringBytes(job.document) + StringBytes(job.datatype) +
+                         StringBytes(kPrintProcessor) + StringBytes(u"");
+  if (DWORD error = forms_info_buffer::CheckBuffer(needed, buffer, size, pcbNeeded)) return error;
+  forms_info_buffer::Packer packer(buffer, sizeof(JOB_INFO_2W), 1);
+  JOB_INFO_2W info{};
+  info.JobId = job.id;
+  info.pPrinterName = packer.Place(job.printer);
+  info.pMachineName = packer.Place(job.machine);
+  info.pUserName = packer.Place(job.user);
+  info.pDocument = packer.Place(job.document);
+  info.pNotifyName = packer.Place(job.user);
+  info.pDatatype = packer.Place(job.datatype);
+  info.pPrintProcessor = packer.Place(kPrintProcessor);
+  info.pParameters = packer.Place(u"");
+  info.Status = job.status;
+  info.Priority = job.priority;
+  info.Position = job.position;
+  info.TotalPages = job.pages;
+  info.Size = job.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(job.size);
+  info.Submitted = job.submitted;
+  packer.Store(0, info);
+  return ERROR_SUCCESS;
+}
+
+// Moves a job to `position` (1-based) among its printer's jobs.
+void MoveJob(MachineDb& db, const JobRecord& job, DWORD position) {
+  std::vector<std::int64_t> ids;
+  DbStatement list(db, "SELECT id FROM jobs WHERE printer_fold = ? AND id <> ? ORDER BY queue_order");
+  list.Bind(1, Fold(job.printer)).Bind(2, job.id);
+  while (list.Step()) ids.push_back(list.Int(0));
+  ids.insert(ids.begin() + (position - 1), job.id);
+  DbStatement update(db, "UPDATE jobs SET queue_order = ? WHERE id = ?");
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    update.Reset();
+    update.Bind(1, static_cast<std::int64_t>(i + 1)).Bind(2, ids[i]).Run();
+  }
+}
+
+}  // namespace
+
+std::filesystem::path SpoolFilePath(DWORD id) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "%05u.spl", static_cast<unsigned>(id));
+  return Machine::Current().SpoolDir() / name;
+}
+
+std::vector<JobRecord> ListJobs() {
+  std::vector<JobRecord> jobs;
+  DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
+    EnsureSchema(db);
+    DbStatement st(db, (std::string(kSelect) + " ORDER BY id").c_str());
+    while (st.Step()) jobs.push_back(ReadJob(st));
+    return ERROR_SUCCESS;
+  });
+  if (error) throw std::runtime_error("cannot read the jobs of machine.db (error " + std::to_string(error) + ")");
+  return jobs;
+}
+
+std::optional<JobRecord> FindJob(DWORD id) {
+  std::optional<JobRecord> job;
+  DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
+    job = SelectJob(db, id);
+    return ERROR_SUCCESS;
+  });
+  if (error) throw std::runtime_error("cannot read the jobs of machine.db (error " + std::to_string(error) + ")");
+  return job;
+}
+
+void EndJobOfClosingHandle(HANDLE hPrinter) { FinishJob(hPrinter, false); }
+
+}  // namespace qv::spooler
+
+using namespace qv::spooler;
+using qv::GuardDbCall;
+
+DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  auto printer = PrinterOf(hPrinter);
+  if (!printer) return NoJob(ERROR_INVALID_HANDLE);
+  if (Level != 1) return NoJob(ERROR_INVALID_LEVEL);
+  const auto* doc = reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
+  if (!doc) return NoJob(ERROR_INVALID_PARAMETER);
+  std::u16string document, output, datatype;
+  if (!ReadText(doc->pDocName, document) || !ReadText(doc->pOutputFile, output) || !ReadText(doc->pDatatype, datatype))
+    return NoJob(ERROR_INVALID_PARAMETER);
+  if (datatype.empty()) datatype = u"RAW";
+  bool known = false;
+  for (const char16_t* name : kDatatypes) {
+    if (qv::registry::FoldName(name) == qv::registry::FoldName(datatype)) {
+      datatype = name;
+      known = true;
+    }
+  }
+  if (!known) return NoJob(ERROR_INVALID_DATATYPE);
+  {
+    std::lock_guard lock(g_openMutex);
+    if (g_open.count(hPrinter)) return NoJob(ERROR_INVALID_PRINTER_STATE);
+  }
+  DWORD id = 0;
+  std::FILE* file = nullptr;
+  DWORD error = GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+    EnsureSchema(db);
+    qv::Transaction tx(db);
+    qv::DbStatement order(db, "SELECT COALESCE(MAX(queue_order), 0) + 1 FROM jobs WHERE printer_fold = ?");
+    order.Bind(1, Fold(*printer));
+    order.Step();
+    std::int64_t queueOrder = order.Int(0);
+    qv::DbStatement insert(db,
+                           "INSERT INTO jobs(printer, printer_fold, machine, user, document, datatype, output_file,"
+                           " status, priority, queue_order, pages, size, submitted)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
+    insert.Bind(1, qv::Utf16ToUtf8(*printer)).Bind(2, Fold(*printer));
+    insert.Bind(3, qv::Utf16ToUtf8(u"\\\\" + qv::MachineComputerName()));
+    insert.Bind(4, qv::Utf16ToUtf8(qv::MachineUserName()));
+    insert.Bind(5, qv::Utf16ToUtf8(document)).Bind(6, qv::Utf16ToUtf8(datatype)).Bind(7, qv::Utf16ToUtf8(output));
+    insert.Bind(8, JOB_STATUS_SPOOLING).Bind(9, DEF_PRIORITY).Bind(10, queueOrder).Bind(11, NowFileTime());
+    insert.Run();
+    id = static_cast<DWORD>(sqlite3_last_insert_rowid(db.Handle()));
+    file = std::fopen(SpoolFilePath(id).c_str(), "wb");
+    if (!file) return ERROR_CANTWRITE;
+    tx.Commit();
+    return ERROR_SUCCESS;
+  });
+  if (error) return NoJob(error);
+  std::lock_guard lock(g_openMutex);
+  g_open[hPrinter] = OpenJob{id, file, false, 0, 0};
+  Report(ERROR_SUCCESS);
+  return id;
+}
+
+BOOL StartPagePrinter(HANDLE hPrinter) {
+  return ReportBool(WithOpenJob(hPrinter, [](OpenJob& job) -> DWORD {
+    job.pageOpen = true;
+    ++job.pages;
+    return ERROR_SUCCESS;
+  }));
+}
+
+BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  if (pcWritten) *pcWritten = 0;
+  return ReportBool(WithOpenJob(hPrinter, [&](OpenJob& job) -> DWORD {
+    if (!pcWritten || (!pBuf && cbBuf > 0)) return ERROR_INVALID_PARAMETER;
+    std::size_t written = cbBuf ? std::fwrite(pBuf, 1, cbBuf, job.file) : 0;
+    if (written == cbBuf && cbBuf && std::fflush(job.file) != 0) written = 0;
+    job.size += written;
+    *pcWritten = static_cast<DWORD>(written);
+    return written == cbBuf ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  }));
+}
+
+BOOL EndPagePrinter(HANDLE hPrinter) {
+  OpenJob snapshot;
+  DWORD error = WithOpenJob(hPrinter, [&](OpenJob& job) -> DWORD {
+    job.pageOpen = false;
+    snapshot = job;
+    return ERROR_SUCCESS;
+  });
+  if (error) return ReportBool(error);
+  return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+    EnsureSchema(db);
+    UpdateProgress(db, snapshot, std::nullopt);
+    return ERROR_SUCCESS;
+  }));
+}
+
+BOOL EndDocPrinter(HANDLE hPrinter) {
+  if (!PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
+  return ReportBool(FinishJob(hPrinter, false));
+}
+
+BOOL AbortPrinter(HANDLE hPrinter) {
+  if (!PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
+  return ReportBool(FinishJob(hPrinter, true));
+}
+
+BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  auto printer = PrinterOf(hPrinter);
+  if (!printer) return ReportBool(ERROR_INVALID_HANDLE);
+  if (Level != 1 && Level != 2) return ReportBool(ERROR_INVALID_LEVEL);
+  return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+    auto job = SelectJob(db, JobId);
+    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer)) return ERROR_INVALID_PARAMETER;
+    return PackJob(*job, Level, pJob, cbBuf, pcbNeeded);
+  }));
+}
+
+BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+  auto printer = PrinterOf(hPrinter);
+  if (!printer) return ReportBool(ERROR_INVALID_HANDLE);
+  if (Command != 0) return ReportBool(ERROR_NOT_SUPPORTED);
+  if (Level != 1 && Level != 2) return ReportBool(ERROR_INVALID_LEVEL);
+  if (!pJob) return ReportBool(ERROR_INVALID_PARAMETER);
+  DWORD priority, position;
+  LPCWSTR documentText;
+  if (Level == 1) {
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(pJob);
+    priority = info->Priority;
+    position = info->Position;
+    documentText = info->pDocument;
+  } else {
+    const auto* info = reinterpret_cast<const JOB_INFO_2W*>(pJob);
+    priority = info->Priority;
+    position = info->Position;
+    documentText = info->pDocument;
+  }
+  std::u16string document;
+  if (priority < MIN_PRIORITY || priority > MAX_PRIORITY || !ReadText(documentText, document))
+    return ReportBool(ERROR_INVALID_PARAMETER);
+  return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+    qv::Transaction tx(db);
+    auto job = SelectJob(db, JobId);
+    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer)) return ERROR_INVALID_PARAMETER;
+    if (position != JOB_POSITION_UNSPECIFIED) {
+      qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
+      count.Bind(1, Fold(job->printer));
+      count.Step();
+      if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
+      MoveJob(db, *job, position);
+    }
+    qv::DbStatement update(db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
+    update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
+    update.Run();
+    tx.Commit();
+    return ERROR_SUCCESS;
+  }));
+}
