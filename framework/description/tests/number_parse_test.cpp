@@ -23,7 +23,9 @@ TEST_F(NumberParseTest, SignedDecimalCoversTheWholeIntRange) {
   for (const auto& c : cases) {
     int value = 12345;
     EXPECT_EQ(ParseSignedDecimalA(c.text, &value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
   int value = 1;
   EXPECT_TRUE(ParseSignedDecimalA(nullptr, &value));
@@ -55,7 +57,9 @@ TEST_F(NumberParseTest, TryParseChoosesHexOnlyAfterAPrefixWithDigits) {
   for (const auto& c : cases) {
     int value = 0;
     EXPECT_EQ(TryParseNumberA(c.text, &value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
   unsigned u = 0;
   EXPECT_TRUE(TryParseUnsignedNumberA("0x0007", &u));

@@ -39,7 +39,9 @@ TEST_F(TextFormatTest, HexToBytesChecksDigitsAndBufferSize) {
     DWORD size = sizeof buffer;
     EXPECT_EQ(HexToBytesA(c.hex, buffer, &size), c.result) << c.hex;
     EXPECT_EQ(size, c.size) << c.hex;
-    if (c.result == S_OK) EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), c.bytes) << c.hex;
+    if (c.result == S_OK) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), c.bytes) << c.hex;
+    }
   }
   BYTE small[2] = {};
   DWORD size = sizeof small;
