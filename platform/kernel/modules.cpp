@@ -11,6 +11,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/res_file.h"
 #include "platform/kernel/win_path.h"
 
@@ -53,15 +54,11 @@ std::u16string WithDefaultExtension(std::u16string_view name) {
   return std::u16string(name);
 }
 
-// ANSI module names: the names the driver passes are ASCII; other bytes are refused rather than
-// guessed at.
+// ANSI module names, in the machine's ANSI code page.
 bool AnsiName(LPCSTR name, std::u16string& out) {
-  out.clear();
-  for (const char* p = name; *p; ++p) {
-    auto byte = static_cast<unsigned char>(*p);
-    if (byte >= 0x80) return false;
-    out.push_back(static_cast<char16_t>(byte));
-  }
+  auto wide = qv::MultiByteToWide(CP_ACP, name);
+  if (!wide) return false;
+  out = std::move(*wide);
   return true;
 }
 
@@ -449,7 +446,6 @@ void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::
     m->id = loader.AllocateId();
     loader.modules[m->id] = m;
   }
-  m->exports.clear();
   for (auto& [proc, address] : exports) m->exports[proc] = address;
 }
 

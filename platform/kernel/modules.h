@@ -67,7 +67,8 @@ std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
 HMODULE ModuleFromAddress(const void* address);
 
 // A module that lives in the platform itself (as KERNEL32 does on Windows): loadable and found by
-// name, always loaded, with the given exports. Registering a name again replaces its exports.
+// name, always loaded, with the given exports. Registering a name again adds to its exports
+// (an export of the same name is replaced), so other components can add their KERNEL32 functions.
 void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::string, FARPROC>> exports);
 
 }  // namespace qv

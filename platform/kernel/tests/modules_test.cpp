@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
@@ -240,6 +243,37 @@ TEST_F(ModulesTest, Kernel32HandsOutTheLoaderByName) {
   EXPECT_EQ(add(40, 2), 42);
   EXPECT_TRUE(freeLibrary(module));
   EXPECT_EQ(GetModuleHandleA("fake.dll"), nullptr);
+}
+
+TEST_F(ModulesTest, AnsiNamesAreReadInTheMachineCodePage) {
+  Install(SampleLibrary(), u"C:\\Vendor\\caf\u00e9.dll");
+  HMODULE module = LoadLibraryExA("C:\\Vendor\\caf\xe9.dll", nullptr, 0);  // 0xE9 is e-acute in 1252
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(FileName(module), u"C:\\Vendor\\caf\u00e9.dll");
+  EXPECT_EQ(GetModuleHandleA("caf\xe9"), module);
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, ConcurrentLoadsAndFreesKeepTheCountRight) {
+  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  HMODULE held = LoadLibraryW(u"qvres.dll");
+  ASSERT_NE(held, nullptr);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        HMODULE m = LoadLibraryExW(u"qvres.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        if (m != held) ++mismatches;
+        if (!FreeLibrary(m)) ++mismatches;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), held);
+  EXPECT_TRUE(FreeLibrary(held));
+  EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), nullptr);
 }
 
 }  // namespace
