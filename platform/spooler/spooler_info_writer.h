@@ -86,6 +86,7 @@ DWORD WriteInfo(std::size_t structSize, std::size_t count, LPBYTE buffer, DWORD 
   std::size_t needed = measure.Used();
   if (needed > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
   if (pcbNeeded) *pcbNeeded = static_cast<DWORD>(needed);
+  if (needed == 0) return ERROR_SUCCESS;
   if (!buffer || cbBuf < needed) return ERROR_INSUFFICIENT_BUFFER;
   InfoWriter writer(buffer, structSize, count);
   fill(writer);

@@ -1,0 +1,253 @@
+#include "platform/spooler/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/machine/knobs.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/tests/spooler_printer_fixture.h"
+
+namespace {
+
+// A DEVMODE as bytes: dmSize and dmDriverExtra set, a marker in dmDeviceName and a private tail.
+std::vector<BYTE> MakeDevmode(WORD size, WORD extra, BYTE marker) {
+  std::vector<BYTE> dm(size + extra, 0);
+  dm[0] = marker;
+  std::memcpy(dm.data() + 68, &size, 2);
+  std::memcpy(dm.data() + 70, &extra, 2);
+  for (std::size_t i = size; i < dm.size(); ++i) dm[i] = static_cast<BYTE>(marker + i);
+  return dm;
+}
+
+std::vector<BYTE> DevmodeBytes(const DEVMODEW* devmode) {
+  if (!devmode) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, bytes + 68, 2);
+  std::memcpy(&extra, bytes + 70, 2);
+  return std::vector<BYTE>(bytes, bytes + size + extra);
+}
+
+class PrintersTest : public qv::test::PrinterTest {
+ protected:
+  // GetPrinterW through the size query; checks that a buffer one byte short is refused.
+  std::vector<BYTE> Info(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(printer, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buffer(needed, 0xCD);
+    DWORD again = 0;
+    EXPECT_FALSE(GetPrinterW(printer, level, buffer.data(), needed - 1, &again));
+    EXPECT_EQ(again, needed);
+    EXPECT_TRUE(GetPrinterW(printer, level, buffer.data(), needed, &again)) << GetLastError();
+    return buffer;
+  }
+  void SetDevmode(HANDLE printer, DWORD level, std::vector<BYTE>& devmode, BOOL expected = TRUE) {
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+    EXPECT_EQ(SetPrinterW(printer, level, reinterpret_cast<LPBYTE>(&info), 0), expected) << GetLastError();
+  }
+  std::vector<BYTE> Devmode(HANDLE printer, DWORD level) {
+    auto info = Info(printer, level);
+    if (level == 2) return DevmodeBytes(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode);
+    return DevmodeBytes(reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode);
+  }
+};
+
+TEST_F(PrintersTest, OpensByNameWithoutRegardToCaseAndRefusesUnknownNames) {
+  Install(u"Office Printer");
+  HANDLE handle = reinterpret_cast<HANDLE>(1);
+  EXPECT_FALSE(OpenPrinterW(u"No Such Printer", &handle, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_FALSE(OpenPrinterW(u"", &handle, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  ASSERT_TRUE(OpenPrinterW(u"OFFICE printer", &handle, nullptr));
+  auto info = Info(handle, 4);
+  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(info.data())->pPrinterName), u"Office Printer");
+  EXPECT_TRUE(ClosePrinter(handle));
+  EXPECT_FALSE(ClosePrinter(handle));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(handle, 4, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(PrintersTest, AdministratorAccessIsRefusedToOrdinaryUsers) {
+  Install(u"P");
+  struct Case {
+    const char* admin;
+    DWORD access;
+    bool granted;
+  };
+  const Case cases[] = {
+      {"1", PRINTER_ALL_ACCESS, true},          {"1", PRINTER_ACCESS_ADMINISTER, true},
+      {"0", PRINTER_ALL_ACCESS, false},         {"0", PRINTER_ACCESS_ADMINISTER, false},
+      {"0", PRINTER_ACCESS_USE, true},          {"0", PRINTER_READ, true},
+      {"0", 0, true},                           {"0", 0x10000000u /* GENERIC_ALL */, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.admin) + " " + std::to_string(c.access));
+    machine().SetKnob(qv::knob::kAdministrator, c.admin);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, c.access};
+    HANDLE handle = nullptr;
+    EXPECT_EQ(OpenPrinterW(u"P", &handle, &defaults), c.granted ? TRUE : FALSE);
+    if (!c.granted) {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    if (handle) ClosePrinter(handle);
+  }
+  HANDLE handle = nullptr;
+  EXPECT_TRUE(OpenPrinterW(u"P", &handle, nullptr));
+  ClosePrinter(handle);
+}
+
+TEST_F(PrintersTest, InformationLevelsDescribeTheInstalledPrinter) {
+  Install(u"Office");
+  HANDLE printer = Open(u"Office", PRINTER_ACCESS_USE);
+  auto b1 = Info(printer, 1);
+  auto* i1 = reinterpret_cast<PRINTER_INFO_1W*>(b1.data());
+  EXPECT_EQ(std::u16string(i1->pName), u"Office");
+  auto b2 = Info(printer, 2);
+  auto* i2 = reinterpret_cast<PRINTER_INFO_2W*>(b2.data());
+  EXPECT_EQ(i2->pServerName, nullptr);
+  EXPECT_EQ(std::u16string(i2->pPrinterName), u"Office");
+  EXPECT_EQ(std::u16string(i2->pDriverName), u"QV Model 7");
+  EXPECT_EQ(std::u16string(i2->pPortName), u"FILE:");
+  EXPECT_EQ(i2->pDevMode, nullptr);
+  EXPECT_EQ(i2->Attributes & PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_LOCAL);
+  auto b4 = Info(printer, 4);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_4W*>(b4.data())->Attributes, PRINTER_ATTRIBUTE_LOCAL);
+  auto b5 = Info(printer, 5);
+  auto* i5 = reinterpret_cast<PRINTER_INFO_5W*>(b5.data());
+  EXPECT_EQ(std::u16string(i5->pPortName), u"FILE:");
+  EXPECT_EQ(std::u16string(i5->pPrinterName), u"Office");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(printer, 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  ClosePrinter(printer);
+}
+
+TEST_F(PrintersTest, GlobalAndPerUserDevmodesAreKeptApart) {
+  Install(u"Office");
+  HANDLE admin = Open(u"Office");
+  auto global = MakeDevmode(220, 16, 0x11);
+  SetDevmode(admin, 8, global);
+  EXPECT_EQ(Devmode(admin, 8), global);
+  EXPECT_TRUE(Devmode(admin, 9).empty());
+  EXPECT_EQ(Devmode(admin, 2), global);
+
+  machine().SetKnob(qv::knob::kAdministrator, "0");
+  HANDLE user = Open(u"Office", PRINTER_ACCESS_USE);
+  auto own = MakeDevmode(156, 4, 0x22);
+  SetDevmode(user, 9, own);
+  auto refused = MakeDevmode(220, 0, 0x33);
+  SetDevmode(user, 8, refused, FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Devmode(user, 9), own);
+  EXPECT_EQ(Devmode(user, 2), own);
+  EXPECT_EQ(Devmode(user, 8), global);
+
+  machine().SetKnob(qv::knob::kUser, "Another");
+  EXPECT_TRUE(Devmode(user, 9).empty());
+  EXPECT_EQ(Devmode(user, 2), global);
+
+  // DEVMODEs whose size is not plausible are refused and change nothing.
+  for (WORD size : {WORD{0}, WORD{20}, WORD{221}, WORD{0xFFFF}}) {
+    auto bad = MakeDevmode(220, 0, 0x44);
+    std::memcpy(bad.data() + 68, &size, 2);
+    SetDevmode(admin, 8, bad, FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(Devmode(admin, 8), global);
+  ClosePrinter(user);
+  ClosePrinter(admin);
+}
+
+TEST_F(PrintersTest, SetPrinterChangesPortCommentAndAttributesOnlyForAdministrators) {
+  Install(u"Office");
+  HANDLE admin = Open(u"Office");
+  auto b2 = Info(admin, 2);
+  auto info = *reinterpret_cast<PRINTER_INFO_2W*>(b2.data());
+  std::u16string port = u"LPT1:", comment = u"second floor";
+  info.pPortName = port.data();
+  info.pComment = comment.data();
+  info.Attributes |= PRINTER_ATTRIBUTE_RAW_ONLY;
+  ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&info), 0));
+  auto after = Info(admin, 2);
+  auto* i2 = reinterpret_cast<PRINTER_INFO_2W*>(after.data());
+  EXPECT_EQ(std::u16string(i2->pPortName), port);
+  EXPECT_EQ(std::u16string(i2->pComment), comment);
+  EXPECT_EQ(i2->Attributes, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_RAW_ONLY);
+
+  HANDLE user = Open(u"Office", PRINTER_ACCESS_USE);
+  PRINTER_INFO_5W i5{};
+  i5.Attributes = 0;
+  EXPECT_FALSE(SetPrinterW(user, 5, reinterpret_cast<LPBYTE>(&i5), 0));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  auto b5 = Info(user, 5);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_5W*>(b5.data())->Attributes,
+            PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_RAW_ONLY);
+  ClosePrinter(user);
+  ClosePrinter(admin);
+}
+
+TEST_F(PrintersTest, EnumerationListsLocalPrintersInInstallationOrder) {
+  DWORD needed = 0, returned = 7;
+  EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(returned, 0u);
+  for (const char16_t* name : {u"Zulu", u"alpha", u"Mike"}) Install(name);
+  for (DWORD level : {1u, 2u, 4u, 5u}) {
+    SCOPED_TRACE(level);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(returned, 0u);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 3u);
+    std::vector<std::u16string> names;
+    for (DWORD i = 0; i < returned; ++i) {
+      if (level == 1) names.emplace_back(reinterpret_cast<PRINTER_INFO_1W*>(buffer.data())[i].pName);
+      if (level == 2) names.emplace_back(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[i].pPrinterName);
+      if (level == 4) names.emplace_back(reinterpret_cast<PRINTER_INFO_4W*>(buffer.data())[i].pPrinterName);
+      if (level == 5) names.emplace_back(reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())[i].pPrinterName);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Zulu", u"alpha", u"Mike"}));
+  }
+}
+
+TEST_F(PrintersTest, RemovingAPrinterDropsItsDataAndItsHandles) {
+  Install(u"Gone");
+  Install(u"Stays");
+  HANDLE gone = Open(u"Gone");
+  HANDLE stays = Open(u"Stays");
+  const BYTE one[4] = {1, 0, 0, 0};
+  ASSERT_EQ(SetPrinterDataExW(gone, u"PrinterDriverData", u"X", REG_DWORD, one, 4), ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataExW(stays, u"PrinterDriverData", u"X", REG_DWORD, one, 4), ERROR_SUCCESS);
+  EXPECT_EQ(qv::spooler::RemovePrinter(u"GONE"), ERROR_SUCCESS);
+  EXPECT_EQ(qv::spooler::RemovePrinter(u"Gone"), ERROR_INVALID_PRINTER_NAME);
+
+  DWORD needed = 0, type = 0;
+  EXPECT_EQ(GetPrinterDataExW(gone, u"PrinterDriverData", u"X", &type, nullptr, 0, &needed), ERROR_INVALID_HANDLE);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Gone", 0,
+                          KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  HANDLE again = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"Gone", &again, nullptr));
+
+  // A printer installed again under that name starts empty.
+  Install(u"Gone");
+  HANDLE fresh = Open(u"Gone");
+  EXPECT_EQ(GetPrinterDataExW(fresh, u"PrinterDriverData", u"X", &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetPrinterDataExW(stays, u"PrinterDriverData", u"X", &type, nullptr, 0, &needed), ERROR_MORE_DATA);
+  EXPECT_EQ(needed, 4u);
+  ClosePrinter(fresh);
+  ClosePrinter(stays);
+  ClosePrinter(gone);
+}
+
+}  // namespace
