@@ -17,6 +17,8 @@ std::mutex g_mutex;
 std::map<std::uint64_t, Open> g_opens;
 std::uint64_t g_nextTicket = 1;
 
+bool UsesData(DWORD access) { return ReadsData(access) || WritesData(access) || Deletes(access); }
+
 }  // namespace
 
 bool ReadsData(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA); }
@@ -32,8 +34,10 @@ std::optional<Identity> IdentityOf(const std::filesystem::path& hostPath) {
 std::unique_lock<std::mutex> Lock() { return std::unique_lock(g_mutex); }
 
 bool Conflicts(const Identity& file, DWORD access, DWORD share) {
+  // Opens for attributes only take no part in sharing, on either side.
+  if (!UsesData(access)) return false;
   for (const auto& [ticket, open] : g_opens) {
-    if (!(open.file == file)) continue;
+    if (!(open.file == file) || !UsesData(open.access)) continue;
     if (ReadsData(access) && !(open.share & FILE_SHARE_READ)) return true;
     if (WritesData(access) && !(open.share & FILE_SHARE_WRITE)) return true;
     if (Deletes(access) && !(open.share & FILE_SHARE_DELETE)) return true;

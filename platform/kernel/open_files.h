@@ -41,7 +41,7 @@ std::unique_lock<std::mutex> Lock();
 
 // With the lock held: whether an open with this access and sharing conflicts with an open one.
 bool Conflicts(const Identity& file, DWORD access, DWORD share);
-// With the lock held: records an open; answers the ticket that Remove takes.
+// With the lock held: records an open, answering the ticket that Remove (also under the lock) takes.
 std::uint64_t Add(const Identity& file, DWORD access, DWORD share);
 void Remove(std::uint64_t ticket);
 

@@ -4,19 +4,13 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/base/wtext.h"
 #include "platform/machine/machine.h"
 
 namespace qv {
 namespace {
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 // The entry of `dir` named `name`: the exact name when it exists, else the first entry that
 // matches without regard to case, else `name` itself (a file about to be created).
@@ -25,7 +19,7 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& dir, const s
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualsIgnoreCase(Utf8ToUtf16(it->path().filename().string()), name)) return it->path();
+    if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), name)) return it->path();
   }
   return exact;
 }
@@ -33,7 +27,7 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& dir, const s
 }  // namespace
 
 std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view path) {
-  if (path.empty()) {
+  if (path.empty() || !Machine::IsOpen()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
@@ -67,7 +61,8 @@ std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view pat
     return true;
   };
   for (char16_t c : path) {
-    if (c == 0) {
+    // Characters no Windows file name may hold (wildcards are split off by the find functions first).
+    if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*') {
       SetLastError(ERROR_INVALID_NAME);
       return std::nullopt;
     }

@@ -13,8 +13,10 @@ namespace qv {
 inline constexpr std::size_t kMaxPath = 260;  // MAX_PATH, terminator included
 
 // Maps a Windows path of the current machine onto the host file system. Relative paths are taken
-// from "C:\". Returns nullopt (and sets the thread's last error) for an empty or over-long path,
-// another drive than C:, a UNC path, or ".." above the drive root.
+// from "C:\". Returns nullopt (and sets the thread's last error) for an empty or over-long path
+// (ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE), a character no file name may hold
+// (ERROR_INVALID_NAME), another drive than C:, a UNC path (ERROR_BAD_PATHNAME), ".." above the drive
+// root, or when no machine is open.
 std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view windowsPath);
 
 // The Windows path ("C:\...") of a host path inside the machine's drive_c; nullopt outside it.

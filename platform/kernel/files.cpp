@@ -1,0 +1,575 @@
+#include "platform/kernel/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/base/wtext.h"
+#include "platform/kernel/win_path.h"
+
+namespace qv {
+namespace {
+
+constexpr long long kUnixEpochAsFileTime = 116444736000000000LL;  // 1970-01-01 in 100 ns since 1601
+constexpr std::size_t kMaxDirectoryPath = 248;                     // MAX_PATH less room for an 8.3 name
+
+bool IsPinning(const FILETIME* t) { return t && t->dwLowDateTime == 0xFFFFFFFF && t->dwHighDateTime == 0xFFFFFFFF; }
+bool IsZero(const FILETIME* t) { return !t || (t->dwLowDateTime == 0 && t->dwHighDateTime == 0); }
+
+timespec ToTimespec(const FILETIME& time) {
+  long long ns = UnixNanosecondsFromFileTime(time);
+  long long seconds = ns / 1000000000LL, rest = ns % 1000000000LL;
+  if (rest < 0) {
+    rest += 1000000000LL;
+    --seconds;
+  }
+  return timespec{static_cast<time_t>(seconds), static_cast<long>(rest)};
+}
+
+long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+// An open file: the host descriptor and what this handle may do with it.
+class FileObject : public KernelObject {
+ public:
+  FileObject(int fd, std::filesystem::path host, DWORD access, std::uint64_t ticket, bool deleteOnClose)
+      : fd_(fd), host_(std::move(host)), access_(access), ticket_(ticket), deleteOnClose_(deleteOnClose) {}
+  ~FileObject() override {
+    {
+      auto lock = open_files::Lock();
+      open_files::Remove(ticket_);
+    }
+    ::close(fd_);
+    if (deleteOnClose_) ::unlink(host_.c_str());
+  }
+
+  int fd() const { return fd_; }
+  DWORD access() const { return access_; }
+  std::mutex& mutex() { return mutex_; }
+
+  // Times this handle set (or froze) stay put through its later writes.
+  void KeepTimes(std::optional<timespec> access, std::optional<timespec> write) {
+    if (access) keptAccess_ = access;
+    if (write) keptWrite_ = write;
+  }
+  void RestoreKeptTimes() {
+    if (!keptAccess_ && !keptWrite_) return;
+    timespec times[2] = {keptAccess_.value_or(timespec{0, UTIME_OMIT}), keptWrite_.value_or(timespec{0, UTIME_OMIT})};
+    ::futimens(fd_, times);
+  }
+
+ private:
+  int fd_;
+  std::filesystem::path host_;
+  DWORD access_;
+  std::uint64_t ticket_;
+  bool deleteOnClose_;
+  std::mutex mutex_;
+  std::optional<timespec> keptAccess_, keptWrite_;
+};
+
+std::shared_ptr<FileObject> FileFromHandle(HANDLE handle) {
+  auto file = LookupHandleAs<FileObject>(handle);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+// Fails a missing entry with ERROR_PATH_NOT_FOUND when its folder is missing too, as Windows tells them apart.
+DWORD MissingError(const std::filesystem::path& host) {
+  std::error_code ec;
+  return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+HostFileInfo InfoFromStat(int fd, const char* path, const struct stat& st) {
+  HostFileInfo info;
+  if (S_ISDIR(st.st_mode)) {
+    info.attributes = FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    info.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    info.size = static_cast<ULONGLONG>(st.st_size);
+  }
+  if (!(st.st_mode & S_IWUSR)) info.attributes |= FILE_ATTRIBUTE_READONLY;
+  info.lastWrite = FileTimeFromUnixNanoseconds(Nanoseconds(st.st_mtim));
+  info.lastAccess = FileTimeFromUnixNanoseconds(Nanoseconds(st.st_atim));
+  info.creation = info.lastWrite;
+  struct statx sx {};
+  int rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) : ::statx(AT_FDCWD, path, 0, STATX_BTIME, &sx);
+  if (rc == 0 && (sx.stx_mask & STATX_BTIME)) {
+    long long birth = static_cast<long long>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+    info.creation = FileTimeFromUnixNanoseconds(birth);
+  }
+  return info;
+}
+
+bool ReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+}  // namespace
+
+FILETIME FileTimeFromUnixNanoseconds(long long nanoseconds) {
+  long long ticks = nanoseconds / 100 + kUnixEpochAsFileTime;
+  if (ticks < 0) ticks = 0;
+  auto value = static_cast<ULONGLONG>(ticks);
+  return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFF), static_cast<DWORD>(value >> 32)};
+}
+
+long long UnixNanosecondsFromFileTime(const FILETIME& time) {
+  ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  // Times beyond what nanoseconds since 1970 can hold are pinned to the largest one.
+  constexpr ULONGLONG kMaxTicks = static_cast<ULONGLONG>(kUnixEpochAsFileTime) + 9223372036854775807ULL / 100;
+  if (ticks > kMaxTicks) ticks = kMaxTicks;
+  return (static_cast<long long>(ticks) - kUnixEpochAsFileTime) * 100;
+}
+
+DWORD Win32ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? MissingError(host) : Win32ErrorFromErrno(errno));
+    return std::nullopt;
+  }
+  return InfoFromStat(-1, host.c_str(), st);
+}
+
+}  // namespace qv
+
+using qv::FileFromHandle;
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  if (!lpFileName || hTemplateFile || (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) || dwCreationDisposition < CREATE_NEW ||
+      dwCreationDisposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  namespace of = qv::open_files;
+  const bool writes = of::WritesData(dwDesiredAccess);
+  const bool deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  if (dwCreationDisposition == TRUNCATE_EXISTING && !writes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Deleting on close is a delete access of its own, checked against the other opens' sharing.
+  const DWORD access = dwDesiredAccess | (deleteOnClose ? DELETE : 0);
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  if (!host) return INVALID_HANDLE_VALUE;
+
+  auto lock = of::Lock();
+  struct stat st {};
+  const bool exists = ::stat(host->c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (exists) {
+    if (dwCreationDisposition == CREATE_NEW) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+    if (S_ISDIR(st.st_mode) || (qv::ReadOnly(st) && (writes || truncates || deleteOnClose))) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    of::Identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (of::Conflicts(id, access | (truncates ? GENERIC_WRITE : 0), dwShareMode)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
+    SetLastError(qv::MissingError(*host));
+    return INVALID_HANDLE_VALUE;
+  }
+
+  int flags = O_CLOEXEC;
+  if (writes && of::ReadsData(dwDesiredAccess)) {
+    flags |= O_RDWR;
+  } else if (writes) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+  if (!exists) flags |= O_CREAT | O_EXCL;
+  if (exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING)) {
+    // Truncating needs a writable descriptor even when the handle only reads.
+    if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+    flags |= O_TRUNC;
+  }
+  mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  int fd = ::open(host->c_str(), flags, mode);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? qv::MissingError(*host) : qv::Win32ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat opened {};
+  ::fstat(fd, &opened);
+  of::Identity id{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
+  std::uint64_t ticket = of::Add(id, access, dwShareMode);
+  auto file = std::make_shared<qv::FileObject>(fd, *host, access, ticket, deleteOnClose);
+  lock.unlock();
+
+  HANDLE handle = qv::RegisterHandle(file);
+  if (!handle) return INVALID_HANDLE_VALUE;  // the object closes itself
+  const bool alwaysOnExisting =
+      exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
+  SetLastError(alwaysOnExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (lpOverlapped || (!lpBuffer && nNumberOfBytesToRead > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!qv::open_files::ReadsData(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::lock_guard guard(file->mutex());
+  DWORD total = 0;
+  while (total < nNumberOfBytesToRead) {
+    ssize_t n = ::read(file->fd(), static_cast<BYTE*>(lpBuffer) + total, nNumberOfBytesToRead - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(qv::Win32ErrorFromErrno(errno));
+      if (lpNumberOfBytesRead) *lpNumberOfBytesRead = total;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes
+    total += static_cast<DWORD>(n);
+  }
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (lpOverlapped || (!lpBuffer && nNumberOfBytesToWrite > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!qv::open_files::WritesData(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::lock_guard guard(file->mutex());
+  DWORD total = 0;
+  BOOL ok = TRUE;
+  while (total < nNumberOfBytesToWrite) {
+    ssize_t n = ::write(file->fd(), static_cast<const BYTE*>(lpBuffer) + total, nNumberOfBytesToWrite - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastError(n < 0 ? qv::Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
+      ok = FALSE;
+      break;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  file->RestoreKeptTimes();
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = total;
+  return ok;
+}
+
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                      DWORD dwMoveMethod) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (dwMoveMethod > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard guard(file->mutex());
+  off_t origin = 0;
+  if (dwMoveMethod == FILE_CURRENT) origin = ::lseek(file->fd(), 0, SEEK_CUR);
+  if (dwMoveMethod == FILE_END) {
+    struct stat st {};
+    ::fstat(file->fd(), &st);
+    origin = st.st_size;
+  }
+  long long target = 0;
+  if (__builtin_add_overflow(static_cast<long long>(origin), liDistanceToMove.QuadPart, &target) || target < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return FALSE;
+  }
+  if (::lseek(file->fd(), static_cast<off_t>(target), SEEK_SET) < 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (lpNewFilePointer) lpNewFilePointer->QuadPart = target;
+  SetLastError(NO_ERROR);
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  LARGE_INTEGER distance;
+  if (lpDistanceToMoveHigh) {
+    distance.LowPart = static_cast<DWORD>(lDistanceToMove);
+    distance.HighPart = *lpDistanceToMoveHigh;
+  } else {
+    distance.QuadPart = lDistanceToMove;  // the low part alone is a signed 32-bit distance
+  }
+  LARGE_INTEGER position;
+  if (!SetFilePointerEx(hFile, distance, &position, dwMoveMethod)) return INVALID_SET_FILE_POINTER;
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = position.HighPart;
+  return position.LowPart;
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (!lpFileSize) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st {};
+  if (::fstat(file->fd(), &st) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  lpFileSize->QuadPart = st.st_size;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(hFile, &size)) return INVALID_FILE_SIZE;
+  if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size.HighPart);
+  SetLastError(NO_ERROR);
+  return size.LowPart;
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (!qv::open_files::WritesData(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::lock_guard guard(file->mutex());
+  off_t position = ::lseek(file->fd(), 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(file->fd(), position) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  file->RestoreKeptTimes();
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (!qv::open_files::WritesData(file->access())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::fsync(file->fd()) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  struct stat st {};
+  if (::fstat(file->fd(), &st) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  qv::HostFileInfo info = qv::InfoFromStat(file->fd(), nullptr, st);
+  if (lpCreationTime) *lpCreationTime = info.creation;
+  if (lpLastAccessTime) *lpLastAccessTime = info.lastAccess;
+  if (lpLastWriteTime) *lpLastWriteTime = info.lastWrite;
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
+                 const FILETIME* lpLastWriteTime) {
+  auto file = FileFromHandle(hFile);
+  if (!file) return FALSE;
+  if (!(file->access() & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_ATTRIBUTES))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::lock_guard guard(file->mutex());
+  struct stat st {};
+  if (::fstat(file->fd(), &st) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (!qv::IsZero(lpCreationTime) && !qv::IsPinning(lpCreationTime)) {
+    FILETIME current = qv::InfoFromStat(file->fd(), nullptr, st).creation;
+    if (current.dwLowDateTime != lpCreationTime->dwLowDateTime ||
+        current.dwHighDateTime != lpCreationTime->dwHighDateTime) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+  }
+  std::optional<timespec> access, write;
+  if (qv::IsPinning(lpLastAccessTime)) access = st.st_atim;
+  else if (!qv::IsZero(lpLastAccessTime)) access = qv::ToTimespec(*lpLastAccessTime);
+  if (qv::IsPinning(lpLastWriteTime)) write = st.st_mtim;
+  else if (!qv::IsZero(lpLastWriteTime)) write = qv::ToTimespec(*lpLastWriteTime);
+  if (!access && !write) return TRUE;
+  timespec times[2] = {access.value_or(timespec{0, UTIME_OMIT}), write.value_or(timespec{0, UTIME_OMIT})};
+  if (::futimens(file->fd(), times) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  file->KeepTimes(access, write);
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  if (!host) return FALSE;
+  auto lock = qv::open_files::Lock();
+  struct stat st {};
+  if (::lstat(host->c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? qv::MissingError(*host) : qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode) || qv::ReadOnly(st)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  qv::open_files::Identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (qv::open_files::Conflicts(id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::unlink(host->c_str()) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  if (!lpPathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string_view path(lpPathName, qv::WLen(lpPathName));
+  if (path.size() >= qv::kMaxDirectoryPath) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(path);
+  if (!host) return FALSE;
+  if (::mkdir(host->c_str(), 0777) != 0) {
+    int error = errno;
+    SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : error == ENOENT ? ERROR_PATH_NOT_FOUND : qv::Win32ErrorFromErrno(error));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+  if (!lpPathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpPathName, qv::WLen(lpPathName)));
+  if (!host) return FALSE;
+  if (*host == qv::HostPathFromWindows(u"C:\\")) {  // the drive's root is not removed
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::rmdir(host->c_str()) != 0) {
+    int error = errno;
+    SetLastError(error == ENOENT ? qv::MissingError(*host) : error == ENOTDIR ? ERROR_DIRECTORY : qv::Win32ErrorFromErrno(error));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  if (!host) return INVALID_FILE_ATTRIBUTES;
+  auto info = qv::StatHostFile(*host);
+  return info ? info->attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  if (!lpFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (dwFileAttributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  if (!host) return FALSE;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? qv::MissingError(*host) : qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
+  if (::chmod(host->c_str(), mode) != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
+  if (!lpFileName || !lpFileInformation || fInfoLevelId != GetFileExInfoStandard) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  if (!host) return FALSE;
+  auto info = qv::StatHostFile(*host);
+  if (!info) return FALSE;
+  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+  data->dwFileAttributes = info->attributes;
+  data->ftCreationTime = info->creation;
+  data->ftLastAccessTime = info->lastAccess;
+  data->ftLastWriteTime = info->lastWrite;
+  data->nFileSizeHigh = static_cast<DWORD>(info->size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(info->size & 0xFFFFFFFF);
+  return TRUE;
+}

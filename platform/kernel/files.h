@@ -1,0 +1,139 @@
+// Files and folders through Windows paths on the machine's drive C (see win_path.h): open with access
+// and sharing, read, write, seek, size, times, attributes, delete, folders. File handles live in the
+// kernel handle table and are closed with CloseHandle.
+//
+// Attributes: a folder is FILE_ATTRIBUTE_DIRECTORY; a file is FILE_ATTRIBUTE_ARCHIVE, as Windows marks
+// every file it writes. FILE_ATTRIBUTE_READONLY is kept as the host file's owner-write permission and
+// is honoured: such a file cannot be opened for writing, truncated or deleted. Other attributes cannot
+// be kept here and are refused by SetFileAttributesW (ERROR_NOT_SUPPORTED).
+// Times: the last-write and last-access times are the host file's; the creation time is the host's
+// birth time where the file system keeps one, else the last-write time, and cannot be changed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/base/win_types.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/kernel_errors.h"
+#include "platform/kernel/open_files.h"
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  LONGLONG QuadPart;
+};
+static_assert(sizeof(LARGE_INTEGER) == 8);
+using PLARGE_INTEGER = LARGE_INTEGER*;
+using PLONG = LONG*;
+using LPFILETIME = FILETIME*;
+// Overlapped (asynchronous) input and output is not offered; the pointer must be null.
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
+inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+inline constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
+inline constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000;
+inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
+inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
+inline constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
+
+inline constexpr DWORD FILE_BEGIN = 0;
+inline constexpr DWORD FILE_CURRENT = 1;
+inline constexpr DWORD FILE_END = 2;
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Fails with INVALID_HANDLE_VALUE and: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (no such folder),
+// ERROR_FILE_EXISTS (CREATE_NEW), ERROR_ACCESS_DENIED (a folder, or writing a read-only file),
+// ERROR_SHARING_VIOLATION (an open handle of this process does not share the access asked for, or this
+// open would not share what an open handle uses), ERROR_FILENAME_EXCED_RANGE (a path of MAX_PATH
+// characters or more), ERROR_INVALID_NAME, ERROR_INVALID_PARAMETER (an unknown disposition, overlapped
+// input and output, a template file). CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
+// the last error ERROR_ALREADY_EXISTS, otherwise 0. FILE_FLAG_DELETE_ON_CLOSE deletes the file when
+// the handle is closed.
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped);
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped);
+// A position before the start fails with ERROR_NEGATIVE_SEEK. On success the last error is NO_ERROR, so a
+// low part of 0xFFFFFFFF can be told from a failure.
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                      DWORD dwMoveMethod);
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+BOOL SetEndOfFile(HANDLE hFile);
+BOOL FlushFileBuffers(HANDLE hFile);
+
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
+// Null or zero times stay; all bits set (0xFFFFFFFF both halves) keeps the time from changing through
+// later writes on this handle. A time set here is not moved by later writes on this handle either, as
+// Windows does. A creation time can only be "set" to the one the file has (else ERROR_NOT_SUPPORTED).
+BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
+                 const FILETIME* lpLastWriteTime);
+
+BOOL DeleteFileW(LPCWSTR lpFileName);
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+BOOL RemoveDirectoryW(LPCWSTR lpPathName);
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName);
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
+static_assert(offsetof(WIN32_FILE_ATTRIBUTE_DATA, ftLastWriteTime) == 20);
+static_assert(offsetof(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow) == 32);
+using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
+
+namespace qv {
+
+// What the file functions know of a file or folder on the host.
+struct HostFileInfo {
+  DWORD attributes = 0;
+  FILETIME creation{}, lastAccess{}, lastWrite{};
+  ULONGLONG size = 0;
+};
+// nullopt (and ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND) when nothing is there.
+std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host);
+
+// FILETIME (100 ns since 1601) and host time (ns since 1970).
+FILETIME FileTimeFromUnixNanoseconds(long long nanoseconds);
+long long UnixNanosecondsFromFileTime(const FILETIME& time);
+
+// The last error for a failed host call (errno).
+DWORD Win32ErrorFromErrno(int error);
+
+}  // namespace qv

@@ -1,0 +1,366 @@
+#include "platform/kernel/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/kernel/find_file.h"
+#include "platform/kernel/profile.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+class FilesTest : public qv::test::MachineTest {
+ protected:
+  std::filesystem::path Host(const std::string& relative) { return machine().DriveC() / relative; }
+  void Put(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(Host(relative).parent_path());
+    std::ofstream(Host(relative), std::ios::binary) << bytes;
+  }
+  std::string Bytes(const std::string& relative) {
+    std::ifstream in(Host(relative), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  static HANDLE Open(const char16_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
+    return CreateFileW(path, access, share, nullptr, disposition, flags ? flags : FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  static std::string ReadAll(HANDLE h) {
+    char buffer[256];
+    DWORD n = 0;
+    SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof(buffer), &n, nullptr));
+    return std::string(buffer, n);
+  }
+};
+
+constexpr const char16_t* kFile = u"C:\\Work\\data.bin";
+
+TEST_F(FilesTest, DispositionsCreateTruncateOrRefuse) {
+  struct Case {
+    DWORD disposition;
+    bool exists;
+    bool opens;
+    DWORD error;  // last error after the call
+    std::string content;
+  } cases[] = {
+      {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+      {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+      {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+      {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "<none>"},
+      {OPEN_EXISTING, true, true, ERROR_SUCCESS, "old"},
+      {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+      {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "<none>"},
+      {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+  };
+  std::filesystem::create_directories(Host("Work"));
+  for (const auto& c : cases) {
+    std::filesystem::remove(Host("Work/data.bin"));
+    if (c.exists) Put("Work/data.bin", "old");
+    SetLastError(12345);
+    HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+    EXPECT_EQ(GetLastError(), c.error) << c.disposition << " " << c.exists;
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.disposition << " " << c.exists;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    std::string content = std::filesystem::exists(Host("Work/data.bin")) ? Bytes("Work/data.bin") : "<none>";
+    EXPECT_EQ(content, c.content) << c.disposition << " " << c.exists;
+  }
+  // A missing folder is told apart from a missing file.
+  EXPECT_EQ(Open(u"C:\\NoFolder\\x.bin", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Open(u"C:\\NoFolder\\x.bin", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Open(u"C:\\Work", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(qv::OpenHandleCount(), 0u);
+}
+
+TEST_F(FilesTest, SecondOpenMustBeSharedByTheFirstAndShareWhatTheFirstUses) {
+  struct Case {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens;
+  } cases[] = {
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+      {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},
+      {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_READ, true},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_WRITE, false},  // must share read
+      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},                     // must share write
+      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {GENERIC_WRITE, FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_WRITE, true},
+      {0, 0, GENERIC_READ | GENERIC_WRITE, 0, true},  // an attribute-only open conflicts with nothing
+      {GENERIC_READ, FILE_SHARE_READ, DELETE, FILE_SHARE_READ, false},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE, FILE_SHARE_READ, true},
+  };
+  Put("Work/data.bin", "x");
+  for (const auto& c : cases) {
+    HANDLE first = Open(kFile, c.access1, c.share1, OPEN_EXISTING);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    // Another spelling of the same file is the same file.
+    HANDLE second = Open(u"c:\\WORK\\Data.Bin", c.access2, c.share2, OPEN_EXISTING);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens)
+        << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
+    if (second != INVALID_HANDLE_VALUE) {
+      CloseHandle(second);
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    CloseHandle(first);
+    // Once the first handle is closed nothing stands in the way.
+    second = Open(kFile, c.access2, c.share2, OPEN_EXISTING);
+    EXPECT_NE(second, INVALID_HANDLE_VALUE);
+    CloseHandle(second);
+  }
+}
+
+TEST_F(FilesTest, OpenHandlesGuardDeletingTruncatingAndProfileAccess) {
+  Put("Work/data.bin", "[S]\r\nk=v\r\n");
+  HANDLE h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(Open(kFile, GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);  // would truncate
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"w", kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  WCHAR value[8];
+  GetPrivateProfileStringW(u"S", u"k", u"", value, 8, kFile);
+  EXPECT_EQ(std::u16string(value), u"v");  // reading is shared
+  CloseHandle(h);
+
+  h = Open(kFile, GENERIC_READ, 0, OPEN_EXISTING);
+  GetPrivateProfileStringW(u"S", u"k", u"none", value, 8, kFile);
+  EXPECT_EQ(std::u16string(value), u"none");
+  CloseHandle(h);
+
+  h = Open(kFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+  EXPECT_TRUE(DeleteFileW(kFile));
+  EXPECT_EQ(ReadAll(h), "[S]\r\nk=v\r\n");  // the open handle still reads
+  CloseHandle(h);
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {
+  std::filesystem::create_directories(Host("Work"));
+  HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  char buffer[16] = {};
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof(buffer), &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "world");
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof(buffer), &n, nullptr));  // at the end: success, no bytes
+  EXPECT_EQ(n, 0u);
+
+  EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 11u);  // the failed move left the position
+
+  // Beyond the end: writing fills the gap with zeros.
+  EXPECT_EQ(SetFilePointer(h, 13, nullptr, FILE_BEGIN), 13u);
+  ASSERT_TRUE(WriteFile(h, "!", 1, &n, nullptr));
+  EXPECT_EQ(ReadAll(h), std::string("hello world\0\0!", 14));
+
+  SetFilePointer(h, 5, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(h));
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, 5);
+  EXPECT_TRUE(FlushFileBuffers(h));
+
+  // Past 4 GiB the high part carries the rest (a sparse file on the host).
+  LARGE_INTEGER far{};
+  far.QuadPart = (1LL << 32) + 7;
+  ASSERT_TRUE(SetFilePointerEx(h, far, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(h));
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(h, &high), 7u);
+  EXPECT_EQ(high, 1u);
+  LONG moveHigh = 0;
+  EXPECT_EQ(SetFilePointer(h, 0, &moveHigh, FILE_END), 7u);
+  EXPECT_EQ(moveHigh, 1);
+  CloseHandle(h);
+
+  // Each handle does only what it was opened for.
+  h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(SetEndOfFile(h));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+  h = Open(kFile, GENERIC_WRITE, 0, TRUNCATE_EXISTING);
+  EXPECT_FALSE(ReadFile(h, buffer, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+
+  // A closed handle is no handle.
+  EXPECT_FALSE(ReadFile(h, buffer, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, WriteCanPutTheLastWriteTimeBack) {
+  Put("Work/data.bin", "before");
+  FILETIME noted{};
+  {
+    FILETIME old{};
+    old.dwHighDateTime = 0x01D00000;  // a day in 2014
+    HANDLE h = Open(kFile, GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(kFile, GetFileExInfoStandard, &data));
+    noted = data.ftLastWriteTime;
+    EXPECT_EQ(noted.dwHighDateTime, old.dwHighDateTime);
+    EXPECT_EQ(noted.dwLowDateTime, old.dwLowDateTime);
+  }
+  HANDLE h = Open(kFile, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "after", 5, &n, nullptr));
+  FILETIME now{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &now));
+  EXPECT_GT(now.dwHighDateTime, noted.dwHighDateTime);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &noted));
+  ASSERT_TRUE(WriteFile(h, "!", 1, &n, nullptr));  // later writes on this handle keep the time set
+  CloseHandle(h);
+
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW(kFile, GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, noted.dwHighDateTime);
+  EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, noted.dwLowDateTime);
+  EXPECT_EQ(data.nFileSizeLow, 6u);
+  EXPECT_EQ(Bytes("Work/data.bin"), "after!");
+
+  // Only a handle with write access may set times; the creation time cannot be moved.
+  h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &noted));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+  h = Open(kFile, GENERIC_WRITE, 0, OPEN_EXISTING);
+  FILETIME created{};
+  ASSERT_TRUE(GetFileTime(h, &created, nullptr, nullptr));
+  EXPECT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
+  EXPECT_FALSE(SetFileTime(h, &noted, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  CloseHandle(h);
+}
+
+TEST_F(FilesTest, ReadOnlyAttributeIsHonoured) {
+  Put("Work/data.bin", "keep");
+  EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Work"), FILE_ATTRIBUTE_DIRECTORY);
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+
+  EXPECT_EQ(Open(kFile, GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open(kFile, GENERIC_READ, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  HANDLE h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_EQ(ReadAll(h), "keep");
+  CloseHandle(h);
+
+  EXPECT_FALSE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFileW(kFile));
+
+  // A file created read-only is writable through the handle that created it.
+  h = Open(kFile, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_READONLY);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "new", 3, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(GetFileAttributesW(kFile) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Work\\missing"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, DeleteOnCloseRemovesTheFile) {
+  std::filesystem::create_directories(Host("Work"));
+  HANDLE h = Open(kFile, GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(std::filesystem::exists(Host("Work/data.bin")));
+  CloseHandle(h);
+  EXPECT_FALSE(std::filesystem::exists(Host("Work/data.bin")));
+}
+
+TEST_F(FilesTest, FoldersAreMadeAndRemoved) {
+  EXPECT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"c:\\work", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\Missing\\Child", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  Put("Work/data.bin", "x");
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\Work"));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(RemoveDirectoryW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_FALSE(DeleteFileW(u"C:\\Work"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(DeleteFileW(kFile));
+  EXPECT_TRUE(RemoveDirectoryW(u"C:\\WORK"));
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\Work"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, OverLongAndMalformedPathsFailWithAClearError) {
+  static const std::u16string longPath = u"C:\\" + std::u16string(300, u'a');
+  static const std::u16string longFolder = u"C:\\" + std::u16string(250, u'b');
+  struct Case {
+    const char* what;
+    bool (*fails)();
+    DWORD error;
+  } cases[] = {
+      {"open", [] { return Open(longPath.c_str(), GENERIC_READ, 0, OPEN_ALWAYS) == INVALID_HANDLE_VALUE; },
+       ERROR_FILENAME_EXCED_RANGE},
+      {"delete", [] { return !DeleteFileW(longPath.c_str()); }, ERROR_FILENAME_EXCED_RANGE},
+      {"attributes", [] { return GetFileAttributesW(longPath.c_str()) == INVALID_FILE_ATTRIBUTES; },
+       ERROR_FILENAME_EXCED_RANGE},
+      {"attributes ex",
+       [] {
+         WIN32_FILE_ATTRIBUTE_DATA data;
+         return !GetFileAttributesExW(longPath.c_str(), GetFileExInfoStandard, &data);
+       },
+       ERROR_FILENAME_EXCED_RANGE},
+      {"folder", [] { return !CreateDirectoryW(longFolder.c_str(), nullptr); }, ERROR_FILENAME_EXCED_RANGE},
+      {"find",
+       [] {
+         WIN32_FIND_DATAW find;
+         return FindFirstFileW(longPath.c_str(), &find) == INVALID_HANDLE_VALUE;
+       },
+       ERROR_FILENAME_EXCED_RANGE},
+      {"bad character", [] { return Open(u"C:\\Work\\a|b", GENERIC_WRITE, 0, CREATE_ALWAYS) == INVALID_HANDLE_VALUE; },
+       ERROR_INVALID_NAME},
+      {"other drive", [] { return Open(u"D:\\x", GENERIC_READ, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+       ERROR_PATH_NOT_FOUND},
+      {"network share", [] { return Open(u"\\\\srv\\share\\x", GENERIC_READ, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+       ERROR_BAD_PATHNAME},
+      {"overlapped",
+       [] { return Open(kFile, GENERIC_READ, 0, OPEN_ALWAYS, FILE_FLAG_OVERLAPPED) == INVALID_HANDLE_VALUE; },
+       ERROR_INVALID_PARAMETER},
+      {"disposition", [] { return Open(kFile, GENERIC_READ, 0, 9) == INVALID_HANDLE_VALUE; }, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_TRUE(c.fails()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  EXPECT_EQ(qv::OpenHandleCount(), 0u);
+}
+
+}  // namespace
