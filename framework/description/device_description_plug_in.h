@@ -12,16 +12,7 @@
 
 #include "framework/description/dxd_image.h"
 #include "platform/base/win_types.h"
-#if __has_include("platform/kernel/sync.h")
 #include "platform/kernel/sync.h"
-#else
-#include <mutex>
-struct CRITICAL_SECTION { std::recursive_mutex m; };
-inline void InitializeCriticalSection(CRITICAL_SECTION*) {}
-inline void DeleteCriticalSection(CRITICAL_SECTION*) {}
-inline void EnterCriticalSection(CRITICAL_SECTION* s) { s->m.lock(); }
-inline void LeaveCriticalSection(CRITICAL_SECTION* s) { s->m.unlock(); }
-#endif
 
 // {reserved word 0, node index}; index 0 names no node. A null parent pointer means the top level.
 struct DxdNodeHandle {

@@ -9,6 +9,8 @@
 
 #include "framework/description/dxd_tree.h"
 #include "framework/description/qv_file.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 
 namespace {
 
@@ -300,11 +302,20 @@ namespace {
 // No cache file of a real description comes near this; a bigger file is not read into memory.
 constexpr DWORD kMaxImageFileSize = 512u << 20;
 
-#if __has_include("platform/kernel/files.h")
-#else
-bool GetLastWriteTime(const std::u16string&, FILETIME*) { return false; }
-void SetLastWriteTime(const std::u16string&, const FILETIME&) {}
-#endif
+bool GetLastWriteTime(const std::u16string& path, FILETIME* time) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  *time = data.ftLastWriteTime;
+  return true;
+}
+
+void SetLastWriteTime(const std::u16string& path, const FILETIME& time) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetFileTime(file, nullptr, nullptr, &time);
+  CloseHandle(file);
+}
 }  // namespace
 
 CDxdImage::CDxdImage(std::u16string_view path) : header_(EmptyHeader()) {

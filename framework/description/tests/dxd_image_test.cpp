@@ -9,6 +9,8 @@
 #include "framework/description/dxd_tree.h"
 #include "framework/description/qv_file.h"
 #include "framework/description/tests/dxd_image_support.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -221,18 +223,40 @@ TEST_F(DxdImageFileTest, ReadsMissingShortOrTruncatedFilesAsEmpty) {
   EXPECT_TRUE(CDxdImage(path).IsEmpty());
 }
 
+TEST_F(DxdImageFileTest, RewritingCacheFileKeepsItsLastWriteTime) {
+  CDxdImage image = PackText(kTiny);
+  const std::u16string path = u"C:\\Windows\\Temp\\kept.dxdc";
+  ASSERT_TRUE(image.Save(path, 1));
+  // Give the file an old time, so that a write that forgot to restore it would show.
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const FILETIME old{0x89ABCDEFu, 0x01C00000u};
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+  CloseHandle(file);
+
+  CDxdImage other = PackText("*A: longer value\n");
+  ASSERT_TRUE(other.Save(path, 2));
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(after.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_EQ(after.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(CDxdImage(path).Header().cacheKey, 2u);
+  EXPECT_EQ(after.nFileSizeLow, other.Bytes().size());
+}
+
 TEST_F(DxdImageFileTest, MergesPackedImageFoundAmongDescriptionFiles) {
   // A packed file of the set is merged like text: the later text file adds to its feature.
   CDxdImage image = PackText("*Feature: Duplex\n{\n*Option: Off\n}\n*Model: M1\n");
-  ASSERT_TRUE(image.Save(u"C:\\drv\\base.dxdb", 5));
+  ASSERT_TRUE(image.Save(u"C:\\Windows\\Temp\\base.dxdb", 5));
   CQvFile file;
   const std::string text = "*Feature: Duplex\n{\n*Option: On\n}\n*Model: M2\n";
-  ASSERT_TRUE(file.Open(u"C:\\drv\\more.dxdt", CQvFile::kModeWrite));
+  ASSERT_TRUE(file.Open(u"C:\\Windows\\Temp\\more.dxdt", CQvFile::kModeWrite));
   ASSERT_EQ(file.Write(text.data(), static_cast<DWORD>(text.size())), text.size());
   file.Close();
 
-  CDxdTree tree(u"C:\\drv\\base.dxdb");
-  tree.LoadFile(u"C:\\drv\\more.dxdt");
+  CDxdTree tree(u"C:\\Windows\\Temp\\base.dxdb");
+  tree.LoadFile(u"C:\\Windows\\Temp\\more.dxdt");
   const auto merged = CDxdImage(tree.GetRoot());
   const auto expected = PackText("*Feature: Duplex\n{\n*Option: Off\n*Option: On\n}\n*Model: M2\n");
   EXPECT_TRUE(std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(),
