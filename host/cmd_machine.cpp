@@ -1,15 +1,152 @@
-// machine init | show
+// machine init | show | set KEY=VALUE
+#include <charconv>
+#include <functional>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "host/command_registry.h"
+#include "platform/base/utf.h"
+#include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/user/recorder.h"
 
 namespace {
 
+bool IsNumber(std::string_view text, long long min, long long max) {
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value >= min && value <= max;
+}
+
+bool OneOf(std::string_view text, std::initializer_list<std::string_view> choices) {
+  for (auto choice : choices)
+    if (text == choice) return true;
+  return false;
+}
+
+// A user or computer name: no control characters nor \ / : * ? " < > |, at most `max` characters.
+bool IsName(std::string_view text, std::size_t max) {
+  std::u16string name;
+  if (!qv::TryUtf8ToUtf16(text, name) || name.empty() || name.size() > max) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS.mmm" with each field in range.
+bool IsFixedTime(std::string_view text) {
+  if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.')
+    return false;
+  return IsNumber(text.substr(0, 4), 1601, 30827) && IsNumber(text.substr(5, 2), 1, 12) &&
+         IsNumber(text.substr(8, 2), 1, 31) && IsNumber(text.substr(11, 2), 0, 23) &&
+         IsNumber(text.substr(14, 2), 0, 59) && IsNumber(text.substr(17, 2), 0, 59) &&
+         IsNumber(text.substr(20, 3), 0, 999);
+}
+
+bool IsVersion(std::string_view text) {
+  std::size_t first = text.find('.');
+  std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
+  if (second == std::string_view::npos) return false;
+  return IsNumber(text.substr(0, first), 0, 255) && IsNumber(text.substr(first + 1, second - first - 1), 0, 255) &&
+         IsNumber(text.substr(second + 1), 0, 65535);
+}
+
+bool IsScript(std::string_view text) {
+  std::size_t start = 0;
+  if (text.empty()) return true;
+  for (;;) {
+    std::size_t end = text.find(',', start);
+    if (!qv::user::Recorder::ParseAnswer(text.substr(start, end == std::string_view::npos ? end : end - start)))
+      return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+struct KnobSpec {
+  std::string name;
+  std::string defaultValue;
+  std::string format;  // what a valid value looks like, for the error text
+  std::function<bool(std::string_view)> valid;
+};
+
+const std::vector<KnobSpec>& Knobs() {
+  using namespace qv::knob;
+  static const std::vector<KnobSpec> knobs = {
+      {kClock, "real", "\"real\" or YYYY-MM-DDTHH:MM:SS.mmm (UTC)",
+       [](std::string_view v) { return v == "real" || IsFixedTime(v); }},
+      {kClockStep, "0", "milliseconds, 0 .. 86400000", [](std::string_view v) { return IsNumber(v, 0, 86400000); }},
+      {kUser, "User", "a user name of at most 256 characters", [](std::string_view v) { return IsName(v, 256); }},
+      {kComputer, "QVPC", "a computer name of at most 15 characters", [](std::string_view v) { return IsName(v, 15); }},
+      {kAdministrator, "1", "0 or 1", [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {kAnsiCodePage, "1252", "a code page number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
+      {kWindowsVersion, "6.1.7601", "major.minor.build", IsVersion},
+      {kServicePack, "1", "0 .. 255", [](std::string_view v) { return IsNumber(v, 0, 255); }},
+      {kProductType, "workstation", "workstation or server",
+       [](std::string_view v) { return OneOf(v, {"workstation", "server"}); }},
+      {kProcessor, "x86", "x86 or amd64", [](std::string_view v) { return OneOf(v, {"x86", "amd64"}); }},
+      {kUserLocale, "1033", "an LCID, 1 .. 65535", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
+      {"locale.LOCALE_ICOUNTRY", "1", "a country code", [](std::string_view v) { return IsNumber(v, 0, 99999); }},
+      {"locale.LOCALE_IMEASURE", "1", "0 (metric) or 1 (U.S.)", [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {"locale.LOCALE_SDECIMAL", ".", "1 to 3 characters",
+       [](std::string_view v) {
+         std::u16string text;
+         return qv::TryUtf8ToUtf16(v, text) && !text.empty() && text.size() <= 3;
+       }},
+      {"locale.LOCALE_IDATE", "0", "0, 1 or 2", [](std::string_view v) { return OneOf(v, {"0", "1", "2"}); }},
+      {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
+      {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
+      {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
+  };
+  return knobs;
+}
+
+const KnobSpec* FindKnob(std::string_view name) {
+  for (const auto& knob : Knobs())
+    if (knob.name == name) return &knob;
+  return nullptr;
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* machine = app.add_subcommand("machine", "machine root and its knobs")->require_subcommand(1);
-  machine->add_subcommand("init", "create the machine root")->callback([] {
+  machine->add_subcommand("init", "create the machine root and print its folder")->callback([] {
     std::cout << qv::Machine::Current().Root().string() << "\n";
+  });
+  machine->add_subcommand("show", "print every knob as KEY=VALUE with its effective value")->callback([] {
+    auto& m = qv::Machine::Current();
+    for (const auto& knob : Knobs()) {
+      auto value = m.Knob(knob.name);
+      // A stored value that is not valid is ignored by its reader, so the default is in effect.
+      std::cout << knob.name << "=" << (value && knob.valid(*value) ? *value : knob.defaultValue) << "\n";
+    }
+  });
+  static std::vector<std::string> assignments;
+  auto* set = machine->add_subcommand("set", "set knobs: KEY=VALUE ... (an empty VALUE restores the default)");
+  set->add_option("assignment", assignments, "KEY=VALUE")->required();
+  set->callback([] {
+    // Check every assignment before changing anything.
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (const auto& assignment : assignments) {
+      std::size_t eq = assignment.find('=');
+      if (eq == std::string::npos) throw qvhost::CommandError{"expected KEY=VALUE, got \"" + assignment + "\""};
+      std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+      const KnobSpec* knob = FindKnob(key);
+      if (!knob) throw qvhost::CommandError{"unknown knob \"" + key + "\" (see: qvhost machine show)"};
+      if (!value.empty() && !knob->valid(value))
+        throw qvhost::CommandError{"bad value \"" + value + "\" for " + key + ": expected " + knob->format};
+      changes.emplace_back(key, value);
+    }
+    auto& m = qv::Machine::Current();
+    qv::Transaction tx(m.Db());
+    for (const auto& [key, value] : changes) {
+      if (value.empty())
+        m.ClearKnob(key);
+      else
+        m.SetKnob(key, value);
+    }
+    tx.Commit();
   });
 });
 

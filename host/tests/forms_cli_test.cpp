@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/spooler/forms.h"
+
+namespace {
+
+using qvhost::test::Lines;
+using FormsCliTest = qvhost::test::CliTest;
+
+TEST_F(FormsCliTest, ListStartsWithThePredefinedFormsInPaperNumberOrder) {
+  auto list = Run({"forms", "list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  auto lines = Lines(list.out);
+  ASSERT_EQ(lines.size(), 118u);
+  EXPECT_EQ(lines[0], "1\tLetter\t215900\t279400\t0\t0\t215900\t279400\tbuiltin");
+  EXPECT_EQ(lines[8], "9\tA4\t210000\t297000\t0\t0\t210000\t297000\tbuiltin");
+  EXPECT_EQ(lines[117], "118\tPRC Envelope #10 Rotated\t458000\t324000\t0\t0\t458000\t324000\tbuiltin");
+}
+
+TEST_F(FormsCliTest, AddThenListThenDeleteWithNamesUniqueWithoutRegardToCase) {
+  auto add = Run({"forms", "add", "abc", "100000", "150000", "--area", "1000,2000,99000,149000"});
+  ASSERT_EQ(add.status, 0) << add.err;
+  auto again = Run({"forms", "add", "ABC", "100000", "150000"});
+  EXPECT_NE(again.status, 0);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  ASSERT_EQ(Run({"forms", "add", "Label", "50000", "30000", "--printer"}).status, 0);
+
+  auto lines = Lines(Run({"forms", "list"}).out);
+  ASSERT_EQ(lines.size(), 120u);
+  EXPECT_EQ(lines[118], "119\tabc\t100000\t150000\t1000\t2000\t99000\t149000\tuser");
+  EXPECT_EQ(lines[119], "120\tLabel\t50000\t30000\t0\t0\t50000\t30000\tprinter");
+  // The process that reads the database directly sees the same forms.
+  qv::spooler::FormRecord form;
+  ASSERT_EQ(qv::spooler::FindForm(u"ABC", form), ERROR_SUCCESS);
+  EXPECT_EQ(form.name, u"abc");
+
+  ASSERT_EQ(Run({"forms", "delete", "ABC"}).status, 0);
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 119u);
+}
+
+TEST_F(FormsCliTest, BadRequestsFailClearlyAndChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"forms", "delete", "A4"}, "predefined"},
+      {{"forms", "delete", "Nope"}, "no form named \"Nope\""},
+      {{"forms", "add", "Wide", "0", "100"}, "does not fit"},
+      {{"forms", "add", "Area", "100", "100", "--area", "0,0,200,100"}, "does not fit"},
+      {{"forms", "add", std::string(300, 'x'), "100", "100"}, "too long"},
+      {{"forms", "add", "Words", "ten", "100"}, "width"},
+      {{"forms", "add", "Short", "100", "100", "--area", "1,2,3"}, "area"},
+  };
+  for (const auto& c : cases) {
+    auto result = Run(c.args);
+    EXPECT_NE(result.status, 0) << c.args[2];
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Runs the built qvhost on a machine root as a person would, capturing its output and status.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/machine_fixture.h"
+
+namespace qvhost::test {
+
+struct RunResult {
+  int status = -1;  // exit code; -1 when qvhost did not exit normally
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `QVHOST --root ROOT args...` with its standard input closed.
+inline RunResult RunQvhost(const std::filesystem::path& qvhost, const std::filesystem::path& root,
+                           const std::vector<std::string>& args) {
+  qv::test::TempDir io;
+  auto outFile = io.Path() / "out", errFile = io.Path() / "err";
+  std::vector<std::string> argv = {qvhost.string(), "--root", root.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> raw;
+    for (auto& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = ReadAll(outFile);
+  result.err = ReadAll(errFile);
+  return result;
+}
+
+// Fixture for command-line tests: a fresh machine that the test reads directly while qvhost, run as a
+// second process, works on the same root.
+class CliTest : public qv::test::MachineTest {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) { return RunQvhost(QvhostPath(), machine().Root(), args); }
+  RunResult RunAt(const std::filesystem::path& root, const std::vector<std::string>& args) {
+    return RunQvhost(QvhostPath(), root, args);
+  }
+};
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace qvhost::test
