@@ -154,6 +154,18 @@ std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host) {
   return InfoFromStat(-1, host.c_str(), st);
 }
 
+int DuplicateFileDescriptor(HANDLE handle, DWORD* access) {
+  auto file = FileFromHandle(handle);
+  if (!file) return -1;
+  int fd = ::fcntl(file->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return -1;
+  }
+  if (access) *access = file->access();
+  return fd;
+}
+
 }  // namespace qv
 
 using qv::FileFromHandle;

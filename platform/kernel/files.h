@@ -136,4 +136,9 @@ long long UnixNanosecondsFromFileTime(const FILETIME& time);
 // The last error for a failed host call (errno).
 DWORD Win32ErrorFromErrno(int error);
 
+// For other kinds of kernel object built on an open file (file mappings): a duplicate of the file
+// handle's host descriptor, owned by the caller, and the handle's access. -1 (ERROR_INVALID_HANDLE)
+// when the handle is not an open file.
+int DuplicateFileDescriptor(HANDLE file, DWORD* access);
+
 }  // namespace qv
