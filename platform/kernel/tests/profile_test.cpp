@@ -256,6 +256,16 @@ TEST_F(ProfileTest, KeepsTheFilesEncoding) {
   EXPECT_EQ(Get(u"Sect\u00e9", u"Name", u"C:\\Drivers\\odd.ini"), u"\u65e5");
 }
 
+TEST_F(ProfileTest, EightBitFilesUseTheMachinesCodePage) {
+  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  // "\u65e5\u672c" in Shift-JIS; its second byte 0x7B is '{' in ASCII and must not split the character.
+  Put("Drivers/sjis.ini", "[\x93\xFA\x96\x7B]\r\nKey=\x93\xFA\r\n");
+  const char16_t* file = u"C:\\Drivers\\sjis.ini";
+  EXPECT_EQ(Get(u"\u65e5\u672c", u"Key", file), u"\u65e5");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"\u65e5\u672c", u"New", u"\u672c", file));
+  EXPECT_EQ(Bytes("Drivers/sjis.ini"), "[\x93\xFA\x96\x7B]\r\nKey=\x93\xFA\r\nNew=\x96\x7B\r\n");
+}
+
 TEST_F(ProfileTest, ReadsNumbers) {
   Put("Drivers/qv.cfg", "[N]\r\na=42\r\nb=-7\r\nc=0x1F\r\nd=12abc\r\ne=abc\r\nf=\r\ng=\"8\"\r\n");
   struct Case {

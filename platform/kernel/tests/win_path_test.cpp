@@ -31,12 +31,25 @@ TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
       {u"\\\\server\\share\\x", ERROR_BAD_PATHNAME},
       {u"C:\\..\\..\\etc\\passwd", ERROR_PATH_NOT_FOUND},
       {u"C:\\" + std::u16string(300, u'a'), ERROR_FILENAME_EXCED_RANGE},
+      {u"C:\\Temp\\a*b", ERROR_INVALID_NAME},
+      {u"C:\\Temp\\what?", ERROR_INVALID_NAME},
+      {u"C:\\Temp\\x:stream", ERROR_INVALID_NAME},
+      {u"C:\\Temp\\a<b>|\"", ERROR_INVALID_NAME},
+      {std::u16string(u"C:\\Temp\\nul\0here", 16), ERROR_INVALID_NAME},
+      {u"C:\\Temp\\tab\tname", ERROR_INVALID_NAME},
   };
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(qv::HostPathFromWindows(c.path).has_value());
     EXPECT_EQ(GetLastError(), c.error);
   }
+}
+
+TEST(WinPathWithoutMachineTest, FailsCleanlyWhenNoMachineIsOpen) {
+  ASSERT_FALSE(qv::Machine::IsOpen());
+  SetLastError(0);
+  EXPECT_FALSE(qv::HostPathFromWindows(u"C:\\Windows").has_value());
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace
