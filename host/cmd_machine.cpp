@@ -7,6 +7,7 @@
 
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/user/recorder.h"
@@ -32,17 +33,6 @@ bool IsName(std::string_view text, std::size_t max) {
   for (char16_t c : name)
     if (c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) return false;
   return true;
-}
-
-// "YYYY-MM-DDTHH:MM:SS.mmm" with each field in range.
-bool IsFixedTime(std::string_view text) {
-  if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.')
-    return false;
-  return IsNumber(text.substr(0, 4), 1601, 30827) && IsNumber(text.substr(5, 2), 1, 12) &&
-         IsNumber(text.substr(8, 2), 1, 31) && IsNumber(text.substr(11, 2), 0, 23) &&
-         IsNumber(text.substr(14, 2), 0, 59) && IsNumber(text.substr(17, 2), 0, 59) &&
-         IsNumber(text.substr(20, 3), 0, 999);
 }
 
 bool IsVersion(std::string_view text) {
@@ -75,8 +65,8 @@ struct KnobSpec {
 const std::vector<KnobSpec>& Knobs() {
   using namespace qv::knob;
   static const std::vector<KnobSpec> knobs = {
-      {kClock, "real", "\"real\" or YYYY-MM-DDTHH:MM:SS.mmm (UTC)",
-       [](std::string_view v) { return v == "real" || IsFixedTime(v); }},
+      {kClock, "real", "\"real\" or YYYY-MM-DDTHH:MM:SS[.mmm] (UTC)",
+       [](std::string_view v) { return v == "real" || qv::ParseClockText(v).has_value(); }},
       {kClockStep, "0", "milliseconds, 0 .. 86400000", [](std::string_view v) { return IsNumber(v, 0, 86400000); }},
       {kUser, "User", "a user name of at most 256 characters", [](std::string_view v) { return IsName(v, 256); }},
       {kComputer, "QVPC", "a computer name of at most 15 characters", [](std::string_view v) { return IsName(v, 15); }},
@@ -97,6 +87,8 @@ const std::vector<KnobSpec>& Knobs() {
        }},
       {"locale.LOCALE_IDATE", "0", "0, 1 or 2", [](std::string_view v) { return OneOf(v, {"0", "1", "2"}); }},
       {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
+      {kFaultPrinterDataWrite, "0", "0 or 1 (1: printer-data writes fail)",
+       [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
   };

@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
@@ -45,30 +45,11 @@ std::unordered_map<HANDLE, OpenJob> g_open;
 
 void EnsureSchema(MachineDb& db) { db.EnsureSchema("spooler.jobs", kSchema); }
 
-// The current UTC time as a FILETIME count (100 ns since 1601).
-std::int64_t NowFileTime() {
-  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpochAsFileTime + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-}
-
-SYSTEMTIME ToSystemTime(std::int64_t fileTime) {
-  using namespace std::chrono;
-  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-  sys_time<milliseconds> t{milliseconds((fileTime - kUnixEpochAsFileTime) / 10000)};
-  auto day = floor<days>(t);
-  year_month_day ymd{day};
-  hh_mm_ss hms{t - day};
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(static_cast<int>(ymd.year()));
-  st.wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
-  st.wDayOfWeek = static_cast<WORD>(weekday{day}.c_encoding());
-  st.wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
-  st.wHour = static_cast<WORD>(hms.hours().count());
-  st.wMinute = static_cast<WORD>(hms.minutes().count());
-  st.wSecond = static_cast<WORD>(hms.seconds().count());
-  st.wMilliseconds = static_cast<WORD>(hms.subseconds().count());
-  return st;
+SYSTEMTIME ToSystemTime(std::int64_t ticks) {
+  FILETIME fileTime = qv::ToFileTime(static_cast<ULONGLONG>(ticks));
+  SYSTEMTIME time{};
+  FileTimeToSystemTime(&fileTime, &time);
+  return time;
 }
 
 std::optional<std::u16string> PrinterOf(HANDLE printer) {
@@ -332,7 +313,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     insert.Bind(3, qv::Utf16ToUtf8(u"\\\\" + qv::MachineComputerName()));
     insert.Bind(4, qv::Utf16ToUtf8(qv::MachineUserName()));
     insert.Bind(5, qv::Utf16ToUtf8(document)).Bind(6, qv::Utf16ToUtf8(datatype)).Bind(7, qv::Utf16ToUtf8(output));
-    insert.Bind(8, JOB_STATUS_SPOOLING).Bind(9, DEF_PRIORITY).Bind(10, queueOrder).Bind(11, NowFileTime());
+    insert.Bind(8, JOB_STATUS_SPOOLING).Bind(9, DEF_PRIORITY).Bind(10, queueOrder).Bind(11, static_cast<std::int64_t>(qv::ClockNow()));
     insert.Run();
     id = static_cast<DWORD>(sqlite3_last_insert_rowid(db.Handle()));
     file = std::fopen(SpoolFilePath(id).c_str(), "wb");

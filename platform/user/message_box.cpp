@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/user/recorder.h"
 
@@ -52,6 +53,16 @@ void Suppress(const std::u16string& value, INT answer) {
 INT MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   INT answer = NextAnswer().answer;
   RecordSafely(RecordedCall{"MessageBoxW", {Text(lpText), Text(lpCaption)}, uType, answer, true});
+  return answer;
+}
+
+INT MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+  INT answer = NextAnswer().answer;
+  UINT codePage = GetACP();
+  auto wide = [codePage](LPCSTR text) {
+    return text ? qv::MultiByteToWide(codePage, text).value_or(std::u16string()) : std::u16string();
+  };
+  RecordSafely(RecordedCall{"MessageBoxA", {wide(lpText), wide(lpCaption)}, uType, answer, true});
   return answer;
 }
 

@@ -55,6 +55,8 @@ inline constexpr const char16_t* kDontShowAgainKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 
 INT MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+// The texts are taken in the machine's ANSI code page and recorded as UTF-16.
+INT MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 // A box with a "do not show again" check box. Once the user ticked it (a script answer with "+CHECK"),
 // the value pszRegVal is kept under kDontShowAgainKey and later calls answer iDefault without showing
 // anything. A null or empty pszRegVal behaves as a plain message box.

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/kernel/clock.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
@@ -137,6 +138,7 @@ TEST_F(FormsTest, AddedFormsFollowInOrderWithNamesUniqueWithoutRegardToCase) {
 }
 
 TEST_F(FormsTest, ChangesMoveTheLastWriteTimeAndReadsDoNot) {
+  qv::SetFixedClock(SYSTEMTIME{2024, 5, 0, 1, 8, 0, 0, 0}, 1000);
   EXPECT_EQ(Ticks(qv::spooler::FormsLastWriteTime()), 0u);
   ASSERT_TRUE(Add(u"FormForTryDBAccess", 210000, 297000));
   ULONGLONG added = Ticks(qv::spooler::FormsLastWriteTime());

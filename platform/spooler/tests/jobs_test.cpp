@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
@@ -54,6 +55,8 @@ class JobsTest : public qv::test::PrinterTest {
 
 TEST_F(JobsTest, JobBytesLandByteForByteInTheSpoolFile) {
   machine().SetKnob(qv::knob::kUser, "alice");
+  SYSTEMTIME submitted{2024, 2, 4, 29, 12, 34, 56, 789};
+  qv::SetFixedClock(submitted);
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   std::string big(300000, '\0');
@@ -89,6 +92,13 @@ TEST_F(JobsTest, JobBytesLandByteForByteInTheSpoolFile) {
   EXPECT_EQ(info1->Status, 0u);
   EXPECT_EQ(info1->Priority, DEF_PRIORITY);
   EXPECT_EQ(info1->Position, 1u);
+  EXPECT_EQ(info1->Submitted.wYear, 2024);
+  EXPECT_EQ(info1->Submitted.wMonth, 2);
+  EXPECT_EQ(info1->Submitted.wDay, 29);
+  EXPECT_EQ(info1->Submitted.wHour, 12);
+  EXPECT_EQ(info1->Submitted.wMinute, 34);
+  EXPECT_EQ(info1->Submitted.wSecond, 56);
+  EXPECT_EQ(info1->Submitted.wMilliseconds, 789);
 
   auto two = GetJob(printer_, id, 2);
   const auto* info2 = reinterpret_cast<const JOB_INFO_2W*>(two.data());

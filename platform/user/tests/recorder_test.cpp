@@ -40,6 +40,27 @@ TEST_F(RecorderTest, MessageBoxesAnswerTheScriptInOrderThenIdok) {
   EXPECT_TRUE(Recorder::MachineCalls().empty());
 }
 
+TEST_F(RecorderTest, AnsiMessageBoxTextsFollowTheMachineCodePage) {
+  struct Case {
+    const char* acp;
+    std::string text;
+    std::u16string expected;
+  } cases[] = {
+      {"1252", "Gr\xfc\xdf" "e \x80", u"Gr\u00fc\u00dfe \u20ac"},
+      {"932", "\x83\x65\x83\x58\x83\x67", u"\u30c6\u30b9\u30c8"},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob("acp", c.acp);
+    Recorder::Clear();
+    EXPECT_EQ(MessageBoxA(nullptr, c.text.c_str(), nullptr, MB_OK), IDOK);
+    auto calls = Recorder::Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function, "MessageBoxA");
+    EXPECT_EQ(calls[0].texts[0], c.expected) << c.acp;
+    EXPECT_EQ(calls[0].texts[1], u"");
+  }
+}
+
 TEST_F(RecorderTest, RejectsMalformedScriptsAndKeepsTheOldOne) {
   Recorder::SetMessageBoxScript("IDNO");
   for (const char* bad : {"IDMAYBE", "IDYES,,IDNO", "IDOK+TICK", "7x", "+CHECK"}) {
