@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <cwctype>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
@@ -171,17 +171,9 @@ DWORD SplitPath(std::u16string_view path, std::vector<std::u16string_view>& part
 
 void EnsureSchema(MachineDb& db) { db.EnsureSchema("registry", kSchema); }
 
-std::int64_t Now() {
-  // FILETIME: 100 ns units since 1601-01-01.
-  constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-  auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpochAsFileTime + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-}
+std::int64_t Now() { return static_cast<std::int64_t>(qv::ClockNow()); }
 
-FILETIME ToFileTime(std::int64_t value) {
-  auto v = static_cast<std::uint64_t>(value);
-  return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
-}
+FILETIME ToFileTime(std::int64_t value) { return qv::ToFileTime(static_cast<ULONGLONG>(value)); }
 
 // A read that sees one consistent state: joins the caller's transaction or runs its own.
 class ReadScope {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -270,12 +271,16 @@ TEST_F(RegistryTest, QueryInfoGivesCountsAndLongestNamesAndData) {
 }
 
 TEST_F(RegistryTest, LastWriteTimeMovesWithChangesBelowAKeyOnly) {
+  qv::SetFixedClock(SYSTEMTIME{2024, 3, 0, 15, 10, 0, 0, 0}, 1000);
   HKEY b = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\T\\A\\B");
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\T\\Other"));
   auto time = [&](const char16_t* path) { return AsU64(LastWrite(HKEY_LOCAL_MACHINE, path)); };
   auto t0 = time(u"SOFTWARE\\T"), a0 = time(u"SOFTWARE\\T\\A"), b0 = time(u"SOFTWARE\\T\\A\\B"),
        o0 = time(u"SOFTWARE\\T\\Other");
-  EXPECT_NE(b0, 0u);
+  FILETIME start{};
+  SYSTEMTIME at{2024, 3, 0, 15, 10, 0, 0, 0};
+  ASSERT_TRUE(SystemTimeToFileTime(&at, &start));
+  EXPECT_GE(b0, AsU64(start));
 
   // Reads, opening and re-creating an existing key change nothing.
   DWORD size = 0;
