@@ -1,5 +1,6 @@
 #include "framework/settings/per_user_printer_keys.h"
 
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -20,7 +21,16 @@ constexpr size_t kOldIdentityKeyLength = 32;
 constexpr DWORD kListNameLength = 260;
 const char16_t kShellDontShowKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 
-std::u16string BasePath(HANDLE printer) { return GetUserRegistryBasePath(printer); }
+// The driver's per-user base path; false when the printer's description cannot be loaded, so
+// that nothing is read or written under a made-up path.
+bool BasePath(HANDLE printer, std::u16string& path) {
+  try {
+    path = GetUserRegistryBasePath(printer);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::u16string SectionPath(const std::u16string& printerKey, const std::u16string& section) {
   return section.empty() ? printerKey : printerKey + u"\\" + section;
@@ -139,8 +149,10 @@ bool ReadKeyMarker(HKEY base, const std::u16string& name, DWORD& value) {
 }
 
 bool DeleteBaseSubTree(HANDLE printer, const char16_t* name) {
+  std::u16string basePath;
   HKEY base = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, BasePath(printer).c_str(), 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS) {
+  if (!BasePath(printer, basePath) ||
+      RegOpenKeyExW(HKEY_CURRENT_USER, basePath.c_str(), 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS) {
     return false;
   }
   const bool deleted = SHDeleteKeyW(base, name) == ERROR_SUCCESS;
@@ -151,9 +163,10 @@ bool DeleteBaseSubTree(HANDLE printer, const char16_t* name) {
 }  // namespace
 
 bool GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
+  std::u16string base;
   std::u16string identity;
-  if (!GetPrinterIdentity(printer, &identity)) return false;
-  path = BasePath(printer) + u"\\" + identity;
+  if (!BasePath(printer, base) || !GetPrinterIdentity(printer, &identity)) return false;
+  path = base + u"\\" + identity;
   return true;
 }
 
@@ -283,8 +296,10 @@ void RemoveStalePerUserKeys(HANDLE printer) {
 }
 
 bool DeleteMarkedPerUserKeys(const std::vector<std::u16string>& names, HANDLE printer) {
+  std::u16string basePath;
   HKEY base = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, BasePath(printer).c_str(), 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS) {
+  if (!BasePath(printer, basePath) ||
+      RegOpenKeyExW(HKEY_CURRENT_USER, basePath.c_str(), 0, KEY_ALL_ACCESS, &base) != ERROR_SUCCESS) {
     return false;
   }
   bool result = true;
@@ -303,8 +318,12 @@ bool DeleteMarkedPerUserKeys(const std::vector<std::u16string>& names, HANDLE pr
 
 std::vector<std::u16string> ListPerUserPrinterKeys(HANDLE printer) {
   std::vector<std::u16string> names;
+  std::u16string basePath;
   HKEY base = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, BasePath(printer).c_str(), 0, KEY_READ, &base) != ERROR_SUCCESS) return names;
+  if (!BasePath(printer, basePath) ||
+      RegOpenKeyExW(HKEY_CURRENT_USER, basePath.c_str(), 0, KEY_READ, &base) != ERROR_SUCCESS) {
+    return names;
+  }
   for (DWORD index = 0;; ++index) {
     WCHAR name[kListNameLength] = {};
     DWORD length = kListNameLength;
@@ -317,7 +336,8 @@ std::vector<std::u16string> ListPerUserPrinterKeys(HANDLE printer) {
 
 bool UpgradePerUserKeyFlags(HANDLE printer) {
   bool result = true;
-  const std::u16string base = BasePath(printer);
+  std::u16string base;
+  if (!BasePath(printer, base)) return false;
   for (const auto& name : ListPerUserPrinterKeys(printer)) {
     if (name.size() != kOldIdentityKeyLength) continue;
     CCurrentUserRegAccess key(base + u"\\" + name);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,32 @@ TEST_F(PerUserPrinterKeysTest, SharedListsAreRemovedWhole) {
   EXPECT_THAT(BaseSubKeys(), ElementsAre(u"CustomForms"));
   EXPECT_TRUE(DeletePerUserCustomForms(printer_));
   EXPECT_TRUE(BaseSubKeys().empty());
+}
+
+TEST_F(PerUserPrinterKeysTest, PrinterWithoutDescriptionGetsNoPerUserKeys) {
+  ResetDescriptionCacheForTest();
+  qv::test::TempDir folder;
+  std::ofstream(folder.Path() / "readme.txt") << "no description here";
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"Bare";
+  install.driverName = u"Bare Driver";
+  install.driverFolder = folder.Path();
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+  HANDLE bare = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Bare", &bare, nullptr));
+  handles_.push_back(bare);
+
+  std::u16string path;
+  DWORD value = 0;
+  EXPECT_FALSE(GetPerUserPrinterKeyPath(bare, path));
+  EXPECT_FALSE(WritePerUserDword(bare, u"UserInfo", u"Copies", 1));
+  EXPECT_FALSE(ReadPerUserDword(bare, u"UserInfo", u"Copies", value));
+  EXPECT_FALSE(DeletePerUserWaterMarks(bare));
+  EXPECT_TRUE(ListPerUserPrinterKeys(bare).empty());
+  EXPECT_EQ(CFavoriteRegInfo(bare).GetCount(), 0u);
+  std::vector<std::u16string> software;
+  CCurrentUserRegAccess(u"Software").EnumSubKeys(software);
+  EXPECT_TRUE(software.empty());
 }
 
 TEST_F(PerUserPrinterKeysTest, DeletingAPrintersDataRemovesItsKeyAndAnswers) {
