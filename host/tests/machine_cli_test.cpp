@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "host/tests/qvhost_runner.h"
 #include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
@@ -65,6 +67,28 @@ TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnyth
   }
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "bob");
   EXPECT_FALSE(machine().Knob(qv::knob::kAdministrator).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MachineCliTest, UnusableRootsAreAClearErrorAndLeftAlone) {
+  auto fileRoot = Root() / "plain-file";
+  std::ofstream(fileRoot) << "not a folder";
+  auto damaged = Root() / "damaged";
+  std::filesystem::create_directories(damaged);
+  const std::string garbage(4096, 'G');
+  std::ofstream(damaged / "machine.db", std::ios::binary) << garbage;
+
+  for (const auto& root : {fileRoot, damaged}) {
+    auto result = RunAt(root, {"machine", "show"});
+    EXPECT_NE(result.status, 0) << root;
+    EXPECT_EQ(result.err.rfind("error: ", 0), 0u) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+  EXPECT_EQ(qvhost::test::ReadAll(fileRoot), "not a folder");
+  EXPECT_EQ(qvhost::test::ReadAll(damaged / "machine.db"), garbage);
 }
 
 }  // namespace
