@@ -13,9 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qvhost::test::Lines;
-using qvhost::test::RunQvhost;
 
-class DxdQueryCliTest : public qv::test::MachineTest {
+class DxdQueryCliTest : public qvhost::test::CliTest {
  protected:
   // The sample printer's description set in load order (its media file is included by the main file).
   std::vector<std::string> SampleSet() {
@@ -28,7 +27,7 @@ class DxdQueryCliTest : public qv::test::MachineTest {
   qvhost::test::RunResult Query(std::vector<std::string> args, const std::vector<std::string>& files) {
     args.insert(args.begin(), {"dxd", "query"});
     args.insert(args.end(), files.begin(), files.end());
-    return RunQvhost(machine().Root(), args);
+    return Run(args);
   }
 };
 
@@ -37,7 +36,7 @@ TEST_F(DxdQueryCliTest, AnswersSampleQueriesAlikeFromFilesAndFromPackedImage) {
   std::vector<std::string> pack = {"dxd", "pack"};
   for (const auto& file : SampleSet()) pack.push_back(file);
   pack.insert(pack.end(), {"-o", image, "--key", "305419896"});
-  const auto packed = RunQvhost(machine().Root(), pack);
+  const auto packed = Run(pack);
   ASSERT_EQ(packed.status, 0) << packed.err;
   std::ifstream in(image, std::ios::binary);
   char header[12] = {};
@@ -74,7 +73,7 @@ TEST_F(DxdQueryCliTest, ReportsMissingNodesAndDamagedImages) {
   const fs::path text = Root() / "tiny.dxd";
   std::ofstream(text, std::ios::binary) << "*Feature: Duplex\n{\n*Option: On\n}\n";
   const std::string image = (Root() / "tiny.dxdc").string();
-  ASSERT_EQ(RunQvhost(machine().Root(), {"dxd", "pack", text.string(), "-o", image}).status, 0);
+  ASSERT_EQ(Run({"dxd", "pack", text.string(), "-o", image}).status, 0);
 
   struct Case {
     std::vector<std::string> args;
@@ -98,7 +97,7 @@ TEST_F(DxdQueryCliTest, ReportsMissingNodesAndDamagedImages) {
   EXPECT_EQ(damaged.status, 2);
   EXPECT_NE(damaged.err.find("not a valid packed description image"), std::string::npos) << damaged.err;
 
-  const auto broken = RunQvhost(machine().Root(), {"dxd", "pack", (Root() / "missing.dxd").string(), "-o", image});
+  const auto broken = Run({"dxd", "pack", (Root() / "missing.dxd").string(), "-o", image});
   EXPECT_EQ(broken.status, 2);
   EXPECT_NE(broken.err.find(" is not found"), std::string::npos) << broken.err;
 }
