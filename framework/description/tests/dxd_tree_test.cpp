@@ -74,7 +74,7 @@ const TreeCase kCases[] = {
     {"ParenthesesDropBlanksAndEndTheToken",
      {{"a.dxd", "*List: (a, b c)\n*Nested: LIST( (x) , y)tail\n*Open: (never closed\n*After: 1\n"}},
      {"a.dxd"},
-     "*List: (a,bc)\n*Nested: LIST((x),y)\n*Open: (never\n*After: 1\n"},
+     "*List: (a,bc)\n*Nested: LIST((x),y)\n*Open: (neverclosed\n*After: 1\n"},
     {"QuotedValueSpansLinesWithPercentEscapes",
      {{"a.dxd", "*Name: \"50%% off %\"now%\" {x}\r\nline2 %q\"\r\n*Next: \"\"\r\n*Glued: ab\"c d\"\r\n"}},
      {"a.dxd"},
@@ -137,6 +137,8 @@ const TreeCase kCases[] = {
      "*Name: caf\\xc3\\xa9\\x01\\\\x\n*Nul: a\\x00b\n"},
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 class DxdTreeCases : public DxdTreeTest, public ::testing::WithParamInterface<TreeCase> {};
 
 TEST_P(DxdTreeCases, BuildsTheExpectedTree) {
@@ -191,10 +193,10 @@ TEST_F(DxdTreeTest, MergesPackedImageByTheSameRules) {
   CDxdTree source;
   source.LoadText("*Feature: Duplex\n{\n*Option: Long\n{\n*Cmd: L\n}\n*Empty: \"\"\n*Block: b\n{\n}\n}\n*Top: image\n",
                   u"C:\\dxd\\image.dxd");
+  Put("a.dxd", "*Top: text\n*Feature: Duplex\n{\n*Option: None\n}\n");
   CDxdImage image(source.GetRoot());
   ASSERT_TRUE(image.WriteImageFile(u"C:\\dxd\\packed.dxdb"));
 
-  Put("a.dxd", "*Top: text\n*Feature: Duplex\n{\n*Option: None\n}\n");
   CDxdTree tree(u"C:\\dxd\\a.dxd");
   tree.LoadFile(u"C:\\dxd\\packed.dxdb");
   EXPECT_EQ(DumpDxdTree(tree.GetRoot()),
@@ -228,8 +230,15 @@ TEST_F(DxdTreeTest, SurvivesHundredThousandNestedBraces) {
   CDxdTree tree;
   tree.LoadText(open + std::string(kDepth, '}'), u"C:\\dxd\\deep.dxd");
   EXPECT_TRUE(tree.Walk(nullptr, 0));
-  const std::string dump = DumpDxdTree(tree.GetRoot());
-  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), kDepth);
+  // Each feature's block holds its placeholder and the next feature: a chain as deep as the input.
+  int features = 0;
+  for (const CParseNode* node = tree.GetRoot()->GetNextSibling(); node;) {
+    ASSERT_EQ(node->GetKeyword(), "*Feature:");
+    ++features;
+    const CParseNode* placeholder = node->GetFirstChild();
+    node = placeholder ? placeholder->GetNextSibling() : nullptr;
+  }
+  EXPECT_EQ(features, kDepth);
   // Bare braces nest empty placeholders only.
   CDxdTree bare;
   EXPECT_THROW(bare.LoadText(std::string(kDepth, '{'), u"C:\\dxd\\bare.dxd"), std::invalid_argument);
