@@ -92,7 +92,7 @@ bool ReadMultiUiLanguageId(std::u16string& text) {
   const LSTATUS status =
       RegQueryValueExW(key, u"MultiUILanguageID", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return false;
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   text.assign(buffer, std::min<size_t>(size / sizeof(WCHAR), 260));
   const size_t nul = text.find(u'\0');
   if (nul != std::u16string::npos) text.resize(nul);
