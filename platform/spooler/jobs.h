@@ -14,6 +14,8 @@
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
 
+struct DEVMODEW;
+
 // Errors of the job calls that the shared error list does not carry.
 inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
@@ -67,7 +69,7 @@ struct JOB_INFO_2W {
   LPWSTR pPrintProcessor;
   LPWSTR pParameters;
   LPWSTR pDriverName;
-  void* pDevMode;  // jobs keep no DEVMODE here: always null
+  DEVMODEW* pDevMode;  // jobs keep no DEVMODE here: always null
   LPWSTR pStatus;
   void* pSecurityDescriptor;
   DWORD Status;
