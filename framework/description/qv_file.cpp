@@ -1,6 +1,7 @@
 #include "framework/description/qv_file.h"
 
 #include "platform/kernel/files.h"
+#include "platform/kernel/find_file.h"
 
 CQvFile::~CQvFile() { Close(); }
 
@@ -59,12 +60,19 @@ DWORD CQvFile::GetSize() {
   return size == INVALID_FILE_SIZE ? 0 : size;
 }
 
-bool PathExists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool GetFileFindData(const std::u16string& path, WIN32_FIND_DATAW* data) {
+  WIN32_FIND_DATAW local{};
+  const HANDLE find = FindFirstFileW(path.c_str(), data ? data : &local);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool PathExists(const std::u16string& path) { return GetFileFindData(path, nullptr); }
 
 DWORD GetFileSizeByName(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return data.nFileSizeLow;
+  WIN32_FIND_DATAW data{};
+  return GetFileFindData(path, &data) ? data.nFileSizeLow : 0;
 }
 
 void DeleteFilePath(const std::u16string& path) { DeleteFileW(path.c_str()); }
