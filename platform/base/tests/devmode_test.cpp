@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base/byte_order.h"
@@ -112,6 +114,45 @@ TEST_F(DevmodeTest, ShortPublicPartLacksLaterFieldsAndKeepsPrivatePartApart) {
 
   EXPECT_TRUE(view.SetDeviceName(u"A name that is much longer than thirty-one characters"));
   EXPECT_EQ(view.DeviceName()->size(), 31u) << "always leaves a terminator";
+}
+
+}  // namespace
+
+namespace {
+
+// DEVMODEs arrive from applications: any bytes and any claimed sizes must stay inside the buffer
+// (ASan reports a read or write past the exact-size heap copy).
+TEST_F(DevmodeTest, ArbitraryBytesNeverLeadOutsideTheBuffer) {
+  std::uint32_t seed = 99;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::size_t length = next() % 400;
+    std::vector<BYTE> bytes(length);
+    for (BYTE& b : bytes) b = static_cast<BYTE>(next());
+    if (length >= 72 && round % 2) {  // half the time, sizes near the buffer's
+      qv::StoreLE<WORD>(bytes.data() + 68, static_cast<WORD>(next() % (length + 8)));
+      qv::StoreLE<WORD>(bytes.data() + 70, static_cast<WORD>(next() % 64));
+    }
+    auto copy = std::make_unique<BYTE[]>(length);
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    qv::MutableDevmodeView view(copy.get(), length);
+    ASSERT_LE(view.TotalSize(), length);
+    DEVMODEW dm = view.Public();
+    (void)dm;
+    (void)view.FormName();
+    (void)view.DeviceName();
+    std::size_t sum = 0;
+    for (BYTE b : view.DriverExtraBytes()) sum += b;
+    (void)sum;
+    for (std::size_t offset = 0; offset < 230; offset += 2) {
+      (void)view.Dword(offset);
+      view.SetWord(offset, view.Word(offset).value_or(0));
+    }
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.get())) << "rewriting read values changes nothing";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "platform/base/memory.h"
@@ -99,6 +101,32 @@ TEST_F(FormatMessageTest, UnsupportedOrMissingArgumentsFail) {
     SetLastError(0);
     EXPECT_EQ(FormatMessageW(c.flags, c.source, 0, 0, c.buffer, 16, nullptr), 0u) << c.what;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Patterns come from resource strings, i.e. from outside: whatever they hold, formatting reads
+// only the inserts it was given (ASan reports any read past the two-element array).
+TEST_F(FormatMessageTest, ArbitraryPatternsNeverReadPastTheInserts) {
+  const char16_t alphabet[] = u"%!123456789*.-0nrtdsSxXcl# \r\nA\u3042";
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  DWORD_PTR inserts[] = {Text(u"first")};
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string pattern;
+    std::size_t length = next() % 24;
+    for (std::size_t i = 0; i < length; ++i) pattern.push_back(alphabet[next() % (std::size(alphabet) - 1)]);
+    auto text = qv::FormatMessageText(pattern, inserts);
+    ASSERT_TRUE(text.has_value());
+    auto none = qv::FormatMessageText(pattern, {});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->find(u"first"), std::u16string::npos);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/base/win_errors.h"
@@ -161,6 +163,40 @@ TEST_F(CodePageTest, CodePageInformationListsLeadByteRanges) {
   EXPECT_TRUE(IsDBCSLeadByteEx(932, 0xE0));
   EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xA0));
   EXPECT_FALSE(IsDBCSLeadByteEx(CP_UTF8, 0xE3));
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary input in either direction converts without reading or writing past the buffers, and
+// the size query always matches the conversion.
+TEST_F(CodePageTest, ArbitraryInputConvertsWithinItsBuffers) {
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (UINT cp : {932u, 1252u, CP_UTF8}) {
+    for (int round = 0; round < 300; ++round) {
+      std::size_t length = 1 + next() % 40;
+      auto bytes = std::make_unique<char[]>(length);
+      for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(next());
+      int n = MultiByteToWideChar(cp, 0, bytes.get(), static_cast<int>(length), nullptr, 0);
+      ASSERT_GT(n, 0);
+      auto wide = std::make_unique<char16_t[]>(n);
+      ASSERT_EQ(MultiByteToWideChar(cp, 0, bytes.get(), static_cast<int>(length), wide.get(), n), n);
+
+      auto units = std::make_unique<char16_t[]>(length);
+      for (std::size_t i = 0; i < length; ++i) units[i] = static_cast<char16_t>(next() % 3 ? next() % 0x3100 : 0xD800 + next() % 0x800);
+      BOOL usedFlag = FALSE;
+      BOOL* used = cp == CP_UTF8 ? nullptr : &usedFlag;  // UTF-8 takes no default character
+      int m = WideCharToMultiByte(cp, 0, units.get(), static_cast<int>(length), nullptr, 0, nullptr, used);
+      ASSERT_GT(m, 0);
+      auto narrow = std::make_unique<char[]>(m);
+      ASSERT_EQ(WideCharToMultiByte(cp, 0, units.get(), static_cast<int>(length), narrow.get(), m, nullptr, used), m);
+    }
+  }
 }
 
 }  // namespace
