@@ -133,8 +133,10 @@ bool ResFile::HasType(const ResId& type) const {
   return false;
 }
 
-const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language) const {
+const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optional<WORD> language,
+                              WORD preferred) const {
   const ResEntry* first = nullptr;
+  const ResEntry* ofPreferred = nullptr;
   const ResEntry* usEnglish = nullptr;
   for (const auto& e : entries_) {
     if (!e.type.Matches(type) || !e.name.Matches(name)) continue;
@@ -143,10 +145,11 @@ const ResEntry* ResFile::Find(const ResId& type, const ResId& name, std::optiona
       continue;
     }
     if (e.language == 0) return &e;
+    if (e.language == preferred && !ofPreferred) ofPreferred = &e;
     if (e.language == 0x0409 && !usEnglish) usEnglish = &e;
     if (!first) first = &e;
   }
-  return usEnglish ? usEnglish : first;
+  return ofPreferred ? ofPreferred : usEnglish ? usEnglish : first;
 }
 
 }  // namespace qv

@@ -61,8 +61,10 @@ class ResFile {
 
   bool HasType(const ResId& type) const;
   // The entry of this type and name in `language`, or, when `language` is nullopt, the first one
-  // in the usual preference: neutral, then US English, then whichever comes first.
-  const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language) const;
+  // in the usual preference: neutral, then `preferred` (the user's interface language), then US
+  // English, then whichever comes first.
+  const ResEntry* Find(const ResId& type, const ResId& name, std::optional<WORD> language,
+                       WORD preferred = 0x0409) const;
 
  private:
   std::vector<std::uint8_t> bytes_;

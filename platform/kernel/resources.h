@@ -65,6 +65,8 @@ struct RGBQUAD {
 static_assert(sizeof(RGBQUAD) == 4);
 
 // Module-relative lookup. A name or type is MAKEINTRESOURCEW(id), a text, or "#123" for id 123.
+// FindResourceW (and FindResourceExW with LANG_NEUTRAL) takes the language-neutral resource, else
+// the one in the user's interface language, else US English, else the first one.
 // Errors: ERROR_INVALID_HANDLE (not a loaded module), ERROR_RESOURCE_DATA_NOT_FOUND (the module has
 // no resources), ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND,
 // ERROR_RESOURCE_LANG_NOT_FOUND (FindResourceExW with a language the resource lacks).

@@ -394,4 +394,36 @@ TEST_F(ResourcesTest, BrokenResourcesInsideAValidFileGiveErrors) {
   EXPECT_TRUE(FreeLibrary(crafted));
 }
 
+TEST_F(ResourcesTest, PrefersTheUserInterfaceLanguage) {
+  ResBuilder b;
+  b.Add(std::uint16_t{10}, std::uint16_t{1}, {'e', 'n'}, 0x0409)
+      .Add(std::uint16_t{10}, std::uint16_t{1}, {'j', 'a'}, 0x0411)
+      .Add(std::uint16_t{10}, std::uint16_t{2}, {'d', 'e'}, 0x0407)
+      .Add(std::uint16_t{10}, std::uint16_t{3}, {'f', 'r'}, 0x040C)
+      .Add(std::uint16_t{10}, std::uint16_t{3}, {'-', '-'}, 0x0000);
+  HMODULE crafted = LoadCrafted(b.Bytes(), u"languages.dll");
+  ASSERT_NE(crafted, nullptr);
+  auto text = [&](WORD id, WORD language) {
+    HRSRC found = FindResourceExW(crafted, RT_RCDATA, MAKEINTRESOURCEW(id), language);
+    if (!found) return std::string("none");
+    auto* data = static_cast<const char*>(LockResource(LoadResource(crafted, found)));
+    return std::string(data, SizeofResource(crafted, found));
+  };
+  struct Case {
+    const char* locale;
+    WORD id, language;
+    std::string expected;
+  } cases[] = {
+      {"1033", 1, LANG_NEUTRAL, "en"}, {"1041", 1, LANG_NEUTRAL, "ja"}, {"1041", 1, 0x0409, "en"},
+      {"1041", 2, LANG_NEUTRAL, "de"},  // the only one there is
+      {"1036", 3, LANG_NEUTRAL, "--"},  // a neutral resource comes first
+      {"1041", 2, 0x0411, "none"},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob("locale", c.locale);
+    EXPECT_EQ(text(c.id, c.language), c.expected) << c.locale << " " << c.id;
+  }
+  EXPECT_TRUE(FreeLibrary(crafted));
+}
+
 }  // namespace
