@@ -1,33 +1,24 @@
 #include "framework/description/dxd_image.h"
 
-#include <map>
-
-#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 #include "framework/description/dxd_tree.h"
 #include "framework/description/qv_file.h"
+#include "platform/base/byte_order.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 
 namespace {
 
-// Little-endian field access for the image format. Callers check bounds first (Validate, or the
-// accessors below against the validated header).
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+// Field access for the image format. Callers check bounds first (Validate, or the accessors below
+// against the validated header).
+std::uint16_t Get16(const std::uint8_t* p) { return qv::LoadLE<std::uint16_t>(p); }
+std::uint32_t Get32(const std::uint8_t* p) { return qv::LoadLE<std::uint32_t>(p); }
+void Put16(std::uint8_t* p, std::uint16_t v) { qv::StoreLE(p, v); }
+void Put32(std::uint8_t* p, std::uint32_t v) { qv::StoreLE(p, v); }
 
 DxdImageHeader ReadHeader(const std::uint8_t* p) {
   DxdImageHeader h;
