@@ -197,3 +197,36 @@ LPWSTR CharUpperW(LPWSTR s) { return qv::MapText<qv::ToUpper>(s); }
 LPWSTR CharLowerW(LPWSTR s) { return qv::MapText<qv::ToLower>(s); }
 DWORD CharUpperBuffW(LPWSTR s, DWORD n) { return qv::MapBuffer<qv::ToUpper>(s, n); }
 DWORD CharLowerBuffW(LPWSTR s, DWORD n) { return qv::MapBuffer<qv::ToLower>(s, n); }
+
+errno_t wcstombs_s(std::size_t* returned, char* out, std::size_t size, const char16_t* in, std::size_t count) {
+  if (returned) *returned = 0;
+  if (!in || (!out && size != 0) || (out && size == 0)) {
+    if (out && size) out[0] = '\0';
+    return QV_EINVAL;
+  }
+  std::size_t n = 0;
+  while (n < count && in[n] != u'\0') {
+    if (in[n] > 0xFF) {
+      if (out) out[0] = '\0';
+      return QV_EILSEQ;
+    }
+    ++n;
+  }
+  if (!out) {
+    if (returned) *returned = n + 1;
+    return 0;
+  }
+  errno_t result = 0;
+  if (n + 1 > size) {
+    if (count != _TRUNCATE) {
+      out[0] = '\0';
+      return QV_ERANGE;
+    }
+    n = size - 1;
+    result = STRUNCATE;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i]);
+  out[n] = '\0';
+  if (returned) *returned = n + 1;
+  return result;
+}

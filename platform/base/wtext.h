@@ -53,6 +53,18 @@ inline constexpr errno_t QV_ERANGE = 34;
 errno_t wcscpy_s(char16_t* dest, std::size_t destSize, const char16_t* src);
 errno_t strcpy_s(char* dest, std::size_t destSize, const char* src);
 
+// Run-time library narrowing in its "C" locale (the only locale here): U+0000..U+00FF become the
+// byte of the same value; any other character fails the whole call with EILSEQ. Converts up to
+// `count` characters or the terminator (count _TRUNCATE: as much as fits, STRUNCATE when cut).
+// *pReturnValue gets the bytes written including the terminator; with a null mbstr and size 0 it
+// gets the size needed. EINVAL for a null wcstr or an inconsistent buffer, ERANGE when the text
+// does not fit (mbstr then holds an empty text).
+inline constexpr errno_t QV_EILSEQ = 42;
+inline constexpr errno_t STRUNCATE = 80;
+inline constexpr std::size_t _TRUNCATE = static_cast<std::size_t>(-1);
+errno_t wcstombs_s(std::size_t* pReturnValue, char* mbstr, std::size_t sizeInBytes, const char16_t* wcstr,
+                   std::size_t count);
+
 // In-place case mapping of a terminated text; answers the text. As on Windows, a "pointer" whose
 // value is below 0x10000 is a single character: its mapped character is answered the same way.
 LPWSTR CharUpperW(LPWSTR lpsz);

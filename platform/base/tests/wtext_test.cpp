@@ -98,4 +98,24 @@ TEST_F(WTextTest, BadArgumentsReportInvalidParameter) {
   EXPECT_EQ(qv::WLen(unterminated, 3), 3u);
 }
 
+TEST_F(WTextTest, NarrowingInTheCLocaleFailsOnCharactersAboveLatin1) {
+  char out[8] = "keep";
+  std::size_t written = 99;
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, u"Caf\u00E9", _TRUNCATE), 0);
+  EXPECT_STREQ(out, "Caf\xE9");
+  EXPECT_EQ(written, 5u);
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, u"A\u3042", _TRUNCATE), QV_EILSEQ);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(wcstombs_s(&written, nullptr, 0, u"abcdefghij", _TRUNCATE), 0);
+  EXPECT_EQ(written, 11u) << "size query counts the terminator";
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, u"abcdefghij", _TRUNCATE), STRUNCATE);
+  EXPECT_STREQ(out, "abcdefg");
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, u"abcdefghij", 10), QV_ERANGE);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, u"abcdefghij", 3), 0);
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(wcstombs_s(&written, out, sizeof out, nullptr, 3), QV_EINVAL);
+  EXPECT_EQ(wcstombs_s(&written, out, 0, u"a", 3), QV_EINVAL);
+}
+
 }  // namespace
