@@ -14,6 +14,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/res_file.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ bool IsRegularFile(const fs::path& p) {
 DWORD Locate(Loader& loader, std::u16string_view name, const void* caller, std::u16string& windowsPath,
              fs::path& hostPath) {
   DWORD error = ERROR_MOD_NOT_FOUND;
+  // Without a machine there is no file system to look in (only built-in modules).
+  if (!qv::Machine::IsOpen()) return error;
   auto tryPath = [&](std::u16string candidate) {
     auto host = qv::HostPathFromWindows(candidate);
     if (!host) {
@@ -294,7 +297,7 @@ HMODULE FindLoaded(std::u16string_view moduleName) {
   std::shared_ptr<Module> m;
   if (!HasFolder(name)) {
     m = loader.FindByBaseName(name);
-  } else if (auto host = qv::HostPathFromWindows(name)) {
+  } else if (auto host = qv::Machine::IsOpen() ? qv::HostPathFromWindows(name) : std::nullopt) {
     m = loader.FindByHostPath(Canonical(*host));
   }
   if (!m) return Fail(ERROR_MOD_NOT_FOUND);

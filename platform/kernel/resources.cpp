@@ -13,6 +13,7 @@
 #include "platform/kernel/locale_info.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 
 static_assert(sizeof(void*) == 8, "resource handles pack a module handle and an entry index");
 
@@ -241,9 +242,9 @@ HBITMAP AddBitmap(qv::DibImage image) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWindowsFile(LPCWSTR path, DWORD* error) {
-  auto host = qv::HostPathFromWindows(path);
+  auto host = qv::Machine::IsOpen() ? qv::HostPathFromWindows(path) : std::nullopt;
   if (!host) {
-    *error = GetLastError();
+    *error = qv::Machine::IsOpen() ? GetLastError() : ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
   std::ifstream in(*host, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/res_file.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -274,6 +275,14 @@ TEST_F(ModulesTest, ConcurrentLoadsAndFreesKeepTheCountRight) {
   EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), held);
   EXPECT_TRUE(FreeLibrary(held));
   EXPECT_EQ(GetModuleHandleW(u"qvres.dll"), nullptr);
+}
+
+TEST(ModulesWithoutMachineTest, FileModulesAreNotFoundButBuiltinsAre) {
+  ASSERT_FALSE(qv::Machine::IsOpen());
+  EXPECT_EQ(LoadLibraryW(u"qvres.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(GetModuleHandleW(u"C:\\Windows\\System32\\qvres.dll"), nullptr);
+  EXPECT_NE(LoadLibraryW(u"kernel32"), nullptr);
 }
 
 }  // namespace
