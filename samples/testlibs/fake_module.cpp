@@ -1,6 +1,7 @@
 // A stand-in outside library for the module loader's tests: exports found by name, a DllMain that
 // keeps its module handle, and calls back into the loader the way a plug-in does.
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/kernel/modules.h"
 
@@ -14,6 +15,8 @@ extern "C" {
 
 BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
+    // Lets a test see a library that refuses to start.
+    if (std::getenv("QV_FAKE_MODULE_REFUSE")) return FALSE;
     g_instance = instance;
     ++g_attachCount;
   } else if (reason == DLL_PROCESS_DETACH && g_detachCounter) {

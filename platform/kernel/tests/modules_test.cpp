@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,6 +200,27 @@ TEST_F(ModulesTest, DontResolveReferencesSkipsDllMainUntilANormalLoad) {
   EXPECT_EQ(Proc<FakeCountProc>(module, "FakeAttachCount")(), 1);
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, ALibraryWhoseDllMainRefusesIsNotLoaded) {
+  std::u16string path = std::u16string(kVendorFolder) + u"\\fake.dll";
+  Install(FakeModule(), path);
+  setenv("QV_FAKE_MODULE_REFUSE", "1", 1);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+  EXPECT_EQ(GetModuleHandleW(u"fake.dll"), nullptr);
+  // Loaded without starting it, then asked to start: the refusal drops only that load's reference.
+  HMODULE quiet = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+  EXPECT_EQ(GetModuleHandleW(u"fake.dll"), quiet);
+  unsetenv("QV_FAKE_MODULE_REFUSE");
+  EXPECT_EQ(LoadLibraryW(path.c_str()), quiet);
+  EXPECT_EQ(Proc<FakeCountProc>(quiet, "FakeAttachCount")(), 1);
+  EXPECT_TRUE(FreeLibrary(quiet));
+  EXPECT_TRUE(FreeLibrary(quiet));
+  EXPECT_EQ(GetModuleHandleW(u"fake.dll"), nullptr);
 }
 
 TEST_F(ModulesTest, BareNameFromInsideAPlugInSearchesThePlugInFolderFirst) {
