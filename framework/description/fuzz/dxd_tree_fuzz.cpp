@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a description file. The parse must end in a tree or a clear
 // std::invalid_argument, never a crash, a hang or unbounded memory. Input that looks like a packed
 // image is also merged as one, after the image checks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const std::invalid_argument&) {
   }
-  DumpDxdTree(tree.GetRoot());
+  tree.Walk(nullptr, 0);
+  // The dump indents two spaces per level, so its size grows with the square of the nesting;
+  // deep inputs are only walked.
+  if (std::count(text.begin(), text.end(), '{') < 256) DumpDxdTree(tree.GetRoot());
   return 0;
 }
