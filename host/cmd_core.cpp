@@ -1,0 +1,39 @@
+// core features PRINTER: what the core driver's stand-in sees of an installed printer.
+#include <iostream>
+
+#include "host/command_registry.h"
+#include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
+
+namespace {
+
+std::string Kind(qv::coredriver::CoreKind kind) {
+  return kind == qv::coredriver::CoreKind::Unidrv ? "unidrv" : "ps";
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* core = app.add_subcommand("core", "the core driver's view of a printer")->require_subcommand(1);
+  auto* features = core->add_subcommand(
+      "features", "list the core's features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then 'option NAME<TAB>DISPLAY'");
+  static std::string printer;
+  features->add_option("PRINTER", printer, "installed printer")->required();
+  features->callback([] {
+    std::shared_ptr<qv::coredriver::CoreDriver> driver;
+    try {
+      driver = qv::coredriver::CoreDriver::ForPrinter(qv::Utf8ToUtf16(printer));
+    } catch (const std::invalid_argument& e) {
+      throw qvhost::CommandError{e.what(), 2};
+    }
+    std::cout << "core " << Kind(driver->Kind()) << "\n";
+    for (const auto& feature : driver->Description().features) {
+      std::cout << "feature " << feature.name << "\t" << qv::Utf16ToUtf8(feature.displayName) << "\tdefault="
+                << feature.defaultOption;
+      if (!feature.groupType.empty()) std::cout << "\tgroup=" << feature.groupType;
+      std::cout << "\n";
+      for (const auto& option : feature.options)
+        std::cout << "  option " << option.name << "\t" << qv::Utf16ToUtf8(option.displayName) << "\n";
+    }
+  });
+});
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "platform/coredriver/core_devmode.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/base/byte_order.h"
+
+namespace qv::coredriver {
+namespace {
+
+constexpr CorePrivateLayout kUnidrvLayout{kUnidrvPrivateSignature, 8, 10, 12};
+constexpr CorePrivateLayout kPscriptLayout{kPscriptPrivateSignature, 114, 116, 118};
+
+// Public fields that follow a core feature: the option's value for the field, per option name.
+struct PublicFieldRule {
+  const char* feature;
+  std::size_t offset;  // of a SHORT in DEVMODEW
+  DWORD fieldBit;
+  std::initializer_list<std::pair<const char*, SHORT>> values;
+};
+
+const PublicFieldRule kPublicRules[] = {
+    {"PaperSize", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE,
+     {{"LETTER", DMPAPER_LETTER}, {"LEGAL", DMPAPER_LEGAL}, {"EXECUTIVE", DMPAPER_EXECUTIVE}, {"A3", DMPAPER_A3},
+      {"A4", DMPAPER_A4}, {"A5", DMPAPER_A5}, {"B4", DMPAPER_B4}, {"B5", DMPAPER_B5}, {"TABLOID", DMPAPER_TABLOID},
+      {"ENV_10", DMPAPER_ENV_10}}},
+    {"PageSize", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE,
+     {{"Letter", DMPAPER_LETTER}, {"Legal", DMPAPER_LEGAL}, {"Executive", DMPAPER_EXECUTIVE}, {"A3", DMPAPER_A3},
+      {"A4", DMPAPER_A4}, {"A5", DMPAPER_A5}, {"B4", DMPAPER_B4}, {"B5", DMPAPER_B5}, {"Tabloid", DMPAPER_TABLOID},
+      {"Env10", DMPAPER_ENV_10}}},
+    {"Orientation", offsetof(DEVMODEW, dmOrientation), DM_ORIENTATION,
+     {{"PORTRAIT", DMORIENT_PORTRAIT}, {"LANDSCAPE_CC90", DMORIENT_LANDSCAPE}, {"LANDSCAPE_CC270", DMORIENT_LANDSCAPE}}},
+    {"%Orientation", offsetof(DEVMODEW, dmOrientation), DM_ORIENTATION,
+     {{"Portrait", DMORIENT_PORTRAIT}, {"Landscape", DMORIENT_LANDSCAPE}, {"RotatedLandscape", DMORIENT_LANDSCAPE}}},
+    {"Duplex", offsetof(DEVMODEW, dmDuplex), DM_DUPLEX,
+     {{"NONE", DMDUP_SIMPLEX}, {"VERTICAL", DMDUP_VERTICAL}, {"HORIZONTAL", DMDUP_HORIZONTAL},
+      {"None", DMDUP_SIMPLEX}, {"DuplexNoTumble", DMDUP_VERTICAL}, {"DuplexTumble", DMDUP_HORIZONTAL}}},
+    {"Collate", offsetof(DEVMODEW, dmCollate), DM_COLLATE,
+     {{"ON", DMCOLLATE_TRUE}, {"OFF", DMCOLLATE_FALSE}, {"True", DMCOLLATE_TRUE}, {"False", DMCOLLATE_FALSE}}},
+    {"ColorMode", offsetof(DEVMODEW, dmColor), DM_COLOR,
+     {{"Mono", DMCOLOR_MONOCHROME}, {"Color", DMCOLOR_COLOR}, {"Gray", DMCOLOR_MONOCHROME}, {"CMYK", DMCOLOR_COLOR},
+      {"RGB", DMCOLOR_COLOR}}},
+};
+
+void SyncPublicFields(const CoreDescription& description, MutableDevmodeView& view, const std::vector<BYTE>& indexes) {
+  for (const auto& rule : kPublicRules) {
+    int f = description.FindFeature(rule.feature);
+    if (f < 0 || indexes[f] >= description.features[f].options.size()) continue;
+    const std::string& option = description.features[f].options[indexes[f]].name;
+    for (const auto& [name, value] : rule.values)
+      if (option == name) {
+        view.SetShort(rule.offset, value);
+        view.SetDword(offsetof(DEVMODEW, dmFields), view.Dword(offsetof(DEVMODEW, dmFields)).value_or(0) | rule.fieldBit);
+      }
+  }
+}
+
+// The core's private part inside a valid DEVMODE, or an empty span.
+std::span<BYTE> PrivatePart(const CoreDescription& description, MutableDevmodeView& view) {
+  if (!view.IsValid()) return {};
+  std::span<BYTE> extra = view.DriverExtraBytes();
+  const CorePrivateLayout& layout = LayoutOf(description.kind);
+  std::size_t size = CorePrivateSize(description.kind, description.features.size());
+  if (extra.size() < size) return {};
+  if (LoadLE<DWORD>(extra.data()) != layout.signature) return {};
+  if (LoadLE<WORD>(extra.data() + layout.featureCountField) != description.features.size()) return {};
+  return extra.first(size);
+}
+
+}  // namespace
+
+const CorePrivateLayout& LayoutOf(CoreKind kind) { return kind == CoreKind::Unidrv ? kUnidrvLayout : kPscriptLayout; }
+
+std::size_t CorePrivateSize(CoreKind kind, std::size_t featureCount) {
+  return (LayoutOf(kind).optionIndexes + featureCount + 3) / 4 * 4;
+}
+
+std::vector<BYTE> BuildDefaultDevmode(const CoreDescription& description, std::u16string_view deviceName,
+                                      WORD pluginSize) {
+  const CorePrivateLayout& layout = LayoutOf(description.kind);
+  std::size_t privateSize = CorePrivateSize(description.kind, description.features.size());
+  std::vector<BYTE> bytes(sizeof(DEVMODEW) + privateSize + pluginSize, 0);
+
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmDriverVersion = kCoreDriverVersion;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = static_cast<WORD>(privateSize + pluginSize);
+  dm.dmFields = DM_COPIES | DM_SCALE | DM_PRINTQUALITY | DM_YRESOLUTION;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmScale = 100;
+  dm.dmCopies = 1;
+  dm.dmPrintQuality = 600;
+  dm.dmYResolution = 600;
+  StoreDevmode(dm, bytes);
+
+  MutableDevmodeView view(bytes);
+  view.SetDeviceName(deviceName);
+  BYTE* extra = bytes.data() + sizeof(DEVMODEW);
+  StoreLE<DWORD>(extra, layout.signature);
+  StoreLE<WORD>(extra + layout.pluginOffsetField, static_cast<WORD>(privateSize));
+  StoreLE<WORD>(extra + layout.featureCountField, static_cast<WORD>(description.features.size()));
+  std::vector<BYTE> indexes;
+  for (const auto& feature : description.features) {
+    int index = feature.FindOption(feature.defaultOption);
+    indexes.push_back(static_cast<BYTE>(index < 0 ? 0 : index));
+  }
+  WriteOptionIndexes(description, bytes, indexes);
+  return bytes;
+}
+
+std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& description, std::span<const BYTE> devmode) {
+  // The view only reads through this buffer; the writable type shares the checks.
+  MutableDevmodeView view(const_cast<BYTE*>(devmode.data()), devmode.size());
+  std::span<BYTE> part = PrivatePart(description, view);
+  if (part.empty()) return std::nullopt;
+  const BYTE* first = part.data() + LayoutOf(description.kind).optionIndexes;
+  std::vector<BYTE> indexes(first, first + description.features.size());
+  for (std::size_t f = 0; f < indexes.size(); ++f)
+    if (indexes[f] >= description.features[f].options.size()) indexes[f] = 0;
+  return indexes;
+}
+
+bool WriteOptionIndexes(const CoreDescription& description, std::span<BYTE> devmode, const std::vector<BYTE>& indexes) {
+  MutableDevmodeView view(devmode);
+  std::span<BYTE> part = PrivatePart(description, view);
+  if (part.empty() || indexes.size() != description.features.size()) return false;
+  std::memcpy(part.data() + LayoutOf(description.kind).optionIndexes, indexes.data(), indexes.size());
+  SyncPublicFields(description, view, indexes);
+  return true;
+}
+
+}  // namespace qv::coredriver

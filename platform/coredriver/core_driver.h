@@ -1,0 +1,69 @@
+// The stand-in of one core driver (Unidrv or PScript5) loaded for one printer: its description from
+// the printer's GPD or PPD, the DEVMODE it currently works on, and the helper objects it hands to
+// the plug-ins. Tests can read every helper call back and make calls fail.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/coredriver/core_description.h"
+#include "platform/coredriver/core_devmode.h"
+#include "platform/coredriver/core_helper.h"
+
+namespace qv::coredriver {
+
+class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
+ public:
+  // Loads the core for an installed printer from its driver's data file (the GPD or PPD).
+  // Throws std::invalid_argument naming the printer or file when that fails.
+  static std::shared_ptr<CoreDriver> ForPrinter(std::u16string_view printerName);
+  static std::shared_ptr<CoreDriver> FromDescription(CoreDescription description, std::u16string deviceName);
+
+  const CoreDescription& Description() const { return description_; }
+  CoreKind Kind() const { return description_.kind; }
+
+  // Size of the plug-in area the core reserves after its own private part.
+  void SetPluginSize(WORD size);
+  std::vector<BYTE> DefaultDevmode() const;
+  // The DEVMODE the core works on when a helper call names none. Starts as the default.
+  const std::vector<BYTE>& CurrentDevmode() const { return current_; }
+  // False (and nothing changed) unless `devmode` is a DEVMODE of this core.
+  bool SetCurrentDevmode(std::vector<BYTE> devmode);
+
+  // A new helper object (one reference): IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5.
+  IPrintCoreHelper* CreateHelper();
+
+  // Every helper call as one line, e.g. "SetOptions resolve=1 PaperSize=A4".
+  std::vector<std::string> Calls() const;
+  void ClearCalls();
+  // SetOptions that includes this pair fails with E_FAIL and changes nothing.
+  void RefuseOption(const std::string& feature, const std::string& option);
+  // Every later call of `method` ("GetOption", "SetOptions", ...) raises qv::AccessViolation, as if
+  // the core had crashed inside.
+  void CrashIn(const std::string& method);
+
+  // Used by the helper objects.
+  void Record(std::string call);
+  bool IsRefused(const std::string& feature, const std::string& option) const;
+  void MaybeCrash(const std::string& method) const;
+  std::vector<BYTE>& MutableCurrentDevmode() { return current_; }
+  std::map<std::u16string, std::u16string>& FontSubstitutions() { return fontSubstitutions_; }
+
+ private:
+  CoreDriver(CoreDescription description, std::u16string deviceName);
+  CoreDescription description_;
+  std::u16string deviceName_;
+  WORD pluginSize_ = 0;
+  std::vector<BYTE> current_;
+  std::map<std::u16string, std::u16string> fontSubstitutions_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::set<std::pair<std::string, std::string>> refused_;
+  std::set<std::string> crashing_;
+};
+
+}  // namespace qv::coredriver

@@ -1,0 +1,82 @@
+// The helper interfaces that the two core drivers hand to their plug-ins: IPrintCoreHelperUni on
+// the Unidrv host, IPrintCoreHelperPS on the PScript5 host, with the feature/option calls and (on
+// PScript5) the attribute calls.
+#pragma once
+
+#include <stdexcept>
+
+#include "platform/base/devmode.h"
+#include "platform/com/unknown.h"
+
+struct PRINT_FEATURE_OPTION {
+  LPCSTR pszFeature;
+  LPCSTR pszOption;
+};
+
+enum EATTRIBUTE_DATATYPE : DWORD {
+  kADT_UNKNOWN = 0,
+  kADT_BOOL = 1,
+  kADT_INT = 2,
+  kADT_LONG = 3,
+  kADT_DWORD = 4,
+  kADT_ASCII = 5,
+  kADT_UNICODE = 6,
+  kADT_BINARY = 7,
+  kADT_SIZE = 8,
+  kADT_RECT = 9,
+  kADT_CUSTOMSIZEPARAMS = 10,
+};
+
+inline constexpr DWORD SETOPTIONS_RESULT_NO_CONFLICT = 0;
+inline constexpr DWORD SETOPTIONS_RESULT_CONFLICT_RESOLVED = 1;
+inline constexpr DWORD SETOPTIONS_RESULT_CONFLICT_REMAINED = 2;
+
+// {2B0C6B2E-5E7A-4F0B-9C55-0A6A4E1C7D01}, {2B0C6B2E-5E7A-4F0B-9C55-0A6A4E1C7D02}, ...
+inline constexpr IID IID_IPrintCoreHelper = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x01}};
+inline constexpr IID IID_IPrintCoreHelperUni = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x02}};
+inline constexpr IID IID_IPrintCoreHelperPS = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x03}};
+
+// Every pointer a helper answers (names, option texts, attribute data) stays valid and owned by the
+// helper until it is released.
+struct IPrintCoreHelper : IUnknown {
+  // The option of a feature in `devmode` (cbSize bytes), or in the core's current settings when
+  // `devmode` is null.
+  virtual HRESULT GetOption(const DEVMODEW* devmode, DWORD cbSize, LPCSTR feature, LPCSTR* option) = 0;
+  // Sets the pairs in `devmode` (or the current settings when null), all or nothing. With
+  // `resolveConflicts` the core changes other features that the new options rule out.
+  virtual HRESULT SetOptions(DEVMODEW* devmode, DWORD cbSize, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                             DWORD cPairs, DWORD* pairsWritten, DWORD* result) = 0;
+  virtual HRESULT EnumFeatures(LPCSTR** features, DWORD* count) = 0;
+  virtual HRESULT EnumOptions(LPCSTR feature, LPCSTR** options, DWORD* count) = 0;
+  virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) = 0;
+  virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) = 0;
+
+ protected:
+  ~IPrintCoreHelper() = default;
+};
+
+struct IPrintCoreHelperUni : IPrintCoreHelper {
+ protected:
+  ~IPrintCoreHelperUni() = default;
+};
+
+struct IPrintCoreHelperPS : IPrintCoreHelper {
+  virtual HRESULT GetBaseAttribute(LPCSTR attribute, DWORD* dataType, BYTE** data, DWORD* size) = 0;
+  virtual HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* dataType, BYTE** data, DWORD* size) = 0;
+  virtual HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* dataType, BYTE** data,
+                                     DWORD* size) = 0;
+
+ protected:
+  ~IPrintCoreHelperPS() = default;
+};
+
+namespace qv {
+
+// What an access violation inside the core driver becomes here: the callers that guard core calls
+// catch exactly this type, as the driver guards them with a structured exception handler.
+class AccessViolation : public std::runtime_error {
+ public:
+  explicit AccessViolation(const std::string& where) : std::runtime_error("access violation in " + where) {}
+};
+
+}  // namespace qv

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/byte_order.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/spooler/drivers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+using qv::coredriver::CoreDriver;
+using qv::coredriver::CoreKind;
+
+class CoreDriverTest : public qv::test::MachineTest {
+ protected:
+  std::shared_ptr<CoreDriver> Install(CoreKind kind) {
+    auto core = kind == CoreKind::Unidrv ? qv::spooler::CoreKind::Unidrv : qv::spooler::CoreKind::PostScript;
+    std::u16string name = kind == CoreKind::Unidrv ? u"QV Office (Unidrv)" : u"QV Office (PS)";
+    EXPECT_EQ(qv::spooler::InstallPrinter({name, u"", SamplesBuildDir() / "driver", core}), ERROR_SUCCESS);
+    return CoreDriver::ForPrinter(name);
+  }
+
+  // A helper with one reference, released at the end of the test.
+  template <class Interface>
+  Interface* Helper(const std::shared_ptr<CoreDriver>& core) {
+    IPrintCoreHelper* helper = core->CreateHelper();
+    helpers_.push_back(helper);
+    return static_cast<Interface*>(helper);
+  }
+  void TearDown() override {
+    for (auto* helper : helpers_) helper->Release();
+    MachineTest::TearDown();
+  }
+  std::vector<IPrintCoreHelper*> helpers_;
+};
+
+std::vector<std::string> Names(LPCSTR* list, DWORD count) { return {list, list + count}; }
+
+std::string OptionOf(IPrintCoreHelper* helper, const char* feature, std::vector<BYTE>* devmode = nullptr) {
+  LPCSTR option = nullptr;
+  HRESULT hr = devmode ? helper->GetOption(reinterpret_cast<DEVMODEW*>(devmode->data()),
+                                           static_cast<DWORD>(devmode->size()), feature, &option)
+                       : helper->GetOption(nullptr, 0, feature, &option);
+  return SUCCEEDED(hr) ? option : "<" + std::to_string(hr) + ">";
+}
+
+TEST_F(CoreDriverTest, UnidrvSeesTheGpdFeaturesWithIncludesAndNoAttributes) {
+  auto core = Install(CoreKind::Unidrv);
+  auto* helper = Helper<IPrintCoreHelperUni>(core);
+  LPCSTR* features = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(helper->EnumFeatures(&features, &count), S_OK);
+  EXPECT_EQ(Names(features, count),
+            (std::vector<std::string>{"Orientation", "InputBin", "PaperSize", "MediaType", "Duplex", "ColorMode",
+                                      "Resolution", "OutputBin", "Collate"}));
+  LPCSTR* options = nullptr;
+  ASSERT_EQ(helper->EnumOptions("Duplex", &options, &count), S_OK);
+  EXPECT_EQ(Names(options, count), (std::vector<std::string>{"NONE", "VERTICAL", "HORIZONTAL"}));
+  EXPECT_EQ(helper->EnumOptions("Stapling", &options, &count), E_INVALIDARG);
+  EXPECT_EQ(OptionOf(helper, "PaperSize"), "LETTER");
+  void* ps = nullptr;
+  EXPECT_EQ(helper->QueryInterface(IID_IPrintCoreHelperPS, &ps), E_NOINTERFACE);
+
+  const auto& paper = core->Description().features[core->Description().FindFeature("PaperSize")];
+  const auto& custom = paper.options[paper.FindOption("CUSTOMSIZE")];
+  ASSERT_TRUE(custom.paperSize && custom.imageableArea);
+  EXPECT_EQ(custom.paperSize->cx, 215900);
+  EXPECT_EQ(custom.imageableArea->left, 5080);
+}
+
+TEST_F(CoreDriverTest, PostScriptAddsItsOwnPercentFeaturesAndAnswersAttributes) {
+  auto core = Install(CoreKind::PostScript);
+  auto* helper = Helper<IPrintCoreHelperPS>(core);
+  LPCSTR* features = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(helper->EnumFeatures(&features, &count), S_OK);
+  auto names = Names(features, count);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.front(), "OptionalTray");
+  EXPECT_EQ((std::vector<std::string>(names.end() - 3, names.end())),
+            (std::vector<std::string>{"%Orientation", "%PagePerSheet", "%PageOrder"}));
+
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  ASSERT_EQ(helper->GetFeatureAttribute("PageSize", "DisplayName", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_UNICODE);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data)), u"Paper Size");
+  EXPECT_EQ(size, (std::u16string(u"Paper Size").size() + 1) * 2);
+  ASSERT_EQ(helper->GetFeatureAttribute("FinisherUnit", "OpenGroupType", &type, &data, &size), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data)), "InstallableOptions");
+  ASSERT_EQ(helper->GetFeatureAttribute("Duplex", "OpenGroupType", &type, &data, &size), S_OK);
+  EXPECT_EQ(size, 1u);
+  // The core's own features have no display names of their own.
+  EXPECT_EQ(helper->GetFeatureAttribute("%PageOrder", "DisplayName", &type, &data, &size), E_INVALIDARG);
+
+  ASSERT_EQ(helper->GetOptionAttribute("PageSize", "A4", "PaperDimension", &type, &data, &size), S_OK);
+  ASSERT_EQ(type, kADT_SIZE);
+  ASSERT_EQ(size, 8u);
+  EXPECT_EQ(qv::LoadLE<LONG>(data), 209903);  // 595 pt
+  EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 297039);
+  ASSERT_EQ(helper->GetOptionAttribute("PageSize", "A4", "ImageableArea", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_RECT);
+  EXPECT_EQ(qv::LoadLE<LONG>(data), 4233);   // left, 12 pt
+  EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 4233);  // top, from the paper's top edge
+  ASSERT_EQ(helper->GetBaseAttribute("LanguageLevel", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_DWORD);
+  EXPECT_EQ(qv::LoadLE<DWORD>(data), 3u);
+  EXPECT_EQ(helper->GetBaseAttribute("NoSuchAttribute", &type, &data, &size), E_INVALIDARG);
+}
+
+TEST_F(CoreDriverTest, PluginAreaOffsetSitsWhereEachCoreKeepsIt) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    auto core = Install(kind);
+    core->SetPluginSize(64);
+    std::vector<BYTE> dm = core->DefaultDevmode();
+    qv::DevmodeView view(dm);
+    ASSERT_TRUE(view.IsValid());
+    auto extra = view.DriverExtraBytes();
+    std::size_t wordAt = kind == CoreKind::Unidrv ? 8 : 114;
+    WORD offset = qv::LoadLE<WORD>(extra.data() + wordAt);
+    EXPECT_EQ(offset + 64u, extra.size());
+    EXPECT_EQ(view.DeviceName(), kind == CoreKind::Unidrv ? u"QV Office (Unidrv)" : u"QV Office (PS)");
+    EXPECT_EQ(view.Short(offsetof(DEVMODEW, dmPaperSize)), DMPAPER_LETTER);
+  }
+}
+
+TEST_F(CoreDriverTest, SetOptionsMovesPublicFieldsAndResolvesConflictsOnRequest) {
+  auto core = Install(CoreKind::PostScript);
+  auto* helper = Helper<IPrintCoreHelperPS>(core);
+  std::vector<BYTE> dm = core->DefaultDevmode();
+  auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
+  DWORD written = 0, result = 99;
+
+  PRINT_FEATURE_OPTION pairs[] = {{"PageSize", "A4"}, {"Duplex", "DuplexTumble"}};
+  ASSERT_EQ(helper->SetOptions(devmode, static_cast<DWORD>(dm.size()), TRUE, pairs, 2, &written, &result), S_OK);
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(result, SETOPTIONS_RESULT_NO_CONFLICT);
+  qv::DevmodeView view(dm);
+  EXPECT_EQ(view.Short(offsetof(DEVMODEW, dmPaperSize)), DMPAPER_A4);
+  EXPECT_EQ(view.Short(offsetof(DEVMODEW, dmDuplex)), DMDUP_HORIZONTAL);
+
+  // Transparencies cannot be printed on both sides: the core moves Duplex when asked to resolve.
+  PRINT_FEATURE_OPTION transparency[] = {{"MediaType", "Transparency"}};
+  std::vector<BYTE> unresolved = dm;
+  ASSERT_EQ(helper->SetOptions(reinterpret_cast<DEVMODEW*>(unresolved.data()), static_cast<DWORD>(unresolved.size()),
+                               FALSE, transparency, 1, &written, &result), S_OK);
+  EXPECT_EQ(result, SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(OptionOf(helper, "Duplex", &unresolved), "DuplexTumble");
+  ASSERT_EQ(helper->SetOptions(devmode, static_cast<DWORD>(dm.size()), TRUE, transparency, 1, &written, &result), S_OK);
+  EXPECT_EQ(result, SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(OptionOf(helper, "Duplex", &dm), "None");
+  EXPECT_EQ(OptionOf(helper, "MediaType", &dm), "Transparency");
+  EXPECT_EQ(core->Calls().back(), "GetOption MediaType devmode");
+}
+
+TEST_F(CoreDriverTest, RefusedOrCrashingCallsChangeNothing) {
+  auto core = Install(CoreKind::Unidrv);
+  auto* helper = Helper<IPrintCoreHelperUni>(core);
+  core->RefuseOption("Duplex", "VERTICAL");
+  std::vector<BYTE> before = core->CurrentDevmode();
+  PRINT_FEATURE_OPTION pairs[] = {{"PaperSize", "A4"}, {"Duplex", "VERTICAL"}};
+  DWORD written = 9, result = 0;
+  EXPECT_EQ(helper->SetOptions(nullptr, 0, TRUE, pairs, 2, &written, &result), E_FAIL);
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(core->CurrentDevmode(), before);
+  PRINT_FEATURE_OPTION unknown[] = {{"PaperSize", "A0"}};
+  EXPECT_EQ(helper->SetOptions(nullptr, 0, TRUE, unknown, 1, &written, &result), E_INVALIDARG);
+  EXPECT_EQ(core->CurrentDevmode(), before);
+
+  core->CrashIn("SetOptions");
+  PRINT_FEATURE_OPTION a4[] = {{"PaperSize", "A4"}};
+  EXPECT_THROW(helper->SetOptions(nullptr, 0, TRUE, a4, 1, &written, &result), qv::AccessViolation);
+  EXPECT_EQ(core->CurrentDevmode(), before);
+  EXPECT_EQ(OptionOf(helper, "PaperSize"), "LETTER");
+}
+
+TEST_F(CoreDriverTest, DevmodesThatLieAboutTheirSizeAreRefused) {
+  auto core = Install(CoreKind::PostScript);
+  auto* helper = Helper<IPrintCoreHelperPS>(core);
+  std::vector<BYTE> dm = core->DefaultDevmode();
+  const DWORD full = static_cast<DWORD>(dm.size());
+  auto setWord = [](std::vector<BYTE> bytes, std::size_t offset, WORD value) {
+    qv::StoreLE<WORD>(bytes.data() + offset, value);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    DWORD cbSize;
+  } cases[] = {
+      {"buffer shorter than dmSize + dmDriverExtra", dm, full - 1},
+      {"driver extra too small for the core's part", setWord(dm, offsetof(DEVMODEW, dmDriverExtra), 100), full},
+      {"dmSize beyond the buffer", setWord(dm, offsetof(DEVMODEW, dmSize), 0xFFF0), full},
+      {"another core's signature", setWord(dm, sizeof(DEVMODEW), 0x4141), full},
+      {"only the size fields", dm, 72},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LPCSTR option = nullptr;
+    EXPECT_EQ(helper->GetOption(reinterpret_cast<DEVMODEW*>(c.bytes.data()), c.cbSize, "PageSize", &option), E_INVALIDARG);
+    PRINT_FEATURE_OPTION a4[] = {{"PageSize", "A4"}};
+    std::vector<BYTE> copy = c.bytes;
+    DWORD written = 0, result = 0;
+    EXPECT_EQ(helper->SetOptions(reinterpret_cast<DEVMODEW*>(copy.data()), c.cbSize, TRUE, a4, 1, &written, &result),
+              E_INVALIDARG);
+    EXPECT_EQ(copy, c.bytes);
+  }
+}
+
+TEST_F(CoreDriverTest, BrokenCoreDescriptionsAreClearErrors) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"unbalanced.gpd", "*Feature: A\n{\n *Option: X { *Name: \"x\" }\n"},
+      {"extra-brace.gpd", "*Feature: A\n{\n *Option: X\n}\n}\n"},
+      {"no-features.gpd", "*ModelName: \"x\"\n"},
+      {"no-options.gpd", "*Feature: A\n{\n *Name: \"A\"\n}\n"},
+      {"self-include.gpd", "*Include: \"self-include.gpd\"\n"},
+      {"garbage.ppd", "\x01\x02 not a ppd"},
+      {"empty.ppd", "*PPD-Adobe: \"4.3\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = (Root() / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.text;
+    bool ppd = std::string(c.name).ends_with(".ppd");
+    EXPECT_THROW(ppd ? qv::coredriver::ReadPpd(path) : qv::coredriver::ReadGpd(path), std::invalid_argument);
+  }
+  EXPECT_THROW(CoreDriver::ForPrinter(u"No Such Printer"), std::invalid_argument);
+}
+
+}  // namespace
