@@ -1,6 +1,8 @@
 // dxd pack FILE... -o OUT.dxdc : parses description files as one set and writes the packed image.
 // dxd query features|options|value ... FILE... : answers description queries from a packed image
 // (one file whose first 16-bit word is 0) or from description files parsed as one set.
+// dxd query ... --printer NAME : answers them from an installed printer's description, loaded as the
+// plug-ins load it (from its ".dxdc" cache file when that matches, else parsed and cached).
 //
 // The files are the person's own files on this computer (host paths), read by the command itself;
 // included files are found next to the including file. Query paths name one node per step, steps
@@ -19,9 +21,11 @@
 #include "framework/description/device_description_plug_in.h"
 #include "framework/description/dxd_access.h"
 #include "framework/description/dxd_image.h"
+#include "framework/description/dxd_singleton.h"
 #include "framework/description/dxd_tree.h"
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
+#include "platform/spooler/printers.h"
 
 namespace {
 
@@ -77,6 +81,35 @@ CDxdImage PackFiles(const std::vector<std::string>& files) {
   }
 }
 
+// Where a query reads the description: files, or an installed printer.
+struct Source {
+  std::vector<std::string> files;
+  std::string printer;
+};
+
+// The description of an installed printer, through the process-wide description cache.
+class CPrinterDescription {
+ public:
+  explicit CPrinterDescription(const std::string& name) {
+    if (!OpenPrinterW(qv::Utf8ToUtf16(name).c_str(), &printer_, nullptr))
+      throw qvhost::CommandError{"no printer " + name};
+    try {
+      description_ = CDXDSingleton::GetInstance()->GetDescription(printer_);
+    } catch (const std::invalid_argument& e) {
+      ClosePrinter(printer_);
+      throw qvhost::CommandError{e.what(), 2};
+    }
+  }
+  ~CPrinterDescription() { ClosePrinter(printer_); }
+  CPrinterDescription(const CPrinterDescription&) = delete;
+  CPrinterDescription& operator=(const CPrinterDescription&) = delete;
+  CDeviceDescription_PlugIn* Get() const { return description_; }
+
+ private:
+  HANDLE printer_ = nullptr;
+  CDeviceDescription_PlugIn* description_ = nullptr;
+};
+
 // One packed image file is used as it is; anything else is parsed and packed.
 std::unique_ptr<CDeviceDescription_PlugIn_bin> LoadDescription(const std::vector<std::string>& files) {
   if (files.size() == 1) {
@@ -107,17 +140,29 @@ void PrintLines(const std::vector<std::string>& lines) {
   for (const auto& line : lines) std::cout << line << "\n";
 }
 
-void Features(const std::vector<std::string>& files) {
-  auto description = LoadDescription(files);
-  CDXDAccess access(description.get());
+// Runs `query` over the description the source names.
+template <typename Query>
+void WithDescription(const Source& source, Query query) {
+  if (source.printer.empty() == source.files.empty())
+    throw qvhost::CommandError{"name either description files or --printer"};
+  if (!source.printer.empty()) {
+    CPrinterDescription description(source.printer);
+    CDXDAccess access(description.Get());
+    query(access);
+  } else {
+    auto description = LoadDescription(source.files);
+    CDXDAccess access(description.get());
+    query(access);
+  }
+}
+
+void Features(CDXDAccess& access) {
   std::vector<std::string> names;
   access.GetValues(nullptr, "*Feature:", names);
   PrintLines(names);
 }
 
-void Options(const std::string& feature, const std::vector<std::string>& files) {
-  auto description = LoadDescription(files);
-  CDXDAccess access(description.get());
+void Options(CDXDAccess& access, const std::string& feature) {
   DxdNodeHandle node;
   if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node))
     throw qvhost::CommandError{"no feature " + feature};
@@ -126,9 +171,7 @@ void Options(const std::string& feature, const std::vector<std::string>& files) 
   PrintLines(options);
 }
 
-void Value(const std::string& path, const std::vector<std::string>& files) {
-  auto description = LoadDescription(files);
-  CDXDAccess access(description.get());
+void Value(CDXDAccess& access, const std::string& path) {
   DxdNodeHandle node;
   const DxdNodeHandle* parent = nullptr;
   std::size_t start = 0;
@@ -171,24 +214,30 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* query = dxd->add_subcommand("query", "answer description queries from a packed image or description files")
                     ->require_subcommand(1);
-  auto featureFiles = std::make_shared<std::vector<std::string>>();
+  // Every query reads description files or an installed printer.
+  auto addSource = [](CLI::App* command) {
+    auto source = std::make_shared<Source>();
+    command->add_option("files", source->files, "one packed image, or the description files in order");
+    command->add_option("--printer", source->printer, "an installed printer whose description is asked");
+    return source;
+  };
+
   auto* features = query->add_subcommand("features", "the feature names, one a line");
-  features->add_option("files", *featureFiles, "one packed image, or the description files in order")->required();
-  features->callback([=] { Features(*featureFiles); });
+  auto featureSource = addSource(features);
+  features->callback([=] { WithDescription(*featureSource, [](CDXDAccess& access) { Features(access); }); });
 
   auto optionFeature = std::make_shared<std::string>();
-  auto optionFiles = std::make_shared<std::vector<std::string>>();
   auto* options = query->add_subcommand("options", "the options of a feature, one a line");
   options->add_option("feature", *optionFeature, "feature name")->required();
-  options->add_option("files", *optionFiles, "one packed image, or the description files in order")->required();
-  options->callback([=] { Options(*optionFeature, *optionFiles); });
+  auto optionSource = addSource(options);
+  options->callback(
+      [=] { WithDescription(*optionSource, [&](CDXDAccess& access) { Options(access, *optionFeature); }); });
 
   auto valuePath = std::make_shared<std::string>();
-  auto valueFiles = std::make_shared<std::vector<std::string>>();
   auto* value = query->add_subcommand("value", "the value of the node at a path like \"*Feature:=Duplex/*Default:\"");
   value->add_option("path", *valuePath, "steps KEYWORD or KEYWORD=VALUE, separated by '/'")->required();
-  value->add_option("files", *valueFiles, "one packed image, or the description files in order")->required();
-  value->callback([=] { Value(*valuePath, *valueFiles); });
+  auto valueSource = addSource(value);
+  value->callback([=] { WithDescription(*valueSource, [&](CDXDAccess& access) { Value(access, *valuePath); }); });
 });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -100,6 +101,40 @@ TEST_F(DxdQueryCliTest, ReportsMissingNodesAndDamagedImages) {
   const auto broken = Run({"dxd", "pack", (Root() / "missing.dxd").string(), "-o", image});
   EXPECT_EQ(broken.status, 2);
   EXPECT_NE(broken.err.find(" is not found"), std::string::npos) << broken.err;
+}
+
+TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"QV Sample";
+  install.driverFolder = Root() / "driver";
+  fs::create_directories(install.driverFolder);
+  for (const auto& file : SampleSet()) fs::copy_file(file, install.driverFolder / fs::path(file).filename());
+  fs::copy_file(fs::path(SampleSet()[0]).parent_path() / "qvsample_media.dxd", install.driverFolder / "qvsample_media.dxd");
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+
+  const auto first = Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{"None", "LongEdge", "ShortEdge"}));
+
+  // The first process wrote the cache file; replace it by another image with the same key, which a
+  // later process must then answer from.
+  const fs::path cache = machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/QV Sample.dxdc";
+  std::string key(4, '\0');
+  std::ifstream(cache, std::ios::binary).seekg(8).read(key.data(), 4);
+  const std::uint32_t value = static_cast<std::uint8_t>(key[0]) | static_cast<std::uint8_t>(key[1]) << 8 |
+                              static_cast<std::uint8_t>(key[2]) << 16 |
+                              static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[3])) << 24;
+  const fs::path text = Root() / "substitute.dxd";
+  std::ofstream(text, std::ios::binary) << "*Feature: Duplex\n{\n*Option: FromCache\n}\n";
+  ASSERT_EQ(Run({"dxd", "pack", text.string(), "-o", cache.string(), "--key", std::to_string(value)}).status, 0);
+  EXPECT_EQ(Lines(Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"}).out),
+            std::vector<std::string>{"FromCache"});
+
+  const auto missing = Run({"dxd", "query", "features", "--printer", "No Such Printer"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no printer No Such Printer"), std::string::npos) << missing.err;
+  const auto both = Run({"dxd", "query", "features"});
+  EXPECT_NE(both.status, 0);
 }
 
 }  // namespace
