@@ -1,5 +1,6 @@
 #include "framework/description/dxd_tree.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -60,8 +61,7 @@ void CDxdTree::Reset() {
   depth_ = 0;
   defines_.clear();
   levelStack_.assign(1, root_);
-  LevelIndex& top = levels_[root_];
-  if (!top.last) top.last = root_;
+  if (!root_->levelLast_) root_->levelLast_ = root_;
 }
 
 template <typename Step>
@@ -158,8 +158,7 @@ void CDxdTree::ParseOpenSource() {
     } else if (IsDefineKeyword(keyword)) {
       defines_.try_emplace(tokens_[1], tokens_[2]);
     } else if (IsEntryKeyword(keyword)) {
-      const std::string entryKeyword = keyword;
-      AddEntry(entryKeyword, ExpandValue(tokens_[1]));
+      AddEntry(keyword, ExpandValue(tokens_[1]));
     } else if (IsOpenBrace(keyword)) {
       OpenBlock();
     } else if (IsCloseBrace(keyword)) {
@@ -449,19 +448,30 @@ std::string CDxdTree::ExpandValue(const std::string& value) const {
 // ---------------------------------------------------------------------------------------------
 // Blocks and entries
 
-CDxdTree::LevelIndex& CDxdTree::CurrentLevel() { return levels_[levelStack_.back()]; }
+namespace {
+
+// Levels up to this many nodes are searched node by node, as the search order reads; longer ones
+// get a lookup table.
+constexpr std::uint32_t kLookupThreshold = 24;
+
+std::size_t EntryHash(std::string_view keyword, std::string_view value) {
+  const std::size_t k = std::hash<std::string_view>{}(keyword);
+  return k ^ (std::hash<std::string_view>{}(value) + 0x9e3779b97f4a7c15ull + (k << 6) + (k >> 2));
+}
+
+}  // namespace
 
 void CDxdTree::OpenBlock() {
   CParseNode* first = current_->firstChild_;
   if (first) {
     levelStack_.push_back(first);
-    current_ = CurrentLevel().last;
+    current_ = first->levelLast_;
   } else {
     first = new CParseNode;
     first->parent_ = current_;
+    first->levelLast_ = first;
     current_->firstChild_ = first;
     levelStack_.push_back(first);
-    CurrentLevel().last = first;
     current_ = first;
   }
   ++depth_;
@@ -477,81 +487,133 @@ bool CDxdTree::CloseBlock() {
 }
 
 CParseNode* CDxdTree::AppendSibling() {
-  LevelIndex& level = CurrentLevel();
-  CParseNode* last = level.last;
+  CParseNode* first = levelStack_.back();
+  CParseNode* last = first->levelLast_;
   auto* node = new CParseNode;
   node->prev_ = last;
   node->order_ = last->order_ + 1;
   last->next_ = node;
-  level.last = node;
+  first->levelLast_ = node;
   current_ = node;
   return node;
+}
+
+CDxdTree::SiblingLookup* CDxdTree::LookupOf(const CParseNode* first) const {
+  if (lookups_.empty()) return nullptr;
+  const auto found = lookups_.find(first);
+  return found == lookups_.end() ? nullptr : found->second.get();
+}
+
+void CDxdTree::IndexNode(SiblingLookup& lookup, CParseNode* node) {
+  // Empty keywords never match a search.
+  if (node->keyword_.empty()) return;
+  // The key views the keyword of the level's first node of that keyword, which lives as long as
+  // the level and never changes.
+  lookup.byKeyword[node->keyword_].push_back(node);
+  lookup.byEntry.emplace(EntryHash(node->keyword_, node->value_), node);
+}
+
+void CDxdTree::BuildLookup(CParseNode* first) {
+  auto lookup = std::make_unique<SiblingLookup>();
+  for (CParseNode* node = first; node; node = node->next_) IndexNode(*lookup, node);
+  lookups_[first] = std::move(lookup);
 }
 
 void CDxdTree::SetEntry(CParseNode* node, const std::string& keyword, const std::string& value) {
   node->keyword_ = keyword;
   node->value_ = value;
-  IndexNode(CurrentLevel(), node);
+  CParseNode* first = levelStack_.back();
+  if (SiblingLookup* lookup = LookupOf(first)) {
+    IndexNode(*lookup, node);
+  } else if (node->order_ >= kLookupThreshold) {
+    BuildLookup(first);
+  }
 }
 
 void CDxdTree::SetValue(CParseNode* node, const std::string& value) {
-  LevelIndex& level = CurrentLevel();
-  UnindexValue(level, node);
+  SiblingLookup* lookup = node->keyword_.empty() ? nullptr : LookupOf(levelStack_.back());
+  if (lookup) {
+    auto [from, to] = lookup->byEntry.equal_range(EntryHash(node->keyword_, node->value_));
+    for (auto it = from; it != to; ++it) {
+      if (it->second == node) {
+        lookup->byEntry.erase(it);
+        break;
+      }
+    }
+  }
   node->value_ = value;
-  if (!node->keyword_.empty()) level.byEntry[node->keyword_][node->value_].emplace(node->order_, node);
+  if (lookup) lookup->byEntry.emplace(EntryHash(node->keyword_, node->value_), node);
 }
 
-void CDxdTree::IndexNode(LevelIndex& level, CParseNode* node) {
-  // Empty keywords never match a search.
-  if (node->keyword_.empty()) return;
-  level.byKeyword[node->keyword_].emplace(node->order_, node);
-  level.byEntry[node->keyword_][node->value_].emplace(node->order_, node);
-}
-
-void CDxdTree::UnindexValue(LevelIndex& level, CParseNode* node) {
-  auto keyword = level.byEntry.find(node->keyword_);
-  if (keyword == level.byEntry.end()) return;
-  auto value = keyword->second.find(node->value_);
-  if (value == keyword->second.end()) return;
-  value->second.erase(node->order_);
-  if (value->second.empty()) keyword->second.erase(value);
-}
-
-CParseNode* CDxdTree::Nearest(const OrderedNodes& nodes) const {
+template <typename Range>
+CParseNode* CDxdTree::Nearest(const Range& candidates) const {
   // The search order of the level: from the current node back to the first node, then forward
   // from the node after the current one. The first match in that order wins.
-  const auto after = nodes.upper_bound(current_->order_);
-  if (after != nodes.begin()) return std::prev(after)->second;
-  return after == nodes.end() ? nullptr : after->second;
+  const std::uint32_t here = current_->order_;
+  CParseNode* before = nullptr;
+  CParseNode* after = nullptr;
+  for (CParseNode* node : candidates) {
+    if (node->order_ <= here) {
+      if (!before || node->order_ > before->order_) before = node;
+    } else if (!after || node->order_ < after->order_) {
+      after = node;
+    }
+  }
+  return before ? before : after;
 }
 
 CParseNode* CDxdTree::FindSiblingByKeyword(const std::string& keyword) const {
-  const auto level = levels_.find(levelStack_.back());
-  if (level == levels_.end()) return nullptr;
-  const auto found = level->second.byKeyword.find(keyword);
-  return found == level->second.byKeyword.end() ? nullptr : Nearest(found->second);
+  if (keyword.empty()) return nullptr;
+  if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
+    const auto found = lookup->byKeyword.find(keyword);
+    if (found == lookup->byKeyword.end()) return nullptr;
+    // The nodes of one keyword are kept in sibling order.
+    const auto& nodes = found->second;
+    const auto next = std::upper_bound(nodes.begin(), nodes.end(), current_->order_,
+                                       [](std::uint32_t order, const CParseNode* node) { return order < node->order_; });
+    return next != nodes.begin() ? *std::prev(next) : (next == nodes.end() ? nullptr : *next);
+  }
+  for (CParseNode* node = current_; node; node = node->prev_) {
+    if (node->keyword_ == keyword) return node;
+  }
+  for (CParseNode* node = current_->next_; node; node = node->next_) {
+    if (node->keyword_ == keyword) return node;
+  }
+  return nullptr;
 }
 
 CParseNode* CDxdTree::FindSiblingByKeywordAndValue(const std::string& keyword, const std::string& value) const {
-  const auto level = levels_.find(levelStack_.back());
-  if (level == levels_.end()) return nullptr;
-  const auto byKeyword = level->second.byEntry.find(keyword);
-  if (byKeyword == level->second.byEntry.end()) return nullptr;
-  const auto found = byKeyword->second.find(value);
-  return found == byKeyword->second.end() ? nullptr : Nearest(found->second);
+  if (keyword.empty()) return nullptr;
+  if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
+    auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
+    std::vector<CParseNode*> matches;
+    for (auto it = from; it != to; ++it) {
+      if (it->second->keyword_ == keyword && it->second->value_ == value) matches.push_back(it->second);
+    }
+    return Nearest(matches);
+  }
+  for (CParseNode* node = current_; node; node = node->prev_) {
+    if (node->keyword_ == keyword && node->value_ == value) return node;
+  }
+  for (CParseNode* node = current_->next_; node; node = node->next_) {
+    if (node->keyword_ == keyword && node->value_ == value) return node;
+  }
+  return nullptr;
 }
 
 void CDxdTree::DeleteBlock(CParseNode* node) {
   CParseNode* block = node->firstChild_;
   if (!block) return;
   // Forget the lookup tables of every level inside the block before its nodes go away.
-  std::vector<CParseNode*> lists{block};
-  while (!lists.empty()) {
-    CParseNode* first = lists.back();
-    lists.pop_back();
-    levels_.erase(first);
-    for (CParseNode* n = first; n; n = n->next_) {
-      if (n->firstChild_) lists.push_back(n->firstChild_);
+  if (!lookups_.empty()) {
+    std::vector<CParseNode*> lists{block};
+    while (!lists.empty()) {
+      CParseNode* first = lists.back();
+      lists.pop_back();
+      lookups_.erase(first);
+      for (CParseNode* n = first; n; n = n->next_) {
+        if (n->firstChild_) lists.push_back(n->firstChild_);
+      }
     }
   }
   delete block;

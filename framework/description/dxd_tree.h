@@ -48,6 +48,8 @@ class CParseNode {
   std::string keyword_;
   // Position in the sibling list (0 for the first node), for the sibling searches' order.
   std::uint32_t order_ = 0;
+  // On the first node of a list: the last node of the list, where the next entry is appended.
+  CParseNode* levelLast_ = nullptr;
 };
 
 class CDxdTree {
@@ -147,13 +149,12 @@ class CDxdTree {
     // True when a byte is waiting in the buffer, reading the next chunk of the file if needed.
     bool Refill();
   };
-  // Sibling lookup for one level of the tree, so that an entry finds its match without walking
-  // the level: the build stays linear in the size of the input.
-  using OrderedNodes = std::map<std::uint32_t, CParseNode*>;
-  struct LevelIndex {
-    std::unordered_map<std::string, OrderedNodes> byKeyword;
-    std::unordered_map<std::string, std::unordered_map<std::string, OrderedNodes>> byEntry;
-    CParseNode* last = nullptr;
+  // Sibling lookup for a level too long to search node by node, so that the build stays linear
+  // in the size of the input. Keyword keys view the keyword of a node of the level (keywords
+  // never change); entries are found by a hash of keyword and value and then compared.
+  struct SiblingLookup {
+    std::unordered_map<std::string_view, std::vector<CParseNode*>> byKeyword;  // in sibling order
+    std::unordered_multimap<std::size_t, CParseNode*> byEntry;
   };
 
   void Reset();
@@ -162,11 +163,14 @@ class CDxdTree {
   void CheckInclude(const std::u16string& path) const;
   void ParseOpenSource();
   void ParseIncluded(const std::u16string& path);
-  LevelIndex& CurrentLevel();
-  void IndexNode(LevelIndex& level, CParseNode* node);
-  void UnindexValue(LevelIndex& level, CParseNode* node);
+  SiblingLookup* LookupOf(const CParseNode* first) const;
+  void IndexNode(SiblingLookup& lookup, CParseNode* node);
+  void BuildLookup(CParseNode* first);
   void DeleteBlock(CParseNode* node);
-  CParseNode* Nearest(const OrderedNodes& nodes) const;
+  // The first of `candidates` in the search order of the current level: the nearest at or before
+  // the current node, else the nearest after it.
+  template <typename Range>
+  CParseNode* Nearest(const Range& candidates) const;
   void CloseAllSources();
 
   std::string tokens_[3];
@@ -182,5 +186,5 @@ class CDxdTree {
   CParseNode* current_ = nullptr;
   // First node of each open level, root at the bottom; the back is the current node's level.
   std::vector<CParseNode*> levelStack_;
-  std::unordered_map<const CParseNode*, LevelIndex> levels_;
+  std::unordered_map<const CParseNode*, std::unique_ptr<SiblingLookup>> lookups_;
 };

@@ -269,6 +269,31 @@ TEST_F(DxdTreeTest, UnclosedQuoteTakesTheRestOfTheFile) {
   EXPECT_EQ(Dump("*A: 1\n*Name: \"open\n*B: 2\n}\n"), "*A: 1\n*Name: open\\n*B: 2\\n}\\n\n");
 }
 
+TEST_F(DxdTreeTest, LongLevelsMergeLikeShortOnes) {
+  // The same merges on levels short enough to search node by node and long enough for lookups.
+  for (int n : {5, 60}) {
+    std::string text, expected;
+    for (int i = 0; i < n; ++i) text += "*Feature: F" + std::to_string(i) + "\n{\n*Name: n" + std::to_string(i) + "\n}\n";
+    text += "*Default: a\n";
+    for (int i = 0; i < n; ++i) {
+      text += "*Constraint: c" + std::to_string(i) + "\n{\n*Member: " + std::to_string(i) + "\n}\n";
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      text += "*Feature: F" + std::to_string(i) + "\n{\n*Name: m" + std::to_string(i) + "\n*Option: X\n}\n";
+    }
+    for (int i = 0; i < n; ++i) {
+      text += "*Constraint: c" + std::to_string(i) + "\n{\n*Member: " + std::to_string(n + i) + "\n}\n";
+    }
+    text += "*Default: b\n*Block: x\n{\n*In: 1\n}\n*Block: y\n*Block: z\n";
+
+    for (int i = 0; i < n; ++i) expected += "*Feature: F" + std::to_string(i) + "\n  *Name: m" + std::to_string(i) + "\n  *Option: X\n";
+    expected += "*Default: b\n";
+    for (int i = 0; i < n; ++i) expected += "*Constraint: c" + std::to_string(i) + "\n  *Member: " + std::to_string(n + i) + "\n";
+    expected += "*Block: x\n  *In: 1\n*Block: z\n";
+    EXPECT_EQ(Dump(text), expected) << n << " entries a level";
+  }
+}
+
 TEST_F(DxdTreeTest, DeletingABlockNodeKeepsItsSiblings) {
   CDxdTree tree;
   tree.LoadText("*A: 1\n{\n*X: x\n}\n*B: 2\n*C: 3\n", u"C:\\dxd\\mem.dxd");
