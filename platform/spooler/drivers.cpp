@@ -144,6 +144,7 @@ DWORD InstallPrinter(const PrinterInstall& install) {
   }
 
   return GuardDbCall([&](MachineDb& db) -> DWORD {
+    if (!store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
     store::EnsureSchema(db);
     Transaction tx(db);
     if (store::FindPrinter(db, install.printerName)) return ERROR_PRINTER_ALREADY_EXISTS;

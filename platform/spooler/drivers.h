@@ -62,7 +62,8 @@ struct PrinterInstall {
   CoreKind core = CoreKind::Unidrv;
 };
 
-// Installs a printer as described above. Errors: ERROR_INVALID_PRINTER_NAME (empty, over-long, or
+// Installs a printer as described above. Errors: ERROR_ACCESS_DENIED when the machine's user is not
+// an administrator, ERROR_INVALID_PRINTER_NAME (empty, over-long, or
 // holding '\' or ','), ERROR_PRINTER_ALREADY_EXISTS, ERROR_PATH_NOT_FOUND (no such folder),
 // ERROR_FILE_NOT_FOUND (a folder without files), ERROR_FILENAME_EXCED_RANGE (a file name too long
 // for a Windows path), ERROR_WRITE_FAULT (a file could not be copied). On failure no printer is

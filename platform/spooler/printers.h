@@ -149,7 +149,8 @@ DWORD HandleAccess(HANDLE hPrinter, DWORD& access);
 // All printers in installation order.
 DWORD ListPrinters(std::vector<PrinterSummary>& out);
 // Removes the printer, its DEVMODEs and its registry key with all printer data. Its driver files
-// stay (other printers may use them). ERROR_INVALID_PRINTER_NAME when there is no such printer.
+// stay (other printers may use them). ERROR_INVALID_PRINTER_NAME when there is no such printer,
+// ERROR_ACCESS_DENIED when the machine's user is not an administrator.
 DWORD RemovePrinter(std::u16string_view name);
 
 }  // namespace qv::spooler

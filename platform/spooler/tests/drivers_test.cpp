@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/machine/knobs.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
 
 namespace {
@@ -131,6 +132,9 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
   for (const auto& c : cases) {
     EXPECT_EQ(qv::spooler::InstallPrinter({c.name, u"Other Driver", c.folder, CoreKind::Unidrv}), c.expected);
   }
+  machine().SetKnob(qv::knob::kAdministrator, "0");
+  EXPECT_EQ(qv::spooler::InstallPrinter({u"New", u"Other Driver", good, CoreKind::Unidrv}), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(qv::spooler::RemovePrinter(u"Existing"), ERROR_ACCESS_DENIED);
   std::vector<qv::spooler::PrinterSummary> printers;
   ASSERT_EQ(qv::spooler::ListPrinters(printers), ERROR_SUCCESS);
   ASSERT_EQ(printers.size(), 1u);

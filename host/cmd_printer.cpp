@@ -1,0 +1,182 @@
+// printer add NAME --driver DIR [--core unidrv|ps] [--driver-name TEXT] | list | remove NAME
+// printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
+//   [--type T] | delete NAME KEY VALUE-NAME
+//
+// `printer list` prints one printer a line, tab-separated: NAME DRIVER PORT ATTRIBUTES (0x%08x).
+// `printer data list` and `get` print NAME TYPE DATA a line, as `reg query` does (DATA forms: see
+// `reg --help`). KEY is a printer-data key: "PrinterDriverData" or one of its sub-keys
+// ("PrinterDriverData\DriverSettings"). Writes open the printer for PRINTER_ALL_ACCESS, so they are
+// refused when the machine's user is not an administrator; `set` writes each pair in its own call.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "platform/base/utf.h"
+#include "platform/registry/reg_text.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printers.h"
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+  std::u16string out;
+  if (!qv::TryUtf8ToUtf16(text, out)) throw qvhost::CommandError{"not valid UTF-8: " + text};
+  return out;
+}
+
+[[noreturn]] void Fail(const std::string& what, DWORD error) {
+  throw qvhost::CommandError{what + ": " + qv::registry::ErrorText(error)};
+}
+
+// An open printer, closed when it goes out of scope.
+class Printer {
+ public:
+  Printer(const std::string& name, DWORD access) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    if (!OpenPrinterW(Wide(name).c_str(), &handle_, &defaults)) Fail("printer \"" + name + "\"", GetLastError());
+  }
+  ~Printer() { ClosePrinter(handle_); }
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+std::string ValueLine(const std::u16string& name, DWORD type, const std::vector<std::uint8_t>& data) {
+  return qv::Utf16ToUtf8(name) + '\t' + qv::registry::TypeName(type) + '\t' + qv::registry::FormatValue(type, data);
+}
+
+struct PrinterArgs {
+  std::string name;
+  std::string driver;
+  std::string driverName;
+  std::string core = "unidrv";
+  std::string key;
+  std::string valueName;
+  std::vector<std::string> pairs;
+  std::string type = "REG_SZ";
+};
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  static PrinterArgs args;
+  auto* printer = app.add_subcommand("printer", "printers, their drivers and printer data")->require_subcommand(1);
+
+  auto* add = printer->add_subcommand("add", "install a printer from a driver folder");
+  add->add_option("name", args.name, "printer name")->required();
+  add->add_option("--driver", args.driver, "host folder holding the driver's files")->required();
+  add->add_option("--core", args.core, "core driver: unidrv (default) or ps")->check(CLI::IsMember({"unidrv", "ps"}));
+  add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
+  add->callback([] {
+    qv::spooler::PrinterInstall install;
+    install.printerName = Wide(args.name);
+    install.driverName = Wide(args.driverName);
+    install.driverFolder = std::filesystem::absolute(args.driver);
+    install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
+    if (DWORD e = qv::spooler::InstallPrinter(install)) Fail("printer \"" + args.name + "\" from " + args.driver, e);
+  });
+
+  printer->add_subcommand("list", "installed printers")->callback([] {
+    std::vector<qv::spooler::PrinterSummary> printers;
+    if (DWORD e = qv::spooler::ListPrinters(printers)) Fail("printer list", e);
+    for (const auto& p : printers) {
+      char attributes[16];
+      std::snprintf(attributes, sizeof attributes, "0x%08x", static_cast<unsigned>(p.attributes));
+      std::cout << qv::Utf16ToUtf8(p.name) << '\t' << qv::Utf16ToUtf8(p.driver) << '\t' << qv::Utf16ToUtf8(p.port)
+                << '\t' << attributes << '\n';
+    }
+  });
+
+  auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
+  remove->add_option("name", args.name, "printer name")->required();
+  remove->callback([] {
+    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) Fail("printer \"" + args.name + "\"", e);
+  });
+
+  auto* data = printer->add_subcommand("data", "a printer's printer data")->require_subcommand(1);
+  data->footer("KEY: \"PrinterDriverData\" or a sub-key such as \"PrinterDriverData\\DriverSettings\".");
+
+  auto* list = data->add_subcommand("list", "the values of a printer-data key");
+  list->add_option("name", args.name, "printer name")->required();
+  list->add_option("key", args.key, "printer-data key")->required();
+  list->callback([] {
+    Printer p(args.name, PRINTER_ACCESS_USE);
+    std::u16string key = Wide(args.key);
+    DWORD needed = 0, count = 0;
+    DWORD e = EnumPrinterDataExW(p.get(), key.c_str(), nullptr, 0, &needed, &count);
+    std::vector<std::uint8_t> buffer;
+    while (e == ERROR_MORE_DATA) {
+      buffer.resize(needed);
+      e = EnumPrinterDataExW(p.get(), key.c_str(), buffer.data(), needed, &needed, &count);
+    }
+    if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" key \"" + args.key + "\"", e);
+    const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      std::cout << ValueLine(values[i].pValueName, values[i].dwType,
+                             {values[i].pData, values[i].pData + values[i].cbData})
+                << '\n';
+  });
+
+  auto* get = data->add_subcommand("get", "one printer-data value");
+  get->add_option("name", args.name, "printer name")->required();
+  get->add_option("key", args.key, "printer-data key")->required();
+  get->add_option("value-name", args.valueName, "value name")->required();
+  get->callback([] {
+    Printer p(args.name, PRINTER_ACCESS_USE);
+    std::u16string key = Wide(args.key), name = Wide(args.valueName);
+    DWORD type = 0, needed = 0;
+    std::vector<std::uint8_t> value;
+    DWORD e = GetPrinterDataExW(p.get(), key.c_str(), name.c_str(), &type, nullptr, 0, &needed);
+    while (e == ERROR_MORE_DATA) {
+      value.resize(needed);
+      e = GetPrinterDataExW(p.get(), key.c_str(), name.c_str(), &type, value.data(), needed, &needed);
+    }
+    if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+    value.resize(needed);
+    std::cout << ValueLine(name, type, value) << '\n';
+  });
+
+  auto* set = data->add_subcommand("set", "write printer-data values");
+  set->add_option("name", args.name, "printer name")->required();
+  set->add_option("key", args.key, "printer-data key")->required();
+  set->add_option("pairs", args.pairs, "VALUE-NAME VALUE, one pair or more")->required()->expected(2, -1);
+  set->add_option("--type", args.type, "value type of every pair (default REG_SZ)");
+  set->callback([] {
+    if (args.pairs.size() % 2) throw qvhost::CommandError{"values come in pairs: VALUE-NAME VALUE"};
+    auto type = qv::registry::ParseTypeName(args.type);
+    if (!type) throw qvhost::CommandError{"unknown value type: " + args.type};
+    // Check every pair before writing any.
+    std::vector<std::pair<std::u16string, std::vector<std::uint8_t>>> values;
+    for (std::size_t i = 0; i < args.pairs.size(); i += 2) {
+      std::string error;
+      auto bytes = qv::registry::ParseValue(*type, args.pairs[i + 1], error);
+      if (!bytes) throw qvhost::CommandError{"value \"" + args.pairs[i] + "\": " + error};
+      values.emplace_back(Wide(args.pairs[i]), std::move(*bytes));
+    }
+    Printer p(args.name, PRINTER_ALL_ACCESS);
+    std::u16string key = Wide(args.key);
+    for (const auto& [name, bytes] : values) {
+      DWORD e = SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(),
+                                  static_cast<DWORD>(bytes.size()));
+      if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" value \"" + qv::Utf16ToUtf8(name) + "\"", e);
+    }
+  });
+
+  auto* del = data->add_subcommand("delete", "delete a printer-data value");
+  del->add_option("name", args.name, "printer name")->required();
+  del->add_option("key", args.key, "printer-data key")->required();
+  del->add_option("value-name", args.valueName, "value name")->required();
+  del->callback([] {
+    Printer p(args.name, PRINTER_ALL_ACCESS);
+    std::u16string key = Wide(args.key), name = Wide(args.valueName);
+    if (DWORD e = DeletePrinterDataExW(p.get(), key.c_str(), name.c_str()))
+      Fail("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+  });
+});
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <cstring>
+#include <set>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/machine/knobs.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printers.h"
+
+extern char** environ;
+
+namespace {
+
+using qvhost::test::Lines;
+
+class PrinterCliTest : public qvhost::test::CliTest {
+ protected:
+  std::filesystem::path DriverFolder() {
+    auto dir = Root() / "driver";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "qv7.gpd") << "*GPDFileName: qv7.gpd\n";
+    std::ofstream(dir / "qvres.dll", std::ios::binary) << std::string("MZ\0\0", 4);
+    return dir;
+  }
+  void Add(const std::string& name) {
+    auto r = Run({"printer", "add", name, "--driver", DriverFolder().string(), "--driver-name", "QV Model 7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+};
+
+TEST_F(PrinterCliTest, AddListAndRemovePrinters) {
+  Add("Office");
+  auto r = Run({"printer", "add", "Lab", "--driver", DriverFolder().string(), "--core", "ps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/qv7.gpd"));
+  EXPECT_EQ(Lines(Run({"printer", "list"}).out),
+            (std::vector<std::string>{"Office\tQV Model 7\tFILE:\t0x00000040", "Lab\tLab\tFILE:\t0x00000040"}));
+
+  r = Run({"printer", "add", "OFFICE", "--driver", DriverFolder().string()});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+  r = Run({"printer", "add", "X", "--driver", (Root() / "missing").string()});
+  EXPECT_NE(r.status, 0);
+  r = Run({"printer", "add", "X", "--driver", DriverFolder().string(), "--core", "pcl"});
+  EXPECT_NE(r.status, 0);
+
+  ASSERT_EQ(Run({"printer", "remove", "office"}).status, 0);
+  EXPECT_EQ(Run({"printer", "list"}).out, "Lab\tLab\tFILE:\t0x00000040\n");
+  r = Run({"printer", "remove", "Office"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no such printer"), std::string::npos) << r.err;
+}
+
+TEST_F(PrinterCliTest, PrinterDataSetGetListAndDelete) {
+  Add("Office");
+  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "a", "1", "b", "2", "--type", "dword"}).status,
+            0);
+  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData\\DriverSettings", "Default OEM Devmode",
+                 "0102ff", "--type", "binary"})
+                .status,
+            0);
+  EXPECT_EQ(Run({"printer", "data", "list", "Office", "PrinterDriverData"}).out,
+            "a\tREG_DWORD\t0x00000001\nb\tREG_DWORD\t0x00000002\n");
+  EXPECT_EQ(Run({"printer", "data", "get", "office", "PrinterDriverData\\DriverSettings", "Default OEM DevMode"}).out,
+            "Default OEM DevMode\tREG_BINARY\t0102ff\n");
+  // The same values are registry values under the printer's key.
+  auto exported = Run({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData"});
+  EXPECT_EQ(Lines(exported.out).size(), 3u);
+
+  ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "A"}).status, 0);
+  EXPECT_EQ(Run({"printer", "data", "list", "Office", "PrinterDriverData"}).out, "b\tREG_DWORD\t0x00000002\n");
+  auto r = Run({"printer", "data", "get", "Office", "PrinterDriverData", "a"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("not found"), std::string::npos) << r.err;
+  r = Run({"printer", "data", "get", "Nobody", "PrinterDriverData", "b"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no such printer"), std::string::npos) << r.err;
+  r = Run({"printer", "data", "set", "Office", "PrinterDriverData", "odd"});
+  EXPECT_NE(r.status, 0);
+}
+
+TEST_F(PrinterCliTest, WritesAreRefusedWhenTheUserIsNoAdministrator) {
+  Add("Office");
+  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "Kept", "before"}).status, 0);
+  machine().SetKnob(qv::knob::kAdministrator, "0");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"printer", "data", "set", "Office", "PrinterDriverData", "Kept", "after"},
+           {"printer", "data", "delete", "Office", "PrinterDriverData", "Kept"},
+           {"printer", "remove", "Office"}}) {
+    auto r = Run(args);
+    EXPECT_NE(r.status, 0) << args[2];
+    EXPECT_NE(r.err.find("access denied"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run({"printer", "data", "get", "Office", "PrinterDriverData", "Kept"}).out, "Kept\tREG_SZ\tbefore\n");
+}
+
+TEST_F(PrinterCliTest, TwoProcessesWritingAtOnceLoseNoWrite) {
+  Add("Shared");
+  constexpr int kValues = 300;
+  std::vector<pid_t> pids;
+  for (const char* prefix : {"first", "second"}) {
+    std::vector<std::string> args = {QvhostPath().string(), "--root", machine().Root().string(), "printer", "data",
+                                     "set", "Shared", "PrinterDriverData\\Load", "--type", "dword"};
+    for (int i = 0; i < kValues; ++i) {
+      args.push_back(std::string(prefix) + std::to_string(i));
+      args.push_back(std::to_string(i));
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Shared", &printer, nullptr));
+  DWORD needed = 0, count = 0;
+  ASSERT_EQ(EnumPrinterDataExW(printer, u"PrinterDriverData\\Load", nullptr, 0, &needed, &count), ERROR_MORE_DATA);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_EQ(EnumPrinterDataExW(printer, u"PrinterDriverData\\Load", buffer.data(), needed, &needed, &count),
+            ERROR_SUCCESS);
+  ClosePrinter(printer);
+  ASSERT_EQ(count, 2u * kValues);
+  std::set<std::u16string> names;
+  const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    std::u16string name = values[i].pValueName;
+    names.insert(name);
+    ASSERT_EQ(values[i].cbData, 4u);
+    DWORD value = 0;
+    std::memcpy(&value, values[i].pData, 4);
+    std::u16string number = name.substr(name[0] == u'f' ? 5 : 6);
+    EXPECT_EQ(std::to_string(value), std::string(number.begin(), number.end()));
+  }
+  EXPECT_EQ(names.size(), 2u * kValues);
+}
+
+}  // namespace
