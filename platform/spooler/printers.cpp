@@ -6,6 +6,7 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/spooler_devmode.h"
 #include "platform/spooler/spooler_info_writer.h"
 #include "platform/spooler/spooler_store.h"
@@ -144,6 +145,8 @@ BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULT
 }
 
 BOOL ClosePrinter(HANDLE hPrinter) {
+  store::OpenPrinter open;
+  if (store::LookupHandle(hPrinter, open) == ERROR_SUCCESS) qv::spooler::EndJobOfClosingHandle(hPrinter);
   if (!store::ForgetHandle(hPrinter)) return Finish(ERROR_INVALID_HANDLE);
   return TRUE;
 }

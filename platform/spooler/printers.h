@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/devmode.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
-
-struct DEVMODEW;
 
 // An information level the call does not know.
 inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
@@ -118,6 +117,7 @@ struct PRINTER_INFO_9W {
 // Opens a printer by name (without regard to case). pDefault may be null (PRINTER_ACCESS_USE);
 // pDefault->pDatatype and pDevMode are not kept. Unknown names fail with ERROR_INVALID_PRINTER_NAME.
 BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULTSW* pDefault);
+// Ends a document the handle still has open (as the spooler does) and forgets the handle.
 BOOL ClosePrinter(HANDLE hPrinter);
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 // Level 2 takes port, comment, location, attributes and (when not null) the global DEVMODE;
