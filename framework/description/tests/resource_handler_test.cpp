@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd_singleton.h"
 #include "framework/description/tests/dxd_image_support.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/win_path.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "samples/res/qvres_ids.h"
 
@@ -179,6 +182,30 @@ TEST_F(ResourceHandlerTest, BrokenDefaultLibraryReferencesGiveFalse) {
     EXPECT_FALSE(handler.LoadString(&description, IDS_FEATURE_PAPER_SIZE, out));
     EXPECT_EQ(out, u"untouched");
   }
+}
+
+// The sample printer, installed as a person would: its description names qvres.dll in the
+// driver folder as the default string library.
+TEST_F(ResourceHandlerTest, SamplePrintersTextsComeFromItsDriverFolder) {
+  ResetDescriptionCacheForTest();
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"Office";
+  install.driverFolder = SamplesBuildDir() / "driver";
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office", &printer, nullptr));
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  ASSERT_NE(description, nullptr);
+
+  CResourceHandler handler(description->GetFolder());
+  std::u16string text;
+  EXPECT_TRUE(handler.LoadString(description, IDS_FEATURE_PAPER_SIZE, text));
+  EXPECT_EQ(text, u"Paper Size");
+  std::u16string layout;
+  EXPECT_TRUE(GetDefaultResourceDll(description, u"Layout", layout));
+  EXPECT_EQ(layout, u"qvres.dll");
+  ClosePrinter(printer);
+  ResetDescriptionCacheForTest();
 }
 
 TEST_F(ResourceHandlerTest, ConcurrentFirstUseLoadsEachLibraryOnce) {
