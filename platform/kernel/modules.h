@@ -11,7 +11,6 @@
 
 #include "platform/base/win_types.h"
 
-
 // Windows declares FARPROC as returning INT_PTR; `void (*)()` is the form GCC lets code cast to its
 // real signature without a warning, and nothing calls a FARPROC without casting it first.
 using FARPROC = void (*)();
