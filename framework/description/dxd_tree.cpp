@@ -30,7 +30,13 @@ CParseNode::~CParseNode() {
   if (prev_) {
     // A node inside a list leaves it; its followers stay.
     prev_->next_ = next_;
-    if (next_) next_->prev_ = prev_;
+    if (next_) {
+      next_->prev_ = prev_;
+    } else {
+      CParseNode* first = prev_;
+      while (first->prev_) first = first->prev_;
+      if (first->levelLast_ == this) first->levelLast_ = prev_;
+    }
   } else if (next_) {
     doomed.push_back(next_);
   }

@@ -107,6 +107,10 @@ const TreeCase kCases[] = {
       {"sub dir/deeper.dxd", "*Deeper: 4\n"}},
      {"a.dxd"},
      "*Before: 1\n*Inner: 2\n*Deeper: 4\n*After: 3\n"},
+    {"IncludeLineKeepsTheBraceAfterIt",
+     {{"a.dxd", "*Feature: F {\n*A: 1\n}\n#INCLUDE b.dxd{\n*Name: n\n}\n"}, {"b.dxd", "*B: 1\n"}},
+     {"a.dxd"},
+     "*Feature: F\n  *A: 1\n*B: 1\n  *Name: n\n"},
     {"MissingIncludeFailsTheLoad",
      {{"a.dxd", "*A: 1\n*INCLUDE: missing.dxd\n*B: 2\n"}},
      {"a.dxd"},
@@ -302,6 +306,12 @@ TEST_F(DxdTreeTest, DeletingABlockNodeKeepsItsSiblings) {
   delete a->GetFirstChild();
   EXPECT_EQ(a->GetFirstChild(), nullptr);
   EXPECT_EQ(DumpDxdTree(tree.GetRoot()), "*A: 1\n*B: 2\n*C: 3\n");
+  // The last entry of a level leaves it; a later file appends after the new last one.
+  CParseNode* c = a->GetNextSibling()->GetNextSibling();
+  ASSERT_EQ(c->GetKeyword(), "*C:");
+  delete c;
+  tree.LoadText("*D: 4\n", u"C:\\dxd\\more.dxdt");
+  EXPECT_EQ(DumpDxdTree(tree.GetRoot()), "*A: 1\n*B: 2\n*D: 4\n");
 }
 
 TEST_F(DxdTreeTest, DirectoryIsThePathUpToItsLastBackslash) {
