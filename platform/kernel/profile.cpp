@@ -1,6 +1,7 @@
 #include "platform/kernel/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -359,6 +360,26 @@ std::u16string_view Unquote(std::u16string_view value) {
   return value;
 }
 
+// Another process (the settings and the printing process share files) may change the same file: a
+// change holds the folder's lock from reading the file to replacing it, so no update is lost. Readers
+// need no lock, as the replacement is atomic.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // One reader and writer at a time inside the process, so that read-modify-write cycles do not interleave.
 std::mutex& ProfileMutex() {
   static std::mutex mutex;
@@ -410,6 +431,7 @@ BOOL Write(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
   if (!host) return FALSE;
 
   std::lock_guard guard(ProfileMutex());
+  FolderLock folderLock(host->parent_path());
   IniFile file;
   LoadStatus status = Load(*host, file);
   if (status == LoadStatus::kFailed) return FALSE;

@@ -1,6 +1,8 @@
 #include "platform/kernel/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/kernel_errors.h"
 #include "platform/machine/knobs.h"
@@ -298,6 +301,32 @@ TEST_F(ProfileTest, StructsCarryAChecksum) {
 
   ASSERT_TRUE(WritePrivateProfileStructW(u"KRWInfo", u"Blob", nullptr, 0, kCfg));  // deletes
   EXPECT_EQ(Get(u"KRWInfo", u"Blob", kCfg), u"<default>");
+}
+
+TEST_F(ProfileTest, TwoProcessesWritingOneFileLoseNoUpdate) {
+  // A UTF-16 file, so that neither process needs the machine's code page while they run.
+  Put("Drivers/shared.ini", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12));
+  const char16_t* file = u"C:\\Drivers\\shared.ini";
+  constexpr int kKeys = 26;  // A to Z: names compare without regard to case
+  auto writeKeys = [&](char16_t prefix) {
+    for (int i = 0; i < kKeys; ++i) {
+      std::u16string key = std::u16string(1, prefix) + static_cast<char16_t>(u'A' + i);
+      if (!WritePrivateProfileStringW(u"S", key.c_str(), u"1", file)) return false;
+    }
+    return true;
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(writeKeys(u'c') ? 0 : 1);
+  bool parentOk = writeKeys(u'p');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(parentOk);
+  WCHAR keys[1024];
+  DWORD n = GetPrivateProfileStringW(u"S", nullptr, u"", keys, 1024, file);
+  EXPECT_EQ(List(keys, n).size(), 2u * kKeys) << qv::Utf16ToUtf8(std::u16string(keys, n));
 }
 
 TEST_F(ProfileTest, ArbitraryBytesNeverBreakTheReader) {
