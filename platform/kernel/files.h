@@ -1,6 +1,7 @@
 // Files and folders through Windows paths on the machine's drive C (see win_path.h): open with access
 // and sharing, read, write, seek, size, times, attributes, delete, folders. File handles live in the
-// kernel handle table and are closed with CloseHandle.
+// kernel handle table and are closed with CloseHandle. Sharing modes are enforced between the open
+// handles of this process.
 //
 // Attributes: a folder is FILE_ATTRIBUTE_DIRECTORY; a file is FILE_ATTRIBUTE_ARCHIVE, as Windows marks
 // every file it writes. FILE_ATTRIBUTE_READONLY is kept as the host file's owner-write permission and
