@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Put(Bytes& bytes, std::size_t offset, unsigned value, int width) {
+  for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A Unidrv-shaped DEVMODE: 220-byte public part, 12 bytes of the core's private data whose WORD at
+// byte 8 gives the plug-in area's offset (12), then a 40-byte private part.
+Bytes SavedDevmode() {
+  Bytes devmode(220 + 12 + 40, 0);
+  const char16_t name[] = u"Office";
+  for (std::size_t i = 0; name[i]; ++i) Put(devmode, i * 2, name[i], 2);
+  Put(devmode, 64, 0x0401, 2);  // dmSpecVersion
+  Put(devmode, 68, 220, 2);     // dmSize
+  Put(devmode, 70, 52, 2);      // dmDriverExtra
+  Put(devmode, 72, 0x2, 4);     // dmFields
+  Put(devmode, 78, 9, 2);       // dmPaperSize
+  Put(devmode, 90, 0xFFFE, 2);  // dmPrintQuality -2
+  Put(devmode, 196, 263, 4);    // dmMediaType
+  Put(devmode, 220 + 8, 12, 2);
+  const std::size_t part = 220 + 12;
+  for (std::size_t at : {std::size_t{0}, std::size_t{12}}) {
+    Put(devmode, part + at, 40, 4);
+    Put(devmode, part + at + 4, 0x51565046, 4);
+    Put(devmode, part + at + 8, 0x64130000, 4);
+  }
+  devmode[part + 24] = 1;
+  devmode[part + 28] = 0xAB;
+  devmode[part + 39] = 0x01;
+  return devmode;
+}
+
+class DevmodeCliTest : public qv::test::MachineTest {
+ protected:
+  qvhost::test::RunResult Dump(const Bytes& devmode, std::vector<std::string> extra = {}) {
+    const auto file = Root() / "saved.devmode";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(devmode.data()), devmode.size());
+    std::vector<std::string> args = {"devmode", "dump", file.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return qvhost::test::RunQvhost(QvhostPath(), machine().Root(), args);
+  }
+};
+
+TEST_F(DevmodeCliTest, DumpsPublicFieldsAndThePrivatePart) {
+  const auto run = Dump(SavedDevmode());
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"dmDeviceName=Office\n", "dmSpecVersion=0x0401\n", "dmSize=220\n", "dmDriverExtra=52\n",
+                           "dmFields=0x00000002\n", "dmPaperSize=9\n", "dmPrintQuality=-2\n", "dmFormName=\n",
+                           "dmMediaType=263\n", "dmPanningHeight=0\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  const std::string privatePart =
+      "private.core=unidrv\n"
+      "private.offset=12\n"
+      "private.size=40\n"
+      "private.signature=QVPF\n"
+      "private.version=0x64130000\n"
+      "private.headerCopy=yes\n"
+      "private.repeatedSize=40\n"
+      "private.repeatedVersion=0x64130000\n"
+      "private.fresh=1\n"
+      "private.letter=0\n"
+      "private.features=ab0000000000000000000001\n";
+  EXPECT_EQ(run.out.substr(run.out.find("private.")), privatePart);
+}
+
+TEST_F(DevmodeCliTest, ReportsMissingPartsAndBrokenFiles) {
+  // The PScript5 offset word lies beyond this driver extra, so offset 0 is tried and holds no part.
+  auto ps = Dump(SavedDevmode(), {"--core", "ps"});
+  ASSERT_EQ(ps.status, 0) << ps.err;
+  EXPECT_NE(ps.out.find("\nprivate=none\n"), std::string::npos);
+
+  // A part whose size reaches past the driver extra is not shown.
+  Bytes lying = SavedDevmode();
+  Put(lying, 220 + 12, 41, 4);
+  auto none = Dump(lying);
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("\nprivate=none\n"), std::string::npos);
+
+  // A file cut inside the driver extra, and no file at all.
+  Bytes truncated = SavedDevmode();
+  truncated.resize(truncated.size() - 1);
+  auto cut = Dump(truncated);
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("does not hold a whole DEVMODE"), std::string::npos) << cut.err;
+  auto missing = qvhost::test::RunQvhost(QvhostPath(), machine().Root(),
+                                         {"devmode", "dump", (Root() / "nothing.devmode").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+}  // namespace
