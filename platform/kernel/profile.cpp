@@ -159,7 +159,12 @@ LoadStatus Load(const std::filesystem::path& host, IniFile& out) {
       SetLastError(ERROR_READ_FAULT);
       return LoadStatus::kFailed;
     }
-    if (n == 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxIniBytes) break;
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxIniBytes) {  // grew past the limit while read
+      ::close(fd);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return LoadStatus::kFailed;
+    }
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);

@@ -269,6 +269,16 @@ TEST_F(ProfileTest, EightBitFilesUseTheMachinesCodePage) {
   EXPECT_EQ(Bytes("Drivers/sjis.ini"), "[\x93\xFA\x96\x7B]\r\nKey=\x93\xFA\r\nNew=\x96\x7B\r\n");
 }
 
+TEST_F(ProfileTest, FilesTooLargeToReadAreRefusedAndLeftAlone) {
+  Put("Drivers/huge.ini", "[S]\r\nk=v\r\n");
+  std::filesystem::resize_file(Host("Drivers/huge.ini"), 65u << 20);  // sparse on the host
+  const char16_t* file = u"C:\\Drivers\\huge.ini";
+  EXPECT_EQ(Get(u"S", u"k", file), u"<default>");
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"w", file));
+  EXPECT_EQ(std::filesystem::file_size(Host("Drivers/huge.ini")), 65u << 20);
+}
+
 TEST_F(ProfileTest, ReadsNumbers) {
   Put("Drivers/qv.cfg", "[N]\r\na=42\r\nb=-7\r\nc=0x1F\r\nd=12abc\r\ne=abc\r\nf=\r\ng=\"8\"\r\n");
   struct Case {
