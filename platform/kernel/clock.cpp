@@ -128,9 +128,10 @@ ULONGLONG FromFileTime(const FILETIME& ft) {
 }
 
 std::string FormatClockText(const SYSTEMTIME& t) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                t.wSecond, t.wMilliseconds);
+  // Fields are WORDs; each is printed in full even when out of range, so the buffer holds the widest.
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", unsigned{t.wYear}, unsigned{t.wMonth},
+                unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute}, unsigned{t.wSecond}, unsigned{t.wMilliseconds});
   return text;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/kernel/sysinfo.h"
+#include "platform/kernel/modules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -261,3 +262,14 @@ BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
   *size = static_cast<DWORD>(name.size());
   return TRUE;
 }
+
+namespace {
+
+// The driver finds GetNativeSystemInfo by name in KERNEL32 (it is absent from old systems).
+[[maybe_unused]] const bool systemInfoExported = [] {
+  qv::RegisterBuiltinModule(u"kernel32.dll", {{"GetNativeSystemInfo", reinterpret_cast<FARPROC>(&GetNativeSystemInfo)},
+                                              {"GetSystemInfo", reinterpret_cast<FARPROC>(&GetSystemInfo)}});
+  return true;
+}();
+
+}  // namespace
