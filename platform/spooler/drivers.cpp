@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
@@ -46,6 +47,18 @@ DWORD CheckPrinterName(std::u16string_view name) {
   return ERROR_SUCCESS;
 }
 
+DWORD DriverOfHandle(MachineDb& db, HANDLE handle, store::Driver& out) {
+  store::OpenPrinter open;
+  if (DWORD e = store::LookupHandle(handle, open)) return e;
+  store::EnsureSchema(db);
+  auto printer = store::FindPrinter(db, open.printer);
+  if (!printer) return ERROR_INVALID_HANDLE;
+  auto driver = store::FindDriver(db, printer->driver);
+  if (!driver) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  out = std::move(*driver);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
@@ -54,13 +67,9 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYT
   if (Level < 1 || Level > 3) return Finish(ERROR_INVALID_LEVEL);
   if (!IsOurEnvironment(pEnvironment)) return Finish(ERROR_UNKNOWN_PRINTER_DRIVER);
   return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    store::OpenPrinter open;
-    if (DWORD e = store::LookupHandle(hPrinter, open)) return e;
-    store::EnsureSchema(db);
-    auto printer = store::FindPrinter(db, open.printer);
-    if (!printer) return ERROR_INVALID_HANDLE;
-    auto driver = store::FindDriver(db, printer->driver);
-    if (!driver) return ERROR_UNKNOWN_PRINTER_DRIVER;
+    store::Driver d;
+    if (DWORD e = DriverOfHandle(db, hPrinter, d)) return e;
+    const store::Driver* driver = &d;
     std::size_t structSize =
         Level == 1 ? sizeof(DRIVER_INFO_1W) : Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
     return qv::spooler::WriteInfo(structSize, 1, pDriverInfo, cbBuf, pcbNeeded, [&](qv::spooler::InfoWriter& w) {
@@ -87,6 +96,39 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYT
       r.pDefaultDataType = w.String(u"RAW");
       w.Store(0, r);
     });
+  }));
+}
+
+BOOL GetPrinterDriverA(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded) {
+  if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
+  if (Level != 3) return Finish(ERROR_INVALID_LEVEL);
+  if (pEnvironment) {
+    auto environment = qv::MultiByteToWide(CP_ACP, pEnvironment);
+    if (!environment || !IsOurEnvironment(environment->c_str())) return Finish(ERROR_UNKNOWN_PRINTER_DRIVER);
+  }
+  return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    store::Driver driver;
+    if (DWORD e = DriverOfHandle(db, hPrinter, driver)) return e;
+    auto ansi = [](std::u16string_view text) { return qv::WideToMultiByte(CP_ACP, text).value_or(std::string()); };
+    std::string dependent;
+    for (const auto& file : driver.dependentFiles) dependent += ansi(file) + '\0';
+    if (driver.dependentFiles.empty()) dependent += '\0';
+    return qv::spooler::WriteInfo(sizeof(DRIVER_INFO_3A), 1, pDriverInfo, cbBuf, pcbNeeded,
+                                  [&](qv::spooler::InfoWriter& w) {
+                                    DRIVER_INFO_3A r{};
+                                    r.cVersion = 3;
+                                    r.pName = w.Narrow(ansi(driver.name));
+                                    r.pEnvironment = w.Narrow(ansi(store::kEnvironment));
+                                    r.pDriverPath = w.Narrow(ansi(driver.driverPath));
+                                    r.pDataFile = w.Narrow(ansi(driver.dataFile));
+                                    r.pConfigFile = w.Narrow(ansi(driver.configFile));
+                                    r.pHelpFile = w.Narrow(ansi(driver.helpFile));
+                                    r.pDependentFiles = w.Narrow(dependent);
+                                    r.pMonitorName = w.Narrow("");
+                                    r.pDefaultDataType = w.Narrow("RAW");
+                                    w.Store(0, r);
+                                  });
   }));
 }
 

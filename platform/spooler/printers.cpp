@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
@@ -166,6 +167,40 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     return qv::spooler::WriteInfo(structSize, 1, pPrinter, cbBuf, pcbNeeded, [&](qv::spooler::InfoWriter& w) {
       FillRecord(w, 0, Level, printer, devmode);
     });
+  }));
+}
+
+BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
+  if (Level != 2) return Finish(ERROR_INVALID_LEVEL);
+  return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    store::Printer p;
+    DWORD access = 0;
+    if (DWORD e = HandlePrinter(db, hPrinter, p, access)) return e;
+    std::optional<std::vector<std::uint8_t>> devmode;
+    if (auto wide = EffectiveDevmode(db, p)) {
+      devmode = qv::spooler::DevmodeWideToAnsi(*wide);
+      if (devmode->empty()) devmode.reset();
+    }
+    auto ansi = [](std::u16string_view text) { return qv::WideToMultiByte(CP_ACP, text).value_or(std::string()); };
+    return qv::spooler::WriteInfo(sizeof(PRINTER_INFO_2A), 1, pPrinter, cbBuf, pcbNeeded,
+                                  [&](qv::spooler::InfoWriter& w) {
+                                    PRINTER_INFO_2A r{};
+                                    r.pPrinterName = w.Narrow(ansi(p.name));
+                                    r.pShareName = w.Narrow("");
+                                    r.pPortName = w.Narrow(ansi(p.port));
+                                    r.pDriverName = w.Narrow(ansi(p.driver));
+                                    r.pComment = w.Narrow(ansi(p.comment));
+                                    r.pLocation = w.Narrow(ansi(p.location));
+                                    r.pDevMode = reinterpret_cast<DEVMODEA*>(w.Bytes(devmode));
+                                    r.pSepFile = w.Narrow("");
+                                    r.pPrintProcessor = w.Narrow("WinPrint");
+                                    r.pDatatype = w.Narrow("RAW");
+                                    r.pParameters = w.Narrow("");
+                                    r.Attributes = p.attributes;
+                                    r.Priority = 1;
+                                    w.Store(0, r);
+                                  });
   }));
 }
 

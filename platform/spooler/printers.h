@@ -114,6 +114,34 @@ struct PRINTER_INFO_9W {
   DEVMODEW* pDevMode;
 };
 
+// 8-bit form of level 2, for callers that read it in the ANSI code page: texts converted, the
+// DEVMODE as a DEVMODEA (names of 32 bytes). Other levels fail with ERROR_INVALID_LEVEL.
+struct DEVMODEA;
+struct PRINTER_INFO_2A {
+  LPSTR pServerName;
+  LPSTR pPrinterName;
+  LPSTR pShareName;
+  LPSTR pPortName;
+  LPSTR pDriverName;
+  LPSTR pComment;
+  LPSTR pLocation;
+  DEVMODEA* pDevMode;
+  LPSTR pSepFile;
+  LPSTR pPrintProcessor;
+  LPSTR pDatatype;
+  LPSTR pParameters;
+  void* pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+
 // Opens a printer by name (without regard to case). pDefault may be null (PRINTER_ACCESS_USE);
 // pDefault->pDatatype and pDevMode are not kept. Unknown names fail with ERROR_INVALID_PRINTER_NAME.
 BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULTSW* pDefault);

@@ -13,4 +13,9 @@ namespace qv::spooler {
 // fixed part up to dmFields or larger than a whole DEVMODEW.
 std::optional<std::vector<std::uint8_t>> CopyCallerDevmode(const DEVMODEW* devmode);
 
+// The 8-bit form of a stored DEVMODEW (the device and form names in the ANSI code page, each field
+// 32 bytes shorter, dmSize less 64, the driver's private part unchanged); empty when `devmodeW` is
+// not a valid DEVMODEW.
+std::vector<std::uint8_t> DevmodeWideToAnsi(const std::vector<std::uint8_t>& devmodeW);
+
 }  // namespace qv::spooler

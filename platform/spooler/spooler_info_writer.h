@@ -35,6 +35,15 @@ class InfoWriter {
     return reinterpret_cast<LPWSTR>(at);
   }
 
+  // A terminated copy of 8-bit text; null in the measuring pass.
+  LPSTR Narrow(std::string_view text) {
+    LPBYTE at = Reserve(text.size() + 1);
+    if (!at) return nullptr;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = 0;
+    return reinterpret_cast<LPSTR>(at);
+  }
+
   // A double-NUL-terminated list (an empty list is two NULs).
   LPWSTR StringList(const std::vector<std::u16string>& items) {
     std::u16string joined;
@@ -48,10 +57,12 @@ class InfoWriter {
 
   // A copy of stored bytes on an 8-byte boundary (DEVMODEs); null when absent or measuring.
   LPBYTE Bytes(const std::optional<std::vector<std::uint8_t>>& bytes) {
-    if (!bytes) return nullptr;
+    return bytes ? Bytes(*bytes) : nullptr;
+  }
+  LPBYTE Bytes(const std::vector<std::uint8_t>& bytes) {
     Align(8);
-    LPBYTE at = Reserve(bytes->size());
-    if (at && !bytes->empty()) std::memcpy(at, bytes->data(), bytes->size());
+    LPBYTE at = Reserve(bytes.size());
+    if (at && !bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
     return at;
   }
 

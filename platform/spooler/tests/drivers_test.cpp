@@ -143,6 +143,31 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
   EXPECT_FALSE(std::filesystem::exists(machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/x.gpd"));
 }
 
+TEST_F(DriversTest, NarrowDriverInformationIsInTheAnsiCodePage) {
+  auto folder = MakeDriverFolder("m", {{"qv7.gpd", "*GPD"}, {"r\xc3\xa9s.dll", "MZ"}});
+  ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"Mod\u00e8le 7", folder, CoreKind::Unidrv}), ERROR_SUCCESS);
+  HANDLE printer = Open(u"Office", PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverA(printer, "Windows NT x86", 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterDriverA(printer, nullptr, 3, buffer.data(), needed, &needed));
+  const auto* d3 = reinterpret_cast<const DRIVER_INFO_3A*>(buffer.data());
+  EXPECT_EQ(std::string(d3->pName), "Mod\xe8le 7");
+  const std::string dir = "C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\";
+  EXPECT_EQ(std::string(d3->pDriverPath), dir + "UNIDRV.DLL");
+  const char* list = d3->pDependentFiles;
+  std::vector<std::string> files;
+  while (*list) {
+    files.emplace_back(list);
+    list += files.back().size() + 1;
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{dir + "qv7.gpd", dir + "r\xe9s.dll"}));
+  EXPECT_FALSE(GetPrinterDriverA(printer, nullptr, 1, buffer.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  ClosePrinter(printer);
+}
+
 TEST_F(DriversTest, DriverDirectoryFollowsTheSizeQuery) {
   const std::u16string expected = u"C:\\Windows\\System32\\spool\\drivers\\W32X86";
   DWORD needed = 0;

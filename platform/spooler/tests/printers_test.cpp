@@ -166,6 +166,42 @@ TEST_F(PrintersTest, GlobalAndPerUserDevmodesAreKeptApart) {
   ClosePrinter(admin);
 }
 
+TEST_F(PrintersTest, NarrowLevelTwoConvertsTextsAndTheDevmode) {
+  Install(u"B\u00fcro");
+  HANDLE printer = Open(u"B\u00fcro");
+  auto devmode = MakeDevmode(220, 6, 0x41);
+  const char16_t device[] = u"B\u00fcro", form[] = u"A4";
+  std::memcpy(devmode.data(), device, sizeof device);
+  std::memcpy(devmode.data() + 102, form, sizeof form);
+  devmode[76] = 7;    // dmOrientation, first field after the device name
+  devmode[166] = 9;   // dmLogPixels, first field after the form name
+  SetDevmode(printer, 8, devmode);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterA(printer, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterA(printer, 2, buffer.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+  EXPECT_EQ(std::string(info->pPrinterName), "B\xfcro");
+  EXPECT_EQ(std::string(info->pDriverName), "QV Model 7");
+  EXPECT_EQ(std::string(info->pPortName), "FILE:");
+  const auto* a = reinterpret_cast<const BYTE*>(info->pDevMode);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a)), "B\xfcro");
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, a + 36, 2);
+  std::memcpy(&extra, a + 38, 2);
+  EXPECT_EQ(size, 156);
+  EXPECT_EQ(extra, 6);
+  EXPECT_EQ(a[44], 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a + 70)), "A4");
+  EXPECT_EQ(a[102], 9);
+  EXPECT_EQ(std::vector<BYTE>(a + 156, a + 162), std::vector<BYTE>(devmode.begin() + 220, devmode.end()));
+  EXPECT_FALSE(GetPrinterA(printer, 4, buffer.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  ClosePrinter(printer);
+}
+
 TEST_F(PrintersTest, SetPrinterChangesPortCommentAndAttributesOnlyForAdministrators) {
   Install(u"Office");
   HANDLE admin = Open(u"Office");
