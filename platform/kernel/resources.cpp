@@ -21,7 +21,7 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr WORD kRtBitmap = 2, kRtIcon = 3, kRtDialog = 5, kRtString = 6, kRtGroupIcon = 14;
+constexpr WORD kRtBitmap = 2, kRtIcon = 3, kRtString = 6, kRtGroupIcon = 14;
 constexpr DWORD kDsSetFont = 0x40;
 
 // Bounded little-endian reader over one resource's data.
