@@ -1,5 +1,5 @@
 // Loading a description from its packed cache file versus parsing and packing its text, for the
-// sample printer's set and for a generated set of about 2 MB.
+// sample printer's set and for the generated 2 MB set of the parse benchmark.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,25 +19,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A realistic description of about `bytes` bytes: features with options, each option with a few
-// entries and a nested block, constraints and layout entries.
-std::string GenerateDescription(std::size_t bytes) {
-  std::string text = "*RegSubKey: \"QV\\Generated\"\n*DefaultStringDLL: \"qvres.dll\"\n";
-  for (int f = 0; text.size() < bytes; ++f) {
-    const std::string feature = "Feature" + std::to_string(f);
-    text += "*Feature: " + feature + "\n{\n  *Name: \"RESDLL.qvres.dll." + std::to_string(1000 + f) + "\"\n";
-    text += "  *DefaultOption: Option0\n  *DataType: BYTE\n";
-    for (int o = 0; o < 12; ++o) {
-      text += "  *Option: Option" + std::to_string(o) + "\n  {\n    *Name: \"" + feature + " option " +
-              std::to_string(o) + "\"\n    *Value: " + std::to_string(o * 7) + "\n    *Command: (" +
-              std::to_string(o) + ",ESC,\"@PJL SET X=" + std::to_string(o) + "\")\n    *Attributes:\n    {\n" +
-              "      *Width: " + std::to_string(2100 + o) + "\n      *Height: " + std::to_string(2970 + o) +
-              "\n    }\n  }\n";
+// The generated set of the parse benchmark (kept the same so that the figures compare): a main
+// file of features with options, comments, quoted and parenthesised values and constraints, and a
+// second file merged on top of it.
+struct GeneratedSet {
+  std::string main;
+  std::string merge;
+  std::size_t Size() const { return main.size() + merge.size(); }
+};
+
+// A set of about `bytes` bytes: three quarters main file, one quarter merged on top of it.
+GeneratedSet Generate(std::size_t bytes) {
+  GeneratedSet set;
+  set.main = "*% generated description\r\n#DEFINE STR RESDLL.StringRes\r\n*ModelName: \"Generated\"\r\n";
+  int feature = 0;
+  while (set.main.size() + set.merge.size() < bytes) {
+    const std::string name = "Feature" + std::to_string(feature);
+    std::string& m = set.main;
+    m += "*Feature: " + name + "\r\n{\r\n";
+    m += "    *rcNameID: STR." + std::to_string(1000 + feature % 500) + "  *% display name\r\n";
+    m += "    *OEMDataType: OEMDM_MUST\r\n    *DataType: BYTE\r\n    *DMOrder: " + std::to_string(feature) + "\r\n";
+    for (int option = 0; option < 8; ++option) {
+      const std::string optionName = "Option" + std::to_string(option);
+      m += "    *Option: " + optionName + "\r\n    {\r\n";
+      m += "        *Name: \"" + name + " option " + std::to_string(option) + " %\"quoted%\"\"\r\n";
+      m += "        *PageDimensions: (" + std::to_string(9000 + option) + ", " + std::to_string(14000 + option) +
+           ")\r\n";
+      m += "        *GPDKeywordMap: OPT" + std::to_string(option) + " // core option\r\n";
+      m += "    }\r\n";
     }
-    text += "}\n*Constraint: " + feature + ".Option1\n{\n  *Disable: Feature" + std::to_string(f + 1) +
-            ".Option2\n}\n*Tab: Page" + std::to_string(f % 8) + "\n{\n  *ComboBox: " + feature + "\n}\n";
+    m += "}\r\n*ConstraintsArray: Rule" + std::to_string(feature) + "\r\n{\r\n";
+    m += "    *Constraint: (" + name + ".LIST(Option1, Option2), NORMAL, NONE)\r\n";
+    m += "    *Constraint: (" + name + ".Option3, NOTALLOW, " + name + ".Option0, MSG_Rule)\r\n}\r\n";
+
+    std::string& t = set.merge;
+    t += "*Feature: " + name + "\r\n{\r\n    *DefaultOption: Option1\r\n";
+    t += "    *Option: Option8 { *Name: \"Added\" }\r\n    *Option: Option2\r\n    {\r\n";
+    t += "        *Name: \"Replaced\"\r\n    }\r\n}\r\n";
+    ++feature;
   }
-  return text;
+  return set;
 }
 
 // Where the sample printer's files are.
@@ -71,10 +92,13 @@ std::unique_ptr<Set> MakeSet(bool generated) {
   auto set = std::make_unique<Set>();
   qv::Machine::Open(set->dir.Path() / "machine");
   if (generated) {
-    const std::string text = GenerateDescription(2u << 20);
-    std::ofstream(qv::Machine::Current().DriveC() / "big.dxd", std::ios::binary) << text;
-    set->files.push_back(PutFile(qv::Machine::Current().DriveC() / "big.dxd", "big.dxd"));
-    set->bytes = text.size();
+    const GeneratedSet text = Generate(2u << 20);
+    const fs::path folder = qv::Machine::Current().DriveC() / "drv";
+    fs::create_directories(folder);
+    std::ofstream(folder / "gen.dxd", std::ios::binary) << text.main;
+    std::ofstream(folder / "gen.dxdt", std::ios::binary) << text.merge;
+    set->files = {u"C:\\drv\\gen.dxd", u"C:\\drv\\gen.dxdt"};
+    set->bytes = text.Size();
   } else {
     // The sample printer's set in load order; its media file is included by the main file.
     fs::path folder = SamplePaths::SamplesBuildDir() / "driver";
