@@ -8,8 +8,8 @@
 #include "framework/description/device_model_mgr.h"
 #include "framework/description/dxd_access.h"
 #include "framework/description/locale_text_helpers.h"
+#include "framework/description/model_attribute_text.h"
 #include "framework/description/number_parse.h"
-#include "platform/coredriver/core_helper.h"
 #include "platform/kernel/codepage.h"
 
 namespace Qvpf {
@@ -28,40 +28,6 @@ bool TryValue(CDeviceModelMgr* manager, const char* feature, std::string& option
   if (manager->GetCurrentOption(feature, option) == S_OK) return true;
   option.clear();
   return false;
-}
-
-// An attribute answer as text: a DWORD in decimal, anything else up to its first NUL and never
-// beyond its size.
-std::string AnswerText(DWORD type, const BYTE* data, DWORD size) {
-  if (!data) return {};
-  if (type == kADT_DWORD && size >= 4) {
-    DWORD value = 0;
-    std::memcpy(&value, data, 4);
-    return std::to_string(value);
-  }
-  std::size_t length = 0;
-  while (length < size && data[length] != 0) ++length;
-  return std::string(reinterpret_cast<const char*>(data), length);
-}
-
-bool ReadDeviceAttributeText(CDeviceModelMgr* manager, const std::string& keyword, std::string& text) {
-  DWORD type = 0, size = 0;
-  BYTE* data = nullptr;
-  if (!manager || manager->GetDeviceBaseAttribute(keyword.c_str(), &type, &data, &size) != S_OK) return false;
-  if (type != kADT_ASCII) return false;
-  text = AnswerText(type, data, size);
-  return true;
-}
-
-bool ReadOptionAttributeText(CDeviceModelMgr* manager, const std::string& feature, const std::string& option,
-                             const char* keyword, std::string& text) {
-  DWORD type = 0, size = 0;
-  BYTE* data = nullptr;
-  if (!manager || manager->GetOptionAttribute(feature.c_str(), option.c_str(), keyword, &type, &data, &size) != S_OK) {
-    return false;
-  }
-  text = AnswerText(type, data, size);
-  return true;
 }
 
 using SizePair = std::pair<const char*, const char*>;
