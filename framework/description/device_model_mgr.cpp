@@ -7,6 +7,9 @@
 #include <set>
 
 #include <algorithm>
+#include "framework/description/dd_attribute.h"
+#include "framework/description/text_format.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 
 namespace Qvpf {
@@ -45,6 +48,13 @@ std::string AnswerText(const BYTE* data, DWORD size) {
   const char* text = reinterpret_cast<const char*>(data);
   return std::string(text, strnlen(text, size));
 }
+
+bool IsCodeRangeKeyword(const std::string& keyword) {
+  return keyword == "*MinMaxSb:" || keyword == "*MinMaxDb:" || keyword == "*InhibitCharsSb:" ||
+         keyword == "*InhibitCharsDb:" || keyword == "*ErrMsgID:";
+}
+
+bool OpensSomething(const std::string& action) { return action == "OpenMenu" || action == "OpenDialog"; }
 
 }  // namespace
 
@@ -370,6 +380,17 @@ HRESULT CDeviceModelMgr::GetDeviceBaseAttribute(LPCSTR attribute, DWORD* type, B
   return hr;
 }
 
+HRESULT CDeviceModelMgr::GetDeviceAttributeText(const std::string& attribute, std::string& text) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  HRESULT hr = GetDeviceBaseAttribute(attribute.c_str(), &type, &data, &size);
+  if (FAILED(hr)) return hr;
+  if (type != kADT_ASCII) return E_INVALIDARG;
+  text = AnswerText(data, size);
+  ResolveMacroOption(text);
+  return S_OK;
+}
+
 HRESULT CDeviceModelMgr::GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block) {
   CDeviceModel* model = models_.GetModel(kPlugInModelId);
   return model ? model->GetRootKeywordBlock(keyword, block) : E_FAIL;
@@ -381,6 +402,122 @@ HRESULT CDeviceModelMgr::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, D
   if (CFeature* object = FindFeature(feature)) return object->GetAttribute(attribute, type, data, size);
   CDeviceModel* core = models_.GetModel(kCoreModelId);
   return core ? core->GetFeatureAttribute(feature, attribute, type, data, size) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                                   std::vector<std::string>& values) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  CFeature* object = FindFeature(feature);
+  if (!object) {
+    CDeviceModel* core = models_.GetModel(kCoreModelId);
+    if (!core) return E_FAIL;
+    HRESULT hr = core->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
+    if (FAILED(hr)) return hr;
+    values.push_back(AnswerText(data, size));
+    return S_OK;
+  }
+  if (IsCodeRangeKeyword(attribute)) {
+    CDDAttribute block;
+    if (SUCCEEDED(object->GetFeatureAttributeValues("*CodeRange:", &block))) {
+      block.GetStringsA(attribute.c_str(), values);
+      return S_OK;
+    }
+  }
+  HRESULT hr = object->GetAttribute(attribute.c_str(), &type, &data, &size);
+  if (FAILED(hr)) return hr;
+  std::string value = AnswerText(data, size);
+
+  if (attribute == "*Action:") {
+    if (!OpensSomething(value)) {
+      values.push_back(value);
+      return S_OK;
+    }
+    CDDAttribute block;
+    hr = object->GetFeatureAttributeValues("*Action:", &block);
+    if (FAILED(hr)) return hr;
+    std::string target, activePage;
+    block.GetValue("*Target:", target);
+    block.GetValue("*ActivePage:", activePage);
+    ResolveMacroOption(target);
+    ResolveMacroOption(activePage);
+    values.push_back(value);
+    values.push_back(target);
+    if (!activePage.empty()) values.push_back(activePage);
+    return S_OK;
+  }
+  if (attribute == "*Bitmap:") {
+    std::size_t equals = value.find('=');
+    values.push_back(equals == std::string::npos ? value : value.substr(0, equals));
+    values.push_back(equals == std::string::npos ? value : value.substr(equals + 1));
+    return S_OK;
+  }
+  if (attribute == "DefaultOption" && description_) {
+    // The default of a BYTE-array feature is its bytes.
+    const std::vector<BYTE> bytes(data, data ? data + size : data);
+    DWORD dataType = 0, dataTypeSize = 0;
+    BYTE* dataTypeText = nullptr;
+    std::vector<std::string> parts;
+    if (GetFeatureAttribute(feature.c_str(), "*DataType:", &dataType, &dataTypeText, &dataTypeSize) == S_OK &&
+        dataTypeText &&
+        description_->SplitList(AnswerText(dataTypeText, dataTypeSize).c_str(), parts) && parts.size() >= 2 &&
+        parts[0] == "BYTE")
+      value = BytesToHexA(bytes.data(), bytes.size());
+  }
+  ResolveMacroOption(value);
+  values.push_back(value);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                                  const std::string& attribute, std::vector<std::string>& values) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (attribute == "PaperDimension" || attribute == "ImageableArea") {
+    const bool rect = attribute == "ImageableArea";
+    if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK ||
+        !data || size < (rect ? 16u : 8u))
+      return E_FAIL;
+    auto at = [&](int i) { return std::to_string(qv::LoadLE<LONG>(data + 4 * i)); };
+    if (rect) values.insert(values.end(), {at(1), at(3), at(2), at(0)});  // top, bottom, right, left
+    else values.insert(values.end(), {at(0), at(1)});
+    return S_OK;
+  }
+  CFeature* object = FindFeature(feature);
+  if (attribute == "*Action:") {
+    if (!object) return S_OK;
+    HRESULT hr = object->GetOptionAttribute(option.c_str(), "*Action:", &type, &data, &size);
+    if (FAILED(hr)) return hr;
+    std::string value = AnswerText(data, size);
+    if (!OpensSomething(value)) {
+      values.push_back(value);
+      return S_OK;
+    }
+    CDDAttribute block;
+    hr = object->GetOptionAttributeValues(option.c_str(), "*Action:", &block);
+    if (FAILED(hr)) return hr;
+    std::string target;
+    hr = block.GetValue("*Target:", target);
+    if (FAILED(hr)) return hr;
+    ResolveMacroOption(target);
+    values.push_back(value);
+    values.push_back(target);
+    return S_OK;
+  }
+  if (IsCodeRangeKeyword(attribute)) {
+    if (!object) return S_OK;
+    CDDAttribute block;
+    HRESULT hr = object->GetOptionAttributeValues(option.c_str(), "*CodeRange:", &block);
+    if (SUCCEEDED(hr)) block.GetStringsA(attribute.c_str(), values);
+    return hr;
+  }
+  if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK)
+    return E_FAIL;
+  std::string value = type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<DWORD>(data))
+                                                               : AnswerText(data, size);
+  ResolveMacroOption(value);
+  values.push_back(value);
+  return S_OK;
 }
 
 HRESULT CDeviceModelMgr::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type,
@@ -509,6 +646,13 @@ HRESULT CDeviceModelMgr::GetDeviceFontNames(std::vector<std::string>& names) {
   return S_OK;
 }
 
+HRESULT CDeviceModelMgr::GetSubstituteFontNames(const std::string& font, std::vector<std::u16string>& names) {
+  CDeviceModel* model = models_.GetModel(kPlugInModelId);
+  CDDAttribute block;
+  if (!model || FAILED(model->GetDeviceFontKeywordBlock(font.c_str(), "*SubstFont:", &block))) return E_FAIL;
+  return block.GetStrings("*rcNameID:", names);
+}
+
 HRESULT CDeviceModelMgr::GetDeviceFontAttributeText(const std::string& font, const std::string& attribute,
                                                     std::vector<std::string>& values) {
   DWORD type = 0, size = 0;
@@ -552,5 +696,11 @@ void CDeviceModelMgr::GetRequestedPaperSize(SHORT* paperSize, int* value) {
 }
 
 void CDeviceModelMgr::SetStoreKind(int storeKind) { storeKind_ = storeKind; }
+
+bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
+  if (value.empty() || value[0] != '@') return true;
+  // Macros are evaluated by the constraint engine, which this manager does not have yet.
+  return false;
+}
 
 }  // namespace Qvpf

@@ -78,9 +78,20 @@ class CDeviceModelMgr {
   virtual HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag);
   virtual HRESULT GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag);
   virtual HRESULT GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag);
+  // An 8-bit text attribute of the device, a '@' macro resolved to its first option.
+  virtual HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text);
+  // Asks models 0, 1 and 2 in turn.
   virtual HRESULT GetDeviceBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
   virtual HRESULT GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block);
+  // The list shapes append the answer as texts: "*Action:" with its target (and active page),
+  // "*Bitmap:" as library and id, code-range keywords as their strings, the default of a BYTE-array
+  // feature in hexadecimal. A failure appends nothing.
+  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                            std::vector<std::string>& values);
   virtual HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
+  // "PaperDimension" as cx, cy; "ImageableArea" as top, bottom, right, left.
+  virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                           const std::string& attribute, std::vector<std::string>& values);
   virtual HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
                                      DWORD* size);
   // 1 document, 2 printer; 0 for an unknown feature.
@@ -109,6 +120,8 @@ class CDeviceModelMgr {
   virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont);
   virtual DEVMODEW* GetPublicDevmode();
   virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names);
+  // The texts of the device font's "*SubstFont:" block.
+  virtual HRESULT GetSubstituteFontNames(const std::string& font, std::vector<std::u16string>& names);
   virtual HRESULT GetDeviceFontAttributeText(const std::string& font, const std::string& attribute,
                                              std::vector<std::string>& values);
   virtual HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
@@ -121,6 +134,9 @@ class CDeviceModelMgr {
   virtual void SetRequestedPaperSize(SHORT paperSize, int value);
   virtual void GetRequestedPaperSize(SHORT* paperSize, int* value);
   virtual void SetStoreKind(int storeKind);
+  // A value that begins with '@' names a constraint macro and becomes the macro's first option;
+  // false, and the value unchanged, when the macro cannot be evaluated.
+  virtual bool ResolveMacroOption(std::string& value);
   virtual void AddPublicDevmodeFeatures();
 
   // The registered feature object of the name, or null.

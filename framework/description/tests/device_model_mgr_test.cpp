@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/dd_attribute.h"
 #include "framework/description/device_model_gpd_ppd.h"
 #include "framework/description/tests/dxd_image_support.h"
 #include "platform/base/byte_order.h"
@@ -107,12 +108,84 @@ class DescriptionModel : public CDeviceModel {
     if (result) *result = 0;
     return S_OK;
   }
-  HRESULT GetBaseAttribute(LPCSTR, DWORD*, BYTE**, DWORD*) override { return E_FAIL; }
+  // Root keywords of the description.
+  HRESULT GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    return Text(nullptr, attribute, type, data, size);
+  }
+  HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    DxdNodeHandle node;
+    if (description_->FindNodeByValue(nullptr, &node, "*Feature:", feature) != S_OK) return E_FAIL;
+    if (std::string(attribute) == "DefaultOption") {
+      if (std::string(feature) == "Pattern") return Answer(kADT_BINARY, kPatternBytes, sizeof(kPatternBytes), type,
+                                                            data, size);
+      attribute = "*DefaultOption:";
+    }
+    return Text(&node, attribute, type, data, size);
+  }
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    std::string name = attribute;
+    if (name == "PaperDimension") return Answer(kADT_SIZE, kPaper, sizeof(kPaper), type, data, size);
+    if (name == "ImageableArea") return Answer(kADT_RECT, kArea, sizeof(kArea), type, data, size);
+    if (name == "Weight") return Answer(kADT_DWORD, kWeight, sizeof(kWeight), type, data, size);
+    DxdNodeHandle node;
+    return FindOption(feature, option, &node) ? Text(&node, attribute, type, data, size) : E_FAIL;
+  }
+  HRESULT GetFeatureKeywordBlock(LPCSTR feature, LPCSTR keyword, CDDAttribute* block) override {
+    DxdNodeHandle node;
+    if (description_->FindNodeByValue(nullptr, &node, "*Feature:", feature) != S_OK) return E_FAIL;
+    return Bind(&node, keyword, block);
+  }
+  HRESULT GetOptionKeywordBlock(LPCSTR feature, LPCSTR option, LPCSTR keyword, CDDAttribute* block) override {
+    DxdNodeHandle node;
+    return FindOption(feature, option, &node) ? Bind(&node, keyword, block) : E_FAIL;
+  }
+  HRESULT EnumDeviceFonts(LPCSTR** names, DWORD* count) override {
+    const char* const* values = nullptr;
+    if (description_->GetValueArray(nullptr, &values, count, "*DeviceFont:", false) != S_OK) return E_FAIL;
+    *names = const_cast<LPCSTR*>(values);
+    return S_OK;
+  }
+  HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    DxdNodeHandle node;
+    if (description_->FindNodeByValue(nullptr, &node, "*DeviceFont:", font) != S_OK) return E_FAIL;
+    return Text(&node, attribute, type, data, size);
+  }
   void SetPrivateDevmode(BYTE* part) override { privatePart_ = part; }
 
   BYTE* privatePart_ = nullptr;
 
  private:
+  static constexpr BYTE kPatternBytes[] = {0x01, 0x0A, 0xFF, 0x00};
+  static constexpr BYTE kPaper[] = {0x50, 0x34, 0x03, 0x00, 0x28, 0x88, 0x04, 0x00};  // 210000 x 297000
+  static constexpr BYTE kArea[] = {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0};
+  static constexpr BYTE kWeight[] = {80, 0, 0, 0};
+
+  static HRESULT Answer(DWORD kind, const BYTE* bytes, DWORD length, DWORD* type, BYTE** data, DWORD* size) {
+    *type = kind;
+    *data = const_cast<BYTE*>(bytes);
+    *size = length;
+    return S_OK;
+  }
+  HRESULT Text(const DxdNodeHandle* node, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
+    const char* value = nullptr;
+    if (description_->FindValue(node, &value, size, keyword, 0) != S_OK) return E_FAIL;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<BYTE*>(const_cast<char*>(value));
+    return S_OK;
+  }
+  bool FindOption(LPCSTR feature, LPCSTR option, DxdNodeHandle* node) {
+    DxdNodeHandle featureNode;
+    return description_->FindNodeByValue(nullptr, &featureNode, "*Feature:", feature) == S_OK &&
+           description_->FindNodeByValue(&featureNode, node, "*Option:", option) == S_OK;
+  }
+  HRESULT Bind(const DxdNodeHandle* parent, LPCSTR keyword, CDDAttribute* block) {
+    DxdNodeHandle child;
+    if (description_->FindNode(parent, &child, keyword, 0) != S_OK) return E_FAIL;
+    block->Attach(description_, child);
+    return S_OK;
+  }
+
   CDeviceDescription_PlugIn* description_;
   std::map<std::string, std::string> current_;
 };
@@ -144,7 +217,8 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
   }
 
   // A manager over the test description, the core's helper and the core's default DEVMODE.
-  CDeviceModelMgr* Manager(const std::shared_ptr<CoreDriver>& core, bool initialize = true) {
+  CDeviceModelMgr* Manager(const std::shared_ptr<CoreDriver>& core, bool initialize = true,
+                           CDeviceDescription_PlugIn* description = nullptr) {
     core_ = core;
     devmode_ = core->DefaultDevmode();
     IPrintCoreHelper* helper = core->CreateHelper();
@@ -153,7 +227,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
     CDeviceModelMgr* manager = managers_.back().get();
     if (core->Kind() == CoreKind::Unidrv) manager->SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper));
     else manager->SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper));
-    manager->SetDescription(&description_);
+    manager->SetDescription(description ? description : &description_);
     manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
     manager->SetPrivateDevmode(&privatePart_);
     if (initialize) {
@@ -396,6 +470,169 @@ TEST_F(DeviceModelMgrTest, DeviceAttributesComeFromTheFirstModelThatKnowsThem) {
   std::u16string display;
   EXPECT_TRUE(manager->GetFeatureDisplayName(std::string("Duplex"), display));
   EXPECT_EQ(display, u"Two-Sided Printing");
+}
+
+// Attribute texts of a description with actions, bitmaps, a BYTE-array default and device fonts.
+constexpr const char* kAttributeDescription = R"(*ModelName: QVTest
+*DeviceFont: Courier
+{
+    *Pitch: Fixed
+}
+*DeviceFont: Gothic
+{
+    *FontID: 9
+}
+*Feature: Watermark
+{
+    *Action: OpenDialog
+    {
+        *Target: WatermarkDialog
+        *ActivePage: Page2
+    }
+    *Bitmap: qvres.dll=120
+    *DefaultOption: None
+    *Option: None
+    *Option: Custom
+    {
+        *Action: OpenDialog
+        {
+            *Target: CustomDialog
+        }
+    }
+}
+*Feature: Booklet
+{
+    *Action: OpenMenu
+    {
+        *Target: BookletMenu
+    }
+    *Bitmap: booklet
+    *Option: Off
+    {
+        *Action: Toggle
+    }
+}
+*Feature: Pattern
+{
+    *DataType: BYTE(4)
+    *DefaultOption: 01
+    *Option: 01
+}
+*Feature: Plain
+{
+    *DataType: BYTE
+    *DefaultOption: 7
+    *Option: 7
+}
+*Feature: MediaSize
+{
+    *Option: Big
+}
+)";
+
+// A plug-in feature whose keyword blocks are bound by model 0.
+class EntryFeature : public CFeature {
+ public:
+  EntryFeature(CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container, const char* name)
+      : CFeature(manager, container, name, Qvpf::kPlugInModelId, FALSE) {}
+  HRESULT GetFeatureAttributeValues(LPCSTR keyword, CDDAttribute* block) override {
+    return OwnModel()->GetFeatureKeywordBlock(name_, keyword, block);
+  }
+  HRESULT GetOptionAttributeValues(LPCSTR option, LPCSTR keyword, CDDAttribute* block) override {
+    return OwnModel()->GetOptionKeywordBlock(name_, option, keyword, block);
+  }
+};
+
+class DeviceModelMgrAttributeTest : public DeviceModelMgrTest {
+ protected:
+  void SetUp() override {
+    DeviceModelMgrTest::SetUp();
+    Qvpf::SetDefaultFeatureClass([](CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container,
+                                    const DxdNodeHandle&, const char* name) -> CFeature* {
+      return new EntryFeature(manager, container, name);
+    });
+    manager_ = Manager(InstallCore(CoreKind::PostScript), true, &attributes_);
+  }
+  CDeviceDescription_PlugIn_bin attributes_{qv::test::PackText(kAttributeDescription)};
+  CDeviceModelMgr* manager_ = nullptr;
+};
+
+TEST_F(DeviceModelMgrAttributeTest, FeatureAttributesAsTexts) {
+  struct Case {
+    const char* feature;
+    const char* attribute;
+    HRESULT hr;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {"Watermark", "*Action:", S_OK, {"OpenDialog", "WatermarkDialog", "Page2"}},
+      {"Booklet", "*Action:", S_OK, {"OpenMenu", "BookletMenu"}},  // no active page
+      {"Watermark", "*Bitmap:", S_OK, {"qvres.dll", "120"}},
+      {"Booklet", "*Bitmap:", S_OK, {"booklet", "booklet"}},
+      {"Pattern", "DefaultOption", S_OK, {"010aff00"}},
+      {"Plain", "DefaultOption", S_OK, {"7"}},
+      {"Watermark", "*CustomizeFlag:", S_OK, {"None"}},
+      {"Watermark", "*Missing:", E_FAIL, {}},
+      {"%PageOrder", "DefaultOption", S_OK, {"FrontToBack"}},  // no object: the core model answers
+      {"%PageOrder", "NoSuchAttribute", E_INVALIDARG, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + " " + c.attribute);
+    std::vector<std::string> values = {"earlier"};
+    EXPECT_EQ(manager_->GetFeatureAttributeValues(c.feature, c.attribute, values), c.hr);
+    std::vector<std::string> expected = {"earlier"};
+    expected.insert(expected.end(), c.values.begin(), c.values.end());
+    EXPECT_EQ(values, expected);
+  }
+}
+
+TEST_F(DeviceModelMgrAttributeTest, OptionAttributesAsTexts) {
+  struct Case {
+    const char* feature;
+    const char* option;
+    const char* attribute;
+    HRESULT hr;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {"MediaSize", "Big", "PaperDimension", S_OK, {"210000", "297000"}},
+      {"MediaSize", "Big", "ImageableArea", S_OK, {"20", "40", "30", "10"}},
+      {"MediaSize", "Big", "Weight", S_OK, {"80"}},
+      {"Watermark", "Custom", "*Action:", S_OK, {"OpenDialog", "CustomDialog"}},
+      {"Booklet", "Off", "*Action:", S_OK, {"Toggle"}},
+      {"Watermark", "None", "*Action:", E_FAIL, {}},
+      {"Watermark", "None", "*DdmMap:", E_FAIL, {}},
+      {"NoSuch", "x", "*Action:", S_OK, {}},
+      {"NoSuch", "x", "*MinMaxSb:", S_OK, {}},
+      {"PageSize", "A4", "PaperDimension", S_OK, {"209903", "297039"}},  // the core's answer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "/" + c.option + " " + c.attribute);
+    std::vector<std::string> values = {"earlier"};
+    EXPECT_EQ(manager_->GetOptionAttributeValues(c.feature, c.option, c.attribute, values), c.hr);
+    std::vector<std::string> expected = {"earlier"};
+    expected.insert(expected.end(), c.values.begin(), c.values.end());
+    EXPECT_EQ(values, expected);
+  }
+}
+
+TEST_F(DeviceModelMgrAttributeTest, DeviceAttributesAndDeviceFonts) {
+  std::string text;
+  ASSERT_EQ(manager_->GetDeviceAttributeText("*ModelName:", text), S_OK);
+  EXPECT_EQ(text, "QVTest");
+  EXPECT_EQ(manager_->GetDeviceAttributeText("LanguageLevel", text), E_INVALIDARG) << "a number, not a text";
+  EXPECT_EQ(manager_->GetDeviceAttributeText("NoSuchAttribute", text), E_FAIL);
+
+  std::vector<std::string> fonts = {"earlier"};
+  ASSERT_EQ(manager_->GetDeviceFontNames(fonts), S_OK);
+  EXPECT_EQ(fonts, (std::vector<std::string>{"earlier", "Courier", "Gothic"}));
+  std::vector<std::string> values;
+  ASSERT_EQ(manager_->GetDeviceFontAttributeText("Courier", "*Pitch:", values), S_OK);
+  EXPECT_EQ(manager_->GetDeviceFontAttributeText("Gothic", "*Pitch:", values), E_FAIL);
+  EXPECT_EQ(manager_->GetDeviceFontAttributeText("Nothing", "*Pitch:", values), E_FAIL);
+  EXPECT_EQ(values, (std::vector<std::string>{"Fixed"}));
+  std::vector<std::u16string> substitutes;
+  EXPECT_EQ(manager_->GetSubstituteFontNames("Courier", substitutes), E_FAIL) << "no *SubstFont: block";
 }
 
 }  // namespace
