@@ -1,0 +1,194 @@
+#include "framework/description/customize_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "framework/description/printer_driver_data.h"
+#include "framework/description/tests/scripted_model_mgr.h"
+#include "platform/machine/knobs.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace Qvpf {
+namespace {
+
+TEST(CustomizeStateTest, KeywordsSetTheFlags) {
+  const struct {
+    std::vector<const char*> keywords;  // applied in turn to one state
+    WORD flags;
+    int lastAnswer;
+  } rows[] = {
+      {{"None"}, 1, 0},
+      {{"DefaultOption"}, 2, 0},
+      {{"NotChange"}, 6, 0},
+      {{"NotChange", "None"}, 1, 0},        // "None" clears the lock
+      {{"None", "DefaultOption"}, 3, 0},
+      {{"DefaultOption", "NotChange"}, 6, 0},
+      {{"notchange"}, 0, 1},                // case matters
+      {{"NotChange", "Locked"}, 6, 1},      // an unknown word changes nothing
+      {{""}, 0, 1},
+  };
+  for (const auto& row : rows) {
+    CCustomizeState state;
+    int answer = -1;
+    for (const char* keyword : row.keywords) answer = state.SetFromKeyword(keyword);
+    EXPECT_EQ(state.Flags(), row.flags) << row.keywords.back();
+    EXPECT_EQ(answer != 0, row.lastAnswer != 0) << row.keywords.back();
+    EXPECT_EQ(state.IsLocked(), (row.flags & 4) != 0);
+    EXPECT_EQ(state.HasCustomDefault(), (row.flags & 2) != 0);
+    EXPECT_EQ(state.IsSet(), row.flags != 0);
+  }
+}
+
+TEST(CustomizeInfoTest, FlagsDecideWhatIsLockedToTheDefault) {
+  // flag (none: no "*CustomizeFlag:"), then the answers for the default option "Mono" and for
+  // another option while "Mono" is current.
+  const struct {
+    const char* flag;
+    bool notChange;
+    bool customDefault;
+    bool fixedToDefault;
+    bool fixedToOther;
+  } rows[] = {
+      {nullptr, false, false, false, false},       {"None", false, false, false, false},
+      {"DefaultOption", false, true, false, false}, {"NotChange", true, true, true, false},
+      {"notchange", false, false, false, false},   {"Fixed", false, false, false, false},
+  };
+  for (const auto& row : rows) {
+    test::CScriptedModelMgr manager;
+    manager.current["ColorMode"] = "Mono";
+    manager.featureAttributes[{"ColorMode", "DefaultOption"}] = "Mono";
+    if (row.flag) manager.featureAttributes[{"ColorMode", "*CustomizeFlag:"}] = row.flag;
+    CCustomizeInfo info(&manager);
+    const char* label = row.flag ? row.flag : "(none)";
+    EXPECT_EQ(info.IsNotChangeFeature("ColorMode"), row.notChange) << label;
+    EXPECT_EQ(info.HasCustomizedDefault("ColorMode"), row.customDefault) << label;
+    EXPECT_EQ(info.IsFixedToOption("ColorMode", "Mono"), row.fixedToDefault) << label;
+    EXPECT_EQ(info.IsFixedToOption("ColorMode", "Color"), row.fixedToOther) << label;
+    EXPECT_TRUE(info.IsDefaultAndCurrentOption("ColorMode", "Mono")) << label;
+    EXPECT_FALSE(info.IsDefaultAndCurrentOption("ColorMode", "Color")) << label;
+  }
+}
+
+TEST(CustomizeInfoTest, LockedFeatureWithoutReadableDefaultIsFixedToNothing) {
+  test::CScriptedModelMgr manager;
+  manager.featureAttributes[{"Duplex", "*CustomizeFlag:"}] = "NotChange";
+  CCustomizeInfo info(&manager);
+  EXPECT_TRUE(info.IsNotChangeFeature("Duplex"));
+  EXPECT_FALSE(info.IsFixedToOption("Duplex", ""));
+  EXPECT_FALSE(info.IsDefaultAndCurrentOption("Duplex", ""));
+  std::string text = "kept";
+  EXPECT_FALSE(info.GetDefaultOption("Duplex", text));
+  EXPECT_EQ(text, "kept");
+}
+
+TEST(CustomizeInfoTest, WithoutManagerEveryQuestionAnswersFalse) {
+  CCustomizeInfo info(nullptr);
+  std::vector<std::string> values;
+  EXPECT_EQ(info.GetFeatureValues("ColorMode", "DefaultOption", values), E_FAIL);
+  EXPECT_TRUE(values.empty());
+  CCustomizeState state;
+  EXPECT_FALSE(info.ReadState("ColorMode", state));
+  EXPECT_FALSE(info.IsNotChangeFeature("ColorMode"));
+  EXPECT_FALSE(info.HasCustomizedDefault("ColorMode"));
+  EXPECT_FALSE(info.IsFixedToOption("ColorMode", "Mono"));
+  EXPECT_FALSE(info.IsDefaultAndCurrentOption("ColorMode", "Mono"));
+}
+
+class DriverCustomizeInfoTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    const auto folder = Root() / "drivers" / "office";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "office.gpd", std::ios::binary) << "*GPD";
+    ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"QV Office", folder, qv::spooler::CoreKind::Unidrv}),
+              ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+  std::optional<DWORD> StoredKind() {
+    DWORD kind = 0;
+    if (!GetPrinterDataDword(printer_, u"", u"CustomizedDriver", &kind)) return std::nullopt;
+    return kind;
+  }
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(DriverCustomizeInfoTest, BuildKindFromTheDescription) {
+  const struct {
+    const char* productId;  // null: keyword missing
+    const char* flag;
+    DWORD kind;
+  } rows[] = {
+      {nullptr, nullptr, 0}, {"X1", nullptr, 1},  {"X1", "False", 1}, {"X1", "True", 1}, {"", "True", 2},
+      {nullptr, "True", 2},  {nullptr, "TRUE", 0}, {nullptr, "true", 0}, {"", "", 0},    {nullptr, "False", 0},
+  };
+  for (const auto& row : rows) {
+    test::CScriptedModelMgr manager;
+    if (row.productId) manager.deviceAttributes["*PDCTID:"] = row.productId;
+    if (row.flag) manager.deviceAttributes["*CustomizedDriver:"] = row.flag;
+    ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 7));  // ignored with a description
+
+    CDriverCustomizeInfo info(&manager, printer_);
+    DWORD decided = 0;
+    EXPECT_EQ(info.IsCustomized(&decided), row.kind != 0);
+    EXPECT_EQ(decided, 1u);
+    EXPECT_EQ(info.GetKind(), row.kind);
+    ASSERT_TRUE(info.WriteCustomizedDriverFlag());
+    EXPECT_EQ(StoredKind(), row.kind);
+  }
+}
+
+TEST_F(DriverCustomizeInfoTest, WithoutDescriptionThePrinterDataDecides) {
+  for (DWORD stored : {0u, 1u, 2u, 5u}) {
+    ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", stored));
+    CDriverCustomizeInfo info(nullptr, printer_);
+    DWORD decided = 0;
+    EXPECT_EQ(info.IsCustomized(&decided), stored != 0);
+    EXPECT_EQ(decided, 1u);
+    EXPECT_EQ(info.GetKind(), stored);
+  }
+}
+
+TEST_F(DriverCustomizeInfoTest, MissingValueLeavesTheBuildUndecidedAndWritesNothing) {
+  CDriverCustomizeInfo info(nullptr, printer_);
+  DWORD decided = 5;
+  EXPECT_FALSE(info.IsCustomized(&decided));
+  EXPECT_EQ(decided, 0u);
+  EXPECT_FALSE(info.WriteCustomizedDriverFlag());
+  EXPECT_EQ(StoredKind(), std::nullopt);
+  std::string value = "kept";
+  EXPECT_EQ(info.ReadRootKeyword("*PDCTID:", value), E_FAIL);
+  EXPECT_EQ(value, "kept");
+
+  // Once the value exists, the next question decides.
+  ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 2));
+  EXPECT_TRUE(info.IsCustomized(&decided));
+  EXPECT_EQ(decided, 1u);
+}
+
+TEST_F(DriverCustomizeInfoTest, RefusedWriteIsReported) {
+  test::CScriptedModelMgr manager;
+  manager.deviceAttributes["*PDCTID:"] = "X1";
+  CDriverCustomizeInfo info(&manager, printer_);
+  machine().SetKnob(qv::knob::kFaultPrinterDataWrite, "1");
+  EXPECT_FALSE(info.WriteCustomizedDriverFlag());
+  machine().ClearKnob(qv::knob::kFaultPrinterDataWrite);
+  EXPECT_EQ(StoredKind(), std::nullopt);
+  EXPECT_TRUE(info.WriteCustomizedDriverFlag());
+  EXPECT_EQ(StoredKind(), 1u);
+}
+
+}  // namespace
+}  // namespace Qvpf
