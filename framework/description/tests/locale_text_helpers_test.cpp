@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/description/device_description_plug_in.h"
+#include "framework/description/device_job_helpers.h"
+#include "framework/description/resource_handler.h"
+#include "framework/description/tests/dxd_image_support.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/tests/res_builder.h"
+#include "platform/kernel/win_path.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -187,6 +195,70 @@ TEST_F(LocaleTextHelpersTest, ComputerNameOrUnknownHost) {
   std::u16string name;
   EXPECT_TRUE(GetComputerNameOrUnknown(name));
   EXPECT_EQ(name, u"PRINTHOST");
+}
+
+// A description whose string library holds the size formats: metric, inch, decimal.
+class SizeTextTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    CResourceAccess::Unload();
+    std::vector<std::u16string> block3133(16), block3134(16);
+    block3133[14] = u"%1 (%2 x %3 mm)";   // 50126
+    block3133[15] = u"%1 (%2 x %3 in)";   // 50127
+    block3134[0] = u"%1.%2";              // 50128
+    qv::test::ResBuilder res;
+    res.Add(std::uint16_t{6}, std::uint16_t{3133}, qv::test::ResBuilder::StringBlock(block3133));
+    res.Add(std::uint16_t{6}, std::uint16_t{3134}, qv::test::ResBuilder::StringBlock(block3134));
+    const auto host = qv::HostPathFromWindows(u"C:\\drv\\sizes.dll");
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(res.Bytes().data()), static_cast<std::streamsize>(res.Bytes().size()));
+    description_.SetFolder(u"C:\\drv\\");
+  }
+  void TearDown() override {
+    CResourceAccess::Unload();
+    MachineTest::TearDown();
+  }
+  CDeviceDescription_PlugIn_bin description_{qv::test::PackText(
+      "*ModelID: 0x7B3\n*DefaultStringDLL: Main\n*Feature: RESDLL\n{\n  *Option: Main\n  {\n"
+      "    *Name: \"sizes.dll\"\n  }\n}\n")};
+};
+
+TEST_F(SizeTextTest, ShowsMillimetresOrInchesWithTheLocaleSeparator) {
+  const struct {
+    const char* measure;
+    long width;
+    long length;
+    std::u16string expected;
+  } rows[] = {
+      {"0", 210000, 297000, u"A4 (210 x 297 mm)"},
+      {"0", 210999, 297500, u"A4 (210 x 297 mm)"},  // whole millimetres, truncated
+      {"1", 215900, 279400, u"A4 (8,5 x 11 in)"},
+      {"1", 210000, 297000, u"A4 (8,2 x 11,6 in)"},  // 8.27 and 11.69 inches, cut to tenths
+      {"1", 101600, 152400, u"A4 (4 x 6 in)"},
+  };
+  for (const auto& row : rows) {
+    machine().SetKnob("locale.LOCALE_IMEASURE", row.measure);
+    EXPECT_EQ(FormatSizeText(&description_, u"A4", row.width, row.length, u","), row.expected) << row.width;
+  }
+}
+
+TEST_F(SizeTextTest, MissingStringsGiveEmptyText) {
+  CDeviceDescription_PlugIn_bin bare{qv::test::PackText("*Feature: Other\n{\n  *Option: A\n}\n")};
+  bare.SetFolder(u"C:\\drv\\");
+  EXPECT_EQ(FormatSizeText(&bare, u"A4", 210000, 297000, u"."), u"");
+  EXPECT_EQ(FormatSizeText(nullptr, u"A4", 210000, 297000, u"."), u"");
+}
+
+TEST_F(SizeTextTest, ModelIdOfTheDescription) {
+  EXPECT_EQ(GetDescriptionModelId(&description_), 0x7B0u);
+  CDeviceDescription_PlugIn_bin decimal{qv::test::PackText("*ModelID: 2100\n")};
+  EXPECT_EQ(GetDescriptionModelId(&decimal), 2096u);
+  CDeviceDescription_PlugIn_bin none{qv::test::PackText("*Feature: Other\n")};
+  EXPECT_EQ(GetDescriptionModelId(&none), 0u);
+  EXPECT_EQ(GetDescriptionModelId(nullptr), 0u);
 }
 
 }  // namespace
