@@ -208,6 +208,23 @@ TEST_F(DxdTreeTest, MergesPackedImageByTheSameRules) {
   EXPECT_EQ(tree.GetDepth(), 0);
 }
 
+TEST_F(DxdTreeTest, PackedFileNeedsMoreThanTheHeaderSizeAndAZeroMarker) {
+  struct Case {
+    std::size_t size;
+    char marker;
+    bool packed;
+  };
+  const Case cases[] = {{44, '\0', false}, {45, '\0', true}, {45, '*', false}, {2, '\0', false}};
+  CDxdTree tree;
+  for (const auto& c : cases) {
+    std::string bytes(c.size, 'x');
+    bytes[0] = bytes[1] = c.marker;
+    const auto path = Put("probe.dxd", bytes);
+    EXPECT_EQ(tree.IsPackedFile(path), c.packed) << c.size;
+  }
+  EXPECT_FALSE(tree.IsPackedFile(u"C:\\dxd\\missing.dxd"));
+}
+
 TEST_F(DxdTreeTest, DamagedPackedFileMergesNothing) {
   std::string bytes(64, '\x5a');
   bytes[0] = bytes[1] = '\0';
