@@ -359,14 +359,14 @@ void LogPublicDevmodeDumps(const DEVMODEW* devmode) {
 }
 
 void LogPrivateDump(CDeviceModelMgr* manager) {
-  if (!IsLogOn(kLogPrivateDevmode)) return;
+  if (!manager || !IsLogOn(kLogPrivateDevmode)) return;
   CLog log;
   log.DumpPrivateDevmode(manager);
   log << std::endl;
 }
 
 void LogPrivateDump(CDeviceModel* model) {
-  if (!IsLogOn(kLogPrivateDevmode)) return;
+  if (!model || !IsLogOn(kLogPrivateDevmode)) return;
   CLog log;
   log.DumpPrivateSettingsOfModel(model);
   log << std::endl;

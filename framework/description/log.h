@@ -66,7 +66,8 @@ class CLog : public std::ostream {
 };
 
 // What the entry points call. A trace line is written when its bit is set; each guard writes its
-// dumps (each behind its own bit), every dump followed by an empty line.
+// dumps (each behind its own bit), every dump followed by an empty line. A missing model or manager
+// writes no private dump.
 void LogTrace(DWORD bit, const char* text);
 void LogPublicDevmodeDumps(const DEVMODEW* devmode);
 void LogPrivateDump(CDeviceModelMgr* manager);

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/description/device_model.h"
 #include "framework/description/tests/scripted_model_mgr.h"
 #include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
@@ -194,6 +196,45 @@ TEST_F(LogTest, PrivateDumpSkipsBypassPaperTypeOnPostScriptAndNamesUnreadableSet
                                          "Failed to get the setting of OutputMethod\n"
                                          "Failed to get the setting of OutputColor\n"
                                          "\n"));
+}
+
+// A plug-in model that answers current options from a table.
+class TableModel : public CDeviceModel {
+ public:
+  std::map<std::string, std::string> options;
+  std::string pdlDefault;
+  HRESULT GetOption(LPCSTR feature, LPCSTR* option) override {
+    auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    if (pdlDefault.empty() || std::string(feature) != "PDLKind" || std::string(attribute) != "DefaultOption") {
+      return E_FAIL;
+    }
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<BYTE*>(pdlDefault.data());
+    *size = static_cast<DWORD>(pdlDefault.size());  // no terminator counted: read no further
+    return S_OK;
+  }
+};
+
+TEST_F(LogTest, PrivateDumpReadsThePlugInModelDirectly) {
+  UseConfig("Log=4");
+  TableModel model;
+  model.options = {{"OutputBin", "Tray1"}, {"OutputMethod", "Sort"}, {"OutputColor", "Mono"},
+                   {"BypassPaperType", "Thick"}};
+  LogPrivateDump(&model);
+  model.pdlDefault = "PS";
+  LogPrivateDump(&model);
+  LogPrivateDump(static_cast<CDeviceModel*>(nullptr));
+  const std::string dump = "<PrivateDevmode>\n"
+                           "OutputBin                =  Tray1\n"
+                           "OutputMethod             =  Sort\n"
+                           "OutputColor              =  Mono\n";
+  EXPECT_EQ(ReadAll(LogFile()),
+            WithCrLf(dump + "BypassPaperType          =  Thick\n\n" + dump + "\n"));
 }
 
 TEST_F(LogTest, PublicDumpStopsAtTheDevmodeSize) {
