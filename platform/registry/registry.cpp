@@ -35,7 +35,7 @@ std::u16string FoldName(std::u16string_view name) {
   for (char16_t& c : out) {
     if (c < 0x80) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    } else if (c < 0xD800 || c > 0xDFFF) {
+    } else if (locale && (c < 0xD800 || c > 0xDFFF)) {
       // Simple one-to-one mapping only; a mapping that leaves the BMP keeps the unit as it is.
       wint_t upper = towupper_l(static_cast<wint_t>(c), locale);
       if (upper <= 0xFFFF && (upper < 0xD800 || upper > 0xDFFF)) c = static_cast<char16_t>(upper);
