@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwctype>
+#include <atomic>
 #include <locale.h>
 #include <mutex>
 #include <optional>
@@ -169,7 +170,17 @@ DWORD SplitPath(std::u16string_view path, std::vector<std::u16string_view>& part
 
 // --- database ------------------------------------------------------------------------------------
 
-void EnsureSchema(MachineDb& db) { db.EnsureSchema("registry", kSchema); }
+// The tables are made once per machine; a machine that has them already is only read, so that a
+// read-only machine.db still answers reads.
+std::atomic<unsigned> g_schemaGeneration{0};
+
+void EnsureSchema(MachineDb& db) {
+  unsigned generation = qv::Machine::Current().Generation();
+  if (g_schemaGeneration.load() == generation) return;
+  DbStatement present(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
+  if (!present.Step() || present.Int(0) != 2) db.EnsureSchema("registry", kSchema);
+  g_schemaGeneration.store(generation);
+}
 
 std::int64_t Now() { return static_cast<std::int64_t>(qv::ClockNow()); }
 

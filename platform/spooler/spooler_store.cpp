@@ -1,5 +1,6 @@
 #include "platform/spooler/spooler_store.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -93,7 +94,19 @@ std::uintptr_t g_nextHandle = 0x200000;
 
 }  // namespace
 
-void EnsureSchema(MachineDb& db) { db.EnsureSchema("spooler.printers", kSchema); }
+// Made once per machine; a machine that has the tables already is only read, so that a read-only
+// machine.db still answers reads.
+static std::atomic<unsigned> g_schemaGeneration{0};
+
+void EnsureSchema(MachineDb& db) {
+  unsigned generation = Machine::Current().Generation();
+  if (g_schemaGeneration.load() == generation) return;
+  DbStatement present(db,
+                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                      "name IN ('spl_drivers', 'spl_printers', 'spl_user_devmodes')");
+  if (!present.Step() || present.Int(0) != 3) db.EnsureSchema("spooler.printers", kSchema);
+  g_schemaGeneration.store(generation);
+}
 
 std::string ToDb(std::u16string_view text) { return Utf16ToUtf8(text); }
 std::u16string FromDb(const std::string& text) { return Utf8ToUtf16(text); }

@@ -382,7 +382,12 @@ TEST_F(RegistryTest, HandlesDoNotOutliveTheirMachine) {
 TEST_F(RegistryTest, ReadOnlyDatabaseRefusesWritesAndKeepsData) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv");
   Set(key, u"Kept", REG_SZ, WideBytes(u"value"));
+  RegCloseKey(key);
+  // A process that opens the machine afterwards only reads it.
+  const std::filesystem::path root = machine().Root();
+  qv::Machine::Open(root);
   ASSERT_EQ(sqlite3_exec(machine().Db().Handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qv", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   const BYTE one[4] = {1, 0, 0, 0};
   EXPECT_EQ(RegSetValueExW(key, u"Kept", 0, REG_DWORD, one, 4), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueW(key, u"Kept"), ERROR_ACCESS_DENIED);

@@ -1,6 +1,7 @@
 #include "platform/spooler/printer_data.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -154,6 +155,24 @@ TEST_F(PrinterDataTest, EnumerationGivesValuesInWriteOrderWithTheSizeQuery) {
   EXPECT_EQ(Bytes(values[1].pData, values[1].pData + values[1].cbData), WideBytes(u"text"));
   EXPECT_EQ(std::u16string(values[2].pValueName), u"c");
   EXPECT_EQ(values[2].cbData, 0u);
+}
+
+TEST_F(PrinterDataTest, ReadOnlyMachineAnswersReadsAndRefusesWrites) {
+  ASSERT_EQ(Set(admin_, kData, u"Kept", REG_SZ, WideBytes(u"value")), ERROR_SUCCESS);
+  ClosePrinter(admin_);
+  const std::filesystem::path root = machine().Root();
+  qv::Machine::Open(root);
+  ASSERT_EQ(sqlite3_exec(machine().Db().Handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  admin_ = Open(u"Office");
+  EXPECT_EQ(Get(admin_, kData, u"Kept"), WideBytes(u"value"));
+  EXPECT_EQ(Set(admin_, kData, u"Kept", REG_SZ, WideBytes(u"changed")), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Set(admin_, u"PrinterDriverData\\New", u"x", REG_SZ, WideBytes(u"x")), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DeletePrinterDataExW(admin_, kData, u"Kept"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Get(admin_, kData, u"Kept"), WideBytes(u"value"));
+  EXPECT_EQ(qv::spooler::RemovePrinter(u"Office"), ERROR_ACCESS_DENIED);
+  std::vector<qv::spooler::PrinterSummary> printers;
+  ASSERT_EQ(qv::spooler::ListPrinters(printers), ERROR_SUCCESS);
+  EXPECT_EQ(printers.size(), 1u);
 }
 
 TEST_F(PrinterDataTest, UnknownKeysValuesAndHandlesGiveClearErrors) {
