@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "framework/description/device_model.h"
+#include "framework/description/device_model_container.h"
+#include "framework/description/feature.h"
 #include "framework/description/printer_driver_data.h"
 #include "framework/description/tests/scripted_model_mgr.h"
 #include "platform/machine/knobs.h"
@@ -188,6 +191,72 @@ TEST_F(DriverCustomizeInfoTest, RefusedWriteIsReported) {
   EXPECT_EQ(StoredKind(), std::nullopt);
   EXPECT_TRUE(info.WriteCustomizedDriverFlag());
   EXPECT_EQ(StoredKind(), 1u);
+}
+
+// The plug-in model of one locked feature.
+class LockedFeatureModel : public CDeviceModel {
+ public:
+  HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    if (std::string(feature) != "ColorMode") return E_FAIL;
+    const std::string key = attribute;
+    const std::string* text = key == "*CustomizeFlag:" ? &flag_ : key == "DefaultOption" ? &default_ : nullptr;
+    if (!text) return E_FAIL;
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<BYTE*>(const_cast<char*>(text->c_str()));
+    *size = static_cast<DWORD>(text->size() + 1);
+    return S_OK;
+  }
+
+ private:
+  std::string flag_ = "NotChange";
+  std::string default_ = "Mono";
+};
+
+// A manager that, as its initialisation does, takes the customised-driver flag from the build kind
+// and answers feature attributes through the feature object.
+class KindManager : public test::CScriptedModelMgr {
+ public:
+  KindManager() : feature_(this, &container_, "ColorMode", 0, FALSE) {
+    container_.AddModel(0, new LockedFeatureModel);
+  }
+  void Decide(HANDLE printer) { customized_ = CDriverCustomizeInfo(this, printer).IsCustomized(); }
+  bool IsCustomizedDriver() override { return customized_; }
+  HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    if (std::string(feature) != "ColorMode") return E_FAIL;
+    return feature_.GetAttribute(attribute, type, data, size);
+  }
+
+ private:
+  CDeviceModelContainer container_;
+  CFeature feature_;
+  bool customized_ = false;
+};
+
+TEST_F(DriverCustomizeInfoTest, OnlyCustomisedBuildsLockTheirFeatures) {
+  const struct {
+    const char* productId;
+    const char* flag;
+    DWORD kind;
+    bool locked;
+  } rows[] = {
+      {nullptr, nullptr, 0, false},
+      {"X1", nullptr, 1, true},
+      {nullptr, "True", 2, true},
+      {nullptr, "TRUE", 0, false},
+  };
+  for (const auto& row : rows) {
+    KindManager manager;
+    if (row.productId) manager.deviceAttributes["*PDCTID:"] = row.productId;
+    if (row.flag) manager.deviceAttributes["*CustomizedDriver:"] = row.flag;
+    manager.Decide(printer_);
+    EXPECT_EQ(CDriverCustomizeInfo(&manager, printer_).IsCustomized(), row.kind != 0);
+
+    CCustomizeInfo info(&manager);
+    EXPECT_EQ(info.IsNotChangeFeature("ColorMode"), row.locked) << row.kind;
+    EXPECT_EQ(info.HasCustomizedDefault("ColorMode"), row.locked) << row.kind;
+    EXPECT_EQ(info.IsFixedToOption("ColorMode", "Mono"), row.locked) << row.kind;
+    EXPECT_FALSE(info.IsFixedToOption("ColorMode", "Color")) << row.kind;
+  }
 }
 
 }  // namespace
