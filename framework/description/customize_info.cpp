@@ -1,7 +1,7 @@
 #include "framework/description/customize_info.h"
 
 #include "framework/description/device_model_mgr.h"
-#include "framework/description/model_attribute_text.h"
+#include "framework/description/dm_lite_access.h"
 #include "framework/description/printer_driver_data.h"
 
 namespace Qvpf {
@@ -21,11 +21,12 @@ int CCustomizeState::SetFromKeyword(const std::string& text) {
 
 HRESULT CCustomizeInfo::GetFeatureValues(const std::string& feature, const std::string& keyword,
                                          std::vector<std::string>& values) {
-  if (!manager_) return E_FAIL;
-  std::string text;
-  if (!ReadFeatureAttributeText(manager_, feature, keyword, text)) return E_FAIL;
-  values.push_back(text);
-  return S_OK;
+  if (manager_) return manager_->GetFeatureAttributeValues(feature, keyword, values);
+  if (accessor_) {
+    return accessor_->GetFeatureAttributeValues(feature, keyword == "DefaultOption" ? "*DefaultOption:" : keyword,
+                                                values);
+  }
+  return E_FAIL;
 }
 
 bool CCustomizeInfo::GetCustomizeFlag(const std::string& feature, std::string& flag) {
@@ -72,12 +73,13 @@ bool CCustomizeInfo::IsDefaultAndCurrentOption(const std::string& feature, const
 }
 
 HRESULT CDriverCustomizeInfo::ReadRootKeyword(const std::string& keyword, std::string& value) {
-  if (!manager_) return E_FAIL;
-  return ReadDeviceAttributeText(manager_, keyword, value) ? S_OK : E_FAIL;
+  if (manager_) return manager_->GetDeviceAttributeText(keyword, value);
+  if (accessor_) return accessor_->GetRootKeywordValue(keyword, value);
+  return E_FAIL;
 }
 
 bool CDriverCustomizeInfo::DetectFromDescription() {
-  if (!manager_) return false;
+  if (!manager_ && !accessor_) return false;
   std::string productId, flag;
   if (ReadRootKeyword("*PDCTID:", productId) == S_OK && !productId.empty()) {
     kind_ = kByProductId;

@@ -2,9 +2,10 @@
 // chosen features for one customer.
 //
 // CCustomizeState holds one feature's "*CustomizeFlag:" bits; CCustomizeInfo answers questions about
-// one feature's customisation through the device model manager; CDriverCustomizeInfo decides whether
-// the driver as a whole is a customised build, from the description ("*PDCTID:",
-// "*CustomizedDriver:") or, without one, from the printer-data value "CustomizedDriver".
+// one feature's customisation through the device model manager or, where there is none, the light
+// DEVMODE accessor; CDriverCustomizeInfo decides whether the driver as a whole is a customised build,
+// from the description ("*PDCTID:", "*CustomizedDriver:") or, without one, from the printer-data
+// value "CustomizedDriver".
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@
 namespace Qvpf {
 
 class CDeviceModelMgr;
+class CDMLiteAccess;
 
 class CCustomizeState {
  public:
@@ -37,13 +39,15 @@ class CCustomizeState {
   WORD flags_ = 0;
 };
 
-// Built on the stack for one question; owns nothing.
+// Built on the stack for one question; owns neither the manager nor the accessor.
 class CCustomizeInfo {
  public:
-  explicit CCustomizeInfo(CDeviceModelMgr* manager) : manager_(manager) {}
+  explicit CCustomizeInfo(CDeviceModelMgr* manager, CDMLiteAccess* accessor = nullptr)
+      : manager_(manager), accessor_(accessor) {}
   virtual ~CCustomizeInfo() = default;
 
-  // The attribute's values through the manager; E_FAIL without one.
+  // The attribute's values through the manager, else through the accessor (which knows the plain
+  // word "DefaultOption" as "*DefaultOption:"); E_FAIL with neither.
   HRESULT GetFeatureValues(const std::string& feature, const std::string& keyword, std::vector<std::string>& values);
   // The first value of "*CustomizeFlag:" / "DefaultOption"; true when read.
   bool GetCustomizeFlag(const std::string& feature, std::string& flag);
@@ -54,11 +58,12 @@ class CCustomizeInfo {
   bool HasCustomizedDefault(const std::string& feature);
   // Locked, and the option is the customised default.
   bool IsFixedToOption(const std::string& feature, const std::string& option);
-  // The option is both the current option and the default.
+  // The option is both the current option and the default; needs a manager.
   bool IsDefaultAndCurrentOption(const std::string& feature, const std::string& option);
 
  private:
   CDeviceModelMgr* manager_;
+  CDMLiteAccess* accessor_;
 };
 
 class CDriverCustomizeInfo {
@@ -68,12 +73,13 @@ class CDriverCustomizeInfo {
   static constexpr DWORD kByProductId = 1;      // "*PDCTID:" not empty
   static constexpr DWORD kByDescriptionFlag = 2;  // "*CustomizedDriver:" "True"
 
-  CDriverCustomizeInfo(CDeviceModelMgr* manager, HANDLE printer) : manager_(manager), printer_(printer) {}
+  CDriverCustomizeInfo(CDeviceModelMgr* manager, HANDLE printer, CDMLiteAccess* accessor = nullptr)
+      : manager_(manager), accessor_(accessor), printer_(printer) {}
   virtual ~CDriverCustomizeInfo() = default;
 
-  // A root keyword of the description through the manager; E_FAIL without one.
+  // A root keyword of the description through the manager, else the accessor; E_FAIL with neither.
   HRESULT ReadRootKeyword(const std::string& keyword, std::string& value);
-  // Kind from the description; false when there is no description to ask.
+  // Kind from the description; false when there is neither manager nor accessor to ask.
   bool DetectFromDescription();
   // Kind from the description, else from printer data; false (undecided) when neither answers.
   bool Detect();
@@ -85,6 +91,7 @@ class CDriverCustomizeInfo {
 
  private:
   CDeviceModelMgr* manager_;
+  CDMLiteAccess* accessor_;
   HANDLE printer_;
   DWORD decided_ = 0;
   DWORD kind_ = kNotCustomized;

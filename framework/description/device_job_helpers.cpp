@@ -8,7 +8,6 @@
 #include "framework/description/device_model_mgr.h"
 #include "framework/description/dxd_access.h"
 #include "framework/description/locale_text_helpers.h"
-#include "framework/description/model_attribute_text.h"
 #include "framework/description/number_parse.h"
 #include "platform/kernel/codepage.h"
 
@@ -28,6 +27,22 @@ bool TryValue(CDeviceModelMgr* manager, const char* feature, std::string& option
   if (manager->GetCurrentOption(feature, option) == S_OK) return true;
   option.clear();
   return false;
+}
+
+// The device attribute as text.
+bool ReadDeviceAttributeText(CDeviceModelMgr* manager, const char* keyword, std::string& text) {
+  return manager && manager->GetDeviceAttributeText(keyword, text) == S_OK;
+}
+
+// The first value of an option attribute.
+bool ReadFirstOptionValue(CDeviceModelMgr* manager, const std::string& feature, const std::string& option,
+                          const char* keyword, std::string& text) {
+  std::vector<std::string> values;
+  if (!manager || manager->GetOptionAttributeValues(feature, option, keyword, values) != S_OK || values.empty()) {
+    return false;
+  }
+  text = values.front();
+  return true;
 }
 
 using SizePair = std::pair<const char*, const char*>;
@@ -61,7 +76,7 @@ bool ReadPaperList(CDeviceModelMgr* manager, int flags, std::vector<std::string>
 // The first "*DdmMap:" value of a "PaperSize" option as a number.
 bool ReadDdmMap(CDeviceModelMgr* manager, const std::string& option, unsigned* number) {
   std::string text;
-  return ReadOptionAttributeText(manager, "PaperSize", option, "*DdmMap:", text) &&
+  return ReadFirstOptionValue(manager, "PaperSize", option, "*DdmMap:", text) &&
          TryParseUnsignedNumberA(text.c_str(), number);
 }
 
@@ -114,7 +129,7 @@ bool IsCurrentOptionEqual(CDeviceModelMgr* manager, const std::string& feature, 
 
 bool IsDeviceAttributeTrue(CDeviceModelMgr* manager, const std::string& keyword) {
   std::string text;
-  return ReadDeviceAttributeText(manager, keyword, text) && text == "True";
+  return ReadDeviceAttributeText(manager, keyword.c_str(), text) && text == "True";
 }
 
 bool IsWarningDisplayingShow(CDeviceModelMgr* manager) { return Value(manager, "WarningDisplaying") == "Show"; }
@@ -149,7 +164,7 @@ UINT GetDeviceCodePage(CDeviceModelMgr* manager) {
   std::string set, text;
   unsigned codePage = 0;
   if (TryValue(manager, "pfsst_FeatureSet", set) &&
-      ReadOptionAttributeText(manager, "pfsst_FeatureSet", set, "*CodePage:", text) &&
+      ReadFirstOptionValue(manager, "pfsst_FeatureSet", set, "*CodePage:", text) &&
       ParseUnsignedDecimalA(text.c_str(), &codePage) && !text.empty()) {
     return codePage;
   }

@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "framework/description/device_description_plug_in.h"
 #include "framework/description/device_model.h"
+#include "framework/description/dm_lite_access.h"
+#include "framework/description/tests/dxd_image_support.h"
 #include "framework/description/device_model_container.h"
 #include "framework/description/feature.h"
 #include "framework/description/printer_driver_data.h"
@@ -191,6 +194,35 @@ TEST_F(DriverCustomizeInfoTest, RefusedWriteIsReported) {
   EXPECT_EQ(StoredKind(), std::nullopt);
   EXPECT_TRUE(info.WriteCustomizedDriverFlag());
   EXPECT_EQ(StoredKind(), 1u);
+}
+
+TEST_F(DriverCustomizeInfoTest, LightAccessorAnswersWithoutManager) {
+  const struct {
+    const char* root;
+    DWORD kind;
+  } rows[] = {
+      {"*PDCTID: X1\n*CustomizedDriver: False\n", 1},
+      {"*CustomizedDriver: True\n", 2},
+      {"*CustomizedDriver: TRUE\n", 0},
+      {"", 0},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 7));  // the description decides
+    CDeviceDescription_PlugIn_bin description{qv::test::PackText(
+        std::string(row.root) + "*Feature: ColorMode\n{\n  *DefaultOption: Mono\n  *Option: Mono\n"
+                                "  *Option: Color\n}\n")};
+    CDMLiteAccess accessor(printer_, &description, nullptr, nullptr, nullptr);
+    CDriverCustomizeInfo info(nullptr, printer_, &accessor);
+    DWORD decided = 0;
+    EXPECT_EQ(info.IsCustomized(&decided), row.kind != 0) << row.root;
+    EXPECT_EQ(decided, 1u);
+    EXPECT_EQ(info.GetKind(), row.kind) << row.root;
+
+    // "DefaultOption" is asked of the accessor under its keyword.
+    std::string option;
+    EXPECT_TRUE(CCustomizeInfo(nullptr, &accessor).GetDefaultOption("ColorMode", option));
+    EXPECT_EQ(option, "Mono");
+  }
 }
 
 // The plug-in model of one locked feature.

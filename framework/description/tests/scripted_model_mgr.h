@@ -67,6 +67,32 @@ class CScriptedModelMgr : public CDeviceModelMgr {
     if (it == deviceAttributes.end()) return E_FAIL;
     return Answer(it->second, type, data, size);
   }
+  // The list shapes answer the first value, from the raw answers above.
+  HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override {
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    HRESULT hr = GetDeviceBaseAttribute(attribute.c_str(), &type, &data, &size);
+    if (hr != S_OK) return hr;
+    if (type != kADT_ASCII) return E_INVALIDARG;
+    text = Text(data, size);
+    return S_OK;
+  }
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    HRESULT hr = GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
+    if (hr == S_OK) values.push_back(Text(data, size));
+    return hr;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    HRESULT hr = GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size);
+    if (hr == S_OK) values.push_back(Text(data, size));
+    return hr;
+  }
   HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag) override {
     auto it = optionLists.find({feature, flag});
     if (it == optionLists.end()) return E_FAIL;
@@ -75,6 +101,11 @@ class CScriptedModelMgr : public CDeviceModelMgr {
   }
 
  private:
+  static std::string Text(const BYTE* data, DWORD size) {
+    std::size_t length = 0;
+    while (data && length < size && data[length] != 0) ++length;
+    return std::string(reinterpret_cast<const char*>(data), length);
+  }
   HRESULT Answer(const std::string& text, DWORD* type, BYTE** data, DWORD* size) {
     if (!type || !data || !size) return E_INVALIDARG;
     *type = kADT_ASCII;
