@@ -199,6 +199,31 @@ TEST_F(PrintersTest, NarrowLevelTwoConvertsTextsAndTheDevmode) {
   EXPECT_EQ(std::vector<BYTE>(a + 156, a + 162), std::vector<BYTE>(devmode.begin() + 220, devmode.end()));
   EXPECT_FALSE(GetPrinterA(printer, 4, buffer.data(), needed, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+
+  // Older, shorter DEVMODEs shrink by the names they have; one that ends inside its form name has no
+  // 8-bit form.
+  struct Case {
+    WORD sizeW;
+    int sizeA;  // -1: no DEVMODE
+  };
+  for (const Case& c : {Case{166, 102}, Case{102, 70}, Case{76, 44}, Case{120, -1}, Case{156, -1}}) {
+    SCOPED_TRACE(c.sizeW);
+    auto shorter = MakeDevmode(c.sizeW, 2, 0x41);
+    SetDevmode(printer, 8, shorter);
+    ASSERT_FALSE(GetPrinterA(printer, 2, nullptr, 0, &needed));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(GetPrinterA(printer, 2, buffer.data(), needed, &needed));
+    const auto* dm = reinterpret_cast<const BYTE*>(reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())->pDevMode);
+    if (c.sizeA < 0) {
+      EXPECT_EQ(dm, nullptr);
+      continue;
+    }
+    ASSERT_NE(dm, nullptr);
+    WORD sizeA = 0;
+    std::memcpy(&sizeA, dm + 36, 2);
+    EXPECT_EQ(sizeA, c.sizeA);
+    EXPECT_EQ(dm[sizeA], static_cast<BYTE>(0x41 + c.sizeW));  // the private part follows
+  }
   ClosePrinter(printer);
 }
 
