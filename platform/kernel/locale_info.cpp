@@ -8,6 +8,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/machine/knobs.h"
 
@@ -110,3 +111,55 @@ LCID GetUserDefaultLCID() { return UserLcid(); }
 LCID GetSystemDefaultLCID() { return UserLcid(); }
 LANGID GetUserDefaultLangID() { return LANGIDFROMLCID(UserLcid()); }
 LANGID GetUserDefaultUILanguage() { return LANGIDFROMLCID(UserLcid()); }
+
+namespace {
+
+// Language names of the locales a machine here is set to; others report their hexadecimal id.
+std::u16string LanguageName(LANGID language) {
+  static const std::pair<LANGID, const char16_t*> kNames[] = {
+      {0x0409, u"en-US"}, {0x0809, u"en-GB"}, {0x0407, u"de-DE"}, {0x040C, u"fr-FR"}, {0x0410, u"it-IT"},
+      {0x0C0A, u"es-ES"}, {0x0411, u"ja-JP"}, {0x0412, u"ko-KR"}, {0x0804, u"zh-CN"}, {0x0404, u"zh-TW"},
+      {0x0413, u"nl-NL"}, {0x0416, u"pt-BR"}, {0x0419, u"ru-RU"}, {0x041D, u"sv-SE"}, {0x0415, u"pl-PL"}};
+  for (const auto& [id, name] : kNames)
+    if (id == language) return name;
+  return {};
+}
+
+[[maybe_unused]] const bool languagesExported = [] {
+  qv::RegisterBuiltinModule(u"kernel32.dll",
+                            {{"GetUserPreferredUILanguages", reinterpret_cast<FARPROC>(&GetUserPreferredUILanguages)}});
+  return true;
+}();
+
+}  // namespace
+
+BOOL GetUserPreferredUILanguages(DWORD flags, ULONG* numLanguages, WCHAR* languages, ULONG* cchLanguages) {
+  if (!numLanguages || !cchLanguages || (flags & ~(MUI_LANGUAGE_ID | MUI_LANGUAGE_NAME)) ||
+      (flags & MUI_LANGUAGE_ID && flags & MUI_LANGUAGE_NAME)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LANGID language = GetUserDefaultUILanguage();
+  std::u16string name = flags & MUI_LANGUAGE_ID ? std::u16string() : LanguageName(language);
+  if (name.empty()) {
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) name.push_back(kHex[(language >> shift) & 0xF]);
+  }
+  const ULONG needed = static_cast<ULONG>(name.size() + 2);
+  if (!languages) {
+    *numLanguages = 1;
+    *cchLanguages = needed;
+    return TRUE;
+  }
+  if (*cchLanguages < needed) {
+    *cchLanguages = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(name.begin(), name.end(), languages);
+  languages[name.size()] = u'\0';
+  languages[name.size() + 1] = u'\0';
+  *numLanguages = 1;
+  *cchLanguages = needed;
+  return TRUE;
+}

@@ -33,3 +33,10 @@ LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 LANGID GetUserDefaultLangID();
 LANGID GetUserDefaultUILanguage();
+
+inline constexpr DWORD MUI_LANGUAGE_ID = 0x4;
+inline constexpr DWORD MUI_LANGUAGE_NAME = 0x8;
+// The user's interface languages as a double-NUL list: one entry, the language of the user's
+// locale ("en-US", or "0409" with MUI_LANGUAGE_ID). A null buffer asks for the length in WCHARs;
+// a short one fails with ERROR_INSUFFICIENT_BUFFER. Found by name in KERNEL32 as on Windows 7 and later.
+BOOL GetUserPreferredUILanguages(DWORD flags, ULONG* numLanguages, WCHAR* languages, ULONG* cchLanguages);

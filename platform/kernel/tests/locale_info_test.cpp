@@ -100,3 +100,24 @@ TEST_F(LocaleInfoTest, SizesTruncationAndNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+using PreferredLanguagesTest = qv::test::MachineTest;
+
+TEST_F(PreferredLanguagesTest, ListsTheLanguageOfTheUsersLocaleAsADoubleNulList) {
+  machine().SetKnob("locale", "1031");
+  ULONG count = 0, length = 0;
+  ASSERT_TRUE(GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &length));
+  EXPECT_EQ(length, 7u);
+  std::u16string buffer(length, u'x');
+  ULONG tooShort = length - 1;
+  EXPECT_FALSE(GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, buffer.data(), &tooShort));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_TRUE(GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, buffer.data(), &length));
+  EXPECT_EQ(buffer, std::u16string(u"de-DE\0\0", 7));
+  ASSERT_TRUE(GetUserPreferredUILanguages(MUI_LANGUAGE_ID, &count, buffer.data(), &length));
+  EXPECT_EQ(buffer.substr(0, 6), std::u16string(u"0407\0\0", 6));
+}
+
+}  // namespace
