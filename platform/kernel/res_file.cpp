@@ -4,55 +4,12 @@
 #include <iterator>
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/res_reader.h"
 
 namespace qv {
 namespace {
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
-// Bounded little-endian reader over the file; every read checks the remaining length first.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t Pos() const { return pos_; }
-  bool Seek(std::size_t pos) {
-    if (pos > bytes_.size()) return false;
-    pos_ = pos;
-    return true;
-  }
-  bool Word(WORD& out) {
-    if (bytes_.size() - pos_ < 2) return false;
-    out = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-    pos_ += 2;
-    return true;
-  }
-  bool Dword(DWORD& out) {
-    WORD lo, hi;
-    if (!Word(lo) || !Word(hi)) return false;
-    out = MAKELONG(lo, hi);
-    return true;
-  }
-  // A type or name field: 0xFFFF then an ordinal, or a NUL-terminated UTF-16 text.
-  bool Id(ResId& out) {
-    WORD first;
-    if (!Word(first)) return false;
-    if (first == 0xFFFF) {
-      out.isOrdinal = true;
-      return Word(out.ordinal);
-    }
-    out.isOrdinal = false;
-    out.name.clear();
-    for (WORD c = first; c != 0;) {
-      out.name.push_back(static_cast<char16_t>(c));
-      if (!Word(c)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
-};
 
 std::size_t AlignDword(std::size_t v) { return (v + 3) & ~std::size_t{3}; }
 
@@ -85,7 +42,7 @@ std::optional<ResFile> ResFile::Parse(std::vector<std::uint8_t> bytes, DWORD* er
   };
   if (!HasSignature(bytes)) return fail();
   ResFile file;
-  Cursor in(bytes);
+  ResReader in(bytes);
   std::size_t pos = kResSignatureSize;
   while (pos < bytes.size()) {
     if (!in.Seek(pos)) return fail();

@@ -12,6 +12,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/locale_info.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/res_reader.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 
@@ -23,88 +24,6 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr WORD kRtBitmap = 2, kRtIcon = 3, kRtString = 6, kRtGroupIcon = 14;
 constexpr DWORD kDsSetFont = 0x40;
-
-// Bounded little-endian reader over one resource's data.
-class Reader {
- public:
-  explicit Reader(Bytes data) : data_(data) {}
-  std::size_t Pos() const { return pos_; }
-  std::size_t Left() const { return data_.size() - pos_; }
-  bool Skip(std::size_t n) {
-    if (Left() < n) return false;
-    pos_ += n;
-    return true;
-  }
-  bool AlignDword() { return Skip(((pos_ + 3) & ~std::size_t{3}) - pos_); }
-  bool Byte(BYTE& out) {
-    if (Left() < 1) return false;
-    out = data_[pos_++];
-    return true;
-  }
-  bool Word(WORD& out) {
-    if (Left() < 2) return false;
-    out = static_cast<WORD>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return true;
-  }
-  bool Short(SHORT& out) {
-    WORD w;
-    if (!Word(w)) return false;
-    out = static_cast<SHORT>(w);
-    return true;
-  }
-  bool Dword(DWORD& out) {
-    WORD lo, hi;
-    if (!Word(lo) || !Word(hi)) return false;
-    out = MAKELONG(lo, hi);
-    return true;
-  }
-  bool Long(LONG& out) {
-    DWORD d;
-    if (!Dword(d)) return false;
-    out = static_cast<LONG>(d);
-    return true;
-  }
-  bool Text(std::u16string& out) {
-    out.clear();
-    for (;;) {
-      WORD c;
-      if (!Word(c)) return false;
-      if (c == 0) return true;
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  // A dialog field that is empty (0x0000), an ordinal (0xFFFF, id) or a text.
-  bool SzOrOrd(std::optional<qv::ResId>& out) {
-    WORD first;
-    if (!Word(first)) return false;
-    if (first == 0) {
-      out.reset();
-      return true;
-    }
-    if (first == 0xFFFF) {
-      WORD id;
-      if (!Word(id)) return false;
-      out = qv::ResId::Ordinal(id);
-      return true;
-    }
-    std::u16string text(1, static_cast<char16_t>(first));
-    std::u16string rest;
-    if (!Text(rest)) return false;
-    out = qv::ResId::Named(text + rest);
-    return true;
-  }
-  bool Copy(std::size_t n, std::vector<BYTE>& out) {
-    if (Left() < n) return false;
-    out.assign(data_.begin() + static_cast<std::ptrdiff_t>(pos_), data_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
-    pos_ += n;
-    return true;
-  }
-
- private:
-  Bytes data_;
-  std::size_t pos_ = 0;
-};
 
 // An HRSRC packs the module handle (a 64K-aligned 32-bit value) above the entry's index + 1.
 HRSRC PackResource(HMODULE module, std::size_t index) {
@@ -196,7 +115,7 @@ std::optional<FoundData> FindData(HMODULE module, LPCWSTR name, WORD type) {
 
 // String `index` (0-15) of a string-table block; nullopt when the block ends early.
 std::optional<Bytes> StringInBlock(Bytes block, unsigned index) {
-  Reader in(block);
+  qv::ResReader in(block);
   for (unsigned i = 0;; ++i) {
     WORD length;
     if (!in.Word(length)) return std::nullopt;
@@ -263,7 +182,7 @@ HANDLE LoadBitmapImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT fl
     auto bytes = ReadWindowsFile(name, &error);
     if (!bytes) return Fail(error);
     // BITMAPFILEHEADER: "BM", file size, two reserved words, offset of the rows.
-    Reader in(*bytes);
+    qv::ResReader in(*bytes);
     WORD magic;
     DWORD fileSize, reserved, bitsOffset;
     if (!in.Word(magic) || magic != 0x4D42 || !in.Dword(fileSize) || !in.Dword(reserved) || !in.Dword(bitsOffset))
@@ -435,7 +354,7 @@ std::optional<DibImage> ParseDib(std::span<const std::uint8_t> data, DWORD* erro
   };
   DibImage image;
   BITMAPINFOHEADER& h = image.header;
-  Reader in(data);
+  qv::ResReader in(data);
   if (!in.Dword(h.biSize) || !in.Long(h.biWidth) || !in.Long(h.biHeight) || !in.Word(h.biPlanes) ||
       !in.Word(h.biBitCount) || !in.Dword(h.biCompression) || !in.Dword(h.biSizeImage) ||
       !in.Long(h.biXPelsPerMeter) || !in.Long(h.biYPelsPerMeter) || !in.Dword(h.biClrUsed) ||
@@ -484,7 +403,7 @@ std::optional<DibImage> ParseDib(std::span<const std::uint8_t> data, DWORD* erro
 }
 
 std::optional<std::vector<GroupIconEntry>> ParseGroupIcon(std::span<const std::uint8_t> data, DWORD* error) {
-  Reader in(data);
+  qv::ResReader in(data);
   WORD reserved, type, count;
   if (!in.Word(reserved) || !in.Word(type) || !in.Word(count) || reserved != 0 || type != 1) {
     if (error) *error = ERROR_BAD_FORMAT;
@@ -508,10 +427,10 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::uint8_t> 
     return std::nullopt;
   };
   DialogTemplate dlg;
-  Reader in(data);
+  qv::ResReader in(data);
   WORD version = 0, signature = 0, count = 0;
   if (data.size() >= 4) {
-    Reader peek(data);
+    qv::ResReader peek(data);
     peek.Word(version);
     peek.Word(signature);
   }
