@@ -186,6 +186,16 @@ TEST_F(LogTest, LogAppendsToAnExistingFile) {
   EXPECT_EQ(ReadAll(LogFile()), "earlier\r\n<UNI::OEMStartDoc> in\r\n");
 }
 
+TEST_F(LogTest, LinesOfAnotherWriterBetweenStatementsAreKept) {
+  UseConfig("Log=0x100000");
+  LogTrace(kLogUniStartDoc, "<UNI::OEMStartDoc> in");
+  // The other plug-in's process appends to the same file meanwhile.
+  std::ofstream(LogFile(), std::ios::binary | std::ios::app) << "<IOemUI::DevMode OEMDM_MERGE> out\r\n";
+  LogTrace(kLogUniStartDoc, "<UNI::OEMStartDoc> out");
+  EXPECT_EQ(ReadAll(LogFile()),
+            "<UNI::OEMStartDoc> in\r\n<IOemUI::DevMode OEMDM_MERGE> out\r\n<UNI::OEMStartDoc> out\r\n");
+}
+
 TEST_F(LogTest, PrivateDumpSkipsBypassPaperTypeOnPostScriptAndNamesUnreadableSettings) {
   UseConfig("Log=4");
   manager_.current = {{"OutputBin", "Auto"}, {"BypassPaperType", "Plain"}};
