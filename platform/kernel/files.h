@@ -16,7 +16,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/kernel_errors.h"
+#include "platform/base/win_errors.h"
 #include "platform/kernel/open_files.h"
 
 union LARGE_INTEGER {

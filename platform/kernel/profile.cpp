@@ -17,7 +17,7 @@
 #include "platform/base/utf.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"
-#include "platform/kernel/kernel_errors.h"
+#include "platform/base/win_errors.h"
 #include "platform/kernel/open_files.h"
 #include "platform/kernel/win_path.h"
 

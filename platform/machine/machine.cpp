@@ -110,9 +110,11 @@ Machine::Machine(std::filesystem::path root, unsigned generation)
 Machine::~Machine() = default;
 
 Machine& Machine::Open(const std::filesystem::path& root) {
+  // `root` may be the current machine's own Root(): take it before that machine goes away.
+  std::filesystem::path absoluteRoot = std::filesystem::absolute(root);
   std::lock_guard lock(g_machineMutex);
   g_machine.reset();
-  g_machine.reset(new Machine(std::filesystem::absolute(root), ++g_generation));
+  g_machine.reset(new Machine(std::move(absoluteRoot), ++g_generation));
   return *g_machine;
 }
 

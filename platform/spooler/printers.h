@@ -23,7 +23,6 @@
 #include "platform/base/win_types.h"
 
 // An information level the call does not know.
-inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
 
 inline constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
 inline constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;

@@ -13,7 +13,6 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
-#include "platform/kernel/kernel_errors.h"
 #include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 

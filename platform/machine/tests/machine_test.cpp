@@ -34,3 +34,13 @@ TEST(MachineRoot, UnusableRootIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MachineRootTest, ReopensFromItsOwnRootPath) {
+  machine().SetKnob("user", "carol");
+  qv::Machine::Open(machine().Root());
+  EXPECT_EQ(machine().Knob("user"), "carol");
+}
+
+}  // namespace
