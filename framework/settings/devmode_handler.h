@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/settings/oem_dm_param.h"
+#include "platform/coredriver/oem_dm_param.h"
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 

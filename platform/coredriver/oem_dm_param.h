@@ -1,5 +1,5 @@
 // The record the core drivers pass with every DevMode request to a plug-in (OEMDM_SIZE, _DEFAULT,
-// _CONVERT, _MERGE), in its 32-bit shape of pointer-sized fields.
+// _CONVERT, _MERGE), with pointer-sized fields (it is exchanged in memory, never stored).
 #pragma once
 
 #include "platform/base/devmode.h"
