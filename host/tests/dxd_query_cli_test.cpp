@@ -49,11 +49,11 @@ TEST_F(DxdQueryCliTest, AnswersSampleQueriesAlikeFromFilesAndFromPackedImage) {
     std::vector<std::string> args;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"options", "Duplex"}, {"None", "LongEdge", "ShortEdge"}},
+      {{"options", "Duplex"}, {"None", "DuplexLongEdge", "DuplexShortEdge"}},
       // The site file loaded last overrides the default of the main file.
-      {{"value", "*Feature:=Duplex/*DefaultOption:"}, {"LongEdge"}},
+      {{"value", "*Feature:=Duplex/*DefaultOption:"}, {"DuplexLongEdge"}},
       // #DEFINE names are expanded in values.
-      {{"value", "*Feature:=Duplex/*Option:=LongEdge/*rcNameID:"}, {"RESDLL.StringRes.1121"}},
+      {{"value", "*Feature:=Duplex/*Option:=DuplexLongEdge/*rcNameID:"}, {"RESDLL.StringRes.1121"}},
       {{"value", "*RegSubKey:"}, {"QV\\QV Office MFP C4500"}},
   };
   for (const auto& files : {SampleSet(), std::vector<std::string>{image}}) {
@@ -65,7 +65,8 @@ TEST_F(DxdQueryCliTest, AnswersSampleQueriesAlikeFromFilesAndFromPackedImage) {
     const auto features = Lines(Query({"features"}, files).out);
     ASSERT_FALSE(features.empty());
     EXPECT_EQ(features.front(), "RESDLL");
-    for (const char* name : {"PaperSize", "InputBin", "Duplex", "Staple", "Punch"})
+    for (const char* name :
+         {"PaperSize", "InputBin", "Duplex", "StapleInMenu", "PunchHoleInMenu", "OutputColor", "PaperType", "JobType"})
       EXPECT_EQ(std::count(features.begin(), features.end(), name), 1) << name;
   }
 }
@@ -114,7 +115,7 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
 
   const auto first = Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{"None", "LongEdge", "ShortEdge"}));
+  EXPECT_EQ(Lines(first.out), (std::vector<std::string>{"None", "DuplexLongEdge", "DuplexShortEdge"}));
 
   // The first process wrote the cache file; replace it by another image with the same key, which a
   // later process must then answer from.
