@@ -21,5 +21,7 @@ inline constexpr const char* kUserLocale = "locale";        // LCID, default "10
 inline constexpr const char* kLocalePrefix = "locale.";
 // "1" makes every printer-data write (SetPrinterDataExW, DeletePrinterDataExW) fail with ERROR_WRITE_FAULT.
 inline constexpr const char* kFaultPrinterDataWrite = "fault.printerdata.write";
+// The process's command line (GetCommandLineW), default "C:\\Windows\\System32\\spoolsv.exe".
+inline constexpr const char* kProcessCommandLine = "process.commandline";
 
 }  // namespace qv::knob
