@@ -9,7 +9,9 @@
 #include "framework/description/dxd_access.h"
 #include "framework/description/locale_text_helpers.h"
 #include "framework/description/number_parse.h"
+#include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/process_info.h"
 
 namespace Qvpf {
 namespace {
@@ -80,7 +82,33 @@ bool ReadDdmMap(CDeviceModelMgr* manager, const std::string& option, unsigned* n
          TryParseUnsignedNumberA(text.c_str(), number);
 }
 
+// ASCII letters only: the name is compared as the system compares file names of its own programs.
+bool EqualsIgnoringAsciiCase(const std::u16string& a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
+
+bool GetProcessExeName(std::u16string& name) {
+  LPWSTR line = GetCommandLineW();
+  if (!line) return false;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(line, &count);
+  if (!argv) return false;
+  const std::u16string program = count > 0 && argv[0] ? argv[0] : u"";
+  LocalFree(argv);
+  const std::size_t slash = program.rfind(u'\\');
+  name = slash == std::u16string::npos ? program : program.substr(slash + 1);
+  return true;
+}
+
+bool IsSplwow64Host() {
+  std::u16string name;
+  return GetProcessExeName(name) &&
+         (EqualsIgnoringAsciiCase(name, u"splwow64") || EqualsIgnoringAsciiCase(name, u"splwow64.exe"));
+}
 
 bool IsDeviceCodeGroup1(WORD code) { return code == 0x7B0 || code == 0x7C0 || code == 0x7D0 || code == 0x860; }
 bool IsDeviceCodeGroup2(WORD code) { return code == 0x800 || code == 0x810 || code == 0x820 || code == 0x830; }

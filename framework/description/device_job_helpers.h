@@ -14,6 +14,13 @@ namespace Qvpf {
 
 class CDeviceModelMgr;
 
+// The program's file name of this process: the first argument of its command line after its last
+// '\'. False when the command line cannot be read or split.
+bool GetProcessExeName(std::u16string& name);
+// The process is the 64-bit spooler's host for 32-bit applications ("splwow64", with or without
+// ".exe", in any case of A to Z).
+bool IsSplwow64Host();
+
 // Device codes are model ids with their low four bits cleared.
 bool IsDeviceCodeGroup1(WORD code);
 bool IsDeviceCodeGroup2(WORD code);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <algorithm>
+#include "framework/description/customize_info.h"
 #include "framework/description/dd_attribute.h"
 #include "framework/description/text_format.h"
 #include "platform/base/byte_order.h"
@@ -132,6 +133,10 @@ HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
     SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
   }
   if (description_) models_.AddPlugInModel(description_, privatePart_, printer_);
+  // Decided once, before the feature objects exist: they take their customisation flags only on a
+  // customised build.
+  CDriverCustomizeInfo customizeInfo(this, printer_);
+  customizedDriver_ = customizeInfo.IsCustomized();
   if (FAILED(BuildFeatures())) return E_FAIL;
   initialized_ = true;
   return S_OK;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/description/customize_info.h"
 #include "framework/description/device_model_mgr.h"
 #include "framework/description/device_model_public.h"
 #include "framework/description/printer_driver_data.h"
@@ -336,8 +337,15 @@ HRESULT CDMLiteAccess::GetRootKeywordValue(const std::string& keyword, std::stri
 
 DEVMODEW* CDMLiteAccess::GetPublicDevmode() { return publicDevmode_; }
 
-// The customised-driver state is not read yet: every driver counts as a standard build, so no
-// feature has a fixed value and every change is allowed.
-bool CDMLiteAccess::IsCustomizedDriver() { return false; }
+bool CDMLiteAccess::IsCustomizedDriver() {
+  if (!customizedKnown_) {
+    // Decided from this accessor's description and then kept. An accessor without a description
+    // has no root keyword to read: the printer data, written when the printer was set up, tells.
+    CDriverCustomizeInfo info(nullptr, printer_, description_ ? this : nullptr);
+    customizedDriver_ = info.IsCustomized();
+    customizedKnown_ = true;
+  }
+  return customizedDriver_;
+}
 
 }  // namespace Qvpf

@@ -51,6 +51,7 @@ class CDMLiteAccess {
                                          const std::string& keyword, std::vector<std::string>& values);
   virtual HRESULT GetRootKeywordValue(const std::string& keyword, std::string& value);
   virtual DEVMODEW* GetPublicDevmode();
+  // Whether the driver is a customised build, decided at the first call and kept.
   virtual bool IsCustomizedDriver();
   virtual HRESULT GetFeatureKeywordValues(const std::string& feature, const std::string& keyword,
                                           std::vector<std::string>& values);
@@ -83,6 +84,8 @@ class CDMLiteAccess {
   std::vector<FeatureEntry> privateFeatures_;
   std::vector<FeatureEntry> printerDataFeatures_;
   std::vector<FeatureEntry> publicFeatures_;
+  bool customizedDriver_ = false;
+  bool customizedKnown_ = false;
 };
 
 }  // namespace Qvpf

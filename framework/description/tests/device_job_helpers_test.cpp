@@ -7,6 +7,7 @@
 
 #include "framework/description/tests/scripted_model_mgr.h"
 #include "platform/kernel/codepage.h"
+#include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -396,6 +397,35 @@ TEST_F(PaperNumberTest, UnreadableListsGiveZeroAndNotDefined) {
   EXPECT_EQ(option, "NotDefined");
   GetPaperSizeOptionForDmCode(option, &manager_, "10001");
   EXPECT_EQ(option, "Local2");
+}
+
+using ProcessHostTest = qv::test::MachineTest;
+
+TEST_F(ProcessHostTest, ProcessNameAndTheSplwow64Host) {
+  struct Case {
+    const char* commandLine;  // null: the machine's default
+    std::u16string name;
+    bool splwow64;
+  };
+  const Case cases[] = {
+      {nullptr, u"spoolsv.exe", false},
+      {"C:\\Windows\\splwow64.exe 8192", u"splwow64.exe", true},
+      {"\"C:\\Windows\\SPLWOW64.EXE\"", u"SPLWOW64.EXE", true},
+      {"SplWow64 8192", u"SplWow64", true},
+      {"C:\\Windows\\splwow64.exe.old", u"splwow64.exe.old", false},
+      {"C:\\Windows\\splwow6", u"splwow6", false},
+      {"\"C:\\Program Files\\Office\\winword.exe\" /q", u"winword.exe", false},
+      {"C:\\Tools\\", u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine ? c.commandLine : "(default)");
+    if (c.commandLine) machine().SetKnob(qv::knob::kProcessCommandLine, c.commandLine);
+    else machine().ClearKnob(qv::knob::kProcessCommandLine);
+    std::u16string name = u"unchanged";
+    EXPECT_TRUE(GetProcessExeName(name));
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(IsSplwow64Host(), c.splwow64);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -451,6 +452,41 @@ TEST_F(DeviceModelMgrTest, RegisteredFeatureClassesReplaceThePlainOne) {
   EXPECT_NE(dynamic_cast<TonerFeature*>(manager->FindFeature("TonerSave")), nullptr);
   EXPECT_EQ(manager->GetFeatureInputType("TonerSave"), 2);
   EXPECT_EQ(dynamic_cast<TonerFeature*>(manager->FindFeature("Collate")), nullptr);
+}
+
+TEST_F(DeviceModelMgrTest, InitializeDecidesOnceWhetherTheDriverIsCustomised) {
+  // Root keywords of the description; "TonerSave" is locked for customised builds only.
+  const struct {
+    const char* root;
+    bool customized;
+  } rows[] = {
+      {"", false},
+      {"*PDCTID: X1\n*CustomizedDriver: False\n", true},
+      {"*CustomizedDriver: True\n", true},
+      {"*CustomizedDriver: TRUE\n", false},
+  };
+  auto core = InstallCore(CoreKind::Unidrv);
+  std::vector<std::unique_ptr<CDeviceDescription_PlugIn_bin>> descriptions;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.root);
+    std::string text = std::string(row.root) + kDescription;
+    const std::string toner = "*Feature: TonerSave\n{\n";
+    text.insert(text.find(toner) + toner.size(), "    *CustomizeFlag: NotChange\n");
+    descriptions.push_back(std::make_unique<CDeviceDescription_PlugIn_bin>(qv::test::PackText(text)));
+    CDeviceModelMgr* manager = Manager(core, false, descriptions.back().get());
+    EXPECT_FALSE(manager->IsCustomizedDriver()) << "not decided before the build";
+    ASSERT_EQ(manager->Initialize(1), S_OK);
+    EXPECT_EQ(manager->IsCustomizedDriver(), row.customized);
+
+    std::vector<std::string> flag;
+    ASSERT_EQ(manager->GetFeatureAttributeValues("TonerSave", "*CustomizeFlag:", flag), S_OK);
+    EXPECT_EQ(flag, std::vector<std::string>{row.customized ? "NotChange" : "None"});
+
+    // Rebinding keeps what the build decided, whatever the description now says.
+    manager->SetDescription(&description_);
+    ASSERT_EQ(manager->Initialize(0), S_OK);
+    EXPECT_EQ(manager->IsCustomizedDriver(), row.customized);
+  }
 }
 
 TEST_F(DeviceModelMgrTest, DeviceAttributesComeFromTheFirstModelThatKnowsThem) {

@@ -293,4 +293,57 @@ TEST_F(DMLiteAccessTest, OptionNamesAndKeywordValues) {
   EXPECT_EQ(access->GetRootKeywordValue("*Nothing:", root), E_FAIL);
 }
 
+TEST_F(DMLiteAccessTest, CustomisedBuildsAnswerTheirFlagsAndCustomisedDefaults) {
+  const struct {
+    const char* root;
+    bool customized;
+  } rows[] = {
+      {"", false},
+      {"*PDCTID: X1\n", true},
+      {"*CustomizedDriver: True\n", true},
+      {"*CustomizedDriver: TRUE\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.root);
+    // The printer data does not count where the description can be read.
+    ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 2));
+    CDeviceDescription_PlugIn_bin description{qv::test::PackText(std::string(row.root) + R"(*Feature: Tone
+{
+    *CustomizeFlag: NotChange
+    *CustomizedDefault: Dark
+    *DefaultOption: Light
+    *Option: Light
+    *Option: Dark
+}
+)")};
+    CDMLiteAccess access(printer_, &description, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(access.CollectCacheFeatures());
+    EXPECT_EQ(access.IsCustomizedDriver(), row.customized);
+
+    std::vector<std::string> flag, defaultOption;
+    ASSERT_EQ(access.GetFeatureAttributeValues("Tone", "*CustomizeFlag:", flag), S_OK);
+    EXPECT_EQ(flag, std::vector<std::string>{row.customized ? "NotChange" : "None"});
+    ASSERT_EQ(access.GetFeatureAttributeValues("Tone", "*DefaultOption:", defaultOption), S_OK);
+    EXPECT_EQ(defaultOption, std::vector<std::string>{row.customized ? "Dark" : "Light"});
+  }
+}
+
+TEST_F(DMLiteAccessTest, WithoutDescriptionThePrinterDataTellsTheBuild) {
+  const struct {
+    const char* stored;  // null: no value
+    bool customized;
+  } rows[] = {{nullptr, false}, {"0", false}, {"1", true}, {"2", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored ? row.stored : "(none)");
+    if (row.stored) {
+      ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", std::stoul(row.stored)));
+    }
+    CDMLiteAccess access(printer_, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(access.IsCustomizedDriver(), row.customized);
+    // The answer is kept: a later change of the printer data is not seen by this accessor.
+    ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", row.customized ? 0 : 2));
+    EXPECT_EQ(access.IsCustomizedDriver(), row.customized);
+  }
+}
+
 }  // namespace
