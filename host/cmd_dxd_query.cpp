@@ -195,13 +195,7 @@ void Value(CDXDAccess& access, const std::string& path) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  // "dxd" may already be there from the tree command.
-  CLI::App* dxd = nullptr;
-  try {
-    dxd = app.get_subcommand("dxd");
-  } catch (const CLI::OptionNotFound&) {
-    dxd = app.add_subcommand("dxd", "device-description files")->require_subcommand(1);
-  }
+  auto* dxd = qvhost::Subcommand(app, "dxd", "device-description files");
 
   auto* pack = dxd->add_subcommand("pack", "parse description files as one set and write the packed image");
   auto packFiles = std::make_shared<std::vector<std::string>>();

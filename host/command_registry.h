@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qvhost {
@@ -19,6 +20,14 @@ std::vector<CommandGroup>& CommandGroups();
 inline bool Register(CommandGroup group) {
   CommandGroups().push_back(std::move(group));
   return true;
+}
+
+// The top-level command of that name, made by whichever group asks first, so that groups sharing
+// one command ("dxd") may register in any order. A new command requires one of its sub-commands.
+inline CLI::App* Subcommand(CLI::App& app, const std::string& name, const std::string& description) {
+  auto same = app.get_subcommands([&](CLI::App* sub) { return sub->get_name() == name; });
+  if (!same.empty()) return same.front();
+  return app.add_subcommand(name, description)->require_subcommand(1);
 }
 
 // Thrown by a command to end qvhost with a message on standard error and a non-zero status.
