@@ -11,9 +11,7 @@
 // "*Feature:=Duplex/*Option:=On/*Name:".
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,59 +20,18 @@
 #include "framework/description/dxd_access.h"
 #include "framework/description/dxd_image.h"
 #include "framework/description/dxd_singleton.h"
-#include "framework/description/dxd_tree.h"
 #include "host/command_registry.h"
+#include "host/host_dxd_files.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/printers.h"
 
 namespace {
 
-std::optional<std::string> ReadHostFile(const std::u16string& path) {
-  std::string name = qv::Utf16ToUtf8(path);
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-bool IsPackedImage(const std::string& bytes) {
-  return bytes.size() > kDxdHeaderSize && bytes[0] == '\0' && bytes[1] == '\0';
-}
-
-// The parse tree over host files.
-class CHostFileTree : public CDxdTree {
- public:
-  bool OpenFile(const std::u16string& path) override {
-    auto bytes = ReadHostFile(path);
-    if (!bytes) return false;
-    OpenText(path, std::move(*bytes));
-    return true;
-  }
-  std::u16string GetDirectory(const std::u16string& path) const override {
-    const auto slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-  }
-  bool IsPackedFile(const std::u16string&) override { return false; }
-};
-
-// Packs the files as one set. A packed image among them is merged like the description cache does.
+// Packs the files as one set.
 CDxdImage PackFiles(const std::vector<std::string>& files) {
-  CHostFileTree tree;
+  qvhost::CHostDxdTree tree;
+  qvhost::LoadHostSet(tree, files);
   try {
-    for (const auto& file : files) {
-      const std::u16string path = qv::Utf8ToUtf16(file);
-      const auto bytes = ReadHostFile(path);
-      if (bytes && IsPackedImage(*bytes)) {
-        const CDxdImage image = CDxdImage::FromBytes(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
-        if (image.IsEmpty()) throw qvhost::CommandError{file + ": not a valid packed description image", 2};
-        tree.LoadImage(image);
-      } else {
-        tree.LoadFile(path);
-      }
-    }
     return CDxdImage(tree.GetRoot());
   } catch (const std::invalid_argument& e) {
     throw qvhost::CommandError{e.what(), 2};
@@ -113,14 +70,9 @@ class CPrinterDescription {
 // One packed image file is used as it is; anything else is parsed and packed.
 std::unique_ptr<CDeviceDescription_PlugIn_bin> LoadDescription(const std::vector<std::string>& files) {
   if (files.size() == 1) {
-    const auto bytes = ReadHostFile(qv::Utf8ToUtf16(files[0]));
-    if (bytes && IsPackedImage(*bytes)) {
-      std::string why;
-      std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
-      if (!CDxdImage::Validate(raw, &why))
-        throw qvhost::CommandError{files[0] + ": not a valid packed description image (" + why + ")", 2};
-      return std::make_unique<CDeviceDescription_PlugIn_bin>(CDxdImage::FromBytes(std::move(raw)));
-    }
+    const auto bytes = qvhost::ReadHostFile(qv::Utf8ToUtf16(files[0]));
+    if (bytes && qvhost::IsPackedImage(*bytes))
+      return std::make_unique<CDeviceDescription_PlugIn_bin>(qvhost::CheckedImage(files[0], *bytes));
   }
   return std::make_unique<CDeviceDescription_PlugIn_bin>(PackFiles(files));
 }

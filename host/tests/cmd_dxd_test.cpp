@@ -82,6 +82,13 @@ TEST_F(DxdTreeCommandTest, LoadErrorsExitWithStatusTwo) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
   }
+
+  // A file that starts like a packed image but is not a whole one is refused, not merged as nothing.
+  const auto image = Write("damaged.dxdc", std::string(256, '\0'));
+  const auto damaged = Run({Sample("qvsample.dxd"), image});
+  EXPECT_EQ(damaged.status, 2);
+  EXPECT_EQ(damaged.err.rfind("error: " + image + ": not a valid packed description image (", 0), 0u) << damaged.err;
+  EXPECT_EQ(damaged.out, "");
 }
 
 }  // namespace
