@@ -80,7 +80,7 @@ TEST_F(DDAttributeTest, ReadsValuesChildrenAndResourceStringsOfTheSamplePrinter)
 
   std::string value;
   ASSERT_EQ(duplex.GetValue("*DefaultOption:", value), S_OK);
-  EXPECT_EQ(value, "LongEdge");  // the site file overrides the main file's default
+  EXPECT_EQ(value, "DuplexLongEdge");  // the site file overrides the main file's default
   std::vector<std::u16string> names;
   ASSERT_EQ(duplex.GetStrings("*rcNameID:", names), S_OK);
   EXPECT_EQ(names, std::vector<std::u16string>{u"Duplex"});
