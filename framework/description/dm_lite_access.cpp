@@ -7,6 +7,7 @@
 #include "framework/description/customize_info.h"
 #include "framework/description/device_model_mgr.h"
 #include "framework/description/device_model_public.h"
+#include "framework/description/number_parse.h"
 #include "framework/description/printer_driver_data.h"
 #include "framework/description/text_convert.h"
 #include "platform/base/byte_order.h"
@@ -147,7 +148,28 @@ DWORD CDMLiteAccess::FullDevmodeSize() const {
          qv::LoadLE<WORD>(bytes + offsetof(DEVMODEW, dmDriverExtra));
 }
 
+bool CDMLiteAccess::IsFixedFeature(const std::string& feature) {
+  return IsCustomizedDriver() && CCustomizeInfo(nullptr, this).IsNotChangeFeature(feature);
+}
+
+bool CDMLiteAccess::ReadFixedValue(const std::string& feature, std::string& value) {
+  return CCustomizeInfo(nullptr, this).GetDefaultOption(feature, value);
+}
+
+bool CDMLiteAccess::IsChangeAllowed(const std::string& feature, const std::string& option) {
+  std::string fixed;
+  if (!IsFixedFeature(feature) || !ReadFixedValue(feature, fixed)) return true;
+  if (feature == "InputBin") {
+    // Trays are written by number: compare in the numbering of the tray's "*DdmMap:".
+    std::vector<std::string> map;
+    if (GetOptionKeywordValues(feature, fixed, "*DdmMap:", map) == S_OK)
+      fixed = std::to_string(StringToNumberA(map.front()));
+  }
+  return fixed == option;
+}
+
 HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string& option) {
+  if (IsFixedFeature(feature)) return ReadFixedValue(feature, option) ? S_OK : E_FAIL;
   if (const FeatureEntry* entry = Find(privateFeatures_, feature); entry && privatePart_) {
     const BYTE* at = ValueAt(*entry);
     if (!at) return E_FAIL;
@@ -203,6 +225,12 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
 
 HRESULT CDMLiteAccess::GetCurrentOptionValue(const std::string& feature, long* value) {
   if (!value) return E_FAIL;
+  if (IsFixedFeature(feature)) {
+    std::string fixed;
+    if (!ReadFixedValue(feature, fixed)) return E_FAIL;
+    *value = std::atol(fixed.c_str());
+    return S_OK;
+  }
   CDeviceModel_public publicModel(publicDevmode_);
   LPCSTR text = nullptr;
   if (publicModel.GetOption(feature.c_str(), &text) != S_OK || !text) return E_FAIL;
@@ -211,6 +239,7 @@ HRESULT CDMLiteAccess::GetCurrentOptionValue(const std::string& feature, long* v
 }
 
 HRESULT CDMLiteAccess::SetCurrentOption(const std::string& feature, const std::string& option) {
+  if (!IsChangeAllowed(feature, option)) return 1;
   CDeviceModel_public publicModel(publicDevmode_);
   PRINT_FEATURE_OPTION pair = {feature.c_str(), option.c_str()};
   DWORD result = 0;
@@ -229,6 +258,7 @@ HRESULT CDMLiteAccess::SetCurrentOption(const std::string& feature, const std::s
 
 HRESULT CDMLiteAccess::SetOptionByNumber(const std::string& feature, int value) {
   const std::string text = std::to_string(value);
+  if (!IsChangeAllowed(feature, text)) return 1;
   HRESULT hr = SetCurrentOption(feature, text);
   if (hr == S_OK) return S_OK;
   const FeatureEntry* entry = Find(privateFeatures_, feature);

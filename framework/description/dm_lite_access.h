@@ -41,7 +41,7 @@ class CDMLiteAccess {
   virtual bool CollectCacheFeatures();
   virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
-  // 0 done, 1 refused, anything else a failure.
+  // 0 done, 1 refused (a customised build's fixed feature), anything else a failure.
   virtual HRESULT SetOptionByNumber(const std::string& feature, int value);
   virtual HRESULT SetCurrentOption(const std::string& feature, const std::string& option);
   virtual HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names);
@@ -75,6 +75,11 @@ class CDMLiteAccess {
   // The core feature the feature stands for.
   bool CoreFeatureName(const std::string& feature, std::string& coreName);
   DWORD FullDevmodeSize() const;
+  // A customised build's "NotChange" feature is fixed to its customised default.
+  bool IsFixedFeature(const std::string& feature);
+  bool ReadFixedValue(const std::string& feature, std::string& value);
+  // Refused only where a fixed value differs from the new option ("InputBin" compared by number).
+  bool IsChangeAllowed(const std::string& feature, const std::string& option);
 
   CDeviceDescription_PlugIn* description_;
   HANDLE printer_;

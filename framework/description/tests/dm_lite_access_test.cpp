@@ -346,4 +346,76 @@ TEST_F(DMLiteAccessTest, WithoutDescriptionThePrinterDataTellsTheBuild) {
   }
 }
 
+TEST_F(DMLiteAccessTest, CustomisedBuildsKeepFixedFeaturesAtTheirCustomisedDefault) {
+  constexpr const char* kLocked = R"(*Feature: InputBin
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *CustomizeFlag: NotChange
+    *CustomizedDefault: Tray2
+    *Option: Tray1
+    {
+        *DdmMap: 0x0F
+        *Value: 15
+    }
+    *Option: Tray2
+    {
+        *DdmMap: 0x10
+        *Value: 16
+    }
+}
+*Feature: Tone
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *CustomizeFlag: NotChange
+    *CustomizedDefault: Dark
+    *DefaultOption: Light
+    *Option: Light
+    {
+        *Value: 0
+    }
+    *Option: Dark
+    {
+        *Value: 1
+    }
+}
+*Feature: Count
+{
+    *CustomizeFlag: NotChange
+    *CustomizedDefault: 3
+    *Option: 1
+    *Option: 3
+}
+)";
+  for (bool customized : {false, true}) {
+    SCOPED_TRACE(customized ? "customised" : "standard");
+    CDeviceDescription_PlugIn_bin description{
+        qv::test::PackText(std::string(customized ? "*PDCTID: X1\n" : "") + kLocked)};
+    std::vector<BYTE> part(Qvpf::kPrivateFeatureBytesOffset + 2, 0);  // InputBin, then Tone
+    qv::StoreLE<DWORD>(part.data(), static_cast<DWORD>(part.size()));
+    BYTE& inputBin = part[Qvpf::kPrivateFeatureBytesOffset];
+    CDMLiteAccess access(printer_, &description, nullptr, part.data(), nullptr);
+    ASSERT_TRUE(access.CollectCacheFeatures());
+    ASSERT_EQ(access.IsCustomizedDriver(), customized);
+
+    std::string tone;
+    ASSERT_EQ(access.GetCurrentOption("Tone", tone), S_OK);
+    EXPECT_EQ(tone, customized ? "Dark" : "Light") << "the fixed value comes before the private part";
+    long count = 0;
+    EXPECT_EQ(access.GetCurrentOptionValue("Count", &count), customized ? S_OK : E_FAIL);
+    EXPECT_EQ(count, customized ? 3 : 0);
+
+    // A fixed feature refuses any other option and changes nothing.
+    EXPECT_EQ(access.SetCurrentOption("Tone", "Light") == 1, customized);
+    EXPECT_NE(access.SetCurrentOption("Tone", "Dark"), 1);
+
+    // "InputBin" is compared by its tray number: 0x10 is the fixed tray's.
+    EXPECT_EQ(access.SetOptionByNumber("InputBin", 16), S_OK);
+    EXPECT_EQ(inputBin, 16);
+    EXPECT_EQ(access.SetOptionByNumber("InputBin", 15), customized ? 1 : S_OK);
+    EXPECT_EQ(inputBin, customized ? 16 : 15);
+  }
+}
+
 }  // namespace
