@@ -10,16 +10,6 @@
 namespace Qvpf {
 namespace {
 
-// A crash inside the core driver during the call answers E_FAIL; other exceptions pass on.
-template <class Call>
-HRESULT Guarded(Call&& call) {
-  try {
-    return call();
-  } catch (const qv::AccessViolation&) {
-    return E_FAIL;
-  }
-}
-
 // The run-time library's conversion in its "C" locale: each byte is the character of that value.
 std::u16string CLocaleToWide(std::string_view text) {
   std::u16string wide;
@@ -46,46 +36,46 @@ const WCHAR* CDeviceModel_GpdPpd::KeepWide(const std::u16string& text) {
 
 HRESULT CDeviceModel_GpdPpd::EnumFeatures(LPCSTR** names, DWORD* count) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->EnumFeatures(names, count); });
+  return qv::GuardCoreCall([&] { return helper_->EnumFeatures(names, count); });
 }
 
 HRESULT CDeviceModel_GpdPpd::EnumOptions(LPCSTR feature, LPCSTR** names, DWORD* count) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->EnumOptions(feature, names, count); });
+  return qv::GuardCoreCall([&] { return helper_->EnumOptions(feature, names, count); });
 }
 
 HRESULT CDeviceModel_GpdPpd::GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->GetFontSubstitution(trueTypeFont, deviceFont); });
+  return qv::GuardCoreCall([&] { return helper_->GetFontSubstitution(trueTypeFont, deviceFont); });
 }
 
 HRESULT CDeviceModel_GpdPpd::SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->SetFontSubstitution(trueTypeFont, deviceFont); });
+  return qv::GuardCoreCall([&] { return helper_->SetFontSubstitution(trueTypeFont, deviceFont); });
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOption(LPCSTR feature, LPCSTR* option) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->GetOption(nullptr, 0, feature, option); });
+  return qv::GuardCoreCall([&] { return helper_->GetOption(nullptr, 0, feature, option); });
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
                                                   LPCSTR* option) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return helper_->GetOption(devmode, size, feature, option); });
+  return qv::GuardCoreCall([&] { return helper_->GetOption(devmode, size, feature, option); });
 }
 
 HRESULT CDeviceModel_GpdPpd::SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
   if (!helper_) return E_FAIL;
   DWORD written = 0;
-  return Guarded([&] { return helper_->SetOptions(nullptr, 0, TRUE, pair, 1, &written, result); });
+  return qv::GuardCoreCall([&] { return helper_->SetOptions(nullptr, 0, TRUE, pair, 1, &written, result); });
 }
 
 HRESULT CDeviceModel_GpdPpd::SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                         const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
                                         DWORD* result) {
   if (!helper_) return E_FAIL;
-  return Guarded(
+  return qv::GuardCoreCall(
       [&] { return helper_->SetOptions(devmode, size, resolveConflicts, pairs, pairCount, written, result); });
 }
 
@@ -161,12 +151,12 @@ HRESULT CDeviceModel_Ppd::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, 
   if (!helper_) return E_FAIL;
   if (IsPercentName(feature) && attribute && data && std::strcmp(attribute, "DisplayName") == 0)
     return KeywordDisplayName(feature, type, data, size);
-  return Guarded([&] { return Ps()->GetFeatureAttribute(feature, attribute, type, data, size); });
+  return qv::GuardCoreCall([&] { return Ps()->GetFeatureAttribute(feature, attribute, type, data, size); });
 }
 
 HRESULT CDeviceModel_Ppd::GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) {
   if (!helper_) return E_FAIL;
-  return Guarded([&] { return Ps()->GetBaseAttribute(attribute, type, data, size); });
+  return qv::GuardCoreCall([&] { return Ps()->GetBaseAttribute(attribute, type, data, size); });
 }
 
 HRESULT CDeviceModel_Ppd::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type,
@@ -174,7 +164,7 @@ HRESULT CDeviceModel_Ppd::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCS
   if (!helper_) return E_FAIL;
   if (IsPercentName(feature) && option && attribute && data && std::strcmp(attribute, "DisplayName") == 0)
     return KeywordDisplayName(option, type, data, size);
-  return Guarded([&] { return Ps()->GetOptionAttribute(feature, option, attribute, type, data, size); });
+  return qv::GuardCoreCall([&] { return Ps()->GetOptionAttribute(feature, option, attribute, type, data, size); });
 }
 
 }  // namespace Qvpf

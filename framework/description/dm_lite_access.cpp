@@ -21,15 +21,6 @@ bool IsOneOf(const std::string& text, std::initializer_list<const char*> names) 
   return std::any_of(names.begin(), names.end(), [&](const char* name) { return text == name; });
 }
 
-template <class Call>
-HRESULT Guarded(Call&& call) {
-  try {
-    return call();
-  } catch (const qv::AccessViolation&) {
-    return E_FAIL;
-  }
-}
-
 }  // namespace
 
 DWORD GetDataTypeSize(const std::string& dataType) {
@@ -208,7 +199,7 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   std::string coreName;
   if (!CoreFeatureName(feature, coreName)) return E_FAIL;
   LPCSTR coreOption = nullptr;
-  HRESULT hr = Guarded([&] { return helper_->GetOption(publicDevmode_, FullDevmodeSize(), coreName.c_str(), &coreOption); });
+  HRESULT hr = qv::GuardCoreCall([&] { return helper_->GetOption(publicDevmode_, FullDevmodeSize(), coreName.c_str(), &coreOption); });
   if (hr != S_OK || !coreOption) return FAILED(hr) ? hr : E_FAIL;
   std::vector<std::string> names;
   if (SUCCEEDED(GetOptionNames(feature, names))) {
@@ -252,7 +243,7 @@ HRESULT CDMLiteAccess::SetCurrentOption(const std::string& feature, const std::s
     return E_FAIL;
   PRINT_FEATURE_OPTION corePair = {coreName.c_str(), coreOption.front().c_str()};
   DWORD written = 0;
-  return Guarded(
+  return qv::GuardCoreCall(
       [&] { return helper_->SetOptions(publicDevmode_, FullDevmodeSize(), FALSE, &corePair, 1, &written, &result); });
 }
 

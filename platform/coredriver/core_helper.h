@@ -79,4 +79,15 @@ class AccessViolation : public std::runtime_error {
   explicit AccessViolation(const std::string& where) : std::runtime_error("access violation in " + where) {}
 };
 
+// Runs a core-driver call under the driver's guard: an access violation inside the core answers
+// E_FAIL; any other exception passes on.
+template <class Call>
+HRESULT GuardCoreCall(Call&& call) {
+  try {
+    return call();
+  } catch (const AccessViolation&) {
+    return E_FAIL;
+  }
+}
+
 }  // namespace qv
