@@ -47,16 +47,16 @@ std::optional<std::u16string> FormatMessageText(std::u16string_view text, std::s
       i += 2;
       continue;
     }
-    // An insert: %N or %NN, optionally followed by !printf-spec!.
+    // An insert: %N or %NN, optionally followed by !printf-conversion!.
     std::size_t start = i;
     std::size_t j = i + 1;
     unsigned number = 0;
     for (int digits = 0; digits < 2 && j < text.size() && IsDigit(text[j]); ++digits, ++j) number = number * 10 + (text[j] - u'0');
-    std::u16string spec = u"s";
+    std::u16string conversion = u"s";
     if (j < text.size() && text[j] == u'!') {
       std::size_t close = text.find(u'!', j + 1);
       if (close != std::u16string_view::npos) {
-        spec = std::u16string(text.substr(j + 1, close - j - 1));
+        conversion = std::u16string(text.substr(j + 1, close - j - 1));
         j = close + 1;
       }
     }
@@ -67,7 +67,7 @@ std::optional<std::u16string> FormatMessageText(std::u16string_view text, std::s
       continue;
     }
     ArrayArgs args(inserts, number - 1);
-    auto formatted = FormatWide(u"%" + spec, args);
+    auto formatted = FormatWide(u"%" + conversion, args);
     out += formatted ? *formatted : std::u16string(asWritten);
   }
   return out;

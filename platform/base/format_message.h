@@ -11,7 +11,7 @@
 // insert "%N" (N = 1..99) beyond the count is copied to the output as written, never read.
 //
 // Text rules: "%N" takes insert N as a wide string; "%N!fmt!" formats it with the printf
-// specification fmt (wformat.h; "*" widths take the following inserts); "%0" ends the output;
+// format fmt (wformat.h; "*" widths take the following inserts); "%0" ends the output;
 // "%n" is CR LF, "%r" CR, "%t" a tab; "%%", "% ", "%." and "%!" are the character itself, and so
 // is "%" before any other character. With FORMAT_MESSAGE_IGNORE_INSERTS every "%N" (with its
 // "!fmt!") is copied as written. A width in FORMAT_MESSAGE_MAX_WIDTH_MASK of 0 keeps the text's

@@ -70,7 +70,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   std::size_t width = 0;
   std::optional<std::size_t> precision;
@@ -103,8 +103,8 @@ class Formatter {
         ++i;
         continue;
       }
-      Spec spec;
-      if (!Parse(i, spec) || !Emit(spec)) return false;
+      Conversion conv;
+      if (!Parse(i, conv) || !Emit(conv)) return false;
     }
     return true;
   }
@@ -131,13 +131,13 @@ class Formatter {
     return true;
   }
 
-  bool Parse(std::size_t& i, Spec& spec) {
+  bool Parse(std::size_t& i, Conversion& conv) {
     for (;; ++i) {
-      if (At(i, '-')) spec.left = true;
-      else if (At(i, '+')) spec.plus = true;
-      else if (At(i, ' ')) spec.space = true;
-      else if (At(i, '#')) spec.alt = true;
-      else if (At(i, '0')) spec.zero = true;
+      if (At(i, '-')) conv.left = true;
+      else if (At(i, '+')) conv.plus = true;
+      else if (At(i, ' ')) conv.space = true;
+      else if (At(i, '#')) conv.alt = true;
+      else if (At(i, '0')) conv.zero = true;
       else break;
     }
     if (At(i, '*')) {
@@ -145,12 +145,12 @@ class Formatter {
       long long w;
       if (!StarValue(w)) return false;
       if (w < 0) {
-        spec.left = true;
+        conv.left = true;
         w = -w;
       }
       if (static_cast<unsigned long long>(w) > kMaxField) return false;
-      spec.width = static_cast<std::size_t>(w);
-    } else if (!Number(i, spec.width)) {
+      conv.width = static_cast<std::size_t>(w);
+    } else if (!Number(i, conv.width)) {
       return false;
     }
     if (At(i, '.')) {
@@ -160,84 +160,84 @@ class Formatter {
         long long p;
         if (!StarValue(p)) return false;
         if (p > static_cast<long long>(kMaxField)) return false;
-        if (p >= 0) spec.precision = static_cast<std::size_t>(p);
+        if (p >= 0) conv.precision = static_cast<std::size_t>(p);
       } else {
         std::size_t p;
         if (!Number(i, p)) return false;
-        spec.precision = p;
+        conv.precision = p;
       }
     }
-    using Size = Spec::Size;
+    using Size = Conversion::Size;
     if (At(i, 'h')) {
       ++i;
-      spec.size = Size::Short;
+      conv.size = Size::Short;
       if (At(i, 'h')) {
         ++i;
-        spec.size = Size::Char;
+        conv.size = Size::Char;
       }
     } else if (At(i, 'l')) {
       ++i;
-      spec.size = Size::Long;
+      conv.size = Size::Long;
       if (At(i, 'l')) {
         ++i;
-        spec.size = Size::LongLong;
+        conv.size = Size::LongLong;
       }
     } else if (At(i, 'L')) {
       ++i;
-      spec.size = Size::LongLong;
+      conv.size = Size::LongLong;
     } else if (At(i, 'w')) {
       ++i;
-      spec.size = Size::Wide;
+      conv.size = Size::Wide;
     } else if (At(i, 'z') || At(i, 'j') || At(i, 't')) {
       ++i;
-      spec.size = Size::Ptr;
+      conv.size = Size::Ptr;
     } else if (At(i, 'I')) {
       ++i;
       if (At(i, '3') && At(i + 1, '2')) {
         i += 2;
-        spec.size = Size::Long;
+        conv.size = Size::Long;
       } else if (At(i, '6') && At(i + 1, '4')) {
         i += 2;
-        spec.size = Size::LongLong;
+        conv.size = Size::LongLong;
       } else {
-        spec.size = Size::Ptr;
+        conv.size = Size::Ptr;
       }
     }
     if (i >= format_.size() || format_[i] > 0x7F) return false;
-    spec.conversion = static_cast<char>(format_[i++]);
+    conv.conversion = static_cast<char>(format_[i++]);
     return true;
   }
 
   // Pads `body` (already carrying any sign or prefix in `prefix`) to the width.
   template <class Text>
-  void Field(const Spec& spec, std::string_view prefix, const Text& body, std::size_t bodyLength, bool zeroPad) {
+  void Field(const Conversion& conv, std::string_view prefix, const Text& body, std::size_t bodyLength, bool zeroPad) {
     std::size_t length = prefix.size() + bodyLength;
-    std::size_t pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left && !zeroPad) sink_.Put(pad, Char(' '));
+    std::size_t pad = conv.width > length ? conv.width - length : 0;
+    if (!conv.left && !zeroPad) sink_.Put(pad, Char(' '));
     sink_.PutText(prefix);
-    if (!spec.left && zeroPad) sink_.Put(pad, Char('0'));
+    if (!conv.left && zeroPad) sink_.Put(pad, Char('0'));
     sink_.PutText(body);
-    if (spec.left) sink_.Put(pad, Char(' '));
+    if (conv.left) sink_.Put(pad, Char(' '));
   }
 
-  std::size_t IntegerBytes(const Spec& spec) const {
-    switch (spec.size) {
-      case Spec::Size::LongLong: return 8;
-      case Spec::Size::Ptr: return sizeof(void*);
+  std::size_t IntegerBytes(const Conversion& conv) const {
+    switch (conv.size) {
+      case Conversion::Size::LongLong: return 8;
+      case Conversion::Size::Ptr: return sizeof(void*);
       default: return 4;
     }
   }
 
-  bool EmitInteger(const Spec& spec) {
+  bool EmitInteger(const Conversion& conv) {
     unsigned long long raw;
-    std::size_t bytes = IntegerBytes(spec);
+    std::size_t bytes = IntegerBytes(conv);
     if (!args_.NextInteger(bytes, raw)) return false;
-    bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    bool isSigned = conv.conversion == 'd' || conv.conversion == 'i';
     bool negative = false;
     unsigned long long magnitude;
-    switch (spec.size) {
-      case Spec::Size::Char: raw = isSigned ? static_cast<unsigned long long>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw); break;
-      case Spec::Size::Short: raw = isSigned ? static_cast<unsigned long long>(static_cast<short>(raw)) : static_cast<unsigned short>(raw); break;
+    switch (conv.size) {
+      case Conversion::Size::Char: raw = isSigned ? static_cast<unsigned long long>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw); break;
+      case Conversion::Size::Short: raw = isSigned ? static_cast<unsigned long long>(static_cast<short>(raw)) : static_cast<unsigned short>(raw); break;
       default:
         if (bytes == 4) raw = isSigned ? static_cast<unsigned long long>(static_cast<int>(static_cast<unsigned>(raw))) : static_cast<unsigned>(raw);
         break;
@@ -248,53 +248,53 @@ class Formatter {
     } else {
       magnitude = raw;
     }
-    int base = spec.conversion == 'o' ? 8 : (spec.conversion == 'x' || spec.conversion == 'X') ? 16 : 10;
+    int base = conv.conversion == 'o' ? 8 : (conv.conversion == 'x' || conv.conversion == 'X') ? 16 : 10;
     char digits[32];
     std::size_t n = 0;
-    if (!(spec.precision && *spec.precision == 0 && magnitude == 0)) {
+    if (!(conv.precision && *conv.precision == 0 && magnitude == 0)) {
       auto r = std::to_chars(digits, digits + sizeof digits, magnitude, base);
       n = static_cast<std::size_t>(r.ptr - digits);
-      if (spec.conversion == 'X')
+      if (conv.conversion == 'X')
         for (std::size_t k = 0; k < n; ++k)
           if (digits[k] >= 'a') digits[k] = static_cast<char>(digits[k] - 'a' + 'A');
     }
     std::string prefix;
     if (negative) prefix = "-";
-    else if (isSigned && spec.plus) prefix = "+";
-    else if (isSigned && spec.space) prefix = " ";
-    if (spec.alt && magnitude != 0) {
-      if (base == 16) prefix += spec.conversion == 'X' ? "0X" : "0x";
+    else if (isSigned && conv.plus) prefix = "+";
+    else if (isSigned && conv.space) prefix = " ";
+    if (conv.alt && magnitude != 0) {
+      if (base == 16) prefix += conv.conversion == 'X' ? "0X" : "0x";
       else if (base == 8) prefix += "0";
     }
     std::string body;
-    if (spec.precision && *spec.precision > n) body.assign(*spec.precision - n, '0');
+    if (conv.precision && *conv.precision > n) body.assign(*conv.precision - n, '0');
     body.append(digits, n);
-    Field(spec, prefix, body, body.size(), spec.zero && !spec.precision);
+    Field(conv, prefix, body, body.size(), conv.zero && !conv.precision);
     return true;
   }
 
-  bool EmitPointer(const Spec& spec) {
+  bool EmitPointer(const Conversion& conv) {
     const void* p;
     if (!args_.NextPointer(p)) return false;
     char digits[2 * sizeof(void*) + 1];
     std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
-    Field(spec, "", std::string_view(digits), 2 * sizeof(void*), false);
+    Field(conv, "", std::string_view(digits), 2 * sizeof(void*), false);
     return true;
   }
 
-  bool EmitDouble(const Spec& spec) {
+  bool EmitDouble(const Conversion& conv) {
     double value;
     if (!args_.NextDouble(value)) return false;
     std::string f = "%";
-    if (spec.left) f += '-';
-    if (spec.plus) f += '+';
-    if (spec.space) f += ' ';
-    if (spec.alt) f += '#';
-    if (spec.zero) f += '0';
-    f += std::to_string(spec.width);
-    if (spec.precision) f += "." + std::to_string(*spec.precision);
-    f += spec.conversion;
+    if (conv.left) f += '-';
+    if (conv.plus) f += '+';
+    if (conv.space) f += ' ';
+    if (conv.alt) f += '#';
+    if (conv.zero) f += '0';
+    f += std::to_string(conv.width);
+    if (conv.precision) f += "." + std::to_string(*conv.precision);
+    f += conv.conversion;
     int n = std::snprintf(nullptr, 0, f.c_str(), value);
     if (n < 0) return false;
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
@@ -305,10 +305,10 @@ class Formatter {
   }
 
   // Whether a %c / %s argument is wide text, by the format's own width and the size prefix.
-  bool WideArgument(const Spec& spec) const {
-    bool upper = spec.conversion == 'S' || spec.conversion == 'C';
-    if (spec.size == Spec::Size::Short) return false;
-    if (spec.size == Spec::Size::Long || spec.size == Spec::Size::Wide) return true;
+  bool WideArgument(const Conversion& conv) const {
+    bool upper = conv.conversion == 'S' || conv.conversion == 'C';
+    if (conv.size == Conversion::Size::Short) return false;
+    if (conv.size == Conversion::Size::Long || conv.size == Conversion::Size::Wide) return true;
     bool wideFormat = std::is_same_v<Char, char16_t>;
     return upper ? !wideFormat : wideFormat;
   }
@@ -319,41 +319,41 @@ class Formatter {
   }
   Char Convert(char c) const { return static_cast<Char>(static_cast<unsigned char>(c)); }
 
-  bool EmitChar(const Spec& spec) {
+  bool EmitChar(const Conversion& conv) {
     unsigned long long raw;
     if (!args_.NextInteger(sizeof(int), raw)) return false;
-    Char c = WideArgument(spec) ? Convert(static_cast<char16_t>(raw)) : Convert(static_cast<char>(raw));
+    Char c = WideArgument(conv) ? Convert(static_cast<char16_t>(raw)) : Convert(static_cast<char>(raw));
     std::basic_string<Char> body(1, c);
-    Field(spec, "", body, 1, spec.zero);
+    Field(conv, "", body, 1, conv.zero);
     return true;
   }
 
-  bool EmitString(const Spec& spec) {
+  bool EmitString(const Conversion& conv) {
     const void* p;
     if (!args_.NextPointer(p)) return false;
-    std::size_t max = spec.precision.value_or(std::numeric_limits<std::size_t>::max());
+    std::size_t max = conv.precision.value_or(std::numeric_limits<std::size_t>::max());
     std::basic_string<Char> body;
     if (!p) {
       std::string_view null = "(null)";
       body.assign(null.begin(), null.begin() + std::min(max, null.size()));
-    } else if (WideArgument(spec)) {
+    } else if (WideArgument(conv)) {
       const auto* s = static_cast<const char16_t*>(p);
       for (std::size_t k = 0; k < max && s[k]; ++k) body.push_back(Convert(s[k]));
     } else {
       const auto* s = static_cast<const char*>(p);
       for (std::size_t k = 0; k < max && s[k]; ++k) body.push_back(Convert(s[k]));
     }
-    Field(spec, "", body, body.size(), spec.zero);
+    Field(conv, "", body, body.size(), conv.zero);
     return true;
   }
 
-  bool Emit(const Spec& spec) {
-    switch (spec.conversion) {
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return EmitInteger(spec);
-      case 'p': return EmitPointer(spec);
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return EmitDouble(spec);
-      case 'c': case 'C': return EmitChar(spec);
-      case 's': case 'S': return EmitString(spec);
+  bool Emit(const Conversion& conv) {
+    switch (conv.conversion) {
+      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return EmitInteger(conv);
+      case 'p': return EmitPointer(conv);
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return EmitDouble(conv);
+      case 'c': case 'C': return EmitChar(conv);
+      case 's': case 'S': return EmitString(conv);
       default: return false;  // %n and anything unknown
     }
   }

@@ -48,7 +48,7 @@ TEST_F(FormatMessageTest, PrintfSpecificationsFormatInserts) {
   DWORD_PTR starred[] = {5, 42};
   EXPECT_EQ(Allocated(u"[%1!*d!]", starred), u"[   42]") << "'*' takes the next insert as the value";
   EXPECT_EQ(Allocated(u"[%2!*d!]", starred), u"[%2!*d!]") << "its value would be a third insert";
-  EXPECT_EQ(Allocated(u"%1!n! %1!q!", starred), u"%1!n! %1!q!") << "unusable specifications stay as written";
+  EXPECT_EQ(Allocated(u"%1!n! %1!q!", starred), u"%1!n! %1!q!") << "unusable formats stay as written";
 }
 
 TEST_F(FormatMessageTest, EscapesAndLineBreaks) {
