@@ -19,6 +19,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "framework/description/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -107,28 +108,13 @@ TEST(CustomizeInfoTest, WithoutManagerEveryQuestionAnswersFalse) {
   EXPECT_FALSE(info.IsDefaultAndCurrentOption("ColorMode", "Mono"));
 }
 
-class DriverCustomizeInfoTest : public qv::test::MachineTest {
+class DriverCustomizeInfoTest : public qv::test::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    const auto folder = Root() / "drivers" / "office";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "office.gpd", std::ios::binary) << "*GPD";
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"QV Office", folder, qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    MachineTest::TearDown();
-  }
   std::optional<DWORD> StoredKind() {
     DWORD kind = 0;
     if (!GetPrinterDataDword(printer_, u"", u"CustomizedDriver", &kind)) return std::nullopt;
     return kind;
   }
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(DriverCustomizeInfoTest, BuildKindFromTheDescription) {

@@ -10,32 +10,18 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "framework/description/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
-class PrinterDriverDataTest : public qv::test::MachineTest {
+class PrinterDriverDataTest : public qv::test::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    const auto folder = Root() / "drivers" / "office";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "office.gpd", std::ios::binary) << "*GPD";
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"QV Office", folder, qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    MachineTest::TearDown();
-  }
   // Stores raw bytes of a given type, as another program could have left them.
   void PutRaw(const char16_t* key, const char16_t* name, DWORD type, const std::vector<BYTE>& bytes) {
     ASSERT_EQ(SetPrinterDataExW(printer_, key, name, type, bytes.data(), static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
   }
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(PrinterDriverDataTest, TypedValuesRoundTripUnderKeyAndSubkey) {

@@ -9,29 +9,17 @@
 #include "framework/description/printer_driver_data.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
+#include "framework/description/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
-class PrinterIdentityTest : public qv::test::MachineTest {
+class PrinterIdentityTest : public qv::test::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    const auto folder = Root() / "drivers" / "office";
-    std::filesystem::create_directories(folder);
-    for (const char* name : {"office.gpd", "qvsample.dxd", "qvsample.DXDT", "qvsample.cfg"}) {
-      std::ofstream(folder / name, std::ios::binary) << "x";
-    }
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"QV Office Driver", folder, qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+  std::map<std::string, std::string> DriverFiles() const override {
+    return {{"office.gpd", "x"}, {"qvsample.dxd", "x"}, {"qvsample.DXDT", "x"}, {"qvsample.cfg", "x"}};
   }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    MachineTest::TearDown();
-  }
-  HANDLE printer_ = nullptr;
+  std::u16string DriverName() const override { return u"QV Office Driver"; }
 };
 
 TEST_F(PrinterIdentityTest, IdentityIsMadeOnceAndKept) {
