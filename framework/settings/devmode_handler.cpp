@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/description/device_model_mgr.h"
 #include "framework/description/printer_identity.h"
 #include "framework/description/text_convert.h"
 #include "framework/description/text_format.h"
@@ -129,6 +130,10 @@ POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind) {
   std::span<BYTE> part =
       FindPart(std::span<BYTE>(reinterpret_cast<BYTE*>(devmode), DeclaredLength(devmode)), hostKind);
   return part.empty() ? nullptr : reinterpret_cast<POEM_DMEXTRAHEADER>(part.data());
+}
+
+POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode) {
+  return GetPrivateDevmodeBlock(devmode, Qvpf::GetCoreDriverKindFlag());
 }
 
 CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD callerKind, DWORD hostKind,

@@ -75,6 +75,9 @@ std::span<BYTE> GetPrivateDevmodeBlock(std::span<BYTE> devmode, DWORD hostKind);
 std::span<const BYTE> GetPrivateDevmodeBlock(std::span<const BYTE> devmode, DWORD hostKind);
 // The same over a DEVMODE whose own dmSize + dmDriverExtra bytes are readable; null when none.
 POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind);
+// For callers that know no host kind: the process-wide core-driver kind flag supplies it (none
+// before a core driver is known).
+POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode);
 
 class CDevmodeHandler {
  public:

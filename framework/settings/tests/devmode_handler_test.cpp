@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/device_model_mgr.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
@@ -172,6 +173,13 @@ TEST_F(DevmodeHandlerTest, FindsThePartInBothCoreDriversDevmodes) {
     // The other host's offset field does not lead to it.
     EXPECT_TRUE(GetPrivateDevmodeBlock(std::span<BYTE>(devmode), 1 - host.host).empty());
     EXPECT_TRUE(GetPrivateDevmodeBlock(std::span<BYTE>(devmode), 2).empty());
+    // Without a host kind the process-wide core-driver flag decides.
+    auto* dm = reinterpret_cast<PDEVMODEW>(devmode.data());
+    Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnknown);
+    EXPECT_EQ(GetPrivateDevmodeBlock(dm), nullptr);
+    Qvpf::SetCoreDriverKindFlag(host.host);
+    EXPECT_EQ(GetPrivateDevmodeBlock(dm), reinterpret_cast<POEM_DMEXTRAHEADER>(found.data()));
+    Qvpf::ResetDeviceModelMgrStateForTest();
   }
   EXPECT_EQ(GetPrivateDevmodeBlock(static_cast<PDEVMODEW>(nullptr), kDevmodeHostUnidrv), nullptr);
 }
