@@ -55,16 +55,17 @@ void SyncPublicFields(const CoreDescription& description, MutableDevmodeView& vi
   }
 }
 
-// The core's private part inside a valid DEVMODE, or an empty span.
-std::span<BYTE> PrivatePart(const CoreDescription& description, MutableDevmodeView& view) {
-  if (!view.IsValid()) return {};
-  std::span<BYTE> extra = view.DriverExtraBytes();
+// Where the core's private part lies in the driver-extra bytes of a valid DEVMODE: its size, or 0
+// when this core's part is not there.
+std::size_t PrivatePartSize(const CoreDescription& description, const DevmodeView& view) {
+  if (!view.IsValid()) return 0;
+  std::span<const BYTE> extra = view.DriverExtraBytes();
   const CorePrivateLayout& layout = LayoutOf(description.kind);
   std::size_t size = CorePrivateSize(description.kind, description.features.size());
-  if (extra.size() < size) return {};
-  if (LoadLE<DWORD>(extra.data()) != layout.signature) return {};
-  if (LoadLE<WORD>(extra.data() + layout.featureCountField) != description.features.size()) return {};
-  return extra.first(size);
+  if (extra.size() < size) return 0;
+  if (LoadLE<DWORD>(extra.data()) != layout.signature) return 0;
+  if (LoadLE<WORD>(extra.data() + layout.featureCountField) != description.features.size()) return 0;
+  return size;
 }
 
 }  // namespace
@@ -110,11 +111,9 @@ std::vector<BYTE> BuildDefaultDevmode(const CoreDescription& description, std::u
 }
 
 std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& description, std::span<const BYTE> devmode) {
-  // The view only reads through this buffer; the writable type shares the checks.
-  MutableDevmodeView view(const_cast<BYTE*>(devmode.data()), devmode.size());
-  std::span<BYTE> part = PrivatePart(description, view);
-  if (part.empty()) return std::nullopt;
-  const BYTE* first = part.data() + LayoutOf(description.kind).optionIndexes;
+  DevmodeView view(devmode);
+  if (PrivatePartSize(description, view) == 0) return std::nullopt;
+  const BYTE* first = view.DriverExtraBytes().data() + LayoutOf(description.kind).optionIndexes;
   std::vector<BYTE> indexes(first, first + description.features.size());
   for (std::size_t f = 0; f < indexes.size(); ++f)
     if (indexes[f] >= description.features[f].options.size()) indexes[f] = 0;
@@ -123,9 +122,8 @@ std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& descri
 
 bool WriteOptionIndexes(const CoreDescription& description, std::span<BYTE> devmode, const std::vector<BYTE>& indexes) {
   MutableDevmodeView view(devmode);
-  std::span<BYTE> part = PrivatePart(description, view);
-  if (part.empty() || indexes.size() != description.features.size()) return false;
-  std::memcpy(part.data() + LayoutOf(description.kind).optionIndexes, indexes.data(), indexes.size());
+  if (PrivatePartSize(description, view) == 0 || indexes.size() != description.features.size()) return false;
+  std::memcpy(view.DriverExtraBytes().data() + LayoutOf(description.kind).optionIndexes, indexes.data(), indexes.size());
   SyncPublicFields(description, view, indexes);
   return true;
 }
