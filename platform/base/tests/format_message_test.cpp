@@ -40,7 +40,7 @@ TEST_F(FormatMessageTest, InsertsBeyondTheGivenOnesAreLeftAsWritten) {
   EXPECT_EQ(qv::LiveLocalGlobalBlocks(), before) << "every allocated buffer was freed";
 }
 
-TEST_F(FormatMessageTest, PrintfSpecificationsFormatInserts) {
+TEST_F(FormatMessageTest, PrintfFormatsShapeInserts) {
   DWORD_PTR tenths[] = {12, 5};
   EXPECT_EQ(Allocated(u"%1!d!.%2!d! mm", tenths), u"12.5 mm");
   DWORD_PTR values[] = {0xBEEF, static_cast<DWORD_PTR>(-3), Text(u"ab")};
