@@ -10,23 +10,13 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/tests/drive_c_test_support.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
-class FilesTest : public qv::test::MachineTest {
+class FilesTest : public qv::test::DriveCTest {
  protected:
-  std::filesystem::path Host(const std::string& relative) { return machine().DriveC() / relative; }
-  void Put(const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(Host(relative).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << bytes;
-  }
-  std::string Bytes(const std::string& relative) {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
   static HANDLE Open(const char16_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
     return CreateFileW(path, access, share, nullptr, disposition, flags ? flags : FILE_ATTRIBUTE_NORMAL, nullptr);
   }

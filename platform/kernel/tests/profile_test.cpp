@@ -14,23 +14,13 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/machine/knobs.h"
+#include "platform/kernel/tests/drive_c_test_support.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
 
-class ProfileTest : public qv::test::MachineTest {
+class ProfileTest : public qv::test::DriveCTest {
  protected:
-  std::filesystem::path Host(const std::string& relative) { return machine().DriveC() / relative; }
-  void Put(const std::string& relative, const std::string& bytes) {
-    std::filesystem::create_directories(Host(relative).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << bytes;
-  }
-  std::string Bytes(const std::string& relative) {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
   static std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* file,
                             const char16_t* fallback = u"<default>", DWORD size = 64) {
     std::vector<WCHAR> buffer(size + 1, u'#');
