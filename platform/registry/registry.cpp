@@ -461,21 +461,33 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
   }));
 }
 
-LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  std::u16string_view name = OptionalText(lpValueName);
+namespace {
+
+// Runs a read of an open key that needs `required` access; `body` gets the key's row id.
+template <class Body>
+LSTATUS ReadOpenKey(HKEY hKey, REGSAM required, Body&& body) {
   return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     EnsureSchema(db);
     ReadScope read(db);
     std::int64_t id = 0;
     REGSAM access = 0;
     if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
-    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!(access & required)) return ERROR_ACCESS_DENIED;
+    return body(db, id);
+  }));
+}
+
+}  // namespace
+
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+  std::u16string_view name = OptionalText(lpValueName);
+  return ReadOpenKey(hKey, KEY_QUERY_VALUE, [&](MachineDb& db, std::int64_t id) -> DWORD {
     auto value = FindValue(db, id, name);
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = value->type;
     return CopyData(value->data, lpData, lpcbData);
-  }));
+  });
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -504,13 +516,7 @@ LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey) { return DeleteKey(hKey, pszS
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                       LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
-    ReadScope read(db);
-    std::int64_t id = 0;
-    REGSAM access = 0;
-    if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  return ReadOpenKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](MachineDb& db, std::int64_t id) -> DWORD {
     DbStatement st(db, "SELECT name, last_write FROM reg_keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
     st.Bind(1, id).Bind(2, static_cast<std::int64_t>(dwIndex));
     if (!st.Step()) return ERROR_NO_MORE_ITEMS;
@@ -519,40 +525,28 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     if (lpcchClass) *lpcchClass = 0;
     if (lpftLastWriteTime) *lpftLastWriteTime = ToFileTime(st.Int(1));
     return ERROR_SUCCESS;
-  }));
+  });
 }
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                       LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName) return ERROR_INVALID_PARAMETER;
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
-    ReadScope read(db);
-    std::int64_t id = 0;
-    REGSAM access = 0;
-    if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
-    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  return ReadOpenKey(hKey, KEY_QUERY_VALUE, [&](MachineDb& db, std::int64_t id) -> DWORD {
     DbStatement st(db, "SELECT name, type, data FROM reg_values WHERE key = ? ORDER BY seq LIMIT 1 OFFSET ?");
     st.Bind(1, id).Bind(2, static_cast<std::int64_t>(dwIndex));
     if (!st.Step()) return ERROR_NO_MORE_ITEMS;
     if (DWORD e = CopyName(NameFromBytes(st.Blob(0)), lpValueName, lpcchValueName)) return e;
     if (lpType) *lpType = static_cast<DWORD>(st.Int(1));
     return CopyData(st.Blob(2), lpData, lpcbData);
-  }));
+  });
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
                          LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                          LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                          FILETIME* lpftLastWriteTime) {
-  return static_cast<LSTATUS>(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
-    ReadScope read(db);
-    std::int64_t id = 0;
-    REGSAM access = 0;
-    if (DWORD e = Resolve(db, hKey, false, id, access)) return e;
-    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  return ReadOpenKey(hKey, KEY_QUERY_VALUE, [&](MachineDb& db, std::int64_t id) -> DWORD {
     DbStatement keys(db, "SELECT COUNT(*), IFNULL(MAX(length(name)), 0) FROM reg_keys WHERE parent = ?");
     keys.Bind(1, id).Step();
     DbStatement values(db,
@@ -576,5 +570,5 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
     if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
     if (lpftLastWriteTime) *lpftLastWriteTime = ToFileTime(lastWrite);
     return ERROR_SUCCESS;
-  }));
+  });
 }
