@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
@@ -22,31 +23,9 @@
 
 namespace {
 
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  if (!qv::TryUtf8ToUtf16(text, out)) throw qvhost::CommandError{"not valid UTF-8: " + text};
-  return out;
-}
-
-[[noreturn]] void Fail(const std::string& what, DWORD error) {
-  throw qvhost::CommandError{what + ": " + qv::registry::ErrorText(error)};
-}
-
-// An open printer, closed when it goes out of scope.
-class Printer {
- public:
-  Printer(const std::string& name, DWORD access) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    if (!OpenPrinterW(Wide(name).c_str(), &handle_, &defaults)) Fail("printer \"" + name + "\"", GetLastError());
-  }
-  ~Printer() { ClosePrinter(handle_); }
-  Printer(const Printer&) = delete;
-  Printer& operator=(const Printer&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
+using qvhost::FailWithError;
+using qvhost::Printer;
+using qvhost::Wide;
 
 std::string ValueLine(const std::u16string& name, DWORD type, const std::vector<std::uint8_t>& data) {
   return qv::Utf16ToUtf8(name) + '\t' + qv::registry::TypeName(type) + '\t' + qv::registry::FormatValue(type, data);
@@ -78,12 +57,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.driverName = Wide(args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
-    if (DWORD e = qv::spooler::InstallPrinter(install)) Fail("printer \"" + args.name + "\" from " + args.driver, e);
+    if (DWORD e = qv::spooler::InstallPrinter(install)) FailWithError("printer \"" + args.name + "\" from " + args.driver, e);
   });
 
   printer->add_subcommand("list", "installed printers")->callback([] {
     std::vector<qv::spooler::PrinterSummary> printers;
-    if (DWORD e = qv::spooler::ListPrinters(printers)) Fail("printer list", e);
+    if (DWORD e = qv::spooler::ListPrinters(printers)) FailWithError("printer list", e);
     for (const auto& p : printers) {
       char attributes[16];
       std::snprintf(attributes, sizeof attributes, "0x%08x", static_cast<unsigned>(p.attributes));
@@ -95,7 +74,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
   remove->add_option("name", args.name, "printer name")->required();
   remove->callback([] {
-    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) Fail("printer \"" + args.name + "\"", e);
+    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) FailWithError("printer \"" + args.name + "\"", e);
   });
 
   auto* data = printer->add_subcommand("data", "a printer's printer data")->require_subcommand(1);
@@ -114,7 +93,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       buffer.resize(needed);
       e = EnumPrinterDataExW(p.get(), key.c_str(), buffer.data(), needed, &needed, &count);
     }
-    if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" key \"" + args.key + "\"", e);
+    if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" key \"" + args.key + "\"", e);
     const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
       std::cout << ValueLine(values[i].pValueName, values[i].dwType,
@@ -136,7 +115,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       value.resize(needed);
       e = GetPrinterDataExW(p.get(), key.c_str(), name.c_str(), &type, value.data(), needed, &needed);
     }
-    if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+    if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
     value.resize(needed);
     std::cout << ValueLine(name, type, value) << '\n';
   });
@@ -163,7 +142,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const auto& [name, bytes] : values) {
       DWORD e = SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(),
                                   static_cast<DWORD>(bytes.size()));
-      if (e != ERROR_SUCCESS) Fail("printer \"" + args.name + "\" value \"" + qv::Utf16ToUtf8(name) + "\"", e);
+      if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" value \"" + qv::Utf16ToUtf8(name) + "\"", e);
     }
   });
 
@@ -175,7 +154,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     Printer p(args.name, PRINTER_ALL_ACCESS);
     std::u16string key = Wide(args.key), name = Wide(args.valueName);
     if (DWORD e = DeletePrinterDataExW(p.get(), key.c_str(), name.c_str()))
-      Fail("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+      FailWithError("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
   });
 });
 

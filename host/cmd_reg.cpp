@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
@@ -55,7 +56,7 @@ std::string Display(const KeyPath& key) {
 }
 
 [[noreturn]] void Fail(const std::string& what, LSTATUS rc) {
-  throw qvhost::CommandError{what + ": " + qv::registry::ErrorText(static_cast<DWORD>(rc))};
+  qvhost::FailWithError(what, static_cast<DWORD>(rc));
 }
 
 // An open key, closed when it goes out of scope.
@@ -134,11 +135,7 @@ void Export(const KeyPath& key) {
   }
 }
 
-std::u16string Wide(const std::string& text) {
-  std::u16string out;
-  if (!qv::TryUtf8ToUtf16(text, out)) throw qvhost::CommandError{"not valid UTF-8: " + text};
-  return out;
-}
+using qvhost::Wide;
 
 struct RegArgs {
   std::string key;
