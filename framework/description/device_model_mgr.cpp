@@ -9,6 +9,7 @@
 #include <algorithm>
 #include "framework/description/customize_info.h"
 #include "framework/description/dd_attribute.h"
+#include "framework/description/device_model_plug_in.h"
 #include "framework/description/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -28,7 +29,7 @@ struct ManagerRegistrations {
   std::mutex mutex;
   std::map<std::string, FeatureClassFactory> classes;
   FeatureClassFactory defaultClass = MakePlainPlugInFeature;
-  CDeviceModelContainer::PlugInModelFactory plugInModel;
+  CDeviceModelContainer::PlugInModelFactory plugInModel = MakePlugInDeviceModel;
 };
 
 ManagerRegistrations& Registrations() {
@@ -86,7 +87,7 @@ void ResetDeviceModelMgrStateForTest() {
   std::lock_guard lock(r.mutex);
   r.classes.clear();
   r.defaultClass = MakePlainPlugInFeature;
-  r.plugInModel = nullptr;
+  r.plugInModel = MakePlugInDeviceModel;
 }
 
 CDeviceModelMgr::CDeviceModelMgr() = default;
