@@ -1,5 +1,6 @@
 #include "platform/coredriver/core_devmode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -123,7 +124,7 @@ std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& descri
 bool WriteOptionIndexes(const CoreDescription& description, std::span<BYTE> devmode, const std::vector<BYTE>& indexes) {
   MutableDevmodeView view(devmode);
   if (PrivatePartSize(description, view) == 0 || indexes.size() != description.features.size()) return false;
-  std::memcpy(view.DriverExtraBytes().data() + LayoutOf(description.kind).optionIndexes, indexes.data(), indexes.size());
+  std::copy(indexes.begin(), indexes.end(), view.DriverExtraBytes().data() + LayoutOf(description.kind).optionIndexes);
   SyncPublicFields(description, view, indexes);
   return true;
 }

@@ -1,0 +1,189 @@
+// model show PRINTER | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model of an
+// installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
+//
+// `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
+// "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION" (an empty OPTION when the model
+// gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line.
+// `set` checks every pair against the model before it changes anything, sets them in order, and
+// saves the resulting DEVMODE as the printer's default only when every one was taken.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/description/device_model_mgr.h"
+#include "framework/description/dxd_singleton.h"
+#include "framework/settings/devmode_handler.h"
+#include "host/command_registry.h"
+#include "host/host_printer.h"
+#include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/spooler/printers.h"
+
+namespace {
+
+using qv::coredriver::CoreDriver;
+using qv::coredriver::CoreKind;
+
+// The printer's default DEVMODE as the spooler keeps it; empty when it has none.
+std::vector<BYTE> StoredDevmode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_8W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data());
+  if (!info->pDevMode) return {};
+  const auto* start = reinterpret_cast<const BYTE*>(info->pDevMode);
+  const std::size_t available = buffer.data() + buffer.size() - start;
+  qv::DevmodeView view(std::span<const BYTE>(start, available));
+  if (!view.IsValid()) return {};
+  return std::vector<BYTE>(start, start + view.TotalSize());
+}
+
+// One printer's device model: its core driver working on the printer's default DEVMODE, the
+// process's description and a manager over both. The core's current DEVMODE is also the manager's
+// public DEVMODE, so that every model writes into the one buffer that `Save` stores.
+class PrinterModel {
+ public:
+  PrinterModel(const std::string& name, DWORD access) : printer_(name, access) {
+    try {
+      core_ = CoreDriver::ForPrinter(qvhost::Wide(name));
+    } catch (const std::invalid_argument& e) {
+      throw qvhost::CommandError{e.what(), 2};
+    }
+    std::vector<BYTE> stored = StoredDevmode(printer_.get());
+    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+
+    CDeviceDescription_PlugIn* description = nullptr;
+    try {
+      description = CDXDSingleton::GetInstance()->GetDescription(printer_.get());
+    } catch (const std::invalid_argument& e) {
+      throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
+    }
+    if (!description) throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
+
+    helper_.reset(core_->CreateHelper());
+    if (core_->Kind() == CoreKind::Unidrv) manager_.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper_.get()));
+    else manager_.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper_.get()));
+    auto* devmode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
+    const DWORD hostKind = core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
+    manager_.SetDescription(description);
+    manager_.SetPrinterHandle(printer_.get());
+    manager_.SetPublicDevmode(devmode);
+    std::span<BYTE> privatePart = GetPrivateDevmodeBlock(std::span<BYTE>(core_->MutableCurrentDevmode()), hostKind);
+    manager_.SetPrivateDevmode(privatePart.empty() ? nullptr : privatePart.data());
+    if (manager_.Initialize(1) != S_OK) throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
+  }
+  PrinterModel(const PrinterModel&) = delete;
+  PrinterModel& operator=(const PrinterModel&) = delete;
+
+  Qvpf::CDeviceModelMgr& Manager() { return manager_; }
+  const char* CoreName() const { return core_->Kind() == CoreKind::Unidrv ? "unidrv" : "ps"; }
+
+  // Stores the DEVMODE the models worked on as the printer's default.
+  void Save(const std::string& name) {
+    PRINTER_INFO_8W info{};
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
+    if (!SetPrinterW(printer_.get(), 8, reinterpret_cast<LPBYTE>(&info), 0))
+      qvhost::FailWithError("saving the default DEVMODE of \"" + name + "\"", GetLastError());
+  }
+
+ private:
+  qvhost::Printer printer_;
+  std::shared_ptr<CoreDriver> core_;
+  struct Release {
+    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+  };
+  // Declared before the manager, so that the manager goes first.
+  std::unique_ptr<IPrintCoreHelper, Release> helper_;
+  Qvpf::CDeviceModelMgr manager_;
+};
+
+std::string DefaultOption(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (manager.GetFeatureAttribute(feature.c_str(), "DefaultOption", &type, &data, &size) != S_OK || !data ||
+      type != kADT_ASCII || size == 0)
+    return {};
+  std::string text(reinterpret_cast<const char*>(data), size);
+  return text.substr(0, text.find('\0'));
+}
+
+std::vector<std::string> Options(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
+  std::vector<std::string> options;
+  manager.GetOptionNames(feature, options, 0);
+  return options;
+}
+
+void Show(const std::string& name) {
+  PrinterModel model(name, PRINTER_ACCESS_USE);
+  auto& manager = model.Manager();
+  std::cout << "core " << model.CoreName() << "\n";
+  std::vector<std::string> features;
+  manager.GetFeatureNames(features);
+  for (const auto& feature : features) {
+    std::u16string display;
+    manager.GetFeatureDisplayName(feature, display);
+    std::string current;
+    if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
+    std::cout << "feature " << feature << "\t" << qv::Utf16ToUtf8(display) << "\tcurrent=" << current
+              << "\tdefault=" << DefaultOption(manager, feature) << "\n";
+    for (const auto& option : Options(manager, feature)) {
+      std::u16string optionDisplay;
+      manager.GetOptionDisplayName(feature, option, optionDisplay);
+      std::cout << "  option " << option << "\t" << qv::Utf16ToUtf8(optionDisplay) << "\n";
+    }
+  }
+}
+
+struct Setting {
+  std::string feature;
+  std::string option;
+};
+
+void Set(const std::string& name, const std::vector<std::string>& pairs) {
+  PrinterModel model(name, PRINTER_ALL_ACCESS);
+  auto& manager = model.Manager();
+  std::vector<std::string> features;
+  manager.GetFeatureNames(features);
+  std::vector<Setting> settings;
+  for (const auto& pair : pairs) {
+    const auto equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw qvhost::CommandError{"expected FEATURE=OPTION, got \"" + pair + "\"", 2};
+    Setting setting{pair.substr(0, equals), pair.substr(equals + 1)};
+    if (std::find(features.begin(), features.end(), setting.feature) == features.end())
+      throw qvhost::CommandError{"unknown feature \"" + setting.feature + "\"", 2};
+    const auto options = Options(manager, setting.feature);
+    if (std::find(options.begin(), options.end(), setting.option) == options.end())
+      throw qvhost::CommandError{"feature \"" + setting.feature + "\" has no option \"" + setting.option + "\"", 2};
+    settings.push_back(std::move(setting));
+  }
+  for (const auto& setting : settings) {
+    if (manager.SetCurrentOption(setting.feature, setting.option) != S_OK)
+      throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
+                                 "; nothing was saved"};
+  }
+  model.Save(name);
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* group = qvhost::Subcommand(app, "model", "the device model of an installed printer");
+
+  auto* show = group->add_subcommand("show", "list features, options, current and default options");
+  static std::string showPrinter;
+  show->add_option("PRINTER", showPrinter, "installed printer")->required();
+  show->callback([] { Show(showPrinter); });
+
+  auto* set = group->add_subcommand("set", "set options and save them as the printer's default");
+  static std::string setPrinter;
+  static std::vector<std::string> pairs;
+  set->add_option("PRINTER", setPrinter, "installed printer")->required();
+  set->add_option("SETTINGS", pairs, "FEATURE=OPTION pairs")->required();
+  set->callback([] { Set(setPrinter, pairs); });
+});
+
+}  // namespace
