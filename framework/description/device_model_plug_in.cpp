@@ -211,18 +211,29 @@ int CDeviceModel_PlugIn::GetFeatureStoreState(int storeIndex, const std::string&
 
 // --- texts ---
 
-HRESULT CDeviceModel_PlugIn::GetTextA(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data,
-                                      DWORD* size) {
-  if (!keyword || !data || !size) return E_FAIL;
+HRESULT CDeviceModel_PlugIn::FindKeywordValue(const DxdNodeHandle* entry, LPCSTR keyword, const char** value) {
+  if (!keyword) return E_FAIL;
   if (!*keyword) return E_INVALIDARG;
   DxdNodeHandle node;
   HRESULT result = description_->FindNode(entry, &node, keyword, 0);
   if (result != S_OK) return result;
-  const char* value = nullptr;
   DWORD length = 0;
-  result = description_->GetValue(&node, &value, &length);
+  result = description_->GetValue(&node, value, &length);
   if (result != S_OK) return result;
-  if (!value) return E_FAIL;
+  return *value ? S_OK : E_FAIL;
+}
+
+bool CDeviceModel_PlugIn::LoadReferencedString(LPCSTR reference, std::u16string& text) {
+  std::u16string library;
+  UINT id = 0;
+  return ParseResourceRef(reference, library, id) && resources_->LoadStringFromDlls(library, id, text);
+}
+
+HRESULT CDeviceModel_PlugIn::GetTextA(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data,
+                                      DWORD* size) {
+  if (!data || !size) return E_FAIL;
+  const char* value = nullptr;
+  if (HRESULT result = FindKeywordValue(entry, keyword, &value); result != S_OK) return result;
   if (!std::strstr(value, kStringReference)) {
     if (type) *type = kADT_ASCII;
     *data = AnswerBytes(value);
@@ -230,10 +241,8 @@ HRESULT CDeviceModel_PlugIn::GetTextA(const DxdNodeHandle* entry, LPCSTR keyword
     return S_OK;
   }
   if (FromCache(value, type, data, size)) return S_OK;
-  std::u16string library;
-  UINT id = 0;
   std::u16string wide;
-  if (!ParseResourceRef(value, library, id) || !resources_->LoadStringFromDlls(library, id, wide)) return E_FAIL;
+  if (!LoadReferencedString(value, wide)) return E_FAIL;
   const std::string text = WideToUtf8(wide);
   StoreAndAnswer(value, kADT_ASCII, text.c_str(), static_cast<DWORD>(text.size()) + 1, type, data, size);
   return S_OK;
@@ -241,23 +250,13 @@ HRESULT CDeviceModel_PlugIn::GetTextA(const DxdNodeHandle* entry, LPCSTR keyword
 
 HRESULT CDeviceModel_PlugIn::GetTextW(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type,
                                       std::u16string& text) {
-  if (!keyword) return E_FAIL;
-  if (!*keyword) return E_INVALIDARG;
-  DxdNodeHandle node;
-  HRESULT result = description_->FindNode(entry, &node, keyword, 0);
-  if (result != S_OK) return result;
   const char* value = nullptr;
-  DWORD length = 0;
-  result = description_->GetValue(&node, &value, &length);
-  if (result != S_OK) return result;
-  if (!value) return E_FAIL;
+  if (HRESULT result = FindKeywordValue(entry, keyword, &value); result != S_OK) return result;
   if (!std::strstr(value, kStringReference)) {
     text = Utf8ToWide(value);
   } else {
-    std::u16string library;
-    UINT id = 0;
     std::u16string loaded;
-    if (!ParseResourceRef(value, library, id) || !resources_->LoadStringFromDlls(library, id, loaded)) return E_FAIL;
+    if (!LoadReferencedString(value, loaded)) return E_FAIL;
     text = std::move(loaded);
   }
   if (type) *type = kADT_UNICODE;

@@ -144,6 +144,10 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   HRESULT GetDeviceFontDisplayName(LPCSTR font, DWORD* type, BYTE** data, DWORD* size);
   HRESULT FindFeature(LPCSTR feature, DxdNodeHandle* node);
   HRESULT FindOption(const DxdNodeHandle& feature, LPCSTR option, DxdNodeHandle* node);
+  // The value of the first child of `entry` (the top level when null) with the keyword.
+  HRESULT FindKeywordValue(const DxdNodeHandle* entry, LPCSTR keyword, const char** value);
+  // The string a "RESDLL.<option>.<id>" reference names, loaded from its resource library.
+  bool LoadReferencedString(LPCSTR reference, std::u16string& text);
   // Answers a cache entry; false when the key is absent.
   bool FromCache(const std::string& key, DWORD* type, BYTE** data, DWORD* size);
   // Stores the bytes under the key and answers the cached copy.
