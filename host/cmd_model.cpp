@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/description/device_model_mgr.h"
+#include "framework/description/dxd_file_info.h"
 #include "framework/description/dxd_singleton.h"
 #include "framework/settings/devmode_handler.h"
 #include "host/command_registry.h"
@@ -59,6 +60,8 @@ class PrinterModel {
 
     CDeviceDescription_PlugIn* description = nullptr;
     try {
+      if (CDxdFileInfo(printer_.get()).GetFileCount() == 0)
+        throw qvhost::CommandError{"printer \"" + name + "\" has no device description file", 2};
       description = CDXDSingleton::GetInstance()->GetDescription(printer_.get());
     } catch (const std::invalid_argument& e) {
       throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,25 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=LETTER\tdefault=A4");
   }
+}
+
+TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
+  // Two driver folders with the core driver's files only, one also with a broken description.
+  qv::test::TempDir bareFolder, brokenFolder;
+  const auto samples = SamplesBuildDir() / "driver";
+  for (const auto* folder : {&bareFolder, &brokenFolder})
+    for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+      std::filesystem::copy_file(samples / file, folder->Path() / file);
+  std::ofstream(brokenFolder.Path() / "broken.dxd") << "*Feature: X\n{\n  *Option: A\n";
+  ASSERT_EQ(Run({"printer", "add", "Bare", "--driver", bareFolder.Path().string()}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Broken", "--driver", brokenFolder.Path().string()}).status, 0);
+
+  auto bare = Run({"model", "show", "Bare"});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.err, "error: printer \"Bare\" has no device description file\n");
+  auto broken = Run({"model", "show", "Broken"});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_EQ(broken.err, "error: description of \"Broken\": lack of close brace\n");
 }
 
 }  // namespace
