@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -46,6 +47,12 @@ std::array<BYTE, 16> RectBytes(LONG left, LONG top, LONG right, LONG bottom) {
   qv::StoreLE<LONG>(bytes.data() + 4, top);
   qv::StoreLE<LONG>(bytes.data() + 8, right);
   qv::StoreLE<LONG>(bytes.data() + 12, bottom);
+  return bytes;
+}
+
+std::array<BYTE, 4> DwordBytes(DWORD value) {
+  std::array<BYTE, 4> bytes{};
+  qv::StoreLE<DWORD>(bytes.data(), value);
   return bytes;
 }
 
@@ -103,6 +110,16 @@ void CDeviceModel_PlugIn::StoreWideAndAnswer(const std::string& key, const std::
                                              BYTE** data, DWORD* size) {
   StoreAndAnswer(key, kADT_UNICODE, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)), type,
                  data, size);
+}
+
+HRESULT CDeviceModel_PlugIn::CachedNameOrUnknown(const std::string& key,
+                                                 const std::function<HRESULT(std::u16string&)>& read, DWORD* type,
+                                                 BYTE** data, DWORD* size) {
+  if (FromCache(key, type, data, size)) return S_OK;
+  std::u16string text;
+  if (read(text) != S_OK) return AnswerUnknown(type, data, size);
+  StoreWideAndAnswer(key, text, type, data, size);
+  return S_OK;
 }
 
 std::string CDeviceModel_PlugIn::MakeKeyword(LPCSTR name) {
@@ -368,12 +385,9 @@ HRESULT CDeviceModel_PlugIn::GetFeatureEntryDisplayName(const DxdNodeHandle& fea
   if (!type || !data || !size) return E_FAIL;
   const char* name = description_->GetValueOf(&feature);
   if (!name) return E_FAIL;
-  const std::string key = MakeCacheKey(name, nullptr, "DisplayName");
-  if (FromCache(key, type, data, size)) return S_OK;
-  std::u16string text;
-  if (GetFeatureNameText(feature, nullptr, text) != S_OK) return AnswerUnknown(type, data, size);
-  StoreWideAndAnswer(key, text, type, data, size);
-  return S_OK;
+  return CachedNameOrUnknown(MakeCacheKey(name, nullptr, "DisplayName"),
+                             [&](std::u16string& text) { return GetFeatureNameText(feature, nullptr, text); }, type,
+                             data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetOptionEntryDisplayName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
@@ -407,23 +421,18 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryRegisterName(const DxdNodeHandle& fea
   if (!option || !type || !data || !size) return E_FAIL;
   const char* name = description_->GetValueOf(&feature);
   if (!name) return E_FAIL;
-  const std::string key = MakeCacheKey(name, option, "*rcRegisterNameID:");
-  if (FromCache(key, type, data, size)) return S_OK;
-  std::u16string text;
-  if (GetOptionRegisterNameText(feature, option, nullptr, text) != S_OK) return AnswerUnknown(type, data, size);
-  StoreWideAndAnswer(key, text, type, data, size);
-  return S_OK;
+  return CachedNameOrUnknown(
+      MakeCacheKey(name, option, "*rcRegisterNameID:"),
+      [&](std::u16string& text) { return GetOptionRegisterNameText(feature, option, nullptr, text); }, type, data,
+      size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetDeviceFontDisplayName(LPCSTR font, DWORD* type, BYTE** data, DWORD* size) {
   if (!font || !type || !data || !size) return E_FAIL;
   // Keyed apart from features: a device font may share its name with a feature.
-  const std::string key = MakeCacheKey(font, nullptr, "DeviceFontDisplayName");
-  if (FromCache(key, type, data, size)) return S_OK;
-  std::u16string text;
-  if (GetDeviceFontNameText(font, nullptr, text) != S_OK) return AnswerUnknown(type, data, size);
-  StoreWideAndAnswer(key, text, type, data, size);
-  return S_OK;
+  return CachedNameOrUnknown(MakeCacheKey(font, nullptr, "DeviceFontDisplayName"),
+                             [&](std::u16string& text) { return GetDeviceFontNameText(font, nullptr, text); }, type,
+                             data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetEntryDefaultOption(const DxdNodeHandle& feature, DWORD* type, BYTE** data,
@@ -465,15 +474,13 @@ HRESULT CDeviceModel_PlugIn::GetHWMargins(LPCSTR feature, LPCSTR option, DWORD* 
 
 HRESULT CDeviceModel_PlugIn::GetMaxMediaHeight(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data,
                                                DWORD* size) {
-  std::array<BYTE, 4> value{};
-  qv::StoreLE<DWORD>(value.data(), kMaxMediaHeight);
+  const auto value = DwordBytes(kMaxMediaHeight);
   return FixedAnswer(feature, option, "MaxMediaHeight", kADT_DWORD, value.data(), value.size(), type, data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetMaxMediaWidth(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data,
                                               DWORD* size) {
-  std::array<BYTE, 4> value{};
-  qv::StoreLE<DWORD>(value.data(), kMaxMediaWidth);
+  const auto value = DwordBytes(kMaxMediaWidth);
   return FixedAnswer(feature, option, "MaxMediaWidth", kADT_DWORD, value.data(), value.size(), type, data, size);
 }
 

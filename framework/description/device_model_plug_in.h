@@ -8,6 +8,7 @@
 // valid as long as the model (and its description) lives.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -155,6 +156,10 @@ class CDeviceModel_PlugIn : public CDeviceModel {
                       DWORD* size);
   void StoreWideAndAnswer(const std::string& key, const std::u16string& text, DWORD* type, BYTE** data,
                           DWORD* size);
+  // A name answer kept under the key: read once and cached, or the uncached "unknown" when `read`
+  // finds no name.
+  HRESULT CachedNameOrUnknown(const std::string& key, const std::function<HRESULT(std::u16string&)>& read,
+                              DWORD* type, BYTE** data, DWORD* size);
   // A fixed geometry answer built once per key.
   HRESULT FixedAnswer(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD kind, const BYTE* bytes, DWORD length,
                       DWORD* type, BYTE** data, DWORD* size);
