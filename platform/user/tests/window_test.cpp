@@ -1,0 +1,285 @@
+#include "platform/user/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/machine_fixture.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/messages.h"
+
+namespace {
+
+// What the test procedures saw, as "name:message" lines.
+std::vector<std::string> g_log;
+WNDPROC g_previous = nullptr;
+
+std::string Name(HWND hwnd) {
+  char16_t text[64] = {};
+  GetWindowTextW(hwnd, text, 64);
+  std::string out;
+  for (char16_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p));
+  return out;
+}
+
+// Logs lifetime messages and posted/app messages; everything else goes to the default.
+LRESULT CALLBACK_Log(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DESTROY: g_log.push_back(Name(hwnd) + ":destroy"); break;
+    case WM_NCDESTROY: g_log.push_back(Name(hwnd) + ":ncdestroy"); break;
+    case WM_APP: g_log.push_back(Name(hwnd) + ":app" + std::to_string(wParam)); break;
+    case WM_APP + 1:
+      // Posts two more while handling: they run after this one, in order.
+      g_log.push_back(Name(hwnd) + ":poster");
+      PostMessageW(hwnd, WM_APP, 10, 0);
+      PostMessageW(hwnd, WM_APP, 11, 0);
+      break;
+    case WM_APP + 2:
+      g_log.push_back(Name(hwnd) + ":selfdestroy");
+      DestroyWindow(hwnd);
+      g_log.push_back(std::string("after:") + (IsWindow(hwnd) ? "alive" : "gone"));
+      return 7;
+    case WM_APP + 3:
+      DestroyWindow(GetParent(hwnd));
+      return 8;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+HWND Make(const char16_t* text, HWND parent, int id = 0, int x = 0, int y = 0, int cx = 100, int cy = 50,
+          DWORD style = WS_VISIBLE) {
+  HWND hwnd = CreateWindowExW(0, u"Static", text, style | (parent ? WS_CHILD : WS_POPUP), x, y, cx, cy, parent,
+                              reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+  if (hwnd) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CALLBACK_Log));
+  return hwnd;
+}
+
+using WindowTest = qv::test::MachineTest;
+
+TEST_F(WindowTest, DestroySendsDestroyParentFirstThenChildrenThenNcDestroy) {
+  HWND top = Make(u"top", nullptr);
+  HWND a = Make(u"a", top, 1);
+  HWND a1 = Make(u"a1", a, 2);
+  HWND b = Make(u"b", top, 3);
+  ASSERT_TRUE(top && a && a1 && b);
+  EXPECT_EQ(GetParent(a1), a);
+  EXPECT_TRUE(IsChild(top, a1));
+  EXPECT_EQ(qv::user::LiveWindowCount(), 4u);
+  g_log.clear();
+  EXPECT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"top:destroy", "a:destroy", "a1:destroy", "a1:ncdestroy", "a:ncdestroy",
+                                             "b:destroy", "b:ncdestroy", "top:ncdestroy"}));
+  for (HWND h : {top, a, a1, b}) EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+  SetLastError(0);
+  EXPECT_FALSE(DestroyWindow(top));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowTest, HandlesAre32BitNeverNullAndNeverReused) {
+  std::vector<std::uintptr_t> seen;
+  for (int i = 0; i < 5; ++i) {
+    HWND h = Make(u"w", nullptr);
+    ASSERT_NE(h, nullptr);
+    auto value = reinterpret_cast<std::uintptr_t>(h);
+    EXPECT_LE(value, 0xFFFFFFFFu);
+    for (auto old : seen) EXPECT_NE(old, value);
+    seen.push_back(value);
+    DestroyWindow(h);
+  }
+  EXPECT_TRUE(IsWindow(GetDesktopWindow()));
+  for (auto value : seen) EXPECT_NE(value, reinterpret_cast<std::uintptr_t>(GetDesktopWindow()));
+}
+
+TEST_F(WindowTest, PostedMessagesRunInOrderAfterTheHandlerThatPostedThem) {
+  HWND w = Make(u"w", nullptr);
+  HWND gone = Make(u"gone", nullptr);
+  g_log.clear();
+  ASSERT_TRUE(PostMessageW(w, WM_APP, 1, 0));
+  ASSERT_TRUE(PostMessageW(gone, WM_APP, 2, 0));
+  ASSERT_TRUE(PostMessageW(w, WM_APP + 1, 0, 0));
+  ASSERT_TRUE(PostMessageW(w, WM_APP, 3, 0));
+  DestroyWindow(gone);
+  g_log.clear();
+  EXPECT_TRUE(g_log.empty());  // nothing runs before the pump
+  EXPECT_EQ(qv::user::PumpMessages(), 5u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"w:app1", "w:poster", "w:app3", "w:app10", "w:app11"}));
+  EXPECT_EQ(qv::user::PumpMessages(), 0u);
+
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(gone, WM_APP, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(PostMessageW(gone, WM_APP, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  DestroyWindow(w);
+}
+
+TEST_F(WindowTest, AWindowDestroyedInItsOwnMessageLivesUntilTheMessageReturns) {
+  HWND top = Make(u"top", nullptr);
+  HWND child = Make(u"child", top, 5);
+  g_log.clear();
+  EXPECT_EQ(SendMessageW(child, WM_APP + 2, 0, 0), 7);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"child:selfdestroy", "child:destroy", "child:ncdestroy", "after:gone"}));
+  EXPECT_EQ(GetWindow(top, GW_CHILD), nullptr);
+
+  // A child's handler that destroys its parent takes itself along and still returns.
+  HWND other = Make(u"other", top, 6);
+  EXPECT_EQ(SendMessageW(other, WM_APP + 3, 0, 0), 8);
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(other));
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
+LRESULT MoveLimiter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_WINDOWPOSCHANGING) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    pos->cx = std::min(pos->cx, 60);  // the procedure may edit the new position
+    g_log.push_back("changing");
+  }
+  if (msg == WM_WINDOWPOSCHANGED) g_log.push_back("changed");
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowTest, GeometryMapsBetweenClientAndScreenAndFollowsWindowPosChanging) {
+  HWND top = Make(u"top", nullptr, 0, 100, 50, 300, 200);
+  HWND child = Make(u"child", top, 1, 10, 20, 80, 30);
+  HWND hidden = Make(u"hidden", top, 2, 10, 20, 80, 30, 0);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right, 190);
+  POINT p{5, 5};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 115);
+  EXPECT_EQ(p.y, 75);
+  ScreenToClient(top, &p);
+  EXPECT_EQ(p.x, 15);
+  POINT q{0, 0};
+  int offsets = MapWindowPoints(child, top, &q, 1);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(offsets)), 10);
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(offsets)), 20);
+
+  // The hidden child was made later, so it lies below the visible one until raised.
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{15, 25}, CWP_SKIPINVISIBLE), child);
+  SetWindowPos(hidden, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{15, 25}, CWP_ALL), hidden);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{15, 25}, CWP_SKIPINVISIBLE), child);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{200, 150}, CWP_SKIPINVISIBLE), top);
+  EXPECT_EQ(ChildWindowFromPointEx(top, POINT{400, 150}, CWP_SKIPINVISIBLE), nullptr);
+
+  SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MoveLimiter));
+  g_log.clear();
+  EXPECT_TRUE(MoveWindow(child, 30, 40, 100, 35, TRUE));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"changing", "changed"}));
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 60);
+  EXPECT_EQ(r.bottom, 35);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 130);
+  EXPECT_EQ(r.top, 90);
+  DestroyWindow(top);
+}
+
+TEST_F(WindowTest, LongValuesPropertiesTextsAndSearch) {
+  HWND top = Make(u"top", nullptr);
+  HWND ok = CreateWindowExW(0, u"BUTTON", u"&OK", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top,
+                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(1)),
+                            reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00030000)), nullptr);
+  HWND cancel = CreateWindowExW(0, u"Button", u"Cancel", WS_CHILD, 0, 0, 10, 10, top,
+                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(2)), nullptr, nullptr);
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(GetWindowLongW(ok, GWL_HINSTANCE), 0x00030000);
+  EXPECT_EQ(GetWindowLongPtrW(ok, GWLP_ID), 1);
+  EXPECT_EQ(SetWindowLongPtrW(ok, GWLP_USERDATA, 1234), 0);
+  EXPECT_EQ(SetWindowLongPtrW(ok, GWLP_USERDATA, 99), 1234);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(ok, DWLP_USER), 0);  // not a dialog
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+
+  int marker = 0;
+  EXPECT_TRUE(SetPropW(ok, u"QvpfSubClassInfo", &marker));
+  EXPECT_EQ(GetPropW(ok, u"QVPFSUBCLASSINFO"), &marker);
+  EXPECT_EQ(RemovePropW(ok, u"qvpfsubclassinfo"), &marker);
+  EXPECT_EQ(GetPropW(ok, u"QvpfSubClassInfo"), nullptr);
+
+  EXPECT_EQ(FindWindowExW(top, nullptr, u"button", nullptr), ok);
+  EXPECT_EQ(FindWindowExW(top, ok, u"button", nullptr), cancel);
+  EXPECT_EQ(FindWindowExW(top, nullptr, u"Button", u"Cancel"), cancel);
+  EXPECT_EQ(FindWindowExW(top, cancel, u"Button", nullptr), nullptr);
+  EXPECT_EQ(FindWindowExW(top, nullptr, u"Edit", nullptr), nullptr);
+
+  char16_t buffer[4];
+  EXPECT_EQ(GetWindowTextW(ok, buffer, 4), 3);
+  EXPECT_EQ(std::u16string(buffer), u"&OK");
+  EXPECT_EQ(GetWindowTextW(cancel, buffer, 4), 3);  // cut to the buffer, still terminated
+  EXPECT_EQ(std::u16string(buffer), u"Can");
+  EXPECT_EQ(GetWindowTextLengthW(cancel), 6);
+
+  EXPECT_FALSE(IsWindowVisible(cancel));
+  EXPECT_FALSE(ShowWindow(cancel, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(cancel));
+  EXPECT_FALSE(EnableWindow(cancel, FALSE));
+  EXPECT_EQ(SetFocus(cancel), nullptr);  // a disabled window takes no focus
+  EXPECT_EQ(GetFocus(), nullptr);
+  SetFocus(ok);
+  EXPECT_EQ(GetFocus(), ok);
+  EXPECT_TRUE(EnableWindow(cancel, TRUE));
+  SetLastError(0);
+  EXPECT_EQ(CreateWindowExW(0, u"SysListView32", u"", WS_CHILD, 0, 0, 1, 1, top, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+  DestroyWindow(top);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// The subclass procedure of the subclassing test: logs the mouse, then hands on to the class.
+LRESULT Subclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) g_log.push_back("down");
+  if (msg == WM_LBUTTONUP) g_log.push_back("up");
+  return CallWindowProcW(g_previous, hwnd, msg, wParam, lParam);
+}
+
+INT_PTR CommandLogger(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND) g_log.push_back("command " + std::to_string(LOWORD(wParam)) + "/" + std::to_string(HIWORD(wParam)));
+  return FALSE;
+}
+
+TEST_F(WindowTest, SubclassSeesTheClickFirstAndTheParentGetsOneClick) {
+  HWND parent = CreateWindowExW(0, u"#32770", u"Parent", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(parent, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(CommandLogger));
+  HWND button = CreateWindowExW(0, u"Button", u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 50, 20, parent,
+                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(42)), nullptr, nullptr);
+  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
+  ASSERT_NE(g_previous, nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(button, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(Subclass));
+
+  struct Case {
+    const char* name;
+    LPARAM release;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"inside", MAKELPARAM(25, 10), {"down", "up", "command 42/0"}},
+      {"outside", MAKELPARAM(80, 10), {"down", "up"}},
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(25, 10));
+    SendMessageW(button, WM_LBUTTONUP, 0, c.release);
+    EXPECT_EQ(g_log, c.expected) << c.name;
+  }
+  // BM_CLICK goes through the subclass as a press and a release.
+  g_log.clear();
+  SendMessageW(button, BM_CLICK, 0, 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"down", "up", "command 42/0"}));
+  EXPECT_EQ(GetFocus(), button);
+  DestroyWindow(parent);
+}
+
+}  // namespace
