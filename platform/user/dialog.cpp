@@ -55,7 +55,9 @@ std::span<const std::uint8_t> IndirectBytes(HINSTANCE instance, const void* tpl)
 std::span<const std::uint8_t> NamedBytes(HINSTANCE instance, LPCWSTR name) {
   HRSRC found = FindResourceW(instance, name, RT_DIALOG);
   if (!found) return {};
-  return qv::ResourceBytes(found);
+  auto bytes = qv::ResourceBytes(found);
+  if (bytes.empty()) SetLastError(ERROR_BAD_FORMAT);
+  return bytes;
 }
 
 std::u16string Wide(std::string_view text) {
