@@ -177,6 +177,12 @@ TEST_F(DialogTest, WithoutAScriptTheLoopPressesCancel) {
                                                   "DialogEnd Options 0 2"}));
 }
 
+TEST_F(DialogTest, APressReleasedOutsideClicksNothing) {
+  EXPECT_EQ(Run(IDD_CHECK_EDIT, "press:Duplex;release:Duplex=outside;press:OK;release:OK"), IDOK);
+  EXPECT_EQ(ClicksAndChanges(), (std::vector<std::string>{"BN_CLICKED 1"}));
+  EXPECT_EQ(g_seen.checkAtOk, BST_UNCHECKED);
+}
+
 TEST_F(DialogTest, ADialogThatIgnoresCancelEndsWithMinusOneRecorded) {
   g_seen.endOnCancel = false;
   EXPECT_EQ(Run(IDD_CHECK_EDIT, "click:#1001"), -1);
