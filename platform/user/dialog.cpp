@@ -115,12 +115,15 @@ HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> byt
   LOGFONTW logFont{};
   HFONT font = nullptr, ownFont = nullptr;
   if (tpl->hasFont) {
-    logFont.lfHeight = -MulDiv(tpl->pointSize, qv::gdi::DisplayDpi(), 72);
-    logFont.lfWeight = tpl->extended ? tpl->weight : FW_NORMAL;
-    logFont.lfItalic = tpl->italic;
+    // A point size of 0x7FFF asks for the message-box font: "Segoe UI" at 9 points.
+    bool messageFont = tpl->pointSize == 0x7FFF;
+    std::u16string face = messageFont ? u"Segoe UI" : tpl->typeface;
+    logFont.lfHeight = -MulDiv(messageFont ? 9 : tpl->pointSize, qv::gdi::DisplayDpi(), 72);
+    logFont.lfWeight = tpl->extended && !messageFont ? tpl->weight : FW_NORMAL;
+    logFont.lfItalic = messageFont ? 0 : tpl->italic;
     logFont.lfCharSet = tpl->charset;
-    std::size_t n = std::min<std::size_t>(tpl->typeface.size(), LF_FACESIZE - 1);
-    std::copy_n(tpl->typeface.data(), n, logFont.lfFaceName);
+    std::size_t n = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    std::copy_n(face.data(), n, logFont.lfFaceName);
     font = ownFont = CreateFontIndirectW(&logFont);
     if (!font) return nullptr;
   } else {

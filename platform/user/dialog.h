@@ -1,6 +1,7 @@
 // Dialogs made from RT_DIALOG templates (DLGTEMPLATE and DLGTEMPLATEEX), class "#32770".
 // - The dialog's font comes from the template (DS_SETFONT: its point size at the machine's
-//   LOGPIXELSY, weight, italics, charset and face), else SYSTEM_FONT; dialog units become pixels by
+//   LOGPIXELSY, weight, italics, charset and face; a point size of 0x7FFF is the message-box font,
+//   "Segoe UI" at 9 points), else SYSTEM_FONT; dialog units become pixels by
 //   the base units of that font in the GDI text model (MapDialogRect). The dialog and every item
 //   get WM_SETFONT; a template font is deleted with the dialog.
 // - Item classes by ordinal (0x80 Button, 0x81 Edit, 0x82 Static) or by name. A template that is

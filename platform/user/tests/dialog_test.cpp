@@ -303,6 +303,28 @@ TEST_F(DialogTest, IndirectTemplatesFromAResourceAndMapDialogRect) {
   EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
 }
 
+TEST_F(DialogTest, DialogUnitsFollowTheTemplateFont) {
+  struct Case {
+    WORD id;
+    LONG x, y;  // pixels of 4 x 8 dialog units: the base units
+  } cases[] = {
+      {IDD_CHECK_EDIT, 6, 13},    // "MS Shell Dlg" 8 points
+      {IDD_CLASSIC, 7, 15},       // "Tahoma" 10 points
+      {IDD_NO_FONT, 8, 16},       // no DS_SETFONT: the bold system font
+      {IDD_MESSAGE_FONT, 6, 14},  // point size 0x7FFF: the message-box font, 9 points
+  };
+  for (const auto& c : cases) {
+    HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(c.id), nullptr, OptionsProc, 0);
+    ASSERT_NE(dlg, nullptr) << c.id;
+    RECT r{0, 0, 4, 8};
+    EXPECT_TRUE(MapDialogRect(dlg, &r));
+    EXPECT_EQ(r.right, c.x) << c.id;
+    EXPECT_EQ(r.bottom, c.y) << c.id;
+    DestroyWindow(dlg);
+  }
+  EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
+}
+
 TEST_F(DialogTest, BrokenTemplatesAndUnknownClassesCreateNothing) {
   HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), RT_DIALOG);
   auto whole = qv::ResourceBytes(found);

@@ -5,6 +5,7 @@
 #define IDD_CLASSIC 101
 #define IDD_UNKNOWN_CLASS 102
 #define IDD_NO_FONT 103
+#define IDD_MESSAGE_FONT 104
 
 #define IDC_CHECK 1001
 #define IDC_EDIT 1002
