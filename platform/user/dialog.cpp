@@ -206,6 +206,10 @@ HWND CreateModeless(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWN
 }
 
 INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM param) {
+  if (parent && !IsWindow(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;  // as Windows answers for an invalid owner
+  }
   HWND hwnd = CreateDialogFromBytes(instance, bytes, parent, proc, param);
   if (!hwnd) return -1;
   // Held for the loop so that EndDialog's answer survives a dialog destroyed by its own handler.

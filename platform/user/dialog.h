@@ -15,7 +15,8 @@
 //   Unhandled WM_CLOSE sends WM_COMMAND IDCANCEL (BN_CLICKED) as the Escape key does.
 // - DialogBox*: a modal loop that pumps messages, then runs the next step of its script (see
 //   dialog_script.h), until EndDialog. With the script spent it presses Cancel once; a dialog still
-//   open then ends with -1, recorded. The owner is disabled while the loop runs.
+//   open then ends with -1, recorded. The owner is disabled while the loop runs; an owner that is
+//   no window gives 0 with ERROR_INVALID_WINDOW_HANDLE.
 // - The Indirect forms read the caller's template as Windows does; when it lies inside a resource of
 //   hInstance, reading is bounded by that resource.
 #pragma once

@@ -2,7 +2,8 @@
 // PostMessageW queues the message on the queue of the thread that made the window (a null window
 // posts to the calling thread); nothing runs until the thread pumps: PeekMessageW/DispatchMessageW,
 // or qv::user::PumpMessages, which runs the queue in FIFO order until it is empty, including what
-// is posted meanwhile. Messages of windows destroyed before their turn are dropped.
+// is posted meanwhile. Messages of windows destroyed before their turn are dropped. A message sent
+// to a window of another thread runs on the sending thread: nothing here waits for another thread.
 #pragma once
 
 #include <cstddef>

@@ -309,7 +309,8 @@ HWND GetParent(HWND hWnd) {
   auto w = FindOrFail(hWnd);
   if (!w) return nullptr;
   std::lock_guard lock(TableMutex());
-  return w->parent ? w->parent : w->owner;
+  if (w->parent) return w->parent;
+  return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
@@ -570,6 +571,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
+  if (IsDesktop(hWnd)) return TRUE;
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   for (std::uint32_t v = ValueOf(hWnd); v != 0;) {

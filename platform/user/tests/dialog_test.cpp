@@ -20,6 +20,7 @@
 #include "platform/user/recorder.h"
 #include "platform/user/tests/data/dialogs_ids.h"
 #include "platform/user/window.h"
+#include "platform/user/window_handles.h"
 
 namespace {
 
@@ -350,6 +351,9 @@ TEST_F(DialogTest, BrokenTemplatesAndUnknownClassesCreateNothing) {
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
   EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(999), nullptr, OptionsProc, 0), -1);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  HWND noWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(qv::user::kDesktopHandle + 400));
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), noWindow, OptionsProc, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   // No procedure ran, nothing stayed, no font leaked, and no loop took the script.
   EXPECT_TRUE(g_seen.notifications.empty());
   EXPECT_EQ(g_seen.initParam, 0);
