@@ -179,15 +179,20 @@ std::vector<DialogStep> ParseDialogScript(std::string_view script) {
   return steps;
 }
 
-void SetDialogScripts(std::string_view scripts) {
+std::optional<std::string> DialogScriptsProblem(std::string_view scripts) {
   for (std::string_view script : SplitUnescaped(scripts, '|')) {
     for (std::string_view text : StepTexts(script)) {
       bool hasItem = false;
       DialogStep step = ParseStep(text, &hasItem);
       if (std::string problem = Problem(step, hasItem); !problem.empty())
-        throw std::invalid_argument("bad dialog step \"" + std::string(text) + "\": " + problem);
+        return "bad dialog step \"" + std::string(text) + "\": " + problem;
     }
   }
+  return std::nullopt;
+}
+
+void SetDialogScripts(std::string_view scripts) {
+  if (auto problem = DialogScriptsProblem(scripts)) throw std::invalid_argument(*problem);
   if (Trim(scripts).empty())
     Machine::Current().ClearKnob(kDialogScript);
   else

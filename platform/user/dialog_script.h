@@ -39,6 +39,8 @@ struct DialogStep {
 
 // The steps of one loop's script; unknown verbs are kept (they fail when run).
 std::vector<DialogStep> ParseDialogScript(std::string_view script);
+// What is wrong with a knob text of scripts ("bad dialog step \"...\": ..."), or nullopt when it is sound.
+std::optional<std::string> DialogScriptsProblem(std::string_view scripts);
 // Checks every loop's script and stores them; throws std::invalid_argument naming the bad step
 // (unknown verb, missing or extra item or value, bad check state). An empty text clears the knob.
 void SetDialogScripts(std::string_view scripts);
