@@ -75,14 +75,15 @@ void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::v
 FontMetrics MetricsOf(const LOGFONTW& font) {
   FontMetrics m;
   if (font.lfHeight < 0) {
-    m.em = font.lfHeight == INT32_MIN ? INT32_MAX / 2 : -font.lfHeight;
+    m.em = font.lfHeight < -0x200000 ? 0x200000 : -font.lfHeight;
   } else if (font.lfHeight > 0) {
-    m.em = std::max<LONG>(1, (static_cast<LONG>(std::min<LONG>(font.lfHeight, INT32_MAX / 2)) * 6) / 7 + 1);
+    LONG cell = std::min<LONG>(font.lfHeight, 0x200000);
+    m.em = std::max<LONG>(1, cell * 6 / 7 + 1);
     while (m.em > 1 && m.em + Leading(m.em) > font.lfHeight) --m.em;
   } else {
     m.em = kDefaultEm;
   }
-  m.em = std::clamp<LONG>(m.em, 1, 0x100000);
+  m.em = std::clamp<LONG>(m.em, 1, 0x100000);  // bounds every product below
   m.internalLeading = Leading(m.em);
   m.height = m.em + m.internalLeading;
   m.descent = (m.height + 2) / 6;
@@ -188,7 +189,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   if (format & DT_SINGLELINE) {
     lines.push_back(shown);
   } else {
-    LONG width = lprc->right - lprc->left;
+    LONG width = static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
     for (std::u16string_view line : qv::gdi::SplitLines(shown)) {
       if (format & DT_WORDBREAK)
         qv::gdi::WrapLine(*font, line, width, lines);
@@ -201,8 +202,8 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   long long height = static_cast<long long>(lines.size()) * qv::gdi::MetricsOf(*font).height;
   LONG h = static_cast<LONG>(std::min<long long>(height, INT32_MAX));
   if (format & DT_CALCRECT) {
-    lprc->right = lprc->left + widest;
-    lprc->bottom = lprc->top + h;
+    lprc->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->left) + widest, INT32_MAX));
+    lprc->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->top) + h, INT32_MAX));
   }
   return h;
 }

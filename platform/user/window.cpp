@@ -1,6 +1,7 @@
 #include "platform/user/window.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +19,12 @@ namespace {
 
 constexpr LONG kDesktopWidth = 1024;
 constexpr LONG kDesktopHeight = 768;
+// Positions and sizes are kept within this range, so sums of them never overflow.
+constexpr long long kCoordLimit = 0x4000000;
+
+LONG Saturate(long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
+LONG Coord(long long v) { return static_cast<LONG>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
+LONG Extent(long long v) { return static_cast<LONG>(std::clamp(v, 0ll, kCoordLimit)); }
 
 struct Table {
   std::recursive_mutex mutex;
@@ -58,17 +65,17 @@ std::u16string PropKey(LPCWSTR name) {
 
 // The screen position of a window's client origin (no frames: the window's own corner).
 POINT Origin(HWND hwnd) {
-  POINT origin{0, 0};
+  long long x = 0, y = 0;
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   for (std::uint32_t v = ValueOf(hwnd); v != 0 && v != kDesktopHandle;) {
     auto it = t.windows.find(v);
     if (it == t.windows.end()) break;
-    origin.x += it->second->rect.left;
-    origin.y += it->second->rect.top;
+    x += it->second->rect.left;
+    y += it->second->rect.top;
     v = ValueOf(it->second->parent);
   }
-  return origin;
+  return POINT{Coord(x), Coord(y)};
 }
 
 std::vector<HWND>* Siblings(Table& t, const Window& w) {
@@ -200,7 +207,8 @@ HWND CreateWindowInternal(CreateParams params) {
   w->parent = parent;
   w->owner = owner;
   w->text = params.text;
-  w->rect = RECT{params.x, params.y, params.x + std::max(0, params.cx), params.y + std::max(0, params.cy)};
+  LONG x = Coord(params.x), y = Coord(params.y);
+  w->rect = RECT{x, y, x + Extent(params.cx), y + Extent(params.cy)};
   w->thread = std::this_thread::get_id();
   if (kind == ClassKind::kDialog) w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
   Table& t = TheTable();
@@ -648,6 +656,7 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
   POINT origin = Origin(hWnd);
   std::lock_guard lock(TableMutex());
   *lpRect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+  // (every term lies within kCoordLimit, so the sums cannot overflow)
   return TRUE;
 }
 
@@ -661,16 +670,16 @@ BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
 BOOL ClientToScreen(HWND hWnd, POINT* lpPoint) {
   if (!lpPoint || (!IsDesktop(hWnd) && !FindOrFail(hWnd))) return FALSE;
   POINT origin = Origin(hWnd);
-  lpPoint->x += origin.x;
-  lpPoint->y += origin.y;
+  lpPoint->x = Saturate(static_cast<long long>(lpPoint->x) + origin.x);
+  lpPoint->y = Saturate(static_cast<long long>(lpPoint->y) + origin.y);
   return TRUE;
 }
 
 BOOL ScreenToClient(HWND hWnd, POINT* lpPoint) {
   if (!lpPoint || (!IsDesktop(hWnd) && !FindOrFail(hWnd))) return FALSE;
   POINT origin = Origin(hWnd);
-  lpPoint->x -= origin.x;
-  lpPoint->y -= origin.y;
+  lpPoint->x = Saturate(static_cast<long long>(lpPoint->x) - origin.x);
+  lpPoint->y = Saturate(static_cast<long long>(lpPoint->y) - origin.y);
   return TRUE;
 }
 
@@ -680,8 +689,8 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints) {
   POINT from = Origin(hWndFrom), to = Origin(hWndTo);
   LONG dx = from.x - to.x, dy = from.y - to.y;
   for (UINT i = 0; lpPoints && i < cPoints; ++i) {
-    lpPoints[i].x += dx;
-    lpPoints[i].y += dy;
+    lpPoints[i].x = Saturate(static_cast<long long>(lpPoints[i].x) + dx);
+    lpPoints[i].y = Saturate(static_cast<long long>(lpPoints[i].y) + dy);
   }
   SetLastError(ERROR_SUCCESS);
   return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
@@ -706,8 +715,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-    if (!(pos.flags & SWP_NOSIZE)) width = std::max(0, pos.cx), height = std::max(0, pos.cy);
-    if (!(pos.flags & SWP_NOMOVE)) w->rect.left = pos.x, w->rect.top = pos.y;
+    if (!(pos.flags & SWP_NOSIZE)) width = Extent(pos.cx), height = Extent(pos.cy);
+    if (!(pos.flags & SWP_NOMOVE)) w->rect.left = Coord(pos.x), w->rect.top = Coord(pos.y);
     w->rect.right = w->rect.left + width;
     w->rect.bottom = w->rect.top + height;
     if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;

@@ -110,6 +110,20 @@ TEST_F(TextModelTest, ExtentsAndDrawTextCalcRectMatchTheModel) {
   EXPECT_EQ(r.right, 5);
 }
 
+TEST_F(TextModelTest, ExtremeHeightsAndRectanglesStayInRange) {
+  for (LONG height : {INT32_MIN, INT32_MAX, -0x7FFFFF, 0x7FFFFF}) {
+    Select(height, FW_BOLD, INT32_MAX);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
+    EXPECT_GT(tm.tmHeight, 0) << height;
+    EXPECT_GT(tm.tmAveCharWidth, 0) << height;
+    RECT r{INT32_MAX - 5, INT32_MAX - 5, INT32_MIN, INT32_MIN};
+    EXPECT_GT(DrawTextW(dc_, u"some text\nand more", -1, &r, DT_CALCRECT | DT_WORDBREAK), 0);
+    EXPECT_EQ(r.right, INT32_MAX);
+    EXPECT_EQ(r.bottom, INT32_MAX);
+  }
+}
+
 TEST_F(TextModelTest, BadArgumentsAndDeletedDcsAreRefused) {
   SIZE size{};
   RECT r{};

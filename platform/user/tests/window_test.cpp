@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -185,6 +186,27 @@ TEST_F(WindowTest, GeometryMapsBetweenClientAndScreenAndFollowsWindowPosChanging
   GetWindowRect(child, &r);
   EXPECT_EQ(r.left, 130);
   EXPECT_EQ(r.top, 90);
+  DestroyWindow(top);
+}
+
+TEST_F(WindowTest, ExtremePositionsAndSizesAreKeptInRange) {
+  HWND top = Make(u"top", nullptr, 0, INT32_MAX, INT32_MIN, INT32_MAX, -5);
+  HWND child = Make(u"child", top, 1, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+  ASSERT_TRUE(top && child);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_LE(r.left, r.right);
+  EXPECT_LE(r.top, r.bottom);
+  GetClientRect(top, &r);
+  EXPECT_EQ(r.bottom, 0);  // a negative size is none
+  POINT p{INT32_MAX, INT32_MIN};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, INT32_MAX);
+  ScreenToClient(child, &p);
+  MapWindowPoints(child, nullptr, &p, 1);
+  EXPECT_TRUE(SetWindowPos(child, nullptr, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, SWP_NOZORDER));
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_LE(r.left, r.right);
   DestroyWindow(top);
 }
 
