@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
@@ -69,13 +71,14 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
     if (!db) return 0;
     Transaction tx(*db);
     // Rows of processes that ended without destroying their windows.
-    std::vector<std::int64_t> dead;
+    std::vector<std::pair<std::int64_t, std::int64_t>> dead;
     {
       DbStatement owners(*db, "SELECT DISTINCT pid, started FROM user_windows");
       while (owners.Step())
-        if (!OwnerAlive(owners.Int(0), owners.Int(1))) dead.push_back(owners.Int(0));
+        if (!OwnerAlive(owners.Int(0), owners.Int(1))) dead.emplace_back(owners.Int(0), owners.Int(1));
     }
-    for (std::int64_t pid : dead) DbStatement(*db, "DELETE FROM user_windows WHERE pid = ?").Bind(1, pid).Run();
+    for (auto [pid, started] : dead)
+      DbStatement(*db, "DELETE FROM user_windows WHERE pid = ? AND started = ?").Bind(1, pid).Bind(2, started).Run();
     DbStatement insert(*db, "INSERT INTO user_windows(pid, started, instance) VALUES(?, ?, ?)");
     insert.Bind(1, static_cast<std::int64_t>(getpid())).Bind(2, OwnStart()).Bind(3, static_cast<std::int64_t>(instance));
     insert.Run();
