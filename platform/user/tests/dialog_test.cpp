@@ -302,6 +302,9 @@ TEST_F(DialogTest, IndirectTemplatesFromAResourceAndMapDialogRect) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_CHECK));
   DestroyWindow(dlg);
   EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
+  qv::user::SetDialogScripts("type:#1002=42;ok");
+  EXPECT_EQ(DialogBoxIndirectParamW(module_, tpl, nullptr, OptionsProc, 0), IDOK);
+  EXPECT_EQ(g_seen.editAtOk, u"42");
 }
 
 TEST_F(DialogTest, DialogUnitsFollowTheTemplateFont) {

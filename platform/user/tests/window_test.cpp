@@ -30,7 +30,7 @@ std::string Name(HWND hwnd) {
 }
 
 // Logs lifetime messages and posted/app messages; everything else goes to the default.
-LRESULT CALLBACK_Log(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DESTROY: g_log.push_back(Name(hwnd) + ":destroy"); break;
     case WM_NCDESTROY: g_log.push_back(Name(hwnd) + ":ncdestroy"); break;
@@ -58,7 +58,7 @@ HWND Make(const char16_t* text, HWND parent, int id = 0, int x = 0, int y = 0, i
           DWORD style = WS_VISIBLE) {
   HWND hwnd = CreateWindowExW(0, u"Static", text, style | (parent ? WS_CHILD : WS_POPUP), x, y, cx, cy, parent,
                               reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
-  if (hwnd) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CALLBACK_Log));
+  if (hwnd) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LoggingProc));
   return hwnd;
 }
 
