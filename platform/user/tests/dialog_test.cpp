@@ -382,6 +382,22 @@ INT_PTR NestingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   return OptionsProc(dlg, msg, wParam, lParam);
 }
 
+INT_PTR DestroyingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDC_CHECK) {
+    // Destroyed from inside its check box's click, without EndDialog.
+    DestroyWindow(dlg);
+    return TRUE;
+  }
+  return OptionsProc(dlg, msg, wParam, lParam);
+}
+
+TEST_F(DialogTest, ADialogDestroyedByItsOwnHandlerEndsTheLoopWithMinusOne) {
+  qv::user::SetDialogScripts("click:#1001;ok");
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, DestroyingProc, 0), -1);
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep click:#1001 0 1",
+                                                  "DialogEnd Options 0 -1"}));
+}
+
 TEST_F(DialogTest, NestedLoopsTakeScriptsInTheOrderTheyStart) {
   qv::user::SetDialogScripts("click:#1001;ok|click:Landscape;ok");
   EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, NestingProc, 0), 55);
