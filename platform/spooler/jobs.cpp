@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
@@ -38,7 +40,41 @@ struct OpenJob {
   bool pageOpen = false;
   DWORD pages = 0;
   std::uint64_t size = 0;
+  DWORD writes = 0;  // WritePrinter calls so far
 };
+
+// The knob "fault.writeprinter": which write of a job misbehaves and how many bytes it takes
+// (nullopt: it fails). Unset or malformed: no fault.
+struct WriteFault {
+  DWORD nth = 0;
+  std::optional<DWORD> takes;
+};
+
+std::optional<WriteFault> ReadWriteFault() {
+  if (!Machine::IsOpen()) return std::nullopt;
+  std::optional<std::string> text = Machine::Current().Knob(knob::kFaultWritePrinter);
+  if (!text || text->empty()) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<DWORD> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    DWORD value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<DWORD>(c - '0');
+    }
+    return value;
+  };
+  std::string_view all(*text);
+  std::size_t colon = all.find(':');
+  WriteFault fault;
+  auto nth = number(all.substr(0, colon));
+  if (!nth || *nth == 0) return std::nullopt;
+  fault.nth = *nth;
+  if (colon != std::string_view::npos) {
+    fault.takes = number(all.substr(colon + 1));
+    if (!fault.takes) return std::nullopt;
+  }
+  return fault;
+}
 
 std::mutex g_openMutex;
 std::unordered_map<HANDLE, OpenJob> g_open;
@@ -338,13 +374,20 @@ BOOL StartPagePrinter(HANDLE hPrinter) {
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
+  const std::optional<WriteFault> fault = ReadWriteFault();
   return ReportBool(WithOpenJob(hPrinter, [&](OpenJob& job) -> DWORD {
     if (!pcWritten || (!pBuf && cbBuf > 0)) return ERROR_INVALID_PARAMETER;
-    std::size_t written = cbBuf ? std::fwrite(pBuf, 1, cbBuf, job.file) : 0;
-    if (written == cbBuf && cbBuf && std::fflush(job.file) != 0) written = 0;
+    DWORD wanted = cbBuf;
+    ++job.writes;
+    if (fault && fault->nth == job.writes) {
+      if (!fault->takes) return ERROR_WRITE_FAULT;
+      wanted = std::min(cbBuf, *fault->takes);
+    }
+    std::size_t written = wanted ? std::fwrite(pBuf, 1, wanted, job.file) : 0;
+    if (written == wanted && wanted && std::fflush(job.file) != 0) written = 0;
     job.size += written;
     *pcWritten = static_cast<DWORD>(written);
-    return written == cbBuf ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return written == wanted ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
   }));
 }
 

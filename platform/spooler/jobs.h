@@ -88,7 +88,8 @@ struct JOB_INFO_2W {
 // already has a document open, ERROR_INVALID_DATATYPE for an unknown data type).
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 BOOL StartPagePrinter(HANDLE hPrinter);
-// Appends the bytes to the job's spool file; *pcWritten tells how many were taken.
+// Appends the bytes to the job's spool file; *pcWritten tells how many were taken. The knob
+// "fault.writeprinter" can make the n-th write of a job fail or take fewer bytes.
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);

@@ -1,0 +1,719 @@
+#include "platform/coredriver/render_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/base/byte_order.h"
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/plugin_ini.h"
+#include "platform/gdi/engine.h"
+#include "platform/kernel/modules.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printers.h"
+
+namespace qv::coredriver {
+namespace {
+
+constexpr ULONG kDefaultDpi = 600;
+constexpr LONG kMicronsPerInch = 25400;
+constexpr std::size_t kMaxDrvFn = 256;
+
+// ---- call log -------------------------------------------------------------------------------
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+void Log(std::string line) {
+  std::lock_guard lock(g_logMutex);
+  g_log.push_back(std::move(line));
+}
+
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// ---- core PDEVs -----------------------------------------------------------------------------
+
+class Device;
+
+// The core's PDEV of one device set-up; the DEVOBJ comes first so that a surface's dhpdev leads
+// to it.
+struct CorePdev {
+  DEVOBJ devobj{};
+  Device* owner = nullptr;
+  std::vector<BYTE> devmode;
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  HPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
+  FLONG hooks = 0;
+  SURFOBJ surface{};
+  bool oemEnabled = false;
+};
+static_assert(offsetof(CorePdev, devobj) == 0);
+
+std::mutex g_pdevMutex;
+std::set<const DEVOBJ*> g_livePdevs;
+ULONG g_nextEngineHandle = 0x0D000001;
+
+HANDLE PrinterOfDevobj(const DEVOBJ* devobj) {
+  std::lock_guard lock(g_pdevMutex);
+  return g_livePdevs.count(devobj) ? devobj->hPrinter : nullptr;
+}
+
+ULONG NextEngineHandle() {
+  std::lock_guard lock(g_pdevMutex);
+  return g_nextEngineHandle++;
+}
+
+// ---- host object ----------------------------------------------------------------------------
+
+class HostObject final : public IPrintOemDriverUni {
+ public:
+  explicit HostObject(std::shared_ptr<CoreDriver> core) : core_(std::move(core)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemDriverUni)) {
+      AddRef();
+      *ppv = static_cast<IPrintOemDriverUni*>(this);
+      return S_OK;
+    }
+    if (IsEqualIID(riid, IID_IPrintCoreHelperUni) && core_ && core_->Kind() == CoreKind::Unidrv) {
+      *ppv = core_->CreateHelper();  // the new helper's one reference goes to the caller
+      return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override {
+    std::lock_guard lock(mutex_);
+    return ++refs_;
+  }
+  ULONG Release() override {
+    ULONG left;
+    {
+      std::lock_guard lock(mutex_);
+      left = --refs_;
+    }
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT DrvWriteSpoolBuf(PDEVOBJ devobj, PVOID buffer, DWORD size, DWORD* written) override {
+    if (written) *written = 0;
+    HANDLE printer = PrinterOfDevobj(devobj);
+    if (!printer || (!buffer && size)) return E_INVALIDARG;
+    Log("DrvWriteSpoolBuf " + std::to_string(size));
+    DWORD taken = 0;
+    BOOL ok = WritePrinter(printer, buffer, size, &taken);
+    if (written) *written = taken;
+    return ok && taken == size ? S_OK : E_FAIL;
+  }
+
+ private:
+  ~HostObject() = default;
+  std::shared_ptr<CoreDriver> core_;
+  std::mutex mutex_;
+  ULONG refs_ = 1;
+};
+
+// ---- the loaded plug-in -----------------------------------------------------------------------
+
+std::string NameOf(const std::u16string& path) { return Utf16ToUtf8(path.substr(path.find_last_of(u"\\") + 1)); }
+
+class RenderPlugin {
+ public:
+  // Null with the last error set when any step fails; whatever was set up is undone.
+  static std::shared_ptr<RenderPlugin> Load(const std::u16string& path, std::shared_ptr<CoreDriver> core) {
+    std::shared_ptr<RenderPlugin> plugin(new RenderPlugin());
+    plugin->name_ = NameOf(path);
+    Log("LoadLibraryExW " + plugin->name_);
+    plugin->module_ = LoadLibraryExW(path.c_str(), nullptr, 0);
+    if (!plugin->module_) return nullptr;
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(plugin->module_, "DllGetClassObject"));
+    if (!getClassObject) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+    Log("DllGetClassObject CLSID_OEMRENDER");
+    IClassFactory* factory = nullptr;
+    if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+      return Fail();
+    Log("IClassFactory::CreateInstance IPrintOemUni3");
+    void* object = nullptr;
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
+    factory->Release();
+    if (FAILED(hr) || !object) return Fail();
+    plugin->oem_ = static_cast<IPrintOemUni3*>(object);
+
+    auto* host = new HostObject(std::move(core));
+    Log("PublishDriverInterface");
+    hr = plugin->oem_->PublishDriverInterface(host);
+    host->Release();  // the plug-in keeps what it took
+    if (FAILED(hr)) return Fail();
+    for (DWORD mode : {OEMGI_GETSIGNATURE, OEMGI_GETVERSION, OEMGI_GETREQUESTEDHELPERINTERFACES}) {
+      DWORD value = 0, needed = 0;
+      Log("GetInfo " + std::to_string(mode));
+      hr = plugin->oem_->GetInfo(mode, &value, sizeof value, &needed);
+      if (mode == OEMGI_GETSIGNATURE && FAILED(hr)) return Fail();
+    }
+    DRVENABLEDATA ded{};
+    Log("EnableDriver");
+    if (FAILED(plugin->oem_->EnableDriver(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded))) return Fail();
+    plugin->driverEnabled_ = true;
+    if (ded.c > kMaxDrvFn || (ded.c && !ded.pdrvfn)) return Fail();
+    plugin->table_.assign(ded.pdrvfn, ded.pdrvfn + ded.c);
+    return plugin;
+  }
+
+  ~RenderPlugin() {
+    if (oem_) {
+      if (driverEnabled_) {
+        Log("DisableDriver");
+        oem_->DisableDriver();
+      }
+      Log("Release");
+      oem_->Release();
+    }
+    if (!module_) return;
+    auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
+    HRESULT answer = canUnload ? canUnload() : S_FALSE;
+    Log(std::string("DllCanUnloadNow ") + (answer == S_OK ? "S_OK" : "S_FALSE"));
+    if (answer == S_OK) {
+      Log("FreeLibrary " + name_);
+      FreeLibrary(module_);
+    }
+  }
+
+  IPrintOemUni3* Oem() const { return oem_; }
+  HMODULE Module() const { return module_; }
+  PFN Find(ULONG index) const {
+    for (const DRVFN& fn : table_)
+      if (fn.iFunc == index && fn.pfn) return fn.pfn;
+    return nullptr;
+  }
+
+ private:
+  RenderPlugin() = default;
+  static std::shared_ptr<RenderPlugin> Fail() {
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  std::string name_;
+  HMODULE module_ = nullptr;
+  IPrintOemUni3* oem_ = nullptr;
+  bool driverEnabled_ = false;
+  std::vector<DRVFN> table_;
+};
+
+std::mutex g_pluginMutex;
+std::map<std::u16string, std::weak_ptr<RenderPlugin>> g_plugins;
+
+std::u16string Fold(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return text;
+}
+
+// One plug-in object per printer and file while any DC uses it.
+std::shared_ptr<RenderPlugin> PluginFor(const std::u16string& printer, const std::u16string& path,
+                                        std::shared_ptr<CoreDriver> core) {
+  std::lock_guard lock(g_pluginMutex);
+  std::u16string key = Fold(printer) + u"|" + Fold(path);
+  if (auto held = g_plugins[key].lock()) return held;
+  auto plugin = RenderPlugin::Load(path, std::move(core));
+  if (plugin) g_plugins[key] = plugin;
+  else g_plugins.erase(key);
+  return plugin;
+}
+
+// ---- the device -------------------------------------------------------------------------------
+
+// Page geometry of a DEVMODE in device pixels.
+struct Geometry {
+  ULONG dpi = kDefaultDpi;
+  LONG paperWidth = 0, paperHeight = 0;
+  LONG left = 0, top = 0, printableWidth = 0, printableHeight = 0;
+};
+
+LONG ToPixels(LONG microns, ULONG dpi) {
+  return static_cast<LONG>(static_cast<long long>(microns) * dpi / kMicronsPerInch);
+}
+
+class Device final : public RenderDevice {
+ public:
+  static std::shared_ptr<qv::gdi::PrinterDevice> Make(LPCWSTR deviceName, const DEVMODEW* devmode) {
+    auto device = std::make_shared<Device>();
+    if (!device->Open(deviceName, devmode)) {
+      DWORD error = GetLastError();
+      device->Close();
+      SetLastError(error ? error : ERROR_INVALID_FUNCTION);
+      return nullptr;
+    }
+    return device;
+  }
+
+  ~Device() override { Close(); }
+
+  SURFOBJ* Surface() override { return pdev_ ? &pdev_->surface : nullptr; }
+  DEVOBJ* DevObj() override { return pdev_ ? &pdev_->devobj : nullptr; }
+
+  PFN Route(ULONG index, FLONG hook, const char* name) override {
+    PFN fn = plugin_ ? plugin_->Find(index) : nullptr;
+    if (fn && hook && !(pdev_ && (pdev_->hooks & hook))) fn = nullptr;
+    Log(std::string(name) + (fn ? " -> plug-in" : " -> core"));
+    return fn;
+  }
+
+  int StartDoc(const DOCINFOW& info) override {
+    if (docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    std::u16string docName = info.lpszDocName ? std::u16string(info.lpszDocName) : std::u16string();
+    DOC_INFO_1W doc{docName.data(), const_cast<LPWSTR>(info.lpszOutput), const_cast<LPWSTR>(u"RAW")};
+    DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (job == 0) return SP_ERROR;
+    Log("StartDocPrinterW RAW -> job " + std::to_string(job));
+    Log("DrvStartDoc job " + std::to_string(job));
+    if (!CallDdi<INDEX_DrvStartDoc>(*this, Surface(), docName.data(), job)) {
+      AbortPrinter(printer_);
+      return Error(ERROR_INVALID_FUNCTION);
+    }
+    docOpen_ = true;
+    jobId_ = job;
+    return static_cast<int>(job);
+  }
+
+  int StartPage() override {
+    if (!docOpen_ || pageOpen_) return Error(ERROR_INVALID_PARAMETER);
+    if (!StartPagePrinter(printer_)) return SP_ERROR;
+    pageOpen_ = true;
+    if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return Error(ERROR_INVALID_FUNCTION);
+    return 1;
+  }
+
+  int EndPage() override {
+    if (!pageOpen_) return Error(ERROR_INVALID_PARAMETER);
+    pageOpen_ = false;
+    BOOL sent = CallDdi<INDEX_DrvSendPage>(*this, Surface());
+    if (!EndPagePrinter(printer_)) return SP_ERROR;
+    return sent ? 1 : Error(ERROR_INVALID_FUNCTION);
+  }
+
+  int EndDoc() override {
+    if (!docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    if (pageOpen_ && EndPage() == SP_ERROR) {
+      AbortDoc();
+      return SP_ERROR;
+    }
+    BOOL ended = CallDdi<INDEX_DrvEndDoc>(*this, Surface(), FLONG{0});
+    docOpen_ = false;
+    if (!EndDocPrinter(printer_)) return SP_ERROR;
+    Log("EndDocPrinter job " + std::to_string(jobId_));
+    return ended ? 1 : Error(ERROR_INVALID_FUNCTION);
+  }
+
+  int AbortDoc() override {
+    if (!docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    pageOpen_ = false;
+    docOpen_ = false;
+    CallDdi<INDEX_DrvEndDoc>(*this, Surface(), ED_ABORTDOC);
+    if (!AbortPrinter(printer_)) return SP_ERROR;
+    Log("AbortPrinter job " + std::to_string(jobId_));
+    return 1;
+  }
+
+  int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
+    // Passed on as given: the sizes are the caller's claims, the buffers its own.
+    ULONG answer = CallDdi<INDEX_DrvEscape>(*this, Surface(), static_cast<ULONG>(code), static_cast<ULONG>(cjIn),
+                                            const_cast<PVOID>(static_cast<const void*>(in)),
+                                            static_cast<ULONG>(cjOut), static_cast<PVOID>(out));
+    return static_cast<int>(answer);
+  }
+
+  bool Reset(const DEVMODEW* devmode) override {
+    std::vector<BYTE> built;
+    if (!BuildDevmode(devmode, built)) return false;
+    auto fresh = EnablePdev(std::move(built));
+    if (!fresh) return false;
+    if (plugin_ && pdev_->oemEnabled && fresh->oemEnabled) {
+      Log("ResetPDEV");
+      if (FAILED(plugin_->Oem()->ResetPDEV(&pdev_->devobj, &fresh->devobj))) {
+        DisablePdev(std::move(fresh));
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return false;
+      }
+    }
+    DisablePdev(std::move(pdev_));
+    pdev_ = std::move(fresh);
+    EnableSurface();
+    return true;
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (docOpen_) AbortDoc();
+    if (pdev_) DisablePdev(std::move(pdev_));
+    if (printer_) ClosePrinter(printer_);
+    printer_ = nullptr;
+    plugin_.reset();
+  }
+
+  std::optional<int> DeviceCaps(int index) const override {
+    if (!pdev_) return std::nullopt;
+    const GDIINFO& g = pdev_->gdiInfo;
+    switch (index) {
+      case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
+      case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
+      default: return std::nullopt;
+    }
+  }
+
+ private:
+  static int Error(DWORD error) {
+    SetLastError(error);
+    return SP_ERROR;
+  }
+
+  bool Open(LPCWSTR deviceName, const DEVMODEW* devmode) {
+    printerName_ = deviceName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(deviceName, &printer_, &defaults)) {
+      printer_ = nullptr;
+      return false;
+    }
+    try {
+      core_ = CoreDriver::ForPrinter(printerName_);
+    } catch (const std::invalid_argument&) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return false;
+    }
+    if (core_->Kind() == CoreKind::Unidrv) {
+      PluginFiles files;
+      if (DWORD e = ReadPluginFiles(printer_, files)) {
+        SetLastError(e);
+        return false;
+      }
+      if (files.renderPlugin) {
+        plugin_ = PluginFor(printerName_, *files.renderPlugin, core_);
+        if (!plugin_) return false;
+      }
+    }
+    std::vector<BYTE> built;
+    if (!BuildDevmode(devmode, built)) return false;
+    pdev_ = EnablePdev(std::move(built));
+    if (!pdev_) return false;
+    EnableSurface();
+    return true;
+  }
+
+  // The printer's level-2 DEVMODE (null when it has none).
+  std::vector<BYTE> PrinterDefaultDevmode() {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    if (needed == 0) return {};
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterW(printer_, 2, buffer.data(), needed, &needed)) return {};
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    if (!info->pDevMode) return {};
+    std::size_t offset = reinterpret_cast<const BYTE*>(info->pDevMode) - buffer.data();
+    DevmodeView view(buffer.data() + offset, buffer.size() - offset);
+    if (!view.IsValid()) return {};
+    const BYTE* start = buffer.data() + offset;
+    return std::vector<BYTE>(start, start + view.TotalSize());
+  }
+
+  // The caller's DEVMODE as bytes: the public part always, the private part only when it has
+  // exactly the size this core's DEVMODE has.
+  bool CopyCallerDevmode(const DEVMODEW* devmode, std::size_t coreExtra, std::vector<BYTE>& out) {
+    WORD size = devmode->dmSize;
+    WORD extra = devmode->dmDriverExtra;
+    if (size < kDevmodeMinPublicSize || size > sizeof(DEVMODEW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+    std::size_t take = size + (extra == coreExtra ? extra : 0);
+    out.assign(bytes, bytes + take);
+    if (extra != coreExtra) StoreLE<WORD>(out.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+    return true;
+  }
+
+  bool BuildDevmode(const DEVMODEW* callerDevmode, std::vector<BYTE>& out) {
+    DWORD pluginSize = 0;
+    if (plugin_) {
+      OEMDMPARAM param{};
+      param.cbSize = sizeof param;
+      param.hPrinter = printer_;
+      param.hModule = plugin_->Module();
+      Log("DevMode SIZE");
+      if (FAILED(plugin_->Oem()->DevMode(OEMDM_SIZE, &param)) || param.cbBufSize > 0x8000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+      pluginSize = param.cbBufSize;
+    }
+    core_->SetPluginSize(static_cast<WORD>(pluginSize));
+    pluginSize_ = pluginSize;
+    std::vector<BYTE> defaults = core_->DefaultDevmode();
+    const std::size_t coreExtra = DevmodeView(defaults).DriverExtra();
+    const std::size_t pluginOffset = defaults.size() - pluginSize;
+    if (plugin_) {
+      OEMDMPARAM param{};
+      param.cbSize = sizeof param;
+      param.hPrinter = printer_;
+      param.hModule = plugin_->Module();
+      param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(defaults.data());
+      param.pOEMDMOut = defaults.data() + pluginOffset;
+      param.cbBufSize = pluginSize;
+      Log("DevMode DEFAULT");
+      if (FAILED(plugin_->Oem()->DevMode(OEMDM_DEFAULT, &param))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+    }
+
+    std::vector<BYTE> input;
+    if (callerDevmode) {
+      if (!CopyCallerDevmode(callerDevmode, coreExtra, input)) return false;
+    } else {
+      input = PrinterDefaultDevmode();
+      DevmodeView view(input);
+      if (!view.IsValid() || view.PublicSize() > sizeof(DEVMODEW)) input = defaults;
+      else if (view.DriverExtra() != coreExtra) {
+        input.resize(view.PublicSize());
+        StoreLE<WORD>(input.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+      }
+    }
+    DevmodeView in(input);
+    // Public fields from dmFields on come from the input; the sizes and the private parts are the core's.
+    out = defaults;
+    std::copy(input.begin() + offsetof(DEVMODEW, dmFields), input.begin() + in.PublicSize(),
+              out.begin() + offsetof(DEVMODEW, dmFields));
+    bool privateGiven = in.DriverExtra() == coreExtra && coreExtra > 0;
+    if (privateGiven) {
+      std::vector<BYTE> candidate = out;
+      std::copy(input.begin() + in.PublicSize(), input.begin() + in.PublicSize() + (coreExtra - pluginSize),
+                candidate.begin() + sizeof(DEVMODEW));
+      if (ReadOptionIndexes(core_->Description(), candidate)) out = std::move(candidate);
+    }
+    if (plugin_) {
+      OEMDMPARAM param{};
+      param.cbSize = sizeof param;
+      param.hPrinter = printer_;
+      param.hModule = plugin_->Module();
+      param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
+      param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
+      param.pOEMDMIn = privateGiven ? input.data() + in.PublicSize() + (coreExtra - pluginSize)
+                                    : defaults.data() + pluginOffset;
+      param.pOEMDMOut = out.data() + pluginOffset;
+      param.cbBufSize = pluginSize;
+      Log("DevMode MERGE");
+      // A refused merge keeps the default plug-in area.
+      if (FAILED(plugin_->Oem()->DevMode(OEMDM_MERGE, &param)))
+        std::copy(defaults.begin() + pluginOffset, defaults.end(), out.begin() + pluginOffset);
+    }
+    core_->SetCurrentDevmode(out);
+    return true;
+  }
+
+  Geometry GeometryOf(const std::vector<BYTE>& devmode) const {
+    Geometry g;
+    SIZE paper{210000, 297000};  // A4 when the description gives no size
+    RECT area{0, 0, paper.cx, paper.cy};
+    const CoreDescription& d = core_->Description();
+    int feature = d.FindFeature("PaperSize");
+    if (auto indexes = ReadOptionIndexes(d, devmode); indexes && feature >= 0 &&
+                                                     static_cast<std::size_t>(feature) < indexes->size()) {
+      const auto& options = d.features[feature].options;
+      BYTE option = (*indexes)[feature];
+      if (option < options.size() && options[option].paperSize) {
+        paper = *options[option].paperSize;
+        area = options[option].imageableArea.value_or(RECT{0, 0, paper.cx, paper.cy});
+      }
+    }
+    if (DevmodeView(devmode).Short(offsetof(DEVMODEW, dmOrientation)).value_or(DMORIENT_PORTRAIT) ==
+        DMORIENT_LANDSCAPE) {
+      std::swap(paper.cx, paper.cy);
+      area = RECT{area.top, area.left, area.bottom, area.right};
+    }
+    g.paperWidth = ToPixels(paper.cx, g.dpi);
+    g.paperHeight = ToPixels(paper.cy, g.dpi);
+    g.left = ToPixels(area.left, g.dpi);
+    g.top = ToPixels(area.top, g.dpi);
+    g.printableWidth = std::max<LONG>(0, ToPixels(area.right - area.left, g.dpi));
+    g.printableHeight = std::max<LONG>(0, ToPixels(area.bottom - area.top, g.dpi));
+    return g;
+  }
+
+  void Adjust(CorePdev& pdev, Geometry& g) {
+    if (!plugin_) return;
+    LONG printable[4] = {g.left, g.top, g.printableWidth, g.printableHeight};
+    LONG paper[4] = {g.paperWidth, g.paperHeight, 0, 0};
+    BOOL done = FALSE;
+    Log("GetPDEVAdjustment 8");
+    if (plugin_->Oem()->GetPDEVAdjustment(&pdev.devobj, PDEV_ADJUST_PRINTABLE_TYPE, printable, sizeof printable,
+                                          &done) == S_OK &&
+        done && printable[2] > 0 && printable[3] > 0) {
+      g.left = printable[0], g.top = printable[1], g.printableWidth = printable[2], g.printableHeight = printable[3];
+    }
+    done = FALSE;
+    Log("GetPDEVAdjustment 16");
+    if (plugin_->Oem()->GetPDEVAdjustment(&pdev.devobj, PDEV_ADJUST_PAPER_TYPE, paper, sizeof paper, &done) == S_OK &&
+        done && paper[0] > 0 && paper[1] > 0) {
+      g.paperWidth = paper[0], g.paperHeight = paper[1];
+    }
+  }
+
+  static void FillGdiInfo(GDIINFO& gi, const Geometry& g) {
+    gi = GDIINFO{};
+    gi.ulVersion = GDI_DRIVER_VERSION;
+    gi.ulTechnology = DT_RASPRINTER;
+    gi.ulHorzSize = static_cast<ULONG>(static_cast<long long>(g.printableWidth) * 254 / (g.dpi * 10));
+    gi.ulVertSize = static_cast<ULONG>(static_cast<long long>(g.printableHeight) * 254 / (g.dpi * 10));
+    gi.ulHorzRes = static_cast<ULONG>(g.printableWidth);
+    gi.ulVertRes = static_cast<ULONG>(g.printableHeight);
+    gi.cBitsPixel = 24;
+    gi.cPlanes = 1;
+    gi.ulNumColors = 0xFFFFFF;
+    gi.ulLogPixelsX = gi.ulLogPixelsY = g.dpi;
+    gi.ulAspectX = gi.ulAspectY = g.dpi;
+    gi.ulAspectXY = g.dpi * 1414 / 1000;
+    gi.xStyleStep = gi.yStyleStep = 1;
+    gi.denStyleStep = static_cast<LONG>(g.dpi / 25);
+    gi.ptlPhysOffset = POINTL{g.left, g.top};
+    gi.szlPhysSize = SIZEL{g.paperWidth, g.paperHeight};
+    gi.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
+  }
+
+  static void FillDevInfo(DEVINFO& di) {
+    di = DEVINFO{};
+    di.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
+                        GCAPS_HALFTONE | GCAPS_OPAQUERECT;
+    di.iDitherFormat = BMF_24BPP;
+  }
+
+  // Null with the last error set when the plug-in refuses.
+  std::unique_ptr<CorePdev> EnablePdev(std::vector<BYTE> devmode) {
+    auto pdev = std::make_unique<CorePdev>();
+    pdev->owner = this;
+    pdev->devmode = std::move(devmode);
+    DEVOBJ& d = pdev->devobj;
+    d.dwSize = sizeof(DEVOBJ);
+    d.hEngine = NextEngineHandle();
+    d.hPrinter = printer_;
+    d.hOEM = plugin_ ? plugin_->Module() : nullptr;
+    d.pPublicDM = reinterpret_cast<DEVMODEW*>(pdev->devmode.data());
+    d.pOEMDM = plugin_ ? pdev->devmode.data() + pdev->devmode.size() - pluginSize_ : nullptr;
+    {
+      std::lock_guard lock(g_pdevMutex);
+      g_livePdevs.insert(&pdev->devobj);
+    }
+    Geometry g = GeometryOf(pdev->devmode);
+    Adjust(*pdev, g);
+    FillGdiInfo(pdev->gdiInfo, g);
+    FillDevInfo(pdev->devInfo);
+    if (plugin_) {
+      HSURF patterns[8] = {};
+      DRVENABLEDATA coreTable{};
+      coreTable.iDriverVersion = DDI_DRIVER_VERSION_NT4;
+      PDEVOEM oemPdev = nullptr;
+      Log("EnablePDEV");
+      SetLastError(ERROR_SUCCESS);
+      HRESULT hr = plugin_->Oem()->EnablePDEV(&d, printerName_.data(), 8, patterns, sizeof(GDIINFO), &pdev->gdiInfo,
+                                              sizeof(DEVINFO), &pdev->devInfo, &coreTable, &oemPdev);
+      if (FAILED(hr) || !oemPdev) {
+        DWORD error = GetLastError();
+        Forget(*pdev);
+        SetLastError(error ? error : ERROR_INVALID_FUNCTION);
+        return nullptr;
+      }
+      d.pdevOEM = oemPdev;
+      pdev->oemEnabled = true;
+    } else {
+      Log("DrvEnablePDEV core");
+    }
+    if (pdev->devInfo.hpalDefault == 0) {
+      pdev->corePalette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+      pdev->devInfo.hpalDefault = pdev->corePalette;
+    }
+    return pdev;
+  }
+
+  void EnableSurface() {
+    CorePdev& p = *pdev_;
+    p.hooks = 0;
+    if (plugin_) {
+      DWORD mask = 0, needed = 0;
+      Log("DriverDMS");
+      if (plugin_->Oem()->DriverDMS(&p.devobj, &mask, sizeof mask, &needed) == S_OK) p.hooks = mask;
+    }
+    p.surface = SURFOBJ{};
+    p.surface.hsurf = NextEngineHandle();
+    p.surface.dhpdev = &p;
+    p.surface.hdev = p.devobj.hEngine;
+    p.surface.sizlBitmap = p.gdiInfo.szlPhysSize;
+    p.surface.iBitmapFormat = BMF_24BPP;
+    Log("DrvEnableSurface hooks " + Hex(p.hooks));
+  }
+
+  static void Forget(CorePdev& pdev) {
+    std::lock_guard lock(g_pdevMutex);
+    g_livePdevs.erase(&pdev.devobj);
+  }
+
+  void DisablePdev(std::unique_ptr<CorePdev> pdev) {
+    if (!pdev) return;
+    Log("DrvDisableSurface");
+    if (pdev->oemEnabled) {
+      Log("DisablePDEV");
+      plugin_->Oem()->DisablePDEV(&pdev->devobj);
+    } else {
+      Log("DrvDisablePDEV core");
+    }
+    if (pdev->corePalette) EngDeletePalette(pdev->corePalette);
+    Forget(*pdev);
+  }
+
+  std::u16string printerName_;
+  HANDLE printer_ = nullptr;
+  std::shared_ptr<CoreDriver> core_;
+  std::shared_ptr<RenderPlugin> plugin_;
+  std::unique_ptr<CorePdev> pdev_;
+  std::size_t pluginSize_ = 0;
+  DWORD jobId_ = 0;
+  bool docOpen_ = false;
+  bool pageOpen_ = false;
+  bool closed_ = false;
+};
+
+[[maybe_unused]] const bool g_registered = [] {
+  qv::gdi::SetPrinterDeviceMaker(&Device::Make);
+  return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<RenderDevice> RenderDeviceOf(HDC hdc) {
+  return std::dynamic_pointer_cast<RenderDevice>(qv::gdi::PrinterDeviceOf(hdc));
+}
+
+std::vector<std::string> RenderCalls() {
+  std::lock_guard lock(g_logMutex);
+  return g_log;
+}
+
+void ClearRenderCalls() {
+  std::lock_guard lock(g_logMutex);
+  g_log.clear();
+}
+
+}  // namespace qv::coredriver
