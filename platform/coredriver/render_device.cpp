@@ -146,6 +146,7 @@ class RenderPlugin {
     }
     Log("DllGetClassObject CLSID_OEMRENDER");
     IClassFactory* factory = nullptr;
+    plugin->objectMade_ = true;
     if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
       return Fail();
     Log("IClassFactory::CreateInstance IPrintOemUni3");
@@ -185,6 +186,12 @@ class RenderPlugin {
       oem_->Release();
     }
     if (!module_) return;
+    if (!objectMade_) {
+      // Nothing of the library is in use: a load that failed before the object gives it back.
+      Log("FreeLibrary " + name_);
+      FreeLibrary(module_);
+      return;
+    }
     auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
     HRESULT answer = canUnload ? canUnload() : S_FALSE;
     Log(std::string("DllCanUnloadNow ") + (answer == S_OK ? "S_OK" : "S_FALSE"));
@@ -212,6 +219,7 @@ class RenderPlugin {
   HMODULE module_ = nullptr;
   IPrintOemUni3* oem_ = nullptr;
   bool driverEnabled_ = false;
+  bool objectMade_ = false;  // DllGetClassObject was called: unload only when the library agrees
   std::vector<DRVFN> table_;
 };
 
