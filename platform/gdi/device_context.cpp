@@ -114,11 +114,8 @@ HDC CreateICW(LPCWSTR pszDriver, LPCWSTR, LPCWSTR, const DEVMODEW*) {
 
 BOOL DeleteDC(HDC hdc) {
   auto dc = qv::gdi::DcOf(hdc);
-  if (dc && dc->kind == qv::gdi::DcKind::kPrinter) {
-    if (qv::gdi::DeletePrinterDc(hdc)) return TRUE;
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  // A printer DC's device ends its job and lets go of the driver first.
+  if (dc && dc->kind == qv::gdi::DcKind::kPrinter && qv::gdi::DeletePrinterDc(hdc)) return TRUE;
   // Window and screen DCs belong to ReleaseDC.
   if (!dc || dc->kind == qv::gdi::DcKind::kScreen || dc->kind == qv::gdi::DcKind::kWindow ||
       !qv::gdi::UnregisterDc(hdc)) {

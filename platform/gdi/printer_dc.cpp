@@ -26,7 +26,7 @@ void SetPrinterDeviceMaker(PrinterDeviceMaker maker) { g_maker.store(maker); }
 std::shared_ptr<PrinterDevice> PrinterDeviceOf(HDC hdc) {
   auto dc = DcOf(hdc);
   if (!dc || dc->kind != DcKind::kPrinter) return nullptr;
-  return std::static_pointer_cast<PrinterDevice>(dc->extension);
+  return std::dynamic_pointer_cast<PrinterDevice>(dc->extension);
 }
 
 HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode) {
