@@ -10,6 +10,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/spooler/jobs.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/user/dialog_script.h"
@@ -92,6 +93,8 @@ const std::vector<KnobSpec>& Knobs() {
       {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kFaultPrinterDataWrite, "0", "0 or 1 (1: printer-data writes fail)",
        [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {kFaultWritePrinter, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
+       [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok, one script per modal loop, separated by |",

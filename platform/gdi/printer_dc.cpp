@@ -1,6 +1,9 @@
 #include "platform/gdi/printer_dc.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/base/win_errors.h"
 
@@ -57,11 +60,15 @@ bool DeletePrinterDc(HDC hdc) {
 
 int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   return qv::gdi::WithDevice(hdc, [&](qv::gdi::PrinterDevice& d) {
-    if (!lpdi || lpdi->cbSize < static_cast<int>(sizeof(int) + sizeof(LPCWSTR))) {
+    // Fields beyond the caller's cbSize are not read: they count as null.
+    if (!lpdi || lpdi->cbSize < static_cast<int>(offsetof(DOCINFOW, lpszOutput))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
-    return d.StartDoc(*lpdi);
+    DOCINFOW info{};
+    std::memcpy(&info, lpdi, std::min(sizeof(DOCINFOW), static_cast<std::size_t>(lpdi->cbSize)));
+    info.cbSize = sizeof(DOCINFOW);
+    return d.StartDoc(info);
   });
 }
 

@@ -6,7 +6,9 @@
 // - CreateDCW with a driver other than "DISPLAY" names a printer by pwszDevice. A null DEVMODE
 //   takes the printer's default. Null with a last error when the printer or its driver cannot be
 //   set up; the device's error is kept.
-// - StartDocW answers the spooler's job id (> 0), or SP_ERROR (-1) with a last error.
+// - StartDocW answers the spooler's job id (> 0), or SP_ERROR (-1) with a last error. Only the
+//   first cbSize bytes of DOCINFOW are read (a cbSize that does not reach lpszOutput is refused);
+//   the job's data type is always "RAW".
 // - StartPage, EndPage, EndDoc and AbortDoc answer > 0 on success, SP_ERROR otherwise.
 // - ExtEscape hands the code, sizes and buffers to the device unchanged and answers its result.
 // - ResetDCW keeps the handle and gives the DC a new device set-up; null when refused.

@@ -19,6 +19,29 @@
 #include "platform/spooler/printers.h"
 
 namespace qv::spooler {
+
+std::optional<WriteFault> ParseWriteFault(std::string_view text) {
+  auto number = [](std::string_view digits) -> std::optional<DWORD> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    DWORD value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<DWORD>(c - '0');
+    }
+    return value;
+  };
+  std::size_t colon = text.find(':');
+  WriteFault fault;
+  auto nth = number(text.substr(0, colon));
+  if (!nth || *nth == 0) return std::nullopt;
+  fault.nth = *nth;
+  if (colon != std::string_view::npos) {
+    fault.takes = number(text.substr(colon + 1));
+    if (!fault.takes) return std::nullopt;
+  }
+  return fault;
+}
+
 namespace {
 
 constexpr std::size_t kMaxJobText = 1024;  // longest document name, data type or output file taken
@@ -43,37 +66,10 @@ struct OpenJob {
   DWORD writes = 0;  // WritePrinter calls so far
 };
 
-// The knob "fault.writeprinter": which write of a job misbehaves and how many bytes it takes
-// (nullopt: it fails). Unset or malformed: no fault.
-struct WriteFault {
-  DWORD nth = 0;
-  std::optional<DWORD> takes;
-};
-
 std::optional<WriteFault> ReadWriteFault() {
   if (!Machine::IsOpen()) return std::nullopt;
   std::optional<std::string> text = Machine::Current().Knob(knob::kFaultWritePrinter);
-  if (!text || text->empty()) return std::nullopt;
-  auto number = [](std::string_view digits) -> std::optional<DWORD> {
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
-    DWORD value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<DWORD>(c - '0');
-    }
-    return value;
-  };
-  std::string_view all(*text);
-  std::size_t colon = all.find(':');
-  WriteFault fault;
-  auto nth = number(all.substr(0, colon));
-  if (!nth || *nth == 0) return std::nullopt;
-  fault.nth = *nth;
-  if (colon != std::string_view::npos) {
-    fault.takes = number(all.substr(colon + 1));
-    if (!fault.takes) return std::nullopt;
-  }
-  return fault;
+  return text ? ParseWriteFault(*text) : std::nullopt;
 }
 
 std::mutex g_openMutex;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -119,6 +120,14 @@ struct JobRecord {
   std::uint64_t size = 0;
   SYSTEMTIME submitted{};  // UTC
 };
+
+// The knob "fault.writeprinter": the n-th WritePrinter of every job fails ("N") or takes only the
+// first K bytes ("N:K"). nullopt for a text that is neither (the knob then has no effect).
+struct WriteFault {
+  DWORD nth = 0;
+  std::optional<DWORD> takes;  // nullopt: the write fails
+};
+std::optional<WriteFault> ParseWriteFault(std::string_view text);
 
 // The jobs of the current machine, by id.
 std::vector<JobRecord> ListJobs();

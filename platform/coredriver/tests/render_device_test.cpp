@@ -305,3 +305,36 @@ TEST_F(RenderDeviceTest, WithoutAPluginTheCoreAnswersAndTheJobIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsReadWithinItsSize) {
+  fs::path folder = Root() / "ps-source";
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
+    fs::copy_file(entry.path(), folder / entry.path().filename());
+  fs::copy_file(SamplesBuildDir() / "testlibs" / "fake_render.so", folder / "fakerender.dll");
+  std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\nOEMDriverFile1=fakerender.dll\n";
+  ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, qv::spooler::CoreKind::PostScript}), ERROR_SUCCESS);
+  HDC dc = Open();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(RenderCalls().front(), "DrvEnablePDEV core");
+  EXPECT_EQ(GetModuleHandleW(kPluginPath), nullptr);
+
+  // A DOCINFOW whose cbSize ends after the document name: the rest is not read.
+  DOCINFOW doc{static_cast<int>(offsetof(DOCINFOW, lpszOutput)), u"Short", u"C:\\not-read.prn", nullptr, 0};
+  int job = StartDocW(dc, &doc);
+  ASSERT_GT(job, 0);
+  auto record = qv::spooler::FindJob(static_cast<DWORD>(job));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->document, u"Short");
+  EXPECT_EQ(record->outputFile, u"");
+  EXPECT_GT(EndDoc(dc), 0);
+  doc.cbSize = 4;
+  EXPECT_EQ(StartDocW(dc, &doc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(StartDocW(dc, nullptr), SP_ERROR);
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace
