@@ -27,12 +27,14 @@ constexpr std::size_t kMaxDrvFn = 256;
 
 // ---- call log -------------------------------------------------------------------------------
 
+// A long-running process keeps only the first lines; tests and qvhost clear the log before a job.
+constexpr std::size_t kMaxLogLines = 100000;
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
 
 void Log(std::string line) {
   std::lock_guard lock(g_logMutex);
-  g_log.push_back(std::move(line));
+  if (g_log.size() < kMaxLogLines) g_log.push_back(std::move(line));
 }
 
 std::string Hex(DWORD value) {
@@ -504,8 +506,12 @@ class Device final : public RenderDevice {
     DevmodeView in(input);
     // Public fields from dmFields on come from the input; the sizes and the private parts are the core's.
     out = defaults;
+    DWORD defaultFields = DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
     std::copy(input.begin() + offsetof(DEVMODEW, dmFields), input.begin() + in.PublicSize(),
               out.begin() + offsetof(DEVMODEW, dmFields));
+    // Fields a shorter input lacks keep their defaults, and stay marked.
+    MutableDevmodeView(out).SetDword(offsetof(DEVMODEW, dmFields),
+                                     defaultFields | in.Dword(offsetof(DEVMODEW, dmFields)).value_or(0));
     bool privateGiven = in.DriverExtra() == coreExtra && coreExtra > 0;
     if (privateGiven) {
       std::vector<BYTE> candidate = out;

@@ -338,3 +338,31 @@ TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsRea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderDeviceTest, ANullDevmodeTakesThePrintersDefault) {
+  InstallFake();
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, &access));
+  DEVMODEW stored{};
+  stored.dmSize = sizeof(DEVMODEW);
+  stored.dmFields = DM_ORIENTATION | DM_COPIES;
+  stored.dmOrientation = DMORIENT_LANDSCAPE;
+  stored.dmCopies = 3;
+  PRINTER_INFO_8W info{&stored};
+  ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0));
+  ClosePrinter(printer);
+
+  HDC dc = Open();
+  ASSERT_NE(dc, nullptr);
+  const DEVMODEW* dm = RenderDeviceOf(dc)->DevObj()->pPublicDM;
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(dm->dmCopies, 3);
+  EXPECT_EQ(std::u16string(dm->dmDeviceName), kPrinter);  // the core's own name, not the stored one
+  EXPECT_GT(dm->dmDriverExtra, 16);                       // core part and the plug-in's 16 bytes
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace
