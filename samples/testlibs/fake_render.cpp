@@ -5,7 +5,8 @@
 //   WritePrinter on the DEVOBJ's printer handle; both answer the bytes taken;
 // - 0x7003 answers 42 and writes "OK" when the output holds 2 bytes;
 // - QUERYESCSUPPORT answers 1 for those three codes.
-// The environment variable QV_FAKE_RENDER_FAIL_ENABLEPDEV makes EnablePDEV fail.
+// The environment variable QV_FAKE_RENDER_FAIL_ENABLEPDEV makes EnablePDEV fail; QV_FAKE_RENDER_STAY
+// makes DllCanUnloadNow answer S_FALSE.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -282,7 +283,10 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return hr;
 }
 
-HRESULT DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+HRESULT DllCanUnloadNow() {
+  if (std::getenv("QV_FAKE_RENDER_STAY")) return S_FALSE;
+  return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
 
 // The recorded calls, one a line; answers the length the text needs.
 std::size_t FakeRenderCalls(char* buffer, std::size_t size) {

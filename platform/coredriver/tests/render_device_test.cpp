@@ -304,9 +304,6 @@ TEST_F(RenderDeviceTest, WithoutAPluginTheCoreAnswersAndTheJobIsEmpty) {
   EXPECT_EQ(qv::gdi::LivePaletteCount(), 0u);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsReadWithinItsSize) {
   fs::path folder = Root() / "ps-source";
@@ -337,9 +334,6 @@ TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsRea
   EXPECT_TRUE(DeleteDC(dc));
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(RenderDeviceTest, ANullDevmodeTakesThePrintersDefault) {
   InstallFake();
@@ -363,6 +357,22 @@ TEST_F(RenderDeviceTest, ANullDevmodeTakesThePrintersDefault) {
   EXPECT_EQ(std::u16string(dm->dmDeviceName), kPrinter);  // the core's own name, not the stored one
   EXPECT_GT(dm->dmDriverExtra, 16);                       // core part and the plug-in's 16 bytes
   EXPECT_TRUE(DeleteDC(dc));
+}
+
+
+TEST_F(RenderDeviceTest, APluginThatCannotUnloadKeepsItsLibrary) {
+  InstallFake();
+  setenv("QV_FAKE_RENDER_STAY", "1", 1);
+  HDC dc = Open();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(DeleteDC(dc));
+  unsetenv("QV_FAKE_RENDER_STAY");
+  auto log = RenderCalls();
+  EXPECT_EQ(log.back(), "DllCanUnloadNow S_FALSE");
+  FreeLibrary(module_);
+  module_ = nullptr;
+  // Only our own reference went: the host's stays, as the library asked.
+  EXPECT_NE(GetModuleHandleW(kPluginPath), nullptr);
 }
 
 }  // namespace

@@ -268,9 +268,6 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
   EXPECT_EQ(qv::spooler::FindJob(ids[0])->priority, DEF_PRIORITY);
 }
 
-}  // namespace
-
-namespace {
 
 TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {
   struct Case {
