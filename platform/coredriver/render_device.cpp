@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,7 +13,6 @@
 #include "platform/coredriver/plugin_ini.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
-#include "platform/registry/registry.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 

@@ -28,6 +28,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/coredriver/oem_uni.h"
