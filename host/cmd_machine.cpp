@@ -93,7 +93,7 @@ const std::vector<KnobSpec>& Knobs() {
       {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kFaultPrinterDataWrite, "0", "0 or 1 (1: printer-data writes fail)",
        [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
-      {kFaultWritePrinter, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
+      {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
        [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},

@@ -21,9 +21,6 @@ inline constexpr const char* kUserLocale = "locale";        // LCID, default "10
 inline constexpr const char* kLocalePrefix = "locale.";
 // "1" makes every printer-data write (SetPrinterDataExW, DeletePrinterDataExW) fail with ERROR_WRITE_FAULT.
 inline constexpr const char* kFaultPrinterDataWrite = "fault.printerdata.write";
-// The n-th WritePrinter of every job misbehaves: "N" fails it (nothing written, ERROR_WRITE_FAULT);
-// "N:K" lets it take only the first K bytes (it succeeds and reports K). Unset: every write is whole.
-inline constexpr const char* kFaultWritePrinter = "fault.writeprinter";
 // The process's command line (GetCommandLineW), default "C:\\Windows\\System32\\spoolsv.exe".
 inline constexpr const char* kProcessCommandLine = "process.commandline";
 

@@ -10,7 +10,6 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
-#include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
@@ -68,7 +67,7 @@ struct OpenJob {
 
 std::optional<WriteFault> ReadWriteFault() {
   if (!Machine::IsOpen()) return std::nullopt;
-  std::optional<std::string> text = Machine::Current().Knob(knob::kFaultWritePrinter);
+  std::optional<std::string> text = Machine::Current().Knob(kFaultWritePrinterKnob);
   return text ? ParseWriteFault(*text) : std::nullopt;
 }
 

@@ -121,6 +121,8 @@ struct JobRecord {
   SYSTEMTIME submitted{};  // UTC
 };
 
+inline constexpr const char* kFaultWritePrinterKnob = "fault.writeprinter";
+
 // The knob "fault.writeprinter": the n-th WritePrinter of every job fails ("N") or takes only the
 // first K bytes ("N:K"). nullopt for a text that is neither (the knob then has no effect).
 struct WriteFault {

@@ -10,7 +10,6 @@
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
-#include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
@@ -156,7 +155,7 @@ TEST_F(RenderDeviceTest, SpoolBytesFollowCallOrderAndEscapesPassThroughUnchanged
 
 TEST_F(RenderDeviceTest, TheWriteFaultKnobShortensTheThirdWrite) {
   InstallFake();
-  machine().SetKnob(qv::knob::kFaultWritePrinter, "3:1");
+  machine().SetKnob(qv::spooler::kFaultWritePrinterKnob, "3:1");
   HDC dc = Open();
   ASSERT_NE(dc, nullptr);
   int job = Start(dc);
@@ -167,7 +166,7 @@ TEST_F(RenderDeviceTest, TheWriteFaultKnobShortensTheThirdWrite) {
   EXPECT_GT(EndDoc(dc), 0);
   EXPECT_EQ(Spooled(static_cast<DWORD>(job)), "XYXYXXY");
   // "N" alone fails that write outright.
-  machine().SetKnob(qv::knob::kFaultWritePrinter, "1");
+  machine().SetKnob(qv::spooler::kFaultWritePrinterKnob, "1");
   job = Start(dc);
   EXPECT_EQ(ExtEscape(dc, 0x7002, 2, "XY", 0, nullptr), 0);
   EXPECT_EQ(ExtEscape(dc, 0x7002, 2, "XY", 0, nullptr), 2);
