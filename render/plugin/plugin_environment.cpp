@@ -107,6 +107,12 @@ DWORD GetLogonUserName(LPWSTR buffer, LPDWORD size) {
   }
   if (!found) found = ReadDefaultUserName(chars, name);
   if (!found || IsBlankOnly(name)) name = kUnknownUser;
+  // A name cut short would be another user's: one that does not fit fails with an empty buffer.
+  if (name.size() >= chars) {
+    buffer[0] = u'\0';
+    *size = 0;
+    return 0;
+  }
   const DWORD length = CopyCut(buffer, chars, name);
   *size = length;
   return length;
@@ -210,7 +216,9 @@ LPWSTR GetProcessExeNameAlloc() {
 BOOL IsSplwow64Process() { return Qvpf::IsSplwow64Host(); }
 
 BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars) {
-  if (!buffer || chars < kMaxPath) return FALSE;
+  if (!buffer || chars == 0) return FALSE;
+  buffer[0] = u'\0';
+  if (chars < kMaxPath) return FALSE;
   char16_t windows[kMaxPath] = {};
   const UINT length = GetWindowsDirectoryW(windows, kMaxPath);
   if (length == 0 || length >= kMaxPath) return FALSE;

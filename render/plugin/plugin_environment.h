@@ -20,7 +20,8 @@ BOOL GetPluginFolder(LPWSTR buffer, DWORD sizeInBytes);
 // The logged-on user's name. GetUserNameW first; "System" (any case) or a failure falls back to
 // HKLM "...\Winlogon" "DefaultUserName" when it fits the buffer; an empty name or one of blanks
 // only (U+0020, U+3000) becomes "UnknownUser". `size` holds the buffer's characters in and the
-// name's length out. Answers that length; 0 only for a missing buffer or size.
+// name's length out. Answers that length; 0 (and an empty buffer) for a missing buffer or size or
+// when the name does not fit.
 DWORD GetLogonUserName(LPWSTR buffer, LPDWORD size);
 
 // a >= b, unsigned.
@@ -49,7 +50,8 @@ LPWSTR GetProcessExeNameAlloc();
 BOOL IsSplwow64Process();
 
 // "<drive of the Windows folder>\DEBUG_LOG\WIN2000" into a buffer of `chars` characters (at least
-// 260), making each folder that is missing. 0 when a folder cannot be made or the text does not fit.
+// 260), making each folder that is missing. 0 and an empty buffer when a folder cannot be made or
+// the text does not fit.
 BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars);
 
 // Characters (or bytes) before the terminator, at most `limit`; 0 for null.

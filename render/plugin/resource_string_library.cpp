@@ -88,14 +88,18 @@ void StoreLibraryName(HANDLE printer, const std::u16string& name) {
 
 BOOL FindResourceStringDll(HANDLE printer, LPWSTR buffer, DWORD chars) {
   if (!printer || !buffer || chars == 0) return FALSE;
+  buffer[0] = u'\0';
+  // A library name cut short would name another file: a name that does not fit is refused.
+  const std::size_t room = std::min(chars, kMaxPath);
   std::u16string name = StoredLibraryName(printer);
   if (!name.empty()) {
-    CopyCut(buffer, std::min(chars, kMaxPath), name);
+    if (name.size() >= room) return FALSE;
+    CopyCut(buffer, chars, name);
     return TRUE;
   }
   name = DescriptionLibraryName(printer);
-  if (name.empty()) return FALSE;
-  CopyCut(buffer, std::min(chars, kMaxPath), name);
+  if (name.empty() || name.size() >= room) return FALSE;
+  CopyCut(buffer, chars, name);
   StoreLibraryName(printer, name);
   return TRUE;
 }

@@ -6,7 +6,8 @@
 
 #include "platform/base/win_types.h"
 
-// The library's file name into `buffer` (`chars` characters, the name cut to fit): the printer
+// The library's file name into `buffer` (`chars` characters; a name of 260 characters or more, or
+// one that does not fit, fails with an empty buffer rather than being cut): the printer
 // data "ResourseStringdll" when it is not empty; else the text after the last ',' of the
 // description's default "String" entry, which is then written back as "ResourseStringdll" through
 // the printer opened again by its level-4 name with full access (a refused write changes nothing

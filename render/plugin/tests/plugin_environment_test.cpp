@@ -36,6 +36,7 @@ class PluginEnvironmentTest : public qv::test::RenderPluginTest {
     EXPECT_EQ(answer, size);
     EXPECT_LT(size, chars);
     EXPECT_EQ(buffer[chars], u'#') << "wrote past the buffer";
+    if (answer == 0) return u"<failed:" + std::u16string(buffer.data()) + u">";
     return std::u16string(buffer.data());
   }
 };
@@ -116,11 +117,15 @@ TEST_F(PluginEnvironmentTest, LogonUserNameFallsBackForSystemAndBlankNames) {
   }
 }
 
-TEST_F(PluginEnvironmentTest, LogonUserNameIgnoresAWinlogonNameThatDoesNotFit) {
+TEST_F(PluginEnvironmentTest, LogonUserNameIsNeverCut) {
   machine().SetKnob(qv::knob::kUser, "SYSTEM");
   SetWinlogonUser(u"AVeryLongUserName");
-  EXPECT_EQ(LogonUser(8), u"Unknown");  // the replacement, cut to the buffer
+  EXPECT_EQ(LogonUser(12), u"UnknownUser");
+  EXPECT_EQ(LogonUser(11), u"<failed:>");  // not even the replacement fits: no name rather than a cut one
   EXPECT_EQ(LogonUser(64), u"AVeryLongUserName");
+  machine().SetKnob(qv::knob::kUser, "Alexandra");
+  EXPECT_EQ(LogonUser(10), u"Alexandra");
+  EXPECT_EQ(LogonUser(9), u"<failed:>");
   DWORD size = 0;
   char16_t buffer[4];
   EXPECT_EQ(GetLogonUserName(buffer, &size), 0u);
@@ -151,8 +156,9 @@ TEST_F(PluginEnvironmentTest, ProcessExeNameAndSplwow64) {
 }
 
 TEST_F(PluginEnvironmentTest, DebugLogFolderIsMadeOnTheWindowsDrive) {
-  char16_t buffer[260] = {};
+  char16_t buffer[260] = {u'#'};
   EXPECT_FALSE(GetDebugLogFolder(buffer, 259));
+  EXPECT_EQ(buffer[0], u'\0');
   ASSERT_TRUE(GetDebugLogFolder(buffer, 260));
   EXPECT_EQ(std::u16string(buffer), u"C:\\DEBUG_LOG\\WIN2000");
   EXPECT_NE(GetFileAttributesW(u"C:\\DEBUG_LOG\\WIN2000") & FILE_ATTRIBUTE_DIRECTORY, 0u);

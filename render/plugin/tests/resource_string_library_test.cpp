@@ -111,10 +111,19 @@ TEST_F(ResourceStringLibraryTest, RefusedWriteBackStillNamesTheLibrary) {
   EXPECT_EQ(StoredName(), u"<none>");
 }
 
-TEST_F(ResourceStringLibraryTest, LongNamesAreCutToTheBuffer) {
+TEST_F(ResourceStringLibraryTest, NamesThatDoNotFitAreRefusedNotCut) {
+  EXPECT_EQ(Found(10), u"<none>");  // "qvrstr.dll" needs 11 characters
+  EXPECT_EQ(StoredName(), u"<none>");
+  EXPECT_EQ(Found(11), u"qvrstr.dll");
+  char16_t buffer[4] = {u'#', u'#', u'#', u'#'};
+  EXPECT_FALSE(FindResourceStringDll(printer_, buffer, 3));
+  EXPECT_EQ(buffer[0], u'\0');
+  EXPECT_EQ(buffer[3], u'#');
+
   SetStoredName(std::u16string(300, u'a'));
+  EXPECT_EQ(Found(), u"<none>");
+  SetStoredName(std::u16string(259, u'a'));
   EXPECT_EQ(Found(), std::u16string(259, u'a'));
-  EXPECT_EQ(Found(8), u"aaaaaaa");
   InstallPluginModule();
   EXPECT_NE(LoadResourceStringLibrary(printer_), 0);  // the path would not fit
   EXPECT_EQ(GetResourceStringLibrary(), nullptr);
