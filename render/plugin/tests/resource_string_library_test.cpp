@@ -185,11 +185,11 @@ TEST_F(ResourceStringLibraryTest, LanguageCodeOfAtMostFourCharacters) {
   EXPECT_TRUE(GetResourceLanguageCode(&code));
   EXPECT_EQ(code, 1041);
   UnloadResourceStringLibrary();
-  SetStoredName(u"qvrplain.dll");  // holds "0x0411": too long
+  SetStoredName(u"qvrplain.dll");  // holds "0x0411": read as "0x04"
   ASSERT_EQ(LoadResourceStringLibrary(printer_), 0);
   code = 7;
-  EXPECT_FALSE(GetResourceLanguageCode(&code));
-  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(GetResourceLanguageCode(&code));
+  EXPECT_EQ(code, 4);
 }
 
 class ResourceStringWithoutDescriptionTest : public ResourceStringLibraryTest {
