@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/text_format.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/devmode_handler.h"
 #include "host/command_registry.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
@@ -118,13 +118,13 @@ void Dump(const std::string& file, const std::string& core) {
   }
 
   std::vector<DWORD> hosts;
-  if (core != "ps") hosts.push_back(kDevmodeHostUnidrv);
-  if (core != "unidrv") hosts.push_back(kDevmodeHostPscript);
+  if (core != "ps") hosts.push_back(Qvpf::kCoreDriverKindUnidrv);
+  if (core != "unidrv") hosts.push_back(Qvpf::kCoreDriverKindPScript);
   for (DWORD host : hosts) {
     const std::span<const BYTE> part = GetPrivateDevmodeBlock(std::span<const BYTE>(bytes), host);
     if (part.empty()) continue;
     const PrivatePartHeader header = *ReadPrivatePartHeader(part);
-    std::cout << "private.core=" << (host == kDevmodeHostUnidrv ? "unidrv" : "ps") << "\n"
+    std::cout << "private.core=" << (host == Qvpf::kCoreDriverKindUnidrv ? "unidrv" : "ps") << "\n"
               << "private.offset=" << (part.data() - view.DriverExtraBytes().data()) << "\n"
               << "private.size=" << header.size << "\n"
               << "private.signature=" << SignatureText(header.signature) << "\n"

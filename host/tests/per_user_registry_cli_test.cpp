@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/printer_identity.h"
-#include "framework/description/text_format.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "host/tests/qvhost_runner.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/drivers.h"

@@ -1,7 +1,7 @@
-#include "framework/description/dd_attribute.h"
+#include "framework/description/dxd/dd_attribute.h"
 
-#include "framework/description/number_parse.h"
-#include "framework/description/text_convert.h"
+#include "framework/description/support/number_parse.h"
+#include "framework/description/support/text_convert.h"
 
 CDDAttribute::~CDDAttribute() = default;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/resource_handler.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/win_types.h"
 
 class CDDAttribute {

@@ -1,4 +1,4 @@
-#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd/device_description_plug_in.h"
 
 #include <cstring>
 #include <string>

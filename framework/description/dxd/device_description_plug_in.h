@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/description/dxd_image.h"
+#include "framework/description/dxd/dxd_image.h"
 #include "platform/base/win_types.h"
 #include "platform/kernel/sync.h"
 

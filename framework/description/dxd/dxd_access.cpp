@@ -1,4 +1,4 @@
-#include "framework/description/dxd_access.h"
+#include "framework/description/dxd/dxd_access.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd/device_description_plug_in.h"
 
 class CDXDAccess {
  public:

@@ -1,9 +1,9 @@
-#include "framework/description/dxd_file_info.h"
+#include "framework/description/dxd/dxd_file_info.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "framework/description/text_format.h"
+#include "framework/description/support/text_format.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/spooler/drivers.h"
 

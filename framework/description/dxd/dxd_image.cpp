@@ -1,12 +1,12 @@
-#include "framework/description/dxd_image.h"
+#include "framework/description/dxd/dxd_image.h"
 
 #include <cstring>
 #include <deque>
 #include <map>
 #include <stdexcept>
 
-#include "framework/description/dxd_tree.h"
-#include "framework/description/qv_file.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/support/qv_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

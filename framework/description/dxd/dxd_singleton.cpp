@@ -1,14 +1,14 @@
-#include "framework/description/dxd_singleton.h"
+#include "framework/description/dxd/dxd_singleton.h"
 
 #include <atomic>
 #include <stdexcept>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree.h"
-#include "framework/description/my_hash.h"
-#include "framework/description/qv_file.h"
-#include "framework/description/text_convert.h"
-#include "framework/description/text_format.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/dxd/my_hash.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/support/text_format.h"
 #include "platform/kernel/files.h"
 
 namespace {

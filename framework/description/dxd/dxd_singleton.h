@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_file_info.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_file_info.h"
 #include "platform/base/win_types.h"
 
 class CDXDSingleton {

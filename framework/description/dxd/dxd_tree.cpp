@@ -1,12 +1,12 @@
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/dxd_tree.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/text_convert.h"
-#include "framework/description/text_format.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/support/text_format.h"
 
 namespace {
 

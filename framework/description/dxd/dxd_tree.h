@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/description/qv_file.h"
+#include "framework/description/support/qv_file.h"
 
 class CDxdImage;
 class CDxdTree;

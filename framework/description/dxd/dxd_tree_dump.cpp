@@ -1,9 +1,9 @@
-#include "framework/description/dxd_tree_dump.h"
+#include "framework/description/dxd/dxd_tree_dump.h"
 
 #include <utility>
 #include <vector>
 
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/dxd_tree.h"
 
 std::string EscapeDxdValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";

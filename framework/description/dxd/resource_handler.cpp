@@ -1,10 +1,10 @@
-#include "framework/description/resource_handler.h"
+#include "framework/description/dxd/resource_handler.h"
 
 #include <memory>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_access.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_access.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"

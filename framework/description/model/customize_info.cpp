@@ -1,8 +1,8 @@
-#include "framework/description/customize_info.h"
+#include "framework/description/model/customize_info.h"
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/dm_lite_access.h"
-#include "framework/description/printer_driver_data.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/dm_lite_access.h"
+#include "framework/description/support/printer_driver_data.h"
 
 namespace Qvpf {
 

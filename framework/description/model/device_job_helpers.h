@@ -1,37 +1,18 @@
-// Small device and job questions answered from the device model: device-code groups, tray numbers,
-// finishing position codes for the job description, booklet sheet sizes, the DEVMODE paper number of
+// Small device and job questions answered from the device model: tray numbers by the tray
+// composition, finishing position codes for the job description, booklet sheet sizes, the DEVMODE paper number of
 // a "PaperSize" option and back, and a few settings tests. Feature values are read through the
 // manager; a value that cannot be read is the empty text, which fails every comparison.
 #pragma once
 
 #include <string>
 
+#include "framework/description/support/device_codes.h"
 #include "platform/base/win_types.h"
-
-class CDeviceDescription_PlugIn;
 
 namespace Qvpf {
 
 class CDeviceModelMgr;
 
-// The program's file name of this process: the first argument of its command line after its last
-// '\'. False when the command line cannot be read or split.
-bool GetProcessExeName(std::u16string& name);
-// The process is the 64-bit spooler's host for 32-bit applications ("splwow64", with or without
-// ".exe", in any case of A to Z).
-bool IsSplwow64Host();
-
-// Device codes are model ids with their low four bits cleared.
-bool IsDeviceCodeGroup1(WORD code);
-bool IsDeviceCodeGroup2(WORD code);
-bool IsDeviceCodeGroup3(WORD code);
-bool IsDeviceCodeInGroups(WORD code);
-// The root "*ModelID:" as a number (hexadecimal after "0x"), low four bits cleared; 0 when missing.
-DWORD GetDescriptionModelId(CDeviceDescription_PlugIn* description);
-
-// The device's tray number for a tray number of the settings, with or without the four-tray
-// high-capacity composition.
-int MapTrayNumber(bool fourTrayHighCapacity, int tray);
 // MapTrayNumber by "TrayComposition" ("4TrayHC"); the number unchanged when that cannot be read.
 int MapTrayNumberForComposition(CDeviceModelMgr* manager, int tray);
 

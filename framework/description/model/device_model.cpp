@@ -1,4 +1,4 @@
-#include "framework/description/device_model.h"
+#include "framework/description/model/device_model.h"
 
 namespace Qvpf {
 

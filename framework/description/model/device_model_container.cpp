@@ -1,9 +1,9 @@
-#include "framework/description/device_model_container.h"
+#include "framework/description/model/device_model_container.h"
 
 #include <new>
 
-#include "framework/description/device_model_gpd_ppd.h"
-#include "framework/description/device_model_public.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_public.h"
 
 namespace Qvpf {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "framework/description/device_model.h"
+#include "framework/description/model/device_model.h"
 
 namespace Qvpf {
 

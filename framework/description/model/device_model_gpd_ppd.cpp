@@ -1,11 +1,11 @@
-#include "framework/description/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "framework/description/device_model_public.h"
-#include "framework/description/text_convert.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/model/device_model_public.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 
 namespace Qvpf {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model.h"
+#include "framework/description/model/device_model.h"
 
 namespace Qvpf {
 

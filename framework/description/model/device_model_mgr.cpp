@@ -1,4 +1,4 @@
-#include "framework/description/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,17 +7,15 @@
 #include <set>
 
 #include <algorithm>
-#include "framework/description/customize_info.h"
-#include "framework/description/dd_attribute.h"
-#include "framework/description/device_model_plug_in.h"
-#include "framework/description/text_format.h"
+#include "framework/description/model/customize_info.h"
+#include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 
 namespace Qvpf {
 namespace {
-
-std::atomic<DWORD> g_coreDriverKind{kCoreDriverKindUnknown};
 
 CFeature* MakePlainPlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle&,
                                  const char* name) {
@@ -60,9 +58,6 @@ bool OpensSomething(const std::string& action) { return action == "OpenMenu" || 
 
 }  // namespace
 
-DWORD GetCoreDriverKindFlag() { return g_coreDriverKind.load(); }
-void SetCoreDriverKindFlag(DWORD kind) { g_coreDriverKind.store(kind); }
-
 void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory factory) {
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
@@ -82,7 +77,7 @@ void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory) {
 }
 
 void ResetDeviceModelMgrStateForTest() {
-  g_coreDriverKind.store(kCoreDriverKindUnknown);
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
   r.classes.clear();

@@ -15,17 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/description/device_model_container.h"
-#include "framework/description/feature.h"
+#include "framework/description/model/device_model_container.h"
+#include "framework/description/model/feature.h"
+#include "framework/description/support/core_driver_kind.h"
 
 namespace Qvpf {
-
-// The process-wide core-driver kind: 2 before any core is known, 1 PScript5, 0 Unidrv.
-inline constexpr DWORD kCoreDriverKindUnknown = 2;
-inline constexpr DWORD kCoreDriverKindPScript = 1;
-inline constexpr DWORD kCoreDriverKindUnidrv = 0;
-DWORD GetCoreDriverKindFlag();
-void SetCoreDriverKindFlag(DWORD kind);
 
 // Makes the feature object of a plug-in feature (manager, container, its "*Feature:" entry, its
 // name); null when it cannot.

@@ -1,4 +1,4 @@
-#include "framework/description/device_model_plug_in.h"
+#include "framework/description/model/device_model_plug_in.h"
 
 #include <array>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "framework/description/dd_attribute.h"
-#include "framework/description/text_convert.h"
+#include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {

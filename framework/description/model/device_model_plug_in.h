@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "framework/description/data_cache.h"
-#include "framework/description/device_model.h"
-#include "framework/description/resource_handler.h"
-#include "framework/settings/printer_driver_settings.h"
+#include "framework/description/dxd/data_cache.h"
+#include "framework/description/model/device_model.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "framework/description/device_model_public.h"
+#include "framework/description/model/device_model_public.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/description/text_convert.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/wtext.h"
 

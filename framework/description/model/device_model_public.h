@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model.h"
+#include "framework/description/model/device_model.h"
 
 namespace Qvpf {
 

@@ -1,15 +1,15 @@
-#include "framework/description/dm_lite_access.h"
+#include "framework/description/model/dm_lite_access.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/description/customize_info.h"
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/device_model_public.h"
-#include "framework/description/number_parse.h"
-#include "framework/description/printer_driver_data.h"
-#include "framework/description/text_convert.h"
+#include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_public.h"
+#include "framework/description/support/number_parse.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -134,9 +134,7 @@ bool CDMLiteAccess::CoreFeatureName(const std::string& feature, std::string& cor
 
 DWORD CDMLiteAccess::FullDevmodeSize() const {
   if (!publicDevmode_) return 0;
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(publicDevmode_);
-  return DWORD{qv::LoadLE<WORD>(bytes + offsetof(DEVMODEW, dmSize))} +
-         qv::LoadLE<WORD>(bytes + offsetof(DEVMODEW, dmDriverExtra));
+  return static_cast<DWORD>(qv::DeclaredDevmodeLength(publicDevmode_));
 }
 
 bool CDMLiteAccess::IsFixedFeature(const std::string& feature) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd/device_description_plug_in.h"
 #include "platform/base/devmode.h"
 #include "platform/coredriver/core_helper.h"
 

@@ -1,10 +1,10 @@
-#include "framework/description/feature.h"
+#include "framework/description/model/feature.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/os_helpers.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/os_helpers.h"
 
 namespace Qvpf {
 namespace {

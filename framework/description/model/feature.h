@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_container.h"
+#include "framework/description/model/device_model_container.h"
 
 namespace Qvpf {
 

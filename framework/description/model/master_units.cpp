@@ -1,8 +1,8 @@
-#include "framework/description/master_units.h"
+#include "framework/description/model/master_units.h"
 
 #include <cctype>
 
-#include "framework/description/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr.h"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/description/ddm_id_map.h"
+#include "framework/description/support/ddm_id_map.h"
 
 #include <array>
 

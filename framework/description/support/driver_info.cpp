@@ -1,4 +1,4 @@
-#include "framework/description/driver_info.h"
+#include "framework/description/support/driver_info.h"
 
 #include <new>
 

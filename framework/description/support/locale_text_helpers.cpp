@@ -1,13 +1,13 @@
-#include "framework/description/locale_text_helpers.h"
+#include "framework/description/support/locale_text_helpers.h"
 
 #include <array>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/number_parse.h"
-#include "framework/description/printer_identity.h"
-#include "framework/description/resource_handler.h"
-#include "framework/description/text_convert.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/support/number_parse.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/base/format_message.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"

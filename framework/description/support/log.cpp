@@ -1,4 +1,4 @@
-#include "framework/description/log.h"
+#include "framework/description/support/log.h"
 
 #include <climits>
 #include <cstddef>
@@ -6,9 +6,7 @@
 #include <iomanip>
 #include <streambuf>
 
-#include "framework/description/device_model.h"
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/text_convert.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/handles.h"
@@ -115,16 +113,6 @@ std::string WideField(const WCHAR* text, std::size_t capacity) {
   while (length < capacity && text[length] != 0) ++length;
   return WideToUtf8(std::u16string_view(text, length));
 }
-
-// The feature value of an attribute answer, up to its first NUL and never beyond its size.
-std::string AnswerText(const BYTE* data, DWORD size) {
-  if (!data) return {};
-  std::size_t length = 0;
-  while (length < size && data[length] != 0) ++length;
-  return std::string(reinterpret_cast<const char*>(data), length);
-}
-
-constexpr const char* kPrivateFeatures[] = {"OutputBin", "OutputMethod", "OutputColor", "BypassPaperType"};
 
 struct FieldBit {
   const char* name;
@@ -298,46 +286,6 @@ void CLog::DumpDmFields(const DEVMODEW* devmode) {
   for (const FieldBit& field : kFieldBits) Field(field.name, (devmode->dmFields & field.bit) ? "ON" : "OFF");
 }
 
-template <typename Reader, typename DefaultReader>
-void CLog::DumpPrivate(Reader readOption, DefaultReader readPdlDefault) {
-  *this << "<PrivateDevmode>" << std::endl;
-  std::string pdlDefault;
-  const bool postScript = readPdlDefault(pdlDefault) && pdlDefault == "PS";
-  for (const char* feature : kPrivateFeatures) {
-    if (postScript && std::string(feature) == "BypassPaperType") continue;
-    LPCSTR option = nullptr;
-    if (readOption(feature, &option) != S_OK || !option) {
-      *this << "Failed to get the setting of " << feature << std::endl;
-    } else {
-      Field(feature, option);
-    }
-  }
-}
-
-void CLog::DumpPrivateDevmode(CDeviceModelMgr* manager) {
-  if (!manager) return;
-  DumpPrivate([manager](LPCSTR feature, LPCSTR* option) { return manager->GetCurrentOptionA(feature, option); },
-              [manager](std::string& value) {
-                DWORD type = 0, size = 0;
-                BYTE* data = nullptr;
-                if (manager->GetFeatureAttribute("PDLKind", "DefaultOption", &type, &data, &size) != S_OK) return false;
-                value = AnswerText(data, size);
-                return true;
-              });
-}
-
-void CLog::DumpPrivateSettingsOfModel(CDeviceModel* model) {
-  if (!model) return;
-  DumpPrivate([model](LPCSTR feature, LPCSTR* option) { return model->GetOption(feature, option); },
-              [model](std::string& value) {
-                DWORD type = 0, size = 0;
-                BYTE* data = nullptr;
-                if (model->GetFeatureAttribute("PDLKind", "DefaultOption", &type, &data, &size) != S_OK) return false;
-                value = AnswerText(data, size);
-                return true;
-              });
-}
-
 void LogTrace(DWORD bit, const char* text) {
   if (!text || !IsLogOn(bit)) return;
   CLog log;
@@ -356,20 +304,6 @@ void LogPublicDevmodeDumps(const DEVMODEW* devmode) {
     log.DumpDmFields(devmode);
     log << std::endl;
   }
-}
-
-void LogPrivateDump(CDeviceModelMgr* manager) {
-  if (!manager || !IsLogOn(kLogPrivateDevmode)) return;
-  CLog log;
-  log.DumpPrivateDevmode(manager);
-  log << std::endl;
-}
-
-void LogPrivateDump(CDeviceModel* model) {
-  if (!model || !IsLogOn(kLogPrivateDevmode)) return;
-  CLog log;
-  log.DumpPrivateSettingsOfModel(model);
-  log << std::endl;
 }
 
 }  // namespace Qvpf

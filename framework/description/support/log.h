@@ -55,7 +55,10 @@ class CLog : public std::ostream {
 
   void DumpPublicDevmode(const DEVMODEW* devmode);
   void DumpDmFields(const DEVMODEW* devmode);
-  // Reads the settings through the manager, or directly through the plug-in model.
+  // Reads the settings through the manager, or directly through the plug-in model. These dumps and
+  // LogPrivateDump read a device model, so they are defined with the model
+  // (framework/description/model/log_model_dumps.cpp): only code that links the model library
+  // may call them.
   void DumpPrivateDevmode(CDeviceModelMgr* manager);
   void DumpPrivateSettingsOfModel(CDeviceModel* model);
 

@@ -1,4 +1,4 @@
-#include "framework/description/number_parse.h"
+#include "framework/description/support/number_parse.h"
 
 #include <climits>
 #include <cstdlib>

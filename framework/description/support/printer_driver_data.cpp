@@ -1,4 +1,4 @@
-#include "framework/description/printer_driver_data.h"
+#include "framework/description/support/printer_driver_data.h"
 
 #include <new>
 

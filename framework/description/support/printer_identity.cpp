@@ -1,10 +1,10 @@
-#include "framework/description/printer_identity.h"
+#include "framework/description/support/printer_identity.h"
 
 #include <vector>
 
-#include "framework/description/driver_info.h"
-#include "framework/description/printer_driver_data.h"
-#include "framework/description/text_format.h"
+#include "framework/description/support/driver_info.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/text_format.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/uuid.h"
 

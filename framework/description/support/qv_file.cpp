@@ -1,4 +1,4 @@
-#include "framework/description/qv_file.h"
+#include "framework/description/support/qv_file.h"
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/find_file.h"

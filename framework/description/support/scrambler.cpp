@@ -1,4 +1,4 @@
-#include "framework/description/scrambler.h"
+#include "framework/description/support/scrambler.h"
 
 #include <vector>
 

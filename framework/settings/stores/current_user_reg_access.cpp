@@ -1,4 +1,4 @@
-#include "framework/settings/current_user_reg_access.h"
+#include "framework/settings/stores/current_user_reg_access.h"
 
 #include <utility>
 

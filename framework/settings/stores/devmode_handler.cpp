@@ -1,14 +1,14 @@
-#include "framework/settings/devmode_handler.h"
+#include "framework/settings/stores/devmode_handler.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/printer_identity.h"
-#include "framework/description/text_convert.h"
-#include "framework/description/text_format.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
@@ -42,13 +42,13 @@ DWORD Dword(std::span<const BYTE> bytes, std::size_t offset) { return qv::LoadLE
 
 template <typename Byte>
 std::span<Byte> FindPart(std::span<Byte> devmode, DWORD hostKind) {
-  if (hostKind != kDevmodeHostUnidrv && hostKind != kDevmodeHostPscript) return {};
+  if (hostKind != Qvpf::kCoreDriverKindUnidrv && hostKind != Qvpf::kCoreDriverKindPScript) return {};
   const qv::DevmodeView view(devmode.data(), devmode.size());
   if (!view.IsValid()) return {};
   const std::size_t extra = view.DriverExtra();
   std::span<Byte> area = devmode.subspan(view.PublicSize(), extra);
-  const std::size_t field = hostKind == kDevmodeHostUnidrv ? kUnidrvOffsetField : kPscriptOffsetField;
-  const std::size_t from = hostKind == kDevmodeHostUnidrv ? kUnidrvOffsetFrom : kPscriptOffsetFrom;
+  const std::size_t field = hostKind == Qvpf::kCoreDriverKindUnidrv ? kUnidrvOffsetField : kPscriptOffsetField;
+  const std::size_t from = hostKind == Qvpf::kCoreDriverKindUnidrv ? kUnidrvOffsetFrom : kPscriptOffsetFrom;
   const std::size_t offset = extra >= from ? qv::LoadLE<WORD>(area.data() + field) : 0;
   if (offset > extra || extra - offset < kPrivatePartHeaderSize) return {};
   std::span<Byte> part = area.subspan(offset);
@@ -56,13 +56,6 @@ std::span<Byte> FindPart(std::span<Byte> devmode, DWORD hostKind) {
   if (size < kPrivatePartHeaderSize || size > part.size()) return {};
   if (qv::LoadLE<DWORD>(part.data() + 4) != kPrivatePartSignature) return {};
   return part.first(size);
-}
-
-// The DEVMODE at `devmode` with its own dmSize + dmDriverExtra bytes.
-std::size_t DeclaredLength(const DEVMODEW* devmode) {
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
-  return std::size_t{qv::LoadLE<WORD>(bytes + offsetof(DEVMODEW, dmSize))} +
-         qv::LoadLE<WORD>(bytes + offsetof(DEVMODEW, dmDriverExtra));
 }
 
 bool IsOldLayoutModule(HANDLE module) {
@@ -128,7 +121,7 @@ std::span<const BYTE> GetPrivateDevmodeBlock(std::span<const BYTE> devmode, DWOR
 POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind) {
   if (!devmode) return nullptr;
   std::span<BYTE> part =
-      FindPart(std::span<BYTE>(reinterpret_cast<BYTE*>(devmode), DeclaredLength(devmode)), hostKind);
+      FindPart(std::span<BYTE>(reinterpret_cast<BYTE*>(devmode), qv::DeclaredDevmodeLength(devmode)), hostKind);
   return part.empty() ? nullptr : reinterpret_cast<POEM_DMEXTRAHEADER>(part.data());
 }
 
@@ -217,7 +210,7 @@ HRESULT CDevmodeHandler::ConvertDevmode(OEMDMPARAM* param) {
     const BYTE* base = reinterpret_cast<const BYTE*>(param->pPublicDMIn);
     const std::size_t publicSize = qv::LoadLE<WORD>(base + offsetof(DEVMODEW, dmSize));
     const auto begin = reinterpret_cast<std::uintptr_t>(base) + publicSize;
-    const auto end = reinterpret_cast<std::uintptr_t>(base) + DeclaredLength(param->pPublicDMIn);
+    const auto end = reinterpret_cast<std::uintptr_t>(base) + qv::DeclaredDevmodeLength(param->pPublicDMIn);
     const auto at = reinterpret_cast<std::uintptr_t>(param->pOEMDMIn);
     if (at >= begin && at < end) in = {static_cast<const BYTE*>(param->pOEMDMIn), end - at};
   }
@@ -283,7 +276,7 @@ HRESULT CDevmodeHandler::ConvertPart(std::span<const BYTE> in, std::span<BYTE> o
   }
 
   if (publicOut) {
-    qv::MutableDevmodeView view(publicOut, DeclaredLength(publicOut));
+    qv::MutableDevmodeView view(publicOut, qv::DeclaredDevmodeLength(publicOut));
     const auto quality = view.Short(offsetof(DEVMODEW, dmPrintQuality));
     const auto yResolution = view.Short(offsetof(DEVMODEW, dmYResolution));
     if (quality && yResolution && *quality < 0 && *yResolution > 0)
@@ -293,9 +286,9 @@ HRESULT CDevmodeHandler::ConvertPart(std::span<const BYTE> in, std::span<BYTE> o
 }
 
 void CDevmodeHandler::FixOldLayout(const PrivatePartHeader& in, PDEVMODEW publicOut, HANDLE module) {
-  if (hostKind_ != kDevmodeHostUnidrv || !IsOldLayoutModule(module)) return;
+  if (hostKind_ != Qvpf::kCoreDriverKindUnidrv || !IsOldLayoutModule(module)) return;
   if (!publicOut || !in.hasHeaderCopy || in.repeatedVersion >= kMediaTypeShiftVersion) return;
-  qv::MutableDevmodeView view(publicOut, DeclaredLength(publicOut));
+  qv::MutableDevmodeView view(publicOut, qv::DeclaredDevmodeLength(publicOut));
   const auto mediaType = view.Dword(offsetof(DEVMODEW, dmMediaType));
   if (mediaType && *mediaType >= kShiftedMediaTypeFirst && *mediaType <= kShiftedMediaTypeLast)
     view.SetDword(offsetof(DEVMODEW, dmMediaType), *mediaType + 1);

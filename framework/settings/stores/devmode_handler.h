@@ -18,9 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/coredriver/oem_dm_param.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/coredriver/oem_dm_param.h"
 
 inline constexpr DWORD kPrivatePartSignature = 0x51565046;  // 'QVPF'
 inline constexpr DWORD kPrivatePartHeaderSize = 28;         // header, state bytes and reserved word
@@ -32,10 +33,6 @@ inline constexpr std::size_t kPrivatePartLetterFlag = 25;
 inline constexpr DWORD kPrivatePartOldLayoutVersion = 0x60000000;
 // The largest part kept as a stored default.
 inline constexpr DWORD kPrivatePartMaxDefaultSize = 0x10000;
-
-// The host that loaded the plug-in, as the process-wide host flag gives it.
-inline constexpr DWORD kDevmodeHostUnidrv = 0;
-inline constexpr DWORD kDevmodeHostPscript = 1;
 
 // The driver version text the version dword is packed from.
 inline constexpr std::string_view kDriverVersionText = "6.4.19.1";

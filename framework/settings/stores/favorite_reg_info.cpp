@@ -1,7 +1,7 @@
-#include "framework/settings/favorite_reg_info.h"
+#include "framework/settings/stores/favorite_reg_info.h"
 
-#include "framework/description/text_format.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/registry/registry.h"
 
 namespace {

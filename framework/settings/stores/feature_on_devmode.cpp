@@ -1,13 +1,13 @@
-#include "framework/settings/feature_on_devmode.h"
+#include "framework/settings/stores/feature_on_devmode.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
-#include "framework/description/number_parse.h"
-#include "framework/description/text_convert.h"
-#include "framework/description/text_format.h"
+#include "framework/description/support/number_parse.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 
 namespace {

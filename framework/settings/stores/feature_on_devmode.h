@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd/device_description_plug_in.h"
 #include "platform/base/win_types.h"
 
 // The 12-byte description of one feature's slot in a store's data block. The same bytes are kept in

@@ -1,17 +1,17 @@
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 
 #include <exception>
 #include <memory>
 #include <set>
 
-#include "framework/description/text_format.h"
-#include "framework/settings/current_user_reg_access.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/printer_driver_data.h"
-#include "framework/description/printer_identity.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/printer_identity.h"
 
 namespace {
 

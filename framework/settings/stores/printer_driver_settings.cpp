@@ -1,12 +1,12 @@
-#include "framework/settings/printer_driver_settings.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 
 #include <new>
 #include <span>
 #include <string>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/text_format.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/devmode_handler.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {

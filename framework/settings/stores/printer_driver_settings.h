@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "framework/description/device_description_plug_in.h"
+#include "framework/description/dxd/device_description_plug_in.h"
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/bench/generated_description.h"
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/bench/generated_description.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/description/bench/generated_description.h"
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/bench/generated_description.h"
+#include "framework/description/dxd/dxd_tree.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 

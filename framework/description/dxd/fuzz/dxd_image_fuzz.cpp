@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_image.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CDxdImage image = CDxdImage::FromBytes(std::vector<std::uint8_t>(data, data + size));

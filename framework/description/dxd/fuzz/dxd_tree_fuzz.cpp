@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree.h"
-#include "framework/description/dxd_tree_dump.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/dxd/dxd_tree_dump.h"
 #include "platform/machine/machine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,4 +1,4 @@
-#include "framework/description/data_cache.h"
+#include "framework/description/dxd/data_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/description/dd_attribute.h"
+#include "framework/description/dxd/dd_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/resource_handler.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"

@@ -1,4 +1,4 @@
-#include "framework/description/dxd_access.h"
+#include "framework/description/dxd/dxd_access.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 
 namespace {
 

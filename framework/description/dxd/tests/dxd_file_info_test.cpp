@@ -1,4 +1,4 @@
-#include "framework/description/dxd_file_info.h"
+#include "framework/description/dxd/dxd_file_info.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/text_format.h"
+#include "framework/description/support/text_format.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"

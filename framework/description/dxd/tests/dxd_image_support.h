@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
 
 namespace qv::test {
 

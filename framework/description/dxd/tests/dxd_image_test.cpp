@@ -1,4 +1,4 @@
-#include "framework/description/dxd_image.h"
+#include "framework/description/dxd/dxd_image.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_tree.h"
-#include "framework/description/qv_file.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/testing/machine_fixture.h"

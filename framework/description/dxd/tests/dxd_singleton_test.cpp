@@ -1,4 +1,4 @@
-#include "framework/description/dxd_singleton.h"
+#include "framework/description/dxd/dxd_singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/description/dxd_access.h"
-#include "framework/description/dxd_image.h"
-#include "framework/description/my_hash.h"
-#include "framework/description/qv_file.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/dxd_access.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/my_hash.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

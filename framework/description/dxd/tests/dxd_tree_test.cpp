@@ -1,4 +1,4 @@
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/dxd_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree_dump.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree_dump.h"
 #include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "framework/description/resource_handler.h"
+#include "framework/description/dxd/resource_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_file_info.h"
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/printer_identity.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_file_info.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/printer_identity.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"

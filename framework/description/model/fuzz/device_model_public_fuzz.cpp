@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_public.h"
+#include "framework/description/model/device_model_public.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<BYTE> bytes(data, data + size);

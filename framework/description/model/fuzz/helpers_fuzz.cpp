@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_job_helpers.h"
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/locale_text_helpers.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/locale_text_helpers.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
-#include "framework/description/customize_info.h"
+#include "framework/description/model/customize_info.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/device_model.h"
-#include "framework/description/dm_lite_access.h"
-#include "framework/description/tests/dxd_image_support.h"
-#include "framework/description/device_model_container.h"
-#include "framework/description/feature.h"
-#include "framework/description/printer_driver_data.h"
-#include "framework/description/tests/scripted_model_mgr.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/model/device_model.h"
+#include "framework/description/model/dm_lite_access.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/device_model_container.h"
+#include "framework/description/model/feature.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {

@@ -1,12 +1,12 @@
-#include "framework/description/device_model_container.h"
+#include "framework/description/model/device_model_container.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_gpd_ppd.h"
-#include "framework/description/device_model_public.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_public.h"
 
 namespace {
 

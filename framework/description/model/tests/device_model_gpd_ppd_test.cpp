@@ -1,4 +1,4 @@
-#include "framework/description/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
@@ -44,7 +44,7 @@ class DeviceModelGpdPpdTest : public qv::test::MachineTest {
     install.printerName = PrinterName(kind);
     install.driverName = u"QV Office MFP C4500";
     install.driverFolder = SamplesBuildDir() / "driver";
-    install.core = kind == CoreKind::Unidrv ? qv::spooler::CoreKind::Unidrv : qv::spooler::CoreKind::PostScript;
+    install.core = kind;
     EXPECT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
     core_ = CoreDriver::ForPrinter(install.printerName);
     IPrintCoreHelper* helper = core_->CreateHelper();

@@ -1,4 +1,4 @@
-#include "framework/description/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dd_attribute.h"
-#include "framework/description/device_model_gpd_ppd.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
@@ -212,7 +212,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
     qv::spooler::PrinterInstall install;
     install.printerName = kind == CoreKind::Unidrv ? u"Office Uni" : u"Office PS";
     install.driverFolder = SamplesBuildDir() / "driver";
-    install.core = kind == CoreKind::Unidrv ? qv::spooler::CoreKind::Unidrv : qv::spooler::CoreKind::PostScript;
+    install.core = kind;
     EXPECT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
     return CoreDriver::ForPrinter(install.printerName);
   }

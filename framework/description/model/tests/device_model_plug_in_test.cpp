@@ -1,4 +1,4 @@
-#include "framework/description/device_model_plug_in.h"
+#include "framework/description/model/device_model_plug_in.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "framework/description/dd_attribute.h"
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/resource_handler.h"
-#include "framework/description/text_convert.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/opened_printer.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/win_path.h"
@@ -603,7 +604,7 @@ class PlugInModelSampleTest : public qv::test::MachineTest {
     devmode_ = core_->DefaultDevmode();
   }
   void TearDown() override {
-    manager_.reset();
+    opened_.reset();
     if (helper_) helper_->Release();
     if (printer_) ClosePrinter(printer_);
     ResetDescriptionCacheForTest();
@@ -617,20 +618,16 @@ class PlugInModelSampleTest : public qv::test::MachineTest {
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
   IPrintCoreHelper* helper_ = nullptr;
   std::vector<BYTE> devmode_;
-  std::unique_ptr<Qvpf::CDeviceModelMgr> manager_;
+  std::unique_ptr<Qvpf::COpenedPrinter> opened_;
 };
 
 TEST_F(PlugInModelSampleTest, ManagerInitialisesWithTheRealModelZero) {
-  manager_ = std::make_unique<Qvpf::CDeviceModelMgr>();
-  manager_->SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper_));
-  manager_->SetDescription(description_);
-  manager_->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-  manager_->SetPrinterHandle(printer_);
-  ASSERT_EQ(manager_->Initialize(1), S_OK);
-  ASSERT_NE(dynamic_cast<CDeviceModel_PlugIn*>(manager_->Models().GetModel(Qvpf::kPlugInModelId)), nullptr);
+  opened_ = Qvpf::COpenedPrinter::Open(printer_, helper_, Qvpf::kCoreDriverKindUnidrv, devmode_);
+  Qvpf::CDeviceModelMgr* manager = &opened_->Manager();
+  ASSERT_NE(dynamic_cast<CDeviceModel_PlugIn*>(manager->Models().GetModel(Qvpf::kPlugInModelId)), nullptr);
 
   std::vector<std::string> names;
-  ASSERT_EQ(manager_->GetFeatureNames(names), S_OK);
+  ASSERT_EQ(manager->GetFeatureNames(names), S_OK);
   // The description's features come first, in its order.
   std::vector<DxdNodeHandle> entries;
   ASSERT_EQ(description_->EnumNodes(nullptr, "*Feature:", entries), S_OK);
@@ -646,17 +643,17 @@ TEST_F(PlugInModelSampleTest, ManagerInitialisesWithTheRealModelZero) {
   EXPECT_EQ(next, described.size()) << "every description feature is listed, in order, before the core's";
 
   std::u16string display;
-  ASSERT_TRUE(manager_->GetFeatureDisplayName(std::string("Duplex"), display));
+  ASSERT_TRUE(manager->GetFeatureDisplayName(std::string("Duplex"), display));
   EXPECT_EQ(display, u"Duplex");
-  ASSERT_TRUE(manager_->GetOptionDisplayName(std::string("OutputColor"), std::string("Auto"), display));
+  ASSERT_TRUE(manager->GetOptionDisplayName(std::string("OutputColor"), std::string("Auto"), display));
   EXPECT_EQ(display, u"Auto Color");
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
-  ASSERT_EQ(manager_->GetFeatureAttribute("PaperSize", "DefaultOption", &type, &data, &size), S_OK);
+  ASSERT_EQ(manager->GetFeatureAttribute("PaperSize", "DefaultOption", &type, &data, &size), S_OK);
   EXPECT_EQ(Describe(type, data, size), "A4");  // the site file's default
-  ASSERT_EQ(manager_->GetFeatureAttribute("PaperSize", "*Bitmap:", &type, &data, &size), S_OK);
+  ASSERT_EQ(manager->GetFeatureAttribute("PaperSize", "*Bitmap:", &type, &data, &size), S_OK);
   EXPECT_EQ(Describe(type, data, size), "qvres.dll=200");
-  ASSERT_EQ(manager_->GetDeviceBaseAttribute("ColorDevice", &type, &data, &size), S_OK);
+  ASSERT_EQ(manager->GetDeviceBaseAttribute("ColorDevice", &type, &data, &size), S_OK);
   EXPECT_EQ(type, static_cast<DWORD>(kADT_BOOL));
   EXPECT_EQ(data[0], 1);
 }

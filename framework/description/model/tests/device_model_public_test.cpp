@@ -1,4 +1,4 @@
-#include "framework/description/device_model_public.h"
+#include "framework/description/model/device_model_public.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"

@@ -1,4 +1,4 @@
-#include "framework/description/dm_lite_access.h"
+#include "framework/description/model/dm_lite_access.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/printer_driver_data.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"

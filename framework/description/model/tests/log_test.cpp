@@ -1,4 +1,4 @@
-#include "framework/description/log.h"
+#include "framework/description/support/log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/description/device_model.h"
-#include "framework/description/tests/scripted_model_mgr.h"
+#include "framework/description/model/device_model.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -1,8 +1,8 @@
-#include "framework/description/master_units.h"
+#include "framework/description/model/master_units.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/description/tests/scripted_model_mgr.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
 
 namespace Qvpf {
 namespace {

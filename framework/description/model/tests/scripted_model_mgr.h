@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/description/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr.h"
 
 namespace Qvpf::test {
 

@@ -1,4 +1,4 @@
-#include "framework/description/length_units.h"
+#include "framework/description/support/length_units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/description/local_host_address.h"
+#include "framework/description/support/local_host_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/description/locale_text_helpers.h"
+#include "framework/description/support/locale_text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/device_job_helpers.h"
-#include "framework/description/resource_handler.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/support/device_codes.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/tests/res_builder.h"
 #include "platform/kernel/win_path.h"

@@ -1,4 +1,4 @@
-#include "framework/description/os_helpers.h"
+#include "framework/description/support/os_helpers.h"
 
 #include <gtest/gtest.h>
 

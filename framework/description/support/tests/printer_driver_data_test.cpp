@@ -1,4 +1,4 @@
-#include "framework/description/printer_driver_data.h"
+#include "framework/description/support/printer_driver_data.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

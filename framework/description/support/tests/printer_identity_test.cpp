@@ -1,14 +1,14 @@
-#include "framework/description/printer_identity.h"
+#include "framework/description/support/printer_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "framework/description/driver_info.h"
-#include "framework/description/printer_driver_data.h"
+#include "framework/description/support/driver_info.h"
+#include "framework/description/support/printer_driver_data.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

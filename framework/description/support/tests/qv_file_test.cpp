@@ -1,4 +1,4 @@
-#include "framework/description/qv_file.h"
+#include "framework/description/support/qv_file.h"
 
 #include <gtest/gtest.h>
 

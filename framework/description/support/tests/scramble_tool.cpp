@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/scrambler.h"
+#include "framework/description/support/scrambler.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

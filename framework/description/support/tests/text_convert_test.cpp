@@ -1,4 +1,4 @@
-#include "framework/description/text_convert.h"
+#include "framework/description/support/text_convert.h"
 
 #include <gtest/gtest.h>
 

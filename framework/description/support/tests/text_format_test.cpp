@@ -1,4 +1,4 @@
-#include "framework/description/text_format.h"
+#include "framework/description/support/text_format.h"
 
 #include <gtest/gtest.h>
 

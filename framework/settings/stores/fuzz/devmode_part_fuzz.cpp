@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/settings/devmode_handler.h"
-#include "framework/settings/feature_on_devmode.h"
+#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/feature_on_devmode.h"
 #include "platform/base/byte_order.h"
 
 namespace {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t first = std::min(split, rest.size());
   Bytes one(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(first));
   Bytes two(rest.begin() + static_cast<std::ptrdiff_t>(first), rest.end());
-  const DWORD host = mode & 1 ? kDevmodeHostPscript : kDevmodeHostUnidrv;
+  const DWORD host = mode & 1 ? Qvpf::kCoreDriverKindPScript : Qvpf::kCoreDriverKindUnidrv;
 
   // Locate, over the span and (when the DEVMODE's sizes are honest) over the pointer.
   Bytes devmode(rest.begin(), rest.end());

@@ -1,4 +1,4 @@
-#include "framework/settings/devmode_handler.h"
+#include "framework/settings/stores/devmode_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_mgr.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
@@ -53,7 +53,7 @@ Bytes DefaultOut() {
 
 class DevmodeHandlerTest : public qv::test::MachineTest {
  protected:
-  CDevmodeHandler Handler(DWORD host = kDevmodeHostUnidrv, HANDLE printer = nullptr) {
+  CDevmodeHandler Handler(DWORD host = Qvpf::kCoreDriverKindUnidrv, HANDLE printer = nullptr) {
     return CDevmodeHandler(printer, CDevmodeHandler::kUserInterface, host, [] { return kFeatureBytes; });
   }
 };
@@ -149,8 +149,8 @@ TEST_F(DevmodeHandlerTest, FindsThePartInBothCoreDriversDevmodes) {
     qv::coredriver::CoreKind kind;
     DWORD host;
     std::size_t offsetField;
-  } hosts[] = {{qv::coredriver::CoreKind::Unidrv, kDevmodeHostUnidrv, 8},
-               {qv::coredriver::CoreKind::PostScript, kDevmodeHostPscript, 114}};
+  } hosts[] = {{qv::coredriver::CoreKind::Unidrv, Qvpf::kCoreDriverKindUnidrv, 8},
+               {qv::coredriver::CoreKind::PostScript, Qvpf::kCoreDriverKindPScript, 114}};
   for (const auto& host : hosts) {
     SCOPED_TRACE(host.host);
     auto core = qv::coredriver::CoreDriver::FromDescription(CoreOf(host.kind), u"Office");
@@ -179,9 +179,9 @@ TEST_F(DevmodeHandlerTest, FindsThePartInBothCoreDriversDevmodes) {
     EXPECT_EQ(GetPrivateDevmodeBlock(dm), nullptr);
     Qvpf::SetCoreDriverKindFlag(host.host);
     EXPECT_EQ(GetPrivateDevmodeBlock(dm), reinterpret_cast<POEM_DMEXTRAHEADER>(found.data()));
-    Qvpf::ResetDeviceModelMgrStateForTest();
+    Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnknown);
   }
-  EXPECT_EQ(GetPrivateDevmodeBlock(static_cast<PDEVMODEW>(nullptr), kDevmodeHostUnidrv), nullptr);
+  EXPECT_EQ(GetPrivateDevmodeBlock(static_cast<PDEVMODEW>(nullptr), Qvpf::kCoreDriverKindUnidrv), nullptr);
 }
 
 // A 220-byte public part followed by `extra` driver-extra bytes.
@@ -210,24 +210,24 @@ TEST_F(DevmodeHandlerTest, FindsNoPartThatDoesNotFitTheDriverExtra) {
     bool found;
   };
   const Case cases[] = {
-      {"postscript below 117 reads offset 0", kDevmodeHostPscript, 116, 60, 0, 28, kPrivatePartSignature, 0, true},
-      {"postscript from 117 uses the word", kDevmodeHostPscript, 117, 60, 60, 57, kPrivatePartSignature, 0, true},
-      {"unidrv uses the word", kDevmodeHostUnidrv, 64, 12, 12, 52, kPrivatePartSignature, 0, true},
-      {"unidrv extra 10 is too small for a part", kDevmodeHostUnidrv, 10, -1, 0, 28, kPrivatePartSignature, 0, false},
-      {"offset word past the extra", kDevmodeHostUnidrv, 64, 0xFFF0, 0, 28, kPrivatePartSignature, 0, false},
-      {"offset leaves less than a header", kDevmodeHostUnidrv, 64, 40, 40, 24, kPrivatePartSignature, 0, false},
-      {"size reaches past the extra", kDevmodeHostUnidrv, 64, 12, 12, 53, kPrivatePartSignature, 0, false},
-      {"size below the header", kDevmodeHostUnidrv, 64, 12, 12, 27, kPrivatePartSignature, 0, false},
-      {"huge size", kDevmodeHostUnidrv, 64, 12, 12, 0xFFFFFFFF, kPrivatePartSignature, 0, false},
-      {"foreign signature", kDevmodeHostUnidrv, 64, 12, 12, 52, 0x12345678, 0, false},
-      {"truncated devmode", kDevmodeHostUnidrv, 64, 12, 12, 52, kPrivatePartSignature, 1, false},
+      {"postscript below 117 reads offset 0", Qvpf::kCoreDriverKindPScript, 116, 60, 0, 28, kPrivatePartSignature, 0, true},
+      {"postscript from 117 uses the word", Qvpf::kCoreDriverKindPScript, 117, 60, 60, 57, kPrivatePartSignature, 0, true},
+      {"unidrv uses the word", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 52, kPrivatePartSignature, 0, true},
+      {"unidrv extra 10 is too small for a part", Qvpf::kCoreDriverKindUnidrv, 10, -1, 0, 28, kPrivatePartSignature, 0, false},
+      {"offset word past the extra", Qvpf::kCoreDriverKindUnidrv, 64, 0xFFF0, 0, 28, kPrivatePartSignature, 0, false},
+      {"offset leaves less than a header", Qvpf::kCoreDriverKindUnidrv, 64, 40, 40, 24, kPrivatePartSignature, 0, false},
+      {"size reaches past the extra", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 53, kPrivatePartSignature, 0, false},
+      {"size below the header", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 27, kPrivatePartSignature, 0, false},
+      {"huge size", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 0xFFFFFFFF, kPrivatePartSignature, 0, false},
+      {"foreign signature", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 52, 0x12345678, 0, false},
+      {"truncated devmode", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 52, kPrivatePartSignature, 1, false},
       {"unknown host", 2, 64, 12, 12, 52, kPrivatePartSignature, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes devmode = DevmodeWithExtra(c.extra);
     if (c.offsetWord >= 0) {
-      const std::size_t field = c.host == kDevmodeHostPscript ? 114 : 8;
+      const std::size_t field = c.host == Qvpf::kCoreDriverKindPScript ? 114 : 8;
       qv::StoreLE<WORD>(devmode.data() + sizeof(DEVMODEW) + field, static_cast<WORD>(c.offsetWord));
     }
     if (c.partAt + 8 <= c.extra) PutPart(devmode, c.partAt, c.size, c.signature);
@@ -472,13 +472,13 @@ TEST_F(DevmodeHandlerTest, OldLayoutOfHighResolutionModelsShiftsMediaTypes) {
     HMODULE module;
     DWORD expected;
   } cases[] = {
-      {"older part, shifted range", kDevmodeHostUnidrv, 0x64060000, 263, module, 264},
-      {"top of the range", kDevmodeHostUnidrv, 0x64060000, 499, module, 500},
-      {"below the range", kDevmodeHostUnidrv, 0x64060000, 262, module, 262},
-      {"above the range", kDevmodeHostUnidrv, 0x64060000, 500, module, 500},
-      {"part of the fixed version", kDevmodeHostUnidrv, 0x64070000, 300, module, 300},
-      {"postscript host", kDevmodeHostPscript, 0x64060000, 300, module, 300},
-      {"another module", kDevmodeHostUnidrv, 0x64060000, 300, nullptr, 300},
+      {"older part, shifted range", Qvpf::kCoreDriverKindUnidrv, 0x64060000, 263, module, 264},
+      {"top of the range", Qvpf::kCoreDriverKindUnidrv, 0x64060000, 499, module, 500},
+      {"below the range", Qvpf::kCoreDriverKindUnidrv, 0x64060000, 262, module, 262},
+      {"above the range", Qvpf::kCoreDriverKindUnidrv, 0x64060000, 500, module, 500},
+      {"part of the fixed version", Qvpf::kCoreDriverKindUnidrv, 0x64070000, 300, module, 300},
+      {"postscript host", Qvpf::kCoreDriverKindPScript, 0x64060000, 300, module, 300},
+      {"another module", Qvpf::kCoreDriverKindUnidrv, 0x64060000, 300, nullptr, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -550,7 +550,7 @@ TEST_F(StoredDefaultTest, AcceptsOnlyWholeDefaultsOfThisDriverVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StoreInPrinterData(c.stored);
-    auto handler = Handler(kDevmodeHostUnidrv, printer_);
+    auto handler = Handler(Qvpf::kCoreDriverKindUnidrv, printer_);
     EXPECT_EQ(handler.GetPrivateDevmodeSize(), c.size);
     EXPECT_EQ(handler.ReadDefaultFromPrinterData() != nullptr, c.size != kPartSize);
   }
@@ -570,7 +570,7 @@ TEST_F(StoredDefaultTest, FallsBackToTheDefaultFileAndKeepsTheFirstFound) {
   defaults.DesiredAccess = PRINTER_ALL_ACCESS;
   ASSERT_TRUE(OpenPrinterW(u"Office 2", &printer_, &defaults));
 
-  auto handler = Handler(kDevmodeHostUnidrv, printer_);
+  auto handler = Handler(Qvpf::kCoreDriverKindUnidrv, printer_);
   const BYTE* part = handler.ReadDefaultFromFile();
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(Bytes(part, part + 56), fromFile);
@@ -580,7 +580,7 @@ TEST_F(StoredDefaultTest, FallsBackToTheDefaultFileAndKeepsTheFirstFound) {
   StoreInPrinterData(Part(64, 64, kPrivatePartSignature, kVersion, true));
   EXPECT_EQ(handler.GetPrivateDevmodeSize(), 56u);
   // A new handler finds printer data first.
-  EXPECT_EQ(Handler(kDevmodeHostUnidrv, printer_).GetPrivateDevmodeSize(), 64u);
+  EXPECT_EQ(Handler(Qvpf::kCoreDriverKindUnidrv, printer_).GetPrivateDevmodeSize(), 64u);
 
   // A file default whose size field reaches past the file is refused.
   Bytes cut = fromFile;
@@ -591,7 +591,7 @@ TEST_F(StoredDefaultTest, FallsBackToTheDefaultFileAndKeepsTheFirstFound) {
   ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
   HANDLE third = nullptr;
   ASSERT_TRUE(OpenPrinterW(u"Office 3", &third, &defaults));
-  auto refusing = Handler(kDevmodeHostUnidrv, third);
+  auto refusing = Handler(Qvpf::kCoreDriverKindUnidrv, third);
   EXPECT_EQ(refusing.ReadDefaultFromFile(), nullptr);
   EXPECT_EQ(refusing.GetPrivateDevmodeSize(), kPartSize);
   ClosePrinter(third);

@@ -1,12 +1,12 @@
-#include "framework/settings/feature_on_devmode.h"
+#include "framework/settings/stores/feature_on_devmode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/tests/dxd_image_support.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/settings/per_user_printer_keys.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/printer_identity.h"
-#include "framework/description/text_format.h"
-#include "framework/settings/current_user_reg_access.h"
-#include "framework/settings/favorite_reg_info.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/current_user_reg_access.h"
+#include "framework/settings/stores/favorite_reg_info.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"

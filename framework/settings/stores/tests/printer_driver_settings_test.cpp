@@ -1,11 +1,11 @@
-#include "framework/settings/printer_driver_settings.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/settings/stores/devmode_handler.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/testing/machine_fixture.h"
@@ -21,10 +21,10 @@ class PrinterDriverSettingsTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    Qvpf::ResetDeviceModelMgrStateForTest();
+    Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnknown);
   }
   void TearDown() override {
-    Qvpf::ResetDeviceModelMgrStateForTest();
+    Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnknown);
     MachineTest::TearDown();
   }
 

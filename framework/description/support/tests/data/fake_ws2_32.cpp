@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/local_host_address.h"
+#include "framework/description/support/local_host_address.h"
 
 // The host's own text conversions (family 2 is IPv4, 10 IPv6 on this host).
 extern "C" int inet_pton(int family, const char* text, void* address);
