@@ -32,7 +32,7 @@ CDxdImage PackFiles(const std::vector<std::string>& files) {
   qvhost::CHostDxdTree tree;
   qvhost::LoadHostSet(tree, files);
   try {
-    return CDxdImage(tree.GetRoot());
+    return Qvpf::PackDxdTree(tree.GetRoot());
   } catch (const std::invalid_argument& e) {
     throw qvhost::CommandError{e.what(), 2};
   }

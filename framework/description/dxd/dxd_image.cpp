@@ -2,10 +2,8 @@
 
 #include <cstring>
 #include <deque>
-#include <map>
 #include <stdexcept>
 
-#include "framework/description/dxd/dxd_tree.h"
 #include "framework/description/support/qv_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/kernel/files.h"
@@ -212,53 +210,13 @@ std::uint16_t CDxdImage::GetStringId(std::string_view text) const {
   return 0;
 }
 
-CDxdImage::CDxdImage(const CParseNode* root) : header_(EmptyHeader()) {
-  // Every distinct keyword and value text, in ascending byte order; ids follow that order. The
-  // first node of each list (the root, and the placeholder that opens every block) is not stored.
-  std::map<std::string_view, std::uint16_t> ids;
-  std::vector<const CParseNode*> lists;
-  if (root) lists.push_back(root->GetNextSibling());
-  while (!lists.empty()) {
-    const CParseNode* node = lists.back();
-    lists.pop_back();
-    for (; node; node = node->GetNextSibling()) {
-      ids.emplace(node->GetKeyword(), 0);
-      ids.emplace(node->GetValue(), 0);
-      if (const CParseNode* block = node->GetFirstChild()) lists.push_back(block->GetNextSibling());
-    }
-  }
-  if (ids.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
-
+CDxdImage::CDxdImage(const DxdImageLayout& layout) : header_(EmptyHeader()) {
+  // String ids run from 1; the index's entry 0 holds the count, which must fit 16 bits.
+  if (layout.texts.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
   std::uint64_t poolSize = 0;
-  std::uint16_t next = 1;
-  for (auto& [text, id] : ids) {
-    id = next++;
-    poolSize += text.size() + 1;
-  }
-  const std::uint16_t strings = next;
-
-  // Node table, breadth first: each list becomes one run ended by a terminator, and the owner of
-  // a block points at the run of its block.
-  std::vector<DxdImageNode> nodes(1);
-  std::deque<std::pair<std::uint32_t, const CParseNode*>> queue;
-  queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
-  while (!queue.empty()) {
-    auto [owner, node] = queue.front();
-    queue.pop_front();
-    nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
-    for (; node; node = node->GetNextSibling()) {
-      DxdImageNode entry;
-      entry.keywordId = ids.at(node->GetKeyword());
-      entry.valueId = ids.at(node->GetValue());
-      entry.keywordHash = DxdHash(node->GetKeyword());
-      entry.valueHash = DxdHash(node->GetValue());
-      nodes.push_back(entry);
-      if (const CParseNode* block = node->GetFirstChild())
-        queue.emplace_back(static_cast<std::uint32_t>(nodes.size() - 1), block->GetNextSibling());
-    }
-    nodes.emplace_back();
-  }
-  nodes[0].child = static_cast<std::uint32_t>(nodes.size());
+  for (std::string_view text : layout.texts) poolSize += text.size() + 1;
+  const auto strings = static_cast<std::uint16_t>(layout.texts.size() + 1);
+  const std::vector<DxdImageNode>& nodes = layout.nodes;
 
   DxdImageHeader h;
   h.nodeEntries = static_cast<std::uint32_t>(nodes.size());
@@ -281,8 +239,9 @@ CDxdImage::CDxdImage(const CParseNode* root) : header_(EmptyHeader()) {
   std::uint8_t* pool = p + h.stringPoolOffset;
   Put32(index, strings);
   std::uint32_t offset = 0;
-  for (const auto& [text, id] : ids) {
-    Put32(index + 4 * std::size_t{id}, offset);
+  for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+    const std::string_view text = layout.texts[i];
+    Put32(index + 4 * (i + 1), offset);
     std::memcpy(pool + offset, text.data(), text.size());
     offset += static_cast<std::uint32_t>(text.size()) + 1;
   }

@@ -12,8 +12,6 @@
 
 #include "platform/base/win_types.h"
 
-class CParseNode;
-
 // Header fields in the order and width they are stored (little-endian).
 struct DxdImageHeader {
   std::uint32_t marker = 0;        // 0 marks a packed file among text description files
@@ -56,13 +54,22 @@ inline constexpr std::uint32_t kDxdEmptyImageKey = 0xFFFFFFFFu;
 // The 16-bit text hash kept in every node: h = h * 137 + c over the bytes taken as signed 8-bit.
 std::uint16_t DxdHash(std::string_view text);
 
+// The content of an image before it is packed: the node table (entry 0 and the run terminators
+// included, each block's owner pointing at the first entry of its run) and the distinct texts in
+// ascending byte order, text i having string id i + 1. The parse tree lays it out
+// (LayOutDxdImage in dxd_tree.h); the texts must stay valid while the image is made.
+struct DxdImageLayout {
+  std::vector<DxdImageNode> nodes;
+  std::vector<std::string_view> texts;
+};
+
 class CDxdImage {
  public:
   // The empty image: no nodes; every query on it finds nothing.
   CDxdImage();
-  // Packs the tree below `root` (the parse tree's root node). Throws std::invalid_argument when the
-  // tree holds more distinct texts than a 16-bit string id can name.
-  explicit CDxdImage(const CParseNode* root);
+  // Packs a laid-out image. Throws std::invalid_argument when it holds more distinct texts than a
+  // 16-bit string id can name, or more bytes than a 32-bit size.
+  explicit CDxdImage(const DxdImageLayout& layout);
   // Reads an image file; a missing, short, unreadable or damaged file gives the empty image.
   explicit CDxdImage(std::u16string_view path);
 

@@ -100,7 +100,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     CDxdTree tree(files.GetFilePath(0));
     for (int i = 1; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
     ++parseCount;
-    CDxdImage image(tree.GetRoot());
+    CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
     // A cache file that cannot be written only costs the next process a parse.
     for (int i = 0; i < files.GetCacheLocationCount(); ++i)
       if (image.Save(files.GetCachePath(i), key)) break;

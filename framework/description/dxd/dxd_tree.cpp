@@ -1,6 +1,8 @@
 #include "framework/description/dxd/dxd_tree.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -681,3 +683,60 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
     }
   }
 }
+
+namespace Qvpf {
+
+DxdImageLayout LayOutDxdImage(const CParseNode* root) {
+  // Every distinct keyword and value text, in ascending byte order; ids follow that order. The
+  // first node of each list (the root, and the placeholder that opens every block) is not stored.
+  std::map<std::string_view, std::uint16_t> ids;
+  std::vector<const CParseNode*> lists;
+  if (root) lists.push_back(root->GetNextSibling());
+  while (!lists.empty()) {
+    const CParseNode* node = lists.back();
+    lists.pop_back();
+    for (; node; node = node->GetNextSibling()) {
+      ids.emplace(node->GetKeyword(), 0);
+      ids.emplace(node->GetValue(), 0);
+      if (const CParseNode* block = node->GetFirstChild()) lists.push_back(block->GetNextSibling());
+    }
+  }
+  if (ids.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
+
+  DxdImageLayout layout;
+  layout.texts.reserve(ids.size());
+  std::uint16_t next = 1;
+  for (auto& [text, id] : ids) {
+    id = next++;
+    layout.texts.push_back(text);
+  }
+
+  // Node table, breadth first: each list becomes one run ended by a terminator, and the owner of
+  // a block points at the run of its block.
+  std::vector<DxdImageNode>& nodes = layout.nodes;
+  nodes.resize(1);
+  std::deque<std::pair<std::uint32_t, const CParseNode*>> queue;
+  queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
+  while (!queue.empty()) {
+    auto [owner, node] = queue.front();
+    queue.pop_front();
+    nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
+    for (; node; node = node->GetNextSibling()) {
+      DxdImageNode entry;
+      entry.keywordId = ids.at(node->GetKeyword());
+      entry.valueId = ids.at(node->GetValue());
+      entry.keywordHash = DxdHash(node->GetKeyword());
+      entry.valueHash = DxdHash(node->GetValue());
+      nodes.push_back(entry);
+      if (const CParseNode* block = node->GetFirstChild())
+        queue.emplace_back(static_cast<std::uint32_t>(nodes.size() - 1), block->GetNextSibling());
+    }
+    nodes.emplace_back();
+  }
+  nodes[0].child = static_cast<std::uint32_t>(nodes.size());
+  return layout;
+}
+
+CDxdImage PackDxdTree(const CParseNode* root) { return CDxdImage(LayOutDxdImage(root)); }
+
+}  // namespace Qvpf

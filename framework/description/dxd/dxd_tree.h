@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/description/dxd/dxd_image.h"
 #include "framework/description/support/qv_file.h"
 
-class CDxdImage;
 class CDxdTree;
 
 // One entry of the description: keyword ("*Feature:", with its '*' and ':'), value and block.
@@ -188,3 +188,15 @@ class CDxdTree {
   std::vector<CParseNode*> levelStack_;
   std::unordered_map<const CParseNode*, std::unique_ptr<SiblingLookup>> lookups_;
 };
+
+namespace Qvpf {
+
+// Lays out the packed image of the tree below `root` (the parse tree's root node; null gives an
+// image without nodes): every distinct keyword and value text, and the node table breadth first,
+// each list one run ended by a terminator. Throws std::invalid_argument when the tree holds more
+// distinct texts than a 16-bit string id can name.
+DxdImageLayout LayOutDxdImage(const CParseNode* root);
+// The packed image of the tree below `root`, as the description cache stores it.
+CDxdImage PackDxdTree(const CParseNode* root);
+
+}  // namespace Qvpf

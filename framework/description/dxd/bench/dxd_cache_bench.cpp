@@ -46,7 +46,7 @@ std::u16string PutFile(const fs::path& hostFile, const std::string& name) {
 CDxdImage Parse(const Set& set) {
   CDxdTree tree(set.files.front());
   for (std::size_t i = 1; i < set.files.size(); ++i) tree.LoadFile(set.files[i]);
-  return CDxdImage(tree.GetRoot());
+  return Qvpf::PackDxdTree(tree.GetRoot());
 }
 
 std::unique_ptr<Set> MakeSet(bool generated) {

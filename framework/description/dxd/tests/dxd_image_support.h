@@ -14,7 +14,7 @@ namespace qv::test {
 inline CDxdImage PackText(std::string_view text) {
   CDxdTree tree;
   tree.LoadText(text, u"C:\\drv\\test.dxd");
-  return CDxdImage(tree.GetRoot());
+  return Qvpf::PackDxdTree(tree.GetRoot());
 }
 
 inline std::vector<std::uint8_t> PackTextBytes(std::string_view text) {

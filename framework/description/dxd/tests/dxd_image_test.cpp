@@ -257,7 +257,7 @@ TEST_F(DxdImageFileTest, MergesPackedImageFoundAmongDescriptionFiles) {
 
   CDxdTree tree(u"C:\\Windows\\Temp\\base.dxdb");
   tree.LoadFile(u"C:\\Windows\\Temp\\more.dxdt");
-  const auto merged = CDxdImage(tree.GetRoot());
+  const auto merged = Qvpf::PackDxdTree(tree.GetRoot());
   const auto expected = PackText("*Feature: Duplex\n{\n*Option: Off\n*Option: On\n}\n*Model: M2\n");
   EXPECT_TRUE(std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(),
                          expected.Bytes().end()));

@@ -198,7 +198,7 @@ TEST_F(DxdTreeTest, MergesPackedImageByTheSameRules) {
   source.LoadText("*Feature: Duplex\n{\n*Option: Long\n{\n*Cmd: L\n}\n*Empty: \"\"\n*Block: b\n{\n}\n}\n*Top: image\n",
                   u"C:\\dxd\\image.dxd");
   Put("a.dxd", "*Top: text\n*Feature: Duplex\n{\n*Option: None\n}\n");
-  CDxdImage image(source.GetRoot());
+  CDxdImage image = Qvpf::PackDxdTree(source.GetRoot());
   ASSERT_TRUE(image.WriteImageFile(u"C:\\dxd\\packed.dxdb"));
 
   CDxdTree tree(u"C:\\dxd\\a.dxd");
