@@ -247,19 +247,30 @@ TEST_F(DxdTreeTest, SurvivesHundredThousandNestedBraces) {
       EXPECT_STREQ(e.what(), "lack of close brace");
     }
   }
-  // Closed: a well-formed tree as deep as the input, walked and dumped without recursion.
+  // Closed: a well-formed tree as deep as the input. Walking it, packing it and merging the image
+  // back all run without recursion and keep the chain: each feature's block holds its placeholder
+  // and the next feature.
+  auto chainLength = [](const CDxdTree& tree) {
+    int features = 0;
+    for (const CParseNode* node = tree.GetRoot()->GetNextSibling(); node;) {
+      if (node->GetKeyword() != "*Feature:" || node->GetValue() != "f") return -1;
+      ++features;
+      const CParseNode* placeholder = node->GetFirstChild();
+      node = placeholder ? placeholder->GetNextSibling() : nullptr;
+    }
+    return features;
+  };
   CDxdTree tree;
   tree.LoadText(open + std::string(kDepth, '}'), u"C:\\dxd\\deep.dxd");
-  EXPECT_TRUE(tree.Walk(nullptr, 0));
-  // Each feature's block holds its placeholder and the next feature: a chain as deep as the input.
-  int features = 0;
-  for (const CParseNode* node = tree.GetRoot()->GetNextSibling(); node;) {
-    ASSERT_EQ(node->GetKeyword(), "*Feature:");
-    ++features;
-    const CParseNode* placeholder = node->GetFirstChild();
-    node = placeholder ? placeholder->GetNextSibling() : nullptr;
-  }
-  EXPECT_EQ(features, kDepth);
+  EXPECT_EQ(chainLength(tree), kDepth);
+  tree.Walk(nullptr, 0);
+  EXPECT_EQ(chainLength(tree), kDepth) << "the walk changed the tree";
+  const CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
+  std::string why;
+  EXPECT_TRUE(CDxdImage::Validate(image.Bytes(), &why)) << why;
+  CDxdTree merged;
+  merged.LoadImage(image);
+  EXPECT_EQ(chainLength(merged), kDepth);
   // Bare braces nest empty placeholders only.
   CDxdTree bare;
   EXPECT_THROW(bare.LoadText(std::string(kDepth, '{'), u"C:\\dxd\\bare.dxd"), std::invalid_argument);
@@ -274,15 +285,29 @@ TEST_F(DxdTreeTest, BinaryInputGivesATreeOrAClearError) {
     for (char& c : garbage) c = static_cast<char>(random());
     inputs.push_back(garbage);
   }
-  for (const auto& input : inputs) {
+  int loaded = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(i);
     CDxdTree tree;
     try {
-      tree.LoadText(input, u"C:\\dxd\\garbage.dxd");
-      DumpDxdTree(tree.GetRoot());
+      tree.LoadText(inputs[i], u"C:\\dxd\\garbage.dxd");
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()), "");
+      const std::string text = e.what();
+      EXPECT_TRUE(text == "lack of close brace" || text == "too many close braces") << text;
+      continue;
     }
+    // Whatever loads is a description like any other: it packs into an image that validates and
+    // merges back into the same tree.
+    ++loaded;
+    const std::string dump = DumpDxdTree(tree.GetRoot());
+    const CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
+    std::string why;
+    EXPECT_TRUE(CDxdImage::Validate(image.Bytes(), &why)) << why;
+    CDxdTree merged;
+    merged.LoadImage(image);
+    EXPECT_EQ(DumpDxdTree(merged.GetRoot()), dump);
   }
+  EXPECT_GT(loaded, 0);
   EXPECT_EQ(Dump(nuls), "");
 }
 

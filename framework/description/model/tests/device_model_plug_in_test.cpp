@@ -568,11 +568,32 @@ TEST_F(PlugInModelTest, InternedTextsKeepTheirAddresses) {
   EXPECT_EQ(model_->InternWideText(nullptr), nullptr);
 }
 
-TEST_F(PlugInModelTest, KeywordsAndCacheKeys) {
+TEST_F(PlugInModelTest, KeywordsAndCachedAnswersKeepToTheirOwnName) {
   EXPECT_EQ(model_->MakeKeyword("DefaultOption"), "*DefaultOption:");
   EXPECT_EQ(model_->MakeKeyword(nullptr), "");
-  EXPECT_EQ(model_->MakeCacheKey("PageSize", "A4", "HWMargins"), "*%*PageSize*%*A4*%*HWMargins*%*");
-  EXPECT_EQ(model_->MakeCacheKey("Duplex", nullptr, "DisplayName"), "*%*Duplex*%**%*DisplayName*%*");
+  // The cache answers each name with its own text: a device font named like a feature keeps its own
+  // display name whichever is asked first, and so do the feature and its options.
+  for (const bool fontFirst : {true, false}) {
+    SCOPED_TRACE(fontFirst ? "font first" : "feature first");
+    model_ = std::make_unique<CDeviceModel_PlugIn>(&description_, nullptr, nullptr);
+    auto font = [&] {
+      Answer a;
+      a.result = model_->GetDeviceFontAttribute("Duplex", "DisplayName", &a.type, &a.data, &a.size);
+      return a.Text();
+    };
+    auto feature = [&] { return FeatureAttribute("Duplex", "DisplayName").Text(); };
+    auto option = [&] { return OptionAttribute("Duplex", "None", "DisplayName").Text(); };
+    if (fontFirst) {
+      EXPECT_EQ(font(), "Duplex Font");
+      EXPECT_EQ(feature(), "Duplex");
+    } else {
+      EXPECT_EQ(feature(), "Duplex");
+      EXPECT_EQ(font(), "Duplex Font");
+    }
+    EXPECT_EQ(option(), "Off");
+    EXPECT_EQ(font(), "Duplex Font");
+    EXPECT_EQ(feature(), "Duplex");
+  }
   std::u16string library;
   UINT id = 0;
   EXPECT_TRUE(model_->ParseResourceRef("RESDLL.Bmp.7", library, id));
