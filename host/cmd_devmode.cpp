@@ -17,6 +17,10 @@
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
 
+using Qvpf::BytesToHexA;
+using Qvpf::GetPrivateDevmodeBlock;
+using Qvpf::ReadPrivatePartHeader;
+
 namespace {
 
 enum class FieldKind { kText, kHexWord, kWord, kShort, kDword, kHexDword };

@@ -13,6 +13,8 @@
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
 
+using Qvpf::DumpDxdTree;
+
 namespace {
 
 void PrintTree(const std::vector<std::string>& files) {

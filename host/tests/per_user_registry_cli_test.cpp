@@ -15,6 +15,12 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 
+using Qvpf::GetPrinterIdentity;
+using Qvpf::MakeFavoriteSubKey;
+using Qvpf::ResetDescriptionCacheForTest;
+using Qvpf::WritePerUserDword;
+using Qvpf::WritePerUserString;
+
 namespace {
 
 using ::testing::Contains;

@@ -3,6 +3,9 @@
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_convert.h"
 
+using Qvpf::ParseResourceRef;
+using Qvpf::WideToUtf8;
+
 CDDAttribute::~CDDAttribute() = default;
 
 void CDDAttribute::Attach(CDeviceDescription_PlugIn* description, const DxdNodeHandle& node) {
@@ -52,7 +55,7 @@ HRESULT CDDAttribute::GetStringsA(const char* keyword, std::vector<std::string>&
   return result;
 }
 
-bool ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library,
+bool Qvpf::ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library,
                       UINT& id) {
   constexpr std::string_view kPrefix = "RESDLL.";
   const std::size_t start = text.find(kPrefix);

@@ -40,9 +40,13 @@ class CDDAttribute {
   std::unique_ptr<IResourceHandler> resources_;
 };
 
+namespace Qvpf {
+
 // Reads "RESDLL.<option>.<id>" anywhere inside `text`: the library is the "*Name:" of that option
 // of the top-level feature "RESDLL" (left as it was when the option has no "*Name:"), the id the
 // unsigned decimal number after the second dot. False when the text holds no such reference, the
 // feature or option is missing, or the id is not a number.
 bool ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library,
                       UINT& id);
+
+}  // namespace Qvpf

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+using Qvpf::DxdHash;
+
 namespace {
 
 constexpr char kFeatureKeyword[] = "*Feature:";

@@ -7,6 +7,8 @@
 #include "platform/kernel/system_folders.h"
 #include "platform/spooler/drivers.h"
 
+using Qvpf::HasExtensionW;
+
 namespace {
 
 std::u16string NamePart(const std::u16string& path) {

@@ -9,6 +9,9 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 
+using Qvpf::DxdHash;
+using Qvpf::GetFileSizeByName;
+
 namespace {
 
 // Field access for the image format. Callers check bounds first (Validate, or the accessors below
@@ -87,7 +90,7 @@ bool Fail(std::string* why, const char* text) {
 
 }  // namespace
 
-std::uint16_t DxdHash(std::string_view text) {
+std::uint16_t Qvpf::DxdHash(std::string_view text) {
   std::uint32_t h = 0;
   for (char c : text) h = h * 137u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(c)));
   return static_cast<std::uint16_t>(h);

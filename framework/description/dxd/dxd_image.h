@@ -51,8 +51,12 @@ inline constexpr std::uint32_t kDxdHeaderSize = 44;
 inline constexpr std::uint32_t kDxdNodeSize = 12;
 inline constexpr std::uint32_t kDxdEmptyImageKey = 0xFFFFFFFFu;
 
+namespace Qvpf {
+
 // The 16-bit text hash kept in every node: h = h * 137 + c over the bytes taken as signed 8-bit.
 std::uint16_t DxdHash(std::string_view text);
+
+}  // namespace Qvpf
 
 // The content of an image before it is packed: the node table (entry 0 and the run terminators
 // included, each block's owner pointing at the first entry of its run) and the distinct texts in

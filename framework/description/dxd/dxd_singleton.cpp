@@ -11,6 +11,9 @@
 #include "framework/description/support/text_format.h"
 #include "platform/kernel/files.h"
 
+using Qvpf::DescriptionCacheLock;
+using Qvpf::HasExtensionW;
+
 namespace {
 
 std::atomic<unsigned> parseCount{0};
@@ -27,7 +30,7 @@ std::u16string NamePart(const std::u16string& path) {
 
 }  // namespace
 
-CCriticalSection2& DescriptionCacheLock() {
+CCriticalSection2& Qvpf::DescriptionCacheLock() {
   static CCriticalSection2 lock;
   return lock;
 }
@@ -39,12 +42,12 @@ CDXDSingleton* CDXDSingleton::GetInstance() {
   return instance.get();
 }
 
-void ResetDescriptionCacheForTest() {
+void Qvpf::ResetDescriptionCacheForTest() {
   CSectionLock lock(DescriptionCacheLock());
   InstanceSlot().reset();
 }
 
-unsigned DescriptionParseCount() { return parseCount.load(); }
+unsigned Qvpf::DescriptionParseCount() { return parseCount.load(); }
 
 CDXDSingleton::~CDXDSingleton() {
   CSectionLock lock(DescriptionCacheLock());
@@ -111,7 +114,7 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
   return description;
 }
 
-std::u16string GetUserRegistryBasePath(HANDLE printer) {
+std::u16string Qvpf::GetUserRegistryBasePath(HANDLE printer) {
   CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
   const char* value = nullptr;
   DWORD size = 0;

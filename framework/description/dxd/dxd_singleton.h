@@ -33,6 +33,8 @@ class CDXDSingleton {
   HANDLE printer_ = nullptr;
 };
 
+namespace Qvpf {
+
 // The process-wide description-cache lock; it guards the singleton's creation, the load and the
 // destruction of the description.
 CCriticalSection2& DescriptionCacheLock();
@@ -47,3 +49,5 @@ unsigned DescriptionParseCount();
 // "Software\<*RegSubKey: value>", or "Software\Undefined\Print Driver Data" without that entry: the
 // per-user registry base of the process's description.
 std::u16string GetUserRegistryBasePath(HANDLE printer);
+
+}  // namespace Qvpf

@@ -10,6 +10,11 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 
+using Qvpf::CompareNoCaseAsciiW;
+using Qvpf::GetFileSizeByName;
+using Qvpf::Utf8ToWide;
+using Qvpf::WideToUtf8;
+
 namespace {
 
 constexpr DWORD kReadChunk = 64 * 1024;

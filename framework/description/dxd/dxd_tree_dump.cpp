@@ -5,7 +5,7 @@
 
 #include "framework/description/dxd/dxd_tree.h"
 
-std::string EscapeDxdValue(std::string_view value) {
+std::string Qvpf::EscapeDxdValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string escaped;
   escaped.reserve(value.size());
@@ -28,7 +28,7 @@ std::string EscapeDxdValue(std::string_view value) {
   return escaped;
 }
 
-std::string DumpDxdTree(const CParseNode* root) {
+std::string Qvpf::DumpDxdTree(const CParseNode* root) {
   std::string out;
   if (!root) return out;
   // Explicit stack: trees may nest far deeper than the call stack would allow.

@@ -8,6 +8,10 @@
 
 class CParseNode;
 
+namespace Qvpf {
+
 std::string DumpDxdTree(const CParseNode* root);
 // The value part of a dump line.
 std::string EscapeDxdValue(std::string_view value);
+
+}  // namespace Qvpf

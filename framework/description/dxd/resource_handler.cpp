@@ -9,6 +9,8 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 
+using Qvpf::GetDefaultResourceDll;
+
 namespace {
 
 constexpr int kStringBufferLength = 8192;
@@ -172,7 +174,7 @@ bool CResourceHandler::LoadString(CDeviceDescription_PlugIn* description, UINT i
   return LoadStringFromDlls(libraries_, id, text);
 }
 
-bool GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const std::u16string& kind,
+bool Qvpf::GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const std::u16string& kind,
                            std::u16string& libraries) {
   if (!description) return false;
   if (kind == u"String") {

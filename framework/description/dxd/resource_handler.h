@@ -68,7 +68,11 @@ class CResourceHandler : public IResourceHandler {
   std::u16string libraries_;
 };
 
+namespace Qvpf {
+
 // The description's default library list of a kind: "String" from "*DefaultStringDLL:", "Layout"
 // from "*DefaultLayoutDLL:". Each kind is resolved once per process and kept.
 bool GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const std::u16string& kind,
                            std::u16string& libraries);
+
+}  // namespace Qvpf

@@ -137,7 +137,7 @@ std::string CDeviceModel_PlugIn::MakeCacheKey(LPCSTR feature, LPCSTR option, LPC
 }
 
 bool CDeviceModel_PlugIn::ParseResourceRef(LPCSTR text, std::u16string& library, UINT& id) {
-  return text && ::ParseResourceRef(description_, text, library, id);
+  return text && Qvpf::ParseResourceRef(description_, text, library, id);
 }
 
 LPCWSTR CDeviceModel_PlugIn::InternWideText(LPCSTR text) {

@@ -14,26 +14,26 @@ int Signed(int value, Convert convert) {
 
 }  // namespace
 
-int TenthMmToHundredthInch(int a) {
+int Qvpf::TenthMmToHundredthInch(int a) {
   return Signed(a, [](std::int64_t m) { return (m * 1000 / 254 + 5) / 10; });
 }
 
-int HundredthInchToTenthMm(int a) {
+int Qvpf::HundredthInchToTenthMm(int a) {
   return Signed(a, [](std::int64_t m) { return (m * 254 / 10 + 5) / 10; });
 }
 
-int PointsToTenthMm(int a) {
+int Qvpf::PointsToTenthMm(int a) {
   return Signed(a, [](std::int64_t m) { return (m * 1000 / 72 * 254 / 100 + 5) / 10; });
 }
 
-int TenthMmToPoints(int a) {
+int Qvpf::TenthMmToPoints(int a) {
   return Signed(a, [](std::int64_t m) { return (m * 1000 / 254 * 72 / 100 + 5) / 10; });
 }
 
-int TenthMmToPointsOptRound(int a, bool round) {
+int Qvpf::TenthMmToPointsOptRound(int a, bool round) {
   return Signed(a, [round](std::int64_t m) { return (m * 720 / 254 + (round ? 5 : 0)) / 10; });
 }
 
-int PointsToTenthMmOptRound(int a, bool round) {
+int Qvpf::PointsToTenthMmOptRound(int a, bool round) {
   return Signed(a, [round](std::int64_t m) { return (m * 2540 / 72 + (round ? 5 : 0)) / 10; });
 }

@@ -3,9 +3,13 @@
 // length and its negative convert to a length and its negative.
 #pragma once
 
+namespace Qvpf {
+
 int TenthMmToHundredthInch(int tenthMm);
 int HundredthInchToTenthMm(int hundredthInch);
 int PointsToTenthMm(int points);
 int TenthMmToPoints(int tenthMm);
 int TenthMmToPointsOptRound(int tenthMm, bool round);
 int PointsToTenthMmOptRound(int points, bool round);
+
+}  // namespace Qvpf

@@ -64,7 +64,7 @@ bool Succeed(std::string* address, WORD* error, std::string text) {
 
 }  // namespace
 
-bool GetLocalIpv4Address(std::string* address, WORD* error) {
+bool Qvpf::GetLocalIpv4Address(std::string* address, WORD* error) {
   SocketsLibrary sockets;
   WSAStartupProc startup = nullptr;
   WSACleanupProc cleanup = nullptr;
@@ -112,7 +112,7 @@ bool GetLocalIpv4Address(std::string* address, WORD* error) {
   return Fail(address, error, anyCandidate ? kHostAddressLoopbackOnly : kHostAddressNone);
 }
 
-bool GetLocalIpv6Address(std::string* address, WORD* error) {
+bool Qvpf::GetLocalIpv6Address(std::string* address, WORD* error) {
   SocketsLibrary sockets;
   WSAStartupProc startup = nullptr;
   WSACleanupProc cleanup = nullptr;

@@ -18,11 +18,15 @@ inline constexpr WORD kHostAddressNone = 9;              // no usable address
 inline constexpr WORD kHostAddressLoopbackOnly = 10;     // only the loopback address
 inline constexpr WORD kHostAddressAddrInfoFailed = 113;  // getaddrinfo failed
 
+namespace Qvpf {
+
 // True with the dotted address text, or false with an empty text and the code.
 bool GetLocalIpv4Address(std::string* address, WORD* error);
 // True with the 16 address bytes as 32 lower-case hexadecimal digits, or false with an empty text
 // and the code.
 bool GetLocalIpv6Address(std::string* address, WORD* error);
+
+}  // namespace Qvpf
 
 // Windows Sockets shapes.
 inline constexpr int WSADESCRIPTION_LEN = 256;

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-bool ParseUnsignedDecimalA(const char* text, unsigned* value) {
+bool Qvpf::ParseUnsignedDecimalA(const char* text, unsigned* value) {
   if (!value) return false;
   unsigned long long result = 0;
   if (text) {
@@ -17,7 +17,7 @@ bool ParseUnsignedDecimalA(const char* text, unsigned* value) {
   return true;
 }
 
-bool ParseSignedDecimalA(const char* text, int* value) {
+bool Qvpf::ParseSignedDecimalA(const char* text, int* value) {
   if (!value) return false;
   if (!text) {
     *value = 0;
@@ -43,7 +43,7 @@ bool ParseSignedDecimalA(const char* text, int* value) {
   return true;
 }
 
-bool ParseHexDigitsA(const char* text, unsigned* value) {
+bool Qvpf::ParseHexDigitsA(const char* text, unsigned* value) {
   if (!value) return false;
   unsigned result = 0;
   int count = 0;
@@ -71,7 +71,7 @@ bool IsHexForm(const char* text) { return text[0] == '0' && (text[1] == 'x' || t
 
 }  // namespace
 
-bool TryParseNumberA(const char* text, int* value) {
+bool Qvpf::TryParseNumberA(const char* text, int* value) {
   if (!text || !value) return false;
   if (IsHexForm(text)) {
     unsigned bits = 0;
@@ -82,13 +82,13 @@ bool TryParseNumberA(const char* text, int* value) {
   return ParseSignedDecimalA(text, value);
 }
 
-bool TryParseUnsignedNumberA(const char* text, unsigned* value) {
+bool Qvpf::TryParseUnsignedNumberA(const char* text, unsigned* value) {
   if (!text || !value) return false;
   if (IsHexForm(text)) return ParseHexDigitsA(text + 2, value);
   return ParseUnsignedDecimalA(text, value);
 }
 
-long StringToNumberA(const std::string& text) {
+long Qvpf::StringToNumberA(const std::string& text) {
   const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   return std::strtol(text.c_str(), nullptr, hex ? 16 : 10);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace Qvpf {
+
 // Digits 0-9 only; false on any other character or on 32-bit overflow. Null or empty gives 0.
 bool ParseUnsignedDecimalA(const char* text, unsigned* value);
 // An optional leading '-' then digits; false when the value does not fit a signed 32-bit int.
@@ -17,3 +19,5 @@ bool TryParseUnsignedNumberA(const char* text, unsigned* value);
 // Lenient: base 16 after "0x"/"0X", else base 10, stopping at the first character that does not
 // belong to the number; 0 when none does.
 long StringToNumberA(const std::string& text);
+
+}  // namespace Qvpf

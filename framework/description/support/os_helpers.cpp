@@ -131,7 +131,7 @@ bool FirstPreferredUiLanguage(std::u16string& language) {
 
 }  // namespace
 
-bool IsOsVersionAtLeast(DWORD major, DWORD minor) {
+bool Qvpf::IsOsVersionAtLeast(DWORD major, DWORD minor) {
   OSVERSIONINFOEXW info = {};
   info.dwOSVersionInfoSize = sizeof info;
   info.dwMajorVersion = major;
@@ -142,16 +142,16 @@ bool IsOsVersionAtLeast(DWORD major, DWORD minor) {
   return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
 }
 
-bool IsOsXpOrLater() { return g_xpOrLater.Get([] { return IsOsVersionAtLeast(5, 1); }); }
-bool IsOsVistaOrLater() { return g_vistaOrLater.Get([] { return IsOsVersionAtLeast(6, 0); }); }
-bool IsOsWin7OrLater() { return g_win7OrLater.Get([] { return IsOsVersionAtLeast(6, 1); }); }
-bool IsOsWin10OrLater() { return g_win10OrLater.Get([] { return IsOsVersionAtLeast(10, 0); }); }
+bool Qvpf::IsOsXpOrLater() { return g_xpOrLater.Get([] { return IsOsVersionAtLeast(5, 1); }); }
+bool Qvpf::IsOsVistaOrLater() { return g_vistaOrLater.Get([] { return IsOsVersionAtLeast(6, 0); }); }
+bool Qvpf::IsOsWin7OrLater() { return g_win7OrLater.Get([] { return IsOsVersionAtLeast(6, 1); }); }
+bool Qvpf::IsOsWin10OrLater() { return g_win10OrLater.Get([] { return IsOsVersionAtLeast(10, 0); }); }
 
-void ResetOsVersionCacheForTest() {
+void Qvpf::ResetOsVersionCacheForTest() {
   for (CachedFlag* flag : {&g_xpOrLater, &g_vistaOrLater, &g_win7OrLater, &g_win10OrLater}) flag->value.store(-1);
 }
 
-int GetOsVersionClass() {
+int Qvpf::GetOsVersionClass() {
   OSVERSIONINFOW info = {};
   info.dwOSVersionInfoSize = sizeof info;
   if (!GetVersionExW(&info) || info.dwMajorVersion <= 4) return 0;
@@ -167,9 +167,9 @@ int GetOsVersionClass() {
   return IsOsWin10OrLater() ? 5 : 0;
 }
 
-bool IsBetween1And3(int value) { return value >= 1 && value <= 3; }
+bool Qvpf::IsBetween1And3(int value) { return value >= 1 && value <= 3; }
 
-int GetProcessorKind() {
+int Qvpf::GetProcessorKind() {
   // The stand-in's kernel is linked into every plug-in, so its GetNativeSystemInfo is always there.
   SYSTEM_INFO info = {};
   GetNativeSystemInfo(&info);
@@ -180,7 +180,7 @@ int GetProcessorKind() {
   }
 }
 
-bool IsIEProtectedModeProcess() {
+bool Qvpf::IsIEProtectedModeProcess() {
   ScopedLibrary ieframe(LoadLibraryExW(u"ieframe.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!ieframe.get()) return false;
   using ProtectedModeFn = HRESULT (*)(BOOL*);
@@ -192,7 +192,7 @@ bool IsIEProtectedModeProcess() {
   return result != FALSE;
 }
 
-bool TitleMatches(const std::u16string& word, const std::u16string& title, const std::u16string* extra) {
+bool Qvpf::TitleMatches(const std::u16string& word, const std::u16string& title, const std::u16string* extra) {
   const size_t first = title.find(word);
   if (first == std::u16string::npos) return false;
   if (extra && extra->find(word) != std::u16string::npos) {
@@ -201,7 +201,7 @@ bool TitleMatches(const std::u16string& word, const std::u16string& title, const
   return true;
 }
 
-bool GetPrintUILocalizedTitle(std::u16string& title) {
+bool Qvpf::GetPrintUILocalizedTitle(std::u16string& title) {
   std::u16string path;
   UINT id = kPrintUiTitleId;
   std::u16string languageId;
@@ -237,7 +237,7 @@ bool GetPrintUILocalizedTitle(std::u16string& title) {
   return true;
 }
 
-bool ClassifyHostWindowTitle(const std::u16string& windowTitle, const std::u16string* extra, int& kind) {
+bool Qvpf::ClassifyHostWindowTitle(const std::u16string& windowTitle, const std::u16string* extra, int& kind) {
   std::u16string localized;
   if (GetPrintUILocalizedTitle(localized) && TitleMatches(localized, windowTitle, extra)) {
     kind = 3;

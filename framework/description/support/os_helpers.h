@@ -7,6 +7,8 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
 // VerifyVersionInfoW: the running Windows is at least major.minor.
 bool IsOsVersionAtLeast(DWORD major, DWORD minor);
 // Cached for the life of the process (see ResetOsVersionCacheForTest).
@@ -40,3 +42,5 @@ bool ClassifyHostWindowTitle(const std::u16string& windowTitle, const std::u16st
 
 // Forgets the cached version answers, as unloading the plug-in would.
 void ResetOsVersionCacheForTest();
+
+}  // namespace Qvpf

@@ -80,7 +80,7 @@ bool ReadBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view 
 
 }  // namespace
 
-bool GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name, std::u16string* value) {
+bool Qvpf::GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name, std::u16string* value) {
   if (!value) return false;
   std::vector<BYTE> bytes;
   if (!ReadBinary(printer, subkey, name, &bytes, REG_SZ)) {
@@ -104,7 +104,7 @@ bool GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16st
   return true;
 }
 
-bool GetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD* value) {
+bool Qvpf::GetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD* value) {
   if (!value) return false;
   const std::u16string key = KeyName(subkey);
   BYTE bytes[4] = {0, 0, 0, 0};
@@ -113,7 +113,7 @@ bool GetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16str
   return true;
 }
 
-bool GetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD* size,
+bool Qvpf::GetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD* size,
                           BYTE* buffer) {
   if (!size) return false;
   const std::u16string key = KeyName(subkey);
@@ -136,13 +136,13 @@ bool GetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16st
   return true;
 }
 
-bool GetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+bool Qvpf::GetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
                          std::vector<BYTE>* value) {
   if (!value) return false;
   return ReadBinary(printer, subkey, name, value, REG_BINARY);
 }
 
-bool GetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+bool Qvpf::GetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
                            std::vector<std::u16string>* value) {
   if (!value) return false;
   std::vector<BYTE> bytes;
@@ -166,7 +166,7 @@ bool GetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16s
   return true;
 }
 
-bool SetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+bool Qvpf::SetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
                           std::u16string_view value) {
   std::vector<BYTE> bytes = WideBytes(value);
   bytes.push_back(0);
@@ -174,7 +174,7 @@ bool SetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16st
   return WriteValue(printer, subkey, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-bool SetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+bool Qvpf::SetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
                            const std::vector<std::u16string>& value) {
   std::vector<BYTE> bytes;
   for (const auto& entry : value) {
@@ -188,31 +188,31 @@ bool SetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16s
   return WriteValue(printer, subkey, name, REG_MULTI_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-bool SetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD value) {
+bool Qvpf::SetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD value) {
   const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
                          static_cast<BYTE>(value >> 24)};
   return WriteValue(printer, subkey, name, REG_DWORD, bytes, 4);
 }
 
-bool SetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+bool Qvpf::SetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
                          const std::vector<BYTE>& value) {
   return WriteValue(printer, subkey, name, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
 }
 
-bool SetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, const BYTE* buffer,
+bool Qvpf::SetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, const BYTE* buffer,
                           DWORD size) {
   if (name.empty() || !buffer || size == 0) return false;
   return WriteValue(printer, subkey, name, REG_BINARY, buffer, size);
 }
 
-bool DeletePrinterDataValue(HANDLE printer, std::u16string_view subkey, std::u16string_view name) {
+bool Qvpf::DeletePrinterDataValue(HANDLE printer, std::u16string_view subkey, std::u16string_view name) {
   if (name.empty()) return false;
   const std::u16string key = KeyName(subkey);
   const std::u16string valueName(name);
   return DeletePrinterDataExW(printer, key.c_str(), valueName.c_str()) == ERROR_SUCCESS;
 }
 
-BYTE* GetPrinterDataAlloc(HANDLE printer, std::u16string_view name, DWORD* size) {
+BYTE* Qvpf::GetPrinterDataAlloc(HANDLE printer, std::u16string_view name, DWORD* size) {
   if (!size) return nullptr;
   const std::u16string key(kDriverDataKey);
   const std::u16string valueName(name);
@@ -233,7 +233,7 @@ BYTE* GetPrinterDataAlloc(HANDLE printer, std::u16string_view name, DWORD* size)
   return buffer;
 }
 
-bool SetDriverDataBinary(HANDLE printer, std::u16string_view name, const BYTE* buffer, DWORD size) {
+bool Qvpf::SetDriverDataBinary(HANDLE printer, std::u16string_view name, const BYTE* buffer, DWORD size) {
   if (name.empty() || !buffer || size == 0) return false;
   return WriteValue(printer, u"", name, REG_BINARY, buffer, size);
 }

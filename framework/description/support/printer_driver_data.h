@@ -9,6 +9,8 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
 // REG_SZ values only.
 bool GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name, std::u16string* value);
 // Any type; the first 4 bytes of a value of at most 4 bytes.
@@ -43,3 +45,5 @@ bool DeletePrinterDataValue(HANDLE printer, std::u16string_view subkey, std::u16
 BYTE* GetPrinterDataAlloc(HANDLE printer, std::u16string_view name, DWORD* size);
 // REG_BINARY on "PrinterDriverData"; false without a name, buffer or size.
 bool SetDriverDataBinary(HANDLE printer, std::u16string_view name, const BYTE* buffer, DWORD size);
+
+}  // namespace Qvpf

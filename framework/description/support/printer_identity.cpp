@@ -14,11 +14,11 @@ constexpr char16_t kPrinterIdValue[] = u"PRNID";
 
 }  // namespace
 
-bool SetPrinterId(HANDLE printer, std::u16string_view id) {
+bool Qvpf::SetPrinterId(HANDLE printer, std::u16string_view id) {
   return SetPrinterDataString(printer, u"", kPrinterIdValue, id);
 }
 
-bool GetPrinterId(HANDLE printer, std::u16string* id) {
+bool Qvpf::GetPrinterId(HANDLE printer, std::u16string* id) {
   if (!id) return false;
   std::u16string stored;
   if (GetPrinterDataString(printer, u"", kPrinterIdValue, &stored)) {
@@ -36,15 +36,15 @@ bool GetPrinterId(HANDLE printer, std::u16string* id) {
   return true;
 }
 
-bool GetPrinterIdentity(HANDLE printer, std::u16string* id) { return GetPrinterId(printer, id); }
+bool Qvpf::GetPrinterIdentity(HANDLE printer, std::u16string* id) { return GetPrinterId(printer, id); }
 
-std::u16string GetPrinterDriverName(HANDLE printer) {
+std::u16string Qvpf::GetPrinterDriverName(HANDLE printer) {
   const CDriverInfo1 info(printer);
   if (!info.IsLoaded() || !info.Get()->pName) return {};
   return info.Get()->pName;
 }
 
-std::u16string FindDriverFileByExtension(HANDLE printer, std::u16string_view extension) {
+std::u16string Qvpf::FindDriverFileByExtension(HANDLE printer, std::u16string_view extension) {
   const CDriverInfo3 info(printer);
   if (!info.IsLoaded() || !info.Get()->pDependentFiles) return {};
   for (const WCHAR* file = info.Get()->pDependentFiles; *file; file = NextMultiSzEntry(file)) {
@@ -53,7 +53,7 @@ std::u16string FindDriverFileByExtension(HANDLE printer, std::u16string_view ext
   return {};
 }
 
-bool GetCurrentUserName(std::u16string* name) {
+bool Qvpf::GetCurrentUserName(std::u16string* name) {
   if (!name) return false;
   DWORD size = 0;
   GetUserNameW(nullptr, &size);

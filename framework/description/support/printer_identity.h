@@ -6,6 +6,8 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
 // The identity kept in the printer data value "PRNID"; a printer without one gets
 // "<driver name>:<new UUID>", which is returned only when it could be stored. False when no
 // identity could be returned.
@@ -21,3 +23,5 @@ std::u16string FindDriverFileByExtension(HANDLE printer, std::u16string_view ext
 
 // GetUserNameW, with a size query first; false on failure.
 bool GetCurrentUserName(std::u16string* name);
+
+}  // namespace Qvpf

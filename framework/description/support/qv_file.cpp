@@ -60,7 +60,7 @@ DWORD CQvFile::GetSize() {
   return size == INVALID_FILE_SIZE ? 0 : size;
 }
 
-bool GetFileFindData(const std::u16string& path, WIN32_FIND_DATAW* data) {
+bool Qvpf::GetFileFindData(const std::u16string& path, WIN32_FIND_DATAW* data) {
   WIN32_FIND_DATAW local{};
   const HANDLE find = FindFirstFileW(path.c_str(), data ? data : &local);
   if (find == INVALID_HANDLE_VALUE) return false;
@@ -68,11 +68,11 @@ bool GetFileFindData(const std::u16string& path, WIN32_FIND_DATAW* data) {
   return true;
 }
 
-bool PathExists(const std::u16string& path) { return GetFileFindData(path, nullptr); }
+bool Qvpf::PathExists(const std::u16string& path) { return GetFileFindData(path, nullptr); }
 
-DWORD GetFileSizeByName(const std::u16string& path) {
+DWORD Qvpf::GetFileSizeByName(const std::u16string& path) {
   WIN32_FIND_DATAW data{};
   return GetFileFindData(path, &data) ? data.nFileSizeLow : 0;
 }
 
-void DeleteFilePath(const std::u16string& path) { DeleteFileW(path.c_str()); }
+void Qvpf::DeleteFilePath(const std::u16string& path) { DeleteFileW(path.c_str()); }

@@ -41,6 +41,8 @@ class CQvFile {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+namespace Qvpf {
+
 // FindFirstFileW then FindClose; true when the path exists.
 bool GetFileFindData(const std::u16string& path, WIN32_FIND_DATAW* data);
 bool PathExists(const std::u16string& path);
@@ -48,3 +50,5 @@ bool PathExists(const std::u16string& path);
 DWORD GetFileSizeByName(const std::u16string& path);
 // DeleteFileW; the result is ignored.
 void DeleteFilePath(const std::u16string& path);
+
+}  // namespace Qvpf

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using Qvpf::IsBase64Blank;
+
 namespace {
 
 // The keys are part of every stored scrambled value: changing them makes old values unreadable.
@@ -41,7 +43,7 @@ class Base64Reader {
 
 }  // namespace
 
-int XorScramble(const BYTE* input, int length, BYTE* output, int* outLength, int capacity) {
+int Qvpf::XorScramble(const BYTE* input, int length, BYTE* output, int* outLength, int capacity) {
   if (!input || !output || !outLength) return kScrambleNullPointer;
   *outLength = 0;
   if (length <= 0 || capacity <= 0) return kScrambleBadLength;
@@ -56,7 +58,7 @@ int XorScramble(const BYTE* input, int length, BYTE* output, int* outLength, int
   return kScrambleOk;
 }
 
-int Base64Encode(const BYTE* input, int length, char* output, int* outLength, int capacity) {
+int Qvpf::Base64Encode(const BYTE* input, int length, char* output, int* outLength, int capacity) {
   if (!input || !output || !outLength) return kScrambleNullPointer;
   *outLength = 0;
   if (length <= 0 || capacity <= 0) return kScrambleBadLength;
@@ -79,7 +81,7 @@ int Base64Encode(const BYTE* input, int length, char* output, int* outLength, in
   return kScrambleOk;
 }
 
-int Base64Decode(const char* text, int length, BYTE* output, int* outLength, int capacity) {
+int Qvpf::Base64Decode(const char* text, int length, BYTE* output, int* outLength, int capacity) {
   if (!text || !output || !outLength) return kScrambleNullPointer;
   *outLength = 0;
   if (length <= 0 || capacity <= 0) return kScrambleBadLength;
@@ -109,11 +111,11 @@ int Base64Decode(const char* text, int length, BYTE* output, int* outLength, int
   return kScrambleOk;
 }
 
-bool IsBase64Blank(char c) {
+bool Qvpf::IsBase64Blank(char c) {
   return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
 
-std::string ScrambleSettingValue(const std::string& value) {
+std::string Qvpf::ScrambleSettingValue(const std::string& value) {
   if (value.empty() || value.size() > static_cast<size_t>(INT32_MAX / 2)) return {};
   const int length = static_cast<int>(value.size());
   std::vector<BYTE> xored(value.size());
@@ -130,7 +132,7 @@ std::string ScrambleSettingValue(const std::string& value) {
   return text;
 }
 
-std::string UnscrambleSettingValue(const std::string& scrambled) {
+std::string Qvpf::UnscrambleSettingValue(const std::string& scrambled) {
   if (scrambled.empty() || scrambled.size() > static_cast<size_t>(INT32_MAX / 2)) return {};
   const int length = static_cast<int>(scrambled.size());
   const int capacity = 3 * ((length + 3) / 4);
@@ -145,7 +147,7 @@ std::string UnscrambleSettingValue(const std::string& scrambled) {
   return result;
 }
 
-bool XorByteScramble(const BYTE* input, int length, BYTE* output, int* outLength) {
+bool Qvpf::XorByteScramble(const BYTE* input, int length, BYTE* output, int* outLength) {
   if (length <= 0 || !outLength) return false;
   UINT written = 0;
   if (!XorByteScrambleU(input, static_cast<UINT>(length), output, &written)) return false;
@@ -153,7 +155,7 @@ bool XorByteScramble(const BYTE* input, int length, BYTE* output, int* outLength
   return true;
 }
 
-bool XorByteScrambleU(const BYTE* input, UINT length, BYTE* output, UINT* outLength) {
+bool Qvpf::XorByteScrambleU(const BYTE* input, UINT length, BYTE* output, UINT* outLength) {
   if (length == 0 || !input || !output || !outLength) return false;
   for (UINT i = 0; i < length; ++i) output[i] = input[i] ^ kByteKey;
   *outLength = length;

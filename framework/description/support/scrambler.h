@@ -18,6 +18,8 @@ inline constexpr int kScrambleNullPointer = -1;
 inline constexpr int kScrambleBadLength = -2;
 inline constexpr int kScrambleNoRoom = -3;
 
+namespace Qvpf {
+
 // Output byte i = input byte i XOR text-key byte (i mod 4). Works in groups of four bytes and then
 // the last one to three; on -3 `outLength` holds the bytes written before the group that did not fit.
 int XorScramble(const BYTE* input, int length, BYTE* output, int* outLength, int capacity);
@@ -43,3 +45,5 @@ std::string UnscrambleSettingValue(const std::string& scrambled);
 // null pointer. The same call unscrambles.
 bool XorByteScramble(const BYTE* input, int length, BYTE* output, int* outLength);
 bool XorByteScrambleU(const BYTE* input, UINT length, BYTE* output, UINT* outLength);
+
+}  // namespace Qvpf

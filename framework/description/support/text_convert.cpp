@@ -5,7 +5,7 @@
 
 #include "platform/kernel/codepage.h"
 
-std::u16string MultiByteToWideString(std::string_view text, UINT codePage) {
+std::u16string Qvpf::MultiByteToWideString(std::string_view text, UINT codePage) {
   if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   const int length = static_cast<int>(text.size());
   const int needed = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
@@ -17,7 +17,7 @@ std::u16string MultiByteToWideString(std::string_view text, UINT codePage) {
   return wide;
 }
 
-std::string WideToMultiByteString(std::u16string_view text, UINT codePage) {
+std::string Qvpf::WideToMultiByteString(std::u16string_view text, UINT codePage) {
   if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   const int length = static_cast<int>(text.size());
   const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
@@ -29,17 +29,17 @@ std::string WideToMultiByteString(std::u16string_view text, UINT codePage) {
   return narrow;
 }
 
-std::u16string Utf8ToWide(std::string_view text) { return MultiByteToWideString(text, CP_UTF8); }
+std::u16string Qvpf::Utf8ToWide(std::string_view text) { return MultiByteToWideString(text, CP_UTF8); }
 
-std::string WideToUtf8(std::u16string_view text) { return WideToMultiByteString(text, CP_UTF8); }
+std::string Qvpf::WideToUtf8(std::u16string_view text) { return WideToMultiByteString(text, CP_UTF8); }
 
-std::u16string AnsiToWide(std::string_view text) { return MultiByteToWideString(text, CP_ACP); }
+std::u16string Qvpf::AnsiToWide(std::string_view text) { return MultiByteToWideString(text, CP_ACP); }
 
-std::string WideToAnsi(std::u16string_view text) { return WideToMultiByteString(text, CP_ACP); }
+std::string Qvpf::WideToAnsi(std::u16string_view text) { return WideToMultiByteString(text, CP_ACP); }
 
-std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
+std::string Qvpf::AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
 
-int MultiByteToWideAlloc(const char* text, UINT codePage, WCHAR** out) {
+int Qvpf::MultiByteToWideAlloc(const char* text, UINT codePage, WCHAR** out) {
   if (!out) return 0;
   *out = nullptr;
   if (!text) return 0;

@@ -7,6 +7,8 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 // Through the machine's ANSI code page (CP_ACP).
@@ -19,3 +21,5 @@ std::string WideToMultiByteString(std::u16string_view text, UINT codePage);
 // Converts the NUL-terminated `text` into a new[]-allocated, NUL-terminated wide text that the
 // caller delete[]s. Returns the character count (terminator excluded), 0 on failure (`*out` null).
 int MultiByteToWideAlloc(const char* text, UINT codePage, WCHAR** out);
+
+}  // namespace Qvpf

@@ -16,7 +16,7 @@ char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<cha
 
 }  // namespace
 
-std::u16string EncodeHexW(std::u16string_view text) {
+std::u16string Qvpf::EncodeHexW(std::u16string_view text) {
   std::u16string hex;
   hex.reserve(text.size() * 4);
   for (char16_t unit : text) {
@@ -25,7 +25,7 @@ std::u16string EncodeHexW(std::u16string_view text) {
   return hex;
 }
 
-std::u16string DecodeHexW(std::u16string_view hex) {
+std::u16string Qvpf::DecodeHexW(std::u16string_view hex) {
   std::u16string text;
   if (hex.size() % 4 != 0) return text;
   for (std::size_t i = 0; i < hex.size(); i += 4) {
@@ -40,7 +40,7 @@ std::u16string DecodeHexW(std::u16string_view hex) {
   return text;
 }
 
-std::string BytesToHexA(const void* bytes, std::size_t count) {
+std::string Qvpf::BytesToHexA(const void* bytes, std::size_t count) {
   std::string hex;
   if (!bytes) return hex;
   hex.reserve(count * 2);
@@ -52,7 +52,7 @@ std::string BytesToHexA(const void* bytes, std::size_t count) {
   return hex;
 }
 
-HRESULT HexToBytesA(std::string_view hex, BYTE* buffer, DWORD* size) {
+HRESULT Qvpf::HexToBytesA(std::string_view hex, BYTE* buffer, DWORD* size) {
   if (!size) return E_FAIL;
   std::string bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -76,7 +76,7 @@ HRESULT HexToBytesA(std::string_view hex, BYTE* buffer, DWORD* size) {
   return S_OK;
 }
 
-std::u16string StripAccelerator(std::u16string_view label) {
+std::u16string Qvpf::StripAccelerator(std::u16string_view label) {
   // First the "(&x)" groups that some languages append to a label.
   std::u16string withoutGroups;
   for (std::size_t i = 0; i < label.size();) {
@@ -98,7 +98,7 @@ std::u16string StripAccelerator(std::u16string_view label) {
   return result;
 }
 
-std::string UrlEncodeA(std::string_view text) {
+std::string Qvpf::UrlEncodeA(std::string_view text) {
   std::string encoded;
   for (unsigned char c : text) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
@@ -114,7 +114,7 @@ std::string UrlEncodeA(std::string_view text) {
   return encoded;
 }
 
-std::string ToUpperAsciiA(std::string_view text) {
+std::string Qvpf::ToUpperAsciiA(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -122,9 +122,9 @@ std::string ToUpperAsciiA(std::string_view text) {
   return upper;
 }
 
-std::string IntToStringA(int value) { return std::to_string(value); }
+std::string Qvpf::IntToStringA(int value) { return std::to_string(value); }
 
-int CompareNoCaseAsciiW(std::u16string_view a, std::u16string_view b) {
+int Qvpf::CompareNoCaseAsciiW(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return 1;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return 1;
@@ -132,13 +132,13 @@ int CompareNoCaseAsciiW(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
-const WCHAR* NextMultiSzEntry(const WCHAR* entry) {
+const WCHAR* Qvpf::NextMultiSzEntry(const WCHAR* entry) {
   if (!entry || *entry == 0) return entry;
   while (*entry != 0) ++entry;
   return entry + 1;
 }
 
-bool HasExtensionW(std::u16string_view name, std::u16string_view extension) {
+bool Qvpf::HasExtensionW(std::u16string_view name, std::u16string_view extension) {
   const auto dot = name.rfind(u'.');
   if (dot == std::u16string_view::npos) return false;
   return CompareNoCaseAsciiW(name.substr(dot), extension) == 0;

@@ -9,6 +9,8 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
 // Each UTF-16 unit as four lower-case hexadecimal digits, no separators.
 std::u16string EncodeHexW(std::u16string_view text);
 // The inverse of EncodeHexW: empty unless the length is a multiple of 4; stops at the first
@@ -34,3 +36,5 @@ int CompareNoCaseAsciiW(std::u16string_view a, std::u16string_view b);
 const WCHAR* NextMultiSzEntry(const WCHAR* entry);
 // True when the part of `name` from its last '.' equals `extension` (with its dot), ignoring ASCII case.
 bool HasExtensionW(std::u16string_view name, std::u16string_view extension);
+
+}  // namespace Qvpf

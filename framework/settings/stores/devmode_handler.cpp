@@ -17,6 +17,13 @@
 #include "platform/kernel/modules.h"
 #include "platform/spooler/printer_data.h"
 
+using Qvpf::FindDriverFileByExtension;
+using Qvpf::GetDriverVersionDword;
+using Qvpf::IsUserLocalePaperLetter;
+using Qvpf::ReadPrivatePartHeader;
+using Qvpf::ToUpperAsciiA;
+using Qvpf::WideToUtf8;
+
 namespace {
 
 // Where the core drivers keep the WORD that gives the plug-in area's offset in the driver extra, and
@@ -72,7 +79,7 @@ bool IsOldLayoutModule(HANDLE module) {
 
 }  // namespace
 
-std::optional<PrivatePartHeader> ReadPrivatePartHeader(std::span<const BYTE> bytes) {
+std::optional<PrivatePartHeader> Qvpf::ReadPrivatePartHeader(std::span<const BYTE> bytes) {
   if (bytes.size() < kPrivatePartOldHeaderSize) return std::nullopt;
   PrivatePartHeader header;
   header.size = Dword(bytes, 0);
@@ -88,7 +95,7 @@ std::optional<PrivatePartHeader> ReadPrivatePartHeader(std::span<const BYTE> byt
   return header;
 }
 
-DWORD PackDriverVersion(std::string_view text) {
+DWORD Qvpf::PackDriverVersion(std::string_view text) {
   DWORD numbers[4] = {};
   std::size_t taken = 0;
   DWORD current = 0;
@@ -104,28 +111,28 @@ DWORD PackDriverVersion(std::string_view text) {
   return (numbers[0] & 0xF) << 28 | (numbers[1] & 0xF) << 24 | (numbers[2] & 0xFF) << 16 | (numbers[3] & 0xFFFF);
 }
 
-DWORD GetDriverVersionDword() { return PackDriverVersion(kDriverVersionText); }
+DWORD Qvpf::GetDriverVersionDword() { return PackDriverVersion(kDriverVersionText); }
 
-bool IsUserLocalePaperLetter() {
+bool Qvpf::IsUserLocalePaperLetter() {
   WCHAR value[2] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, value, 2) == 0) return false;
   return value[0] == u'1' && value[1] == u'\0';
 }
 
-std::span<BYTE> GetPrivateDevmodeBlock(std::span<BYTE> devmode, DWORD hostKind) { return FindPart(devmode, hostKind); }
+std::span<BYTE> Qvpf::GetPrivateDevmodeBlock(std::span<BYTE> devmode, DWORD hostKind) { return FindPart(devmode, hostKind); }
 
-std::span<const BYTE> GetPrivateDevmodeBlock(std::span<const BYTE> devmode, DWORD hostKind) {
+std::span<const BYTE> Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE> devmode, DWORD hostKind) {
   return FindPart(devmode, hostKind);
 }
 
-POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind) {
+POEM_DMEXTRAHEADER Qvpf::GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind) {
   if (!devmode) return nullptr;
   std::span<BYTE> part =
       FindPart(std::span<BYTE>(reinterpret_cast<BYTE*>(devmode), qv::DeclaredDevmodeLength(devmode)), hostKind);
   return part.empty() ? nullptr : reinterpret_cast<POEM_DMEXTRAHEADER>(part.data());
 }
 
-POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode) {
+POEM_DMEXTRAHEADER Qvpf::GetPrivateDevmodeBlock(PDEVMODEW devmode) {
   return GetPrivateDevmodeBlock(devmode, Qvpf::GetCoreDriverKindFlag());
 }
 

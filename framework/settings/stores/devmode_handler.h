@@ -49,6 +49,8 @@ struct PrivatePartHeader {
   bool hasHeaderCopy = false;
 };
 
+namespace Qvpf {
+
 // Reads the header of the part at the start of `bytes` (every byte the caller may read). nullopt
 // when fewer than 12 bytes are there. The copy counts only when 24 bytes are there and bytes 16-19
 // equal bytes 4-7.
@@ -75,6 +77,8 @@ POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode, DWORD hostKind);
 // For callers that know no host kind: the process-wide core-driver kind flag supplies it (none
 // before a core driver is known).
 POEM_DMEXTRAHEADER GetPrivateDevmodeBlock(PDEVMODEW devmode);
+
+}  // namespace Qvpf
 
 class CDevmodeHandler {
  public:

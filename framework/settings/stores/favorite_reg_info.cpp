@@ -4,6 +4,10 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/registry/registry.h"
 
+using Qvpf::DecodeHexW;
+using Qvpf::EncodeHexW;
+using Qvpf::GetPerUserPrinterKeyPath;
+
 namespace {
 
 constexpr DWORD kNameLength = 255;

@@ -10,6 +10,13 @@
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 
+using Qvpf::BytesToHexA;
+using Qvpf::HexToBytesA;
+using Qvpf::ParseSignedDecimalA;
+using Qvpf::ParseUnsignedDecimalA;
+using Qvpf::Utf8ToWide;
+using Qvpf::WideToUtf8;
+
 namespace {
 
 // The longest CHAR value read back as text.

@@ -13,6 +13,10 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/printer_identity.h"
 
+using Qvpf::EnsurePerUserPrinterKey;
+using Qvpf::GetPerUserPrinterKeyPath;
+using Qvpf::GetUserRegistryBasePath;
+
 namespace {
 
 constexpr DWORD kPrinterAttributeLocal = 0x40;
@@ -162,7 +166,7 @@ bool DeleteBaseSubTree(HANDLE printer, const char16_t* name) {
 
 }  // namespace
 
-bool GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
+bool Qvpf::GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
   std::u16string base;
   std::u16string identity;
   if (!BasePath(printer, base) || !GetPrinterIdentity(printer, &identity)) return false;
@@ -170,18 +174,18 @@ bool GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
   return true;
 }
 
-bool ReadPerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::ReadPerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
                        std::u16string& text) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryStringValue(name, text);
 }
 
-bool ReadPerUserDword(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& value) {
+bool Qvpf::ReadPerUserDword(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& value) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryDwordValue(name, value);
 }
 
-BYTE* ReadPerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& size) {
+BYTE* Qvpf::ReadPerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD& size) {
   std::u16string path;
   if (!SectionKey(printer, section, path)) return nullptr;
   CCurrentUserRegAccess access(path);
@@ -194,7 +198,7 @@ BYTE* ReadPerUserBinary(HANDLE printer, const std::u16string& section, const std
   return buffer.release();
 }
 
-bool ReadPerUserBinaryList(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::ReadPerUserBinaryList(HANDLE printer, const std::u16string& section, const std::u16string& name,
                            std::vector<BYTE>& bytes) {
   std::u16string path;
   if (!SectionKey(printer, section, path)) return false;
@@ -208,61 +212,61 @@ bool ReadPerUserBinaryList(HANDLE printer, const std::u16string& section, const 
   return true;
 }
 
-bool ReadPerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::ReadPerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
                             std::vector<std::u16string>& values) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryMultiStringValue(name, values);
 }
 
-bool WritePerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::WritePerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
                         const std::u16string& text) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetStringValue(name, text);
 }
 
-bool WritePerUserDword(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD value) {
+bool Qvpf::WritePerUserDword(HANDLE printer, const std::u16string& section, const std::u16string& name, DWORD value) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetDwordValue(name, value);
 }
 
-bool WritePerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::WritePerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name,
                         const std::vector<BYTE>& bytes) {
   static const BYTE kNothing = 0;
   return WritePerUserBinaryBuffer(printer, section, name, bytes.empty() ? &kNothing : bytes.data(),
                                   static_cast<DWORD>(bytes.size()));
 }
 
-bool WritePerUserBinaryBuffer(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::WritePerUserBinaryBuffer(HANDLE printer, const std::u16string& section, const std::u16string& name,
                               const BYTE* data, DWORD size) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetBinaryValue(name, data, size);
 }
 
-bool WritePerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
+bool Qvpf::WritePerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
                              const std::vector<std::u16string>& values) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) &&
          CCurrentUserRegAccess(path).SetMultiStringValue(name, values);
 }
 
-bool DeletePerUserValue(HANDLE printer, const std::u16string& section, const std::u16string& name) {
+bool Qvpf::DeletePerUserValue(HANDLE printer, const std::u16string& section, const std::u16string& name) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).DeleteValue(name);
 }
 
-std::u16string MakeFavoriteSubKey(const std::u16string& settingName) {
+std::u16string Qvpf::MakeFavoriteSubKey(const std::u16string& settingName) {
   return u"Favorite\\" + EncodeHexW(settingName);
 }
 
-bool WritePerUserDwordPath(const std::u16string& path, const std::u16string& name, DWORD value) {
+bool Qvpf::WritePerUserDwordPath(const std::u16string& path, const std::u16string& name, DWORD value) {
   return CCurrentUserRegAccess(path).SetDwordValue(name, value);
 }
 
-bool ReadPerUserDwordPath(const std::u16string& path, const std::u16string& name, DWORD& value) {
+bool Qvpf::ReadPerUserDwordPath(const std::u16string& path, const std::u16string& name, DWORD& value) {
   return CCurrentUserRegAccess(path).QueryDwordValue(name, value);
 }
 
-bool EnsurePerUserPrinterKey(const std::u16string& printerKeyPath, HANDLE printer) {
+bool Qvpf::EnsurePerUserPrinterKey(const std::u16string& printerKeyPath, HANDLE printer) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, printerKeyPath.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
     RegCloseKey(key);
@@ -285,7 +289,7 @@ bool EnsurePerUserPrinterKey(const std::u16string& printerKeyPath, HANDLE printe
   return written;
 }
 
-void RemoveStalePerUserKeys(HANDLE printer) {
+void Qvpf::RemoveStalePerUserKeys(HANDLE printer) {
   std::set<std::u16string> known;
   if (!KnownIdentities(known)) return;
   std::vector<std::u16string> candidates;
@@ -295,7 +299,7 @@ void RemoveStalePerUserKeys(HANDLE printer) {
   if (!candidates.empty()) DeleteMarkedPerUserKeys(candidates, printer);
 }
 
-bool DeleteMarkedPerUserKeys(const std::vector<std::u16string>& names, HANDLE printer) {
+bool Qvpf::DeleteMarkedPerUserKeys(const std::vector<std::u16string>& names, HANDLE printer) {
   std::u16string basePath;
   HKEY base = nullptr;
   if (!BasePath(printer, basePath) ||
@@ -316,7 +320,7 @@ bool DeleteMarkedPerUserKeys(const std::vector<std::u16string>& names, HANDLE pr
   return result;
 }
 
-std::vector<std::u16string> ListPerUserPrinterKeys(HANDLE printer) {
+std::vector<std::u16string> Qvpf::ListPerUserPrinterKeys(HANDLE printer) {
   std::vector<std::u16string> names;
   std::u16string basePath;
   HKEY base = nullptr;
@@ -334,7 +338,7 @@ std::vector<std::u16string> ListPerUserPrinterKeys(HANDLE printer) {
   return names;
 }
 
-bool UpgradePerUserKeyFlags(HANDLE printer) {
+bool Qvpf::UpgradePerUserKeyFlags(HANDLE printer) {
   bool result = true;
   std::u16string base;
   if (!BasePath(printer, base)) return false;
@@ -351,11 +355,11 @@ bool UpgradePerUserKeyFlags(HANDLE printer) {
   return result;
 }
 
-bool DeletePerUserWaterMarks(HANDLE printer) { return DeleteBaseSubTree(printer, u"WaterMark"); }
+bool Qvpf::DeletePerUserWaterMarks(HANDLE printer) { return DeleteBaseSubTree(printer, u"WaterMark"); }
 
-bool DeletePerUserCustomForms(HANDLE printer) { return DeleteBaseSubTree(printer, u"CustomForms"); }
+bool Qvpf::DeletePerUserCustomForms(HANDLE printer) { return DeleteBaseSubTree(printer, u"CustomForms"); }
 
-bool DeletePerUserPrinterData(HANDLE printer) {
+bool Qvpf::DeletePerUserPrinterData(HANDLE printer) {
   std::u16string identity;
   if (!GetPrinterDataString(printer, u"", u"PRNID", &identity)) return false;
   if (DeleteMarkedPerUserKeys({identity}, printer)) {

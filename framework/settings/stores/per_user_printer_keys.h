@@ -18,6 +18,8 @@
 // Marker bit of a printer key's default value, in place of the local-printer attribute bit.
 inline constexpr DWORD kPerUserLocalPrinterMarker = 0x20000000;
 
+namespace Qvpf {
+
 // Base path, backslash, the printer's identity; false when the printer has none and none can be
 // stored.
 bool GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path);
@@ -68,3 +70,5 @@ bool DeletePerUserWaterMarks(HANDLE printer);
 bool DeletePerUserCustomForms(HANDLE printer);
 // Removes the printer's own key and its do-not-show-again answers; true once its identity was read.
 bool DeletePerUserPrinterData(HANDLE printer);
+
+}  // namespace Qvpf

@@ -13,6 +13,9 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::ParseResourceRef;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 TEST(ParseResourceRefTest, ResolvesLibraryAndIdThroughTheResdllFeature) {

@@ -14,6 +14,8 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::HasExtensionW;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,9 @@
 #include "platform/kernel/handles.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DxdHash;
+using Qvpf::GetFileSizeByName;
+
 namespace {
 
 using qv::test::Le16;

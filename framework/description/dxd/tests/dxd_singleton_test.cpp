@@ -23,6 +23,11 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DescriptionParseCount;
+using Qvpf::GetFileSizeByName;
+using Qvpf::GetUserRegistryBasePath;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,6 +16,8 @@
 #include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DumpDxdTree;
+
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;

@@ -17,6 +17,9 @@
 #include "platform/testing/machine_fixture.h"
 #include "samples/res/qvres_ids.h"
 
+using Qvpf::GetDefaultResourceDll;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,9 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::FindDriverFileByExtension;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 std::u16string FileName(const std::u16string& path) { return path.substr(path.find_last_of(u"\\/") + 1); }

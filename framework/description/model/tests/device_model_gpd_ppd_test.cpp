@@ -14,6 +14,10 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::MakeFavoriteSubKey;
+using Qvpf::ReadPerUserString;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 using qv::coredriver::CoreDriver;

@@ -23,6 +23,10 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::ResetDescriptionCacheForTest;
+using Qvpf::Utf8ToWide;
+using Qvpf::WideToUtf8;
+
 namespace {
 
 namespace fs = std::filesystem;

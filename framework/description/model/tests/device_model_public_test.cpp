@@ -13,6 +13,10 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::MakeFavoriteSubKey;
+using Qvpf::ReadPerUserString;
+using Qvpf::ResetDescriptionCacheForTest;
+
 namespace {
 
 using Qvpf::CDeviceModel_public;

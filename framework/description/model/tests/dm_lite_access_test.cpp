@@ -15,6 +15,9 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::SetPrinterDataDword;
+using Qvpf::SetPrinterDataString;
+
 namespace {
 
 using Qvpf::CDMLiteAccess;

@@ -4,6 +4,13 @@
 
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::HundredthInchToTenthMm;
+using Qvpf::PointsToTenthMm;
+using Qvpf::PointsToTenthMmOptRound;
+using Qvpf::TenthMmToHundredthInch;
+using Qvpf::TenthMmToPoints;
+using Qvpf::TenthMmToPointsOptRound;
+
 namespace {
 
 class LengthUnitsTest : public qv::test::MachineTest {};

@@ -8,6 +8,9 @@
 #include "platform/kernel/modules.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::GetLocalIpv4Address;
+using Qvpf::GetLocalIpv6Address;
+
 namespace {
 
 namespace fs = std::filesystem;

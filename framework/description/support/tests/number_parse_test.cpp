@@ -4,6 +4,13 @@
 
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::ParseHexDigitsA;
+using Qvpf::ParseSignedDecimalA;
+using Qvpf::ParseUnsignedDecimalA;
+using Qvpf::StringToNumberA;
+using Qvpf::TryParseNumberA;
+using Qvpf::TryParseUnsignedNumberA;
+
 namespace {
 
 class NumberParseTest : public qv::test::MachineTest {};

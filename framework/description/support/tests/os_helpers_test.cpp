@@ -12,6 +12,20 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::ClassifyHostWindowTitle;
+using Qvpf::GetOsVersionClass;
+using Qvpf::GetPrintUILocalizedTitle;
+using Qvpf::GetProcessorKind;
+using Qvpf::IsBetween1And3;
+using Qvpf::IsIEProtectedModeProcess;
+using Qvpf::IsOsVersionAtLeast;
+using Qvpf::IsOsVistaOrLater;
+using Qvpf::IsOsWin10OrLater;
+using Qvpf::IsOsWin7OrLater;
+using Qvpf::IsOsXpOrLater;
+using Qvpf::ResetOsVersionCacheForTest;
+using Qvpf::TitleMatches;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,20 @@
 #include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DeletePrinterDataValue;
+using Qvpf::GetPrinterDataAlloc;
+using Qvpf::GetPrinterDataBinary;
+using Qvpf::GetPrinterDataBytes;
+using Qvpf::GetPrinterDataDword;
+using Qvpf::GetPrinterDataMultiSz;
+using Qvpf::GetPrinterDataString;
+using Qvpf::SetDriverDataBinary;
+using Qvpf::SetPrinterDataBinary;
+using Qvpf::SetPrinterDataBytes;
+using Qvpf::SetPrinterDataDword;
+using Qvpf::SetPrinterDataMultiSz;
+using Qvpf::SetPrinterDataString;
+
 namespace {
 
 class PrinterDriverDataTest : public qv::test::InstalledPrinterTest {

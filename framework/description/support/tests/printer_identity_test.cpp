@@ -11,6 +11,14 @@
 #include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::FindDriverFileByExtension;
+using Qvpf::GetCurrentUserName;
+using Qvpf::GetPrinterDataString;
+using Qvpf::GetPrinterDriverName;
+using Qvpf::GetPrinterId;
+using Qvpf::GetPrinterIdentity;
+using Qvpf::SetPrinterId;
+
 namespace {
 
 class PrinterIdentityTest : public qv::test::InstalledPrinterTest {

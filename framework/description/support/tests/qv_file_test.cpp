@@ -8,6 +8,10 @@
 
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DeleteFilePath;
+using Qvpf::GetFileSizeByName;
+using Qvpf::PathExists;
+
 namespace {
 
 class QvFileTest : public qv::test::MachineTest {

@@ -10,6 +10,10 @@
 
 #include "framework/description/support/scrambler.h"
 
+using Qvpf::ScrambleSettingValue;
+using Qvpf::UnscrambleSettingValue;
+using Qvpf::XorByteScramble;
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string mode = argv[1];

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+using Qvpf::Base64Decode;
+using Qvpf::Base64Encode;
+using Qvpf::ScrambleSettingValue;
+using Qvpf::UnscrambleSettingValue;
+using Qvpf::XorByteScramble;
+using Qvpf::XorByteScrambleU;
+using Qvpf::XorScramble;
+
 namespace {
 
 std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }

@@ -6,6 +6,15 @@
 
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::AnsiToUtf8;
+using Qvpf::AnsiToWide;
+using Qvpf::MultiByteToWideAlloc;
+using Qvpf::MultiByteToWideString;
+using Qvpf::Utf8ToWide;
+using Qvpf::WideToAnsi;
+using Qvpf::WideToMultiByteString;
+using Qvpf::WideToUtf8;
+
 namespace {
 
 class TextConvertTest : public qv::test::MachineTest {};

@@ -6,6 +6,18 @@
 
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::BytesToHexA;
+using Qvpf::CompareNoCaseAsciiW;
+using Qvpf::DecodeHexW;
+using Qvpf::EncodeHexW;
+using Qvpf::HasExtensionW;
+using Qvpf::HexToBytesA;
+using Qvpf::IntToStringA;
+using Qvpf::NextMultiSzEntry;
+using Qvpf::StripAccelerator;
+using Qvpf::ToUpperAsciiA;
+using Qvpf::UrlEncodeA;
+
 namespace {
 
 class TextFormatTest : public qv::test::MachineTest {};

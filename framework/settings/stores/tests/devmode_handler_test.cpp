@@ -19,6 +19,12 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::GetDriverVersionDword;
+using Qvpf::GetPrivateDevmodeBlock;
+using Qvpf::IsUserLocalePaperLetter;
+using Qvpf::PackDriverVersion;
+using Qvpf::ReadPrivatePartHeader;
+
 namespace {
 
 using Bytes = std::vector<BYTE>;

@@ -19,6 +19,31 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DeleteMarkedPerUserKeys;
+using Qvpf::DeletePerUserCustomForms;
+using Qvpf::DeletePerUserPrinterData;
+using Qvpf::DeletePerUserValue;
+using Qvpf::DeletePerUserWaterMarks;
+using Qvpf::GetPerUserPrinterKeyPath;
+using Qvpf::GetPrinterIdentity;
+using Qvpf::ListPerUserPrinterKeys;
+using Qvpf::MakeFavoriteSubKey;
+using Qvpf::ReadPerUserBinary;
+using Qvpf::ReadPerUserBinaryList;
+using Qvpf::ReadPerUserDword;
+using Qvpf::ReadPerUserDwordPath;
+using Qvpf::ReadPerUserMultiString;
+using Qvpf::ReadPerUserString;
+using Qvpf::RemoveStalePerUserKeys;
+using Qvpf::ResetDescriptionCacheForTest;
+using Qvpf::UpgradePerUserKeyFlags;
+using Qvpf::WritePerUserBinary;
+using Qvpf::WritePerUserBinaryBuffer;
+using Qvpf::WritePerUserDword;
+using Qvpf::WritePerUserDwordPath;
+using Qvpf::WritePerUserMultiString;
+using Qvpf::WritePerUserString;
+
 namespace {
 
 using ::testing::ElementsAre;
