@@ -14,6 +14,8 @@
 #include "framework/description/dxd/dxd_tree_dump.h"
 #include "platform/machine/machine.h"
 
+using Qvpf::DumpDxdTree;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Includes are looked up on a machine root of their own, which holds no files.
   const auto root = std::filesystem::temp_directory_path() / "qv_dxd_tree_fuzz";

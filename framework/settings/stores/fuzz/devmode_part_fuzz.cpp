@@ -13,6 +13,9 @@
 #include "framework/settings/stores/feature_on_devmode.h"
 #include "platform/base/byte_order.h"
 
+using Qvpf::GetPrivateDevmodeBlock;
+using Qvpf::ReadPrivatePartHeader;
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
