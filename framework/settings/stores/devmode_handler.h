@@ -1,7 +1,8 @@
 // The plug-ins' private part of the DEVMODE: its byte layout, where it sits inside a full DEVMODE,
 // the driver version it carries, and CDevmodeHandler, which answers the core driver's DevMode
-// requests (size and conversion here; the default-building and merge requests join it with the
-// setting stores).
+// requests. Size and conversion need only the part's format and live here, with the setting stores;
+// the default-building and merge requests build on the device model and are defined with the model
+// library, in framework/settings/devmode/.
 //
 // Private part layout (little-endian):
 //   0 size of the whole part   4 signature 'QVPF'   8 version dword
