@@ -5,23 +5,20 @@
 # the table, an include of a framework folder outside the table, or an include of a higher layer
 # fails the check with one line per fault.
 #
-#   layer 1  qv_framework_base       framework/description/support, framework/description/dxd,
-#                                    framework/settings/stores
-#   layer 2  qv_framework_model      framework/description/model, framework/constraints,
-#                                    framework/settings/devmode
-#   layer 3  qv_framework_jobheader  framework/jobheader
-#   layer 4  the plug-ins and qvhost ui, render, host
-set(QV_LAYERS
-  framework/description/support 1
-  framework/description/dxd 1
-  framework/settings/stores 1
-  framework/description/model 2
-  framework/constraints 2
-  framework/settings/devmode 2
-  framework/jobheader 3
-  ui 4
-  render 4
-  host 4)
+# The layers (cmake/QvFrameworkLayers.cmake): 1 qv_framework_base, 2 qv_framework_model,
+# 3 qv_framework_jobheader, 4 the plug-ins and qvhost.
+include(${CMAKE_CURRENT_LIST_DIR}/QvFrameworkLayers.cmake)
+set(QV_LAYERS)
+set(levels 1 2 3)
+set(groups QV_FRAMEWORK_BASE_DIRS QV_FRAMEWORK_MODEL_DIRS QV_FRAMEWORK_JOBHEADER_DIRS)
+foreach(layer dirs IN ZIP_LISTS levels groups)
+  foreach(dir IN LISTS ${dirs})
+    list(APPEND QV_LAYERS framework/${dir} ${layer})
+  endforeach()
+endforeach()
+foreach(dir IN LISTS QV_ABOVE_FRAMEWORK_DIRS)
+  list(APPEND QV_LAYERS ${dir} 4)
+endforeach()
 
 if(NOT QV_ROOT)
   message(FATAL_ERROR "QvLayerCheck: set QV_ROOT to the source tree")
