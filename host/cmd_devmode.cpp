@@ -148,8 +148,8 @@ void Dump(const std::string& file, const std::string& core) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files")->require_subcommand(1);
-  auto* dump = devmode->add_subcommand(
-      "dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
+  auto* dump =
+      devmode->add_subcommand("dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
   auto file = std::make_shared<std::string>();
   auto core = std::make_shared<std::string>("any");
   dump->add_option("FILE", *file, "the DEVMODE file (public part, then the driver-extra bytes)")->required();

@@ -52,13 +52,15 @@ class PrinterModel {
       throw qvhost::CommandError{e.what(), 2};
     }
     std::vector<BYTE> stored = StoredDevmode(printer_.get());
-    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
+      core_->SetCurrentDevmode(core_->DefaultDevmode());
 
     struct Release {
       void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
     };
     std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
-    const DWORD coreKind = core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
+    const DWORD coreKind =
+        core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
     try {
       opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), coreKind, core_->MutableCurrentDevmode());
     } catch (const Qvpf::COpenedPrinter::Error& e) {
@@ -69,8 +71,7 @@ class PrinterModel {
           throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
         case Qvpf::COpenedPrinter::Failure::kNoDescription:
           throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
-        case Qvpf::COpenedPrinter::Failure::kNotInitialised:
-          break;
+        case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
       }
       throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
     }

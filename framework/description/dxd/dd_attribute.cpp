@@ -56,7 +56,7 @@ HRESULT CDDAttribute::GetStringsA(const char* keyword, std::vector<std::string>&
 }
 
 bool Qvpf::ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library,
-                      UINT& id) {
+                            UINT& id) {
   constexpr std::string_view kPrefix = "RESDLL.";
   const std::size_t start = text.find(kPrefix);
   if (!description || start == std::string_view::npos) return false;

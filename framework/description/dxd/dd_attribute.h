@@ -46,7 +46,6 @@ namespace Qvpf {
 // of the top-level feature "RESDLL" (left as it was when the option has no "*Name:"), the id the
 // unsigned decimal number after the second dot. False when the text holds no such reference, the
 // feature or option is missing, or the id is not a number.
-bool ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library,
-                      UINT& id);
+bool ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_view text, std::u16string& library, UINT& id);
 
 }  // namespace Qvpf

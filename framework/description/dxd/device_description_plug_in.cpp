@@ -39,10 +39,8 @@ bool CDeviceDescription_PlugIn::SplitList(const char* text, std::vector<std::str
     // separator opens the text).
     const std::size_t from = (sep == std::string::npos || sep == 0) ? std::string::npos : sep - 1;
     const std::size_t last = s.find_last_not_of(kBlanks, from);
-    if (last != std::string::npos && last >= start)
-      items.push_back(s.substr(start, last - start + 1));
-    else
-      items.push_back(sep == std::string::npos ? s.substr(start) : s.substr(start, sep - start + 1));
+    if (last != std::string::npos && last >= start) items.push_back(s.substr(start, last - start + 1));
+    else items.push_back(sep == std::string::npos ? s.substr(start) : s.substr(start, sep - start + 1));
     if (sep == std::string::npos) break;
     pos = sep + 1;
   }
@@ -74,8 +72,8 @@ void CDeviceDescription_PlugIn_bin::ForEachMatch(const DxdNodeHandle* parent, co
   // A validated image ends every run with a terminator inside the table.
   for (DxdImageNode node = image_.Node(index); node.keywordId != 0; node = image_.Node(++index)) {
     const char* text = image_.String(node.keywordId);
-    const bool match = prefix ? std::strncmp(text, keyword, wanted.size()) == 0
-                              : node.keywordHash == hash && wanted == text;
+    const bool match =
+        prefix ? std::strncmp(text, keyword, wanted.size()) == 0 : node.keywordHash == hash && wanted == text;
     if (match && !visit(index, node)) return;
   }
 }
@@ -175,8 +173,8 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeHandle* pare
   return result;
 }
 
-HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeHandle* parent, DxdNodeHandle* node,
-                                                const char* keyword, DWORD n) {
+HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeHandle* parent, DxdNodeHandle* node, const char* keyword,
+                                                DWORD n) {
   if (!node || !keyword) return E_FAIL;
   if (!*keyword) return E_INVALIDARG;
   CSectionLock lock(section_);

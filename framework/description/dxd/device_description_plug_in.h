@@ -110,8 +110,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   HRESULT FindValue(const DxdNodeHandle* parent, const char** value, DWORD* size, const char* keyword,
                     DWORD n) override;
   // Counts the matching children; with `values`, also makes a null-ended array of their values.
-  virtual DWORD CollectValues(const DxdNodeHandle* parent, std::unique_ptr<const char*[]>* values,
-                              const char* keyword, bool prefix);
+  virtual DWORD CollectValues(const DxdNodeHandle* parent, std::unique_ptr<const char*[]>* values, const char* keyword,
+                              bool prefix);
   virtual bool GetTopNode(DxdNodeHandle* node);
   virtual bool GetFirstChild(const DxdNodeHandle* parent, DxdNodeHandle* node);
 

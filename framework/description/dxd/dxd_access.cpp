@@ -4,8 +4,7 @@
 #include <unordered_set>
 
 template <typename Container>
-bool CDXDAccess::AppendValues(const DxdNodeHandle* parent, const std::string& keyword, Container& values,
-                              bool prefix) {
+bool CDXDAccess::AppendValues(const DxdNodeHandle* parent, const std::string& keyword, Container& values, bool prefix) {
   if (!description_) return false;
   const char* const* array = nullptr;
   DWORD count = 0;

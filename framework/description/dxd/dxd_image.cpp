@@ -205,10 +205,8 @@ std::uint16_t CDxdImage::GetStringId(std::string_view text) const {
     const std::uint32_t mid = lo + (hi - lo) / 2;
     const std::string_view probe(String(mid), StringLength(mid));
     if (probe == text) return static_cast<std::uint16_t>(mid);
-    if (probe < text)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (probe < text) lo = mid + 1;
+    else hi = mid;
   }
   return 0;
 }

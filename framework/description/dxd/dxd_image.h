@@ -14,7 +14,7 @@
 
 // Header fields in the order and width they are stored (little-endian).
 struct DxdImageHeader {
-  std::uint32_t marker = 0;        // 0 marks a packed file among text description files
+  std::uint32_t marker = 0;  // 0 marks a packed file among text description files
   char magic[4] = {'B', 'D', 'X', 'D'};
   std::uint32_t cacheKey = 0;
   std::uint16_t version = 1;

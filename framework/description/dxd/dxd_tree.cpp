@@ -319,9 +319,7 @@ bool CDxdTree::ReadLine() {
 
 CDxdTree::TokenState CDxdTree::OnCharBeforeToken(int c) {
   switch (ClassifyChar(c)) {
-    case kQuote:
-      escape_ = false;
-      return TokenState::kInQuotes;
+    case kQuote: escape_ = false; return TokenState::kInQuotes;
     case kOpenParen:
       AppendChar(c);
       nesting_ = 1;
@@ -582,8 +580,9 @@ CParseNode* CDxdTree::FindSiblingByKeyword(const std::string& keyword) const {
     if (found == lookup->byKeyword.end()) return nullptr;
     // The nodes of one keyword are kept in sibling order.
     const auto& nodes = found->second;
-    const auto next = std::upper_bound(nodes.begin(), nodes.end(), current_->order_,
-                                       [](std::uint32_t order, const CParseNode* node) { return order < node->order_; });
+    const auto next =
+        std::upper_bound(nodes.begin(), nodes.end(), current_->order_,
+                         [](std::uint32_t order, const CParseNode* node) { return order < node->order_; });
     return next != nodes.begin() ? *std::prev(next) : (next == nodes.end() ? nullptr : *next);
   }
   for (CParseNode* node = current_; node; node = node->prev_) {

@@ -65,8 +65,7 @@ std::vector<std::u16string> SplitLibraryList(const std::u16string& libraries) {
 
 // The first top-level value of the keyword names an option of "RESDLL"; that option's "*Name:" is
 // the library list.
-bool ResolveDefaultResourceDll(CDeviceDescription_PlugIn* description, const char* keyword,
-                               std::u16string& libraries) {
+bool ResolveDefaultResourceDll(CDeviceDescription_PlugIn* description, const char* keyword, std::u16string& libraries) {
   CDXDAccess access(description);
   std::string option;
   if (!access.FindValue(nullptr, keyword, 0, option)) return false;
@@ -82,8 +81,8 @@ bool ResolveDefaultResourceDll(CDeviceDescription_PlugIn* description, const cha
   return true;
 }
 
-bool GetDefaultResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword,
-                               std::u16string& resolved, std::u16string& libraries) {
+bool GetDefaultResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword, std::u16string& resolved,
+                               std::u16string& libraries) {
   Hold hold(DefaultListLock());
   if (resolved.empty() && !ResolveDefaultResourceDll(description, keyword, resolved)) return false;
   libraries = resolved;
@@ -175,7 +174,7 @@ bool CResourceHandler::LoadString(CDeviceDescription_PlugIn* description, UINT i
 }
 
 bool Qvpf::GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const std::u16string& kind,
-                           std::u16string& libraries) {
+                                 std::u16string& libraries) {
   if (!description) return false;
   if (kind == u"String") {
     return GetDefaultResourceDllName(description, "*DefaultStringDLL:", g_defaultStringDll, libraries);

@@ -70,7 +70,7 @@ class CDriverCustomizeInfo {
  public:
   // Build kinds.
   static constexpr DWORD kNotCustomized = 0;
-  static constexpr DWORD kByProductId = 1;      // "*PDCTID:" not empty
+  static constexpr DWORD kByProductId = 1;        // "*PDCTID:" not empty
   static constexpr DWORD kByDescriptionFlag = 2;  // "*CustomizedDriver:" "True"
 
   CDriverCustomizeInfo(CDeviceModelMgr* manager, HANDLE printer, CDMLiteAccess* accessor = nullptr)

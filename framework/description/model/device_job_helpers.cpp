@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/dxd/dxd_access.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/number_parse.h"
 #include "platform/base/memory.h"
@@ -49,10 +49,20 @@ bool ReadFirstOptionValue(CDeviceModelMgr* manager, const std::string& feature, 
 
 using SizePair = std::pair<const char*, const char*>;
 constexpr SizePair kA3Pairs[] = {
-    {"A3", "A3"},           {"A3", "A4"},          {"A4", "A3"},           {"A4", "A4"},
-    {"A5", "A4"},           {"A5", "A3"},          {"B4", "B4"},           {"B5", "B4"},
-    {"Tabloid", "Tabloid"}, {"Tabloid", "Letter"}, {"Letter", "Tabloid"},  {"Letter", "Letter"},
-    {"Statement", "Letter"}, {"Statement", "Tabloid"},
+    {"A3", "A3"},
+    {"A3", "A4"},
+    {"A4", "A3"},
+    {"A4", "A4"},
+    {"A5", "A4"},
+    {"A5", "A3"},
+    {"B4", "B4"},
+    {"B5", "B4"},
+    {"Tabloid", "Tabloid"},
+    {"Tabloid", "Letter"},
+    {"Letter", "Tabloid"},
+    {"Letter", "Letter"},
+    {"Statement", "Letter"},
+    {"Statement", "Tabloid"},
 };
 constexpr SizePair kOtherPairs[] = {{"A4", "A4"}, {"A5", "A4"}, {"Letter", "Letter"}, {"Statement", "Letter"}};
 

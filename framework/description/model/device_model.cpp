@@ -34,9 +34,7 @@ HRESULT CDeviceModel::ReservedOperation(void*, void*, void*, void*, void*, void*
 HRESULT CDeviceModel::GetRootKeywordBlock(LPCSTR, CDDAttribute*) { return E_FAIL; }
 HRESULT CDeviceModel::GetEntryKeywordBlock(const DxdNodeHandle&, LPCSTR, CDDAttribute*) { return E_FAIL; }
 HRESULT CDeviceModel::GetFeatureKeywordBlock(LPCSTR, LPCSTR, CDDAttribute*) { return E_FAIL; }
-HRESULT CDeviceModel::GetOptionEntryKeywordBlock(const DxdNodeHandle&, LPCSTR, LPCSTR, CDDAttribute*) {
-  return E_FAIL;
-}
+HRESULT CDeviceModel::GetOptionEntryKeywordBlock(const DxdNodeHandle&, LPCSTR, LPCSTR, CDDAttribute*) { return E_FAIL; }
 HRESULT CDeviceModel::GetOptionKeywordBlock(LPCSTR, LPCSTR, LPCSTR, CDDAttribute*) { return E_FAIL; }
 
 void CDeviceModel::SaveSettings(HANDLE, int) {}

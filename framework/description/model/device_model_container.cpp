@@ -30,8 +30,7 @@ void CDeviceModelContainer::AddPpdModel(IPrintCoreHelperPS* helper) {
   isGpd_ = false;
 }
 
-void CDeviceModelContainer::AddPlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart,
-                                           HANDLE printer) {
+void CDeviceModelContainer::AddPlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer) {
   if (!GetModel(kPlugInModelId) && plugInFactory_) {
     if (CDeviceModel* model = plugInFactory_(description, privatePart, printer)) models_[kPlugInModelId] = model;
   }

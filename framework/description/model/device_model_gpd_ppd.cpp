@@ -59,8 +59,7 @@ HRESULT CDeviceModel_GpdPpd::GetOption(LPCSTR feature, LPCSTR* option) {
   return qv::GuardCoreCall([&] { return helper_->GetOption(nullptr, 0, feature, option); });
 }
 
-HRESULT CDeviceModel_GpdPpd::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
-                                                  LPCSTR* option) {
+HRESULT CDeviceModel_GpdPpd::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) {
   if (!helper_) return E_FAIL;
   return qv::GuardCoreCall([&] { return helper_->GetOption(devmode, size, feature, option); });
 }
@@ -146,8 +145,7 @@ HRESULT CDeviceModel_Ppd::KeywordDisplayName(LPCSTR keyword, DWORD* type, BYTE**
   return S_OK;
 }
 
-HRESULT CDeviceModel_Ppd::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data,
-                                              DWORD* size) {
+HRESULT CDeviceModel_Ppd::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) {
   if (!helper_) return E_FAIL;
   if (IsPercentName(feature) && attribute && data && std::strcmp(attribute, "DisplayName") == 0)
     return KeywordDisplayName(feature, type, data, size);
@@ -159,8 +157,8 @@ HRESULT CDeviceModel_Ppd::GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE**
   return qv::GuardCoreCall([&] { return Ps()->GetBaseAttribute(attribute, type, data, size); });
 }
 
-HRESULT CDeviceModel_Ppd::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type,
-                                             BYTE** data, DWORD* size) {
+HRESULT CDeviceModel_Ppd::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                             DWORD* size) {
   if (!helper_) return E_FAIL;
   if (IsPercentName(feature) && option && attribute && data && std::strcmp(attribute, "DisplayName") == 0)
     return KeywordDisplayName(option, type, data, size);

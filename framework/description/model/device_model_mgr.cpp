@@ -7,8 +7,8 @@
 #include <set>
 
 #include <algorithm>
-#include "framework/description/model/customize_info.h"
 #include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
@@ -264,8 +264,7 @@ HRESULT CDeviceModelMgr::GetCurrentOptionA(LPCSTR feature, LPCSTR* option) {
   return E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
-                                              LPCSTR* option) {
+HRESULT CDeviceModelMgr::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) {
   if (!feature || !option) return E_FAIL;
   if (CFeature* object = FindFeature(feature)) return object->GetOptionFromDevmode(devmode, size, option);
   if (CDeviceModel* core = CoreFallback()) return core->GetOptionFromDevmode(devmode, size, feature, option);
@@ -397,8 +396,7 @@ HRESULT CDeviceModelMgr::GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block
   return model ? model->GetRootKeywordBlock(keyword, block) : E_FAIL;
 }
 
-HRESULT CDeviceModelMgr::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data,
-                                             DWORD* size) {
+HRESULT CDeviceModelMgr::GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) {
   if (!feature) return E_INVALIDARG;
   if (CFeature* object = FindFeature(feature)) return object->GetAttribute(attribute, type, data, size);
   CDeviceModel* core = models_.GetModel(kCoreModelId);
@@ -460,9 +458,8 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
     BYTE* dataTypeText = nullptr;
     std::vector<std::string> parts;
     if (GetFeatureAttribute(feature.c_str(), "*DataType:", &dataType, &dataTypeText, &dataTypeSize) == S_OK &&
-        dataTypeText &&
-        description_->SplitList(AnswerText(dataTypeText, dataTypeSize).c_str(), parts) && parts.size() >= 2 &&
-        parts[0] == "BYTE")
+        dataTypeText && description_->SplitList(AnswerText(dataTypeText, dataTypeSize).c_str(), parts) &&
+        parts.size() >= 2 && parts[0] == "BYTE")
       value = BytesToHexA(bytes.data(), bytes.size());
   }
   ResolveMacroOption(value);
@@ -476,8 +473,8 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   BYTE* data = nullptr;
   if (attribute == "PaperDimension" || attribute == "ImageableArea") {
     const bool rect = attribute == "ImageableArea";
-    if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK ||
-        !data || size < (rect ? 16u : 8u))
+    if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK || !data ||
+        size < (rect ? 16u : 8u))
       return E_FAIL;
     auto at = [&](int i) { return std::to_string(qv::LoadLE<LONG>(data + 4 * i)); };
     if (rect) values.insert(values.end(), {at(1), at(3), at(2), at(0)});  // top, bottom, right, left
@@ -514,15 +511,15 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   }
   if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK)
     return E_FAIL;
-  std::string value = type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<DWORD>(data))
-                                                               : AnswerText(data, size);
+  std::string value =
+      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<DWORD>(data)) : AnswerText(data, size);
   ResolveMacroOption(value);
   values.push_back(value);
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type,
-                                            BYTE** data, DWORD* size) {
+HRESULT CDeviceModelMgr::GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                            DWORD* size) {
   if (!feature) return E_INVALIDARG;
   if (CFeature* object = FindFeature(feature)) return object->GetOptionAttribute(option, attribute, type, data, size);
   CDeviceModel* core = models_.GetModel(kCoreModelId);
@@ -664,8 +661,7 @@ HRESULT CDeviceModelMgr::GetDeviceFontAttributeText(const std::string& font, con
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data,
-                                                DWORD* size) {
+HRESULT CDeviceModelMgr::GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) {
   CDeviceModel* model = models_.GetModel(kPlugInModelId);
   return model ? model->GetDeviceFontAttribute(font, attribute, type, data, size) : E_FAIL;
 }

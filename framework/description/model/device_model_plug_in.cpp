@@ -108,8 +108,8 @@ void CDeviceModel_PlugIn::StoreAndAnswer(const std::string& key, DWORD kind, con
 
 void CDeviceModel_PlugIn::StoreWideAndAnswer(const std::string& key, const std::u16string& text, DWORD* type,
                                              BYTE** data, DWORD* size) {
-  StoreAndAnswer(key, kADT_UNICODE, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)), type,
-                 data, size);
+  StoreAndAnswer(key, kADT_UNICODE, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)), type, data,
+                 size);
 }
 
 HRESULT CDeviceModel_PlugIn::CachedNameOrUnknown(const std::string& key,
@@ -184,8 +184,7 @@ HRESULT CDeviceModel_PlugIn::GetOption(LPCSTR feature, LPCSTR* option) {
   return settings_->GetOption(nullptr, 0, feature, option);
 }
 
-HRESULT CDeviceModel_PlugIn::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
-                                                  LPCSTR* option) {
+HRESULT CDeviceModel_PlugIn::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) {
   return settings_->GetOption(devmode, size, feature, option);
 }
 
@@ -265,8 +264,7 @@ HRESULT CDeviceModel_PlugIn::GetTextA(const DxdNodeHandle* entry, LPCSTR keyword
   return S_OK;
 }
 
-HRESULT CDeviceModel_PlugIn::GetTextW(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type,
-                                      std::u16string& text) {
+HRESULT CDeviceModel_PlugIn::GetTextW(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, std::u16string& text) {
   const char* value = nullptr;
   if (HRESULT result = FindKeywordValue(entry, keyword, &value); result != S_OK) return result;
   if (!std::strstr(value, kStringReference)) {
@@ -308,8 +306,7 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryTextA(const DxdNodeHandle& feature, L
   return GetTextA(&node, keyword, nullptr, data, size);
 }
 
-HRESULT CDeviceModel_PlugIn::GetOptionTextA(LPCSTR feature, LPCSTR option, LPCSTR keyword, BYTE** data,
-                                            DWORD* size) {
+HRESULT CDeviceModel_PlugIn::GetOptionTextA(LPCSTR feature, LPCSTR option, LPCSTR keyword, BYTE** data, DWORD* size) {
   DxdNodeHandle entry;
   const HRESULT found = FindFeature(feature, &entry);
   if (found != S_OK) return found;
@@ -385,9 +382,9 @@ HRESULT CDeviceModel_PlugIn::GetFeatureEntryDisplayName(const DxdNodeHandle& fea
   if (!type || !data || !size) return E_FAIL;
   const char* name = description_->GetValueOf(&feature);
   if (!name) return E_FAIL;
-  return CachedNameOrUnknown(MakeCacheKey(name, nullptr, "DisplayName"),
-                             [&](std::u16string& text) { return GetFeatureNameText(feature, nullptr, text); }, type,
-                             data, size);
+  return CachedNameOrUnknown(
+      MakeCacheKey(name, nullptr, "DisplayName"),
+      [&](std::u16string& text) { return GetFeatureNameText(feature, nullptr, text); }, type, data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetOptionEntryDisplayName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
@@ -430,9 +427,9 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryRegisterName(const DxdNodeHandle& fea
 HRESULT CDeviceModel_PlugIn::GetDeviceFontDisplayName(LPCSTR font, DWORD* type, BYTE** data, DWORD* size) {
   if (!font || !type || !data || !size) return E_FAIL;
   // Keyed apart from features: a device font may share its name with a feature.
-  return CachedNameOrUnknown(MakeCacheKey(font, nullptr, "DeviceFontDisplayName"),
-                             [&](std::u16string& text) { return GetDeviceFontNameText(font, nullptr, text); }, type,
-                             data, size);
+  return CachedNameOrUnknown(
+      MakeCacheKey(font, nullptr, "DeviceFontDisplayName"),
+      [&](std::u16string& text) { return GetDeviceFontNameText(font, nullptr, text); }, type, data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetEntryDefaultOption(const DxdNodeHandle& feature, DWORD* type, BYTE** data,
@@ -445,8 +442,8 @@ HRESULT CDeviceModel_PlugIn::GetEntryDefaultOption(const DxdNodeHandle& feature,
 
 // --- paper geometry of "PageSize" ---
 
-HRESULT CDeviceModel_PlugIn::FixedAnswer(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD kind,
-                                         const BYTE* bytes, DWORD length, DWORD* type, BYTE** data, DWORD* size) {
+HRESULT CDeviceModel_PlugIn::FixedAnswer(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD kind, const BYTE* bytes,
+                                         DWORD length, DWORD* type, BYTE** data, DWORD* size) {
   if (!type || !data || !size) return E_FAIL;
   const std::string key = MakeCacheKey(feature, option, attribute);
   if (!FromCache(key, type, data, size)) StoreAndAnswer(key, kind, bytes, length, type, data, size);
@@ -472,14 +469,12 @@ HRESULT CDeviceModel_PlugIn::GetHWMargins(LPCSTR feature, LPCSTR option, DWORD* 
   return FixedAnswer(feature, option, "HWMargins", kADT_RECT, rect.data(), rect.size(), type, data, size);
 }
 
-HRESULT CDeviceModel_PlugIn::GetMaxMediaHeight(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data,
-                                               DWORD* size) {
+HRESULT CDeviceModel_PlugIn::GetMaxMediaHeight(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data, DWORD* size) {
   const auto value = DwordBytes(kMaxMediaHeight);
   return FixedAnswer(feature, option, "MaxMediaHeight", kADT_DWORD, value.data(), value.size(), type, data, size);
 }
 
-HRESULT CDeviceModel_PlugIn::GetMaxMediaWidth(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data,
-                                              DWORD* size) {
+HRESULT CDeviceModel_PlugIn::GetMaxMediaWidth(LPCSTR feature, LPCSTR option, DWORD* type, BYTE** data, DWORD* size) {
   const auto value = DwordBytes(kMaxMediaWidth);
   return FixedAnswer(feature, option, "MaxMediaWidth", kADT_DWORD, value.data(), value.size(), type, data, size);
 }
@@ -576,7 +571,8 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryAttribute(const DxdNodeHandle& featur
   if (!option || !attribute || !type || !data || !size) return E_FAIL;
   const char* name = description_->GetValueOf(&feature);
   if (!name) return E_FAIL;
-  if (Is(name, "WaterMarkDefaultList")) return GetWatermarkOptionAttribute(feature, option, attribute, type, data, size);
+  if (Is(name, "WaterMarkDefaultList"))
+    return GetWatermarkOptionAttribute(feature, option, attribute, type, data, size);
   if (Is(attribute, "DisplayName")) return GetOptionEntryDisplayName(feature, option, type, data, size);
   if (Is(name, "PageSize")) {
     if (Is(option, "CustomPageSize")) {
@@ -605,8 +601,8 @@ HRESULT CDeviceModel_PlugIn::GetOptionAttribute(LPCSTR feature, LPCSTR option, L
   return GetOptionEntryAttribute(entry, option, attribute, type, data, size);
 }
 
-HRESULT CDeviceModel_PlugIn::GetWatermarkOptionAttribute(const DxdNodeHandle& feature, LPCSTR option,
-                                                         LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) {
+HRESULT CDeviceModel_PlugIn::GetWatermarkOptionAttribute(const DxdNodeHandle& feature, LPCSTR option, LPCSTR attribute,
+                                                         DWORD* type, BYTE** data, DWORD* size) {
   if (!option || !attribute || !type || !data || !size) return E_FAIL;
   DxdNodeHandle node;
   const HRESULT found = FindOption(feature, option, &node);
@@ -658,8 +654,7 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryKeywordBlock(const DxdNodeHandle& fea
   return BindKeywordBlock(&node, keyword, block);
 }
 
-HRESULT CDeviceModel_PlugIn::GetOptionKeywordBlock(LPCSTR feature, LPCSTR option, LPCSTR keyword,
-                                                   CDDAttribute* block) {
+HRESULT CDeviceModel_PlugIn::GetOptionKeywordBlock(LPCSTR feature, LPCSTR option, LPCSTR keyword, CDDAttribute* block) {
   DxdNodeHandle entry;
   const HRESULT found = FindFeature(feature, &entry);
   if (found != S_OK) return found;

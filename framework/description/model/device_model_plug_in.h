@@ -14,8 +14,8 @@
 #include <string>
 
 #include "framework/description/dxd/data_cache.h"
-#include "framework/description/model/device_model.h"
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 
 namespace Qvpf {
@@ -39,8 +39,7 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) override;
   HRESULT SetFeatureData(LPCSTR feature, const void* data, DWORD size) override;
   HRESULT SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const PRINT_FEATURE_OPTION* pair,
-                             DWORD* result) override;
+  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
   // Writes the first pair only; with conflict resolution asked for, exactly one pair is accepted.
   HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
                      DWORD pairCount, DWORD* written, DWORD* result) override;
@@ -91,15 +90,14 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   virtual HRESULT GetOptionTextA(LPCSTR feature, LPCSTR option, LPCSTR keyword, BYTE** data, DWORD* size);
   // FALSE only for "FALSE" and "False"; size 1.
   virtual HRESULT GetBoolValue(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size);
-  virtual HRESULT GetBinaryValue(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data,
-                                 DWORD* size);
+  virtual HRESULT GetBinaryValue(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size);
   // "unknown" (S_OK, not cached) when the feature names itself with neither "*rcNameID:" nor "*Name:".
   virtual HRESULT GetFeatureEntryDisplayName(const DxdNodeHandle& feature, DWORD* type, BYTE** data, DWORD* size);
   // Without names, an "Integer" feature's option displays as its own text, others as "unknown".
   virtual HRESULT GetOptionEntryDisplayName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type, BYTE** data,
                                             DWORD* size);
-  virtual HRESULT GetOptionEntryRegisterName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
-                                             BYTE** data, DWORD* size);
+  virtual HRESULT GetOptionEntryRegisterName(const DxdNodeHandle& feature, LPCSTR option, DWORD* type, BYTE** data,
+                                             DWORD* size);
   // "*DefaultOption:", else the first "*Option:".
   virtual HRESULT GetEntryDefaultOption(const DxdNodeHandle& feature, DWORD* type, BYTE** data, DWORD* size);
   // The fixed geometry of "PageSize", in micrometres.
@@ -119,8 +117,7 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   // the resolved string kept in the cache under the reference. `type` may be null.
   virtual HRESULT GetTextA(const DxdNodeHandle* entry, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size);
   virtual HRESULT GetFeatureNameText(const DxdNodeHandle& feature, DWORD* type, std::u16string& text);
-  virtual HRESULT GetOptionNameText(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
-                                    std::u16string& text);
+  virtual HRESULT GetOptionNameText(const DxdNodeHandle& feature, LPCSTR option, DWORD* type, std::u16string& text);
   virtual HRESULT GetOptionRegisterNameText(const DxdNodeHandle& feature, LPCSTR option, DWORD* type,
                                             std::u16string& text);
   // A "F.O.I" reference as the "*Name:" of option O of feature F, "=", and I.
@@ -154,12 +151,11 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   // Stores the bytes under the key and answers the cached copy.
   void StoreAndAnswer(const std::string& key, DWORD kind, const void* bytes, DWORD length, DWORD* type, BYTE** data,
                       DWORD* size);
-  void StoreWideAndAnswer(const std::string& key, const std::u16string& text, DWORD* type, BYTE** data,
-                          DWORD* size);
+  void StoreWideAndAnswer(const std::string& key, const std::u16string& text, DWORD* type, BYTE** data, DWORD* size);
   // A name answer kept under the key: read once and cached, or the uncached "unknown" when `read`
   // finds no name.
-  HRESULT CachedNameOrUnknown(const std::string& key, const std::function<HRESULT(std::u16string&)>& read,
-                              DWORD* type, BYTE** data, DWORD* size);
+  HRESULT CachedNameOrUnknown(const std::string& key, const std::function<HRESULT(std::u16string&)>& read, DWORD* type,
+                              BYTE** data, DWORD* size);
   // A fixed geometry answer built once per key.
   HRESULT FixedAnswer(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD kind, const BYTE* bytes, DWORD length,
                       DWORD* type, BYTE** data, DWORD* size);

@@ -55,8 +55,7 @@ const std::array<PublicDevmodeField, kPublicDevmodeFieldCount> kFields = {
     Enumerated("TTOption", offsetof(DEVMODEW, dmTTOption), 2, "SubDev", kTTOptions, kTTNames),
     Enumerated("ICMMethod", offsetof(DEVMODEW, dmICMMethod), 4, "None", kICMMethodOptions, kICMMethodNames),
     Enumerated("ICMIntent", offsetof(DEVMODEW, dmICMIntent), 4, "Contrast", kICMIntentOptions, kICMIntentNames),
-    Enumerated("Orientation", offsetof(DEVMODEW, dmOrientation), 2, "Portrait", kOrientationOptions,
-               kOrientationNames),
+    Enumerated("Orientation", offsetof(DEVMODEW, dmOrientation), 2, "Portrait", kOrientationOptions, kOrientationNames),
     Enumerated("Duplex", offsetof(DEVMODEW, dmDuplex), 2, "None", kDuplexOptions, kDuplexNames),
     Enumerated("Collate", offsetof(DEVMODEW, dmCollate), 2, "On", kCollateOptions, kCollateNames),
     Plain("PaperType", K::Short, offsetof(DEVMODEW, dmMediaType), 2, "None"),
@@ -136,8 +135,7 @@ HRESULT CDeviceModel_public::GetOption(LPCSTR feature, LPCSTR* option) {
   return GetOptionFromDevmode(nullptr, 0, feature, option);
 }
 
-HRESULT CDeviceModel_public::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature,
-                                                  LPCSTR* option) {
+HRESULT CDeviceModel_public::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) {
   if (!devmode) {
     devmode = devmode_;
     size = 0;  // the model's own DEVMODE is trusted as far as its dmSize
@@ -149,12 +147,8 @@ HRESULT CDeviceModel_public::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD
 
   std::string text;
   switch (field->kind) {
-    case PublicFieldKind::Short:
-      text = std::to_string(qv::LoadLE<SHORT>(at));
-      break;
-    case PublicFieldKind::Long:
-      text = std::to_string(qv::LoadLE<LONG>(at));
-      break;
+    case PublicFieldKind::Short: text = std::to_string(qv::LoadLE<SHORT>(at)); break;
+    case PublicFieldKind::Long: text = std::to_string(qv::LoadLE<LONG>(at)); break;
     case PublicFieldKind::Text: {
       // At most the field's units; a name that fills the field has no terminator of its own.
       WCHAR wide[CCHFORMNAME + 1] = {};
@@ -203,12 +197,8 @@ HRESULT CDeviceModel_public::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, c
   BYTE* at = reinterpret_cast<BYTE*>(devmode) + field->offset;
 
   switch (field->kind) {
-    case PublicFieldKind::Short:
-      qv::StoreLE<SHORT>(at, static_cast<SHORT>(std::atoi(pair->pszOption)));
-      break;
-    case PublicFieldKind::Long:
-      qv::StoreLE<LONG>(at, static_cast<LONG>(std::atoi(pair->pszOption)));
-      break;
+    case PublicFieldKind::Short: qv::StoreLE<SHORT>(at, static_cast<SHORT>(std::atoi(pair->pszOption))); break;
+    case PublicFieldKind::Long: qv::StoreLE<LONG>(at, static_cast<LONG>(std::atoi(pair->pszOption))); break;
     case PublicFieldKind::Text: {
       std::u16string wide = CLocaleToWide(pair->pszOption);
       // The field keeps its terminator: a longer name is refused rather than cut.

@@ -36,7 +36,7 @@ DWORD GetDataTypeSize(const std::string& dataType) {
     const char* prefix;
     unsigned bytes;
   };
-  static constexpr Unit kUnits[] = {{"BOOL", 1}, {"BYTE", 1}, {"WORD", 2},  {"DWORD", 4}, {"CHAR", 1},
+  static constexpr Unit kUnits[] = {{"BOOL", 1},  {"BYTE", 1}, {"WORD", 2},  {"DWORD", 4},  {"CHAR", 1},
                                     {"SHORT", 2}, {"LONG", 4}, {"FLOAT", 4}, {"DOUBLE", 8}, {"STR", 2}};
   for (const auto& unit : kUnits)
     if (text.starts_with(unit.prefix)) return static_cast<DWORD>(std::min(count * unit.bytes, kMaxDword));
@@ -87,7 +87,7 @@ bool CDMLiteAccess::CollectCacheFeatures() {
 }
 
 const CDMLiteAccess::FeatureEntry* CDMLiteAccess::Find(const std::vector<FeatureEntry>& list,
-                                                        const std::string& feature) {
+                                                       const std::string& feature) {
   auto it = std::find_if(list.begin(), list.end(), [&](const FeatureEntry& e) { return e.name == feature; });
   return it == list.end() ? nullptr : &*it;
 }
@@ -162,7 +162,7 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   if (const FeatureEntry* entry = Find(privateFeatures_, feature); entry && privatePart_) {
     const BYTE* at = ValueAt(*entry);
     if (!at) return E_FAIL;
-    long value = entry->size == 1 ? at[0]
+    long value = entry->size == 1   ? at[0]
                  : entry->size == 2 ? qv::LoadLE<WORD>(at)
                  : entry->size == 4 ? static_cast<long>(qv::LoadLE<DWORD>(at))
                                     : 0;
@@ -197,7 +197,8 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   std::string coreName;
   if (!CoreFeatureName(feature, coreName)) return E_FAIL;
   LPCSTR coreOption = nullptr;
-  HRESULT hr = qv::GuardCoreCall([&] { return helper_->GetOption(publicDevmode_, FullDevmodeSize(), coreName.c_str(), &coreOption); });
+  HRESULT hr = qv::GuardCoreCall(
+      [&] { return helper_->GetOption(publicDevmode_, FullDevmodeSize(), coreName.c_str(), &coreOption); });
   if (hr != S_OK || !coreOption) return FAILED(hr) ? hr : E_FAIL;
   std::vector<std::string> names;
   if (SUCCEEDED(GetOptionNames(feature, names))) {
@@ -237,7 +238,8 @@ HRESULT CDMLiteAccess::SetCurrentOption(const std::string& feature, const std::s
   if (!helper_ || !publicDevmode_) return E_FAIL;
   std::string coreName;
   std::vector<std::string> coreOption;
-  if (!CoreFeatureName(feature, coreName) || GetOptionKeywordValues(feature, option, KeywordMapName(), coreOption) != S_OK)
+  if (!CoreFeatureName(feature, coreName) ||
+      GetOptionKeywordValues(feature, option, KeywordMapName(), coreOption) != S_OK)
     return E_FAIL;
   PRINT_FEATURE_OPTION corePair = {coreName.c_str(), coreOption.front().c_str()};
   DWORD written = 0;
@@ -308,8 +310,8 @@ HRESULT CDMLiteAccess::GetFeatureKeywordValues(const std::string& feature, const
     values.push_back("None");
     return S_OK;
   }
-  if (!IsOneOf(keyword, {"*DefaultOption:", "*CustomizeFlag:", "*GPDKeywordMap:", "*PPDKeywordMap:",
-                         "*CustomizedDefault:"}))
+  if (!IsOneOf(keyword,
+               {"*DefaultOption:", "*CustomizeFlag:", "*GPDKeywordMap:", "*PPDKeywordMap:", "*CustomizedDefault:"}))
     return E_FAIL;
   DxdNodeHandle node;
   const bool found = FeatureNode(feature, &node);

@@ -27,8 +27,7 @@ class CFeature {
   virtual HRESULT GetCurrentOption(LPCSTR* option);
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option);
   virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
-                                     const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
-                                     DWORD* result);
+                                     const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written, DWORD* result);
   virtual HRESULT SetFeatureData(const void* data, DWORD size);
   virtual HRESULT SetCurrentOption(LPCSTR option, DWORD* result);
   // "*FactoryDefault:" means the description's own default; "*CustomizeFlag:" is "None" on a

@@ -1,6 +1,5 @@
 #include "framework/description/support/local_host_address.h"
 
-
 #include "platform/kernel/modules.h"
 
 namespace {

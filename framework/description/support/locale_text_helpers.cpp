@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
-#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/support/text_convert.h"
 #include "platform/base/format_message.h"
 #include "platform/base/memory.h"
@@ -59,9 +59,9 @@ std::u16string FormatWithInserts(const std::u16string& pattern, const std::vecto
   std::vector<DWORD_PTR> values;
   for (const std::u16string& insert : inserts) values.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
   LPWSTR buffer = nullptr;
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                          FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                      pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&buffer), 0, values);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                     pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&buffer), 0, values);
   std::u16string out = (length > 0 && buffer) ? std::u16string(buffer, length) : std::u16string();
   if (buffer) LocalFree(buffer);
   return out;
@@ -145,8 +145,8 @@ bool IsBlankText(const std::u16string& text) {
 bool TruncateToByteLength(std::u16string& text, UINT codePage, std::size_t byteLimit) {
   bool dropped = false;
   while (!text.empty()) {
-    const int bytes = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                          nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (bytes <= 0 || static_cast<std::size_t>(bytes) <= byteLimit) break;
     std::size_t drop = 1;
     if (text.size() >= 2 && IsLowSurrogate(text.back()) && IsHighSurrogate(text[text.size() - 2])) drop = 2;
@@ -166,8 +166,7 @@ std::u16string SelectTextVariant(const std::string& key, const std::u16string& t
     const std::size_t keyEnd = text.find(u'\r', at);
     if (keyEnd == std::u16string::npos) break;  // a key without its variant ends the scan
     const std::size_t variantEnd = text.find(u'\r', keyEnd + 1);
-    const std::size_t variantLength =
-        (variantEnd == std::u16string::npos ? text.size() : variantEnd) - (keyEnd + 1);
+    const std::size_t variantLength = (variantEnd == std::u16string::npos ? text.size() : variantEnd) - (keyEnd + 1);
     const std::u16string variant = text.substr(keyEnd + 1, variantLength);
     const std::u16string_view pairKey(text.data() + at, keyEnd - at);
     if (WideToUtf8(pairKey) == key) return variant;

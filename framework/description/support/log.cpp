@@ -27,8 +27,8 @@ class CLogFileBuffer : public std::streambuf {
 
   void Open(const std::u16string& path) {
     if (IsOpen()) return;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     file_ = file;
   }
 
@@ -119,16 +119,36 @@ struct FieldBit {
   DWORD bit;
 };
 constexpr FieldBit kFieldBits[] = {
-    {"dmOrientation", 0x1},           {"dmPaperSize", 0x2},           {"dmPaperLength", 0x4},
-    {"dmPaperWidth", 0x8},            {"dmScale", 0x10},              {"dmPosition", 0x20},
-    {"dmNup", 0x40},                  {"dmDisplayOrientation", 0x80}, {"dmCopies", 0x100},
-    {"dmDefaultSource", 0x200},       {"dmPrintQuality", 0x400},      {"dmColor", 0x800},
-    {"dmDuplex", 0x1000},             {"dmYResolution", 0x2000},      {"dmTTOption", 0x4000},
-    {"dmCollate", 0x8000},            {"dmFormName", 0x10000},        {"dmLogPixels", 0x20000},
-    {"dmBitsPerPel", 0x40000},        {"dmPelsWidth", 0x80000},       {"dmPelsheight", 0x100000},
-    {"dmDisplayFlags", 0x200000},     {"dmDisplayFrequen", 0x400000}, {"dmICMMetHod", 0x800000},
-    {"dmICMintent", 0x1000000},       {"dmMediaType", 0x2000000},     {"dmDitherType", 0x4000000},
-    {"dmPanningWidth", 0x8000000},    {"dmPanningHeight", 0x10000000}, {"dmDisplayFixedOutPut", 0x20000000},
+    {"dmOrientation", 0x1},
+    {"dmPaperSize", 0x2},
+    {"dmPaperLength", 0x4},
+    {"dmPaperWidth", 0x8},
+    {"dmScale", 0x10},
+    {"dmPosition", 0x20},
+    {"dmNup", 0x40},
+    {"dmDisplayOrientation", 0x80},
+    {"dmCopies", 0x100},
+    {"dmDefaultSource", 0x200},
+    {"dmPrintQuality", 0x400},
+    {"dmColor", 0x800},
+    {"dmDuplex", 0x1000},
+    {"dmYResolution", 0x2000},
+    {"dmTTOption", 0x4000},
+    {"dmCollate", 0x8000},
+    {"dmFormName", 0x10000},
+    {"dmLogPixels", 0x20000},
+    {"dmBitsPerPel", 0x40000},
+    {"dmPelsWidth", 0x80000},
+    {"dmPelsheight", 0x100000},
+    {"dmDisplayFlags", 0x200000},
+    {"dmDisplayFrequen", 0x400000},
+    {"dmICMMetHod", 0x800000},
+    {"dmICMintent", 0x1000000},
+    {"dmMediaType", 0x2000000},
+    {"dmDitherType", 0x4000000},
+    {"dmPanningWidth", 0x8000000},
+    {"dmPanningHeight", 0x10000000},
+    {"dmDisplayFixedOutPut", 0x20000000},
 };
 
 }  // namespace
@@ -232,9 +252,9 @@ void CLog::DumpPublicDevmode(const DEVMODEW* devmode) {
   const std::size_t size = devmode->dmSize;
   auto fits = [size](std::size_t offset, std::size_t width) { return offset + width <= size; };
   *this << "<PublicDevmode>" << std::endl;
-#define QV_LOG_FIELD(member, conversion)                                          \
-  if (fits(offsetof(DEVMODEW, member), sizeof(devmode->member))) {                \
-    Field(#member, std::to_string(static_cast<conversion>(devmode->member)));     \
+#define QV_LOG_FIELD(member, conversion)                                      \
+  if (fits(offsetof(DEVMODEW, member), sizeof(devmode->member))) {            \
+    Field(#member, std::to_string(static_cast<conversion>(devmode->member))); \
   }
   if (fits(offsetof(DEVMODEW, dmDeviceName), sizeof(devmode->dmDeviceName))) {
     Field("dmDeviceName", WideField(devmode->dmDeviceName, CCHDEVICENAME));

@@ -116,8 +116,8 @@ bool FirstPreferredUiLanguage(std::u16string& language) {
   ScopedLibrary kernel(LoadLibraryW(u"Kernel32.dll"));
   if (!kernel.get()) return false;
   using GetLanguagesFn = BOOL (*)(DWORD, ULONG*, WCHAR*, ULONG*);
-  auto getLanguages =
-      reinterpret_cast<GetLanguagesFn>(reinterpret_cast<void*>(GetProcAddress(kernel.get(), "GetUserPreferredUILanguages")));
+  auto getLanguages = reinterpret_cast<GetLanguagesFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel.get(), "GetUserPreferredUILanguages")));
   if (!getLanguages) return false;
   ULONG count = 0;
   ULONG length = 0;
@@ -142,10 +142,18 @@ bool Qvpf::IsOsVersionAtLeast(DWORD major, DWORD minor) {
   return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
 }
 
-bool Qvpf::IsOsXpOrLater() { return g_xpOrLater.Get([] { return IsOsVersionAtLeast(5, 1); }); }
-bool Qvpf::IsOsVistaOrLater() { return g_vistaOrLater.Get([] { return IsOsVersionAtLeast(6, 0); }); }
-bool Qvpf::IsOsWin7OrLater() { return g_win7OrLater.Get([] { return IsOsVersionAtLeast(6, 1); }); }
-bool Qvpf::IsOsWin10OrLater() { return g_win10OrLater.Get([] { return IsOsVersionAtLeast(10, 0); }); }
+bool Qvpf::IsOsXpOrLater() {
+  return g_xpOrLater.Get([] { return IsOsVersionAtLeast(5, 1); });
+}
+bool Qvpf::IsOsVistaOrLater() {
+  return g_vistaOrLater.Get([] { return IsOsVersionAtLeast(6, 0); });
+}
+bool Qvpf::IsOsWin7OrLater() {
+  return g_win7OrLater.Get([] { return IsOsVersionAtLeast(6, 1); });
+}
+bool Qvpf::IsOsWin10OrLater() {
+  return g_win10OrLater.Get([] { return IsOsVersionAtLeast(10, 0); });
+}
 
 void Qvpf::ResetOsVersionCacheForTest() {
   for (CachedFlag* flag : {&g_xpOrLater, &g_vistaOrLater, &g_win7OrLater, &g_win10OrLater}) flag->value.store(-1);
@@ -206,8 +214,8 @@ bool Qvpf::GetPrintUILocalizedTitle(std::u16string& title) {
   UINT id = kPrintUiTitleId;
   std::u16string languageId;
   if (ReadMultiUiLanguageId(languageId)) {
-    path = WindowsDirectory() + u"\\MUI\\Fallback\\" + Hex4(ParseHexLanguageId(languageId)) + u"\\" +
-           u"printui.dll" + u".mui";
+    path = WindowsDirectory() + u"\\MUI\\Fallback\\" + Hex4(ParseHexLanguageId(languageId)) + u"\\" + u"printui.dll" +
+           u".mui";
   } else {
     const int versionClass = GetOsVersionClass();
     if (versionClass == 0) return false;

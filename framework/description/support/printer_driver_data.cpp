@@ -45,8 +45,7 @@ bool WriteValue(HANDLE printer, std::u16string_view subkey, std::u16string_view 
                 DWORD size) {
   const std::u16string key = KeyName(subkey);
   const std::u16string valueName(name);
-  return SetPrinterDataExW(printer, key.c_str(), valueName.c_str(), type, data, size) ==
-         ERROR_SUCCESS;
+  return SetPrinterDataExW(printer, key.c_str(), valueName.c_str(), type, data, size) == ERROR_SUCCESS;
 }
 
 std::vector<BYTE> WideBytes(std::u16string_view text) {
@@ -80,7 +79,8 @@ bool ReadBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view 
 
 }  // namespace
 
-bool Qvpf::GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name, std::u16string* value) {
+bool Qvpf::GetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+                                std::u16string* value) {
   if (!value) return false;
   std::vector<BYTE> bytes;
   if (!ReadBinary(printer, subkey, name, &bytes, REG_SZ)) {
@@ -114,7 +114,7 @@ bool Qvpf::GetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::
 }
 
 bool Qvpf::GetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD* size,
-                          BYTE* buffer) {
+                                BYTE* buffer) {
   if (!size) return false;
   const std::u16string key = KeyName(subkey);
   const std::u16string valueName(name);
@@ -137,13 +137,13 @@ bool Qvpf::GetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std:
 }
 
 bool Qvpf::GetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
-                         std::vector<BYTE>* value) {
+                               std::vector<BYTE>* value) {
   if (!value) return false;
   return ReadBinary(printer, subkey, name, value, REG_BINARY);
 }
 
 bool Qvpf::GetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
-                           std::vector<std::u16string>* value) {
+                                 std::vector<std::u16string>* value) {
   if (!value) return false;
   std::vector<BYTE> bytes;
   if (!ReadBinary(printer, subkey, name, &bytes, REG_MULTI_SZ)) return false;
@@ -167,7 +167,7 @@ bool Qvpf::GetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std
 }
 
 bool Qvpf::SetPrinterDataString(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
-                          std::u16string_view value) {
+                                std::u16string_view value) {
   std::vector<BYTE> bytes = WideBytes(value);
   bytes.push_back(0);
   bytes.push_back(0);
@@ -175,7 +175,7 @@ bool Qvpf::SetPrinterDataString(HANDLE printer, std::u16string_view subkey, std:
 }
 
 bool Qvpf::SetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
-                           const std::vector<std::u16string>& value) {
+                                 const std::vector<std::u16string>& value) {
   std::vector<BYTE> bytes;
   for (const auto& entry : value) {
     const auto entryBytes = WideBytes(entry);
@@ -195,12 +195,12 @@ bool Qvpf::SetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::
 }
 
 bool Qvpf::SetPrinterDataBytes(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
-                         const std::vector<BYTE>& value) {
+                               const std::vector<BYTE>& value) {
   return WriteValue(printer, subkey, name, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
 }
 
-bool Qvpf::SetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, const BYTE* buffer,
-                          DWORD size) {
+bool Qvpf::SetPrinterDataBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name,
+                                const BYTE* buffer, DWORD size) {
   if (name.empty() || !buffer || size == 0) return false;
   return WriteValue(printer, subkey, name, REG_BINARY, buffer, size);
 }

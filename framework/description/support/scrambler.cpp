@@ -111,9 +111,7 @@ int Qvpf::Base64Decode(const char* text, int length, BYTE* output, int* outLengt
   return kScrambleOk;
 }
 
-bool Qvpf::IsBase64Blank(char c) {
-  return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
-}
+bool Qvpf::IsBase64Blank(char c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; }
 
 std::string Qvpf::ScrambleSettingValue(const std::string& value) {
   if (value.empty() || value.size() > static_cast<size_t>(INT32_MAX / 2)) return {};

@@ -119,7 +119,9 @@ bool Qvpf::IsUserLocalePaperLetter() {
   return value[0] == u'1' && value[1] == u'\0';
 }
 
-std::span<BYTE> Qvpf::GetPrivateDevmodeBlock(std::span<BYTE> devmode, DWORD hostKind) { return FindPart(devmode, hostKind); }
+std::span<BYTE> Qvpf::GetPrivateDevmodeBlock(std::span<BYTE> devmode, DWORD hostKind) {
+  return FindPart(devmode, hostKind);
+}
 
 std::span<const BYTE> Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE> devmode, DWORD hostKind) {
   return FindPart(devmode, hostKind);
@@ -221,8 +223,7 @@ HRESULT CDevmodeHandler::ConvertDevmode(OEMDMPARAM* param) {
     const auto at = reinterpret_cast<std::uintptr_t>(param->pOEMDMIn);
     if (at >= begin && at < end) in = {static_cast<const BYTE*>(param->pOEMDMIn), end - at};
   }
-  return ConvertPart(in, {static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize}, param->pPublicDMOut,
-                     param->hModule);
+  return ConvertPart(in, {static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize}, param->pPublicDMOut, param->hModule);
 }
 
 HRESULT CDevmodeHandler::ConvertPart(std::span<const BYTE> in, std::span<BYTE> out, PDEVMODEW publicOut,

@@ -27,21 +27,17 @@ bool IsSignedType(BYTE type) {
 }
 
 bool IsUnsignedType(BYTE type) {
-  return type == kFeatureTypeBool || type == kFeatureTypeByte || type == kFeatureTypeWord ||
-         type == kFeatureTypeDword;
+  return type == kFeatureTypeBool || type == kFeatureTypeByte || type == kFeatureTypeWord || type == kFeatureTypeDword;
 }
 
 // Bytes of one element of an integer type.
 DWORD IntegerWidth(BYTE type) {
   switch (type) {
     case kFeatureTypeShort:
-    case kFeatureTypeWord:
-      return 2;
+    case kFeatureTypeWord: return 2;
     case kFeatureTypeLong:
-    case kFeatureTypeDword:
-      return 4;
-    default:
-      return 1;
+    case kFeatureTypeDword: return 4;
+    default: return 1;
   }
 }
 
@@ -186,8 +182,7 @@ bool CFeatureOnDevmode_any::SetValue(std::span<BYTE> area, const char* text) {
       if (std::sscanf(text, "%lf", &value) != 1) value = 0.0;
       return SetReal(area, value);
     }
-    case kFeatureTypeBool:
-      return SetUnsigned(area, std::strcmp(text, "False") == 0 ? 0 : 1);
+    case kFeatureTypeBool: return SetUnsigned(area, std::strcmp(text, "False") == 0 ? 0 : 1);
     case kFeatureTypeStr: {
       if (GetCount() == 0) return false;
       std::u16string wide = Utf8ToWide(text);
@@ -199,8 +194,7 @@ bool CFeatureOnDevmode_any::SetValue(std::span<BYTE> area, const char* text) {
       wide.resize(std::size_t{units} + 1, u'\0');
       return SetString(area, wide.data(), units * 2 + 2);
     }
-    default:
-      break;
+    default: break;
   }
   if (IsByteArray()) {
     std::vector<BYTE> bytes(GetByteSize());
@@ -255,8 +249,7 @@ bool CFeatureOnDevmode_any::GetValue(std::span<const BYTE> area, const char** te
       *text = Keep(WideToUtf8(units));
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   if (IsByteArray()) {
     std::vector<BYTE> bytes(GetByteSize());
@@ -287,8 +280,8 @@ const std::vector<std::pair<std::string, LONG>>& CFeatureOnDevmode_pickOne::Opti
     const char* value = nullptr;
     DWORD size = 0;
     int number = 0;
-    const bool hasValue = SUCCEEDED(Description()->FindValue(&node, &value, &size, "*Value:", 0)) && value &&
-                          *value && ParseSignedDecimalA(value, &number);
+    const bool hasValue = SUCCEEDED(Description()->FindValue(&node, &value, &size, "*Value:", 0)) && value && *value &&
+                          ParseSignedDecimalA(value, &number);
     previous = hasValue ? number : static_cast<LONG>(static_cast<DWORD>(previous) + 1);
     options_.emplace_back(name, previous);
   }

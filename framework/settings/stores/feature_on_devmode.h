@@ -18,13 +18,13 @@
 // The 12-byte description of one feature's slot in a store's data block. The same bytes are kept in
 // printer data as the feature-data cache, so the layout is fixed (little-endian when stored).
 struct FeatureStoreEntry {
-  DWORD nodeIndex = 0;     // the feature's "*Feature:" node
-  WORD count = 0;          // element count
-  WORD offset = 0;         // first byte of the slot in the data block
+  DWORD nodeIndex = 0;       // the feature's "*Feature:" node
+  WORD count = 0;            // element count
+  WORD offset = 0;           // first byte of the slot in the data block
   BYTE defaultPosition = 0;  // default option node minus the feature's first child
   BYTE dmOrderPosition = 0;  // "*DMOrder:" node minus the feature's first child, 0 when none
-  BYTE elementSize = 0;    // bytes per element
-  BYTE type = 0;           // bits 0-5 data type, bit 6 "Encrypt", bit 7 "PickOne"
+  BYTE elementSize = 0;      // bytes per element
+  BYTE type = 0;             // bits 0-5 data type, bit 6 "Encrypt", bit 7 "PickOne"
 };
 static_assert(sizeof(FeatureStoreEntry) == 12);
 static_assert(offsetof(FeatureStoreEntry, nodeIndex) == 0);
@@ -54,10 +54,10 @@ inline constexpr BYTE kFeatureEncryptBit = 0x40;
 inline constexpr BYTE kFeaturePickOneBit = 0x80;
 
 // Value states kept for the stores.
-inline constexpr DWORD kFeatureStateDefault = 0;   // read while a default was in play
-inline constexpr DWORD kFeatureStateRead = 1;      // read from the medium
-inline constexpr DWORD kFeatureStateChanged = 2;   // changed by a set
-inline constexpr DWORD kFeatureStateUnread = 3;    // not read yet
+inline constexpr DWORD kFeatureStateDefault = 0;  // read while a default was in play
+inline constexpr DWORD kFeatureStateRead = 1;     // read from the medium
+inline constexpr DWORD kFeatureStateChanged = 2;  // changed by a set
+inline constexpr DWORD kFeatureStateUnread = 3;   // not read yet
 
 class CFeatureOnDevmode {
  public:
@@ -77,9 +77,9 @@ class CFeatureOnDevmode {
   // Typed setters: true only when the type and count allow the operation; they write through
   // WriteBytes, so the feature's other bytes are cleared.
   virtual bool SetString(std::span<BYTE> area, const WCHAR* text, DWORD byteLength);  // STR
-  virtual bool SetReal(std::span<BYTE> area, double value);        // FLOAT (as single), DOUBLE; count 1
-  virtual bool SetUnsigned(std::span<BYTE> area, DWORD value);     // BOOL, BYTE, WORD, DWORD; count 1
-  virtual bool SetSigned(std::span<BYTE> area, LONG value);        // CHAR, SHORT, LONG; count 1
+  virtual bool SetReal(std::span<BYTE> area, double value);     // FLOAT (as single), DOUBLE; count 1
+  virtual bool SetUnsigned(std::span<BYTE> area, DWORD value);  // BOOL, BYTE, WORD, DWORD; count 1
+  virtual bool SetSigned(std::span<BYTE> area, LONG value);     // CHAR, SHORT, LONG; count 1
   // Clears the feature's bytes and copies min(length, byte size) bytes there. False for length 0 or
   // when the feature's bytes do not lie inside `area`.
   virtual bool WriteBytes(std::span<BYTE> area, const BYTE* bytes, DWORD length);

@@ -4,14 +4,14 @@
 #include <memory>
 #include <set>
 
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/dxd/dxd_singleton.h"
-#include "framework/description/support/printer_driver_data.h"
-#include "framework/description/support/printer_identity.h"
 
 using Qvpf::EnsurePerUserPrinterKey;
 using Qvpf::GetPerUserPrinterKeyPath;
@@ -23,7 +23,8 @@ constexpr DWORD kPrinterAttributeLocal = 0x40;
 constexpr size_t kMinRemovableKeyNameLength = 34;  // longer than 33 characters
 constexpr size_t kOldIdentityKeyLength = 32;
 constexpr DWORD kListNameLength = 260;
-const char16_t kShellDontShowKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
+const char16_t kShellDontShowKey[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 
 // The driver's per-user base path; false when the printer's description cannot be loaded, so
 // that nothing is read or written under a made-up path.
@@ -104,8 +105,8 @@ IdentityRead ReadStoredIdentity(HANDLE printer, std::u16string& identity) {
   }
   if (type == REG_BINARY && needed <= 16) {
     BYTE bytes[16] = {};
-    if (needed > 0 && GetPrinterDataExW(printer, u"PrinterDriverData", u"PRNID", &type, bytes, needed, &needed) !=
-                          ERROR_SUCCESS) {
+    if (needed > 0 &&
+        GetPrinterDataExW(printer, u"PrinterDriverData", u"PRNID", &type, bytes, needed, &needed) != ERROR_SUCCESS) {
       return IdentityRead::kUnknown;
     }
     identity = UpperHex(bytes, sizeof bytes);
@@ -175,7 +176,7 @@ bool Qvpf::GetPerUserPrinterKeyPath(HANDLE printer, std::u16string& path) {
 }
 
 bool Qvpf::ReadPerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                       std::u16string& text) {
+                             std::u16string& text) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryStringValue(name, text);
 }
@@ -199,7 +200,7 @@ BYTE* Qvpf::ReadPerUserBinary(HANDLE printer, const std::u16string& section, con
 }
 
 bool Qvpf::ReadPerUserBinaryList(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                           std::vector<BYTE>& bytes) {
+                                 std::vector<BYTE>& bytes) {
   std::u16string path;
   if (!SectionKey(printer, section, path)) return false;
   CCurrentUserRegAccess access(path);
@@ -213,13 +214,13 @@ bool Qvpf::ReadPerUserBinaryList(HANDLE printer, const std::u16string& section, 
 }
 
 bool Qvpf::ReadPerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                            std::vector<std::u16string>& values) {
+                                  std::vector<std::u16string>& values) {
   std::u16string path;
   return SectionKey(printer, section, path) && CCurrentUserRegAccess(path).QueryMultiStringValue(name, values);
 }
 
 bool Qvpf::WritePerUserString(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                        const std::u16string& text) {
+                              const std::u16string& text) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetStringValue(name, text);
 }
@@ -230,23 +231,22 @@ bool Qvpf::WritePerUserDword(HANDLE printer, const std::u16string& section, cons
 }
 
 bool Qvpf::WritePerUserBinary(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                        const std::vector<BYTE>& bytes) {
+                              const std::vector<BYTE>& bytes) {
   static const BYTE kNothing = 0;
   return WritePerUserBinaryBuffer(printer, section, name, bytes.empty() ? &kNothing : bytes.data(),
                                   static_cast<DWORD>(bytes.size()));
 }
 
 bool Qvpf::WritePerUserBinaryBuffer(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                              const BYTE* data, DWORD size) {
+                                    const BYTE* data, DWORD size) {
   std::u16string path;
   return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetBinaryValue(name, data, size);
 }
 
 bool Qvpf::WritePerUserMultiString(HANDLE printer, const std::u16string& section, const std::u16string& name,
-                             const std::vector<std::u16string>& values) {
+                                   const std::vector<std::u16string>& values) {
   std::u16string path;
-  return SectionKeyForWrite(printer, section, path) &&
-         CCurrentUserRegAccess(path).SetMultiStringValue(name, values);
+  return SectionKeyForWrite(printer, section, path) && CCurrentUserRegAccess(path).SetMultiStringValue(name, values);
 }
 
 bool Qvpf::DeletePerUserValue(HANDLE printer, const std::u16string& section, const std::u16string& name) {
@@ -280,7 +280,8 @@ bool Qvpf::EnsurePerUserPrinterKey(const std::u16string& printerKeyPath, HANDLE 
   bool written = false;
   DWORD attributes = 0;
   if (ReadPrinterAttributes(printer, attributes)) {
-    if (attributes & kPrinterAttributeLocal) attributes = (attributes & ~kPrinterAttributeLocal) | kPerUserLocalPrinterMarker;
+    if (attributes & kPrinterAttributeLocal)
+      attributes = (attributes & ~kPrinterAttributeLocal) | kPerUserLocalPrinterMarker;
     const BYTE bytes[4] = {static_cast<BYTE>(attributes), static_cast<BYTE>(attributes >> 8),
                            static_cast<BYTE>(attributes >> 16), static_cast<BYTE>(attributes >> 24)};
     written = RegSetValueExW(key, u"", 0, REG_BINARY, bytes, 4) == ERROR_SUCCESS;

@@ -75,8 +75,7 @@ HRESULT CPrinterDriverSettings::GetFeatureData(LPCSTR feature, void* buffer, DWO
   return E_FAIL;
 }
 
-HRESULT CPrinterDriverSettings::GetOption(const DEVMODEW* devmode, DWORD devmodeSize, LPCSTR feature,
-                                          LPCSTR* option) {
+HRESULT CPrinterDriverSettings::GetOption(const DEVMODEW* devmode, DWORD devmodeSize, LPCSTR feature, LPCSTR* option) {
   if (!feature || !option) return E_FAIL;
   for (int i = 0; i < kStoreCount; ++i) {
     ISettingStore* store = Store(i);

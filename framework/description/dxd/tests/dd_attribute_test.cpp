@@ -19,8 +19,8 @@ using Qvpf::ResetDescriptionCacheForTest;
 namespace {
 
 TEST(ParseResourceRefTest, ResolvesLibraryAndIdThroughTheResdllFeature) {
-  CDeviceDescription_PlugIn_bin description{qv::test::PackText(
-      "*Feature: RESDLL\n{\n*Option: StringRes\n{\n*Name: \"a.dll,b.dll\"\n}\n*Option: Bare\n}\n")};
+  CDeviceDescription_PlugIn_bin description{
+      qv::test::PackText("*Feature: RESDLL\n{\n*Option: StringRes\n{\n*Name: \"a.dll,b.dll\"\n}\n*Option: Bare\n}\n")};
   struct Case {
     const char* text;
     bool ok;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_tree.h"
-#include "framework/description/support/qv_file.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/support/qv_file.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/testing/machine_fixture.h"
@@ -35,7 +35,7 @@ TEST(DxdHashTest, HashesBytesAsSignedValues) {
   } cases[] = {
       {"", 0},
       {"x", 120},
-      {"*A:", 10829},  // (42 * 137 + 65) * 137 + 58, mod 65536
+      {"*A:", 10829},   // (42 * 137 + 65) * 137 + 58, mod 65536
       {"\xE9", 65513},  // 0xE9 counts as -23
       {"\x7F\x80", static_cast<std::uint16_t>(127 * 137 - 128)},
   };
@@ -46,8 +46,8 @@ TEST(DxdImageTest, PacksTinyDescriptionToExactBytes) {
   const std::vector<std::uint8_t> expected = {
       // header: marker, "BDXD", key 0, version 1, header size 44, total 162, 6 entries, 7 strings,
       // reserved, pool 18, node table at 44, index at 116, pool at 144
-      0, 0, 0, 0, 'B', 'D', 'X', 'D', 0, 0, 0, 0, 1, 0, 44, 0, 162, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 18, 0, 0, 0,
-      44, 0, 0, 0, 116, 0, 0, 0, 144, 0, 0, 0,
+      0, 0, 0, 0, 'B', 'D', 'X', 'D', 0, 0, 0, 0, 1, 0, 44, 0, 162, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 18, 0, 0, 0, 44, 0,
+      0, 0, 116, 0, 0, 0, 144, 0, 0, 0,
       // entry 0: the entry count
       0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0,
       // entry 1: "*A:" (id 1) = "x" (id 5), hashes 0x2A4D and 0x78, no block
@@ -77,8 +77,8 @@ TEST(DxdImageTest, LaysOutNestedBlocksBreadthFirst) {
     const char* value;
     std::uint32_t child;
   } rows[] = {
-      {1, "*F:", "1", 4}, {2, "*F:", "2", 7}, {3, "", "", 0}, {4, "*O:", "1", 8},
-      {5, "*O:", "2", 0}, {6, "", "", 0},     {7, "", "", 0}, {8, "*K:", "v", 0}, {9, "", "", 0},
+      {1, "*F:", "1", 4}, {2, "*F:", "2", 7}, {3, "", "", 0},     {4, "*O:", "1", 8}, {5, "*O:", "2", 0},
+      {6, "", "", 0},     {7, "", "", 0},     {8, "*K:", "v", 0}, {9, "", "", 0},
   };
   ASSERT_EQ(image.NodeCount(), 10u);
   EXPECT_EQ(image.Node(0).child, 10u);
@@ -95,9 +95,9 @@ TEST(DxdImageTest, CountsEntriesAndStringsOfTheSmallestDescriptions) {
     std::uint32_t nodes;
     std::uint16_t strings;
   } cases[] = {
-      {"", 2, 1},               // entry 0 and the top-level terminator
-      {"*A: x\n", 3, 3},        // entry 0, the entry, the terminator; index entry 0, keyword, value
-      {"*A: \"\"\n", 3, 3},     // the empty value is a string of its own
+      {"", 2, 1},            // entry 0 and the top-level terminator
+      {"*A: x\n", 3, 3},     // entry 0, the entry, the terminator; index entry 0, keyword, value
+      {"*A: \"\"\n", 3, 3},  // the empty value is a string of its own
       {"*A: AB\n*B: A\n", 4, 5},
   };
   for (const auto& c : cases) {
@@ -159,8 +159,7 @@ TEST(DxdImageValidationTest, RejectsIndicesThatLeaveTheImageOrLoop) {
       {"child run on its own terminator", [](auto& b) { PutLe32(b, kEntry2 + 8, 3); }},
       {"value id past the index", [](auto& b) { PutLe16(b, kEntry1 + 2, 7); }},
       {"keyword id past the index", [](auto& b) { PutLe16(b, kEntry1, 0xFFFF); }},
-      {"string offset past the pool",
-       [](auto& b) { PutLe32(b, 116 + 4 * 6, 0x7FFFFFFF); }},
+      {"string offset past the pool", [](auto& b) { PutLe32(b, 116 + 4 * 6, 0x7FFFFFFF); }},
       {"offsets that wrap around 32 bits",
        [](auto& b) {
          // 0x15555556 entries: 44 + n * 12 is 0x100000024 + 44, which wraps to a small number.
@@ -262,8 +261,8 @@ TEST_F(DxdImageFileTest, MergesPackedImageFoundAmongDescriptionFiles) {
   tree.LoadFile(u"C:\\Windows\\Temp\\more.dxdt");
   const auto merged = Qvpf::PackDxdTree(tree.GetRoot());
   const auto expected = PackText("*Feature: Duplex\n{\n*Option: Off\n*Option: On\n}\n*Model: M2\n");
-  EXPECT_TRUE(std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(),
-                         expected.Bytes().end()));
+  EXPECT_TRUE(
+      std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(), expected.Bytes().end()));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ const TreeCase kCases[] = {
     {"MergesFeatureBlocksAcrossFiles",
      {{"a.dxd", "*Feature: Duplex\r\n{\r\n*Name: \"Duplex\"\r\n*Option: None\r\n{\r\n*Cmd: a\r\n}\r\n}\r\n"},
       {"b.dxdt",
-       "*Feature: Duplex\r\n{\r\n*Default: None\r\n*Option: None\r\n{\r\n*Icon: x\r\n}\r\n*Option: Long\r\n{\r\n}\r\n}\r\n"}},
+       "*Feature: Duplex\r\n{\r\n*Default: None\r\n*Option: None\r\n{\r\n*Icon: x\r\n}\r\n*Option: "
+       "Long\r\n{\r\n}\r\n}\r\n"}},
      {"a.dxd", "b.dxdt"},
      "*Feature: Duplex\n  *Name: Duplex\n  *Option: None\n    *Cmd: a\n    *Icon: x\n  *Default: None\n"
      "  *Option: Long\n"},
@@ -123,16 +124,16 @@ const TreeCase kCases[] = {
      {"a.dxd"},
      "error: lack of close brace"},
     {"CloseBraceAtTopLevel", {{"a.dxd", "*A: 1\n}\n*B: 2\n"}}, {"a.dxd"}, "error: too many close braces"},
-    {"FileEndingInsideBlock", {{"a.dxd", "*Feature: F\n{\n*Option: O\n{\n}\n"}}, {"a.dxd"}, "error: lack of close brace"},
+    {"FileEndingInsideBlock",
+     {{"a.dxd", "*Feature: F\n{\n*Option: O\n{\n}\n"}},
+     {"a.dxd"},
+     "error: lack of close brace"},
     {"FileIncludingItself", {{"a.dxd", "*A: 1\n#INCLUDE a.DXD\n"}}, {"a.dxd"}, "error: C:\\dxd\\a.DXD includes itself"},
     {"IncludeCycleThroughAnotherFile",
      {{"a.dxd", "#INCLUDE b.dxd\n"}, {"b.dxd", "#INCLUDE a.dxd\n"}},
      {"a.dxd"},
      "error: C:\\dxd\\a.dxd includes itself"},
-    {"QuoteAfterThirdTokenSwallowsTheRestOfTheFile",
-     {{"a.dxd", "*A: x y\"z\n*B: 2\n"}},
-     {"a.dxd"},
-     "*A: x\n"},
+    {"QuoteAfterThirdTokenSwallowsTheRestOfTheFile", {{"a.dxd", "*A: x y\"z\n*B: 2\n"}}, {"a.dxd"}, "*A: x\n"},
     {"FileOfExactlyHeaderSizeWithZeroMarkerIsText",
      {{"a.dxd", std::string(2, '\0') + "\n*Key: value-padded-to-the-header-size!!!\n"}},
      {"a.dxd"},
@@ -321,7 +322,8 @@ TEST_F(DxdTreeTest, LongLevelsMergeLikeShortOnes) {
   // The same merges on levels short enough to search node by node and long enough for lookups.
   for (int n : {5, 60}) {
     std::string text, expected;
-    for (int i = 0; i < n; ++i) text += "*Feature: F" + std::to_string(i) + "\n{\n*Name: n" + std::to_string(i) + "\n}\n";
+    for (int i = 0; i < n; ++i)
+      text += "*Feature: F" + std::to_string(i) + "\n{\n*Name: n" + std::to_string(i) + "\n}\n";
     text += "*Default: a\n";
     for (int i = 0; i < n; ++i) {
       text += "*Constraint: c" + std::to_string(i) + "\n{\n*Member: " + std::to_string(i) + "\n}\n";
@@ -334,9 +336,11 @@ TEST_F(DxdTreeTest, LongLevelsMergeLikeShortOnes) {
     }
     text += "*Default: b\n*Block: x\n{\n*In: 1\n}\n*Block: y\n*Block: z\n";
 
-    for (int i = 0; i < n; ++i) expected += "*Feature: F" + std::to_string(i) + "\n  *Name: m" + std::to_string(i) + "\n  *Option: X\n";
+    for (int i = 0; i < n; ++i)
+      expected += "*Feature: F" + std::to_string(i) + "\n  *Name: m" + std::to_string(i) + "\n  *Option: X\n";
     expected += "*Default: b\n";
-    for (int i = 0; i < n; ++i) expected += "*Constraint: c" + std::to_string(i) + "\n  *Member: " + std::to_string(n + i) + "\n";
+    for (int i = 0; i < n; ++i)
+      expected += "*Constraint: c" + std::to_string(i) + "\n  *Member: " + std::to_string(n + i) + "\n";
     expected += "*Block: x\n  *In: 1\n*Block: z\n";
     EXPECT_EQ(Dump(text), expected) << n << " entries a level";
   }

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "framework/description/dxd/device_description_plug_in.h"
-#include "framework/description/model/device_model.h"
-#include "framework/description/model/dm_lite_access.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/device_model.h"
 #include "framework/description/model/device_model_container.h"
+#include "framework/description/model/dm_lite_access.h"
 #include "framework/description/model/feature.h"
-#include "framework/description/support/printer_driver_data.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -32,11 +32,11 @@ TEST(CustomizeStateTest, KeywordsSetTheFlags) {
       {{"None"}, 1, 0},
       {{"DefaultOption"}, 2, 0},
       {{"NotChange"}, 6, 0},
-      {{"NotChange", "None"}, 1, 0},        // "None" clears the lock
+      {{"NotChange", "None"}, 1, 0},  // "None" clears the lock
       {{"None", "DefaultOption"}, 3, 0},
       {{"DefaultOption", "NotChange"}, 6, 0},
-      {{"notchange"}, 0, 1},                // case matters
-      {{"NotChange", "Locked"}, 6, 1},      // an unknown word changes nothing
+      {{"notchange"}, 0, 1},            // case matters
+      {{"NotChange", "Locked"}, 6, 1},  // an unknown word changes nothing
       {{""}, 0, 1},
   };
   for (const auto& row : rows) {
@@ -61,9 +61,9 @@ TEST(CustomizeInfoTest, FlagsDecideWhatIsLockedToTheDefault) {
     bool fixedToDefault;
     bool fixedToOther;
   } rows[] = {
-      {nullptr, false, false, false, false},       {"None", false, false, false, false},
+      {nullptr, false, false, false, false},        {"None", false, false, false, false},
       {"DefaultOption", false, true, false, false}, {"NotChange", true, true, true, false},
-      {"notchange", false, false, false, false},   {"Fixed", false, false, false, false},
+      {"notchange", false, false, false, false},    {"Fixed", false, false, false, false},
   };
   for (const auto& row : rows) {
     test::CScriptedModelMgr manager;
@@ -121,8 +121,8 @@ TEST_F(DriverCustomizeInfoTest, BuildKindFromTheDescription) {
     const char* flag;
     DWORD kind;
   } rows[] = {
-      {nullptr, nullptr, 0}, {"X1", nullptr, 1},  {"X1", "False", 1}, {"X1", "True", 1}, {"", "True", 2},
-      {nullptr, "True", 2},  {nullptr, "TRUE", 0}, {nullptr, "true", 0}, {"", "", 0},    {nullptr, "False", 0},
+      {nullptr, nullptr, 0}, {"X1", nullptr, 1},   {"X1", "False", 1},   {"X1", "True", 1}, {"", "True", 2},
+      {nullptr, "True", 2},  {nullptr, "TRUE", 0}, {nullptr, "true", 0}, {"", "", 0},       {nullptr, "False", 0},
   };
   for (const auto& row : rows) {
     test::CScriptedModelMgr manager;
@@ -192,9 +192,9 @@ TEST_F(DriverCustomizeInfoTest, LightAccessorAnswersWithoutManager) {
   };
   for (const auto& row : rows) {
     ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"CustomizedDriver", 7));  // the description decides
-    CDeviceDescription_PlugIn_bin description{qv::test::PackText(
-        std::string(row.root) + "*Feature: ColorMode\n{\n  *DefaultOption: Mono\n  *Option: Mono\n"
-                                "  *Option: Color\n}\n")};
+    CDeviceDescription_PlugIn_bin description{
+        qv::test::PackText(std::string(row.root) + "*Feature: ColorMode\n{\n  *DefaultOption: Mono\n  *Option: Mono\n"
+                                                   "  *Option: Color\n}\n")};
     CDMLiteAccess accessor(printer_, &description, nullptr, nullptr, nullptr);
     CDriverCustomizeInfo info(nullptr, printer_, &accessor);
     DWORD decided = 0;
@@ -232,9 +232,7 @@ class LockedFeatureModel : public CDeviceModel {
 // and answers feature attributes through the feature object.
 class KindManager : public test::CScriptedModelMgr {
  public:
-  KindManager() : feature_(this, &container_, "ColorMode", 0, FALSE) {
-    container_.AddModel(0, new LockedFeatureModel);
-  }
+  KindManager() : feature_(this, &container_, "ColorMode", 0, FALSE) { container_.AddModel(0, new LockedFeatureModel); }
   void Decide(HANDLE printer) { customized_ = CDriverCustomizeInfo(this, printer).IsCustomized(); }
   bool IsCustomizedDriver() override { return customized_; }
   HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {

@@ -84,11 +84,16 @@ TEST_F(DeviceJobHelpersTest, StaplePositionCodes) {
       {"False", "Staple2", "", "", "P_T_L_R", "Landscape", "6Up", 3},
   };
   for (const auto& r : rows) {
-    Use({{"EnableMixSizePrint", r.mixed}, {"StapleInMenu", r.staple}, {"FoldingType", r.folding},
-         {"1Staple", r.one}, {"2Staple", r.two}, {"Orientation", r.orientation}, {"MultipleUp", r.nup}});
+    Use({{"EnableMixSizePrint", r.mixed},
+         {"StapleInMenu", r.staple},
+         {"FoldingType", r.folding},
+         {"1Staple", r.one},
+         {"2Staple", r.two},
+         {"Orientation", r.orientation},
+         {"MultipleUp", r.nup}});
     EXPECT_EQ(GetStaplePositionCode(&manager_), r.code)
-        << r.mixed << " " << r.staple << " " << r.folding << " " << r.one << " " << r.two << " " << r.orientation
-        << " " << r.nup;
+        << r.mixed << " " << r.staple << " " << r.folding << " " << r.one << " " << r.two << " " << r.orientation << " "
+        << r.nup;
   }
 }
 
@@ -108,8 +113,11 @@ TEST_F(DeviceJobHelpersTest, PunchPositionCodes) {
       {"False", "2Holes", "", "Portrait", 3},        {"False", "2Holes", "P_x", "Landscape", 4},
   };
   for (const auto& r : rows) {
-    Use({{"EnableMixSizePrint", r.mixed}, {"PunchHoleInMenu", r.holes}, {"2Staple", r.two},
-         {"Orientation", r.orientation}, {"MultipleUp", "None"}});
+    Use({{"EnableMixSizePrint", r.mixed},
+         {"PunchHoleInMenu", r.holes},
+         {"2Staple", r.two},
+         {"Orientation", r.orientation},
+         {"MultipleUp", "None"}});
     EXPECT_EQ(GetPunchPositionCode(&manager_), r.code) << r.mixed << " " << r.holes << " " << r.two;
   }
 }
@@ -153,7 +161,10 @@ TEST_F(DeviceJobHelpersTest, SettingsQuestions) {
   EXPECT_EQ(name, "unchanged");
   EXPECT_EQ(GetDeviceCodePage(&manager_), GetACP());
 
-  Use({{"pfsst_A3Device", "False"}, {"HFTimeToPrint", "On"}, {"wmName", "Draft"}, {"WarningDisplaying", "Show"},
+  Use({{"pfsst_A3Device", "False"},
+       {"HFTimeToPrint", "On"},
+       {"wmName", "Draft"},
+       {"WarningDisplaying", "Show"},
        {"pfsst_FeatureSet", "MN"}});
   manager_.optionAttributes[{"pfsst_FeatureSet", "MN", "*CodePage:"}] = "932";
   EXPECT_FALSE(IsA3Device(&manager_));
@@ -188,8 +199,8 @@ TEST_F(DeviceJobHelpersTest, NupOrientation) {
     const char* orientation;
     const char* nup;
     const char* expected;
-  } rows[] = {{"Portrait", "None", "Portrait"},  {"Landscape", "4Up", "Landscape"}, {"Portrait", "16Up", "Portrait"},
-              {"Portrait", "2Up", "Landscape"},  {"Landscape", "6Up", "Portrait"},  {"", "9Up", "Landscape"},
+  } rows[] = {{"Portrait", "None", "Portrait"}, {"Landscape", "4Up", "Landscape"}, {"Portrait", "16Up", "Portrait"},
+              {"Portrait", "2Up", "Landscape"}, {"Landscape", "6Up", "Portrait"},  {"", "9Up", "Landscape"},
               {"Portrait", "", "Landscape"}};
   for (const auto& r : rows) {
     Use({{"Orientation", r.orientation}, {"MultipleUp", r.nup}});
@@ -211,8 +222,14 @@ TEST_F(DeviceJobHelpersTest, FeatureOptionBlockStaysInsideTheBlock) {
     DWORD size;
     Writes expected;
   } cuts[] = {
-      {0, {}}, {3, {}}, {6, {}}, {10, {}}, {11, {{"Color", "Mono"}}}, {18, {{"Color", "Mono"}}},
-      {20, {{"Color", "Mono"}}}, {21, {{"Color", "Mono"}, {"Duplex", "On"}}},
+      {0, {}},
+      {3, {}},
+      {6, {}},
+      {10, {}},
+      {11, {{"Color", "Mono"}}},
+      {18, {{"Color", "Mono"}}},
+      {20, {{"Color", "Mono"}}},
+      {21, {{"Color", "Mono"}, {"Duplex", "On"}}},
   };
   for (const auto& cut : cuts) {
     manager_.writes.clear();
@@ -233,10 +250,10 @@ TEST_F(DeviceJobHelpersTest, SystemMailboxBin) {
     const char* option;
     bool applied;
   } rows[] = {
-      {"System", "MailBin1", "Auto", "MailBin2", true},   {"System", "Staple", "TopTray", "MailBin2", true},
+      {"System", "MailBin1", "Auto", "MailBin2", true},     {"System", "Staple", "TopTray", "MailBin2", true},
       {"System", "Staple", "CenterTray", "MailBin3", true}, {"System", "Staple", "Auto", "MailBin2", false},
-      {"System", "MailBin2", "Auto", "MailBin2", false},  {"System", "MailBin1", "Auto", "Tray2", false},
-      {"User", "MailBin1", "Auto", "MailBin2", false},    {"", "MailBin1", "Auto", "MailBin2", false},
+      {"System", "MailBin2", "Auto", "MailBin2", false},    {"System", "MailBin1", "Auto", "Tray2", false},
+      {"User", "MailBin1", "Auto", "MailBin2", false},      {"", "MailBin1", "Auto", "MailBin2", false},
   };
   for (const auto& r : rows) {
     Use({{"SpecifyMailboxBin", r.specify}, {"OutputMethod", r.method}, {"OutputBin", r.bin}});
@@ -270,16 +287,16 @@ TEST_F(DeviceJobHelpersTest, BookletSheetSizes) {
     const char* requested;
     const char* sheet;
   } rows[] = {
-      {"True", "49", "On", "A4", "A3", "A4"},          // a pair: the paper itself
-      {"True", "49", "On", "A4", "B4", "B4"},          // not a pair: the requested size
-      {"False", "49", "On", "A4", "A3", "A3"},         // A3 is no sheet of a small device
+      {"True", "49", "On", "A4", "A3", "A4"},   // a pair: the paper itself
+      {"True", "49", "On", "A4", "B4", "B4"},   // not a pair: the requested size
+      {"False", "49", "On", "A4", "A3", "A3"},  // A3 is no sheet of a small device
       {"True", "49", "On", "A4", "PaperFromTray1", "A4"},
-      {"True", "49", "Off", "A5", "Letter", "A5"},     // first column
+      {"True", "49", "Off", "A5", "Letter", "A5"},  // first column
       {"True", "49", "Off", "Legal", "Letter", "A3"},
       {"False", "49", "Off", "Legal", "Letter", "A4"},
       {"True", "1", "Off", "Legal", "Letter", "Tabloid"},
       {"False", "1", "Off", "Legal", "Letter", "Letter"},
-      {"False", "49", "Off", "B5", "A4", "A4"},        // B5 pairs only on A3 devices
+      {"False", "49", "Off", "B5", "A4", "A4"},                 // B5 pairs only on A3 devices
       {"True", "49", "", "Statement", "Tabloid", "Statement"},  // unreadable fit counts as on
   };
   for (const auto& r : rows) {
@@ -337,9 +354,9 @@ TEST_F(PaperNumberTest, OptionsRoundTripThroughPaperNumbers) {
     const char* number;
     const char* back;  // the option the number gives back
   } rows[] = {
-      {"NotDefined", "0", "NotDefined"}, {"Letter", "1", "Letter"},     {"A4", "9", "A4"},
+      {"NotDefined", "0", "NotDefined"}, {"Letter", "1", "Letter"},       {"A4", "9", "A4"},
       {"Postcard", "43", "Postcard"},    {"Common1", "20000", "Common1"}, {"Common3", "20002", "Common3"},
-      {"Local1", "10000", "Local1"},     {"Local2", "10001", "Local2"}, {"Custom", "256", "NotDefined"},
+      {"Local1", "10000", "Local1"},     {"Local2", "10001", "Local2"},   {"Custom", "256", "NotDefined"},
       {"Unlisted", "300", "NotDefined"},
   };
   for (const auto& r : rows) {

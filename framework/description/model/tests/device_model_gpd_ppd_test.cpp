@@ -55,8 +55,7 @@ class DeviceModelGpdPpdTest : public qv::test::MachineTest {
     helpers_.push_back(helper);
     if (kind == CoreKind::Unidrv)
       models_.push_back(std::make_unique<CDeviceModel_Gpd>(static_cast<IPrintCoreHelperUni*>(helper)));
-    else
-      models_.push_back(std::make_unique<CDeviceModel_Ppd>(static_cast<IPrintCoreHelperPS*>(helper)));
+    else models_.push_back(std::make_unique<CDeviceModel_Ppd>(static_cast<IPrintCoreHelperPS*>(helper)));
     return models_.back().get();
   }
 
@@ -167,7 +166,7 @@ TEST_F(DeviceModelGpdPpdTest, PostScriptAttributesWithKeywordNamesForPercentFeat
     SCOPED_TRACE(std::string(c.feature ? c.feature : "(base)") + " " + c.attribute);
     DWORD type = 0, size = 0;
     BYTE* data = nullptr;
-    HRESULT hr = !c.feature  ? model->GetBaseAttribute(c.attribute, &type, &data, &size)
+    HRESULT hr = !c.feature ? model->GetBaseAttribute(c.attribute, &type, &data, &size)
                  : c.option ? model->GetOptionAttribute(c.feature, c.option, c.attribute, &type, &data, &size)
                             : model->GetFeatureAttribute(c.feature, c.attribute, &type, &data, &size);
     ASSERT_EQ(hr, c.hr);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/description/dxd/dd_attribute.h"
-#include "framework/description/model/device_model_gpd_ppd.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/device_model_gpd_ppd.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
@@ -117,8 +117,8 @@ class DescriptionModel : public CDeviceModel {
     DxdNodeHandle node;
     if (description_->FindNodeByValue(nullptr, &node, "*Feature:", feature) != S_OK) return E_FAIL;
     if (std::string(attribute) == "DefaultOption") {
-      if (std::string(feature) == "Pattern") return Answer(kADT_BINARY, kPatternBytes, sizeof(kPatternBytes), type,
-                                                            data, size);
+      if (std::string(feature) == "Pattern")
+        return Answer(kADT_BINARY, kPatternBytes, sizeof(kPatternBytes), type, data, size);
       attribute = "*DefaultOption:";
     }
     return Text(&node, attribute, type, data, size);
@@ -291,8 +291,10 @@ TEST_F(DeviceModelMgrTest, ListsPlugInFeaturesThenTheCoreFeaturesNoneOfThemMaps)
       int modelIndex;  // -1: not registered
     };
     const std::vector<Object> objects = {
-        {"Stapler", -1}, {"%PageOrder", -1}, {"Orientation", c.orientationModel}, {"Collate", 0}, {"Copies", 0},
-        {"Duplex", 1},   {"MediaType", 1},   {"DMFields", 2}, {"PluginType", 0}, {"OSType", 0}, {"CPUType", 0},
+        {"Stapler", -1},  {"%PageOrder", -1}, {"Orientation", c.orientationModel},
+        {"Collate", 0},   {"Copies", 0},      {"Duplex", 1},
+        {"MediaType", 1}, {"DMFields", 2},    {"PluginType", 0},
+        {"OSType", 0},    {"CPUType", 0},
     };
     for (const auto& o : objects) {
       SCOPED_TRACE(o.name);
@@ -357,7 +359,7 @@ TEST_F(DeviceModelMgrTest, OptionIndexesScopesAndInputTypes) {
   };
   const std::vector<Case> cases = {
       {"Duplex", "DuplexNoTumble", 1, 1, 6},
-      {"Duplex", "Sideways", 3, 1, 6},  // not an option: the number of options
+      {"Duplex", "Sideways", 3, 1, 6},    // not an option: the number of options
       {"FinisherUnit", "None", 0, 2, 6},  // an installable option
       {"TonerSave", "On", 1, 0, 11},      // plain plug-in feature
       {"Unknown", "x", 0, 0, 11},
@@ -444,10 +446,11 @@ TEST_F(DeviceModelMgrTest, RegisteredFeatureClassesReplaceThePlainOne) {
     using CFeature::CFeature;
     int GetInputType() override { return 2; }
   };
-  Qvpf::RegisterFeatureClass("TonerSave", [](CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container,
-                                             const DxdNodeHandle&, const char* name) -> CFeature* {
-    return new TonerFeature(manager, container, name, Qvpf::kPlugInModelId, FALSE);
-  });
+  Qvpf::RegisterFeatureClass("TonerSave",
+                             [](CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container, const DxdNodeHandle&,
+                                const char* name) -> CFeature* {
+                               return new TonerFeature(manager, container, name, Qvpf::kPlugInModelId, FALSE);
+                             });
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
   EXPECT_NE(dynamic_cast<TonerFeature*>(manager->FindFeature("TonerSave")), nullptr);
   EXPECT_EQ(manager->GetFeatureInputType("TonerSave"), 2);
@@ -583,10 +586,9 @@ class DeviceModelMgrAttributeTest : public DeviceModelMgrTest {
  protected:
   void SetUp() override {
     DeviceModelMgrTest::SetUp();
-    Qvpf::SetDefaultFeatureClass([](CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container,
-                                    const DxdNodeHandle&, const char* name) -> CFeature* {
-      return new EntryFeature(manager, container, name);
-    });
+    Qvpf::SetDefaultFeatureClass(
+        [](CDeviceModelMgr* manager, Qvpf::CDeviceModelContainer* container, const DxdNodeHandle&,
+           const char* name) -> CFeature* { return new EntryFeature(manager, container, name); });
     manager_ = Manager(InstallCore(CoreKind::PostScript), true, &attributes_);
   }
   CDeviceDescription_PlugIn_bin attributes_{qv::test::PackText(kAttributeDescription)};

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "framework/description/dxd/dd_attribute.h"
-#include "framework/description/model/device_model_mgr.h"
-#include "framework/description/model/opened_printer.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
-#include "framework/description/support/text_convert.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/opened_printer.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/win_path.h"
@@ -151,10 +151,8 @@ std::string Describe(DWORD type, const BYTE* data, DWORD size) {
       if (text[size / 2 - 1] != 0) return "<no NUL>";
       return WideToUtf8(std::u16string(text, size / 2 - 1));
     }
-    case kADT_BINARY:
-      return std::string(reinterpret_cast<const char*>(data), size);
-    case kADT_BOOL:
-      return std::to_string(data[0]);
+    case kADT_BINARY: return std::string(reinterpret_cast<const char*>(data), size);
+    case kADT_BOOL: return std::to_string(data[0]);
     default: {
       std::string out;
       for (DWORD i = 0; i + 4 <= size; i += 4) out += (i ? "," : "") + std::to_string(qv::LoadLE<DWORD>(data + i));
@@ -222,8 +220,8 @@ TEST_F(PlugInModelTest, NeedsADescription) {
 }
 
 TEST_F(PlugInModelTest, ListsFeaturesAndOptionsInDescriptionOrder) {
-  const std::vector<std::string> features = {"RESDLL", "Duplex", "Copies", "Plain", "Broken",
-                                             "PageSize", "WaterMarkDefaultList", "Empty"};
+  const std::vector<std::string> features = {
+      "RESDLL", "Duplex", "Copies", "Plain", "Broken", "PageSize", "WaterMarkDefaultList", "Empty"};
   LPCSTR* names = nullptr;
   DWORD count = 0;
   ASSERT_EQ(model_->EnumFeatures(&names, &count), S_OK);
@@ -367,10 +365,9 @@ TEST_F(PlugInModelTest, OptionAttributes) {
 
 TEST_F(PlugInModelTest, AnswersStayPutAndAreComputedOnce) {
   // Cached answers come back at the same address.
-  for (auto [feature, option, attribute] : {std::tuple{"Duplex", "None", "DisplayName"},
-                                            std::tuple{"Duplex", "Long", "*Icon:"},
-                                            std::tuple{"PageSize", "A4", "HWMargins"},
-                                            std::tuple{"WaterMarkDefaultList", "Confidential", "*Text:"}}) {
+  for (auto [feature, option, attribute] :
+       {std::tuple{"Duplex", "None", "DisplayName"}, std::tuple{"Duplex", "Long", "*Icon:"},
+        std::tuple{"PageSize", "A4", "HWMargins"}, std::tuple{"WaterMarkDefaultList", "Confidential", "*Text:"}}) {
     SCOPED_TRACE(std::string(feature) + "/" + option + " " + attribute);
     const Answer first = OptionAttribute(feature, option, attribute);
     const Answer second = OptionAttribute(feature, option, attribute);

@@ -112,7 +112,7 @@ TEST(DeviceModelPublicTest, ReadsFieldValuesAsTheirTexts) {
       {"dmFormName", 102, Wide(u"", 32), ""},
       {"dmFormName", 102, Wide(u"A4 Small", 32), "A4 Small"},
       {"dmFormName", 102, Wide(u"\u00C9t\u00E9", 32), "\xC9t\xE9"},  // one byte per character
-      {"dmFormName", 102, Wide(u"\u4E2D", 32), kFail},                 // no byte for it
+      {"dmFormName", 102, Wide(u"\u4E2D", 32), kFail},               // no byte for it
       {"Nonexistent", 0, {}, kFail},
   };
   for (const auto& c : cases) {
@@ -152,16 +152,12 @@ TEST(DeviceModelPublicTest, FieldsBeyondThePublicPartAnswerFailAndStayUntouched)
   const std::vector<Case> cases = {
       {156, 156, "Duplex", true},       // an older DEVMODE: up to dmFormName's start and beyond
       {156, 156, "dmFormName", false},  // ends at 166
-      {156, 156, "ICMMethod", false},
-      {156, 156, "PaperType", false},
-      {166, 166, "dmFormName", true},
-      {220, 100, "Duplex", true},   // the buffer is shorter than dmSize claims
-      {220, 100, "Collate", false},
-      {220, 100, "ICMIntent", false},
+      {156, 156, "ICMMethod", false},  {156, 156, "PaperType", false},
+      {166, 166, "dmFormName", true},  {220, 100, "Duplex", true},  // the buffer is shorter than dmSize claims
+      {220, 100, "Collate", false},    {220, 100, "ICMIntent", false},
       {220, 60, "DMFields", false},  // dmSize itself is outside the buffer
       {60, 220, "DMFields", false},  // dmSize too small for the field
-      {74, 220, "Orientation", false},
-      {76, 220, "DMFields", true},
+      {74, 220, "Orientation", false}, {76, 220, "DMFields", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.feature) + " dmSize " + std::to_string(c.dmSize) + " length " +
@@ -239,8 +235,7 @@ TEST(DeviceModelPublicTest, ListsItsFeaturesAndTheOptionsOfEnumeratedOnes) {
   EXPECT_EQ(std::vector<std::string>(names, names + count),
             (std::vector<std::string>{"DMFields", "dmPaperSize", "PaperLength", "PaperWidth", "dmFormName", "InputBin",
                                       "AppZoomValue", "Copies", "ColorMode", "TTOption", "ICMMethod", "ICMIntent",
-                                      "Orientation", "Duplex", "Collate", "PaperType", "PrintQuality",
-                                      "YResolution"}));
+                                      "Orientation", "Duplex", "Collate", "PaperType", "PrintQuality", "YResolution"}));
 
   ASSERT_EQ(model.EnumOptions("TTOption", &names, &count), S_OK);
   EXPECT_EQ(std::vector<std::string>(names, names + count),
@@ -335,8 +330,11 @@ class DeviceModelPublicFavoritesTest : public qv::test::MachineTest {
 TEST_F(DeviceModelPublicFavoritesTest, SavedFieldsComeBackIntoAnotherDevmode) {
   std::vector<BYTE> source = MakeDevmode();
   CDeviceModel_public model(Dm(source));
-  for (auto [feature, option] : {std::pair{"Duplex", "DuplexLongEdge"}, {"Copies", "5"}, {"dmFormName", "Legal"},
-                                 {"Orientation", "Landscape"}, {"ICMIntent", "Saturate"}}) {
+  for (auto [feature, option] : {std::pair{"Duplex", "DuplexLongEdge"},
+                                 {"Copies", "5"},
+                                 {"dmFormName", "Legal"},
+                                 {"Orientation", "Landscape"},
+                                 {"ICMIntent", "Saturate"}}) {
     PRINT_FEATURE_OPTION pair = {feature, option};
     ASSERT_EQ(model.SetOption(&pair, nullptr), S_OK);
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/printer_driver_data.h"
-#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
@@ -142,9 +142,9 @@ class DMLiteAccessTest : public qv::test::MachineTest {
 
 TEST(DMLiteAccessSizeTest, DataTypeTextsGiveTheirByteSizes) {
   const std::vector<std::pair<std::string, DWORD>> cases = {
-      {"BOOL", 1},    {"BYTE(3)", 3},  {"WORD", 2},   {"WORD(4)", 8},  {"DWORD", 4}, {"DWORD(2)", 8},
-      {"CHAR(10)", 10}, {"SHORT", 2},  {"LONG", 4},   {"FLOAT(2)", 8}, {"DOUBLE", 8}, {"STR(16)", 32},
-      {"int", 0},     {"", 0},         {"BYTE(99999999999999)", 0xFFFFFFFFu},
+      {"BOOL", 1},     {"BYTE(3)", 3},   {"WORD", 2},  {"WORD(4)", 8}, {"DWORD", 4},
+      {"DWORD(2)", 8}, {"CHAR(10)", 10}, {"SHORT", 2}, {"LONG", 4},    {"FLOAT(2)", 8},
+      {"DOUBLE", 8},   {"STR(16)", 32},  {"int", 0},   {"", 0},        {"BYTE(99999999999999)", 0xFFFFFFFFu},
   };
   for (const auto& [text, size] : cases) EXPECT_EQ(Qvpf::GetDataTypeSize(text), size) << text;
 }
@@ -190,15 +190,13 @@ TEST_F(DMLiteAccessTest, CurrentOptionsComeFromTheFirstSourceThatHoldsTheFeature
     const char* option;
   };
   const std::vector<Case> cases = {
-      {access.get(), "Alpha", S_OK, "High"},       // private part, by "*Value:"
-      {access.get(), "Gamma", S_OK, "Any"},
-      {access.get(), "Beta", E_FAIL, ""},          // 5 is no option's value
+      {access.get(), "Alpha", S_OK, "High"},                                           // private part, by "*Value:"
+      {access.get(), "Gamma", S_OK, "Any"},       {access.get(), "Beta", E_FAIL, ""},  // 5 is no option's value
       {access.get(), "Stored", S_OK, "Kept"},      // printer data missing: the default
       {access.get(), "Copies", S_OK, "3"},         // public DEVMODE
       {access.get(), "Duplex", S_OK, "None"},      // public DEVMODE without a group of its own
       {access.get(), "MediaKind", S_OK, "Clear"},  // the core's option, mapped back
-      {noHelper.get(), "MediaKind", E_FAIL, ""},
-      {access.get(), "Unknown", E_FAIL, ""},
+      {noHelper.get(), "MediaKind", E_FAIL, ""},  {access.get(), "Unknown", E_FAIL, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.feature);

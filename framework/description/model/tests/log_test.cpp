@@ -140,8 +140,8 @@ TEST_F(LogTest, MaskTextReadsLikeStrtol) {
     const char* line;
     DWORD mask;
   } cases[] = {
-      {"Log=0X10", 0x10}, {"Log=  12abc", 12}, {"Log=+5", 5}, {"Log=-1", 0xFFFFFFFF},
-      {"Log=0x7fffffffff", 0x7FFFFFFF}, {"Log=010", 10},
+      {"Log=0X10", 0x10}, {"Log=  12abc", 12}, {"Log=+5", 5}, {"Log=-1", 0xFFFFFFFF}, {"Log=0x7fffffffff", 0x7FFFFFFF},
+      {"Log=010", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -233,18 +233,18 @@ class TableModel : public CDeviceModel {
 TEST_F(LogTest, PrivateDumpReadsThePlugInModelDirectly) {
   UseConfig("Log=4");
   TableModel model;
-  model.options = {{"OutputBin", "Tray1"}, {"OutputMethod", "Sort"}, {"OutputColor", "Mono"},
-                   {"BypassPaperType", "Thick"}};
+  model.options = {
+      {"OutputBin", "Tray1"}, {"OutputMethod", "Sort"}, {"OutputColor", "Mono"}, {"BypassPaperType", "Thick"}};
   LogPrivateDump(&model);
   model.pdlDefault = "PS";
   LogPrivateDump(&model);
   LogPrivateDump(static_cast<CDeviceModel*>(nullptr));
-  const std::string dump = "<PrivateDevmode>\n"
-                           "OutputBin                =  Tray1\n"
-                           "OutputMethod             =  Sort\n"
-                           "OutputColor              =  Mono\n";
-  EXPECT_EQ(ReadAll(LogFile()),
-            WithCrLf(dump + "BypassPaperType          =  Thick\n\n" + dump + "\n"));
+  const std::string dump =
+      "<PrivateDevmode>\n"
+      "OutputBin                =  Tray1\n"
+      "OutputMethod             =  Sort\n"
+      "OutputColor              =  Mono\n";
+  EXPECT_EQ(ReadAll(LogFile()), WithCrLf(dump + "BypassPaperType          =  Thick\n\n" + dump + "\n"));
 }
 
 TEST_F(LogTest, PublicDumpStopsAtTheDevmodeSize) {

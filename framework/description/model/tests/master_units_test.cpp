@@ -13,11 +13,16 @@ TEST(MasterUnitsTest, ConvertsWithTruncatingDivisions) {
     DWORD units;
     DWORD micrometres;
   } rows[] = {
-      {9921, 1200, 209994},  {14031, 1200, 296989}, {600, 600, 25400},  {1200, 1200, 25400},
-      {100, 150, 25400},     // 150 / 100 truncates to 1
+      {9921, 1200, 209994},
+      {14031, 1200, 296989},
+      {600, 600, 25400},
+      {1200, 1200, 25400},
+      {100, 150, 25400},  // 150 / 100 truncates to 1
       {0, 1200, 0},
       // Units below 100 would divide by zero: taken as 1200.
-      {9921, 99, 209994},    {9921, 0, 209994},     {1200, 50, 25400},
+      {9921, 99, 209994},
+      {9921, 0, 209994},
+      {1200, 50, 25400},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(MasterUnitsToMicrometres(row.value, row.units), row.micrometres) << row.value << " " << row.units;
@@ -31,9 +36,15 @@ TEST(MasterUnitsTest, ParsesNumberPairs) {
     long first;
     long second;
   } rows[] = {
-      {"(1200, 1200)", true, 1200, 1200}, {"PAIR(600,-300)", true, 600, -300}, {"( +5 ,  7x)", true, 5, 7},
-      {"(5 7)", false, 0, 0},             {"5, 7)", false, 0, 0},              {"(5, 7", false, 0, 0},
-      {"(, 7)", false, 0, 0},             {"(a, 7)", false, 0, 0},             {"", false, 0, 0},
+      {"(1200, 1200)", true, 1200, 1200},
+      {"PAIR(600,-300)", true, 600, -300},
+      {"( +5 ,  7x)", true, 5, 7},
+      {"(5 7)", false, 0, 0},
+      {"5, 7)", false, 0, 0},
+      {"(5, 7", false, 0, 0},
+      {"(, 7)", false, 0, 0},
+      {"(a, 7)", false, 0, 0},
+      {"", false, 0, 0},
       {"(99999999999, 1)", true, 0x7FFFFFFF, 1},
   };
   for (const auto& row : rows) {

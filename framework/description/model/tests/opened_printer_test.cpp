@@ -101,7 +101,8 @@ TEST_F(OpenedPrinterTest, APrinterWithoutAUsableDescriptionNamesWhatFailed) {
   qv::test::TempDir bare, broken;
   const fs::path samples = SamplesBuildDir() / "driver";
   for (const auto* folder : {&bare, &broken})
-    for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"}) fs::copy_file(samples / file, folder->Path() / file);
+    for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+      fs::copy_file(samples / file, folder->Path() / file);
   std::ofstream(broken.Path() / "broken.dxd") << "*Feature: X\n{\n  *Option: A\n";
 
   const struct {

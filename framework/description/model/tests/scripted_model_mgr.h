@@ -5,8 +5,8 @@
 
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,8 +85,8 @@ class CScriptedModelMgr : public CDeviceModelMgr {
     if (hr == S_OK) values.push_back(Text(data, size));
     return hr;
   }
-  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
-                                   const std::string& attribute, std::vector<std::string>& values) override {
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
     DWORD type = 0, size = 0;
     BYTE* data = nullptr;
     HRESULT hr = GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size);

@@ -22,10 +22,14 @@ TEST_F(LengthUnitsTest, ConvertsMagnitudeAndKeepsTheSign) {
     int out;
   };
   const Case cases[] = {
-      {TenthMmToHundredthInch, 2100, 827},  {TenthMmToHundredthInch, -2100, -827},
-      {TenthMmToHundredthInch, 0, 0},       {HundredthInchToTenthMm, 850, 2159},
-      {HundredthInchToTenthMm, -1100, -2794}, {PointsToTenthMm, 72, 254},
-      {PointsToTenthMm, 12, 42},            {TenthMmToPoints, 254, 72},
+      {TenthMmToHundredthInch, 2100, 827},
+      {TenthMmToHundredthInch, -2100, -827},
+      {TenthMmToHundredthInch, 0, 0},
+      {HundredthInchToTenthMm, 850, 2159},
+      {HundredthInchToTenthMm, -1100, -2794},
+      {PointsToTenthMm, 72, 254},
+      {PointsToTenthMm, 12, 42},
+      {TenthMmToPoints, 254, 72},
       {TenthMmToPoints, -2970, -842},
   };
   for (const auto& c : cases) EXPECT_EQ(c.convert(c.in), c.out) << c.in;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
-#include "framework/description/support/device_codes.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/support/device_codes.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/tests/res_builder.h"
 #include "platform/kernel/win_path.h"
@@ -60,8 +60,8 @@ TEST(AcceleratorCodeTest, DigitsAndLettersExceptDAndH) {
   const struct {
     WCHAR character;
     WORD code;
-  } cases[] = {{u'1', 0x31}, {u'0', 0x30}, {u'9', 0x39}, {u'k', 0x4B}, {u'K', 0x4B}, {u'x', 0x58},
-               {u'X', 0x58}, {u'z', 0x5A}, {u'Z', 0x5A}, {u'a', 0x41}, {u'd', 0},    {u'D', 0},
+  } cases[] = {{u'1', 0x31}, {u'0', 0x30}, {u'9', 0x39}, {u'k', 0x4B}, {u'K', 0x4B},  {u'x', 0x58},
+               {u'X', 0x58}, {u'z', 0x5A}, {u'Z', 0x5A}, {u'a', 0x41}, {u'd', 0},     {u'D', 0},
                {u'h', 0},    {u'H', 0},    {u'-', 0},    {u' ', 0},    {u'\u00E4', 0}};
   for (const auto& c : cases) EXPECT_EQ(GetAcceleratorCode(c.character), c.code) << char(c.character);
   EXPECT_TRUE(ContainsAcceleratorCode("Paper &Size", 0x53));
@@ -87,12 +87,12 @@ TEST(TextHelpersTest, SelectTextVariantTakesMatchingKeyThenEmptyKeyThenLead) {
       {"A", u"x\rA\raa\rB\rbb", u"aa"},
       {"C", u"x\r\rdd\rE\ree", u"dd"},
       {"C", u"x\rA\raa\rB\rbb", u"x"},
-      {"C", u"x\r\r\rE\ree", u"x"},        // an empty variant of the empty key does not count
+      {"C", u"x\r\r\rE\ree", u"x"},  // an empty variant of the empty key does not count
       {"C", u"x", u"x"},
       {"A", u"x\rA\raa\r\rzz\rA\rsecond", u"aa"},
-      {"A", u"x\r", u"x"},                // separator as last character
-      {"A", u"x\rA", u"x"},               // key without a variant
-      {"A", u"x\rA\r", u""},              // key with an empty variant at the end
+      {"A", u"x\r", u"x"},    // separator as last character
+      {"A", u"x\rA", u"x"},   // key without a variant
+      {"A", u"x\rA\r", u""},  // key with an empty variant at the end
       {"", u"x\rA\raa\r\rzz", u"zz"},
   };
   for (const auto& c : cases) {
@@ -125,9 +125,9 @@ TEST_F(LocaleTextHelpersTest, CountriesByLocale) {
     const char* country;
     bool letter;
     bool russiaGreeceBulgaria;
-  } cases[] = {{"1", true, false},    {"2", true, false},    {"3", false, false},  {"49", false, false},
-               {"50", true, false},   {"55", false, false},  {"593", false, false}, {"599", true, false},
-               {"7", false, true},    {"30", false, true},   {"359", false, true}};
+  } cases[] = {{"1", true, false},  {"2", true, false},   {"3", false, false},   {"49", false, false},
+               {"50", true, false}, {"55", false, false}, {"593", false, false}, {"599", true, false},
+               {"7", false, true},  {"30", false, true},  {"359", false, true}};
   for (const auto& c : cases) {
     machine().SetKnob("locale.LOCALE_ICOUNTRY", c.country);
     EXPECT_EQ(IsLetterPaperCountry(), c.letter) << c.country;
@@ -176,7 +176,7 @@ TEST_F(LocaleTextHelpersTest, UserNameFallsBackToWinlogonThenUnknown) {
     const std::u16string* winlogonName;
     std::u16string expected;
   } cases[] = {
-      {"Bob", &winlogon, u"Bob"},       {"system", &winlogon, u"Alice"}, {"SyStEm", nullptr, u"UnknownUser"},
+      {"Bob", &winlogon, u"Bob"},           {"system", &winlogon, u"Alice"},    {"SyStEm", nullptr, u"UnknownUser"},
       {"SYSTEM", &tooLong, u"UnknownUser"}, {"   ", &winlogon, u"UnknownUser"},
   };
   for (const auto& c : cases) {
@@ -204,9 +204,9 @@ class SizeTextTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     CResourceAccess::Unload();
     std::vector<std::u16string> block3133(16), block3134(16);
-    block3133[14] = u"%1 (%2 x %3 mm)";   // 50126
-    block3133[15] = u"%1 (%2 x %3 in)";   // 50127
-    block3134[0] = u"%1.%2";              // 50128
+    block3133[14] = u"%1 (%2 x %3 mm)";  // 50126
+    block3133[15] = u"%1 (%2 x %3 in)";  // 50127
+    block3134[0] = u"%1.%2";             // 50128
     qv::test::ResBuilder res;
     res.Add(std::uint16_t{6}, std::uint16_t{3133}, qv::test::ResBuilder::StringBlock(block3133));
     res.Add(std::uint16_t{6}, std::uint16_t{3134}, qv::test::ResBuilder::StringBlock(block3134));
@@ -221,9 +221,9 @@ class SizeTextTest : public qv::test::MachineTest {
     CResourceAccess::Unload();
     MachineTest::TearDown();
   }
-  CDeviceDescription_PlugIn_bin description_{qv::test::PackText(
-      "*ModelID: 0x7B3\n*DefaultStringDLL: Main\n*Feature: RESDLL\n{\n  *Option: Main\n  {\n"
-      "    *Name: \"sizes.dll\"\n  }\n}\n")};
+  CDeviceDescription_PlugIn_bin description_{
+      qv::test::PackText("*ModelID: 0x7B3\n*DefaultStringDLL: Main\n*Feature: RESDLL\n{\n  *Option: Main\n  {\n"
+                         "    *Name: \"sizes.dll\"\n  }\n}\n")};
 };
 
 TEST_F(SizeTextTest, ShowsMillimetresOrInchesWithTheLocaleSeparator) {

@@ -22,10 +22,18 @@ TEST_F(NumberParseTest, SignedDecimalCoversTheWholeIntRange) {
     int value;
   };
   const Case cases[] = {
-      {"0", true, 0},           {"42", true, 42},          {"-2147483648", true, -2147483647 - 1},
-      {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"-2147483649", false, 0},
-      {"-0007", true, -7},      {"-", true, 0},            {"", true, 0},
-      {"+5", false, 0},         {"12a", false, 0},         {" 1", false, 0},
+      {"0", true, 0},
+      {"42", true, 42},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"-0007", true, -7},
+      {"-", true, 0},
+      {"", true, 0},
+      {"+5", false, 0},
+      {"12a", false, 0},
+      {" 1", false, 0},
   };
   for (const auto& c : cases) {
     int value = 12345;
@@ -58,8 +66,8 @@ TEST_F(NumberParseTest, TryParseChoosesHexOnlyAfterAPrefixWithDigits) {
     int value;
   };
   const Case cases[] = {
-      {"0x1F", true, 31}, {"0X0101", true, 257}, {"0x", false, 0}, {"0x123456789", false, 0},
-      {"0xFFFFFFFF", true, -1}, {"-12", true, -12}, {"12x", false, 0},
+      {"0x1F", true, 31},       {"0X0101", true, 257}, {"0x", false, 0},  {"0x123456789", false, 0},
+      {"0xFFFFFFFF", true, -1}, {"-12", true, -12},    {"12x", false, 0},
   };
   for (const auto& c : cases) {
     int value = 0;

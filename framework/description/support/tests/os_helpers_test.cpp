@@ -75,10 +75,10 @@ TEST_F(OsHelpersTest, VersionAnswersFollowTheRunningWindows) {
     bool xp, vista, win7, win10;
     int versionClass;
   } cases[] = {
-      {"4.0.1381", false, false, false, false, 0},  {"5.0.2195", false, false, false, false, 1},
-      {"5.1.2600", true, false, false, false, 2},   {"5.2.3790", true, false, false, false, 3},
-      {"5.3.100", true, false, false, false, 0},    {"6.0.6002", true, true, false, false, 4},
-      {"6.1.7601", true, true, true, false, 4},     {"6.3.9600", true, true, true, false, 4},
+      {"4.0.1381", false, false, false, false, 0}, {"5.0.2195", false, false, false, false, 1},
+      {"5.1.2600", true, false, false, false, 2},  {"5.2.3790", true, false, false, false, 3},
+      {"5.3.100", true, false, false, false, 0},   {"6.0.6002", true, true, false, false, 4},
+      {"6.1.7601", true, true, true, false, 4},    {"6.3.9600", true, true, true, false, 4},
       {"10.0.19045", true, true, true, true, 5},
   };
   for (const auto& c : cases) {
@@ -142,7 +142,8 @@ TEST(OsHelpersTitleTest, TitleMatchesRequiresTheWordTwiceWhenTheExtraTextHasIt) 
       {u"Printing DefaultsPrinting Defaults", &extra, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TitleMatches(u"Printing Defaults", c.title, c.extra), c.matches) << std::string(c.title.begin(), c.title.end());
+    EXPECT_EQ(TitleMatches(u"Printing Defaults", c.title, c.extra), c.matches)
+        << std::string(c.title.begin(), c.title.end());
   }
 }
 

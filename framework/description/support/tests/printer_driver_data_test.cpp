@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 using Qvpf::DeletePrinterDataValue;

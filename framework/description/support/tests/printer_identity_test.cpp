@@ -6,9 +6,9 @@
 
 #include "framework/description/support/driver_info.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
-#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/testing/machine_fixture.h"
 
 using Qvpf::FindDriverFileByExtension;

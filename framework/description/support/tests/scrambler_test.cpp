@@ -36,8 +36,8 @@ std::string Decode(const std::string& text, int* result = nullptr) {
   std::vector<char> exact(text.begin(), text.end());
   std::vector<BYTE> out(3 * ((text.size() + 3) / 4) + 3, 0xEE);
   int outLength = -1;
-  const int r = Base64Decode(exact.data(), static_cast<int>(exact.size()), out.data(), &outLength,
-                             static_cast<int>(out.size()));
+  const int r =
+      Base64Decode(exact.data(), static_cast<int>(exact.size()), out.data(), &outLength, static_cast<int>(out.size()));
   if (result) *result = r;
   return std::string(out.begin(), out.begin() + std::max(outLength, 0));
 }
@@ -53,7 +53,9 @@ TEST(ScramblerTest, ScramblesToFixedStoredForm) {
       {"abc", "EBQI"},
       {"Secret", "IhMIBRQC"},
       {"password123", "ARcYBAYZGRNARFg="},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "NgSowbLpDg=="},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "NgSowbLpDg=="},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plain);
@@ -83,7 +85,7 @@ TEST(ScramblerTest, EmptyAndUnreadableValuesGiveEmptyText) {
   EXPECT_EQ(ScrambleSettingValue(""), "");
   EXPECT_EQ(UnscrambleSettingValue(""), "");
   EXPECT_EQ(UnscrambleSettingValue("   \r\n"), "");  // nothing to decode
-  EXPECT_EQ(UnscrambleSettingValue("Q"), "");       // a group of one character decodes to nothing
+  EXPECT_EQ(UnscrambleSettingValue("Q"), "");        // a group of one character decodes to nothing
 }
 
 TEST(ScramblerTest, UnscrambledValueEndsAtFirstNul) {
@@ -97,8 +99,8 @@ TEST(ScramblerTest, UnscrambledValueEndsAtFirstNul) {
 
 TEST(ScramblerTest, Base64MatchesStandardVectors) {
   const std::pair<std::string, std::string> vectors[] = {
-      {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
+      {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},          {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
   };
   for (const auto& [plain, text] : vectors) {
     SCOPED_TRACE(plain);
@@ -113,9 +115,9 @@ TEST(ScramblerTest, Base64EncodeNeedsRoomForLengthTimesFourThirdsPlusOne) {
     int capacity;
     int result;
   } cases[] = {
-      {1, 3, kScrambleNoRoom}, {1, 4, kScrambleOk}, {2, 3, kScrambleNoRoom}, {2, 4, kScrambleOk},
-      {3, 4, kScrambleNoRoom},  // the encoding fits, but the rule asks for 3 * 4 / 3 + 1 = 5
-      {3, 5, kScrambleOk},      {6, 8, kScrambleNoRoom}, {6, 9, kScrambleOk},
+      {1, 3, kScrambleNoRoom}, {1, 4, kScrambleOk},     {2, 3, kScrambleNoRoom},
+      {2, 4, kScrambleOk},     {3, 4, kScrambleNoRoom},  // the encoding fits, but the rule asks for 3 * 4 / 3 + 1 = 5
+      {3, 5, kScrambleOk},     {6, 8, kScrambleNoRoom}, {6, 9, kScrambleOk},
   };
   const BYTE input[6] = {1, 2, 3, 4, 5, 6};
   for (const auto& c : cases) {
@@ -136,11 +138,11 @@ TEST(ScramblerTest, Base64DecodeSkipsBlanksAndStopsAtShortGroup) {
   } cases[] = {
       {" \tZm9v\r\nYmFy\n", "foobar"},
       {"Zm 9v Ym\vFy", "foobar"},
-      {"Zm9", "f"},            // three characters without padding give one byte
-      {"Zm", ""},              // two characters give nothing
-      {"Zg==Zm9v", "f"},       // decoding stops after the first group that gives fewer than three
+      {"Zm9", "f"},       // three characters without padding give one byte
+      {"Zm", ""},         // two characters give nothing
+      {"Zg==Zm9v", "f"},  // decoding stops after the first group that gives fewer than three
       {"Zm8=Zm9v", "fo"},
-      {"Zm9vY", "foo"},        // a trailing single character decodes to nothing
+      {"Zm9vY", "foo"},  // a trailing single character decodes to nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -25,8 +25,8 @@ class TextFormatTest : public qv::test::MachineTest {};
 TEST_F(TextFormatTest, HexTextRoundTripsAndStopsAtTheFirstBadDigit) {
   EXPECT_EQ(EncodeHexW(u"A\u00e9\u4e2d"), u"004100e94e2d");
   EXPECT_EQ(DecodeHexW(u"004100e94E2D"), u"A\u00e9\u4e2d");
-  EXPECT_EQ(DecodeHexW(u"004100"), u"");         // not a multiple of four
-  EXPECT_EQ(DecodeHexW(u"0041x042"), u"A");      // stops at the fifth character
+  EXPECT_EQ(DecodeHexW(u"004100"), u"");     // not a multiple of four
+  EXPECT_EQ(DecodeHexW(u"0041x042"), u"A");  // stops at the fifth character
   EXPECT_EQ(DecodeHexW(u""), u"");
   const unsigned char bytes[] = {0x00, 0x7f, 0xab, 0xff};
   EXPECT_EQ(BytesToHexA(bytes, sizeof bytes), "007fabff");

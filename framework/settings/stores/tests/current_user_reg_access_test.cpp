@@ -56,10 +56,8 @@ TEST_F(CurrentUserRegAccessTest, WritesCreateTheKeyAndStoreExactBytes) {
     DWORD type;
     std::vector<BYTE> bytes;
   } cases[] = {
-      {u"Text", REG_SZ, {'A', 0, 'b', 0, 0, 0}},
-      {u"Number", REG_DWORD, {4, 3, 2, 1}},
-      {u"Blob", REG_BINARY, {9, 8, 7}},
-      {u"List", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0, 0, 0}},
+      {u"Text", REG_SZ, {'A', 0, 'b', 0, 0, 0}}, {u"Number", REG_DWORD, {4, 3, 2, 1}},
+      {u"Blob", REG_BINARY, {9, 8, 7}},          {u"List", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0, 0, 0}},
       {u"Empty", REG_MULTI_SZ, {0, 0}},
   };
   for (const auto& c : cases) {

@@ -29,8 +29,8 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-constexpr DWORD kVersion = 0x64130000;     // "6.4.19.1"
-constexpr DWORD kFeatureBytes = 20;        // what the description would give: parts of 48 bytes
+constexpr DWORD kVersion = 0x64130000;  // "6.4.19.1"
+constexpr DWORD kFeatureBytes = 20;     // what the description would give: parts of 48 bytes
 constexpr DWORD kPartSize = kFeatureBytes + 28;
 
 void PutDword(Bytes& bytes, std::size_t offset, DWORD value) { qv::StoreLE<DWORD>(bytes.data() + offset, value); }
@@ -69,8 +69,13 @@ TEST_F(DevmodeHandlerTest, PacksTheDriverVersionText) {
     const char* text;
     DWORD version;
   } cases[] = {
-      {"6.4.19.1", 0x64130000}, {"6.4.19", 0x64000000},   {"6.4.19.", 0x64130000}, {"17.18.300.5", 0x122C0000},
-      {"1.2.3.4.5", 0x12030004}, {"1.2.3.70000.", 0x12031170}, {"", 0},
+      {"6.4.19.1", 0x64130000},
+      {"6.4.19", 0x64000000},
+      {"6.4.19.", 0x64130000},
+      {"17.18.300.5", 0x122C0000},
+      {"1.2.3.4.5", 0x12030004},
+      {"1.2.3.70000.", 0x12031170},
+      {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(PackDriverVersion(c.text), c.version) << c.text;
   EXPECT_EQ(GetDriverVersionDword(), kVersion);
@@ -83,9 +88,8 @@ TEST_F(DevmodeHandlerTest, HeaderAndStateBytesFollowTheLayout) {
   Bytes part(kPartSize, 0xEE);
   ASSERT_TRUE(handler.WriteHeader(part));
   ASSERT_TRUE(CDevmodeHandler::WriteStateBytes(part));
-  const Bytes header = {0x30, 0x00, 0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x13, 0x64,
-                        0x30, 0x00, 0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x13, 0x64,
-                        0x01, 0x01, 0xEE, 0xEE};
+  const Bytes header = {0x30, 0x00, 0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x13, 0x64, 0x30, 0x00,
+                        0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x13, 0x64, 0x01, 0x01, 0xEE, 0xEE};
   EXPECT_EQ(Bytes(part.begin(), part.begin() + 28), header);
   EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(kFeatureBytes, 0xEE));
 
@@ -118,8 +122,7 @@ TEST_F(DevmodeHandlerTest, ReadsBothHeaderLayouts) {
   EXPECT_EQ(current->repeatedVersion, kVersion);
 
   // The older 12-byte layout: size, signature, version, then content.
-  const Bytes old = {0x14, 0x00, 0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x00, 0x5F,
-                     1,    2,    3,    4,    5,    6,    7,    8};
+  const Bytes old = {0x14, 0x00, 0x00, 0x00, 0x46, 0x50, 0x56, 0x51, 0x00, 0x00, 0x00, 0x5F, 1, 2, 3, 4, 5, 6, 7, 8};
   const auto older = ReadPrivatePartHeader(old);
   ASSERT_TRUE(older);
   EXPECT_FALSE(older->hasHeaderCopy);
@@ -216,12 +219,16 @@ TEST_F(DevmodeHandlerTest, FindsNoPartThatDoesNotFitTheDriverExtra) {
     bool found;
   };
   const Case cases[] = {
-      {"postscript below 117 reads offset 0", Qvpf::kCoreDriverKindPScript, 116, 60, 0, 28, kPrivatePartSignature, 0, true},
-      {"postscript from 117 uses the word", Qvpf::kCoreDriverKindPScript, 117, 60, 60, 57, kPrivatePartSignature, 0, true},
+      {"postscript below 117 reads offset 0", Qvpf::kCoreDriverKindPScript, 116, 60, 0, 28, kPrivatePartSignature, 0,
+       true},
+      {"postscript from 117 uses the word", Qvpf::kCoreDriverKindPScript, 117, 60, 60, 57, kPrivatePartSignature, 0,
+       true},
       {"unidrv uses the word", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 52, kPrivatePartSignature, 0, true},
-      {"unidrv extra 10 is too small for a part", Qvpf::kCoreDriverKindUnidrv, 10, -1, 0, 28, kPrivatePartSignature, 0, false},
+      {"unidrv extra 10 is too small for a part", Qvpf::kCoreDriverKindUnidrv, 10, -1, 0, 28, kPrivatePartSignature, 0,
+       false},
       {"offset word past the extra", Qvpf::kCoreDriverKindUnidrv, 64, 0xFFF0, 0, 28, kPrivatePartSignature, 0, false},
-      {"offset leaves less than a header", Qvpf::kCoreDriverKindUnidrv, 64, 40, 40, 24, kPrivatePartSignature, 0, false},
+      {"offset leaves less than a header", Qvpf::kCoreDriverKindUnidrv, 64, 40, 40, 24, kPrivatePartSignature, 0,
+       false},
       {"size reaches past the extra", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 53, kPrivatePartSignature, 0, false},
       {"size below the header", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 27, kPrivatePartSignature, 0, false},
       {"huge size", Qvpf::kCoreDriverKindUnidrv, 64, 12, 12, 0xFFFFFFFF, kPrivatePartSignature, 0, false},

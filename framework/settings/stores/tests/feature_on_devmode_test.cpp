@@ -90,7 +90,7 @@ TEST_F(FeatureOnDevmodeTest, SameBytesReadAsSignedOrUnsignedByType) {
   const struct {
     BYTE type;
     const char* text;
-  } cases[] = {{kFeatureTypeShort, "-1"}, {kFeatureTypeWord, "65535"}, {kFeatureTypeChar, ""},
+  } cases[] = {{kFeatureTypeShort, "-1"}, {kFeatureTypeWord, "65535"},       {kFeatureTypeChar, ""},
                {kFeatureTypeLong, "-1"},  {kFeatureTypeDword, "4294967295"}, {kFeatureTypeByte, "255"},
                {kFeatureTypeBool, "True"}};
   for (const auto& c : cases) {
@@ -113,10 +113,10 @@ TEST_F(FeatureOnDevmodeTest, RefusedTextsWriteNothing) {
     WORD count;
     const char* text;
   } cases[] = {
-      {kFeatureTypeShort, 1, "12x"},         {kFeatureTypeLong, 1, "3000000000"}, {kFeatureTypeWord, 1, "-1"},
-      {kFeatureTypeDword, 1, "4294967296"},  {kFeatureTypeByte, 1, " 1"},         {kFeatureTypeByte, 3, "zz"},
-      {kFeatureTypeByte, 2, "010203"},       {kFeatureTypeBit, 1, "1"},           {kFeatureTypeShort, 2, "1"},
-      {kFeatureTypeChar, 0, "A"},            {kFeatureTypeStr, 0, "A"},
+      {kFeatureTypeShort, 1, "12x"},        {kFeatureTypeLong, 1, "3000000000"}, {kFeatureTypeWord, 1, "-1"},
+      {kFeatureTypeDword, 1, "4294967296"}, {kFeatureTypeByte, 1, " 1"},         {kFeatureTypeByte, 3, "zz"},
+      {kFeatureTypeByte, 2, "010203"},      {kFeatureTypeBit, 1, "1"},           {kFeatureTypeShort, 2, "1"},
+      {kFeatureTypeChar, 0, "A"},           {kFeatureTypeStr, 0, "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " as type " + std::to_string(c.type));
@@ -260,7 +260,7 @@ class PickOneTest : public FeatureOnDevmodeTest {
 TEST_F(PickOneTest, NumbersOptionsFromValuesAndPredecessors) {
   CFeatureOnDevmode_pickOne feature(&description, PickEntry(kFeatureTypeShort));
   const std::vector<std::pair<std::string, LONG>> expected = {{"A", 1},  {"B", 10}, {"C", 11},
-                                                             {"D", -3}, {"E", -2}, {"Twin", 11}};
+                                                              {"D", -3}, {"E", -2}, {"Twin", 11}};
   EXPECT_EQ(feature.OptionNumbers(), expected);
 }
 
@@ -270,12 +270,9 @@ TEST_F(PickOneTest, WritesOptionNumbersAndReadsOptionNames) {
     const char* option;
     std::vector<BYTE> bytes;
   } cases[] = {
-      {kFeatureTypeWord, "A", {0x01, 0x00}},
-      {kFeatureTypeWord, "C", {0x0B, 0x00}},
-      {kFeatureTypeShort, "D", {0xFD, 0xFF}},
-      {kFeatureTypeLong, "E", {0xFE, 0xFF, 0xFF, 0xFF}},
-      {kFeatureTypeByte, "B", {0x0A}},
-      {kFeatureTypeDword, "B", {0x0A, 0x00, 0x00, 0x00}},
+      {kFeatureTypeWord, "A", {0x01, 0x00}},  {kFeatureTypeWord, "C", {0x0B, 0x00}},
+      {kFeatureTypeShort, "D", {0xFD, 0xFF}}, {kFeatureTypeLong, "E", {0xFE, 0xFF, 0xFF, 0xFF}},
+      {kFeatureTypeByte, "B", {0x0A}},        {kFeatureTypeDword, "B", {0x0A, 0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " as type " + std::to_string(c.type));

@@ -75,7 +75,7 @@ TEST_F(PrinterDriverSettingsTest, SelectsTheFeatureBytesOfTheDevmodesPrivatePart
       {dm, size, 9, true, nullptr},
       {dm, size, 0, true, part + CPrinterDriverSettings::kFeatureBytesOffset},
       {dm, CPrinterDriverSettings::kFeatureBytesOffset, 0, false, nullptr},  // too small to hold a part
-      {dm, sizeof(DEVMODEW), 0, false, nullptr},                              // the part lies beyond it
+      {dm, sizeof(DEVMODEW), 0, false, nullptr},                             // the part lies beyond it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.store) + " " + std::to_string(c.size));
