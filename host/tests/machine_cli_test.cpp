@@ -28,7 +28,7 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
 
 TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   auto set = Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000",
-                                   "locale.LOCALE_IPAPERSIZE=9", "admin=0"});
+                  "locale.LOCALE_IPAPERSIZE=9", "admin=0"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "alice");
   EXPECT_EQ(machine().Knob(qv::knob::kAnsiCodePage), "932");

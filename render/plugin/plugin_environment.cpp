@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/description/device_job_helpers.h"
+#include "framework/description/support/device_codes.h"
 #include "platform/base/memory.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/resource_handler.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/wformat.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
@@ -60,7 +60,7 @@ std::u16string DescriptionLibraryName(HANDLE printer) {
   try {
     CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
     std::u16string libraries;
-    if (!description || !GetDefaultResourceDll(description, u"String", libraries)) return {};
+    if (!description || !Qvpf::GetDefaultResourceDll(description, u"String", libraries)) return {};
     const std::size_t comma = libraries.rfind(u',');
     return Trimmed(comma == std::u16string::npos ? libraries : std::u16string_view(libraries).substr(comma + 1));
   } catch (const std::invalid_argument&) {

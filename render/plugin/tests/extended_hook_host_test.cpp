@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/scrambler.h"
+#include "framework/description/support/scrambler.h"
 #include "platform/machine/knobs.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
 
@@ -42,10 +42,10 @@ std::string EncodeBytes(const std::vector<BYTE>& bytes) {
   EXPECT_EQ(bytes.size(), 18u);
   BYTE scrambled[18] = {};
   int scrambledLength = 0;
-  EXPECT_EQ(XorScramble(bytes.data(), 18, scrambled, &scrambledLength, 18), kScrambleOk);
+  EXPECT_EQ(Qvpf::XorScramble(bytes.data(), 18, scrambled, &scrambledLength, 18), kScrambleOk);
   char text[32] = {};
   int textLength = 0;
-  EXPECT_EQ(Base64Encode(scrambled, scrambledLength, text, &textLength, 32), kScrambleOk);
+  EXPECT_EQ(Qvpf::Base64Encode(scrambled, scrambledLength, text, &textLength, 32), kScrambleOk);
   return std::string(text, static_cast<std::size_t>(textLength));
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
