@@ -98,6 +98,11 @@ HWND CreateWindowInternal(CreateParams params);
 // The class kind of a class name, or nullopt for a class this stand-in does not have.
 bool KnownClass(const std::u16string& className, ClassKind* kind);
 
+// SetWindowPos; ShowWindow, which has sent WM_SHOWWINDOW itself, asks for no second one.
+BOOL MoveOrShow(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags, bool sendShowWindow);
+// Gives the calling thread a message queue that goes away with the thread (messages.cpp).
+void EnsureThreadQueue();
+
 // Class procedures.
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
