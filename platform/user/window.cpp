@@ -306,6 +306,7 @@ using qv::user::kDesktopHandle;
 
 namespace qv::user {
 std::size_t LiveWindowCount() {
+  DropWindowsOfAnotherMachine();
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   return t.windows.size();
