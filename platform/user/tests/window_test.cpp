@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -124,6 +125,25 @@ TEST_F(WindowTest, PostedMessagesRunInOrderAfterTheHandlerThatPostedThem) {
   EXPECT_FALSE(PostMessageW(gone, WM_APP, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   DestroyWindow(w);
+}
+
+TEST_F(WindowTest, AThreadsQueueEndsWithTheThread) {
+  HWND worker = nullptr;
+  std::thread thread([&worker] {
+    worker = Make(u"worker", nullptr);
+    PostMessageW(worker, WM_APP, 1, 0);  // never pumped: it goes with the thread's queue
+  });
+  thread.join();
+  ASSERT_NE(worker, nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(worker, WM_APP, 2, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  g_log.clear();
+  EXPECT_EQ(qv::user::PumpMessages(), 0u);  // nothing of the worker's reached this thread
+  EXPECT_TRUE(g_log.empty());
+  // Sent messages still run, on the sending thread.
+  EXPECT_EQ(SendMessageW(worker, WM_APP + 2, 0, 0), 7);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
 }
 
 TEST_F(WindowTest, AWindowDestroyedInItsOwnMessageLivesUntilTheMessageReturns) {
