@@ -179,8 +179,8 @@ bool Command(HWND dialog, int id) {
 
 // The Enter key: the dialog's default push button (DM_GETDEFID), else IDOK.
 int DefaultButtonId(HWND dialog) {
-  LRESULT answer = SendMessageW(dialog, DM_GETDEFID, 0, 0);
-  return HIWORD(static_cast<DWORD>(answer)) == DC_HASDEFID ? static_cast<int>(LOWORD(static_cast<DWORD>(answer))) : IDOK;
+  auto answer = static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+  return HIWORD(answer) == DC_HASDEFID ? static_cast<int>(LOWORD(answer)) : IDOK;
 }
 
 bool Help(HWND dialog) {
@@ -189,8 +189,7 @@ bool Help(HWND dialog) {
   // F1 goes down and up in the focused window first; WM_HELP follows.
   Key(target, WM_KEYDOWN, VK_F1);
   Key(target, WM_KEYUP, VK_F1);
-  if (!IsWindow(target)) return false;
-  if (!IsWindow(dialog)) return false;
+  if (!IsWindow(target) || !IsWindow(dialog)) return false;
   HELPINFO info{};
   info.cbSize = sizeof(info);
   info.iContextType = HELPINFO_WINDOW;

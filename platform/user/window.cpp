@@ -243,8 +243,8 @@ HWND CreateWindowInternal(CreateParams params) {
   EnsureThreadQueue();
   auto instance = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(params.instance));
   Table& t = TheTable();
-  // A handle that a live window of this process already holds is never handed out twice; the
-  // machine's counter only grows, so a few tries always reach a free value.
+  // A handle that a live window of this process already holds is never handed out twice: such a
+  // value is given back and the next one taken (the machine's counter only grows).
   for (int tries = 0; tries < 16; ++tries) {
     std::uint32_t handle = AllocateWindowHandle(instance);
     if (handle == 0) break;

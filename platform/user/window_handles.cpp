@@ -61,10 +61,30 @@ std::int64_t OwnStart() {
 
 // Handles of this process's destroyed windows whose rows could not be deleted yet (a busy or failing
 // database): they count as dead here at once, and every later write tries their rows again.
+// They belong to the machine that was open then, and are forgotten when another one is opened.
 struct PendingReleases {
   std::mutex mutex;
   std::set<std::uint32_t> handles;
+  unsigned machine = 0;
 };
+
+unsigned OpenGeneration() {
+  try {
+    return Machine::IsOpen() ? Machine::Current().Generation() : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The pending handles of the open machine; the caller holds the mutex.
+std::set<std::uint32_t>& PendingOfThisMachine(PendingReleases& p) {
+  unsigned current = OpenGeneration();
+  if (p.machine != current) {
+    p.handles.clear();
+    p.machine = current;
+  }
+  return p.handles;
+}
 
 PendingReleases& Pending() {
   static PendingReleases* pending = new PendingReleases;  // never destroyed: windows may go at exit
@@ -74,7 +94,7 @@ PendingReleases& Pending() {
 bool IsPendingRelease(std::uint32_t handle) {
   PendingReleases& p = Pending();
   std::lock_guard lock(p.mutex);
-  return p.handles.count(handle) != 0;
+  return PendingOfThisMachine(p).count(handle) != 0;
 }
 
 std::int64_t SeqOf(std::uint32_t handle) { return (handle - kDesktopHandle) / kStep; }
@@ -88,13 +108,13 @@ void DeleteRows(MachineDb& db, const std::set<std::uint32_t>& handles) {
 std::set<std::uint32_t> PendingHandles() {
   PendingReleases& p = Pending();
   std::lock_guard lock(p.mutex);
-  return p.handles;
+  return PendingOfThisMachine(p);
 }
 
 void ForgetPending(const std::set<std::uint32_t>& done) {
   PendingReleases& p = Pending();
   std::lock_guard lock(p.mutex);
-  for (std::uint32_t handle : done) p.handles.erase(handle);
+  for (std::uint32_t handle : done) PendingOfThisMachine(p).erase(handle);
 }
 
 bool OwnerAlive(std::int64_t pid, std::int64_t started) {
@@ -141,7 +161,7 @@ void ReleaseWindowHandle(std::uint32_t handle) {
   {
     PendingReleases& p = Pending();
     std::lock_guard lock(p.mutex);
-    p.handles.insert(handle);
+    PendingOfThisMachine(p).insert(handle);
   }
   try {
     MachineDb* db = Db();
