@@ -10,6 +10,9 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/installed_fonts.h"
+#include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
 
 namespace {
@@ -107,6 +110,12 @@ const std::vector<KnobSpec>& Knobs() {
        }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
+      {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok, one script per modal loop, separated by |",
+       [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
+      {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960", [](std::string_view v) { return IsNumber(v, 24, 960); }},
+      {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),
+       "faces family|face|full name|truetype, device or truetype+psopentype, separated by ;",
+       [](std::string_view v) { return qv::gdi::ParseInstalledFonts(v).has_value(); }},
   };
   return knobs;
 }
