@@ -146,6 +146,33 @@ TEST_F(DxdSingletonTest, TouchingDescriptionOrConfigFileParsesAgain) {
   }
 }
 
+TEST_F(DxdSingletonTest, EditingAnIncludedFileAtAnyDepthParsesAgain) {
+  // qvtest.dxd includes outer.inc, which includes inner.inc; each edit must reach the next load.
+  WriteMachineFile(DriverFile(u"outer.inc"), {});
+  WriteMachineFile(DriverFile(u"inner.inc"), {});
+  const std::string main = "*Feature: Duplex\n{\n*Option: Off\n}\n*INCLUDE: outer.inc\n";
+  WriteMachineFile(DriverFile(u"qvtest.dxd"), std::vector<std::uint8_t>(main.begin(), main.end()));
+  const std::string outer = "#INCLUDE inner.inc\n";
+  WriteMachineFile(DriverFile(u"outer.inc"), std::vector<std::uint8_t>(outer.begin(), outer.end()));
+  EXPECT_EQ(DuplexOptions(), (std::vector<std::string>{"Off", "On"}));
+  const struct {
+    const char16_t* file;
+    std::string text;
+    std::vector<std::string> options;
+  } edits[] = {
+      {u"inner.inc", "*Feature: Duplex\n{\n*Option: Inner\n}\n", {"Off", "Inner", "On"}},
+      {u"outer.inc", "*Feature: Duplex\n{\n*Option: Outer\n}\n", {"Off", "Outer", "On"}},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(edit.file));
+    ResetDescriptionCacheForTest();
+    const unsigned parses = DescriptionParseCount();
+    WriteMachineFile(DriverFile(edit.file), std::vector<std::uint8_t>(edit.text.begin(), edit.text.end()));
+    EXPECT_EQ(DuplexOptions(), edit.options);
+    EXPECT_EQ(DescriptionParseCount(), parses + 1);
+  }
+}
+
 TEST_F(DxdSingletonTest, ThreadsAskingAtOnceGetOneDescription) {
   const unsigned parses = DescriptionParseCount();
   std::vector<CDeviceDescription_PlugIn*> got(6, nullptr);
