@@ -1,6 +1,7 @@
 // devmode dump FILE [--core unidrv|ps]: prints a DEVMODE saved in a file (a host path), one field a
 // line: the public fields that lie inside dmSize, then the plug-ins' private part as the core
-// driver's offset word locates it ("private=none" when there is none).
+// driver's offset word locates it ("private=none" when there is none). A part of the older layout
+// (no repeated header, or a version before it) is shown as its content after the 12-byte header.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -137,6 +138,14 @@ void Dump(const std::string& file, const std::string& core) {
     if (header.hasHeaderCopy)
       std::cout << "private.repeatedSize=" << header.repeatedSize << "\n"
                 << "private.repeatedVersion=" << Hex(header.repeatedVersion, 8) << "\n";
+    if (!header.hasHeaderCopy || header.version < kPrivatePartOldLayoutVersion) {
+      // An older part: its content follows the 12-byte header; it has no state bytes.
+      std::cout << "private.layout=older\n"
+                << "private.content="
+                << BytesToHexA(part.data() + kPrivatePartOldHeaderSize, part.size() - kPrivatePartOldHeaderSize)
+                << "\n";
+      return;
+    }
     std::cout << "private.fresh=" << int{part[kPrivatePartFreshFlag]} << "\n"
               << "private.letter=" << int{part[kPrivatePartLetterFlag]} << "\n"
               << "private.features="

@@ -4,8 +4,9 @@
 // `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
 // "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION" (an empty OPTION when the model
 // gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line.
-// `set` checks every pair against the model before it changes anything, sets them in order, and
-// saves the resulting DEVMODE as the printer's default only when every one was taken.
+// `set` checks every pair against the model before it changes anything, sets them in order, reads
+// each feature back, and saves the resulting DEVMODE as the printer's default only when every pair
+// was taken and reads back as set.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -160,6 +161,19 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   for (const auto& setting : settings) {
     if (manager.SetCurrentOption(setting.feature, setting.option) != S_OK)
       throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
+                                 "; nothing was saved"};
+  }
+  // A write some model took is not yet a setting the printer keeps: each feature must read back as
+  // the option last asked for it, or nothing is saved.
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const Setting& setting = settings[i];
+    const bool askedAgain = std::any_of(settings.begin() + i + 1, settings.end(),
+                                        [&](const Setting& later) { return later.feature == setting.feature; });
+    if (askedAgain) continue;
+    std::string current;
+    if (manager.GetCurrentOption(setting.feature, current) != S_OK) current = "nothing";
+    if (current != setting.option)
+      throw qvhost::CommandError{setting.feature + "=" + setting.option + " reads back as " + current +
                                  "; nothing was saved"};
   }
   model.Save(name);

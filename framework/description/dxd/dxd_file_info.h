@@ -7,6 +7,14 @@
 
 #include "platform/base/win_types.h"
 
+namespace Qvpf {
+
+// Replaces GetTempPathW for the cache paths, so that tests can make the temporary folder
+// unavailable; null restores GetTempPathW.
+void SetTempPathQueryForTest(DWORD (*query)(DWORD length, LPWSTR buffer));
+
+}  // namespace Qvpf
+
 class CDxdFileInfo {
  public:
   // Reads the driver's dependent files: first every ".dxdb"/".dxd" file, then every ".dxdt" file,
@@ -20,8 +28,9 @@ class CDxdFileInfo {
   virtual std::u16string GetFilePath(int index) const;
   // The driver folder, then the temporary folder.
   virtual int GetCacheLocationCount() const { return 2; }
-  // The cache file in location `index`. Throws std::invalid_argument("getCacheFileName") when the
-  // file name cannot be found.
+  // The cache file in location `index`; empty when that location has no folder (the temporary
+  // folder cannot be found), so that no file is read or written by a bare name. Throws
+  // std::invalid_argument("getCacheFileName") when the file name cannot be found.
   virtual std::u16string GetCachePath(int index) const;
 
   const std::u16string& GetDriverFolder() const { return folder_; }

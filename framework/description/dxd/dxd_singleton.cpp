@@ -55,9 +55,15 @@ CDXDSingleton::~CDXDSingleton() {
 }
 
 DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath) {
+  return ComputeCacheKey(files, extraPath, {});
+}
+
+DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath,
+                                     const std::vector<std::u16string>& includedPaths) {
   std::vector<std::u16string> paths;
   for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
   paths.push_back(extraPath);
+  paths.insert(paths.end(), includedPaths.begin(), includedPaths.end());
   CMyHash key;
   for (const auto& path : paths) {
     CMyHash file;
@@ -88,11 +94,16 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
       config = file;
       break;
     }
-  const DWORD key = ComputeCacheKey(files, config);
+  std::vector<std::u16string> descriptionFiles;
+  for (int i = 0; i < files.GetFileCount(); ++i) descriptionFiles.push_back(files.GetFilePath(i));
+  const DWORD key = ComputeCacheKey(files, config, CDxdTree::ListIncludedFiles(descriptionFiles));
 
   std::unique_ptr<CDeviceDescription_PlugIn> description;
   for (int i = 0; i < files.GetCacheLocationCount() && !description; ++i) {
-    CDxdImage cached(files.GetCachePath(i));
+    // A location without a folder has no cache file: nothing is read by a bare name.
+    const std::u16string cachePath = files.GetCachePath(i);
+    if (cachePath.empty()) continue;
+    CDxdImage cached(cachePath);
     // The empty image stands for a missing or damaged file and never counts as a hit.
     if (!cached.IsEmpty() && cached.Header().cacheKey == key)
       description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(cached));
@@ -105,8 +116,10 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
     // A cache file that cannot be written only costs the next process a parse.
-    for (int i = 0; i < files.GetCacheLocationCount(); ++i)
-      if (image.Save(files.GetCachePath(i), key)) break;
+    for (int i = 0; i < files.GetCacheLocationCount(); ++i) {
+      const std::u16string cachePath = files.GetCachePath(i);
+      if (!cachePath.empty() && image.Save(cachePath, key)) break;
+    }
     description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(image));
   }
   description->SetFolder(files.GetFilePath(0));

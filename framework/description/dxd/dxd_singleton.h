@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/dxd/dxd_file_info.h"
@@ -22,6 +23,10 @@ class CDXDSingleton {
   virtual CDeviceDescription_PlugIn* GetDescription(HANDLE printer);
   // The key over the directory entries of the description files and `extraPath` (the ".cfg").
   virtual DWORD ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath);
+  // The same key, followed by the entries of the files the description files include, so that an
+  // edited included file is not served from a cache file made before the edit.
+  DWORD ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath,
+                        const std::vector<std::u16string>& includedPaths);
 
  private:
   CDXDSingleton() = default;

@@ -156,11 +156,46 @@ void CDxdTree::ParseFile(const std::u16string& path) {
 }
 
 void CDxdTree::ParseIncluded(const std::u16string& path) {
-  // The including file's pushed-back character waits for it while the included file is read.
-  const int savedPushBack = pushBack_;
-  pushBack_ = -1;
+  // Opening the included file empties the push-back slot: a brace after the include line is not
+  // kept, so a block cannot end up hung on the included file's last entry; its close brace is
+  // then reported as one too many.
   ParseFile(path);
-  pushBack_ = savedPushBack;
+}
+
+std::vector<std::u16string> CDxdTree::ListIncludedFiles(const std::vector<std::u16string>& files) {
+  std::vector<std::u16string> found;
+  for (const auto& path : files) {
+    // Most description files include nothing: only a file that holds the word is tokenized.
+    std::string bytes(GetFileSizeByName(path), '\0');
+    CQvFile file;
+    if (bytes.empty() || !file.Open(path, CQvFile::kModeRead)) continue;
+    bytes.resize(file.Read(bytes.data(), static_cast<DWORD>(bytes.size())));
+    file.Close();
+    if (bytes.find("INCLUDE") == std::string::npos) continue;
+    CDxdTree scanner;
+    try {
+      if (scanner.IsPackedFile(path)) continue;
+      scanner.OpenText(path, std::move(bytes));
+      scanner.ScanIncludes(found);
+    } catch (const std::invalid_argument&) {
+      // Left to the load, which reports it.
+    }
+    scanner.CloseAllSources();
+  }
+  return found;
+}
+
+void CDxdTree::ScanIncludes(std::vector<std::u16string>& found) {
+  while (ReadLine()) {
+    if (!IsIncludeKeyword(tokens_[0])) continue;
+    const std::u16string path = GetDirectory(source_->path) + Utf8ToWide(tokens_[1]);
+    if (std::none_of(found.begin(), found.end(), [&](const std::u16string& known) { return SamePath(known, path); }))
+      found.push_back(path);
+    CheckInclude(path);
+    if (!OpenFile(path)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
+    ScanIncludes(found);
+  }
+  CloseFile();
 }
 
 void CDxdTree::ParseOpenSource() {

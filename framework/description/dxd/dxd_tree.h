@@ -79,6 +79,12 @@ class CDxdTree {
   // Merges a packed image already in memory as LoadFile merges a packed file.
   void LoadImage(const CDxdImage& image);
 
+  // The files that the text files of a description set include, directly or through each other,
+  // each once and in the order the include lines are met. Only include lines are read (by the
+  // tokenizer's rules). What the load would report (a missing file, a cycle, includes nested too
+  // deep) ends the scan of that set file; the files met so far are kept.
+  static std::vector<std::u16string> ListIncludedFiles(const std::vector<std::u16string>& files);
+
   virtual ~CDxdTree();
   virtual CParseNode* GetRoot() const;
   // Visits the subtree of `node` (the root when null) depth first; no other effect; true.
@@ -163,6 +169,8 @@ class CDxdTree {
   void CheckInclude(const std::u16string& path) const;
   void ParseOpenSource();
   void ParseIncluded(const std::u16string& path);
+  // ListIncludedFiles over the open source and the files it includes.
+  void ScanIncludes(std::vector<std::u16string>& found);
   SiblingLookup* LookupOf(const CParseNode* first) const;
   void IndexNode(SiblingLookup& lookup, CParseNode* node);
   void BuildLookup(CParseNode* first);

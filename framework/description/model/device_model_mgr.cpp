@@ -386,8 +386,10 @@ HRESULT CDeviceModelMgr::GetDeviceAttributeText(const std::string& attribute, st
   HRESULT hr = GetDeviceBaseAttribute(attribute.c_str(), &type, &data, &size);
   if (FAILED(hr)) return hr;
   if (type != kADT_ASCII) return E_INVALIDARG;
-  text = AnswerText(data, size);
-  ResolveMacroOption(text);
+  // A value that names a macro which cannot be resolved is no answer.
+  std::string value = AnswerText(data, size);
+  if (!ResolveMacroOption(value)) return E_FAIL;
+  text = std::move(value);
   return S_OK;
 }
 
@@ -438,8 +440,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
     std::string target, activePage;
     block.GetValue("*Target:", target);
     block.GetValue("*ActivePage:", activePage);
-    ResolveMacroOption(target);
-    ResolveMacroOption(activePage);
+    if (!ResolveMacroOption(target) || !ResolveMacroOption(activePage)) return E_FAIL;
     values.push_back(value);
     values.push_back(target);
     if (!activePage.empty()) values.push_back(activePage);
@@ -462,7 +463,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
         parts.size() >= 2 && parts[0] == "BYTE")
       value = BytesToHexA(bytes.data(), bytes.size());
   }
-  ResolveMacroOption(value);
+  if (!ResolveMacroOption(value)) return E_FAIL;
   values.push_back(value);
   return S_OK;
 }
@@ -497,7 +498,7 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
     std::string target;
     hr = block.GetValue("*Target:", target);
     if (FAILED(hr)) return hr;
-    ResolveMacroOption(target);
+    if (!ResolveMacroOption(target)) return E_FAIL;
     values.push_back(value);
     values.push_back(target);
     return S_OK;
@@ -512,8 +513,8 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK)
     return E_FAIL;
   std::string value =
-      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<DWORD>(data)) : AnswerText(data, size);
-  ResolveMacroOption(value);
+      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<LONG>(data)) : AnswerText(data, size);
+  if (!ResolveMacroOption(value)) return E_FAIL;
   values.push_back(value);
   return S_OK;
 }

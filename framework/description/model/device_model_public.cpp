@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
@@ -197,8 +199,20 @@ HRESULT CDeviceModel_public::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, c
   BYTE* at = reinterpret_cast<BYTE*>(devmode) + field->offset;
 
   switch (field->kind) {
-    case PublicFieldKind::Short: qv::StoreLE<SHORT>(at, static_cast<SHORT>(std::atoi(pair->pszOption))); break;
-    case PublicFieldKind::Long: qv::StoreLE<LONG>(at, static_cast<LONG>(std::atoi(pair->pszOption))); break;
+    case PublicFieldKind::Short:
+    case PublicFieldKind::Long: {
+      // Only a whole decimal number that fits the field is a value of it: a name such as "Tray1"
+      // would otherwise be stored as 0.
+      int number = 0;
+      if (!*pair->pszOption || !ParseSignedDecimalA(pair->pszOption, &number)) return E_FAIL;
+      if (field->kind == PublicFieldKind::Short) {
+        if (number < SHRT_MIN || number > SHRT_MAX) return E_FAIL;
+        qv::StoreLE<SHORT>(at, static_cast<SHORT>(number));
+      } else {
+        qv::StoreLE<LONG>(at, static_cast<LONG>(number));
+      }
+      break;
+    }
     case PublicFieldKind::Text: {
       std::u16string wide = CLocaleToWide(pair->pszOption);
       // The field keeps its terminator: a longer name is refused rather than cut.

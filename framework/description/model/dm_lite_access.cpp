@@ -162,15 +162,16 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   if (const FeatureEntry* entry = Find(privateFeatures_, feature); entry && privatePart_) {
     const BYTE* at = ValueAt(*entry);
     if (!at) return E_FAIL;
-    long value = entry->size == 1   ? at[0]
-                 : entry->size == 2 ? qv::LoadLE<WORD>(at)
-                 : entry->size == 4 ? static_cast<long>(qv::LoadLE<DWORD>(at))
-                                    : 0;
+    // Both sides as 32-bit numbers: "*Value: -1" is the stored FF FF FF FF.
+    const DWORD value = entry->size == 1   ? at[0]
+                        : entry->size == 2 ? qv::LoadLE<WORD>(at)
+                        : entry->size == 4 ? qv::LoadLE<DWORD>(at)
+                                           : 0;
     std::vector<DxdNodeHandle> options;
     description_->EnumNodes(&entry->node, "*Option:", options);
     for (const DxdNodeHandle& node : options) {
       std::string text;
-      if (KeywordValue(&node, "*Value:", text) == S_OK && std::atol(text.c_str()) == value) {
+      if (KeywordValue(&node, "*Value:", text) == S_OK && static_cast<DWORD>(AsciiToLongA(text.c_str())) == value) {
         const char* name = description_->GetValueOf(&node);
         if (!name) break;
         option = name;

@@ -5,6 +5,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/os_helpers.h"
+#include "framework/description/support/scrambler.h"
 
 namespace Qvpf {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 const char kNone[] = "None";
 
 bool Is(LPCSTR text, const char* expected) { return text && std::strcmp(text, expected) == 0; }
+
+// An 8-bit attribute answer as text, up to its first NUL and never beyond its size.
+std::string AnswerText(const BYTE* data, DWORD size) {
+  if (!data) return {};
+  const char* text = reinterpret_cast<const char*>(data);
+  return std::string(text, strnlen(text, size));
+}
 
 HRESULT AnswerNone(DWORD* type, BYTE** data, DWORD* size) {
   if (!data) return E_INVALIDARG;
@@ -21,11 +29,46 @@ HRESULT AnswerNone(DWORD* type, BYTE** data, DWORD* size) {
   return S_OK;
 }
 
+// True unless the model lists options for the feature and `option` is not one of them: a model
+// answers a write only for an option it holds, so that a write falling through the models is
+// never taken by a model that would store something else under that name.
+bool ModelCanTake(CDeviceModel* model, LPCSTR feature, LPCSTR option) {
+  LPCSTR* names = nullptr;
+  DWORD count = 0;
+  if (!option || model->EnumOptions(feature, &names, &count) != S_OK || count == 0 || !names) return option != nullptr;
+  for (DWORD i = 0; i < count; ++i)
+    if (names[i] && std::strcmp(names[i], option) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 CFeature::CFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name, int modelIndex,
                    BOOL needUpdate)
-    : container_(container), name_(name), modelIndex_(modelIndex), manager_(manager), needUpdate_(needUpdate) {}
+    : container_(container), name_(name), modelIndex_(modelIndex), manager_(manager), needUpdate_(needUpdate) {
+  LoadCustomization();
+}
+
+void CFeature::LoadCustomization() {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (CFeature::GetAttribute("*CustomizeFlag:", &type, &data, &size) == S_OK && data) {
+    customizeFlag_ = AnswerText(data, size);
+    customizeState_.SetFromKeyword(customizeFlag_);
+  }
+  if (!customizeState_.HasCustomDefault()) return;
+  data = nullptr;
+  if (CFeature::GetAttribute("*CustomizedDefault:", &type, &data, &size) != S_OK || !data) return;
+  std::string value = AnswerText(data, size);
+  BYTE* security = nullptr;
+  DWORD securityType = 0, securitySize = 0;
+  if (CFeature::GetFeatureAttribute("*Security:", &securityType, &security, &securitySize) == S_OK &&
+      AnswerText(security, securitySize) == "Encrypt")
+    value = UnscrambleSettingValue(value);
+  customizedDefault_ = std::move(value);
+  customizedDefaultType_ = type;
+  customizedDefaultSize_ = static_cast<DWORD>(customizedDefault_.size() + 1);
+}
 
 CFeature::~CFeature() = default;
 
@@ -79,6 +122,20 @@ HRESULT CFeature::SetCurrentOption(LPCSTR option, DWORD* result) { return WriteC
 
 HRESULT CFeature::GetAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
   if (!keyword) return E_INVALIDARG;
+  if (Is(keyword, "DefaultOption") && customizeState_.HasCustomDefault()) {
+    if (!data) return E_INVALIDARG;
+    *data = reinterpret_cast<BYTE*>(customizedDefault_.data());
+    if (type) *type = customizedDefaultType_;
+    if (size) *size = customizedDefaultSize_;
+    return S_OK;
+  }
+  if (Is(keyword, "*CustomizeFlag:") && customizeState_.IsSet()) {
+    if (!data) return E_INVALIDARG;
+    *data = reinterpret_cast<BYTE*>(customizeFlag_.data());
+    if (type) *type = kADT_ASCII;
+    if (size) *size = static_cast<DWORD>(customizeFlag_.size() + 1);
+    return S_OK;
+  }
   const bool customized = manager_ && manager_->IsCustomizedDriver();
   if (Is(keyword, "*CustomizeFlag:") && !customized) return AnswerNone(type, data, size);
   LPCSTR asked = Is(keyword, "*FactoryDefault:") ? "DefaultOption" : keyword;
@@ -123,7 +180,9 @@ HRESULT CFeature::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPC
 HRESULT CFeature::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                        const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
                                        DWORD* result) {
+  const LPCSTR option = pairs && pairCount != 0 ? pairs[0].pszOption : nullptr;
   return ModelsInTurn([&](CDeviceModel* model) {
+    if (!ModelCanTake(model, name_, option)) return E_FAIL;
     return model->SetOptions(devmode, size, resolveConflicts, pairs, pairCount, written, result);
   });
 }
@@ -132,7 +191,10 @@ HRESULT CFeature::WriteFeatureData(const void*, DWORD) { return E_FAIL; }
 
 HRESULT CFeature::WriteCurrentOption(LPCSTR option, DWORD* result) {
   PRINT_FEATURE_OPTION pair = {name_, option};
-  return ModelsInTurn([&](CDeviceModel* model) { return model->SetOption(&pair, result); });
+  return ModelsInTurn([&](CDeviceModel* model) {
+    if (!ModelCanTake(model, name_, option)) return E_FAIL;
+    return model->SetOption(&pair, result);
+  });
 }
 
 HRESULT CFeature::GetNeedOptionUpdate(DWORD* type, BYTE** data, DWORD* size) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_container.h"
 
 namespace Qvpf {
@@ -31,7 +32,8 @@ class CFeature {
   virtual HRESULT SetFeatureData(const void* data, DWORD size);
   virtual HRESULT SetCurrentOption(LPCSTR option, DWORD* result);
   // "*FactoryDefault:" means the description's own default; "*CustomizeFlag:" is "None" on a
-  // driver that is not a customised build.
+  // driver that is not a customised build; "DefaultOption" of a feature with a customised default
+  // is that default.
   virtual HRESULT GetAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size);
   virtual HRESULT GetFeatureAttributeValues(LPCSTR keyword, CDDAttribute* block);
   virtual HRESULT GetOptionAttribute(LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size);
@@ -71,6 +73,17 @@ class CFeature {
   CDeviceModelMgr* manager_;
   std::vector<LPCSTR> optionCache_;
   BOOL needUpdate_;
+
+ private:
+  // Reads "*CustomizeFlag:" and, for a feature with a customised default, "*CustomizedDefault:"
+  // (unscrambled when the feature's "*Security:" is "Encrypt"); run once, at construction.
+  void LoadCustomization();
+
+  CCustomizeState customizeState_;
+  std::string customizeFlag_;
+  std::string customizedDefault_;
+  DWORD customizedDefaultType_ = 0;
+  DWORD customizedDefaultSize_ = 0;
 };
 
 // One feature of the core driver's GPD or PPD (model 1).

@@ -1,6 +1,7 @@
 #include "framework/description/support/number_parse.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 bool Qvpf::ParseUnsignedDecimalA(const char* text, unsigned* value) {
@@ -88,7 +89,22 @@ bool Qvpf::TryParseUnsignedNumberA(const char* text, unsigned* value) {
   return ParseUnsignedDecimalA(text, value);
 }
 
-long Qvpf::StringToNumberA(const std::string& text) {
-  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  return std::strtol(text.c_str(), nullptr, hex ? 16 : 10);
+namespace {
+
+// strtol as it behaves where long has 32 bits: the host's wider long is clamped to that range.
+LONG StrtolThirtyTwo(const char* text, int base) {
+  if (!text) return 0;
+  const long long value = std::strtoll(text, nullptr, base);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<LONG>(value);
 }
+
+}  // namespace
+
+LONG Qvpf::StringToNumberA(const std::string& text) {
+  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  return StrtolThirtyTwo(text.c_str(), hex ? 16 : 10);
+}
+
+LONG Qvpf::AsciiToLongA(const char* text) { return StrtolThirtyTwo(text, 10); }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/base/win_types.h"
+
 namespace Qvpf {
 
 // Digits 0-9 only; false on any other character or on 32-bit overflow. Null or empty gives 0.
@@ -17,7 +19,11 @@ bool ParseHexDigitsA(const char* text, unsigned* value);
 bool TryParseNumberA(const char* text, int* value);
 bool TryParseUnsignedNumberA(const char* text, unsigned* value);
 // Lenient: base 16 after "0x"/"0X", else base 10, stopping at the first character that does not
-// belong to the number; 0 when none does.
-long StringToNumberA(const std::string& text);
+// belong to the number; 0 when none does. Read as the C library's strtol does with a 32-bit long:
+// a value beyond the range gives its nearest end ("0xFFFFFFFF" gives 2147483647).
+LONG StringToNumberA(const std::string& text);
+// The C library's atol with a 32-bit long: leading blanks and a sign, decimal digits up to the first
+// other character, the nearest end of the range beyond it; 0 when no digit comes.
+LONG AsciiToLongA(const char* text);
 
 }  // namespace Qvpf

@@ -178,9 +178,15 @@ int Qvpf::GetOsVersionClass() {
 bool Qvpf::IsBetween1And3(int value) { return value >= 1 && value <= 3; }
 
 int Qvpf::GetProcessorKind() {
-  // The stand-in's kernel is linked into every plug-in, so its GetNativeSystemInfo is always there.
+  // GetNativeSystemInfo is missing from old systems: found by name, with GetSystemInfo in its place.
+  ScopedLibrary kernel(LoadLibraryW(u"Kernel32.dll"));
+  if (!kernel.get()) return 0;
+  using SystemInfoFn = void (*)(LPSYSTEM_INFO);
+  auto native =
+      reinterpret_cast<SystemInfoFn>(reinterpret_cast<void*>(GetProcAddress(kernel.get(), "GetNativeSystemInfo")));
   SYSTEM_INFO info = {};
-  GetNativeSystemInfo(&info);
+  if (native) native(&info);
+  else GetSystemInfo(&info);
   switch (info.wProcessorArchitecture) {
     case PROCESSOR_ARCHITECTURE_INTEL: return 1;
     case PROCESSOR_ARCHITECTURE_AMD64: return 2;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/log.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -140,7 +141,14 @@ POEM_DMEXTRAHEADER Qvpf::GetPrivateDevmodeBlock(PDEVMODEW devmode) {
 
 CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD callerKind, DWORD hostKind,
                                  std::function<DWORD()> featureBytesSize)
-    : printer_(printer), callerKind_(callerKind), hostKind_(hostKind), featureBytesSize_(std::move(featureBytesSize)) {}
+    : printer_(printer), callerKind_(callerKind), hostKind_(hostKind), featureBytesSize_(std::move(featureBytesSize)) {
+  // The support log reads its switch from the driver's ".cfg" at its first line; the handler is
+  // made at each plug-in's first DevMode request, before any entry point writes a line.
+  if (printer_) {
+    const std::u16string config = Qvpf::FindDriverFileByExtension(printer_, u".cfg");
+    if (!config.empty()) Qvpf::SetLogConfigPath(config.c_str());
+  }
+}
 
 void CDevmodeHandler::ForgetModuleCheck() { g_oldLayoutModule.store(-1); }
 

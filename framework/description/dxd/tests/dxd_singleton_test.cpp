@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_access.h"
+#include "framework/description/dxd/dxd_file_info.h"
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/my_hash.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
@@ -145,6 +146,33 @@ TEST_F(DxdSingletonTest, TouchingDescriptionOrConfigFileParsesAgain) {
   }
 }
 
+TEST_F(DxdSingletonTest, EditingAnIncludedFileAtAnyDepthParsesAgain) {
+  // qvtest.dxd includes outer.inc, which includes inner.inc; each edit must reach the next load.
+  WriteMachineFile(DriverFile(u"outer.inc"), {});
+  WriteMachineFile(DriverFile(u"inner.inc"), {});
+  const std::string main = "*Feature: Duplex\n{\n*Option: Off\n}\n*INCLUDE: outer.inc\n";
+  WriteMachineFile(DriverFile(u"qvtest.dxd"), std::vector<std::uint8_t>(main.begin(), main.end()));
+  const std::string outer = "#INCLUDE inner.inc\n";
+  WriteMachineFile(DriverFile(u"outer.inc"), std::vector<std::uint8_t>(outer.begin(), outer.end()));
+  EXPECT_EQ(DuplexOptions(), (std::vector<std::string>{"Off", "On"}));
+  const struct {
+    const char16_t* file;
+    std::string text;
+    std::vector<std::string> options;
+  } edits[] = {
+      {u"inner.inc", "*Feature: Duplex\n{\n*Option: Inner\n}\n", {"Off", "Inner", "On"}},
+      {u"outer.inc", "*Feature: Duplex\n{\n*Option: Outer\n}\n", {"Off", "Outer", "On"}},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(edit.file));
+    ResetDescriptionCacheForTest();
+    const unsigned parses = DescriptionParseCount();
+    WriteMachineFile(DriverFile(edit.file), std::vector<std::uint8_t>(edit.text.begin(), edit.text.end()));
+    EXPECT_EQ(DuplexOptions(), edit.options);
+    EXPECT_EQ(DescriptionParseCount(), parses + 1);
+  }
+}
+
 TEST_F(DxdSingletonTest, ThreadsAskingAtOnceGetOneDescription) {
   const unsigned parses = DescriptionParseCount();
   std::vector<CDeviceDescription_PlugIn*> got(6, nullptr);
@@ -219,6 +247,34 @@ TEST_F(DxdSingletonTest, UnwritableCacheLocationsStillGiveTheDescription) {
   Load();
   EXPECT_EQ(DescriptionParseCount(), parses);
   EXPECT_FALSE(CDxdImage(TempCache()).IsEmpty());
+}
+
+TEST_F(DxdSingletonTest, WithoutATemporaryFolderNoCacheFileIsReadOrWrittenThere) {
+  Load();
+  const DWORD key = Load()->GetCacheKey();
+  ResetDescriptionCacheForTest();
+  // The driver folder is blocked, and a bare-named file with a matching key waits in the folder a
+  // relative name would reach.
+  ASSERT_TRUE(DeleteFileW(DriverFile(u"QV Test Driver.dxdc").c_str()));
+  ASSERT_TRUE(CreateDirectoryW(DriverFile(u"QV Test Driver.dxdc").c_str(), nullptr));
+  const std::u16string bare = u"QV Test Driver.dxdc";
+  CDxdImage planted = qv::test::PackText("*Feature: Duplex\n{\n*Option: Planted\n}\n");
+  ASSERT_TRUE(planted.Save(bare, key));
+  const std::vector<std::uint8_t> plantedBytes = ReadMachineFile(bare);
+  ASSERT_FALSE(plantedBytes.empty());
+
+  Qvpf::SetTempPathQueryForTest([](DWORD, LPWSTR) -> DWORD { return 0; });
+  const CDxdFileInfo files(printer_);
+  EXPECT_EQ(files.GetCachePath(1), u"") << "no folder: no cache file";
+  for (int round = 0; round < 2; ++round) {
+    const unsigned parses = DescriptionParseCount();
+    EXPECT_EQ(DuplexOptions(), (std::vector<std::string>{"Off", "On"}));
+    EXPECT_EQ(DescriptionParseCount(), parses + 1);
+    ResetDescriptionCacheForTest();
+  }
+  Qvpf::SetTempPathQueryForTest(nullptr);
+  EXPECT_EQ(ReadMachineFile(bare), plantedBytes) << "the bare-named file is neither taken nor rewritten";
+  EXPECT_NE(files.GetCachePath(1), u"");
 }
 
 TEST_F(DxdSingletonTest, LoadErrorsPropagateAndTheNextRequestTriesAgain) {

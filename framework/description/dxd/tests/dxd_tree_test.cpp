@@ -110,10 +110,13 @@ const TreeCase kCases[] = {
       {"sub dir/deeper.dxd", "*Deeper: 4\n"}},
      {"a.dxd"},
      "*Before: 1\n*Inner: 2\n*Deeper: 4\n*After: 3\n"},
-    {"IncludeLineKeepsTheBraceAfterIt",
+    // The brace pushed back by the include line is dropped when the included file opens, so the
+    // block's close brace has nothing to close: a clear error rather than a block hung on the
+    // included file's last entry.
+    {"IncludeLineDropsTheBraceAfterIt",
      {{"a.dxd", "*Feature: F {\n*A: 1\n}\n#INCLUDE b.dxd{\n*Name: n\n}\n"}, {"b.dxd", "*B: 1\n"}},
      {"a.dxd"},
-     "*Feature: F\n  *A: 1\n*B: 1\n  *Name: n\n"},
+     "error: too many close braces"},
     {"MissingIncludeFailsTheLoad",
      {{"a.dxd", "*A: 1\n*INCLUDE: missing.dxd\n*B: 2\n"}},
      {"a.dxd"},

@@ -2,7 +2,9 @@
 // of, and the description they load into.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
+using Qvpf::DescriptionParseCount;
 using Qvpf::FindDriverFileByExtension;
 using Qvpf::ResetDescriptionCacheForTest;
 
@@ -62,6 +65,36 @@ TEST_F(SampleDescriptionSetTest, SetHoldsEachFileOnceAndTheIncludeTravelsWithThe
     ASSERT_EQ(description->FindNodeByValue(nullptr, &feature, "*Feature:", c.feature), S_OK) << c.feature;
     EXPECT_EQ(description->FindNodeByValue(&feature, &option, "*Option:", c.option), S_OK) << c.option;
   }
+}
+
+TEST_F(SampleDescriptionSetTest, EditingTheIncludedMediaFileIsSeenByTheNextProcess) {
+  auto paperTypes = [&] {
+    CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer_);
+    DxdNodeHandle feature;
+    std::vector<std::string> options;
+    if (description && description->FindNodeByValue(nullptr, &feature, "*Feature:", "PaperType") == S_OK)
+      description->EnumValues(&feature, options, "*Option:", false);
+    return options;
+  };
+  const std::vector<std::string> before = paperTypes();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(std::count(before.begin(), before.end(), "Vellum"), 0);
+  ResetDescriptionCacheForTest();
+  const unsigned parses = DescriptionParseCount();
+  paperTypes();
+  ASSERT_EQ(DescriptionParseCount(), parses) << "the cache file serves an unchanged set";
+
+  // The installed copy of the included file gains an option, as an update of the driver would
+  // bring it; the main file and the ".cfg" are untouched.
+  const auto media =
+      machine().DriveC() / "Windows" / "System32" / "spool" / "drivers" / "W32X86" / "3" / "qvsample_media.inc";
+  ASSERT_TRUE(std::filesystem::exists(media));
+  std::ofstream(media, std::ios::binary | std::ios::app)
+      << "\r\n*Feature: PaperType\r\n{\r\n    *Option: Vellum\r\n}\r\n";
+  ResetDescriptionCacheForTest();
+  const std::vector<std::string> after = paperTypes();
+  EXPECT_EQ(DescriptionParseCount(), parses + 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "Vellum"), 1);
 }
 
 }  // namespace

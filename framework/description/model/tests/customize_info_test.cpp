@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -232,18 +233,23 @@ class LockedFeatureModel : public CDeviceModel {
 // and answers feature attributes through the feature object.
 class KindManager : public test::CScriptedModelMgr {
  public:
-  KindManager() : feature_(this, &container_, "ColorMode", 0, FALSE) { container_.AddModel(0, new LockedFeatureModel); }
-  void Decide(HANDLE printer) { customized_ = CDriverCustomizeInfo(this, printer).IsCustomized(); }
+  KindManager() { container_.AddModel(0, new LockedFeatureModel); }
+  // The feature object is built once the kind is decided, as the manager's initialisation builds
+  // its features: a feature reads its customisation when it is made.
+  void Decide(HANDLE printer) {
+    customized_ = CDriverCustomizeInfo(this, printer).IsCustomized();
+    feature_ = std::make_unique<CFeature>(this, &container_, "ColorMode", 0, FALSE);
+  }
   bool IsCustomizedDriver() override { return customized_; }
   HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
-    if (std::string(feature) != "ColorMode") return E_FAIL;
-    return feature_.GetAttribute(attribute, type, data, size);
+    if (!feature_ || std::string(feature) != "ColorMode") return E_FAIL;
+    return feature_->GetAttribute(attribute, type, data, size);
   }
 
  private:
   CDeviceModelContainer container_;
-  CFeature feature_;
   bool customized_ = false;
+  std::unique_ptr<CFeature> feature_;
 };
 
 TEST_F(DriverCustomizeInfoTest, OnlyCustomisedBuildsLockTheirFeatures) {

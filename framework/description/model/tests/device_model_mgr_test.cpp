@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,7 +14,9 @@
 
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/model/dm_lite_access.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
@@ -109,6 +115,13 @@ class DescriptionModel : public CDeviceModel {
     if (result) *result = 0;
     return S_OK;
   }
+  HRESULT SetOptions(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
+                     DWORD* result) override {
+    if (!pairs || pairCount == 0) return E_FAIL;
+    const HRESULT hr = SetOption(&pairs[0], result);
+    if (hr == S_OK && written) *written = 1;
+    return hr;
+  }
   // Root keywords of the description.
   HRESULT GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
     return Text(nullptr, attribute, type, data, size);
@@ -129,6 +142,7 @@ class DescriptionModel : public CDeviceModel {
     if (name == "PaperDimension") return Answer(kADT_SIZE, kPaper, sizeof(kPaper), type, data, size);
     if (name == "ImageableArea") return Answer(kADT_RECT, kArea, sizeof(kArea), type, data, size);
     if (name == "Weight") return Answer(kADT_DWORD, kWeight, sizeof(kWeight), type, data, size);
+    if (name == "Offset") return Answer(kADT_DWORD, kOffset, sizeof(kOffset), type, data, size);
     DxdNodeHandle node;
     return FindOption(feature, option, &node) ? Text(&node, attribute, type, data, size) : E_FAIL;
   }
@@ -161,6 +175,7 @@ class DescriptionModel : public CDeviceModel {
   static constexpr BYTE kPaper[] = {0x50, 0x34, 0x03, 0x00, 0x28, 0x88, 0x04, 0x00};  // 210000 x 297000
   static constexpr BYTE kArea[] = {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0};
   static constexpr BYTE kWeight[] = {80, 0, 0, 0};
+  static constexpr BYTE kOffset[] = {0xFF, 0xFF, 0xFF, 0xFF};
 
   static HRESULT Answer(DWORD kind, const BYTE* bytes, DWORD length, DWORD* type, BYTE** data, DWORD* size) {
     *type = kind;
@@ -401,6 +416,29 @@ TEST_F(DeviceModelMgrTest, CapturedOptionsComeBackAfterChanges) {
   EXPECT_EQ(writes, 1);
 }
 
+TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNothing) {
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
+  // Model 0 lists "Copies" with the option 1 only, and the public field takes numbers only;
+  // "ICMMethod" is a public field whose options are names.
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"Copies", "Many"}, {"ICMMethod", "Bogus"}, {"Orientation", "Sideways"}};
+  for (const auto& [feature, option] : refused) {
+    SCOPED_TRACE(std::string(feature) + "=" + option);
+    const std::vector<BYTE> before = devmode_;
+    const std::string current = Current(manager, feature);
+    EXPECT_EQ(manager->SetCurrentOption(feature, option), E_FAIL);
+    std::vector<BYTE> copy = devmode_;
+    EXPECT_EQ(manager->SetOptionInDevmode(reinterpret_cast<DEVMODEW*>(copy.data()), static_cast<DWORD>(copy.size()),
+                                          feature, option),
+              E_FAIL);
+    EXPECT_EQ(devmode_, before);
+    EXPECT_EQ(copy, before);
+    EXPECT_EQ(Current(manager, feature), current);
+  }
+  ASSERT_EQ(manager->SetCurrentOption("ICMMethod", "Device"), S_OK);
+  EXPECT_EQ(Current(manager, "ICMMethod"), "Device");
+}
+
 TEST_F(DeviceModelMgrTest, SecondInitializeRebindsWithoutRebuilding) {
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::PostScript));
   CFeature* paperSize = manager->FindFeature("dmPaperSize");
@@ -492,6 +530,39 @@ TEST_F(DeviceModelMgrTest, InitializeDecidesOnceWhetherTheDriverIsCustomised) {
   }
 }
 
+TEST_F(DeviceModelMgrTest, ManagerAndLightAccessorAgreeOnCustomisedDefaults) {
+  const std::filesystem::path fixture = std::filesystem::path(__FILE__).parent_path() / "data" / "customised.dxd";
+  std::ifstream in(fixture, std::ios::binary);
+  ASSERT_TRUE(in) << fixture;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CDeviceDescription_PlugIn_bin customised{qv::test::PackText(text)};
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv), true, &customised);
+  ASSERT_TRUE(manager->IsCustomizedDriver());
+  Qvpf::CDMLiteAccess access(nullptr, &customised, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(access.CollectCacheFeatures());
+  ASSERT_TRUE(access.IsCustomizedDriver());
+
+  Qvpf::CCustomizeInfo viaManager(manager);
+  Qvpf::CCustomizeInfo viaAccessor(nullptr, &access);
+  for (auto* info : {&viaManager, &viaAccessor}) {
+    SCOPED_TRACE(info == &viaManager ? "manager" : "light accessor");
+    const std::vector<std::pair<const char*, const char*>> defaults = {
+        {"Tone", "Dark"}, {"Shade", "Deep"}, {"Plain", "A"}};
+    for (const auto& [feature, expected] : defaults) {
+      std::string option;
+      EXPECT_TRUE(info->GetDefaultOption(feature, option)) << feature;
+      EXPECT_EQ(option, expected) << feature;
+    }
+    EXPECT_TRUE(info->IsFixedToOption("Tone", "Dark"));
+    EXPECT_FALSE(info->IsFixedToOption("Tone", "Light")) << "the description's own default";
+    EXPECT_FALSE(info->IsFixedToOption("Shade", "Deep")) << "preset, not locked";
+    EXPECT_TRUE(info->HasCustomizedDefault("Shade"));
+  }
+  std::vector<std::string> factory;
+  ASSERT_EQ(manager->GetFeatureAttributeValues("Tone", "*FactoryDefault:", factory), S_OK);
+  EXPECT_EQ(factory, std::vector<std::string>{"Light"});
+}
+
 TEST_F(DeviceModelMgrTest, DeviceAttributesComeFromTheFirstModelThatKnowsThem) {
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::PostScript));
   DWORD type = 0, size = 0;
@@ -567,6 +638,23 @@ constexpr const char* kAttributeDescription = R"(*ModelName: QVTest
 {
     *Option: Big
 }
+*MacroName: @CM_Name
+*Feature: Macro
+{
+    *Action: OpenDialog
+    {
+        *Target: @CM_Target
+    }
+    *Label: @CM_Label
+    *Option: One
+    {
+        *Action: OpenMenu
+        {
+            *Target: @CM_Menu
+        }
+        *Label: @CM_OptionLabel
+    }
+}
 )";
 
 // A plug-in feature whose keyword blocks are bound by model 0.
@@ -636,6 +724,7 @@ TEST_F(DeviceModelMgrAttributeTest, OptionAttributesAsTexts) {
       {"MediaSize", "Big", "PaperDimension", S_OK, {"210000", "297000"}},
       {"MediaSize", "Big", "ImageableArea", S_OK, {"20", "40", "30", "10"}},
       {"MediaSize", "Big", "Weight", S_OK, {"80"}},
+      {"MediaSize", "Big", "Offset", S_OK, {"-1"}},  // a DWORD answer is a signed 32-bit number
       {"Watermark", "Custom", "*Action:", S_OK, {"OpenDialog", "CustomDialog"}},
       {"Booklet", "Off", "*Action:", S_OK, {"Toggle"}},
       {"Watermark", "None", "*Action:", E_FAIL, {}},
@@ -651,6 +740,33 @@ TEST_F(DeviceModelMgrAttributeTest, OptionAttributesAsTexts) {
     std::vector<std::string> expected = {"earlier"};
     expected.insert(expected.end(), c.values.begin(), c.values.end());
     EXPECT_EQ(values, expected);
+  }
+}
+
+TEST_F(DeviceModelMgrAttributeTest, ValuesNamingAMacroThatCannotBeResolvedAreFailures) {
+  // Nothing resolves macros yet: the raw "@..." text must not come back as an answer.
+  const struct {
+    const char* name;
+    std::function<HRESULT(std::vector<std::string>&)> ask;
+  } cases[] = {
+      {"feature action target", [&](auto& v) { return manager_->GetFeatureAttributeValues("Macro", "*Action:", v); }},
+      {"feature attribute", [&](auto& v) { return manager_->GetFeatureAttributeValues("Macro", "*Label:", v); }},
+      {"option action target",
+       [&](auto& v) { return manager_->GetOptionAttributeValues("Macro", "One", "*Action:", v); }},
+      {"option attribute", [&](auto& v) { return manager_->GetOptionAttributeValues("Macro", "One", "*Label:", v); }},
+      {"device attribute",
+       [&](auto& v) {
+         std::string text = v.front();
+         HRESULT hr = manager_->GetDeviceAttributeText("*MacroName:", text);
+         v.front() = text;
+         return hr;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> values = {"earlier"};
+    EXPECT_EQ(c.ask(values), E_FAIL);
+    EXPECT_EQ(values, std::vector<std::string>{"earlier"});
   }
 }
 

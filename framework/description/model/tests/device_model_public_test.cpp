@@ -93,6 +93,24 @@ TEST(DeviceModelPublicTest, WritesEachFieldAtItsOffsetAndReadsItBack) {
   }
 }
 
+TEST(DeviceModelPublicTest, NumericFieldsRefuseTextsThatAreNotTheirNumbers) {
+  // Each would have been stored as what atoi makes of it (0, 12, a wrapped 70000).
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"PaperType", "Thick"}, {"InputBin", "Tray1"}, {"Copies", "12abc"},         {"Copies", ""},
+      {"Copies", "70000"},    {"Copies", " 3"},      {"DMFields", "99999999999"},
+  };
+  for (const auto& [feature, option] : cases) {
+    SCOPED_TRACE(std::string(feature) + "=" + option);
+    CDeviceModel_public model(nullptr);
+    std::vector<BYTE> dm = MakeDevmode();
+    const std::vector<BYTE> before = dm;
+    DWORD result = 77;
+    EXPECT_EQ(Write(model, dm, feature, option, &result), E_FAIL);
+    EXPECT_EQ(result, 0u) << "the result word is cleared once the feature is found";
+    EXPECT_EQ(dm, before);
+  }
+}
+
 TEST(DeviceModelPublicTest, ReadsFieldValuesAsTheirTexts) {
   struct Case {
     const char* feature;

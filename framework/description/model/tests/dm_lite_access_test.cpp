@@ -53,6 +53,14 @@ constexpr const char* kDescription = R"(*Feature: Alpha
     {
         *Value: 70000
     }
+    *Option: Huge
+    {
+        *Value: 4294967295
+    }
+    *Option: Minus
+    {
+        *Value: -1
+    }
 }
 *Feature: Delta
 {
@@ -208,6 +216,21 @@ TEST_F(DMLiteAccessTest, CurrentOptionsComeFromTheFirstSourceThatHoldsTheFeature
   std::string option;
   ASSERT_EQ(access->GetCurrentOption("Stored", option), S_OK);
   EXPECT_EQ(option, "From printer");
+}
+
+TEST_F(DMLiteAccessTest, FourByteValuesMatchOptionValuesAsThirtyTwoBitNumbers) {
+  // "*Value:" reads as atol does with a 32-bit long: -1 is FF FF FF FF, and 4294967295 stops at
+  // 2147483647.
+  const std::vector<std::pair<DWORD, const char*>> cases = {
+      {0xFFFFFFFFu, "Minus"}, {70000, "Any"}, {0x7FFFFFFFu, "Huge"}};
+  auto access = Access();
+  for (const auto& [stored, expected] : cases) {
+    SCOPED_TRACE(expected);
+    qv::StoreLE<DWORD>(Feature(0), stored);
+    std::string option;
+    EXPECT_EQ(access->GetCurrentOption("Gamma", option), S_OK);
+    EXPECT_EQ(option, expected);
+  }
 }
 
 TEST_F(DMLiteAccessTest, WritesGoToThePublicDevmodeThenTheCore) {

@@ -77,6 +77,7 @@ TEST_F(OpenedPrinterTest, OpensTheSamplePrinterOnBothCoreDrivers) {
     CDeviceModelMgr& manager = opened->Manager();
 
     EXPECT_TRUE(manager.IsInitialized());
+    EXPECT_FALSE(manager.IsCustomizedDriver()) << "the sample printer is a standard build";
     EXPECT_EQ(GetCoreDriverKindFlag(), c.kind);
     EXPECT_EQ(manager.GetPrinterHandle(), printer);
     EXPECT_EQ(opened->Devmode().data(), devmode.data());

@@ -91,4 +91,25 @@ TEST_F(NumberParseTest, StringToNumberStopsAtTheFirstForeignCharacter) {
   EXPECT_EQ(StringToNumberA(""), 0);
 }
 
+TEST_F(NumberParseTest, LenientConversionsStopAtTheEndsOfAThirtyTwoBitLong) {
+  // What the C library's strtol and atol give where long has 32 bits: the nearest end of the range.
+  const struct {
+    const char* text;
+    LONG number;  // StringToNumberA
+    LONG atol;    // AsciiToLongA
+  } cases[] = {
+      {"0xFFFFFFFF", 2147483647, 0},
+      {"0x7FFFFFFF", 2147483647, 0},
+      {"4294967295", 2147483647, 2147483647},
+      {"-4294967295", -2147483647 - 1, -2147483647 - 1},
+      {"-1", -1, -1},
+      {"  +42x", 42, 42},
+      {"2147483648", 2147483647, 2147483647},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StringToNumberA(c.text), c.number) << c.text;
+    EXPECT_EQ(Qvpf::AsciiToLongA(c.text), c.atol) << c.text;
+  }
+}
+
 }  // namespace

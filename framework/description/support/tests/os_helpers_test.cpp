@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/modules.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
@@ -109,6 +110,24 @@ TEST_F(OsHelpersTest, ProcessorKindIsTheMachinesEvenInA32BitProcess) {
   EXPECT_EQ(GetProcessorKind(), 2);
   EXPECT_TRUE(IsBetween1And3(1) && IsBetween1And3(3));
   EXPECT_FALSE(IsBetween1And3(0) || IsBetween1And3(4));
+}
+
+TEST_F(OsHelpersTest, ProcessorKindAsksTheFunctionKernel32ExportsByName) {
+  // A system without GetNativeSystemInfo: GetSystemInfo answers, which in a 32-bit process always
+  // describes an x86 processor.
+  machine().SetKnob(qv::knob::kProcessor, "amd64");
+  qv::RegisterBuiltinModule(u"kernel32.dll", {{"GetNativeSystemInfo", nullptr}});
+  EXPECT_EQ(GetProcessorKind(), 1);
+  // Whatever the export answers is taken: an architecture that is neither x86 nor x64 gives 0.
+  qv::RegisterBuiltinModule(u"kernel32.dll",
+                            {{"GetNativeSystemInfo", reinterpret_cast<FARPROC>(+[](LPSYSTEM_INFO info) {
+                                std::memset(info, 0, sizeof *info);
+                                info->wProcessorArchitecture = 5;  // ARM
+                              })}});
+  EXPECT_EQ(GetProcessorKind(), 0);
+  qv::RegisterBuiltinModule(u"kernel32.dll",
+                            {{"GetNativeSystemInfo", reinterpret_cast<FARPROC>(&GetNativeSystemInfo)}});
+  EXPECT_EQ(GetProcessorKind(), 2);
 }
 
 TEST_F(OsHelpersTest, ProtectedModeComesFromTheBrowserFrameLibrary) {

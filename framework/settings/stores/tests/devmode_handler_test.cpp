@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/log.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/win_path.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
@@ -63,6 +69,43 @@ class DevmodeHandlerTest : public qv::test::MachineTest {
     return CDevmodeHandler(printer, CDevmodeHandler::kUserInterface, host, [] { return kFeatureBytes; });
   }
 };
+
+TEST_F(DevmodeHandlerTest, TheDriversConfigurationFileSwitchesTheSupportLogOn) {
+  // The handler names the driver's ".cfg" to the log before any log line is written, as each
+  // plug-in's first DevMode request does.
+  const struct {
+    const char* logLine;
+    bool written;
+  } rows[] = {{"Log=0", false}, {"Log=0x4000000", true}};
+  int printerNumber = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.logLine);
+    Qvpf::ResetLogStateForTest();
+    const auto folder = Root() / ("driver" + std::to_string(printerNumber));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "qvlog.cfg") << "[Log]\r\n" << row.logLine << "\r\n";
+    std::ofstream(folder / "qvlog.dxd") << "*Feature: Duplex\r\n";
+    qv::spooler::PrinterInstall install;
+    install.printerName = u"Log " + qv::Utf8ToUtf16(std::to_string(printerNumber));
+    install.driverName = u"Log Driver " + qv::Utf8ToUtf16(std::to_string(printerNumber++));
+    install.driverFolder = folder;
+    ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(install.printerName.c_str(), &printer, nullptr));
+
+    CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface, Qvpf::kCoreDriverKindUnidrv,
+                            [] { return kFeatureBytes; });
+    Qvpf::LogTrace(Qvpf::kLogUiDocumentPropertySheets, "<IOemUI::DocumentPropertySheets> in");
+    ClosePrinter(printer);
+
+    const auto logFile = *qv::HostPathFromWindows(u"C:\\DEBUG_LOG\\DEBUG_LOG.txt");
+    std::ifstream in(logFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), row.written ? "<IOemUI::DocumentPropertySheets> in\r\n" : "");
+  }
+  Qvpf::ResetLogStateForTest();
+}
 
 TEST_F(DevmodeHandlerTest, PacksTheDriverVersionText) {
   const struct {
