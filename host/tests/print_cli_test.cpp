@@ -34,7 +34,7 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
   fs::create_directories(folder);
   for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
     fs::copy_file(entry.path(), folder / entry.path().filename());
-  fs::copy_file(SamplesBuildDir() / "testlibs" / "fake_render.so", folder / "fakerender.dll");
+  fs::copy_file(fs::path(QV_FAKE_RENDER), folder / "fakerender.dll");
   std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\nOEMDriverFile1=fakerender.dll\n";
   ASSERT_EQ(Run({"printer", "add", "Fake", "--driver", folder.string()}).status, 0);
   auto result = Run({"print", "Fake", "--pages", "2", "--document", "Two pages", "--calls"});

@@ -39,7 +39,7 @@ class RenderDeviceTest : public qv::test::MachineTest {
   }
   // Installs the fake plug-in and keeps it loaded, so that its record outlives the host's use.
   void InstallFake() {
-    InstallWith(SamplesBuildDir() / "testlibs" / "fake_render.so");
+    InstallWith(fs::path(QV_FAKE_RENDER));
     module_ = LoadLibraryExW(kPluginPath, nullptr, 0);
     ASSERT_NE(module_, nullptr);
   }
@@ -248,7 +248,7 @@ TEST_F(RenderDeviceTest, BrokenPluginsMakeCreateDcFailWithoutLeaks) {
   int n = 0;
   for (const auto& c : cases) {
     fs::path file;
-    if (c.file == "fake_module") file = SamplesBuildDir() / "testlibs" / "fake_module.so";
+    if (c.file == "fake_module") file = fs::path(QV_FAKE_MODULE);
     else if (!c.file.empty()) std::ofstream(file = Root() / ("plain" + std::to_string(n))) << c.file;
     qv::spooler::RemovePrinter(kPrinter);
     fs::remove_all(Root() / "driver-source");
@@ -309,7 +309,7 @@ TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsRea
   fs::create_directories(folder);
   for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
     fs::copy_file(entry.path(), folder / entry.path().filename());
-  fs::copy_file(SamplesBuildDir() / "testlibs" / "fake_render.so", folder / "fakerender.dll");
+  fs::copy_file(fs::path(QV_FAKE_RENDER), folder / "fakerender.dll");
   std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\nOEMDriverFile1=fakerender.dll\n";
   ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, qv::spooler::CoreKind::PostScript}), ERROR_SUCCESS);
   HDC dc = Open();

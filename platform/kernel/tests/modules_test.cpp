@@ -47,7 +47,7 @@ class ModulesTest : public qv::test::MachineTest {
     return bytes;
   }
   static fs::path SampleLibrary() { return SamplesBuildDir() / "driver" / "qvres.dll"; }
-  static fs::path FakeModule() { return SamplesBuildDir() / "testlibs" / "fake_module.so"; }
+  static fs::path FakeModule() { return QV_FAKE_MODULE; }
   static std::u16string FileName(HMODULE module) {
     char16_t buffer[300] = {};
     DWORD n = GetModuleFileNameW(module, buffer, 300);
