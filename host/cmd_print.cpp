@@ -2,8 +2,10 @@
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. On a Unidrv printer whose
 // driver names a rendering plug-in, the plug-in is loaded and driven as the core driver does.
-// Prints "job: ID" and "spool size: BYTES"; with --calls also "calls:" and, one a line (indented by
-// two blanks), every plug-in slot, host step and DDI call in the order they were made.
+// Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
+// spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
+// blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
+// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made.
 #include <iostream>
 #include <string>
 
@@ -31,7 +33,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("printer", args.printer, "printer name")->required();
   print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
   print->add_option("--document", args.document, "document name");
-  print->add_flag("--calls", args.calls, "list the plug-in slot and DDI calls in order");
+  print->add_flag("--calls", args.calls,
+                  "list in order the plug-in's slots, the host's and spooler's steps and the DDI calls");
   print->callback([] {
     std::u16string printer = Wide(args.printer);
     std::u16string document = Wide(args.document);
@@ -60,8 +63,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     DeleteDC(dc);
     auto record = qv::spooler::FindJob(static_cast<DWORD>(job));
-    std::cout << "job: " << job << "\n"
-              << "spool size: " << (record ? record->size : 0) << "\n";
+    std::cout << "job: " << job << "\n";
+    if (record) std::cout << "spool size: " << record->size << "\n";
+    else std::cout << "spool size: unknown (no record of job " << job << ")\n";
     if (args.calls) {
       std::cout << "calls:\n";
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";

@@ -20,8 +20,9 @@ TEST_F(PrintCliTest, TheSamplePrinterWithoutPluginsMakesAnEmptyJobThroughTheCore
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
                                    "job: 1", "spool size: 0", "calls:", "  DrvEnablePDEV core",
                                    "  DrvEnableSurface hooks 0x00000000", "  StartDocPrinterW RAW -> job 1",
-                                   "  DrvStartDoc job 1", "  DrvStartDoc -> core", "  DrvStartPage -> core",
-                                   "  DrvSendPage -> core", "  DrvStartPage -> core", "  DrvSendPage -> core",
+                                   "  DrvStartDoc job 1 -> core", "  StartPagePrinter", "  DrvStartPage -> core",
+                                   "  DrvSendPage -> core", "  EndPagePrinter", "  StartPagePrinter",
+                                   "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter",
                                    "  DrvEndDoc -> core", "  EndDocPrinter job 1", "  DrvDisableSurface",
                                    "  DrvDisablePDEV core"}));
   auto job = Run({"jobs", "show", "1"});
@@ -45,16 +46,20 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
-                "  GetPDEVAdjustment 16", "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x00000009",
-                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1", "  DrvStartDoc -> plug-in",
-                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  DrvStartPage -> plug-in",
-                "  DrvSendPage -> plug-in", "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface",
+                "  GetPDEVAdjustment 16", "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x00000049",
+                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  DrvEndDoc -> plug-in",
+                "  EndDocPrinter job 1", "  DrvDisableSurface",
                 "  DisablePDEV", "  DisableDriver", "  Release", "  DllCanUnloadNow S_OK",
                 "  FreeLibrary fakerender.dll"}));
   EXPECT_NE(Run({"jobs", "show", "1"}).out.find("document: Two pages\n"), std::string::npos);
 }
 
-TEST_F(PrintCliTest, AnUnknownPrinterIsAClearError) {
+TEST_F(PrintCliTest, AnUnknownPrinterIsAClearErrorAndHelpSaysWhatTheCallListHolds) {
+  auto help = Run({"print", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("the host's and spooler's steps"), std::string::npos) << help.out;
   auto result = Run({"print", "Nobody"});
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.err.find("printer \"Nobody\""), std::string::npos) << result.err;

@@ -20,16 +20,19 @@ bool EndsWithIni(std::u16string_view path) {
   return true;
 }
 
-// nullopt for a missing or empty key; false when the value is not a plain file name.
-bool ReadPlugin(const std::u16string& ini, const std::u16string& folder, const char16_t* key,
-                std::optional<std::u16string>& out) {
-  char16_t value[260] = {};
-  DWORD n = GetPrivateProfileStringW(u"OEMFiles", key, u"", value, 260, ini.c_str());
+// Leaves `out` empty for a missing or empty key; ERROR_BAD_PATHNAME when the value is not a plain
+// file name or fills the buffer (an over-long value would come back cut).
+DWORD ReadPlugin(const std::u16string& ini, const std::u16string& folder, const char16_t* key,
+                 std::optional<std::u16string>& out) {
+  constexpr DWORD kSize = 260;  // MAX_PATH
+  char16_t value[kSize] = {};
+  DWORD n = GetPrivateProfileStringW(u"OEMFiles", key, u"", value, kSize, ini.c_str());
+  if (n >= kSize - 1) return ERROR_BAD_PATHNAME;
   std::u16string name(value, n);
-  if (name.empty()) return true;
-  if (name == u"." || name == u".." || name.find_first_of(u"\\/:") != std::u16string::npos) return false;
+  if (name.empty()) return ERROR_SUCCESS;
+  if (name == u"." || name == u".." || name.find_first_of(u"\\/:") != std::u16string::npos) return ERROR_BAD_PATHNAME;
   out = folder + u"\\" + name;
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -49,9 +52,8 @@ DWORD ReadPluginFiles(HANDLE printer, PluginFiles& out) {
   }
   if (out.iniPath.empty()) return ERROR_SUCCESS;
   std::u16string folder = out.iniPath.substr(0, out.iniPath.find_last_of(u"\\"));
-  if (!ReadPlugin(out.iniPath, folder, u"OEMConfigFile1", out.uiPlugin) ||
-      !ReadPlugin(out.iniPath, folder, u"OEMDriverFile1", out.renderPlugin))
-    return ERROR_BAD_PATHNAME;
+  out.uiPluginError = ReadPlugin(out.iniPath, folder, u"OEMConfigFile1", out.uiPlugin);
+  out.renderPluginError = ReadPlugin(out.iniPath, folder, u"OEMDriverFile1", out.renderPlugin);
   return ERROR_SUCCESS;
 }
 

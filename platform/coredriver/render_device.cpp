@@ -1,6 +1,7 @@
 #include "platform/coredriver/render_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -51,11 +52,13 @@ struct CorePdev {
   DEVOBJ devobj{};
   Device* owner = nullptr;
   std::vector<BYTE> devmode;
+  WORD pluginSize = 0;  // the plug-in's part at the end of `devmode`
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
   HPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
   FLONG hooks = 0;
   SURFOBJ surface{};
+  bool surfaceEnabled = false;
   bool oemEnabled = false;
 };
 static_assert(offsetof(CorePdev, devobj) == 0);
@@ -76,9 +79,12 @@ ULONG NextEngineHandle() {
 
 // ---- host object ----------------------------------------------------------------------------
 
+// What the plug-in gets through PublishDriverInterface. Its core helpers work on a core of the
+// printer that belongs to no DC: a helper outlives the DCs, and what one DC set up must not reach
+// the next through it.
 class HostObject final : public IPrintOemDriverUni {
  public:
-  explicit HostObject(std::shared_ptr<CoreDriver> core) : core_(std::move(core)) {}
+  explicit HostObject(std::shared_ptr<CoreDriver> printerCore) : core_(std::move(printerCore)) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -88,7 +94,8 @@ class HostObject final : public IPrintOemDriverUni {
       *ppv = static_cast<IPrintOemDriverUni*>(this);
       return S_OK;
     }
-    if (IsEqualIID(riid, IID_IPrintCoreHelperUni) && core_ && core_->Kind() == CoreKind::Unidrv) {
+    if ((IsEqualIID(riid, IID_IPrintCoreHelperUni) || IsEqualIID(riid, IID_IPrintCoreHelper)) && core_ &&
+        core_->Kind() == CoreKind::Unidrv) {
       *ppv = core_->CreateHelper();  // the new helper's one reference goes to the caller
       return *ppv ? S_OK : E_NOINTERFACE;
     }
@@ -132,48 +139,15 @@ std::string NameOf(const std::u16string& path) { return Utf16ToUtf8(path.substr(
 
 class RenderPlugin {
  public:
-  // Null with the last error set when any step fails; whatever was set up is undone.
-  static std::shared_ptr<RenderPlugin> Load(const std::u16string& path, std::shared_ptr<CoreDriver> core) {
+  // Null with the last error set when any step fails; whatever was set up is undone, and the undoing
+  // keeps the step's error.
+  static std::shared_ptr<RenderPlugin> Load(const std::u16string& path, const std::u16string& printerName) {
     std::shared_ptr<RenderPlugin> plugin(new RenderPlugin());
-    plugin->name_ = NameOf(path);
-    Log("LoadLibraryExW " + plugin->name_);
-    plugin->module_ = LoadLibraryExW(path.c_str(), nullptr, 0);
-    if (!plugin->module_) return nullptr;
-    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(plugin->module_, "DllGetClassObject"));
-    if (!getClassObject) {
-      SetLastError(ERROR_PROC_NOT_FOUND);
-      return nullptr;
-    }
-    Log("DllGetClassObject CLSID_OEMRENDER");
-    IClassFactory* factory = nullptr;
-    plugin->objectMade_ = true;
-    if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
-      return Fail();
-    Log("IClassFactory::CreateInstance IPrintOemUni3");
-    void* object = nullptr;
-    HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
-    factory->Release();
-    if (FAILED(hr) || !object) return Fail();
-    plugin->oem_ = static_cast<IPrintOemUni3*>(object);
-
-    auto* host = new HostObject(std::move(core));
-    Log("PublishDriverInterface");
-    hr = plugin->oem_->PublishDriverInterface(host);
-    host->Release();  // the plug-in keeps what it took
-    if (FAILED(hr)) return Fail();
-    for (DWORD mode : {OEMGI_GETSIGNATURE, OEMGI_GETVERSION, OEMGI_GETREQUESTEDHELPERINTERFACES}) {
-      DWORD value = 0, needed = 0;
-      Log("GetInfo " + std::to_string(mode));
-      hr = plugin->oem_->GetInfo(mode, &value, sizeof value, &needed);
-      if (mode == OEMGI_GETSIGNATURE && FAILED(hr)) return Fail();
-    }
-    DRVENABLEDATA ded{};
-    Log("EnableDriver");
-    if (FAILED(plugin->oem_->EnableDriver(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded))) return Fail();
-    plugin->driverEnabled_ = true;
-    if (ded.c > kMaxDrvFn || (ded.c && !ded.pdrvfn)) return Fail();
-    plugin->table_.assign(ded.pdrvfn, ded.pdrvfn + ded.c);
-    return plugin;
+    if (plugin->Start(path, printerName)) return plugin;
+    DWORD error = GetLastError();
+    plugin.reset();
+    SetLastError(error ? error : ERROR_DLL_INIT_FAILED);
+    return nullptr;
   }
 
   ~RenderPlugin() {
@@ -211,10 +185,59 @@ class RenderPlugin {
 
  private:
   RenderPlugin() = default;
-  static std::shared_ptr<RenderPlugin> Fail() {
+  static bool Fail() {
     SetLastError(ERROR_DLL_INIT_FAILED);
-    return nullptr;
+    return false;
   }
+  bool Start(const std::u16string& path, const std::u16string& printerName) {
+    std::shared_ptr<CoreDriver> core;
+    try {
+      core = CoreDriver::ForPrinter(printerName);
+    } catch (const std::invalid_argument&) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return false;
+    }
+    name_ = NameOf(path);
+    Log("LoadLibraryExW " + name_);
+    module_ = LoadLibraryExW(path.c_str(), nullptr, 0);
+    if (!module_) return false;
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
+    if (!getClassObject) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return false;
+    }
+    Log("DllGetClassObject CLSID_OEMRENDER");
+    IClassFactory* factory = nullptr;
+    objectMade_ = true;
+    if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+      return Fail();
+    Log("IClassFactory::CreateInstance IPrintOemUni3");
+    void* object = nullptr;
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
+    factory->Release();
+    if (FAILED(hr) || !object) return Fail();
+    oem_ = static_cast<IPrintOemUni3*>(object);
+
+    auto* host = new HostObject(std::move(core));
+    Log("PublishDriverInterface");
+    hr = oem_->PublishDriverInterface(host);
+    host->Release();  // the plug-in keeps what it took
+    if (FAILED(hr)) return Fail();
+    for (DWORD mode : {OEMGI_GETSIGNATURE, OEMGI_GETVERSION, OEMGI_GETREQUESTEDHELPERINTERFACES}) {
+      DWORD value = 0, needed = 0;
+      Log("GetInfo " + std::to_string(mode));
+      hr = oem_->GetInfo(mode, &value, sizeof value, &needed);
+      if (mode == OEMGI_GETSIGNATURE && FAILED(hr)) return Fail();
+    }
+    DRVENABLEDATA ded{};
+    Log("EnableDriver");
+    if (FAILED(oem_->EnableDriver(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded))) return Fail();
+    driverEnabled_ = true;
+    if (ded.c > kMaxDrvFn || (ded.c && !ded.pdrvfn)) return Fail();
+    table_.assign(ded.pdrvfn, ded.pdrvfn + ded.c);
+    return true;
+  }
+
   std::string name_;
   HMODULE module_ = nullptr;
   IPrintOemUni3* oem_ = nullptr;
@@ -233,12 +256,11 @@ std::u16string Fold(std::u16string text) {
 }
 
 // One plug-in object per printer and file while any DC uses it.
-std::shared_ptr<RenderPlugin> PluginFor(const std::u16string& printer, const std::u16string& path,
-                                        std::shared_ptr<CoreDriver> core) {
+std::shared_ptr<RenderPlugin> PluginFor(const std::u16string& printer, const std::u16string& path) {
   std::lock_guard lock(g_pluginMutex);
   std::u16string key = Fold(printer) + u"|" + Fold(path);
   if (auto held = g_plugins[key].lock()) return held;
-  auto plugin = RenderPlugin::Load(path, std::move(core));
+  auto plugin = RenderPlugin::Load(path, printer);
   if (plugin) g_plugins[key] = plugin;
   else g_plugins.erase(key);
   return plugin;
@@ -248,13 +270,64 @@ std::shared_ptr<RenderPlugin> PluginFor(const std::u16string& printer, const std
 
 // Page geometry of a DEVMODE in device pixels.
 struct Geometry {
-  ULONG dpi = kDefaultDpi;
+  ULONG dpiX = kDefaultDpi, dpiY = kDefaultDpi;
   LONG paperWidth = 0, paperHeight = 0;
   LONG left = 0, top = 0, printableWidth = 0, printableHeight = 0;
 };
 
 LONG ToPixels(LONG microns, ULONG dpi) {
   return static_cast<LONG>(static_cast<long long>(microns) * dpi / kMicronsPerInch);
+}
+
+// The public fields of a DEVMODE a caller may give, by their dmFields bit.
+struct PublicField {
+  DWORD bit;
+  std::size_t offset;
+  std::size_t size;
+};
+#define QV_FIELD(bit, member) PublicField{bit, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member)}
+constexpr PublicField kPublicFields[] = {
+    QV_FIELD(DM_ORIENTATION, dmOrientation),     QV_FIELD(DM_PAPERSIZE, dmPaperSize),
+    QV_FIELD(DM_PAPERLENGTH, dmPaperLength),     QV_FIELD(DM_PAPERWIDTH, dmPaperWidth),
+    QV_FIELD(DM_SCALE, dmScale),                 QV_FIELD(DM_COPIES, dmCopies),
+    QV_FIELD(DM_DEFAULTSOURCE, dmDefaultSource), QV_FIELD(DM_PRINTQUALITY, dmPrintQuality),
+    QV_FIELD(DM_COLOR, dmColor),                 QV_FIELD(DM_DUPLEX, dmDuplex),
+    QV_FIELD(DM_YRESOLUTION, dmYResolution),     QV_FIELD(DM_TTOPTION, dmTTOption),
+    QV_FIELD(DM_COLLATE, dmCollate),             QV_FIELD(DM_FORMNAME, dmFormName),
+    QV_FIELD(DM_LOGPIXELS, dmLogPixels),         QV_FIELD(DM_BITSPERPEL, dmBitsPerPel),
+    QV_FIELD(DM_PELSWIDTH, dmPelsWidth),         QV_FIELD(DM_PELSHEIGHT, dmPelsHeight),
+    QV_FIELD(DM_NUP, dmNup),                     QV_FIELD(DM_DISPLAYFLAGS, dmDisplayFlags),
+    QV_FIELD(DM_DISPLAYFREQUENCY, dmDisplayFrequency), QV_FIELD(DM_ICMMETHOD, dmICMMethod),
+    QV_FIELD(DM_ICMINTENT, dmICMIntent),         QV_FIELD(DM_MEDIATYPE, dmMediaType),
+    QV_FIELD(DM_DITHERTYPE, dmDitherType),       QV_FIELD(DM_PANNINGWIDTH, dmPanningWidth),
+    QV_FIELD(DM_PANNINGHEIGHT, dmPanningHeight),
+};
+#undef QV_FIELD
+
+// The core's DEVMODE `defaults` with the public fields of `input` that its dmFields names and its
+// dmSize holds; dmFields is the union of both. The sizes, names and private parts stay the core's.
+std::vector<BYTE> MergePublicFields(const std::vector<BYTE>& defaults, const std::vector<BYTE>& input) {
+  std::vector<BYTE> out = defaults;
+  DevmodeView in(input);
+  const std::size_t inSize = in.PublicSize();
+  const DWORD inFields = in.Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
+  for (const PublicField& field : kPublicFields) {
+    if (!(inFields & field.bit) || field.offset + field.size > inSize) continue;
+    std::copy_n(input.begin() + field.offset, field.size, out.begin() + field.offset);
+  }
+  const DWORD defaultFields = DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
+  MutableDevmodeView(out).SetDword(offsetof(DEVMODEW, dmFields), defaultFields | inFields);
+  return out;
+}
+
+// A resolution field of the DEVMODE when it is marked and holds a positive dpi the device can
+// take; `fallback` otherwise (negative dmPrintQuality values name qualities, not resolutions).
+ULONG DpiOf(const std::vector<BYTE>& devmode, DWORD bit, std::size_t offset, ULONG fallback) {
+  constexpr SHORT kMaxDpi = 9600;
+  DevmodeView view(devmode);
+  if (!(view.Dword(offsetof(DEVMODEW, dmFields)).value_or(0) & bit)) return fallback;
+  SHORT value = view.Short(offset).value_or(0);
+  return value > 0 && value <= kMaxDpi ? static_cast<ULONG>(value) : fallback;
 }
 
 class Device final : public RenderDevice {
@@ -289,8 +362,8 @@ class Device final : public RenderDevice {
     DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
     if (job == 0) return SP_ERROR;
     Log("StartDocPrinterW RAW -> job " + std::to_string(job));
-    Log("DrvStartDoc job " + std::to_string(job));
-    if (!CallDdi<INDEX_DrvStartDoc>(*this, Surface(), docName.data(), job)) {
+    std::string label = "DrvStartDoc job " + std::to_string(job);
+    if (!CallDdiLabelled<INDEX_DrvStartDoc>(*this, label.c_str(), Surface(), docName.data(), job)) {
       AbortPrinter(printer_);
       return Error(ERROR_INVALID_FUNCTION);
     }
@@ -302,6 +375,7 @@ class Device final : public RenderDevice {
   int StartPage() override {
     if (!docOpen_ || pageOpen_) return Error(ERROR_INVALID_PARAMETER);
     if (!StartPagePrinter(printer_)) return SP_ERROR;
+    Log("StartPagePrinter");
     pageOpen_ = true;
     if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return Error(ERROR_INVALID_FUNCTION);
     return 1;
@@ -312,6 +386,7 @@ class Device final : public RenderDevice {
     pageOpen_ = false;
     BOOL sent = CallDdi<INDEX_DrvSendPage>(*this, Surface());
     if (!EndPagePrinter(printer_)) return SP_ERROR;
+    Log("EndPagePrinter");
     return sent ? 1 : Error(ERROR_INVALID_FUNCTION);
   }
 
@@ -346,10 +421,18 @@ class Device final : public RenderDevice {
     return static_cast<int>(answer);
   }
 
+  // Nothing of the DC changes until the new set-up has been enabled and the plug-in took the reset.
   bool Reset(const DEVMODEW* devmode) override {
+    // The device mode changes only at page boundaries.
+    if (pageOpen_) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    if (devmode && !CallerDevmodeIsSound(*devmode)) return false;
     std::vector<BYTE> built;
-    if (!BuildDevmode(devmode, built)) return false;
-    auto fresh = EnablePdev(std::move(built));
+    WORD pluginSize = 0;
+    if (!BuildDevmode(devmode, built, pluginSize)) return false;
+    auto fresh = EnablePdev(std::move(built), pluginSize);
     if (!fresh) return false;
     if (plugin_ && pdev_->oemEnabled && fresh->oemEnabled) {
       Log("ResetPDEV");
@@ -361,7 +444,8 @@ class Device final : public RenderDevice {
     }
     DisablePdev(std::move(pdev_));
     pdev_ = std::move(fresh);
-    EnableSurface();
+    Commit();
+    EnableSurface(*pdev_);
     return true;
   }
 
@@ -391,7 +475,18 @@ class Device final : public RenderDevice {
     return SP_ERROR;
   }
 
+  // The caller's DEVMODE is looked at before anything is set up: a public part between the
+  // smallest this host reads and the size it knows (ERROR_INVALID_PARAMETER otherwise).
+  static bool CallerDevmodeIsSound(const DEVMODEW& devmode) {
+    if (devmode.dmSize < kDevmodeMinPublicSize || devmode.dmSize > sizeof(DEVMODEW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    return true;
+  }
+
   bool Open(LPCWSTR deviceName, const DEVMODEW* devmode) {
+    if (devmode && !CallerDevmodeIsSound(*devmode)) return false;
     printerName_ = deviceName;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     if (!OpenPrinterW(deviceName, &printer_, &defaults)) {
@@ -410,17 +505,30 @@ class Device final : public RenderDevice {
         SetLastError(e);
         return false;
       }
+      // Only the rendering plug-in's key matters here; a bad user-interface key is the UI's concern.
+      if (files.renderPluginError) {
+        SetLastError(files.renderPluginError);
+        return false;
+      }
       if (files.renderPlugin) {
-        plugin_ = PluginFor(printerName_, *files.renderPlugin, core_);
+        plugin_ = PluginFor(printerName_, *files.renderPlugin);
         if (!plugin_) return false;
       }
     }
     std::vector<BYTE> built;
-    if (!BuildDevmode(devmode, built)) return false;
-    pdev_ = EnablePdev(std::move(built));
+    WORD pluginSize = 0;
+    if (!BuildDevmode(devmode, built, pluginSize)) return false;
+    pdev_ = EnablePdev(std::move(built), pluginSize);
     if (!pdev_) return false;
-    EnableSurface();
+    Commit();
+    EnableSurface(*pdev_);
     return true;
+  }
+
+  // The enabled PDEV's DEVMODE becomes the one the DC's core works on.
+  void Commit() {
+    core_->SetPluginSize(pdev_->pluginSize);
+    core_->SetCurrentDevmode(pdev_->devmode);
   }
 
   // The printer's level-2 DEVMODE (null when it has none).
@@ -439,24 +547,20 @@ class Device final : public RenderDevice {
     return std::vector<BYTE>(start, start + view.TotalSize());
   }
 
-  // The caller's DEVMODE as bytes: the public part always, the private part only when it has
-  // exactly the size this core's DEVMODE has.
-  bool CopyCallerDevmode(const DEVMODEW* devmode, std::size_t coreExtra, std::vector<BYTE>& out) {
-    WORD size = devmode->dmSize;
-    WORD extra = devmode->dmDriverExtra;
-    if (size < kDevmodeMinPublicSize || size > sizeof(DEVMODEW)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
-    }
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
-    std::size_t take = size + (extra == coreExtra ? extra : 0);
-    out.assign(bytes, bytes + take);
+  // The caller's DEVMODE (already checked) as bytes: the public part always, the private part only
+  // when it has exactly the size this core's DEVMODE has.
+  static std::vector<BYTE> CopyCallerDevmode(const DEVMODEW& devmode, std::size_t coreExtra) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&devmode);
+    const WORD extra = devmode.dmDriverExtra;
+    std::vector<BYTE> out(bytes, bytes + devmode.dmSize + (extra == coreExtra ? extra : 0));
     if (extra != coreExtra) StoreLE<WORD>(out.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
-    return true;
+    return out;
   }
 
-  bool BuildDevmode(const DEVMODEW* callerDevmode, std::vector<BYTE>& out) {
-    DWORD pluginSize = 0;
+  // Builds the DEVMODE of a new set-up into `out` (the plug-in's part, `pluginSize` bytes, at its
+  // end); the DC and its core are left as they are.
+  bool BuildDevmode(const DEVMODEW* callerDevmode, std::vector<BYTE>& out, WORD& pluginSize) {
+    pluginSize = 0;
     if (plugin_) {
       OEMDMPARAM param{};
       param.cbSize = sizeof param;
@@ -467,11 +571,9 @@ class Device final : public RenderDevice {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
       }
-      pluginSize = param.cbBufSize;
+      pluginSize = static_cast<WORD>(param.cbBufSize);
     }
-    core_->SetPluginSize(static_cast<WORD>(pluginSize));
-    pluginSize_ = pluginSize;
-    std::vector<BYTE> defaults = core_->DefaultDevmode();
+    std::vector<BYTE> defaults = BuildDefaultDevmode(core_->Description(), printerName_, pluginSize);
     const std::size_t coreExtra = DevmodeView(defaults).DriverExtra();
     const std::size_t pluginOffset = defaults.size() - pluginSize;
     if (plugin_) {
@@ -491,7 +593,7 @@ class Device final : public RenderDevice {
 
     std::vector<BYTE> input;
     if (callerDevmode) {
-      if (!CopyCallerDevmode(callerDevmode, coreExtra, input)) return false;
+      input = CopyCallerDevmode(*callerDevmode, coreExtra);
     } else {
       input = PrinterDefaultDevmode();
       DevmodeView view(input);
@@ -502,20 +604,13 @@ class Device final : public RenderDevice {
       }
     }
     DevmodeView in(input);
-    // Public fields from dmFields on come from the input; the sizes and the private parts are the core's.
-    out = defaults;
-    DWORD defaultFields = DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
-    std::copy(input.begin() + offsetof(DEVMODEW, dmFields), input.begin() + in.PublicSize(),
-              out.begin() + offsetof(DEVMODEW, dmFields));
-    // Fields a shorter input lacks keep their defaults, and stay marked.
-    MutableDevmodeView(out).SetDword(offsetof(DEVMODEW, dmFields),
-                                     defaultFields | in.Dword(offsetof(DEVMODEW, dmFields)).value_or(0));
+    std::vector<BYTE> merged = MergePublicFields(defaults, input);
     bool privateGiven = in.DriverExtra() == coreExtra && coreExtra > 0;
     if (privateGiven) {
-      std::vector<BYTE> candidate = out;
+      std::vector<BYTE> candidate = merged;
       std::copy(input.begin() + in.PublicSize(), input.begin() + in.PublicSize() + (coreExtra - pluginSize),
                 candidate.begin() + sizeof(DEVMODEW));
-      if (ReadOptionIndexes(core_->Description(), candidate)) out = std::move(candidate);
+      if (ReadOptionIndexes(core_->Description(), candidate)) merged = std::move(candidate);
     }
     if (plugin_) {
       OEMDMPARAM param{};
@@ -523,22 +618,24 @@ class Device final : public RenderDevice {
       param.hPrinter = printer_;
       param.hModule = plugin_->Module();
       param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
-      param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
+      param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(merged.data());
       param.pOEMDMIn = privateGiven ? input.data() + in.PublicSize() + (coreExtra - pluginSize)
                                     : defaults.data() + pluginOffset;
-      param.pOEMDMOut = out.data() + pluginOffset;
+      param.pOEMDMOut = merged.data() + pluginOffset;
       param.cbBufSize = pluginSize;
       Log("DevMode MERGE");
       // A refused merge keeps the default plug-in area.
       if (FAILED(plugin_->Oem()->DevMode(OEMDM_MERGE, &param)))
-        std::copy(defaults.begin() + pluginOffset, defaults.end(), out.begin() + pluginOffset);
+        std::copy(defaults.begin() + pluginOffset, defaults.end(), merged.begin() + pluginOffset);
     }
-    core_->SetCurrentDevmode(out);
+    out = std::move(merged);
     return true;
   }
 
   Geometry GeometryOf(const std::vector<BYTE>& devmode) const {
     Geometry g;
+    g.dpiX = DpiOf(devmode, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), kDefaultDpi);
+    g.dpiY = DpiOf(devmode, DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), g.dpiX);
     SIZE paper{210000, 297000};  // A4 when the description gives no size
     RECT area{0, 0, paper.cx, paper.cy};
     const CoreDescription& d = core_->Description();
@@ -554,15 +651,18 @@ class Device final : public RenderDevice {
     }
     if (DevmodeView(devmode).Short(offsetof(DEVMODEW, dmOrientation)).value_or(DMORIENT_PORTRAIT) ==
         DMORIENT_LANDSCAPE) {
+      // The page turns a quarter: the portrait bottom margin becomes the left one, the portrait left
+      // margin the top one, the top margin the right one and the right margin the bottom one.
+      const LONG height = paper.cy;
+      area = RECT{height - area.bottom, area.left, height - area.top, area.right};
       std::swap(paper.cx, paper.cy);
-      area = RECT{area.top, area.left, area.bottom, area.right};
     }
-    g.paperWidth = ToPixels(paper.cx, g.dpi);
-    g.paperHeight = ToPixels(paper.cy, g.dpi);
-    g.left = ToPixels(area.left, g.dpi);
-    g.top = ToPixels(area.top, g.dpi);
-    g.printableWidth = std::max<LONG>(0, ToPixels(area.right - area.left, g.dpi));
-    g.printableHeight = std::max<LONG>(0, ToPixels(area.bottom - area.top, g.dpi));
+    g.paperWidth = ToPixels(paper.cx, g.dpiX);
+    g.paperHeight = ToPixels(paper.cy, g.dpiY);
+    g.left = ToPixels(area.left, g.dpiX);
+    g.top = ToPixels(area.top, g.dpiY);
+    g.printableWidth = std::max<LONG>(0, ToPixels(area.right - area.left, g.dpiX));
+    g.printableHeight = std::max<LONG>(0, ToPixels(area.bottom - area.top, g.dpiY));
     return g;
   }
 
@@ -589,20 +689,24 @@ class Device final : public RenderDevice {
     gi = GDIINFO{};
     gi.ulVersion = GDI_DRIVER_VERSION;
     gi.ulTechnology = DT_RASPRINTER;
-    gi.ulHorzSize = static_cast<ULONG>(static_cast<long long>(g.printableWidth) * 254 / (g.dpi * 10));
-    gi.ulVertSize = static_cast<ULONG>(static_cast<long long>(g.printableHeight) * 254 / (g.dpi * 10));
+    gi.ulHorzSize = static_cast<ULONG>(static_cast<long long>(g.printableWidth) * 254 / (g.dpiX * 10));
+    gi.ulVertSize = static_cast<ULONG>(static_cast<long long>(g.printableHeight) * 254 / (g.dpiY * 10));
     gi.ulHorzRes = static_cast<ULONG>(g.printableWidth);
     gi.ulVertRes = static_cast<ULONG>(g.printableHeight);
     gi.cBitsPixel = 24;
     gi.cPlanes = 1;
     gi.ulNumColors = 0xFFFFFF;
-    gi.ulLogPixelsX = gi.ulLogPixelsY = g.dpi;
-    gi.ulAspectX = gi.ulAspectY = g.dpi;
-    gi.ulAspectXY = g.dpi * 1414 / 1000;
+    gi.ulLogPixelsX = g.dpiX;
+    gi.ulLogPixelsY = g.dpiY;
+    // A pixel's relative width and height: the finer the other direction, the wider it is.
+    gi.ulAspectX = g.dpiY;
+    gi.ulAspectY = g.dpiX;
+    gi.ulAspectXY = static_cast<ULONG>(std::lround(std::hypot(double(g.dpiX), double(g.dpiY))));
     gi.xStyleStep = gi.yStyleStep = 1;
-    gi.denStyleStep = static_cast<LONG>(g.dpi / 25);
+    gi.denStyleStep = static_cast<LONG>(g.dpiX / 25);
     gi.ptlPhysOffset = POINTL{g.left, g.top};
     gi.szlPhysSize = SIZEL{g.paperWidth, g.paperHeight};
+    gi.ulHTOutputFormat = HT_FORMAT_24BPP;
     gi.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
   }
 
@@ -614,17 +718,18 @@ class Device final : public RenderDevice {
   }
 
   // Null with the last error set when the plug-in refuses.
-  std::unique_ptr<CorePdev> EnablePdev(std::vector<BYTE> devmode) {
+  std::unique_ptr<CorePdev> EnablePdev(std::vector<BYTE> devmode, WORD pluginSize) {
     auto pdev = std::make_unique<CorePdev>();
     pdev->owner = this;
     pdev->devmode = std::move(devmode);
+    pdev->pluginSize = pluginSize;
     DEVOBJ& d = pdev->devobj;
     d.dwSize = sizeof(DEVOBJ);
     d.hEngine = NextEngineHandle();
     d.hPrinter = printer_;
     d.hOEM = plugin_ ? plugin_->Module() : nullptr;
     d.pPublicDM = reinterpret_cast<DEVMODEW*>(pdev->devmode.data());
-    d.pOEMDM = plugin_ ? pdev->devmode.data() + pdev->devmode.size() - pluginSize_ : nullptr;
+    d.pOEMDM = plugin_ ? pdev->devmode.data() + pdev->devmode.size() - pluginSize : nullptr;
     {
       std::lock_guard lock(g_pdevMutex);
       g_livePdevs.insert(&pdev->devobj);
@@ -634,14 +739,17 @@ class Device final : public RenderDevice {
     FillGdiInfo(pdev->gdiInfo, g);
     FillDevInfo(pdev->devInfo);
     if (plugin_) {
-      HSURF patterns[8] = {};
+      // No standard hatch brushes are made: the plug-in gets HS_DDI_MAX empty handles. The core's
+      // own DRVENABLEDATA is given empty (no DRVFN entries): a plug-in reaches the core's bodies
+      // through the host's DDI dispatch, not through a table.
+      HSURF patterns[HS_DDI_MAX] = {};
       DRVENABLEDATA coreTable{};
       coreTable.iDriverVersion = DDI_DRIVER_VERSION_NT4;
       PDEVOEM oemPdev = nullptr;
       Log("EnablePDEV");
       SetLastError(ERROR_SUCCESS);
-      HRESULT hr = plugin_->Oem()->EnablePDEV(&d, printerName_.data(), 8, patterns, sizeof(GDIINFO), &pdev->gdiInfo,
-                                              sizeof(DEVINFO), &pdev->devInfo, &coreTable, &oemPdev);
+      HRESULT hr = plugin_->Oem()->EnablePDEV(&d, printerName_.data(), HS_DDI_MAX, patterns, sizeof(GDIINFO),
+                                              &pdev->gdiInfo, sizeof(DEVINFO), &pdev->devInfo, &coreTable, &oemPdev);
       if (FAILED(hr) || !oemPdev) {
         DWORD error = GetLastError();
         Forget(*pdev);
@@ -660,8 +768,7 @@ class Device final : public RenderDevice {
     return pdev;
   }
 
-  void EnableSurface() {
-    CorePdev& p = *pdev_;
+  void EnableSurface(CorePdev& p) {
     p.hooks = 0;
     if (plugin_) {
       DWORD mask = 0, needed = 0;
@@ -674,6 +781,7 @@ class Device final : public RenderDevice {
     p.surface.hdev = p.devobj.hEngine;
     p.surface.sizlBitmap = p.gdiInfo.szlPhysSize;
     p.surface.iBitmapFormat = BMF_24BPP;
+    p.surfaceEnabled = true;
     Log("DrvEnableSurface hooks " + Hex(p.hooks));
   }
 
@@ -682,9 +790,10 @@ class Device final : public RenderDevice {
     g_livePdevs.erase(&pdev.devobj);
   }
 
+  // The surface goes first when it was enabled, then the PDEV.
   void DisablePdev(std::unique_ptr<CorePdev> pdev) {
     if (!pdev) return;
-    Log("DrvDisableSurface");
+    if (pdev->surfaceEnabled) Log("DrvDisableSurface");
     if (pdev->oemEnabled) {
       Log("DisablePDEV");
       plugin_->Oem()->DisablePDEV(&pdev->devobj);
@@ -700,7 +809,6 @@ class Device final : public RenderDevice {
   std::shared_ptr<CoreDriver> core_;
   std::shared_ptr<RenderPlugin> plugin_;
   std::unique_ptr<CorePdev> pdev_;
-  std::size_t pluginSize_ = 0;
   DWORD jobId_ = 0;
   bool docOpen_ = false;
   bool pageOpen_ = false;

@@ -90,6 +90,9 @@ inline constexpr ULONG BMF_32BPP = 6;
 inline constexpr ULONG GDI_DRIVER_VERSION = 0x4000;
 inline constexpr ULONG DT_RASPRINTER = 2;
 inline constexpr FLONG HT_FLAG_HAS_BLACK_DYE = 0x00000002;
+inline constexpr ULONG HT_FORMAT_24BPP = 6;
+// The standard hatch brushes: DrvEnablePDEV gets an array of this many pattern handles.
+inline constexpr ULONG HS_DDI_MAX = 6;
 inline constexpr ULONG DDI_DRIVER_VERSION_NT4 = 0x00020000;
 
 // Palettes.
@@ -112,6 +115,8 @@ inline constexpr ULONG QFT_KERNPAIRS = 2;
 inline constexpr ULONG QFT_GLYPHSET = 3;
 inline constexpr ULONG QFD_GLYPHANDBITMAP = 1;
 inline constexpr ULONG QFD_MAXEXTENTS = 3;
+// DrvQueryFontData's answer on failure.
+inline constexpr LONG FD_ERROR = -1;
 
 // IFIMETRICS pitch bits.
 inline constexpr BYTE FIXED_PITCH = 1;

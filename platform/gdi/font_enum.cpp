@@ -37,7 +37,8 @@ int Report(const qv::gdi::InstalledFamily& family, const qv::gdi::InstalledFace&
   lf.lfHeight = kTwelvePoints;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = ANSI_CHARSET;
-  lf.lfPitchAndFamily = 0x02;  // VARIABLE_PITCH
+  constexpr BYTE kVariablePitch = 0x02;  // VARIABLE_PITCH, FF_DONTCARE
+  lf.lfPitchAndFamily = kVariablePitch;
   CopyName(lf.lfFaceName, family.name);
   CopyName(elf.elfFullName, face.fullName);
   CopyName(elf.elfStyle, face.faceName);
@@ -58,7 +59,8 @@ int Report(const qv::gdi::InstalledFamily& family, const qv::gdi::InstalledFace&
   tm.tmLastChar = 0xFFFC;
   tm.tmDefaultChar = 0x1F;
   tm.tmBreakChar = 0x20;
-  tm.tmPitchAndFamily = face.trueType ? 0x06 : 0x02;  // TMPF_VECTOR | TMPF_TRUETYPE for TrueType
+  tm.tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | TMPF_FIXED_PITCH |
+                                          (face.trueType ? TMPF_VECTOR | TMPF_TRUETYPE : TMPF_DEVICE));
   tm.tmCharSet = ANSI_CHARSET;
   ntm.ntmTm.ntmFlags = face.psOpenType ? NTM_PS_OPENTYPE : 0;
   ntm.ntmTm.ntmSizeEM = 2048;

@@ -103,6 +103,21 @@ TEST_F(EngineTest, FontTransformIsTheOneItsMakerSet) {
   EXPECT_FALSE(XFORMOBJ_bApplyXform(xo, 7, 1, in, out));
   EXPECT_FALSE(XFORMOBJ_bApplyXform(xo, XF_LTOL, 1, nullptr, out));
 
+  // A shear: x' = x + 0.5 y (row vector times the row-major matrix), and back.
+  qv::gdi::EngFont sheared(FD_XFORM{1.0f, 0.0f, 0.5f, 1.0f});
+  XFORMOBJ* shear = FONTOBJ_pxoGetXform(sheared.Get());
+  POINTL slanted[2] = {{100, 0}, {0, 100}};
+  POINTL moved[2] = {};
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(shear, XF_LTOL, 2, slanted, moved));
+  EXPECT_EQ(moved[0].x, 100);
+  EXPECT_EQ(moved[0].y, 0);
+  EXPECT_EQ(moved[1].x, 50);
+  EXPECT_EQ(moved[1].y, 100);
+  POINTL back[1] = {};
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(shear, XF_INV_LTOL, 1, moved + 1, back));
+  EXPECT_EQ(back[0].x, 0);
+  EXPECT_EQ(back[0].y, 100);
+
   FONTOBJ stranger{};
   EXPECT_EQ(FONTOBJ_pxoGetXform(&stranger), nullptr);
   qv::gdi::EngFont flat(FD_XFORM{1.0f, 0.0f, 0.0f, 0.0f});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/utf.h"
@@ -34,6 +35,7 @@ class FontEnumTest : public qv::test::MachineTest {
   }
   struct Seen {
     std::vector<std::string> lines;
+    std::vector<std::pair<int, int>> pitches;  // lfPitchAndFamily, tmPitchAndFamily
     int stopAfter = 1000;
   };
   static int Collect(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam) {
@@ -44,6 +46,7 @@ class FontEnumTest : public qv::test::MachineTest {
                        (type == TRUETYPE_FONTTYPE ? " tt" : type == DEVICE_FONTTYPE ? " device" : " ?") +
                        (ntm->ntmTm.ntmFlags & NTM_PS_OPENTYPE ? " ps" : "");
     seen->lines.push_back(line);
+    seen->pitches.emplace_back(lf->lfPitchAndFamily, tm->tmPitchAndFamily);
     return static_cast<int>(seen->lines.size()) < seen->stopAfter ? 1 : 0;
   }
   int Enum(const char16_t* face, Seen& seen, BYTE charset = DEFAULT_CHARSET) {
@@ -67,6 +70,14 @@ TEST_F(FontEnumTest, FamiliesThenFacesOfOneFamilyFromTheKnob) {
   EXPECT_EQ(Enum(u"Nothing", none), 1);
   EXPECT_EQ(Enum(u"", none, 128), 1);
   EXPECT_TRUE(none.lines.empty());
+}
+
+TEST_F(FontEnumTest, PitchAndTechnologyBitsAgreeWithTheFontType) {
+  Seen seen;
+  ASSERT_EQ(Enum(u"", seen), 1);
+  // Variable pitch everywhere (TMPF_FIXED_PITCH set); the device face is TMPF_DEVICE, TrueType faces
+  // TMPF_VECTOR | TMPF_TRUETYPE.
+  EXPECT_EQ(seen.pitches, (std::vector<std::pair<int, int>>{{2, 0x09}, {2, 0x07}, {2, 0x07}}));
 }
 
 TEST_F(FontEnumTest, ACallbackAnsweringZeroStopsAndBadArgumentsFail) {

@@ -1,13 +1,21 @@
 // A stand-in rendering plug-in for the Unidrv host's tests: it records every call it receives,
-// hooks a few DDI functions (DrvBitBlt, DrvTextOut and DrvStrokePath in its table, but only
-// HOOK_BITBLT and HOOK_TEXTOUT in its DriverDMS mask), writes bytes and answers escapes:
+// hooks a few DDI functions (DrvBitBlt, DrvTextOut and DrvStrokePath in its table; HOOK_BITBLT,
+// HOOK_TEXTOUT and HOOK_FILLPATH, which has no table entry, in its DriverDMS mask), writes bytes
+// and answers escapes:
 // - 0x7001 writes its input through IPrintOemDriverUni::DrvWriteSpoolBuf, 0x7002 through
 //   WritePrinter on the DEVOBJ's printer handle; both answer the bytes taken;
 // - 0x7003 answers 42 and writes "OK" when the output holds 2 bytes;
-// - QUERYESCSUPPORT answers 1 for those three codes.
-// The environment variable QV_FAKE_RENDER_FAIL_ENABLEPDEV makes EnablePDEV fail; QV_FAKE_RENDER_STAY
-// makes DllCanUnloadNow answer S_FALSE.
+// - 0x7004 writes "<held>/<dc>" into the output: the Duplex option its core helper (held since
+//   PublishDriverInterface) answers for the core's own DEVMODE and for the DC's DEVMODE;
+// - QUERYESCSUPPORT answers 1 for 0x7001 to 0x7003.
+// Each PDEV it enables is numbered from 1; ResetPDEV and DisablePDEV name the numbers. It keeps
+// what GetPDEVAdjustment was sent (FakeRenderAdjustment).
+// Environment variables: QV_FAKE_RENDER_FAIL_ENABLEPDEV makes EnablePDEV fail; QV_FAKE_RENDER_STAY
+// makes DllCanUnloadNow answer S_FALSE; QV_FAKE_RENDER_NO_CLASS makes DllGetClassObject fail;
+// QV_FAKE_RENDER_FAIL_RESETPDEV makes ResetPDEV fail;
+// QV_FAKE_RENDER_PAPER="W,H" makes GetPDEVAdjustment 16 set that paper size.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -26,6 +34,14 @@ std::vector<std::string> g_calls;
 std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 IPrintOemDriverUni* g_host = nullptr;
+IPrintCoreHelperUni* g_helper = nullptr;
+int g_nextPdev = 0;
+// What GetPDEVAdjustment was sent last, for types 8 and 16: size and four values.
+struct Adjustment {
+  DWORD size = 0;
+  LONG values[4] = {};
+};
+Adjustment g_adjust[2];
 
 void Record(std::string call) {
   std::lock_guard lock(g_mutex);
@@ -72,6 +88,18 @@ ULONG FakeEscape(SURFOBJ* pso, ULONG code, ULONG cjIn, PVOID in, ULONG cjOut, PV
       DWORD asked = 0;
       std::memcpy(&asked, in, 4);
       return asked == 0x7001 || asked == 0x7002 || asked == 0x7003 ? 1 : 0;
+    }
+    case 0x7004: {
+      LPCSTR held = nullptr, mine = nullptr;
+      if (g_helper) {
+        g_helper->GetOption(nullptr, 0, "Duplex", &held);
+        const DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr;
+        if (dm) g_helper->GetOption(dm, DWORD{dm->dmSize} + dm->dmDriverExtra, "Duplex", &mine);
+      }
+      std::string text = std::string(held ? held : "-") + "/" + (mine ? mine : "-");
+      if (!out || cjOut < text.size() + 1) return 0;
+      std::memcpy(out, text.c_str(), text.size() + 1);
+      return 1;
     }
     case 0x7001: {
       DWORD written = 0;
@@ -160,34 +188,42 @@ class FakeOem final : public IPrintOemUni3 {
     g_host = nullptr;
     return S_OK;
   }
-  HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR, ULONG, HSURF*, ULONG cjGdi, GDIINFO* gdi, ULONG cjDev, DEVINFO* dev,
+  HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR, ULONG cPatterns, HSURF*, ULONG cjGdi, GDIINFO* gdi, ULONG cjDev, DEVINFO* dev,
                      DRVENABLEDATA*, PDEVOEM* out) override {
     Record("EnablePDEV gdi " + std::to_string(cjGdi) + " dev " + std::to_string(cjDev) + " res " +
-           std::to_string(gdi ? gdi->ulLogPixelsX : 0) + (devobj && devobj->pOEMDM ? " oemdm" : ""));
+           std::to_string(gdi ? gdi->ulLogPixelsX : 0) + "x" + std::to_string(gdi ? gdi->ulLogPixelsY : 0) + " ht " +
+           std::to_string(gdi ? gdi->ulHTOutputFormat : 0) + " patterns " + std::to_string(cPatterns) +
+           (devobj && devobj->pOEMDM ? " oemdm" : ""));
     if (std::getenv("QV_FAKE_RENDER_FAIL_ENABLEPDEV")) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return E_FAIL;
     }
     if (dev) dev->cFonts = 0;
-    *out = new int(7);
+    *out = new int(++g_nextPdev);
     return S_OK;
   }
   HRESULT DisablePDEV(PDEVOBJ devobj) override {
-    Record("DisablePDEV");
+    Record("DisablePDEV " + Number(devobj));
     delete static_cast<int*>(devobj->pdevOEM);
     devobj->pdevOEM = nullptr;
     return S_OK;
   }
-  HRESULT ResetPDEV(PDEVOBJ, PDEVOBJ) override {
-    Record("ResetPDEV");
-    return S_OK;
+  HRESULT ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) override {
+    Record("ResetPDEV " + Number(oldDevobj) + " -> " + Number(newDevobj));
+    return std::getenv("QV_FAKE_RENDER_FAIL_RESETPDEV") ? E_FAIL : S_OK;
   }
   HRESULT PublishDriverInterface(IUnknown* host) override {
     Record("PublishDriverInterface");
     IPrintCoreHelperUni* helper = nullptr;
-    if (SUCCEEDED(host->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&helper))) && helper) {
+    if (!g_helper && SUCCEEDED(host->QueryInterface(IID_IPrintCoreHelperUni, reinterpret_cast<void**>(&helper))) &&
+        helper) {
       Record("core helper");
-      helper->Release();
+      g_helper = helper;
+    }
+    IPrintCoreHelper* base = nullptr;
+    if (SUCCEEDED(host->QueryInterface(IID_IPrintCoreHelper, reinterpret_cast<void**>(&base))) && base) {
+      Record("core helper base");
+      base->Release();
     }
     if (g_host) return S_OK;
     return host->QueryInterface(IID_IPrintOemDriverUni, reinterpret_cast<void**>(&g_host));
@@ -197,7 +233,7 @@ class FakeOem final : public IPrintOemUni3 {
     Record("DriverDMS");
     if (needed) *needed = 4;
     if (!buffer || size < 4) return E_NOTIMPL;
-    DWORD mask = HOOK_BITBLT | HOOK_TEXTOUT;
+    DWORD mask = HOOK_BITBLT | HOOK_TEXTOUT | HOOK_FILLPATH;
     std::memcpy(buffer, &mask, 4);
     return S_OK;
   }
@@ -221,14 +257,32 @@ class FakeOem final : public IPrintOemUni3 {
   }
   HRESULT WritePrinter(PDEVOBJ, PVOID, DWORD, DWORD*) override { return E_NOTIMPL; }
   HRESULT DownloadPattern(PDEVOBJ, SURFOBJ*, LONG) override { return E_NOTIMPL; }
-  HRESULT GetPDEVAdjustment(PDEVOBJ, DWORD type, PVOID, DWORD, BOOL*) override {
+  HRESULT GetPDEVAdjustment(PDEVOBJ, DWORD type, PVOID buffer, DWORD size, BOOL* done) override {
     Record("GetPDEVAdjustment " + std::to_string(type));
+    if ((type != 8 && type != 16) || !buffer || !done || size < sizeof(Adjustment::values)) return S_FALSE;
+    Adjustment& kept = g_adjust[type == 8 ? 0 : 1];
+    kept.size = size;
+    std::memcpy(kept.values, buffer, sizeof kept.values);
+    const char* paper = std::getenv("QV_FAKE_RENDER_PAPER");
+    LONG width = 0, height = 0;
+    if (type == 16 && paper && std::sscanf(paper, "%d,%d", &width, &height) == 2) {
+      LONG values[4] = {width, height, 0, 0};
+      std::memcpy(buffer, values, sizeof values);
+      *done = TRUE;
+    }
     return S_OK;
   }
   HRESULT SetBandSize(PDEVOBJ, DWORD, DWORD, DWORD, DWORD*, DWORD*) override { return E_NOTIMPL; }
 
  private:
-  ~FakeOem() { --g_objects; }
+  ~FakeOem() {
+    if (g_helper) g_helper->Release();
+    g_helper = nullptr;
+    --g_objects;
+  }
+  static std::string Number(PDEVOBJ devobj) {
+    return devobj && devobj->pdevOEM ? std::to_string(*static_cast<int*>(devobj->pdevOEM)) : "?";
+  }
   std::atomic<ULONG> refs_{1};
 };
 
@@ -276,6 +330,7 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   Record("DllGetClassObject");
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
+  if (std::getenv("QV_FAKE_RENDER_NO_CLASS")) return CLASS_E_CLASSNOTAVAILABLE;
   if (!IsEqualCLSID(clsid, CLSID_OEMRENDER)) return CLASS_E_CLASSNOTAVAILABLE;
   auto* factory = new FakeFactory();
   HRESULT hr = factory->QueryInterface(riid, ppv);
@@ -299,6 +354,15 @@ std::size_t FakeRenderCalls(char* buffer, std::size_t size) {
     buffer[n] = '\0';
   }
   return text.size() + 1;
+}
+
+// What GetPDEVAdjustment of `type` (8 or 16) was last sent: false when it was not called.
+bool FakeRenderAdjustment(DWORD type, DWORD* size, LONG* values) {
+  const Adjustment& kept = g_adjust[type == 8 ? 0 : 1];
+  if (kept.size == 0) return false;
+  *size = kept.size;
+  std::memcpy(values, kept.values, sizeof kept.values);
+  return true;
 }
 
 void FakeRenderClearCalls() {
