@@ -3,7 +3,8 @@
 //   GetInfo ... SetBandSize). The host uses GetInfo, DevMode, EnableDriver, DisableDriver,
 //   EnablePDEV, DisablePDEV, ResetPDEV, PublishDriverInterface, DriverDMS and GetPDEVAdjustment.
 // - IPrintOemDriverUni: what the host offers back through PublishDriverInterface (DrvWriteSpoolBuf
-//   appends to the device context's job).
+//   appends to the device context's job). The same host object also answers IPrintCoreHelperUni
+//   and IPrintCoreHelper from that first call on, before GetInfo 5 (see render_device.h).
 #pragma once
 
 #include "platform/com/unknown.h"

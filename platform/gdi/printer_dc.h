@@ -11,7 +11,9 @@
 //   the job's data type is always "RAW".
 // - StartPage, EndPage, EndDoc and AbortDoc answer > 0 on success, SP_ERROR otherwise.
 // - ExtEscape hands the code, sizes and buffers to the device unchanged and answers its result.
-// - ResetDCW keeps the handle and gives the DC a new device set-up; null when refused.
+// - ResetDCW keeps the handle and gives the DC a new device set-up; null when refused, and always
+//   between StartPage and EndPage (the device mode changes only at page boundaries). A refused
+//   ResetDCW leaves the DC's set-up as it was.
 // - DeleteDC on a printer DC ends an unfinished document as AbortDoc does, then lets the device go.
 // - Every call on a handle that is not an open printer DC fails with ERROR_INVALID_HANDLE.
 #pragma once
