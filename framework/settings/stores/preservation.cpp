@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/number_parse.h"
@@ -60,9 +61,10 @@ CPreservation::~CPreservation() = default;
 void CPreservation::SetPrinter(HANDLE printer) { printer_ = printer; }
 
 bool CPreservation::EntriesFitDescription(const std::vector<FeatureStoreEntry>& entries) {
+  std::set<DWORD> nodes;
   for (const FeatureStoreEntry& entry : entries) {
     const BYTE code = entry.type & kFeatureTypeMask;
-    if (ElementSizeOf(code) != entry.elementSize || entry.defaultPosition == 0) return false;
+    if (ElementSizeOf(code) != entry.elementSize || !nodes.insert(entry.nodeIndex).second) return false;
     const DxdNodeHandle handle{0, entry.nodeIndex};
     const char* name = description_->GetValueOf(&handle);
     DxdNodeHandle found;
@@ -523,12 +525,13 @@ void CPreservation::SortEntriesByDmOrder(std::vector<FeatureStoreEntry>& entries
   std::vector<std::pair<std::string, FeatureStoreEntry>> keyed;
   keyed.reserve(entries.size());
   for (const FeatureStoreEntry& entry : entries) {
+    // The text is looked up rather than taken at the entry's position: the image keeps no
+    // placeholder before a block's first child, so position 0 is both "none" and the first child.
     std::string order;
-    if (entry.dmOrderPosition != 0) {
-      const DxdNodeHandle handle{0, entry.nodeIndex};
-      const char* text = description_->GetValueAt(description_->GetFirstChildIndex(&handle) + entry.dmOrderPosition);
-      if (text) order = text;
-    }
+    const DxdNodeHandle feature{0, entry.nodeIndex};
+    DxdNodeHandle found;
+    if (description_->FindNode(&feature, &found, "*DMOrder:", 0) == S_OK)
+      if (const char* text = description_->GetValueOf(&found)) order = text;
     keyed.emplace_back(std::move(order), entry);
   }
   // std::string compares its bytes as unsigned characters, a prefix first.
