@@ -27,8 +27,7 @@ class CAttributeCache_Singleton {
   virtual void Put(const CDeviceDescription_PlugIn* description, const DxdNodeHandle& node, const char* keyword,
                    const char* text);
   // The kept text of the node, or null. The text stays valid for the life of the process.
-  virtual const char* Get(const CDeviceDescription_PlugIn* description, const DxdNodeHandle& node,
-                          const char* keyword);
+  virtual const char* Get(const CDeviceDescription_PlugIn* description, const DxdNodeHandle& node, const char* keyword);
 
   // Whether the keyword is one of those kept.
   static bool IsCachedKeyword(const char* keyword);

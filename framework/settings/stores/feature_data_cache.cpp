@@ -86,14 +86,14 @@ FeatureStoreEntry LoadLegacyEntry(const BYTE* p) {
 }  // namespace
 
 std::optional<std::u16string> GetCacheValueName(const char* oemDataType, const char* featureType,
-                                                 const char* featureProperty) {
+                                                const char* featureProperty) {
   const CacheNameRow* row = FindCacheRow(oemDataType, featureType, featureProperty);
   if (!row) return std::nullopt;
   return std::u16string(row->name);
 }
 
 std::optional<std::u16string> GetCacheValueNameEx(const char* oemDataType, const char* featureType,
-                                                   const char* featureProperty) {
+                                                  const char* featureProperty) {
   const CacheNameRow* row = FindCacheRow(oemDataType, featureType, featureProperty);
   if (!row) return std::nullopt;
   return std::u16string(row->nameEx);

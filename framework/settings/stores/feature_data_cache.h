@@ -48,11 +48,11 @@ static_assert(offsetof(LegacyFeatureStoreEntry, encrypt) == 29);
 // The cache value name of a store's row ("*OEMDataType:" and its second keyword, "*Featuretype:" or
 // "*FeatureProperty:"; null for none), compared exactly. None for any other combination.
 std::optional<std::u16string> GetCacheValueName(const char* oemDataType, const char* featureType,
-                                                 const char* featureProperty);
+                                                const char* featureProperty);
 // The name a store initialises from: the same, with "_Ex" for the PRINTERDATA and device-option
 // stores (their names without it are the older form, read only for a conversion).
 std::optional<std::u16string> GetCacheValueNameEx(const char* oemDataType, const char* featureType,
-                                                   const char* featureProperty);
+                                                  const char* featureProperty);
 
 // "FeatureDataCache_ID" equals the key; a missing identity matches only the key 0.
 bool IsFeatureDataCacheId(HANDLE printer, DWORD key);

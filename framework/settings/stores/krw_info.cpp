@@ -39,15 +39,11 @@ bool CKrwInfo::Load(HANDLE printer, int medium) {
   printer_ = printer;
   data_.clear();
   switch (medium) {
-    case kKrwMediumPrinterData:
-      return LoadPrinterData(printer);
-    case kKrwMediumUser:
-      return LoadUser(printer);
+    case kKrwMediumPrinterData: return LoadPrinterData(printer);
+    case kKrwMediumUser: return LoadUser(printer);
     case kKrwMediumDocProp:
-    case kKrwMediumDocPropLoad:
-      return LoadDocProp(printer);
-    default:
-      return true;
+    case kKrwMediumDocPropLoad: return LoadDocProp(printer);
+    default: return true;
   }
 }
 
@@ -116,10 +112,8 @@ bool CKrwInfo::Save(HANDLE printer, int medium) {
     case kKrwMediumUser:
       return WritePerUserDword(printer, sectionName_, sizeName_, size) &&
              WritePerUserBinary(printer, sectionName_, dataName_, data_);
-    case kKrwMediumDocProp:
-      return SaveDocProp();
-    default:
-      return true;
+    case kKrwMediumDocProp: return SaveDocProp();
+    default: return true;
   }
 }
 

@@ -23,9 +23,9 @@ namespace Qvpf {
 namespace {
 
 constexpr FeatureDataTypeInfo kDataTypes[] = {
-    {"CHAR", kFeatureTypeChar, 1},  {"SHORT", kFeatureTypeShort, 2}, {"LONG", kFeatureTypeLong, 4},
+    {"CHAR", kFeatureTypeChar, 1},   {"SHORT", kFeatureTypeShort, 2},   {"LONG", kFeatureTypeLong, 4},
     {"FLOAT", kFeatureTypeFloat, 4}, {"DOUBLE", kFeatureTypeDouble, 8}, {"BOOL", kFeatureTypeBool, 1},
-    {"BIT", kFeatureTypeBit, 0},    {"BYTE", kFeatureTypeByte, 1},   {"WORD", kFeatureTypeWord, 2},
+    {"BIT", kFeatureTypeBit, 0},     {"BYTE", kFeatureTypeByte, 1},     {"WORD", kFeatureTypeWord, 2},
     {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
 };
 
@@ -428,8 +428,7 @@ bool CPreservation::IsUnencodedIniText(const std::u16string& name) const {
   return value && value->IsByteArray();
 }
 
-bool CPreservation::ReadIniValueAgain(const std::u16string& section, const std::u16string& name,
-                                      std::u16string& text) {
+bool CPreservation::ReadIniValueAgain(const std::u16string& section, const std::u16string& name, std::u16string& text) {
   return ReadIniValue(section, name, text);
 }
 
@@ -441,8 +440,8 @@ bool CPreservation::ReadIniValue(const std::u16string& section, const std::u16st
       const DWORD chars = std::min(fileSize, kMaxIniReadChars) + 1;
       std::u16string buffer(chars, u'\0');
       const std::u16string key = EncodeHexW(name);
-      const DWORD got = GetPrivateProfileStringW(section.c_str(), key.c_str(), kIniNoData, buffer.data(), chars,
-                                                 file.c_str());
+      const DWORD got =
+          GetPrivateProfileStringW(section.c_str(), key.c_str(), kIniNoData, buffer.data(), chars, file.c_str());
       buffer.resize(std::min(got, chars - 1));
       if (buffer != kIniNoData) {
         text = IsUnencodedIniText(name) ? buffer : DecodeHexW(buffer);
@@ -458,8 +457,7 @@ bool CPreservation::ReadUserValue(const std::u16string& section, const std::u16s
   return ReadPrinterDataValue(section, name, text);
 }
 
-bool CPreservation::ReadFavoriteValue(const std::u16string& section, const std::u16string& name,
-                                      std::u16string& text) {
+bool CPreservation::ReadFavoriteValue(const std::u16string& section, const std::u16string& name, std::u16string& text) {
   if (ReadPerUserString(printer_, section, name, text)) return true;
   return ReadDefaultValue(name, text);
 }
@@ -502,8 +500,7 @@ bool CPreservation::WritePackage(const std::u16string& section, const std::u16st
   return SetPrinterDataBinary(printer_, section, name, scrambled.data(), size);
 }
 
-bool CPreservation::ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size,
-                                BYTE* buffer) {
+bool CPreservation::ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size, BYTE* buffer) {
   std::vector<BYTE> stored;
   if (!buffer || !GetPrinterDataBytes(printer_, section, name, &stored) || stored.size() != size ||
       size > static_cast<DWORD>(INT_MAX)) {

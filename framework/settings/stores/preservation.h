@@ -79,18 +79,16 @@ class CPreservation : public ISettingStore {
   virtual bool LoadPackageFeatures(CDeviceDescription_PlugIn* description, const std::vector<std::u16string>& names,
                                    const BYTE* cache, DWORD size);
   // The top-level "*Feature:" nodes the row selects, in description order.
-  virtual bool SelectFeatures(CDeviceDescription_PlugIn* description, const char* oemDataType,
-                              const char* featureType, const char* featureProperty,
-                              std::vector<DxdNodeHandle>& nodes);
+  virtual bool SelectFeatures(CDeviceDescription_PlugIn* description, const char* oemDataType, const char* featureType,
+                              const char* featureProperty, std::vector<DxdNodeHandle>& nodes);
   virtual bool MakeEntry(const DxdNodeHandle& node, FeatureStoreEntry& entry);
   virtual bool ReadDataType(const DxdNodeHandle& node, FeatureStoreEntry& entry);
   virtual bool ReadInputType(const DxdNodeHandle& node, FeatureStoreEntry& entry);
   virtual bool ReadSecurity(const DxdNodeHandle& node, FeatureStoreEntry& entry);
   virtual bool ReadDefaultOption(const DxdNodeHandle& node, FeatureStoreEntry& entry);
   virtual bool ReadDmOrder(const DxdNodeHandle& node, FeatureStoreEntry& entry);
-  virtual bool CollectEntries(CDeviceDescription_PlugIn* description, const char* oemDataType,
-                              const char* featureType, const char* featureProperty,
-                              std::vector<FeatureStoreEntry>& entries);
+  virtual bool CollectEntries(CDeviceDescription_PlugIn* description, const char* oemDataType, const char* featureType,
+                              const char* featureProperty, std::vector<FeatureStoreEntry>& entries);
   // 9 changes nothing; another code resets every value's state when it differs from the current
   // one, and always for 2 (saved settings), so that values are read again from the new medium.
   virtual void SetMedium(int medium);
@@ -131,15 +129,13 @@ class CPreservation : public ISettingStore {
   // The per-user value (a saved-settings entry), else the description default.
   virtual bool ReadFavoriteValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
   // Printer data, else the description default.
-  virtual bool ReadPrinterDataValue(const std::u16string& section, const std::u16string& name,
-                                    std::u16string& text);
+  virtual bool ReadPrinterDataValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
   // The feature's default text; the load status becomes 0. False for a feature the store lacks.
   virtual bool ReadDefaultValue(const std::u16string& name, std::u16string& text);
   virtual bool WriteIniValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   virtual bool WriteUserValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
   // The bytes XOR-ed with the scrambler's byte key, as REG_BINARY printer data; false for no bytes.
-  virtual bool WritePackage(const std::u16string& section, const std::u16string& name, const BYTE* bytes,
-                            DWORD size);
+  virtual bool WritePackage(const std::u16string& section, const std::u16string& name, const BYTE* bytes, DWORD size);
   // Reads a package of exactly `size` bytes and unscrambles it into `buffer`.
   virtual bool ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size, BYTE* buffer);
   virtual bool WritePrinterDataValue(const std::u16string& section, const std::u16string& name,

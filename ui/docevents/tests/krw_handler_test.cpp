@@ -122,8 +122,8 @@ TEST_F(KrwHandlerTest, OnlyValuesNamedTypeWithADigitListDrivers) {
   const struct {
     const char16_t* valueName;
     bool counts;
-  } cases[] = {{u"TYPE_1", true}, {u"TYPE_12", true}, {u"TYPE_A", false}, {u"TYPE1", false}, {u"XTYPE_1", false},
-               {u"ABCDE7TYPE_", true}};
+  } cases[] = {{u"TYPE_1", true}, {u"TYPE_12", true},  {u"TYPE_A", false},
+               {u"TYPE1", false}, {u"XTYPE_1", false}, {u"ABCDE7TYPE_", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.valueName, c.valueName + std::char_traits<char16_t>::length(c.valueName)));
     Reset();

@@ -9,9 +9,9 @@
 
 namespace {
 
-using Qvpf::CAttributeCache_Singleton;
 using qv::test::CountingDescription;
 using qv::test::TestStore;
+using Qvpf::CAttributeCache_Singleton;
 
 // Two descriptions of the same shape: the same node indices, other values.
 constexpr const char* kFirst = R"(*Feature: Size

@@ -9,8 +9,8 @@
 #include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/tests/store_test_support.h"
-#include "platform/spooler/printer_data.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/printer_data.h"
 
 using Qvpf::CDevicePortal;
 using Qvpf::GetPrinterDataDword;
@@ -26,9 +26,9 @@ class DevicePortalTest : public qv::test::StorePrinterTest {
     DWORD needed = 0;
     GetPrinterDataExW(printer_, u"PrinterDriverData", u"OEMJobAccountInfo", &type, nullptr, 0, &needed);
     std::vector<BYTE> bytes(needed);
-    EXPECT_EQ(GetPrinterDataExW(printer_, u"PrinterDriverData", u"OEMJobAccountInfo", &type, bytes.data(), needed,
-                                &needed),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        GetPrinterDataExW(printer_, u"PrinterDriverData", u"OEMJobAccountInfo", &type, bytes.data(), needed, &needed),
+        ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
     return bytes;
   }
@@ -41,8 +41,9 @@ class DevicePortalTest : public qv::test::StorePrinterTest {
 
 TEST_F(DevicePortalTest, TheAccountInfoRoundTripsByteForByte) {
   const std::u16string password = Qvpf::Utf8ToWide(Qvpf::ScrambleSettingValue("pass"));
-  const std::vector<std::u16string> lines = {u"Flags=27",          u"UserId=owner",        u"AccountId=A-1",
-                                             u"Password=" + password, u"ChargeUserId=bill", u"ChargePassword=x y"};
+  const std::vector<std::u16string> lines = {u"Flags=27",          u"UserId=owner",
+                                             u"AccountId=A-1",     u"Password=" + password,
+                                             u"ChargeUserId=bill", u"ChargePassword=x y"};
   ASSERT_TRUE(SetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", lines));
   ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", 1));
   const std::vector<BYTE> before = RawInfo();

@@ -224,8 +224,8 @@ TEST_F(FeatureDataCachePackagesTest, AnOlderLayoutBuildsValueObjectsByName) {
   PutLe16(current, 20 + 6, 2);
   current[20 + 10] = 4;
   current[20 + 11] = kFeatureTypeDword;
-  ASSERT_TRUE(store.LoadPackageFeatures(&description, {ScrambledName("Alpha"), ScrambledName("Gamma")},
-                                        current.data(), static_cast<DWORD>(current.size())));
+  ASSERT_TRUE(store.LoadPackageFeatures(&description, {ScrambledName("Alpha"), ScrambledName("Gamma")}, current.data(),
+                                        static_cast<DWORD>(current.size())));
   EXPECT_EQ(store.GetPackageDataSize(), 2u + 2 * 4);
   EXPECT_EQ(store.PackageFeatures().at(u"Gamma")->GetCount(), 2);
 }

@@ -10,8 +10,8 @@
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/tests/store_test_support.h"
-#include "platform/kernel/profile.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 

@@ -152,10 +152,10 @@ struct ExpectedEntry {
 // Description order; positions count from the feature's first child (the image keeps no
 // placeholder before it), so *DefaultOption: after two keywords sits at position 2.
 const ExpectedEntry kExpected[] = {
-    {"TypeChar", 8, 0, 2, 0, 1, 0x00},   {"TypeShort", 1, 8, 2, 0, 2, 0x01},  {"TypeLong", 1, 10, 2, 0, 4, 0x02},
+    {"TypeChar", 8, 0, 2, 0, 1, 0x00},   {"TypeShort", 1, 8, 2, 0, 2, 0x01},   {"TypeLong", 1, 10, 2, 0, 4, 0x02},
     {"TypeFloat", 1, 14, 2, 0, 4, 0x03}, {"TypeDouble", 1, 18, 2, 0, 8, 0x04}, {"TypeBool", 1, 26, 2, 0, 1, 0x05},
-    {"TypeBit", 1, 27, 2, 0, 0, 0x06},   {"TypeByte", 3, 27, 2, 0, 1, 0x07},  {"TypeWord", 1, 30, 2, 0, 2, 0x08},
-    {"TypeDword", 1, 32, 1, 0, 4, 0x09}, {"TypeStr", 16, 36, 3, 0, 2, 0x4A},  {"TypePick", 1, 68, 3, 2, 4, 0x89},
+    {"TypeBit", 1, 27, 2, 0, 0, 0x06},   {"TypeByte", 3, 27, 2, 0, 1, 0x07},   {"TypeWord", 1, 30, 2, 0, 2, 0x08},
+    {"TypeDword", 1, 32, 1, 0, 4, 0x09}, {"TypeStr", 16, 36, 3, 0, 2, 0x4A},   {"TypePick", 1, 68, 3, 2, 4, 0x89},
 };
 
 DWORD NodeOf(CDeviceDescription_PlugIn& description, const char* feature) {
@@ -169,12 +169,18 @@ std::vector<BYTE> ExpectedCache(CDeviceDescription_PlugIn& description) {
   std::vector<BYTE> bytes = {0, 0, 0, 0, 1, 0, 8, 0};
   for (const ExpectedEntry& e : kExpected) {
     const DWORD node = NodeOf(description, e.feature);
-    const BYTE entry[12] = {static_cast<BYTE>(node),      static_cast<BYTE>(node >> 8),
-                            static_cast<BYTE>(node >> 16), static_cast<BYTE>(node >> 24),
-                            static_cast<BYTE>(e.count),    static_cast<BYTE>(e.count >> 8),
-                            static_cast<BYTE>(e.offset),   static_cast<BYTE>(e.offset >> 8),
-                            e.defaultPosition,             e.dmOrderPosition,
-                            e.elementSize,                 e.type};
+    const BYTE entry[12] = {static_cast<BYTE>(node),
+                            static_cast<BYTE>(node >> 8),
+                            static_cast<BYTE>(node >> 16),
+                            static_cast<BYTE>(node >> 24),
+                            static_cast<BYTE>(e.count),
+                            static_cast<BYTE>(e.count >> 8),
+                            static_cast<BYTE>(e.offset),
+                            static_cast<BYTE>(e.offset >> 8),
+                            e.defaultPosition,
+                            e.dmOrderPosition,
+                            e.elementSize,
+                            e.type};
     bytes.insert(bytes.end(), entry, entry + 12);
   }
   return bytes;
@@ -306,11 +312,11 @@ TEST_F(PreservationTest, ValuesAreReadLazilyFromTheDocPropFileUserPrinterDataOrD
   ASSERT_TRUE(WritePrivateProfileStringW(kTestSection.c_str(), EncodeHexW(u"TypeChar").c_str(),
                                          EncodeHexW(u"Ini").c_str(), docProp_.c_str()));
   // A key that holds "NoData" reads as a missing one.
-  ASSERT_TRUE(WritePrivateProfileStringW(kTestSection.c_str(), EncodeHexW(u"TypeShort").c_str(), u"NoData",
-                                         docProp_.c_str()));
+  ASSERT_TRUE(
+      WritePrivateProfileStringW(kTestSection.c_str(), EncodeHexW(u"TypeShort").c_str(), u"NoData", docProp_.c_str()));
   // A byte array goes into the file as it is (its text is hexadecimal already).
-  ASSERT_TRUE(WritePrivateProfileStringW(kTestSection.c_str(), EncodeHexW(u"TypeByte").c_str(), u"0a0b0c",
-                                         docProp_.c_str()));
+  ASSERT_TRUE(
+      WritePrivateProfileStringW(kTestSection.c_str(), EncodeHexW(u"TypeByte").c_str(), u"0a0b0c", docProp_.c_str()));
   ASSERT_TRUE(WritePerUserString(printer_, kTestSection, u"TypeLong", u"-9"));
   ASSERT_TRUE(SetPrinterDataString(printer_, kTestSection, u"TypeWord", u"7"));
   ASSERT_TRUE(SetPrinterDataString(printer_, kTestSection, u"TypeLong", u"100"));
@@ -409,8 +415,8 @@ TEST_F(PreservationTest, SaveAllWritesEveryValueInNameOrderReadingUnreadOnesFirs
   ASSERT_EQ(store.SetOptionText(nullptr, "TypeLong", "-2"), S_OK);
   store.SaveAll(printer_, Qvpf::kMediumUser);
   // A "BIT" feature has no bytes and so no text to write.
-  const std::vector<std::string> names = {"TypeBool",  "TypeByte", "TypeChar", "TypeDouble", "TypeDword", "TypeFloat",
-                                          "TypeLong",  "TypePick", "TypeShort", "TypeStr",   "TypeWord"};
+  const std::vector<std::string> names = {"TypeBool", "TypeByte", "TypeChar",  "TypeDouble", "TypeDword", "TypeFloat",
+                                          "TypeLong", "TypePick", "TypeShort", "TypeStr",    "TypeWord"};
   EXPECT_EQ(store.stored, names);
   std::u16string text;
   ASSERT_TRUE(ReadPerUserString(printer_, kTestSection, u"TypeWord", text));

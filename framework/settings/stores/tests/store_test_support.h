@@ -45,14 +45,10 @@ class TestStore : public Qvpf::CPreservation {
     const std::u16string name = Qvpf::Utf8ToWide(feature);
     const std::u16string value = Qvpf::Utf8ToWide(text);
     switch (medium) {
-      case Qvpf::kMediumPrinterData:
-        return WritePrinterDataValue(kTestSection, name, value);
-      case Qvpf::kMediumUser:
-        return WriteUserValue(kTestSection, name, value);
-      case Qvpf::kMediumDocProp:
-        return WriteIniValue(kTestSection, name, value);
-      default:
-        return false;
+      case Qvpf::kMediumPrinterData: return WritePrinterDataValue(kTestSection, name, value);
+      case Qvpf::kMediumUser: return WriteUserValue(kTestSection, name, value);
+      case Qvpf::kMediumDocProp: return WriteIniValue(kTestSection, name, value);
+      default: return false;
     }
   }
   bool FetchValue(int medium, const std::string& feature, std::string& text) override {
@@ -60,23 +56,12 @@ class TestStore : public Qvpf::CPreservation {
     std::u16string value;
     bool ok = false;
     switch (medium) {
-      case Qvpf::kMediumPrinterData:
-        ok = ReadPrinterDataValue(kTestSection, name, value);
-        break;
-      case Qvpf::kMediumUser:
-        ok = ReadUserValue(kTestSection, name, value);
-        break;
-      case Qvpf::kMediumFavorite:
-        ok = ReadFavoriteValue(u"Favorite\\Mine", name, value);
-        break;
-      case Qvpf::kMediumDocProp:
-        ok = ReadIniValue(kTestSection, name, value);
-        break;
-      case Qvpf::kMediumDefault:
-        ok = ReadDefaultValue(name, value);
-        break;
-      default:
-        return false;
+      case Qvpf::kMediumPrinterData: ok = ReadPrinterDataValue(kTestSection, name, value); break;
+      case Qvpf::kMediumUser: ok = ReadUserValue(kTestSection, name, value); break;
+      case Qvpf::kMediumFavorite: ok = ReadFavoriteValue(u"Favorite\\Mine", name, value); break;
+      case Qvpf::kMediumDocProp: ok = ReadIniValue(kTestSection, name, value); break;
+      case Qvpf::kMediumDefault: ok = ReadDefaultValue(name, value); break;
+      default: return false;
     }
     if (ok) text = Qvpf::WideToUtf8(value);
     return ok;
