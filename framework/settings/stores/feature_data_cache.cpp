@@ -114,13 +114,20 @@ bool IsFeatureDataCacheValid(HANDLE printer) {
 }
 
 bool SetFeatureDataCacheId(HANDLE printer, DWORD key) {
-  if (IsFeatureDataCacheId(printer, key)) return true;
+  if (IsFeatureDataCacheId(printer, key) && IsFeatureDataCacheValid(printer)) return true;
   WriteIdentityValue(printer, kFeatureDataCacheIdCheckName, key);
   return WriteIdentityValue(printer, kFeatureDataCacheIdName, key);
 }
 
+void BeginFeatureDataCacheRewrite(HANDLE printer, DWORD key) {
+  if (IsFeatureDataCacheId(printer, key)) return;
+  DWORD check = 0;
+  if (ReadIdentityValue(printer, kFeatureDataCacheIdCheckName, &check) && check == key) return;
+  WriteIdentityValue(printer, kFeatureDataCacheIdCheckName, key);
+}
+
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value) {
-  if (!IsFeatureDataCacheId(printer, key)) return false;
+  if (!IsFeatureDataCacheId(printer, key) || !IsFeatureDataCacheValid(printer)) return false;
   return GetPrinterDataBytes(printer, u"", name, &value);
 }
 

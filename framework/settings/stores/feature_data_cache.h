@@ -3,7 +3,7 @@
 // of an unchanged description is built without walking the description. One identity, the cache
 // key of the description the caches were written for, serves every store of the printer; it is
 // kept twice ("FeatureDataCache_ID_Check" written first, "FeatureDataCache_ID" second) so that a
-// rewrite that stops half-way can be told.
+// rewrite that stops half-way can be told, and the caches are read only while the two agree.
 //
 // Current form of a cache value: {0 (4 bytes), version 1 (2 bytes), header size 8, 0} and then the
 // 12-byte entries. The older form has no header: 32-byte records, of which a few fields are read.
@@ -59,11 +59,16 @@ bool IsFeatureDataCacheId(HANDLE printer, DWORD key);
 // The identity (0 when missing) equals its check value; a missing check value is valid only with an
 // identity of 0.
 bool IsFeatureDataCacheValid(HANDLE printer);
-// True at once when the identity already is the key; otherwise the check value, then the identity.
-// The result is that of the second write.
+// True at once when the identity already is the key and agrees with its check value; otherwise the
+// check value, then the identity. The result is that of the second write.
 bool SetFeatureDataCacheId(HANDLE printer, DWORD key);
+// Before a cache value is written for a description whose key is not the printer's identity: the
+// check value takes the new key first, so that until the identity follows, the pair disagrees and
+// no reader takes the half-rewritten caches for the old description's.
+void BeginFeatureDataCacheRewrite(HANDLE printer, DWORD key);
 
-// The whole cache value, only when the printer's identity is the key.
+// The whole cache value, only when the printer's identity is the key and agrees with its check
+// value (a rewrite for another description may have stopped half-way).
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value);
 // The version of a current-form value (its header size in `headerSize`); 0 for no value, one too
 // short for the header, or one in the older form (first dword not 0).

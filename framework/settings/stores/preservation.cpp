@@ -124,7 +124,10 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
 
   std::vector<FeatureStoreEntry> entries;
   if (!CollectEntries(description_, oemDataType, featureType, featureProperty, entries)) return false;
-  if (writeCache && cacheName) WriteFeatureDataCacheValue(printer, *cacheName, entries.data(), entries.size());
+  if (writeCache && cacheName) {
+    BeginFeatureDataCacheRewrite(printer, description_->GetCacheKey());
+    WriteFeatureDataCacheValue(printer, *cacheName, entries.data(), entries.size());
+  }
   CreateFeatureValues(entries);
   WriteKeywordCache(printer, entries);
   return true;

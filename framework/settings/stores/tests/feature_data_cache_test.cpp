@@ -86,6 +86,18 @@ TEST_F(FeatureDataCacheTest, IdentityAndItsCheckValue) {
   SetIdentity(u"FeatureDataCache_ID_Check", 0x5678);
   EXPECT_TRUE(IsFeatureDataCacheId(printer_, 0x1234));
   EXPECT_FALSE(IsFeatureDataCacheValid(printer_));
+  std::vector<BYTE> value;
+  const FeatureStoreEntry entry{7, 1, 0, 2, 0, 4, 9};
+  ASSERT_TRUE(Qvpf::WriteFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", &entry, 1));
+  EXPECT_FALSE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x1234, value))
+      << "caches are read only while the pair agrees";
+  // Setting the identity it already has mends the pair.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, 0x1234));
+  EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
+  EXPECT_TRUE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x1234, value));
+  // A rewrite for another key marks the pair first; the identity follows.
+  Qvpf::BeginFeatureDataCacheRewrite(printer_, 0x5678);
+  EXPECT_FALSE(IsFeatureDataCacheValid(printer_));
   ASSERT_TRUE(SetFeatureDataCacheId(printer_, 0x5678));
   EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
 
@@ -96,9 +108,6 @@ TEST_F(FeatureDataCacheTest, IdentityAndItsCheckValue) {
   EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
 
   // A value read only for the printer's identity.
-  const FeatureStoreEntry entry{7, 1, 0, 2, 0, 4, 9};
-  ASSERT_TRUE(Qvpf::WriteFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", &entry, 1));
-  std::vector<BYTE> value;
   EXPECT_FALSE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x5678, value));
   ASSERT_TRUE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0, value));
   EXPECT_EQ(value, (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 8, 0, 7, 0, 0, 0, 1, 0, 0, 0, 2, 0, 4, 9}));

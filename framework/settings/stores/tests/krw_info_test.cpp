@@ -100,6 +100,19 @@ TEST_F(KrwInfoTest, EachMediumKeepsItsOwnBlockAndLoadsFallBack) {
   EXPECT_EQ(Block(info), userBlock_);
 }
 
+TEST_F(KrwInfoTest, ADocPropFileWithoutTheSectionFallsBackToPrinterDataWhenNoUserBlockIsThere) {
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  reader_.fileName = file_;
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"Key", u"1", file_.c_str()));
+  SaveBlock(1, printerBlock_);
+  CKrwInfo info(&reader_);
+  EXPECT_TRUE(info.Load(printer_, 3));
+  EXPECT_EQ(Block(info), printerBlock_);
+  ASSERT_TRUE(Qvpf::DeletePrinterDataValue(printer_, u"KRWInfo", u"KRWInfo"));
+  EXPECT_FALSE(info.Load(printer_, 4));
+  EXPECT_TRUE(Block(info).empty());
+}
+
 TEST_F(KrwInfoTest, SavingNeedsABlockAndTheFileName) {
   CKrwInfo info(&reader_);
   // Never set: nothing is written, and the save succeeds.

@@ -305,6 +305,42 @@ TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
   }
 }
 
+TEST_F(PreservationTest, ARewriteForAnotherDescriptionThatStopsHalfWayIsNeverRead) {
+  TestStore first;
+  InitStore(first, description_);
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+
+  // A description with the same features but a shorter first one rewrites the cache; the identity
+  // that would follow all stores is never written (the process stopped).
+  std::string shorter = kTypes;
+  shorter.replace(shorter.find("CHAR(8)"), 7, "CHAR(4)");
+  CountingDescription other(shorter);
+  other.SetCacheKey(kKey + 1);
+  TestStore rewriting;
+  InitStore(rewriting, other);
+  EXPECT_EQ(rewriting.GetDataSize(), kTypesDataSize - 4);
+  EXPECT_TRUE(Qvpf::IsFeatureDataCacheId(printer_, kKey));
+  EXPECT_FALSE(Qvpf::IsFeatureDataCacheValid(printer_));
+
+  // The old description does not take the other layout for its own.
+  CountingDescription again(kTypes);
+  again.SetCacheKey(kKey);
+  TestStore store;
+  InitStore(store, again);
+  EXPECT_GT(again.reads, 0);
+  EXPECT_EQ(store.GetDataSize(), kTypesDataSize);
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_PrinterData_Ex"), ExpectedCache(description_));
+
+  // Written again in full, the identity makes the caches usable again.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  EXPECT_TRUE(Qvpf::IsFeatureDataCacheValid(printer_));
+  CountingDescription last(kTypes);
+  last.SetCacheKey(kKey);
+  TestStore cached;
+  InitStore(cached, last);
+  EXPECT_EQ(last.reads, 0);
+}
+
 TEST_F(PreservationTest, ValuesAreReadLazilyFromTheDocPropFileUserPrinterDataOrDefault) {
   TestStore store;
   InitStore(store, description_);
