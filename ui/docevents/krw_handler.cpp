@@ -1,5 +1,6 @@
 #include "ui/docevents/krw_handler.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/description/support/printer_identity.h"
