@@ -90,7 +90,10 @@ CDeviceModelMgr::CDeviceModelMgr() = default;
 CDeviceModelMgr::~CDeviceModelMgr() {
   for (auto& [name, feature] : registry_) delete feature;
   registry_.clear();
+  krwInfo_.reset();
 }
+
+CKrwInfo* CDeviceModelMgr::GetKrwInfo() { return krwInfo_.get(); }
 
 void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = helper; }
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
@@ -134,6 +137,7 @@ HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
   CDriverCustomizeInfo customizeInfo(this, printer_);
   customizedDriver_ = customizeInfo.IsCustomized();
   if (FAILED(BuildFeatures())) return E_FAIL;
+  if (!krwInfo_) krwInfo_ = std::make_unique<CKrwInfo>(this);
   initialized_ = true;
   return S_OK;
 }
