@@ -1,9 +1,9 @@
 // COpenedPrinter: one printer's device model, opened the way every owner of a model needs it: the
-// process's description of the printer, the core driver's helper interface handed to the manager as
-// the interface it answers (IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5), which also
-// gives the core kind, the public DEVMODE and
-// the private part found inside it, and the manager initialised over them. The models work in the
-// caller's DEVMODE buffer, so that what they set is there when the caller stores it.
+// process's description of the printer, the core driver's helper handed to the manager as the
+// interface it answers (IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5), which also
+// gives the core kind, the public DEVMODE and the private part found inside it, and the manager
+// initialised over them. The models work in the caller's DEVMODE buffer, so that what they set is
+// there when the caller stores it.
 #pragma once
 
 #include <memory>
