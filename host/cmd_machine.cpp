@@ -76,6 +76,8 @@ const std::vector<KnobSpec>& Knobs() {
       {kServicePack, "1", "0 .. 255", [](std::string_view v) { return IsNumber(v, 0, 255); }},
       {kProductType, "workstation", "workstation or server",
        [](std::string_view v) { return OneOf(v, {"workstation", "server"}); }},
+      {kHostManifest, "10", "10, 8.1 or none (the newest Windows the application's manifest declares)",
+       [](std::string_view v) { return OneOf(v, {"10", "8.1", "none"}); }},
       {kProcessor, "x86", "x86 or amd64", [](std::string_view v) { return OneOf(v, {"x86", "amd64"}); }},
       {kUserLocale, "1033", "an LCID, 1 .. 65535", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {"locale.LOCALE_ICOUNTRY", "1", "a country code", [](std::string_view v) { return IsNumber(v, 0, 99999); }},
