@@ -200,11 +200,13 @@ DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u
   DWORD error = ERROR_MOD_NOT_FOUND;
   // Without a machine there is no file system to look in (only built-in modules).
   if (!qv::Machine::IsOpen()) return error;
-  auto tryPath = [&](std::u16string candidate) {
+  // A candidate that cannot name a file tells why only when the name itself is at fault: a long or
+  // odd folder of %PATH% is passed over, as Windows passes it over.
+  auto tryPath = [&](std::u16string candidate, bool tellWhy = true) {
     auto host = qv::HostPathFromWindows(candidate);
     if (!host) {
       DWORD why = GetLastError();
-      if (why == ERROR_FILENAME_EXCED_RANGE || why == ERROR_INVALID_NAME) error = why;
+      if (tellWhy && (why == ERROR_FILENAME_EXCED_RANGE || why == ERROR_INVALID_NAME)) error = why;
       return false;
     }
     if (!IsRegularFile(*host)) return false;
@@ -214,7 +216,7 @@ DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u
   };
   if (HasFolder(name)) return tryPath(std::u16string(name)) ? ERROR_SUCCESS : error;
   for (const auto& folder : SearchFolders(alteredFolder))
-    if (tryPath(folder + std::u16string(name))) return ERROR_SUCCESS;
+    if (tryPath(folder + std::u16string(name), folder == kSystemFolder)) return ERROR_SUCCESS;
   return error;
 }
 

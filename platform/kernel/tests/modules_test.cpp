@@ -89,7 +89,8 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
   constexpr char16_t kCurrent[] = u"C:\\Work";
   constexpr char16_t kPath1[] = u"C:\\Tools";
   machine().SetKnob(qv::knob::kProcessCommandLine, "\"C:\\Program Files\\App\\app.exe\" /p");
-  machine().SetKnob("env.PATH", "C:\\Tools;;D:\\Missing;C:\\More Tools\\");
+  // Empty, foreign-drive and over-long folders of PATH are passed over.
+  machine().SetKnob("env.PATH", "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\");
   ASSERT_TRUE(std::filesystem::create_directories(*qv::HostPathFromWindows(kCurrent)));
   ASSERT_TRUE(SetCurrentDirectoryW(kCurrent));
   struct Case {
