@@ -4,5 +4,7 @@
 set(QV_FRAMEWORK_BASE_DIRS description/support description/dxd settings/stores)
 set(QV_FRAMEWORK_MODEL_DIRS description/model constraints settings/devmode)
 set(QV_FRAMEWORK_JOBHEADER_DIRS jobheader)
+# Below the framework: the Windows stand-in, whose files may include nothing of the layers above it.
+set(QV_BELOW_FRAMEWORK_DIRS platform)
 # Above the framework: the plug-ins and qvhost, which no framework file may include.
 set(QV_ABOVE_FRAMEWORK_DIRS ui render host)

@@ -1,14 +1,20 @@
 # The framework's layer check: cmake -DQV_ROOT=<source tree> -P QvLayerCheck.cmake
 #
-# Every source and header under QV_ROOT/framework belongs to the layer of its folder, and may include
-# only headers of its own layer or of a lower one (the platform is below them all). A file outside
-# the table, an include of a framework folder outside the table, or an include of a higher layer
-# fails the check with one line per fault.
+# Every source and header under QV_ROOT/platform and QV_ROOT/framework belongs to the layer of its
+# folder, and may include only headers of its own layer or of a lower one. Both "..." and <...>
+# includes count: a header is looked up beside the including file first, then from the top of the
+# tree, and the file it names is classified by where it lies, so "../model/x.h" counts as the model
+# folder it reaches. A header found in neither place is a system or package header, unless its text
+# names a folder of the table. A framework file outside the table, an include of a framework folder
+# outside the table, or an include of a higher layer fails the check with one line per fault.
 #
-# The layers (cmake/QvFrameworkLayers.cmake): 1 qv_framework_base, 2 qv_framework_model,
+# The layers (cmake/QvFrameworkLayers.cmake): 0 the platform, 1 qv_framework_base, 2 qv_framework_model,
 # 3 qv_framework_jobheader, 4 the plug-ins and qvhost.
 include(${CMAKE_CURRENT_LIST_DIR}/QvFrameworkLayers.cmake)
 set(QV_LAYERS)
+foreach(dir IN LISTS QV_BELOW_FRAMEWORK_DIRS)
+  list(APPEND QV_LAYERS ${dir} 0)
+endforeach()
 set(levels 1 2 3)
 set(groups QV_FRAMEWORK_BASE_DIRS QV_FRAMEWORK_MODEL_DIRS QV_FRAMEWORK_JOBHEADER_DIRS)
 foreach(layer dirs IN ZIP_LISTS levels groups)
@@ -19,10 +25,15 @@ endforeach()
 foreach(dir IN LISTS QV_ABOVE_FRAMEWORK_DIRS)
   list(APPEND QV_LAYERS ${dir} 4)
 endforeach()
+# The top folders whose files are classified; an include that lands elsewhere is not checked.
+set(QV_CLASSIFIED_TOPS framework ${QV_BELOW_FRAMEWORK_DIRS} ${QV_ABOVE_FRAMEWORK_DIRS})
+list(JOIN QV_CLASSIFIED_TOPS "|" QV_CLASSIFIED_PATTERN)
 
 if(NOT QV_ROOT)
   message(FATAL_ERROR "QvLayerCheck: set QV_ROOT to the source tree")
 endif()
+cmake_path(SET QV_ROOT NORMALIZE "${QV_ROOT}")
+string(REGEX REPLACE "/$" "" QV_ROOT "${QV_ROOT}")
 
 # The layer of a path relative to the tree ("" when no folder of the table holds it).
 function(qv_layer_of path out)
@@ -39,7 +50,39 @@ function(qv_layer_of path out)
   endwhile()
 endfunction()
 
-file(GLOB_RECURSE files RELATIVE ${QV_ROOT} ${QV_ROOT}/framework/*.h ${QV_ROOT}/framework/*.cpp)
+# The path, relative to the tree, of the file that `header` names when `file` (relative to the tree)
+# includes it; "" when it names nothing the check classifies.
+function(qv_resolve_include file header out)
+  set(${out} "" PARENT_SCOPE)
+  cmake_path(GET file PARENT_PATH folder)
+  cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${QV_ROOT}/${folder}" NORMALIZE OUTPUT_VARIABLE beside)
+  cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${QV_ROOT}" NORMALIZE OUTPUT_VARIABLE fromTop)
+  if(EXISTS "${beside}" AND NOT IS_DIRECTORY "${beside}")
+    set(resolved "${beside}")
+  elseif(EXISTS "${fromTop}" AND NOT IS_DIRECTORY "${fromTop}")
+    set(resolved "${fromTop}")
+  elseif(header MATCHES "^\\.\\.?/")
+    set(resolved "${beside}")
+  elseif(header MATCHES "^(${QV_CLASSIFIED_PATTERN})/")
+    set(resolved "${fromTop}")
+  else()
+    return()
+  endif()
+  cmake_path(IS_PREFIX QV_ROOT "${resolved}" NORMALIZE inside)
+  if(NOT inside)
+    return()
+  endif()
+  file(RELATIVE_PATH relative "${QV_ROOT}" "${resolved}")
+  if(relative MATCHES "^(${QV_CLASSIFIED_PATTERN})/")
+    set(${out} "${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(globs)
+foreach(top IN ITEMS framework ${QV_BELOW_FRAMEWORK_DIRS})
+  list(APPEND globs ${QV_ROOT}/${top}/*.h ${QV_ROOT}/${top}/*.cpp)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${QV_ROOT} ${globs})
 set(faults)
 foreach(file IN LISTS files)
   qv_layer_of(${file} layer)
@@ -47,17 +90,30 @@ foreach(file IN LISTS files)
     list(APPEND faults "${file} lies in no folder of the layer table")
     continue()
   endif()
-  file(STRINGS ${QV_ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${QV_ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
-    if(NOT header MATCHES "^(framework|ui|render|host)/")
+    # One test per form: if() evaluates every operand, and a failed match clears CMAKE_MATCH_1.
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(header "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(header "${CMAKE_MATCH_1}")
+    else()
       continue()
     endif()
-    qv_layer_of(${header} target)
+    qv_resolve_include(${file} "${header}" resolved)
+    if(resolved STREQUAL "")
+      continue()
+    endif()
+    qv_layer_of(${resolved} target)
+    if(header STREQUAL resolved)
+      set(named "${header}")
+    else()
+      set(named "${header} (${resolved})")
+    endif()
     if(target STREQUAL "")
-      list(APPEND faults "${file} includes ${header}, which lies in no folder of the layer table")
+      list(APPEND faults "${file} includes ${named}, which lies in no folder of the layer table")
     elseif(target GREATER layer)
-      list(APPEND faults "${file} includes ${header} from a higher layer (${target} above ${layer})")
+      list(APPEND faults "${file} includes ${named} from a higher layer (${target} above ${layer})")
     endif()
   endforeach()
 endforeach()

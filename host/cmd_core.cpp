@@ -4,10 +4,9 @@
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/spooler/core_kind.h"
 
 namespace {
-
-std::string Kind(qv::coredriver::CoreKind kind) { return kind == qv::coredriver::CoreKind::Unidrv ? "unidrv" : "ps"; }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* core = app.add_subcommand("core", "the core driver's view of a printer")->require_subcommand(1);
@@ -23,7 +22,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     } catch (const std::invalid_argument& e) {
       throw qvhost::CommandError{e.what(), 2};
     }
-    std::cout << "core " << Kind(driver->Kind()) << "\n";
+    std::cout << "core " << qv::Utf16ToUtf8(qv::spooler::CoreKindName(driver->Kind())) << "\n";
     for (const auto& feature : driver->Description().features) {
       std::cout << "feature " << feature.name << "\t" << qv::Utf16ToUtf8(feature.displayName)
                 << "\tdefault=" << feature.defaultOption;

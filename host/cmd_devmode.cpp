@@ -17,6 +17,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+#include "platform/spooler/core_kind.h"
 
 using Qvpf::BytesToHexA;
 using Qvpf::GetPrivateDevmodeBlock;
@@ -122,14 +123,14 @@ void Dump(const std::string& file, const std::string& core) {
     if (!text.empty()) std::cout << field.name << "=" << text;
   }
 
-  std::vector<DWORD> hosts;
-  if (core != "ps") hosts.push_back(Qvpf::kCoreDriverKindUnidrv);
-  if (core != "unidrv") hosts.push_back(Qvpf::kCoreDriverKindPScript);
-  for (DWORD host : hosts) {
-    const std::span<const BYTE> part = GetPrivateDevmodeBlock(std::span<const BYTE>(bytes), host);
+  for (const qv::spooler::CoreKind kind : {qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript}) {
+    const std::string name = qv::Utf16ToUtf8(qv::spooler::CoreKindName(kind));
+    if (core != "any" && core != name) continue;
+    const std::span<const BYTE> part =
+        GetPrivateDevmodeBlock(std::span<const BYTE>(bytes), Qvpf::CoreDriverKindFlagOf(kind));
     if (part.empty()) continue;
     const PrivatePartHeader header = *ReadPrivatePartHeader(part);
-    std::cout << "private.core=" << (host == Qvpf::kCoreDriverKindUnidrv ? "unidrv" : "ps") << "\n"
+    std::cout << "private.core=" << name << "\n"
               << "private.offset=" << (part.data() - view.DriverExtraBytes().data()) << "\n"
               << "private.size=" << header.size << "\n"
               << "private.signature=" << SignatureText(header.signature) << "\n"

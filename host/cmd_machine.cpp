@@ -85,6 +85,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"workstation", "server"});
        }},
+      {kHostManifest, "10", "10, 8.1 or none (the newest Windows the application's manifest declares)",
+       [](std::string_view v) {
+         return OneOf(v, {"10", "8.1", "none"});
+       }},
       {kProcessor, "x86", "x86 or amd64",
        [](std::string_view v) {
          return OneOf(v, {"x86", "amd64"});

@@ -19,12 +19,12 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/spooler/core_kind.h"
 #include "platform/spooler/printers.h"
 
 namespace {
 
 using qv::coredriver::CoreDriver;
-using qv::coredriver::CoreKind;
 
 // The printer's default DEVMODE as the spooler keeps it; empty when it has none.
 std::vector<BYTE> StoredDevmode(HANDLE printer) {
@@ -60,10 +60,8 @@ class PrinterModel {
       void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
     };
     std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
-    const DWORD coreKind =
-        core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
     try {
-      opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), coreKind, core_->MutableCurrentDevmode());
+      opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode());
     } catch (const Qvpf::COpenedPrinter::Error& e) {
       switch (e.GetFailure()) {
         case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:
@@ -72,6 +70,8 @@ class PrinterModel {
           throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
         case Qvpf::COpenedPrinter::Failure::kNoDescription:
           throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
+        case Qvpf::COpenedPrinter::Failure::kNoCoreHelper:
+          throw qvhost::CommandError{"the core driver of \"" + name + "\": " + e.what()};
         case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
       }
       throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
@@ -81,7 +81,7 @@ class PrinterModel {
   PrinterModel& operator=(const PrinterModel&) = delete;
 
   Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
-  const char* CoreName() const { return core_->Kind() == CoreKind::Unidrv ? "unidrv" : "ps"; }
+  std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
   // Stores the DEVMODE the models worked on as the printer's default.
   void Save(const std::string& name) {

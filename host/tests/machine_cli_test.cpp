@@ -21,14 +21,14 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
   ASSERT_EQ(show.status, 0) << show.err;
   auto lines = Lines(show.out);
   for (const char* expected : {"clock=real", "user=User", "computer=QVPC", "admin=1", "acp=1252", "winver=6.1.7601",
-                               "locale=1033", "locale.LOCALE_IPAPERSIZE=1"}) {
+                               "process.manifest=10", "locale=1033", "locale.LOCALE_IPAPERSIZE=1"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
 }
 
 TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   auto set = Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000",
-                  "locale.LOCALE_IPAPERSIZE=9", "admin=0", "display.dpi=120",
+                  "locale.LOCALE_IPAPERSIZE=9", "admin=0", "process.manifest=none", "display.dpi=120",
                   "script.dialog=click:#1001;ok|cancel"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "alice");
@@ -36,6 +36,7 @@ TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   EXPECT_EQ(machine().Knob(qv::knob::kAdministrator), "0");
   EXPECT_EQ(machine().Knob("display.dpi"), "120");
   EXPECT_EQ(machine().Knob("script.dialog"), "click:#1001;ok|cancel");
+  EXPECT_EQ(machine().Knob(qv::knob::kHostManifest), "none");
   auto lines = Lines(Run({"machine", "show"}).out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "clock=2024-02-29T12:00:00.000"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "locale.LOCALE_IPAPERSIZE=9"), lines.end());
@@ -55,6 +56,7 @@ TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnyth
       {{"user=carol", "admin=yes"}, "bad value \"yes\" for admin"},
       {{"clock=2024-13-01T00:00:00.000"}, "bad value"},
       {{"winver=6.1"}, "bad value"},
+      {{"process.manifest=7"}, "bad value"},
       {{"computer=MUCH-TOO-LONG-NAME"}, "bad value"},
       {{"user=a\\b"}, "bad value"},
       {{"script.messagebox=IDMAYBE"}, "bad value"},

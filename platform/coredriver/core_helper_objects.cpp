@@ -14,6 +14,7 @@ class CoreHelperCommon : public Interface {
  public:
   explicit CoreHelperCommon(std::shared_ptr<CoreDriver> core) : core_(std::move(core)) {
     for (const auto& feature : core_->Description().features) featureNames_.push_back(feature.name.c_str());
+    featureNames_.push_back(nullptr);  // the list ends with a null entry, not counted
   }
   virtual ~CoreHelperCommon() = default;
 
@@ -78,7 +79,7 @@ class CoreHelperCommon : public Interface {
     core_->MaybeCrash("EnumFeatures");
     if (!features || !count) return E_POINTER;
     *features = featureNames_.data();
-    *count = static_cast<DWORD>(featureNames_.size());
+    *count = static_cast<DWORD>(featureNames_.size() - 1);
     return S_OK;
   }
 
@@ -89,10 +90,12 @@ class CoreHelperCommon : public Interface {
     int f = Desc().FindFeature(feature);
     if (f < 0) return E_INVALIDARG;
     auto& names = optionNames_[f];
-    if (names.empty())
+    if (names.empty()) {
       for (const auto& option : Desc().features[f].options) names.push_back(option.name.c_str());
+      names.push_back(nullptr);  // the list ends with a null entry, not counted
+    }
     *options = names.data();
-    *count = static_cast<DWORD>(names.size());
+    *count = static_cast<DWORD>(names.size() - 1);
     return S_OK;
   }
 
@@ -102,8 +105,8 @@ class CoreHelperCommon : public Interface {
     if (!trueTypeFont || !deviceFont) return E_POINTER;
     auto& table = core_->FontSubstitutions();
     auto it = table.find(trueTypeFont);
-    if (it == table.end()) return E_INVALIDARG;
-    *deviceFont = it->second.c_str();
+    // A font without a substitute is downloaded as a soft font: success with no device font.
+    *deviceFont = it == table.end() ? nullptr : it->second.c_str();
     return S_OK;
   }
 
@@ -207,7 +210,12 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
   HRESULT GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
     core_->Record(std::string("GetBaseAttribute ") + (attribute ? attribute : "(null)"));
     core_->MaybeCrash("GetBaseAttribute");
-    if (!attribute || !type || !data || !size) return E_POINTER;
+    if (!type || !data || !size) return E_POINTER;
+    if (!attribute) {
+      std::vector<std::string> names;
+      for (const auto& [name, value] : Desc().baseAttributes) names.push_back(name);
+      return AnswerNames(names, type, data, size);
+    }
     auto it = Desc().baseAttributes.find(attribute);
     if (it == Desc().baseAttributes.end()) return E_INVALIDARG;
     std::string_view name = attribute;
@@ -224,16 +232,22 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
     core_->Record(std::string("GetFeatureAttribute ") + (feature ? feature : "(null)") + " " +
                   (attribute ? attribute : "(null)"));
     core_->MaybeCrash("GetFeatureAttribute");
-    if (!feature || !attribute || !type || !data || !size) return E_POINTER;
+    if (!feature || !type || !data || !size) return E_POINTER;
     int f = Desc().FindFeature(feature);
     if (f < 0) return E_INVALIDARG;
     const CoreFeature& entry = Desc().features[f];
+    if (!attribute) {
+      std::vector<std::string> names;
+      if (!entry.displayName.empty()) names.push_back("DisplayName");
+      for (const char* name : {"DefaultOption", "OpenGroupType", "OpenUIType"}) names.push_back(name);
+      return AnswerNames(names, type, data, size);
+    }
     std::string_view name = attribute;
     // The core's own '%' features have no texts in the PPD.
     if (name == "DisplayName" && !entry.displayName.empty()) return AnswerWide(entry.displayName, type, data, size);
     if (name == "DefaultOption") return AnswerAscii(entry.defaultOption, type, data, size);
     if (name == "OpenGroupType") return AnswerAscii(entry.groupType, type, data, size);
-    if (name == "UIType") return AnswerAscii(entry.uiType, type, data, size);
+    if (name == "OpenUIType") return AnswerAscii(entry.uiType, type, data, size);
     return E_INVALIDARG;
   }
 
@@ -242,11 +256,19 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
     core_->Record(std::string("GetOptionAttribute ") + (feature ? feature : "(null)") + " " +
                   (option ? option : "(null)") + " " + (attribute ? attribute : "(null)"));
     core_->MaybeCrash("GetOptionAttribute");
-    if (!feature || !option || !attribute || !type || !data || !size) return E_POINTER;
+    if (!feature || !option || !type || !data || !size) return E_POINTER;
     int f = Desc().FindFeature(feature);
     int o = f < 0 ? -1 : Desc().features[f].FindOption(option);
     if (o < 0) return E_INVALIDARG;
     const CoreOption& entry = Desc().features[f].options[o];
+    if (!attribute) {
+      std::vector<std::string> names;
+      if (!entry.displayName.empty()) names.push_back("DisplayName");
+      names.push_back("Invocation");
+      if (entry.paperSize) names.push_back("PaperDimension");
+      if (entry.imageableArea) names.push_back("ImageableArea");
+      return AnswerNames(names, type, data, size);
+    }
     std::string_view name = attribute;
     if (name == "DisplayName" && !entry.displayName.empty()) return AnswerWide(entry.displayName, type, data, size);
     if (name == "Invocation") {
@@ -300,6 +322,17 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
   HRESULT AnswerAscii(const std::string& text, DWORD* type, BYTE** data, DWORD* size) {
     *type = kADT_ASCII;
     return Keep(std::vector<BYTE>(text.c_str(), text.c_str() + text.size() + 1), data, size);
+  }
+  // A null attribute name asks for the names answered: each followed by a NUL, the list by another.
+  HRESULT AnswerNames(const std::vector<std::string>& names, DWORD* type, BYTE** data, DWORD* size) {
+    *type = kADT_ASCII;
+    std::vector<BYTE> bytes;
+    for (const auto& name : names) {
+      bytes.insert(bytes.end(), name.begin(), name.end());
+      bytes.push_back(0);
+    }
+    bytes.push_back(0);
+    return Keep(std::move(bytes), data, size);
   }
   HRESULT AnswerWide(const std::u16string& text, DWORD* type, BYTE** data, DWORD* size) {
     *type = kADT_UNICODE;

@@ -155,9 +155,10 @@ CoreDescription ReadGpd(const std::string& hostPath) {
   long masterX = 1200, masterY = 1200;
   for (const auto& entry : entries)
     if (entry.keyword == "MasterUnits")
-      if (auto pair = ParsePair(entry.value); pair && pair->first > 0 && pair->second > 0) {
-        masterX = pair->first;
-        masterY = pair->second;
+      // Plain pairs rather than optionals: GCC 12 at -O2 sees optionals of pairs as maybe unset.
+      if (auto [x, y] = ParsePair(entry.value).value_or(std::pair<long, long>{0, 0}); x > 0 && y > 0) {
+        masterX = x;
+        masterY = y;
       }
   auto toMicronsX = [&](long units) { return static_cast<LONG>(units * 25400 / masterX); };
   auto toMicronsY = [&](long units) { return static_cast<LONG>(units * 25400 / masterY); };
@@ -181,21 +182,27 @@ CoreDescription ReadGpd(const std::string& hostPath) {
       if (item.keyword != "Option") continue;
       CoreOption option;
       option.name = item.value;
-      std::optional<std::pair<long, long>> dims, area, origin;
+      std::pair<long, long> dims{}, area{}, origin{};
+      bool haveDims = false, haveArea = false, haveOrigin = false;
+      auto take = [](const std::string& value, std::pair<long, long>& into, bool& have) {
+        auto parsed = ParsePair(value);
+        have = parsed.has_value();
+        if (have) into = *parsed;
+      };
       for (const auto& sub : item.block) {
         if (sub.keyword == "Name") option.displayName = Latin1ToUtf16(Unquote(sub.value));
-        if (sub.keyword == "PageDimensions") dims = ParsePair(sub.value);
-        if (sub.keyword == "PrintableArea") area = ParsePair(sub.value);
-        if (sub.keyword == "PrintableOrigin") origin = ParsePair(sub.value);
+        if (sub.keyword == "PageDimensions") take(sub.value, dims, haveDims);
+        if (sub.keyword == "PrintableArea") take(sub.value, area, haveArea);
+        if (sub.keyword == "PrintableOrigin") take(sub.value, origin, haveOrigin);
         if (sub.keyword == "Constraints")
           for (auto& [f, o] : ParseFeatureOptions(sub.value)) out.constraints.push_back({feature.name, option.name, f, o});
       }
       if (option.displayName.empty()) option.displayName = Latin1ToUtf16(option.name);
-      if (dims) {
-        option.paperSize = SIZE{toMicronsX(dims->first), toMicronsY(dims->second)};
-        if (area && origin)
-          option.imageableArea = RECT{toMicronsX(origin->first), toMicronsY(origin->second),
-                                      toMicronsX(origin->first + area->first), toMicronsY(origin->second + area->second)};
+      if (haveDims) {
+        option.paperSize = SIZE{toMicronsX(dims.first), toMicronsY(dims.second)};
+        if (haveArea && haveOrigin)
+          option.imageableArea = RECT{toMicronsX(origin.first), toMicronsY(origin.second),
+                                      toMicronsX(origin.first + area.first), toMicronsY(origin.second + area.second)};
       }
       feature.options.push_back(std::move(option));
     }

@@ -104,10 +104,14 @@ FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
   for (int b = nFirstChar; b < nFirstChar + cChars; ++b) {
     char byte = static_cast<char>(b);
     WCHAR wide[2] = {};
-    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2) == 1)
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2) == 1) {
+      // An undefined byte that the code page's table carries through as the C1 control of the same
+      // value (the five of 1252) is no character of the code page.
+      if (b >= 0x80 && b <= 0x9F && wide[0] == static_cast<WCHAR>(b)) continue;
       glyphs.emplace_back(wide[0], static_cast<HGLYPH>(b));
-    else if (GetLastError() == ERROR_INVALID_PARAMETER)
+    } else if (GetLastError() == ERROR_INVALID_PARAMETER) {
       return nullptr;  // an unknown code page
+    }
   }
   std::sort(glyphs.begin(), glyphs.end());
   glyphs.erase(std::unique(glyphs.begin(), glyphs.end(),

@@ -2,7 +2,8 @@
 // - Palettes: EngCreatePalette takes PAL_BGR and PAL_RGB (no colour table); each live palette is
 //   counted until EngDeletePalette, so tests can see that a device gives back its palette.
 // - EngComputeGlyphSet(code page, first, count): the bytes first .. first+count-1 mapped through the
-//   code page (0 = the machine's ANSI code page); bytes the code page leaves undefined are left out.
+//   code page (0 = the machine's ANSI code page); bytes the code page leaves undefined are left out,
+//   also those its conversion carries through as the C1 control of the same value (0x81 in 1252).
 //   Each glyph handle is its byte. The set is one block; EngFreeMem frees it.
 // - EngBitBlt, EngPlgBlt, EngLineTo, EngGradientFill, EngAlphaBlend, EngTransparentBlt draw nothing:
 //   they record the call (EngineCalls) and answer TRUE.

@@ -12,6 +12,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/kernel/best_fit.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 
@@ -107,6 +108,25 @@ std::optional<UINT> Resolve(UINT cp) {
 
 bool Is1252Hole(unsigned char b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
+// Single bytes of 932 that the published table maps and iconv does not: 0x80 to U+0080, and 0xA0,
+// 0xFD, 0xFE, 0xFF to the private-use characters U+F8F0-U+F8F3 (and back).
+std::optional<char16_t> Cp932SingleByte(unsigned char b) {
+  switch (b) {
+    case 0x80: return u'\u0080';
+    case 0xA0: return u'\uF8F0';
+    case 0xFD: return u'\uF8F1';
+    case 0xFE: return u'\uF8F2';
+    case 0xFF: return u'\uF8F3';
+    default: return std::nullopt;
+  }
+}
+
+std::optional<unsigned char> Cp932ByteOf(char16_t c) {
+  for (unsigned char b : {0x80, 0xA0, 0xFD, 0xFE, 0xFF})
+    if (Cp932SingleByte(b) == c) return b;
+  return std::nullopt;
+}
+
 void AppendUtf16Le(std::u16string& out, const std::string& bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
@@ -131,11 +151,14 @@ std::optional<std::u16string> Decode(UINT cp, std::string_view text, bool strict
     int error = conv->Convert(in, left, bytes);
     AppendUtf16Le(result, bytes);
     if (error == 0) break;
-    if (strict) return std::nullopt;
     auto b = static_cast<unsigned char>(*in);
     std::size_t skip = 1;
     if (cp == 1252 && Is1252Hole(b)) {
       result.push_back(b);
+    } else if (auto extra = cp == 932 ? Cp932SingleByte(b) : std::nullopt) {
+      result.push_back(*extra);
+    } else if (strict) {
+      return std::nullopt;
     } else {
       result.push_back(info.unicodeDefault);
       // An undefined pair made of a lead byte and a possible trail byte is one character.
@@ -148,9 +171,42 @@ std::optional<std::u16string> Decode(UINT cp, std::string_view text, bool strict
   return result;
 }
 
-// Encodes; nullopt only when `strict` and the text holds an unpaired surrogate (UTF-8 only).
+
+// The exact bytes of one character (or surrogate pair) in `cp`: those that decode back to it. iconv
+// alone is not enough: for 932 it also writes look-alikes that Windows counts as best fit (U+00A5
+// as 0x5C, U+2014 as 0x815C), which must not appear where the caller refused best fit.
+std::optional<std::string> ExactBytes(UINT cp, std::u16string_view unit) {
+  if (cp == 1252 && unit.size() == 1 && unit[0] < 0x100 && Is1252Hole(static_cast<unsigned char>(unit[0])))
+    return std::string(1, static_cast<char>(unit[0]));
+  if (cp == 932 && unit.size() == 1)
+    if (auto b = Cp932ByteOf(unit[0])) return std::string(1, static_cast<char>(*b));
+  thread_local std::map<std::pair<UINT, std::u16string>, std::optional<std::string>> cache;
+  auto key = std::make_pair(cp, std::u16string(unit));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::optional<std::string> exact;
+  if (Iconv* conv = Converter(cp, false)) {
+    std::string le;
+    for (char16_t c : unit) {
+      le.push_back(static_cast<char>(c & 0xFF));
+      le.push_back(static_cast<char>(c >> 8));
+    }
+    const char* in = le.data();
+    std::size_t left = le.size();
+    std::string bytes;
+    if (conv->Convert(in, left, bytes) == 0 && !bytes.empty()) {
+      auto back = Decode(cp, bytes, true);
+      if (back && *back == unit) exact = std::move(bytes);
+    }
+  }
+  if (cache.size() < 4096) cache.emplace(std::move(key), exact);
+  return exact;
+}
+
+// Encodes character by character: the exact bytes, else (unless `noBestFit`) the published best-fit
+// bytes, else the default character. nullopt only when `strict` and the text holds an unpaired
+// surrogate (UTF-8 only).
 std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string_view defaultChar, bool& usedDefault,
-                                  bool strict) {
+                                  bool strict, bool noBestFit) {
   usedDefault = false;
   if (cp == CP_UTF8) {
     if (!strict) return qv::Utf16ToUtf8(text);
@@ -158,34 +214,32 @@ std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string
     if (!qv::TryUtf16ToUtf8(text, out)) return std::nullopt;
     return out;
   }
-  Iconv* conv = Converter(cp, false);
-  if (!conv) return std::nullopt;
-  std::string le;
-  le.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    le.push_back(static_cast<char>(c & 0xFF));
-    le.push_back(static_cast<char>(c >> 8));
-  }
+  if (!Converter(cp, false)) return std::nullopt;
   std::string result;
-  const char* in = le.data();
-  std::size_t left = le.size();
-  while (left > 0) {
-    int error = conv->Convert(in, left, result);
-    if (error == 0) break;
-    // The character at `in` has no mapping (or is an unpaired surrogate): one default character.
-    std::size_t at = (in - le.data()) / 2;
+  std::size_t i = 0;
+  while (i < text.size()) {
     std::size_t units = 1;
-    if (text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
       units = 2;
-    if (cp == 1252 && text[at] < 0x100 && Is1252Hole(static_cast<unsigned char>(text[at]))) {
-      result.push_back(static_cast<char>(text[at]));
-    } else {
-      result.append(defaultChar);
-      usedDefault = true;
+    std::u16string_view unit = text.substr(i, units);
+    i += units;
+    // Plain ASCII is the same in every ANSI code page kept here.
+    if (unit[0] < 0x80) {
+      result.push_back(static_cast<char>(unit[0]));
+      continue;
     }
-    in += 2 * units;
-    left -= 2 * units;
-    conv->Reset();
+    if (auto exact = ExactBytes(cp, unit)) {
+      result += *exact;
+      continue;
+    }
+    if (!noBestFit && units == 1) {
+      if (auto fit = qv::BestFitBytes(cp, unit[0])) {
+        result += *fit;
+        continue;
+      }
+    }
+    result.append(defaultChar);
+    usedDefault = true;
   }
   return result;
 }
@@ -258,7 +312,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int cchIn, LPSTR
   if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS);
   bool used = false;
   auto text = Encode(*cp, std::u16string_view(in, inChars), DefaultCharFor(*cp, defaultChar), used,
-                     flags & WC_ERR_INVALID_CHARS);
+                     flags & WC_ERR_INVALID_CHARS, flags & WC_NO_BEST_FIT_CHARS);
   if (!text) return Fail(ERROR_NO_UNICODE_TRANSLATION);
   if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
   if (text->size() > INT_MAX) return Fail(ERROR_INVALID_PARAMETER);
@@ -316,7 +370,7 @@ std::optional<std::string> WideToMultiByte(UINT codePage, std::u16string_view te
   auto cp = Resolve(codePage);
   if (!cp) return std::nullopt;
   bool used = false;
-  auto result = Encode(*cp, text, "?", used, false);
+  auto result = Encode(*cp, text, "?", used, false, false);
   if (usedDefaultChar) *usedDefaultChar = used;
   return result;
 }

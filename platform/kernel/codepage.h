@@ -3,10 +3,13 @@
 // information and lead-byte tests. UTF-8 is converted here; every other code page goes through
 // iconv under the name "CP<number>" (1252 and 932 at least).
 //
-// Mapping is exact: a character without a mapping in the target code page becomes the default
-// character (never a "best fit" look-alike), as with WC_NO_BEST_FIT_CHARS. Undefined bytes of a
-// code page become its Unicode default character (U+30FB for 932, "?" otherwise), except the five
-// undefined bytes of 1252, which map to the C1 control of the same value as on Windows.
+// A character without an exact (round-trip) mapping in the target code page becomes its published
+// best-fit look-alike (1252 and 932, see best_fit.h: "\u0100" is "A" in 1252) unless the caller passes
+// WC_NO_BEST_FIT_CHARS; without a best fit, or with that flag, it becomes the default character.
+// Undefined bytes of a code page become its Unicode default character (U+30FB for 932, "?"
+// otherwise), except the five undefined bytes of 1252, which map to the C1 control of the same value,
+// and the bytes 0x80, 0xA0, 0xFD, 0xFE, 0xFF of 932, which map to U+0080 and U+F8F0-U+F8F3, as
+// Windows' tables have them.
 #pragma once
 
 #include <optional>
@@ -55,7 +58,8 @@ BOOL IsDBCSLeadByte(BYTE TestChar);
 
 namespace qv {
 
-// Whole-text forms. nullopt for an unknown code page; invalid input is replaced as above.
+// Whole-text forms, as WideCharToMultiByte with flags 0 (best fit on). nullopt for an unknown code
+// page; invalid input is replaced as above.
 std::optional<std::u16string> MultiByteToWide(UINT codePage, std::string_view text);
 std::optional<std::string> WideToMultiByte(UINT codePage, std::u16string_view text, bool* usedDefaultChar = nullptr);
 

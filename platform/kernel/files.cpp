@@ -36,15 +36,12 @@ long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 // An open file: the host descriptor and what this handle may do with it.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, std::filesystem::path host, DWORD access, std::uint64_t ticket, bool deleteOnClose)
-      : fd_(fd), host_(std::move(host)), access_(access), ticket_(ticket), deleteOnClose_(deleteOnClose) {}
+  FileObject(int fd, std::filesystem::path host, DWORD access, bool deleteOnClose)
+      : fd_(fd), host_(std::move(host)), access_(access), deleteOnClose_(deleteOnClose) {}
+  // Closing the descriptor ends this open's part in the file's sharing.
   ~FileObject() override {
-    {
-      auto lock = open_files::Lock();
-      open_files::Remove(ticket_);
-    }
-    ::close(fd_);
     if (deleteOnClose_) ::unlink(host_.c_str());
+    ::close(fd_);
   }
 
   int fd() const { return fd_; }
@@ -66,7 +63,6 @@ class FileObject : public KernelObject {
   int fd_;
   std::filesystem::path host_;
   DWORD access_;
-  std::uint64_t ticket_;
   bool deleteOnClose_;
   std::mutex mutex_;
   std::optional<timespec> keptAccess_, keptWrite_;
@@ -189,26 +185,20 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
   if (!host) return INVALID_HANDLE_VALUE;
 
-  auto lock = of::Lock();
   struct stat st {};
   const bool exists = ::stat(host->c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
     SetLastError(qv::Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
+  const bool truncates = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
   if (exists) {
     if (dwCreationDisposition == CREATE_NEW) {
       SetLastError(ERROR_FILE_EXISTS);
       return INVALID_HANDLE_VALUE;
     }
-    const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
     if (S_ISDIR(st.st_mode) || (qv::ReadOnly(st) && (writes || truncates || deleteOnClose))) {
       SetLastError(ERROR_ACCESS_DENIED);
-      return INVALID_HANDLE_VALUE;
-    }
-    of::Identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (of::Conflicts(id, access | (truncates ? GENERIC_WRITE : 0), dwShareMode)) {
-      SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
   } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
@@ -216,32 +206,33 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
 
-  int flags = O_CLOEXEC;
-  if (writes && of::ReadsData(dwDesiredAccess)) {
-    flags |= O_RDWR;
-  } else if (writes) {
-    flags |= O_WRONLY;
-  } else {
-    flags |= O_RDONLY;
-  }
+  // The descriptor is always readable, as the sharing marks need; ReadFile still checks the access.
+  int flags = O_CLOEXEC | ((writes || truncates) ? O_RDWR : O_RDONLY);
   if (!exists) flags |= O_CREAT | O_EXCL;
-  if (exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING)) {
-    // Truncating needs a writable descriptor even when the handle only reads.
-    if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
-    flags |= O_TRUNC;
-  }
   mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = ::open(host->c_str(), flags, mode);
   if (fd < 0) {
-    SetLastError(errno == ENOENT ? qv::MissingError(*host) : qv::Win32ErrorFromErrno(errno));
+    SetLastError(errno == ENOENT ? qv::MissingError(*host) : errno == EEXIST ? ERROR_FILE_EXISTS : qv::Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  struct stat opened {};
-  ::fstat(fd, &opened);
-  of::Identity id{static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
-  std::uint64_t ticket = of::Add(id, access, dwShareMode);
-  auto file = std::make_shared<qv::FileObject>(fd, *host, access, ticket, deleteOnClose);
-  lock.unlock();
+  DWORD error = ERROR_SUCCESS;
+  {
+    of::Gate gate(fd);
+    // Truncating writes the file once, so it is checked as a write even for a handle that only reads.
+    if (of::Conflicts(fd, access | (truncates ? GENERIC_WRITE : 0), dwShareMode)) {
+      error = ERROR_SHARING_VIOLATION;
+    } else if (!of::Mark(fd, access, dwShareMode)) {
+      error = GetLastError();
+    } else if (truncates && ::ftruncate(fd, 0) != 0) {
+      error = qv::Win32ErrorFromErrno(errno);
+    }
+  }
+  if (error != ERROR_SUCCESS) {
+    ::close(fd);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<qv::FileObject>(fd, *host, access, deleteOnClose);
 
   HANDLE handle = qv::RegisterHandle(file);
   if (!handle) return INVALID_HANDLE_VALUE;  // the object closes itself
@@ -349,6 +340,16 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
     distance.HighPart = *lpDistanceToMoveHigh;
   } else {
     distance.QuadPart = lDistanceToMove;  // the low part alone is a signed 32-bit distance
+    // Without a high part the caller can only be told a position below 4 GiB; a move past that
+    // fails and leaves the pointer where it was.
+    LARGE_INTEGER origin{};
+    bool known = true;
+    if (dwMoveMethod == FILE_CURRENT) known = SetFilePointerEx(hFile, LARGE_INTEGER{}, &origin, FILE_CURRENT);
+    if (dwMoveMethod == FILE_END) known = GetFileSizeEx(hFile, &origin);
+    if (known && dwMoveMethod <= FILE_END && origin.QuadPart + distance.QuadPart > 0xFFFFFFFFLL) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+    }
   }
   LARGE_INTEGER position;
   if (!SetFilePointerEx(hFile, distance, &position, dwMoveMethod)) return INVALID_SET_FILE_POINTER;
@@ -470,7 +471,6 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   }
   auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
   if (!host) return FALSE;
-  auto lock = qv::open_files::Lock();
   struct stat st {};
   if (::lstat(host->c_str(), &st) != 0) {
     SetLastError(errno == ENOENT ? qv::MissingError(*host) : qv::Win32ErrorFromErrno(errno));
@@ -480,13 +480,25 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  qv::open_files::Identity id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  if (qv::open_files::Conflicts(id, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
+  // A file that an open does not share for deleting stays; the check and the unlink run under the
+  // file's gate so that no open slips in between.
+  int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  std::optional<qv::open_files::Gate> gate;
+  if (fd >= 0) {
+    gate.emplace(fd);
+    if (qv::open_files::Conflicts(fd, DELETE, kShareAll)) {
+      gate.reset();
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
   }
-  if (::unlink(host->c_str()) != 0) {
-    SetLastError(qv::Win32ErrorFromErrno(errno));
+  int rc = ::unlink(host->c_str());
+  int error = errno;
+  gate.reset();
+  if (fd >= 0) ::close(fd);
+  if (rc != 0) {
+    SetLastError(qv::Win32ErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;

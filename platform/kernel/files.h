@@ -1,7 +1,7 @@
 // Files and folders through Windows paths on the machine's drive C (see win_path.h): open with access
 // and sharing, read, write, seek, size, times, attributes, delete, folders. File handles live in the
-// kernel handle table and are closed with CloseHandle. Sharing modes are enforced between the open
-// handles of this process.
+// kernel handle table and are closed with CloseHandle. Sharing modes are enforced between the opens of
+// every process of the machine (see open_files.h), also for DeleteFileW.
 //
 // Attributes: a folder is FILE_ATTRIBUTE_DIRECTORY; a file is FILE_ATTRIBUTE_ARCHIVE, as Windows marks
 // every file it writes. FILE_ATTRIBUTE_READONLY is kept as the host file's owner-write permission and
@@ -64,8 +64,8 @@ inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 // Fails with INVALID_HANDLE_VALUE and: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (no such folder),
 // ERROR_FILE_EXISTS (CREATE_NEW), ERROR_ACCESS_DENIED (a folder, or writing a read-only file),
-// ERROR_SHARING_VIOLATION (an open handle of this process does not share the access asked for, or this
-// open would not share what an open handle uses), ERROR_FILENAME_EXCED_RANGE (a path of MAX_PATH
+// ERROR_SHARING_VIOLATION (an open handle of any process of the machine does not share the access asked
+// for, or this open would not share what an open handle uses), ERROR_FILENAME_EXCED_RANGE (a path of MAX_PATH
 // characters or more), ERROR_INVALID_NAME, ERROR_INVALID_PARAMETER (an unknown disposition, overlapped
 // input and output, a template file). CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
 // the last error ERROR_ALREADY_EXISTS, otherwise 0. FILE_FLAG_DELETE_ON_CLOSE deletes the file when
@@ -78,8 +78,9 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
               LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
-// A position before the start fails with ERROR_NEGATIVE_SEEK. On success the last error is NO_ERROR, so a
-// low part of 0xFFFFFFFF can be told from a failure.
+// A position before the start fails with ERROR_NEGATIVE_SEEK. Without a high part a new position of
+// 4 GiB or more fails with ERROR_INVALID_PARAMETER and the pointer stays. On success the last error
+// is NO_ERROR, so a low part of 0xFFFFFFFF can be told from a failure.
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                       DWORD dwMoveMethod);

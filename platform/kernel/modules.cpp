@@ -1,6 +1,7 @@
 #include "platform/kernel/modules.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 
 #include <cstring>
@@ -8,11 +9,16 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/environment.h"
+#include "platform/kernel/process_info.h"
 #include "platform/kernel/res_file.h"
+#include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 
@@ -64,7 +70,8 @@ bool AnsiName(LPCSTR name, std::u16string& out) {
 }
 
 constexpr std::u16string_view kSystemFolder = u"C:\\Windows\\System32\\";
-constexpr std::u16string_view kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\";
+constexpr std::u16string_view k16BitSystemFolder = u"C:\\Windows\\System\\";
+constexpr std::u16string_view kWindowsFolder = u"C:\\Windows\\";
 
 struct Module {
   DWORD id = 0;
@@ -78,6 +85,7 @@ struct Module {
   std::shared_ptr<const qv::ResFile> resources;
   bool builtin = false;
   std::map<std::string, FARPROC> exports;
+  std::vector<HMODULE> imports;  // the modules it imports, loaded for it and freed with it
 };
 
 // Loader state: one per process, as on Windows. Guarded by a recursive lock because DllMain runs
@@ -154,19 +162,51 @@ bool IsRegularFile(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-// The Windows path and host file of `name`, searched as the header describes. ERROR_SUCCESS, or
-// why nothing was found: ERROR_MOD_NOT_FOUND, or the path's own error when it cannot name a file
-// on this machine at all (too long, a NUL inside).
-DWORD Locate(Loader& loader, std::u16string_view name, const void* caller, std::u16string& windowsPath,
+// The folders searched for a bare name, in the documented order for desktop applications with safe
+// search on: the application's folder (or, for LOAD_WITH_ALTERED_SEARCH_PATH with a full path, the
+// folder of that path), the system folder, the 16-bit system folder, the Windows folder, the current
+// folder, then the folders of PATH. Nothing depends on which module makes the call.
+std::vector<std::u16string> SearchFolders(std::u16string_view alteredFolder) {
+  std::vector<std::u16string> folders;
+  if (!alteredFolder.empty()) {
+    folders.emplace_back(alteredFolder);
+  } else {
+    std::u16string program = qv::SplitCommandLine(GetCommandLineW()).front();
+    if (HasFolder(program)) folders.emplace_back(FolderOf(program));
+  }
+  for (auto folder : {kSystemFolder, k16BitSystemFolder, kWindowsFolder}) folders.emplace_back(folder);
+  WCHAR current[qv::kMaxPath] = {};
+  DWORD length = GetCurrentDirectoryW(qv::kMaxPath, current);
+  if (length > 0 && length < qv::kMaxPath) folders.emplace_back(current, length);
+  if (auto path = qv::EnvironmentVariable(u"PATH")) {
+    std::size_t start = 0;
+    while (start <= path->size()) {
+      std::size_t end = path->find(u';', start);
+      if (end == std::u16string::npos) end = path->size();
+      if (end > start) folders.push_back(path->substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (auto& folder : folders)
+    if (!folder.empty() && !IsSeparator(folder.back())) folder += u'\\';
+  return folders;
+}
+
+// The Windows path and host file of `name`: a name with a folder is taken as given, a bare name is
+// searched in SearchFolders. ERROR_SUCCESS, or why nothing was found: ERROR_MOD_NOT_FOUND, or the
+// path's own error when it cannot name a file on this machine at all (too long, a NUL inside).
+DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u16string& windowsPath,
              fs::path& hostPath) {
   DWORD error = ERROR_MOD_NOT_FOUND;
   // Without a machine there is no file system to look in (only built-in modules).
   if (!qv::Machine::IsOpen()) return error;
-  auto tryPath = [&](std::u16string candidate) {
+  // A candidate that cannot name a file tells why only when the name itself is at fault: a long or
+  // odd folder of %PATH% is passed over, as Windows passes it over.
+  auto tryPath = [&](std::u16string candidate, bool tellWhy = true) {
     auto host = qv::HostPathFromWindows(candidate);
     if (!host) {
       DWORD why = GetLastError();
-      if (why == ERROR_FILENAME_EXCED_RANGE || why == ERROR_INVALID_NAME) error = why;
+      if (tellWhy && (why == ERROR_FILENAME_EXCED_RANGE || why == ERROR_INVALID_NAME)) error = why;
       return false;
     }
     if (!IsRegularFile(*host)) return false;
@@ -175,11 +215,8 @@ DWORD Locate(Loader& loader, std::u16string_view name, const void* caller, std::
     return true;
   };
   if (HasFolder(name)) return tryPath(std::u16string(name)) ? ERROR_SUCCESS : error;
-  if (auto callerModule = loader.FindByAddress(caller)) {
-    if (tryPath(std::u16string(FolderOf(callerModule->windowsPath)) + std::u16string(name))) return ERROR_SUCCESS;
-  }
-  for (auto folder : {kSystemFolder, kDriverFolder})
-    if (tryPath(std::u16string(folder) + std::u16string(name))) return ERROR_SUCCESS;
+  for (const auto& folder : SearchFolders(alteredFolder))
+    if (tryPath(folder + std::u16string(name), folder == kSystemFolder)) return ERROR_SUCCESS;
   return error;
 }
 
@@ -213,9 +250,73 @@ void Unload(Loader& loader, const std::shared_ptr<Module>& m) {
   }
   if (m->dl) dlclose(m->dl);
   m->dl = nullptr;
+  for (HMODULE import : m->imports) FreeLibrary(import);
+  m->imports.clear();
 }
 
-HMODULE LoadModule(std::u16string_view fileName, DWORD flags, const void* caller) {
+// The Windows modules a shared object imports: its DT_NEEDED entries whose names end in ".dll". They
+// are loaded through this loader before the object itself, so that the dynamic linker finds them
+// already loaded by their SONAME, as Windows resolves a module's imports along its search path.
+std::vector<std::string> WindowsImports(const fs::path& hostPath) {
+  std::vector<std::string> names;
+  std::ifstream in(hostPath, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > 256)
+    return names;
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  in.seekg(static_cast<std::streamoff>(header.e_phoff));
+  if (!in.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr))))
+    return names;
+  // Addresses in the dynamic section are virtual; the load segments map them back to file offsets.
+  auto fileOffset = [&](Elf64_Addr address) -> std::optional<std::uint64_t> {
+    for (const auto& segment : segments)
+      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz)
+        return segment.p_offset + (address - segment.p_vaddr);
+    return std::nullopt;
+  };
+  for (const auto& segment : segments) {
+    if (segment.p_type != PT_DYNAMIC || segment.p_filesz > (1u << 20)) continue;
+    std::vector<Elf64_Dyn> entries(segment.p_filesz / sizeof(Elf64_Dyn));
+    in.seekg(static_cast<std::streamoff>(segment.p_offset));
+    if (!in.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn))))
+      return names;
+    std::optional<std::uint64_t> strings;
+    for (const auto& entry : entries)
+      if (entry.d_tag == DT_STRTAB) strings = fileOffset(entry.d_un.d_ptr);
+    if (!strings) return names;
+    for (const auto& entry : entries) {
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED || entry.d_un.d_val > (1u << 20)) continue;
+      in.clear();
+      in.seekg(static_cast<std::streamoff>(*strings + entry.d_un.d_val));
+      std::string name;
+      std::getline(in, name, '\0');
+      if (name.size() > 4 && Lower(qv::Utf8ToUtf16(name.substr(name.size() - 4))) == u".dll") names.push_back(name);
+    }
+  }
+  return names;
+}
+
+HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder);
+
+// Loads the imports of `m`, searched with `alteredFolder` in place of the application's folder when
+// it is set. ERROR_SUCCESS, or the error of the first that cannot be loaded (the others are freed).
+DWORD LoadImports(Module& m, std::u16string_view alteredFolder) {
+  for (const std::string& name : WindowsImports(m.hostPath)) {
+    HMODULE import = LoadModule(qv::Utf8ToUtf16(name), 0, alteredFolder);
+    if (!import) {
+      DWORD error = GetLastError();
+      for (HMODULE loaded : m.imports) FreeLibrary(loaded);
+      m.imports.clear();
+      return error;
+    }
+    m.imports.push_back(import);
+  }
+  return ERROR_SUCCESS;
+}
+
+HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder) {
   constexpr DWORD kSupported = DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
   if (flags & ~kSupported) return Fail(ERROR_INVALID_PARAMETER);
   if (fileName.empty()) return Fail(ERROR_MOD_NOT_FOUND);
@@ -229,7 +330,7 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, const void* caller
   fs::path hostPath;
   if (!HasFolder(name)) existing = loader.FindByBaseName(name);
   if (!existing) {
-    if (DWORD error = Locate(loader, name, caller, windowsPath, hostPath); error != ERROR_SUCCESS) return Fail(error);
+    if (DWORD error = Locate(name, alteredFolder, windowsPath, hostPath); error != ERROR_SUCCESS) return Fail(error);
     existing = loader.FindByHostPath(hostPath);
   }
   if (existing) {
@@ -265,8 +366,15 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, const void* caller
       break;
     }
     case FileKind::kSharedObject: {
+      // With LOAD_WITH_ALTERED_SEARCH_PATH and a full path, the imports are looked for beside the module.
+      std::u16string importFolder;
+      if ((flags & LOAD_WITH_ALTERED_SEARCH_PATH) && HasFolder(name)) importFolder = FolderOf(windowsPath);
+      if (DWORD error = LoadImports(*m, importFolder); error != ERROR_SUCCESS) return Fail(error);
       m->dl = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!m->dl) return Fail(ERROR_BAD_EXE_FORMAT);
+      if (!m->dl) {
+        for (HMODULE import : m->imports) FreeLibrary(import);
+        return Fail(ERROR_BAD_EXE_FORMAT);
+      }
       link_map* map = nullptr;
       if (dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0) m->linkMap = map;
       break;
@@ -275,6 +383,7 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, const void* caller
   m->id = loader.AllocateId();
   if (m->id == 0) {
     if (m->dl) dlclose(m->dl);
+    for (HMODULE import : m->imports) FreeLibrary(import);
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   loader.modules[m->id] = m;
@@ -325,19 +434,19 @@ FARPROC AsProc(auto function) { return reinterpret_cast<FARPROC>(function); }
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
   if (!fileName) return Fail(ERROR_INVALID_PARAMETER);
-  return LoadModule(fileName, 0, __builtin_return_address(0));
+  return LoadModule(fileName, 0, u"");
 }
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
   if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
-  return LoadModule(fileName, flags, __builtin_return_address(0));
+  return LoadModule(fileName, flags, u"");
 }
 
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
   if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string name;
   if (!AnsiName(fileName, name)) return Fail(ERROR_MOD_NOT_FOUND);
-  return LoadModule(name, flags, __builtin_return_address(0));
+  return LoadModule(name, flags, u"");
 }
 
 BOOL FreeLibrary(HMODULE module) {

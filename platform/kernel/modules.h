@@ -30,12 +30,16 @@ inline constexpr DWORD DLL_THREAD_DETACH = 3;
 // DLL_PROCESS_DETACH when the last reference is freed. FALSE from the attach call fails the load.
 using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 
-// Name lookup: a path with a folder is taken as given (relative paths from C:\); a bare name is
-// first matched against the loaded modules, then searched in the folder of the calling module,
-// C:\Windows\System32 and the driver folder C:\Windows\System32\spool\drivers\W32X86\3. A name
-// without an extension gets ".dll". Errors: ERROR_MOD_NOT_FOUND (no file), ERROR_BAD_EXE_FORMAT
-// (neither a resource file nor a shared object), ERROR_BAD_FORMAT (a broken resource file),
-// ERROR_DLL_INIT_FAILED (DllMain refused), ERROR_INVALID_PARAMETER (an unsupported flag).
+// Name lookup: a path with a folder is taken as given (relative paths from C:\). A bare name is first
+// matched against the loaded modules (built-in ones such as KERNEL32 included), then searched in the
+// documented order: the application's folder (the folder of the program in the process's command
+// line), C:\Windows\System32, C:\Windows\System, C:\Windows, the current folder, then each folder
+// of %PATH%. Which module makes the call plays no part. A name without an extension gets ".dll".
+// LOAD_WITH_ALTERED_SEARCH_PATH with a full path takes that path; the modules the loaded one imports
+// are then searched with its folder in place of the application's. Errors: ERROR_MOD_NOT_FOUND (no
+// file), ERROR_BAD_EXE_FORMAT (neither a resource file nor a shared object), ERROR_BAD_FORMAT (a
+// broken resource file), ERROR_DLL_INIT_FAILED (DllMain refused), ERROR_INVALID_PARAMETER (an
+// unsupported flag).
 HMODULE LoadLibraryW(LPCWSTR fileName);
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);

@@ -1,23 +1,48 @@
 #include "platform/kernel/open_files.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
-#include <map>
+#include <cerrno>
+#include <initializer_list>
+
+#include "platform/base/win_errors.h"
 
 namespace qv::open_files {
 namespace {
 
-struct Open {
-  Identity file;
-  DWORD access;
-  DWORD share;
-};
-
-std::mutex g_mutex;
-std::map<std::uint64_t, Open> g_opens;
-std::uint64_t g_nextTicket = 1;
+// The marks: one byte per kind of data access that an open uses, one per kind it does not share.
+constexpr off_t kMarkBase = 0x7FFFFFFFFFFF0000;
+enum Kind { kRead = 0, kWrite = 1, kDelete = 2 };
+constexpr off_t UsesByte(Kind kind) { return kMarkBase + kind; }
+constexpr off_t RefusesByte(Kind kind) { return kMarkBase + 3 + kind; }
 
 bool UsesData(DWORD access) { return ReadsData(access) || WritesData(access) || Deletes(access); }
+
+bool Uses(DWORD access, Kind kind) {
+  switch (kind) {
+    case kRead: return ReadsData(access);
+    case kWrite: return WritesData(access);
+    case kDelete: return Deletes(access);
+  }
+  return false;
+}
+
+bool Shares(DWORD share, Kind kind) {
+  static constexpr DWORD kBits[] = {FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE};
+  return (share & kBits[kind]) != 0;
+}
+
+// Whether another open file description holds a mark on `byte`.
+bool MarkedElsewhere(int fd, off_t byte) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
+}
 
 }  // namespace
 
@@ -25,35 +50,40 @@ bool ReadsData(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | GEN
 bool WritesData(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA); }
 bool Deletes(DWORD access) { return access & (DELETE | GENERIC_ALL); }
 
-std::optional<Identity> IdentityOf(const std::filesystem::path& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-  return Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+Gate::Gate(int fd) : fd_(fd) {
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
 }
 
-std::unique_lock<std::mutex> Lock() { return std::unique_lock(g_mutex); }
+Gate::~Gate() { ::flock(fd_, LOCK_UN); }
 
-bool Conflicts(const Identity& file, DWORD access, DWORD share) {
+bool Conflicts(int fd, DWORD access, DWORD share) {
   // Opens for attributes only take no part in sharing, on either side.
   if (!UsesData(access)) return false;
-  for (const auto& [ticket, open] : g_opens) {
-    if (!(open.file == file) || !UsesData(open.access)) continue;
-    if (ReadsData(access) && !(open.share & FILE_SHARE_READ)) return true;
-    if (WritesData(access) && !(open.share & FILE_SHARE_WRITE)) return true;
-    if (Deletes(access) && !(open.share & FILE_SHARE_DELETE)) return true;
-    if (ReadsData(open.access) && !(share & FILE_SHARE_READ)) return true;
-    if (WritesData(open.access) && !(share & FILE_SHARE_WRITE)) return true;
-    if (Deletes(open.access) && !(share & FILE_SHARE_DELETE)) return true;
+  for (Kind kind : {kRead, kWrite, kDelete}) {
+    if (Uses(access, kind) && MarkedElsewhere(fd, RefusesByte(kind))) return true;
+    if (!Shares(share, kind) && MarkedElsewhere(fd, UsesByte(kind))) return true;
   }
   return false;
 }
 
-std::uint64_t Add(const Identity& file, DWORD access, DWORD share) {
-  std::uint64_t ticket = g_nextTicket++;
-  g_opens.emplace(ticket, Open{file, access, share});
-  return ticket;
+bool Mark(int fd, DWORD access, DWORD share) {
+  if (!UsesData(access)) return true;
+  for (Kind kind : {kRead, kWrite, kDelete}) {
+    for (off_t byte : {Uses(access, kind) ? UsesByte(kind) : off_t{-1}, Shares(share, kind) ? off_t{-1} : RefusesByte(kind)}) {
+      if (byte < 0) continue;
+      struct flock lock {};
+      lock.l_type = F_RDLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = byte;
+      lock.l_len = 1;
+      if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+      }
+    }
+  }
+  return true;
 }
-
-void Remove(std::uint64_t ticket) { g_opens.erase(ticket); }
 
 }  // namespace qv::open_files

@@ -1,12 +1,12 @@
-// The process's table of open files with the access and sharing each open asked for, so that a second
-// open that the first does not share fails as on Windows (ERROR_SHARING_VIOLATION). Files are told
-// apart by device and inode, so two spellings of one file are one file.
+// Sharing between the opens of a file, enforced across every process of the machine as Windows does
+// "regardless of process context": a second open that an earlier one does not share, or that would
+// not share what an earlier one uses, fails with ERROR_SHARING_VIOLATION.
+//
+// Each open marks what it uses and what it refuses to share with shared open-file-description locks
+// on fixed bytes far past any file's data, so the marks belong to the open itself: they go when its
+// last descriptor closes, also when its process dies. A check and the mark that depends on it run
+// under the file's gate, an exclusive flock that every process takes on the same file.
 #pragma once
-
-#include <cstdint>
-#include <filesystem>
-#include <mutex>
-#include <optional>
 
 #include "platform/base/win_types.h"
 
@@ -24,26 +24,28 @@ inline constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x0100;
 inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 inline constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 namespace qv::open_files {
 
-struct Identity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const Identity&, const Identity&) = default;
+// Holds the gate of the file open on `fd` (a descriptor readable by this process) until destroyed.
+class Gate {
+ public:
+  explicit Gate(int fd);
+  ~Gate();
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+
+ private:
+  int fd_;
 };
 
-// The identity of an existing file or folder; nullopt when there is none.
-std::optional<Identity> IdentityOf(const std::filesystem::path& hostPath);
-
-// Held around a check and the open or change that depends on it.
-std::unique_lock<std::mutex> Lock();
-
-// With the lock held: whether an open with this access and sharing conflicts with an open one.
-bool Conflicts(const Identity& file, DWORD access, DWORD share);
-// With the lock held: records an open, answering the ticket that Remove (also under the lock) takes.
-std::uint64_t Add(const Identity& file, DWORD access, DWORD share);
-void Remove(std::uint64_t ticket);
+// With the gate held: whether any other open of the file, in any process, conflicts with an open of
+// `access` and `share` made through `fd`.
+bool Conflicts(int fd, DWORD access, DWORD share);
+// With the gate held: marks the open of `fd` (readable) as using `access` and sharing `share`.
+// False (with the last error) when the marks cannot be set.
+bool Mark(int fd, DWORD access, DWORD share);
 
 // Whether the access bits read, write or delete the file's data (attribute access never conflicts).
 bool ReadsData(DWORD access);

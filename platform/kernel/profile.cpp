@@ -126,26 +126,30 @@ std::optional<std::filesystem::path> HostPathOf(LPCWSTR fileName) {
 
 enum class LoadStatus { kLoaded, kMissing, kFailed };
 
+// Closes a descriptor when it goes; declared before a gate on it, so the gate is let go first.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Reads the file while no open handle refuses others read access.
 LoadStatus Load(const std::filesystem::path& host, IniFile& out) {
-  auto lock = qv::open_files::Lock();
-  auto identity = qv::open_files::IdentityOf(host);
-  if (!identity) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return LoadStatus::kMissing;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return error == ENOENT ? LoadStatus::kMissing : LoadStatus::kFailed;
   }
-  if (qv::open_files::Conflicts(*identity, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+  Descriptor file{fd};
+  qv::open_files::Gate gate(fd);
+  if (qv::open_files::Conflicts(fd, GENERIC_READ, kShareAll)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return LoadStatus::kFailed;
   }
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-    return errno == ENOENT ? LoadStatus::kMissing : LoadStatus::kFailed;
-  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxIniBytes) {
-    ::close(fd);
     SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY);
     return LoadStatus::kFailed;
   }
@@ -155,19 +159,16 @@ LoadStatus Load(const std::filesystem::path& host, IniFile& out) {
     ssize_t n = ::read(fd, chunk, sizeof(chunk));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ::close(fd);
       SetLastError(ERROR_READ_FAULT);
       return LoadStatus::kFailed;
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > kMaxIniBytes) {  // grew past the limit while read
-      ::close(fd);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return LoadStatus::kFailed;
     }
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   out = Parse(bytes);
   return LoadStatus::kLoaded;
 }
@@ -181,16 +182,19 @@ bool Store(const std::filesystem::path& host, const IniFile& file) {
   }
   std::string bytes = Encode(text, file.encoding);
 
-  auto lock = qv::open_files::Lock();
   struct stat st {};
   bool exists = ::stat(host.c_str(), &st) == 0;
   if (exists && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {  // a folder or a read-only file
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if (exists) {
-    auto identity = qv::open_files::IdentityOf(host);
-    if (identity && qv::open_files::Conflicts(*identity, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+  // The old file stays open under its gate until the new one has replaced it.
+  int oldFd = exists ? ::open(host.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  Descriptor old{oldFd};
+  std::optional<qv::open_files::Gate> gate;
+  if (oldFd >= 0) {
+    gate.emplace(oldFd);
+    if (qv::open_files::Conflicts(oldFd, GENERIC_WRITE, kShareAll)) {
       SetLastError(ERROR_SHARING_VIOLATION);
       return false;
     }

@@ -55,6 +55,26 @@ WindowsVersion ReadVersion() {
   return v;
 }
 
+// The version the calling application is told. Since Windows 8.1 an application without a
+// compatibility manifest for a later Windows hears Windows 8 (6.2.9200), one manifested for 8.1 at
+// most 8.1 (6.3.9600); only one manifested for the running Windows hears the truth.
+WindowsVersion ReportedVersion() {
+  WindowsVersion v = ReadVersion();
+  auto manifest = ReadKnob(knob::kHostManifest);
+  WindowsVersion cap;
+  cap.servicePack = 0;
+  cap.productType = v.productType;
+  if (manifest && *manifest == "none") {
+    cap.major = 6, cap.minor = 2, cap.build = 9200;
+  } else if (manifest && *manifest == "8.1") {
+    cap.major = 6, cap.minor = 3, cap.build = 9600;
+  } else {
+    return v;
+  }
+  bool above = v.major > cap.major || (v.major == cap.major && v.minor > cap.minor);
+  return above ? cap : v;
+}
+
 bool IsAmd64Machine() {
   auto text = ReadKnob(knob::kProcessor);
   return text && *text == "amd64";
@@ -142,7 +162,7 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  qv::WindowsVersion v = qv::ReadVersion();
+  qv::WindowsVersion v = qv::ReportedVersion();
   std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
   info->dwMajorVersion = v.major;
   info->dwMinorVersion = v.minor;
@@ -179,7 +199,7 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
     SetLastError(ERROR_BAD_ARGUMENTS);
     return FALSE;
   }
-  qv::WindowsVersion v = qv::ReadVersion();
+  qv::WindowsVersion v = qv::ReportedVersion();
   bool holds = true;
 
   // Major, minor, service-pack major and minor form one number, compared with the condition of the most

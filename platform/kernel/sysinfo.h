@@ -70,7 +70,9 @@ using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 using LPOSVERSIONINFOEXW = OSVERSIONINFOEXW*;
 
 // Fills an OSVERSIONINFOW, or an OSVERSIONINFOEXW when dwOSVersionInfoSize says so; any other size fails
-// with ERROR_INSUFFICIENT_BUFFER.
+// with ERROR_INSUFFICIENT_BUFFER. GetVersionExW and VerifyVersionInfoW answer the version the host
+// application is told: on Windows 8.1 and later, 6.2.9200 without a compatibility manifest for a later
+// Windows (knob "process.manifest" "none"), at most 6.3.9600 with one for 8.1 only ("8.1").
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition);
 // Major, minor and service-pack numbers are compared as one version, most significant first, as

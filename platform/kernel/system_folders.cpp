@@ -1,11 +1,14 @@
 #include "platform/kernel/system_folders.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -22,7 +25,62 @@ UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Wi
 
 UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(u"C:\\Windows\\System32", lpBuffer, uSize); }
 
-DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) { return CopyOut(u"C:\\", lpBuffer, nBufferLength); }
+namespace {
+
+// The current folder belongs to the process and to the machine it was set on: a fresh machine
+// starts at the drive root again.
+struct CurrentFolder {
+  std::mutex mutex;
+  unsigned generation = 0;
+  std::u16string folder;
+};
+
+CurrentFolder& TheCurrentFolder() {
+  static CurrentFolder current;
+  return current;
+}
+
+unsigned MachineGeneration() { return qv::Machine::IsOpen() ? qv::Machine::Current().Generation() : 0; }
+
+}  // namespace
+
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  auto& current = TheCurrentFolder();
+  std::u16string folder;
+  {
+    std::lock_guard lock(current.mutex);
+    if (current.generation == MachineGeneration() && !current.folder.empty()) folder = current.folder;
+  }
+  return CopyOut(folder.empty() ? u"C:\\" : folder, lpBuffer, nBufferLength);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
+  if (!lpPathName || !*lpPathName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string folder(lpPathName);
+  while (folder.size() > 3 && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  if (folder.size() + 1 >= qv::kMaxPath) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  auto host = qv::HostPathFromWindows(folder);
+  if (!host) return FALSE;
+  auto info = qv::StatHostFile(*host);
+  if (!info) return FALSE;
+  if (!(info->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  folder = qv::WindowsPathFromHost(*host).value_or(folder);
+  if (folder.size() == 2 && folder[1] == u':') folder += u'\\';
+  auto& current = TheCurrentFolder();
+  std::lock_guard lock(current.mutex);
+  current.generation = MachineGeneration();
+  current.folder = folder;
+  return TRUE;
+}
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   std::u16string folder;

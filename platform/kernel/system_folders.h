@@ -8,8 +8,12 @@
 // (nothing written then).
 UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);  // "C:\Windows"
 UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);   // "C:\Windows\System32"
-// "C:\": relative Windows paths are taken from the drive root.
+// The process's current folder, "C:\" on a fresh machine (relative Windows paths are still taken from
+// the drive root). It is where the module loader looks for a bare name after the Windows folder.
 DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
+// Makes an existing folder the current one, kept with a trailing backslash only for a drive root.
+// ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND when it does not exist, ERROR_DIRECTORY for a file.
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
 // The first of %TMP%, %TEMP%, %USERPROFILE% and the Windows folder, with a trailing backslash. Our
 // processes run as the machine's user, so by default this is the user's own temporary folder
 // "C:\Users\<user>\AppData\Local\Temp\", the same one "%TMP%" names.

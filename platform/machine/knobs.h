@@ -15,6 +15,9 @@ inline constexpr const char* kAnsiCodePage = "acp";         // "1252" (default),
 inline constexpr const char* kWindowsVersion = "winver";    // "major.minor.build", default "6.1.7601"
 inline constexpr const char* kServicePack = "winver.sp";    // service pack major, default "1"
 inline constexpr const char* kProductType = "winver.type";  // "workstation" (default) or "server"
+// The newest Windows the host application's compatibility manifest declares: "10" (default: the
+// application hears the true version), "8.1" (it hears at most 6.3) or "none" (at most 6.2).
+inline constexpr const char* kHostManifest = "process.manifest";
 inline constexpr const char* kProcessor = "processor";      // "x86" (default) or "amd64"
 inline constexpr const char* kUserLocale = "locale";        // LCID, default "1033"
 // Locale values by LCTYPE name: "locale.LOCALE_IPAPERSIZE", "locale.LOCALE_IMEASURE", ...

@@ -206,41 +206,39 @@ DWORD FinishJob(HANDLE printer, bool abort) {
   return error ? error : (closed ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
 }
 
+// The fields that JOB_INFO_1W and JOB_INFO_2W share. The strings go into the buffer in field order,
+// so a level's own strings that come after pDocument are written after this.
+template <class Info>
+void FillCommonJobFields(const JobRecord& job, InfoWriter& w, Info& info) {
+  info.JobId = job.id;
+  info.pPrinterName = w.String(job.printer);
+  info.pMachineName = w.String(job.machine);
+  info.pUserName = w.String(job.user);
+  info.pDocument = w.String(job.document);
+  info.Status = job.status;
+  info.Priority = job.priority;
+  info.Position = job.position;
+  info.TotalPages = job.pages;
+  info.Submitted = job.submitted;
+}
+
 DWORD PackJob(const JobRecord& job, DWORD level, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded) {
   if (level == 1) {
     return WriteInfoChecked(sizeof(JOB_INFO_1W), 1, buffer, size, pcbNeeded, [&](InfoWriter& w) {
       JOB_INFO_1W info{};
-      info.JobId = job.id;
-      info.pPrinterName = w.String(job.printer);
-      info.pMachineName = w.String(job.machine);
-      info.pUserName = w.String(job.user);
-      info.pDocument = w.String(job.document);
+      FillCommonJobFields(job, w, info);
       info.pDatatype = w.String(job.datatype);
-      info.Status = job.status;
-      info.Priority = job.priority;
-      info.Position = job.position;
-      info.TotalPages = job.pages;
-      info.Submitted = job.submitted;
       w.Store(0, info);
     });
   }
   return WriteInfoChecked(sizeof(JOB_INFO_2W), 1, buffer, size, pcbNeeded, [&](InfoWriter& w) {
     JOB_INFO_2W info{};
-    info.JobId = job.id;
-    info.pPrinterName = w.String(job.printer);
-    info.pMachineName = w.String(job.machine);
-    info.pUserName = w.String(job.user);
-    info.pDocument = w.String(job.document);
+    FillCommonJobFields(job, w, info);
     info.pNotifyName = w.String(job.user);
     info.pDatatype = w.String(job.datatype);
     info.pPrintProcessor = w.String(kPrintProcessor);
     info.pParameters = w.String(u"");
-    info.Status = job.status;
-    info.Priority = job.priority;
-    info.Position = job.position;
-    info.TotalPages = job.pages;
     info.Size = job.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(job.size);
-    info.Submitted = job.submitted;
     w.Store(0, info);
   });
 }

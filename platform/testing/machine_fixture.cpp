@@ -27,4 +27,10 @@ std::filesystem::path MachineTest::SamplesBuildDir() { return QV_BINARY_DIR "/sa
 
 std::filesystem::path MachineTest::QvhostPath() { return QV_BINARY_DIR "/host/qvhost"; }
 
+std::filesystem::path MachineTest::SourceFileDir(const char* file) {
+  std::filesystem::path path(file);
+  if (path.is_relative()) path = std::filesystem::path(QV_BINARY_DIR) / path;
+  return path.lexically_normal().parent_path();
+}
+
 }  // namespace qv::test

@@ -35,6 +35,9 @@ class MachineTest : public ::testing::Test {
   static std::filesystem::path SamplesBuildDir();
   // The built qvhost executable, for integration tests that run it as a person would.
   static std::filesystem::path QvhostPath();
+  // The folder of the source file that `file` (__FILE__) names. ccache hands the compiler paths
+  // relative to the build folder, so __FILE__ alone does not find fixtures beside a test.
+  static std::filesystem::path SourceFileDir(const char* file);
 
  private:
   TempDir dir_;

@@ -1,5 +1,6 @@
 #include "framework/description/dxd/device_description_plug_in.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -45,6 +46,11 @@ bool CDeviceDescription_PlugIn::SplitList(const char* text, std::vector<std::str
     pos = sep + 1;
   }
   return true;
+}
+
+std::uint64_t CDeviceDescription_PlugIn::NextInstanceId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CDeviceDescription_PlugIn::SetFolder(std::u16string_view path) {

@@ -81,10 +81,16 @@ class CDeviceDescription_PlugIn {
   // Keeps the path up to and including its last '\'.
   virtual void SetFolder(std::u16string_view path);
   virtual const std::u16string& GetFolder() const { return folder_; }
+  // A number that no other description object of the process has had, so that a process-wide
+  // cache never answers one description's query with another's (even at a reused address).
+  std::uint64_t InstanceId() const { return instanceId_; }
 
  private:
+  static std::uint64_t NextInstanceId();
+
   std::u16string folder_;
   DWORD cacheKey_ = 0;
+  std::uint64_t instanceId_ = NextInstanceId();
 };
 
 // The description over one packed image. The image never changes once loaded; the lazy tables

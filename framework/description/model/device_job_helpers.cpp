@@ -91,8 +91,6 @@ bool ReadDdmMap(CDeviceModelMgr* manager, const std::string& option, unsigned* n
   return ReadFirstOptionValue(manager, "PaperSize", option, "*DdmMap:", text) &&
          TryParseUnsignedNumberA(text.c_str(), number);
 }
-
-// ASCII letters only: the name is compared as the system compares file names of its own programs.
 }  // namespace
 
 int MapTrayNumberForComposition(CDeviceModelMgr* manager, int tray) {

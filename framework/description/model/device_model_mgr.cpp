@@ -1,6 +1,5 @@
 #include "framework/description/model/device_model_mgr.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/support/text_format.h"
@@ -40,13 +40,6 @@ FeatureClassFactory FeatureClassFor(const std::string& name) {
   std::lock_guard lock(r.mutex);
   auto it = r.classes.find(name);
   return it != r.classes.end() ? it->second : r.defaultClass;
-}
-
-// An 8-bit attribute answer as text, up to its first NUL and never beyond its size.
-std::string AnswerText(const BYTE* data, DWORD size) {
-  if (!data) return {};
-  const char* text = reinterpret_cast<const char*>(data);
-  return std::string(text, strnlen(text, size));
 }
 
 bool IsCodeRangeKeyword(const std::string& keyword) {
@@ -90,7 +83,10 @@ CDeviceModelMgr::CDeviceModelMgr() = default;
 CDeviceModelMgr::~CDeviceModelMgr() {
   for (auto& [name, feature] : registry_) delete feature;
   registry_.clear();
+  krwInfo_.reset();
 }
+
+CKrwInfo* CDeviceModelMgr::GetKrwInfo() { return krwInfo_.get(); }
 
 void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = helper; }
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
@@ -134,6 +130,7 @@ HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
   CDriverCustomizeInfo customizeInfo(this, printer_);
   customizedDriver_ = customizeInfo.IsCustomized();
   if (FAILED(BuildFeatures())) return E_FAIL;
+  if (!krwInfo_) krwInfo_ = std::make_unique<CKrwInfo>(this);
   initialized_ = true;
   return S_OK;
 }

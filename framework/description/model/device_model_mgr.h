@@ -18,6 +18,8 @@
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/feature.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/settings/stores/krw_info.h"
+#include "framework/settings/stores/krw_setting_reader.h"
 
 namespace Qvpf {
 
@@ -34,12 +36,13 @@ void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory);
 // Back to a fresh process: kind flag 2, no registered classes, default class and model-0 maker.
 void ResetDeviceModelMgrStateForTest();
 
-class CDeviceModelMgr {
+// The manager answers the security-marking block's read of "DocPropFileName" (IKrwSettingReader).
+class CDeviceModelMgr : public IKrwSettingReader {
  public:
   CDeviceModelMgr();
   CDeviceModelMgr(const CDeviceModelMgr&) = delete;
   CDeviceModelMgr& operator=(const CDeviceModelMgr&) = delete;
-  virtual ~CDeviceModelMgr();
+  ~CDeviceModelMgr() override;
 
   virtual void SetPpdHelper(IPrintCoreHelperPS* helper);
   virtual void SetGpdHelper(IPrintCoreHelperUni* helper);
@@ -49,7 +52,7 @@ class CDeviceModelMgr {
   // Builds the model once; later calls only hand the models the current helpers and DEVMODEs.
   virtual HRESULT Initialize(BYTE initMode);
   virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size);
-  virtual HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option);
+  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override;
   virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
   virtual HRESULT GetCurrentOptionA(LPCSTR feature, LPCSTR* option);
@@ -122,6 +125,8 @@ class CDeviceModelMgr {
   virtual int GetStoreKind();
   virtual BYTE GetInitMode();
   virtual bool IsCustomizedDriver();
+  // The security-marking block, made at the first successful build; null before.
+  virtual CKrwInfo* GetKrwInfo();
   virtual HRESULT Reinitialize(BYTE initMode);
   virtual IPrintCoreHelperPS* GetPpdHelper();
   virtual IPrintCoreHelperUni* GetGpdHelper();
@@ -165,6 +170,7 @@ class CDeviceModelMgr {
   BYTE initMode_ = 0;
   bool initialized_ = false;
   bool customizedDriver_ = false;
+  std::unique_ptr<CKrwInfo> krwInfo_;
 };
 
 }  // namespace Qvpf

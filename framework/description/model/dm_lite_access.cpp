@@ -10,6 +10,8 @@
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/text_convert.h"
+#include "framework/settings/stores/feature_data_cache.h"
+#include "framework/settings/stores/preservation.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -53,11 +55,46 @@ CDMLiteAccess::CDMLiteAccess(HANDLE printer, CDeviceDescription_PlugIn* descript
 
 CDMLiteAccess::~CDMLiteAccess() = default;
 
+bool CDMLiteAccess::ReadCachedFeatures() {
+  const DWORD key = description_->GetCacheKey();
+  auto readList = [&](const char16_t* name, std::vector<FeatureEntry>& list) {
+    std::vector<BYTE> value;
+    std::vector<FeatureStoreEntry> entries;
+    bool legacy = false;
+    // The older cache form keeps no node indices: only the current form names the features.
+    if (!ReadFeatureDataCacheValue(printer_, name, key, value) ||
+        !ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) || legacy) {
+      return false;
+    }
+    for (const FeatureStoreEntry& stored : entries) {
+      FeatureEntry entry;
+      entry.node = DxdNodeHandle{0, stored.nodeIndex};
+      const char* featureName = description_->GetValueOf(&entry.node);
+      if (!featureName || !*featureName) continue;
+      entry.name = featureName;
+      entry.size = DWORD{stored.count} * stored.elementSize;
+      entry.offset = stored.offset;
+      list.push_back(std::move(entry));
+    }
+    return true;
+  };
+  if (readList(u"FeatureDataCache_Devmode", privateFeatures_) &&
+      readList(u"FeatureDataCache_PrinterData_Ex", printerDataFeatures_)) {
+    return true;
+  }
+  privateFeatures_.clear();
+  printerDataFeatures_.clear();
+  return false;
+}
+
 bool CDMLiteAccess::CollectCacheFeatures() {
   privateFeatures_.clear();
   printerDataFeatures_.clear();
   publicFeatures_.clear();
   if (!description_) return true;
+  // The stores' layout caches first: they hold the layout of the private part as the DEVMODE store
+  // made it for this description.
+  const bool cached = ReadCachedFeatures();
   std::vector<DxdNodeHandle> nodes;
   description_->EnumNodes(nullptr, "*Feature:", nodes);
   for (const DxdNodeHandle& node : nodes) {
@@ -71,17 +108,25 @@ bool CDMLiteAccess::CollectCacheFeatures() {
     KeywordValue(&node, "*DataType:", dataType);
     entry.size = GetDataTypeSize(dataType);
     KeywordValue(&node, "*DMOrder:", entry.dmOrder);
-    if (kind.starts_with("OEMDM_MUST")) privateFeatures_.push_back(entry);
-    else if (kind.starts_with("PRINTERDATA")) printerDataFeatures_.push_back(entry);
+    if (!cached && kind.starts_with("PRINTERDATA")) printerDataFeatures_.push_back(entry);
     else if (kind == "PUBDM") publicFeatures_.push_back(entry);
   }
-  // Laid out by "*DMOrder:" text, byte by byte, as the DEVMODE store lays them out.
-  std::stable_sort(privateFeatures_.begin(), privateFeatures_.end(),
-                   [](const FeatureEntry& a, const FeatureEntry& b) { return a.dmOrder < b.dmOrder; });
-  std::uint64_t offset = 0;
-  for (auto& entry : privateFeatures_) {
-    entry.offset = static_cast<DWORD>(std::min(offset, kMaxDword));
-    offset += entry.size;
+  if (cached) return true;
+  // Without the caches the private part is laid out exactly as the DEVMODE store lays it out: the
+  // same features (a feature the store leaves out, such as one mapped to the core driver or of an
+  // unknown type, has no bytes there), ordered by "*DMOrder:" text.
+  std::vector<FeatureStoreEntry> layout;
+  CollectDevmodeStoreLayout(description_, layout);
+  for (const FeatureStoreEntry& stored : layout) {
+    FeatureEntry entry;
+    entry.node = DxdNodeHandle{0, stored.nodeIndex};
+    const char* featureName = description_->GetValueOf(&entry.node);
+    if (!featureName) continue;
+    entry.name = featureName;
+    entry.size = DWORD{stored.count} * stored.elementSize;
+    entry.offset = stored.offset;
+    KeywordValue(&entry.node, "*DMOrder:", entry.dmOrder);
+    privateFeatures_.push_back(std::move(entry));
   }
   return true;
 }

@@ -37,7 +37,10 @@ class CDMLiteAccess {
   CDMLiteAccess& operator=(const CDMLiteAccess&) = delete;
   virtual ~CDMLiteAccess();
 
-  // Fills the three feature lists from the description; runs once before the value operations.
+  // Fills the three feature lists: the private-DEVMODE and printer-data lists from the printer's
+  // layout caches of the DEVMODE and printer-data stores when both are there for this description,
+  // else from the description as the DEVMODE store lays it out; the public-DEVMODE list from the
+  // description. Runs once before the value operations.
   virtual bool CollectCacheFeatures();
   virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
@@ -65,6 +68,8 @@ class CDMLiteAccess {
   const std::vector<FeatureEntry>& PublicFeatures() const { return publicFeatures_; }
 
  private:
+  // Both cached lists, or neither (false).
+  bool ReadCachedFeatures();
   static const FeatureEntry* Find(const std::vector<FeatureEntry>& list, const std::string& feature);
   bool FeatureNode(const std::string& feature, DxdNodeHandle* node);
   // The first value of the keyword under the node (null: the top level).

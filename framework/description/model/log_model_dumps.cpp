@@ -2,20 +2,13 @@
 // plug-in model, written through the CLog of the support library.
 #include <string>
 
+#include "framework/description/model/answer_text.h"
 #include "framework/description/model/device_model.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/log.h"
 
 namespace Qvpf {
 namespace {
-
-// The feature value of an attribute answer, up to its first NUL and never beyond its size.
-std::string AnswerText(const BYTE* data, DWORD size) {
-  if (!data) return {};
-  std::size_t length = 0;
-  while (length < size && data[length] != 0) ++length;
-  return std::string(reinterpret_cast<const char*>(data), length);
-}
 
 constexpr const char* kPrivateFeatures[] = {"OutputBin", "OutputMethod", "OutputColor", "BypassPaperType"};
 

@@ -5,23 +5,35 @@
 #include "framework/settings/stores/devmode_handler.h"
 
 namespace Qvpf {
+namespace {
 
-COpenedPrinter::COpenedPrinter(HANDLE printer, IPrintCoreHelper* helper, DWORD coreKind, std::span<BYTE> devmode)
-    : printer_(printer),
-      helper_(helper),
-      coreKind_(coreKind),
-      devmode_(devmode),
-      manager_(std::make_unique<CDeviceModelMgr>()) {
-  if (helper_) helper_->AddRef();
+// The interface `unknown` answers for `iid` (one reference), or null.
+template <class Interface>
+Interface* Query(IUnknown* unknown, REFIID iid) {
+  void* found = nullptr;
+  if (unknown->QueryInterface(iid, &found) != S_OK || !found) return nullptr;
+  return static_cast<Interface*>(found);
 }
+
+}  // namespace
+
+COpenedPrinter::COpenedPrinter(HANDLE printer, IPrintCoreHelperUni* unidrv, IPrintCoreHelperPS* pscript,
+                               std::span<BYTE> devmode)
+    : printer_(printer),
+      unidrv_(unidrv),
+      pscript_(pscript),
+      coreKind_(unidrv ? kCoreDriverKindUnidrv : kCoreDriverKindPScript),
+      devmode_(devmode),
+      manager_(std::make_unique<CDeviceModelMgr>()) {}
 
 COpenedPrinter::~COpenedPrinter() {
   manager_.reset();
-  if (helper_) helper_->Release();
+  if (unidrv_) unidrv_->Release();
+  if (pscript_) pscript_->Release();
 }
 
-std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IPrintCoreHelper* helper, DWORD coreKind,
-                                                     std::span<BYTE> devmode, BYTE initMode) {
+std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IUnknown* helper, std::span<BYTE> devmode,
+                                                     BYTE initMode) {
   CDeviceDescription_PlugIn* description = nullptr;
   try {
     if (CDxdFileInfo(printer).GetFileCount() == 0)
@@ -34,10 +46,17 @@ std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IPrintCoreH
   }
   if (!description) throw Error(Failure::kNoDescription, "the printer has no device description");
 
-  std::unique_ptr<COpenedPrinter> opened(new COpenedPrinter(printer, helper, coreKind, devmode));
+  // The core kind is what the helper is, never what a caller says it is.
+  IPrintCoreHelperUni* unidrv = helper ? Query<IPrintCoreHelperUni>(helper, IID_IPrintCoreHelperUni) : nullptr;
+  IPrintCoreHelperPS* pscript = helper && !unidrv ? Query<IPrintCoreHelperPS>(helper, IID_IPrintCoreHelperPS) : nullptr;
+  if (!unidrv && !pscript)
+    throw Error(Failure::kNoCoreHelper,
+                "the core driver's helper answers neither IPrintCoreHelperUni nor IPrintCoreHelperPS");
+  std::unique_ptr<COpenedPrinter> opened(new COpenedPrinter(printer, unidrv, pscript, devmode));
+  const DWORD coreKind = opened->coreKind_;
   CDeviceModelMgr& manager = *opened->manager_;
-  if (coreKind == kCoreDriverKindUnidrv) manager.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper));
-  else manager.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper));
+  if (unidrv) manager.SetGpdHelper(unidrv);
+  else manager.SetPpdHelper(pscript);
   manager.SetDescription(description);
   manager.SetPrinterHandle(printer);
   const bool holdsPublicPart = devmode.size() >= qv::kDevmodeMinPublicSize;

@@ -1,8 +1,9 @@
 // COpenedPrinter: one printer's device model, opened the way every owner of a model needs it: the
-// process's description of the printer, the core driver's helper interface handed to the manager by
-// core kind (IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5), the public DEVMODE and
-// the private part found inside it, and the manager initialised over them. The models work in the
-// caller's DEVMODE buffer, so that what they set is there when the caller stores it.
+// process's description of the printer, the core driver's helper handed to the manager as the
+// interface it answers (IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5), which also
+// gives the core kind, the public DEVMODE and the private part found inside it, and the manager
+// initialised over them. The models work in the caller's DEVMODE buffer, so that what they set is
+// there when the caller stores it.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@ class COpenedPrinter {
     kBrokenDescription,  // the description files do not load; what() is the load error
     kNoDescription,      // the description cache gives none
     kNotInitialised,     // the manager did not initialise
+    kNoCoreHelper,       // the helper answers neither core driver's helper interface
   };
   class Error : public std::invalid_argument {
    public:
@@ -35,11 +37,12 @@ class COpenedPrinter {
 
   // Opens the device model of `printer` (an open handle, not owned) over `devmode`, a whole DEVMODE
   // (dmSize + dmDriverExtra bytes) that outlives the object and that the models read and write.
-  // `helper` is the core driver's helper of the kind `coreKind` gives (kCoreDriverKindUnidrv or
-  // kCoreDriverKindPScript); the object holds a reference to it until it is destroyed. A DEVMODE
+  // `helper` is the core driver's helper object: it is asked for IPrintCoreHelperUni, then for
+  // IPrintCoreHelperPS, and the one it answers gives the core kind (kCoreDriverKindUnidrv or
+  // kCoreDriverKindPScript); the object holds that interface until it is destroyed. A DEVMODE
   // without the plug-ins' private part opens with none. Throws Error when the model cannot be opened.
-  static std::unique_ptr<COpenedPrinter> Open(HANDLE printer, IPrintCoreHelper* helper, DWORD coreKind,
-                                              std::span<BYTE> devmode, BYTE initMode = 1);
+  static std::unique_ptr<COpenedPrinter> Open(HANDLE printer, IUnknown* helper, std::span<BYTE> devmode,
+                                              BYTE initMode = 1);
 
   COpenedPrinter(const COpenedPrinter&) = delete;
   COpenedPrinter& operator=(const COpenedPrinter&) = delete;
@@ -52,13 +55,15 @@ class COpenedPrinter {
   std::span<BYTE> Devmode() const { return devmode_; }
 
  private:
-  COpenedPrinter(HANDLE printer, IPrintCoreHelper* helper, DWORD coreKind, std::span<BYTE> devmode);
+  // Takes over the one reference of whichever helper is set.
+  COpenedPrinter(HANDLE printer, IPrintCoreHelperUni* unidrv, IPrintCoreHelperPS* pscript, std::span<BYTE> devmode);
 
   HANDLE printer_;
-  IPrintCoreHelper* helper_;
+  IPrintCoreHelperUni* unidrv_;
+  IPrintCoreHelperPS* pscript_;
   DWORD coreKind_;
   std::span<BYTE> devmode_;
-  // Destroyed before the helper is released.
+  // Destroyed before the helpers are released.
   std::unique_ptr<CDeviceModelMgr> manager_;
 };
 

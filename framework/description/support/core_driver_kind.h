@@ -6,12 +6,18 @@
 #pragma once
 
 #include "platform/base/win_types.h"
+#include "platform/spooler/core_kind.h"
 
 namespace Qvpf {
 
 inline constexpr DWORD kCoreDriverKindUnknown = 2;  // no core driver yet
 inline constexpr DWORD kCoreDriverKindPScript = 1;
 inline constexpr DWORD kCoreDriverKindUnidrv = 0;
+
+// The flag of the core driver a printer's driver runs on.
+constexpr DWORD CoreDriverKindFlagOf(qv::spooler::CoreKind kind) {
+  return kind == qv::spooler::CoreKind::Unidrv ? kCoreDriverKindUnidrv : kCoreDriverKindPScript;
+}
 
 DWORD GetCoreDriverKindFlag();
 void SetCoreDriverKindFlag(DWORD kind);

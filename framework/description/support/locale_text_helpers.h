@@ -41,7 +41,8 @@ std::u16string SelectTextVariant(const std::string& key, const std::u16string& t
 std::u16string FormatSizeText(CDeviceDescription_PlugIn* description, const std::u16string& formName, long width,
                               long length, const std::u16string& decimalSeparator);
 
-// The first of %TMP%\, %TEMP%\, %windir%\ that expands; false when none does.
+// The first of %TMP%\, %TEMP%\, %windir%\ that expands without a user token, that is from the
+// machine's (system) variables: "C:\Windows\TEMP\" by default; false when none does.
 bool GetUserTempFolder(std::u16string& folder);
 // The computer name, or "UnknownHost". Always true.
 bool GetComputerNameOrUnknown(std::u16string& name);

@@ -1,8 +1,10 @@
 // The plug-ins' private part of the DEVMODE: its byte layout, where it sits inside a full DEVMODE,
 // the driver version it carries, and CDevmodeHandler, which answers the core driver's DevMode
-// requests. Size and conversion need only the part's format and live here, with the setting stores;
-// the default-building and merge requests build on the device model and are defined with the model
-// library, in framework/settings/devmode/.
+// requests. Size and conversion need only the part's format and live here, with the setting stores.
+// The default-building and merge requests build on the device model and are not built yet; when they
+// are, the whole CDevmodeHandler class moves to framework/settings/devmode/ in the model library (one
+// class's virtual functions cannot be split between two static libraries that link only downward),
+// and the format functions of this header stay here.
 //
 // Private part layout (little-endian):
 //   0 size of the whole part   4 signature 'QVPF'   8 version dword

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 
 #include "platform/base/byte_order.h"
@@ -108,6 +109,62 @@ TEST_F(CoreDriverTest, PostScriptAddsItsOwnPercentFeaturesAndAnswersAttributes) 
   EXPECT_EQ(type, kADT_DWORD);
   EXPECT_EQ(qv::LoadLE<DWORD>(data), 3u);
   EXPECT_EQ(helper->GetBaseAttribute("NoSuchAttribute", &type, &data, &size), E_INVALIDARG);
+}
+
+// The documented answers: lists end with a null entry, a font without a substitute is a success with
+// no device font, the feature's user-interface type is "OpenUIType", and a null attribute name asks
+// for the names of the attributes.
+TEST_F(CoreDriverTest, HelperAnswersListsFontsAndAttributeNamesAsDocumented) {
+  auto core = Install(CoreKind::PostScript);
+  auto* helper = Helper<IPrintCoreHelperPS>(core);
+  LPCSTR* list = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(helper->EnumFeatures(&list, &count), S_OK);
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(list[count], nullptr);
+  ASSERT_EQ(helper->EnumOptions("Duplex", &list, &count), S_OK);
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(list[count], nullptr);
+
+  LPCWSTR deviceFont = u"unchanged";
+  EXPECT_EQ(helper->GetFontSubstitution(u"QV No Such Font", &deviceFont), S_OK);
+  EXPECT_EQ(deviceFont, nullptr);
+  ASSERT_EQ(helper->SetFontSubstitution(u"QV No Such Font", u"Helvetica"), S_OK);
+  ASSERT_EQ(helper->GetFontSubstitution(u"QV No Such Font", &deviceFont), S_OK);
+  ASSERT_NE(deviceFont, nullptr);
+  EXPECT_EQ(std::u16string(deviceFont), u"Helvetica");
+
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  ASSERT_EQ(helper->GetFeatureAttribute("Duplex", "OpenUIType", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_ASCII);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data)), "PickOne");
+  EXPECT_EQ(helper->GetFeatureAttribute("Duplex", "UIType", &type, &data, &size), E_INVALIDARG);
+
+  struct Case {
+    const char* what;
+    std::function<HRESULT()> ask;
+    std::string names;  // each name with its NUL, then the closing NUL
+  } cases[] = {
+      {"feature", [&] { return helper->GetFeatureAttribute("PageSize", nullptr, &type, &data, &size); },
+       std::string("DisplayName\0DefaultOption\0OpenGroupType\0OpenUIType\0\0", 52)},
+      {"core feature", [&] { return helper->GetFeatureAttribute("%PageOrder", nullptr, &type, &data, &size); },
+       std::string("DefaultOption\0OpenGroupType\0OpenUIType\0\0", 40)},
+      {"option", [&] { return helper->GetOptionAttribute("PageSize", "A4", nullptr, &type, &data, &size); },
+       std::string("DisplayName\0Invocation\0PaperDimension\0ImageableArea\0\0", 53)},
+  };
+  for (const auto& c : cases) {
+    type = 0;
+    ASSERT_EQ(c.ask(), S_OK) << c.what;
+    EXPECT_EQ(type, kADT_ASCII) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), c.names) << c.what;
+  }
+  ASSERT_EQ(helper->GetBaseAttribute(nullptr, &type, &data, &size), S_OK);
+  std::string base(reinterpret_cast<const char*>(data), size);
+  ASSERT_GE(size, 2u);
+  EXPECT_EQ(base.substr(size - 2), std::string("\0\0", 2));
+  EXPECT_NE(base.find(std::string("LanguageLevel\0", 14)), std::string::npos);
+  EXPECT_EQ(helper->GetFeatureAttribute("NoSuchFeature", nullptr, &type, &data, &size), E_INVALIDARG);
 }
 
 TEST_F(CoreDriverTest, PluginAreaOffsetSitsWhereEachCoreKeepsIt) {

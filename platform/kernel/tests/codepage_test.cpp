@@ -15,10 +15,11 @@ namespace {
 
 class CodePageTest : public qv::test::MachineTest {};
 
-std::string Narrow(UINT cp, const std::u16string& text, BOOL* used, LPCSTR defaultChar = nullptr) {
-  int n = WideCharToMultiByte(cp, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, defaultChar, used);
+std::string Narrow(UINT cp, const std::u16string& text, BOOL* used, LPCSTR defaultChar = nullptr, DWORD flags = 0) {
+  int n = WideCharToMultiByte(cp, flags, text.c_str(), static_cast<int>(text.size()), nullptr, 0, defaultChar, used);
   std::string out(n, '\0');
-  EXPECT_EQ(WideCharToMultiByte(cp, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, defaultChar, used), n);
+  EXPECT_EQ(WideCharToMultiByte(cp, flags, text.c_str(), static_cast<int>(text.size()), out.data(), n, defaultChar, used),
+            n);
   return out;
 }
 
@@ -35,16 +36,67 @@ TEST_F(CodePageTest, Cp932ReportsCharactersWithoutMapping) {
   BOOL used = -1;
   EXPECT_EQ(Narrow(932, u"\u65E5\u672C\u8A9E", &used), "\x93\xFA\x96\x7B\x8C\xEA");
   EXPECT_EQ(used, FALSE);
-  EXPECT_EQ(Narrow(932, u"A\u00E9\uFF76", &used), "A?\xB6") << "e-acute has no CP932 mapping";
+  EXPECT_EQ(Narrow(932, u"A\u00E9\uFF76", &used, nullptr, WC_NO_BEST_FIT_CHARS), "A?\xB6")
+      << "e-acute has no exact CP932 mapping";
   EXPECT_EQ(used, TRUE);
-  EXPECT_EQ(Narrow(932, u"\u00E9\U0001F600x", &used, "*"), "**x") << "a surrogate pair is one character";
+  EXPECT_EQ(Narrow(932, u"\u00E9\U0001F600x", &used, "*"), "e*x") << "a surrogate pair is one character";
   EXPECT_EQ(used, TRUE);
   EXPECT_EQ(Narrow(932, u"\xD800x", &used), "?x") << "an unpaired surrogate has no mapping";
 
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
-  EXPECT_EQ(Narrow(CP_ACP, u"\u00E9", &used), "?");
+  EXPECT_EQ(Narrow(CP_ACP, u"\u00E9", &used, nullptr, WC_NO_BEST_FIT_CHARS), "?");
   EXPECT_EQ(used, TRUE);
   EXPECT_EQ(Wide(CP_ACP, "\x93\xFA\x96\x7B"), u"\u65E5\u672C");
+}
+
+// Without WC_NO_BEST_FIT_CHARS a character without an exact mapping becomes its look-alike from the
+// published best-fit table; only what has neither becomes the default character.
+TEST_F(CodePageTest, BestFitFollowsThePublishedTablesUnlessRefused) {
+  struct Case {
+    UINT cp;
+    std::u16string text;
+    std::string bestFit;
+    bool bestFitUsedDefault;
+    std::string exactOnly;  // with WC_NO_BEST_FIT_CHARS
+    bool exactOnlyUsedDefault;
+  } cases[] = {
+      {1252, u"\u0100\u0141\u0131", "ALi", false, "???", true},        // Latin letters lose their marks
+      {1252, u"\u221E\u2212\u2264", "8-=", false, "???", true},        // the documented infinity as 8
+      {1252, u"\uFF21\uFF5E\u3000", "A~ ", false, "???", true},        // fullwidth forms and the ideographic space
+      {1252, u"\u2013\u20AC\u0178", "\x96\x80\x9F", false, "\x96\x80\x9F", false},  // exact mappings stay
+      {1252, u"\u4E00x", "?x", true, "?x", true},                       // no best fit either
+      {932, u"\u00E9\u00C0\u00DF", "eAs", false, "???", true},
+      {932, u"\u00A5\u00A2\u00B7", "\x5C\x81\x91\x81\x45", false, "???", true},
+      {932, u"\u3094", "\x83\x94", false, "?", true},
+      // iconv writes look-alikes for these; Windows' table has no mapping for them at all.
+      {932, u"\u2014\u203E\u301C\u2212", "????", true, "????", true},
+      {932, u"\u2015\uFF5E\u00A7\u0080\uF8F0\uF8F3", "\x81\x5C\x81\x60\x81\x98\x80\xA0\xFF", false,
+       "\x81\x5C\x81\x60\x81\x98\x80\xA0\xFF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cp << " case " << (&c - cases));
+    BOOL used = -1;
+    EXPECT_EQ(Narrow(c.cp, c.text, &used), c.bestFit);
+    EXPECT_EQ(used != FALSE, c.bestFitUsedDefault);
+    EXPECT_EQ(Narrow(c.cp, c.text, &used, nullptr, WC_NO_BEST_FIT_CHARS), c.exactOnly);
+    EXPECT_EQ(used != FALSE, c.exactOnlyUsedDefault);
+  }
+}
+
+// The single bytes of 932 outside its characters decode as the published table gives them, and back.
+TEST_F(CodePageTest, Cp932SingleBytesFollowThePublishedTable) {
+  struct Case {
+    char byte;
+    char16_t wide;
+  } cases[] = {{'\x80', u'\u0080'}, {'\xA0', u'\uF8F0'}, {'\xFD', u'\uF8F1'}, {'\xFE', u'\uF8F2'}, {'\xFF', u'\uF8F3'}};
+  for (const auto& c : cases) {
+    std::string bytes = std::string(1, c.byte) + "z";
+    EXPECT_EQ(Wide(932, bytes), std::u16string(1, c.wide) + u"z") << int(static_cast<unsigned char>(c.byte));
+    EXPECT_EQ(Wide(932, bytes, MB_ERR_INVALID_CHARS), std::u16string(1, c.wide) + u"z");
+    BOOL used = -1;
+    EXPECT_EQ(Narrow(932, std::u16string(1, c.wide), &used, nullptr, WC_NO_BEST_FIT_CHARS), std::string(1, c.byte));
+    EXPECT_EQ(used, FALSE);
+  }
 }
 
 TEST_F(CodePageTest, Cp1252UpperHalfRoundTrips) {
@@ -111,7 +163,6 @@ TEST_F(CodePageTest, Utf8HandlesSurrogatePairsAndInvalidInput) {
 TEST_F(CodePageTest, UndefinedDoubleByteInputBecomesTheUnicodeDefault) {
   EXPECT_EQ(Wide(932, "a\x85\x40z"), u"a\u30FBz") << "an undefined pair is one character";
   EXPECT_EQ(Wide(932, "a\x81"), u"a\u30FB") << "a lead byte without its trail";
-  EXPECT_EQ(Wide(932, "\xFDz"), u"\u30FBz");
   SetLastError(0);
   EXPECT_EQ(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "a\x81", 2, nullptr, 0), 0);
   EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);

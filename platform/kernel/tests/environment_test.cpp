@@ -55,6 +55,44 @@ TEST_F(EnvironmentTest, TheUsersFoldersExistOnceAsked) {
   EXPECT_TRUE(std::filesystem::is_directory(machine().DriveC() / "Users/Bob/AppData/Roaming"));
 }
 
+// Without a user's token only the machine's variables expand; the user's own stay as written, and
+// TEMP is the machine's temporary folder, not the user's.
+TEST_F(EnvironmentTest, WithoutATokenOnlyTheSystemVariablesExpand) {
+  machine().SetKnob(qv::knob::kUser, "Alice");
+  machine().SetKnob(qv::knob::kComputer, "desk");
+  machine().SetKnob("env.QVUSERONLY", "user");
+  machine().SetKnob("sysenv.QVMACHINE", "machine");
+  struct Case {
+    std::u16string text, forUser, withoutToken;
+  } cases[] = {
+      {u"%TEMP%\\", u"C:\\Users\\Alice\\AppData\\Local\\Temp\\", u"C:\\Windows\\TEMP\\"},
+      {u"%TMP%", u"C:\\Users\\Alice\\AppData\\Local\\Temp", u"C:\\Windows\\TEMP"},
+      {u"%windir%|%SystemRoot%|%SystemDrive%", u"C:\\Windows|C:\\Windows|C:", u"C:\\Windows|C:\\Windows|C:"},
+      {u"%ProgramFiles%", u"C:\\Program Files", u"C:\\Program Files"},
+      {u"%COMPUTERNAME%", u"DESK", u"DESK"},
+      {u"%USERPROFILE%", u"C:\\Users\\Alice", u"%USERPROFILE%"},
+      {u"%APPDATA%|%LOCALAPPDATA%|%USERNAME%", u"C:\\Users\\Alice\\AppData\\Roaming|C:\\Users\\Alice\\AppData\\Local|Alice",
+       u"%APPDATA%|%LOCALAPPDATA%|%USERNAME%"},
+      {u"%QVUSERONLY%", u"user", u"%QVUSERONLY%"},
+      {u"%QVMACHINE%", u"machine", u"machine"},  // the user's environment holds the machine's too
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qv::ExpandEnvironment(c.text), c.forUser);
+    WCHAR out[200] = {};
+    ASSERT_TRUE(ExpandEnvironmentStringsForUserW(nullptr, c.text.c_str(), out, 200));
+    EXPECT_EQ(std::u16string(out), c.withoutToken);
+  }
+  // A system variable the machine changes reaches both; the user's own setting wins for the user.
+  machine().SetKnob("sysenv.TEMP", "D:\\MachineTemp");
+  machine().SetKnob("env.TEMP", "E:\\Mine");
+  WCHAR out[200] = {};
+  ASSERT_TRUE(ExpandEnvironmentStringsForUserW(nullptr, u"%TEMP%", out, 200));
+  EXPECT_EQ(std::u16string(out), u"D:\\MachineTemp");
+  EXPECT_EQ(qv::ExpandEnvironment(u"%TEMP%"), u"E:\\Mine");
+  EXPECT_FALSE(ExpandEnvironmentStringsForUserW(reinterpret_cast<HANDLE>(4), u"%TEMP%", out, 200));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(EnvironmentTest, BufferSizesFollowEachCall) {
   const char16_t* src = u"%SystemRoot%\\x";  // expands to 12 characters
   EXPECT_EQ(ExpandEnvironmentStringsW(src, nullptr, 0), 13u);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +142,109 @@ TEST_F(FilesTest, OpenHandlesGuardDeletingTruncatingAndProfileAccess) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Another process of the same machine holding one open of a file: a forked child that opens it,
+// reports whether that worked, and then closes it when told or dies when killed.
+class OtherProcess {
+ public:
+  OtherProcess(const char16_t* path, DWORD access, DWORD share) {
+    int ready[2], command[2];
+    if (::pipe(ready) != 0 || ::pipe(command) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(command[1]);
+      HANDLE h = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      char answer = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      char order = 0;
+      if (::read(command[0], &order, 1) == 1 && order == 'c' && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      (void)!::write(ready[1], &order, 1);
+      ::pause();  // holds on until killed
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(command[0]);
+    ready_ = ready[0];
+    command_ = command[1];
+    char answer = 0;
+    opened_ = ::read(ready_, &answer, 1) == 1 && answer == 'y';
+  }
+  ~OtherProcess() { Kill(); }
+  bool Opened() const { return opened_; }
+  // Closes the child's handle; the child lives on.
+  void CloseHandleThere() {
+    char order = 'c';
+    (void)!::write(command_, &order, 1);
+    (void)!::read(ready_, &order, 1);
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    ::close(ready_);
+    ::close(command_);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_ = -1, command_ = -1;
+  bool opened_ = false;
+};
+
+TEST_F(FilesTest, SharingHoldsAcrossProcessesUntilTheOtherClosesOrDies) {
+  Put("Work/data.bin", "[S]\r\nk=v\r\n");
+  struct Case {
+    const char* name;
+    DWORD theirAccess, theirShare, ourAccess, ourShare;
+    bool conflicts;
+  } cases[] = {
+      {"a reader that shares only reading refuses a writer", GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kShareAll, true},
+      {"two readers sharing reading", GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},
+      {"our reader must share their writing", GENERIC_WRITE, kShareAll, GENERIC_READ, FILE_SHARE_READ, true},
+      {"an exclusive open refuses everything", GENERIC_READ | GENERIC_WRITE, 0, GENERIC_READ, kShareAll, true},
+      {"an open for attributes takes no part", FILE_READ_ATTRIBUTES, 0, GENERIC_READ | GENERIC_WRITE, 0, false},
+  };
+  for (const auto& c : cases) {
+    OtherProcess other(kFile, c.theirAccess, c.theirShare);
+    ASSERT_TRUE(other.Opened()) << c.name;
+    HANDLE ours = Open(kFile, c.ourAccess, c.ourShare, OPEN_EXISTING);
+    EXPECT_EQ(ours == INVALID_HANDLE_VALUE, c.conflicts) << c.name;
+    if (ours == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << c.name;
+    } else {
+      CloseHandle(ours);
+    }
+    // Once their handle is closed (their process still running) nothing stands in the way.
+    other.CloseHandleThere();
+    ours = Open(kFile, c.ourAccess, c.ourShare, OPEN_EXISTING);
+    EXPECT_NE(ours, INVALID_HANDLE_VALUE) << c.name;
+    CloseHandle(ours);
+  }
+
+  // Our open refuses theirs in the same way.
+  HANDLE ours = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(ours, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(OtherProcess(kFile, GENERIC_WRITE, kShareAll).Opened());
+  EXPECT_TRUE(OtherProcess(kFile, GENERIC_READ, FILE_SHARE_READ).Opened());
+  CloseHandle(ours);
+
+  // A process that dies holding an exclusive open leaves the file free: deleting, profile writes
+  // and exclusive opens work again.
+  OtherProcess dying(kFile, GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_TRUE(dying.Opened());
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"w", kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  dying.Kill();
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"w", kFile));
+  ours = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(ours, INVALID_HANDLE_VALUE);
+  CloseHandle(ours);
+  EXPECT_TRUE(DeleteFileW(kFile));
+}
+
 TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {
   std::filesystem::create_directories(Host("Work"));
   HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
@@ -181,6 +288,28 @@ TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {
   LONG moveHigh = 0;
   EXPECT_EQ(SetFilePointer(h, 0, &moveHigh, FILE_END), 7u);
   EXPECT_EQ(moveHigh, 1);
+  // Without a high part a position past 4 GiB cannot be answered: the move fails and the pointer stays.
+  struct Case {
+    LONGLONG from;
+    LONG distance;
+    DWORD method;
+  } pastFourGiB[] = {{100, 0, FILE_END}, {100, -7, FILE_END}, {0xFFFFFF00LL, 0x100, FILE_CURRENT}};
+  for (const auto& c : pastFourGiB) {
+    LARGE_INTEGER from{};
+    from.QuadPart = c.from;
+    ASSERT_TRUE(SetFilePointerEx(h, from, nullptr, FILE_BEGIN));
+    SetLastError(0);
+    EXPECT_EQ(SetFilePointer(h, c.distance, nullptr, c.method), INVALID_SET_FILE_POINTER) << c.distance;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.distance;
+    LARGE_INTEGER now{};
+    ASSERT_TRUE(SetFilePointerEx(h, LARGE_INTEGER{}, &now, FILE_CURRENT));
+    EXPECT_EQ(now.QuadPart, c.from);
+  }
+  ASSERT_TRUE(SetFilePointerEx(h, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+  EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), 0x7FFFFFFFu);
+  EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), 0xFFFFFFFEu);  // past 2 GiB still fits
+  EXPECT_EQ(SetFilePointer(h, -8, nullptr, FILE_END), INVALID_SET_FILE_POINTER);  // 4 GiB - 1 fits
+  EXPECT_EQ(GetLastError(), NO_ERROR);
   CloseHandle(h);
 
   // Each handle does only what it was opened for.

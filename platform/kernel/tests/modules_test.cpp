@@ -13,7 +13,9 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/res_file.h"
+#include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -55,14 +57,15 @@ class ModulesTest : public qv::test::MachineTest {
   }
 };
 
-TEST_F(ModulesTest, FindsABareNameInSystemThenDriverFolderAndCountsLoads) {
-  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+TEST_F(ModulesTest, FindsABareNameInTheSystemFolderAndCountsLoads) {
+  std::u16string systemCopy = u"C:\\Windows\\System32\\qvres.dll";
+  Install(SampleLibrary(), systemCopy);
   HMODULE first = LoadLibraryW(u"qvres.dll");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(FileName(first), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  EXPECT_EQ(FileName(first), systemCopy);
   // Other spellings of the same module give the same handle, each adding a reference.
-  for (const char16_t* name : {u"QVRES.DLL", u"qvres", u"c:\\windows\\system32\\SPOOL\\drivers\\w32x86\\3\\QvRes.dll",
-                               u"C:/Windows/System32/spool/drivers/W32X86/3/qvres.dll"}) {
+  for (const char16_t* name : {u"QVRES.DLL", u"qvres", u"c:\\windows\\SYSTEM32\\QvRes.dll",
+                               u"C:/Windows/System32/qvres.dll"}) {
     EXPECT_EQ(LoadLibraryExW(name, nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH), first)
         << qv::Utf16ToUtf8(name);
   }
@@ -75,13 +78,114 @@ TEST_F(ModulesTest, FindsABareNameInSystemThenDriverFolderAndCountsLoads) {
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_FALSE(FreeLibrary(first));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
 
-  // A copy in System32 is found before the driver folder's.
-  Install(SampleLibrary(), u"C:\\Windows\\System32\\qvres.dll");
-  HMODULE system = LoadLibraryW(u"qvres.dll");
-  ASSERT_NE(system, nullptr);
-  EXPECT_EQ(FileName(system), u"C:\\Windows\\System32\\qvres.dll");
-  EXPECT_TRUE(FreeLibrary(system));
+// Where a bare name is found: the first folder of the documented order that holds it.
+TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
+  constexpr char16_t kApp[] = u"C:\\Program Files\\App";
+  constexpr char16_t kSystem[] = u"C:\\Windows\\System32";
+  constexpr char16_t kSystem16[] = u"C:\\Windows\\System";
+  constexpr char16_t kWindows[] = u"C:\\Windows";
+  constexpr char16_t kCurrent[] = u"C:\\Work";
+  constexpr char16_t kPath1[] = u"C:\\Tools";
+  machine().SetKnob(qv::knob::kProcessCommandLine, "\"C:\\Program Files\\App\\app.exe\" /p");
+  // Empty, foreign-drive and over-long folders of PATH are passed over.
+  machine().SetKnob("env.PATH", "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\");
+  ASSERT_TRUE(std::filesystem::create_directories(*qv::HostPathFromWindows(kCurrent)));
+  ASSERT_TRUE(SetCurrentDirectoryW(kCurrent));
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> folders;  // where copies lie
+    std::u16string found;                 // the folder loaded from; empty: not found
+  } cases[] = {
+      {"app folder before system", {kSystem, kApp}, kApp},
+      {"system before 16-bit system", {kSystem16, kSystem}, kSystem},
+      {"16-bit system before Windows", {kWindows, kSystem16}, kSystem16},
+      {"Windows before current", {kCurrent, kWindows}, kWindows},
+      {"current before PATH", {kPath1, kCurrent}, kCurrent},
+      {"PATH in its order", {u"C:\\More Tools", kPath1}, kPath1},
+      {"last PATH folder", {u"C:\\More Tools"}, u"C:\\More Tools"},
+      {"driver folder is not searched", {kDriverFolder}, u""},
+      {"a vendor folder is not searched", {kVendorFolder}, u""},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    std::u16string name = u"order" + qv::Utf8ToUtf16(std::to_string(index++)) + u".dll";
+    for (const auto& folder : c.folders) Install(SampleLibrary(), folder + u"\\" + name);
+    HMODULE module = LoadLibraryW(name.c_str());
+    if (c.found.empty()) {
+      EXPECT_EQ(module, nullptr) << c.name;
+      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << c.name;
+      continue;
+    }
+    ASSERT_NE(module, nullptr) << c.name;
+    EXPECT_EQ(FileName(module), c.found + u"\\" + name) << c.name;
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+// LOAD_WITH_ALTERED_SEARCH_PATH with a full path looks for the module's imports in its own folder
+// first, in place of the application's; without it they follow the standard order.
+TEST_F(ModulesTest, AlteredSearchPathFindsImportsBesideTheModule) {
+  constexpr char16_t kLib[] = u"C:\\Vendor\\Lib";
+  const fs::path importer = fs::path(QV_FAKE_IMPORTER);
+  const fs::path helper = fs::path(QV_FAKE_HELPER);
+  const std::u16string importerPath = std::u16string(kLib) + u"\\importer.dll";
+  Install(importer, importerPath);
+  Install(helper, std::u16string(kLib) + u"\\fake_helper.dll");
+  using ValueProc = int32_t (*)();
+  struct Case {
+    const char* name;
+    bool altered;
+    bool helperInSystem;
+    std::u16string helperFrom;  // empty: the load fails
+  } cases[] = {
+      {"altered: beside the module", true, false, std::u16string(kLib) + u"\\fake_helper.dll"},
+      {"standard: the module's folder is not searched", false, false, u""},
+      {"altered: the module's folder before the system folder", true, true, std::u16string(kLib) + u"\\fake_helper.dll"},
+      {"standard: the system folder", false, true, u"C:\\Windows\\System32\\fake_helper.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto systemCopy = qv::HostPathFromWindows(u"C:\\Windows\\System32\\fake_helper.dll");
+    if (c.helperInSystem) Install(helper, u"C:\\Windows\\System32\\fake_helper.dll");
+    else fs::remove(*systemCopy);
+    SetLastError(0);
+    HMODULE module = LoadLibraryExW(importerPath.c_str(), nullptr, c.altered ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
+    if (c.helperFrom.empty()) {
+      EXPECT_EQ(module, nullptr);
+      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+      EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+      continue;
+    }
+    ASSERT_NE(module, nullptr) << GetLastError();
+    HMODULE imported = GetModuleHandleW(u"fake_helper.dll");
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(FileName(imported), c.helperFrom);
+    auto value = reinterpret_cast<ValueProc>(GetProcAddress(module, "FakeImportedValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 42);
+    // The import goes with the module that needed it.
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+  }
+}
+
+TEST_F(ModulesTest, TheCurrentFolderIsAnExistingFolderOfThisMachine) {
+  WCHAR buffer[qv::kMaxPath] = {};
+  EXPECT_EQ(GetCurrentDirectoryW(qv::kMaxPath, buffer), 3u);
+  EXPECT_EQ(std::u16string(buffer), u"C:\\");
+  EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\NoSuchFolder"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  Write(u"C:\\Data\\file.txt", "x");
+  EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\Data\\file.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_TRUE(SetCurrentDirectoryW(u"c:\\data\\"));
+  EXPECT_EQ(GetCurrentDirectoryW(qv::kMaxPath, buffer), 7u);
+  EXPECT_EQ(std::u16string(buffer), u"C:\\Data");
+  // A fresh machine starts at the drive root again.
+  qv::Machine::Open(Root() / "another");
+  EXPECT_EQ(GetCurrentDirectoryW(qv::kMaxPath, buffer), 3u);
 }
 
 TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
@@ -121,7 +225,7 @@ TEST_F(ModulesTest, ReportsWhyAModuleCannotBeLoaded) {
 }
 
 TEST_F(ModulesTest, DataModuleHasResourcesButNoExports) {
-  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  Install(SampleLibrary(), u"C:\\Windows\\System32\\qvres.dll");
   HMODULE module = LoadLibraryW(u"qvres.dll");
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
@@ -223,19 +327,30 @@ TEST_F(ModulesTest, ALibraryWhoseDllMainRefusesIsNotLoaded) {
   EXPECT_EQ(GetModuleHandleW(u"fake.dll"), nullptr);
 }
 
-TEST_F(ModulesTest, BareNameFromInsideAPlugInSearchesThePlugInFolderFirst) {
+// A plug-in that loads a library by bare name gets the process's search order, whichever thread
+// it calls from and however the compiler arranged the call: its own folder is not searched.
+TEST_F(ModulesTest, ABareNameFromInsideAPlugInFollowsTheProcessSearchOrder) {
   std::u16string plugin = std::u16string(kVendorFolder) + u"\\fake.dll";
   Install(FakeModule(), plugin);
   Install(SampleLibrary(), std::u16string(kVendorFolder) + u"\\vendorres.dll");
-  // Not found from the host: the vendor folder is not on the search path.
-  EXPECT_EQ(LoadLibraryW(u"vendorres.dll"), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   HMODULE module = LoadLibraryW(plugin.c_str());
   ASSERT_NE(module, nullptr);
-  HMODULE res = Proc<FakeLoadByNameProc>(module, "FakeLoadByName")(u"vendorres.dll");
-  ASSERT_NE(res, nullptr);
-  EXPECT_EQ(FileName(res), std::u16string(kVendorFolder) + u"\\vendorres.dll");
-  EXPECT_TRUE(FreeLibrary(res));
+  auto loadByName = Proc<FakeLoadByNameProc>(module, "FakeLoadByName");
+  auto loadOnThread = Proc<FakeLoadByNameProc>(module, "FakeLoadByNameOnThread");
+  ASSERT_TRUE(loadByName && loadOnThread);
+  for (auto load : {loadByName, loadOnThread}) {
+    SetLastError(0);
+    EXPECT_EQ(load(u"vendorres.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  }
+  // Beside the application it is found, from the plug-in and from its worker thread alike.
+  machine().SetKnob(qv::knob::kProcessCommandLine, "\"C:\\Program Files\\Vendor\\app.exe\"");
+  for (auto load : {loadByName, loadOnThread}) {
+    HMODULE res = load(u"vendorres.dll");
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(FileName(res), std::u16string(kVendorFolder) + u"\\vendorres.dll");
+    EXPECT_TRUE(FreeLibrary(res));
+  }
   EXPECT_TRUE(FreeLibrary(module));
 }
 
@@ -278,7 +393,7 @@ TEST_F(ModulesTest, AnsiNamesAreReadInTheMachineCodePage) {
 }
 
 TEST_F(ModulesTest, ConcurrentLoadsAndFreesKeepTheCountRight) {
-  Install(SampleLibrary(), std::u16string(kDriverFolder) + u"\\qvres.dll");
+  Install(SampleLibrary(), u"C:\\Windows\\System32\\qvres.dll");
   HMODULE held = LoadLibraryW(u"qvres.dll");
   ASSERT_NE(held, nullptr);
   std::vector<std::thread> threads;

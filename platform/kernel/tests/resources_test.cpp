@@ -23,7 +23,7 @@ using qv::test::ResBuilder;
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3";
 
 // The sample driver folder installed into the machine's driver folder, its resource library
-// loaded by name as the driver loads it.
+// loaded by its full path in that folder, as the driver loads it.
 class ResourcesTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
@@ -32,7 +32,8 @@ class ResourcesTest : public qv::test::MachineTest {
     ASSERT_TRUE(driver);
     fs::create_directories(*driver);
     fs::copy(SamplesBuildDir() / "driver", *driver, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    module_ = LoadLibraryExW(u"qvres.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+    module_ = LoadLibraryExW((std::u16string(kDriverFolder) + u"\\qvres.dll").c_str(), nullptr,
+                             DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(module_, nullptr) << "error " << GetLastError();
   }
   void TearDown() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/machine/knobs.h"
@@ -84,6 +85,38 @@ TEST_F(SysInfoTest, VerifyVersionComparesMajorAndMinorAsOneVersion) {
     if (!c.holds) {
       EXPECT_EQ(GetLastError(), ERROR_OLD_WIN_VERSION);
     }
+  }
+}
+
+// Since Windows 8.1 the version an application is told depends on its compatibility manifest.
+TEST_F(SysInfoTest, TheVersionToldDependsOnTheHostApplicationsManifest) {
+  struct Case {
+    const char* machineVersion;
+    const char* manifest;  // nullptr: knob unset
+    DWORD major, minor, build;
+    bool atLeast10, atLeast63;
+  } cases[] = {
+      {"10.0.19045", nullptr, 10, 0, 19045, true, true}, {"10.0.19045", "10", 10, 0, 19045, true, true},
+      {"10.0.19045", "8.1", 6, 3, 9600, false, true},     {"10.0.19045", "none", 6, 2, 9200, false, false},
+      {"6.3.9600", "none", 6, 2, 9200, false, false},      {"6.3.9600", "8.1", 6, 3, 9600, false, true},
+      {"6.2.9200", "none", 6, 2, 9200, false, false},      {"6.1.7601", "none", 6, 1, 7601, false, false},
+      {"10.0.19045", "bogus", 10, 0, 19045, true, true},
+  };
+  machine().SetKnob(qv::knob::kServicePack, "0");
+  for (const auto& c : cases) {
+    std::string name = std::string(c.machineVersion) + " manifest " + (c.manifest ? c.manifest : "(unset)");
+    machine().SetKnob(qv::knob::kWindowsVersion, c.machineVersion);
+    if (c.manifest) machine().SetKnob(qv::knob::kHostManifest, c.manifest);
+    else machine().ClearKnob(qv::knob::kHostManifest);
+    OSVERSIONINFOEXW ex{};
+    ex.dwOSVersionInfoSize = sizeof(ex);
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&ex))) << name;
+    EXPECT_EQ(ex.dwMajorVersion, c.major) << name;
+    EXPECT_EQ(ex.dwMinorVersion, c.minor) << name;
+    EXPECT_EQ(ex.dwBuildNumber, c.build) << name;
+    EXPECT_EQ(AtLeast(10, 0), c.atLeast10) << name;
+    EXPECT_EQ(AtLeast(6, 3), c.atLeast63) << name;
+    EXPECT_EQ(AtLeast(6, 2), c.major > 6 || c.minor >= 2) << name;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/kernel/temp_files.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "platform/base/utf.h"
@@ -23,9 +23,9 @@ TEST_F(TempFilesTest, ChosenNumbersGiveNewEmptyFilesWithDistinctNames) {
     UINT number = GetTempFileNameW(u"C:\\Windows\\Temp", u"DXDLONG", 0, name);
     ASSERT_NE(number, 0u);
     std::string text = qv::Utf16ToUtf8(name);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m, std::regex(R"(C:\\Windows\\Temp\\DXD([0-9A-F]{1,4})\.tmp)"))) << text;
-    EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16), number);
+    const std::string prefix = "C:\\Windows\\Temp\\DXD";
+    ASSERT_THAT(text, testing::MatchesRegex(R"(C:\\Windows\\Temp\\DXD[0-9A-F]{1,4}\.tmp)"));
+    EXPECT_EQ(std::stoul(text.substr(prefix.size(), text.size() - prefix.size() - 4), nullptr, 16), number);
     auto host = qv::HostPathFromWindows(name);
     ASSERT_TRUE(host && std::filesystem::is_regular_file(*host));
     EXPECT_EQ(std::filesystem::file_size(*host), 0u);

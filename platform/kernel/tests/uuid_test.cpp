@@ -1,8 +1,8 @@
 #include "platform/kernel/uuid.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -20,8 +20,7 @@ TEST(UuidTest, MakesDistinctVersionFourIdentifiers) {
     RPC_WSTR text = nullptr;
     ASSERT_EQ(UuidToStringW(&id, &text), RPC_S_OK);
     std::string narrow = qv::Utf16ToUtf8(text);
-    EXPECT_TRUE(std::regex_match(narrow, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
-        << narrow;
+    EXPECT_THAT(narrow, testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
     EXPECT_EQ(RpcStringFreeW(&text), RPC_S_OK);
     EXPECT_EQ(text, nullptr);
     seen.insert(narrow);

@@ -790,3 +790,43 @@ TEST_F(DeviceModelMgrAttributeTest, DeviceAttributesAndDeviceFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceModelMgrTest, InitializeMakesTheSecurityMarkingBlockOnceAndItReadsTheDocPropFileName) {
+  // A plug-in feature that names the doc-property file, as the user-interface plug-in keeps it.
+  CDeviceDescription_PlugIn_bin withDocProp{qv::test::PackText(std::string(kDescription) + R"(*Feature: DocPropFileName
+{
+    *DefaultOption: C:\doc.ini
+    *Option: C:\doc.ini
+}
+)")};
+  auto core = InstallCore(CoreKind::Unidrv);
+  CDeviceModelMgr* manager = Manager(core, false, &withDocProp);
+  EXPECT_EQ(manager->GetKrwInfo(), nullptr);
+  ASSERT_EQ(manager->Initialize(1), S_OK);
+  Qvpf::CKrwInfo* info = manager->GetKrwInfo();
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(manager->Initialize(0), S_OK);
+  EXPECT_EQ(manager->GetKrwInfo(), info) << "made at the first build only";
+
+  // The block reaches the file the model names.
+  Qvpf::IKrwSettingReader* reader = manager;
+  std::u16string file;
+  ASSERT_EQ(reader->GetCurrentOptionW("DocPropFileName", file), S_OK);
+  EXPECT_EQ(file, u"C:\\doc.ini");
+  const BYTE bytes[] = {9, 8, 7};
+  info->SetData(bytes, sizeof bytes);
+  ASSERT_TRUE(info->Save(nullptr, Qvpf::kKrwMediumDocProp));
+  Qvpf::CKrwInfo other(manager);
+  ASSERT_TRUE(other.Load(nullptr, Qvpf::kKrwMediumDocPropLoad));
+  EXPECT_EQ(other.GetData(), std::vector<BYTE>(bytes, bytes + 3));
+
+  // A build that fails makes no block.
+  CDeviceModelMgr bare;
+  bare.SetDescription(&description_);
+  EXPECT_EQ(bare.Initialize(1), E_FAIL);
+  EXPECT_EQ(bare.GetKrwInfo(), nullptr);
+}
+
+}  // namespace

@@ -644,7 +644,7 @@ class PlugInModelSampleTest : public qv::test::MachineTest {
 };
 
 TEST_F(PlugInModelSampleTest, ManagerInitialisesWithTheRealModelZero) {
-  opened_ = Qvpf::COpenedPrinter::Open(printer_, helper_, Qvpf::kCoreDriverKindUnidrv, devmode_);
+  opened_ = Qvpf::COpenedPrinter::Open(printer_, helper_, devmode_);
   Qvpf::CDeviceModelMgr* manager = &opened_->Manager();
   ASSERT_NE(dynamic_cast<CDeviceModel_PlugIn*>(manager->Models().GetModel(Qvpf::kPlugInModelId)), nullptr);
 

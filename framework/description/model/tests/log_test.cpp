@@ -108,7 +108,7 @@ TEST_F(LogTest, DocumentPropertySheetsTraceMatchesGoldenFile) {
 
   TraceDocumentPropertySheets(&devmode, &manager_);
 
-  const fs::path golden = fs::path(__FILE__).parent_path() / "data" / "debug_log_golden.txt";
+  const fs::path golden = SourceFileDir(__FILE__) / "data" / "debug_log_golden.txt";
   EXPECT_EQ(ReadAll(LogFile()), WithCrLf(ReadAll(golden)));
 }
 

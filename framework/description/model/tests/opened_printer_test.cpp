@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,9 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_plug_in.h"
+#include "framework/settings/stores/devmode_handler.h"
+#include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -56,29 +60,74 @@ class OpenedPrinterTest : public qv::test::MachineTest {
   std::vector<HANDLE> printers_;
 };
 
+// A COM object that answers IUnknown and no core driver's helper interface.
+class NotAHelper final : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    asked.push_back(riid);
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *ppv = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+
+  ULONG refs = 1;
+  std::vector<IID> asked;
+};
+
 TEST_F(OpenedPrinterTest, OpensTheSamplePrinterOnBothCoreDrivers) {
   const struct {
     CoreKind core;
     const char16_t* name;
     DWORD kind;
-    std::string feature;  // a feature whose option the core keeps in its DEVMODE
+    std::size_t offsetWord;  // where in the driver-extra bytes the core keeps the plug-in area's offset
+    std::string feature;     // a feature whose option the core keeps in its DEVMODE
     std::string option;
-  } cases[] = {{CoreKind::Unidrv, u"QV Sample", kCoreDriverKindUnidrv, "PaperSize", "A4"},
-               {CoreKind::PostScript, u"QV Sample PS", kCoreDriverKindPScript, "Orientation", "Landscape"}};
+  } cases[] = {{CoreKind::Unidrv, u"QV Sample", kCoreDriverKindUnidrv, 8, "PaperSize", "A4"},
+               {CoreKind::PostScript, u"QV Sample PS", kCoreDriverKindPScript, 114, "Orientation", "Landscape"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
+    ResetDeviceModelMgrStateForTest();
     HANDLE printer = Install(c.name, SamplesBuildDir() / "driver", c.core);
-    // The core driver's helper works on its current DEVMODE: the model opens over that buffer.
+    // The plug-ins' private part, as the user-interface plug-in writes it, in the plug-in area that
+    // the core reserves after its own private part and locates by its offset word.
+    CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface, c.kind, [] { return DWORD{64}; });
+    const DWORD partSize = handler.GetPrivateDevmodeSize();
     auto core = CoreDriver::ForPrinter(c.name);
+    core->SetPluginSize(static_cast<WORD>(partSize));
     ASSERT_TRUE(core->SetCurrentDevmode(core->DefaultDevmode()));
+    // The core driver's helper works on its current DEVMODE: the model opens over that buffer.
     std::span<BYTE> devmode = core->MutableCurrentDevmode();
-    auto opened = COpenedPrinter::Open(printer, Helper(core), c.kind, devmode);
+    const std::size_t driverExtra = qv::LoadLE<WORD>(devmode.data() + offsetof(DEVMODEW, dmSize));
+    const std::size_t offset = qv::LoadLE<WORD>(devmode.data() + driverExtra + c.offsetWord);
+    ASSERT_GT(offset, c.offsetWord);
+    ASSERT_LE(driverExtra + offset + partSize, devmode.size());
+    const std::span<BYTE> part = devmode.subspan(driverExtra + offset, partSize);
+    ASSERT_TRUE(handler.WriteHeader(part));
+    ASSERT_TRUE(CDevmodeHandler::WriteStateBytes(part));
+    // Model 0 is the real plug-in model; the factory notes the private part it is made over.
+    std::vector<BYTE*> received;
+    SetPlugInModelFactory([&received](CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE owner) {
+      received.push_back(privatePart);
+      return MakePlugInDeviceModel(description, privatePart, owner);
+    });
+
+    auto opened = COpenedPrinter::Open(printer, Helper(core), devmode);
     ASSERT_NE(opened, nullptr);
     CDeviceModelMgr& manager = opened->Manager();
 
     EXPECT_TRUE(manager.IsInitialized());
     EXPECT_FALSE(manager.IsCustomizedDriver()) << "the sample printer is a standard build";
+    EXPECT_EQ(opened->CoreKind(), c.kind);
     EXPECT_EQ(GetCoreDriverKindFlag(), c.kind);
+    EXPECT_EQ(received, std::vector<BYTE*>{part.data()});
+    EXPECT_EQ(manager.GetPublicDevmode(), reinterpret_cast<DEVMODEW*>(devmode.data()));
     EXPECT_EQ(manager.GetPrinterHandle(), printer);
     EXPECT_EQ(opened->Devmode().data(), devmode.data());
     // The description's features come first, then the core's.
@@ -122,13 +171,33 @@ TEST_F(OpenedPrinterTest, APrinterWithoutAUsableDescriptionNamesWhatFailed) {
     auto core = CoreDriver::ForPrinter(c.name);
     std::vector<BYTE> devmode = core->DefaultDevmode();
     try {
-      COpenedPrinter::Open(printer, Helper(core), kCoreDriverKindUnidrv, devmode);
+      COpenedPrinter::Open(printer, Helper(core), devmode);
       ADD_FAILURE() << "opened without a usable description";
     } catch (const COpenedPrinter::Error& e) {
       EXPECT_EQ(e.GetFailure(), c.failure);
       EXPECT_EQ(std::string(e.what()), c.text);
     }
   }
+}
+
+TEST_F(OpenedPrinterTest, AHelperOfNeitherCoreDriverIsRefused) {
+  HANDLE printer = Install(u"QV Sample", SamplesBuildDir() / "driver", CoreKind::Unidrv);
+  std::vector<BYTE> devmode = CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
+  NotAHelper helper;
+  try {
+    COpenedPrinter::Open(printer, &helper, devmode);
+    ADD_FAILURE() << "opened with an object that is no core driver's helper";
+  } catch (const COpenedPrinter::Error& e) {
+    EXPECT_EQ(e.GetFailure(), COpenedPrinter::Failure::kNoCoreHelper);
+    EXPECT_EQ(std::string(e.what()),
+              "the core driver's helper answers neither IPrintCoreHelperUni nor IPrintCoreHelperPS");
+  }
+  ASSERT_EQ(helper.asked.size(), 2u);
+  EXPECT_TRUE(IsEqualIID(helper.asked[0], IID_IPrintCoreHelperUni));
+  EXPECT_TRUE(IsEqualIID(helper.asked[1], IID_IPrintCoreHelperPS));
+  EXPECT_EQ(helper.refs, 1u) << "no reference is kept";
+  // Nothing was set up for a core driver.
+  EXPECT_EQ(GetCoreDriverKindFlag(), kCoreDriverKindUnknown);
 }
 
 }  // namespace

@@ -139,18 +139,24 @@ TEST_F(LocaleTextHelpersTest, CountriesByLocale) {
   EXPECT_TRUE(IsInchMeasurement());
 }
 
-TEST_F(LocaleTextHelpersTest, TempFolderTakesTheFirstVariableThatExpands) {
-  machine().SetKnob("env.TMP", "C:\\tmpdir");
+// The folder comes from the machine's variables (no user token), so by default it is the machine's
+// temporary folder, and a user's own TMP plays no part.
+TEST_F(LocaleTextHelpersTest, TempFolderTakesTheFirstSystemVariableThatExpands) {
   std::u16string folder;
+  machine().SetKnob("env.TMP", "C:\\UsersOwn");
+  ASSERT_TRUE(GetUserTempFolder(folder));
+  EXPECT_EQ(folder, u"C:\\Windows\\TEMP\\");
+
+  machine().SetKnob("sysenv.TMP", "C:\\tmpdir");
   ASSERT_TRUE(GetUserTempFolder(folder));
   EXPECT_EQ(folder, u"C:\\tmpdir\\");
 
-  machine().SetKnob("env.TMP", "");
-  machine().SetKnob("env.TEMP", "");
+  machine().SetKnob("sysenv.TMP", "");
+  machine().SetKnob("sysenv.TEMP", "");
   ASSERT_TRUE(GetUserTempFolder(folder));
   EXPECT_EQ(folder, u"C:\\Windows\\");
 
-  machine().SetKnob("env.WINDIR", "");
+  machine().SetKnob("sysenv.WINDIR", "");
   folder = u"unchanged";
   EXPECT_FALSE(GetUserTempFolder(folder));
   EXPECT_EQ(folder, u"unchanged");

@@ -93,6 +93,29 @@ TEST_F(OsHelpersTest, VersionAnswersFollowTheRunningWindows) {
   }
 }
 
+// The settings plug-in runs inside any application: one without a compatibility manifest for a
+// later Windows is told Windows 8, and the driver classifies the system as such.
+TEST_F(OsHelpersTest, VersionAnswersFollowWhatTheHostApplicationIsTold) {
+  struct Case {
+    const char* version;
+    const char* manifest;
+    bool win7, win10;
+    int versionClass;
+  } cases[] = {
+      {"10.0.19045", "10", true, true, 5},  {"10.0.19045", "8.1", true, false, 4},
+      {"10.0.19045", "none", true, false, 4}, {"6.1.7601", "none", true, false, 4},
+      {"6.1.7601", "10", true, false, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " manifest " + c.manifest);
+    machine().SetKnob(qv::knob::kHostManifest, c.manifest);
+    SetVersion(c.version);
+    EXPECT_EQ(IsOsWin7OrLater(), c.win7);
+    EXPECT_EQ(IsOsWin10OrLater(), c.win10);
+    EXPECT_EQ(GetOsVersionClass(), c.versionClass);
+  }
+}
+
 TEST_F(OsHelpersTest, VersionAnswersAreKeptForTheProcess) {
   SetVersion("6.1.7601");
   EXPECT_FALSE(IsOsWin10OrLater());

@@ -2,7 +2,9 @@
 // keeps its module handle, and calls back into the loader the way a plug-in does.
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
 
 namespace {
@@ -35,6 +37,19 @@ void FakeSetDetachCounter(int* counter) { g_detachCounter = counter; }
 // The library's own path, as a plug-in reads it from the handle DllMain gave it.
 DWORD FakeOwnPath(LPWSTR buffer, DWORD size) { return GetModuleFileNameW(g_instance, buffer, size); }
 
-// Loads a library by bare name from inside the plug-in (searched in the plug-in's folder first).
+// Loads a library by bare name from inside the plug-in: a one-line call the compiler may make a tail call.
 HMODULE FakeLoadByName(LPCWSTR name) { return LoadLibraryW(name); }
+
+// The same load from a worker thread of the plug-in.
+HMODULE FakeLoadByNameOnThread(LPCWSTR name) {
+  HMODULE module = nullptr;
+  DWORD error = 0;
+  std::thread worker([&] {
+    module = LoadLibraryW(name);
+    error = GetLastError();
+  });
+  worker.join();
+  SetLastError(error);
+  return module;
+}
 }

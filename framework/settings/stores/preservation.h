@@ -1,0 +1,201 @@
+// CPreservation: the base of the setting stores. A store holds the features of the description that
+// its row selects ("*OEMDataType:" and, for two rows, "*Featuretype:" or "*FeatureProperty:"), lays
+// out one typed slot per feature in its data block, and keeps one value object per feature that reads
+// and writes the feature's bytes there. Values are read from the store's medium only when first asked
+// for; SaveAll writes every value to a medium. Values of features marked "Encrypt" are scrambled on
+// the way to every medium and unscrambled on the way back.
+//
+// The subclasses decide, per medium code, which primitive a value goes through (StoreValue and
+// FetchValue); the base supplies the primitives: printer data, the per-user registry, saved settings,
+// the doc-property INI file and the description default. What a store needs of the rest of the driver
+// it learns through context values ("SettingName", "DocPropFileName", "PrinterPreference"); a store
+// never calls the device model.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/settings/stores/feature_on_devmode.h"
+#include "framework/settings/stores/printer_driver_settings.h"
+#include "platform/base/win_types.h"
+
+namespace Qvpf {
+
+// Medium codes a store understands (what each subclass does with each is its own).
+inline constexpr int kMediumPrinterData = 0;
+inline constexpr int kMediumUser = 1;
+inline constexpr int kMediumFavorite = 2;
+inline constexpr int kMediumDocProp = 4;
+inline constexpr int kMediumNewerOfPrinterAndUser = 6;
+inline constexpr int kMediumNone = 7;
+inline constexpr int kMediumDefault = 8;
+inline constexpr int kMediumKeep = 9;
+
+// Load status of a store.
+inline constexpr DWORD kLoadStatusDefault = 0;  // at least one value fell back to the description default
+inline constexpr DWORD kLoadStatusMedium = 1;   // every value so far came from the medium
+inline constexpr DWORD kLoadStatusNone = 3;     // nothing read since the last reset
+
+// The text a doc-property INI read answers for a key it does not hold.
+inline constexpr char16_t kIniNoData[] = u"NoData";
+
+// One row of the data-type table: "*DataType:" name, type code and element size.
+struct FeatureDataTypeInfo {
+  const char* name;
+  BYTE code;
+  BYTE elementSize;
+};
+// The row of a type name (exact, case-sensitive), or null.
+const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
+
+// The layout the DEVMODE store collects from the description: its "OEMDM_MUST" features, ordered by
+// their "*DMOrder:" texts, with offsets from 0. The light accessor lays out the private DEVMODE part
+// by it when the printer has no layout cache.
+bool CollectDevmodeStoreLayout(CDeviceDescription_PlugIn* description, std::vector<FeatureStoreEntry>& entries);
+
+class CPreservation : public ISettingStore {
+ public:
+  CPreservation();
+  CPreservation(const CPreservation&) = delete;
+  CPreservation& operator=(const CPreservation&) = delete;
+  ~CPreservation() override;
+
+  virtual void SetPrinter(HANDLE printer);
+  // Binds the store to the description (the first one given) and builds its features: from the
+  // printer's layout cache when its identity is the description's cache key and the cache is sound,
+  // else from the description, writing the cache when `writeCache` is set.
+  virtual bool Init(CDeviceDescription_PlugIn* description, HANDLE printer, const char* oemDataType,
+                    const char* featureType, const char* featureProperty, bool writeCache);
+  // One value object per entry; a second feature of a name does not replace the first.
+  virtual void CreateFeatureValues(const std::vector<FeatureStoreEntry>& entries);
+  virtual void WriteKeywordCache(HANDLE printer, const std::vector<FeatureStoreEntry>& entries);
+  // Value objects for an older layout (`names` in record order, scrambled as the keyword cache keeps
+  // them; `cache` a layout-cache value in either form), in the package map under the plain wide
+  // names. False without names or cache, or when their counts differ.
+  virtual bool LoadPackageFeatures(CDeviceDescription_PlugIn* description, const std::vector<std::u16string>& names,
+                                   const BYTE* cache, DWORD size);
+  // The top-level "*Feature:" nodes the row selects, in description order.
+  virtual bool SelectFeatures(CDeviceDescription_PlugIn* description, const char* oemDataType, const char* featureType,
+                              const char* featureProperty, std::vector<DxdNodeHandle>& nodes);
+  virtual bool MakeEntry(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool ReadDataType(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool ReadInputType(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool ReadSecurity(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool ReadDefaultOption(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool ReadDmOrder(const DxdNodeHandle& node, FeatureStoreEntry& entry);
+  virtual bool CollectEntries(CDeviceDescription_PlugIn* description, const char* oemDataType, const char* featureType,
+                              const char* featureProperty, std::vector<FeatureStoreEntry>& entries);
+  // 9 changes nothing; another code resets every value's state when it differs from the current
+  // one, and always for 2 (saved settings), so that values are read again from the new medium.
+  virtual void SetMedium(int medium);
+  bool Release() override;
+  virtual bool ReleasePackageFeatures();
+  DWORD GetDataSize() override { return dataSize_; }
+  virtual DWORD GetPackageDataSize() { return packageDataSize_; }
+  // False, and nothing kept, for no block or one smaller than the data size.
+  bool AttachData(BYTE* data, DWORD length) override;
+  HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
+  HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;
+  // Every value in feature-name order, read first from the current medium when not read yet.
+  virtual void SaveAll(HANDLE printer, int medium);
+  virtual void PrepareLoad(HANDLE printer, int medium, int storeKind);
+  virtual void SetStoreKind(int storeKind) { storeKind_ = storeKind; }
+  virtual int GetStoreKind() { return storeKind_; }
+  int GetFeatureState(LPCSTR feature) override;
+  virtual DWORD GetLoadStatus() { return loadStatus_; }
+  virtual void FlushPending() {}
+  // "DWORD" and 1 unless the feature has "*DataType:"; a second list item is the count.
+  virtual bool ReadDataTypeName(const DxdNodeHandle& node, std::string& typeName, unsigned& count);
+  // The first value of the keyword under the node, through the process-wide attribute cache.
+  virtual const char* GetAttribute(const DxdNodeHandle& node, const char* keyword);
+  virtual HRESULT ApplyText(BYTE* data, CFeatureOnDevmode* value, const char* text);
+  virtual void ResetStates();
+  virtual void SetStates(DWORD state);
+  // What a subclass does with a medium code; the base has no medium.
+  virtual bool StoreValue(int medium, const std::string& feature, const std::string& text);
+  virtual bool FetchValue(int medium, const std::string& feature, std::string& text);
+  // An entry for `node` of the current description with the slot fields of `stored`.
+  virtual bool FillEntry(const DxdNodeHandle& node, const FeatureStoreEntry& stored, FeatureStoreEntry& entry);
+
+  // Media primitives; a section is relative to "PrinterDriverData" or to the printer's per-user key.
+  virtual bool ReadIniValueAgain(const std::u16string& section, const std::u16string& name, std::u16string& text);
+  virtual bool ReadIniValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
+  // The per-user value, else printer data, else the description default.
+  virtual bool ReadUserValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
+  // The per-user value (a saved-settings entry), else the description default.
+  virtual bool ReadFavoriteValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
+  // Printer data, else the description default.
+  virtual bool ReadPrinterDataValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
+  // The feature's default text; the load status becomes 0. False for a feature the store lacks.
+  virtual bool ReadDefaultValue(const std::u16string& name, std::u16string& text);
+  virtual bool WriteIniValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
+  virtual bool WriteUserValue(const std::u16string& section, const std::u16string& name, const std::u16string& text);
+  // The bytes XOR-ed with the scrambler's byte key, as REG_BINARY printer data; false for no bytes.
+  virtual bool WritePackage(const std::u16string& section, const std::u16string& name, const BYTE* bytes, DWORD size);
+  // Reads a package of exactly `size` bytes and unscrambles it into `buffer`.
+  virtual bool ReadPackage(const std::u16string& section, const std::u16string& name, DWORD& size, BYTE* buffer);
+  virtual bool WritePrinterDataValue(const std::u16string& section, const std::u16string& name,
+                                     const std::u16string& text);
+
+  // The base keeps the description's order.
+  virtual void SortEntries(std::vector<FeatureStoreEntry>& entries);
+  // Offsets from `runningSize` on; the final running size becomes the data size.
+  virtual void AssignOffsets(DWORD runningSize, std::vector<FeatureStoreEntry>& entries);
+  virtual bool LoadFeatureValue(int medium, const std::string& feature, CFeatureOnDevmode* value);
+  // Applies the texts of the map (the description default for a feature the map lacks) to the
+  // store's own block and empties the map.
+  virtual void ApplyPendingValues(std::map<std::u16string, std::u16string>& values);
+  virtual bool DeleteObsoleteValues(HANDLE printer, const char* oemDataType, const char* featureType,
+                                    const char* featureProperty);
+
+  void SetContextValue(const std::u16string& name, const std::u16string& value);
+  bool GetContextValue(const std::u16string& name, std::u16string& value) const;
+
+  int GetMedium() const { return medium_; }
+  CDeviceDescription_PlugIn* GetDescription() const { return description_; }
+  HANDLE GetPrinter() const { return printer_; }
+  // The value object of a feature the store holds, or null.
+  CFeatureOnDevmode* FindFeatureValue(const std::string& feature) const;
+  const std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>& FeatureValues() const { return featureValues_; }
+  const std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>>& PackageFeatures() const {
+    return packageFeatures_;
+  }
+
+ protected:
+  // Takes the description when the store has none yet (its data size then starts at 0).
+  void BindDescription(CDeviceDescription_PlugIn* description);
+  // Orders entries by the text of each feature's "*DMOrder:" entry, byte by byte as unsigned
+  // characters, a prefix first, no entry as the empty text; equal texts keep their order. The
+  // DEVMODE store lays out its features so, as the light accessor expects.
+  void SortEntriesByDmOrder(std::vector<FeatureStoreEntry>& entries);
+  // Whether the feature's text goes into INI files unencoded (a byte array, already hexadecimal).
+  bool IsUnencodedIniText(const std::u16string& name) const;
+  void SetLoadStatus(DWORD status) { loadStatus_ = status; }
+  // The store's own block as a span, or an empty one.
+  std::span<BYTE> OwnBlock() const;
+
+ private:
+  // Entries read from a cache value, checked against the description; false when any is unsound.
+  bool EntriesFitDescription(const std::vector<FeatureStoreEntry>& entries);
+
+  int medium_ = kMediumNone;
+  std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> featureValues_;
+  std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> packageFeatures_;
+  HANDLE printer_ = nullptr;
+  CDeviceDescription_PlugIn* description_ = nullptr;
+  DWORD loadStatus_ = kLoadStatusNone;
+  DWORD dataLength_ = 0;
+  BYTE* data_ = nullptr;
+  DWORD packageDataSize_ = 0x10000;
+  DWORD dataSize_ = 0x10000;
+  std::map<std::u16string, std::u16string> contextValues_;
+  int storeKind_ = 9;
+  // Set when the last fetch fell back to the description default (plain text, never scrambled).
+  bool fetchedDefault_ = false;
+};
+
+}  // namespace Qvpf

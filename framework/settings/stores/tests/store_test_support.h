@@ -1,0 +1,99 @@
+// Test support for the setting stores: the sample printer installed and opened, a description that
+// counts the reads a store makes of it, and a store that reaches each medium through the base's
+// primitives (the concrete stores decide this per medium code; the tests need one simple rule).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/settings/stores/preservation.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace qv::test {
+
+// Counts the walks and keyword lookups a store makes of the description.
+class CountingDescription : public CDeviceDescription_PlugIn_bin {
+ public:
+  explicit CountingDescription(std::string_view text) : CDeviceDescription_PlugIn_bin(PackText(text)) {}
+  HRESULT EnumNodes(const DxdNodeHandle* parent, const char* keyword, std::vector<DxdNodeHandle>& nodes) override {
+    ++reads;
+    return CDeviceDescription_PlugIn_bin::EnumNodes(parent, keyword, nodes);
+  }
+  HRESULT FindNode(const DxdNodeHandle* parent, DxdNodeHandle* node, const char* keyword, DWORD n) override {
+    ++reads;
+    return CDeviceDescription_PlugIn_bin::FindNode(parent, node, keyword, n);
+  }
+  int reads = 0;
+};
+
+// Section of every value the test store writes.
+inline const std::u16string kTestSection = u"TestStore";
+
+// Medium 0 printer data, 1 the per-user key, 2 the saved-settings entry "Mine", 4 the doc-property
+// file, 8 the description default. It records the order of its writes.
+class TestStore : public Qvpf::CPreservation {
+ public:
+  bool StoreValue(int medium, const std::string& feature, const std::string& text) override {
+    stored.push_back(feature);
+    const std::u16string name = Qvpf::Utf8ToWide(feature);
+    const std::u16string value = Qvpf::Utf8ToWide(text);
+    switch (medium) {
+      case Qvpf::kMediumPrinterData: return WritePrinterDataValue(kTestSection, name, value);
+      case Qvpf::kMediumUser: return WriteUserValue(kTestSection, name, value);
+      case Qvpf::kMediumDocProp: return WriteIniValue(kTestSection, name, value);
+      default: return false;
+    }
+  }
+  bool FetchValue(int medium, const std::string& feature, std::string& text) override {
+    const std::u16string name = Qvpf::Utf8ToWide(feature);
+    std::u16string value;
+    bool ok = false;
+    switch (medium) {
+      case Qvpf::kMediumPrinterData: ok = ReadPrinterDataValue(kTestSection, name, value); break;
+      case Qvpf::kMediumUser: ok = ReadUserValue(kTestSection, name, value); break;
+      case Qvpf::kMediumFavorite: ok = ReadFavoriteValue(u"Favorite\\Mine", name, value); break;
+      case Qvpf::kMediumDocProp: ok = ReadIniValue(kTestSection, name, value); break;
+      case Qvpf::kMediumDefault: ok = ReadDefaultValue(name, value); break;
+      default: return false;
+    }
+    if (ok) text = Qvpf::WideToUtf8(value);
+    return ok;
+  }
+  void SortEntries(std::vector<FeatureStoreEntry>& entries) override {
+    if (sortByDmOrder) SortEntriesByDmOrder(entries);
+  }
+
+  bool sortByDmOrder = false;
+  std::vector<std::string> stored;
+};
+
+// The sample printer, installed as "Office" and opened with full access.
+class StorePrinterTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    spooler::PrinterInstall install;
+    install.printerName = u"Office";
+    install.driverName = u"QV Office MFP C4500";
+    install.driverFolder = SamplesBuildDir() / "driver";
+    ASSERT_EQ(spooler::InstallPrinter(install), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults = {};
+    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+}  // namespace qv::test
