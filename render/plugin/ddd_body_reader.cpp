@@ -322,10 +322,10 @@ WORD DddReadHeaderObject(DddFile* file, DddHeaderObject** out) {
   if (status == kOk) status = DddSeekRelative(file, 4);
   if (status == kOk) status = DddReadInPlace(file, 4, &format);
   if (status == kOk) {
-    // Big-endian; a byte of 0x80 or more is no format number this reader knows.
+    // Most significant byte first, seven bits in each; a byte of 0x80 or more is malformed.
     for (int i = 0; i < 4 && status == kOk; ++i) {
       if (format[i] >= 0x80) status = kBad;
-      header->format = header->format << 8 | format[i];
+      header->format = header->format << 7 | format[i];
     }
   }
   if (status == kOk) status = ReadHeaderText(file, kNameSize, &header->secondName);
