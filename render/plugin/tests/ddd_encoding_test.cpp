@@ -94,8 +94,10 @@ TEST_F(DddStringTest, TheDefaultLibraryIsLoadedOncePerPairAndFreedWithIt) {
   EXPECT_EQ(TextOf(text), u"Letter");
   DddFreeString(&text);
   EXPECT_EQ(main_.cache->defaultLibrary, library);
-  // Library 2 is loaded for the one string and freed again; the default library stays.
+  EXPECT_EQ(GetModuleHandleW(u"dddstr1.dll"), library);
   DddClosePair(&main_, &companion_);
+  EXPECT_EQ(GetModuleHandleW(u"dddstr1.dll"), nullptr);
+  // Library 2 is loaded for the one string and freed again.
   ASSERT_EQ(OpenWithText(S::Reference(2, 10)), ddd::kOk);
   EXPECT_EQ(ReadText(), u"Second ten");
   EXPECT_EQ(main_.cache->defaultLibrary, nullptr);
