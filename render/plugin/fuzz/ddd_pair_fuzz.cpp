@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -88,12 +89,23 @@ void Walk(DddFile* main, DddFile* companion) {
   (void)seen;
 }
 
+std::filesystem::path& MachineRoot() {
+  static std::filesystem::path root;
+  return root;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const auto root = std::filesystem::temp_directory_path() / ("qv-ddd-fuzz-" + std::to_string(std::random_device()()));
+  auto& root = MachineRoot();
+  root = std::filesystem::temp_directory_path() / ("qv-ddd-fuzz-" + std::to_string(std::random_device()()));
   std::filesystem::remove_all(root);
   qv::Machine::Open(root);
+  std::atexit([] {
+    qv::Machine::Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(MachineRoot(), ignored);
+  });
   std::filesystem::create_directories(qv::Machine::Current().DriveC() / "fuzz");
   return 0;
 }
