@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/text_format.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/devmode_handler.h"
 #include "host/command_registry.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+
+using Qvpf::BytesToHexA;
+using Qvpf::GetPrivateDevmodeBlock;
+using Qvpf::ReadPrivatePartHeader;
 
 namespace {
 
@@ -118,13 +122,13 @@ void Dump(const std::string& file, const std::string& core) {
   }
 
   std::vector<DWORD> hosts;
-  if (core != "ps") hosts.push_back(kDevmodeHostUnidrv);
-  if (core != "unidrv") hosts.push_back(kDevmodeHostPscript);
+  if (core != "ps") hosts.push_back(Qvpf::kCoreDriverKindUnidrv);
+  if (core != "unidrv") hosts.push_back(Qvpf::kCoreDriverKindPScript);
   for (DWORD host : hosts) {
     const std::span<const BYTE> part = GetPrivateDevmodeBlock(std::span<const BYTE>(bytes), host);
     if (part.empty()) continue;
     const PrivatePartHeader header = *ReadPrivatePartHeader(part);
-    std::cout << "private.core=" << (host == kDevmodeHostUnidrv ? "unidrv" : "ps") << "\n"
+    std::cout << "private.core=" << (host == Qvpf::kCoreDriverKindUnidrv ? "unidrv" : "ps") << "\n"
               << "private.offset=" << (part.data() - view.DriverExtraBytes().data()) << "\n"
               << "private.size=" << header.size << "\n"
               << "private.signature=" << SignatureText(header.signature) << "\n"
@@ -144,8 +148,8 @@ void Dump(const std::string& file, const std::string& core) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files")->require_subcommand(1);
-  auto* dump = devmode->add_subcommand(
-      "dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
+  auto* dump =
+      devmode->add_subcommand("dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
   auto file = std::make_shared<std::string>();
   auto core = std::make_shared<std::string>("any");
   dump->add_option("FILE", *file, "the DEVMODE file (public part, then the driver-extra bytes)")->required();

@@ -28,11 +28,14 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
 
 TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   auto set = Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000",
-                                   "locale.LOCALE_IPAPERSIZE=9", "admin=0"});
+                  "locale.LOCALE_IPAPERSIZE=9", "admin=0", "display.dpi=120",
+                  "script.dialog=click:#1001;ok|cancel"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "alice");
   EXPECT_EQ(machine().Knob(qv::knob::kAnsiCodePage), "932");
   EXPECT_EQ(machine().Knob(qv::knob::kAdministrator), "0");
+  EXPECT_EQ(machine().Knob("display.dpi"), "120");
+  EXPECT_EQ(machine().Knob("script.dialog"), "click:#1001;ok|cancel");
   auto lines = Lines(Run({"machine", "show"}).out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "clock=2024-02-29T12:00:00.000"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "locale.LOCALE_IPAPERSIZE=9"), lines.end());
@@ -55,6 +58,9 @@ TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnyth
       {{"computer=MUCH-TOO-LONG-NAME"}, "bad value"},
       {{"user=a\\b"}, "bad value"},
       {{"script.messagebox=IDMAYBE"}, "bad value"},
+      {{"script.dialog=click"}, "bad value"},
+      {{"display.dpi=12"}, "bad value"},
+      {{"fonts.installed=Arial|Arial|Arial|bitmap"}, "bad value"},
       {{"user"}, "expected KEY=VALUE"},
   };
   for (const auto& c : cases) {

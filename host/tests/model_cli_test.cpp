@@ -82,8 +82,12 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
       {{"Office", "PaperSize"}, 2, "error: expected FEATURE=OPTION, got \"PaperSize\"\n"},
       {{"Office", "=A3"}, 2, "error: expected FEATURE=OPTION, got \"=A3\"\n"},
       // A description feature kept in a setting store: there is none to take it yet.
-      {{"Office", "PaperSize=A3", "TonerSave=Off"}, 1, "error: the driver did not take TonerSave=Off; nothing was saved\n"},
-      {{"Nobody", "PaperSize=A3"}, 1, "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
+      {{"Office", "PaperSize=A3", "TonerSave=Off"},
+       1,
+       "error: the driver did not take TonerSave=Off; nothing was saved\n"},
+      {{"Nobody", "PaperSize=A3"},
+       1,
+       "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -132,6 +132,17 @@ bool GetDdiTraceLogPath(std::u16string& path) {
   return true;
 }
 
+bool PeekDdiTraceLogPath(std::u16string& path) {
+  if (!qvrender::State().traceLogPath.empty()) {
+    path = qvrender::State().traceLogPath;
+    return true;
+  }
+  char16_t folder[kMaxPath] = {};
+  if (!GetDebugLogFolderName(folder, kMaxPath)) return false;
+  path = std::u16string(folder) + kLogFile;
+  return true;
+}
+
 BOOL DdiTraceWriteLine(LPCWSTR line) {
   if (!line) return FALSE;
   const std::size_t length = WideStrLenBounded(line, kDdiTraceLineLimit);
@@ -149,9 +160,10 @@ BOOL DdiTraceWriteLine(LPCWSTR line) {
 }
 
 BOOL DdiTraceIn(LPCWSTR name) {
-  if (!name || !LinesOn(GetDdiTraceWord())) return FALSE;
+  if (!name) return FALSE;
   const std::size_t length = WideStrLenBounded(name, kMaxNameText + 1);
   if (length > kMaxNameText) return FALSE;
+  if (!LinesOn(GetDdiTraceWord())) return TRUE;
   return WriteText(u"IN <<" + std::u16string(name, length));
 }
 

@@ -39,11 +39,15 @@ std::vector<WORD> GetDdiTraceIds();
 // The log file's path, built once per process; making its folders when they are missing. False
 // (nothing cached) when a folder cannot be made.
 bool GetDdiTraceLogPath(std::u16string& path);
+// The same path, making no folder and caching nothing (for reports). False when the Windows
+// folder cannot be read.
+bool PeekDdiTraceLogPath(std::u16string& path);
 
 // Writes one line and a line feed to the debugger (negative switch word) or the log file. False
 // for a line of 514 characters or more, one whose ANSI form passes 513 bytes, or a failed write.
 BOOL DdiTraceWriteLine(LPCWSTR line);
-// "IN <<" and the DDI name, when the trace lines are on and the name has at most 508 characters.
+// "IN <<" and the DDI name, when the trace lines are on. A missing name or one of more than 508
+// characters fails; with the trace off it answers TRUE.
 BOOL DdiTraceIn(LPCWSTR name);
 // Formats the text (bounded); more than 508 characters fails and writes nothing. With the trace
 // lines on, writes "OUT>>", the text and a line feed, so that an empty line follows in the file.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "framework/description/device_job_helpers.h"
-#include "framework/description/scrambler.h"
+#include "framework/description/support/device_codes.h"
+#include "framework/description/support/scrambler.h"
 #include "platform/base/wtext.h"
 
 namespace {
@@ -33,10 +33,10 @@ std::string EncodeHostName(const std::u16string& exeName) {
   }
   BYTE scrambled[kBufferBytes] = {};
   int scrambledLength = 0;
-  if (XorScramble(bytes, kBufferBytes, scrambled, &scrambledLength, kBufferBytes) != kScrambleOk) return {};
+  if (Qvpf::XorScramble(bytes, kBufferBytes, scrambled, &scrambledLength, kBufferBytes) != kScrambleOk) return {};
   char encoded[kEncodedChars + 1] = {};
   int encodedLength = 0;
-  if (Base64Encode(scrambled, scrambledLength, encoded, &encodedLength, kEncodedChars + 1) != kScrambleOk) return {};
+  if (Qvpf::Base64Encode(scrambled, scrambledLength, encoded, &encodedLength, kEncodedChars + 1) != kScrambleOk) return {};
   return std::string(encoded, static_cast<std::size_t>(encodedLength));
 }
 

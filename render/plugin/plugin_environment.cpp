@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/description/device_job_helpers.h"
+#include "framework/description/support/device_codes.h"
 #include "platform/base/memory.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"
@@ -215,7 +215,7 @@ LPWSTR GetProcessExeNameAlloc() {
 
 BOOL IsSplwow64Process() { return Qvpf::IsSplwow64Host(); }
 
-BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars) {
+BOOL GetDebugLogFolderName(LPWSTR buffer, DWORD chars) {
   if (!buffer || chars == 0) return FALSE;
   buffer[0] = u'\0';
   if (chars < kMaxPath) return FALSE;
@@ -224,12 +224,19 @@ BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars) {
   if (length == 0 || length >= kMaxPath) return FALSE;
   std::u16string folder(windows, length);
   folder = folder.substr(0, folder.find(u'\\'));
-  folder += u"\\DEBUG_LOG";
-  if (!EnsureFolder(folder)) return FALSE;
-  folder += u"\\WIN2000";
-  if (!EnsureFolder(folder)) return FALSE;
+  folder += u"\\DEBUG_LOG\\WIN2000";
   if (folder.size() >= chars) return FALSE;
   CopyCut(buffer, chars, folder);
+  return TRUE;
+}
+
+BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars) {
+  if (!GetDebugLogFolderName(buffer, chars)) return FALSE;
+  const std::u16string folder(buffer);
+  if (!EnsureFolder(folder.substr(0, folder.rfind(u'\\'))) || !EnsureFolder(folder)) {
+    buffer[0] = u'\0';
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -53,6 +53,8 @@ BOOL IsSplwow64Process();
 // 260), making each folder that is missing. 0 and an empty buffer when a folder cannot be made or
 // the text does not fit.
 BOOL GetDebugLogFolder(LPWSTR buffer, DWORD chars);
+// The same folder's path, making nothing.
+BOOL GetDebugLogFolderName(LPWSTR buffer, DWORD chars);
 
 // Characters (or bytes) before the terminator, at most `limit`; 0 for null.
 std::size_t WideStrLenBounded(LPCWSTR text, std::size_t limit);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/resource_handler.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "platform/base/wformat.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
@@ -24,6 +24,7 @@ constexpr const char16_t* kStringDllValue = u"ResourseStringdll";
 constexpr UINT kCustomSizeNameId = 26102;
 constexpr UINT kLanguageCodeId = 8308;
 constexpr std::size_t kCustomSizeNameMax = 32;
+constexpr int kLanguageCodeMax = 4;
 constexpr const char16_t* kBuiltinCustomSizeName = u"ユーザー定義";
 
 void CopyCut(LPWSTR buffer, DWORD chars, std::u16string_view text) {
@@ -59,7 +60,7 @@ std::u16string DescriptionLibraryName(HANDLE printer) {
   try {
     CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
     std::u16string libraries;
-    if (!description || !GetDefaultResourceDll(description, u"String", libraries)) return {};
+    if (!description || !Qvpf::GetDefaultResourceDll(description, u"String", libraries)) return {};
     const std::size_t comma = libraries.rfind(u',');
     return Trimmed(comma == std::u16string::npos ? libraries : std::u16string_view(libraries).substr(comma + 1));
   } catch (const std::invalid_argument&) {
@@ -150,10 +151,10 @@ BOOL MakeCustomSizeName(DWORD index, LPWSTR buffer, DWORD chars) {
 BOOL GetResourceLanguageCode(WORD* code) {
   HMODULE library = GetResourceStringLibrary();
   if (!code || !library) return FALSE;
-  char16_t text[6] = {};
-  // One character more than a code may have, so that a longer text is refused rather than cut.
-  const int length = LoadStringW(library, kLanguageCodeId, text, 6);
-  if (length <= 0 || length > 4) return FALSE;
+  // The code has at most four characters: a longer string is read cut to its first four.
+  char16_t text[kLanguageCodeMax + 1] = {};
+  const int length = LoadStringW(library, kLanguageCodeId, text, kLanguageCodeMax + 1);
+  if (length <= 0) return FALSE;
   DWORD value = 0;
   if (!ParseNumberW(text, &value)) return FALSE;
   *code = static_cast<WORD>(value);

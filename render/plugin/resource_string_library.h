@@ -28,6 +28,6 @@ DWORD GetResourceStringLibraryLoads();
 // String 26102 of the library (at most 32 characters), or "ユーザー定義" without it, followed by
 // index + 1 in decimal, cut to `chars` characters. 1, or 0 for a missing buffer or size.
 BOOL MakeCustomSizeName(DWORD index, LPWSTR buffer, DWORD chars);
-// The number (decimal, or hexadecimal after "0x") held by string 8308 of the library, which must
-// be at most 4 characters. 1, or 0 with `code` untouched.
+// The number (decimal, or hexadecimal after "0x") held by the first 4 characters of string 8308
+// of the library. 1, or 0 with `code` untouched.
 BOOL GetResourceLanguageCode(WORD* code);

@@ -103,19 +103,20 @@ LPWSTR MultiByteToWideAllocZ(UINT codePage, LPCSTR text, DWORD* count) {
   if (count) *count = 0;
   if (!text || !count) return nullptr;
   const UINT page = CheckCodePage(codePage);
-  DWORD characters = 0;
-  for (const char* p = text; *p; ++p, ++characters) {
-    if (IsDBCSLeadByteEx(page, static_cast<BYTE>(*p)) && p[1]) ++p;
-  }
+  const std::size_t bytes = std::strlen(text);
+  if (bytes > 0x7FFFFFFE) return nullptr;
+  const int length = static_cast<int>(bytes);
+  // The converter's own count: a character of two or more bytes (double-byte pages, UTF-8) is
+  // one character.
+  const int characters = length > 0 ? MultiByteToWideChar(page, 0, text, length, nullptr, 0) : 0;
+  if (length > 0 && characters <= 0) return nullptr;
   auto* block = static_cast<LPWSTR>(GlobalAlloc(GPTR, (static_cast<SIZE_T>(characters) + 1) * sizeof(char16_t)));
   if (!block) return nullptr;
-  const int length = static_cast<int>(std::strlen(text));
-  if (length > 0 &&
-      MultiByteToWideChar(page, 0, text, length, block, static_cast<int>(characters)) != static_cast<int>(characters)) {
+  if (length > 0 && MultiByteToWideChar(page, 0, text, length, block, characters) != characters) {
     GlobalFree(block);
     return nullptr;
   }
-  *count = characters;
+  *count = static_cast<DWORD>(characters);
   return block;
 }
 

@@ -30,8 +30,8 @@ WORD GetDeviceAttributeDescription(DWORD attribute, DWORD* type, DWORD* size, DW
 int WideToMultiByteCounted(UINT codePage, LPCWSTR text, LPSTR buffer, int size);
 // A new block holding the conversion; null on failure.
 LPSTR WideToMultiByteAllocZ(UINT codePage, LPCWSTR text);
-// A new block of count + 1 characters holding the conversion, `count` being the characters of the
-// narrow text (a double-byte character counts once); null (count 0) on failure.
+// A new block of count + 1 characters holding the conversion, `count` being the wide characters
+// it gave (a double-byte or UTF-8 sequence counts once); null (count 0) on failure.
 LPWSTR MultiByteToWideAllocZ(UINT codePage, LPCSTR text, DWORD* count);
 // Converts from the ANSI code page into at most `slots` characters, cutting the text and always
 // ending with a terminator, also in the last slot. Answers the characters written before the

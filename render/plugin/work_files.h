@@ -22,7 +22,7 @@ BOOL DeleteWorkFile(LPCWSTR path);
 // A new unique temporary file (created empty) with `prefix` ("QVP" when null), in the first of the
 // temporary, Windows, system and current folders that gives one. `chars` must be at least 260.
 // False (and an empty path) when no folder gives a name.
-BOOL CreateTempFileName(LPWSTR path, DWORD chars, LPCWSTR prefix);
+BOOL CreateTempFileName(LPWSTR path, DWORD chars = 260, LPCWSTR prefix = nullptr);
 
 // GlobalFree when the block is set; 1.
 BOOL GlobalFreeIfSet(HGLOBAL block);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/devmode.h"
+#include "platform/kernel/files.h"
 #include "platform/machine/knobs.h"
 #include "platform/user/recorder.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
@@ -86,7 +87,10 @@ TEST_F(DdiTraceLogTest, LinesNeedBothLowBits) {
     UseSwitch(std::string("[LOG]\nLog=") + word + "\n");
     TraceStartPage();
     EXPECT_EQ(ReadMachineFile(kLogPath), std::nullopt);
-    EXPECT_TRUE(DdiTraceOut(u"DrvBitBlt RetValue = %d", 0));  // off is not a failure
+    EXPECT_TRUE(DdiTraceIn(u"DrvBitBlt"));  // off is not a failure
+    EXPECT_TRUE(DdiTraceOut(u"DrvBitBlt RetValue = %d", 0));
+    EXPECT_FALSE(DdiTraceIn(std::u16string(509, u'n').c_str()));  // an over-long name still is
+    EXPECT_FALSE(DdiTraceIn(nullptr));
   }
 }
 
@@ -95,7 +99,7 @@ TEST_F(DdiTraceLogTest, NegativeWordSendsLinesToTheDebuggerAndMakesNoFile) {
   TraceStartPage();
   EXPECT_EQ(DebuggerLines(), (std::vector<std::u16string>{u"IN <<DrvStartPage\n", u"OUT>>DrvStartPage RetValue = 1\n\n"}));
   EXPECT_EQ(ReadMachineFile(kLogPath), std::nullopt);
-  EXPECT_EQ(ReadMachineFile(u"C:\\DEBUG_LOG\\WIN2000"), std::nullopt);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DEBUG_LOG"), INVALID_FILE_ATTRIBUTES);  // no log folder either
 }
 
 TEST_F(DdiTraceLogTest, LinesAreWrittenInTheAnsiCodePage) {
@@ -177,6 +181,16 @@ TEST_F(DdiTraceLogTest, DevmodeLabelBlockNeedsItsBitsOrIds) {
   }
 }
 
+TEST_F(DdiTraceLogTest, PeekedLogPathMakesNoFolder) {
+  std::u16string path;
+  ASSERT_TRUE(PeekDdiTraceLogPath(path));
+  EXPECT_EQ(path, kLogPath);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DEBUG_LOG"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(GetDdiTraceLogPath(path));
+  EXPECT_EQ(path, kLogPath);
+  EXPECT_NE(GetFileAttributesW(u"C:\\DEBUG_LOG\\WIN2000"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(DdiTraceLogTest, LogFolderThatCannotBeMadeLeavesTheTraceSilent) {
   WriteMachineFile(u"C:\\DEBUG_LOG", "a file in the way");
   UseSwitch("[LOG]\nLog=3\n");
@@ -199,7 +213,8 @@ TEST_F(DdiTraceLogTest, SwitchIsReadOnFirstUseAndAgainOnlyWhenAsked) {
 TEST_F(DdiTraceLogTest, WithoutThePluginFolderTheTraceIsOff) {
   ResetRenderPluginForTest();
   EXPECT_EQ(GetDdiTraceWord(), 0u);
-  EXPECT_FALSE(DdiTraceIn(u"DrvStartPage"));
+  EXPECT_TRUE(DdiTraceIn(u"DrvStartPage"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DEBUG_LOG"), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -155,6 +155,15 @@ TEST_F(PluginEnvironmentTest, ProcessExeNameAndSplwow64) {
   }
 }
 
+TEST_F(PluginEnvironmentTest, DebugLogFolderNameMakesNothing) {
+  char16_t buffer[260] = {u'#'};
+  EXPECT_FALSE(GetDebugLogFolderName(buffer, 259));
+  EXPECT_EQ(buffer[0], u'\0');
+  ASSERT_TRUE(GetDebugLogFolderName(buffer, 260));
+  EXPECT_EQ(std::u16string(buffer), u"C:\\DEBUG_LOG\\WIN2000");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DEBUG_LOG"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(PluginEnvironmentTest, DebugLogFolderIsMadeOnTheWindowsDrive) {
   char16_t buffer[260] = {u'#'};
   EXPECT_FALSE(GetDebugLogFolder(buffer, 259));

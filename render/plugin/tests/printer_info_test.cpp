@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/base/memory.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"

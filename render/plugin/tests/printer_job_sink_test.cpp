@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
@@ -83,6 +86,25 @@ TEST_F(PrinterJobSinkTest, SecondRawJobCarriesTheBytes) {
   EXPECT_EQ(jobs[0].document, std::u16string(255, u'd'));
   const std::string spooled = qv::test::ReadHostFile(qv::spooler::SpoolFilePath(jobs[0].id));
   EXPECT_EQ(spooled, std::string(data.begin(), data.end()));
+}
+
+TEST_F(PrinterJobSinkTest, JobThatCannotStartLeavesNothingOpen) {
+  // A file where the spool folder should be: StartDocPrinterW cannot make the job's spool file.
+  std::filesystem::remove_all(machine().SpoolDir());
+  std::ofstream(machine().SpoolDir()) << "not a folder";
+  // Printer handles are numbered in steps of 4: the sink's own handle is the one between two probes.
+  HANDLE before = nullptr, after = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office", &before, nullptr));
+  EXPECT_EQ(SinkOpenPrinterJob(printer_, u"doc"), nullptr);
+  ASSERT_TRUE(OpenPrinterW(u"Office", &after, nullptr));
+  const auto step = reinterpret_cast<std::uintptr_t>(after) - reinterpret_cast<std::uintptr_t>(before);
+  ASSERT_EQ(step, 8u) << "the sink did not open exactly one printer handle";
+  const HANDLE sink = reinterpret_cast<HANDLE>(reinterpret_cast<std::uintptr_t>(before) + 4);
+  std::u16string name;
+  EXPECT_EQ(qv::spooler::PrinterNameOfHandle(sink, name), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << "the sink's handle is still open";
+  EXPECT_TRUE(qv::spooler::ListJobs().empty());
+  ClosePrinter(before);
+  ClosePrinter(after);
 }
 
 TEST_F(PrinterJobSinkTest, NothingOpensOnABadHandle) {

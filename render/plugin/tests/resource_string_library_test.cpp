@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "framework/description/dxd_singleton.h"
-#include "framework/description/resource_handler.h"
-#include "framework/description/tests/installed_printer_fixture.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
@@ -36,12 +36,12 @@ class ResourceStringLibraryTest : public qv::test::InstalledPrinterTest {
   void SetUp() override {
     InstalledPrinterTest::SetUp();
     ResetRenderPluginForTest();
-    ResetDescriptionCacheForTest();
+    Qvpf::ResetDescriptionCacheForTest();
     CResourceAccess::Unload();
   }
   void TearDown() override {
     ResetRenderPluginForTest();
-    ResetDescriptionCacheForTest();
+    Qvpf::ResetDescriptionCacheForTest();
     CResourceAccess::Unload();
     if (module_) FreeLibrary(module_);
     InstalledPrinterTest::TearDown();
@@ -185,11 +185,11 @@ TEST_F(ResourceStringLibraryTest, LanguageCodeOfAtMostFourCharacters) {
   EXPECT_TRUE(GetResourceLanguageCode(&code));
   EXPECT_EQ(code, 1041);
   UnloadResourceStringLibrary();
-  SetStoredName(u"qvrplain.dll");  // holds "0x0411": too long
+  SetStoredName(u"qvrplain.dll");  // holds "0x0411": read as "0x04"
   ASSERT_EQ(LoadResourceStringLibrary(printer_), 0);
   code = 7;
-  EXPECT_FALSE(GetResourceLanguageCode(&code));
-  EXPECT_EQ(code, 7);
+  EXPECT_TRUE(GetResourceLanguageCode(&code));
+  EXPECT_EQ(code, 4);
 }
 
 class ResourceStringWithoutDescriptionTest : public ResourceStringLibraryTest {

@@ -8,6 +8,7 @@
 #include "platform/base/memory.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/machine/knobs.h"
+#include "render/plugin/plugin_environment.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
 
 namespace {
@@ -58,6 +59,13 @@ TEST_F(SystemQueriesTest, XpOrLaterIsAskedOncePerProcess) {
   EXPECT_FALSE(IsWindowsXpOrLater());
   ResetRenderPluginForTest();
   EXPECT_TRUE(IsWindowsXpOrLater());
+  for (const char* version : {"6.0.6002", "10.0.19045"}) {
+    SCOPED_TRACE(version);
+    machine().SetKnob(qv::knob::kWindowsVersion, version);
+    ResetRenderPluginForTest();
+    EXPECT_TRUE(IsWindowsAtLeast(5, 1));
+    EXPECT_TRUE(IsWindowsXpOrLater());  // a higher major passes whatever its minor
+  }
 }
 
 TEST(DeviceAttributeDescriptionTest, OnlyAttribute36905IsDescribed) {
@@ -114,6 +122,47 @@ TEST_F(SystemQueriesTest, NarrowToNewWideCountsDoubleByteCharactersOnce) {
   GlobalFree(narrow);
   EXPECT_EQ(MultiByteToWideAllocZ(0, nullptr, &count), nullptr);
   EXPECT_EQ(count, 0u);
+}
+
+TEST_F(SystemQueriesTest, NarrowToNewWideInTheGivenCodePage) {
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
+  struct Case {
+    UINT page;
+    const char* narrow;
+    std::u16string wide;
+  } cases[] = {
+      {65001, "caf\xc3\xa9", u"caf\u00e9"},  // two UTF-8 bytes give one character
+      {932, "A\x82\xa0" "B", u"A\u3042B"},   // the page asked for, not the ANSI one
+      {0, "caf\xe9", u"caf\u00e9"},           // 0 means the ANSI page
+      {777777, "\x82", u"\u201a"},             // so does an unknown page
+      {65001, "", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.narrow);
+    DWORD count = 99;
+    LPWSTR wide = MultiByteToWideAllocZ(c.page, c.narrow, &count);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(wide), c.wide);
+    EXPECT_EQ(count, c.wide.size());
+    GlobalFree(wide);
+  }
+}
+
+TEST_F(SystemQueriesTest, WideToNewNarrowInTheGivenCodePage) {
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
+  LPSTR narrow = nullptr;
+  DWORD length = 99;
+  ASSERT_TRUE(WideToMultiByteAlloc(u"\u3042", &narrow, &length, 932));
+  EXPECT_EQ(std::string(narrow), "\x82\xa0");
+  EXPECT_EQ(length, 2u);
+  GlobalFree(narrow);
+  LPSTR allocZ = WideToMultiByteAllocZ(932, u"A\u3042");
+  ASSERT_NE(allocZ, nullptr);
+  EXPECT_EQ(std::string(allocZ), "A\x82\xa0");
+  GlobalFree(allocZ);
+  char buffer[8] = {};
+  EXPECT_EQ(WideToMultiByteCounted(65001, u"caf\u00e9", buffer, 8), 5);
+  EXPECT_EQ(std::string(buffer), "caf\xc3\xa9");
 }
 
 TEST_F(SystemQueriesTest, MultiByteToWideBoundedCutsAndAlwaysTerminates) {

@@ -9,6 +9,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/system_folders.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
 
 namespace {
@@ -29,6 +30,28 @@ TEST_F(WorkFilesTest, TempFileNameHasThePrefixAndTheFileExists) {
   const std::u16string other(second);
   EXPECT_EQ(other.substr(other.rfind(u'\\') + 1, 2), u"ab");
   EXPECT_FALSE(CreateTempFileName(second, 259, nullptr));
+}
+
+TEST_F(WorkFilesTest, TempFileNameDefaultsToOneArgument) {
+  char16_t path[260] = {};
+  ASSERT_TRUE(CreateTempFileName(path));
+  const std::u16string name(path);
+  EXPECT_EQ(name.substr(name.rfind(u'\\') + 1, 3), u"QVP");
+  EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(WorkFilesTest, TempFileNameFallsBackToTheWindowsFolder) {
+  // The temporary folder names a folder that does not exist: the Windows folder comes next.
+  machine().SetKnob("env.TMP", "C:\\nope");
+  char16_t temp[260] = {};
+  ASSERT_GT(GetTempPathW(260, temp), 0u);
+  ASSERT_EQ(std::u16string(temp), u"C:\\nope\\");
+  char16_t path[260] = {};
+  ASSERT_TRUE(CreateTempFileName(path, 260, nullptr));
+  const std::u16string name(path);
+  EXPECT_EQ(name.substr(0, 14), u"C:\\Windows\\QVP") << qv::Utf16ToUtf8(name);
+  EXPECT_EQ(name.find(u'\\', 11), std::u16string::npos) << "not in a folder below the Windows folder";
+  EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(WorkFilesTest, TempFileNameFailsWhenNoFolderGivesOne) {

@@ -1,0 +1,23 @@
+// Strict number parsing for texts from description files, INI files and the registry: every
+// character must belong to the number and a 32-bit overflow is an error, not a wrap.
+#pragma once
+
+#include <string>
+
+namespace Qvpf {
+
+// Digits 0-9 only; false on any other character or on 32-bit overflow. Null or empty gives 0.
+bool ParseUnsignedDecimalA(const char* text, unsigned* value);
+// An optional leading '-' then digits; false when the value does not fit a signed 32-bit int.
+// Null gives 0; '-' alone gives 0.
+bool ParseSignedDecimalA(const char* text, int* value);
+// 0-9, A-F, a-f only, at most 8 digits; empty gives 0.
+bool ParseHexDigitsA(const char* text, unsigned* value);
+// "0x..." or "0X..." (three characters at least) as hexadecimal, anything else as decimal.
+bool TryParseNumberA(const char* text, int* value);
+bool TryParseUnsignedNumberA(const char* text, unsigned* value);
+// Lenient: base 16 after "0x"/"0X", else base 10, stopping at the first character that does not
+// belong to the number; 0 when none does.
+long StringToNumberA(const std::string& text);
+
+}  // namespace Qvpf

@@ -1,0 +1,68 @@
+// Device contexts: one table for every kind of DC. The screen (GetDC of the desktop or a window, in
+// platform/user) and information contexts for the display live here now; printer contexts join the
+// same table later through a DcExtension that answers their device capabilities.
+// - Handles are 32-bit, never reused: a deleted or released DC is refused (ERROR_INVALID_HANDLE).
+// - A fresh DC has SYSTEM_FONT selected; SelectObject answers the font it replaces.
+// - LOGPIXELSX/Y of display contexts come from the knob "display.dpi" (default 96).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "platform/base/win_types.h"
+#include "platform/gdi/gdi_objects.h"
+
+// GetDeviceCaps indexes.
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+struct DEVMODEW;
+
+// Display contexts only: the driver name must be "DISPLAY" (any case); anything else answers null
+// with ERROR_INVALID_PARAMETER. An information context measures but never draws.
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdmInit);
+// Deletes a DC made by CreateDCW/CreateICW; a window or screen DC is given back with ReleaseDC.
+BOOL DeleteDC(HDC hdc);
+// Selects a font into the DC and answers the previous one; null with ERROR_INVALID_HANDLE for an
+// unknown DC or font.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// 0 with ERROR_INVALID_HANDLE for an unknown DC; 0 for an index this stand-in does not answer.
+int GetDeviceCaps(HDC hdc, int index);
+
+namespace qv::gdi {
+
+inline constexpr const char* kDisplayDpiKnob = "display.dpi";
+inline constexpr int kDefaultDpi = 96;
+
+enum class DcKind { kScreen, kWindow, kInformation, kDisplay, kPrinter };
+
+// What a kind of DC adds to the table's common part (printer contexts: their device and job).
+class DcExtension {
+ public:
+  virtual ~DcExtension() = default;
+  // The DC's answer to GetDeviceCaps(index), or nullopt to take the display's.
+  virtual std::optional<int> DeviceCaps(int index) const = 0;
+};
+
+struct DeviceContext {
+  DcKind kind = DcKind::kScreen;
+  HWND window = nullptr;  // the window of a window DC
+  HGDIOBJ fontHandle = nullptr;
+  std::shared_ptr<const Font> font;  // the selected font (DeleteObject refuses it meanwhile)
+  std::shared_ptr<DcExtension> extension;
+};
+
+// Adds a DC to the table with SYSTEM_FONT selected; null (ERROR_NOT_ENOUGH_MEMORY) when handles ran out.
+HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension = nullptr);
+// A copy of the DC's state, or nullopt for a handle that is not open.
+std::optional<DeviceContext> DcOf(HDC hdc);
+// Removes a DC; false for a handle that is not open.
+bool UnregisterDc(HDC hdc);
+// DCs open in this process (tests check that callers gave theirs back).
+std::size_t OpenDcCount();
+// The knob "display.dpi": a whole number from 24 to 960, else 96.
+int DisplayDpi();
+
+}  // namespace qv::gdi

@@ -1,0 +1,97 @@
+// GDI objects: fonts and the stock objects. Nothing is rasterised; a font is its LOGFONTW, measured
+// by the text model (text_model.h).
+// - Handles are 32-bit values tagged by kind, never null and never reused, so a deleted object's
+//   handle stays refused (ERROR_INVALID_HANDLE).
+// - Stock objects are never deleted; DeleteObject on one succeeds and changes nothing.
+// - A font stays live while it is selected into a device context: DeleteObject refuses it (FALSE,
+//   ERROR_BUSY) until every DC has deselected it (SelectObject of another font, DeleteDC, ReleaseDC).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/base/win_types.h"
+
+using HGDIOBJ = void*;
+
+inline constexpr int LF_FACESIZE = 32;
+
+// Font weights.
+inline constexpr LONG FW_DONTCARE = 0;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_SEMIBOLD = 600;
+inline constexpr LONG FW_BOLD = 700;
+
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+
+// The 32-bit LOGFONTW: fixed-width fields, kept by the driver and copied by size.
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTW) == 92);
+static_assert(offsetof(LOGFONTW, lfWeight) == 16);
+static_assert(offsetof(LOGFONTW, lfItalic) == 20);
+static_assert(offsetof(LOGFONTW, lfCharSet) == 23);
+static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27);
+static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
+using PLOGFONTW = LOGFONTW*;
+using LPLOGFONTW = LOGFONTW*;
+
+// GetStockObject indexes this stand-in keeps.
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+
+// A new font object; null with ERROR_INVALID_PARAMETER for a null pointer. The face name is taken
+// up to its first NUL or its 32nd character.
+HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+// For a font: with a null buffer the size of LOGFONTW (92); otherwise copies min(c, 92) bytes of
+// its LOGFONTW and answers the count. 0 with ERROR_INVALID_HANDLE for an unknown handle, with
+// ERROR_INVALID_PARAMETER for a negative size.
+int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
+// DEFAULT_GUI_FONT ("MS Shell Dlg", 8 points at 96 DPI) and SYSTEM_FONT; null for other indexes.
+HGDIOBJ GetStockObject(int i);
+// Deletes a font, or a bitmap from LoadImageW/LoadBitmapW. FALSE with ERROR_INVALID_HANDLE for a
+// handle that is not a live object, with ERROR_BUSY for a font selected into a DC (it stays live).
+BOOL DeleteObject(HGDIOBJ ho);
+
+namespace qv::gdi {
+
+// One font object as the DCs and the text model see it.
+struct Font {
+  LOGFONTW logFont{};
+};
+
+// The font behind a live font handle (stock fonts included), or null.
+std::shared_ptr<const Font> FontOf(HGDIOBJ handle);
+// Fonts made and not yet deleted by this process (stock objects not counted).
+std::size_t LiveObjectCount();
+// Whether the handle is a stock object.
+bool IsStockObject(HGDIOBJ handle);
+// Counts of the DCs a font is selected into (stock fonts are not counted); the DC table keeps them
+// as fonts go in and out of its DCs.
+void NoteFontSelected(HGDIOBJ handle);
+void NoteFontDeselected(HGDIOBJ handle);
+
+// The 32-bit handle kinds of GDI tables; the high byte of every handle says its kind.
+enum class HandleKind : std::uint32_t { kDeviceContext = 0x01, kFont = 0x0A };
+// A fresh handle value of a kind: never null, never reused; 0 when the kind's values ran out.
+std::uint32_t NextHandleValue(HandleKind kind);
+inline HandleKind KindOf(const void* handle) {
+  return static_cast<HandleKind>((reinterpret_cast<std::uintptr_t>(handle) >> 24) & 0xFF);
+}
+
+}  // namespace qv::gdi

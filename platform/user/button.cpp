@@ -1,0 +1,154 @@
+// The "Button" class procedure.
+#include <vector>
+
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "platform/user/window_internal.h"
+
+namespace qv::user::detail {
+namespace {
+
+DWORD Kind(DWORD style) { return style & BS_TYPEMASK; }
+
+bool IsAutoRadio(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || w->kind != ClassKind::kButton) return false;
+  std::lock_guard lock(TableMutex());
+  return Kind(w->style) == BS_AUTORADIOBUTTON;
+}
+
+// The siblings of a radio button's group: from the WS_GROUP item at or before it up to the next one.
+std::vector<HWND> GroupOf(const Window& w) {
+  std::vector<HWND> group;
+  auto parent = Find(w.parent);
+  if (!parent) return group;
+  std::vector<HWND> siblings;
+  {
+    std::lock_guard lock(TableMutex());
+    siblings = parent->children;
+  }
+  std::size_t self = 0;
+  while (self < siblings.size() && siblings[self] != w.hwnd) ++self;
+  if (self == siblings.size()) return group;
+  auto isGroupStart = [](HWND h) {
+    auto s = Find(h);
+    std::lock_guard lock(TableMutex());
+    return s && (s->style & WS_GROUP);
+  };
+  std::size_t first = self;
+  while (first > 0 && !isGroupStart(siblings[first])) --first;
+  for (std::size_t i = first; i < siblings.size(); ++i) {
+    if (i > first && isGroupStart(siblings[i])) break;
+    group.push_back(siblings[i]);
+  }
+  return group;
+}
+
+void Click(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  DWORD kind;
+  {
+    std::lock_guard lock(TableMutex());
+    kind = Kind(w->style);
+    if (kind == BS_AUTOCHECKBOX) w->button.check = w->button.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+    if (kind == BS_AUTO3STATE) w->button.check = (w->button.check + 1) % 3;
+    if (kind == BS_AUTORADIOBUTTON) w->button.check = BST_CHECKED;
+  }
+  if (kind == BS_AUTORADIOBUTTON) {
+    for (HWND other : GroupOf(*w))
+      if (other != hwnd && IsAutoRadio(other)) SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+  NotifyParent(hwnd, BN_CLICKED);
+}
+
+LPARAM Centre(const Window& w) {
+  return MAKELPARAM(static_cast<WORD>((w.rect.right - w.rect.left) / 2), static_cast<WORD>((w.rect.bottom - w.rect.top) / 2));
+}
+
+}  // namespace
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_LBUTTONDOWN: {
+      {
+        std::lock_guard lock(TableMutex());
+        if (Kind(w->style) == BS_GROUPBOX) return 0;
+        w->button.pushed = true;
+      }
+      SetFocus(hwnd);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      bool clicked;
+      {
+        std::lock_guard lock(TableMutex());
+        RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        clicked = w->button.pushed && PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        w->button.pushed = false;
+      }
+      if (clicked) Click(hwnd);
+      return 0;
+    }
+    case BM_CLICK: {
+      LPARAM centre;
+      {
+        std::lock_guard lock(TableMutex());
+        if (Kind(w->style) == BS_GROUPBOX || (w->style & WS_DISABLED)) return 0;
+        centre = Centre(*w);
+      }
+      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+      if (IsWindow(hwnd)) SendMessageW(hwnd, WM_LBUTTONUP, 0, centre);
+      return 0;
+    }
+    case BM_GETCHECK: {
+      std::lock_guard lock(TableMutex());
+      return w->button.check;
+    }
+    case BM_SETCHECK: {
+      std::lock_guard lock(TableMutex());
+      DWORD kind = Kind(w->style);
+      if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+        w->button.check = wParam == BST_UNCHECKED ? BST_UNCHECKED : BST_CHECKED;
+      else if (kind == BS_3STATE || kind == BS_AUTO3STATE)
+        w->button.check = wParam <= BST_INDETERMINATE ? static_cast<UINT>(wParam) : BST_CHECKED;
+      return 0;
+    }
+    case BM_GETSTATE: {
+      std::lock_guard lock(TableMutex());
+      return w->button.check | (w->button.pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
+    }
+    case BM_SETSTYLE: {
+      std::lock_guard lock(TableMutex());
+      w->style = (w->style & 0xFFFF0000u) | static_cast<DWORD>(wParam & 0xFFFF);
+      return 0;
+    }
+    case BM_SETIMAGE: {
+      std::lock_guard lock(TableMutex());
+      HANDLE previous = w->button.imageType == wParam ? w->button.image : nullptr;
+      w->button.image = reinterpret_cast<HANDLE>(lParam);
+      w->button.imageType = wParam;
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case BM_GETIMAGE: {
+      std::lock_guard lock(TableMutex());
+      return reinterpret_cast<LRESULT>(w->button.imageType == wParam ? w->button.image : nullptr);
+    }
+    case WM_SETFONT: {
+      std::lock_guard lock(TableMutex());
+      w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard lock(TableMutex());
+      return reinterpret_cast<LRESULT>(w->font);
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace qv::user::detail

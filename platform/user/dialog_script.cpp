@@ -1,0 +1,310 @@
+#include "platform/user/dialog_script.h"
+
+#include <deque>
+#include <stdexcept>
+
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "platform/user/window_internal.h"
+
+namespace qv::user {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+// Splits at separators that no '\' escapes; escapes stay in the parts. At most `maxParts` parts.
+std::vector<std::string_view> SplitUnescaped(std::string_view text, char separator, std::size_t maxParts = SIZE_MAX) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (text[i] == separator && parts.size() + 1 < maxParts) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::u16string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    out.push_back(text[i]);
+  }
+  std::u16string wide;
+  return TryUtf8ToUtf16(out, wide) ? wide : std::u16string();
+}
+
+enum class Needs { kNothing, kItem, kItemAndValue, kItemMaybeValue };
+
+bool VerbNeeds(const std::string& verb, Needs* needs) {
+  if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick") *needs = Needs::kItem;
+  else if (verb == "type") *needs = Needs::kItemAndValue;
+  else if (verb == "check" || verb == "release") *needs = Needs::kItemMaybeValue;
+  else if (verb == "f1" || verb == "ok" || verb == "cancel") *needs = Needs::kNothing;
+  else return false;
+  return true;
+}
+
+std::string Problem(const DialogStep& step, bool hasItem) {
+  Needs needs;
+  if (!VerbNeeds(step.verb, &needs)) return "unknown step";
+  if (needs == Needs::kNothing) return hasItem || step.value ? "takes no item" : "";
+  if (!hasItem || step.item.empty()) return "needs an item";
+  if (needs == Needs::kItem && step.value) return "takes no value";
+  if (needs == Needs::kItemAndValue && !step.value) return "needs '=' and a text";
+  if (step.verb == "check" && step.value && *step.value != u"0" && *step.value != u"1" && *step.value != u"2")
+    return "check state must be 0, 1 or 2";
+  if (step.verb == "release" && step.value && *step.value != u"outside") return "release takes only =outside";
+  return "";
+}
+
+DialogStep ParseStep(std::string_view text, bool* hasItem) {
+  DialogStep step;
+  step.text = std::string(text);
+  auto verbAndRest = SplitUnescaped(text, ':', 2);
+  std::u16string verb = Unescape(Trim(verbAndRest[0]));
+  for (char16_t c : verb) step.verb.push_back(c < 0x80 ? static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c) : '?');
+  *hasItem = verbAndRest.size() == 2;
+  if (*hasItem) {
+    auto itemAndValue = SplitUnescaped(verbAndRest[1], '=', 2);
+    step.item = Unescape(itemAndValue[0]);
+    if (itemAndValue.size() == 2) step.value = Unescape(itemAndValue[1]);
+  }
+  return step;
+}
+
+std::vector<std::string_view> StepTexts(std::string_view script) {
+  std::vector<std::string_view> texts;
+  for (std::string_view part : SplitUnescaped(script, ';'))
+    if (!Trim(part).empty()) texts.push_back(Trim(part));
+  return texts;
+}
+
+// The item a script names, searched among the dialog's children first, then deeper.
+HWND FindItem(HWND dialog, const std::u16string& name) {
+  bool byId = name.size() > 1 && name[0] == u'#';
+  long long id = 0;
+  if (byId) {
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      if (name[i] < u'0' || name[i] > u'9' || id > 0x7FFFFFFF) return nullptr;
+      id = id * 10 + (name[i] - u'0');
+    }
+  }
+  std::deque<HWND> pending;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) pending.push_back(c);
+  while (!pending.empty()) {
+    HWND h = pending.front();
+    pending.pop_front();
+    auto w = detail::Find(h);
+    if (!w) continue;
+    {
+      std::lock_guard lock(detail::TableMutex());
+      if (byId ? w->id == id : detail::WithoutAccelerators(w->text) == name) return h;
+    }
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) pending.push_back(c);
+  }
+  return nullptr;
+}
+
+// A user reaches only items that are shown and enabled.
+bool Reachable(HWND item) { return item && IsWindowVisible(item) && IsWindowEnabled(item); }
+
+LPARAM Point(HWND item, bool outside) {
+  RECT r{};
+  GetClientRect(item, &r);
+  if (outside) return MAKELPARAM(static_cast<WORD>(r.right + 5), static_cast<WORD>(r.bottom + 5));
+  return MAKELPARAM(static_cast<WORD>(r.right / 2), static_cast<WORD>(r.bottom / 2));
+}
+
+bool Click(HWND item) {
+  LPARAM at = Point(item, false);
+  SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(item)) SendMessageW(item, WM_LBUTTONUP, 0, at);
+  return true;
+}
+
+bool FocusAsDialog(HWND item) {
+  SetFocus(item);
+  if (GetFocus() != item) return false;
+  auto w = detail::Find(item);
+  if (w && w->kind == detail::ClassKind::kEdit) SendMessageW(item, EM_SETSEL, 0, -1);
+  return true;
+}
+
+// The key messages of one key press, sent through the window's current procedure.
+constexpr LPARAM kKeyDown = 0x00000001;  // repeat count 1
+constexpr LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);  // repeat count 1, was down, going up
+
+// The virtual key of a typed character: letters, digits, space and backspace have their own keys;
+// anything else comes as VK_PACKET, as characters injected by input methods do.
+WPARAM VirtualKeyOf(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - u'a' + u'A';
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+  if (c == VK_BACK) return VK_BACK;
+  if (c == u'\r' || c == u'\n') return VK_RETURN;
+  return VK_PACKET;
+}
+
+void Key(HWND target, UINT message, WPARAM key) {
+  if (IsWindow(target)) SendMessageW(target, message, key, message == WM_KEYDOWN ? kKeyDown : kKeyUp);
+}
+
+void TypeChar(HWND item, char16_t c) {
+  WPARAM key = VirtualKeyOf(c);
+  Key(item, WM_KEYDOWN, key);
+  if (IsWindow(item)) SendMessageW(item, WM_CHAR, c, kKeyDown);
+  Key(item, WM_KEYUP, key);
+}
+
+bool Command(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (button && !IsWindowEnabled(button)) return false;
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  return true;
+}
+
+// The Enter key: the dialog's default push button (DM_GETDEFID), else IDOK.
+int DefaultButtonId(HWND dialog) {
+  auto answer = static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+  return HIWORD(answer) == DC_HASDEFID ? static_cast<int>(LOWORD(answer)) : IDOK;
+}
+
+bool Help(HWND dialog) {
+  HWND target = GetFocus();
+  if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
+  // F1 goes down and up in the focused window first; WM_HELP follows.
+  Key(target, WM_KEYDOWN, VK_F1);
+  Key(target, WM_KEYUP, VK_F1);
+  if (!IsWindow(target) || !IsWindow(dialog)) return false;
+  HELPINFO info{};
+  info.cbSize = sizeof(info);
+  info.iContextType = HELPINFO_WINDOW;
+  info.iCtrlId = target == dialog ? 0 : GetDlgCtrlID(target);
+  info.hItemHandle = target;
+  if (auto w = detail::Find(target)) info.dwContextId = w->helpId;
+  RECT r{};
+  GetWindowRect(target, &r);
+  info.MousePos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  return true;
+}
+
+}  // namespace
+
+std::vector<DialogStep> ParseDialogScript(std::string_view script) {
+  std::vector<DialogStep> steps;
+  for (std::string_view text : StepTexts(script)) {
+    bool hasItem = false;
+    steps.push_back(ParseStep(text, &hasItem));
+  }
+  return steps;
+}
+
+std::optional<std::string> DialogScriptsProblem(std::string_view scripts) {
+  for (std::string_view script : SplitUnescaped(scripts, '|')) {
+    for (std::string_view text : StepTexts(script)) {
+      bool hasItem = false;
+      DialogStep step = ParseStep(text, &hasItem);
+      if (std::string problem = Problem(step, hasItem); !problem.empty())
+        return "bad dialog step \"" + std::string(text) + "\": " + problem;
+    }
+  }
+  return std::nullopt;
+}
+
+void SetDialogScripts(std::string_view scripts) {
+  if (auto problem = DialogScriptsProblem(scripts)) throw std::invalid_argument(*problem);
+  if (Trim(scripts).empty())
+    Machine::Current().ClearKnob(kDialogScript);
+  else
+    Machine::Current().SetKnob(kDialogScript, scripts);
+}
+
+std::string TakeDialogScript() {
+  if (!Machine::IsOpen()) return {};
+  Machine& machine = Machine::Current();
+  Transaction tx(machine.Db());
+  std::optional<std::string> knob = machine.Knob(kDialogScript);
+  if (!knob) return {};
+  auto parts = SplitUnescaped(*knob, '|', 2);
+  std::string first(parts[0]);
+  if (parts.size() == 2)
+    machine.SetKnob(kDialogScript, parts[1]);
+  else
+    machine.ClearKnob(kDialogScript);
+  tx.Commit();
+  return first;
+}
+
+bool RunDialogStep(HWND dialog, const DialogStep& step) {
+  if (!IsWindow(dialog)) return false;
+  const std::string& verb = step.verb;
+  if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
+  if (verb == "cancel") return Command(dialog, IDCANCEL);
+  if (verb == "f1") return Help(dialog);
+  Needs needs;
+  if (!VerbNeeds(verb, &needs) || step.item.empty()) return false;
+  HWND item = FindItem(dialog, step.item);
+  if (!Reachable(item)) return false;
+  if (verb == "click") return Click(item);
+  if (verb == "press") {
+    SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
+    return true;
+  }
+  if (verb == "release") {
+    if (step.value && *step.value != u"outside") return false;
+    SendMessageW(item, WM_LBUTTONUP, 0, Point(item, step.value.has_value()));
+    return true;
+  }
+  if (verb == "rclick") {
+    LPARAM at = Point(item, false);
+    SendMessageW(item, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    if (IsWindow(item)) SendMessageW(item, WM_RBUTTONUP, 0, at);
+    return true;
+  }
+  if (verb == "check") {
+    auto w = detail::Find(item);
+    if (!w || w->kind != detail::ClassKind::kButton) return false;
+    LRESULT wanted = 1;
+    if (step.value) {
+      if (*step.value == u"0") wanted = 0;
+      else if (*step.value == u"2") wanted = 2;
+      else if (*step.value != u"1") return false;
+    }
+    for (int tries = 0; tries < 3 && IsWindow(item); ++tries) {
+      if (SendMessageW(item, BM_GETCHECK, 0, 0) == wanted) return true;
+      Click(item);
+    }
+    return IsWindow(item) && SendMessageW(item, BM_GETCHECK, 0, 0) == wanted;
+  }
+  if (verb == "focus") return FocusAsDialog(item);
+  if (verb == "type") {
+    if (!step.value || !FocusAsDialog(item)) return false;
+    if (step.value->empty()) {
+      TypeChar(item, VK_BACK);
+      return true;
+    }
+    for (char16_t c : *step.value) {
+      if (!IsWindow(item)) return false;
+      TypeChar(item, c);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv::user

@@ -1,0 +1,55 @@
+// Dialog scripts: what a user does in a modal dialog, one script per modal loop. The knob
+// "script.dialog" holds the scripts of the loops to come, separated by '|', in the order the loops
+// start; each loop takes (and removes) the first. Steps are separated by ';'; a '\' takes the next
+// character literally (for ';', '|', ':', '=' or '\' inside a text).
+//
+// Steps, each sent through the item's current window procedure, so subclasses see them:
+//   click:ITEM            press and release the left button at the item's centre
+//   press:ITEM            the left button goes down at the item's centre
+//   release:ITEM          ... and comes up there; "release:ITEM=outside" comes up outside the item
+//   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent)
+//   type:ITEM=TEXT        focuses the item as the dialog does (an edit selects all its text), then
+//                         types the characters, each as WM_KEYDOWN, WM_CHAR, WM_KEYUP (an empty TEXT
+//                         deletes the selection with backspace)
+//   focus:ITEM            focuses the item as the dialog does
+//   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
+//   f1                    F1 down and up (WM_KEYDOWN, WM_KEYUP VK_F1) in the focused item (the dialog
+//                         when no item has the focus), then WM_HELP for it
+//   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button
+//                         (DM_GETDEFID, else IDOK) with that button's handle, to the dialog
+//   cancel                the Escape key: WM_COMMAND IDCANCEL (BN_CLICKED) to the dialog
+// ITEM is "#id" or the item's text without its '&' marks. A step whose item is missing, hidden or
+// disabled fails; the recorder lists it as failed and the loop goes on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace qv::user {
+
+inline constexpr const char* kDialogScript = "script.dialog";
+
+struct DialogStep {
+  std::string text;  // the step as written, for the record
+  std::string verb;
+  std::u16string item;
+  std::optional<std::u16string> value;
+};
+
+// The steps of one loop's script; unknown verbs are kept (they fail when run).
+std::vector<DialogStep> ParseDialogScript(std::string_view script);
+// What is wrong with a knob text of scripts ("bad dialog step \"...\": ..."), or nullopt when it is sound.
+std::optional<std::string> DialogScriptsProblem(std::string_view scripts);
+// Checks every loop's script and stores them; throws std::invalid_argument naming the bad step
+// (unknown verb, missing or extra item or value, bad check state). An empty text clears the knob.
+void SetDialogScripts(std::string_view scripts);
+// Takes the first loop's script off the knob; empty when there is none.
+std::string TakeDialogScript();
+// Runs one step on the dialog as the user would; false when it could not be done.
+bool RunDialogStep(HWND dialog, const DialogStep& step);
+
+}  // namespace qv::user

@@ -1,0 +1,205 @@
+// The "Edit" class procedure.
+#include <algorithm>
+#include <limits>
+
+#include "platform/user/controls.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "platform/user/window_internal.h"
+
+namespace qv::user::detail {
+namespace {
+
+constexpr std::size_t kLargestLimit = 0x7FFFFFFE;
+
+enum class Change { kNone, kChanged, kRefused, kCut };
+
+// Replaces the selection with `insert`, within the limit when `typed`; a replacement that passes
+// the limit is refused when typed and cut to what fits otherwise. A change keeps the text before it
+// for EM_UNDO when `undoable`; a run of typed changes keeps the text from before the run.
+Change Replace(Window& w, std::u16string insert, bool typed, bool undoable = true) {
+  EditState& e = w.edit;
+  std::size_t start = std::min({e.selStart, e.selEnd, w.text.size()});
+  std::size_t end = std::min(std::max(e.selStart, e.selEnd), w.text.size());
+  std::size_t kept = w.text.size() - (end - start);
+  bool cut = false;
+  if (kept + insert.size() > e.limit) {
+    if (typed) return Change::kRefused;
+    insert.resize(kept >= e.limit ? 0 : e.limit - kept);
+    cut = true;
+  }
+  if (insert.empty() && start == end) return cut ? Change::kCut : Change::kNone;
+  if (!undoable) {
+    e.canUndo = false;
+    e.undoText.clear();
+  } else if (!(typed && e.typing && e.canUndo)) {
+    e.undoText = w.text;
+    e.canUndo = true;
+  }
+  e.typing = typed && undoable;
+  w.text.replace(start, end - start, insert);
+  e.selStart = e.selEnd = start + insert.size();
+  e.modified = true;
+  return cut ? Change::kCut : Change::kChanged;
+}
+
+// EN_UPDATE, then EN_CHANGE: the text changed (nothing is drawn between them here).
+void NotifyChange(HWND hwnd) {
+  NotifyParent(hwnd, EN_UPDATE);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+}
+
+void Report(HWND hwnd, Change change) {
+  if (change == Change::kChanged || change == Change::kCut) NotifyChange(hwnd);
+  if ((change == Change::kRefused || change == Change::kCut) && IsWindow(hwnd)) NotifyParent(hwnd, EN_MAXTEXT);
+}
+
+Change TypeChar(Window& w, char16_t c) {
+  if (w.style & ES_READONLY) return Change::kNone;
+  if (c == VK_BACK) {
+    EditState& e = w.edit;
+    if (e.selStart == e.selEnd) {
+      std::size_t caret = std::min(e.selEnd, w.text.size());
+      if (caret == 0) return Change::kNone;
+      e.selStart = caret - 1;
+      e.selEnd = caret;
+    }
+    return Replace(w, u"", true);
+  }
+  bool newline = (c == u'\r' || c == u'\n') && (w.style & ES_MULTILINE);
+  if (c < 0x20 && !newline) return Change::kNone;
+  if ((w.style & ES_NUMBER) && !(c >= u'0' && c <= u'9')) return Change::kNone;
+  return Replace(w, newline ? std::u16string(u"\r\n") : std::u16string(1, c), true);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_CHAR: {
+      Change change;
+      {
+        std::lock_guard lock(TableMutex());
+        change = TypeChar(*w, static_cast<char16_t>(wParam));
+      }
+      Report(hwnd, change);
+      return 0;
+    }
+    case WM_SETTEXT: {
+      {
+        std::lock_guard lock(TableMutex());
+        auto text = reinterpret_cast<LPCWSTR>(lParam);
+        w->text = text ? text : u"";
+        w->edit.selStart = w->edit.selEnd = 0;
+        w->edit.modified = false;
+        w->edit.canUndo = w->edit.typing = false;
+        w->edit.undoText.clear();
+      }
+      NotifyChange(hwnd);
+      return TRUE;
+    }
+    case EM_UNDO: {
+      {
+        std::lock_guard lock(TableMutex());
+        EditState& e = w->edit;
+        if (!e.canUndo) return FALSE;
+        // The text before the change comes back; the undone text becomes the undo, so a second
+        // EM_UNDO redoes the change.
+        std::swap(w->text, e.undoText);
+        e.selStart = e.selEnd = w->text.size();
+        e.typing = false;
+        e.modified = true;
+      }
+      NotifyChange(hwnd);
+      return TRUE;
+    }
+    case EM_CANUNDO: {
+      std::lock_guard lock(TableMutex());
+      return w->edit.canUndo ? TRUE : FALSE;
+    }
+    case EM_EMPTYUNDOBUFFER: {
+      std::lock_guard lock(TableMutex());
+      w->edit.canUndo = w->edit.typing = false;
+      w->edit.undoText.clear();
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      Change change;
+      {
+        std::lock_guard lock(TableMutex());
+        auto text = reinterpret_cast<LPCWSTR>(lParam);
+        change = Replace(*w, text ? text : u"", false, wParam != FALSE);
+      }
+      Report(hwnd, change);
+      return 0;
+    }
+    case EM_SETSEL: {
+      std::lock_guard lock(TableMutex());
+      auto start = static_cast<LONG_PTR>(static_cast<INT>(wParam));
+      auto end = static_cast<LONG_PTR>(static_cast<INT>(lParam));
+      std::size_t size = w->text.size();
+      if (start == -1) {  // no selection: the caret stays
+        w->edit.selStart = w->edit.selEnd;
+        return 0;
+      }
+      std::size_t s = start < 0 ? size : std::min<std::size_t>(static_cast<std::size_t>(start), size);
+      std::size_t e = end < 0 ? size : std::min<std::size_t>(static_cast<std::size_t>(end), size);
+      w->edit.selStart = std::min(s, e);
+      w->edit.selEnd = std::max(s, e);
+      w->edit.typing = false;  // typing elsewhere starts a new change
+      return 0;
+    }
+    case EM_GETSEL: {
+      std::lock_guard lock(TableMutex());
+      auto start = static_cast<DWORD>(w->edit.selStart), end = static_cast<DWORD>(w->edit.selEnd);
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = start;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = end;
+      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)),
+                                           static_cast<WORD>(std::min<DWORD>(end, 0xFFFF))));
+    }
+    case EM_LIMITTEXT: {
+      std::lock_guard lock(TableMutex());
+      w->edit.limit = wParam == 0 ? kLargestLimit : std::min<std::size_t>(wParam, kLargestLimit);
+      return 0;
+    }
+    case EM_GETLIMITTEXT: {
+      std::lock_guard lock(TableMutex());
+      return static_cast<LRESULT>(w->edit.limit);
+    }
+    case EM_GETMODIFY: {
+      std::lock_guard lock(TableMutex());
+      return w->edit.modified ? TRUE : FALSE;
+    }
+    case EM_SETMODIFY: {
+      std::lock_guard lock(TableMutex());
+      w->edit.modified = wParam != 0;
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      return 0;
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_CONTEXTMENU:
+      return 0;  // the edit's own menu (cut, copy, paste) takes it
+    case WM_SETFONT: {
+      std::lock_guard lock(TableMutex());
+      w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard lock(TableMutex());
+      return reinterpret_cast<LRESULT>(w->font);
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace qv::user::detail

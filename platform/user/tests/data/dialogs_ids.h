@@ -1,0 +1,18 @@
+// Ids of the window tests' dialog templates (tests/data/dialogs.rc).
+#pragma once
+
+#define IDD_CHECK_EDIT 100
+#define IDD_CLASSIC 101
+#define IDD_UNKNOWN_CLASS 102
+#define IDD_NO_FONT 103
+#define IDD_MESSAGE_FONT 104
+
+#define IDC_CHECK 1001
+#define IDC_EDIT 1002
+#define IDC_GROUP 1100
+#define IDC_PORTRAIT 1101
+#define IDC_LANDSCAPE 1102
+#define IDC_ROTATED 1103
+#define IDC_OTHER 1104
+#define IDC_NOTE 1105
+#define IDC_DISABLED 1106

@@ -1,0 +1,37 @@
+// Machine-wide window handles. Every window's handle is a 32-bit value allocated in machine.db, so
+// two processes sharing a machine never hand out the same value, and a value is never reused (the
+// allocation counter only grows, even across deletions). While a window lives, its row in the
+// table of live windows names the owning process (pid and the process's start time, so that a
+// recycled pid is not mistaken for the owner) and the window's instance handle; another process
+// can thus tell whether a stored handle still names a live window and read its GWL_HINSTANCE.
+// A process that ends without destroying its windows leaves rows whose owner is gone: they count
+// as dead and are swept by the next allocation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/base/win_types.h"
+
+namespace qv::user {
+
+// The desktop window's handle: the same on every machine, never allocated to another window.
+inline constexpr std::uint32_t kDesktopHandle = 0x00010000;
+
+// A new handle owned by this process; 0 when the machine cannot be used or the values ran out.
+std::uint32_t AllocateWindowHandle(std::uint32_t instance);
+// Forgets a destroyed window's row. When the row cannot be deleted now, the handle counts as dead in
+// this process at once and the delete is tried again by the next allocation or release.
+void ReleaseWindowHandle(std::uint32_t handle);
+// Records a window's new instance handle (SetWindowLongPtrW GWLP_HINSTANCE).
+void UpdateWindowInstance(std::uint32_t handle, std::uint32_t instance);
+
+struct LiveWindowRecord {
+  std::int64_t pid = 0;
+  std::uint32_t instance = 0;
+  bool ownedHere = false;  // by this process
+};
+// The record of a handle whose owning process still runs; nullopt for an unknown or dead one.
+std::optional<LiveWindowRecord> FindLiveWindow(std::uint32_t handle);
+
+}  // namespace qv::user
