@@ -2,6 +2,10 @@
 // counted strings (bit-inverted ANSI text, or a reference into a string-resource library), typed
 // values and lists of fixed element kinds, with the scratch buffers of the string-library cache.
 // Everything read is held in zero-filled global blocks (GlobalAlloc) or points into the file image.
+//
+// Data left in the file image (typed values other than types 1, 6 and 10, row tables, font and
+// image data, data objects) sits at whatever byte offset the file gives it, so it may be unaligned:
+// callers copy it out with memcpy and never read it through a WORD*, DWORD* or float*.
 #pragma once
 
 #include "platform/base/win_types.h"

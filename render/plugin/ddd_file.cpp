@@ -44,19 +44,34 @@ bool AsciiEqualsNoCase(const char16_t* a, std::size_t length, const char* b) {
   return true;
 }
 
-// Steps over one global field (its count and elements).
-WORD SkipGlobalField(DddFile* file, WORD id) {
+// The end of the global block (228 + its length D), which must lie inside the image.
+WORD GlobalEnd(DddFile* file, DWORD* end) {
+  DWORD length = 0;
+  WORD status = DddSeek(file, kGlobalLengthOffset);
+  if (status == kOk) status = DddReadDword(file, &length);
+  if (status != kOk) return status;
+  if (length > file->size - file->cursor) return kBad;
+  *end = file->cursor + length;
+  return kOk;
+}
+
+// Steps over one global field (its count and elements) without passing `end`.
+WORD SkipGlobalField(DddFile* file, WORD id, DWORD end) {
   WORD count = kGlobalFields[id].count;
   WORD status = kOk;
   if (count == 0 && (status = DddReadWord(file, &count)) != kOk) return status;
   const WORD size = kGlobalFields[id].size;
-  if (size != 0) return DddSeekRelative(file, static_cast<LONG>(count) * size);
+  if (size != 0) {
+    status = DddSeekRelative(file, static_cast<LONG>(count) * size);
+    return status == kOk && file->cursor > end ? kBad : status;
+  }
   for (DWORD i = 0; i < count; ++i) {
     WORD length = 0;
     if ((status = DddReadWord(file, &length)) != kOk) return status;
     if ((status = DddSeekRelative(file, length)) != kOk) return status;
+    if (file->cursor > end) return kBad;
   }
-  return kOk;
+  return file->cursor > end ? kBad : kOk;
 }
 
 // The count of the global field at the cursor, read when the file stores it.
@@ -123,6 +138,7 @@ WORD DddMapFile(LPCWSTR path, DddFile* file, DddFile* parent) {
   DddStringCache* cache = nullptr;
   if (parent) {
     cache = parent->cache;
+    ++cache->companions;
   } else {
     cache = static_cast<DddStringCache*>(GlobalAlloc(GPTR, sizeof(DddStringCache)));
     if (!cache) {
@@ -153,6 +169,9 @@ WORD DddCheckHeader(DddFile* file) {
 
 WORD DddUnmapFile(DddFile* file) {
   if (!file || !file->open) return kBad;
+  // A companion still open points at this file's cache: freeing it now would leave it dangling.
+  if (!file->parent && file->cache && file->cache->companions > 0) return kBad;
+  if (file->parent && file->cache && file->cache->companions > 0) --file->cache->companions;
   if (file->image) GlobalFree(file->image);
   if (file->companionName) GlobalFree(file->companionName);
   if (!file->parent && file->cache) {
@@ -314,18 +333,41 @@ WORD DddReadDword(DddFile* file, DWORD* value) {
 
 // ---- Positioning ----------------------------------------------------------------------------
 
-WORD DddSeekGlobal(DddFile* file, WORD field) {
+namespace {
+
+// Positions at `field` and gives the end of the global block.
+WORD SeekGlobalField(DddFile* file, WORD field, DWORD* end) {
   if (field >= kGlobalEnd) return kBad;
-  WORD status = DddSeek(file, kGlobalLengthOffset);
-  for (WORD id = 0; id < field && status == kOk; ++id) status = SkipGlobalField(file, id);
+  WORD status = GlobalEnd(file, end);
+  if (status == kOk) status = DddSeek(file, kGlobalLengthOffset);
+  for (WORD id = 0; id < field && status == kOk; ++id) status = SkipGlobalField(file, id, *end);
   return status;
+}
+
+}  // namespace
+
+WORD DddSeekGlobal(DddFile* file, WORD field, DWORD extra) {
+  DWORD end = 0;
+  WORD status = SeekGlobalField(file, field, &end);
+  if (status != kOk) return status;
+  if (extra > end - file->cursor) return kBad;
+  return DddSeek(file, file->cursor + extra);
+}
+
+WORD DddSeekDirectory(DddFile* file) {
+  DWORD end = 0;
+  const WORD status = GlobalEnd(file, &end);
+  if (status != kOk) return status;
+  if (kDirectoryGap > file->size - end) return kBad;
+  return DddSeek(file, end + kDirectoryGap);
 }
 
 WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index, DWORD* value) {
   if (!value) return kBad;
   *value = 0;
   if (elementSize != 1 && elementSize != 2 && elementSize != 4) return kBad;
-  WORD status = DddSeekGlobal(file, field);
+  DWORD end = 0;
+  WORD status = SeekGlobalField(file, field, &end);
   WORD count = 0;
   if (status == kOk) status = GlobalCount(file, field, &count);
   if (status != kOk) return status;
@@ -334,6 +376,7 @@ WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index
     return status;
   BYTE bytes[4] = {};
   if ((status = DddReadBytes(file, bytes, elementSize)) != kOk) return status;
+  if (file->cursor > end) return kBad;
   *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
            static_cast<DWORD>(bytes[3]) << 24;
   return kOk;
@@ -343,7 +386,8 @@ WORD DddReadGlobalString(DddFile* file, WORD field, WORD index, DddString* out) 
   if (!out) return kBad;
   *out = DddString{};
   if (field >= kGlobalEnd || kGlobalFields[field].size != 0) return kBad;
-  WORD status = DddSeekGlobal(file, field);
+  DWORD end = 0;
+  WORD status = SeekGlobalField(file, field, &end);
   WORD count = 0;
   if (status == kOk) status = GlobalCount(file, field, &count);
   if (status != kOk) return status;
@@ -353,6 +397,11 @@ WORD DddReadGlobalString(DddFile* file, WORD field, WORD index, DddString* out) 
     if ((status = DddReadWord(file, &length)) != kOk) return status;
     if ((status = DddSeekRelative(file, length)) != kOk) return status;
   }
+  // The text must lie inside the block: look at its length before resolving it.
+  WORD length = 0;
+  if ((status = DddReadWord(file, &length)) != kOk) return status;
+  if (file->cursor + std::uint64_t{length} > end) return kBad;
+  if ((status = DddStepBack(file, 2)) != kOk) return status;
   return DddReadCountedString(file, out);
 }
 
@@ -360,12 +409,9 @@ WORD DddSeekTypeIndex(DddFile* main, WORD type, DWORD extra) {
   if (!IsOpen(main) || main->role != kRoleMain) return kBad;
   const int position = TypePosition(type);
   if (position < 0) return kNotFound;
-  DWORD globalLength = 0;
-  WORD status = DddSeek(main, kGlobalLengthOffset);
-  if (status == kOk) status = DddReadDword(main, &globalLength);
+  WORD status = DddSeekDirectory(main);
   if (status != kOk) return status;
-  const std::uint64_t entry = std::uint64_t{kGlobalLengthOffset} + 4 + globalLength + kDirectoryGap +
-                              std::uint64_t{kDirectoryEntrySize} * static_cast<unsigned>(position) + 3;
+  const std::uint64_t entry = std::uint64_t{main->cursor} + std::uint64_t{kDirectoryEntrySize} * static_cast<unsigned>(position) + 3;
   if (entry > main->size) return kBad;
   DWORD indexOffset = 0;
   if ((status = DddSeek(main, static_cast<DWORD>(entry))) != kOk) return status;

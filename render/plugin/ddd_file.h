@@ -22,6 +22,7 @@ struct DddStringCache {
   DddScratch scratch[4];
   BOOL resourceSwitch;
   HMODULE defaultLibrary;
+  DWORD companions;  // open files that share this cache without owning it
 };
 
 struct DddFile {
@@ -55,8 +56,8 @@ WORD DddMapFile(LPCWSTR path, DddFile* file, DddFile* parent);
 // 8 for a version number out of range.
 WORD DddCheckHeader(DddFile* file);
 // Frees the image, the file name and, for a file without parent, the string-library cache with
-// its default library; clears the record. 1 when the file was not open. Unmap a companion before
-// its main file.
+// its default library; clears the record. 1 when the file was not open, and 1 for a main file
+// whose companion is still open (the companion points at its cache): unmap the companion first.
 WORD DddUnmapFile(DddFile* file);
 // Both files of a pair, the companion first.
 void DddClosePair(DddFile* main, DddFile* companion);
@@ -83,14 +84,19 @@ WORD DddReadInPlace(DddFile* file, DWORD count, const BYTE** data);
 
 // ---- Positioning ----------------------------------------------------------------------------
 
-// Positions at global field `field` (0 to 41): the cursor at its count (for a stored count) or at
-// its first element. 1 for an id outside the table or a field that does not fit the image.
-WORD DddSeekGlobal(DddFile* file, WORD field);
+// Positions at global field `field` (0 to 41) plus `extra` bytes: the cursor at its count (for a
+// stored count) or at its first element. 1 for an id outside the table, or when the walk or the
+// target passes the end of the global block (228 + its length) or of the image.
+WORD DddSeekGlobal(DddFile* file, WORD field, DWORD extra = 0);
+// Positions at the first entry of the type directory (right after the global block and the six
+// bytes that follow it). 1 when that lies outside the image.
+WORD DddSeekDirectory(DddFile* file);
 // Element `index` of a global field as a number of `elementSize` bytes (1, 2 or 4): an index at or
-// past the count reads element 0. On failure 0 and a non-zero status.
+// past the count reads element 0; a stored count of 0 has no element and gives 2. An element that
+// reaches past the global block gives 1. On failure 0 and a non-zero status.
 WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index, DWORD* value);
 // Element `index` of a global field of stored-length elements as a resolved counted string; an
-// index at or past the count gives 1.
+// index at or past the count, or a text reaching past the global block, gives 1.
 WORD DddReadGlobalString(DddFile* file, WORD field, WORD index, DddString* out);
 // The index of `type` (2 for a type without a directory entry), plus `extra` bytes.
 WORD DddSeekTypeIndex(DddFile* main, WORD type, DWORD extra);

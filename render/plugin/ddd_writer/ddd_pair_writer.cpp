@@ -39,7 +39,7 @@ class Out {
     Out inner;
     inner.Word(Length(elements.size()));
     for (const Element& element : elements) write(inner, element);
-    return Dword(static_cast<std::uint32_t>(inner.bytes.size())).Bytes(inner.bytes);
+    return Dword(Size(inner.bytes.size())).Bytes(inner.bytes);
   }
   Out& Numbers(const NumberList& list) {
     return List(list, [](Out& o, std::uint16_t n) { o.Word(n); });
@@ -51,6 +51,11 @@ class Out {
   static std::uint16_t Length(std::size_t size) {
     if (size > 0xFFFF) throw std::invalid_argument("a counted field longer than 65535 bytes");
     return static_cast<std::uint16_t>(size);
+  }
+  // A 32-bit length or offset; anything from 4 GiB on cannot be stored.
+  static std::uint32_t Size(std::size_t size) {
+    if (size > 0xFFFFFFFFu) throw std::invalid_argument("a length or offset of 4 GiB or more");
+    return static_cast<std::uint32_t>(size);
   }
 };
 
@@ -83,7 +88,7 @@ void Write(Out& out, const DeviceFont& b, std::uint32_t format) {
   out.Text(b.name).Text(b.secondText);
   WriteStringArray(out, b.names);
   WriteStringArray(out, b.others);
-  out.Counted(b.skipped).Dword(static_cast<std::uint32_t>(b.fontData.size())).Bytes(b.fontData).Word(b.word);
+  out.Counted(b.skipped).Dword(Out::Size(b.fontData.size())).Bytes(b.fontData).Word(b.word);
   if (format >= kFormat1024) {
     out.Word(Out::Length(b.values.size()));
     for (const TypedValue& v : b.values) out.Value(v);
@@ -91,7 +96,7 @@ void Write(Out& out, const DeviceFont& b, std::uint32_t format) {
 }
 void Write(Out& out, const Image& b, std::uint32_t) {
   out.Byte(b.kind).Word(b.first).Word(b.second).Counted(b.skipped);
-  out.Dword(static_cast<std::uint32_t>(b.imageData.size() + 14)).Bytes(std::string(14, '\0')).Bytes(b.imageData);
+  out.Dword(Out::Size(b.imageData.size() + 14)).Bytes(std::string(14, '\0')).Bytes(b.imageData);
 }
 void Write(Out& out, const ChoiceValue& b, std::uint32_t) {
   out.Text(b.name).Word(b.targetType).Word(b.targetId).Word(b.number).Numbers(b.first).Numbers(b.second);
@@ -192,7 +197,7 @@ std::string SerializeBody(const Body& body, std::uint16_t record, std::uint32_t 
   Out fields;
   fields.Word(record);
   std::visit([&](const auto& b) { Write(fields, b, format); }, body);
-  return Out().Dword(static_cast<std::uint32_t>(fields.bytes.size())).Bytes(fields.bytes).bytes;
+  return Out().Dword(Out::Size(fields.bytes.size())).Bytes(fields.bytes).bytes;
 }
 
 void DddPairWriter::SetGlobalRaw(std::uint16_t id, std::string bytes) {
@@ -243,16 +248,19 @@ std::string DddPairWriter::Globals() const {
 
 std::string DddPairWriter::Header(std::uint32_t fileFormat, bool mainFile) const {
   if (fileFormat >= (1u << 28)) throw std::invalid_argument("a format number needs more than 28 bits");
+  // The names keep their terminator inside their field; the version may fill its field.
+  if (firstName.size() >= kNameSize || secondName.size() >= kNameSize)
+    throw std::invalid_argument("a name longer than 63 bytes");
+  if (version.size() > kVersionSize) throw std::invalid_argument("a version text longer than 24 bytes");
   std::string header(kHeaderSize, '\0');
-  header.replace(kFirstNameOffset, std::min<std::size_t>(firstName.size(), kNameSize - 1), firstName, 0, kNameSize - 1);
-  header.replace(kVersionOffset, std::min<std::size_t>(version.size(), kVersionSize), version, 0, kVersionSize);
+  header.replace(kFirstNameOffset, firstName.size(), firstName);
+  header.replace(kVersionOffset, version.size(), version);
   for (int i = 0; i < 4; ++i) {
     const std::uint8_t stored = mainFile && formatBytes ? (*formatBytes)[static_cast<std::size_t>(i)]
                                                         : static_cast<std::uint8_t>((fileFormat >> (7 * (3 - i))) & 0x7F);
     header[kFormatOffset + static_cast<std::size_t>(i)] = static_cast<char>(stored);
   }
-  header.replace(kSecondNameOffset, std::min<std::size_t>(secondName.size(), kNameSize - 1), secondName, 0,
-                 kNameSize - 1);
+  header.replace(kSecondNameOffset, secondName.size(), secondName);
   return header;
 }
 
@@ -262,7 +270,7 @@ PairImage DddPairWriter::Build() const {
   auto container = [&](std::uint32_t fileFormat, bool mainFile) {
     Out out;
     out.Bytes(Header(fileFormat, mainFile)).Bytes(std::string(64, '\0'));
-    out.Dword(static_cast<std::uint32_t>(globals.size())).Bytes(globals);
+    out.Dword(Out::Size(globals.size())).Bytes(globals);
     out.Dword(kDirectoryEntrySize * kTypeOrder.size()).Word(static_cast<std::uint16_t>(kTypeOrder.size()));
     return out.bytes;
   };
@@ -277,29 +285,30 @@ PairImage DddPairWriter::Build() const {
   std::vector<std::size_t> entryAt(objects_.size());
   for (std::size_t p = 0; p < kTypeOrder.size(); ++p) {
     const std::uint16_t type = kTypeOrder[p];
-    const auto indexOffset = static_cast<std::uint32_t>(pair.main.size());
+    const auto indexOffset = Out::Size(pair.main.size());
     pair.indexOffsets[type] = indexOffset;
     PutDword(pair.main, pair.directoryOffset + kDirectoryEntrySize * p + 3, indexOffset);
-    std::uint16_t count = 0;
+    std::size_t count = 0;
     for (const Object& object : objects_) count += object.type == type ? 1 : 0;
+    if (count > 0xFFFF) throw std::invalid_argument("more than 65535 objects of one type");
     Out index;
-    index.Dword(0).Word(count);
+    index.Dword(0).Word(static_cast<std::uint16_t>(count));
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       if (objects_[i].type != type) continue;
       entryAt[i] = pair.main.size() + index.bytes.size();
       index.Byte(objects_[i].inCompanion ? 1 : kSelectorMain).Word(objects_[i].id).Dword(0);
     }
-    PutDword(index.bytes, 0, static_cast<std::uint32_t>(index.bytes.size() - 4));
+    PutDword(index.bytes, 0, Out::Size(index.bytes.size() - 4));
     pair.main += index.bytes;
   }
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const Object& object = objects_[i];
     std::string& file = object.inCompanion ? pair.companion : pair.main;
-    const auto bodyOffset = static_cast<std::uint32_t>(file.size());
+    const auto bodyOffset = Out::Size(file.size());
     file += SerializeBody(object.body, object.record, format);
     PutDword(pair.main, entryAt[i] + 3, bodyOffset);
     pair.placements.push_back(
-        Placement{object.type, object.id, object.inCompanion, static_cast<std::uint32_t>(entryAt[i]), bodyOffset});
+        Placement{object.type, object.id, object.inCompanion, Out::Size(entryAt[i]), bodyOffset});
   }
   return pair;
 }

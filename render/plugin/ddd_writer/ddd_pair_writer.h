@@ -198,9 +198,9 @@ struct PairImage {
 
 class DddPairWriter {
  public:
-  std::string firstName = "QV device data";
-  std::string secondName = "QV";
-  std::string version = "QV:1.0.0";  // written as is into the 24-byte field
+  std::string firstName = "QV device data";  // at most 63 bytes (the terminator stays in the field)
+  std::string secondName = "QV";              // at most 63 bytes
+  std::string version = "QV:1.0.0";  // written as is into the 24-byte field, at most 24 bytes
   std::uint32_t format = kFormat8192;  // below 2^28: written as four bytes of seven bits
   std::optional<std::uint32_t> companionFormat;  // the main file's format unless set
   // The four stored format bytes of the main file as given, in place of `format`'s (bodies still
@@ -218,6 +218,9 @@ class DddPairWriter {
   // `inCompanion`. Throws std::invalid_argument for a body that does not fit the type.
   void Add(std::uint16_t type, std::uint16_t id, Body body, bool inCompanion = false, std::uint16_t record = 0);
 
+  // Throws std::invalid_argument for what the files cannot hold: a name or version longer than its
+  // field, more than 65535 objects of one type, a counted field over 65535 bytes, a length or offset
+  // of 4 GiB or more.
   PairImage Build() const;
   // Writes the main file to `mainPath` and the companion beside it with the extension ".cdd".
   void WriteFiles(const std::filesystem::path& mainPath) const;

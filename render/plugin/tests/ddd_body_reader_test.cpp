@@ -383,8 +383,11 @@ TEST_P(DddRoundTripTest, EveryTypeReadsBackWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DddRoundTripTest,
                          ::testing::Values(RoundTripCase{511, false, true}, RoundTripCase{511, true, false},
+                                           RoundTripCase{512, false, false}, RoundTripCase{512, true, true},
                                            RoundTripCase{1023, false, false}, RoundTripCase{1023, true, true},
+                                           RoundTripCase{1024, false, true}, RoundTripCase{1024, true, false},
                                            RoundTripCase{1279, false, true}, RoundTripCase{1279, true, false},
+                                           RoundTripCase{1280, false, false}, RoundTripCase{1280, true, true},
                                            RoundTripCase{8191, false, false}, RoundTripCase{8191, true, true},
                                            RoundTripCase{8192, false, true}, RoundTripCase{8192, true, false}),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) {
@@ -396,7 +399,7 @@ TEST_F(DddTest, Format1023ReadsAChoiceListWithoutItsSecondText) {
   dw::DddPairWriter writer;
   writer.format = 1023;
   writer.Add(3, 4100, SampleBody(3));
-  writer.Add(5, 1, SampleBody(5));
+  writer.Add(5, 1, SampleBody(5));  // right behind the list: a second text read there would succeed
   ASSERT_EQ(Open(writer), ddd::kOk);
   DddFile* file = nullptr;
   BYTE selector = 0;
@@ -406,11 +409,11 @@ TEST_F(DddTest, Format1023ReadsAChoiceListWithoutItsSecondText) {
   EXPECT_EQ(DddBodyAs<DddChoiceList>(object)->secondText.text, nullptr);
   EXPECT_EQ(DddBodyAs<DddChoiceList>(object)->dataId, 5);
   DddFreeObjectBody(object);
-  // The type-5 body that follows starts right after the data id: nothing was read past the list.
-  ASSERT_EQ(DddLocateById(&main_, &companion_, 5, 1, &file, &selector), ddd::kOk);
-  ASSERT_EQ(DddReadObjectBody(file, 5, FALSE, selector, &object), ddd::kOk);
-  ExpectText(DddBodyAs<DddFeature>(object)->name, "Duplex");
-  DddFreeObjectBody(object);
+  // The reader stopped right after the data id, the last field of a format-1023 list.
+  const std::size_t body1023 = dw::SerializeBody(SampleBody(3), 0, 1023).size();
+  ASSERT_LT(body1023, dw::SerializeBody(SampleBody(3), 0, 1024).size());
+  EXPECT_EQ(file->cursor, image_.placements[0].bodyOffset + body1023);
+  EXPECT_EQ(file->cursor, image_.placements[1].bodyOffset);
 }
 
 TEST_F(DddTest, ChoiceItemLocatesTheValueObjectItNames) {

@@ -85,6 +85,10 @@ TEST_F(DddStringTest, TheDefaultLibraryIsLoadedOncePerPairAndFreedWithIt) {
   EXPECT_EQ(ReadText(), u"Letter");
   HMODULE library = main_.cache->defaultLibrary;
   ASSERT_NE(library, nullptr);
+  // With the file gone, only the library loaded by the first read can answer the later ones.
+  const auto libraryFile = qv::HostPathFromWindows(kDriverFolder + u"dddstr1.dll");
+  ASSERT_TRUE(libraryFile);
+  ASSERT_TRUE(std::filesystem::remove(*libraryFile));
   EXPECT_EQ(ReadText(), u"Letter");
   EXPECT_EQ(main_.cache->defaultLibrary, library);
   // The companion resolves through the same cache.

@@ -100,6 +100,29 @@ TEST_F(DddTest, AFaultyCompanionLeavesNeitherFileOpen) {
   }
 }
 
+// The companion resolves its strings through the main file's cache: the main file cannot be
+// closed under it, and closes once the companion has.
+TEST_F(DddTest, AMainFileStaysOpenWhileItsCompanionIs) {
+  dw::DddPairWriter writer;
+  writer.SetGlobalTexts(13, {S::Text("thirteen")});
+  ASSERT_EQ(Open(writer), ddd::kOk);
+  EXPECT_EQ(main_.cache->companions, 1u);
+  EXPECT_EQ(DddUnmapFile(&main_), ddd::kBad);
+  ASSERT_TRUE(main_.open);
+  ASSERT_EQ(companion_.cache, main_.cache);
+  ASSERT_EQ(DddSeekGlobal(&companion_, 13), ddd::kOk);
+  DddString text{};
+  ASSERT_EQ(DddReadCountedString(&companion_, &text), ddd::kOk);
+  ExpectText(text, "thirteen");
+  DddFreeString(&text);
+  EXPECT_EQ(DddUnmapFile(&companion_), ddd::kOk);
+  ExpectClosed(companion_);
+  EXPECT_EQ(main_.cache->companions, 0u);
+  EXPECT_EQ(DddUnmapFile(&main_), ddd::kOk);
+  ExpectClosed(main_);
+  EXPECT_EQ(DddUnmapFile(&main_), ddd::kBad);  // not open
+}
+
 TEST_F(DddTest, VersionTexts) {
   struct Case {
     std::string version;
