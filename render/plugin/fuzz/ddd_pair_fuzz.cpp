@@ -3,7 +3,12 @@
 // every body in full and partial loads. Nothing may read outside the files' images or leak.
 //
 // Input: a 32-bit little-endian length of the main file, the main file, then the companion. The
-// seeds in corpus/ddd_pair_fuzz are pairs of the pair writer in formats 511 to 8192.
+// seeds in corpus/ddd_pair_fuzz are pairs of the pair writer in formats 511 to 8192; the
+// "_strings" seeds name the two string libraries in global field 35 and refer to them.
+//
+// The machine's C:\fuzz holds the pair, the plug-in module stand-in "qvrender.dll" (so the plug-in
+// folder is C:\fuzz) and the tests' string libraries "dddstr1.dll" and "dddstr2.dll", so that
+// string references reach the library loading.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +18,12 @@
 #include <random>
 #include <string>
 
+#include "platform/kernel/modules.h"
 #include "platform/machine/machine.h"
 #include "render/plugin/ddd_body_reader.h"
 #include "render/plugin/ddd_encoding.h"
 #include "render/plugin/ddd_file.h"
+#include "render/plugin/plugin_environment.h"
 
 namespace {
 
@@ -106,7 +113,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ignored;
     std::filesystem::remove_all(MachineRoot(), ignored);
   });
-  std::filesystem::create_directories(qv::Machine::Current().DriveC() / "fuzz");
+  const auto folder = qv::Machine::Current().DriveC() / "fuzz";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path testdata(QV_RENDER_PLUGIN_TESTDATA);
+  std::filesystem::copy_file(testdata / "qvrplain.dll", folder / "qvrender.dll");
+  std::filesystem::copy_file(testdata / "dddstr1.dll", folder / "dddstr1.dll");
+  std::filesystem::copy_file(testdata / "dddstr2.dll", folder / "dddstr2.dll");
+  HMODULE module = LoadLibraryExW(u"C:\\fuzz\\qvrender.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!module) __builtin_trap();  // without it no string library is ever loaded
+  SetPluginModule(module);
   return 0;
 }
 
