@@ -371,6 +371,7 @@ WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index
   WORD count = 0;
   if (status == kOk) status = GlobalCount(file, field, &count);
   if (status != kOk) return status;
+  if (file->cursor > end) return kBad;  // a stored count past the block
   if (count == 0) return kNotFound;  // a stored count of 0 has no first element to fall back on
   if (index > 0 && index < count && (status = DddSeekRelative(file, static_cast<LONG>(index) * elementSize)) != kOk)
     return status;
@@ -391,6 +392,7 @@ WORD DddReadGlobalString(DddFile* file, WORD field, WORD index, DddString* out) 
   WORD count = 0;
   if (status == kOk) status = GlobalCount(file, field, &count);
   if (status != kOk) return status;
+  if (file->cursor > end) return kBad;  // a stored count past the block
   if (index >= count) return kBad;
   for (WORD i = 0; i < index; ++i) {
     WORD length = 0;
