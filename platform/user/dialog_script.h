@@ -9,8 +9,16 @@
 //   release:ITEM          ... and comes up there; "release:ITEM=outside" comes up outside the item
 //   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent)
 //   type:ITEM=TEXT        focuses the item as the dialog does (an edit selects all its text), then
-//                         types the characters (an empty TEXT deletes the selection)
+//                         types the characters (an empty TEXT deletes the selection); on a drop-down
+//                         combo box the typing goes to its edit field
 //   focus:ITEM            focuses the item as the dialog does
+//   select:ITEM=CHOICE    picks an item of a combo box or list box: CHOICE is "#index" or the item's
+//                         text (any case). A combo box is pressed (its list drops) and the item is
+//                         released on in the list; a list box item is clicked (a multiple-selection
+//                         list toggles it). A choice the box does not hold fails and sends nothing.
+//   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
+//   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
+//                         when no tip shows for the item
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
 //   f1                    WM_HELP for the focused item (the dialog when no item has the focus)
 //   ok                    the Enter key: WM_COMMAND IDOK (BN_CLICKED) to the dialog

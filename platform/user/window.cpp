@@ -154,6 +154,14 @@ bool KnownClass(const std::u16string& className, ClassKind* kind) {
     k = ClassKind::kEdit;
   } else if (name == u"#32770") {
     k = ClassKind::kDialog;
+  } else if (name == u"COMBOBOX") {
+    k = ClassKind::kComboBox;
+  } else if (name == u"LISTBOX") {
+    k = ClassKind::kListBox;
+  } else if (name == u"MSCTLS_UPDOWN32") {
+    k = ClassKind::kUpDown;
+  } else if (name == u"TOOLTIPS_CLASS32") {
+    k = ClassKind::kTooltip;
   } else {
     return false;
   }
@@ -162,8 +170,8 @@ bool KnownClass(const std::u16string& className, ClassKind* kind) {
 }
 
 HWND CreateWindowInternal(CreateParams params) {
-  ClassKind kind;
-  if (!KnownClass(params.className, &kind)) {
+  ClassKind kind = ClassKind::kComboList;
+  if (!params.comboPart && !KnownClass(params.className, &kind)) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
@@ -198,8 +206,14 @@ HWND CreateWindowInternal(CreateParams params) {
     case ClassKind::kStatic: w->proc = StaticProc; break;
     case ClassKind::kEdit: w->proc = EditProc; break;
     case ClassKind::kDialog: w->proc = DefDlgProcW; break;
+    case ClassKind::kComboBox: w->proc = ComboBoxProc; break;
+    case ClassKind::kComboList: w->proc = ComboListProc; break;
+    case ClassKind::kListBox: w->proc = ListBoxProc; break;
+    case ClassKind::kUpDown: w->proc = UpDownProc; break;
+    case ClassKind::kTooltip: w->proc = TooltipProc; break;
     case ClassKind::kGeneric: w->proc = DefWindowProcW; break;
   }
+  w->actCtx = ActiveActCtx();
   w->instance = params.instance;
   w->style = params.style;
   w->exStyle = params.exStyle;
@@ -211,20 +225,24 @@ HWND CreateWindowInternal(CreateParams params) {
   w->rect = RECT{x, y, x + Extent(params.cx), y + Extent(params.cy)};
   w->thread = std::this_thread::get_id();
   if (kind == ClassKind::kDialog) w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  if (parent) {
-    auto p = t.windows.find(ValueOf(parent));
-    if (p == t.windows.end()) {
-      ReleaseWindowHandle(handle);
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
+  {
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    if (parent) {
+      auto p = t.windows.find(ValueOf(parent));
+      if (p == t.windows.end()) {
+        ReleaseWindowHandle(handle);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      p->second->children.push_back(w->hwnd);
+    } else {
+      t.topLevel.push_back(w->hwnd);
     }
-    p->second->children.push_back(w->hwnd);
-  } else {
-    t.topLevel.push_back(w->hwnd);
+    t.windows.emplace(handle, w);
   }
-  t.windows.emplace(handle, w);
+  if (kind == ClassKind::kComboBox) InitComboBox(w->hwnd);
+  if (kind == ClassKind::kUpDown) InitUpDown(w->hwnd);
   return w->hwnd;
 }
 

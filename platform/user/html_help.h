@@ -1,0 +1,12 @@
+// HtmlHelpW, a recording stand-in: nothing is shown. Every call is recorded (qv::user::Recorder) as
+// "HtmlHelpW" with the file path as its text and the command as its flags, and answers null (no help
+// window was made). Safe to call from any thread.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
+inline constexpr UINT HH_HELP_CONTEXT = 0x000F;
+inline constexpr UINT HH_CLOSE_ALL = 0x0012;
+
+HWND HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);
