@@ -12,6 +12,7 @@
 #include "platform/machine/machine.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/user/activation_context.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
 
@@ -91,6 +92,8 @@ const std::vector<KnobSpec>& Knobs() {
       {"locale.LOCALE_IDATE", "0", "0, 1 or 2", [](std::string_view v) { return OneOf(v, {"0", "1", "2"}); }},
       {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kFaultPrinterDataWrite, "0", "0 or 1 (1: printer-data writes fail)",
+       [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {qv::user::kFaultCreateActCtx, "0", "0 or 1 (1: CreateActCtxW fails)",
        [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
