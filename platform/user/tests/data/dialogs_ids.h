@@ -23,3 +23,4 @@
 #define IDC_TRAYS 1202
 #define IDC_COPIES 1203
 #define IDC_SPIN 1204
+#define IDS_TIP 200
