@@ -53,6 +53,7 @@ bool Checkable(DWORD style) {
 }
 
 std::string Items(const Window& w, bool multiple) {
+  if (w.list.items.empty()) return "";
   std::string out = " items";
   for (std::size_t i = 0; i < w.list.items.size(); ++i) {
     bool marked = multiple ? w.list.items[i].selected : static_cast<int>(i) == w.list.current;
@@ -62,9 +63,16 @@ std::string Items(const Window& w, bool multiple) {
   return out;
 }
 
+// The text a window shows: a combo box shows its edit field or its selected item.
+std::u16string Shown(const Window& w) {
+  if (w.kind != ClassKind::kComboBox) return w.text;
+  if (auto edit = detail::Find(w.combo.edit)) return edit->text;
+  return w.list.current >= 0 ? w.list.items[static_cast<std::size_t>(w.list.current)].text : u"";
+}
+
 // One window's line; called with the table lock held.
 std::string Line(const Window& w, HWND focus) {
-  std::string line = std::to_string(w.id) + " " + qv::Utf16ToUtf8(w.className) + " " + Quoted(w.text) + " " +
+  std::string line = std::to_string(w.id) + " " + qv::Utf16ToUtf8(w.className) + " " + Quoted(Shown(w)) + " " +
                      std::to_string(w.rect.left) + "," + std::to_string(w.rect.top) + " " +
                      std::to_string(w.rect.right - w.rect.left) + "x" + std::to_string(w.rect.bottom - w.rect.top);
   if (!(w.style & WS_VISIBLE)) line += " hidden";
