@@ -220,10 +220,18 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool hit = index >= 0 && static_cast<std::size_t>(index) < list.items.size();
       bool changed = false;
       if (hit && msg == WM_LBUTTONDOWN) {
-        if (multiple) {
+        if (w->style & LBS_MULTIPLESEL) {
           list.items[static_cast<std::size_t>(index)].selected = !list.items[static_cast<std::size_t>(index)].selected;
           list.anchor = index;
           changed = true;
+        } else if (multiple) {
+          // An extended-selection list: a plain click selects the clicked item alone.
+          for (std::size_t i = 0; i < list.items.size(); ++i) {
+            bool wanted = static_cast<int>(i) == index;
+            changed = changed || list.items[i].selected != wanted;
+            list.items[i].selected = wanted;
+          }
+          list.anchor = index;
         } else {
           changed = list.current != index;
         }

@@ -37,6 +37,20 @@ TEST_F(ListBoxTest, MultipleSelectionTogglesClickedItemsAndReportsEachChange) {
   EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 3);
 }
 
+TEST_F(ListBoxTest, ExtendedSelectionClickSelectsTheClickedItemAlone) {
+  ASSERT_TRUE(Open());
+  HWND list = MakeList(LBS_NOTIFY | LBS_EXTENDEDSEL, 1300);
+  Fill(list, {u"A", u"B", u"C"}, false);
+  SendMessageW(list, LB_SETSEL, TRUE, -1);
+  Notes().clear();
+  EXPECT_TRUE(Step("select:#1300=C"));
+  EXPECT_TRUE(Step("select:#1300=C"));
+  EXPECT_EQ(Notes(), (Strings{"CBN_KILLFOCUS 1200", "LBN_SETFOCUS 1300", "LBN_SELCHANGE 1300"}));
+  int selected[4] = {};
+  EXPECT_EQ(SendMessageW(list, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected)), 1);
+  EXPECT_EQ(selected[0], 2);
+}
+
 TEST_F(ListBoxTest, SingleSelectionNotifiesOnlyChangesAndOnlyWithLbsNotify) {
   ASSERT_TRUE(Open());
   HWND noisy = MakeList(LBS_NOTIFY, 1300);
