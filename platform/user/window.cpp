@@ -295,6 +295,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   params.text = lpWindowName ? lpWindowName : u"";
   params.style = dwStyle;
   params.x = X, params.y = Y, params.cx = nWidth, params.cy = nHeight;
+  if (X == CW_USEDEFAULT) params.x = params.y = 0;
+  if (nWidth == CW_USEDEFAULT) params.cx = params.cy = 0;
   params.parent = hWndParent;
   params.id = static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(hMenu));
   params.instance = hInstance;

@@ -128,6 +128,9 @@ inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<int>(sizeof(LRESULT));
 inline constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC));
 
+// CreateWindowExW's default place (X) and size (nWidth): the corner of the screen, and no size.
+inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;

@@ -37,8 +37,8 @@ class TooltipTest : public qv::test::ControlsDialogTest {
     g_asked.clear();
     ASSERT_TRUE(Open());
     g_controlNotes.onNotify = AnswerTips;
-    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
-                           0, dialog_, nullptr, module_, nullptr);
+    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog_, nullptr, module_, nullptr);
     ASSERT_NE(tip_, nullptr);
   }
   BOOL Add(HWND tool, LPWSTR text = LPSTR_TEXTCALLBACKW, UINT flags = TTF_IDISHWND | TTF_SUBCLASS) {
@@ -78,7 +78,7 @@ TEST_F(TooltipTest, TipRequestShowsTheTextTheParentGivesForThatToolWindow) {
   }
   // TTF_DI_SETITEM kept the second tool's text: it was asked once.
   EXPECT_EQ(g_asked, (std::vector<int>{IDC_PAPER, IDC_NAME, IDC_TRAYS}));
-  EXPECT_NE(qv::user::DumpWindows(tip_).find("tip for 1201"), std::string::npos);
+  EXPECT_EQ(qv::user::DumpWindows(tip_), "0 tooltips_class32 \"Saved settings\" 0,0 0x0 tools 3 tip for 1201\n");
 
   // A press hides the tip; a window that is no tool shows none.
   SendMessageW(Item(IDC_PAPER), WM_LBUTTONDOWN, MK_LBUTTON, 0);
