@@ -2,6 +2,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -91,6 +94,7 @@ struct ManifestReader {
 
 // ERROR_SUCCESS for a manifest naming common controls 6, else the error CreateActCtxW reports.
 DWORD CheckManifest(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return ERROR_SXS_MANIFEST_PARSE_ERROR;
   ManifestReader reader;
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (!parser) return ERROR_NOT_ENOUGH_MEMORY;
