@@ -7,14 +7,13 @@
 
 namespace {
 
-std::string Kind(qv::coredriver::CoreKind kind) {
-  return kind == qv::coredriver::CoreKind::Unidrv ? "unidrv" : "ps";
-}
+std::string Kind(qv::coredriver::CoreKind kind) { return kind == qv::coredriver::CoreKind::Unidrv ? "unidrv" : "ps"; }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* core = app.add_subcommand("core", "the core driver's view of a printer")->require_subcommand(1);
   auto* features = core->add_subcommand(
-      "features", "list the core's features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then 'option NAME<TAB>DISPLAY'");
+      "features",
+      "list the core's features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then 'option NAME<TAB>DISPLAY'");
   static std::string printer;
   features->add_option("PRINTER", printer, "installed printer")->required();
   features->callback([] {
@@ -26,8 +25,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     std::cout << "core " << Kind(driver->Kind()) << "\n";
     for (const auto& feature : driver->Description().features) {
-      std::cout << "feature " << feature.name << "\t" << qv::Utf16ToUtf8(feature.displayName) << "\tdefault="
-                << feature.defaultOption;
+      std::cout << "feature " << feature.name << "\t" << qv::Utf16ToUtf8(feature.displayName)
+                << "\tdefault=" << feature.defaultOption;
       if (!feature.groupType.empty()) std::cout << "\tgroup=" << feature.groupType;
       std::cout << "\n";
       for (const auto& option : feature.options)

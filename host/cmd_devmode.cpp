@@ -1,6 +1,7 @@
 // devmode dump FILE [--core unidrv|ps]: prints a DEVMODE saved in a file (a host path), one field a
 // line: the public fields that lie inside dmSize, then the plug-ins' private part as the core
-// driver's offset word locates it ("private=none" when there is none).
+// driver's offset word locates it ("private=none" when there is none). A part of the older layout
+// (no repeated header, or a version before it) is shown as its content after the 12-byte header.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,12 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/text_format.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/support/text_format.h"
+#include "framework/settings/stores/devmode_handler.h"
 #include "host/command_registry.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+
+using Qvpf::BytesToHexA;
+using Qvpf::GetPrivateDevmodeBlock;
+using Qvpf::ReadPrivatePartHeader;
 
 namespace {
 
@@ -118,13 +123,13 @@ void Dump(const std::string& file, const std::string& core) {
   }
 
   std::vector<DWORD> hosts;
-  if (core != "ps") hosts.push_back(kDevmodeHostUnidrv);
-  if (core != "unidrv") hosts.push_back(kDevmodeHostPscript);
+  if (core != "ps") hosts.push_back(Qvpf::kCoreDriverKindUnidrv);
+  if (core != "unidrv") hosts.push_back(Qvpf::kCoreDriverKindPScript);
   for (DWORD host : hosts) {
     const std::span<const BYTE> part = GetPrivateDevmodeBlock(std::span<const BYTE>(bytes), host);
     if (part.empty()) continue;
     const PrivatePartHeader header = *ReadPrivatePartHeader(part);
-    std::cout << "private.core=" << (host == kDevmodeHostUnidrv ? "unidrv" : "ps") << "\n"
+    std::cout << "private.core=" << (host == Qvpf::kCoreDriverKindUnidrv ? "unidrv" : "ps") << "\n"
               << "private.offset=" << (part.data() - view.DriverExtraBytes().data()) << "\n"
               << "private.size=" << header.size << "\n"
               << "private.signature=" << SignatureText(header.signature) << "\n"
@@ -133,6 +138,14 @@ void Dump(const std::string& file, const std::string& core) {
     if (header.hasHeaderCopy)
       std::cout << "private.repeatedSize=" << header.repeatedSize << "\n"
                 << "private.repeatedVersion=" << Hex(header.repeatedVersion, 8) << "\n";
+    if (!header.hasHeaderCopy || header.version < kPrivatePartOldLayoutVersion) {
+      // An older part: its content follows the 12-byte header; it has no state bytes.
+      std::cout << "private.layout=older\n"
+                << "private.content="
+                << BytesToHexA(part.data() + kPrivatePartOldHeaderSize, part.size() - kPrivatePartOldHeaderSize)
+                << "\n";
+      return;
+    }
     std::cout << "private.fresh=" << int{part[kPrivatePartFreshFlag]} << "\n"
               << "private.letter=" << int{part[kPrivatePartLetterFlag]} << "\n"
               << "private.features="
@@ -144,8 +157,8 @@ void Dump(const std::string& file, const std::string& core) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files")->require_subcommand(1);
-  auto* dump = devmode->add_subcommand(
-      "dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
+  auto* dump =
+      devmode->add_subcommand("dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
   auto file = std::make_shared<std::string>();
   auto core = std::make_shared<std::string>("any");
   dump->add_option("FILE", *file, "the DEVMODE file (public part, then the driver-extra bytes)")->required();

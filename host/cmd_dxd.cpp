@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_tree_dump.h"
+#include "framework/description/dxd/dxd_tree_dump.h"
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
+
+using Qvpf::DumpDxdTree;
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_description_plug_in.h"
-#include "framework/description/dxd_access.h"
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_singleton.h"
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_access.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_singleton.h"
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
 #include "platform/base/utf.h"
@@ -32,7 +32,7 @@ CDxdImage PackFiles(const std::vector<std::string>& files) {
   qvhost::CHostDxdTree tree;
   qvhost::LoadHostSet(tree, files);
   try {
-    return CDxdImage(tree.GetRoot());
+    return Qvpf::PackDxdTree(tree.GetRoot());
   } catch (const std::invalid_argument& e) {
     throw qvhost::CommandError{e.what(), 2};
   }

@@ -74,27 +74,45 @@ const std::vector<KnobSpec>& Knobs() {
       {kClockStep, "0", "milliseconds, 0 .. 86400000", [](std::string_view v) { return IsNumber(v, 0, 86400000); }},
       {kUser, "User", "a user name of at most 256 characters", [](std::string_view v) { return IsName(v, 256); }},
       {kComputer, "QVPC", "a computer name of at most 15 characters", [](std::string_view v) { return IsName(v, 15); }},
-      {kAdministrator, "1", "0 or 1", [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {kAdministrator, "1", "0 or 1",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
       {kAnsiCodePage, "1252", "a code page number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kWindowsVersion, "6.1.7601", "major.minor.build", IsVersion},
       {kServicePack, "1", "0 .. 255", [](std::string_view v) { return IsNumber(v, 0, 255); }},
       {kProductType, "workstation", "workstation or server",
-       [](std::string_view v) { return OneOf(v, {"workstation", "server"}); }},
-      {kProcessor, "x86", "x86 or amd64", [](std::string_view v) { return OneOf(v, {"x86", "amd64"}); }},
+       [](std::string_view v) {
+         return OneOf(v, {"workstation", "server"});
+       }},
+      {kProcessor, "x86", "x86 or amd64",
+       [](std::string_view v) {
+         return OneOf(v, {"x86", "amd64"});
+       }},
       {kUserLocale, "1033", "an LCID, 1 .. 65535", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {"locale.LOCALE_ICOUNTRY", "1", "a country code", [](std::string_view v) { return IsNumber(v, 0, 99999); }},
-      {"locale.LOCALE_IMEASURE", "1", "0 (metric) or 1 (U.S.)", [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+      {"locale.LOCALE_IMEASURE", "1", "0 (metric) or 1 (U.S.)",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
       {"locale.LOCALE_SDECIMAL", ".", "1 to 3 characters",
        [](std::string_view v) {
          std::u16string text;
          return qv::TryUtf8ToUtf16(v, text) && !text.empty() && text.size() <= 3;
        }},
-      {"locale.LOCALE_IDATE", "0", "0, 1 or 2", [](std::string_view v) { return OneOf(v, {"0", "1", "2"}); }},
+      {"locale.LOCALE_IDATE", "0", "0, 1 or 2",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1", "2"});
+       }},
       {"locale.LOCALE_IPAPERSIZE", "1", "a DMPAPER number", [](std::string_view v) { return IsNumber(v, 1, 65535); }},
       {kFaultPrinterDataWrite, "0", "0 or 1 (1: printer-data writes fail)",
-       [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
       {qv::user::kFaultCreateActCtx, "0", "0 or 1 (1: CreateActCtxW fails)",
-       [](std::string_view v) { return OneOf(v, {"0", "1"}); }},
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok, one script per modal loop, separated by |",
@@ -145,10 +163,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     auto& m = qv::Machine::Current();
     qv::Transaction tx(m.Db());
     for (const auto& [key, value] : changes) {
-      if (value.empty())
-        m.ClearKnob(key);
-      else
-        m.SetKnob(key, value);
+      if (value.empty()) m.ClearKnob(key);
+      else m.SetKnob(key, value);
     }
     tx.Commit();
   });

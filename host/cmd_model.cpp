@@ -4,8 +4,9 @@
 // `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
 // "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION" (an empty OPTION when the model
 // gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line.
-// `set` checks every pair against the model before it changes anything, sets them in order, and
-// saves the resulting DEVMODE as the printer's default only when every one was taken.
+// `set` checks every pair against the model before it changes anything, sets them in order, reads
+// each feature back, and saves the resulting DEVMODE as the printer's default only when every pair
+// was taken and reads back as set.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -13,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/device_model_mgr.h"
-#include "framework/description/dxd_file_info.h"
-#include "framework/description/dxd_singleton.h"
-#include "framework/settings/devmode_handler.h"
+#include "framework/description/model/opened_printer.h"
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
@@ -44,9 +42,8 @@ std::vector<BYTE> StoredDevmode(HANDLE printer) {
   return std::vector<BYTE>(start, start + view.TotalSize());
 }
 
-// One printer's device model: its core driver working on the printer's default DEVMODE, the
-// process's description and a manager over both. The core's current DEVMODE is also the manager's
-// public DEVMODE, so that every model writes into the one buffer that `Save` stores.
+// One printer's device model: its core driver working on the printer's default DEVMODE, opened
+// over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 class PrinterModel {
  public:
   PrinterModel(const std::string& name, DWORD access) : printer_(name, access) {
@@ -56,34 +53,34 @@ class PrinterModel {
       throw qvhost::CommandError{e.what(), 2};
     }
     std::vector<BYTE> stored = StoredDevmode(printer_.get());
-    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
+      core_->SetCurrentDevmode(core_->DefaultDevmode());
 
-    CDeviceDescription_PlugIn* description = nullptr;
+    struct Release {
+      void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+    };
+    std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
+    const DWORD coreKind =
+        core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
     try {
-      if (CDxdFileInfo(printer_.get()).GetFileCount() == 0)
-        throw qvhost::CommandError{"printer \"" + name + "\" has no device description file", 2};
-      description = CDXDSingleton::GetInstance()->GetDescription(printer_.get());
-    } catch (const std::invalid_argument& e) {
-      throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
+      opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), coreKind, core_->MutableCurrentDevmode());
+    } catch (const Qvpf::COpenedPrinter::Error& e) {
+      switch (e.GetFailure()) {
+        case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:
+          throw qvhost::CommandError{"printer \"" + name + "\" has no device description file", 2};
+        case Qvpf::COpenedPrinter::Failure::kBrokenDescription:
+          throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
+        case Qvpf::COpenedPrinter::Failure::kNoDescription:
+          throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
+        case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
+      }
+      throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
     }
-    if (!description) throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
-
-    helper_.reset(core_->CreateHelper());
-    if (core_->Kind() == CoreKind::Unidrv) manager_.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper_.get()));
-    else manager_.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper_.get()));
-    auto* devmode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
-    const DWORD hostKind = core_->Kind() == CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
-    manager_.SetDescription(description);
-    manager_.SetPrinterHandle(printer_.get());
-    manager_.SetPublicDevmode(devmode);
-    std::span<BYTE> privatePart = GetPrivateDevmodeBlock(std::span<BYTE>(core_->MutableCurrentDevmode()), hostKind);
-    manager_.SetPrivateDevmode(privatePart.empty() ? nullptr : privatePart.data());
-    if (manager_.Initialize(1) != S_OK) throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
   }
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 
-  Qvpf::CDeviceModelMgr& Manager() { return manager_; }
+  Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
   const char* CoreName() const { return core_->Kind() == CoreKind::Unidrv ? "unidrv" : "ps"; }
 
   // Stores the DEVMODE the models worked on as the printer's default.
@@ -97,12 +94,8 @@ class PrinterModel {
  private:
   qvhost::Printer printer_;
   std::shared_ptr<CoreDriver> core_;
-  struct Release {
-    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
-  };
-  // Declared before the manager, so that the manager goes first.
-  std::unique_ptr<IPrintCoreHelper, Release> helper_;
-  Qvpf::CDeviceModelMgr manager_;
+  // Declared after the core, so that the model goes first.
+  std::unique_ptr<Qvpf::COpenedPrinter> opened_;
 };
 
 std::string DefaultOption(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
@@ -168,6 +161,19 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   for (const auto& setting : settings) {
     if (manager.SetCurrentOption(setting.feature, setting.option) != S_OK)
       throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
+                                 "; nothing was saved"};
+  }
+  // A write some model took is not yet a setting the printer keeps: each feature must read back as
+  // the option last asked for it, or nothing is saved.
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const Setting& setting = settings[i];
+    const bool askedAgain = std::any_of(settings.begin() + i + 1, settings.end(),
+                                        [&](const Setting& later) { return later.feature == setting.feature; });
+    if (askedAgain) continue;
+    std::string current;
+    if (manager.GetCurrentOption(setting.feature, current) != S_OK) current = "nothing";
+    if (current != setting.option)
+      throw qvhost::CommandError{setting.feature + "=" + setting.option + " reads back as " + current +
                                  "; nothing was saved"};
   }
   model.Save(name);

@@ -57,7 +57,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.driverName = Wide(args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
-    if (DWORD e = qv::spooler::InstallPrinter(install)) FailWithError("printer \"" + args.name + "\" from " + args.driver, e);
+    if (DWORD e = qv::spooler::InstallPrinter(install))
+      FailWithError("printer \"" + args.name + "\" from " + args.driver, e);
   });
 
   printer->add_subcommand("list", "installed printers")->callback([] {
@@ -140,8 +141,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     Printer p(args.name, PRINTER_ALL_ACCESS);
     std::u16string key = Wide(args.key);
     for (const auto& [name, bytes] : values) {
-      DWORD e = SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(),
-                                  static_cast<DWORD>(bytes.size()));
+      DWORD e =
+          SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(), static_cast<DWORD>(bytes.size()));
       if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" value \"" + qv::Utf16ToUtf8(name) + "\"", e);
     }
   });

@@ -55,9 +55,7 @@ std::string Display(const KeyPath& key) {
   return key.path.empty() ? key.rootName : key.rootName + "\\" + qv::Utf16ToUtf8(key.path);
 }
 
-[[noreturn]] void Fail(const std::string& what, LSTATUS rc) {
-  qvhost::FailWithError(what, static_cast<DWORD>(rc));
-}
+[[noreturn]] void Fail(const std::string& what, LSTATUS rc) { qvhost::FailWithError(what, static_cast<DWORD>(rc)); }
 
 // An open key, closed when it goes out of scope.
 class OpenKey {

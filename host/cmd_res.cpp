@@ -25,7 +25,8 @@ void PrintStrings(const std::string& modulePath) {
   std::vector<UINT> ids;
   if (resources) {
     for (const auto& entry : resources->Entries()) {
-      if (!entry.type.isOrdinal || entry.type.ordinal != 6 || !entry.name.isOrdinal || entry.name.ordinal == 0) continue;
+      if (!entry.type.isOrdinal || entry.type.ordinal != 6 || !entry.name.isOrdinal || entry.name.ordinal == 0)
+        continue;
       UINT first = (entry.name.ordinal - 1u) * 16u;
       for (UINT id = first; id < first + 16; ++id) ids.push_back(id);
     }
@@ -35,7 +36,8 @@ void PrintStrings(const std::string& modulePath) {
   for (UINT id : ids) {
     LPCWSTR text = nullptr;
     int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
-    if (length > 0) std::cout << id << '\t' << qv::Utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(length))) << '\n';
+    if (length > 0)
+      std::cout << id << '\t' << qv::Utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(length))) << '\n';
   }
   FreeLibrary(module);
 }

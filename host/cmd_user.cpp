@@ -59,6 +59,7 @@ std::string CommandName(const std::string& cls, WORD code) {
       {"button", BN_CLICKED, "BN_CLICKED"},        {"", BN_CLICKED, "BN_CLICKED"},
       {"edit", EN_SETFOCUS, "EN_SETFOCUS"},        {"edit", EN_KILLFOCUS, "EN_KILLFOCUS"},
       {"edit", EN_CHANGE, "EN_CHANGE"},            {"edit", EN_MAXTEXT, "EN_MAXTEXT"},
+      {"edit", EN_UPDATE, "EN_UPDATE"},
       {"combobox", CBN_SELCHANGE, "CBN_SELCHANGE"}, {"combobox", CBN_DBLCLK, "CBN_DBLCLK"},
       {"combobox", CBN_SETFOCUS, "CBN_SETFOCUS"},   {"combobox", CBN_KILLFOCUS, "CBN_KILLFOCUS"},
       {"combobox", CBN_EDITCHANGE, "CBN_EDITCHANGE"}, {"combobox", CBN_EDITUPDATE, "CBN_EDITUPDATE"},

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/dxd_image.h"
-#include "framework/description/dxd_tree.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
 
 namespace qvhost {
 

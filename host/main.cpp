@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   std::string root;
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
   // Open the machine before any command callback runs.
-  app.parse_complete_callback([&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });
+  app.parse_complete_callback(
+      [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });
   for (auto& group : qvhost::CommandGroups()) group(app);
   try {
     app.parse(argc, argv);

@@ -22,7 +22,8 @@ TEST_F(CoreCliTest, ListsWhatEachCoreSeesOfAnInstalledPrinter) {
 
   auto unidrv = run({"core", "features", "Office"});
   ASSERT_EQ(unidrv.status, 0) << unidrv.err;
-  EXPECT_NE(unidrv.out.find("feature PaperSize\tPaper Size\tdefault=LETTER\n  option LETTER\tLetter\n"), std::string::npos);
+  EXPECT_NE(unidrv.out.find("feature PaperSize\tPaper Size\tdefault=LETTER\n  option LETTER\tLetter\n"),
+            std::string::npos);
 
   auto missing = run({"core", "features", "Nobody"});
   EXPECT_EQ(missing.status, 2);

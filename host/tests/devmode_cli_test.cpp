@@ -74,6 +74,43 @@ TEST_F(DevmodeCliTest, DumpsPublicFieldsAndThePrivatePart) {
   EXPECT_EQ(run.out.substr(run.out.find("private.")), privatePart);
 }
 
+TEST_F(DevmodeCliTest, DumpsAPartOfTheOlderLayoutAsContentAfterItsTwelveByteHeader) {
+  // Bytes 12.. of an older part are its content: no repeated header, no state bytes at 24 and 25.
+  struct Case {
+    const char* name;
+    unsigned version;
+    bool headerCopy;
+    std::string tail;
+  };
+  const std::string bytes24On = "18191a1b1c1d1e1f2021222324252627";
+  const std::vector<Case> cases = {
+      {"no header copy", 0x64130000, false,
+       "private.version=0x64130000\nprivate.headerCopy=no\nprivate.layout=older\n"
+       "private.content=0c0d0e0f1011121314151617" +
+           bytes24On + "\n"},
+      {"version before the repeated header", 0x5F000000, true,
+       "private.version=0x5F000000\nprivate.headerCopy=yes\nprivate.repeatedSize=40\n"
+       "private.repeatedVersion=0x5F000000\nprivate.layout=older\n"
+       "private.content=28000000465056510000005f" +
+           bytes24On + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes devmode = SavedDevmode();
+    const std::size_t part = 220 + 12;
+    for (std::size_t i = 12; i < 40; ++i) devmode[part + i] = static_cast<unsigned char>(i);
+    Put(devmode, part + 8, c.version, 4);
+    if (c.headerCopy) {
+      Put(devmode, part + 12, 40, 4);
+      Put(devmode, part + 16, 0x51565046, 4);
+      Put(devmode, part + 20, c.version, 4);
+    }
+    const auto run = Dump(devmode);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("private.version=")), c.tail);
+  }
+}
+
 TEST_F(DevmodeCliTest, ReportsMissingPartsAndBrokenFiles) {
   // The PScript5 offset word lies beyond this driver extra, so offset 0 is tried and holds no part.
   auto ps = Dump(SavedDevmode(), {"--core", "ps"});

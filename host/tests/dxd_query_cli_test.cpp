@@ -110,7 +110,8 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
   install.driverFolder = Root() / "driver";
   fs::create_directories(install.driverFolder);
   for (const auto& file : SampleSet()) fs::copy_file(file, install.driverFolder / fs::path(file).filename());
-  fs::copy_file(fs::path(SampleSet()[0]).parent_path() / "qvsample_media.inc", install.driverFolder / "qvsample_media.inc");
+  fs::copy_file(fs::path(SampleSet()[0]).parent_path() / "qvsample_media.inc",
+                install.driverFolder / "qvsample_media.inc");
   ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
 
   const auto first = Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"});

@@ -47,7 +47,8 @@ TEST_F(JobsCliTest, ListAndShowTheJobsWrittenThroughTheSpooler) {
   ASSERT_EQ(list.status, 0) << list.err;
   auto lines = Lines(list.out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind(std::to_string(first) + "\tQV Printer\tQuarterly report\talice\tRAW\t1\t27\tqueued\t", 0), 0u)
+  EXPECT_EQ(lines[0].rfind(std::to_string(first) + "\tQV Printer\tQuarterly report\talice\tRAW\t1\t27\tqueued\t", 0),
+            0u)
       << lines[0];
   EXPECT_EQ(lines[1].rfind(std::to_string(second) + "\tQV Printer\tMemo\t", 0), 0u) << lines[1];
 

@@ -28,8 +28,8 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
 
 TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   auto set = Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000",
-                                   "locale.LOCALE_IPAPERSIZE=9", "admin=0", "display.dpi=120",
-                                   "script.dialog=click:#1001;ok|cancel"});
+                  "locale.LOCALE_IPAPERSIZE=9", "admin=0", "display.dpi=120",
+                  "script.dialog=click:#1001;ok|cancel"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "alice");
   EXPECT_EQ(machine().Knob(qv::knob::kAnsiCodePage), "932");

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/base/devmode.h"
+#include "platform/base/utf.h"
+#include "platform/spooler/printers.h"
 
 namespace {
 
@@ -39,6 +42,28 @@ class ModelCliTest : public qv::test::MachineTest {
       at = end == std::string::npos ? shown.out.size() : end + 1;
     }
     return {};
+  }
+
+  // The printer's saved default DEVMODE, byte for byte, read as the spooler keeps it.
+  std::vector<BYTE> SavedDevmode(const std::string& printer) {
+    qv::Machine::Open(root_);
+    std::vector<BYTE> saved;
+    HANDLE handle = nullptr;
+    if (OpenPrinterW(qv::Utf8ToUtf16(printer).c_str(), &handle, nullptr)) {
+      DWORD needed = 0;
+      GetPrinterW(handle, 8, nullptr, 0, &needed);
+      std::vector<BYTE> buffer(needed);
+      if (needed && GetPrinterW(handle, 8, buffer.data(), needed, &needed)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data());
+        if (info->pDevMode) {
+          const auto* start = reinterpret_cast<const BYTE*>(info->pDevMode);
+          saved.assign(start, start + qv::DeclaredDevmodeLength(info->pDevMode));
+        }
+      }
+      ClosePrinter(handle);
+    }
+    qv::Machine::Close();
+    return saved;
   }
 
   std::filesystem::path root_;
@@ -82,8 +107,12 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
       {{"Office", "PaperSize"}, 2, "error: expected FEATURE=OPTION, got \"PaperSize\"\n"},
       {{"Office", "=A3"}, 2, "error: expected FEATURE=OPTION, got \"=A3\"\n"},
       // A description feature kept in a setting store: there is none to take it yet.
-      {{"Office", "PaperSize=A3", "TonerSave=Off"}, 1, "error: the driver did not take TonerSave=Off; nothing was saved\n"},
-      {{"Nobody", "PaperSize=A3"}, 1, "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
+      {{"Office", "PaperSize=A3", "TonerSave=Off"},
+       1,
+       "error: the driver did not take TonerSave=Off; nothing was saved\n"},
+      {{"Nobody", "PaperSize=A3"},
+       1,
+       "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -94,6 +123,35 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=LETTER\tdefault=A4");
   }
+}
+
+TEST_F(ModelCliTest, OptionsTheModelsCannotKeepFailAndLeaveTheSavedDevmodeAlone) {
+  // Description options the core driver does not know: "PaperType" has no store yet and the public
+  // field would take only a number; "Landscape" is not the core's name for its orientation; "Tray1"
+  // is no number for dmDefaultSource.
+  ASSERT_EQ(Run({"model", "set", "Office", "PaperSize=A4"}).status, 0);
+  const std::vector<BYTE> saved = SavedDevmode("Office");
+  ASSERT_FALSE(saved.empty());
+  struct Case {
+    std::vector<std::string> pairs;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"PaperType=Thick"}, "error: the driver did not take PaperType=Thick; nothing was saved\n"},
+      {{"PaperSize=A3", "Orientation=Landscape"},
+       "error: Orientation=Landscape reads back as PORTRAIT; nothing was saved\n"},
+      {{"InputBin=Tray1"}, "error: the driver did not take InputBin=Tray1; nothing was saved\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pairs.back());
+    std::vector<std::string> args = {"model", "set", "Office"};
+    args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+    auto run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(SavedDevmode("Office"), saved);
+  }
+  EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=A4\tdefault=A4");
 }
 
 TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {

@@ -2,8 +2,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "host/tests/qvhost_runner.h"
@@ -58,8 +58,8 @@ TEST_F(PrinterCliTest, AddListAndRemovePrinters) {
 
 TEST_F(PrinterCliTest, PrinterDataSetGetListAndDelete) {
   Add("Office");
-  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "a", "1", "b", "2", "--type", "dword"}).status,
-            0);
+  ASSERT_EQ(
+      Run({"printer", "data", "set", "Office", "PrinterDriverData", "a", "1", "b", "2", "--type", "dword"}).status, 0);
   ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData\\DriverSettings", "Default OEM Devmode",
                  "0102ff", "--type", "binary"})
                 .status,
@@ -69,7 +69,8 @@ TEST_F(PrinterCliTest, PrinterDataSetGetListAndDelete) {
   EXPECT_EQ(Run({"printer", "data", "get", "office", "PrinterDriverData\\DriverSettings", "Default OEM DevMode"}).out,
             "Default OEM DevMode\tREG_BINARY\t0102ff\n");
   // The same values are registry values under the printer's key.
-  auto exported = Run({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData"});
+  auto exported =
+      Run({"reg", "query", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData"});
   EXPECT_EQ(Lines(exported.out).size(), 3u);
 
   ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "A"}).status, 0);
@@ -88,10 +89,10 @@ TEST_F(PrinterCliTest, WritesAreRefusedWhenTheUserIsNoAdministrator) {
   Add("Office");
   ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "Kept", "before"}).status, 0);
   machine().SetKnob(qv::knob::kAdministrator, "0");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"printer", "data", "set", "Office", "PrinterDriverData", "Kept", "after"},
-           {"printer", "data", "delete", "Office", "PrinterDriverData", "Kept"},
-           {"printer", "remove", "Office"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"printer", "data", "set", "Office", "PrinterDriverData", "Kept", "after"},
+                                             {"printer", "data", "delete", "Office", "PrinterDriverData", "Kept"},
+                                             {"printer", "remove", "Office"}}) {
     auto r = Run(args);
     EXPECT_NE(r.status, 0) << args[2];
     EXPECT_NE(r.err.find("access denied"), std::string::npos) << r.err;
@@ -104,8 +105,16 @@ TEST_F(PrinterCliTest, TwoProcessesWritingAtOnceLoseNoWrite) {
   constexpr int kValues = 300;
   std::vector<pid_t> pids;
   for (const char* prefix : {"first", "second"}) {
-    std::vector<std::string> args = {QvhostPath().string(), "--root", machine().Root().string(), "printer", "data",
-                                     "set", "Shared", "PrinterDriverData\\Load", "--type", "dword"};
+    std::vector<std::string> args = {QvhostPath().string(),
+                                     "--root",
+                                     machine().Root().string(),
+                                     "printer",
+                                     "data",
+                                     "set",
+                                     "Shared",
+                                     "PrinterDriverData\\Load",
+                                     "--type",
+                                     "dword"};
     for (int i = 0; i < kValues; ++i) {
       args.push_back(std::string(prefix) + std::to_string(i));
       args.push_back(std::to_string(i));

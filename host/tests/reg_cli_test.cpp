@@ -93,8 +93,9 @@ TEST_F(RegCliTest, BadInputGivesAClearErrorAndChangesNothing) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("error"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(Run({"reg", "export", "HKCU"}).out, "HKCU\nHKCU\\Software\nHKCU\\Software\\Qv\n"
-                                                "HKCU\\Software\\Qv\tKept\tREG_DWORD\t0x00000001\n");
+  EXPECT_EQ(Run({"reg", "export", "HKCU"}).out,
+            "HKCU\nHKCU\\Software\nHKCU\\Software\\Qv\n"
+            "HKCU\\Software\\Qv\tKept\tREG_DWORD\t0x00000001\n");
 }
 
 TEST_F(RegCliTest, CorruptDatabaseOrUnusableRootIsReportedAndLeftAlone) {

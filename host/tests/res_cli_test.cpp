@@ -22,9 +22,8 @@ TEST_F(ResCliTest, StringsPrintsEveryStringOfTheInstalledSampleLibraryInIdOrder)
   EXPECT_EQ(lines.front(), "1000\tPaper Size");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "1111\tTray 1"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "2001\t%1 cannot be used with %2."), lines.end());
-  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return std::stoul(a) < std::stoul(b);
-  }));
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(),
+                             [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); }));
 }
 
 TEST_F(ResCliTest, StringsOfAMissingModuleFailsWithItsError) {

@@ -40,7 +40,7 @@ TEST_F(UserCliTest, OptionsDialogOfTheSampleRunsTheStepsAndPrintsWindowsNotifica
                                    "  CBN_KILLFOCUS 1000",
                                    "  BN_CLICKED 1001",
                                    "  EN_SETFOCUS 1002",
-                                   "  EN_CHANGE 1002",
+                                   "  EN_UPDATE 1002", "  EN_CHANGE 1002",
                                    "  BN_CLICKED 1",
                                    "steps:",
                                    "  click:#1001 done",

@@ -163,4 +163,10 @@ void StoreDevmode(const DEVMODEW& dm, std::span<BYTE> out) {
   std::copy_n(stored, limit, out.begin());
 }
 
+std::size_t DeclaredDevmodeLength(const DEVMODEW* devmode) {
+  if (!devmode) return 0;
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  return std::size_t{LoadLE<WORD>(bytes + kSizeOffset)} + LoadLE<WORD>(bytes + kExtraOffset);
+}
+
 }  // namespace qv

@@ -402,6 +402,11 @@ class MutableDevmodeView : public DevmodeView {
   BYTE* Bytes() { return const_cast<BYTE*>(data_); }
 };
 
+// The length a caller's DEVMODE declares for itself: dmSize + dmDriverExtra, read from the two size
+// fields alone (a caller's pointer has no length of its own; the caller decides whether to trust
+// it). 0 for a null pointer.
+std::size_t DeclaredDevmodeLength(const DEVMODEW* devmode);
+
 // Writes the first `out.size()` bytes (at most sizeof(DEVMODEW)) of `devmode`'s stored form.
 void StoreDevmode(const DEVMODEW& devmode, std::span<BYTE> out);
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/spooler/core_kind.h"
 
 namespace qv::coredriver {
 
-enum class CoreKind { Unidrv, PostScript };
+using qv::spooler::CoreKind;
 
 struct CoreOption {
   std::string name;

@@ -76,7 +76,11 @@ std::optional<DeviceContext> DcOf(HDC hdc) {
 bool UnregisterDc(HDC hdc) {
   DcTable& t = Dcs();
   std::lock_guard lock(t.mutex);
-  return t.dcs.erase(ValueOf(hdc)) > 0;
+  auto it = t.dcs.find(ValueOf(hdc));
+  if (it == t.dcs.end()) return false;
+  NoteFontDeselected(it->second.fontHandle);  // the DC's font may be deleted from now on
+  t.dcs.erase(it);
+  return true;
 }
 
 std::size_t OpenDcCount() {
@@ -128,6 +132,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   HGDIOBJ previous = it->second.fontHandle;
   it->second.fontHandle = h;
   it->second.font = std::move(font);
+  qv::gdi::NoteFontSelected(h);
+  qv::gdi::NoteFontDeselected(previous);
   return previous;
 }
 

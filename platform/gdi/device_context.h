@@ -50,7 +50,7 @@ struct DeviceContext {
   DcKind kind = DcKind::kScreen;
   HWND window = nullptr;  // the window of a window DC
   HGDIOBJ fontHandle = nullptr;
-  std::shared_ptr<const Font> font;  // kept while selected, even after DeleteObject
+  std::shared_ptr<const Font> font;  // the selected font (DeleteObject refuses it meanwhile)
   std::shared_ptr<DcExtension> extension;
 };
 

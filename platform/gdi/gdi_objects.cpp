@@ -20,6 +20,7 @@ constexpr std::uint32_t kStockGuiFont = (static_cast<std::uint32_t>(HandleKind::
 struct ObjectTable {
   std::mutex mutex;
   std::map<std::uint32_t, std::shared_ptr<const Font>> fonts;
+  std::map<std::uint32_t, std::size_t> selected;  // live fonts selected into DCs, by DC count
 };
 
 ObjectTable& Objects() {
@@ -78,6 +79,19 @@ std::size_t LiveObjectCount() {
 
 bool IsStockObject(HGDIOBJ handle) { return StockFont(ValueOf(handle)) != nullptr; }
 
+void NoteFontSelected(HGDIOBJ handle) {
+  ObjectTable& t = Objects();
+  std::lock_guard lock(t.mutex);
+  if (t.fonts.count(ValueOf(handle))) ++t.selected[ValueOf(handle)];
+}
+
+void NoteFontDeselected(HGDIOBJ handle) {
+  ObjectTable& t = Objects();
+  std::lock_guard lock(t.mutex);
+  auto it = t.selected.find(ValueOf(handle));
+  if (it != t.selected.end() && --it->second == 0) t.selected.erase(it);
+}
+
 }  // namespace qv::gdi
 
 HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
@@ -128,7 +142,13 @@ BOOL DeleteObject(HGDIOBJ ho) {
   {
     auto& t = qv::gdi::Objects();
     std::lock_guard lock(t.mutex);
-    if (t.fonts.erase(qv::gdi::ValueOf(ho)) != 0) return TRUE;
+    std::uint32_t value = qv::gdi::ValueOf(ho);
+    if (t.fonts.count(value) && t.selected.count(value)) {
+      // Still selected into a DC: the font stays until it is deselected.
+      SetLastError(ERROR_BUSY);
+      return FALSE;
+    }
+    if (t.fonts.erase(value) != 0) return TRUE;
   }
   // Bitmaps come from the resource loader's table.
   if (qv::DeleteBitmapImage(static_cast<HBITMAP>(ho))) return TRUE;

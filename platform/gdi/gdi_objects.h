@@ -3,8 +3,8 @@
 // - Handles are 32-bit values tagged by kind, never null and never reused, so a deleted object's
 //   handle stays refused (ERROR_INVALID_HANDLE).
 // - Stock objects are never deleted; DeleteObject on one succeeds and changes nothing.
-// - An object deleted while selected into a device context stays usable by that DC until it is
-//   deselected; its handle is refused at once.
+// - A font stays live while it is selected into a device context: DeleteObject refuses it (FALSE,
+//   ERROR_BUSY) until every DC has deselected it (SelectObject of another font, DeleteDC, ReleaseDC).
 #pragma once
 
 #include <cstddef>
@@ -65,7 +65,7 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
 // DEFAULT_GUI_FONT ("MS Shell Dlg", 8 points at 96 DPI) and SYSTEM_FONT; null for other indexes.
 HGDIOBJ GetStockObject(int i);
 // Deletes a font, or a bitmap from LoadImageW/LoadBitmapW. FALSE with ERROR_INVALID_HANDLE for a
-// handle that is not a live object.
+// handle that is not a live object, with ERROR_BUSY for a font selected into a DC (it stays live).
 BOOL DeleteObject(HGDIOBJ ho);
 
 namespace qv::gdi {
@@ -81,6 +81,10 @@ std::shared_ptr<const Font> FontOf(HGDIOBJ handle);
 std::size_t LiveObjectCount();
 // Whether the handle is a stock object.
 bool IsStockObject(HGDIOBJ handle);
+// Counts of the DCs a font is selected into (stock fonts are not counted); the DC table keeps them
+// as fonts go in and out of its DCs.
+void NoteFontSelected(HGDIOBJ handle);
+void NoteFontDeselected(HGDIOBJ handle);
 
 // The 32-bit handle kinds of GDI tables; the high byte of every handle says its kind.
 enum class HandleKind : std::uint32_t { kDeviceContext = 0x01, kFont = 0x0A };

@@ -468,8 +468,12 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::uint8_t> 
     if (!in.SzOrOrd(cls) || !cls || !in.SzOrOrd(text)) return fail();
     item.windowClass = *cls;
     item.text = text ? *text : ResId::Named(u"");
+    // The creation data's size: in an extended item the count of bytes that follow; in a classic
+    // item the size of the data including the size word itself.
     WORD extra;
-    if (!in.Word(extra) || !in.Copy(extra, item.creationData)) return fail();
+    if (!in.Word(extra)) return fail();
+    std::size_t dataBytes = dlg.extended ? extra : (extra >= 2 ? extra - 2u : 0u);
+    if (!in.Copy(dataBytes, item.creationData)) return fail();
     dlg.items.push_back(std::move(item));
   }
   return dlg;

@@ -45,6 +45,25 @@ std::u16string FoldName(std::u16string_view name) {
   return out;
 }
 
+// The Windows size-query protocol for a value's data: no buffer answers the size, a small buffer
+// answers ERROR_MORE_DATA with the size needed, and nothing is written past *lpcbData.
+DWORD CopyValueData(const std::vector<std::uint8_t>& data, LPBYTE lpData, LPDWORD lpcbData) {
+  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+  if (!lpcbData) return ERROR_SUCCESS;
+  const auto size = static_cast<DWORD>(data.size());
+  if (!lpData) {
+    *lpcbData = size;
+    return ERROR_SUCCESS;
+  }
+  if (*lpcbData < size) {
+    *lpcbData = size;
+    return ERROR_MORE_DATA;
+  }
+  if (size) std::memcpy(lpData, data.data(), size);
+  *lpcbData = size;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace qv::registry
 
 namespace {
@@ -306,25 +325,6 @@ std::optional<StoredValue> FindValue(MachineDb& db, std::int64_t key, std::u16st
   return StoredValue{st.Int(0), NameFromBytes(st.Blob(1)), static_cast<DWORD>(st.Int(2)), st.Blob(3)};
 }
 
-// The Windows size-query protocol for a value's data: no buffer answers the size, a small buffer
-// answers ERROR_MORE_DATA with the size needed, and nothing is written past *lpcbData.
-DWORD CopyData(const std::vector<std::uint8_t>& data, LPBYTE lpData, LPDWORD lpcbData) {
-  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  if (!lpcbData) return ERROR_SUCCESS;
-  const auto size = static_cast<DWORD>(data.size());
-  if (!lpData) {
-    *lpcbData = size;
-    return ERROR_SUCCESS;
-  }
-  if (*lpcbData < size) {
-    *lpcbData = size;
-    return ERROR_MORE_DATA;
-  }
-  if (size) std::memcpy(lpData, data.data(), size);
-  *lpcbData = size;
-  return ERROR_SUCCESS;
-}
-
 // Copies a name into a caller's buffer of *lpcch units (terminator included); on success *lpcch is
 // the name's length without the terminator.
 DWORD CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD lpcch) {
@@ -486,7 +486,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
     auto value = FindValue(db, id, name);
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = value->type;
-    return CopyData(value->data, lpData, lpcbData);
+    return qv::registry::CopyValueData(value->data, lpData, lpcbData);
   });
 }
 
@@ -538,7 +538,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
     if (!st.Step()) return ERROR_NO_MORE_ITEMS;
     if (DWORD e = CopyName(NameFromBytes(st.Blob(0)), lpValueName, lpcchValueName)) return e;
     if (lpType) *lpType = static_cast<DWORD>(st.Int(1));
-    return CopyData(st.Blob(2), lpData, lpcbData);
+    return qv::registry::CopyValueData(st.Blob(2), lpData, lpcbData);
   });
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
@@ -104,5 +105,10 @@ inline constexpr std::size_t kMaxValueNameLength = 16383;
 
 // The simple upper-case fold by which names are compared.
 std::u16string FoldName(std::u16string_view name);
+
+// The Windows size-query protocol for a value's data, shared by the wide and the 8-bit calls: no
+// buffer answers the size, a small buffer answers ERROR_MORE_DATA with the size needed, and nothing
+// is written past *lpcbData.
+DWORD CopyValueData(const std::vector<std::uint8_t>& data, LPBYTE lpData, LPDWORD lpcbData);
 
 }  // namespace qv::registry

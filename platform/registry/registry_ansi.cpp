@@ -26,22 +26,6 @@ std::vector<std::uint8_t> Narrow(DWORD type, const std::vector<std::uint8_t>& da
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-LSTATUS CopyOut(const std::vector<std::uint8_t>& data, LPBYTE lpData, LPDWORD lpcbData) {
-  if (!lpcbData) return ERROR_SUCCESS;
-  const auto size = static_cast<DWORD>(data.size());
-  if (!lpData) {
-    *lpcbData = size;
-    return ERROR_SUCCESS;
-  }
-  if (*lpcbData < size) {
-    *lpcbData = size;
-    return ERROR_MORE_DATA;
-  }
-  if (size) std::memcpy(lpData, data.data(), size);
-  *lpcbData = size;
-  return ERROR_SUCCESS;
-}
-
 // Reads a value through the wide call into `data`.
 LSTATUS ReadWide(HKEY hKey, const std::u16string& name, DWORD& type, std::vector<std::uint8_t>& data) {
   DWORD size = 0;
@@ -69,7 +53,7 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType,
   std::vector<std::uint8_t> data;
   if (LSTATUS rc = ReadWide(hKey, *name, type, data)) return rc;
   if (lpType) *lpType = type;
-  return CopyOut(Narrow(type, data), lpData, lpcbData);
+  return qv::registry::CopyValueData(Narrow(type, data), lpData, lpcbData);
 }
 
 LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
@@ -94,5 +78,5 @@ LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcch
   std::memcpy(lpValueName, narrowName->c_str(), narrowName->size() + 1);
   *lpcchValueName = static_cast<DWORD>(narrowName->size());
   if (lpType) *lpType = type;
-  return CopyOut(Narrow(type, data), lpData, lpcbData);
+  return qv::registry::CopyValueData(Narrow(type, data), lpData, lpcbData);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
+#include "platform/spooler/core_kind.h"
 
 struct DRIVER_INFO_1W {
   LPWSTR pName;
@@ -65,11 +66,6 @@ BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level
                                 DWORD cbBuf, LPDWORD pcbNeeded);
 
 namespace qv::spooler {
-
-enum class CoreKind { Unidrv, PostScript };
-
-// "unidrv" or "ps".
-const char16_t* CoreKindName(CoreKind core);
 
 struct PrinterInstall {
   std::u16string printerName;

@@ -8,10 +8,10 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
-#include "platform/spooler/forms_info_buffer.h"
 #include "platform/spooler/forms_names.h"
 #include "platform/spooler/forms_predefined.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_info_writer.h"
 
 namespace qv::spooler {
 namespace {
@@ -160,15 +160,12 @@ DWORD CheckHandle(HANDLE printer) {
 }
 
 DWORD Pack(const std::vector<FormRecord>& forms, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded) {
-  std::uint64_t needed = 0;
-  for (const auto& f : forms) needed += sizeof(FORM_INFO_1W) + forms_info_buffer::StringBytes(f.name);
-  if (DWORD error = forms_info_buffer::CheckBuffer(needed, buffer, size, pcbNeeded)) return error;
-  forms_info_buffer::Packer packer(buffer, sizeof(FORM_INFO_1W), forms.size());
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    FORM_INFO_1W info{forms[i].flags, packer.Place(forms[i].name), forms[i].size, forms[i].imageableArea};
-    packer.Store(i, info);
-  }
-  return ERROR_SUCCESS;
+  return WriteInfoChecked(sizeof(FORM_INFO_1W), forms.size(), buffer, size, pcbNeeded, [&](InfoWriter& w) {
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      FORM_INFO_1W info{forms[i].flags, w.String(forms[i].name), forms[i].size, forms[i].imageableArea};
+      w.Store(i, info);
+    }
+  });
 }
 
 // One change of the database: the check and the write see the same state, even with another

@@ -12,9 +12,9 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
-#include "platform/spooler/forms_info_buffer.h"
 #include "platform/spooler/forms_names.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_info_writer.h"
 
 namespace qv::spooler {
 namespace {
@@ -176,51 +176,42 @@ DWORD FinishJob(HANDLE printer, bool abort) {
 }
 
 DWORD PackJob(const JobRecord& job, DWORD level, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded) {
-  using forms_info_buffer::StringBytes;
-  std::u16string driver;  // not kept with the job
   if (level == 1) {
-    std::uint64_t needed = sizeof(JOB_INFO_1W) + StringBytes(job.printer) + StringBytes(job.machine) +
-                           StringBytes(job.user) + StringBytes(job.document) + StringBytes(job.datatype);
-    if (DWORD error = forms_info_buffer::CheckBuffer(needed, buffer, size, pcbNeeded)) return error;
-    forms_info_buffer::Packer packer(buffer, sizeof(JOB_INFO_1W), 1);
-    JOB_INFO_1W info{};
+    return WriteInfoChecked(sizeof(JOB_INFO_1W), 1, buffer, size, pcbNeeded, [&](InfoWriter& w) {
+      JOB_INFO_1W info{};
+      info.JobId = job.id;
+      info.pPrinterName = w.String(job.printer);
+      info.pMachineName = w.String(job.machine);
+      info.pUserName = w.String(job.user);
+      info.pDocument = w.String(job.document);
+      info.pDatatype = w.String(job.datatype);
+      info.Status = job.status;
+      info.Priority = job.priority;
+      info.Position = job.position;
+      info.TotalPages = job.pages;
+      info.Submitted = job.submitted;
+      w.Store(0, info);
+    });
+  }
+  return WriteInfoChecked(sizeof(JOB_INFO_2W), 1, buffer, size, pcbNeeded, [&](InfoWriter& w) {
+    JOB_INFO_2W info{};
     info.JobId = job.id;
-    info.pPrinterName = packer.Place(job.printer);
-    info.pMachineName = packer.Place(job.machine);
-    info.pUserName = packer.Place(job.user);
-    info.pDocument = packer.Place(job.document);
-    info.pDatatype = packer.Place(job.datatype);
+    info.pPrinterName = w.String(job.printer);
+    info.pMachineName = w.String(job.machine);
+    info.pUserName = w.String(job.user);
+    info.pDocument = w.String(job.document);
+    info.pNotifyName = w.String(job.user);
+    info.pDatatype = w.String(job.datatype);
+    info.pPrintProcessor = w.String(kPrintProcessor);
+    info.pParameters = w.String(u"");
     info.Status = job.status;
     info.Priority = job.priority;
     info.Position = job.position;
     info.TotalPages = job.pages;
+    info.Size = job.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(job.size);
     info.Submitted = job.submitted;
-    packer.Store(0, info);
-    return ERROR_SUCCESS;
-  }
-  std::uint64_t needed = sizeof(JOB_INFO_2W) + StringBytes(job.printer) + StringBytes(job.machine) +
-                         2 * StringBytes(job.user) + StringBytes(job.document) + StringBytes(job.datatype) +
-                         StringBytes(kPrintProcessor) + StringBytes(u"");
-  if (DWORD error = forms_info_buffer::CheckBuffer(needed, buffer, size, pcbNeeded)) return error;
-  forms_info_buffer::Packer packer(buffer, sizeof(JOB_INFO_2W), 1);
-  JOB_INFO_2W info{};
-  info.JobId = job.id;
-  info.pPrinterName = packer.Place(job.printer);
-  info.pMachineName = packer.Place(job.machine);
-  info.pUserName = packer.Place(job.user);
-  info.pDocument = packer.Place(job.document);
-  info.pNotifyName = packer.Place(job.user);
-  info.pDatatype = packer.Place(job.datatype);
-  info.pPrintProcessor = packer.Place(kPrintProcessor);
-  info.pParameters = packer.Place(u"");
-  info.Status = job.status;
-  info.Priority = job.priority;
-  info.Position = job.position;
-  info.TotalPages = job.pages;
-  info.Size = job.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(job.size);
-  info.Submitted = job.submitted;
-  packer.Store(0, info);
-  return ERROR_SUCCESS;
+    w.Store(0, info);
+  });
 }
 
 // Moves a job to `position` (1-based) among its printer's jobs.

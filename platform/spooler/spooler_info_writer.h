@@ -1,5 +1,6 @@
 // Fills a caller's buffer with spooler information records the way the spooler returns them: the
-// fixed structures first, then the strings and DEVMODEs they point to. Every filler runs twice:
+// fixed structures first, then the strings and DEVMODEs they point to. The one packer of every
+// spooler call that answers records (printers, drivers, printer data, forms, jobs). Every filler runs twice:
 // once to measure (no buffer) and, when the caller's buffer is large enough, once to write. The
 // structures hold host pointers into the caller's buffer.
 #pragma once
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -102,6 +104,20 @@ DWORD WriteInfo(std::size_t structSize, std::size_t count, LPBYTE buffer, DWORD 
   InfoWriter writer(buffer, structSize, count);
   fill(writer);
   return ERROR_SUCCESS;
+}
+
+// WriteInfo as the forms and job calls answer it: *pcbNeeded is required (ERROR_INVALID_PARAMETER
+// without it, 0 when the size does not fit a DWORD) and a null buffer with a non-zero size is
+// ERROR_INVALID_USER_BUFFER once the size is known.
+template <typename Fill>
+DWORD WriteInfoChecked(std::size_t structSize, std::size_t count, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
+                       Fill&& fill) {
+  constexpr DWORD kErrorInvalidUserBuffer = 1784;  // ERROR_INVALID_USER_BUFFER
+  if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
+  *pcbNeeded = 0;
+  const DWORD error = WriteInfo(structSize, count, buffer, cbBuf, pcbNeeded, std::forward<Fill>(fill));
+  if (error != ERROR_NOT_ENOUGH_MEMORY && !buffer && cbBuf > 0) return kErrorInvalidUserBuffer;
+  return error;
 }
 
 }  // namespace qv::spooler

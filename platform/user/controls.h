@@ -11,11 +11,15 @@
 // - Edit: the text, a limit (EM_LIMITTEXT/EM_SETLIMITTEXT, 32767 at first, 0 meaning 0x7FFFFFFE),
 //   the selection (EM_SETSEL with -1 meaning the end, EM_GETSEL), EM_REPLACESEL, EM_GETMODIFY/
 //   EM_SETMODIFY. Typed characters (WM_CHAR; backspace deletes) replace the selection; ES_NUMBER
-//   refuses anything but digits and ES_READONLY everything. A change sends EN_CHANGE; a typed text
-//   that would pass the limit is refused with EN_MAXTEXT (EM_REPLACESEL keeps what fits, then
-//   EN_MAXTEXT). WM_SETTEXT ignores the limit and sends EN_CHANGE. Focus changes send EN_SETFOCUS
+//   refuses anything but digits and ES_READONLY everything. A change sends EN_UPDATE, then
+//   EN_CHANGE; a typed text that would pass the limit is refused with EN_MAXTEXT (EM_REPLACESEL
+//   keeps what fits, then EN_MAXTEXT). WM_SETTEXT ignores the limit and sends EN_UPDATE, EN_CHANGE.
+//   One level of undo: EM_UNDO puts back the text before the last change (a run of typed
+//   characters is one change; undoing again redoes it), EM_CANUNDO tells whether there is one,
+//   EM_EMPTYUNDOBUFFER and WM_SETTEXT forget it; EM_REPLACESEL with wParam FALSE cannot be undone. Focus changes send EN_SETFOCUS
 //   and EN_KILLFOCUS. The edit's own context menu takes WM_CONTEXTMENU: the parent never sees it.
-// All three keep the font of WM_SETFONT for WM_GETFONT.
+// All three keep the font of WM_SETFONT for WM_GETFONT. Nothing is painted: owner-draw buttons never
+// get WM_DRAWITEM, and WM_CTLCOLOR* is never sent.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -76,6 +80,9 @@ inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_GETMODIFY = 0x00B8;
 inline constexpr UINT EM_SETMODIFY = 0x00B9;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
+inline constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
@@ -83,6 +90,11 @@ inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
+inline constexpr WORD EN_UPDATE = 0x0400;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
 
+// Virtual keys the script input sends.
 inline constexpr WCHAR VK_BACK = 0x08;
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_F1 = 0x70;
+inline constexpr WPARAM VK_PACKET = 0xE7;

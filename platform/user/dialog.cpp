@@ -23,9 +23,6 @@ using namespace qv::user::detail;
 
 namespace {
 
-// How far an Indirect template outside any resource may be read (the caller vouches for it).
-constexpr std::size_t kUnboundedTemplate = 0x10000;
-
 bool ItemClassName(const qv::ResId& cls, std::u16string* name) {
   if (cls.isOrdinal) {
     switch (cls.ordinal) {
@@ -41,17 +38,22 @@ bool ItemClassName(const qv::ResId& cls, std::u16string* name) {
   return KnownClass(cls.name, nullptr);
 }
 
+// The bytes of an Indirect template from its start to the end of the resource of `instance` that
+// holds it. Empty (ERROR_INVALID_PARAMETER) for a template outside every resource of the module: its
+// size cannot be known, so nothing of it is read.
 std::span<const std::uint8_t> IndirectBytes(HINSTANCE instance, const void* tpl) {
-  auto* start = static_cast<const std::uint8_t*>(tpl);
+  auto start = reinterpret_cast<std::uintptr_t>(tpl);
   DWORD error = 0;
   if (auto file = qv::ModuleResources(instance, &error)) {
     for (const auto& entry : file->Entries()) {
       auto data = file->Data(entry);
-      if (start >= data.data() && start < data.data() + data.size())
-        return std::span<const std::uint8_t>(start, static_cast<std::size_t>(data.data() + data.size() - start));
+      auto first = reinterpret_cast<std::uintptr_t>(data.data());
+      if (start >= first && start < first + data.size())
+        return data.subspan(static_cast<std::size_t>(start - first));
     }
   }
-  return std::span<const std::uint8_t>(start, kUnboundedTemplate);
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return {};
 }
 
 std::span<const std::uint8_t> NamedBytes(HINSTANCE instance, LPCWSTR name) {
@@ -86,6 +88,51 @@ HWND FirstTabStop(HWND dialog) {
 bool IsEdit(HWND hwnd) {
   auto w = Find(hwnd);
   return w && w->kind == ClassKind::kEdit;
+}
+
+DWORD ButtonKind(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || w->kind != ClassKind::kButton) return 0xFFFFFFFFu;
+  std::lock_guard lock(TableMutex());
+  return w->style & BS_TYPEMASK;
+}
+
+// The default push button's id: the one DM_SETDEFID set, else the first BS_DEFPUSHBUTTON item, else IDOK.
+int DefaultId(HWND dialog, const Window& w) {
+  {
+    std::lock_guard lock(TableMutex());
+    if (w.dialog->defIdSet) return w.dialog->defId;
+  }
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (ButtonKind(child) == BS_DEFPUSHBUTTON) return GetDlgCtrlID(child);
+  return IDOK;
+}
+
+// Gives a push button the default style or takes it away, keeping its other style bits.
+void SetPushStyle(HWND button, DWORD kind) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE));
+  SendMessageW(button, BM_SETSTYLE, ((style & 0xFFFF) & ~BS_TYPEMASK) | kind, TRUE);
+}
+
+// Messages whose result is the dialog procedure's own answer rather than DWLP_MSGRESULT.
+bool AnswersDirectly(UINT msg) {
+  switch (msg) {
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Makes the dialog and its items and sends WM_INITDIALOG. Null with the last error when the
@@ -212,6 +259,7 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;  // as Windows answers for an invalid owner
   }
+  HWND focusBefore = GetFocus();  // given back to the owner when the loop ends
   HWND hwnd = CreateDialogFromBytes(instance, bytes, parent, proc, param);
   if (!hwnd) return -1;
   // Held for the loop so that EndDialog's answer survives a dialog destroyed by its own handler.
@@ -267,6 +315,8 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
   }
   if (ownerDisabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  if (owner && focusBefore && IsWindow(focusBefore) && (focusBefore == owner || IsChild(owner, focusBefore)))
+    SetFocus(focusBefore);
   Record("DialogEnd", {title}, fallback ? 1 : 0, result);
   return result;
 }
@@ -324,18 +374,9 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
   }
   INT_PTR handled = proc ? proc(hDlg, Msg, wParam, lParam) : FALSE;
   if (handled) {
-    switch (Msg) {
-      case WM_INITDIALOG:
-      case WM_CTLCOLOREDIT:
-      case WM_CTLCOLORBTN:
-      case WM_CTLCOLORDLG:
-      case WM_CTLCOLORSTATIC:
-        return handled;
-      default: {
-        std::lock_guard lock(TableMutex());
-        return w->dialog->msgResult;
-      }
-    }
+    if (AnswersDirectly(Msg)) return handled;
+    std::lock_guard lock(TableMutex());
+    return w->dialog->msgResult;
   }
   if (!IsWindow(hDlg)) return 0;
   switch (Msg) {
@@ -344,8 +385,23 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(hDlg, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) return 0;
-      SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+      PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
+    }
+    case DM_GETDEFID:
+      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(DefaultId(hDlg, *w)), DC_HASDEFID));
+    case DM_SETDEFID: {
+      int id = static_cast<int>(wParam);
+      for (HWND child = GetWindow(hDlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        DWORD kind = ButtonKind(child);
+        int childId = GetDlgCtrlID(child);
+        if (kind == BS_DEFPUSHBUTTON && childId != id) SetPushStyle(child, BS_PUSHBUTTON);
+        if (kind == BS_PUSHBUTTON && childId == id) SetPushStyle(child, BS_DEFPUSHBUTTON);
+      }
+      std::lock_guard lock(TableMutex());
+      w->dialog->defId = id;
+      w->dialog->defIdSet = true;
+      return TRUE;
     }
     case WM_SETFONT: {
       std::lock_guard lock(TableMutex());

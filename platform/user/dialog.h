@@ -12,15 +12,23 @@
 // - WM_INITDIALOG carries the first enabled, visible WS_TABSTOP item and the init parameter; a TRUE
 //   answer gives that item the focus.
 // - DefDlgProcW runs the dialog procedure. Its non-zero answer makes the message's result
-//   DWLP_MSGRESULT (WM_NOTIFY and the rest) or the answer itself (WM_INITDIALOG, WM_CTLCOLOR*).
-//   Unhandled WM_CLOSE sends WM_COMMAND IDCANCEL (BN_CLICKED) as the Escape key does.
+//   DWLP_MSGRESULT (WM_NOTIFY and the rest) or the answer itself (WM_INITDIALOG, WM_CTLCOLOR*,
+//   WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON). Unhandled WM_CLOSE posts
+//   WM_COMMAND IDCANCEL (BN_CLICKED, with the Cancel button's handle) unless that button is disabled.
+// - The default push button: DM_GETDEFID answers MAKELONG(id, DC_HASDEFID) for the id DM_SETDEFID
+//   set, else the first BS_DEFPUSHBUTTON item, else IDOK; DM_SETDEFID moves the BS_DEFPUSHBUTTON
+//   style to the new button and answers TRUE.
 // - DialogBox*: a modal loop that pumps messages, then runs the next step of its script (see
 //   dialog_script.h), until EndDialog. With the script spent it presses Cancel once; a dialog still
-//   open then ends with -1, recorded. The owner is disabled while the loop runs; an owner that is
-//   no window gives 0 with ERROR_INVALID_WINDOW_HANDLE.
-// - The Indirect forms read the caller's template as Windows does; when it lies inside a resource of
-//   hInstance, reading is bounded by that resource.
+//   open then ends with -1, recorded. The owner is disabled while the loop runs and gets back the
+//   focus it had when the loop ended; an owner that is no window gives 0 with
+//   ERROR_INVALID_WINDOW_HANDLE.
+// - The Indirect forms take a template that lies inside a loaded resource of hInstance and read it
+//   only within that resource. A template anywhere else (built in memory) has no size that could be
+//   checked: it is refused with ERROR_INVALID_PARAMETER (null or -1) and nothing is read.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/base/win_types.h"
 #include "platform/user/message_box.h"  // IDOK, IDCANCEL
@@ -31,7 +39,38 @@ inline constexpr DWORD DS_MODALFRAME = 0x80;
 inline constexpr DWORD DS_CONTROL = 0x400;
 inline constexpr DWORD DS_SHELLFONT = DS_SETFONT | 0x8;
 
-struct DLGTEMPLATE;
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;
+inline constexpr UINT DM_SETDEFID = WM_USER + 1;
+inline constexpr WORD DC_HASDEFID = 0x534B;
+
+// The fixed heads of a classic template and of its items, at their packed Windows layout; the
+// variable-length arrays follow each in the template's bytes.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;
+  SHORT x;
+  SHORT y;
+  SHORT cx;
+  SHORT cy;
+};
+struct DLGITEMTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  SHORT x;
+  SHORT y;
+  SHORT cx;
+  SHORT cy;
+  WORD id;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18);
+static_assert(offsetof(DLGTEMPLATE, cdit) == 8);
+static_assert(offsetof(DLGTEMPLATE, x) == 10);
+static_assert(sizeof(DLGITEMTEMPLATE) == 18);
+static_assert(offsetof(DLGITEMTEMPLATE, x) == 8);
+static_assert(offsetof(DLGITEMTEMPLATE, id) == 16);
 using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
 
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,

@@ -225,6 +225,31 @@ bool Tip(HWND item) {
   return IsWindow(item) && detail::TipShownFor(item).has_value();
 }
 
+// The key messages of one key press, sent through the window's current procedure.
+constexpr LPARAM kKeyDown = 0x00000001;  // repeat count 1
+constexpr LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);  // repeat count 1, was down, going up
+
+// The virtual key of a typed character: letters, digits, space and backspace have their own keys;
+// anything else comes as VK_PACKET, as characters injected by input methods do.
+WPARAM VirtualKeyOf(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - u'a' + u'A';
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+  if (c == VK_BACK) return VK_BACK;
+  if (c == u'\r' || c == u'\n') return VK_RETURN;
+  return VK_PACKET;
+}
+
+void Key(HWND target, UINT message, WPARAM key) {
+  if (IsWindow(target)) SendMessageW(target, message, key, message == WM_KEYDOWN ? kKeyDown : kKeyUp);
+}
+
+void TypeChar(HWND item, char16_t c) {
+  WPARAM key = VirtualKeyOf(c);
+  Key(item, WM_KEYDOWN, key);
+  if (IsWindow(item)) SendMessageW(item, WM_CHAR, c, kKeyDown);
+  Key(item, WM_KEYUP, key);
+}
+
 bool Command(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
   if (button && !IsWindowEnabled(button)) return false;
@@ -232,9 +257,19 @@ bool Command(HWND dialog, int id) {
   return true;
 }
 
+// The Enter key: the dialog's default push button (DM_GETDEFID), else IDOK.
+int DefaultButtonId(HWND dialog) {
+  auto answer = static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0));
+  return HIWORD(answer) == DC_HASDEFID ? static_cast<int>(LOWORD(answer)) : IDOK;
+}
+
 bool Help(HWND dialog) {
   HWND target = GetFocus();
   if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
+  // F1 goes down and up in the focused window first; WM_HELP follows.
+  Key(target, WM_KEYDOWN, VK_F1);
+  Key(target, WM_KEYUP, VK_F1);
+  if (!IsWindow(target) || !IsWindow(dialog)) return false;
   HELPINFO info{};
   info.cbSize = sizeof(info);
   info.iContextType = HELPINFO_WINDOW;
@@ -298,7 +333,7 @@ std::string TakeDialogScript() {
 bool RunDialogStep(HWND dialog, const DialogStep& step) {
   if (!IsWindow(dialog)) return false;
   const std::string& verb = step.verb;
-  if (verb == "ok") return Command(dialog, IDOK);
+  if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
   if (verb == "cancel") return Command(dialog, IDCANCEL);
   if (verb == "f1") return Help(dialog);
   Needs needs;
@@ -349,12 +384,12 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     }
     if (!step.value || !FocusAsDialog(item)) return false;
     if (step.value->empty()) {
-      SendMessageW(item, WM_CHAR, VK_BACK, 1);
+      TypeChar(item, VK_BACK);
       return true;
     }
     for (char16_t c : *step.value) {
       if (!IsWindow(item)) return false;
-      SendMessageW(item, WM_CHAR, c, 1);
+      TypeChar(item, c);
     }
     return true;
   }

@@ -9,8 +9,9 @@
 //   release:ITEM          ... and comes up there; "release:ITEM=outside" comes up outside the item
 //   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent)
 //   type:ITEM=TEXT        focuses the item as the dialog does (an edit selects all its text), then
-//                         types the characters (an empty TEXT deletes the selection); on a drop-down
-//                         combo box the typing goes to its edit field
+//                         types the characters, each as WM_KEYDOWN, WM_CHAR, WM_KEYUP (an empty TEXT
+//                         deletes the selection with backspace); on a drop-down combo box the typing
+//                         goes to its edit field
 //   focus:ITEM            focuses the item as the dialog does
 //   select:ITEM=CHOICE    picks an item of a combo box or list box: CHOICE is "#index" or the item's
 //                         text (any case). A combo box is pressed (its list drops) and the item is
@@ -20,8 +21,10 @@
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
-//   f1                    WM_HELP for the focused item (the dialog when no item has the focus)
-//   ok                    the Enter key: WM_COMMAND IDOK (BN_CLICKED) to the dialog
+//   f1                    F1 down and up (WM_KEYDOWN, WM_KEYUP VK_F1) in the focused item (the dialog
+//                         when no item has the focus), then WM_HELP for it
+//   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button
+//                         (DM_GETDEFID, else IDOK) with that button's handle, to the dialog
 //   cancel                the Escape key: WM_COMMAND IDCANCEL (BN_CLICKED) to the dialog
 // ITEM is "#id" or the item's text without its '&' marks. A step whose item is missing, hidden or
 // disabled fails; the recorder lists it as failed and the loop goes on.

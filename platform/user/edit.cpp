@@ -15,8 +15,9 @@ constexpr std::size_t kLargestLimit = 0x7FFFFFFE;
 enum class Change { kNone, kChanged, kRefused, kCut };
 
 // Replaces the selection with `insert`, within the limit when `typed`; a replacement that passes
-// the limit is refused when typed and cut to what fits otherwise.
-Change Replace(Window& w, std::u16string insert, bool typed) {
+// the limit is refused when typed and cut to what fits otherwise. A change keeps the text before it
+// for EM_UNDO when `undoable`; a run of typed changes keeps the text from before the run.
+Change Replace(Window& w, std::u16string insert, bool typed, bool undoable = true) {
   EditState& e = w.edit;
   std::size_t start = std::min({e.selStart, e.selEnd, w.text.size()});
   std::size_t end = std::min(std::max(e.selStart, e.selEnd), w.text.size());
@@ -28,14 +29,28 @@ Change Replace(Window& w, std::u16string insert, bool typed) {
     cut = true;
   }
   if (insert.empty() && start == end) return cut ? Change::kCut : Change::kNone;
+  if (!undoable) {
+    e.canUndo = false;
+    e.undoText.clear();
+  } else if (!(typed && e.typing && e.canUndo)) {
+    e.undoText = w.text;
+    e.canUndo = true;
+  }
+  e.typing = typed && undoable;
   w.text.replace(start, end - start, insert);
   e.selStart = e.selEnd = start + insert.size();
   e.modified = true;
   return cut ? Change::kCut : Change::kChanged;
 }
 
+// EN_UPDATE, then EN_CHANGE: the text changed (nothing is drawn between them here).
+void NotifyChange(HWND hwnd) {
+  NotifyParent(hwnd, EN_UPDATE);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+}
+
 void Report(HWND hwnd, Change change) {
-  if (change == Change::kChanged || change == Change::kCut) NotifyParent(hwnd, EN_CHANGE);
+  if (change == Change::kChanged || change == Change::kCut) NotifyChange(hwnd);
   if ((change == Change::kRefused || change == Change::kCut) && IsWindow(hwnd)) NotifyParent(hwnd, EN_MAXTEXT);
 }
 
@@ -79,16 +94,43 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->text = text ? text : u"";
         w->edit.selStart = w->edit.selEnd = 0;
         w->edit.modified = false;
+        w->edit.canUndo = w->edit.typing = false;
+        w->edit.undoText.clear();
       }
-      NotifyParent(hwnd, EN_CHANGE);
+      NotifyChange(hwnd);
       return TRUE;
+    }
+    case EM_UNDO: {
+      {
+        std::lock_guard lock(TableMutex());
+        EditState& e = w->edit;
+        if (!e.canUndo) return FALSE;
+        // The text before the change comes back; the undone text becomes the undo, so a second
+        // EM_UNDO redoes the change.
+        std::swap(w->text, e.undoText);
+        e.selStart = e.selEnd = w->text.size();
+        e.typing = false;
+        e.modified = true;
+      }
+      NotifyChange(hwnd);
+      return TRUE;
+    }
+    case EM_CANUNDO: {
+      std::lock_guard lock(TableMutex());
+      return w->edit.canUndo ? TRUE : FALSE;
+    }
+    case EM_EMPTYUNDOBUFFER: {
+      std::lock_guard lock(TableMutex());
+      w->edit.canUndo = w->edit.typing = false;
+      w->edit.undoText.clear();
+      return 0;
     }
     case EM_REPLACESEL: {
       Change change;
       {
         std::lock_guard lock(TableMutex());
         auto text = reinterpret_cast<LPCWSTR>(lParam);
-        change = Replace(*w, text ? text : u"", false);
+        change = Replace(*w, text ? text : u"", false, wParam != FALSE);
       }
       Report(hwnd, change);
       return 0;
@@ -106,6 +148,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::size_t e = end < 0 ? size : std::min<std::size_t>(static_cast<std::size_t>(end), size);
       w->edit.selStart = std::min(s, e);
       w->edit.selEnd = std::max(s, e);
+      w->edit.typing = false;  // typing elsewhere starts a new change
       return 0;
     }
     case EM_GETSEL: {

@@ -12,13 +12,30 @@ namespace {
 
 struct Queues {
   std::mutex mutex;
-  std::map<std::thread::id, std::deque<MSG>> byThread;
+  std::map<std::thread::id, std::deque<MSG>> byThread;  // threads that run, each with its queue
 };
 
 Queues& TheQueues() {
   static Queues* queues = new Queues;  // never destroyed: windows may post at exit
   return *queues;
 }
+
+// Made on a thread's first use of the queues; its end drops the thread's queue and what is in it,
+// and later posts to that thread's windows are refused.
+struct ThreadQueue {
+  ThreadQueue() {
+    Queues& q = TheQueues();
+    std::lock_guard lock(q.mutex);
+    q.byThread[std::this_thread::get_id()];
+  }
+  ~ThreadQueue() {
+    Queues& q = TheQueues();
+    std::lock_guard lock(q.mutex);
+    q.byThread.erase(std::this_thread::get_id());
+  }
+};
+
+void OwnQueue() { thread_local ThreadQueue queue; }
 
 bool InRange(UINT message, UINT low, UINT high) { return (low == 0 && high == 0) || (message >= low && message <= high); }
 
@@ -42,10 +59,18 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     auto w = qv::user::detail::FindOrFail(hWnd);
     if (!w) return FALSE;
     thread = w->thread;
+  } else {
+    OwnQueue();
   }
   Queues& q = TheQueues();
   std::lock_guard lock(q.mutex);
-  q.byThread[thread].push_back(MSG{hWnd, Msg, wParam, lParam, 0, POINT{0, 0}});
+  auto queue = q.byThread.find(thread);
+  if (queue == q.byThread.end()) {
+    // The window's thread has ended: nothing would ever run the message.
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  queue->second.push_back(MSG{hWnd, Msg, wParam, lParam, 0, POINT{0, 0}});
   return TRUE;
 }
 
@@ -79,6 +104,12 @@ LRESULT DispatchMessageW(const MSG* lpMsg) {
   if (!lpMsg || !lpMsg->hwnd || !qv::user::detail::Find(lpMsg->hwnd)) return 0;
   return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
+
+namespace qv::user::detail {
+
+void EnsureThreadQueue() { OwnQueue(); }
+
+}  // namespace qv::user::detail
 
 namespace qv::user {
 

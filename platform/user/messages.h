@@ -13,7 +13,8 @@
 
 // 0 with ERROR_INVALID_WINDOW_HANDLE when the window is not a live window of this process.
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// FALSE with ERROR_INVALID_WINDOW_HANDLE when the window is not a live window of this process.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE when the window is not a live window of this process, with
+// ERROR_INVALID_THREAD_ID when the thread that made it has ended (its queue went with it).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Messages of the calling thread's queue for hWnd (all when null) within the range (all when
 // both are 0); PM_REMOVE takes the message off the queue.

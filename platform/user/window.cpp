@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kernel/resources.h"
+#include "platform/machine/machine.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window_handles.h"
@@ -18,6 +19,8 @@ namespace qv::user::detail {
 namespace {
 
 constexpr LONG kDesktopWidth = 1024;
+// The class atom of the dialog class (WC_DIALOG).
+constexpr std::uintptr_t kDialogClassAtom = 0x8002;
 constexpr LONG kDesktopHeight = 768;
 // Positions and sizes are kept within this range, so sums of them never overflow.
 constexpr long long kCoordLimit = 0x4000000;
@@ -31,11 +34,43 @@ struct Table {
   std::unordered_map<std::uint32_t, std::shared_ptr<Window>> windows;
   std::vector<HWND> topLevel;  // in creation order
   HWND focus = nullptr;
+  unsigned machine = 0;  // the generation of the machine the windows belong to
 };
 
 Table& TheTable() {
   static Table* table = new Table;  // never destroyed: windows may be touched at exit
   return *table;
+}
+
+// The generation of the process's open machine; 0 when none is open.
+unsigned MachineGeneration() {
+  try {
+    return qv::Machine::IsOpen() ? qv::Machine::Current().Generation() : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Handles come from the open machine, so windows made on an earlier machine (closed, or replaced
+// by Machine::Open) are dropped when the machine changes: their handles mean nothing on the new one
+// and could be handed out again there. Nothing is sent to them.
+void DropWindowsOfAnotherMachine() {
+  unsigned current = MachineGeneration();
+  Table& t = TheTable();
+  std::vector<HFONT> fonts;
+  {
+    std::lock_guard lock(t.mutex);
+    if (t.machine == current) return;
+    t.machine = current;
+    for (auto& [handle, w] : t.windows) {
+      if (w->dialog && w->dialog->ownFont) fonts.push_back(std::exchange(w->dialog->ownFont, nullptr));
+      w->destroying = true;
+    }
+    t.windows.clear();
+    t.topLevel.clear();
+    t.focus = nullptr;
+  }
+  for (HFONT font : fonts) DeleteObject(font);
 }
 
 std::uint32_t ValueOf(HWND hwnd) {
@@ -131,6 +166,7 @@ std::recursive_mutex& TableMutex() { return TheTable().mutex; }
 HWND HandleOf(std::uint32_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
 
 std::shared_ptr<Window> Find(HWND hwnd) {
+  DropWindowsOfAnotherMachine();
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   auto it = t.windows.find(ValueOf(hwnd));
@@ -191,14 +227,7 @@ HWND CreateWindowInternal(CreateParams params) {
     owner = params.parent;
     for (auto o = Find(owner); o && o->parent; o = Find(o->parent)) owner = o->parent;
   }
-  std::uint32_t handle = AllocateWindowHandle(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(params.instance)));
-  if (handle == 0) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
   auto w = std::make_shared<Window>();
-  w->handle = handle;
-  w->hwnd = HandleOf(handle);
   w->className = params.className;
   w->kind = kind;
   switch (kind) {
@@ -225,21 +254,40 @@ HWND CreateWindowInternal(CreateParams params) {
   w->rect = RECT{x, y, x + Extent(params.cx), y + Extent(params.cy)};
   w->thread = std::this_thread::get_id();
   if (kind == ClassKind::kDialog) w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
-  {
-    Table& t = TheTable();
+  EnsureThreadQueue();
+  auto instance = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(params.instance));
+  Table& t = TheTable();
+  // A handle that a live window of this process already holds is never handed out twice: such a
+  // value is given back and the next one taken (the machine's counter only grows).
+  for (int tries = 0; tries < 16; ++tries) {
+    std::uint32_t handle = AllocateWindowHandle(instance);
+    if (handle == 0) break;
+    DropWindowsOfAnotherMachine();
     std::lock_guard lock(t.mutex);
-    if (parent) {
-      auto p = t.windows.find(ValueOf(parent));
-      if (p == t.windows.end()) {
-        ReleaseWindowHandle(handle);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
-      p->second->children.push_back(w->hwnd);
-    } else {
-      t.topLevel.push_back(w->hwnd);
+    if (t.windows.count(handle)) {
+      ReleaseWindowHandle(handle);
+      continue;
     }
+    // The parent (or owner) may have gone, or be on its way out, while the handle was made.
+    auto gone = [&t](HWND h) {
+      auto it = t.windows.find(ValueOf(h));
+      return it == t.windows.end() || it->second->destroying;
+    };
+    if ((parent && gone(parent)) || (owner && gone(owner))) {
+      ReleaseWindowHandle(handle);
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    w->handle = handle;
+    w->hwnd = HandleOf(handle);
+    if (parent) t.windows.at(ValueOf(parent))->children.push_back(w->hwnd);
+    else t.topLevel.push_back(w->hwnd);
     t.windows.emplace(handle, w);
+    break;
+  }
+  if (!w->hwnd) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
   if (kind == ClassKind::kComboBox) InitComboBox(w->hwnd);
   if (kind == ClassKind::kUpDown) InitUpDown(w->hwnd);
@@ -277,6 +325,7 @@ using qv::user::kDesktopHandle;
 
 namespace qv::user {
 std::size_t LiveWindowCount() {
+  DropWindowsOfAnotherMachine();
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   return t.windows.size();
@@ -391,8 +440,17 @@ HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCW
     if (start == list.end()) return nullptr;
     ++start;
   }
-  std::u16string wantedClass =
-      lpszClass && !IS_INTRESOURCE(lpszClass) ? Folded(lpszClass) : std::u16string();
+  std::u16string wantedClass;
+  if (lpszClass && IS_INTRESOURCE(lpszClass)) {
+    // Of the class atoms only the dialog class's is fixed (WC_DIALOG); the others are not known here.
+    if (reinterpret_cast<std::uintptr_t>(lpszClass) != kDialogClassAtom) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    wantedClass = u"#32770";
+  } else if (lpszClass) {
+    wantedClass = Folded(lpszClass);
+  }
   for (auto it = start; it != list.end(); ++it) {
     auto w = Find(*it);
     if (!w) continue;
@@ -475,6 +533,11 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 }
 
 LONG GetWindowLongW(HWND hWnd, int nIndex) {
+  // Pointer-sized slots are refused rather than cut to 32 bits, as 64-bit Windows does.
+  if (nIndex != GWL_HINSTANCE && nIndex != GWL_ID && nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE) {
+    if (FindOrFail(hWnd)) SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
   if (nIndex == GWL_HINSTANCE && !Find(hWnd)) {
     // Another process's window on this machine.
     if (auto record = qv::user::FindLiveWindow(ValueOf(hWnd)); record && !record->ownedHere)
@@ -524,12 +587,29 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CONTEXTMENU:
     case WM_HELP: {
-      HWND parent;
+      // Both go to the parent of a child window; WM_HELP also goes to the owner of a top-level one.
+      HWND next;
       {
         std::lock_guard lock(TableMutex());
-        parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+        next = (w->style & WS_CHILD) ? w->parent : (Msg == WM_HELP ? w->owner : nullptr);
       }
-      return parent ? SendMessageW(parent, Msg, wParam, lParam) : 0;
+      return next ? SendMessageW(next, Msg, wParam, lParam) : 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      UINT flags = pos->flags;
+      RECT r;
+      {
+        std::lock_guard lock(TableMutex());
+        r = w->rect;
+      }
+      if (!(flags & SWP_NOMOVE))
+        SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
+      if (!(flags & SWP_NOSIZE) && IsWindow(hWnd))
+        SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
+      return 0;
     }
     default:
       return 0;
@@ -591,10 +671,13 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   {
     std::lock_guard lock(TableMutex());
     was = (w->style & WS_VISIBLE) != 0;
-    if (show) w->style |= WS_VISIBLE;
-    else w->style &= ~WS_VISIBLE;
   }
-  if (was != show) SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  if (was == show) return was ? TRUE : FALSE;
+  SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  if (IsWindow(hWnd))
+    MoveOrShow(hWnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW),
+               false);
   return was ? TRUE : FALSE;
 }
 
@@ -721,13 +804,26 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
 }
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+  return MoveOrShow(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags, true);
+}
+
+namespace qv::user::detail {
+
+BOOL MoveOrShow(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags, bool sendShowWindow) {
   auto w = FindOrFail(hWnd);
   if (!w) return FALSE;
   WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
+  bool visible;
   {
     std::lock_guard lock(TableMutex());
     if (uFlags & SWP_NOMOVE) pos.x = w->rect.left, pos.y = w->rect.top;
     if (uFlags & SWP_NOSIZE) pos.cx = w->rect.right - w->rect.left, pos.cy = w->rect.bottom - w->rect.top;
+    visible = (w->style & WS_VISIBLE) != 0;
+  }
+  // A change of visibility is announced first, as ShowWindow does.
+  if (sendShowWindow && (((uFlags & SWP_SHOWWINDOW) && !visible) || ((uFlags & SWP_HIDEWINDOW) && visible))) {
+    SendMessageW(hWnd, WM_SHOWWINDOW, visible ? FALSE : TRUE, 0);
+    if (!FindOrFail(hWnd)) return FALSE;
   }
   SendMessageW(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (!FindOrFail(hWnd)) return FALSE;
@@ -757,6 +853,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
   SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   return TRUE;
 }
+
+}  // namespace qv::user::detail
 
 BOOL PtInRect(const RECT* lprc, POINT pt) {
   return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;

@@ -13,7 +13,9 @@
 //   the window keeps its object until that call returns.
 // - A window has no frame: its client area is its whole rectangle. The desktop is 1024 x 768.
 // - Calls on a handle that is not a live window of this process fail with
-//   ERROR_INVALID_WINDOW_HANDLE.
+//   ERROR_INVALID_WINDOW_HANDLE. A window belongs to the machine that was open when it was made:
+//   when the process opens another machine, its windows of the earlier one are dropped unsent.
+// - No window is made under a parent or owner that is being destroyed (ERROR_INVALID_WINDOW_HANDLE).
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -29,7 +31,8 @@ HWND GetParent(HWND hWnd);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 // Child windows of hWndParent (the top-level windows of this process when null) after
-// hWndChildAfter, by class name (any case) and, when given, exact text.
+// hWndChildAfter, by class name (any case) and, when given, exact text. Of class atoms only the
+// dialog class's (0x8002) is known; any other fails with ERROR_CANNOT_FIND_WND_CLASS.
 HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow);
 int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
@@ -38,12 +41,16 @@ int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 // DWLP_MSGRESULT, DWLP_DLGPROC and DWLP_USER. Other indexes: 0 with ERROR_INVALID_INDEX.
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-// The same values cut to 32 bits. GWL_HINSTANCE also answers for a live window of another process.
+// GWL_HINSTANCE, GWL_ID, GWL_STYLE and GWL_EXSTYLE in 32 bits; GWL_HINSTANCE also answers for a
+// live window of another process. Pointer-sized slots (GWLP_WNDPROC, GWLP_USERDATA, the DWLP_ slots)
+// and other indexes answer 0 with ERROR_INVALID_INDEX, as on 64-bit Windows, rather than be cut.
 LONG GetWindowLongW(HWND hWnd, int nIndex);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // WM_SETTEXT/GETTEXT/GETTEXTLENGTH keep the text; WM_CLOSE destroys the window; WM_RBUTTONUP sends
-// WM_CONTEXTMENU(window, screen point) to the window; WM_CONTEXTMENU and WM_HELP go on to the
-// parent of a child window. Everything else answers 0.
+// WM_CONTEXTMENU(window, screen point) to the window; WM_CONTEXTMENU goes on to the parent of a
+// child window, WM_HELP to the parent of a child window or the owner of a top-level one;
+// WM_WINDOWPOSCHANGED sends WM_MOVE and WM_SIZE unless SWP_NOMOVE / SWP_NOSIZE. Everything else
+// answers 0.
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Properties: names are texts (any case) or atoms (MAKEINTATOM).
@@ -55,7 +62,9 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int GetWindowTextLengthW(HWND hWnd);
 
-// Answers whether the window was visible before.
+// Answers whether the window was visible before. A change of visibility sends WM_SHOWWINDOW, then
+// goes through SetWindowPos with SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE and
+// SWP_SHOWWINDOW or SWP_HIDEWINDOW; no change sends nothing.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 // Visible when the window and all its parents have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hWnd);
@@ -74,8 +83,9 @@ BOOL ScreenToClient(HWND hWnd, POINT* lpPoint);
 // Answers MAKELONG(horizontal offset, vertical offset) as Windows does; 0 with an error.
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
-// Sends WM_WINDOWPOSCHANGING with a WINDOWPOS the procedure may edit, applies what it holds then,
-// and sends WM_WINDOWPOSCHANGED.
+// Sends WM_SHOWWINDOW first when SWP_SHOWWINDOW / SWP_HIDEWINDOW changes the visibility, then
+// WM_WINDOWPOSCHANGING with a WINDOWPOS the procedure may edit, applies what it holds then, and
+// sends WM_WINDOWPOSCHANGED with it.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 // The topmost child holding the point (parent client coordinates), skipping invisible or
 // disabled children as asked; the parent itself when no child holds it; null when outside.

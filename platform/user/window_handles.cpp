@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <exception>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -57,6 +59,64 @@ std::int64_t OwnStart() {
   return start;
 }
 
+// Handles of this process's destroyed windows whose rows could not be deleted yet (a busy or failing
+// database): they count as dead here at once, and every later write tries their rows again.
+// They belong to the machine that was open then, and are forgotten when another one is opened.
+struct PendingReleases {
+  std::mutex mutex;
+  std::set<std::uint32_t> handles;
+  unsigned machine = 0;
+};
+
+unsigned OpenGeneration() {
+  try {
+    return Machine::IsOpen() ? Machine::Current().Generation() : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The pending handles of the open machine; the caller holds the mutex.
+std::set<std::uint32_t>& PendingOfThisMachine(PendingReleases& p) {
+  unsigned current = OpenGeneration();
+  if (p.machine != current) {
+    p.handles.clear();
+    p.machine = current;
+  }
+  return p.handles;
+}
+
+PendingReleases& Pending() {
+  static PendingReleases* pending = new PendingReleases;  // never destroyed: windows may go at exit
+  return *pending;
+}
+
+bool IsPendingRelease(std::uint32_t handle) {
+  PendingReleases& p = Pending();
+  std::lock_guard lock(p.mutex);
+  return PendingOfThisMachine(p).count(handle) != 0;
+}
+
+std::int64_t SeqOf(std::uint32_t handle) { return (handle - kDesktopHandle) / kStep; }
+
+// Deletes the rows of `handles` inside the caller's transaction.
+void DeleteRows(MachineDb& db, const std::set<std::uint32_t>& handles) {
+  for (std::uint32_t handle : handles)
+    DbStatement(db, "DELETE FROM user_windows WHERE seq = ?").Bind(1, SeqOf(handle)).Run();
+}
+
+std::set<std::uint32_t> PendingHandles() {
+  PendingReleases& p = Pending();
+  std::lock_guard lock(p.mutex);
+  return PendingOfThisMachine(p);
+}
+
+void ForgetPending(const std::set<std::uint32_t>& done) {
+  PendingReleases& p = Pending();
+  std::lock_guard lock(p.mutex);
+  for (std::uint32_t handle : done) PendingOfThisMachine(p).erase(handle);
+}
+
 bool OwnerAlive(std::int64_t pid, std::int64_t started) {
   if (pid == getpid()) return started == OwnStart();
   std::int64_t now = ProcessStart(pid);
@@ -79,12 +139,15 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
     }
     for (auto [pid, started] : dead)
       DbStatement(*db, "DELETE FROM user_windows WHERE pid = ? AND started = ?").Bind(1, pid).Bind(2, started).Run();
+    std::set<std::uint32_t> pending = PendingHandles();
+    DeleteRows(*db, pending);
     DbStatement insert(*db, "INSERT INTO user_windows(pid, started, instance) VALUES(?, ?, ?)");
     insert.Bind(1, static_cast<std::int64_t>(getpid())).Bind(2, OwnStart()).Bind(3, static_cast<std::int64_t>(instance));
     insert.Run();
     std::int64_t seq = sqlite3_last_insert_rowid(db->Handle());
     if (seq < 1 || seq > kLastSeq) return 0;  // rolled back
     tx.Commit();
+    ForgetPending(pending);
     return static_cast<std::uint32_t>(kDesktopHandle + seq * kStep);
   } catch (const std::exception&) {
     return 0;
@@ -95,12 +158,19 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
 
 void ReleaseWindowHandle(std::uint32_t handle) {
   if (handle <= kDesktopHandle) return;
+  {
+    PendingReleases& p = Pending();
+    std::lock_guard lock(p.mutex);
+    PendingOfThisMachine(p).insert(handle);
+  }
   try {
     MachineDb* db = Db();
     if (!db) return;
     Transaction tx(*db);
-    DbStatement(*db, "DELETE FROM user_windows WHERE seq = ?").Bind(1, (handle - kDesktopHandle) / kStep).Run();
+    std::set<std::uint32_t> pending = PendingHandles();
+    DeleteRows(*db, pending);
     tx.Commit();
+    ForgetPending(pending);
   } catch (const std::exception&) {
   } catch (const SqlError&) {
   }
@@ -123,6 +193,7 @@ void UpdateWindowInstance(std::uint32_t handle, std::uint32_t instance) {
 
 std::optional<LiveWindowRecord> FindLiveWindow(std::uint32_t handle) {
   if (handle <= kDesktopHandle || (handle - kDesktopHandle) % kStep != 0) return std::nullopt;
+  if (IsPendingRelease(handle)) return std::nullopt;  // destroyed here, its row not yet deleted
   try {
     MachineDb* db = Db();
     if (!db) return std::nullopt;

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kDesktopHandle = 0x00010000;
 
 // A new handle owned by this process; 0 when the machine cannot be used or the values ran out.
 std::uint32_t AllocateWindowHandle(std::uint32_t instance);
-// Forgets a destroyed window's row.
+// Forgets a destroyed window's row. When the row cannot be deleted now, the handle counts as dead in
+// this process at once and the delete is tried again by the next allocation or release.
 void ReleaseWindowHandle(std::uint32_t handle);
 // Records a window's new instance handle (SetWindowLongPtrW GWLP_HINSTANCE).
 void UpdateWindowInstance(std::uint32_t handle, std::uint32_t instance);

@@ -34,6 +34,10 @@ struct EditState {
   std::size_t selStart = 0;
   std::size_t selEnd = 0;
   bool modified = false;
+  // One level of undo: the text before the last change (a run of typing counts as one change).
+  bool canUndo = false;
+  bool typing = false;  // the last change was typed, so further typing joins it
+  std::u16string undoText;
 };
 
 // The items of a list box, or of a combo box (kept by the combo itself; its list window only shows them).
@@ -97,6 +101,8 @@ struct DialogState {
   HFONT ownFont = nullptr;  // made from the template, deleted with the dialog
   int baseX = 0;            // dialog base units of the dialog's font
   int baseY = 0;
+  int defId = 0;            // the default push button's id, once DM_SETDEFID named one
+  bool defIdSet = false;
 };
 
 struct Window {
@@ -160,6 +166,11 @@ struct CreateParams {
 HWND CreateWindowInternal(CreateParams params);
 // The class kind of a class name, or nullopt for a class this stand-in does not have.
 bool KnownClass(const std::u16string& className, ClassKind* kind);
+
+// SetWindowPos; ShowWindow, which has sent WM_SHOWWINDOW itself, asks for no second one.
+BOOL MoveOrShow(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags, bool sendShowWindow);
+// Gives the calling thread a message queue that goes away with the thread (messages.cpp).
+void EnsureThreadQueue();
 
 // Class procedures.
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

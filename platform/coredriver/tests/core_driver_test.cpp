@@ -16,7 +16,7 @@ using qv::coredriver::CoreKind;
 class CoreDriverTest : public qv::test::MachineTest {
  protected:
   std::shared_ptr<CoreDriver> Install(CoreKind kind) {
-    auto core = kind == CoreKind::Unidrv ? qv::spooler::CoreKind::Unidrv : qv::spooler::CoreKind::PostScript;
+    auto core = kind;
     std::u16string name = kind == CoreKind::Unidrv ? u"QV Office (Unidrv)" : u"QV Office (PS)";
     EXPECT_EQ(qv::spooler::InstallPrinter({name, u"", SamplesBuildDir() / "driver", core}), ERROR_SUCCESS);
     return CoreDriver::ForPrinter(name);

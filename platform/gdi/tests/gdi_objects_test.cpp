@@ -88,20 +88,40 @@ TEST_F(GdiObjectsTest, StockFontsAreNeitherCountedNorDeleted) {
   EXPECT_EQ(GetStockObject(12345), nullptr);
 }
 
-TEST_F(GdiObjectsTest, AFontDeletedWhileSelectedStaysUsableByThatDc) {
+TEST_F(GdiObjectsTest, AFontSelectedIntoADcIsNotDeletedUntilDeselected) {
   HDC dc = CreateICW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC second = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   LOGFONTW in = Font(u"Arial", -20, FW_NORMAL);
   HFONT font = CreateFontIndirectW(&in);
   HGDIOBJ previous = SelectObject(dc, font);
   EXPECT_EQ(previous, GetStockObject(SYSTEM_FONT));
-  EXPECT_TRUE(DeleteObject(font));
-  EXPECT_EQ(SelectObject(dc, font), nullptr);  // the handle is refused at once
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  auto state = qv::gdi::DcOf(dc);
-  ASSERT_TRUE(state);
-  EXPECT_EQ(state->font->logFont.lfHeight, -20);
+  SelectObject(second, font);
+  ASSERT_EQ(qv::gdi::LiveObjectCount(), 1u);
+  // Selected into two DCs: refused, and the font stays live and usable.
+  SetLastError(0);
+  EXPECT_FALSE(DeleteObject(font));
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  EXPECT_EQ(qv::gdi::LiveObjectCount(), 1u);
+  LOGFONTW out{};
+  EXPECT_EQ(GetObjectW(font, sizeof(out), &out), 92);
+  EXPECT_EQ(qv::gdi::DcOf(dc)->font->logFont.lfHeight, -20);
+  // Deselected from one DC, still in the other until that one is deleted.
   EXPECT_EQ(SelectObject(dc, previous), font);
-  DeleteDC(dc);
+  EXPECT_FALSE(DeleteObject(font));
+  EXPECT_EQ(qv::gdi::LiveObjectCount(), 1u);
+  EXPECT_TRUE(DeleteDC(second));
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
+  EXPECT_EQ(SelectObject(dc, font), nullptr);  // the handle is refused from then on
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // The same through SelectObject of the previous font, then DeleteDC.
+  HFONT other = CreateFontIndirectW(&in);
+  SelectObject(dc, other);
+  EXPECT_FALSE(DeleteObject(other));
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteObject(other));
+  EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
 }
 
 }  // namespace

@@ -37,6 +37,35 @@ class ResBuilder {
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
+  // One item of a classic dialog template.
+  struct ClassicItem {
+    std::uint16_t id = 0;
+    ResKey windowClass = std::uint16_t{0x80};
+    std::u16string text;
+    std::vector<std::uint8_t> creationData;  // written after a size word that counts itself
+  };
+
+  // A classic (DLGTEMPLATE) template without a font: `count` is written as given, whatever the
+  // number of items, so that a test can make it lie.
+  static std::vector<std::uint8_t> ClassicDialog(std::uint16_t count, const std::vector<ClassicItem>& items,
+                                                 const std::u16string& title = u"Dialog") {
+    ResBuilder b(0);
+    b.Dword(0x80000000u), b.Dword(0), b.Word(count);  // WS_POPUP
+    b.Word(0), b.Word(0), b.Word(100), b.Word(50);
+    b.Word(0), b.Word(0);  // no menu, the dialog class
+    b.Key(title);
+    for (const auto& item : items) {
+      b.Align();
+      b.Dword(0x50000000u), b.Dword(0);  // WS_CHILD | WS_VISIBLE
+      b.Word(4), b.Word(4), b.Word(40), b.Word(12), b.Word(item.id);
+      b.Key(item.windowClass);
+      b.Key(item.text);
+      b.Word(item.creationData.empty() ? 0 : static_cast<std::uint16_t>(item.creationData.size() + 2));
+      b.bytes_.insert(b.bytes_.end(), item.creationData.begin(), item.creationData.end());
+    }
+    return b.bytes_;
+  }
+
   // A string-table block: 16 counted strings.
   static std::vector<std::uint8_t> StringBlock(const std::vector<std::u16string>& strings) {
     std::vector<std::uint8_t> out;
@@ -66,6 +95,8 @@ class ResBuilder {
       Word(0);
     }
   }
+
+  explicit ResBuilder(int) {}  // no file header: a bare byte writer
 
   std::vector<std::uint8_t> bytes_;
 };

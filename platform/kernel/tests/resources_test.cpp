@@ -216,6 +216,27 @@ TEST_F(ResourcesTest, ParsesClassicDialogTemplate) {
   EXPECT_EQ(dlg->items[2].id, 1u);
 }
 
+TEST_F(ResourcesTest, ClassicItemCreationDataCountsItsSizeWord) {
+  // The first item carries 4 bytes of creation data behind a size word of 6; the next item must be
+  // read from after them.
+  auto bytes = qv::test::ResBuilder::ClassicDialog(
+      3, {{10, std::uint16_t{0x80}, u"A", {1, 2, 3, 4}}, {11, std::uint16_t{0x82}, u"B", {}},
+          {12, std::uint16_t{0x81}, u"", {9, 8}}});
+  DWORD error = 0;
+  auto dlg = qv::ParseDialogTemplate(bytes, &error);
+  ASSERT_TRUE(dlg) << error;
+  ASSERT_EQ(dlg->items.size(), 3u);
+  EXPECT_EQ(dlg->items[0].creationData, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(dlg->items[1].id, 11u);
+  EXPECT_TRUE(dlg->items[1].text.Matches(qv::ResId::Named(u"B")));
+  EXPECT_TRUE(dlg->items[1].creationData.empty());
+  EXPECT_EQ(dlg->items[2].creationData, (std::vector<std::uint8_t>{9, 8}));
+  // Data that the size word promises but the template lacks is refused.
+  bytes.resize(bytes.size() - 1);
+  EXPECT_FALSE(qv::ParseDialogTemplate(bytes, &error));
+  EXPECT_EQ(error, ERROR_BAD_FORMAT);
+}
+
 TEST_F(ResourcesTest, BrokenDialogTemplatesAreRefused) {
   for (WORD id : {IDD_OPTIONS, IDD_ABOUT}) {
     auto full = Resource(id, RT_DIALOG);

@@ -60,6 +60,7 @@ inline const char* ControlCodeName(HWND from, WORD code) {
     switch (code) {
       case EN_SETFOCUS: return "EN_SETFOCUS";
       case EN_KILLFOCUS: return "EN_KILLFOCUS";
+      case EN_UPDATE: return "EN_UPDATE";
       case EN_CHANGE: return "EN_CHANGE";
     }
   } else if (code == BN_CLICKED) {

@@ -13,11 +13,14 @@
 namespace {
 
 std::vector<std::string> g_notes;
+bool g_logUpdates = false;  // EN_UPDATE is logged only by the tests that look at it
 
 INT_PTR Logger(HWND, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_COMMAND) {
+    if (HIWORD(wParam) == EN_UPDATE && !g_logUpdates) return FALSE;
     const char* name = "?";
     switch (HIWORD(wParam)) {
+      case EN_UPDATE: name = "update"; break;
       case BN_CLICKED: name = "clicked"; break;
       case EN_CHANGE: name = "change"; break;
       case EN_MAXTEXT: name = "maxtext"; break;
@@ -34,6 +37,7 @@ class ControlsTest : public qv::test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     g_notes.clear();
+    g_logUpdates = false;
     parent_ = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                               nullptr);
     SetWindowLongPtrW(parent_, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(Logger));
@@ -91,6 +95,55 @@ TEST_F(ControlsTest, EditKeepsItsLimitAndReportsWhatWindowsReports) {
   EXPECT_EQ(g_notes.back(), "killfocus 7");
 }
 
+TEST_F(ControlsTest, EditSendsUpdateBeforeChangeAndUndoesItsLastChange) {
+  HWND edit = Make(u"Edit", u"", 0, 8);
+  g_logUpdates = true;
+  EXPECT_FALSE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  Type(edit, u"ab");
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"update 8", "change 8", "update 8", "change 8"}));
+
+  // A run of typing is one change: undo takes all of it back, a second undo puts it back again.
+  struct Step {
+    const char* what;
+    UINT msg;
+    WPARAM wParam;
+    const char16_t* replacement;
+    const char16_t* text;
+    bool canUndo;
+    bool changed;  // EN_UPDATE and EN_CHANGE were sent
+  } steps[] = {
+      {"undo the typing", EM_UNDO, 0, nullptr, u"", true, true},
+      {"undo the undo", EM_UNDO, 0, nullptr, u"ab", true, true},
+      {"replace", EM_REPLACESEL, TRUE, u"X", u"abX", true, true},
+      {"undo the replacement", EM_UNDO, 0, nullptr, u"ab", true, true},
+      {"replace for good", EM_REPLACESEL, FALSE, u"Y", u"abY", false, true},
+      {"nothing to undo", EM_UNDO, 0, nullptr, u"abY", false, false},
+  };
+  for (const auto& step : steps) {
+    g_notes.clear();
+    SendMessageW(edit, step.msg, step.wParam, reinterpret_cast<LPARAM>(step.replacement));
+    EXPECT_EQ(Text(edit), step.text) << step.what;
+    EXPECT_EQ(SendMessageW(edit, EM_CANUNDO, 0, 0) != 0, step.canUndo) << step.what;
+    std::vector<std::string> expected;
+    if (step.changed) expected = {"update 8", "change 8"};
+    EXPECT_EQ(g_notes, expected) << step.what;
+  }
+
+  // Typing after moving the caret is a new change; WM_SETTEXT and EM_EMPTYUNDOBUFFER forget it.
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  Type(edit, u"1");
+  SendMessageW(edit, EM_SETSEL, 4, 4);
+  Type(edit, u"2");
+  SendMessageW(edit, EM_UNDO, 0, 0);
+  EXPECT_EQ(Text(edit), u"1abY");
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  Type(edit, u"3");
+  SetWindowTextW(edit, u"new");
+  EXPECT_FALSE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  EXPECT_EQ(g_notes.back(), "change 8");
+}
+
 TEST_F(ControlsTest, NumberAndReadOnlyEditsRefuseWhatTheyDoNotTake) {
   struct Case {
     DWORD style;
@@ -130,7 +183,8 @@ TEST_F(ControlsTest, ButtonsCheckByKindAndKeepTheirImages) {
       SendMessageW(button, BM_CLICK, 0, 0);
       EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), expected) << c.style;
     }
-    EXPECT_EQ(g_notes.size(), 3u) << c.style;
+    std::string clicked = "clicked " + std::to_string(id);
+    EXPECT_EQ(g_notes, (std::vector<std::string>{clicked, clicked, clicked})) << c.style;
   }
   HWND group = Make(u"Button", u"Group", BS_GROUPBOX, 300);
   g_notes.clear();

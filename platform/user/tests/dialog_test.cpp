@@ -39,8 +39,29 @@ struct Seen {
   bool endOnCancel = true;
   HWND helpItem = nullptr;
   int helpId = 0;
+  HWND commandFrom = nullptr;      // lParam of the last WM_COMMAND
+  std::string ownerAtOk = "none";  // whether the owner was enabled when OK was pressed
 };
 Seen g_seen;
+WNDPROC g_itemProc = nullptr;  // the class procedure of the item a test subclasses
+
+// A subclass that logs the mouse and keys an item gets into the notifications, in order with them.
+LRESULT InputLogger(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::string id = std::to_string(GetDlgCtrlID(hwnd));
+  switch (msg) {
+    case WM_LBUTTONDOWN: g_seen.notifications.push_back("down " + id); break;
+    case WM_LBUTTONUP: g_seen.notifications.push_back("up " + id); break;
+    case WM_KEYDOWN: g_seen.messages.push_back("keydown " + std::to_string(wParam)); break;
+    case WM_KEYUP: g_seen.messages.push_back("keyup " + std::to_string(wParam)); break;
+    case WM_CHAR: g_seen.messages.push_back("char " + std::to_string(wParam)); break;
+    default: break;
+  }
+  return CallWindowProcW(g_itemProc, hwnd, msg, wParam, lParam);
+}
+
+void Subclass(HWND item) {
+  g_itemProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InputLogger)));
+}
 
 const char* CodeName(WORD code) {
   switch (code) {
@@ -68,7 +89,9 @@ INT_PTR OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       WORD id = LOWORD(wParam), code = HIWORD(wParam);
       g_seen.notifications.push_back(std::string(CodeName(code)) + " " + std::to_string(id));
+      g_seen.commandFrom = reinterpret_cast<HWND>(lParam);
       if (id == IDOK && code == BN_CLICKED) {
+        if (HWND owner = GetWindow(dlg, GW_OWNER)) g_seen.ownerAtOk = IsWindowEnabled(owner) ? "enabled" : "disabled";
         g_seen.checkAtOk = IsDlgButtonChecked(dlg, IDC_CHECK);
         char16_t text[16] = {};
         GetDlgItemTextW(dlg, IDC_EDIT, text, 16);
@@ -93,6 +116,7 @@ INT_PTR OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* info = reinterpret_cast<HELPINFO*>(lParam);
       g_seen.helpItem = static_cast<HWND>(info->hItemHandle);
       g_seen.helpId = info->iCtrlId;
+      g_seen.messages.push_back("help");
       return TRUE;
     }
     default:
@@ -264,17 +288,93 @@ TEST_F(DialogTest, MessageResultRightClickAndHelpReachTheDialog) {
   // The edit's own menu takes its right-click.
   EXPECT_TRUE(run("rclick:#1002"));
   EXPECT_EQ(g_seen.messages.size(), 1u);
+  // Moved on the screen, the dialog gets the point where the item now is.
+  ASSERT_TRUE(SetWindowPos(dlg, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  EXPECT_TRUE(run("rclick:Duplex"));
+  EXPECT_EQ(g_seen.messages.back(), "contextmenu 1001 at 175,74");
 
+  // F1 goes down and up in the focused edit, then its WM_HELP reaches the dialog; typing sends
+  // each character's key down, the character and the key up.
+  Subclass(GetDlgItem(dlg, IDC_EDIT));
   EXPECT_TRUE(run("focus:#1002"));
+  g_seen.messages.clear();
   EXPECT_TRUE(run("f1"));
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"keydown 112", "keyup 112", "help"}));
   EXPECT_EQ(g_seen.helpItem, GetDlgItem(dlg, IDC_EDIT));
   EXPECT_EQ(g_seen.helpId, IDC_EDIT);
+  g_seen.messages.clear();
+  EXPECT_TRUE(run("type:#1002=7"));
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"keydown 55", "char 55", "keyup 55"}));
 
-  // WM_CLOSE left to the dialog manager is Cancel.
+  // WM_CLOSE left to the dialog manager posts Cancel's click, with Cancel's handle.
   g_seen.notifications.clear();
   SendMessageW(dlg, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(g_seen.notifications.empty());
+  qv::user::PumpMessages();
   EXPECT_EQ(g_seen.notifications, (std::vector<std::string>{"BN_CLICKED 2"}));
+  EXPECT_EQ(g_seen.commandFrom, GetDlgItem(dlg, IDCANCEL));
+  // ... and nothing while Cancel is disabled.
+  g_seen.notifications.clear();
+  EnableWindow(GetDlgItem(dlg, IDCANCEL), FALSE);
+  SendMessageW(dlg, WM_CLOSE, 0, 0);
+  qv::user::PumpMessages();
+  EXPECT_TRUE(g_seen.notifications.empty());
   DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, OkClicksTheDefaultPushButtonThatDmSetDefIdMoves) {
+  HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  auto kind = [dlg](int id) { return static_cast<DWORD>(GetWindowLongW(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; };
+  auto run = [dlg](const char* step) { return qv::user::RunDialogStep(dlg, qv::user::ParseDialogScript(step).at(0)); };
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  EXPECT_EQ(SendMessageW(dlg, DM_SETDEFID, IDCANCEL, 0), TRUE);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDCANCEL, DC_HASDEFID));
+  EXPECT_EQ(kind(IDOK), BS_PUSHBUTTON);
+  EXPECT_EQ(kind(IDCANCEL), BS_DEFPUSHBUTTON);
+  g_seen.endOnCancel = false;
+  EXPECT_TRUE(run("ok"));
+  EXPECT_EQ(g_seen.notifications.back(), "BN_CLICKED 2");
+  EXPECT_EQ(g_seen.commandFrom, GetDlgItem(dlg, IDCANCEL));
+  DestroyWindow(dlg);
+
+  // Without a BS_DEFPUSHBUTTON item the default is IDOK.
+  dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_NO_FONT), nullptr, OptionsProc, 0);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  DestroyWindow(dlg);
+}
+
+constexpr INT_PTR kDirect = 0x55;
+
+INT_PTR AnsweringProc(HWND dlg, UINT, WPARAM, LPARAM) {
+  SetWindowLongPtrW(dlg, DWLP_MSGRESULT, 77);
+  return kDirect;
+}
+
+TEST_F(DialogTest, SomeMessagesAnswerWithTheProcedureResultAndTheRestWithMsgResult) {
+  HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_NO_FONT), nullptr, AnsweringProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  for (UINT msg : {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_CTLCOLORDLG,
+                   WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC, WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM,
+                   WM_QUERYDRAGICON, WM_INITDIALOG})
+    EXPECT_EQ(SendMessageW(dlg, msg, 0, 0), kDirect) << msg;
+  for (UINT msg : {WM_NOTIFY, WM_COMMAND, WM_USER + 5})
+    EXPECT_EQ(SendMessageW(dlg, msg, 0, 0), 77) << msg;
+  DestroyWindow(dlg);
+}
+
+INT_PTR SubclassingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) Subclass(GetDlgItem(dlg, IDC_CHECK));
+  return OptionsProc(dlg, msg, wParam, lParam);
+}
+
+TEST_F(DialogTest, ASubclassedItemSeesTheScriptsMouseAndTheDialogOneClick) {
+  qv::user::SetDialogScripts("click:#1001;press:#1001;release:#1001=outside;ok");
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, SubclassingProc, 0), IDOK);
+  EXPECT_EQ(g_seen.notifications, (std::vector<std::string>{"down 1001", "up 1001", "BN_CLICKED 1001", "down 1001",
+                                                            "up 1001", "BN_CLICKED 1"}));
+  EXPECT_EQ(g_seen.checkAtOk, BST_CHECKED);
 }
 
 TEST_F(DialogTest, IndirectTemplatesFromAResourceAndMapDialogRect) {
@@ -330,25 +430,61 @@ TEST_F(DialogTest, DialogUnitsFollowTheTemplateFont) {
 }
 
 TEST_F(DialogTest, BrokenTemplatesAndUnknownClassesCreateNothing) {
-  HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), RT_DIALOG);
-  auto whole = qv::ResourceBytes(found);
-  std::vector<std::uint8_t> good(whole.begin(), whole.end());
-  qv::test::ResBuilder builder;
-  std::vector<std::size_t> cuts = {0, 3, 10, 26, 40, good.size() / 2, good.size() - 1};
-  for (std::size_t i = 0; i < cuts.size(); ++i)
-    builder.Add(std::uint16_t{5}, static_cast<std::uint16_t>(200 + i),
-                std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cuts[i])));
-  HMODULE broken = InstallBytes(builder.Bytes(), u"broken.dll");
-  ASSERT_NE(broken, nullptr);
-  qv::user::SetDialogScripts("ok");
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    SetLastError(0);
-    EXPECT_EQ(DialogBoxParamW(broken, MAKEINTRESOURCEW(static_cast<WORD>(200 + i)), nullptr, OptionsProc, 0), -1)
-        << cuts[i];
-    EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT) << cuts[i];
-    EXPECT_EQ(CreateDialogParamW(broken, MAKEINTRESOURCEW(static_cast<WORD>(200 + i)), nullptr, OptionsProc, 0),
-              nullptr);
+  // Cuts of both template forms, and templates the resource compiler would not make.
+  using Item = qv::test::ResBuilder::ClassicItem;
+  auto unterminated = qv::test::ResBuilder::ClassicDialog(0, {}, u"Title");
+  unterminated.resize(unterminated.size() - 2);  // the title's NUL is missing at the very end
+  struct Broken {
+    std::string what;
+    std::vector<std::uint8_t> bytes;
+    DWORD error;
+  };
+  std::vector<Broken> broken;
+  for (WORD id : {IDD_CHECK_EDIT, IDD_CLASSIC}) {
+    auto whole = qv::ResourceBytes(FindResourceW(module_, MAKEINTRESOURCEW(id), RT_DIALOG));
+    std::vector<std::uint8_t> good(whole.begin(), whole.end());
+    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{10}, std::size_t{26}, std::size_t{40},
+                            good.size() / 2, good.size() - 1})
+      broken.push_back({std::to_string(id) + " cut at " + std::to_string(cut),
+                        std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)),
+                        ERROR_BAD_FORMAT});
   }
+  broken.push_back({"unterminated title", unterminated, ERROR_BAD_FORMAT});
+  broken.push_back({"more items counted than written",
+                    qv::test::ResBuilder::ClassicDialog(3, {Item{1, std::uint16_t{0x80}, u"OK", {}}}),
+                    ERROR_BAD_FORMAT});
+  broken.push_back({"class ordinal of no class",
+                    qv::test::ResBuilder::ClassicDialog(
+                        2, {Item{1, std::uint16_t{0x80}, u"OK", {}}, Item{2, std::uint16_t{0x90}, u"", {}}}),
+                    ERROR_CANNOT_FIND_WND_CLASS});
+  broken.push_back({"class name of no class",
+                    qv::test::ResBuilder::ClassicDialog(1, {Item{1, std::u16string(u"QvNoSuchClass"), u"", {}}}),
+                    ERROR_CANNOT_FIND_WND_CLASS});
+  qv::test::ResBuilder builder;
+  for (std::size_t i = 0; i < broken.size(); ++i)
+    builder.Add(std::uint16_t{5}, static_cast<std::uint16_t>(200 + i), broken[i].bytes);
+  HMODULE brokenModule = InstallBytes(builder.Bytes(), u"broken.dll");
+  ASSERT_NE(brokenModule, nullptr);
+  qv::user::SetDialogScripts("ok");
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    auto name = MAKEINTRESOURCEW(static_cast<WORD>(200 + i));
+    SetLastError(0);
+    EXPECT_EQ(DialogBoxParamW(brokenModule, name, nullptr, OptionsProc, 0), -1) << broken[i].what;
+    EXPECT_EQ(GetLastError(), broken[i].error) << broken[i].what;
+    SetLastError(0);
+    EXPECT_EQ(CreateDialogParamW(brokenModule, name, nullptr, OptionsProc, 0), nullptr) << broken[i].what;
+    EXPECT_EQ(GetLastError(), broken[i].error) << broken[i].what;
+  }
+  // A template in memory outside every resource of the module has no size to check: refused unread.
+  auto whole = qv::ResourceBytes(FindResourceW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), RT_DIALOG));
+  std::vector<std::uint8_t> heap(whole.begin(), whole.end());
+  auto heapTemplate = reinterpret_cast<LPCDLGTEMPLATEW>(heap.data());
+  SetLastError(0);
+  EXPECT_EQ(CreateDialogIndirectParamW(module_, heapTemplate, nullptr, OptionsProc, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(DialogBoxIndirectParamW(module_, heapTemplate, nullptr, OptionsProc, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   SetLastError(0);
   EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_UNKNOWN_CLASS), nullptr, OptionsProc, 0), -1);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
@@ -370,7 +506,8 @@ INT_PTR NestingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     // A click opens a second modal dialog owned by this one; it takes the next script.
     HMODULE module = reinterpret_cast<HMODULE>(GetWindowLongPtrW(dlg, GWLP_HINSTANCE));
     INT_PTR inner = DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_CLASSIC), dlg, OptionsProc, 0);
-    g_seen.messages.push_back("inner " + std::to_string(inner) + (IsWindowEnabled(dlg) ? " enabled" : " disabled"));
+    g_seen.messages.push_back("inner " + std::to_string(inner) + (IsWindowEnabled(dlg) ? " enabled" : " disabled") +
+                              (GetFocus() == GetDlgItem(dlg, IDC_CHECK) ? ", focus back" : ", focus lost"));
     return TRUE;
   }
   if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
@@ -401,7 +538,9 @@ TEST_F(DialogTest, ADialogDestroyedByItsOwnHandlerEndsTheLoopWithMinusOne) {
 TEST_F(DialogTest, NestedLoopsTakeScriptsInTheOrderTheyStart) {
   qv::user::SetDialogScripts("click:#1001;ok|click:Landscape;ok");
   EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, NestingProc, 0), 55);
-  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"inner 1 enabled"}));
+  // The owner was disabled while the inner loop ran, and got its enabling and its focus back.
+  EXPECT_EQ(g_seen.ownerAtOk, "disabled");
+  EXPECT_EQ(g_seen.messages, (std::vector<std::string>{"inner 1 enabled, focus back"}));
   EXPECT_EQ(Recorded(),
             (std::vector<std::string>{"DialogLoop Options 0 0", "DialogLoop Classic 0 0",
                                       "DialogStep click:Landscape 0 1", "DialogStep ok 0 1", "DialogEnd Classic 0 1",

@@ -28,7 +28,14 @@ TEST_F(WindowDcTest, ScreenAndWindowDcsAreGivenBackOnceAndRefusedAfterwards) {
   EXPECT_FALSE(DeleteDC(dc));         // a window's DC is given back, not deleted
   EXPECT_EQ(ReleaseDC(b, dc), 0);     // ... and only by its own window
   EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
+  // A font selected into the window's DC is not deleted until ReleaseDC gives the DC back.
+  LOGFONTW lf{};
+  lf.lfHeight = -12;
+  HFONT font = CreateFontIndirectW(&lf);
+  SelectObject(dc, font);
+  EXPECT_FALSE(DeleteObject(font));
   EXPECT_EQ(ReleaseDC(a, dc), 1);
+  EXPECT_TRUE(DeleteObject(font));
   EXPECT_EQ(qv::gdi::OpenDcCount(), 0u);
   DestroyWindow(a);
   SetLastError(0);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
@@ -69,6 +71,48 @@ TEST_F(WindowHandlesTest, ProcessesNeverShareAHandleAndAnEndedProcessLeavesNoLiv
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(theirValue))));
   DestroyWindow(mine);
   DestroyWindow(after);
+}
+
+TEST_F(WindowHandlesTest, ProcessesMakingWindowsAtTheSameTimeNeverShareAHandle) {
+  // Four probes make their windows at once while this process makes its own.
+  constexpr int kProbes = 4, kEach = 15;
+  std::vector<FILE*> pipes;
+  for (int i = 0; i < kProbes; ++i) {
+    std::string command =
+        std::string(QV_USER_WINDOW_PROBE) + " '" + (Root() / "machine").string() + "' make " + std::to_string(kEach);
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    pipes.push_back(pipe);
+  }
+  std::vector<unsigned long> handles;
+  std::vector<HWND> mine;
+  for (int i = 0; i < kEach; ++i) {
+    HWND hwnd = CreateWindowExW(0, u"#32770", u"Mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    mine.push_back(hwnd);
+    handles.push_back(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)));
+  }
+  for (FILE* pipe : pipes) {
+    char line[64];
+    while (std::fgets(line, sizeof(line), pipe)) handles.push_back(std::stoul(line));
+    EXPECT_EQ(pclose(pipe), 0);
+  }
+  ASSERT_EQ(handles.size(), static_cast<std::size_t>((kProbes + 1) * kEach));
+  std::set<unsigned long> distinct(handles.begin(), handles.end());
+  EXPECT_EQ(distinct.size(), handles.size());
+  EXPECT_EQ(distinct.count(0), 0u);
+  for (HWND hwnd : mine) DestroyWindow(hwnd);
+}
+
+TEST_F(WindowHandlesTest, ANewInstanceHandleIsSeenByAnotherProcess) {
+  HWND window = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00050000)), nullptr);
+  ASSERT_NE(window, nullptr);
+  std::string value = std::to_string(reinterpret_cast<std::uintptr_t>(window));
+  EXPECT_EQ(Probe(Root() / "machine", "is " + value), "1 " + std::to_string(0x00050000));
+  SetWindowLongPtrW(window, GWLP_HINSTANCE, 0x00060000);
+  EXPECT_EQ(Probe(Root() / "machine", "is " + value), "1 " + std::to_string(0x00060000));
+  DestroyWindow(window);
 }
 
 TEST_F(WindowHandlesTest, ValuesThatAreNoWindowHandleAreRefused) {

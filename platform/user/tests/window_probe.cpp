@@ -1,6 +1,6 @@
 // A second process on a test's machine: "probe ROOT is HANDLE" prints IsWindow and
-// GetWindowLongW(GWL_HINSTANCE) of a handle; "probe ROOT make" makes a window, prints its handle and
-// ends without destroying it.
+// GetWindowLongW(GWL_HINSTANCE) of a handle; "probe ROOT make [COUNT]" makes COUNT windows (1 when
+// absent), prints each handle on a line and ends without destroying them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +20,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[2], "make") == 0) {
-      HWND hwnd = CreateWindowExW(0, u"#32770", u"Probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00420000)), nullptr);
-      std::printf("%lu\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)));
-      return hwnd ? 0 : 1;
+      long count = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 1;
+      bool made = true;
+      for (long i = 0; i < count; ++i) {
+        HWND hwnd = CreateWindowExW(0, u"#32770", u"Probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00420000)), nullptr);
+        std::printf("%lu\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hwnd)));
+        made = made && hwnd;
+      }
+      return made ? 0 : 1;
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

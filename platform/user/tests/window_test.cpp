@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
@@ -49,6 +52,8 @@ LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_APP + 3:
       DestroyWindow(GetParent(hwnd));
       return 8;
+    case WM_HELP: g_log.push_back(Name(hwnd) + ":help"); break;
+    case WM_CONTEXTMENU: g_log.push_back(Name(hwnd) + ":contextmenu"); break;
     default: break;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -122,6 +127,25 @@ TEST_F(WindowTest, PostedMessagesRunInOrderAfterTheHandlerThatPostedThem) {
   DestroyWindow(w);
 }
 
+TEST_F(WindowTest, AThreadsQueueEndsWithTheThread) {
+  HWND worker = nullptr;
+  std::thread thread([&worker] {
+    worker = Make(u"worker", nullptr);
+    PostMessageW(worker, WM_APP, 1, 0);  // never pumped: it goes with the thread's queue
+  });
+  thread.join();
+  ASSERT_NE(worker, nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(worker, WM_APP, 2, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  g_log.clear();
+  EXPECT_EQ(qv::user::PumpMessages(), 0u);  // nothing of the worker's reached this thread
+  EXPECT_TRUE(g_log.empty());
+  // Sent messages still run, on the sending thread.
+  EXPECT_EQ(SendMessageW(worker, WM_APP + 2, 0, 0), 7);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
 TEST_F(WindowTest, AWindowDestroyedInItsOwnMessageLivesUntilTheMessageReturns) {
   HWND top = Make(u"top", nullptr);
   HWND child = Make(u"child", top, 5);
@@ -189,6 +213,127 @@ TEST_F(WindowTest, GeometryMapsBetweenClientAndScreenAndFollowsWindowPosChanging
   DestroyWindow(top);
 }
 
+// Logs what showing, moving and sizing send, with the WINDOWPOS each change carries.
+LRESULT PositionLogger(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+  char line[64];
+  switch (msg) {
+    case WM_SHOWWINDOW: std::snprintf(line, sizeof line, "showwindow %d", static_cast<int>(wParam)); break;
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+      std::snprintf(line, sizeof line, "%s %s 0x%X", msg == WM_WINDOWPOSCHANGING ? "changing" : "changed",
+                    pos->hwnd == hwnd ? "self" : "other", pos->flags);
+      break;
+    case WM_MOVE: std::snprintf(line, sizeof line, "move %d,%d", GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); break;
+    case WM_SIZE: std::snprintf(line, sizeof line, "size %d,%d", GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); break;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  g_log.push_back(line);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowTest, ShowWindowAndSetWindowPosSendWhatWindowsSends) {
+  HWND top = Make(u"top", nullptr, 0, 0, 0, 300, 200);
+  HWND child = Make(u"child", top, 1, 10, 20, 80, 30, 0);
+  SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PositionLogger));
+  struct Case {
+    const char* what;
+    std::function<BOOL()> call;
+    BOOL answer;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"show", [&] { return ShowWindow(child, SW_SHOW); }, FALSE,
+       {"showwindow 1", "changing self 0x57", "changed self 0x57"}},
+      {"show again", [&] { return ShowWindow(child, SW_SHOWNORMAL); }, TRUE, {}},
+      {"hide", [&] { return ShowWindow(child, SW_HIDE); }, TRUE,
+       {"showwindow 0", "changing self 0x97", "changed self 0x97"}},
+      {"move, size and show", [&] { return SetWindowPos(child, nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_SHOWWINDOW); },
+       TRUE, {"showwindow 1", "changing self 0x44", "changed self 0x44", "move 5,6", "size 70,80"}},
+      {"move only", [&] { return MoveWindow(child, 7, 8, 70, 80, FALSE); }, TRUE,
+       {"changing self 0x14", "changed self 0x14", "move 7,8", "size 70,80"}},
+      {"size only", [&] { return SetWindowPos(child, nullptr, 0, 0, 20, 10, SWP_NOMOVE | SWP_NOZORDER); }, TRUE,
+       {"changing self 0x6", "changed self 0x6", "size 20,10"}},
+      {"show a shown window", [&] { return SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); },
+       TRUE, {"changing self 0x43", "changed self 0x43"}},
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    EXPECT_EQ(c.call(), c.answer) << c.what;
+    EXPECT_EQ(g_log, c.sent) << c.what;
+  }
+  EXPECT_TRUE(IsWindowVisible(child));
+  DestroyWindow(top);
+}
+
+TEST_F(WindowTest, HelpGoesToTheParentOrTheOwnerAndContextMenusToTheParentOnly) {
+  HWND owner = Make(u"owner", nullptr);
+  HWND owned = CreateWindowExW(0, u"Static", u"owned", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(owned, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LoggingProc));
+  HWND child = Make(u"child", owner, 3);
+  ASSERT_EQ(GetWindow(owned, GW_OWNER), owner);
+  HELPINFO info{};
+  info.cbSize = sizeof(info);
+  struct Case {
+    HWND from;
+    UINT msg;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {owned, WM_HELP, {"owned:help", "owner:help"}},
+      {owned, WM_CONTEXTMENU, {"owned:contextmenu"}},
+      {child, WM_HELP, {"child:help", "owner:help"}},
+      {child, WM_CONTEXTMENU, {"child:contextmenu", "owner:contextmenu"}},
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    SendMessageW(c.from, c.msg, reinterpret_cast<WPARAM>(c.from), reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(g_log, c.seen) << Name(c.from) << " " << c.msg;
+  }
+  DestroyWindow(owner);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
+HWND g_spawned = nullptr;
+DWORD g_spawnError = 0;
+
+// Tries to make a child while its window is being destroyed.
+LRESULT SpawnOnDestroy(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROY) {
+    SetLastError(0);
+    g_spawned = CreateWindowExW(0, u"Static", u"late", WS_CHILD, 0, 0, 1, 1, hwnd, nullptr, nullptr, nullptr);
+    g_spawnError = GetLastError();
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowTest, NoChildIsMadeUnderAWindowBeingDestroyed) {
+  HWND top = Make(u"top", nullptr);
+  SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpawnOnDestroy));
+  g_spawned = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(1));
+  EXPECT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(g_spawned, nullptr);
+  EXPECT_EQ(g_spawnError, ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
+TEST_F(WindowTest, WindowsOfAnEarlierMachineAreDroppedWhenTheMachineChanges) {
+  HWND first = Make(u"first", nullptr);
+  ASSERT_NE(first, nullptr);
+  // The same process opens another machine: its handle counter starts afresh, so its first window
+  // may get the same value; it must be the new window, never the old one.
+  qv::Machine::Open(Root() / "other");
+  HWND second = Make(u"second", nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 1u);
+  EXPECT_EQ(Name(second), "second");
+  if (second != first) {
+    SetLastError(0);
+    EXPECT_FALSE(IsWindow(first));
+  }
+  DestroyWindow(second);
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+  qv::Machine::Open(Root() / "machine");
+}
+
 TEST_F(WindowTest, ExtremePositionsAndSizesAreKeptInRange) {
   HWND top = Make(u"top", nullptr, 0, INT32_MAX, INT32_MIN, INT32_MAX, -5);
   HWND child = Make(u"child", top, 1, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
@@ -225,6 +370,23 @@ TEST_F(WindowTest, LongValuesPropertiesTextsAndSearch) {
   SetLastError(0);
   EXPECT_EQ(GetWindowLongPtrW(ok, DWLP_USER), 0);  // not a dialog
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+  // The 32-bit call answers 32-bit slots only; pointer slots are refused, not cut.
+  HWND dialog = CreateWindowExW(0, u"#32770", u"Dlg", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(dialog, DWLP_USER, 0x1234);
+  for (int index : {GWLP_WNDPROC, GWLP_USERDATA, DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER}) {
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongW(dialog, index), 0) << index;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX) << index;
+  }
+  EXPECT_EQ(GetWindowLongW(ok, GWL_ID), 1);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(ok, GWL_STYLE)) & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(GetWindowLongW(ok, GWL_EXSTYLE), 0);
+  // Of the class atoms only the dialog class's is known.
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, MAKEINTATOM(0x8002), nullptr), dialog);
+  SetLastError(0);
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, MAKEINTATOM(0xC001), nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+  DestroyWindow(dialog);
 
   int marker = 0;
   EXPECT_TRUE(SetPropW(ok, u"QvpfSubClassInfo", &marker));

@@ -1,0 +1,137 @@
+#include "framework/description/dxd/dxd_singleton.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/dxd/my_hash.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/description/support/text_format.h"
+#include "platform/kernel/files.h"
+
+using Qvpf::DescriptionCacheLock;
+using Qvpf::HasExtensionW;
+
+namespace {
+
+std::atomic<unsigned> parseCount{0};
+
+std::unique_ptr<CDXDSingleton>& InstanceSlot() {
+  static std::unique_ptr<CDXDSingleton> instance;
+  return instance;
+}
+
+std::u16string NamePart(const std::u16string& path) {
+  const std::size_t slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CCriticalSection2& Qvpf::DescriptionCacheLock() {
+  static CCriticalSection2 lock;
+  return lock;
+}
+
+CDXDSingleton* CDXDSingleton::GetInstance() {
+  CSectionLock lock(DescriptionCacheLock());
+  auto& instance = InstanceSlot();
+  if (!instance) instance.reset(new CDXDSingleton());
+  return instance.get();
+}
+
+void Qvpf::ResetDescriptionCacheForTest() {
+  CSectionLock lock(DescriptionCacheLock());
+  InstanceSlot().reset();
+}
+
+unsigned Qvpf::DescriptionParseCount() { return parseCount.load(); }
+
+CDXDSingleton::~CDXDSingleton() {
+  CSectionLock lock(DescriptionCacheLock());
+  description_.reset();
+}
+
+DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath) {
+  return ComputeCacheKey(files, extraPath, {});
+}
+
+DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath,
+                                     const std::vector<std::u16string>& includedPaths) {
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
+  paths.push_back(extraPath);
+  paths.insert(paths.end(), includedPaths.begin(), includedPaths.end());
+  CMyHash key;
+  for (const auto& path : paths) {
+    CMyHash file;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+      file.AddString(NamePart(path));
+      file.AddDword(data.dwFileAttributes);
+      file.AddDword(data.ftLastWriteTime.dwLowDateTime);
+      file.AddDword(data.nFileSizeLow);
+    }
+    key.AddDword(file.GetValue());
+  }
+  return key.GetValue();
+}
+
+CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
+  CSectionLock lock(DescriptionCacheLock());
+  printer_ = printer;
+  if (!description_) description_ = Load(printer);
+  return description_.get();
+}
+
+std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
+  const CDxdFileInfo files(printer);
+  std::u16string config;
+  for (const auto& file : files.GetDependentFiles())
+    if (HasExtensionW(file, u".cfg")) {
+      config = file;
+      break;
+    }
+  std::vector<std::u16string> descriptionFiles;
+  for (int i = 0; i < files.GetFileCount(); ++i) descriptionFiles.push_back(files.GetFilePath(i));
+  const DWORD key = ComputeCacheKey(files, config, CDxdTree::ListIncludedFiles(descriptionFiles));
+
+  std::unique_ptr<CDeviceDescription_PlugIn> description;
+  for (int i = 0; i < files.GetCacheLocationCount() && !description; ++i) {
+    // A location without a folder has no cache file: nothing is read by a bare name.
+    const std::u16string cachePath = files.GetCachePath(i);
+    if (cachePath.empty()) continue;
+    CDxdImage cached(cachePath);
+    // The empty image stands for a missing or damaged file and never counts as a hit.
+    if (!cached.IsEmpty() && cached.Header().cacheKey == key)
+      description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(cached));
+  }
+
+  if (!description) {
+    if (files.GetFileCount() == 0) throw std::invalid_argument(" is not found");
+    CDxdTree tree(files.GetFilePath(0));
+    for (int i = 1; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
+    ++parseCount;
+    CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
+    // A cache file that cannot be written only costs the next process a parse.
+    for (int i = 0; i < files.GetCacheLocationCount(); ++i) {
+      const std::u16string cachePath = files.GetCachePath(i);
+      if (!cachePath.empty() && image.Save(cachePath, key)) break;
+    }
+    description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(image));
+  }
+  description->SetFolder(files.GetFilePath(0));
+  description->SetCacheKey(key);
+  return description;
+}
+
+std::u16string Qvpf::GetUserRegistryBasePath(HANDLE printer) {
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  const char* value = nullptr;
+  DWORD size = 0;
+  if (description && description->FindValue(nullptr, &value, &size, "*RegSubKey:", 0) == S_OK && value)
+    return u"Software\\" + Utf8ToWide(value);
+  return u"Software\\Undefined\\Print Driver Data";
+}

@@ -1,0 +1,210 @@
+// The device-description parse tree. CDxdTree reads one or more description files (8-bit text of
+// keyword entries and brace blocks, or packed images) into one tree of CParseNode objects; later
+// files of a set extend or override what earlier files said. The tree lives only while a
+// description is being loaded: it is packed and then deleted.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/support/qv_file.h"
+
+class CDxdTree;
+
+// One entry of the description: keyword ("*Feature:", with its '*' and ':'), value and block.
+// The first node of every sibling list carries the parent link; the others reach the parent
+// through their previous-sibling links.
+class CParseNode {
+ public:
+  CParseNode() = default;
+  CParseNode(const CParseNode&) = delete;
+  CParseNode& operator=(const CParseNode&) = delete;
+
+  // Destroys the node's block; a node that starts its sibling list also destroys every sibling
+  // after it, so deleting the root deletes the whole tree. Iterative: no depth limit.
+  virtual ~CParseNode();
+  virtual CParseNode* GetFirstChild() const { return firstChild_; }
+  virtual CParseNode* GetNextSibling() const { return next_; }
+  virtual const std::string& GetKeyword() const { return keyword_; }
+  virtual const std::string& GetValue() const { return value_; }
+
+  CParseNode* GetParent() const { return parent_; }
+  CParseNode* GetPreviousSibling() const { return prev_; }
+
+ private:
+  friend class CDxdTree;
+
+  CParseNode* parent_ = nullptr;
+  CParseNode* firstChild_ = nullptr;
+  CParseNode* prev_ = nullptr;
+  CParseNode* next_ = nullptr;
+  std::string value_;
+  std::string keyword_;
+  // Position in the sibling list (0 for the first node), for the sibling searches' order.
+  std::uint32_t order_ = 0;
+  // On the first node of a list: the last node of the list, where the next entry is appended.
+  CParseNode* levelLast_ = nullptr;
+};
+
+class CDxdTree {
+ public:
+  // Deepest chain of "*INCLUDE:"/"#INCLUDE" files one description file may open.
+  static constexpr int kMaxIncludeDepth = 16;
+
+  // States of the line tokenizer; kEndLine ends the line being read.
+  enum class TokenState { kBeforeToken, kInToken, kInQuotes, kInParentheses, kEndLine };
+
+  // Sets up an empty tree and loads the first file of a description set. Load errors are thrown
+  // as std::invalid_argument (see LoadFile).
+  explicit CDxdTree(const std::u16string& path);
+  // An empty tree (root only), for callers that load text from memory with LoadText.
+  CDxdTree();
+  CDxdTree(const CDxdTree&) = delete;
+  CDxdTree& operator=(const CDxdTree&) = delete;
+
+  // Loads one more file of the set on top of what is there: starts again at the top level with an
+  // empty #DEFINE table, merges a packed image or parses text. Throws std::invalid_argument with
+  // "<path> is not found", "too many close braces" or "lack of close brace" (and for an include
+  // cycle or includes nested too deep); the tree keeps what was built before the error.
+  void LoadFile(const std::u16string& path);
+  // Parses `text` as the content of a description file named `path` (includes are found relative
+  // to it), with the same rules and errors as LoadFile.
+  void LoadText(std::string_view text, const std::u16string& path);
+  // Merges a packed image already in memory as LoadFile merges a packed file.
+  void LoadImage(const CDxdImage& image);
+
+  // The files that the text files of a description set include, directly or through each other,
+  // each once and in the order the include lines are met. Only include lines are read (by the
+  // tokenizer's rules). What the load would report (a missing file, a cycle, includes nested too
+  // deep) ends the scan of that set file; the files met so far are kept.
+  static std::vector<std::u16string> ListIncludedFiles(const std::vector<std::u16string>& files);
+
+  virtual ~CDxdTree();
+  virtual CParseNode* GetRoot() const;
+  // Visits the subtree of `node` (the root when null) depth first; no other effect; true.
+  virtual bool Walk(const CParseNode* node, int level) const;
+  virtual void ParseFile(const std::u16string& path);
+  // Merges the run of image nodes starting at `firstIndex` (0: the top-level run) at the current
+  // node, by the same rules as parsed entries.
+  virtual void MergeImage(const CDxdImage& image, std::uint32_t firstIndex);
+  virtual void AddEntry(const std::string& keyword, const std::string& value);
+  // True when the file is longer than 44 bytes and its first 16-bit word is 0.
+  virtual bool IsPackedFile(const std::u16string& path);
+  virtual int GetDepth() const;
+  virtual bool CloseBlock();
+  virtual void OpenBlock();
+  virtual CParseNode* AppendSibling();
+  virtual void SetEntry(CParseNode* node, const std::string& keyword, const std::string& value);
+  virtual void SetValue(CParseNode* node, const std::string& value);
+  virtual CParseNode* FindSiblingByKeywordAndValue(const std::string& keyword, const std::string& value) const;
+  virtual CParseNode* FindSiblingByKeyword(const std::string& keyword) const;
+  virtual bool IsMergedBlockKeyword(const std::string& keyword) const;
+  virtual bool IsLayoutKeyword(const std::string& keyword) const;
+  virtual bool IsOpenBrace(const std::string& token) const;
+  virtual bool IsCloseBrace(const std::string& token) const;
+  virtual bool IsEntryKeyword(const std::string& token) const;
+  // Reads one line into the three tokens; false when the file is already at its end.
+  virtual bool ReadLine();
+  // Turns a "*%" or "//" comment starting at `c` into the line end that closes it.
+  virtual int SkipComment(int c);
+  virtual bool IsIncludeKeyword(const std::string& token) const;
+  virtual bool IsDefineKeyword(const std::string& token) const;
+  // Replaces every dot-separated part of `value` that is a #DEFINE name by its text.
+  virtual std::string ExpandValue(const std::string& value) const;
+  virtual bool IsDotDelimited(const std::string& text, std::size_t start, std::size_t length) const;
+  virtual std::vector<std::string> SplitAtDots(const std::string& value) const;
+  virtual bool OpenFile(const std::u16string& path);
+  virtual void CloseFile();
+  // The pushed-back character if any, else the next byte (0 to 255), or -1 at the end.
+  virtual int ReadChar();
+  // Keeps `c` for the next ReadChar when the slot is empty; otherwise drops it and answers -1.
+  virtual int UnreadChar(int c);
+  virtual bool AtEndOfFile() const;
+  // The path up to and including its last '\'; empty without one.
+  virtual std::u16string GetDirectory(const std::u16string& path) const;
+  virtual TokenState OnCharInToken(int c);
+  virtual TokenState OnCharBeforeToken(int c);
+  virtual TokenState OnCharInQuotes(int c);
+  virtual TokenState OnCharInParentheses(int c);
+  // 0 quote, 1 '(', 2 ')', 3 '{', 4 '}', 5 ordinary (and -1), 6 blank, 7 line end, 8 '%'.
+  virtual int ClassifyChar(int c) const;
+  virtual void AppendChar(int c);
+
+  // The three tokens of the line last read (keyword, value, third word).
+  const std::string& Token(int index) const { return tokens_[index]; }
+
+ protected:
+  // Makes `bytes` the content of the file `path` and the file being read, for OpenFile overrides
+  // that get their text elsewhere (qvhost reads the person's own files this way).
+  void OpenText(const std::u16string& path, std::string bytes);
+
+ private:
+  // One open description file: its path and the bytes not yet read.
+  struct Source {
+    std::u16string path;
+    std::unique_ptr<CQvFile> file;
+    std::string buffer;
+    std::size_t pos = 0;
+    bool fileDone = true;
+    // True when a byte is waiting in the buffer, reading the next chunk of the file if needed.
+    bool Refill();
+  };
+  // Sibling lookup for a level too long to search node by node, so that the build stays linear
+  // in the size of the input. Keyword keys view the keyword of a node of the level (keywords
+  // never change); entries are found by a hash of keyword and value and then compared.
+  struct SiblingLookup {
+    std::unordered_map<std::string_view, std::vector<CParseNode*>> byKeyword;  // in sibling order
+    std::unordered_multimap<std::size_t, CParseNode*> byEntry;
+  };
+
+  void Reset();
+  template <typename Step>
+  void Load(Step step);
+  void CheckInclude(const std::u16string& path) const;
+  void ParseOpenSource();
+  void ParseIncluded(const std::u16string& path);
+  // ListIncludedFiles over the open source and the files it includes.
+  void ScanIncludes(std::vector<std::u16string>& found);
+  SiblingLookup* LookupOf(const CParseNode* first) const;
+  void IndexNode(SiblingLookup& lookup, CParseNode* node);
+  void BuildLookup(CParseNode* first);
+  void DeleteBlock(CParseNode* node);
+  // The first of `candidates` in the search order of the current level: the nearest at or before
+  // the current node, else the nearest after it.
+  template <typename Range>
+  CParseNode* Nearest(const Range& candidates) const;
+  void CloseAllSources();
+
+  std::string tokens_[3];
+  int tokenIndex_ = 0;
+  int nesting_ = 0;
+  int pushBack_ = -1;
+  bool escape_ = false;
+  Source* source_ = nullptr;
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::map<std::string, std::string> defines_;
+  CParseNode* root_ = nullptr;
+  int depth_ = 0;
+  CParseNode* current_ = nullptr;
+  // First node of each open level, root at the bottom; the back is the current node's level.
+  std::vector<CParseNode*> levelStack_;
+  std::unordered_map<const CParseNode*, std::unique_ptr<SiblingLookup>> lookups_;
+};
+
+namespace Qvpf {
+
+// Lays out the packed image of the tree below `root` (the parse tree's root node; null gives an
+// image without nodes): every distinct keyword and value text, and the node table breadth first,
+// each list one run ended by a terminator. Throws std::invalid_argument when the tree holds more
+// distinct texts than a 16-bit string id can name.
+DxdImageLayout LayOutDxdImage(const CParseNode* root);
+// The packed image of the tree below `root`, as the description cache stores it.
+CDxdImage PackDxdTree(const CParseNode* root);
+
+}  // namespace Qvpf

@@ -1,0 +1,268 @@
+#include "framework/description/dxd/dxd_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/dxd_tree.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/support/qv_file.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/testing/machine_fixture.h"
+
+using Qvpf::DxdHash;
+using Qvpf::GetFileSizeByName;
+
+namespace {
+
+using qv::test::Le16;
+using qv::test::Le32;
+using qv::test::PackText;
+using qv::test::PackTextBytes;
+using qv::test::PutLe16;
+using qv::test::PutLe32;
+
+// Two top-level entries, the second with a block of one entry.
+constexpr std::string_view kTiny = "*A: x\n*F: d\n{\n*O: y\n}\n";
+
+TEST(DxdHashTest, HashesBytesAsSignedValues) {
+  struct Case {
+    std::string_view text;
+    std::uint16_t hash;
+  } cases[] = {
+      {"", 0},
+      {"x", 120},
+      {"*A:", 10829},   // (42 * 137 + 65) * 137 + 58, mod 65536
+      {"\xE9", 65513},  // 0xE9 counts as -23
+      {"\x7F\x80", static_cast<std::uint16_t>(127 * 137 - 128)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DxdHash(c.text), c.hash) << c.text;
+}
+
+TEST(DxdImageTest, PacksTinyDescriptionToExactBytes) {
+  const std::vector<std::uint8_t> expected = {
+      // header: marker, "BDXD", key 0, version 1, header size 44, total 162, 6 entries, 7 strings,
+      // reserved, pool 18, node table at 44, index at 116, pool at 144
+      0, 0, 0, 0, 'B', 'D', 'X', 'D', 0, 0, 0, 0, 1, 0, 44, 0, 162, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 18, 0, 0, 0, 44, 0,
+      0, 0, 116, 0, 0, 0, 144, 0, 0, 0,
+      // entry 0: the entry count
+      0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0,
+      // entry 1: "*A:" (id 1) = "x" (id 5), hashes 0x2A4D and 0x78, no block
+      1, 0, 5, 0, 0x4D, 0x2A, 0x78, 0, 0, 0, 0, 0,
+      // entry 2: "*F:" (id 2) = "d" (id 4), hashes 0x2CFA and 0x64, block run at entry 4
+      2, 0, 4, 0, 0xFA, 0x2C, 0x64, 0, 4, 0, 0, 0,
+      // entry 3: top-level terminator
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // entry 4: "*O:" (id 3) = "y" (id 6), hashes 0x31CB and 0x79
+      3, 0, 6, 0, 0xCB, 0x31, 0x79, 0, 0, 0, 0, 0,
+      // entry 5: terminator of the block run
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // string index: count 7, then the pool offset of each string
+      7, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 14, 0, 0, 0, 16, 0, 0, 0,
+      // pool in ascending byte order
+      '*', 'A', ':', 0, '*', 'F', ':', 0, '*', 'O', ':', 0, 'd', 0, 'x', 0, 'y', 0};
+  EXPECT_EQ(PackTextBytes(kTiny), expected);
+}
+
+TEST(DxdImageTest, LaysOutNestedBlocksBreadthFirst) {
+  // Top run: F1, F2, end. F1's run: O1 (with a block), O2, end. F2's run: only its terminator.
+  // O1's run: K, end.
+  const CDxdImage image = PackText("*F: 1\n{\n*O: 1\n{\n*K: v\n}\n*O: 2\n}\n*F: 2\n{\n}\n");
+  struct Row {
+    std::uint32_t index;
+    const char* keyword;
+    const char* value;
+    std::uint32_t child;
+  } rows[] = {
+      {1, "*F:", "1", 4}, {2, "*F:", "2", 7}, {3, "", "", 0},     {4, "*O:", "1", 8}, {5, "*O:", "2", 0},
+      {6, "", "", 0},     {7, "", "", 0},     {8, "*K:", "v", 0}, {9, "", "", 0},
+  };
+  ASSERT_EQ(image.NodeCount(), 10u);
+  EXPECT_EQ(image.Node(0).child, 10u);
+  for (const auto& row : rows) {
+    EXPECT_STREQ(image.Keyword(row.index), row.keyword) << row.index;
+    EXPECT_STREQ(image.Value(row.index), row.value) << row.index;
+    EXPECT_EQ(image.Node(row.index).child, row.child) << row.index;
+  }
+}
+
+TEST(DxdImageTest, CountsEntriesAndStringsOfTheSmallestDescriptions) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t nodes;
+    std::uint16_t strings;
+  } cases[] = {
+      {"", 2, 1},            // entry 0 and the top-level terminator
+      {"*A: x\n", 3, 3},     // entry 0, the entry, the terminator; index entry 0, keyword, value
+      {"*A: \"\"\n", 3, 3},  // the empty value is a string of its own
+      {"*A: AB\n*B: A\n", 4, 5},
+  };
+  for (const auto& c : cases) {
+    const CDxdImage image = PackText(c.text);
+    EXPECT_EQ(image.NodeCount(), c.nodes) << c.text;
+    EXPECT_EQ(image.StringCount(), c.strings) << c.text;
+    EXPECT_EQ(image.Node(0).child, c.nodes) << c.text;
+    EXPECT_TRUE(CDxdImage::Validate(image.Bytes())) << c.text;
+  }
+  // A text that is a prefix of another gets the smaller id.
+  const CDxdImage image = PackText("*A: AB\n*B: A\n");
+  EXPECT_LT(image.GetStringId("A"), image.GetStringId("AB"));
+  EXPECT_EQ(image.GetStringId("missing"), 0);
+}
+
+TEST(DxdImageTest, RefusesMoreDistinctTextsThanStringIdsCanName) {
+  std::string text;
+  for (int i = 0; i < 65534; ++i) text += "*Feature: f" + std::to_string(i) + "\n";
+  EXPECT_THROW(PackText(text), std::invalid_argument);  // 65534 values plus the keyword
+  EXPECT_FALSE(PackText(text.substr(text.find('\n') + 1)).IsEmpty());
+}
+
+TEST(DxdImageValidationTest, RejectsEveryTruncationAndAnAppendedByte) {
+  std::vector<std::uint8_t> bytes = PackTextBytes(kTiny);
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    const CDxdImage image = CDxdImage::FromBytes({bytes.begin(), bytes.begin() + length});
+    EXPECT_TRUE(image.IsEmpty()) << length;
+    EXPECT_EQ(image.Header().cacheKey, kDxdEmptyImageKey);
+  }
+  bytes.push_back(0);
+  EXPECT_TRUE(CDxdImage::FromBytes(bytes).IsEmpty());
+}
+
+TEST(DxdImageValidationTest, RejectsEveryBitFlipOutsideMagicKeyAndVersion) {
+  const std::vector<std::uint8_t> good = PackTextBytes(kTiny);
+  ASSERT_TRUE(CDxdImage::Validate(good));
+  for (std::size_t offset = 0; offset < good.size(); ++offset) {
+    // The magic (4..7), the key (8..11) and the version (12..13) are not part of the structure.
+    const bool free = offset >= 4 && offset < 14;
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<std::uint8_t> bytes = good;
+      bytes[offset] ^= static_cast<std::uint8_t>(1 << bit);
+      std::string why;
+      EXPECT_EQ(CDxdImage::Validate(bytes, &why), free) << "byte " << offset << " bit " << bit << ": " << why;
+    }
+  }
+}
+
+TEST(DxdImageValidationTest, RejectsIndicesThatLeaveTheImageOrLoop) {
+  const std::vector<std::uint8_t> good = PackTextBytes(kTiny);
+  constexpr std::size_t kEntry2 = 44 + 2 * 12;
+  constexpr std::size_t kEntry1 = 44 + 1 * 12;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  } cases[] = {
+      {"child run loops back to the top run", [](auto& b) { PutLe32(b, kEntry2 + 8, 1); }},
+      {"child run past the table", [](auto& b) { PutLe32(b, kEntry2 + 8, 1000); }},
+      {"child run on its own terminator", [](auto& b) { PutLe32(b, kEntry2 + 8, 3); }},
+      {"value id past the index", [](auto& b) { PutLe16(b, kEntry1 + 2, 7); }},
+      {"keyword id past the index", [](auto& b) { PutLe16(b, kEntry1, 0xFFFF); }},
+      {"string offset past the pool", [](auto& b) { PutLe32(b, 116 + 4 * 6, 0x7FFFFFFF); }},
+      {"offsets that wrap around 32 bits",
+       [](auto& b) {
+         // 0x15555556 entries: 44 + n * 12 is 0x100000024 + 44, which wraps to a small number.
+         const std::uint32_t n = 0x15555556u;
+         const std::uint32_t index = static_cast<std::uint32_t>(44ull + n * 12ull);
+         PutLe32(b, 20, n);
+         PutLe32(b, 36, index);
+         PutLe32(b, 40, index + 7 * 4);
+         PutLe32(b, 16, index + 7 * 4 + 18);
+       }},
+      {"last string without its NUL", [](auto& b) { b.back() = 'z'; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = good;
+    c.damage(bytes);
+    EXPECT_FALSE(CDxdImage::Validate(bytes)) << c.name;
+    EXPECT_TRUE(CDxdImage::FromBytes(bytes).IsEmpty()) << c.name;
+  }
+}
+
+TEST(DxdImageValidationTest, EmptyImageAnswersNothing) {
+  const CDxdImage image = CDxdImage::FromBytes({});
+  EXPECT_TRUE(image.IsEmpty());
+  EXPECT_EQ(image.Header().totalSize, 44u);
+  EXPECT_EQ(image.Header().cacheKey, kDxdEmptyImageKey);
+  EXPECT_EQ(image.Node(1).keywordId, 0);
+  EXPECT_STREQ(image.Keyword(1), "");
+  EXPECT_TRUE(image.Bytes().empty());
+}
+
+class DxdImageFileTest : public qv::test::MachineTest {};
+
+TEST_F(DxdImageFileTest, SavesStampedImageAndReadsItBack) {
+  CDxdImage image = PackText(kTiny);
+  const std::u16string path = u"C:\\Windows\\Temp\\tiny.dxdc";
+  ASSERT_TRUE(image.Save(path, 0x12345678u));
+  EXPECT_EQ(std::string(image.Header().magic, 4), "CDXD");
+  EXPECT_EQ(image.Header().cacheKey, 0x12345678u);
+
+  const CDxdImage read(path);
+  ASSERT_FALSE(read.IsEmpty());
+  EXPECT_EQ(std::string(read.Header().magic, 4), "CDXD");
+  EXPECT_EQ(read.Header().cacheKey, 0x12345678u);
+  EXPECT_TRUE(std::equal(read.Bytes().begin(), read.Bytes().end(), image.Bytes().begin(), image.Bytes().end()));
+  EXPECT_EQ(GetFileSizeByName(path), image.Bytes().size());
+}
+
+TEST_F(DxdImageFileTest, ReadsMissingShortOrTruncatedFilesAsEmpty) {
+  CDxdImage image = PackText(kTiny);
+  const std::u16string path = u"C:\\Windows\\Temp\\cut.dxdc";
+  ASSERT_TRUE(image.Save(path, 7));
+  std::vector<std::uint8_t> bytes(image.Bytes().begin(), image.Bytes().end());
+  bytes.pop_back();
+  CQvFile file;
+  ASSERT_TRUE(file.Open(path, CQvFile::kModeWrite));
+  ASSERT_EQ(file.Write(bytes.data(), static_cast<DWORD>(bytes.size())), bytes.size());
+  file.Close();
+  EXPECT_TRUE(CDxdImage(path).IsEmpty());
+  EXPECT_TRUE(CDxdImage(u"C:\\Windows\\Temp\\missing.dxdc").IsEmpty());
+  ASSERT_TRUE(file.Open(path, CQvFile::kModeWrite));
+  ASSERT_EQ(file.Write(bytes.data(), 44), 44u);
+  file.Close();
+  EXPECT_TRUE(CDxdImage(path).IsEmpty());
+}
+
+TEST_F(DxdImageFileTest, RewritingCacheFileKeepsItsLastWriteTime) {
+  CDxdImage image = PackText(kTiny);
+  const std::u16string path = u"C:\\Windows\\Temp\\kept.dxdc";
+  ASSERT_TRUE(image.Save(path, 1));
+  // Give the file an old time, so that a write that forgot to restore it would show.
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const FILETIME old{0x89ABCDEFu, 0x01C00000u};
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+  CloseHandle(file);
+
+  CDxdImage other = PackText("*A: longer value\n");
+  ASSERT_TRUE(other.Save(path, 2));
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(after.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_EQ(after.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(CDxdImage(path).Header().cacheKey, 2u);
+  EXPECT_EQ(after.nFileSizeLow, other.Bytes().size());
+}
+
+TEST_F(DxdImageFileTest, MergesPackedImageFoundAmongDescriptionFiles) {
+  // A packed file of the set is merged like text: the later text file adds to its feature.
+  CDxdImage image = PackText("*Feature: Duplex\n{\n*Option: Off\n}\n*Model: M1\n");
+  ASSERT_TRUE(image.Save(u"C:\\Windows\\Temp\\base.dxdb", 5));
+  CQvFile file;
+  const std::string text = "*Feature: Duplex\n{\n*Option: On\n}\n*Model: M2\n";
+  ASSERT_TRUE(file.Open(u"C:\\Windows\\Temp\\more.dxdt", CQvFile::kModeWrite));
+  ASSERT_EQ(file.Write(text.data(), static_cast<DWORD>(text.size())), text.size());
+  file.Close();
+
+  CDxdTree tree(u"C:\\Windows\\Temp\\base.dxdb");
+  tree.LoadFile(u"C:\\Windows\\Temp\\more.dxdt");
+  const auto merged = Qvpf::PackDxdTree(tree.GetRoot());
+  const auto expected = PackText("*Feature: Duplex\n{\n*Option: Off\n*Option: On\n}\n*Model: M2\n");
+  EXPECT_TRUE(
+      std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(), expected.Bytes().end()));
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// CDeviceModelMgr: the device model every part of both plug-ins asks for features, options,
+// defaults, display names and current values. It owns the three models (in its container) and one
+// feature object per feature name; a request that names a feature goes to that feature's object.
+//
+// The feature list hands out the plug-in features that survive the keyword maps, in description
+// order, then the core features that no plug-in feature maps (neither "RESDLL" nor '%'-prefixed),
+// in core order. Public-DEVMODE and system features are registered but not listed.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/description/model/device_model_container.h"
+#include "framework/description/model/feature.h"
+#include "framework/description/support/core_driver_kind.h"
+
+namespace Qvpf {
+
+// Makes the feature object of a plug-in feature (manager, container, its "*Feature:" entry, its
+// name); null when it cannot.
+using FeatureClassFactory =
+    std::function<CFeature*(CDeviceModelMgr*, CDeviceModelContainer*, const DxdNodeHandle&, const char*)>;
+// Feature classes by feature name. A name without a registered class gets the default class
+// (a plain feature answered by model 0 until another default is set).
+void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory factory);
+void SetDefaultFeatureClass(FeatureClassFactory factory);
+// The maker of model 0 that every manager's container uses.
+void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory);
+// Back to a fresh process: kind flag 2, no registered classes, default class and model-0 maker.
+void ResetDeviceModelMgrStateForTest();
+
+class CDeviceModelMgr {
+ public:
+  CDeviceModelMgr();
+  CDeviceModelMgr(const CDeviceModelMgr&) = delete;
+  CDeviceModelMgr& operator=(const CDeviceModelMgr&) = delete;
+  virtual ~CDeviceModelMgr();
+
+  virtual void SetPpdHelper(IPrintCoreHelperPS* helper);
+  virtual void SetGpdHelper(IPrintCoreHelperUni* helper);
+  virtual void SetDescription(CDeviceDescription_PlugIn* description);
+  virtual void SetPublicDevmode(DEVMODEW* devmode);
+  virtual void SetPrivateDevmode(BYTE* privatePart);
+  // Builds the model once; later calls only hand the models the current helpers and DEVMODEs.
+  virtual HRESULT Initialize(BYTE initMode);
+  virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size);
+  virtual HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option);
+  virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
+  virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
+  virtual HRESULT GetCurrentOptionA(LPCSTR feature, LPCSTR* option);
+  virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option);
+  virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                      const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
+                                      DWORD* result);
+  virtual HRESULT SetFeatureData(const std::string& feature, const void* data, DWORD size);
+  virtual HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& option);
+  virtual HRESULT SetCurrentOptionInt(const std::string& feature, int value);
+  // Any answer other than S_OK (a refusal included) becomes E_FAIL.
+  virtual HRESULT SetCurrentOption(const std::string& feature, const std::string& option);
+  virtual HRESULT SetCurrentOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result);
+  // 1 when a lock refuses the option.
+  virtual HRESULT SetCurrentOptionA(LPCSTR feature, LPCSTR option, DWORD* result);
+  virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR option);
+  virtual HRESULT GetFeatureNames(std::vector<std::string>& names);
+  virtual HRESULT GetFeatureNames(std::list<std::string>& names);
+  virtual HRESULT GetFeatureList(const char*** names, DWORD* count);
+  virtual HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag);
+  virtual HRESULT GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag);
+  virtual HRESULT GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag);
+  // An 8-bit text attribute of the device, a '@' macro resolved to its first option.
+  virtual HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text);
+  // Asks models 0, 1 and 2 in turn.
+  virtual HRESULT GetDeviceBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
+  virtual HRESULT GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block);
+  // The list shapes append the answer as texts: "*Action:" with its target (and active page),
+  // "*Bitmap:" as library and id, code-range keywords as their strings, the default of a BYTE-array
+  // feature in hexadecimal. A failure appends nothing.
+  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                            std::vector<std::string>& values);
+  virtual HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
+  // "PaperDimension" as cx, cy; "ImageableArea" as top, bottom, right, left.
+  virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                           const std::string& attribute, std::vector<std::string>& values);
+  virtual HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                     DWORD* size);
+  // 1 document, 2 printer; 0 for an unknown feature.
+  virtual int GetFeatureScope(const std::string& feature);
+  virtual int GetFeatureScope(LPCSTR feature);
+  // 11 for an unknown feature.
+  virtual int GetFeatureInputType(const std::string& feature);
+  virtual int GetFeatureInputType(LPCSTR feature);
+  // The option's position in the option list; the list's length when it has no such option; 0 for
+  // an unknown feature.
+  virtual int GetOptionIndex(const std::string& feature, const std::string& option);
+  virtual int GetOptionIndex(LPCSTR feature, LPCSTR option);
+  virtual bool GetFeatureDisplayName(const std::string& feature, std::u16string& name);
+  virtual HRESULT GetFeatureDisplayName(LPCSTR feature, LPCWSTR* name);
+  virtual bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name);
+  virtual HRESULT GetOptionDisplayName(LPCSTR feature, LPCSTR option, LPCWSTR* name);
+  // The current option of every listed feature; the caller deletes the map.
+  virtual std::map<std::string, std::string>* CaptureCurrentOptions();
+  // Sets every feature of the map whose current option differs.
+  virtual void RestoreOptions(const std::map<std::string, std::string>& options);
+  virtual void SetPrinterHandle(HANDLE printer);
+  virtual HANDLE GetPrinterHandle();
+  virtual CDeviceDescription_PlugIn* GetDescription();
+  virtual bool IsSettingsLoaded();
+  virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont);
+  virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont);
+  virtual DEVMODEW* GetPublicDevmode();
+  virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names);
+  // The texts of the device font's "*SubstFont:" block.
+  virtual HRESULT GetSubstituteFontNames(const std::string& font, std::vector<std::u16string>& names);
+  virtual HRESULT GetDeviceFontAttributeText(const std::string& font, const std::string& attribute,
+                                             std::vector<std::string>& values);
+  virtual HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
+  virtual int GetStoreKind();
+  virtual BYTE GetInitMode();
+  virtual bool IsCustomizedDriver();
+  virtual HRESULT Reinitialize(BYTE initMode);
+  virtual IPrintCoreHelperPS* GetPpdHelper();
+  virtual IPrintCoreHelperUni* GetGpdHelper();
+  virtual void SetRequestedPaperSize(SHORT paperSize, int value);
+  virtual void GetRequestedPaperSize(SHORT* paperSize, int* value);
+  virtual void SetStoreKind(int storeKind);
+  // A value that begins with '@' names a constraint macro and becomes the macro's first option;
+  // false, and the value unchanged, when the macro cannot be evaluated.
+  virtual bool ResolveMacroOption(std::string& value);
+  virtual void AddPublicDevmodeFeatures();
+
+  // The registered feature object of the name, or null.
+  CFeature* FindFeature(const std::string& feature);
+  CDeviceModelContainer& Models() { return models_; }
+  bool IsInitialized() const { return initialized_; }
+
+ private:
+  HRESULT BuildFeatures();
+  void Rebind();
+  // Registers the object under the name unless the name has one; a refused object is deleted.
+  void Register(const std::string& name, CFeature* feature);
+  // The '%' features of PScript5 and other core features without an object are answered by the
+  // core model after initialisation.
+  CDeviceModel* CoreFallback();
+
+  int storeKind_ = 9;
+  HANDLE printer_ = nullptr;
+  bool settingsLoaded_ = false;
+  DEVMODEW* publicDevmode_ = nullptr;
+  IPrintCoreHelperPS* ppdHelper_ = nullptr;
+  IPrintCoreHelperUni* gpdHelper_ = nullptr;
+  CDeviceDescription_PlugIn* description_ = nullptr;
+  BYTE* privatePart_ = nullptr;
+  CDeviceModelContainer models_;
+  std::unordered_map<std::string, CFeature*> registry_;
+  std::vector<const char*> featureList_;
+  std::list<std::string> coreNames_;  // a list, so that the listed pointers stay put
+  DWORD plugInFeatureCount_ = 0;
+  SHORT requestedPaperSize_ = 0;
+  int requestedPaperValue_ = 0;
+  BYTE initMode_ = 0;
+  bool initialized_ = false;
+  bool customizedDriver_ = false;
+};
+
+}  // namespace Qvpf

@@ -1,0 +1,97 @@
+// CPrinterDriverSettings: the owner of the setting stores of one plug-in device model. Every
+// current-value get and set of a plug-in feature goes to the stores in index order and the first
+// store that holds the feature answers; a feature that no store holds answers E_FAIL.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "platform/base/devmode.h"
+#include "platform/base/win_types.h"
+
+namespace Qvpf {
+
+// What the settings owner asks of a setting store.
+class ISettingStore {
+ public:
+  virtual ~ISettingStore() = default;
+  // The bytes the store's features occupy in its data block.
+  virtual DWORD GetDataSize() = 0;
+  // Points the store at a data block of `length` bytes; false when it cannot hold the features.
+  virtual bool AttachData(BYTE* data, DWORD length) = 0;
+  // The feature's value text, from `data` when given, else from the store's own block.
+  virtual HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) = 0;
+  virtual HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) = 0;
+  // 3 when the store does not hold the feature.
+  virtual int GetFeatureState(LPCSTR feature) = 0;
+  // Drops the feature values before the store is deleted.
+  virtual bool Release() = 0;
+};
+
+// A byte block a store reads and writes its feature bytes in: owned, or borrowed from the caller.
+class CPreservingMemory {
+ public:
+  CPreservingMemory() = default;
+  CPreservingMemory(const CPreservingMemory&) = delete;
+  CPreservingMemory& operator=(const CPreservingMemory&) = delete;
+  virtual ~CPreservingMemory();
+  // Frees the block when owned; the size is left as it was.
+  virtual void Release();
+
+  // A fresh zero-filled block of `size` bytes, owned; null when it cannot be allocated.
+  BYTE* Allocate(DWORD size);
+  // Borrows the caller's memory.
+  BYTE* Attach(BYTE* data, DWORD size);
+  BYTE* Data() const { return data_; }
+  DWORD Size() const { return size_; }
+
+ private:
+  BYTE* data_ = nullptr;
+  DWORD size_ = 0;
+  bool owned_ = false;
+};
+
+class CPrinterDriverSettings {
+ public:
+  static constexpr int kStoreCount = 9;
+  static constexpr int kDevmodeStore = 0;
+  // The feature bytes of a private part start after its header, state bytes and reserved word.
+  static constexpr DWORD kFeatureBytesOffset = 28;
+
+  // `privatePart` may be null.
+  CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, BYTE* privatePart);
+  CPrinterDriverSettings(const CPrinterDriverSettings&) = delete;
+  CPrinterDriverSettings& operator=(const CPrinterDriverSettings&) = delete;
+  virtual ~CPrinterDriverSettings();
+
+  // Points the DEVMODE store at the feature bytes of the part; nothing for a null part.
+  virtual void AttachPrivatePart(BYTE* privatePart);
+  // The feature's value text decoded from hexadecimal into `buffer`; E_OUTOFMEMORY with the needed
+  // size in `size` when the buffer is too small.
+  virtual HRESULT GetFeatureData(LPCSTR feature, void* buffer, DWORD* size);
+  // The first answer that is not negative, in store order; E_FAIL when no store answers.
+  virtual HRESULT GetOption(const DEVMODEW* devmode, DWORD devmodeSize, LPCSTR feature, LPCSTR* option);
+  // The bytes as lower-case hexadecimal text, in the first store that takes them.
+  virtual HRESULT SetFeatureData(LPCSTR feature, const void* data, DWORD size);
+  virtual HRESULT SetOption(DEVMODEW* devmode, DWORD devmodeSize, LPCSTR feature, LPCSTR option);
+  // Both report success whatever the stores could do with their media.
+  virtual bool SaveSettings(HANDLE printer, int storeKind);
+  virtual bool LoadSettings(HANDLE printer, int storeKind);
+  // The feature's value state in the store; 3 for an index outside the stores or a feature the
+  // store does not hold.
+  virtual int GetFeatureState(int storeIndex, LPCSTR feature);
+  // The data block a store works on for a call with `devmode`: only the DEVMODE store ever reads a
+  // given DEVMODE (its private part's feature bytes); every other store, and every call without a
+  // DEVMODE, leaves `data` null and uses the store's own block. False when the DEVMODE holds no
+  // private part that can carry the DEVMODE store's features.
+  virtual bool SelectStoreData(const DEVMODEW* devmode, DWORD devmodeSize, int storeIndex, const BYTE** data);
+
+ private:
+  ISettingStore* Store(int index) const;
+
+  std::array<std::unique_ptr<ISettingStore>, kStoreCount> stores_;
+  std::array<CPreservingMemory, kStoreCount> buffers_;
+};
+
+}  // namespace Qvpf

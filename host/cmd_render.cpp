@@ -1,0 +1,250 @@
+// render env [PRINTER]: what the rendering plug-in learns about its surroundings in this process,
+// as the render engine would be told: program name and host tests, user, region answers, Windows
+// version code, ANSI code page, the plug-in's folder with its DDI trace switch, word, ids, what
+// the trace writes and where, and its log path.
+//
+// The plug-in's folder exists only when the plug-in is loaded: with PRINTER, qvhost loads the
+// driver folder's "qvrender.dll" (without running its entry) as the core driver would; otherwise,
+// or when that file is missing, "plugin-folder none" is printed with the reason and the trace is
+// off. The log path is only worked out: no folder is made. With PRINTER also the resource-string
+// library is named, loaded from the plug-in folder, and its custom paper name and language code
+// are shown. Naming it writes: when only the description names the library, the name is stored in
+// the printer data "ResourseStringdll", as the plug-in does, and the output says so.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "host/host_printer.h"
+#include "platform/base/memory.h"
+#include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/modules.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/printer_data.h"
+#include "render/plugin/ddi_trace_log.h"
+#include "render/plugin/extended_hook_host.h"
+#include "render/plugin/plugin_environment.h"
+#include "render/plugin/plugin_state.h"
+#include "render/plugin/printer_info.h"
+#include "render/plugin/region_info.h"
+#include "render/plugin/resource_string_library.h"
+#include "render/plugin/system_queries.h"
+
+namespace {
+
+std::string Narrow(const std::u16string& text) { return qv::Utf16ToUtf8(text); }
+
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+const char* YesNo(BOOL value) { return value ? "yes" : "no"; }
+
+// Where the render plug-in came from, or why there is none.
+struct PluginLoad {
+  HMODULE module = nullptr;
+  std::string missing;  // the reason, when there is no module
+};
+
+// Loads the driver folder's render plug-in as a data module and keeps it as the plug-in's own.
+PluginLoad LoadRenderPlugin(HANDLE printer) {
+  PluginLoad load;
+  LPWSTR folder = GetDriverDllFolder(printer);
+  if (!folder) {
+    load.missing = "the driver folder is unknown";
+    return load;
+  }
+  const std::u16string folderText(folder);
+  GlobalFree(folder);
+  const std::u16string path = folderText + u"qvrender.dll";
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    load.missing = "no qvrender.dll in " + Narrow(folderText);
+    return load;
+  }
+  load.module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (load.module) SetPluginModule(load.module);
+  else load.missing = Narrow(path) + " cannot be loaded";
+  return load;
+}
+
+void PrintProcess() {
+  LPWSTR exe = GetProcessExeNameAlloc();
+  std::cout << "exe-name " << (exe ? Narrow(exe) : std::string("none")) << "\n";
+  GlobalFree(exe);
+  std::cout << "splwow64 " << YesNo(IsSplwow64Process()) << "\n";
+  std::cout << "extended-hooks " << YesNo(IsExtendedHookHost()) << "\n";
+  char16_t user[257] = {};
+  DWORD size = 257;
+  GetLogonUserName(user, &size);
+  std::cout << "user " << Narrow(user) << "\n";
+}
+
+void PrintRegionAndSystem() {
+  std::cout << "paper-region " << GetPaperRegion(TRUE) << "\n";
+  std::cout << "region-class " << static_cast<int>(GetRegionClass(FALSE)) << "\n";
+  std::cout << "region-class-flagged " << static_cast<int>(GetRegionClass(TRUE)) << "\n";
+  std::cout << "region-flag " << static_cast<int>(GetRegionFlag()) << "\n";
+  WORD code = 0;
+  if (GetWindowsVersionCode(&code) == 1) std::cout << "version-code " << code << "\n";
+  else std::cout << "version-code unknown\n";
+  std::cout << "xp-or-later " << YesNo(IsWindowsXpOrLater()) << "\n";
+  std::cout << "ansi-code-page " << GetACP() << "\n";
+}
+
+bool IsFolder(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The entries whose DEVMODE label blocks the switch word lets through; empty when none.
+std::string DevmodeBlockEntries(DWORD word, bool haveIds) {
+  if (!(word & kDdiTraceOn) || (!(word & kDdiTraceDevmodeBlocks) && !haveIds)) return {};
+  const struct {
+    DWORD bit;
+    const char* name;
+  } entries[] = {{kDdiTraceEnablePdev, "DrvEnablePDEV"},
+                 {kDdiTraceResetPdev, "DrvResetPDEV"},
+                 {kDdiTraceStartDoc, "DrvStartDoc"},
+                 {kDdiTraceStartPage, "DrvStartPage"}};
+  const DWORD filter = word & kDdiTraceEntryFilter;
+  std::string names;
+  for (const auto& entry : entries) {
+    if (filter && !(filter & entry.bit)) continue;
+    if (!names.empty()) names += " ";
+    names += entry.name;
+  }
+  return names;
+}
+
+// The log path, with what stands in its way: "(missing)" when the file is not there yet (the
+// first line makes it and its folders), or the folder that cannot be made because a file has
+// its name.
+std::string LogPathReport(const std::u16string& path) {
+  std::string report = Narrow(path);
+  std::u16string folder;
+  for (std::size_t slash = path.find(u'\\', path.find(u'\\') + 1); slash != std::u16string::npos;
+       slash = path.find(u'\\', slash + 1)) {
+    folder = path.substr(0, slash);
+    if (Exists(folder) && !IsFolder(folder))
+      return report + " (the folder " + Narrow(folder) + " cannot be made: a file has its name; nothing is written)";
+  }
+  if (!Exists(path)) report += " (missing)";
+  return report;
+}
+
+void PrintTrace(const std::string& noFolderReason) {
+  char16_t folder[260] = {};
+  if (!GetPluginFolder(folder, sizeof(folder))) {
+    std::cout << "plugin-folder none (" << noFolderReason << ")\n";
+  } else {
+    const std::u16string switchFile = std::u16string(folder) + u"TRQBMVK.CFG";
+    std::cout << "plugin-folder " << Narrow(folder) << "\n";
+    std::cout << "trace-switch " << Narrow(switchFile) << (Exists(switchFile) ? "" : " (missing)") << "\n";
+  }
+  const DWORD word = GetDdiTraceWord();
+  const std::vector<WORD> ids = GetDdiTraceIds();
+  std::cout << "trace-word " << Hex(word) << "\n";
+  std::cout << "trace-ids";
+  for (WORD id : ids) std::cout << " " << id;
+  std::cout << "\n";
+  const bool lines = (word & (kDdiTraceOn | kDdiTraceInOut)) == (kDdiTraceOn | kDdiTraceInOut);
+  std::cout << "trace-lines " << (lines ? "on" : "off") << "\n";
+  const std::string blocks = DevmodeBlockEntries(word, !ids.empty());
+  std::cout << "trace-devmode-blocks " << (blocks.empty() ? std::string("off") : blocks) << "\n";
+  if (!lines && blocks.empty()) std::cout << "trace-output none\n";
+  else std::cout << "trace-output " << ((word & kDdiTraceToDebugger) ? "debugger" : "file") << "\n";
+  std::u16string path;
+  if (PeekDdiTraceLogPath(path)) std::cout << "trace-log " << LogPathReport(path) << "\n";
+  else std::cout << "trace-log unknown (the Windows folder cannot be read)\n";
+}
+
+// The printer data "ResourseStringdll" as text; empty when missing or not a text.
+std::u16string StoredStringLibraryName(HANDLE printer) {
+  DWORD type = 0, needed = 0;
+  char16_t data[261] = {};
+  if (GetPrinterDataExW(printer, u"PrinterDriverData", u"ResourseStringdll", &type, reinterpret_cast<LPBYTE>(data),
+                        sizeof(data) - sizeof(char16_t), &needed) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return {};
+  return data;
+}
+
+void PrintStringLibrary(HANDLE printer, bool havePluginFolder) {
+  const std::u16string storedBefore = StoredStringLibraryName(printer);
+  char16_t name[260] = {};
+  const bool named = FindResourceStringDll(printer, name, 260);
+  if (!named) {
+    std::cout << "resource-string-dll none\n";
+  } else if (!storedBefore.empty()) {
+    std::cout << "resource-string-dll " << Narrow(name) << " (from printer data \"ResourseStringdll\")\n";
+  } else {
+    const bool stored = StoredStringLibraryName(printer) == name;
+    std::cout << "resource-string-dll " << Narrow(name) << " (from the description; "
+              << (stored ? "stored as" : "could not be stored as") << " printer data \"ResourseStringdll\")\n";
+  }
+  const bool loaded = LoadResourceStringLibrary(printer) == 0;
+  std::cout << "resource-string-library ";
+  if (loaded) {
+    std::cout << "loaded\n";
+  } else if (!named) {
+    std::cout << "not loaded (no library name)\n";
+  } else if (!havePluginFolder) {
+    std::cout << "not loaded (plug-in folder unknown)\n";
+  } else {
+    char16_t folder[260] = {};
+    GetPluginFolder(folder, sizeof(folder));
+    const std::u16string path = std::u16string(folder) + name;
+    std::cout << "not loaded (" << (Exists(path) ? Narrow(path) + " cannot be loaded" : "no " + Narrow(name) + " in " + Narrow(folder))
+              << ")\n";
+  }
+  char16_t custom[64] = {};
+  MakeCustomSizeName(0, custom, 64);
+  std::cout << "custom-size-name " << Narrow(custom) << "\n";
+  WORD language = 0;
+  if (GetResourceLanguageCode(&language)) std::cout << "language-code " << language << "\n";
+  else std::cout << "language-code none\n";
+  if (loaded) UnloadResourceStringLibrary();
+}
+
+void Env(const std::optional<std::string>& printerName) {
+  std::unique_ptr<qvhost::Printer> printer;
+  PluginLoad plugin;
+  plugin.missing = "no printer given";
+  if (printerName) {
+    printer = std::make_unique<qvhost::Printer>(*printerName, PRINTER_ACCESS_USE);
+    plugin = LoadRenderPlugin(printer->get());
+  }
+  PrintProcess();
+  PrintRegionAndSystem();
+  PrintTrace(plugin.missing);
+  if (printer) PrintStringLibrary(printer->get(), plugin.module != nullptr);
+  ResetRenderPluginForTest();
+  if (plugin.module) FreeLibrary(plugin.module);
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
+  auto* env = render->add_subcommand(
+      "env",
+      "print what the rendering plug-in learns about its surroundings. With PRINTER this writes, as the plug-in "
+      "does: when only the description names the resource-string library, its name is stored in the printer data "
+      "\"ResourseStringdll\"");
+  auto printer = std::make_shared<std::string>();
+  env->add_option("printer", *printer,
+                  "installed printer whose render plug-in and string library to use (may store "
+                  "\"ResourseStringdll\" in its printer data)");
+  env->callback([env, printer] {
+    Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt);
+  });
+});
+
+}  // namespace
