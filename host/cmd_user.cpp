@@ -5,12 +5,15 @@
 //                   platform/user/window_dump.h), indented by two more spaces
 //   notifications:  what the controls told the dialog, in order, one a line: "NAME ID [details]",
 //                   e.g. "BN_CLICKED 1001", "CBN_SELENDOK 1000", "UDN_DELTAPOS 1003 pos 4 delta 1",
-//                   "WM_VSCROLL 1003 SB_THUMBPOSITION 5", "TTN_GETDISPINFOW 1000" (the tool window's id)
-//   steps:          each step and whether it was done or failed
+//                   "WM_VSCROLL 1003 SB_THUMBPOSITION 5"
+//   steps:          each step and whether it was done or failed; steps still left when the dialog
+//                   ended are listed as "not run (the dialog had ended)"
 //   answer N        what the dialog ended with: the id of the OK (1) or Cancel (2) command that ended it
 // The dialog's own procedure does nothing but end the dialog on OK and Cancel; items start as their
-// template makes them (an empty combo box stays empty).
+// template makes them (combo and list boxes stay empty, so a select step on them fails, and no
+// tooltip has tools). The status is 2 when a step failed.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,8 +109,6 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
         Note("UDN_DELTAPOS " + std::to_string(header->idFrom) + " pos " + std::to_string(nm->iPos) + " delta " +
              std::to_string(nm->iDelta));
-      } else if (header->code == TTN_GETDISPINFOW) {
-        Note("TTN_GETDISPINFOW " + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))));
       } else {
         Note("WM_NOTIFY " + std::to_string(static_cast<int>(header->code)) + " " + std::to_string(header->idFrom));
       }
@@ -183,12 +184,23 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   std::cout << "notifications:\n";
   for (const auto& note : g_session.notes) std::cout << "  " << note << "\n";
   std::cout << "steps:\n";
+  std::size_t run = 0;
+  bool failed = false;
+  std::optional<std::vector<qv::user::DialogStep>> planned;  // the steps of this dialog's loop
   for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
+      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
     if (call.function != "DialogStep" || call.texts.empty()) continue;
+    if (!call.flags) ++run;
+    failed = failed || !call.result;
     std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
               << (call.flags ? " (script spent)" : "") << "\n";
   }
+  for (std::size_t i = run; planned && i < planned->size(); ++i)
+    std::cout << "  " << (*planned)[i].text << " not run (the dialog had ended)\n";
   std::cout << "answer " << answer << "\n";
+  std::cout.flush();
+  if (failed) throw qvhost::CommandError{"a step failed", 2};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -199,8 +211,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto steps = std::make_shared<std::string>();
   auto dump = std::make_shared<bool>(false);
   dialog->add_option("module", *module, "the module (a name such as qvres.dll, or a Windows path)")->required();
-  dialog->add_option("id", *id, "the dialog's id (1 to 65535) or name")->required();
-  auto* doOption = dialog->add_option("--do", *steps, "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\"");
+  dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
+  auto* doOption = dialog->add_option(
+      "--do", *steps,
+      "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N names the item whose id is the number N); "
+      "the status is 2 when a step failed");
   dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
   dialog->callback([=] {
     OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump);

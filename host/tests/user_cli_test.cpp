@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,43 @@ TEST_F(UserCliTest, WithoutStepsTheDialogIsCancelled) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"notifications:", "  CBN_SETFOCUS 1000", "  BN_CLICKED 2",
                                                          "steps:", "  cancel done (script spent)", "answer 2"}));
-  // A step the dialog cannot do is shown as failed; later steps still run.
+  // A step the dialog cannot do is shown as failed (nothing fills the combo box); later steps still
+  // run, and the status says a step failed.
   result = Run({"user", "dialog", "qvres.dll", "100", "--do", "select:#1000=A4;ok"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("a step failed"), std::string::npos) << result.err;
   auto lines = Lines(result.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  select:#1000=A4 failed"), lines.end());
   EXPECT_EQ(lines.back(), "answer 1");
+}
+
+TEST_F(UserCliTest, CommonControlStepsOfTheTestDialogPrintTheirLinesAndStepsLeftAreNotRun) {
+  std::filesystem::create_directories(machine().DriveC() / "Qv");
+  std::filesystem::copy_file(QV_USER_TEST_DLL, machine().DriveC() / "Qv" / "qvdlgtest.dll");
+  auto result = Run({"user", "dialog", "C:\\Qv\\qvdlgtest.dll", "105", "--do",
+                     "select:#1200=#0;spin:#1204=down;tip:#1201;ok;click:#1001;cancel"});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+                                   "notifications:",
+                                   "  CBN_SETFOCUS 1200",
+                                   "  UDN_DELTAPOS 1204 pos 0 delta -1",
+                                   "  EN_UPDATE 1203",
+                                   "  EN_CHANGE 1203",
+                                   "  WM_VSCROLL 1204 SB_THUMBPOSITION 1",
+                                   "  WM_VSCROLL 1204 SB_ENDSCROLL",
+                                   "  BN_CLICKED 1",
+                                   "steps:",
+                                   "  select:#1200=#0 failed",
+                                   "  spin:#1204=down done",
+                                   "  tip:#1201 failed",
+                                   "  ok done",
+                                   "  click:#1001 not run (the dialog had ended)",
+                                   "  cancel not run (the dialog had ended)",
+                                   "answer 1",
+                               }));
+  // Every step done: status 0.
+  result = Run({"user", "dialog", "C:\\Qv\\qvdlgtest.dll", "105", "--do", "spin:#1204=down;ok"});
+  EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST_F(UserCliTest, BadInputIsRefusedAndLeavesTheQueuedScriptsAlone) {

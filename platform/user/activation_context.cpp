@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr WORD kManifestType = 24;  // RT_MANIFEST
+constexpr std::uintmax_t kLargestModule = 64u << 20;  // a resource module larger than this is refused
 
 struct Context {
   int references = 0;
@@ -111,6 +113,14 @@ DWORD CheckManifest(std::span<const std::uint8_t> bytes) {
 
 namespace qv::user::detail {
 HANDLE ActiveActCtx() { return t_stack.empty() ? nullptr : t_stack.back().context; }
+
+void AddRefActCtx(HANDLE context) {
+  if (!context) return;
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  auto it = t.live.find(reinterpret_cast<std::uintptr_t>(context));
+  if (it != t.live.end()) ++it->second.references;
+}
 }  // namespace qv::user::detail
 
 HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
@@ -128,8 +138,18 @@ HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
   if (!path) return Fail(ERROR_FILE_NOT_FOUND);
   std::ifstream in(*path, std::ios::binary);
   if (!in) return Fail(ERROR_FILE_NOT_FOUND);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!qv::ResFile::HasSignature(bytes)) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+  // The header first: a file that is no resource module (a shared object, say) is not read whole.
+  std::vector<std::uint8_t> bytes(qv::kResSignatureSize);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || !qv::ResFile::HasSignature(bytes))
+    return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+  std::error_code sizeError;
+  std::uintmax_t size = std::filesystem::file_size(*path, sizeError);
+  if (sizeError || size > kLargestModule) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data() + qv::kResSignatureSize),
+          static_cast<std::streamsize>(size - qv::kResSignatureSize));
+  bytes.resize(qv::kResSignatureSize + static_cast<std::size_t>(in.gcount()));
   DWORD error = 0;
   auto file = qv::ResFile::Parse(std::move(bytes), &error);
   if (!file) return Fail(error);

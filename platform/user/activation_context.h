@@ -1,6 +1,7 @@
 // Activation contexts: which version of the common controls a module's windows use.
-// - CreateActCtxW reads the manifest (resource type 24, RT_MANIFEST) named by lpResourceName from the
-//   module file at lpSource (ACTCTX_FLAG_RESOURCE_NAME_VALID is required; the processor and language
+// - CreateActCtxW takes an ACTCTXW whose cbSize reaches lpResourceName (callers pass
+//   sizeof(ACTCTXW), the size of this 64-bit layout with its pointer fields). It reads the manifest
+//   (resource type 24, RT_MANIFEST) named by lpResourceName from the module file at lpSource (ACTCTX_FLAG_RESOURCE_NAME_VALID is required; the processor and language
 //   flags are accepted and ignored; any other flag answers ERROR_INVALID_PARAMETER). The manifest must
 //   be an assembly manifest that depends on "Microsoft.Windows.Common-Controls" version 6: such a
 //   context is the only kind this stand-in makes. Failures answer INVALID_HANDLE_VALUE with the last
@@ -14,8 +15,12 @@
 //   DeactivateActCtx pops it: the cookie must be the top one (ERROR_SXS_EARLY_DEACTIVATION for one
 //   lower down unless DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION, which pops down to it;
 //   ERROR_SXS_INVALID_DEACTIVATION for one not on the stack).
-// - ReleaseActCtx drops a reference; a context lives while referenced or active.
-// - Windows made while a context is active remember it (qv::user::DumpWindows shows it).
+// - ReleaseActCtx drops a reference; a context lives while referenced, active or held by a window.
+// - Windows made while a context is active remember it (qv::user::DumpWindows shows it) and hold a
+//   reference on it until they are destroyed (after WM_NCDESTROY).
+// - The module file is checked for the resource-module header before it is read whole, and a file
+//   over 64 MiB answers ERROR_NOT_ENOUGH_MEMORY. A plug-in built as a shared object has no manifest
+//   resource: CreateActCtxW on it answers ERROR_RESOURCE_DATA_NOT_FOUND.
 #pragma once
 
 #include "platform/base/win_types.h"

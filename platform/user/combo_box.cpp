@@ -5,6 +5,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/user/controls.h"
+#include "platform/user/list_box.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -124,6 +125,34 @@ HWND FocusTarget(HWND hwnd) {
   return w && w->combo.edit && Find(w->combo.edit) ? w->combo.edit : hwnd;
 }
 
+// The focus came to the box or one of its parts from outside them: CBN_SETFOCUS, once.
+void FocusEntered(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  {
+    std::lock_guard lock(TableMutex());
+    if (w->combo.focused) return;
+    w->combo.focused = true;
+  }
+  NotifyParent(hwnd, CBN_SETFOCUS);
+}
+
+// The focus moved; when it left the box and its parts, a dropped list closes (CBN_SELENDCANCEL,
+// CBN_CLOSEUP) and CBN_KILLFOCUS follows.
+void FocusMaybeLeft(HWND hwnd) {
+  HWND now = GetFocus();
+  if (now && (now == hwnd || IsChild(hwnd, now))) return;
+  auto w = Find(hwnd);
+  if (!w) return;
+  {
+    std::lock_guard lock(TableMutex());
+    if (!w->combo.focused) return;
+    w->combo.focused = false;
+  }
+  CloseUp(hwnd, true);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
+}
+
 LRESULT EditNotification(HWND hwnd, WORD code) {
   switch (code) {
     case EN_CHANGE: {
@@ -138,12 +167,8 @@ LRESULT EditNotification(HWND hwnd, WORD code) {
       if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_EDITCHANGE);
       return 0;
     }
-    case EN_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
-    case EN_KILLFOCUS:
-      if (GetFocus() == hwnd) return 0;
-      CloseUp(hwnd, true);
-      if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
-      return 0;
+    case EN_SETFOCUS: FocusEntered(hwnd); return 0;
+    case EN_KILLFOCUS: FocusMaybeLeft(hwnd); return 0;
     default: return 0;
   }
 }
@@ -176,10 +201,17 @@ void InitComboBox(HWND hwnd) {
     edit.instance = w->instance;
     editWindow = CreateWindowInternal(std::move(edit));
   }
-  std::lock_guard lock(TableMutex());
-  w->combo.list = listWindow;
-  w->combo.edit = editWindow;
-  Layout(*w);
+  {
+    std::lock_guard lock(TableMutex());
+    w->combo.list = listWindow;
+    w->combo.edit = editWindow;
+    Layout(*w);
+  }
+  if (w->style & CBS_OWNERDRAWFIXED) {
+    items::MeasureFixed(hwnd, ODT_COMBOBOX);
+    std::lock_guard lock(TableMutex());
+    Layout(*w);
+  }
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -188,17 +220,23 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::unique_lock lock(TableMutex());
   ListState& list = w->list;
   HWND edit = w->combo.edit && Find(w->combo.edit) ? w->combo.edit : nullptr;
+  bool keepsTexts = items::KeepsTexts(w->style, kOwnerDraw, CBS_HASSTRINGS);
   switch (msg) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
       LONG_PTR data = 0;
       std::u16string text = TextOf(*w, lParam, &data);
+      auto index = items::Index(wParam);
+      if (msg == CB_INSERTSTRING && !index) return CB_ERR;
       int at = msg == CB_ADDSTRING ? items::Add(list, std::move(text), (w->style & CBS_SORT) != 0)
-                                   : items::Insert(list, static_cast<int>(wParam), std::move(text));
+                                   : items::Insert(list, *index, std::move(text));
       if (at >= 0) list.items[static_cast<std::size_t>(at)].data = data;
       return at;
     }
-    case CB_DELETESTRING: return items::Remove(list, static_cast<int>(wParam));
+    case CB_DELETESTRING: {
+      auto index = items::Index(wParam);
+      return index ? items::Remove(list, *index) : CB_ERR;
+    }
     case CB_RESETCONTENT:
       list.items.clear();
       list.current = -1;
@@ -214,9 +252,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ShowSelection(hwnd);
       return result;
     }
-    case CB_GETLBTEXT: return items::CopyText(list, wParam, lParam);
-    case CB_GETLBTEXTLEN:
-      return items::Valid(list, wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : CB_ERR;
+    case CB_GETLBTEXT: return items::CopyText(list, wParam, lParam, keepsTexts);
+    case CB_GETLBTEXTLEN: return items::TextLength(list, wParam, keepsTexts);
     case CB_GETITEMDATA: return items::Valid(list, wParam) ? list.items[wParam].data : CB_ERR;
     case CB_SETITEMDATA:
       if (!items::Valid(list, wParam)) return CB_ERR;
@@ -224,12 +261,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT: {
-      auto text = reinterpret_cast<LPCWSTR>(lParam);
-      return text ? items::Find(list, static_cast<int>(wParam), text, msg == CB_FINDSTRINGEXACT) : CB_ERR;
+      auto start = items::Index(wParam);
+      return start ? items::Find(list, *start, lParam, msg == CB_FINDSTRINGEXACT, keepsTexts) : CB_ERR;
     }
     case CB_SELECTSTRING: {
-      auto text = reinterpret_cast<LPCWSTR>(lParam);
-      int found = text ? items::Find(list, static_cast<int>(wParam), text, false) : -1;
+      auto start = items::Index(wParam);
+      int found = start ? items::Find(list, *start, lParam, false, keepsTexts) : -1;
       if (found < 0) return CB_ERR;
       list.current = found;
       lock.unlock();
@@ -237,8 +274,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return found;
     }
     case CB_SETITEMHEIGHT: {
-      if (lParam < 1 || lParam > 255) return CB_ERR;
-      if (static_cast<int>(wParam) == -1) {
+      auto index = items::Index(wParam);
+      if (lParam < 1 || lParam > 255 || !index) return CB_ERR;
+      if (*index == -1) {
         w->combo.fieldHeight = static_cast<int>(lParam);
         Layout(*w);
       } else if (wParam == 0 || items::Valid(list, wParam)) {
@@ -248,10 +286,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return CB_OKAY;
     }
-    case CB_GETITEMHEIGHT:
-      if (static_cast<int>(wParam) == -1) return FieldHeight(*w);
+    case CB_GETITEMHEIGHT: {
+      auto index = items::Index(wParam);
+      if (!index) return CB_ERR;
+      if (*index == -1) return FieldHeight(*w);
       if (wParam != 0 && !items::Valid(list, wParam)) return CB_ERR;
       return ItemHeight(*w);
+    }
     case CB_SETDROPPEDWIDTH:
       w->combo.droppedWidth = std::clamp(static_cast<int>(wParam), 0, 0x4000000);
       [[fallthrough]];
@@ -323,11 +364,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       lock.unlock();
       if (edit) return SendMessageW(edit, WM_SETTEXT, wParam, lParam);
-      auto text = reinterpret_cast<LPCWSTR>(lParam);
-      int found = text ? static_cast<int>(SendMessageW(hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam)) : -1;
-      if (found < 0) return CB_ERR;
-      SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-      return TRUE;
+      return CB_ERR;  // a drop-down list box has no edit field to take the text
     }
     case WM_LBUTTONDOWN: {
       bool dropped = w->combo.dropped;
@@ -341,14 +378,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETFOCUS:
       lock.unlock();
-      if (edit) SetFocus(edit);
-      else NotifyParent(hwnd, CBN_SETFOCUS);
+      if (edit) SetFocus(edit);  // its EN_SETFOCUS speaks for the box
+      else FocusEntered(hwnd);
       return 0;
     case WM_KILLFOCUS:
       lock.unlock();
-      if (edit) return 0;  // the edit field's own focus changes speak for the box
-      CloseUp(hwnd, true);
-      if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
+      FocusMaybeLeft(hwnd);
       return 0;
     case WM_COMMAND:
       if (edit && reinterpret_cast<HWND>(lParam) == edit) {
@@ -358,7 +393,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wParam);
-      list.itemHeight = 0;
+      if (!list.measured) list.itemHeight = 0;
       w->combo.fieldHeight = 0;
       Layout(*w);
       lock.unlock();
@@ -371,7 +406,23 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The list-box questions the list window answers from its combo box's items.
+UINT ComboMessageFor(UINT msg) {
+  switch (msg) {
+    case LB_GETCOUNT: return CB_GETCOUNT;
+    case LB_GETCURSEL: return CB_GETCURSEL;
+    case LB_GETTEXT: return CB_GETLBTEXT;
+    case LB_GETTEXTLEN: return CB_GETLBTEXTLEN;
+    case LB_GETITEMDATA: return CB_GETITEMDATA;
+    case LB_GETITEMHEIGHT: return CB_GETITEMHEIGHT;
+    case LB_FINDSTRING: return CB_FINDSTRING;
+    case LB_FINDSTRINGEXACT: return CB_FINDSTRINGEXACT;
+    default: return 0;
+  }
+}
+
 LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (UINT forwarded = ComboMessageFor(msg)) return SendMessageW(GetParent(hwnd), forwarded, wParam, lParam);
   if (msg == WM_LBUTTONUP) {
     HWND combo = GetParent(hwnd);
     LRESULT height = SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0);

@@ -9,15 +9,25 @@
 //   closes it (CBN_SELENDCANCEL, CBN_CLOSEUP). A release on an item of the dropped list picks it:
 //   CBN_SELCHANGE, CBN_SELENDOK, the list closes, CBN_CLOSEUP. Losing the focus closes a dropped
 //   list with CBN_SELENDCANCEL and CBN_CLOSEUP. CB_SHOWDROPDOWN drops (CBN_DROPDOWN) and closes
-//   (CBN_CLOSEUP) the list. Focus changes send CBN_SETFOCUS and CBN_KILLFOCUS; a drop-down box
-//   passes its focus to its edit field, whose changes send CBN_EDITUPDATE then CBN_EDITCHANGE
-//   (not when a selection sets its text). Messages that set the selection send nothing.
+//   (CBN_CLOSEUP) the list. CBN_SETFOCUS is sent when the focus comes to the box or its parts from
+//   outside them, CBN_KILLFOCUS when it leaves them (not when it moves between the box and its edit
+//   field); a drop-down box passes its focus to its edit field, whose changes send CBN_EDITUPDATE
+//   then CBN_EDITCHANGE (not when a selection sets its text). Messages that set the selection send
+//   nothing. The list window answers LB_GETCOUNT, LB_GETCURSEL, LB_GETTEXT(LEN), LB_GETITEMDATA,
+//   LB_GETITEMHEIGHT and LB_FINDSTRING(EXACT) from the box's items.
 // - WM_GETTEXT answers the edit field's text, or the selected item's on a drop-down list box.
+//   WM_SETTEXT sets the edit field's text; a drop-down list box answers CB_ERR and changes nothing.
 // - Bad indexes answer CB_ERR and change nothing, except CB_SETCURSEL, which clears the selection
-//   as Windows does. CB_FINDSTRING finds a prefix and CB_FINDSTRINGEXACT a whole text, in any case,
-//   after the given index and round to the start. CB_LIMITTEXT, CB_SETEDITSEL and CB_GETEDITSEL
-//   answer CB_ERR on a box without an edit field. Owner-drawn boxes without CBS_HASSTRINGS keep the
-//   CB_ADDSTRING argument as item data, as Windows does.
+//   as Windows does. An index is (WPARAM)-1 or 0xFFFFFFFF where -1 means something, else at most
+//   INT_MAX; anything larger answers CB_ERR. CB_FINDSTRING finds a prefix and CB_FINDSTRINGEXACT a
+//   whole text, in any case, after the given index and round to the start. CB_LIMITTEXT,
+//   CB_SETEDITSEL and CB_GETEDITSEL answer CB_ERR on a box without an edit field.
+// - Owner-drawn boxes without CBS_HASSTRINGS hold item data only, as Windows does: CB_ADDSTRING's
+//   argument is the item data, CB_FINDSTRING(EXACT) and CB_SELECTSTRING find the item whose data
+//   equals lParam (no WM_COMPAREITEM is sent, CBS_SORT or not), CB_GETLBTEXT copies the item data
+//   (sizeof(LONG_PTR) bytes) and it and CB_GETLBTEXTLEN answer 4. A CBS_OWNERDRAWFIXED box asks its
+//   owner once, as it is made, for its item height (WM_MEASUREITEM, itemID 0); a
+//   CBS_OWNERDRAWVARIABLE box asks nothing. Nothing is painted: WM_DRAWITEM is never sent.
 // - CB_GETDROPPEDWIDTH answers the larger of CB_SETDROPPEDWIDTH's width and the box's width.
 #pragma once
 

@@ -188,10 +188,11 @@ bool Select(HWND box, const std::u16string& choice) {
   int index = Choice(box, combo, choice);
   if (index < 0) return false;
   if (!combo) {
+    // The click must land on the item: its caret (a single-selection list's selection) shows it.
     LPARAM at = ItemPoint(box, false, index);
     SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
     if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, at);
-    return true;
+    return IsWindow(box) && SendMessageW(box, LB_GETCARETINDEX, 0, 0) == index;
   }
   COMBOBOXINFO info{};
   info.cbSize = sizeof(info);

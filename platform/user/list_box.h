@@ -8,11 +8,22 @@
 //   click (WM_LBUTTONDBLCLK) on an item LBN_DBLCLK. LBS_NOTIFY lists also send LBN_SETFOCUS and
 //   LBN_KILLFOCUS. Messages that set the selection send nothing.
 // - Bad indexes answer LB_ERR and change nothing, except LB_SETCURSEL, which clears the selection
-//   as Windows does. Selection messages of the other kind answer LB_ERR (LB_SETCURSEL and
-//   LB_SELECTSTRING on a multiple-selection list, LB_SETSEL/LB_GETSELCOUNT/LB_GETSELITEMS on a
-//   single-selection one).
+//   as Windows does. An index is (WPARAM)-1 or 0xFFFFFFFF where -1 means something, else at most
+//   INT_MAX; anything larger answers LB_ERR. Selection messages of the other kind answer LB_ERR
+//   (LB_SETCURSEL and LB_SELECTSTRING on a multiple-selection list, LB_SETSEL/LB_GETSELCOUNT/
+//   LB_GETSELITEMS on a single-selection one).
+// - LB_GETCURSEL on a multiple-selection list answers the caret item, or 0 while nothing is
+//   selected; LB_GETCARETINDEX answers the caret (a single-selection list's selection), 0 when
+//   there is none. LB_SETCARETINDEX on a single-selection list sets the caret only while nothing is
+//   selected, else answers LB_ERR.
 // - LB_FINDSTRING finds a prefix and LB_FINDSTRINGEXACT a whole text, in any case, starting after
 //   the given index and going round to the start. LBS_SORT keeps LB_ADDSTRING's items in order.
+// - Owner-drawn lists without LBS_HASSTRINGS hold item data only: LB_ADDSTRING's argument is the
+//   item data, LB_FINDSTRING(EXACT) and LB_SELECTSTRING find the item whose data equals lParam (no
+//   WM_COMPAREITEM is sent), LB_GETTEXT copies the item data (sizeof(LONG_PTR) bytes) and it and
+//   LB_GETTEXTLEN answer 4. An LBS_OWNERDRAWFIXED list asks its owner once, as it is made, for its
+//   item height (WM_MEASUREITEM, itemID 0); an LBS_OWNERDRAWVARIABLE list asks nothing. Nothing is
+//   painted: WM_DRAWITEM is never sent.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -22,6 +33,7 @@ inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_SORT = 0x0002;
 inline constexpr DWORD LBS_MULTIPLESEL = 0x0008;
 inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 inline constexpr DWORD LBS_EXTENDEDSEL = 0x0800;

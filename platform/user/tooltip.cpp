@@ -106,6 +106,15 @@ void Hide(Window& w) {
   w.style &= ~WS_VISIBLE;
 }
 
+// Removes a tool: the tip hides when it was this tool's; a later tool's shown index moves down.
+void Forget(Window& w, std::size_t index) {
+  TooltipState& t = w.tooltip;
+  t.tools.erase(t.tools.begin() + static_cast<std::ptrdiff_t>(index));
+  if (!t.shown) return;
+  if (*t.shown == index) Hide(w);
+  else if (*t.shown > index) --*t.shown;
+}
+
 // Asks a callback tool's window for its text.
 std::optional<std::u16string> AskText(HWND tooltip, const Tool& tool, bool* keep) {
   if (!IsWindow(tool.hwnd)) return std::nullopt;
@@ -216,8 +225,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::optional<Tool> replaced;
       if (auto it = FindTool(t, tool.hwnd, tool.id); it != t.tools.end()) {
         replaced = *it;
-        t.tools.erase(it);
-        t.shown.reset();
+        Forget(*w, static_cast<std::size_t>(it - t.tools.begin()));
       }
       t.tools.push_back(tool);
       lock.unlock();
@@ -231,8 +239,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto it = FindTool(t, info->hwnd, info->uId);
       if (it == t.tools.end()) return 0;
       Tool gone = *it;
-      t.tools.erase(it);
-      Hide(*w);
+      Forget(*w, static_cast<std::size_t>(it - t.tools.begin()));
       bool stillWatched = std::any_of(t.tools.begin(), t.tools.end(), [&](const Tool& other) {
         return (other.flags & TTF_SUBCLASS) && Watched(other) == Watched(gone);
       });

@@ -1,11 +1,13 @@
 // The "tooltips_class32" class: tools (a window, TTF_IDISHWND, or a rectangle of a window), each
 // with a text, a string resource or LPSTR_TEXTCALLBACKW, and the tip request.
 // - TTM_ADDTOOLW copies the TOOLINFOW (cbSize at least TTTOOLINFOW_V1_SIZE; lParam only when cbSize
-//   holds it). A tool already added (same hwnd and uId) is replaced. With TTF_SUBCLASS the tooltip
-//   watches the mouse messages of the tool's window (uId with TTF_IDISHWND, else hwnd) through a
-//   subclass of that window's procedure; TTM_ADDTOOLW then answers FALSE when that window is no
-//   live window of this process. TTM_DELTOOLW removes a tool and, when no other tool needs it, its
-//   subclass (left in place, passing everything on, when someone subclassed the window after it).
+//   holds it; callers pass sizeof(TOOLINFOW), the size of this 64-bit layout with its pointer
+//   fields). A tool already added (same hwnd and uId) is replaced, and its tip hidden if it shows.
+//   With TTF_SUBCLASS the tooltip watches the mouse messages of the tool's window (uId with
+//   TTF_IDISHWND, else hwnd) through a subclass of that window's procedure; TTM_ADDTOOLW then
+//   answers FALSE when that window is no live window of this process. TTM_DELTOOLW removes a tool
+//   (hiding the tip only when it was that tool's) and, when no other tool needs it, its subclass
+//   (left in place, passing everything on, when someone subclassed the window after it).
 // - A tip request is a mouse move over a tool (TTM_RELAYEVENT with WM_MOUSEMOVE, which the subclass
 //   sends): the tip shows that tool's text. A callback tool's text comes from WM_NOTIFY
 //   TTN_GETDISPINFOW sent to the tool's hwnd (NMHDR: the tooltip, idFrom = uId, so the tool window

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/kernel/locale_info.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -17,18 +18,27 @@ int Lowest(const UpDownState& u) { return std::min(u.low, u.high); }
 int Highest(const UpDownState& u) { return std::max(u.low, u.high); }
 int Clamp(const UpDownState& u, long long v) { return static_cast<int>(std::clamp<long long>(v, Lowest(u), Highest(u))); }
 
-std::u16string Format(int value, bool thousands) {
+// The user's thousands separator (LOCALE_STHOUSAND, "," when the locale gives none).
+std::u16string ThousandsSeparator() {
+  char16_t text[8] = {};
+  int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, text, 8);
+  return n > 1 ? std::u16string(text, static_cast<std::size_t>(n - 1)) : std::u16string(u",");
+}
+
+// The number with `separator` between groups of three digits (none when it is empty).
+std::u16string Format(int value, const std::u16string& separator) {
   std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : static_cast<long long>(value));
   std::u16string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (thousands && i > 0 && (digits.size() - i) % 3 == 0) out.push_back(u',');
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
     out.push_back(static_cast<char16_t>(digits[i]));
   }
   return value < 0 ? u"-" + out : out;
 }
 
-// The number a buddy's text shows ("1,234" and "-5" included); nullopt when it shows none.
-std::optional<long long> Parse(const std::u16string& text) {
+// The number a buddy's text shows ("1,234" with the user's separator, and "-5" included); nullopt
+// when it shows none.
+std::optional<long long> Parse(const std::u16string& text, const std::u16string& separator) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = i < text.size() && text[i] == u'-';
@@ -36,7 +46,10 @@ std::optional<long long> Parse(const std::u16string& text) {
   long long value = 0;
   bool any = false;
   for (; i < text.size(); ++i) {
-    if (text[i] == u',') continue;
+    if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+      i += separator.size() - 1;
+      continue;
+    }
     if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
     value = value * 10 + (text[i] - u'0');
     if (value > 0x80000000ll) return std::nullopt;
@@ -57,11 +70,12 @@ void ShowInBuddy(HWND hwnd) {
   if (!w) return;
   HWND buddy;
   std::u16string text;
+  std::u16string separator = ThousandsSeparator();
   {
     std::lock_guard lock(TableMutex());
     buddy = Buddy(*w);
     if (!buddy || !(w->style & UDS_SETBUDDYINT)) return;
-    text = Format(w->updown.pos, !(w->style & UDS_NOTHOUSANDS));
+    text = Format(w->updown.pos, (w->style & UDS_NOTHOUSANDS) ? std::u16string() : separator);
   }
   SendMessageW(buddy, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -79,7 +93,7 @@ bool ReadBuddy(HWND hwnd) {
   int length = GetWindowTextLengthW(buddy);
   std::u16string text(static_cast<std::size_t>(std::max(length, 0)) + 1, u'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(buddy, text.data(), static_cast<int>(text.size()))));
-  auto value = Parse(text);
+  auto value = Parse(text, ThousandsSeparator());
   std::lock_guard lock(TableMutex());
   if (!value || *value < Lowest(w->updown) || *value > Highest(w->updown)) return false;
   w->updown.pos = static_cast<int>(*value);

@@ -1,4 +1,6 @@
 #include "platform/user/window.h"
+#include "platform/user/activation_context.h"
+#include "platform/user/list_box.h"
 
 #include <algorithm>
 #include <climits>
@@ -147,8 +149,10 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   }
   SendMessageW(w->hwnd, WM_NCDESTROY, 0, 0);
   HFONT ownFont = nullptr;
+  HANDLE context = nullptr;
   {
     std::lock_guard lock(t.mutex);
+    context = std::exchange(w->actCtx, nullptr);
     if (auto* siblings = Siblings(t, *w)) std::erase(*siblings, w->hwnd);
     std::erase(t.topLevel, w->hwnd);
     t.windows.erase(w->handle);
@@ -157,6 +161,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   }
   ReleaseWindowHandle(w->handle);
   if (ownFont) DeleteObject(ownFont);
+  if (context) ReleaseActCtx(context);
 }
 
 }  // namespace
@@ -289,7 +294,9 @@ HWND CreateWindowInternal(CreateParams params) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  AddRefActCtx(w->actCtx);  // the context stays while the window lives
   if (kind == ClassKind::kComboBox) InitComboBox(w->hwnd);
+  if (kind == ClassKind::kListBox && (params.style & LBS_OWNERDRAWFIXED)) items::MeasureFixed(w->hwnd, ODT_LISTBOX);
   if (kind == ClassKind::kUpDown) InitUpDown(w->hwnd);
   return w->hwnd;
 }
@@ -345,7 +352,13 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   params.style = dwStyle;
   params.x = X, params.y = Y, params.cx = nWidth, params.cy = nHeight;
   if (X == CW_USEDEFAULT) params.x = params.y = 0;
-  if (nWidth == CW_USEDEFAULT) params.cx = params.cy = 0;
+  if (nWidth == CW_USEDEFAULT) {
+    // An overlapped window (neither popup nor child) reaches from its place to the screen's far
+    // corner; a popup or child window gets no size.
+    bool overlapped = !(dwStyle & (WS_POPUP | WS_CHILD));
+    params.cx = overlapped ? static_cast<int>(std::max<long long>(0, kDesktopWidth - std::max(0, params.x))) : 0;
+    params.cy = overlapped ? static_cast<int>(std::max<long long>(0, kDesktopHeight - std::max(0, params.y))) : 0;
+  }
   params.parent = hWndParent;
   params.id = static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(hMenu));
   params.instance = hInstance;

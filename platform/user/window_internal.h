@@ -51,7 +51,9 @@ struct ListState {
   std::vector<ListItem> items;
   int current = -1;  // the selection (single selection) or the caret (multiple selection)
   int anchor = -1;
+  int caret = -1;  // the caret of a single-selection list while nothing is selected (LB_SETCARETINDEX)
   int itemHeight = 0;
+  bool measured = false;  // the owner gave the item height (WM_MEASUREITEM): a new font keeps it
 };
 
 struct ComboState {
@@ -62,6 +64,7 @@ struct ComboState {
   int droppedWidth = 0;   // the minimum width of the list (CB_SETDROPPEDWIDTH)
   int minVisible = 30;
   bool dropped = false;
+  bool focused = false;  // the box or one of its parts has the focus (CBN_SETFOCUS was sent)
   bool quietEdit = false;  // the edit's text is being set from a selection: no CBN_EDIT* notifications
 };
 
@@ -192,6 +195,9 @@ std::optional<std::u16string> TipShownFor(HWND tool);
 
 // The activation context active on the calling thread (null for none).
 HANDLE ActiveActCtx();
+// Takes a reference on a live context for a window made under it; ReleaseActCtx gives it back as
+// the window goes (after WM_NCDESTROY).
+void AddRefActCtx(HANDLE context);
 
 // The shared item list of list boxes and combo boxes. Indexes from outside are checked here.
 namespace items {
@@ -201,17 +207,28 @@ int Add(ListState& list, std::u16string text, bool sorted);
 int Insert(ListState& list, int index, std::u16string text);
 // Removes an item; the count left, or -1 for a bad index.
 int Remove(ListState& list, int index);
-// The first item after `start` (-1: from the first) whose text starts with `text` (any case), or
-// equals it when `exact`, searching round to the start; -1 when none.
-int Find(const ListState& list, int start, std::u16string_view text, bool exact);
+// An index from a message: -1 for (WPARAM)-1 or 0xFFFFFFFF, the value itself up to INT_MAX, and
+// nullopt for anything else (such a message answers CB_ERR / LB_ERR).
+std::optional<int> Index(WPARAM value);
+// The first item after `start` (-1: from the first), searching round to the start; -1 when none.
+// A list that keeps texts compares `key` as a text: an item whose text starts with it (any case), or
+// equals it when `exact` (a null text finds nothing). A data-only list (owner-drawn without the
+// has-strings style) finds the item whose item data equals `key`.
+int Find(const ListState& list, int start, LPARAM key, bool exact, bool keepsTexts);
 bool Valid(const ListState& list, WPARAM index);
 // The height of a font's line in the text model (the system font for null).
 int FontHeight(HFONT font);
 // Whether an owner-drawn list keeps texts: without the has-strings style its items are data only.
 bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings);
-// Copies an item's text with its NUL into a caller's buffer (Windows trusts it to be large enough);
-// the length, or -1 for a bad index.
-LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer);
+// The length CB_GETLBTEXTLEN / LB_GETTEXTLEN answer: the text's, or for a data-only list the
+// WCHARs its item data fills (sizeof(LONG_PTR) / 2); -1 for a bad index.
+LRESULT TextLength(const ListState& list, WPARAM index, bool keepsTexts);
+// Copies an item's text with its NUL into a caller's buffer (Windows trusts it to be large enough),
+// or for a data-only list the item data (sizeof(LONG_PTR) bytes); the length, or -1 for a bad index.
+LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsTexts);
+// Asks the owner of an owner-drawn fixed-height box for its item height (WM_MEASUREITEM, once, at
+// creation) and keeps an answer of 1 to 255.
+void MeasureFixed(HWND box, UINT ctlType);
 }  // namespace items
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).

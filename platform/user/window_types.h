@@ -17,6 +17,18 @@ struct MSG {
 using LPMSG = MSG*;
 
 // WM_NOTIFY carries a pointer to an NMHDR (or a larger structure that starts with one).
+// WM_MEASUREITEM's question to the owner of an owner-drawn list or combo box.
+inline constexpr UINT ODT_LISTBOX = 2;
+inline constexpr UINT ODT_COMBOBOX = 3;
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+};
+
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
@@ -67,6 +79,7 @@ inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
 inline constexpr UINT WM_VKEYTOITEM = 0x002E;
 inline constexpr UINT WM_CHARTOITEM = 0x002F;
 inline constexpr UINT WM_SETFONT = 0x0030;
@@ -137,7 +150,8 @@ inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<int>(sizeof(LRESULT));
 inline constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC));
 
-// CreateWindowExW's default place (X) and size (nWidth): the corner of the screen, and no size.
+// CreateWindowExW's default place (X) and size (nWidth): the corner of the screen; an overlapped
+// window reaches from there to the far corner of the 1024 x 768 screen, a popup or child gets no size.
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 // ShowWindow commands.

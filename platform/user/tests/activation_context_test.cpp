@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/dialog.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
 
@@ -104,6 +107,67 @@ TEST_F(ActivationContextTest, WindowsMadeWhileAContextIsActiveRememberIt) {
                   "0 #32770 \"After\" 0,0 10x10 hidden\n");
   for (HWND h : {before, during, after}) DestroyWindow(h);
   (void)child;
+}
+
+TEST_F(ActivationContextTest, AWindowHoldsItsContextUntilItIsDestroyed) {
+  HANDLE context = Create(u"C:\\Qv\\qvmanifest.dll", MAKEINTRESOURCEW(2));
+  ASSERT_NE(context, INVALID_HANDLE_VALUE);
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(context, &cookie));
+  HWND window = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(DeactivateActCtx(0, cookie));
+  ReleaseActCtx(context);  // the creator's reference and the stack's are gone; the window's is left
+  ASSERT_TRUE(ActivateActCtx(context, &cookie));
+  ASSERT_TRUE(DeactivateActCtx(0, cookie));
+  DestroyWindow(window);
+  EXPECT_FALSE(ActivateActCtx(context, &cookie));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ActivationContextTest, DialogItemsMadeUnderAnActiveContextCarryIt) {
+  HANDLE context = Create(u"C:\\Qv\\qvmanifest.dll", MAKEINTRESOURCEW(2));
+  ASSERT_NE(context, INVALID_HANDLE_VALUE);
+  HMODULE module = LoadLibraryW(u"C:\\Qv\\qvdlgtest.dll");
+  ASSERT_NE(module, nullptr);
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(context, &cookie));
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
+  ASSERT_TRUE(DeactivateActCtx(0, cookie));
+  ReleaseActCtx(context);
+  ASSERT_NE(dialog, nullptr);
+  std::string tag = " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(context));
+  std::string dump = qv::user::DumpWindows(dialog);
+  std::size_t lines = 0, tagged = 0;
+  for (std::size_t start = 0; start < dump.size();) {
+    std::size_t end = dump.find('\n', start);
+    std::string line = dump.substr(start, end - start);
+    ++lines;
+    if (line.size() >= tag.size() && line.compare(line.size() - tag.size(), tag.size(), tag) == 0) ++tagged;
+    start = end + 1;
+  }
+  EXPECT_GT(lines, 1u);  // the dialog and its items
+  EXPECT_EQ(tagged, lines) << dump;
+  DestroyWindow(dialog);
+  FreeLibrary(module);
+}
+
+TEST_F(ActivationContextTest, AModuleIsCheckedBeforeItIsReadAndAHugeOneIsRefused) {
+  // A file with the resource-module header but over the size limit (sparse: nothing is written).
+  fs::path huge = machine().DriveC() / "Qv" / "huge.dll";
+  {
+    std::ifstream in(QV_USER_MANIFEST_DLL, std::ios::binary);
+    std::string header(32, '\0');
+    in.read(header.data(), 32);
+    std::ofstream out(huge, std::ios::binary);
+    out.write(header.data(), 32);
+  }
+  fs::resize_file(huge, (64u << 20) + 1);
+  EXPECT_EQ(Create(u"C:\\Qv\\huge.dll", MAKEINTRESOURCEW(2)), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  // A file shorter than the header.
+  { std::ofstream(machine().DriveC() / "Qv" / "tiny.dll") << "MZ"; }
+  EXPECT_EQ(Create(u"C:\\Qv\\tiny.dll", MAKEINTRESOURCEW(2)), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
 }
 
 TEST_F(ActivationContextTest, DeactivationFollowsTheStack) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/user/tests/controls_dialog.h"
 
 namespace {
@@ -74,12 +77,26 @@ TEST_F(ComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
       {CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"Z")},
       {CB_LIMITTEXT, 5, 0},  // no edit field on a drop-down list box
       {CB_SETEDITSEL, 0, 0},
+      // Indexes beyond INT_MAX are no indexes, even where their low 32 bits would be one.
+      {CB_DELETESTRING, static_cast<WPARAM>(0x100000000ull), 0},
+      {CB_DELETESTRING, static_cast<WPARAM>(0xFFFFFFFFull), 0},
+      {CB_INSERTSTRING, static_cast<WPARAM>(0x100000000ull), reinterpret_cast<LPARAM>(u"X")},
+      {CB_FINDSTRING, static_cast<WPARAM>(0x100000000ull), reinterpret_cast<LPARAM>(u"A")},
+      {CB_FINDSTRINGEXACT, static_cast<WPARAM>(0x80000000ull), reinterpret_cast<LPARAM>(u"A")},
+      {CB_SELECTSTRING, static_cast<WPARAM>(0x100000000ull), reinterpret_cast<LPARAM>(u"A")},
+      {CB_GETITEMHEIGHT, static_cast<WPARAM>(0x1FFFFFFFFull), 0},
+      {CB_SETITEMHEIGHT, static_cast<WPARAM>(0x1FFFFFFFFull), 20},
+      {CB_GETLBTEXTLEN, static_cast<WPARAM>(0x100000000ull), 0},
+      // A drop-down list box has no edit field: text cannot be set, even an item's.
+      {WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"A")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SendMessageW(combo, c.msg, c.wParam, c.lParam), CB_ERR) << std::hex << c.msg;
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   }
+  EXPECT_EQ(Text(combo), u"B");
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0xFFFFFFFFu, 0), SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
   // CB_SETCURSEL out of range clears the selection, as Windows does.
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 2, 0), CB_ERR);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
@@ -110,13 +127,62 @@ TEST_F(ComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
   EXPECT_EQ(SendMessageW(sorted, CB_GETCURSEL, 0, 0), 1);  // the selection follows its item
   EXPECT_EQ(SendMessageW(sorted, CB_GETITEMDATA, 1, 0), 0x55);
 
-  // An owner-drawn box without CBS_HASSTRINGS keeps the argument as data and reads no text from it.
-  HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 0, 100, 80,
-                               parent, nullptr, nullptr, nullptr);
-  EXPECT_EQ(SendMessageW(drawn, CB_ADDSTRING, 0, 0x1234), 0);
-  EXPECT_EQ(SendMessageW(drawn, CB_GETITEMDATA, 0, 0), 0x1234);
-  EXPECT_EQ(SendMessageW(drawn, CB_GETLBTEXTLEN, 0, 0), 0);
   DestroyWindow(parent);
+}
+
+TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt) {
+  ASSERT_TRUE(Open());
+  // Owner-drawn without CBS_HASSTRINGS: every argument is data (these values point nowhere).
+  HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 0, 0, 100,
+                               80, dialog_, nullptr, nullptr, nullptr);
+  for (LPARAM data : {0x1234, 0x5678, 0x1234}) SendMessageW(drawn, CB_ADDSTRING, 0, data);
+  EXPECT_EQ(SendMessageW(drawn, CB_GETITEMDATA, 0, 0), 0x1234);
+  struct Case {
+    UINT msg;
+    WPARAM start;
+    LPARAM data;
+    LRESULT expected;
+  };
+  const Case cases[] = {
+      {CB_FINDSTRING, static_cast<WPARAM>(-1), 0x5678, 1},
+      {CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), 0x1234, 0},
+      {CB_FINDSTRINGEXACT, 0, 0x1234, 2},  // after the start, round to the beginning
+      {CB_FINDSTRING, static_cast<WPARAM>(-1), 0x9999, CB_ERR},
+      {CB_FINDSTRING, static_cast<WPARAM>(-1), 0, CB_ERR},
+      {CB_SELECTSTRING, static_cast<WPARAM>(-1), 0x5678, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessageW(drawn, c.msg, c.start, c.data), c.expected) << std::hex << c.msg << " " << c.data;
+  EXPECT_EQ(SendMessageW(drawn, CB_GETCURSEL, 0, 0), 1);
+  // CB_GETLBTEXT copies the item data, and the length covers it.
+  LRESULT length = SendMessageW(drawn, CB_GETLBTEXTLEN, 1, 0);
+  EXPECT_EQ(length, static_cast<LRESULT>(sizeof(LONG_PTR) / sizeof(char16_t)));
+  std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1, u'\0');
+  EXPECT_EQ(SendMessageW(drawn, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer.data())), length);
+  LONG_PTR copied = 0;
+  std::memcpy(&copied, buffer.data(), sizeof(copied));
+  EXPECT_EQ(copied, 0x5678);
+  EXPECT_TRUE(Notes().empty());  // a variable-height box asks nothing
+
+  // With CBS_HASSTRINGS the same box keeps and finds texts.
+  HWND texts = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                               0, 0, 100, 80, dialog_, nullptr, nullptr, nullptr);
+  Fill(texts, {u"Tray", u"Bypass"});
+  EXPECT_EQ(SendMessageW(texts, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"by")), 1);
+  EXPECT_EQ(SendMessageW(texts, CB_GETLBTEXTLEN, 1, 0), 6);
+}
+
+TEST_F(ComboBoxTest, FixedOwnerDrawnBoxAsksItsOwnerForTheItemHeightOnceAsItIsMade) {
+  ASSERT_TRUE(Open());
+  qv::test::g_controlNotes.measuredHeight = 24;
+  HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 0, 100, 80,
+                               dialog_, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(1300)), nullptr, nullptr);
+  EXPECT_EQ(Notes(), (Strings{"WM_MEASUREITEM 1300 3 0"}));
+  EXPECT_EQ(SendMessageW(drawn, CB_GETITEMHEIGHT, 0, 0), 24);
+  SendMessageW(drawn, WM_SETFONT, SendMessageW(dialog_, WM_GETFONT, 0, 0), FALSE);
+  EXPECT_EQ(SendMessageW(drawn, CB_GETITEMHEIGHT, 0, 0), 24);  // a new font keeps the owner's height
+  SendMessageW(drawn, CB_ADDSTRING, 0, 7);
+  EXPECT_EQ(Notes().size(), 1u);
 }
 
 TEST_F(ComboBoxTest, DropDownBoxTypesIntoItsEditFieldAndSelectionsSetItQuietly) {
@@ -188,6 +254,77 @@ TEST_F(ComboBoxTest, HeightFollowsTheSelectionFieldAndTheListTakesTheDroppedWidt
   EXPECT_EQ(SendMessageW(combo, CB_SETMINVISIBLE, 10, 0), TRUE);
   EXPECT_EQ(SendMessageW(combo, CB_GETMINVISIBLE, 0, 0), 10);
   EXPECT_EQ(SendMessageW(combo, CB_SETMINVISIBLE, 0, 0), FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ComboBoxFocusTest : public qv::test::ControlsDialogTest {};
+
+TEST_F(ComboBoxFocusTest, FocusMovingBetweenTheBoxAndItsEditFieldSendsNothing) {
+  ASSERT_TRUE(Open());
+  HWND combo = Item(IDC_NAME);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  SetFocus(combo);  // passed on to the edit field
+  EXPECT_EQ(GetFocus(), info.hwndItem);
+  SetFocus(combo);  // from the edit field to the box and back
+  SetFocus(info.hwndItem);
+  SetFocus(Item(IDC_COPIES));
+  EXPECT_EQ(Notes(), (Strings{"CBN_KILLFOCUS 1200", "CBN_SETFOCUS 1201", "CBN_KILLFOCUS 1201", "EN_SETFOCUS 1203"}));
+}
+
+TEST_F(ComboBoxFocusTest, FocusLeavingADroppedBoxCancelsAndClosesItFirst) {
+  ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
+  HWND combo = Item(IDC_PAPER);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(Item(IDC_COPIES));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELENDCANCEL 1200", "CBN_CLOSEUP 1200", "CBN_KILLFOCUS 1200",
+                              "EN_SETFOCUS 1203"}));
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(ComboBoxFocusTest, ListWindowAnswersListBoxQuestionsFromTheBoxsItems) {
+  ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A4", u"Letter"}); }));
+  HWND combo = Item(IDC_PAPER);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXTLEN, 1, 0), 6);
+  char16_t text[16] = {};
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 2);
+  EXPECT_EQ(std::u16string(text), u"A4");
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"letter")), 1);
+  EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(text)), LB_ERR);
+}
+
+WNDPROC g_comboProc = nullptr;
+std::vector<UINT> g_comboSeen;
+LRESULT ComboSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  g_comboSeen.push_back(msg);
+  return CallWindowProcW(g_comboProc, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ComboBoxFocusTest, SelectStepGoesThroughTheBoxsCurrentProcedure) {
+  ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
+  HWND combo = Item(IDC_PAPER);
+  g_comboSeen.clear();
+  g_comboProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboSubclass)));
+  EXPECT_TRUE(Step("select:#1200=B"));
+  EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), WM_LBUTTONDOWN), g_comboSeen.end());
+  EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), UINT{CB_FINDSTRINGEXACT}), g_comboSeen.end());
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200", "CBN_CLOSEUP 1200"}));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+  SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_comboProc));
 }
 
 }  // namespace

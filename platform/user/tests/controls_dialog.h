@@ -26,10 +26,11 @@
 namespace qv::test {
 
 struct ControlNotes {
-  std::vector<std::string> notes;  // "CBN_SELCHANGE 1200", "UDN_DELTAPOS 1204 5 1", "WM_VSCROLL 4 6"
+  std::vector<std::string> notes;  // "CBN_SELCHANGE 1200", "UDN_DELTAPOS 1204 5 1", "WM_VSCROLL 1204 4 6"
   // Answers a WM_NOTIFY (through DWLP_MSGRESULT) when set; may edit the notification.
   std::function<LRESULT(NMHDR*)> onNotify;
   std::function<void(HWND)> onInit;
+  UINT measuredHeight = 0;  // the item height WM_MEASUREITEM answers (noted as "WM_MEASUREITEM ID TYPE ITEM")
 };
 inline ControlNotes g_controlNotes;
 
@@ -91,9 +92,19 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrW(dialog, DWLP_MSGRESULT, n.onNotify(header));
       return TRUE;
     }
+    case WM_MEASUREITEM: {
+      auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      n.notes.push_back("WM_MEASUREITEM " + std::to_string(wParam) + " " + std::to_string(measure->CtlType) + " " +
+                        std::to_string(measure->itemID));
+      if (n.measuredHeight) measure->itemHeight = n.measuredHeight;
+      return TRUE;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
-      n.notes.push_back(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") + std::to_string(LOWORD(wParam)) +
+      // "WM_VSCROLL ID CODE [POS]": ID is the control that scrolled (lParam), -1 when there is none.
+      n.notes.push_back(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
+                        std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
+                        std::to_string(LOWORD(wParam)) +
                         (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
       return TRUE;
     default:

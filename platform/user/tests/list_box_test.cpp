@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "platform/base/utf.h"
+
 #include "platform/user/tests/controls_dialog.h"
 
 namespace {
@@ -94,6 +99,13 @@ TEST_F(ListBoxTest, IndexesOutOfRangeAnswerLbErrAndChangeNothing) {
       {LB_GETSELCOUNT, 0, 0},
       {LB_SETITEMHEIGHT, 0, 300},
       {LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"C")},
+      // Indexes beyond INT_MAX are no indexes, even where their low 32 bits would be one.
+      {LB_DELETESTRING, static_cast<WPARAM>(0x100000000ull), 0},
+      {LB_DELETESTRING, static_cast<WPARAM>(0xFFFFFFFFull), 0},
+      {LB_INSERTSTRING, static_cast<WPARAM>(0x100000001ull), reinterpret_cast<LPARAM>(u"X")},
+      {LB_FINDSTRING, static_cast<WPARAM>(0x100000000ull), reinterpret_cast<LPARAM>(u"A")},
+      {LB_SELECTSTRING, static_cast<WPARAM>(0x80000000ull), reinterpret_cast<LPARAM>(u"B")},
+      {LB_GETTEXTLEN, static_cast<WPARAM>(0x100000000ull), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SendMessageW(list, c.msg, c.wParam, c.lParam), LB_ERR) << std::hex << c.msg;
@@ -109,6 +121,72 @@ TEST_F(ListBoxTest, IndexesOutOfRangeAnswerLbErrAndChangeNothing) {
   EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"Z")), 0);
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"End")), 3);
+}
+
+TEST_F(ListBoxTest, DataOnlyListsFindTheirItemDataAndGiveItForText) {
+  ASSERT_TRUE(Open());
+  HWND list = MakeList(LBS_OWNERDRAWVARIABLE, 1300);
+  for (LPARAM data : {0x1111, 0x2222}) SendMessageW(list, LB_ADDSTRING, 0, data);
+  EXPECT_EQ(SendMessageW(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 0x2222), 1);
+  EXPECT_EQ(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), 0x3333), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), 0x1111), 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  LRESULT length = SendMessageW(list, LB_GETTEXTLEN, 1, 0);
+  EXPECT_EQ(length, static_cast<LRESULT>(sizeof(LONG_PTR) / sizeof(char16_t)));
+  std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1, u'\0');
+  EXPECT_EQ(SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer.data())), length);
+  LONG_PTR copied = 0;
+  std::memcpy(&copied, buffer.data(), sizeof(copied));
+  EXPECT_EQ(copied, 0x2222);
+
+  // A fixed-height owner-drawn list asks its owner once, as it is made.
+  qv::test::g_controlNotes.measuredHeight = 30;
+  Notes().clear();
+  HWND fixed = MakeList(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 1301);
+  EXPECT_EQ(Notes(), (Strings{"WM_MEASUREITEM 1301 2 0"}));
+  EXPECT_EQ(SendMessageW(fixed, LB_GETITEMHEIGHT, 0, 0), 30);
+  Fill(fixed, {u"Tray"}, false);
+  EXPECT_EQ(SendMessageW(fixed, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"tr")), 0);
+}
+
+TEST_F(ListBoxTest, CurrentSelectionAndCaretFollowTheKindOfList) {
+  ASSERT_TRUE(Open());
+  HWND multiple = MakeList(LBS_MULTIPLESEL, 1300);
+  Fill(multiple, {u"A", u"B", u"C"}, false);
+  // A multiple-selection list answers 0 while nothing is selected, else its caret.
+  EXPECT_EQ(SendMessageW(multiple, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(multiple, LB_SETSEL, TRUE, 2), LB_OKAY);
+  EXPECT_EQ(SendMessageW(multiple, LB_SETCARETINDEX, 1, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageW(multiple, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(multiple, LB_GETCARETINDEX, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(multiple, LB_SETSEL, FALSE, 2), LB_OKAY);
+  EXPECT_EQ(SendMessageW(multiple, LB_GETCURSEL, 0, 0), 0);
+
+  // A single-selection list moves its caret only while nothing is selected.
+  HWND single = MakeList(0, 1301);
+  Fill(single, {u"A", u"B", u"C"}, false);
+  EXPECT_EQ(SendMessageW(single, LB_GETCARETINDEX, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(single, LB_SETCARETINDEX, 2, 0), LB_OKAY);
+  EXPECT_EQ(SendMessageW(single, LB_GETCARETINDEX, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), LB_ERR);  // the caret selects nothing
+  SendMessageW(single, LB_SETCURSEL, 1, 0);
+  EXPECT_EQ(SendMessageW(single, LB_SETCARETINDEX, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(single, LB_GETCARETINDEX, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(single, LB_SETCARETINDEX, 3, 0), LB_ERR);
+}
+
+TEST_F(ListBoxTest, SelectStepFailsWhenItsClickCannotReachTheItem) {
+  ASSERT_TRUE(Open());
+  HWND list = MakeList(LBS_NOTIFY, 1300);
+  SendMessageW(list, LB_SETITEMHEIGHT, 0, 255);
+  for (int i = 0; i < 200; ++i) {
+    std::u16string text = u"Item " + qv::Utf8ToUtf16(std::to_string(i));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  EXPECT_TRUE(Step("select:#1300=#100"));  // 100 x 255 lies within a click's reach
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 100);
+  EXPECT_FALSE(Step("select:#1300=#150"));  // 150 x 255 does not: the click lands on another item
+  EXPECT_NE(SendMessageW(list, LB_GETCURSEL, 0, 0), 150);
 }
 
 }  // namespace

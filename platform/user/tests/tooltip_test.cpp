@@ -10,6 +10,7 @@ namespace {
 using qv::test::g_controlNotes;
 
 std::vector<int> g_asked;  // ids of the tool windows the parent was asked about
+std::vector<HWND> g_askedFrom;  // the NMHDR hwndFrom of each question
 
 LRESULT AnswerTips(NMHDR* header) {
   if (header->code != TTN_GETDISPINFOW) return 0;
@@ -17,6 +18,7 @@ LRESULT AnswerTips(NMHDR* header) {
   HWND tool = reinterpret_cast<HWND>(header->idFrom);
   int id = GetDlgCtrlID(tool);
   g_asked.push_back(id);
+  g_askedFrom.push_back(header->hwndFrom);
   if (id == IDC_PAPER) {
     std::u16string text = u"Paper size";
     std::copy(text.begin(), text.end(), di->szText);
@@ -35,6 +37,7 @@ class TooltipTest : public qv::test::ControlsDialogTest {
   void SetUp() override {
     ControlsDialogTest::SetUp();
     g_asked.clear();
+    g_askedFrom.clear();
     ASSERT_TRUE(Open());
     g_controlNotes.onNotify = AnswerTips;
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -78,6 +81,7 @@ TEST_F(TooltipTest, TipRequestShowsTheTextTheParentGivesForThatToolWindow) {
   }
   // TTF_DI_SETITEM kept the second tool's text: it was asked once.
   EXPECT_EQ(g_asked, (std::vector<int>{IDC_PAPER, IDC_NAME, IDC_TRAYS}));
+  EXPECT_EQ(g_askedFrom, (std::vector<HWND>{tip_, tip_, tip_}));  // each question comes from the tooltip
   EXPECT_EQ(qv::user::DumpWindows(tip_), "0 tooltips_class32 \"Saved settings\" 0,0 0x0 tools 3 tip for 1201\n");
 
   // A press hides the tip; a window that is no tool shows none.
@@ -156,6 +160,58 @@ TEST_F(TooltipTest, RemovingAToolPutsBackTheProcedureUnlessSomeoneSubclassedSinc
   EXPECT_EQ(Text(edit), u"7");  // the chain still reaches the edit's own procedure
   EXPECT_GT(g_appMessages, 0);
   EXPECT_FALSE(Step("tip:#1203"));
+}
+
+TEST_F(TooltipTest, UpdateWithNothingShowingAsksNothingAndShowsNothing) {
+  ASSERT_TRUE(Add(Item(IDC_PAPER)));
+  SendMessageW(tip_, TTM_UPDATE, 0, 0);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  EXPECT_EQ(Text(tip_), u"");
+  // Once a tip shows, TTM_UPDATE asks its tool again.
+  EXPECT_TRUE(Step("tip:#1200"));
+  SendMessageW(tip_, TTM_UPDATE, 0, 0);
+  EXPECT_EQ(g_asked, (std::vector<int>{IDC_PAPER, IDC_PAPER}));
+  EXPECT_TRUE(IsWindowVisible(tip_));
+}
+
+TEST_F(TooltipTest, AToolWhoseNotifiedWindowIsGoneShowsNothing) {
+  // The tool window lives; the window that answers for it (TOOLINFOW hwnd) goes.
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 5, 5, dialog_, nullptr, nullptr, nullptr);
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof(info);
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = owner;
+  info.uId = reinterpret_cast<UINT_PTR>(Item(IDC_PAPER));
+  info.lpszText = LPSTR_TEXTCALLBACKW;
+  ASSERT_TRUE(SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
+  DestroyWindow(owner);
+  EXPECT_FALSE(Step("tip:#1200"));
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  SendMessageW(tip_, TTM_UPDATE, 0, 0);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(SendMessageW(tip_, TTM_GETTOOLCOUNT, 0, 0), 1);
+}
+
+TEST_F(TooltipTest, ReplacingTheShownToolHidesItsTipRemovingAnotherKeepsIt) {
+  ASSERT_TRUE(Add(Item(IDC_PAPER), const_cast<LPWSTR>(u"Paper")));
+  ASSERT_TRUE(Add(Item(IDC_COPIES), const_cast<LPWSTR>(u"Copies")));
+  EXPECT_TRUE(Step("tip:#1203"));
+  // Removing a tool before the shown one leaves the tip, still that of its tool.
+  Delete(Item(IDC_PAPER));
+  EXPECT_TRUE(IsWindowVisible(tip_));
+  SendMessageW(tip_, TTM_UPDATE, 0, 0);
+  EXPECT_EQ(Text(tip_), u"Copies");
+  EXPECT_EQ(qv::user::DumpWindows(tip_), "0 tooltips_class32 \"Copies\" 0,0 0x0 tools 1 tip for 1203\n");
+  // Replacing the shown tool hides its tip.
+  ASSERT_TRUE(Add(Item(IDC_COPIES), const_cast<LPWSTR>(u"How many")));
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  EXPECT_EQ(Text(tip_), u"");
+  EXPECT_TRUE(Step("tip:#1203"));
+  EXPECT_EQ(Text(tip_), u"How many");
+  // Removing the shown tool hides it too.
+  Delete(Item(IDC_COPIES));
+  EXPECT_FALSE(IsWindowVisible(tip_));
 }
 
 TEST(InitCommonControlsExTest, AnswersForASoundSizeOnly) {

@@ -38,7 +38,7 @@ TEST_F(UpDownTest, RefusedStepLeavesPositionAndBuddyAcceptedStepMovesBothAndScro
   Notes().clear();
   g_controlNotes.onNotify = [](NMHDR*) -> LRESULT { return 0; };
   EXPECT_TRUE(Step("spin:#1204=up"));
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 5 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 4 6", "WM_VSCROLL 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 5 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 6", "WM_VSCROLL 1204 8"}));
   EXPECT_EQ(Pos(), 6);
   EXPECT_EQ(Text(buddy_), u"6");
 
@@ -50,7 +50,7 @@ TEST_F(UpDownTest, RefusedStepLeavesPositionAndBuddyAcceptedStepMovesBothAndScro
   };
   EXPECT_TRUE(Step("spin:#1204=up"));
   EXPECT_EQ(Pos(), 2);
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 6 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 4 2", "WM_VSCROLL 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 6 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 2", "WM_VSCROLL 1204 8"}));
 }
 
 TEST_F(UpDownTest, TakesThePreviousItemAsBuddyAndSitsOnItsRightEdge) {
@@ -82,8 +82,8 @@ TEST_F(UpDownTest, RangeGivenHighBeforeLowRunsTheArrowsTheOtherWay) {
   EXPECT_EQ(Pos(), 1);
   EXPECT_TRUE(Step("spin:#1204=down"));
   EXPECT_EQ(Pos(), 2);
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 1 1", "UDN_DELTAPOS 1204 1 -1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 4 2",
-                              "WM_VSCROLL 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 1 1", "UDN_DELTAPOS 1204 1 -1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 2",
+                              "WM_VSCROLL 1204 8"}));
   SetWindowLongPtrW(spin_, GWL_STYLE, GetWindowLongPtrW(spin_, GWL_STYLE) | UDS_WRAP);
   EXPECT_TRUE(Step("spin:#1204=up"));
   EXPECT_TRUE(Step("spin:#1204=up"));
@@ -110,6 +110,35 @@ TEST_F(UpDownTest, ReadsItsPositionBackFromTheBuddysText) {
   SetWindowLongPtrW(spin_, GWL_STYLE, GetWindowLongPtrW(spin_, GWL_STYLE) | UDS_NOTHOUSANDS);
   SendMessageW(spin_, UDM_SETPOS32, 0, 4321);
   EXPECT_EQ(Text(buddy_), u"4321");
+}
+
+TEST_F(UpDownTest, ThousandsSeparatorIsTheUsersOwn) {
+  machine().SetKnob("locale.LOCALE_STHOUSAND", ".");
+  SendMessageW(spin_, UDM_SETRANGE32, 0, 5000);
+  SendMessageW(spin_, UDM_SETPOS32, 0, 2500);
+  EXPECT_EQ(Text(buddy_), u"2.500");
+  SetWindowTextW(buddy_, u"1.234");
+  BOOL error = TRUE;
+  EXPECT_EQ(Pos(&error), 1234);
+  EXPECT_FALSE(error);
+  SetWindowTextW(buddy_, u"1,234");  // another locale's separator is no number here
+  EXPECT_EQ(Pos(&error), 1234);
+  EXPECT_TRUE(error);
+}
+
+TEST_F(UpDownTest, HorizontalControlStepsWithItsRightAndLeftHalvesAndScrollsHorizontally) {
+  HWND across = CreateWindowExW(0, UPDOWN_CLASSW, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, 120, 60, 30, 14, dialog_,
+                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(1300)), nullptr, nullptr);
+  ASSERT_NE(across, nullptr);
+  SendMessageW(across, UDM_SETRANGE32, 0, 10);
+  Notes().clear();
+  EXPECT_TRUE(Step("spin:#1300=up"));
+  EXPECT_TRUE(Step("spin:#1300=up"));
+  EXPECT_TRUE(Step("spin:#1300=down"));
+  EXPECT_EQ(SendMessageW(across, UDM_GETPOS32, 0, 0), 1);
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1300 0 1", "WM_HSCROLL 1300 4 1", "WM_HSCROLL 1300 8",
+                              "UDN_DELTAPOS 1300 1 1", "WM_HSCROLL 1300 4 2", "WM_HSCROLL 1300 8",
+                              "UDN_DELTAPOS 1300 2 -1", "WM_HSCROLL 1300 4 1", "WM_HSCROLL 1300 8"}));
 }
 
 TEST_F(UpDownTest, BuddyDestroyedFirstIsForgotten) {
