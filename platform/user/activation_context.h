@@ -1,10 +1,11 @@
 // Activation contexts: which version of the common controls a module's windows use.
 // - CreateActCtxW takes an ACTCTXW whose cbSize reaches lpResourceName (callers pass
 //   sizeof(ACTCTXW), the size of this 64-bit layout with its pointer fields). It reads the manifest
-//   (resource type 24, RT_MANIFEST) named by lpResourceName from the module file at lpSource (ACTCTX_FLAG_RESOURCE_NAME_VALID is required; the processor and language
-//   flags are accepted and ignored; any other flag answers ERROR_INVALID_PARAMETER). The manifest must
-//   be an assembly manifest that depends on "Microsoft.Windows.Common-Controls" version 6: such a
-//   context is the only kind this stand-in makes. Failures answer INVALID_HANDLE_VALUE with the last
+//   (resource type 24, RT_MANIFEST) named by lpResourceName from the module file at lpSource
+//   (ACTCTX_FLAG_RESOURCE_NAME_VALID is required; the processor and language flags are accepted and
+//   ignored; any other flag answers ERROR_INVALID_PARAMETER). The manifest must be an assembly
+//   manifest that depends on "Microsoft.Windows.Common-Controls" version 6: such a context is the
+//   only kind this stand-in makes. Failures answer INVALID_HANDLE_VALUE with the last
 //   error: ERROR_INVALID_PARAMETER (no ACTCTXW, a cbSize that does not reach lpResourceName),
 //   ERROR_FILE_NOT_FOUND (no module file), ERROR_RESOURCE_DATA_NOT_FOUND (a module without resources,
 //   such as a shared object), ERROR_RESOURCE_TYPE_NOT_FOUND (no manifest at all),

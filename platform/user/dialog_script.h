@@ -16,7 +16,8 @@
 //   select:ITEM=CHOICE    picks an item of a combo box or list box: CHOICE is "#index" or the item's
 //                         text (any case). A combo box is pressed (its list drops) and the item is
 //                         released on in the list; a list box item is clicked (a multiple-selection
-//                         list toggles it). A choice the box does not hold fails and sends nothing.
+//                         list toggles it). A choice the box does not hold fails and sends nothing;
+//                         a list box item the click did not reach (its caret is elsewhere) fails.
 //   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item

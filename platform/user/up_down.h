@@ -7,7 +7,8 @@
 //   buddy's right or left edge at its height and narrow the buddy by the control's width. With
 //   UDS_SETBUDDYINT a change of position sets the buddy's text to the number (thousands separated
 //   by the user's LOCALE_STHOUSAND, "," by default, unless UDS_NOTHOUSANDS), and UDM_GETPOS32 and
-//   every step read the position back from that text first. A buddy destroyed before the control is forgotten: UDM_GETBUDDY answers null.
+//   every step read the position back from that text first. A buddy destroyed before the control
+//   is forgotten: UDM_GETBUDDY answers null.
 // - A press (WM_LBUTTONDOWN) on the upper half (left half with UDS_HORZ) is the up arrow, on the
 //   lower half the down arrow: the parent gets WM_NOTIFY UDN_DELTAPOS with NMUPDOWN (the position
 //   and the proposed change, +1 up, -1 down); a non-zero answer cancels the step. Otherwise the

@@ -96,7 +96,8 @@ TEST_F(ComboBoxTest, IndexesOutOfRangeAnswerCbErrAndChangeNothing) {
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   }
   EXPECT_EQ(Text(combo), u"B");
-  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0xFFFFFFFFu, 0), SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0xFFFFFFFFu, 0),
+            SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
   // CB_SETCURSEL out of range clears the selection, as Windows does.
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 2, 0), CB_ERR);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
@@ -303,7 +304,9 @@ TEST_F(ComboBoxFocusTest, ListWindowAnswersListBoxQuestionsFromTheBoxsItems) {
   char16_t text[16] = {};
   EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 2);
   EXPECT_EQ(std::u16string(text), u"A4");
-  EXPECT_EQ(SendMessageW(info.hwndList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"letter")), 1);
+  EXPECT_EQ(
+      SendMessageW(info.hwndList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"letter")),
+      1);
   EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(text)), LB_ERR);
 }
 
@@ -318,7 +321,8 @@ TEST_F(ComboBoxFocusTest, SelectStepGoesThroughTheBoxsCurrentProcedure) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
   HWND combo = Item(IDC_PAPER);
   g_comboSeen.clear();
-  g_comboProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboSubclass)));
+  g_comboProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboSubclass)));
   EXPECT_TRUE(Step("select:#1200=B"));
   EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), WM_LBUTTONDOWN), g_comboSeen.end());
   EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), UINT{CB_FINDSTRINGEXACT}), g_comboSeen.end());

@@ -38,7 +38,8 @@ TEST_F(UpDownTest, RefusedStepLeavesPositionAndBuddyAcceptedStepMovesBothAndScro
   Notes().clear();
   g_controlNotes.onNotify = [](NMHDR*) -> LRESULT { return 0; };
   EXPECT_TRUE(Step("spin:#1204=up"));
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 5 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 6", "WM_VSCROLL 1204 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 5 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 6",
+                              "WM_VSCROLL 1204 8"}));
   EXPECT_EQ(Pos(), 6);
   EXPECT_EQ(Text(buddy_), u"6");
 
@@ -50,7 +51,8 @@ TEST_F(UpDownTest, RefusedStepLeavesPositionAndBuddyAcceptedStepMovesBothAndScro
   };
   EXPECT_TRUE(Step("spin:#1204=up"));
   EXPECT_EQ(Pos(), 2);
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 6 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 2", "WM_VSCROLL 1204 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 6 1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 2",
+                              "WM_VSCROLL 1204 8"}));
 }
 
 TEST_F(UpDownTest, TakesThePreviousItemAsBuddyAndSitsOnItsRightEdge) {
@@ -82,8 +84,8 @@ TEST_F(UpDownTest, RangeGivenHighBeforeLowRunsTheArrowsTheOtherWay) {
   EXPECT_EQ(Pos(), 1);
   EXPECT_TRUE(Step("spin:#1204=down"));
   EXPECT_EQ(Pos(), 2);
-  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 1 1", "UDN_DELTAPOS 1204 1 -1", "EN_UPDATE 1203", "EN_CHANGE 1203", "WM_VSCROLL 1204 4 2",
-                              "WM_VSCROLL 1204 8"}));
+  EXPECT_EQ(Notes(), (Strings{"UDN_DELTAPOS 1204 1 1", "UDN_DELTAPOS 1204 1 -1", "EN_UPDATE 1203", "EN_CHANGE 1203",
+                              "WM_VSCROLL 1204 4 2", "WM_VSCROLL 1204 8"}));
   SetWindowLongPtrW(spin_, GWL_STYLE, GetWindowLongPtrW(spin_, GWL_STYLE) | UDS_WRAP);
   EXPECT_TRUE(Step("spin:#1204=up"));
   EXPECT_TRUE(Step("spin:#1204=up"));
