@@ -23,6 +23,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
+#include "platform/spooler/drivers.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -149,6 +150,15 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
       else if ((*steps)[i] == '|') throw qvhost::CommandError{"--do takes the steps of one dialog (no '|')"};
     }
   }
+  // A bare file name names a module of the installed drivers: Windows' search order never looks in the
+  // driver folder, so the host looks in the folder of version-3 drivers, as a person who names
+  // "qvres.dll" means.
+  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
+    WCHAR folder[260] = {};
+    DWORD needed = 0;
+    if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+      path = std::u16string(folder) + u"\\3\\" + path;
+  }
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module)
     throw qvhost::CommandError{"cannot load " + modulePath + " (error " + std::to_string(GetLastError()) + ")"};
@@ -210,7 +220,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto id = std::make_shared<std::string>();
   auto steps = std::make_shared<std::string>();
   auto dump = std::make_shared<bool>(false);
-  dialog->add_option("module", *module, "the module (a name such as qvres.dll, or a Windows path)")->required();
+  dialog->add_option("module", *module, "the module: a file name in the printer-driver folder (such as qvres.dll), or a Windows path")->required();
   dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
   auto* doOption = dialog->add_option(
       "--do", *steps,
