@@ -125,6 +125,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {kFaultTempPath, "0", "0 or 1 (1: the temporary folder cannot be found)",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kHtmlHelpScript, "", "HtmlHelpW answers: window handles as numbers, 0 for null", IsScript},
