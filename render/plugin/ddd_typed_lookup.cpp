@@ -175,7 +175,9 @@ void ApplyOverrides(DddFile* main, WORD key, void* block, BYTE type) {
       SetNumber(block, type, key == 327 ? 3 : 1);
   } else if (key == 1804) {
     WORD code = 0;
-    if (GetResourceLanguageCode(&code) && code != kLanguageJapanese) *static_cast<BYTE*>(block) = 1;
+    // Its first byte; a text, float or opaque value is left whole rather than cut into.
+    if (WidthOf(type) && type != 7 && GetResourceLanguageCode(&code) && code != kLanguageJapanese)
+      *static_cast<BYTE*>(block) = 1;
   }
   // Keys 4356 and 4358: their overrides hang on capabilities the device attributes never serve.
 }

@@ -226,6 +226,20 @@ TEST_F(DddTypedLookupTest, LetterCountryOverridesNeedBit22AndALetterCountry) {
   }
 }
 
+TEST_F(DddTypedLookupTest, OverridesKeepTheWidthOfTheStoredValue) {
+  PairBuilder b(true);
+  b.List(4, 8, "Byte paper", {b.Value(14, "byte", TypedValue::Byte(8, 9))}, 1);
+  b.List(4, 1824, "Dword paper", {b.Value(14, "dword", TypedValue::Dword(5, 0x12345678))}, 1);
+  b.List(4, 327, "Text", {b.Value(14, "text", TypedValue::Text(S::Text("A4")))}, 1);
+  b.List(4, 1804, "Text", {b.Value(14, "text", TypedValue::Text(S::Text("A4")))}, 1);
+  Reopen(b.writer, "1");
+  UseStringLibrary("qvrus.dll");
+  EXPECT_EQ(Read(8).bytes, std::string("\x01", 1));
+  EXPECT_EQ(Read(1824).bytes, std::string("\x01\x00\x00\x00", 4));
+  EXPECT_EQ(Read(327).bytes, std::string("A\0" "4\0\0\0", 6));  // a text keeps its value
+  EXPECT_EQ(Read(1804).bytes, std::string("A\0" "4\0\0\0", 6));
+}
+
 TEST_F(DddTypedLookupTest, Key1804ReadsOneUnlessTheLanguageIsJapanese) {
   struct Case {
     const char* library;
