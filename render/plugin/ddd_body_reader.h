@@ -52,6 +52,7 @@ struct DddFeature {
   DddList optionValues;   // 515
   BYTE settingByte;       // format 512 or later
   DddString secondText;   // format 1024 or later
+  SHORT sizeBlocks[2][2];  // copied from the size object when loaded as an object (ddd_object.h)
 };
 
 // Types 7 and 8.
@@ -84,6 +85,12 @@ struct DddPaper {
   BYTE extendedByte;  // format 512 or later
   WORD sizeD;         // format 512 or later, 0 = none
   WORD lateWord;      // format 1280 or later
+  // Copied from the size objects when loaded as an object (ddd_object.h): A minimum and maximum
+  // size, B the margins, C the imageable-area limits, D the extended blocks (zero without D).
+  SHORT blocksA[2][2];
+  SHORT blocksB[2][2];
+  SHORT blocksC[2][2];
+  SHORT blocksD[2][2];
 };
 
 // Type 11.

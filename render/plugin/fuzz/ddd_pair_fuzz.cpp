@@ -1,6 +1,8 @@
 // Opens a mutated device-data pair and walks everything the reader offers: every global field as
 // numbers and texts, every type's index by position and by id, the items of every choice list, and
-// every body in full and partial loads. Nothing may read outside the files' images or leak.
+// every body in full and partial loads; then the object layer over it: every object loaded with its
+// size blocks, its choice target and extra data, and the default values, searches and summaries of
+// the keys the render engine reads. Nothing may read outside the files' images or leak.
 //
 // Input: a 32-bit little-endian length of the main file, the main file, then the companion. The
 // seeds in corpus/ddd_pair_fuzz are pairs of the pair writer in formats 511 to 8192; the
@@ -18,11 +20,14 @@
 #include <random>
 #include <string>
 
+#include "platform/base/memory.h"
 #include "platform/kernel/modules.h"
 #include "platform/machine/machine.h"
 #include "render/plugin/ddd_body_reader.h"
 #include "render/plugin/ddd_encoding.h"
 #include "render/plugin/ddd_file.h"
+#include "render/plugin/ddd_object.h"
+#include "render/plugin/ddd_typed_lookup.h"
 #include "render/plugin/plugin_environment.h"
 
 namespace {
@@ -96,6 +101,60 @@ void Walk(DddFile* main, DddFile* companion) {
   (void)seen;
 }
 
+// Loads every object of every type by position with what hangs off it, and asks the typed lookups.
+void WalkObjects(DddFile* main, DddFile* companion) {
+  for (WORD type : ddd::kTypeOrder) {
+    WORD count = 0;
+    if (DddTypeCount(main, type, &count) != ddd::kOk) continue;
+    const WORD last = static_cast<WORD>(std::min<DWORD>(count, 64) + 1);
+    for (WORD position = 1; position <= last; ++position) {
+      for (BOOL full : {TRUE, FALSE}) {
+        DddObject* object = nullptr;
+        if (DddLoadObject(full, main, companion, type, position, &object) != ddd::kOk) continue;
+        DddObject* target = nullptr;
+        WORD targetType = 0;
+        if (DddLoadChoiceTarget(FALSE, main, companion, object, &targetType, &target) == ddd::kOk)
+          DddFreeObject(&target, kDddOwnType);
+        DddDataBlock* data = nullptr;
+        if (DddLoadExtraData(main, companion, object, &data) == ddd::kOk) {
+          DddDataBlock* copy = nullptr;
+          if (DddCopyDataBlock(data, &copy) == ddd::kOk) {
+            DddObject* copyObject = &copy->head;
+            DddFreeObject(&copyObject, kDddTypeDataBlock);
+          }
+          DddObject* dataObject = &data->head;
+          DddFreeObject(&dataObject, kDddTypeDataBlock);
+        }
+        DddFreeObject(&object, kDddOwnType);
+      }
+    }
+  }
+  const WORD word = 1;
+  const DddValue match{3, 2, const_cast<WORD*>(&word), FALSE};
+  for (WORD key : {WORD{8}, WORD{13}, WORD{16}, WORD{270}, WORD{327}, WORD{1804}, WORD{4103}, WORD{1}}) {
+    void* value = nullptr;
+    BYTE valueType = 0;
+    if (DddGetDefaultValue(main, companion, key, &value, &valueType) == ddd::kOk) GlobalFree(value);
+    WORD type = 0;
+    void* result = nullptr;
+    if (DddReadTypedValue(TRUE, main, companion, key, 0, &match, &type, &result) == ddd::kOk) {
+      if (type == kDddTypeHeader) GlobalFree(result);
+      else {
+        auto* object = static_cast<DddObject*>(result);
+        DddFreeObject(&object, kDddOwnType);
+      }
+    }
+    for (WORD position : {WORD{0}, WORD{1}, WORD{2}}) {
+      DddValueSummary* summary = nullptr;
+      if (DddGetValueSummary(main, companion, key, 1, position, &summary) == ddd::kOk) {
+        DddObject* object = &summary->head;
+        DddFreeObject(&object, kDddTypeSummary);
+      }
+    }
+  }
+  if (DddScratchInUse(main) != 0) __builtin_trap();
+}
+
 std::filesystem::path& MachineRoot() {
   static std::filesystem::path root;
   return root;
@@ -139,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DddFile companion{};
   if (DddOpenFilePair(kPath, &main, &companion) != ddd::kOk) return 0;
   Walk(&main, &companion);
+  WalkObjects(&main, &companion);
   DddClosePair(&main, &companion);
   return 0;
 }
