@@ -9,6 +9,7 @@
 #include "host/tests/qvhost_runner.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 
@@ -153,6 +154,59 @@ TEST_F(PrinterCliTest, TwoProcessesWritingAtOnceLoseNoWrite) {
     EXPECT_EQ(std::to_string(value), std::string(number.begin(), number.end()));
   }
   EXPECT_EQ(names.size(), 2u * kValues);
+}
+
+TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
+  // A printer made through the API (not by qvhost) whose name holds a line feed and a tab: listed
+  // raw, it would read as a second record naming the demo's printer.
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"Decoy\nQV Office MFP C4500\tx";
+  install.driverName = u"QV Model 7";
+  install.driverFolder = DriverFolder();
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+  auto list = Run({"printer", "list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  // scripts/demo's check: is there a record whose first field is the printer's name?
+  for (const auto& line : Lines(list.out)) EXPECT_NE(line.substr(0, line.find('\t')), "QV Office MFP C4500") << line;
+  EXPECT_EQ(Lines(list.out), (std::vector<std::string>{"Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\t0x00000040"}));
+
+  // Value and key names are escaped as their data is.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(install.printerName.c_str(), &printer, &all));
+  const char16_t data[] = u"v";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"a\tb\nc", REG_SZ, reinterpret_cast<const BYTE*>(data),
+                              sizeof data),
+            ERROR_SUCCESS);
+  ClosePrinter(printer);
+  auto values = Run({"printer", "data", "list", "Decoy\nQV Office MFP C4500\tx", "PrinterDriverData"});
+  ASSERT_EQ(values.status, 0) << values.err;
+  EXPECT_EQ(values.out, "a\\tb\\nc\tREG_SZ\tv\n");
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Forge\\x\ny", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"n\tm", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Run({"reg", "query", "HKCU\\Software\\Forge"}).out, "HKCU\\Software\\Forge\\x\\ny\n");
+  EXPECT_EQ(Run({"reg", "export", "HKCU\\Software\\Forge"}).out,
+            "HKCU\\Software\\Forge\nHKCU\\Software\\Forge\\x\\ny\nHKCU\\Software\\Forge\\x\\ny\tn\\tm\tREG_SZ\tv\n");
+
+  // Names qvhost itself makes hold no control characters.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printer", "add", "A\nB", "--driver", DriverFolder().string()},
+        std::vector<std::string>{"printer", "add", "A", "--driver", DriverFolder().string(), "--driver-name", "D\tE"},
+        std::vector<std::string>{"printer", "data", "set", "Decoy\nQV Office MFP C4500\tx", "PrinterDriverData", "x\ny",
+                                 "1"},
+        std::vector<std::string>{"reg", "set", "HKCU\\Software\\A\nB", "n", "1"},
+        std::vector<std::string>{"reg", "set", "HKCU\\Software\\A", "n\x01", "1"},
+        std::vector<std::string>{"forms", "add", "F\nG", "1000", "1000"}}) {
+    auto r = Run(args);
+    EXPECT_NE(r.status, 0) << args[2];
+    EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 1u);
 }
 
 }  // namespace
