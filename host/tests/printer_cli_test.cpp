@@ -2,9 +2,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "host/tests/qvhost_runner.h"
 #include "platform/machine/knobs.h"
@@ -12,6 +17,9 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_store.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
 
 extern char** environ;
 
@@ -207,6 +215,81 @@ TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
     EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
   }
   EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 1u);
+}
+
+// Starts qvhost with `args` on the test's machine root; the caller waits for it.
+pid_t SpawnQvhost(const std::filesystem::path& qvhost, const std::filesystem::path& root,
+                  std::vector<std::string> args) {
+  args.insert(args.begin(), {qvhost.string(), "--root", root.string()});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrinterCliTest, AWriteRacingRemovalLeavesNoKeyBehind) {
+  Add("Doomed");
+  pid_t writer = -1;
+  {
+    // This process holds the write lock while the other one opens the printer and starts its
+    // write; the printer is removed before the write can begin.
+    qv::Transaction tx(machine().Db());
+    writer = SpawnQvhost(QvhostPath(), machine().Root(),
+                         {"printer", "data", "set", "Doomed", "PrinterDriverData\\Late", "Name", "1"});
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(qv::spooler::RemovePrinter(u"Doomed"), ERROR_SUCCESS);
+    tx.Commit();
+  }
+  EXPECT_NE(ExitStatus(writer), 0);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, qv::spooler::store::PrinterKeyPath(u"Doomed").c_str(), 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  if (key) RegCloseKey(key);
+}
+
+TEST_F(PrinterCliTest, ListingsRacingWritesSeeOneStateOfTheKey) {
+  // Another process lists the key over and over while this one adds and removes values of growing
+  // size: every listing is whole, none fails for "more data" or "no more items".
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int round = 1; !done; ++round) {
+      const std::u16string data(static_cast<std::size_t>(round % 200) * 8 + 1, u'x');
+      const std::u16string name = u"v" + qv::Utf8ToUtf16(std::to_string(round % 7));
+      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * 2));
+      if (round % 3 == 0) RegDeleteValueW(key, (u"v" + qv::Utf8ToUtf16(std::to_string((round + 2) % 7))).c_str());
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 12; ++i) {
+    for (const char* command : {"query", "export"}) {
+      auto r = Run({"reg", command, "HKCU\\Software\\Race"});
+      if (r.status != 0) {
+        ++failures;
+        ADD_FAILURE() << command << ": " << r.err;
+      }
+    }
+  }
+  done = true;
+  writer.join();
+  RegCloseKey(key);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
