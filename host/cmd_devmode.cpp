@@ -15,6 +15,7 @@
 #include "framework/settings/stores/devmode_handler.h"
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
+#include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -81,7 +82,7 @@ std::string FieldText(const qv::DevmodeView& view, const PublicField& field) {
   switch (field.kind) {
     case FieldKind::kText: {
       auto text = field.offset == offsetof(DEVMODEW, dmDeviceName) ? view.DeviceName() : view.FormName();
-      return text ? qv::Utf16ToUtf8(*text) + "\n" : std::string();
+      return text ? qvhost::Field(*text) + "\n" : std::string();
     }
     case FieldKind::kHexWord:
       if (auto value = view.Word(field.offset)) return Hex(*value, 4) + "\n";

@@ -151,4 +151,13 @@ TEST_F(DevmodeCliTest, FoldersAndEndlessFilesAreClearErrors) {
   EXPECT_NE(zero.err.find("longer than 131070 bytes"), std::string::npos) << zero.err;
 }
 
+TEST_F(DevmodeCliTest, NamesInTheDevmodeCannotForgeLines) {
+  Bytes devmode = SavedDevmode();
+  const char16_t name[] = u"A\nprivate=none";
+  for (std::size_t i = 0; i < 32; ++i) Put(devmode, i * 2, i < 15 ? name[i] : 0, 2);
+  auto r = Dump(devmode);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("dmDeviceName=A\\nprivate=none\n", 0), 0u) << r.out;
+}
+
 }  // namespace

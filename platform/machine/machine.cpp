@@ -48,11 +48,13 @@ MachineDb::MachineDb(const std::filesystem::path& file) {
   sqlite3_busy_timeout(db_, 30000);
   if (readOnly_) return;
   // The write-ahead log and its index stay when the last connection closes, so that a process that
-  // cannot create them (the root read-only to it) can still read the database.
+  // cannot create them (the root read-only to it) can still read the database. The log is emptied
+  // as it closes: the database file alone holds the data.
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   try {
     Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("CREATE TABLE IF NOT EXISTS knobs(name TEXT PRIMARY KEY, value TEXT NOT NULL)");
   } catch (...) {
