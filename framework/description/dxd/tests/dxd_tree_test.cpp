@@ -497,7 +497,7 @@ TEST_F(DxdTreeTest, DeepTreeDumpIsWrittenAsItGoes) {
 
 TEST_F(DxdTreeTest, NulInsideAnEntryIsRefused) {
   // Packed texts end at their first NUL: an entry holding one would pack into an image no reader takes.
-  for (const std::string text : {std::string("*A: x\0y\n", 8), std::string("*A\0B: x\n", 8),
+  for (const std::string& text : {std::string("*A: x\0y\n", 8), std::string("*A\0B: x\n", 8),
                                  std::string("*A: \"x\0y\"\n", 10), std::string("*A: (x\0)\n", 9)}) {
     CDxdTree tree;
     try {
