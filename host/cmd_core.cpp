@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/core_kind.h"
@@ -24,12 +25,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     std::cout << "core " << qv::Utf16ToUtf8(qv::spooler::CoreKindName(driver->Kind())) << "\n";
     for (const auto& feature : driver->Description().features) {
-      std::cout << "feature " << feature.name << "\t" << qv::Utf16ToUtf8(feature.displayName)
-                << "\tdefault=" << feature.defaultOption;
-      if (!feature.groupType.empty()) std::cout << "\tgroup=" << feature.groupType;
+      std::cout << "feature " << qvhost::Field(feature.name) << "\t" << qvhost::Field(feature.displayName)
+                << "\tdefault=" << qvhost::Field(feature.defaultOption);
+      if (!feature.groupType.empty()) std::cout << "\tgroup=" << qvhost::Field(feature.groupType);
       std::cout << "\n";
       for (const auto& option : feature.options)
-        std::cout << "  option " << option.name << "\t" << qv::Utf16ToUtf8(option.displayName) << "\n";
+        std::cout << "  option " << qvhost::Field(option.name) << "\t" << qvhost::Field(option.displayName) << "\n";
     }
   });
 });

@@ -14,6 +14,8 @@
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/devmode_handler.h"
 #include "host/command_registry.h"
+#include "host/host_dxd_files.h"
+#include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -81,7 +83,7 @@ std::string FieldText(const qv::DevmodeView& view, const PublicField& field) {
   switch (field.kind) {
     case FieldKind::kText: {
       auto text = field.offset == offsetof(DEVMODEW, dmDeviceName) ? view.DeviceName() : view.FormName();
-      return text ? qv::Utf16ToUtf8(*text) + "\n" : std::string();
+      return text ? qvhost::Field(*text) + "\n" : std::string();
     }
     case FieldKind::kHexWord:
       if (auto value = view.Word(field.offset)) return Hex(*value, 4) + "\n";
@@ -112,9 +114,11 @@ std::string SignatureText(DWORD signature) {
 }
 
 void Dump(const std::string& file, const std::string& core) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw qvhost::CommandError{"cannot read " + file, 2};
-  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The largest DEVMODE there can be: a 16-bit dmSize and a 16-bit dmDriverExtra.
+  constexpr std::size_t kLargestDevmode = 2 * 0xFFFF;
+  const auto read = qvhost::ReadHostFile(qv::Utf8ToUtf16(file), kLargestDevmode);
+  if (!read) throw qvhost::CommandError{"cannot read " + file, 2};
+  const std::vector<BYTE> bytes(read->begin(), read->end());
   const qv::DevmodeView view(bytes);
   if (!view.IsValid()) throw qvhost::CommandError{file + " does not hold a whole DEVMODE", 2};
 

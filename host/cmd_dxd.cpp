@@ -20,7 +20,7 @@ namespace {
 void PrintTree(const std::vector<std::string>& files) {
   qvhost::CHostDxdTree tree;
   qvhost::LoadHostSet(tree, files);
-  std::cout << DumpDxdTree(tree.GetRoot());
+  DumpDxdTree(tree.GetRoot(), std::cout);
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

@@ -21,6 +21,7 @@
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "host/host_dxd_files.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/printers.h"
@@ -89,7 +90,7 @@ void Pack(const std::vector<std::string>& files, const std::string& output, std:
 }
 
 void PrintLines(const std::vector<std::string>& lines) {
-  for (const auto& line : lines) std::cout << line << "\n";
+  for (const auto& line : lines) std::cout << qvhost::Field(line) << "\n";
 }
 
 // Runs `query` over the description the source names.
@@ -143,7 +144,7 @@ void Value(CDXDAccess& access, const std::string& path) {
   }
   std::string value;
   access.GetNodeValue(&node, value);
-  std::cout << value << "\n";
+  std::cout << qvhost::Field(value) << "\n";
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/registry/reg_text.h"
 #include "platform/spooler/forms.h"
 
 namespace {
@@ -20,10 +22,10 @@ const char* Kind(DWORD flags) {
 std::string Explain(DWORD error, const std::string& name) {
   switch (error) {
     case ERROR_FILE_EXISTS: return "a form named \"" + name + "\" exists already (names ignore case)";
-    case ERROR_INVALID_FORM_NAME: return "no form named \"" + name + "\" (or the name is empty or too long)";
+    case ERROR_INVALID_FORM_NAME: return "no form named \"" + name + "\"";
     case ERROR_INVALID_FORM_SIZE: return "the size or imageable area does not fit the form";
     case ERROR_INVALID_PARAMETER: return "\"" + name + "\" is a predefined form and cannot be changed";
-    default: return "forms database error " + std::to_string(error);
+    default: return "forms database: " + qv::registry::ErrorText(error);
   }
 }
 
@@ -41,7 +43,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (DWORD error = qv::spooler::ListForms(all)) throw qvhost::CommandError{Explain(error, "")};
     for (std::size_t i = 0; i < all.size(); ++i) {
       const auto& f = all[i];
-      std::cout << i + 1 << '\t' << qv::Utf16ToUtf8(f.name) << '\t' << f.size.cx << '\t' << f.size.cy << '\t'
+      std::cout << i + 1 << '\t' << qvhost::Field(f.name) << '\t' << f.size.cx << '\t' << f.size.cy << '\t'
                 << f.imageableArea.left << '\t' << f.imageableArea.top << '\t' << f.imageableArea.right << '\t'
                 << f.imageableArea.bottom << '\t' << Kind(f.flags) << '\n';
     }
@@ -58,7 +60,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   addCmd->add_flag("--printer", add.printer, "mark it a printer form (FORM_PRINTER)");
   addCmd->callback([] {
     qv::spooler::FormRecord form;
-    if (!qv::TryUtf8ToUtf16(add.name, form.name)) throw qvhost::CommandError{"the form name is not UTF-8"};
+    form.name = qvhost::NewName("the form name", add.name);
+    if (form.name.empty()) throw qvhost::CommandError{"the form name is empty"};
+    if (form.name.size() > qv::spooler::kMaxFormName)
+      throw qvhost::CommandError{"the form name is too long: " + std::to_string(form.name.size()) +
+                                 " characters, at most " + std::to_string(qv::spooler::kMaxFormName)};
     form.flags = add.printer ? FORM_PRINTER : FORM_USER;
     form.size = SIZEL{add.width, add.height};
     form.imageableArea = add.area.empty() ? RECTL{0, 0, add.width, add.height}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/jobs.h"
 
@@ -32,8 +33,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* jobs = app.add_subcommand("jobs", "print jobs and their spool files")->require_subcommand(1);
   jobs->add_subcommand("list", "all jobs by id")->callback([] {
     for (const auto& job : qv::spooler::ListJobs()) {
-      std::cout << job.id << '\t' << qv::Utf16ToUtf8(job.printer) << '\t' << qv::Utf16ToUtf8(job.document) << '\t'
-                << qv::Utf16ToUtf8(job.user) << '\t' << qv::Utf16ToUtf8(job.datatype) << '\t' << job.pages << '\t'
+      std::cout << job.id << '\t' << qvhost::Field(job.printer) << '\t' << qvhost::Field(job.document) << '\t'
+                << qvhost::Field(job.user) << '\t' << qvhost::Field(job.datatype) << '\t' << job.pages << '\t'
                 << job.size << '\t' << Status(job.status) << '\t' << Time(job.submitted) << '\n';
     }
   });
@@ -55,12 +56,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       return;
     }
     std::cout << "id: " << job->id << "\n"
-              << "printer: " << qv::Utf16ToUtf8(job->printer) << "\n"
-              << "document: " << qv::Utf16ToUtf8(job->document) << "\n"
-              << "user: " << qv::Utf16ToUtf8(job->user) << "\n"
-              << "machine: " << qv::Utf16ToUtf8(job->machine) << "\n"
-              << "datatype: " << qv::Utf16ToUtf8(job->datatype) << "\n"
-              << "output: " << qv::Utf16ToUtf8(job->outputFile) << "\n"
+              << "printer: " << qvhost::Field(job->printer) << "\n"
+              << "document: " << qvhost::Field(job->document) << "\n"
+              << "user: " << qvhost::Field(job->user) << "\n"
+              << "machine: " << qvhost::Field(job->machine) << "\n"
+              << "datatype: " << qvhost::Field(job->datatype) << "\n"
+              << "output: " << qvhost::Field(job->outputFile) << "\n"
               << "pages: " << job->pages << "\n"
               << "size: " << job->size << "\n"
               << "status: " << Status(job->status) << "\n"

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/environment.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
@@ -60,6 +62,15 @@ bool IsScript(std::string_view text) {
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }
+}
+
+// Text of an environment variable's name or value: UTF-8 without control characters.
+bool IsEnvironmentText(std::string_view text) {
+  std::u16string wide;
+  if (!qv::TryUtf8ToUtf16(text, wide)) return false;
+  for (char16_t c : wide)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
 }
 
 struct KnobSpec {
@@ -176,6 +187,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       std::size_t eq = assignment.find('=');
       if (eq == std::string::npos) throw qvhost::CommandError{"expected KEY=VALUE, got \"" + assignment + "\""};
       std::string key = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+      if (key.rfind(qv::kEnvironmentKnobPrefix, 0) == 0) {
+        // An environment variable of the machine: "env.<NAME>", the name kept in upper case.
+        std::string name = key.substr(std::string_view(qv::kEnvironmentKnobPrefix).size());
+        if (name.empty() || !IsEnvironmentText(name))
+          throw qvhost::CommandError{"bad variable name in \"" + qvhost::Field(key) + "\": expected env.NAME"};
+        if (!IsEnvironmentText(value))
+          throw qvhost::CommandError{"bad value for " + key + ": expected text without control characters"};
+        for (char& c : name)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        changes.emplace_back(qv::kEnvironmentKnobPrefix + name, value);
+        continue;
+      }
       const KnobSpec* knob = FindKnob(key);
       if (!knob) throw qvhost::CommandError{"unknown knob \"" + key + "\" (see: qvhost machine show)"};
       if (!value.empty() && !knob->valid(value))

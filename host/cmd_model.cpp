@@ -136,12 +136,13 @@ void Show(const std::string& name) {
     manager.GetFeatureDisplayName(feature, display);
     std::string current;
     if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
-    std::cout << "feature " << feature << "\t" << qv::Utf16ToUtf8(display) << "\tcurrent=" << current
-              << "\tdefault=" << DefaultOption(manager, feature) << "\n";
+    std::cout << "feature " << qvhost::Field(feature) << "\t" << qvhost::Field(display)
+              << "\tcurrent=" << qvhost::Field(current) << "\tdefault=" << qvhost::Field(DefaultOption(manager, feature))
+              << "\n";
     for (const auto& option : Options(manager, feature)) {
       std::u16string optionDisplay;
       manager.GetOptionDisplayName(feature, option, optionDisplay);
-      std::cout << "  option " << option << "\t" << qv::Utf16ToUtf8(optionDisplay) << "\n";
+      std::cout << "  option " << qvhost::Field(option) << "\t" << qvhost::Field(optionDisplay) << "\n";
     }
   }
 }

@@ -28,7 +28,7 @@ using qvhost::Printer;
 using qvhost::Wide;
 
 std::string ValueLine(const std::u16string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-  return qv::Utf16ToUtf8(name) + '\t' + qv::registry::TypeName(type) + '\t' + qv::registry::FormatValue(type, data);
+  return qvhost::Field(name) + '\t' + qv::registry::TypeName(type) + '\t' + qv::registry::FormatValue(type, data);
 }
 
 struct PrinterArgs {
@@ -53,8 +53,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
   add->callback([] {
     qv::spooler::PrinterInstall install;
-    install.printerName = Wide(args.name);
-    install.driverName = Wide(args.driverName);
+    install.printerName = qvhost::NewName("the printer name", args.name);
+    install.driverName = qvhost::NewName("the driver name", args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     if (DWORD e = qv::spooler::InstallPrinter(install))
@@ -67,7 +67,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const auto& p : printers) {
       char attributes[16];
       std::snprintf(attributes, sizeof attributes, "0x%08x", static_cast<unsigned>(p.attributes));
-      std::cout << qv::Utf16ToUtf8(p.name) << '\t' << qv::Utf16ToUtf8(p.driver) << '\t' << qv::Utf16ToUtf8(p.port)
+      std::cout << qvhost::Field(p.name) << '\t' << qvhost::Field(p.driver) << '\t' << qvhost::Field(p.port)
                 << '\t' << attributes << '\n';
     }
   });
@@ -136,10 +136,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       std::string error;
       auto bytes = qv::registry::ParseValue(*type, args.pairs[i + 1], error);
       if (!bytes) throw qvhost::CommandError{"value \"" + args.pairs[i] + "\": " + error};
-      values.emplace_back(Wide(args.pairs[i]), std::move(*bytes));
+      values.emplace_back(qvhost::NewName("the value name", args.pairs[i]), std::move(*bytes));
     }
+    std::u16string key = qvhost::NewName("the key", args.key);
     Printer p(args.name, PRINTER_ALL_ACCESS);
-    std::u16string key = Wide(args.key);
     for (const auto& [name, bytes] : values) {
       DWORD e =
           SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(), static_cast<DWORD>(bytes.size()));

@@ -9,6 +9,7 @@
 //                    KEY NAME TYPE DATA for each of its values
 // DATA by type: strings as text (control characters as \t \n \r \xNN), REG_MULTI_SZ strings joined
 // by "|", REG_DWORD as 0x%08x (set also takes decimal), REG_BINARY and other types as lower-case hex.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/machine/machine.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
 
@@ -52,7 +54,7 @@ KeyPath ParseKey(const std::string& text) {
 }
 
 std::string Display(const KeyPath& key) {
-  return key.path.empty() ? key.rootName : key.rootName + "\\" + qv::Utf16ToUtf8(key.path);
+  return key.path.empty() ? key.rootName : key.rootName + "\\" + qvhost::Field(key.path);
 }
 
 [[noreturn]] void Fail(const std::string& what, LSTATUS rc) { qvhost::FailWithError(what, static_cast<DWORD>(rc)); }
@@ -81,7 +83,7 @@ struct Value {
 };
 
 std::string ValueLine(const Value& v) {
-  return qv::Utf16ToUtf8(v.name) + '\t' + qv::registry::TypeName(v.type) + '\t' +
+  return qvhost::Field(v.name) + '\t' + qv::registry::TypeName(v.type) + '\t' +
          qv::registry::FormatValue(v.type, v.data);
 }
 
@@ -92,6 +94,8 @@ void ReadInfo(HKEY key, const std::string& where, DWORD& subKeys, DWORD& maxSubK
   if (rc != ERROR_SUCCESS) Fail(where, rc);
 }
 
+// Callers hold one ReadTransaction over the enumeration, so that the sizes and the items are of one
+// state of the key; a buffer found too small all the same is grown and the item read again.
 std::vector<Value> Values(HKEY key, const std::string& where) {
   DWORD subKeys = 0, maxSubKey = 0, count = 0, maxName = 0, maxData = 0;
   ReadInfo(key, where, subKeys, maxSubKey, count, maxName, maxData);
@@ -101,6 +105,14 @@ std::vector<Value> Values(HKEY key, const std::string& where) {
   for (DWORD i = 0; i < count; ++i) {
     DWORD cch = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
     LSTATUS rc = RegEnumValueW(key, i, name.data(), &cch, nullptr, &type, data.data(), &size);
+    if (rc == ERROR_MORE_DATA) {
+      ReadInfo(key, where, subKeys, maxSubKey, count, maxName, maxData);
+      name.resize(std::max<std::size_t>(name.size() * 2, maxName + 1));
+      data.resize(std::max<std::size_t>({data.size() * 2, std::size_t{size}, std::size_t{maxData}}));
+      --i;
+      continue;
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) break;
     if (rc != ERROR_SUCCESS) Fail(where, rc);
     out.push_back(Value{std::u16string(name.data(), cch), type, {data.begin(), data.begin() + size}});
   }
@@ -115,6 +127,12 @@ std::vector<std::u16string> SubKeys(HKEY key, const std::string& where) {
   for (DWORD i = 0; i < count; ++i) {
     DWORD cch = static_cast<DWORD>(name.size());
     LSTATUS rc = RegEnumKeyExW(key, i, name.data(), &cch, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA) {
+      name.resize(name.size() * 2);
+      --i;
+      continue;
+    }
+    if (rc == ERROR_NO_MORE_ITEMS) break;
     if (rc != ERROR_SUCCESS) Fail(where, rc);
     out.emplace_back(name.data(), cch);
   }
@@ -170,8 +188,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       std::cout << ValueLine(v) << '\n';
       return;
     }
+    qv::ReadTransaction snapshot(qv::Machine::Current().Db());
     for (const auto& v : Values(open.get(), where)) std::cout << ValueLine(v) << '\n';
-    for (const auto& sub : SubKeys(open.get(), where)) std::cout << where << '\\' << qv::Utf16ToUtf8(sub) << '\n';
+    for (const auto& sub : SubKeys(open.get(), where)) std::cout << where << '\\' << qvhost::Field(sub) << '\n';
   });
 
   auto* set = reg->add_subcommand("set", "write a value, creating the key");
@@ -186,8 +205,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     auto data = qv::registry::ParseValue(*type, args.value, error);
     if (!data) throw qvhost::CommandError{error};
     KeyPath key = ParseKey(args.key);
+    qvhost::NewName("the key", args.key);
+    std::u16string name = qvhost::NewName("the value name", args.name);
     OpenKey open(key, KEY_ALL_ACCESS, true);
-    std::u16string name = Wide(args.name);
     LSTATUS rc = RegSetValueExW(open.get(), name.c_str(), 0, *type, data->data(), static_cast<DWORD>(data->size()));
     if (rc != ERROR_SUCCESS) Fail(Display(key) + " value \"" + args.name + "\"", rc);
   });
@@ -211,7 +231,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* exp = reg->add_subcommand("export", "print a key and everything below it");
   exp->add_option("key", args.key, "key")->required();
-  exp->callback([] { Export(ParseKey(args.key)); });
+  exp->callback([] {
+    const KeyPath key = ParseKey(args.key);
+    qv::ReadTransaction snapshot(qv::Machine::Current().Db());
+    Export(key);
+  });
 });
 
 }  // namespace

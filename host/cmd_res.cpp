@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
@@ -37,7 +38,7 @@ void PrintStrings(const std::string& modulePath) {
     LPCWSTR text = nullptr;
     int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
     if (length > 0)
-      std::cout << id << '\t' << qv::Utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(length))) << '\n';
+      std::cout << id << '\t' << qvhost::Field(std::u16string_view(text, static_cast<std::size_t>(length))) << '\n';
   }
   FreeLibrary(module);
 }

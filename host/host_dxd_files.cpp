@@ -1,22 +1,38 @@
 #include "host/host_dxd_files.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/registry/reg_text.h"
 
 namespace qvhost {
 
-std::optional<std::string> ReadHostFile(const std::u16string& path) {
+std::optional<std::string> ReadHostFile(const std::u16string& path, std::size_t limit) {
   std::string name = qv::Utf16ToUtf8(path);
   for (char& c : name)
     if (c == '\\') c = '/';
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error))
+    throw CommandError{qv::Utf16ToUtf8(path) + ": " + qv::registry::ErrorText(ERROR_ACCESS_DENIED) + ": a folder, not a file",
+                       2};
   std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in pieces up to one byte past the limit: a device or a growing file ends at the limit.
+  std::string bytes;
+  char chunk[64 * 1024];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (bytes.size() + got > limit)
+      throw CommandError{qv::Utf16ToUtf8(path) + ": longer than " + std::to_string(limit) + " bytes", 2};
+    bytes.append(chunk, got);
+  }
   if (in.bad()) return std::nullopt;
   return bytes;
 }

@@ -12,8 +12,10 @@
 
 namespace qvhost {
 
-// The bytes of a host file ('\' read as a folder separator); nothing when it cannot be read.
-std::optional<std::string> ReadHostFile(const std::u16string& path);
+// The bytes of a host file ('\' read as a folder separator); nothing when it cannot be read. A
+// folder (ERROR_ACCESS_DENIED, as CreateFile answers for one) and a file longer than `limit` bytes
+// are a CommandError (status 2) naming the file.
+std::optional<std::string> ReadHostFile(const std::u16string& path, std::size_t limit = CDxdTree::kMaxBytesPerLoad);
 
 // A packed image begins with a zero 16-bit word (description text never does) and is longer than
 // its header.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
@@ -15,6 +16,37 @@ inline std::u16string Wide(const std::string& text) {
   std::u16string out;
   if (!qv::TryUtf8ToUtf16(text, out)) throw CommandError{"not valid UTF-8: " + text};
   return out;
+}
+
+// A name or text as one field of a record: control characters escaped as string data is (see
+// qv::registry::OneLineText), so that no name can end a field or a line of the output.
+inline std::string Field(std::u16string_view text) { return qv::registry::OneLineText(text); }
+// The same for 8-bit text (description names, core names): control bytes as \t, \n, \r or \xNN.
+inline std::string Field(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (u < 0x20 || u == 0x7F) out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
+    else out.push_back(c);
+  }
+  return out;
+}
+inline std::string Field(const std::string& text) { return Field(std::string_view(text)); }
+inline std::string Field(const char* text) { return Field(std::string_view(text ? text : "")); }
+
+// `text` as the wide name of something qvhost creates (a printer, a form, a key or value): names
+// with control characters are refused, as they could not be shown on one line as they are.
+inline std::u16string NewName(const std::string& what, const std::string& text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      throw CommandError{what + " \"" + Field(text) + "\" holds a control character; names may not"};
+  }
+  return Wide(text);
 }
 
 [[noreturn]] inline void FailWithError(const std::string& what, DWORD error) {

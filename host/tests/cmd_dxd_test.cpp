@@ -91,4 +91,35 @@ TEST_F(DxdTreeCommandTest, LoadErrorsExitWithStatusTwo) {
   EXPECT_EQ(damaged.out, "");
 }
 
+TEST_F(DxdTreeCommandTest, FoldersAndHostileSetsAreClearErrors) {
+  const auto folder = (Root() / "host" / "folder").string();
+  std::filesystem::create_directories(folder);
+  const auto includes = Write("includes.dxd", "#INCLUDE folder\n");
+  for (const auto& [file, named] : {std::pair{folder, folder}, std::pair{includes, folder}}) {
+    const auto result = Run({file});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "error: " + named + ": access denied (5): a folder, not a file\n");
+    EXPECT_EQ(result.out, "");
+  }
+  // The fan-out and the amplified define end in the load's limits.
+  const std::string padding = "*Pad: " + std::string(2300, 'p') + "\n";
+  for (int i = 0; i < 17; ++i) {
+    std::string text = padding;
+    if (i < 16)
+      for (int k = 0; k < 8; ++k) text += "#INCLUDE f" + std::to_string(i + 1) + ".dxd\n";
+    Write("fan/f" + std::to_string(i) + ".dxd", text);
+  }
+  auto fan = Run({(Root() / "host" / "fan" / "f0.dxd").string()});
+  EXPECT_EQ(fan.status, 2);
+  EXPECT_NE(fan.err.find("the load opens more than 1024 files (the limit of one description load)"),
+            std::string::npos)
+      << fan.err;
+  std::string define = "#DEFINE X " + std::string(64 * 1024, 'x') + "\n*V: X";
+  for (int i = 1; i < 4096; ++i) define += ".X";
+  auto amplified = Run({Write("define.dxd", define + "\n")});
+  EXPECT_EQ(amplified.status, 2);
+  EXPECT_NE(amplified.err.find("#DEFINE expansion makes a value longer than 64 KiB"), std::string::npos)
+      << amplified.err;
+}
+
 }  // namespace

@@ -136,4 +136,28 @@ TEST_F(DevmodeCliTest, ReportsMissingPartsAndBrokenFiles) {
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }
 
+TEST_F(DevmodeCliTest, FoldersAndEndlessFilesAreClearErrors) {
+  // A folder is no file (as CreateFile answers for one), and a file that never ends is read only up
+  // to the largest DEVMODE there can be.
+  for (const std::string& file : {Root().string(), std::string("/dev/zero")}) {
+    auto r = qvhost::test::RunQvhost(QvhostPath(), machine().Root(), {"devmode", "dump", file});
+    EXPECT_EQ(r.status, 2) << file;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("error: " + file + ": ", 0), 0u) << r.err;
+  }
+  auto folder = qvhost::test::RunQvhost(QvhostPath(), machine().Root(), {"devmode", "dump", Root().string()});
+  EXPECT_NE(folder.err.find("access denied (5): a folder, not a file"), std::string::npos) << folder.err;
+  auto zero = qvhost::test::RunQvhost(QvhostPath(), machine().Root(), {"devmode", "dump", "/dev/zero"});
+  EXPECT_NE(zero.err.find("longer than 131070 bytes"), std::string::npos) << zero.err;
+}
+
+TEST_F(DevmodeCliTest, NamesInTheDevmodeCannotForgeLines) {
+  Bytes devmode = SavedDevmode();
+  const char16_t name[] = u"A\nprivate=none";
+  for (std::size_t i = 0; i < 32; ++i) Put(devmode, i * 2, i < 15 ? name[i] : 0, 2);
+  auto r = Dump(devmode);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("dmDeviceName=A\\nprivate=none\n", 0), 0u) << r.out;
+}
+
 }  // namespace

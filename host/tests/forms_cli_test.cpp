@@ -60,4 +60,23 @@ TEST_F(FormsCliTest, BadRequestsFailClearlyAndChangeNothing) {
   EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
 }
 
+TEST_F(FormsCliTest, AddSaysWhatIsWrongWithTheName) {
+  struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {std::string(256, 'x'), "the form name is too long: 256 characters, at most 255"},
+      {"", "the form name is empty"},
+      {"Tab\there", "the form name \"Tab\\there\" holds a control character; names may not"},
+  };
+  for (const auto& c : cases) {
+    auto add = Run({"forms", "add", c.name, "100000", "150000"});
+    EXPECT_NE(add.status, 0);
+    EXPECT_EQ(add.err, "error: " + c.message + "\n");
+  }
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
+  auto missing = Run({"forms", "delete", "Nothing"});
+  EXPECT_EQ(missing.err, "error: no form named \"Nothing\"\n");
+}
+
 }  // namespace

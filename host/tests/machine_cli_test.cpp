@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "host/tests/qvhost_runner.h"
 #include "platform/machine/knobs.h"
@@ -44,6 +50,21 @@ TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
   // An empty value restores the default.
   ASSERT_EQ(Run({"machine", "set", "user="}).status, 0);
   EXPECT_FALSE(machine().Knob(qv::knob::kUser).has_value());
+}
+
+TEST_F(MachineCliTest, SetTakesEnvironmentVariablesAsTheReadmeSays) {
+  auto set = Run({"machine", "set", "env.TMP=D:\\Scratch", "env.qvExtra=on"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(machine().Knob("env.TMP"), "D:\\Scratch");
+  EXPECT_EQ(machine().Knob("env.QVEXTRA"), "on");
+  ASSERT_EQ(Run({"machine", "set", "env.tmp="}).status, 0);
+  EXPECT_FALSE(machine().Knob("env.TMP").has_value());
+  for (const char* bad : {"env.=x", "env.A\tB=x", "env.A=x\ny"}) {
+    auto r = Run({"machine", "set", bad});
+    EXPECT_NE(r.status, 0) << bad;
+    EXPECT_NE(r.err.find("bad "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(machine().Knob("env.QVEXTRA"), "on");
 }
 
 TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnything) {
@@ -97,6 +118,96 @@ TEST_F(MachineCliTest, UnusableRootsAreAClearErrorAndLeftAlone) {
   }
   EXPECT_EQ(qvhost::test::ReadAll(fileRoot), "not a folder");
   EXPECT_EQ(qvhost::test::ReadAll(damaged / "machine.db"), garbage);
+}
+
+// Runs qvhost on `root` as a process that cannot write there. Permissions are the test: as root,
+// which they do not bind, the process runs as the unprivileged "nobody" (65534) instead.
+qvhost::test::RunResult RunWithoutWriteAccess(const std::filesystem::path& qvhost, const std::filesystem::path& root,
+                                              const std::vector<std::string>& args) {
+  qv::test::TempDir io;
+  std::filesystem::permissions(io.Path(), std::filesystem::perms::all);
+  auto outFile = io.Path() / "out", errFile = io.Path() / "err";
+  std::vector<std::string> argv = {qvhost.string(), "--root", root.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    // The check the test rests on: this process cannot write the root.
+    if (access(root.c_str(), W_OK) == 0 || access((root / "machine.db").c_str(), W_OK) == 0) _exit(125);
+    std::vector<char*> raw;
+    for (auto& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  qvhost::test::RunResult result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = qvhost::test::ReadAll(outFile);
+  result.err = qvhost::test::ReadAll(errFile);
+  return result;
+}
+
+void SetTreePermissions(const std::filesystem::path& root, std::filesystem::perms folders,
+                        std::filesystem::perms files) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    std::filesystem::permissions(entry.path(), entry.is_directory() ? folders : files);
+  std::filesystem::permissions(root, folders);
+}
+
+std::map<std::string, std::string> FilesOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files[entry.path().string()] = qvhost::test::ReadAll(entry.path());
+  return files;
+}
+
+TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
+  using std::filesystem::perms;
+  const auto root = Root() / "readonly";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"machine", "set", "user=alice"},
+        std::vector<std::string>{"reg", "set", "HKCU\\Software\\Kept", "Name", "value"},
+        std::vector<std::string>{"forms", "list"}}) {
+    auto r = RunAt(root, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  // Readable and searchable by everyone, writable by no one.
+  std::filesystem::permissions(Root(), perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
+  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+  SetTreePermissions(root, readable | perms::owner_exec | perms::group_exec | perms::others_exec, readable);
+  const auto before = FilesOf(root);
+
+  const auto show = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "show"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  const auto lines = Lines(show.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "user=alice"), lines.end()) << show.out;
+  const auto query = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "query", "HKCU\\Software\\Kept", "Name"});
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(query.out, "Name\tREG_SZ\tvalue\n");
+  EXPECT_EQ(Lines(RunWithoutWriteAccess(QvhostPath(), root, {"forms", "list"}).out).size(), 118u);
+
+  const auto set = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "set", "HKCU\\Software\\Kept", "Name", "new"});
+  EXPECT_NE(set.status, 0);
+  EXPECT_NE(set.err.find("access denied (5)"), std::string::npos) << set.err;
+  const auto form = RunWithoutWriteAccess(QvhostPath(), root, {"forms", "add", "New", "1000", "1000"});
+  EXPECT_NE(form.status, 0);
+  EXPECT_NE(form.err.find("access denied"), std::string::npos) << form.err;
+  const auto knob = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "set", "user=bob"});
+  EXPECT_NE(knob.status, 0);
+  EXPECT_NE(knob.err.find("read-only"), std::string::npos) << knob.err;
+
+  EXPECT_EQ(FilesOf(root), before);
+  SetTreePermissions(root, perms::owner_all, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Kept", "Name"}).out, "Name\tREG_SZ\tvalue\n");
 }
 
 }  // namespace

@@ -2,15 +2,24 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "host/tests/qvhost_runner.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_store.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
 
 extern char** environ;
 
@@ -153,6 +162,134 @@ TEST_F(PrinterCliTest, TwoProcessesWritingAtOnceLoseNoWrite) {
     EXPECT_EQ(std::to_string(value), std::string(number.begin(), number.end()));
   }
   EXPECT_EQ(names.size(), 2u * kValues);
+}
+
+TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
+  // A printer made through the API (not by qvhost) whose name holds a line feed and a tab: listed
+  // raw, it would read as a second record naming the demo's printer.
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"Decoy\nQV Office MFP C4500\tx";
+  install.driverName = u"QV Model 7";
+  install.driverFolder = DriverFolder();
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+  auto list = Run({"printer", "list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  // scripts/demo's check: is there a record whose first field is the printer's name?
+  for (const auto& line : Lines(list.out)) EXPECT_NE(line.substr(0, line.find('\t')), "QV Office MFP C4500") << line;
+  EXPECT_EQ(Lines(list.out), (std::vector<std::string>{"Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\t0x00000040"}));
+
+  // Value and key names are escaped as their data is.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(install.printerName.c_str(), &printer, &all));
+  const char16_t data[] = u"v";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"a\tb\nc", REG_SZ, reinterpret_cast<const BYTE*>(data),
+                              sizeof data),
+            ERROR_SUCCESS);
+  ClosePrinter(printer);
+  auto values = Run({"printer", "data", "list", "Decoy\nQV Office MFP C4500\tx", "PrinterDriverData"});
+  ASSERT_EQ(values.status, 0) << values.err;
+  EXPECT_EQ(values.out, "a\\tb\\nc\tREG_SZ\tv\n");
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Forge\\x\ny", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"n\tm", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Run({"reg", "query", "HKCU\\Software\\Forge"}).out, "HKCU\\Software\\Forge\\x\\ny\n");
+  EXPECT_EQ(Run({"reg", "export", "HKCU\\Software\\Forge"}).out,
+            "HKCU\\Software\\Forge\nHKCU\\Software\\Forge\\x\\ny\nHKCU\\Software\\Forge\\x\\ny\tn\\tm\tREG_SZ\tv\n");
+
+  // Names qvhost itself makes hold no control characters.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printer", "add", "A\nB", "--driver", DriverFolder().string()},
+        std::vector<std::string>{"printer", "add", "A", "--driver", DriverFolder().string(), "--driver-name", "D\tE"},
+        std::vector<std::string>{"printer", "data", "set", "Decoy\nQV Office MFP C4500\tx", "PrinterDriverData", "x\ny",
+                                 "1"},
+        std::vector<std::string>{"reg", "set", "HKCU\\Software\\A\nB", "n", "1"},
+        std::vector<std::string>{"reg", "set", "HKCU\\Software\\A", "n\x01", "1"},
+        std::vector<std::string>{"forms", "add", "F\nG", "1000", "1000"}}) {
+    auto r = Run(args);
+    EXPECT_NE(r.status, 0) << args[2];
+    EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 1u);
+}
+
+// Starts qvhost with `args` on the test's machine root; the caller waits for it.
+pid_t SpawnQvhost(const std::filesystem::path& qvhost, const std::filesystem::path& root,
+                  std::vector<std::string> args) {
+  args.insert(args.begin(), {qvhost.string(), "--root", root.string()});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrinterCliTest, AWriteRacingRemovalLeavesNoKeyBehind) {
+  Add("Doomed");
+  pid_t writer = -1;
+  {
+    // This process holds the write lock while the other one opens the printer and starts its
+    // write; the printer is removed before the write can begin.
+    qv::Transaction tx(machine().Db());
+    writer = SpawnQvhost(QvhostPath(), machine().Root(),
+                         {"printer", "data", "set", "Doomed", "PrinterDriverData\\Late", "Name", "1"});
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(qv::spooler::RemovePrinter(u"Doomed"), ERROR_SUCCESS);
+    tx.Commit();
+  }
+  EXPECT_NE(ExitStatus(writer), 0);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, qv::spooler::store::PrinterKeyPath(u"Doomed").c_str(), 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  if (key) RegCloseKey(key);
+}
+
+TEST_F(PrinterCliTest, ListingsRacingWritesSeeOneStateOfTheKey) {
+  // Another process lists the key over and over while this one adds and removes values of growing
+  // size: every listing is whole, none fails for "more data" or "no more items".
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int round = 1; !done; ++round) {
+      const std::u16string data(static_cast<std::size_t>(round % 200) * 8 + 1, u'x');
+      const std::u16string name = u"v" + qv::Utf8ToUtf16(std::to_string(round % 7));
+      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * 2));
+      if (round % 3 == 0) RegDeleteValueW(key, (u"v" + qv::Utf8ToUtf16(std::to_string((round + 2) % 7))).c_str());
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 12; ++i) {
+    for (const char* command : {"query", "export"}) {
+      auto r = Run({"reg", command, "HKCU\\Software\\Race"});
+      if (r.status != 0) {
+        ++failures;
+        ADD_FAILURE() << command << ": " << r.err;
+      }
+    }
+  }
+  done = true;
+  writer.join();
+  RegCloseKey(key);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

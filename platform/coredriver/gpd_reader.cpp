@@ -2,6 +2,8 @@
 // core's feature calls need (features, options, display names, defaults, constraints, includes).
 // Entries are "*Keyword: value" lines; "{" opens the block of the entry before it; "*%" starts a
 // comment. Blocks the stand-in does not interpret (*Switch/*Case, commands, fonts) are skipped.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,11 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 8;
 constexpr int kMaxBlockDepth = 64;
+// Bounds of one GPD load with everything it includes: files opened, bytes read, entries kept (every
+// included entry is a copy, so a file included many times counts each time).
+constexpr int kMaxFiles = 1024;
+constexpr std::uintmax_t kMaxBytes = std::uintmax_t{32} << 20;
+constexpr std::size_t kMaxEntries = 200000;
 
 struct GpdEntry {
   std::string keyword;  // without '*' and ':'
@@ -38,8 +45,9 @@ class GpdParser {
  public:
   std::vector<GpdEntry> ParseFile(const std::filesystem::path& file, int includeDepth) {
     if (includeDepth > kMaxIncludeDepth) throw std::invalid_argument(file.string() + ": includes nested too deeply");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::invalid_argument(file.string() + ": cannot be read");
+    if (++files_ > kMaxFiles)
+      throw std::invalid_argument(file.string() + ": the load opens more than " + std::to_string(kMaxFiles) + " files");
+    std::istringstream in(ReadBounded(file));
     std::vector<GpdEntry> top;
     std::vector<std::vector<GpdEntry>*> stack{&top};
     std::string line;
@@ -94,6 +102,8 @@ class GpdParser {
           value.resize(cut);
         }
         entry.value = Trim(value);
+        if (++entries_ > kMaxEntries)
+          fail("the load holds more than " + std::to_string(kMaxEntries) + " entries");
         if (entry.keyword == "Include") {
           auto included = ParseFile(file.parent_path() / Unquote(entry.value), includeDepth + 1);
           for (auto& e : included) stack.back()->push_back(std::move(e));
@@ -115,6 +125,35 @@ class GpdParser {
     if (stack.size() != 1) throw std::invalid_argument(file.string() + ": lack of close brace");
     return top;
   }
+
+ private:
+  // The file's bytes, within what the load may still read.
+  std::string ReadBounded(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) throw std::invalid_argument(file.string() + ": is a folder");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::invalid_argument(file.string() + ": cannot be read");
+    const std::uintmax_t left = kMaxBytes - bytes_;
+    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(left, 1 << 20) + 1), '\0');
+    std::size_t got = 0;
+    for (;;) {
+      in.read(bytes.data() + got, static_cast<std::streamsize>(bytes.size() - got));
+      got += static_cast<std::size_t>(in.gcount());
+      if (got > left)
+        throw std::invalid_argument(file.string() + ": the load reads more than " + std::to_string(kMaxBytes >> 20) +
+                                    " MiB");
+      if (!in) break;
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, static_cast<std::size_t>(left) + 1));
+    }
+    if (in.bad()) throw std::invalid_argument(file.string() + ": cannot be read");
+    bytes.resize(got);
+    bytes_ += got;
+    return bytes;
+  }
+
+  int files_ = 0;
+  std::uintmax_t bytes_ = 0;
+  std::size_t entries_ = 0;
 };
 
 std::u16string Latin1ToUtf16(const std::string& text) {

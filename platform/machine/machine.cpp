@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -29,8 +31,13 @@ class Statement {
 }  // namespace
 
 MachineDb::MachineDb(const std::filesystem::path& file) {
-  int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  // A database that exists but that this process cannot write (another user's root, a read-only
+  // mount) is opened read-only rather than failing every call.
+  std::error_code error;
+  readOnly_ = std::filesystem::exists(file, error) &&
+              (::access(file.c_str(), W_OK) != 0 || ::access(file.parent_path().c_str(), W_OK) != 0);
+  const int mode = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(file.c_str(), &db_, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -39,8 +46,15 @@ MachineDb::MachineDb(const std::filesystem::path& file) {
   }
   // Two processes (settings and printing) share one machine: wait for each other's writes.
   sqlite3_busy_timeout(db_, 30000);
+  if (readOnly_) return;
+  // The write-ahead log and its index stay when the last connection closes, so that a process that
+  // cannot create them (the root read-only to it) can still read the database. The log is emptied
+  // as it closes: the database file alone holds the data.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   try {
     Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA journal_size_limit=0");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("CREATE TABLE IF NOT EXISTS knobs(name TEXT PRIMARY KEY, value TEXT NOT NULL)");
   } catch (...) {
@@ -65,6 +79,11 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
   std::lock_guard lock(schemaMutex_);
   std::string tag = "|" + std::string(component) + "|";
   if (schemasDone_.find(tag) != std::string::npos) return;
+  // A read-only database is used as it was set up; what was never set up there fails on use.
+  if (readOnly_) {
+    schemasDone_ += tag;
+    return;
+  }
   Transaction tx(*this);
   Exec(ddl);
   tx.Commit();
@@ -75,7 +94,7 @@ Transaction::Transaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
   if (t_transactionDepth++ == 0) {
     outer_ = true;
     try {
-      db_.Exec("BEGIN IMMEDIATE");
+      db_.Exec(db_.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
     } catch (...) {
       --t_transactionDepth;
       throw;
@@ -91,6 +110,23 @@ void Transaction::Commit() {
 
 Transaction::~Transaction() {
   if (!done_ && outer_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  --t_transactionDepth;
+}
+
+ReadTransaction::ReadTransaction(MachineDb& db) : db_(db), lock_(db.Mutex()) {
+  if (t_transactionDepth++ == 0) {
+    outer_ = true;
+    try {
+      db_.Exec("BEGIN");
+    } catch (...) {
+      --t_transactionDepth;
+      throw;
+    }
+  }
+}
+
+ReadTransaction::~ReadTransaction() {
+  if (outer_) sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
   --t_transactionDepth;
 }
 
@@ -149,7 +185,16 @@ std::optional<std::string> Machine::Knob(std::string_view name) {
   return std::string(text ? reinterpret_cast<const char*>(text) : "");
 }
 
+namespace {
+
+void CheckWritable(MachineDb& db) {
+  if (db.IsReadOnly()) throw std::runtime_error("machine.db is read-only: this process cannot write the machine root");
+}
+
+}  // namespace
+
 void Machine::SetKnob(std::string_view name, std::string_view value) {
+  CheckWritable(*db_);
   Transaction tx(*db_);
   Statement st(db_->Handle(), "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -159,6 +204,7 @@ void Machine::SetKnob(std::string_view name, std::string_view value) {
 }
 
 void Machine::ClearKnob(std::string_view name) {
+  CheckWritable(*db_);
   Transaction tx(*db_);
   Statement st(db_->Handle(), "DELETE FROM knobs WHERE name = ?");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);

@@ -58,12 +58,16 @@ class Machine {
 // state runs inside one Transaction, so a second process sees all of it or none of it.
 class MachineDb {
  public:
+  // Opens for reading and writing; a database that exists but that this process cannot write (the
+  // file or its folder not writable) is opened read-only: reads are answered, set-up is skipped and
+  // writes fail as SQLITE_READONLY (ERROR_ACCESS_DENIED to the platform's callers).
   explicit MachineDb(const std::filesystem::path& file);
   ~MachineDb();
   MachineDb(const MachineDb&) = delete;
   MachineDb& operator=(const MachineDb&) = delete;
 
   sqlite3* Handle() { return db_; }
+  bool IsReadOnly() const { return readOnly_; }
   // Runs statements without results; throws std::runtime_error on failure.
   void Exec(const char* sql);
   // Creates a component's tables once per machine (CREATE TABLE IF NOT EXISTS ...).
@@ -73,12 +77,14 @@ class MachineDb {
 
  private:
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
   std::recursive_mutex mutex_;
   std::mutex schemaMutex_;
   std::string schemasDone_;
 };
 
-// One write transaction (BEGIN IMMEDIATE ... COMMIT); rolls back when destroyed uncommitted.
+// One write transaction (BEGIN IMMEDIATE ... COMMIT; a plain BEGIN on a read-only database, whose
+// writes then fail); rolls back when destroyed uncommitted.
 // Nested transactions on the same thread join the outer one.
 class Transaction {
  public:
@@ -93,6 +99,22 @@ class Transaction {
   std::unique_lock<std::recursive_mutex> lock_;
   bool outer_ = false;
   bool done_ = false;
+};
+
+// One read transaction (BEGIN ... COMMIT): the calls made while it lives see one state of the
+// database, whatever other processes commit meanwhile. Transactions nested inside join it, so hold
+// it for reads only. Nested inside another transaction it joins that one.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(MachineDb& db);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  MachineDb& db_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  bool outer_ = false;
 };
 
 }  // namespace qv

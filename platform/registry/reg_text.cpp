@@ -47,7 +47,9 @@ std::u16string Units(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
-std::string OneLine(std::u16string_view text) {
+}  // namespace
+
+std::string OneLineText(std::u16string_view text) {
   std::string out;
   for (char c : Utf16ToUtf8(text)) {
     auto u = static_cast<unsigned char>(c);
@@ -62,6 +64,10 @@ std::string OneLine(std::u16string_view text) {
   }
   return out;
 }
+
+namespace {
+
+std::string OneLine(std::u16string_view text) { return OneLineText(text); }
 
 void AppendWide(std::vector<std::uint8_t>& out, std::u16string_view text) {
   for (char16_t c : text) {
@@ -175,6 +181,10 @@ std::optional<std::vector<std::uint8_t>> ParseValue(DWORD type, std::string_view
       while (!wide.empty() && start <= wide.size()) {
         std::size_t end = wide.find(u'|', start);
         if (end == std::u16string::npos) end = wide.size();
+        if (end == start) {
+          error = "a REG_MULTI_SZ string may not be empty (an empty string ends the list): " + std::string(text);
+          return std::nullopt;
+        }
         AppendWide(out, std::u16string_view(wide).substr(start, end - start));
         start = end + 1;
       }

@@ -90,11 +90,13 @@ DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, D
                         DWORD cbData) {
   if (!pData && cbData) return ERROR_INVALID_PARAMETER;
   return qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    // The printer is looked up inside the write transaction: a printer removed by another process
+    // before the write begins is gone for the write too, and no key is left behind for it.
+    qv::Transaction tx(db);
     std::u16string path;
     DWORD access = 0;
     if (DWORD e = DataKeyPath(db, hPrinter, pKeyName, path, access)) return e;
     if (DWORD e = CheckWrite(access)) return e;
-    qv::Transaction tx(db);
     KeyCloser key;
     LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key,
                                  nullptr);
@@ -108,6 +110,7 @@ DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, D
 
 DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
   return qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    qv::Transaction tx(db);
     std::u16string path;
     DWORD access = 0;
     if (DWORD e = DataKeyPath(db, hPrinter, pKeyName, path, access)) return e;
@@ -115,7 +118,9 @@ DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName
     KeyCloser key;
     LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key.key);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    return static_cast<DWORD>(RegDeleteValueW(key.key, pValueName ? pValueName : u""));
+    rc = RegDeleteValueW(key.key, pValueName ? pValueName : u"");
+    if (rc == ERROR_SUCCESS) tx.Commit();
+    return static_cast<DWORD>(rc);
   });
 }
 

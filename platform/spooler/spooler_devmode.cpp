@@ -20,6 +20,13 @@ std::optional<std::vector<std::uint8_t>> CopyCallerDevmode(const DEVMODEW* devmo
   return std::vector<std::uint8_t>(bytes, bytes + DeclaredDevmodeLength(devmode));
 }
 
+std::optional<std::vector<std::uint8_t>> StoredDevmode(std::vector<std::uint8_t> stored) {
+  DevmodeView view(stored.data(), stored.size());
+  if (!view.IsValid() || view.PublicSize() > sizeof(DEVMODEW)) return std::nullopt;
+  stored.resize(view.TotalSize());
+  return stored;
+}
+
 std::vector<std::uint8_t> DevmodeWideToAnsi(const std::vector<std::uint8_t>& w) {
   DevmodeView view(w.data(), w.size());
   if (!view.IsValid()) return {};

@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/spooler_devmode.h"
 
 namespace qv::spooler::store {
 namespace {
@@ -52,7 +53,7 @@ Printer ReadPrinter(DbStatement& st) {
   p.comment = FromDb(st.Text(4));
   p.location = FromDb(st.Text(5));
   p.attributes = static_cast<DWORD>(st.Int(6));
-  if (!st.IsNull(7)) p.devmode = st.Blob(7);
+  if (!st.IsNull(7)) p.devmode = StoredDevmode(st.Blob(7));
   return p;
 }
 
@@ -116,7 +117,11 @@ std::optional<Printer> FindPrinter(MachineDb& db, std::u16string_view name) {
   DbStatement st(db, (std::string("SELECT ") + kPrinterColumns + " FROM spl_printers WHERE fold = ?").c_str());
   st.Bind(1, Fold(name));
   if (!st.Step()) return std::nullopt;
-  return ReadPrinter(st);
+  // The fold column is UTF-8, where every lone surrogate reads as U+FFFD: the names themselves are
+  // compared as UTF-16, so that such a name finds no other printer.
+  Printer found = ReadPrinter(st);
+  if (registry::FoldName(found.name) != registry::FoldName(name)) return std::nullopt;
+  return found;
 }
 
 std::optional<Printer> FindPrinter(MachineDb& db, std::int64_t id) {
@@ -164,7 +169,7 @@ std::optional<std::vector<std::uint8_t>> UserDevmode(MachineDb& db, std::int64_t
   DbStatement st(db, "SELECT devmode FROM spl_user_devmodes WHERE printer = ? AND user = ?");
   st.Bind(1, printer).Bind(2, Fold(user));
   if (!st.Step()) return std::nullopt;
-  return st.Blob(0);
+  return StoredDevmode(st.Blob(0));
 }
 
 void SetUserDevmode(MachineDb& db, std::int64_t printer, std::u16string_view user,

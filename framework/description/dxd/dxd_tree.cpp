@@ -73,6 +73,9 @@ void CDxdTree::Reset() {
   current_ = root_;
   depth_ = 0;
   defines_.clear();
+  filesOpened_ = 0;
+  bytesRead_ = 0;
+  expansionBytes_ = 0;
   levelStack_.assign(1, root_);
   if (!root_->levelLast_) root_->levelLast_ = root_;
 }
@@ -166,7 +169,8 @@ std::vector<std::u16string> CDxdTree::ListIncludedFiles(const std::vector<std::u
   std::vector<std::u16string> found;
   for (const auto& path : files) {
     // Every text file is read through the tokenizer: a keyword can be spelt with escapes or quoted
-    // ("*INC%LUDE:"), so no search of the raw bytes can tell that a file includes nothing.
+    // ("*INC%LUDE:"), so no search of the raw bytes can tell that a file includes nothing. The
+    // scanner counts files and bytes as a load does, so a hostile fan-out ends at the same limits.
     CDxdTree scanner;
     try {
       if (scanner.IsPackedFile(path) || !scanner.OpenFile(path)) continue;
@@ -195,6 +199,12 @@ void CDxdTree::ScanIncludes(std::vector<std::u16string>& found) {
 void CDxdTree::ParseOpenSource() {
   while (ReadLine()) {
     const std::string& keyword = tokens_[0];
+    // Texts are stored NUL-terminated once packed: a NUL inside a line that is used would cut its
+    // text short there. Lines that are not used (no entry, include or define) are ignored whole.
+    const bool used = IsIncludeKeyword(keyword) || IsDefineKeyword(keyword) || IsEntryKeyword(keyword);
+    if (used && std::any_of(std::begin(tokens_), std::end(tokens_),
+                            [](const std::string& token) { return token.find('\0') != std::string::npos; }))
+      throw std::invalid_argument(WideToUtf8(source_->path) + ": a NUL byte inside an entry");
     if (IsIncludeKeyword(keyword)) {
       ParseIncluded(GetDirectory(source_->path) + Utf8ToWide(tokens_[1]));
     } else if (IsDefineKeyword(keyword)) {
@@ -211,13 +221,38 @@ void CDxdTree::ParseOpenSource() {
   CloseFile();
 }
 
+namespace {
+
+std::string LoadLimitError(const std::u16string& path, const std::string& what) {
+  return WideToUtf8(path) + ": the load " + what + " (the limit of one description load)";
+}
+
+}  // namespace
+
+void CDxdTree::CountFile(const std::u16string& path, std::size_t bytes) {
+  if (filesOpened_ >= kMaxFilesPerLoad)
+    throw std::invalid_argument(LoadLimitError(path, "opens more than " + std::to_string(kMaxFilesPerLoad) + " files"));
+  ++filesOpened_;
+  if (bytes > kMaxBytesPerLoad - bytesRead_)
+    throw std::invalid_argument(LoadLimitError(path, "reads more than " + std::to_string(kMaxBytesPerLoad >> 20) + " MiB"));
+  bytesRead_ += bytes;
+}
+
 bool CDxdTree::OpenFile(const std::u16string& path) {
   auto file = std::make_unique<CQvFile>();
-  if (!file->Open(path, CQvFile::kModeRead)) return false;
+  if (!file->Open(path, CQvFile::kModeRead)) {
+    CountFile(path, 0);
+    return false;
+  }
+  // The whole file counts as it opens, so that a load past the bound ends before reading it.
+  const std::size_t size = file->GetSize();
+  CountFile(path, size);
   auto source = std::make_unique<Source>();
+  source->counted = size;
   source->path = path;
   source->file = std::move(file);
   source->fileDone = false;
+  source->bytesRead = &bytesRead_;
   sources_.push_back(std::move(source));
   source_ = sources_.back().get();
   pushBack_ = -1;
@@ -225,6 +260,7 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
 }
 
 void CDxdTree::OpenText(const std::u16string& path, std::string bytes) {
+  CountFile(path, bytes.size());
   auto source = std::make_unique<Source>();
   source->path = path;
   source->buffer = std::move(bytes);
@@ -253,6 +289,15 @@ bool CDxdTree::Source::Refill() {
   buffer.resize(got);
   pos = 0;
   if (got == 0) fileDone = true;
+  consumed += got;
+  if (bytesRead && consumed > counted) {
+    const std::size_t more = consumed - counted;
+    if (more > kMaxBytesPerLoad - *bytesRead)
+      throw std::invalid_argument(
+          LoadLimitError(path, "reads more than " + std::to_string(kMaxBytesPerLoad >> 20) + " MiB"));
+    *bytesRead += more;
+    counted = consumed;
+  }
   return got != 0;
 }
 
@@ -472,11 +517,30 @@ bool CDxdTree::IsDotDelimited(const std::string& text, std::size_t start, std::s
   return (start == 0 || text[start - 1] == '.') && (end == text.size() || text[end] == '.');
 }
 
-std::string CDxdTree::ExpandValue(const std::string& value) const {
+std::string CDxdTree::ExpandValue(const std::string& value) {
   if (defines_.empty()) return value;
+  // The length is worked out before any text is copied, so a value that would grow past the
+  // bounds costs no memory.
+  const std::vector<std::string> parts = SplitAtDots(value);
+  std::size_t length = parts.size() - 1;
+  for (const auto& part : parts) {
+    const auto define = defines_.find(part);
+    length += define == defines_.end() ? part.size() : define->second.size();
+    if (length > kMaxExpandedValue && length > value.size())
+      throw std::invalid_argument("#DEFINE expansion makes a value longer than " +
+                                  std::to_string(kMaxExpandedValue >> 10) + " KiB (the limit of one value)");
+  }
+  if (length > value.size()) {
+    const std::size_t growth = length - value.size();
+    if (growth > kMaxExpansionPerLoad - expansionBytes_)
+      throw std::invalid_argument("#DEFINE expansion adds more than " + std::to_string(kMaxExpansionPerLoad >> 20) +
+                                  " MiB to the load (the limit of one description load)");
+    expansionBytes_ += growth;
+  }
   std::string expanded;
+  expanded.reserve(length);
   bool first = true;
-  for (const auto& part : SplitAtDots(value)) {
+  for (const auto& part : parts) {
     if (!first) expanded.push_back('.');
     first = false;
     const auto define = defines_.find(part);

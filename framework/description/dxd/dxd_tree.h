@@ -56,6 +56,14 @@ class CDxdTree {
  public:
   // Deepest chain of "*INCLUDE:"/"#INCLUDE" files one description file may open.
   static constexpr int kMaxIncludeDepth = 16;
+  // Bounds of one load (one LoadFile or LoadText call, with everything it includes), far above what
+  // a driver package holds, so that a hostile description ends in an error rather than in work and
+  // memory without bound: files opened, bytes read from them, the length of a value that #DEFINE
+  // expansion makes, and the bytes all expansions of the load add.
+  static constexpr int kMaxFilesPerLoad = 1024;
+  static constexpr std::size_t kMaxBytesPerLoad = std::size_t{32} << 20;
+  static constexpr std::size_t kMaxExpandedValue = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxExpansionPerLoad = std::size_t{16} << 20;
 
   // States of the line tokenizer; kEndLine ends the line being read.
   enum class TokenState { kBeforeToken, kInToken, kInQuotes, kInParentheses, kEndLine };
@@ -115,8 +123,10 @@ class CDxdTree {
   virtual int SkipComment(int c);
   virtual bool IsIncludeKeyword(const std::string& token) const;
   virtual bool IsDefineKeyword(const std::string& token) const;
-  // Replaces every dot-separated part of `value` that is a #DEFINE name by its text.
-  virtual std::string ExpandValue(const std::string& value) const;
+  // Replaces every dot-separated part of `value` that is a #DEFINE name by its text. Throws
+  // std::invalid_argument when the result is longer than kMaxExpandedValue (and than `value`), or
+  // when the load's expansions together grow past kMaxExpansionPerLoad.
+  virtual std::string ExpandValue(const std::string& value);
   virtual bool IsDotDelimited(const std::string& text, std::size_t start, std::size_t length) const;
   virtual std::vector<std::string> SplitAtDots(const std::string& value) const;
   virtual bool OpenFile(const std::u16string& path);
@@ -152,7 +162,13 @@ class CDxdTree {
     std::string buffer;
     std::size_t pos = 0;
     bool fileDone = true;
+    // The load's count of bytes read. A file's size is counted as it opens; a chunk read past that
+    // size (a file that grew) adds what it brings.
+    std::size_t* bytesRead = nullptr;
+    std::size_t counted = 0;
+    std::size_t consumed = 0;
     // True when a byte is waiting in the buffer, reading the next chunk of the file if needed.
+    // Throws std::invalid_argument when the chunk takes the load past kMaxBytesPerLoad.
     bool Refill();
   };
   // Sibling lookup for a level too long to search node by node, so that the build stays linear
@@ -180,6 +196,8 @@ class CDxdTree {
   template <typename Range>
   CParseNode* Nearest(const Range& candidates) const;
   void CloseAllSources();
+  // Counts one more file for the load (and `bytes` read from it); throws past the load's bounds.
+  void CountFile(const std::u16string& path, std::size_t bytes);
 
   std::string tokens_[3];
   int tokenIndex_ = 0;
@@ -189,6 +207,10 @@ class CDxdTree {
   Source* source_ = nullptr;
   std::vector<std::unique_ptr<Source>> sources_;
   std::map<std::string, std::string> defines_;
+  // What the current load has used of its bounds.
+  int filesOpened_ = 0;
+  std::size_t bytesRead_ = 0;
+  std::size_t expansionBytes_ = 0;
   CParseNode* root_ = nullptr;
   int depth_ = 0;
   CParseNode* current_ = nullptr;

@@ -1,5 +1,7 @@
 #include "framework/description/dxd/dxd_tree_dump.h"
 
+#include <algorithm>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -28,22 +30,33 @@ std::string Qvpf::EscapeDxdValue(std::string_view value) {
   return escaped;
 }
 
-std::string Qvpf::DumpDxdTree(const CParseNode* root) {
-  std::string out;
-  if (!root) return out;
+void Qvpf::DumpDxdTree(const CParseNode* root, std::ostream& out) {
+  if (!root) return;
+  static const std::string kSpaces(256, ' ');
   // Explicit stack: trees may nest far deeper than the call stack would allow.
   std::vector<std::pair<const CParseNode*, std::size_t>> pending{{root, 0}};
+  std::string line;
   while (!pending.empty()) {
     auto [node, level] = pending.back();
     pending.pop_back();
     if (const CParseNode* next = node->GetNextSibling()) pending.emplace_back(next, level);
     if (const CParseNode* child = node->GetFirstChild()) pending.emplace_back(child, level + 1);
     if (node->GetKeyword().empty()) continue;
-    out.append(2 * level, ' ');
-    out += node->GetKeyword();
-    out.push_back(' ');
-    out += EscapeDxdValue(node->GetValue());
-    out.push_back('\n');
+    for (std::size_t indent = 2 * level; indent > 0;) {
+      const std::size_t chunk = std::min(indent, kSpaces.size());
+      out.write(kSpaces.data(), static_cast<std::streamsize>(chunk));
+      indent -= chunk;
+    }
+    line = node->GetKeyword();
+    line.push_back(' ');
+    line += EscapeDxdValue(node->GetValue());
+    line.push_back('\n');
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
-  return out;
+}
+
+std::string Qvpf::DumpDxdTree(const CParseNode* root) {
+  std::ostringstream out;
+  DumpDxdTree(root, out);
+  return std::move(out).str();
 }

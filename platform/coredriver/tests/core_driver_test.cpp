@@ -289,4 +289,53 @@ TEST_F(CoreDriverTest, BrokenCoreDescriptionsAreClearErrors) {
   EXPECT_THROW(CoreDriver::ForPrinter(u"No Such Printer"), std::invalid_argument);
 }
 
+TEST_F(CoreDriverTest, HostileGpdIncludesEndAtTheLoadBounds) {
+  auto put = [&](const std::string& name, const std::string& text) {
+    std::ofstream(Root() / name, std::ios::binary) << text;
+    return (Root() / name).string();
+  };
+  auto errorOf = [](const std::string& path) -> std::string {
+    try {
+      qv::coredriver::ReadGpd(path);
+    } catch (const std::invalid_argument& e) {
+      return e.what();
+    }
+    return "loaded";
+  };
+  // Fan-out: files of about 2.3 KB, each including the next eight times. The description loader's
+  // set of 17 files nests deeper than GPD includes may; 9 files stay within the depth and would
+  // open 8^8 files unbounded.
+  const std::string padding = "*Pad: \"" + std::string(2300, 'p') + "\"\n";
+  auto fanOut = [&](int files) {
+    for (int i = 0; i < files; ++i) {
+      std::string text = padding;
+      if (i + 1 < files)
+        for (int k = 0; k < 8; ++k) text += "*Include: \"fan" + std::to_string(i + 1) + ".gpd\"\n";
+      put("fan" + std::to_string(i) + ".gpd", text);
+    }
+    return errorOf((Root() / "fan0.gpd").string());
+  };
+  EXPECT_NE(fanOut(17).find("includes nested too deeply"), std::string::npos);
+  EXPECT_NE(fanOut(9).find("opens more than 1024 files"), std::string::npos);
+
+  // Copies: a file with a 64 KiB value included 4096 times from one file would be 268 MB of entries.
+  put("wide.gpd", "*Wide: \"" + std::string(64 * 1024, 'w') + "\"\n");
+  std::string copies;
+  for (int i = 0; i < 4096; ++i) copies += "*Include: \"wide.gpd\"\n";
+  EXPECT_NE(errorOf(put("copies.gpd", copies)).find("more than"), std::string::npos);
+
+  // Many small entries: bounded by the entry count before the bytes.
+  std::string small;
+  for (int i = 0; i < 1000; ++i) small += "*A: 1\n";
+  put("small.gpd", small);
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "*Include: \"small.gpd\"\n";
+  EXPECT_NE(errorOf(put("many.gpd", many)).find("more than 200000 entries"), std::string::npos);
+
+  // The #DEFINE set of the description loader is no GPD: a clear error at once.
+  std::string define = "#DEFINE X " + std::string(64 * 1024, 'x') + "\n*V: X";
+  for (int i = 1; i < 4096; ++i) define += ".X";
+  EXPECT_NE(errorOf(put("define.gpd", define + "\n")).find("must start with '*'"), std::string::npos);
+}
+
 }  // namespace

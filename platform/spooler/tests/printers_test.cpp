@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/machine/knobs.h"
+#include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
@@ -64,6 +66,14 @@ TEST_F(PrintersTest, OpensByNameWithoutRegardToCaseAndRefusesUnknownNames) {
   EXPECT_EQ(handle, nullptr);
   EXPECT_FALSE(OpenPrinterW(u"", &handle, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  // Names compare as UTF-16: a lone surrogate is no other character.
+  Install(u"Lab\uFFFD");
+  for (const char16_t* lone : {u"Lab\xD800", u"Lab\xDC00"}) {
+    EXPECT_FALSE(OpenPrinterW(lone, &handle, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  }
+  ASSERT_TRUE(OpenPrinterW(u"lab\uFFFD", &handle, nullptr));
+  ClosePrinter(handle);
   ASSERT_TRUE(OpenPrinterW(u"OFFICE printer", &handle, nullptr));
   auto info = Info(handle, 4);
   EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(info.data())->pPrinterName), u"Office Printer");
@@ -163,6 +173,30 @@ TEST_F(PrintersTest, GlobalAndPerUserDevmodesAreKeptApart) {
   }
   EXPECT_EQ(Devmode(admin, 8), global);
   ClosePrinter(user);
+  ClosePrinter(admin);
+}
+
+TEST_F(PrintersTest, StoredDevmodesAreReadOnlyWhenTheyCouldBeWrittenBack) {
+  // DEVMODEs stored by something other than SetPrinterW (an older release, a damaged database): what
+  // GetPrinterW hands out, SetPrinterW takes back.
+  Install(u"Office");
+  HANDLE admin = Open(u"Office");
+  auto own = MakeDevmode(156, 4, 0x22);
+  SetDevmode(admin, 9, own);
+  for (WORD size : {WORD{221}, WORD{0x8000}, WORD{20}}) {
+    SCOPED_TRACE(size);
+    auto stored = MakeDevmode(220, 8, 0x55);
+    std::memcpy(stored.data() + 68, &size, 2);
+    stored.resize(std::max<std::size_t>(stored.size(), std::size_t{size} + 8));
+    for (const char* sql : {"UPDATE spl_printers SET devmode = ?", "UPDATE spl_user_devmodes SET devmode = ?"}) {
+      qv::DbStatement st(machine().Db(), sql);
+      st.BindBlob(1, stored.data(), stored.size()).Run();
+    }
+    for (DWORD level : {2u, 8u, 9u}) {
+      auto read = Devmode(admin, level);
+      if (!read.empty()) SetDevmode(admin, level == 2 ? 8 : level, read);
+    }
+  }
   ClosePrinter(admin);
 }
 

@@ -131,13 +131,14 @@ TEST(DxdImageValidationTest, RejectsEveryTruncationAndAnAppendedByte) {
   EXPECT_TRUE(CDxdImage::FromBytes(bytes).IsEmpty());
 }
 
-TEST(DxdImageValidationTest, RejectsEveryBitFlipOutsideMagicKeyAndVersion) {
+TEST(DxdImageValidationTest, RejectsEveryBitFlipOutsideTheCacheKey) {
   const std::vector<std::uint8_t> good = PackTextBytes(kTiny);
   ASSERT_TRUE(CDxdImage::Validate(good));
   for (std::size_t offset = 0; offset < good.size(); ++offset) {
-    // The magic (4..7), the key (8..11) and the version (12..13) are not part of the structure.
-    const bool free = offset >= 4 && offset < 14;
     for (int bit = 0; bit < 8; ++bit) {
+      // The key (8..11) is free; the magic (4..7) is "BDXD" as packed or "CDXD" as stamped, and the
+      // version (12..13) is 1.
+      const bool free = (offset >= 8 && offset < 12) || (offset == 4 && bit == 0);
       std::vector<std::uint8_t> bytes = good;
       bytes[offset] ^= static_cast<std::uint8_t>(1 << bit);
       std::string why;

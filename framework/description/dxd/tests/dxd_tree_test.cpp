@@ -142,9 +142,9 @@ const TreeCase kCases[] = {
      {"a.dxd"},
      "*Key: value-padded-to-the-header-size!!!\n"},
     {"BytesOutsidePrintableAsciiAreKept",
-     {{"a.dxd", "*Name: caf\xc3\xa9\x01\\x\n*Nul: a" + std::string(1, '\0') + "b\n"}},
+     {{"a.dxd", "*Name: caf\xc3\xa9\x01\\x\n*%a" + std::string(1, '\0') + "b\n"}},
      {"a.dxd"},
-     "*Name: caf\\xc3\\xa9\\x01\\\\x\n*Nul: a\\x00b\n"},
+     "*Name: caf\\xc3\\xa9\\x01\\\\x\n"},
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
@@ -299,7 +299,9 @@ TEST_F(DxdTreeTest, BinaryInputGivesATreeOrAClearError) {
       tree.LoadText(inputs[i], u"C:\\dxd\\garbage.dxd");
     } catch (const std::invalid_argument& e) {
       const std::string text = e.what();
-      EXPECT_TRUE(text == "lack of close brace" || text == "too many close braces") << text;
+      EXPECT_TRUE(text == "lack of close brace" || text == "too many close braces" ||
+                  text == "C:\\dxd\\garbage.dxd: a NUL byte inside an entry")
+          << text;
       continue;
     }
     // Whatever loads is a description like any other: it packs into an image that validates and
@@ -373,6 +375,140 @@ TEST_F(DxdTreeTest, DirectoryIsThePathUpToItsLastBackslash) {
   EXPECT_TRUE(tree.IsDotDelimited("A4.Tray", 3, 4));
   EXPECT_FALSE(tree.IsDotDelimited("A4.Tray", 1, 2));
   EXPECT_FALSE(tree.IsDotDelimited("A4.Tray", 5, 9));
+}
+
+// Counts the files a load opens, so that a test can show the work of a hostile load is bounded.
+class CountingTree : public CDxdTree {
+ public:
+  bool OpenFile(const std::u16string& path) override {
+    ++opened;
+    return CDxdTree::OpenFile(path);
+  }
+  int opened = 0;
+};
+
+TEST_F(DxdTreeTest, IncludeFanOutEndsAtTheFileLimit) {
+  // 17 files of about 2.3 KB, each including the next one eight times: 8^16 opens without a bound.
+  const std::string padding = "*Pad: " + std::string(2300, 'p') + "\n";
+  for (int i = 0; i < 17; ++i) {
+    std::string text = padding;
+    if (i < 16)
+      for (int k = 0; k < 8; ++k) text += "#INCLUDE f" + std::to_string(i + 1) + ".dxd\n";
+    Put("f" + std::to_string(i) + ".dxd", text);
+  }
+  CountingTree tree;
+  try {
+    tree.LoadFile(u"C:\\dxd\\f0.dxd");
+    ADD_FAILURE() << "the fan-out loaded";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1024 files"), std::string::npos) << e.what();
+  }
+  EXPECT_LE(tree.opened, CDxdTree::kMaxFilesPerLoad + 1);
+  // The cache-key scan stops at the same bound and keeps what it met.
+  const auto listed = CDxdTree::ListIncludedFiles({u"C:\\dxd\\f0.dxd"});
+  EXPECT_EQ(listed.size(), 16u);
+}
+
+TEST_F(DxdTreeTest, BytesReadPerLoadAreBounded) {
+  // Two files of 20 MiB, the first including the second on its first line: more than one load may
+  // read, refused as the second opens (sizes count as a file opens), before either is read through.
+  auto put = [&](const std::string& name, const std::string& head) {
+    Put(name, head);
+    std::filesystem::resize_file(machine().DriveC() / "dxd" / name, 20u << 20);
+  };
+  put("big1.dxd", "#INCLUDE big2.dxd\n*%");
+  put("big2.dxd", "*A: 1\n*%");
+  put("main.dxd", "#INCLUDE big1.dxd\n*%");
+  try {
+    CDxdTree tree(u"C:\\dxd\\main.dxd");
+    ADD_FAILURE() << "60 MiB loaded";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(),
+                 "C:\\dxd\\big1.dxd: the load reads more than 32 MiB (the limit of one description load)");
+  }
+  // The bound is the load's: one file of the set under it loads.
+  Put("small.dxd", "#INCLUDE small2.dxd\n");
+  Put("small2.dxd", "*A: 1\n");
+  CDxdTree fine(u"C:\\dxd\\small.dxd");
+  EXPECT_EQ(DumpDxdTree(fine.GetRoot()), "*A: 1\n");
+}
+
+TEST_F(DxdTreeTest, DefineExpansionIsBounded) {
+  // A 64 KiB define used 4096 times in one value would make a 268 MB value.
+  std::string text = "#DEFINE X " + std::string(64 * 1024, 'x') + "\n*V: X";
+  for (int i = 1; i < 4096; ++i) text += ".X";
+  text += "\n";
+  try {
+    CDxdTree tree;
+    tree.LoadText(text, u"C:\\dxd\\define.dxd");
+    ADD_FAILURE() << "the amplified value was built";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than 64 KiB"), std::string::npos) << e.what();
+  }
+  // Values under the bound, many times over: the load's total is bounded too.
+  std::string many = "#DEFINE X " + std::string(60 * 1024, 'x') + "\n";
+  for (int i = 0; i < 1024; ++i) many += "*V" + std::to_string(i) + ": X\n";
+  try {
+    CDxdTree tree;
+    tree.LoadText(many, u"C:\\dxd\\many.dxd");
+    ADD_FAILURE() << "60 MiB of expansions were built";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 16 MiB"), std::string::npos) << e.what();
+  }
+  // A define used a few times, as real descriptions do, still expands.
+  CDxdTree fine;
+  fine.LoadText("#DEFINE PS A4\n*Paper: PS.Tray\n", u"C:\\dxd\\fine.dxd");
+  EXPECT_EQ(DumpDxdTree(fine.GetRoot()), "*Paper: A4.Tray\n");
+}
+
+// Counts what a dump writes, and the largest single write, without keeping it.
+class CountingBuf : public std::streambuf {
+ public:
+  std::size_t total = 0;
+  std::size_t largest = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    total += static_cast<std::size_t>(n);
+    largest = std::max(largest, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) ++total;
+    return c;
+  }
+};
+
+TEST_F(DxdTreeTest, DeepTreeDumpIsWrittenAsItGoes) {
+  // 5000 nested blocks: the dump is 25 MB of indent from 45 KB of text, handed over in pieces
+  // no larger than a line (never kept whole).
+  constexpr std::size_t kDepth = 5000;
+  std::string text;
+  for (std::size_t i = 0; i < kDepth; ++i) text += "*B: v\n{\n";
+  text += std::string(kDepth, '}');
+  CDxdTree tree;
+  tree.LoadText(text, u"C:\\dxd\\deep.dxd");
+  CountingBuf buf;
+  std::ostream out(&buf);
+  DumpDxdTree(tree.GetRoot(), out);
+  EXPECT_EQ(buf.total, kDepth * (kDepth - 1) + kDepth * 6);
+  EXPECT_LE(buf.largest, 256u);
+}
+
+TEST_F(DxdTreeTest, NulInsideAnEntryIsRefused) {
+  // Packed texts end at their first NUL: an entry holding one would pack into an image no reader takes.
+  for (const std::string& text : {std::string("*A: x\0y\n", 8), std::string("*A\0B: x\n", 8),
+                                 std::string("*A: \"x\0y\"\n", 10), std::string("*A: (x\0)\n", 9)}) {
+    CDxdTree tree;
+    try {
+      tree.LoadText(text, u"C:\\dxd\\nul.dxd");
+      ADD_FAILURE() << "a NUL byte was kept";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "C:\\dxd\\nul.dxd: a NUL byte inside an entry");
+    }
+  }
+  // In a comment it is no part of an entry.
+  EXPECT_EQ(Dump(std::string("*% x\0y\n*A: 1\n", 13)), "*A: 1\n");
 }
 
 }  // namespace
