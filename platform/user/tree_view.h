@@ -26,6 +26,7 @@
 #pragma once
 
 #include "platform/base/win_types.h"
+#include "platform/user/tooltip.h"  // LPSTR_TEXTCALLBACKW
 #include "platform/user/window_types.h"
 
 inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
@@ -37,7 +38,6 @@ inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<ULONG_
 inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF));
 inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFE));
 inline const HTREEITEM TVI_SORT = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFD));
-inline const LPWSTR LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1));
 
 inline constexpr UINT TV_FIRST = 0x1100;
 inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
