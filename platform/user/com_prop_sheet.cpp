@@ -493,6 +493,17 @@ std::optional<LONG> Choice(const TreePage& page, const OPTITEM& item, const std:
   return static_cast<LONG>(*index);
 }
 
+bool HasExtension(const OPTITEM& item) {
+  return item.pExtChkBox && !(item.Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED));
+}
+
+// A push button item the user can push (only buttons that call back are shown working).
+bool PushButton(const OPTITEM& item) {
+  if (!item.pOptType || item.pOptType->Type != TVOT_PUSHBUTTON || !item.pOptType->Count) return false;
+  const OPTPARAM& p = item.pOptType->pOptParam[0];
+  return p.Style == PUSHBUTTON_TYPE_CALLBACK && !(p.Flags & (OPTPF_DISABLED | OPTPF_HIDE));
+}
+
 }  // namespace
 
 bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
@@ -502,15 +513,23 @@ bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
   if (!index) return false;
   OPTITEM* item = &page->cps.pOptItem[*index];
   if (!MayChange(*page, *item)) return false;
+  // What the step wants must be possible before the user reaches for the item.
+  std::optional<LONG> choice;
+  if (step.verb == "tree") {
+    if (!item->pOptType || !step.value || !(choice = Choice(*page, *item, *step.value))) return false;
+  } else if (step.verb == "ecb") {
+    if (!HasExtension(*item) || (item->Flags & OPTIF_EXT_IS_EXTPUSH)) return false;
+  } else if (step.verb == "push") {
+    if (!PushButton(*item) && !(HasExtension(*item) && (item->Flags & OPTIF_EXT_IS_EXTPUSH))) return false;
+  } else {
+    return false;
+  }
   if (!Focus(*page, *index)) return false;
   page = TreeOfWindow(hwnd);
   if (!page || !MayChange(*page, *item)) return false;
   bool alive = true;
   _CPSUICALLBACK callback = (item->Flags & OPTIF_CALLBACK) ? page->cps.pfnCallBack : nullptr;
   if (step.verb == "tree") {
-    if (!item->pOptType || !step.value) return false;
-    auto choice = Choice(*page, *item, *step.value);
-    if (!choice) return false;
     LONG old = item->Sel;
     item->Sel = *choice;
     page->shown[*index] = Snapshot(*page, *item);
@@ -518,7 +537,7 @@ bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
     Callback(*page, callback, CPSUICB_REASON_SEL_CHANGED, item, old, &alive);
     return true;
   }
-  bool hasExt = item->pExtChkBox && !(item->Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED));
+  bool hasExt = HasExtension(*item);
   if (step.verb == "ecb") {
     if (!hasExt || (item->Flags & OPTIF_EXT_IS_EXTPUSH)) return false;
     item->Flags ^= OPTIF_ECB_CHECKED;
@@ -530,7 +549,7 @@ bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
   if (step.verb == "push") {
     if (item->pOptType && item->pOptType->Type == TVOT_PUSHBUTTON) {
       const OPTPARAM& p = item->pOptType->pOptParam[0];
-      if (p.Style != PUSHBUTTON_TYPE_CALLBACK || (p.Flags & OPTPF_DISABLED)) return false;
+      if (!PushButton(*item)) return false;
       auto fn = p.pData ? reinterpret_cast<_CPSUICALLBACK>(p.pData) : page->cps.pfnCallBack;
       Callback(*page, fn, CPSUICB_REASON_PUSHBUTTON, item, item->Sel, &alive);
       return true;
@@ -628,7 +647,7 @@ HANDLE AddTreePage(Function& f, const COMPROPSHEETUI* cps, DWORD* count) {
   record.pszTitle = tree->title.c_str();
   record.pfnDlgProc = TreePageProc;
   record.lParam = reinterpret_cast<LPARAM>(tree.get());
-  auto bytes = BuildTemplate(WS_CHILD | DS_CONTROL, 220, 200, tree->title,
+  auto bytes = BuildTemplate(WS_CHILD | DS_CONTROL | DS_SETFONT, 220, 200, tree->title,
                              {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 0, 220, 200,
                                static_cast<WORD>(kTreeId), u"SysTreeView32", u""}});
   HPROPSHEETPAGE hpage = CreateOwnPage(record, std::move(bytes), u"option tree");
