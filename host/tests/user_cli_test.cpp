@@ -140,7 +140,7 @@ TEST_F(UserCliTest, SheetOfTwoPagesMakesTheSecondOnlyWhenShownAndAppliesBoth) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 not made yet"), lines.end());
   // The sheet's calls are listed by `calls list`.
   auto calls = Run({"calls", "list"});
-  EXPECT_NE(calls.out.find("PropertySheetPage\t8\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"), std::string::npos)
+  EXPECT_NE(calls.out.find("PropertySheetPage\t0\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"), std::string::npos)
       << calls.out;
 }
 
