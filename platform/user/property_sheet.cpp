@@ -195,6 +195,13 @@ INT_PTR FrameProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG:
       return FALSE;
+    case WM_DESTROY: {
+      // The sheet as it ends, however it ends: its pages are still there.
+      std::string dump = qv::user::DumpPropertySheet(frame);
+      std::lock_guard lock(g_mutex);
+      g_lastDump = std::move(dump);
+      return FALSE;
+    }
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (!header || header->hwndFrom != s->tab) return FALSE;
@@ -366,11 +373,6 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
     }
     fallback = true;
     break;
-  }
-  if (IsWindow(s.frame)) {
-    std::string dump = DumpPropertySheet(s.frame);
-    std::lock_guard lock(g_mutex);
-    g_lastDump = std::move(dump);
   }
   if (ownerDisabled && IsWindow(ownerTop)) EnableWindow(ownerTop, TRUE);
   if (IsWindow(s.frame)) DestroyWindow(s.frame);

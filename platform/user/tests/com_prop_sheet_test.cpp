@@ -407,4 +407,26 @@ TEST_F(ComPropSheetTest, RecordsWithWrongSizeTagsOrBrokenTreesAreRefusedAndRecor
   EXPECT_EQ(texts[10], u"item 1 level=1 cbSize=52 name=Paper Size flags=0x4 sel=0 type=6 count=3 options=A4|Letter|Legal");
 }
 
+TEST_F(ComPropSheetTest, ACallbackThatEndsTheSheetStopsTheStepAndEveryFunctionIsStillDestroyed) {
+  Tree tree;
+  g_tree = &tree;
+  qv::user::SetDialogScripts("tree:Paper/Paper Size=Letter;ecb:Paper/Paper Size;ok");
+  LONG (*fn)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+    g_events.push_back("reason " + std::to_string(info->Reason));
+    if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
+    g_tree->cps.pfnCallBack = [](CPSUICBPARAM* p) -> LONG {
+      if (p->Reason != CPSUICB_REASON_SEL_CHANGED) return 0;
+      DestroyWindow(GetParent(p->hDlg));
+      p->pCurItem->Flags |= OPTIF_CHANGED;
+      return CPSUICB_ACTION_OPTIF_CHANGED;  // nothing is shown again: the page is gone
+    };
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
+  };
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), ERR_CPSUI_GETLASTERROR);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"reason 0", "reason 1", "reason 2"}));
+  EXPECT_EQ(tree.items[1].Sel, 1);
+  EXPECT_EQ(tree.items[1].Flags & OPTIF_ECB_CHECKED, 0u);  // the later steps found no sheet
+  EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndOkAppliesEveryMadePageInO
             "    0 #32770 \"Classic\" 12,36 280x169 weight 400\n"
             "      1100 Button \"Orientation\" 7,8 175x94 weight 400\n"
             "      1101 Button \"&Portrait\" 18,26 140x19 weight 400 unchecked\n"
-            "      1102 Button \"&Landscape\" 18,49 140x19 focus weight 400 checked\n"
+            "      1102 Button \"&Landscape\" 18,49 140x19 weight 400 checked\n"
             "      1103 Button \"&Rotated\" 18,71 140x19 weight 400 unchecked\n"
             "      1104 Button \"&Other group\" 193,26 79x19 weight 400 unchecked\n"
             "      1105 Static \"Hidden &note\" 193,56 79x15 hidden weight 400\n"
