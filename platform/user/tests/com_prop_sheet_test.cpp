@@ -297,7 +297,7 @@ TEST_F(ComPropSheetTest, OptionTreeShowsItemsByLevelAndCallsBackOnlyForChangesIt
   EXPECT_NE(g_treeDump.find(
                 "page 1 \"Advanced\" option tree current\n"
                 "    0 #32770 \"Advanced\" 12,36 330x325 weight 400\n"
-                "      1000 SysTreeView32 \"\" 0,0 330x325 weight 400\n"
+                "      1000 SysTreeView32 \"\" 0,0 330x325 weight 400 items 7 selected \"Defaults\"\n"
                 "    option tree \"Document Options\" icon 64062 (printer icon)\n"
                 "      \"Paper\" icon 64077 (group icon) callback\n"
                 "        \"Paper Size\" combobox sel 1 \"Letter\" options \"A4\"(icon 64072 (option icon)) *\"Letter\"(icon 64002 (warning icon)) \"Legal\"(hidden)(icon 64072 (option icon)) ecb \"Rotate\" checked separator \": \" callback\n"

@@ -7,6 +7,7 @@
 #include "platform/user/tab_control.h"
 #include "platform/user/tests/controls_dialog.h"
 #include "platform/user/tree_view.h"
+#include "platform/user/window_dump.h"
 #include "platform/user/window_internal.h"
 
 namespace {
@@ -93,6 +94,7 @@ TEST_F(TabTreeTest, TabsKeepTheirOrderAndACurrentTabThatClicksChangeUnlessThePar
   SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);  // the current tab again: nothing
   EXPECT_EQ(g_heard.notes, (std::vector<std::string>{"-552 50", "-552 50", "-551 50"}));
 
+  EXPECT_EQ(qv::user::DumpWindows(tab), "50 SysTabControl32 \"\" 0,0 300x300 tabs *\"Paper\" \"Layout\" \"Finishing\"\n");
   EXPECT_TRUE(SendMessageW(tab, TCM_DELETEITEM, 0, 0));
   EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), -1);
   EXPECT_FALSE(SendMessageW(tab, TCM_DELETEITEM, 5, 0));
