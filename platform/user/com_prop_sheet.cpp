@@ -267,7 +267,8 @@ TreePage::Shown Snapshot(const TreePage& page, const OPTITEM& item) {
     const EXTCHKBOX& e = *item.pExtChkBox;
     s.line += " ecb " + Quote(Text(caller, e.pTitle)) + ((item.Flags & OPTIF_ECB_CHECKED) ? " checked" : " unchecked");
     if (e.pSeparator) s.line += " separator " + Quote(Text(caller, e.pSeparator));
-    if (item.Flags & OPTIF_ECB_CHECKED) s.text += Text(caller, e.pSeparator) + Text(caller, e.pCheckedName);
+    if ((item.Flags & OPTIF_ECB_CHECKED) && !(item.Flags & OPTIF_EXT_HIDE))
+      s.text += Text(caller, e.pSeparator) + Text(caller, e.pCheckedName);
   }
   if (item.pExtChkBox && (item.Flags & OPTIF_EXT_HIDE)) s.line += " ext-hidden";
   if (item.pExtChkBox && (item.Flags & OPTIF_EXT_DISABLED)) s.line += " ext-disabled";

@@ -352,6 +352,12 @@ TEST_F(ComPropSheetTest, TheTreeViewShowsOnlyItemsNotHiddenWithTheirSelections) 
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), CPSUI_OK);
   EXPECT_EQ(shown, (std::vector<std::string>{"Document Options", "  Paper", "    Paper Size: A4: Rotated", "    Copies: 1 copies",
                                              "  Locked: On", "  Defaults", "  Odd"}));
+  // A hidden extension shows nothing of its check box.
+  shown.clear();
+  tree.items[1].Flags |= OPTIF_EXT_HIDE;
+  qv::user::SetDialogScripts("ok");
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), CPSUI_OK);
+  EXPECT_EQ(shown.at(2), "    Paper Size: A4");
 }
 
 TEST_F(ComPropSheetTest, RecordsWithWrongSizeTagsOrBrokenTreesAreRefusedAndRecorded) {
