@@ -30,7 +30,8 @@
 //   the same with lParam FALSE and then gives the current page PSN_SETACTIVE. Cancel:
 //   PSN_QUERYCANCEL to the current page (TRUE keeps the sheet), then PSN_RESET to every page made.
 // - The answer: 1 when changes were applied (OK, or Apply before Cancel), 0 after Cancel without
-//   an apply, -1 when no page can be shown or the sheet could not be made (the last error set).
+//   an apply, -1 when no page can be shown or the sheet could not be made (the last error set), and
+//   when the sheet went without OK or Cancel (destroyed by a page, or still open with the script spent).
 // - The modal run is a "script.dialog" loop (dialog_script.h) on the current page, with the sheet's
 //   own steps: "page:N" (the Nth tab, from 1) or "page:TITLE" clicks that tab; "apply", "ok" and
 //   "cancel" press the frame's buttons; "tree:", "ecb:" and "push:" act on an option tree page
@@ -38,7 +39,7 @@
 //   -1. The loop is recorded as "DialogLoop", "DialogStep" and "DialogEnd" like a dialog's.
 // - Recorded: "CreatePropertySheetPageW", "PropertySheetW", "PropertySheetPage" (each page the sheet
 //   got, also the ones left out) and "DestroyPropertySheetPage", with texts "FIELD=VALUE" (dwSize,
-//   dwFlags, template MODULE:ID, title, actctx, and what was refused).
+//   dwFlags, title, actctx), "template MODULE:ID" and what was refused or left out.
 // - The window procedures of the pages run on the caller's thread; nothing here waits.
 #pragma once
 
