@@ -148,7 +148,8 @@ const std::vector<KnobSpec>& Knobs() {
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kHtmlHelpScript, "", "HtmlHelpW answers: window handles as numbers, 0 for null", IsScript},
-      {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok, one script per modal loop, separated by |",
+      {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok (sheets also page:2;apply;tree:Paper/Size=A4), one script per "
+       "modal loop, separated by |",
        [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
       {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960", [](std::string_view v) { return IsNumber(v, 24, 960); }},
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),

@@ -12,6 +12,17 @@
 // The dialog's own procedure does nothing but end the dialog on OK and Cancel; items start as their
 // template makes them (combo and list boxes stay empty, so a select step on them fails, and no
 // tooltip has tools). The status is 2 when a step failed.
+//
+// user sheet --page MODULE:ID [--page ...] [--title TEXT] [--do STEPS] [--dump]: opens a modal
+// property sheet whose pages are the dialog templates MODULE:ID (a number or a name), lets the user
+// do STEPS (the sheet's steps: page:N, apply, ok, cancel and the control steps on the current page,
+// see platform/user/dialog_script.h) and prints:
+//   sheet:          (with --dump) the sheet as it ended (see platform/user/property_sheet.h), each
+//                   line indented by two more spaces; a page never shown says "not made yet"
+//   notifications:  what the pages were told, in order: "PSN_SETACTIVE 1" (the page's number)
+//   steps:          as for dialogs
+//   answer N        what PropertySheetW answered: 1 applied, 0 cancelled, -1 no page could be shown
+// The pages' own procedures answer every notification with PSNRET_NOERROR.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,6 +40,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/list_box.h"
+#include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/up_down.h"
@@ -213,6 +225,145 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   if (failed) throw qvhost::CommandError{"a step failed", 2};
 }
 
+std::vector<std::string> g_sheetNotes;
+
+const char* SheetCode(UINT code) {
+  switch (code) {
+    case PSN_SETACTIVE: return "PSN_SETACTIVE";
+    case PSN_KILLACTIVE: return "PSN_KILLACTIVE";
+    case PSN_APPLY: return "PSN_APPLY";
+    case PSN_RESET: return "PSN_RESET";
+    case PSN_QUERYCANCEL: return "PSN_QUERYCANCEL";
+    default: return nullptr;
+  }
+}
+
+INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    SetWindowLongPtrW(page, DWLP_USER, record ? record->lParam : 0);
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY && lParam) {
+    auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (const char* name = SheetCode(header->code))
+      g_sheetNotes.push_back(std::string(name) + " " + std::to_string(GetWindowLongPtrW(page, DWLP_USER)));
+  }
+  return FALSE;
+}
+
+void PrintSteps(bool* failed) {
+  std::cout << "steps:\n";
+  std::size_t run = 0;
+  std::optional<std::vector<qv::user::DialogStep>> planned;
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
+      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
+    if (call.function != "DialogStep" || call.texts.empty()) continue;
+    if (!call.flags) ++run;
+    *failed = *failed || !call.result;
+    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
+              << (call.flags ? " (script spent)" : "") << "\n";
+  }
+  for (std::size_t i = run; planned && i < planned->size(); ++i)
+    std::cout << "  " << (*planned)[i].text << " not run (the sheet had ended)\n";
+}
+
+void OpenSheet(const std::vector<std::string>& specs, const std::string& title, const std::optional<std::string>& steps,
+               bool dump) {
+  if (specs.empty()) throw qvhost::CommandError{"give at least one --page MODULE:ID"};
+  if (specs.size() > MAXPROPPAGES) throw qvhost::CommandError{"a sheet has at most 100 pages"};
+  struct Spec {
+    std::u16string module, name;
+  };
+  std::vector<Spec> parsed;
+  for (const std::string& spec : specs) {
+    std::size_t colon = spec.rfind(':');
+    Spec s;
+    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size() ||
+        !qv::TryUtf8ToUtf16(spec.substr(0, colon), s.module) || !qv::TryUtf8ToUtf16(spec.substr(colon + 1), s.name))
+      throw qvhost::CommandError{"a page is MODULE:ID, e.g. qvres.dll:100 (got \"" + spec + "\")"};
+    if (s.name.size() <= 5 && s.name.find_first_not_of(u"0123456789") == std::u16string::npos) {
+      unsigned long value = std::stoul(spec.substr(colon + 1));
+      if (value == 0 || value > 0xFFFF) throw qvhost::CommandError{"a dialog id is 1 to 65535 or a name"};
+    }
+    parsed.push_back(std::move(s));
+  }
+  if (steps) {
+    if (auto problem = qv::user::DialogScriptsProblem(*steps)) throw qvhost::CommandError{*problem};
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+      if ((*steps)[i] == '\\') ++i;
+      else if ((*steps)[i] == '|') throw qvhost::CommandError{"--do takes the steps of one sheet (no '|')"};
+    }
+  }
+  std::vector<HMODULE> modules;
+  auto freeAll = [&modules] {
+    for (HMODULE m : modules) FreeLibrary(m);
+  };
+  std::vector<PROPSHEETPAGEW> records(parsed.size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    HMODULE module = LoadLibraryExW(parsed[i].module.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+      DWORD error = GetLastError();
+      freeAll();
+      throw qvhost::CommandError{"cannot load " + qv::Utf16ToUtf8(parsed[i].module) + " (error " + std::to_string(error) + ")"};
+    }
+    modules.push_back(module);
+    PROPSHEETPAGEW& r = records[i];
+    r.dwSize = PROPSHEETPAGEW_V4_SIZE;
+    r.hInstance = module;
+    const std::u16string& name = parsed[i].name;
+    bool numeric = name.size() <= 5 && name.find_first_not_of(u"0123456789") == std::u16string::npos;
+    r.pszTemplate = numeric ? MAKEINTRESOURCEW(static_cast<WORD>(std::stoul(qv::Utf16ToUtf8(name)))) : name.c_str();
+    r.pfnDlgProc = PageProc;
+    r.lParam = static_cast<LPARAM>(i + 1);
+  }
+  auto& machine = qv::Machine::Current();
+  std::optional<std::string> queued = machine.Knob(qv::user::kDialogScript);
+  if (steps) {
+    std::string scripts = *steps + (queued ? "|" + *queued : "");
+    if (!scripts.empty()) machine.SetKnob(qv::user::kDialogScript, scripts);
+  }
+  std::u16string caption;
+  qv::TryUtf8ToUtf16(title, caption);
+  PROPSHEETHEADERW header{};
+  header.dwSize = PROPSHEETHEADERW_V2_SIZE;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = caption.c_str();
+  header.nPages = static_cast<UINT>(records.size());
+  header.ppsp = records.data();
+  g_sheetNotes.clear();
+  qv::user::Recorder::Clear();
+  INT_PTR answer = PropertySheetW(&header);
+  freeAll();
+  bool opened = false;
+  for (const auto& call : qv::user::Recorder::Calls()) opened = opened || call.function == "DialogLoop";
+  if (!opened) {
+    if (steps) {
+      if (queued) machine.SetKnob(qv::user::kDialogScript, *queued);
+      else machine.ClearKnob(qv::user::kDialogScript);
+    }
+    throw qvhost::CommandError{"no page of the sheet can be shown"};
+  }
+  if (dump) {
+    std::cout << "sheet:\n";
+    std::string text = qv::user::LastPropertySheetDump();
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::cout << "  " << text.substr(start, end - start) << "\n";
+      start = end + 1;
+    }
+  }
+  std::cout << "notifications:\n";
+  for (const auto& note : g_sheetNotes) std::cout << "  " << note << "\n";
+  bool failed = false;
+  PrintSteps(&failed);
+  std::cout << "answer " << answer << "\n";
+  std::cout.flush();
+  if (failed) throw qvhost::CommandError{"a step failed", 2};
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* user = qvhost::Subcommand(app, "user", "windows and dialogs of the user-interface stand-in");
   auto* dialog = user->add_subcommand("dialog", "open a dialog of a resource module, run steps, print what happened");
@@ -229,6 +380,22 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
   dialog->callback([=] {
     OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump);
+  });
+
+  auto* sheet = user->add_subcommand("sheet", "open a property sheet of dialog templates, run steps, print what happened");
+  auto pages = std::make_shared<std::vector<std::string>>();
+  auto title = std::make_shared<std::string>("Properties");
+  auto sheetSteps = std::make_shared<std::string>();
+  auto sheetDump = std::make_shared<bool>(false);
+  sheet->add_option("--page", *pages, "a page: MODULE:ID (the module as for `user dialog`, the template's id or name)")
+      ->required();
+  sheet->add_option("--title", *title, "the sheet's title (\"Properties\" when not given)");
+  auto* sheetDo = sheet->add_option(
+      "--do", *sheetSteps,
+      "the user's steps, e.g. \"page:2;click:#1001;ok\"; the status is 2 when a step failed");
+  sheet->add_flag("--dump", *sheetDump, "print the sheet and its pages as it ends");
+  sheet->callback([=] {
+    OpenSheet(*pages, *title, sheetDo->count() ? std::optional<std::string>(*sheetSteps) : std::nullopt, *sheetDump);
   });
 });
 

@@ -117,4 +117,52 @@ TEST_F(UserCliTest, BadInputIsRefusedAndLeavesTheQueuedScriptsAlone) {
   }
 }
 
+TEST_F(UserCliTest, SheetOfTwoPagesMakesTheSecondOnlyWhenShownAndAppliesBoth) {
+  auto result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "page:2;ok", "--dump"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto lines = Lines(result.out);
+  ASSERT_GE(lines.size(), 20u) << result.out;
+  EXPECT_EQ(lines[0], "sheet:");
+  EXPECT_EQ(lines[1], "  sheet \"Properties\"");
+  EXPECT_EQ(lines[2], "  page 1 \"Printing Options\" template qvres.dll:100");
+  EXPECT_EQ(lines[3], "      0 #32770 \"Printing Options\" 12,36 330x195 hidden weight 400");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 current"), lines.end());
+  auto notes = std::find(lines.begin(), lines.end(), "notifications:");
+  ASSERT_NE(notes, lines.end());
+  EXPECT_EQ(std::vector<std::string>(notes, lines.end()),
+            (std::vector<std::string>{"notifications:", "  PSN_SETACTIVE 1", "  PSN_KILLACTIVE 1", "  PSN_SETACTIVE 2",
+                                      "  PSN_KILLACTIVE 2", "  PSN_APPLY 1", "  PSN_APPLY 2", "steps:", "  page:2 done",
+                                      "  ok done", "answer 1"}));
+  // Without page:2 the second page is never made.
+  result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "ok", "--dump"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  lines = Lines(result.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 not made yet"), lines.end());
+  // The sheet's calls are listed by `calls list`.
+  auto calls = Run({"calls", "list"});
+  EXPECT_NE(calls.out.find("PropertySheetPage\t0\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"), std::string::npos)
+      << calls.out;
+}
+
+TEST_F(UserCliTest, SheetBadInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+    int status;
+  };
+  const Case cases[] = {
+      {{"user", "sheet", "--page", "qvres.dll"}, "a page is MODULE:ID", 1},
+      {{"user", "sheet", "--page", "qvres.dll:0"}, "a dialog id is 1 to 65535", 1},
+      {{"user", "sheet", "--page", "nosuch.dll:100"}, "cannot load nosuch.dll", 1},
+      {{"user", "sheet", "--page", "qvres.dll:999"}, "no page of the sheet can be shown", 1},
+      {{"user", "sheet", "--page", "qvres.dll:100", "--do", "page:3;ok"}, "a step failed", 2},
+      {{"user", "sheet", "--page", "qvres.dll:100", "--do", "tree:x"}, "bad dialog step", 1},
+  };
+  for (const Case& c : cases) {
+    auto result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[3];
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  }
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ bool AnswersDirectly(UINT msg) {
 // Makes the dialog and its items and sends WM_INITDIALOG. Null with the last error when the
 // template is refused; then nothing stays created.
 HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
-                           LPARAM param) {
+                           LPARAM param, const POINT* pageAt = nullptr) {
   DWORD error = ERROR_BAD_FORMAT;
   std::optional<qv::DialogTemplate> tpl;
   if (!bytes.empty()) tpl = qv::ParseDialogTemplate(bytes, &error);
@@ -193,7 +193,14 @@ HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> byt
   dlg.text = tpl->title;
   dlg.style = tpl->style & ~WS_VISIBLE;  // shown once initialised
   POINT at{px(tpl->x, baseX, 4), px(tpl->y, baseY, 8)};
-  if (!(tpl->style & WS_CHILD) && parent) ClientToScreen(parent, &at);
+  if (pageAt) {
+    // A property sheet page: a hidden child of the sheet at the page area, without a frame.
+    dlg.style = (tpl->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE | WS_DISABLED)) |
+                WS_CHILD | DS_CONTROL;
+    at = *pageAt;
+  } else if (!(tpl->style & WS_CHILD) && parent) {
+    ClientToScreen(parent, &at);
+  }
   dlg.x = at.x, dlg.y = at.y;
   dlg.cx = px(tpl->cx, baseX, 4), dlg.cy = px(tpl->cy, baseY, 8);
   dlg.parent = parent;
@@ -241,7 +248,7 @@ HWND CreateDialogFromBytes(HINSTANCE instance, std::span<const std::uint8_t> byt
     SetFocus(first);
     if (IsEdit(first)) SendMessageW(first, EM_SETSEL, 0, -1);
   }
-  if ((tpl->style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
+  if (!pageAt && (tpl->style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
 
@@ -322,6 +329,27 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
 }
 
 }  // namespace
+
+namespace qv::user::detail {
+
+std::span<const std::uint8_t> NamedTemplate(HINSTANCE instance, LPCWSTR name) { return NamedBytes(instance, name); }
+
+std::span<const std::uint8_t> IndirectTemplate(HINSTANCE instance, const void* tpl) {
+  return IndirectBytes(instance, tpl);
+}
+
+HWND CreatePageDialog(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND sheet, DLGPROC proc, LPARAM param,
+                      POINT at) {
+  HWND hwnd = CreateDialogFromBytes(instance, bytes, sheet, proc, param, &at);
+  return hwnd && IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+HWND CreateDialogFromMemory(std::span<const std::uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param) {
+  HWND hwnd = CreateDialogFromBytes(nullptr, bytes, owner, proc, param);
+  return hwnd && IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+}  // namespace qv::user::detail
 
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam) {

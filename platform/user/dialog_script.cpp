@@ -55,10 +55,12 @@ std::u16string Unescape(std::string_view text) {
 enum class Needs { kNothing, kItem, kItemAndValue, kItemMaybeValue };
 
 bool VerbNeeds(const std::string& verb, Needs* needs) {
-  if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip") *needs = Needs::kItem;
-  else if (verb == "type" || verb == "select" || verb == "spin") *needs = Needs::kItemAndValue;
+  if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip" || verb == "page" ||
+      verb == "ecb" || verb == "push")
+    *needs = Needs::kItem;
+  else if (verb == "type" || verb == "select" || verb == "spin" || verb == "tree") *needs = Needs::kItemAndValue;
   else if (verb == "check" || verb == "release") *needs = Needs::kItemMaybeValue;
-  else if (verb == "f1" || verb == "ok" || verb == "cancel") *needs = Needs::kNothing;
+  else if (verb == "f1" || verb == "ok" || verb == "cancel" || verb == "apply") *needs = Needs::kNothing;
   else return false;
   return true;
 }

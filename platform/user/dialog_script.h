@@ -27,6 +27,13 @@
 //   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button
 //                         (DM_GETDEFID, else IDOK) with that button's handle, to the dialog
 //   cancel                the Escape key: WM_COMMAND IDCANCEL (BN_CLICKED) to the dialog
+// Steps of property sheets only (property_sheet.h, com_prop_sheet.h); in a dialog they fail:
+//   page:N | page:TITLE   click the Nth tab (from 1) or the tab with that title
+//   apply                 press the sheet's Apply button
+//   tree:ITEM=OPTION      choose an option of an option tree item (its text, or "#index"; a number
+//                         for a spin item); ITEM is the path of item names from the top, joined by '/'
+//   ecb:ITEM              toggle the item's extension check box
+//   push:ITEM             push the item's push button or extension push button
 // ITEM is "#id" or the item's text without its '&' marks. A step whose item is missing, hidden or
 // disabled fails; the recorder lists it as failed and the loop goes on.
 #pragma once

@@ -203,6 +203,10 @@ bool KnownClass(const std::u16string& className, ClassKind* kind) {
     k = ClassKind::kUpDown;
   } else if (name == u"TOOLTIPS_CLASS32") {
     k = ClassKind::kTooltip;
+  } else if (name == u"SYSTABCONTROL32") {
+    k = ClassKind::kTab;
+  } else if (name == u"SYSTREEVIEW32") {
+    k = ClassKind::kTreeView;
   } else {
     return false;
   }
@@ -245,6 +249,8 @@ HWND CreateWindowInternal(CreateParams params) {
     case ClassKind::kListBox: w->proc = ListBoxProc; break;
     case ClassKind::kUpDown: w->proc = UpDownProc; break;
     case ClassKind::kTooltip: w->proc = TooltipProc; break;
+    case ClassKind::kTab: w->proc = TabProc; break;
+    case ClassKind::kTreeView: w->proc = TreeViewProc; break;
     case ClassKind::kGeneric: w->proc = DefWindowProcW; break;
   }
   w->actCtx = ActiveActCtx();

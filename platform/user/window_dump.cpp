@@ -103,6 +103,14 @@ std::string Line(const Window& w, HWND focus) {
         line += " tip for " + ((tool.flags & TTF_IDISHWND) ? Id(reinterpret_cast<HWND>(tool.id)) : std::to_string(tool.id));
       }
       break;
+    case ClassKind::kTab:
+      for (std::size_t i = 0; i < w.tab.items.size(); ++i)
+        line += std::string(i ? " " : " tabs ") + (static_cast<int>(i) == w.tab.current ? "*" : "") + Quoted(w.tab.items[i].text);
+      break;
+    case ClassKind::kTreeView:
+      line += " items " + std::to_string(w.tree.nodes.size());
+      if (auto it = w.tree.nodes.find(w.tree.caret); it != w.tree.nodes.end()) line += " selected " + Quoted(it->second.text);
+      break;
     default: break;
   }
   if (w.actCtx) line += " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(w.actCtx));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,9 @@
 
 namespace qv::user::detail {
 
-enum class ClassKind { kGeneric, kDialog, kButton, kStatic, kEdit, kComboBox, kComboList, kListBox, kUpDown, kTooltip };
+enum class ClassKind {
+  kGeneric, kDialog, kButton, kStatic, kEdit, kComboBox, kComboList, kListBox, kUpDown, kTooltip, kTab, kTreeView
+};
 
 struct ButtonState {
   UINT check = 0;        // BST_UNCHECKED / BST_CHECKED / BST_INDETERMINATE
@@ -95,6 +98,32 @@ struct TooltipState {
   std::optional<std::size_t> shown;  // the tool whose tip shows
 };
 
+struct TabItem {
+  std::u16string text;
+  LPARAM lParam = 0;
+};
+
+struct TabState {
+  std::vector<TabItem> items;
+  int current = -1;
+};
+
+// A tree item; its HTREEITEM is its number, which a tree never gives twice.
+struct TreeNode {
+  std::uintptr_t parent = 0;  // 0 for a root item
+  std::vector<std::uintptr_t> children;
+  std::u16string text;
+  UINT state = 0;
+  LPARAM lParam = 0;
+};
+
+struct TreeState {
+  std::map<std::uintptr_t, TreeNode> nodes;
+  std::vector<std::uintptr_t> roots;
+  std::uintptr_t caret = 0;
+  std::uintptr_t next = 1;
+};
+
 struct DialogState {
   DLGPROC proc = nullptr;
   LRESULT msgResult = 0;
@@ -137,6 +166,8 @@ struct Window {
   ComboState combo;
   UpDownState updown;
   TooltipState tooltip;
+  TabState tab;
+  TreeState tree;
   // Tooltips that watch this window's mouse messages (TTF_SUBCLASS), and the procedure their
   // subclass passes messages on to.
   std::vector<HWND> tipRelays;
@@ -184,11 +215,23 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // What a class does once its window is in the table, before anyone sends it anything (a combo box
 // makes its list and edit, an up-down control takes its buddy).
 void InitComboBox(HWND hwnd);
 void InitUpDown(HWND hwnd);
+
+// Dialog templates for the property sheets (dialog.cpp): a named RT_DIALOG of a module, a template
+// inside a loaded resource (empty with the last error when refused), a page made from a template
+// as a hidden child of the sheet at `at` (no frame, WS_CHILD | DS_CONTROL), and a dialog from a
+// template this stand-in built in memory. Null with the last error when nothing stays created.
+std::span<const std::uint8_t> NamedTemplate(HINSTANCE instance, LPCWSTR name);
+std::span<const std::uint8_t> IndirectTemplate(HINSTANCE instance, const void* tpl);
+HWND CreatePageDialog(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND sheet, DLGPROC proc, LPARAM param,
+                      POINT at);
+HWND CreateDialogFromMemory(std::span<const std::uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param);
 
 // The text of the tip a tooltip of this process shows for that window (a TTF_IDISHWND tool), if any.
 std::optional<std::u16string> TipShownFor(HWND tool);
