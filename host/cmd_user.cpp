@@ -143,6 +143,18 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// A bare file name names a module of the installed drivers: Windows' search order never looks in the
+// driver folder, so the host looks in the folder of version-3 drivers, as a person who names
+// "qvres.dll" means. A path is taken as given.
+std::u16string InDriverFolderIfBare(const std::u16string& module) {
+  if (module.find_first_of(u"\\/:") != std::u16string::npos) return module;
+  WCHAR folder[260] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+    return module;
+  return std::u16string(folder) + u"\\3\\" + module;
+}
+
 void OpenDialog(const std::string& modulePath, const std::string& id, const std::optional<std::string>& steps,
                 bool dump) {
   std::u16string path, name;
@@ -162,15 +174,7 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
       else if ((*steps)[i] == '|') throw qvhost::CommandError{"--do takes the steps of one dialog (no '|')"};
     }
   }
-  // A bare file name names a module of the installed drivers: Windows' search order never looks in the
-  // driver folder, so the host looks in the folder of version-3 drivers, as a person who names
-  // "qvres.dll" means.
-  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
-    WCHAR folder[260] = {};
-    DWORD needed = 0;
-    if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
-      path = std::u16string(folder) + u"\\3\\" + path;
-  }
+  path = InDriverFolderIfBare(path);
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module)
     throw qvhost::CommandError{"cannot load " + modulePath + " (error " + std::to_string(GetLastError()) + ")"};
@@ -302,7 +306,7 @@ void OpenSheet(const std::vector<std::string>& specs, const std::string& title, 
   };
   std::vector<PROPSHEETPAGEW> records(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    HMODULE module = LoadLibraryExW(parsed[i].module.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryExW(InDriverFolderIfBare(parsed[i].module).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
       DWORD error = GetLastError();
       freeAll();
