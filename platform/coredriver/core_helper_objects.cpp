@@ -5,9 +5,25 @@
 
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/gdi/installed_fonts.h"
 
 namespace qv::coredriver {
 namespace {
+
+// Whether `faceName` names an installed TrueType face (face names compare without regard to case).
+bool IsInstalledTrueType(std::u16string_view faceName) {
+  auto lower = [](std::u16string_view s) {
+    std::u16string out(s);
+    for (auto& c : out)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    return out;
+  };
+  const std::u16string wanted = lower(faceName);
+  for (const auto& family : qv::gdi::InstalledFonts())
+    for (const auto& face : family.faces)
+      if (face.trueType && lower(face.faceName) == wanted) return true;
+  return false;
+}
 
 template <class Interface>
 class CoreHelperCommon : public Interface {
@@ -102,7 +118,9 @@ class CoreHelperCommon : public Interface {
   HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) override {
     core_->Record("GetFontSubstitution " + (trueTypeFont ? Utf16ToUtf8(trueTypeFont) : "(null)"));
     core_->MaybeCrash("GetFontSubstitution");
-    if (!trueTypeFont || !deviceFont) return E_POINTER;
+    if (!trueTypeFont || !deviceFont) return E_INVALIDARG;
+    // Only an installed TrueType font can have a substitute; any other name is a failure.
+    if (!IsInstalledTrueType(trueTypeFont)) return E_FAIL;
     auto& table = core_->FontSubstitutions();
     auto it = table.find(trueTypeFont);
     // A font without a substitute is downloaded as a soft font: success with no device font.

@@ -202,6 +202,29 @@ std::optional<std::string> ExactBytes(UINT cp, std::u16string_view unit) {
   return exact;
 }
 
+// Whether the code page keeps 0x00-0x7F as ASCII, so that those characters need no lookup. The
+// Windows ANSI code pages do; others (the EBCDIC ones, for a start) are asked once of iconv.
+bool KeepsAscii(UINT cp) {
+  switch (cp) {
+    case 874: case 932: case 936: case 949: case 950:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+      return true;
+    default:
+      break;
+  }
+  static std::mutex mutex;
+  static std::map<UINT, bool> probed;
+  std::lock_guard lock(mutex);
+  if (auto it = probed.find(cp); it != probed.end()) return it->second;
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  auto wide = Decode(cp, ascii, true);
+  bool keeps = wide && wide->size() == ascii.size();
+  for (std::size_t i = 0; keeps && i < ascii.size(); ++i) keeps = (*wide)[i] == static_cast<char16_t>(i);
+  if (probed.size() < 256) probed.emplace(cp, keeps);
+  return keeps;
+}
+
 // Encodes character by character: the exact bytes, else (unless `noBestFit`) the published best-fit
 // bytes, else the default character. nullopt only when `strict` and the text holds an unpaired
 // surrogate (UTF-8 only).
@@ -216,6 +239,7 @@ std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string
   }
   if (!Converter(cp, false)) return std::nullopt;
   std::string result;
+  const bool keepsAscii = KeepsAscii(cp);
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t units = 1;
@@ -223,8 +247,7 @@ std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string
       units = 2;
     std::u16string_view unit = text.substr(i, units);
     i += units;
-    // Plain ASCII is the same in every ANSI code page kept here.
-    if (unit[0] < 0x80) {
+    if (keepsAscii && unit[0] < 0x80) {
       result.push_back(static_cast<char>(unit[0]));
       continue;
     }

@@ -185,52 +185,82 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
   if (!host) return INVALID_HANDLE_VALUE;
 
-  struct stat st {};
-  const bool exists = ::stat(host->c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) {
-    SetLastError(qv::Win32ErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  const bool truncates = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
-  if (exists) {
-    if (dwCreationDisposition == CREATE_NEW) {
-      SetLastError(ERROR_FILE_EXISTS);
+  // Whether the file exists decides between creating and opening; another process may create,
+  // replace or remove it in between, so each step that finds the file changed starts over.
+  bool exists = false;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 16) {  // the file keeps changing under us
+      SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
-    if (S_ISDIR(st.st_mode) || (qv::ReadOnly(st) && (writes || truncates || deleteOnClose))) {
-      SetLastError(ERROR_ACCESS_DENIED);
+    struct stat st {};
+    exists = ::stat(host->c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+      SetLastError(qv::Win32ErrorFromErrno(errno));
       return INVALID_HANDLE_VALUE;
     }
-  } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
-    SetLastError(qv::MissingError(*host));
-    return INVALID_HANDLE_VALUE;
-  }
+    const bool truncates = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
+    if (exists) {
+      if (dwCreationDisposition == CREATE_NEW) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+      }
+      if (S_ISDIR(st.st_mode) || (qv::ReadOnly(st) && (writes || truncates || deleteOnClose))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+    } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
+      SetLastError(qv::MissingError(*host));
+      return INVALID_HANDLE_VALUE;
+    }
 
-  // The descriptor is always readable, as the sharing marks need; ReadFile still checks the access.
-  int flags = O_CLOEXEC | ((writes || truncates) ? O_RDWR : O_RDONLY);
-  if (!exists) flags |= O_CREAT | O_EXCL;
-  mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = ::open(host->c_str(), flags, mode);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? qv::MissingError(*host) : errno == EEXIST ? ERROR_FILE_EXISTS : qv::Win32ErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  DWORD error = ERROR_SUCCESS;
-  {
-    of::Gate gate(fd);
-    // Truncating writes the file once, so it is checked as a write even for a handle that only reads.
-    if (of::Conflicts(fd, access | (truncates ? GENERIC_WRITE : 0), dwShareMode)) {
-      error = ERROR_SHARING_VIOLATION;
-    } else if (!of::Mark(fd, access, dwShareMode)) {
-      error = GetLastError();
-    } else if (truncates && ::ftruncate(fd, 0) != 0) {
-      error = qv::Win32ErrorFromErrno(errno);
+    // The descriptor is always readable, as the sharing marks need; ReadFile still checks the access.
+    int flags = O_CLOEXEC | ((writes || truncates) ? O_RDWR : O_RDONLY);
+    if (!exists) flags |= O_CREAT | O_EXCL;
+    mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    fd = ::open(host->c_str(), flags, mode);
+    if (fd < 0) {
+      // Created by another process since the look: opened as the existing file it now is. Gone
+      // since the look: looked at again.
+      if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists)) continue;
+      SetLastError(errno == ENOENT ? qv::MissingError(*host) : errno == EEXIST ? ERROR_FILE_EXISTS : qv::Win32ErrorFromErrno(errno));
+      return INVALID_HANDLE_VALUE;
     }
-  }
-  if (error != ERROR_SUCCESS) {
-    ::close(fd);
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
+    const bool created = !exists;
+    DWORD error = ERROR_SUCCESS;
+    bool retry = false;
+    {
+      of::Gate gate(fd);
+      // The file opened must still be the one the name leads to: one unlinked or renamed over
+      // before the gate was taken is no longer anyone's file, and its marks would guard nothing.
+      struct stat opened {}, named {};
+      if (::fstat(fd, &opened) != 0 || opened.st_nlink == 0 || ::stat(host->c_str(), &named) != 0 ||
+          opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        retry = true;
+        // Truncating writes the file once, so it is checked as a write even for a handle that only reads.
+      } else if (DWORD conflict = of::Conflicts(fd, access | (truncates ? GENERIC_WRITE : 0), dwShareMode);
+                 conflict != ERROR_SUCCESS) {
+        error = conflict;
+      } else if (!of::Mark(fd, access, dwShareMode)) {
+        error = GetLastError();
+      } else if (truncates && ::ftruncate(fd, 0) != 0) {
+        error = qv::Win32ErrorFromErrno(errno);
+      }
+      // A file this call created and cannot hand out is not left behind, unless another open
+      // already holds it (a sharing violation): that open's file keeps its name.
+      if (error != ERROR_SUCCESS && error != ERROR_SHARING_VIOLATION && created) ::unlink(host->c_str());
+    }
+    if (retry) {
+      ::close(fd);
+      continue;
+    }
+    if (error != ERROR_SUCCESS) {
+      ::close(fd);
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    break;
   }
   auto file = std::make_shared<qv::FileObject>(fd, *host, access, deleteOnClose);
 
@@ -486,10 +516,10 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::optional<qv::open_files::Gate> gate;
   if (fd >= 0) {
     gate.emplace(fd);
-    if (qv::open_files::Conflicts(fd, DELETE, kShareAll)) {
+    if (DWORD conflict = qv::open_files::Conflicts(fd, DELETE, kShareAll); conflict != ERROR_SUCCESS) {
       gate.reset();
       ::close(fd);
-      SetLastError(ERROR_SHARING_VIOLATION);
+      SetLastError(conflict);
       return FALSE;
     }
   }

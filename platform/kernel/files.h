@@ -69,7 +69,9 @@ inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 // characters or more), ERROR_INVALID_NAME, ERROR_INVALID_PARAMETER (an unknown disposition, overlapped
 // input and output, a template file). CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
 // the last error ERROR_ALREADY_EXISTS, otherwise 0. FILE_FLAG_DELETE_ON_CLOSE deletes the file when
-// the handle is closed.
+// this handle is closed (Windows waits for the file's last handle; other handles here keep reading
+// the unlinked file). A relative path resolves from C:\ (the root of the machine's drive):
+// SetCurrentDirectoryW changes only where LoadLibrary looks for modules, not how file paths resolve.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -96,6 +98,9 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                  const FILETIME* lpLastWriteTime);
 
+// The name goes at once: the delete-pending state Windows keeps while other handles (sharing
+// FILE_SHARE_DELETE) stay open is not modelled; those handles keep reading the unlinked file, and
+// the name is free for a new file straight away.
 BOOL DeleteFileW(LPCWSTR lpFileName);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);

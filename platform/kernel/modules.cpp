@@ -42,6 +42,13 @@ bool HasFolder(std::u16string_view name) {
   return false;
 }
 
+// A full path names its file on its own: a drive and a separator, or a path from the root ("\\x",
+// "\\\\server"). Anything else with a folder part is relative and goes through the search.
+bool IsFullPath(std::u16string_view name) {
+  if (!name.empty() && IsSeparator(name[0])) return true;
+  return name.size() >= 3 && name[1] == u':' && IsSeparator(name[2]);
+}
+
 std::u16string_view BaseName(std::u16string_view path) {
   for (std::size_t i = path.size(); i > 0; --i)
     if (IsSeparator(path[i - 1]) || path[i - 1] == u':') return path.substr(i);
@@ -73,6 +80,20 @@ constexpr std::u16string_view kSystemFolder = u"C:\\Windows\\System32\\";
 constexpr std::u16string_view k16BitSystemFolder = u"C:\\Windows\\System\\";
 constexpr std::u16string_view kWindowsFolder = u"C:\\Windows\\";
 
+// Known DLLs: system modules that a bare name always resolves to in the system folder, whatever
+// lies in the application's or the current folder. Windows keeps the list under
+// HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs; these are the entries the
+// system modules this platform stands in for appear under there.
+constexpr std::u16string_view kKnownDlls[] = {
+    u"advapi32.dll", u"comdlg32.dll", u"gdi32.dll",   u"kernel32.dll", u"ole32.dll",
+    u"oleaut32.dll", u"rpcrt4.dll",   u"setupapi.dll", u"shell32.dll", u"shlwapi.dll",
+    u"user32.dll",   u"ws2_32.dll",
+};
+
+// How deep imports of imports may go before a load is refused: well past any real chain, well short
+// of the stack.
+constexpr int kMaxImportDepth = 32;
+
 struct Module {
   DWORD id = 0;
   std::u16string windowsPath;  // as loaded, the name Windows would report
@@ -86,6 +107,9 @@ struct Module {
   bool builtin = false;
   std::map<std::string, FARPROC> exports;
   std::vector<HMODULE> imports;  // the modules it imports, loaded for it and freed with it
+  bool sharedObject = false;     // code: its imports and entry point are set up on a full load
+  bool resolved = false;         // its imports are loaded and the object is open
+  bool loading = false;          // its imports are being loaded (a nested request gets it as it is)
 };
 
 // Loader state: one per process, as on Windows. Guarded by a recursive lock because DllMain runs
@@ -177,13 +201,21 @@ std::vector<std::u16string> SearchFolders(std::u16string_view alteredFolder) {
   for (auto folder : {kSystemFolder, k16BitSystemFolder, kWindowsFolder}) folders.emplace_back(folder);
   WCHAR current[qv::kMaxPath] = {};
   DWORD length = GetCurrentDirectoryW(qv::kMaxPath, current);
-  if (length > 0 && length < qv::kMaxPath) folders.emplace_back(current, length);
+  std::u16string currentFolder;
+  if (length > 0 && length < qv::kMaxPath) currentFolder.assign(current, length);
+  if (!currentFolder.empty()) folders.push_back(currentFolder);
+  if (!currentFolder.empty() && !IsSeparator(currentFolder.back())) currentFolder += u'\\';
   if (auto path = qv::EnvironmentVariable(u"PATH")) {
     std::size_t start = 0;
     while (start <= path->size()) {
       std::size_t end = path->find(u';', start);
       if (end == std::u16string::npos) end = path->size();
-      if (end > start) folders.push_back(path->substr(start, end - start));
+      if (end > start) {
+        // A relative folder of PATH is taken from the current folder, as any relative path is.
+        std::u16string folder = path->substr(start, end - start);
+        if (IsFullPath(folder)) folders.push_back(std::move(folder));
+        else if (!currentFolder.empty()) folders.push_back(currentFolder + folder);
+      }
       start = end + 1;
     }
   }
@@ -192,8 +224,16 @@ std::vector<std::u16string> SearchFolders(std::u16string_view alteredFolder) {
   return folders;
 }
 
-// The Windows path and host file of `name`: a name with a folder is taken as given, a bare name is
-// searched in SearchFolders. ERROR_SUCCESS, or why nothing was found: ERROR_MOD_NOT_FOUND, or the
+bool IsKnownDll(std::u16string_view name) {
+  if (HasFolder(name)) return false;
+  std::u16string lower = Lower(name);
+  for (auto known : kKnownDlls)
+    if (lower == known) return true;
+  return false;
+}
+
+// The Windows path and host file of `name`: a full path is taken as given; a bare name, or a relative
+// path, is searched in SearchFolders (a known DLL only in the system folder). ERROR_SUCCESS, or why nothing was found: ERROR_MOD_NOT_FOUND, or the
 // path's own error when it cannot name a file on this machine at all (too long, a NUL inside).
 DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u16string& windowsPath,
              fs::path& hostPath) {
@@ -214,7 +254,8 @@ DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u
     hostPath = Canonical(*host);
     return true;
   };
-  if (HasFolder(name)) return tryPath(std::u16string(name)) ? ERROR_SUCCESS : error;
+  if (IsFullPath(name)) return tryPath(std::u16string(name)) ? ERROR_SUCCESS : error;
+  if (IsKnownDll(name)) return tryPath(std::u16string(kSystemFolder) + std::u16string(name)) ? ERROR_SUCCESS : error;
   for (const auto& folder : SearchFolders(alteredFolder))
     if (tryPath(folder + std::u16string(name), folder == kSystemFolder)) return ERROR_SUCCESS;
   return error;
@@ -298,30 +339,56 @@ std::vector<std::string> WindowsImports(const fs::path& hostPath) {
   return names;
 }
 
-HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder);
+HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder, int depth);
 
 // Loads the imports of `m`, searched with `alteredFolder` in place of the application's folder when
-// it is set. ERROR_SUCCESS, or the error of the first that cannot be loaded (the others are freed).
-DWORD LoadImports(Module& m, std::u16string_view alteredFolder) {
+// it is set (and so on down the imports of the imports). ERROR_SUCCESS, or the error of the first
+// that cannot be loaded (the others are freed). An import that is itself still loading further up
+// (a cycle) is not counted: its reference is the outer load's.
+DWORD LoadImports(Loader& loader, Module& m, std::u16string_view alteredFolder, int depth) {
   for (const std::string& name : WindowsImports(m.hostPath)) {
-    HMODULE import = LoadModule(qv::Utf8ToUtf16(name), 0, alteredFolder);
+    HMODULE import = LoadModule(qv::Utf8ToUtf16(name), 0, alteredFolder, depth + 1);
     if (!import) {
       DWORD error = GetLastError();
       for (HMODULE loaded : m.imports) FreeLibrary(loaded);
       m.imports.clear();
       return error;
     }
-    m.imports.push_back(import);
+    auto imported = loader.Find(import);
+    if (imported && !imported->loading && !imported->builtin) m.imports.push_back(import);
   }
   return ERROR_SUCCESS;
 }
 
-HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder) {
+// Completes a shared object for use: its imports, then the object itself. On failure nothing it
+// loaded stays loaded; the module's own table entry is the caller's to drop.
+DWORD Resolve(Loader& loader, Module& m, std::u16string_view importFolder, int depth) {
+  m.loading = true;
+  DWORD error = LoadImports(loader, m, importFolder, depth);
+  m.loading = false;
+  if (error != ERROR_SUCCESS) return error;
+  if (!m.dl) {
+    m.dl = dlopen(m.hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.dl) {
+      for (HMODULE import : m.imports) FreeLibrary(import);
+      m.imports.clear();
+      return ERROR_BAD_EXE_FORMAT;
+    }
+    link_map* map = nullptr;
+    if (dlinfo(m.dl, RTLD_DI_LINKMAP, &map) == 0) m.linkMap = map;
+  }
+  m.resolved = true;
+  return ERROR_SUCCESS;
+}
+
+HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder, int depth) {
   constexpr DWORD kSupported = DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
   if (flags & ~kSupported) return Fail(ERROR_INVALID_PARAMETER);
   if (fileName.empty()) return Fail(ERROR_MOD_NOT_FOUND);
   if (fileName.find(u'\0') != std::u16string_view::npos) return Fail(ERROR_INVALID_NAME);
+  if (depth > kMaxImportDepth) return Fail(ERROR_DLL_INIT_FAILED);
   std::u16string name = WithDefaultExtension(fileName);
+  const bool full = !(flags & DONT_RESOLVE_DLL_REFERENCES);
 
   Loader& loader = TheLoader();
   std::lock_guard lock(loader.mutex);
@@ -333,15 +400,34 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
     if (DWORD error = Locate(name, alteredFolder, windowsPath, hostPath); error != ERROR_SUCCESS) return Fail(error);
     existing = loader.FindByHostPath(hostPath);
   }
+  // The imports of a module are looked for in the folder an altered search started from, or, when
+  // this load starts one (LOAD_WITH_ALTERED_SEARCH_PATH with a full path), beside the module.
+  auto importFolderOf = [&](const Module& m) {
+    if (!alteredFolder.empty()) return std::u16string(alteredFolder);
+    if ((flags & LOAD_WITH_ALTERED_SEARCH_PATH) && IsFullPath(name)) return std::u16string(FolderOf(m.windowsPath));
+    return std::u16string();
+  };
   if (existing) {
+    if (existing->loading) {  // a cycle of imports reached a module still loading
+      SetLastError(ERROR_SUCCESS);
+      return Loader::HandleOf(existing->id);
+    }
     if (!existing->builtin) ++existing->refs;
-    if (!existing->attached && existing->dl && !(flags & DONT_RESOLVE_DLL_REFERENCES)) {
+    auto dropReference = [&](DWORD error) {
+      --existing->refs;
+      if (existing->refs == 0) Unload(loader, existing);
+      return Fail(error);
+    };
+    // Loaded earlier without its references resolved: this full load completes it.
+    if (full && existing->sharedObject && !existing->resolved) {
+      if (DWORD error = Resolve(loader, *existing, importFolderOf(*existing), depth); error != ERROR_SUCCESS)
+        return dropReference(error);
+    }
+    if (!existing->attached && existing->dl && full) {
       existing->attached = true;
       if (!CallDllMain(existing, DLL_PROCESS_ATTACH)) {
         existing->attached = false;
-        --existing->refs;
-        if (existing->refs == 0) Unload(loader, existing);
-        return Fail(ERROR_DLL_INIT_FAILED);
+        return dropReference(ERROR_DLL_INIT_FAILED);
       }
     }
     SetLastError(ERROR_SUCCESS);
@@ -365,29 +451,30 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
       m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
       break;
     }
-    case FileKind::kSharedObject: {
-      // With LOAD_WITH_ALTERED_SEARCH_PATH and a full path, the imports are looked for beside the module.
-      std::u16string importFolder;
-      if ((flags & LOAD_WITH_ALTERED_SEARCH_PATH) && HasFolder(name)) importFolder = FolderOf(windowsPath);
-      if (DWORD error = LoadImports(*m, importFolder); error != ERROR_SUCCESS) return Fail(error);
-      m->dl = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!m->dl) {
-        for (HMODULE import : m->imports) FreeLibrary(import);
-        return Fail(ERROR_BAD_EXE_FORMAT);
-      }
-      link_map* map = nullptr;
-      if (dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0) m->linkMap = map;
+    case FileKind::kSharedObject:
+      m->sharedObject = true;
       break;
-    }
   }
   m->id = loader.AllocateId();
-  if (m->id == 0) {
-    if (m->dl) dlclose(m->dl);
-    for (HMODULE import : m->imports) FreeLibrary(import);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  if (m->id == 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  // In the table before its imports load, so that a cycle of imports finds it instead of loading it
+  // again without end.
   loader.modules[m->id] = m;
-  if (m->dl && !(flags & DONT_RESOLVE_DLL_REFERENCES)) {
+  if (m->sharedObject) {
+    if (full) {
+      if (DWORD error = Resolve(loader, *m, importFolderOf(*m), depth); error != ERROR_SUCCESS) {
+        loader.modules.erase(m->id);
+        return Fail(error);
+      }
+    } else {
+      // Without resolving references no other module is loaded. The object opens only when what it
+      // needs is already there; otherwise it stays closed until a full load.
+      m->dl = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+      link_map* map = nullptr;
+      if (m->dl && dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0) m->linkMap = map;
+    }
+  }
+  if (m->dl && full) {
     m->attached = true;
     if (!CallDllMain(m, DLL_PROCESS_ATTACH)) {
       // Windows tells a module that refused to attach that it is detached again, then unloads it.
@@ -434,19 +521,19 @@ FARPROC AsProc(auto function) { return reinterpret_cast<FARPROC>(function); }
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
   if (!fileName) return Fail(ERROR_INVALID_PARAMETER);
-  return LoadModule(fileName, 0, u"");
+  return LoadModule(fileName, 0, u"", 0);
 }
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
   if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
-  return LoadModule(fileName, flags, u"");
+  return LoadModule(fileName, flags, u"", 0);
 }
 
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags) {
   if (!fileName || reserved) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string name;
   if (!AnsiName(fileName, name)) return Fail(ERROR_MOD_NOT_FOUND);
-  return LoadModule(name, flags, u"");
+  return LoadModule(name, flags, u"", 0);
 }
 
 BOOL FreeLibrary(HMODULE module) {

@@ -12,10 +12,18 @@ namespace qv::open_files {
 namespace {
 
 // The marks: one byte per kind of data access that an open uses, one per kind it does not share.
-constexpr off_t kMarkBase = 0x7FFFFFFFFFFF0000;
+constexpr off_t kMarkBase = kMarkBytesStart;
 enum Kind { kRead = 0, kWrite = 1, kDelete = 2 };
 constexpr off_t UsesByte(Kind kind) { return kMarkBase + kind; }
 constexpr off_t RefusesByte(Kind kind) { return kMarkBase + 3 + kind; }
+static_assert(RefusesByte(kDelete) < kMarkBytesStart + kMarkBytesCount);
+
+// Why a lock request on a mark failed: the file system keeps no such locks (EINVAL, EOPNOTSUPP, as
+// some network file systems answer) or ran out of them (ENOLCK). Neither says anything about other
+// opens, so neither may pass for "no conflict" or for a sharing violation.
+DWORD LockError(int error) {
+  return (error == EINVAL || error == EOPNOTSUPP) ? ERROR_NOT_SUPPORTED : ERROR_LOCK_FAILED;
+}
 
 bool UsesData(DWORD access) { return ReadsData(access) || WritesData(access) || Deletes(access); }
 
@@ -33,20 +41,25 @@ bool Shares(DWORD share, Kind kind) {
   return (share & kBits[kind]) != 0;
 }
 
-// Whether another open file description holds a mark on `byte`.
-bool MarkedElsewhere(int fd, off_t byte) {
+// Whether another open file description holds a mark on `byte`: ERROR_SUCCESS (no),
+// ERROR_SHARING_VIOLATION (yes), or the error of a lock query that could not be answered.
+DWORD MarkedElsewhere(int fd, off_t byte) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = byte;
   lock.l_len = 1;
-  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  return lock.l_type != F_UNLCK;
+  while (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    if (errno != EINTR) return LockError(errno);
+  }
+  return lock.l_type != F_UNLCK ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
 }  // namespace
 
-bool ReadsData(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA); }
+bool ReadsData(DWORD access) {
+  return access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA | FILE_EXECUTE);
+}
 bool WritesData(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA); }
 bool Deletes(DWORD access) { return access & (DELETE | GENERIC_ALL); }
 
@@ -57,14 +70,16 @@ Gate::Gate(int fd) : fd_(fd) {
 
 Gate::~Gate() { ::flock(fd_, LOCK_UN); }
 
-bool Conflicts(int fd, DWORD access, DWORD share) {
+DWORD Conflicts(int fd, DWORD access, DWORD share) {
   // Opens for attributes only take no part in sharing, on either side.
-  if (!UsesData(access)) return false;
+  if (!UsesData(access)) return ERROR_SUCCESS;
   for (Kind kind : {kRead, kWrite, kDelete}) {
-    if (Uses(access, kind) && MarkedElsewhere(fd, RefusesByte(kind))) return true;
-    if (!Shares(share, kind) && MarkedElsewhere(fd, UsesByte(kind))) return true;
+    if (Uses(access, kind))
+      if (DWORD error = MarkedElsewhere(fd, RefusesByte(kind)); error != ERROR_SUCCESS) return error;
+    if (!Shares(share, kind))
+      if (DWORD error = MarkedElsewhere(fd, UsesByte(kind)); error != ERROR_SUCCESS) return error;
   }
-  return false;
+  return ERROR_SUCCESS;
 }
 
 bool Mark(int fd, DWORD access, DWORD share) {
@@ -77,8 +92,13 @@ bool Mark(int fd, DWORD access, DWORD share) {
       lock.l_whence = SEEK_SET;
       lock.l_start = byte;
       lock.l_len = 1;
-      if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        SetLastError(ERROR_SHARING_VIOLATION);
+      int rc;
+      while ((rc = ::fcntl(fd, F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) {
+        // A read lock is refused only by a write lock, which no open here ever takes: whatever the
+        // cause, it is the file system's, not another open's.
+        SetLastError(LockError(errno));
         return false;
       }
     }

@@ -144,8 +144,8 @@ LoadStatus Load(const std::filesystem::path& host, IniFile& out) {
   }
   Descriptor file{fd};
   qv::open_files::Gate gate(fd);
-  if (qv::open_files::Conflicts(fd, GENERIC_READ, kShareAll)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
+  if (DWORD conflict = qv::open_files::Conflicts(fd, GENERIC_READ, kShareAll); conflict != ERROR_SUCCESS) {
+    SetLastError(conflict);
     return LoadStatus::kFailed;
   }
   struct stat st {};
@@ -194,8 +194,8 @@ bool Store(const std::filesystem::path& host, const IniFile& file) {
   std::optional<qv::open_files::Gate> gate;
   if (oldFd >= 0) {
     gate.emplace(oldFd);
-    if (qv::open_files::Conflicts(oldFd, GENERIC_WRITE, kShareAll)) {
-      SetLastError(ERROR_SHARING_VIOLATION);
+    if (DWORD conflict = qv::open_files::Conflicts(oldFd, GENERIC_WRITE, kShareAll); conflict != ERROR_SUCCESS) {
+      SetLastError(conflict);
       return false;
     }
   }

@@ -9,7 +9,8 @@
 // written in the ANSI code page. A file name without a folder lies in the Windows folder.
 //
 // Writes replace the file as a whole (a new file renamed over the old one), so an interrupted write
-// leaves the old file, and hold a lock on the file's folder from reading to replacing, so that two
+// leaves the old file (and a handle another open keeps, sharing writing, goes on reading the old
+// file, not the new one), and hold a lock on the file's folder from reading to replacing, so that two
 // processes changing one file lose no update. A text that would break the file's lines (a line break anywhere, ']' in a section
 // name, '=' in a key, or a key that would read as a comment or a header) is refused with
 // ERROR_INVALID_PARAMETER rather than written.

@@ -6,6 +6,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/gdi/installed_fonts.h"
 #include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -126,13 +127,20 @@ TEST_F(CoreDriverTest, HelperAnswersListsFontsAndAttributeNamesAsDocumented) {
   ASSERT_GT(count, 0u);
   EXPECT_EQ(list[count], nullptr);
 
+  qv::gdi::SetInstalledFonts({{u"QV Plain", {{u"QV Plain", u"QV Plain", true, false}}},
+                              {u"Courier", {{u"Courier", u"Courier", false, false}}}});
   LPCWSTR deviceFont = u"unchanged";
-  EXPECT_EQ(helper->GetFontSubstitution(u"QV No Such Font", &deviceFont), S_OK);
+  EXPECT_EQ(helper->GetFontSubstitution(u"QV Plain", &deviceFont), S_OK);
   EXPECT_EQ(deviceFont, nullptr);
-  ASSERT_EQ(helper->SetFontSubstitution(u"QV No Such Font", u"Helvetica"), S_OK);
-  ASSERT_EQ(helper->GetFontSubstitution(u"QV No Such Font", &deviceFont), S_OK);
+  ASSERT_EQ(helper->SetFontSubstitution(u"QV Plain", u"Helvetica"), S_OK);
+  ASSERT_EQ(helper->GetFontSubstitution(u"QV Plain", &deviceFont), S_OK);
   ASSERT_NE(deviceFont, nullptr);
   EXPECT_EQ(std::u16string(deviceFont), u"Helvetica");
+  // A font that is not installed, or is not TrueType, fails; so do missing arguments.
+  EXPECT_EQ(helper->GetFontSubstitution(u"QV No Such Font", &deviceFont), E_FAIL);
+  EXPECT_EQ(helper->GetFontSubstitution(u"Courier", &deviceFont), E_FAIL);
+  EXPECT_EQ(helper->GetFontSubstitution(nullptr, &deviceFont), E_INVALIDARG);
+  EXPECT_EQ(helper->GetFontSubstitution(u"QV Plain", nullptr), E_INVALIDARG);
 
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;

@@ -99,6 +99,17 @@ TEST_F(CodePageTest, Cp932SingleBytesFollowThePublishedTable) {
   }
 }
 
+// ASCII text is not the same bytes in every code page: EBCDIC ones put "A" at 0xC1.
+TEST_F(CodePageTest, AsciiGoesThroughTheCodePageWhereItDiffers) {
+  CPINFO info{};
+  if (!GetCPInfo(500, &info)) GTEST_SKIP() << "iconv has no CP500 here";
+  BOOL used = TRUE;
+  EXPECT_EQ(Narrow(500, u"A1 ", &used), "\xC1\xF1\x40");
+  EXPECT_EQ(used, FALSE);
+  EXPECT_EQ(Wide(500, "\xC1\xF1\x40"), u"A1 ");
+  EXPECT_EQ(Narrow(1252, u"A1 ", &used), "A1 ");
+}
+
 TEST_F(CodePageTest, Cp1252UpperHalfRoundTrips) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     std::string byte(1, static_cast<char>(b));

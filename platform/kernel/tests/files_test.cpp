@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -142,17 +145,21 @@ TEST_F(FilesTest, OpenHandlesGuardDeletingTruncatingAndProfileAccess) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-// Another process of the same machine holding one open of a file: a forked child that opens it,
+// Another process of the same machine holding one open of a file: a forked child that opens it
+// (at once, or when told with OpenThere, so that it inherits nothing of opens made after the fork),
 // reports whether that worked, and then closes it when told or dies when killed.
 class OtherProcess {
  public:
-  OtherProcess(const char16_t* path, DWORD access, DWORD share) {
+  enum When { kAtOnce, kWhenTold };
+  OtherProcess(const char16_t* path, DWORD access, DWORD share, When when = kAtOnce) {
     int ready[2], command[2];
     if (::pipe(ready) != 0 || ::pipe(command) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(command[1]);
+      char go = 0;
+      if (when == kWhenTold && (::read(command[0], &go, 1) != 1 || go != 'o')) ::_exit(0);
       HANDLE h = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       char answer = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
       (void)!::write(ready[1], &answer, 1);
@@ -166,8 +173,14 @@ class OtherProcess {
     ::close(command[0]);
     ready_ = ready[0];
     command_ = command[1];
-    char answer = 0;
-    opened_ = ::read(ready_, &answer, 1) == 1 && answer == 'y';
+    if (when == kAtOnce) Answer();
+  }
+  // Tells a child started kWhenTold to open the file now; whether that worked.
+  bool OpenThere() {
+    char order = 'o';
+    (void)!::write(command_, &order, 1);
+    Answer();
+    return opened_;
   }
   ~OtherProcess() { Kill(); }
   bool Opened() const { return opened_; }
@@ -187,47 +200,73 @@ class OtherProcess {
   }
 
  private:
+  void Answer() {
+    char answer = 0;
+    opened_ = ::read(ready_, &answer, 1) == 1 && answer == 'y';
+  }
+
   pid_t pid_ = -1;
   int ready_ = -1, command_ = -1;
   bool opened_ = false;
 };
 
 TEST_F(FilesTest, SharingHoldsAcrossProcessesUntilTheOtherClosesOrDies) {
-  Put("Work/data.bin", "[S]\r\nk=v\r\n");
+  const std::string content = "[S]\r\nk=v\r\n";
+  Put("Work/data.bin", content);
   struct Case {
     const char* name;
     DWORD theirAccess, theirShare, ourAccess, ourShare;
     bool conflicts;
+    DWORD ourDisposition = OPEN_EXISTING;
   } cases[] = {
       {"a reader that shares only reading refuses a writer", GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kShareAll, true},
       {"two readers sharing reading", GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},
       {"our reader must share their writing", GENERIC_WRITE, kShareAll, GENERIC_READ, FILE_SHARE_READ, true},
       {"an exclusive open refuses everything", GENERIC_READ | GENERIC_WRITE, 0, GENERIC_READ, kShareAll, true},
       {"an open for attributes takes no part", FILE_READ_ATTRIBUTES, 0, GENERIC_READ | GENERIC_WRITE, 0, false},
+      {"a reader not sharing deletion refuses a deleter", GENERIC_READ, FILE_SHARE_READ, DELETE, kShareAll, true},
+      {"a reader sharing deletion lets a deleter in", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE,
+       kShareAll, false},
+      {"a reader refuses a truncating CREATE_ALWAYS", GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, kShareAll, true,
+       CREATE_ALWAYS},
+      {"a reader refuses TRUNCATE_EXISTING", GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kShareAll, true,
+       TRUNCATE_EXISTING},
+      {"executing reads the data", GENERIC_WRITE, FILE_SHARE_WRITE, FILE_EXECUTE, kShareAll, true},
+      {"an executing open refuses a writer", FILE_EXECUTE, FILE_SHARE_READ, GENERIC_WRITE, kShareAll, true},
   };
   for (const auto& c : cases) {
+    Put("Work/data.bin", content);
     OtherProcess other(kFile, c.theirAccess, c.theirShare);
     ASSERT_TRUE(other.Opened()) << c.name;
-    HANDLE ours = Open(kFile, c.ourAccess, c.ourShare, OPEN_EXISTING);
+    HANDLE ours = Open(kFile, c.ourAccess, c.ourShare, c.ourDisposition);
     EXPECT_EQ(ours == INVALID_HANDLE_VALUE, c.conflicts) << c.name;
     if (ours == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << c.name;
+      EXPECT_EQ(Bytes("Work/data.bin"), content) << c.name;  // a refused open changes nothing
     } else {
       CloseHandle(ours);
     }
     // Once their handle is closed (their process still running) nothing stands in the way.
     other.CloseHandleThere();
-    ours = Open(kFile, c.ourAccess, c.ourShare, OPEN_EXISTING);
+    ours = Open(kFile, c.ourAccess, c.ourShare, c.ourDisposition);
     EXPECT_NE(ours, INVALID_HANDLE_VALUE) << c.name;
     CloseHandle(ours);
   }
+  Put("Work/data.bin", content);
 
-  // Our open refuses theirs in the same way.
-  HANDLE ours = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-  ASSERT_NE(ours, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(OtherProcess(kFile, GENERIC_WRITE, kShareAll).Opened());
-  EXPECT_TRUE(OtherProcess(kFile, GENERIC_READ, FILE_SHARE_READ).Opened());
-  CloseHandle(ours);
+  // Our open refuses theirs in the same way. Their processes start before our open, so they hold
+  // no copy of it: only what the file itself carries can refuse them.
+  {
+    OtherProcess writer(kFile, GENERIC_WRITE, kShareAll, OtherProcess::kWhenTold);
+    OtherProcess reader(kFile, GENERIC_READ, FILE_SHARE_READ, OtherProcess::kWhenTold);
+    OtherProcess deleter(kFile, DELETE, kShareAll, OtherProcess::kWhenTold);
+    HANDLE ours = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(ours, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(writer.OpenThere());
+    EXPECT_TRUE(reader.OpenThere());
+    EXPECT_FALSE(deleter.OpenThere());
+    CloseHandle(ours);
+  }
 
   // A process that dies holding an exclusive open leaves the file free: deleting, profile writes
   // and exclusive opens work again.
@@ -239,10 +278,64 @@ TEST_F(FilesTest, SharingHoldsAcrossProcessesUntilTheOtherClosesOrDies) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   dying.Kill();
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"w", kFile));
-  ours = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  HANDLE ours = Open(kFile, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
   ASSERT_NE(ours, INVALID_HANDLE_VALUE);
   CloseHandle(ours);
   EXPECT_TRUE(DeleteFileW(kFile));
+}
+
+// Opens racing to create the same file: every OPEN_ALWAYS and CREATE_ALWAYS open succeeds, whoever
+// creates it; none reports that the file exists as a failure.
+TEST_F(FilesTest, OpensRacingToCreateAllSucceed) {
+  std::filesystem::create_directories(Host("Work"));
+  constexpr int kThreads = 4;
+  for (DWORD disposition : {OPEN_ALWAYS, CREATE_ALWAYS}) {
+    int failures = 0;
+    for (int round = 0; round < 200 && failures == 0; ++round) {
+      std::filesystem::remove(Host("Work/data.bin"));
+      std::atomic<int> waiting{kThreads};
+      std::atomic<int> failed{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+          --waiting;
+          while (waiting.load() > 0) {
+          }
+          HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, kShareAll, disposition);
+          if (h == INVALID_HANDLE_VALUE) ++failed;
+          else CloseHandle(h);
+        });
+      }
+      for (auto& thread : threads) thread.join();
+      failures += failed;
+    }
+    EXPECT_EQ(failures, 0) << disposition;
+  }
+}
+
+// A file replaced under an open on its way in: the open that returns holds the file the name now
+// leads to, so its refusal to share reaches whoever opens that name next.
+TEST_F(FilesTest, AnOpenHoldsTheFileTheNameLeadsTo) {
+  Put("Work/data.bin", "[S]\r\nk=v\r\n");
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    while (!stop) WritePrivateProfileStringW(u"S", u"k", u"w", kFile);  // replaces the file whole
+  });
+  int unguarded = 0;
+  for (int round = 0; round < 2000 && unguarded == 0; ++round) {
+    HANDLE h = Open(kFile, GENERIC_READ, 0, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    HANDLE again = Open(kFile, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    if (again != INVALID_HANDLE_VALUE) {
+      // Only a replacement after our open returned may let this through; one before it may not.
+      ++unguarded;
+      CloseHandle(again);
+    }
+    CloseHandle(h);
+  }
+  stop = true;
+  replacer.join();
+  EXPECT_EQ(unguarded, 0);
 }
 
 TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {

@@ -90,13 +90,16 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
   constexpr char16_t kPath1[] = u"C:\\Tools";
   machine().SetKnob(qv::knob::kProcessCommandLine, "\"C:\\Program Files\\App\\app.exe\" /p");
   // Empty, foreign-drive and over-long folders of PATH are passed over.
-  machine().SetKnob("env.PATH", "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\");
+  // A relative folder of PATH is taken from the current folder.
+  machine().SetKnob("env.PATH",
+                    "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\;Rel Tools");
   ASSERT_TRUE(std::filesystem::create_directories(*qv::HostPathFromWindows(kCurrent)));
   ASSERT_TRUE(SetCurrentDirectoryW(kCurrent));
   struct Case {
     const char* name;
     std::vector<std::u16string> folders;  // where copies lie
     std::u16string found;                 // the folder loaded from; empty: not found
+    std::u16string module = u"";          // the name asked for; empty: a fresh bare name
   } cases[] = {
       {"app folder before system", {kSystem, kApp}, kApp},
       {"system before 16-bit system", {kSystem16, kSystem}, kSystem},
@@ -107,10 +110,19 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
       {"last PATH folder", {u"C:\\More Tools"}, u"C:\\More Tools"},
       {"driver folder is not searched", {kDriverFolder}, u""},
       {"a vendor folder is not searched", {kVendorFolder}, u""},
+      {"relative PATH folder from the current folder", {u"C:\\Rel Tools", u"C:\\Work\\Rel Tools"},
+       u"C:\\Work\\Rel Tools"},
+      // A relative path with a folder part goes through the same search, not from the root.
+      {"relative path beside the application", {u"C:", kApp}, kApp, u"sub\\rel1.dll"},
+      {"relative path in the current folder", {u"C:", kCurrent}, kCurrent, u"sub\\rel2.dll"},
+      // A known DLL comes from the system folder only.
+      {"known DLL from the system folder", {kApp, kCurrent, kSystem}, kSystem, u"ws2_32.dll"},
+      {"known DLL elsewhere is not found", {kApp, kCurrent}, u"", u"user32.dll"},
   };
   int index = 0;
   for (const auto& c : cases) {
     std::u16string name = u"order" + qv::Utf8ToUtf16(std::to_string(index++)) + u".dll";
+    if (!c.module.empty()) name = c.module;
     for (const auto& folder : c.folders) Install(SampleLibrary(), folder + u"\\" + name);
     HMODULE module = LoadLibraryW(name.c_str());
     if (c.found.empty()) {
@@ -122,6 +134,15 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
     EXPECT_EQ(FileName(module), c.found + u"\\" + name) << c.name;
     EXPECT_TRUE(FreeLibrary(module));
   }
+  // A module already loaded under the same base name wins over the search, wherever it came from.
+  Install(SampleLibrary(), std::u16string(kSystem) + u"\\dup.dll");
+  Install(SampleLibrary(), std::u16string(kVendorFolder) + u"\\dup.dll");
+  HMODULE vendor = LoadLibraryW((std::u16string(kVendorFolder) + u"\\dup.dll").c_str());
+  ASSERT_NE(vendor, nullptr);
+  EXPECT_EQ(LoadLibraryW(u"DUP.dll"), vendor);
+  EXPECT_EQ(FileName(vendor), std::u16string(kVendorFolder) + u"\\dup.dll");
+  EXPECT_TRUE(FreeLibrary(vendor));
+  EXPECT_TRUE(FreeLibrary(vendor));
 }
 
 // LOAD_WITH_ALTERED_SEARCH_PATH with a full path looks for the module's imports in its own folder
@@ -169,6 +190,69 @@ TEST_F(ModulesTest, AlteredSearchPathFindsImportsBesideTheModule) {
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
   }
+}
+
+// The imports of imports are searched from the altered folder too.
+TEST_F(ModulesTest, AlteredSearchPathReachesTheImportsOfImports) {
+  constexpr char16_t kLib[] = u"C:\\Vendor\\Lib";
+  const fs::path built = fs::path(QV_KERNEL_TESTLIBS);
+  const std::u16string top = std::u16string(kLib) + u"\\top.dll";
+  Install(built / "fake_top.so", top);
+  Install(built / "fake_middle.dll", std::u16string(kLib) + u"\\fake_middle.dll");
+  Install(built / "fake_helper.dll", std::u16string(kLib) + u"\\fake_helper.dll");
+  HMODULE module = LoadLibraryExW(top.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(FileName(GetModuleHandleW(u"fake_helper.dll")), std::u16string(kLib) + u"\\fake_helper.dll");
+  auto value = reinterpret_cast<int32_t (*)()>(GetProcAddress(module, "FakeTopValue"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 80);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(GetModuleHandleW(u"fake_middle.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+}
+
+// Without resolving references no other module is loaded; a later full load brings the imports.
+TEST_F(ModulesTest, DontResolveReferencesLoadsNoImports) {
+  constexpr char16_t kLib[] = u"C:\\Vendor\\Lib";
+  const std::u16string importer = std::u16string(kLib) + u"\\importer.dll";
+  Install(fs::path(QV_KERNEL_TESTLIBS) / "fake_importer.so", importer);
+  Install(fs::path(QV_KERNEL_TESTLIBS) / "fake_helper.dll", std::u16string(kLib) + u"\\fake_helper.dll");
+  HMODULE quiet = LoadLibraryExW(importer.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(quiet, nullptr) << GetLastError();
+  EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryExW(importer.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH), quiet);
+  EXPECT_NE(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+  auto value = reinterpret_cast<int32_t (*)()>(GetProcAddress(quiet, "FakeImportedValue"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 42);
+  EXPECT_TRUE(FreeLibrary(quiet));
+  EXPECT_TRUE(FreeLibrary(quiet));
+  EXPECT_EQ(GetModuleHandleW(u"importer.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
+}
+
+// A library that imports itself, or two that import each other, end in an answer, not a loop.
+TEST_F(ModulesTest, CyclesOfImportsDoNotLoop) {
+  const fs::path built = fs::path(QV_KERNEL_TESTLIBS);
+  Install(built / "fake_self.dll", u"C:\\Windows\\System32\\fake_self.dll");
+  HMODULE self = LoadLibraryW(u"fake_self.dll");
+  ASSERT_NE(self, nullptr) << GetLastError();
+  EXPECT_NE(GetProcAddress(self, "FakeCycleValue"), nullptr);
+  EXPECT_TRUE(FreeLibrary(self));
+  EXPECT_EQ(GetModuleHandleW(u"fake_self.dll"), nullptr);
+
+  Install(built / "fake_cycle_a.dll", u"C:\\Windows\\System32\\fake_cycle_a.dll");
+  Install(built / "fake_cycle_b.dll", u"C:\\Windows\\System32\\fake_cycle_b.dll");
+  HMODULE a = LoadLibraryW(u"fake_cycle_a.dll");
+  // Two that import each other cannot be opened here (neither object is there for the other to
+  // link against): the load fails cleanly and leaves neither loaded.
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(GetModuleHandleW(u"fake_cycle_a.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"fake_cycle_b.dll"), nullptr);
+  // Neither is the other way round.
+  EXPECT_EQ(LoadLibraryW(u"fake_cycle_b.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"fake_cycle_a.dll"), nullptr);
 }
 
 TEST_F(ModulesTest, TheCurrentFolderIsAnExistingFolderOfThisMachine) {
