@@ -8,7 +8,8 @@
 // Texts stored as string-resource references are shown as they resolve in this process: qvhost
 // does not load the render plug-in, so its folder is unknown, the default string library is not
 // loaded and references read as inverted text. `ddd default` also prints what its overrides depend
-// on in this process (the flag bit, the paper region, the language code).
+// on in this process (the flag bit, the paper region, the language code) and, for a key with an
+// override, the value its default item stores.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -150,22 +151,53 @@ std::string Numbers(const DddList& list) {
 
 // ---- dump -------------------------------------------------------------------------------------
 
+// A global number as read, "none" for a stored count of 0, or "unreadable" when the field does not
+// lie inside the file (a truncated or broken global block) -- never a zero it did not hold.
+std::string GlobalNumber(DddFile* main, WORD field, WORD elementSize, WORD index, int hexDigits = 0) {
+  DWORD value = 0;
+  const WORD status = DddReadGlobalNumber(main, field, elementSize, index, &value);
+  if (status == ddd::kNotFound) return "none";
+  if (status != ddd::kOk) return "unreadable";
+  return hexDigits ? Hex(value, hexDigits) : std::to_string(value);
+}
+
+// The stored count of a counted global field, or false when it cannot be read.
+bool GlobalCount(DddFile* main, WORD field, WORD* count) {
+  *count = 0;
+  return DddSeekGlobal(main, field) == ddd::kOk && DddReadWord(main, count) == ddd::kOk;
+}
+
 void PrintGlobals(DddFile* main) {
-  std::cout << "global 7 " << DddGetIndexedValue(main, 7, 1, 0) << "\n";
-  std::cout << "global 26 " << Hex(DddGetIndexedValue(main, 26, 4, 0), 8) << "\n";
+  std::cout << "global 7 " << GlobalNumber(main, 7, 1, 0) << "\n";
+  std::cout << "global 26 " << GlobalNumber(main, 26, 4, 0, 8) << "\n";
   WORD count = 0;
-  std::string numbers;
-  if (DddSeekGlobal(main, 27) == ddd::kOk && DddReadWord(main, &count) == ddd::kOk)
-    for (WORD i = 0; i < count; ++i) numbers += " " + std::to_string(DddGetIndexedValue(main, 27, 2, i));
-  std::cout << "global 27 count " << count << (numbers.empty() ? "" : ":") << numbers << "\n";
+  if (!GlobalCount(main, 27, &count)) {
+    std::cout << "global 27 unreadable\n";
+  } else {
+    std::cout << "global 27 count " << count << (count ? ":" : "");
+    for (WORD i = 0; i < count; ++i) {
+      const std::string number = GlobalNumber(main, 27, 2, i);
+      std::cout << " " << number;
+      if (number == "unreadable") break;
+    }
+    std::cout << "\n";
+  }
   for (WORD field : {28, 35}) {
     std::cout << "global " << field;
-    WORD index = 0;
-    for (LPWSTR text; (text = DddGetIndexedString(main, field, index)) != nullptr; ++index) {
-      std::cout << " " << Quoted(text);
-      GlobalFree(text);
+    if (!GlobalCount(main, field, &count)) {
+      std::cout << " unreadable\n";
+      continue;
     }
-    if (index == 0) std::cout << " none";
+    if (count == 0) std::cout << " none";
+    for (WORD index = 0; index < count; ++index) {
+      DddString text{};
+      if (DddReadGlobalString(main, field, index, &text) != ddd::kOk) {
+        std::cout << " unreadable";
+        break;
+      }
+      std::cout << " " << Quoted(text.text);
+      if (text.text) GlobalFree(text.text);
+    }
     std::cout << "\n";
   }
 }
@@ -252,10 +284,12 @@ void PrintObject(DddObject* object) {
       const WORD flags = DddPaperFlags(object);
       std::cout << "flags " << (flags == 0xFFFF ? std::string("none (0xFFFF)") : Hex(flags, 4)) << "\n";
       BYTE byte = 0;
-      if (DddPaperExtendedInfo(object, &byte, &first, &second) == ddd::kOk)
-        std::cout << "extended " << static_cast<int>(byte) << ": " << Block(first) << " / " << Block(second) << "\n";
-      else
+      if (DddPaperExtendedInfo(object, &byte, &first, &second) != ddd::kOk)
         std::cout << "extended unavailable (format below 512)\n";
+      else if (DddBodyAs<DddPaper>(object)->sizeD == 0)  // no D size object: the blocks hold nothing
+        std::cout << "extended " << static_cast<int>(byte) << ": none\n";
+      else
+        std::cout << "extended " << static_cast<int>(byte) << ": " << Block(first) << " / " << Block(second) << "\n";
       break;
     }
     case 11: {
@@ -266,7 +300,8 @@ void PrintObject(DddObject* object) {
     }
     case 13: case 14: {
       const auto* value = DddBodyAs<DddChoiceValue>(object);
-      std::cout << "target " << value->targetType << " " << value->targetId << "\n";
+      if (value->targetType == 0 && value->targetId == 0) std::cout << "target none\n";
+      else std::cout << "target " << value->targetType << " " << value->targetId << "\n";
       std::cout << "value-type " << static_cast<int>(value->value.type) << "\n";
       std::cout << "value " << ValueText(value->value.type, value->value.data, value->value.length) << "\n";
       std::cout << "data-object " << value->dataId << "\n";
@@ -298,6 +333,21 @@ void ShowObject(Source source, std::vector<std::string> args, int id) {
 
 // ---- default ----------------------------------------------------------------------------------
 
+// The value the default item of choice list (type, id) stores, before any override.
+std::string StoredDefault(DddFile* main, DddFile* companion, WORD type, WORD id) {
+  DddObject* list = nullptr;
+  if (DddLoadObjectDirect(FALSE, main, companion, type, id, 0, &list) != ddd::kOk) return "unreadable";
+  const WORD position = DddBodyAs<DddChoiceList>(list)->defaultPosition;
+  DddFreeObject(&list, kDddOwnType);
+  DddObject* item = nullptr;
+  if (position == 0 || DddLoadObjectDirect(FALSE, main, companion, type, id, position, &item) != ddd::kOk)
+    return "unreadable";
+  const DddValue& value = DddBodyAs<DddChoiceValue>(item)->value;
+  const std::string text = ValueText(value.type, value.data, value.length);
+  DddFreeObject(&item, kDddOwnType);
+  return text;
+}
+
 void ShowDefault(Source source, std::vector<std::string> args) {
   TakePath(source, args);
   if (args.size() != 1) throw qvhost::CommandError{"give one KEY"};
@@ -315,6 +365,8 @@ void ShowDefault(Source source, std::vector<std::string> args) {
   std::cout << "value-type " << static_cast<int>(valueType) << "\n";
   std::cout << "value " << ValueText(valueType, value, length) << "\n";
   GlobalFree(value);
+  if (key == 8 || key == 1824 || key == 327 || key == 1804)
+    std::cout << "stored-value " << StoredDefault(pair.main(), pair.companion(), type, id) << "\n";
   // What the overrides of keys 8, 1824, 327 and 1804 depended on in this process.
   if (key == 8 || key == 1824 || key == 327) {
     const bool bit = DddGetIndexedValue(pair.main(), ddd::kGlobalFlags, 4, 0) & (1u << 22);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/kernel/win_path.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ using qvhost::test::Lines;
 
 class DddCliTest : public qvhost::test::CliTest {
  protected:
+  static constexpr std::size_t kTruncatedSize = 240;
   void SetUp() override {
     CliTest::SetUp();
     const auto run = Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()});
@@ -85,6 +89,43 @@ TEST_F(DddCliTest, DefaultsShowWhatTheOverrideDependsOn) {
   run = Run({"ddd", "default", "--printer", "QV Office MFP C4500", "999"});
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("no default value: status 2"), std::string::npos) << run.err;
+}
+
+// The sample pair cut short inside its global block: the header still reads, the fields that lie
+// past the cut are shown as unreadable, never as zeros the file does not hold.
+TEST_F(DddCliTest, DumpOfATruncatedPairShowsUnreadableGlobals) {
+  const auto sample = SamplesBuildDir() / "driver";
+  const std::string main = qvhost::test::ReadAll(sample / "qvsample.ddd");
+  ASSERT_GT(main.size(), kTruncatedSize);
+  const auto folder = qv::HostPathFromWindows(u"C:\\short\\");
+  ASSERT_TRUE(folder);
+  std::filesystem::create_directories(*folder);
+  std::ofstream(*folder / "qvsample.ddd", std::ios::binary) << main.substr(0, kTruncatedSize);
+  std::filesystem::copy_file(sample / "qvsample.cdd", *folder / "qvsample.cdd");
+  const auto run = Run({"ddd", "dump", "C:\\short\\qvsample.ddd"});
+  const auto lines = Lines(run.out);
+  for (const char* line : {"global 7 unreadable", "global 26 unreadable", "global 27 unreadable",
+                           "global 28 unreadable", "global 35 unreadable"})
+    EXPECT_TRUE(Has(lines, line)) << line << "\n" << run.out << run.err;
+  EXPECT_EQ(run.out.find(" 0x00000000"), std::string::npos) << run.out;
+}
+
+TEST_F(DddCliTest, NoneWhereTheObjectHoldsNothing) {
+  const char* const printer = "QV Office MFP C4500";
+  auto run = Run({"ddd", "object", "--printer", printer, "14", "--id", "5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(Lines(run.out), "target none")) << run.out;
+  run = Run({"ddd", "object", "--printer", printer, "10", "--id", "9"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(Lines(run.out), "extended 0: none")) << run.out;
+
+  // Beside the overridden default, the value the default item stores.
+  ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_ICOUNTRY=1"}).status, 0);
+  run = Run({"ddd", "default", "--printer", printer, "8"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out);
+  EXPECT_TRUE(Has(lines, "value 1")) << run.out;
+  EXPECT_TRUE(Has(lines, "stored-value 9")) << run.out;
 }
 
 }  // namespace

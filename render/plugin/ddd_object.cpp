@@ -141,7 +141,10 @@ WORD DddFreeObject(DddObject** reference, int typeCode) {
   DddObject* object = *reference;
   *reference = nullptr;
   if (!object) return kBad;
-  const int code = typeCode == kDddOwnType ? object->type : typeCode;
+  const bool ownType = typeCode == kDddOwnType || typeCode == kDddOwnTypeWord;
+  // A code without a free routine releases the block with all it holds, so nothing leaks; a served
+  // code of another type frees nothing (the caller still holds the object elsewhere).
+  const int code = ownType || !ServedCode(typeCode) ? object->type : typeCode;
   if (code != object->type) return kBad;
   switch (code) {
     case kDddTypeDataBlock: FreeDataBlock(As<DddDataBlock>(object)); break;

@@ -16,8 +16,9 @@
 inline constexpr WORD kDddTypeHeader = 1;
 inline constexpr WORD kDddTypeDataBlock = 522;
 inline constexpr WORD kDddTypeSummary = 523;
-// The free code that takes the object's own type.
+// The free codes that take the object's own type: -1, or the same code passed as a 16-bit word.
 inline constexpr int kDddOwnType = -1;
+inline constexpr int kDddOwnTypeWord = 0xFFFF;
 
 // Type 522: a copy of a data object's bytes.
 struct DddDataBlock {
@@ -38,7 +39,7 @@ struct DddValueSummary {
 
 // ---- Loading and freeing -------------------------------------------------------------------
 
-// The object at 1-based `position` of the type's index (2 past the count or for position 0).
+// The object at 1-based `position` of the type's index (2 past the count, 1 for position 0).
 // Feature objects (types 5, 6) copy in the two blocks of their size object; paper objects (type
 // 10) those of size objects A, B, C and, from format 512 on, D (0 = none). A size object that does
 // not exist fails the load with 2. `full` also reads the parts kept only in full loads.
@@ -51,11 +52,12 @@ WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type
 WORD DddLoadChoiceTarget(BOOL full, DddFile* main, DddFile* companion, const DddObject* choiceValue,
                          WORD* type, DddObject** out);
 
-// Frees `*object` with the free routine of `typeCode` (kDddOwnType: the object's own type) and
-// clears `*object` in every case. A code that differs from the object's type frees nothing and
-// answers 1 (the caller still holds the object through another pointer); so does a null reference
-// or object. Codes served: 1 to 25, 517, 522, 523; an object of a type without a routine releases
-// its bare block.
+// Frees `*object` with the free routine of `typeCode` (kDddOwnType or kDddOwnTypeWord: the
+// object's own type) and clears `*object` in every case. A served code that differs from the
+// object's type frees nothing and answers 1 (the caller still holds the object through another
+// pointer); so does a null reference or object. Codes served: 1 to 25, 517, 522, 523. A code
+// without a routine releases the object as its own type would, everything it holds included, and
+// answers 0; an object of a type without a routine releases its bare block.
 WORD DddFreeObject(DddObject** object, int typeCode);
 
 // A new copy of a data block.

@@ -36,8 +36,9 @@ bool LengthFits(const DddValue& value) {
 
 // Whether `wanted` equals the value of a choice value object, compared by the stored value type:
 // 16 bits for types 2 and 3, 32 bits for 1, 4, 5 and 10, a float for 7, one byte for 8, wide
-// text for 6; type 9 matches on the first item only. A value of another width never matches. A
-// stored value or a wanted one too short for its type sets `status` to 1.
+// text for 6; type 9 matches on the first item only. The wanted value is read as the stored type
+// says, whatever its own type; only a stored text refuses a wanted value that is not a text. A
+// stored value or a wanted one too short for the stored type sets `status` to 1.
 bool Matches(const DddValue& wanted, const DddValue& stored, bool firstItem, WORD* status) {
   if (stored.length == 0) return false;
   if (!LengthFits(stored)) {
@@ -60,7 +61,7 @@ bool Matches(const DddValue& wanted, const DddValue& stored, bool firstItem, WOR
     return ca == cb;
   }
   const DWORD width = WidthOf(stored.type);
-  if (WidthOf(wanted.type) != width || (wanted.type == 7) != (stored.type == 7)) return false;
+  if (width == 0) return false;  // a stored type without a comparison never matches
   if (!wanted.data || wanted.length < width) {
     *status = kBad;
     return false;
@@ -175,9 +176,8 @@ void ApplyOverrides(DddFile* main, WORD key, void* block, BYTE type) {
       SetNumber(block, type, key == 327 ? 3 : 1);
   } else if (key == 1804) {
     WORD code = 0;
-    // Its first byte; a text, float or opaque value is left whole rather than cut into.
-    if (WidthOf(type) && type != 7 && GetResourceLanguageCode(&code) && code != kLanguageJapanese)
-      *static_cast<BYTE*>(block) = 1;
+    // Written in the value's own width; a text, float or opaque value keeps what it holds.
+    if (GetResourceLanguageCode(&code) && code != kLanguageJapanese) SetNumber(block, type, 1);
   }
   // Keys 4356 and 4358: their overrides hang on capabilities the device attributes never serve.
 }

@@ -34,8 +34,8 @@ WORD DddLookupByPosition(BOOL full, DddFile* main, DddFile* companion, WORD key,
 // and, when asked, its length in bytes. A default position of 0 or above the item count, a value
 // whose stored length does not fit its type, or no value: 1. Then the overrides: keys 8 and 1824
 // read 1 and key 327 reads 3 when global field 26 has bit 22 and the user is in a Letter country
-// (GetPaperRegion(1) = 1), written in the value's own width; key 1804's first byte reads 1 when the
-// resource-string library's language code is readable and not 1041. Text, float and opaque values
+// (GetPaperRegion(1) = 1), and key 1804 reads 1 when the resource-string library's language code
+// is readable and not 1041, each written in the value's own width. Text, float and opaque values
 // keep what they hold. Keys 4356 and 4358 never take an override.
 WORD DddGetDefaultValue(DddFile* main, DddFile* companion, WORD key, void** value, BYTE* valueType,
                         DWORD* length = nullptr);

@@ -292,8 +292,22 @@ TEST_F(DddObjectTest, FreeingByTypeCode) {
   EXPECT_EQ(DddFreeObject(&paper, 10), ddd::kBad);  // a cleared reference: nothing to free
   EXPECT_EQ(DddFreeObject(nullptr, 10), ddd::kBad);
   paper = saved;
+  std::size_t blocks = LiveLocalGlobalBlocks();
   EXPECT_EQ(DddFreeObject(&paper, kDddOwnType), ddd::kOk);
   EXPECT_EQ(paper, nullptr);
+  EXPECT_LT(LiveLocalGlobalBlocks(), blocks);
+
+  // The own-type code passed as a 16-bit word frees the same as -1; a code without a free
+  // routine releases the object with everything it holds.
+  for (int code : {kDddOwnTypeWord, 98, 600}) {
+    SCOPED_TRACE(code);
+    blocks = LiveLocalGlobalBlocks();
+    paper = LoadId(10, 262);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(DddFreeObject(&paper, code), ddd::kOk);
+    EXPECT_EQ(paper, nullptr);
+    EXPECT_EQ(LiveLocalGlobalBlocks(), blocks);
+  }
 
   // Each served code frees its own type.
   DddObject* font = LoadId(11, 1, TRUE);
@@ -307,13 +321,26 @@ TEST_F(DddObjectTest, FreeingByTypeCode) {
   EXPECT_EQ(DddFreeObject(&feature, 6), ddd::kOk);
 
   // A block of a type without a free routine is released bare.
+  // A block of a type without a free routine is released bare, by its own type or any code
+  // without a routine; a served code of another type leaves it to the caller.
+  blocks = LiveLocalGlobalBlocks();
+  for (int code : {kDddOwnType, kDddOwnTypeWord, 98}) {
+    SCOPED_TRACE(code);
+    auto* bare = static_cast<DddObject*>(GlobalAlloc(GPTR, sizeof(DddObject)));
+    ASSERT_NE(bare, nullptr);
+    bare->type = 99;
+    EXPECT_EQ(DddFreeObject(&bare, code), ddd::kOk);
+    EXPECT_EQ(bare, nullptr);
+    EXPECT_EQ(LiveLocalGlobalBlocks(), blocks);
+  }
   auto* bare = static_cast<DddObject*>(GlobalAlloc(GPTR, sizeof(DddObject)));
+  ASSERT_NE(bare, nullptr);
   bare->type = 99;
-  EXPECT_EQ(DddFreeObject(&bare, 98), ddd::kBad);
+  DddObject* kept = bare;
+  EXPECT_EQ(DddFreeObject(&bare, 10), ddd::kBad);
   EXPECT_EQ(bare, nullptr);
-  bare = static_cast<DddObject*>(GlobalAlloc(GPTR, sizeof(DddObject)));
-  bare->type = 99;
-  EXPECT_EQ(DddFreeObject(&bare, kDddOwnType), ddd::kOk);
+  EXPECT_EQ(LiveLocalGlobalBlocks(), blocks + 1);
+  GlobalFree(kept);
 }
 
 TEST_F(DddObjectTest, DeviceFontNamesAndFontDataOfFullLoads) {
@@ -363,8 +390,10 @@ TEST_F(DddObjectTest, ChoiceTargetsExtraDataAndDataBlockCopies) {
   EXPECT_EQ(copy->size, 3u);
   EXPECT_NE(copy->bytes, block->bytes);
   EXPECT_EQ(std::memcmp(copy->bytes, "\x01\x00\x02", 3), 0);
+  DddObject* copyObject = &copy->head;
   EXPECT_EQ(DddCopyDataBlock(nullptr, &copy), ddd::kBad);
   EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(DddFreeObject(&copyObject, kDddOwnType), ddd::kOk);
   DddObject* blockObject = &block->head;
   EXPECT_EQ(DddFreeObject(&blockObject, kDddTypeSummary), ddd::kBad);  // not a summary
   blockObject = &block->head;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/memory.h"
 #include "render/plugin/ddd_body_reader.h"
 #include "render/plugin/ddd_encoding.h"
 #include "render/plugin/ddd_file.h"
@@ -86,10 +87,18 @@ inline void ExpectValue(const DddValue& value, const dw::TypedValue& written) {
   }
 }
 
+// Every global block a test is handed (objects, texts, copies) must be freed by its end: the
+// count of live blocks after closing the pair is the count before the test.
 class DddTest : public RenderPluginTest {
  protected:
+  void SetUp() override {
+    RenderPluginTest::SetUp();
+    blocksAtStart_ = LiveLocalGlobalBlocks();
+  }
   void TearDown() override {
     DddClosePair(&main_, &companion_);
+    ResetRenderPluginForTest();
+    EXPECT_EQ(LiveLocalGlobalBlocks(), blocksAtStart_) << "global blocks left allocated";
     RenderPluginTest::TearDown();
   }
 
@@ -121,6 +130,9 @@ class DddTest : public RenderPluginTest {
   DddFile main_{};
   DddFile companion_{};
   dw::PairImage image_;
+
+ private:
+  std::size_t blocksAtStart_ = 0;
 };
 
 }  // namespace qv::test

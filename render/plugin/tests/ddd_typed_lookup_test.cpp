@@ -88,6 +88,7 @@ dw::DddPairWriter LookupPair(bool letterDefaults = true) {
   b.List(4, 41, "Any first", {any, a4}, 1);
   b.List(4, 42, "Any later", {a4, any}, 1);
   b.List(4, 43, "Missing data", {a4}, 1, 5);
+  b.List(4, 44, "Byte first", {byte, a4}, 1);
   b.writer.Add(18, 1, dw::DataObject{"DATA"});
   b.writer.Add(17, 1, dw::SizeObject{{{{2100, 2970}, {2100, 2970}}}});
   dw::Paper paper;
@@ -255,6 +256,24 @@ TEST_F(DddTypedLookupTest, Key1804ReadsOneUnlessTheLanguageIsJapanese) {
   }
 }
 
+TEST_F(DddTypedLookupTest, Key1804WritesTheWholeWidthOfA16BitValue) {
+  struct Case {
+    const char* library;
+    WORD key1804;
+  } cases[] = {{"qvrstr.dll", 0x0100}, {"qvrus.dll", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    PairBuilder b(true);
+    b.List(4, 1804, "Word", {b.Value(14, "high", TypedValue::Word(3, 0x0100))}, 1);
+    Reopen(b.writer, "1");
+    UseStringLibrary(c.library);
+    const Default d = Read(1804);
+    EXPECT_EQ(d.status, ddd::kOk);
+    EXPECT_EQ(d.bytes.size(), 2u);
+    EXPECT_EQ(Number(1804), c.key1804);
+  }
+}
+
 TEST_F(DddTypedLookupTest, ReadTypedValueByKeyAndBySearch) {
   ASSERT_EQ(Open(LookupPair()), ddd::kOk);
   for (WORD key : {1, 259}) {
@@ -270,7 +289,7 @@ TEST_F(DddTypedLookupTest, ReadTypedValueByKeyAndBySearch) {
   WORD word9 = 9, word1 = 1, word7 = 7;
   float real = 1.5f;
   BYTE seven = 7;
-  DWORD one = 1, big = 70000;
+  DWORD one = 1, big = 70000, nine = 9;
   struct Case {
     const char* what;
     WORD key;
@@ -282,7 +301,7 @@ TEST_F(DddTypedLookupTest, ReadTypedValueByKeyAndBySearch) {
       {"text", 40, {6, 12, const_cast<char16_t*>(hello.c_str()), FALSE}, ddd::kOk, u"Text"},
       {"text prefix", 40, {6, 10, const_cast<char16_t*>(hell.c_str()), FALSE}, ddd::kNotFound, nullptr},
       {"float", 40, {7, 4, &real, FALSE}, ddd::kOk, u"Float"},
-      {"byte", 40, {8, 1, &seven, FALSE}, ddd::kOk, u"Byte"},
+      {"byte", 44, {8, 1, &seven, FALSE}, ddd::kOk, u"Byte"},
       {"boolean", 40, {1, 4, &one, FALSE}, ddd::kOk, u"Bool"},
       {"32-bit", 40, {5, 4, &big, FALSE}, ddd::kOk, u"Dword"},
       {"no match", 8, {3, 2, &word7, FALSE}, ddd::kNotFound, nullptr},
@@ -290,6 +309,11 @@ TEST_F(DddTypedLookupTest, ReadTypedValueByKeyAndBySearch) {
       {"type 9 first", 41, {3, 2, &word7, FALSE}, ddd::kOk, u"Any"},
       {"type 9 later", 42, {3, 2, &word7, FALSE}, ddd::kNotFound, nullptr},
       {"wanted value too short", 8, {3, 1, &seven, FALSE}, ddd::kBad, nullptr},
+      // The stored type chooses the comparison, whatever the wanted value's own type says.
+      {"byte type read as 16 bits", 8, {8, 2, &word9, FALSE}, ddd::kOk, u"A4"},
+      {"32-bit type read as 16 bits", 8, {5, 4, &nine, FALSE}, ddd::kOk, u"A4"},
+      {"shorter than the stored width", 40, {8, 1, &seven, FALSE}, ddd::kBad, nullptr},
+      {"number against a text", 34, {3, 2, &word9, FALSE}, ddd::kNotFound, nullptr},
       {"stored value of the wrong length", 30, {3, 2, &word9, FALSE}, ddd::kBad, nullptr},
       {"no such list", 999, {3, 2, &word9, FALSE}, ddd::kNotFound, nullptr},
   };
