@@ -16,10 +16,12 @@
 // user sheet --page MODULE:ID [--page ...] [--title TEXT] [--do STEPS] [--dump]: opens a modal
 // property sheet whose pages are the dialog templates MODULE:ID (a number or a name), lets the user
 // do STEPS (the sheet's steps: page:N, apply, ok, cancel and the control steps on the current page,
-// see platform/user/dialog_script.h) and prints:
+// see platform/user/dialog_script.h; without --do the sheet takes the knob's next script, as a dialog
+// does) and prints:
 //   sheet:          (with --dump) the sheet as it ended (see platform/user/property_sheet.h), each
 //                   line indented by two more spaces; a page never shown says "not made yet"
-//   notifications:  what the pages were told, in order: "PSN_SETACTIVE 1" (the page's number)
+//   notifications:  what the pages were told, in order: "INIT 2" when page 2's window is made
+//                   (WM_INITDIALOG), "PSN_SETACTIVE 1" (the page's number)
 //   steps:          as for dialogs
 //   answer N        what PropertySheetW answered: 1 applied, 0 cancelled, -1 no page could be shown
 // The pages' own procedures answer every notification with PSNRET_NOERROR.
@@ -246,6 +248,7 @@ INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
     SetWindowLongPtrW(page, DWLP_USER, record ? record->lParam : 0);
+    g_sheetNotes.push_back("INIT " + std::to_string(record ? record->lParam : 0));
     return TRUE;
   }
   if (msg == WM_NOTIFY && lParam) {

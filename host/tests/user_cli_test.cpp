@@ -130,18 +130,27 @@ TEST_F(UserCliTest, SheetOfTwoPagesMakesTheSecondOnlyWhenShownAndAppliesBoth) {
   auto notes = std::find(lines.begin(), lines.end(), "notifications:");
   ASSERT_NE(notes, lines.end());
   EXPECT_EQ(std::vector<std::string>(notes, lines.end()),
-            (std::vector<std::string>{"notifications:", "  PSN_SETACTIVE 1", "  PSN_KILLACTIVE 1", "  PSN_SETACTIVE 2",
-                                      "  PSN_KILLACTIVE 2", "  PSN_APPLY 1", "  PSN_APPLY 2", "steps:", "  page:2 done",
-                                      "  ok done", "answer 1"}));
+            (std::vector<std::string>{"notifications:", "  INIT 1", "  PSN_SETACTIVE 1", "  PSN_KILLACTIVE 1",
+                                      "  INIT 2", "  PSN_SETACTIVE 2", "  PSN_KILLACTIVE 2", "  PSN_APPLY 1",
+                                      "  PSN_APPLY 2", "steps:", "  page:2 done", "  ok done", "answer 1"}));
   // Without page:2 the second page is never made.
   result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "ok", "--dump"});
   ASSERT_EQ(result.status, 0) << result.err;
   lines = Lines(result.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 not made yet"), lines.end());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  INIT 2"), 0);
   // The sheet's calls are listed by `calls list`.
   auto calls = Run({"calls", "list"});
   EXPECT_NE(calls.out.find("PropertySheetPage\t0\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"), std::string::npos)
       << calls.out;
+  // Without --do the sheet, as a dialog, takes the next queued script and leaves the rest queued.
+  qv::user::SetDialogScripts("page:2;ok|cancel");
+  result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  lines = Lines(result.out);
+  EXPECT_EQ(lines.back(), "answer 1");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  page:2 done"), lines.end());
+  EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "cancel");
 }
 
 TEST_F(UserCliTest, SheetBadInput) {

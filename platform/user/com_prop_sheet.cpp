@@ -112,6 +112,7 @@ struct Function {
 struct ComSheet {
   std::vector<std::unique_ptr<Function>> functions;
   std::vector<PageEntry> pages;
+  bool open = false;  // the sheet is shown: it takes no more pages or functions
 };
 
 std::recursive_mutex g_mutex;
@@ -622,7 +623,13 @@ HANDLE AddTreePage(Function& f, const COMPROPSHEETUI* cps, DWORD* count) {
   texts.push_back(u"versions=" + Hex(cps->CallerVersion) + u"," + Hex(cps->OptItemVersion));
   texts.push_back(u"items=" + Num(cps->cOptItem) + u" pages=" + Num(cps->cDlgPage));
   if (cps->cOptItem && !cps->pOptItem) return refuse("null item array with count " + N(cps->cOptItem));
-  for (WORD i = 0; i < cps->cOptItem; ++i) texts.push_back(ItemText(caller, cps->pOptItem[i], i));
+  // An item is read only once its size tag shows the array holds records of this layout; the first
+  // bad tag ends the walk, so an array of smaller records is never read past its end.
+  for (WORD i = 0; i < cps->cOptItem; ++i) {
+    if (cps->pOptItem[i].cbSize != OPTITEM_TAG)
+      return refuse("item " + N(i) + ": OPTITEM cbSize " + N(cps->pOptItem[i].cbSize));
+    texts.push_back(ItemText(caller, cps->pOptItem[i], i));
+  }
   if (cps->cDlgPage != 1 || !cps->pDlgPage) return refuse("one DLGPAGE is needed");
   const DLGPAGE& dp = *cps->pDlgPage;
   texts.push_back(u"DLGPAGE cbSize=" + Num(dp.cbSize) + u" tab=" + Text(caller, dp.pTabName) + u" template=" +
@@ -727,6 +734,13 @@ LONG_PTR ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARA
     RecordSheetCall("ComPropSheet", {u"function=" + Num(function), u"refused: not a sheet handle"}, function, 0);
     return 0;
   }
+  if ((function == CPSFUNC_ADD_PROPSHEETPAGEW || function == CPSFUNC_ADD_PCOMPROPSHEETUIW ||
+       function == CPSFUNC_ADD_PFNPROPSHEETUIW) &&
+      f->sheet->open) {
+    // The frame took its pages when it opened: a page added now would never be shown nor freed.
+    RecordSheetCall("ComPropSheet", {u"function=" + Num(function), u"refused: the sheet is open"}, function, 0);
+    return 0;
+  }
   switch (function) {
     case CPSFUNC_ADD_PROPSHEETPAGEW: {
       auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam1);
@@ -806,12 +820,25 @@ LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARA
     psh.pszCaption = title.c_str();
     psh.nPages = static_cast<UINT>(pages.size());
     psh.phpage = pages.data();
-    INT_PTR shown = pages.empty() ? -1 : PropertySheetW(&psh);
-    for (PageEntry& p : sheet.pages) p.page = nullptr;  // the sheet took them
+    INT_PTR shown = -1;
+    if (pages.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+      sheet.open = true;
+      SetLastError(ERROR_SUCCESS);
+      shown = PropertySheetW(&psh);
+      // The frame took (and has destroyed) exactly the pages it was given.
+      for (std::size_t k = 0; k < pages.size() && k < sheet.pages.size(); ++k) sheet.pages[k].page = nullptr;
+      // A sheet that ended without OK or Cancel (its window destroyed under it) gives a reason.
+      if (shown < 0 && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    DWORD lastError = GetLastError();
     answer = shown < 0 ? ERR_CPSUI_GETLASTERROR : shown > 0 ? CPSUI_OK : CPSUI_CANCEL;
-    if (pResult) *pResult = static_cast<DWORD>(top->info.Result);
     for (auto it = sheet.functions.rbegin(); it != sheet.functions.rend(); ++it)
       if ((*it)->initialised) Call(**it, PROPSHEETUI_REASON_DESTROY, shown > 0 ? 1 : 0);
+    // The result as it stands once every function has been told the sheet is gone.
+    if (pResult) *pResult = static_cast<DWORD>(top->info.Result);
+    if (shown < 0) SetLastError(lastError);
   } else if (pResult) {
     *pResult = static_cast<DWORD>(top->info.Result);
   }

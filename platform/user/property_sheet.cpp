@@ -170,11 +170,17 @@ void Apply(Sheet& s, bool ok) {
     if (!page) continue;
     LRESULT answer = Notify(s, page, PSN_APPLY, ok ? TRUE : FALSE);
     if (!IsWindow(s.frame) || k >= s.pages.size()) return;
+    // A refused apply leaves a page current; it was told it lost activation, so it is told it has it
+    // again: the refusing page when it is shown instead, else the page that stays.
     if (answer == PSNRET_INVALID) {
       if (static_cast<int>(k) != s.current) Show(s, static_cast<int>(k));
+      else Notify(s, CurrentPage(s), PSN_SETACTIVE);
       return;
     }
-    if (answer == PSNRET_INVALID_NOCHANGEPAGE) return;
+    if (answer == PSNRET_INVALID_NOCHANGEPAGE) {
+      Notify(s, CurrentPage(s), PSN_SETACTIVE);
+      return;
+    }
   }
   s.applied = true;
   for (SheetPage& p : s.pages) p.changed = false;

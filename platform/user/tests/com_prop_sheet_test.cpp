@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
 #include "platform/user/recorder.h"
 #include "platform/user/tests/controls_dialog.h"
 #include "platform/user/tree_view.h"
@@ -26,9 +29,13 @@ struct TemplatePage {
   LONG_PTR handle = 0;
   bool invalid = false;
   bool hands = true;  // valid pages hand their apply on
+  bool addsWhenShown = false;  // tries to add a page while the sheet is open
+  PROPSHEETUI_INFO* via = nullptr;  // whose handle it hands its apply through (default: owner's)
   int number = 0;
 };
 TemplatePage g_pages[3];
+
+LONG_PTR AddTemplatePage(PROPSHEETUI_INFO* info, int number, WORD id);
 
 INT_PTR TemplatePageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
@@ -40,6 +47,10 @@ INT_PTR TemplatePageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   auto code = reinterpret_cast<NMHDR*>(lParam)->code;
   std::string n = std::to_string(p->number);
   if (code == PSN_SETACTIVE) g_events.push_back("PSN_SETACTIVE " + n);
+  if (code == PSN_SETACTIVE && p->addsWhenShown) {
+    p->addsWhenShown = false;
+    g_events.push_back(std::string("add while open ") + (AddTemplatePage(p->owner, 0, IDD_CLASSIC) ? "gave a page" : "refused"));
+  }
   if (code == PSN_KILLACTIVE) g_events.push_back("PSN_KILLACTIVE " + n);
   if (code == PSN_QUERYCANCEL) g_events.push_back("PSN_QUERYCANCEL " + n);
   if (code == PSN_RESET) g_events.push_back("PSN_RESET " + n);
@@ -50,7 +61,8 @@ INT_PTR TemplatePageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
       return TRUE;
     }
     if (!p->hands) return TRUE;
-    LONG_PTR answer = p->owner->pfnComPropSheet(p->owner->hComPropSheet, CPSFUNC_SET_RESULT, p->handle, CPSUI_OK);
+    PROPSHEETUI_INFO* via = p->via ? p->via : p->owner;
+    LONG_PTR answer = via->pfnComPropSheet(via->hComPropSheet, CPSFUNC_SET_RESULT, p->handle, CPSUI_OK);
     g_events.push_back("SET_RESULT answered " + std::to_string(answer));
   }
   SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
@@ -95,10 +107,18 @@ LONG Core(PROPSHEETUI_INFO* info, LPARAM lParam) {
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
       if (!AddTemplatePage(info, 1, IDD_CHECK_EDIT)) return 0;
+      // The plug-in's page hands its apply on through the core's handle: the result still goes to
+      // the function that added the page.
+      g_pages[2].via = info;
       // The plug-in's own sheet-UI function runs inside this one.
       return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW, reinterpret_cast<LPARAM>(Plugin), 77) ? 1 : 0;
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
       reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam)->pTitle = const_cast<LPWSTR>(u"Printing Preferences");
+      g_events.push_back("unknown page's result answered " +
+                         std::to_string(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0xBAD, CPSUI_OK)));
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+      info->Result += 1;  // the caller's result is the one left after DESTROY
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT:
       g_events.back() += reinterpret_cast<SETRESULT_INFO*>(lParam)->hSetResult ==
@@ -124,9 +144,10 @@ TEST_F(ComPropSheetTest, ReasonsReachTheFunctionsInOrderAndAPageResultReachesThe
   qv::user::SetDialogScripts("page:2;ok");
   DWORD result = 0;
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, Core, 5, &result), CPSUI_OK);
-  EXPECT_EQ(result, 10u);
+  EXPECT_EQ(result, 11u);
   EXPECT_EQ(g_events, (std::vector<std::string>{
-                          "core reason 0", "plugin reason 0 version 256 lParam 77", "core reason 1", "PSN_SETACTIVE 1",
+                          "core reason 0", "plugin reason 0 version 256 lParam 77", "core reason 1",
+                          "unknown page's result answered -1", "PSN_SETACTIVE 1",
                           "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2", "PSN_APPLY 1", "core reason 3 page 1",
                           "SET_RESULT answered 10", "PSN_APPLY 2", "plugin reason 3 version 256 page 2 result 1",
                           "SET_RESULT answered 20", "plugin reason 2 version 256", "core reason 2"}));
@@ -136,16 +157,17 @@ TEST_F(ComPropSheetTest, ReasonsReachTheFunctionsInOrderAndAPageResultReachesThe
   std::vector<std::u16string> setResults;
   for (const auto& c : Recorder::Calls())
     if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT) setResults.push_back(c.texts[1] + u" " + qv::Utf8ToUtf16(std::to_string(c.result)));
-  ASSERT_EQ(setResults.size(), 2u);
-  EXPECT_EQ(setResults[0], u"page=" + qv::Utf8ToUtf16(std::to_string(g_pages[1].handle)) + u" 10");
+  ASSERT_EQ(setResults.size(), 3u);
+  EXPECT_EQ(setResults[0], u"page=" + qv::Utf8ToUtf16(std::to_string(0xBAD)) + u" -1");
+  EXPECT_EQ(setResults[1], u"page=" + qv::Utf8ToUtf16(std::to_string(g_pages[1].handle)) + u" 10");
+  EXPECT_EQ(setResults[2], u"page=" + qv::Utf8ToUtf16(std::to_string(g_pages[2].handle)) + u" 20");
 }
 
 TEST_F(ComPropSheetTest, AnInvalidPageKeepsTheSheetOpenAndCancelGivesNoResultToAnyone) {
   qv::user::SetDialogScripts("page:2;ok;cancel");
   LONG (*core)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM lParam) -> LONG {
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
-      g_pages[1].hands = false;  // the first page applies by itself; the second refuses
-      g_pages[2].invalid = true;
+      g_pages[2].invalid = true;  // the first page hands its apply on; the second refuses
       AddTemplatePage(info, 1, IDD_CHECK_EDIT);
       AddTemplatePage(info, 2, IDD_CLASSIC);
       g_events.push_back("core INIT");
@@ -156,10 +178,37 @@ TEST_F(ComPropSheetTest, AnInvalidPageKeepsTheSheetOpenAndCancelGivesNoResultToA
     return 1;
   };
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, core, 0, nullptr), CPSUI_CANCEL);
+  // The page that refused stays current and is told so again (it had PSN_KILLACTIVE); its result
+  // reaches no sheet-UI function: the only SET_RESULT is the one page 1 handed on before page 2 refused.
   EXPECT_EQ(g_events, (std::vector<std::string>{"core INIT", "core reason 1", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1",
-                                                "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2", "PSN_APPLY 1", "PSN_APPLY 2",
+                                                "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2", "PSN_APPLY 1", "core reason 3",
+                                                "SET_RESULT answered 0", "PSN_APPLY 2", "PSN_SETACTIVE 2",
                                                 "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2", "core reason 2"}));
-  for (const auto& c : Recorder::Calls()) EXPECT_NE(c.function + std::to_string(c.flags), "PFNPROPSHEETUI3");
+  std::vector<std::string> setResultPages;
+  for (const auto& c : Recorder::Calls())
+    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT) setResultPages.push_back(qv::Utf16ToUtf8(c.texts[1]));
+  EXPECT_EQ(setResultPages, (std::vector<std::string>{"page=" + std::to_string(g_pages[1].handle)}));
+}
+
+TEST_F(ComPropSheetTest, PagesOfferedWhileTheSheetIsOpenAreRefused) {
+  qv::user::SetDialogScripts("page:2;ok");
+  LONG (*core)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+    if (info->Reason == PROPSHEETUI_REASON_INIT) {
+      g_pages[1].hands = g_pages[2].hands = false;
+      g_pages[2].addsWhenShown = true;
+      AddTemplatePage(info, 1, IDD_CHECK_EDIT);
+      AddTemplatePage(info, 2, IDD_CLASSIC);
+    }
+    return 1;
+  };
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, core, 0, nullptr), CPSUI_OK);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2",
+                                                "add while open refused", "PSN_KILLACTIVE 2", "PSN_APPLY 1",
+                                                "PSN_APPLY 2"}));
+  std::u16string last;
+  for (const auto& c : Recorder::Calls())
+    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_ADD_PROPSHEETPAGEW) last = c.texts.back() + u" " + qv::Utf8ToUtf16(std::to_string(c.result));
+  EXPECT_EQ(last, u"refused: the sheet is open 0");
 }
 
 // --- option trees ----------------------------------------------------------------------------
@@ -174,6 +223,7 @@ struct Tree {
   OPTPARAM push[1] = {};
   OPTTYPE sizeType{}, copiesType{}, twoType{}, pushType{};
   EXTCHKBOX rotate{};
+  EXTPUSH details{};  // attached by the tests that want it
   OPTITEM items[8] = {};
   DLGPAGE page{};
   COMPROPSHEETUI cps{};
@@ -211,6 +261,8 @@ struct Tree {
     rotate.pTitle = const_cast<LPWSTR>(u"Rotate");
     rotate.pCheckedName = const_cast<LPWSTR>(u"Rotated");
     rotate.pSeparator = MAKEINTRESOURCEW(64710);
+    details.cbSize = EXTPUSH_TAG;
+    details.pTitle = const_cast<LPWSTR>(u"Details");
     auto item = [this](int i, BYTE level, const char16_t* name, DWORD flags, LONG sel, OPTTYPE* t) {
       items[i].cbSize = OPTITEM_TAG;
       items[i].Level = level;
@@ -373,6 +425,13 @@ TEST_F(ComPropSheetTest, RecordsWithWrongSizeTagsOrBrokenTreesAreRefusedAndRecor
       {"OPTTYPE size 31", [](Tree& t) { t.sizeType.cbSize = 31; }, "refused: item 1: OPTTYPE cbSize 31"},
       {"OPTPARAM size 23", [](Tree& t) { t.copies[1].cbSize = 23; }, "refused: item 2: OPTPARAM cbSize 23"},
       {"EXTCHKBOX size 35", [](Tree& t) { t.rotate.cbSize = 35; }, "refused: item 1: EXTCHKBOX cbSize 35"},
+      {"EXTPUSH size 31",
+       [](Tree& t) {
+         t.details.cbSize = 31;
+         t.items[2].pExtPush = &t.details;
+         t.items[2].Flags |= OPTIF_EXT_IS_EXTPUSH;
+       },
+       "refused: item 2: EXTPUSH cbSize 31"},
       {"DLGPAGE size 19", [](Tree& t) { t.page.cbSize = 19; }, "refused: DLGPAGE cbSize 19"},
       {"a level that jumps by two", [](Tree& t) { t.items[2].Level = 3; }, "refused: item 2: level 3 after 1"},
       {"a first level above 0", [](Tree& t) { t.items[0].Level = 1; }, "refused: item 0: level 1 after -1"},
@@ -428,11 +487,71 @@ TEST_F(ComPropSheetTest, ACallbackThatEndsTheSheetStopsTheStepAndEveryFunctionIs
     };
     return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
   };
+  SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), ERR_CPSUI_GETLASTERROR);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);  // the answer says to ask, so there is a reason
   EXPECT_EQ(g_events, (std::vector<std::string>{"reason 0", "reason 1", "reason 2"}));
   EXPECT_EQ(tree.items[1].Sel, 1);
   EXPECT_EQ(tree.items[1].Flags & OPTIF_ECB_CHECKED, 0u);  // the later steps found no sheet
   EXPECT_EQ(qv::user::LiveWindowCount(), 0u);
+}
+
+TEST_F(ComPropSheetTest, AnItemArrayOfSmallerRecordsIsReadOnlyUpToTheFirstWrongTag) {
+  // Three records laid out at a 52-byte stride, each tagged 52: the native walk meets a wrong tag at
+  // item 1 and must read nothing further (the buffer ends before a third native record).
+  constexpr std::size_t kStride = OPTITEM_TAG;
+  static_assert(sizeof(OPTITEM) % kStride != 0 && 2 * sizeof(OPTITEM) > 3 * kStride);
+  auto bytes = std::make_unique<unsigned char[]>(3 * kStride);
+  std::memset(bytes.get(), 0, 3 * kStride);
+  for (std::size_t i = 0; i < 3; ++i) {
+    WORD tag = OPTITEM_TAG;
+    std::memcpy(bytes.get() + i * kStride, &tag, sizeof tag);
+  }
+  WORD seen = 0;
+  std::memcpy(&seen, bytes.get() + sizeof(OPTITEM), sizeof seen);
+  Tree tree;
+  tree.cps.pOptItem = reinterpret_cast<OPTITEM*>(bytes.get());
+  tree.cps.cOptItem = 3;
+  g_tree = &tree;
+  qv::user::SetDialogScripts("cancel");
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, TreeFunction, 0, nullptr), CPSUI_CANCEL);
+  std::vector<std::u16string> texts;
+  for (const auto& call : Recorder::Calls())
+    if (call.function == "ComPropSheet" && call.flags == CPSFUNC_ADD_PCOMPROPSHEETUIW) texts = call.texts;
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(qv::Utf16ToUtf8(texts.back()), "refused: item 1: OPTITEM cbSize " + std::to_string(seen));
+  EXPECT_EQ(qv::Utf16ToUtf8(texts[texts.size() - 2]).substr(0, 7), "item 0 ");
+}
+
+TEST_F(ComPropSheetTest, TheTreeCallbackDecidesTheApplyAndHearsExtensionPushes) {
+  Tree tree;
+  g_tree = &tree;
+  tree.sizes[1].Flags |= OPTPF_DISABLED;
+  tree.items[2].pExtPush = &tree.details;
+  tree.items[2].Flags |= OPTIF_EXT_IS_EXTPUSH;
+  static int applies = 0;
+  applies = 0;
+  // Letter is a disabled option: refused with no callback. The first apply is refused by the
+  // callback (the sheet stays on the page and shows it again); the second is taken.
+  qv::user::SetDialogScripts("tree:Paper/Paper Size=Letter;push:Paper/Copies;ok;ok");
+  LONG (*fn)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+    if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
+    g_tree->cps.pfnCallBack = [](CPSUICBPARAM* p) -> LONG {
+      g_events.push_back("callback " + std::to_string(p->Reason) + " " + qv::Utf16ToUtf8(p->pCurItem->pName));
+      if (p->Reason != CPSUICB_REASON_APPLYNOW) return CPSUICB_ACTION_NONE;
+      return ++applies == 1 ? CPSUICB_ACTION_NO_APPLY_EXIT : CPSUICB_ACTION_ITEMS_APPLIED;
+    };
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
+  };
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), CPSUI_OK);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"callback 10 Paper", "callback 7 Copies", "callback 5 Copies",
+                                                "callback 6 Paper", "callback 10 Paper", "callback 6 Paper"}));
+  EXPECT_EQ(tree.items[1].Sel, 0);
+  std::vector<std::string> steps;
+  for (const auto& c : Recorder::Calls())
+    if (c.function == "DialogStep") steps.push_back(qv::Utf16ToUtf8(c.texts[0]) + (c.result ? " done" : " failed"));
+  EXPECT_EQ(steps, (std::vector<std::string>{"tree:Paper/Paper Size=Letter failed", "push:Paper/Copies done", "ok done",
+                                             "ok done"}));
 }
 
 }  // namespace
