@@ -276,22 +276,22 @@ void PrintSteps(bool* failed) {
     std::cout << "  " << (*planned)[i].text << " not run (the sheet had ended)\n";
 }
 
-void OpenSheet(const std::vector<std::string>& specs, const std::string& title, const std::optional<std::string>& steps,
+void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& title, const std::optional<std::string>& steps,
                bool dump) {
-  if (specs.empty()) throw qvhost::CommandError{"give at least one --page MODULE:ID"};
-  if (specs.size() > MAXPROPPAGES) throw qvhost::CommandError{"a sheet has at most 100 pages"};
-  struct Spec {
+  if (pageArgs.empty()) throw qvhost::CommandError{"give at least one --page MODULE:ID"};
+  if (pageArgs.size() > MAXPROPPAGES) throw qvhost::CommandError{"a sheet has at most 100 pages"};
+  struct PageArg {
     std::u16string module, name;
   };
-  std::vector<Spec> parsed;
-  for (const std::string& spec : specs) {
-    std::size_t colon = spec.rfind(':');
-    Spec s;
-    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size() ||
-        !qv::TryUtf8ToUtf16(spec.substr(0, colon), s.module) || !qv::TryUtf8ToUtf16(spec.substr(colon + 1), s.name))
-      throw qvhost::CommandError{"a page is MODULE:ID, e.g. qvres.dll:100 (got \"" + spec + "\")"};
+  std::vector<PageArg> parsed;
+  for (const std::string& pageArg : pageArgs) {
+    std::size_t colon = pageArg.rfind(':');
+    PageArg s;
+    if (colon == std::string::npos || colon == 0 || colon + 1 == pageArg.size() ||
+        !qv::TryUtf8ToUtf16(pageArg.substr(0, colon), s.module) || !qv::TryUtf8ToUtf16(pageArg.substr(colon + 1), s.name))
+      throw qvhost::CommandError{"a page is MODULE:ID, e.g. qvres.dll:100 (got \"" + pageArg + "\")"};
     if (s.name.size() <= 5 && s.name.find_first_not_of(u"0123456789") == std::u16string::npos) {
-      unsigned long value = std::stoul(spec.substr(colon + 1));
+      unsigned long value = std::stoul(pageArg.substr(colon + 1));
       if (value == 0 || value > 0xFFFF) throw qvhost::CommandError{"a dialog id is 1 to 65535 or a name"};
     }
     parsed.push_back(std::move(s));
