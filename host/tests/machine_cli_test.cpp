@@ -181,9 +181,13 @@ class OwnerPermissionsBack {
   explicit OwnerPermissionsBack(std::filesystem::path root) : root_(std::move(root)) {}
   ~OwnerPermissionsBack() {
     std::error_code ec;
-    if (std::filesystem::exists(root_, ec))
-      SetTreePermissions(root_, std::filesystem::perms::owner_all,
-                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    try {
+      if (std::filesystem::exists(root_, ec))
+        SetTreePermissions(root_, std::filesystem::perms::owner_all,
+                           std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    } catch (const std::filesystem::filesystem_error& e) {
+      ADD_FAILURE() << "permissions not restored: " << e.what();
+    }
   }
 
  private:
