@@ -40,7 +40,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::u16string document = Wide(args.document);
     qv::coredriver::ClearRenderCalls();
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
-    if (!dc) FailWithError("printer \"" + args.printer + "\"", GetLastError());
+    if (!dc) FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", GetLastError());
     DOCINFOW doc{sizeof(DOCINFOW), document.c_str(), nullptr, nullptr, 0};
     int job = StartDocW(dc, &doc);
     if (job <= 0) {

@@ -58,7 +58,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     if (DWORD e = qv::spooler::InstallPrinter(install))
-      FailWithError("printer \"" + args.name + "\" from " + args.driver, e);
+      FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
   });
 
   printer->add_subcommand("list", "installed printers")->callback([] {
@@ -75,7 +75,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
   remove->add_option("name", args.name, "printer name")->required();
   remove->callback([] {
-    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) FailWithError("printer \"" + args.name + "\"", e);
+    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
   });
 
   auto* data = printer->add_subcommand("data", "a printer's printer data")->require_subcommand(1);
@@ -94,7 +94,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       buffer.resize(needed);
       e = EnumPrinterDataExW(p.get(), key.c_str(), buffer.data(), needed, &needed, &count);
     }
-    if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" key \"" + args.key + "\"", e);
+    if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" key \"" + qvhost::Field(args.key) + "\"", e);
     const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
       std::cout << ValueLine(values[i].pValueName, values[i].dwType,
@@ -116,7 +116,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       value.resize(needed);
       e = GetPrinterDataExW(p.get(), key.c_str(), name.c_str(), &type, value.data(), needed, &needed);
     }
-    if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+    if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(args.valueName) + "\"", e);
     value.resize(needed);
     std::cout << ValueLine(name, type, value) << '\n';
   });
@@ -143,7 +143,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const auto& [name, bytes] : values) {
       DWORD e =
           SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(), static_cast<DWORD>(bytes.size()));
-      if (e != ERROR_SUCCESS) FailWithError("printer \"" + args.name + "\" value \"" + qv::Utf16ToUtf8(name) + "\"", e);
+      if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(name) + "\"", e);
     }
   });
 
@@ -155,7 +155,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     Printer p(args.name, PRINTER_ALL_ACCESS);
     std::u16string key = Wide(args.key), name = Wide(args.valueName);
     if (DWORD e = DeletePrinterDataExW(p.get(), key.c_str(), name.c_str()))
-      FailWithError("printer \"" + args.name + "\" value \"" + args.valueName + "\"", e);
+      FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(args.valueName) + "\"", e);
   });
 });
 

@@ -83,7 +83,7 @@ void PrintProcess() {
   char16_t user[257] = {};
   DWORD size = 257;
   GetLogonUserName(user, &size);
-  std::cout << "user " << Narrow(user) << "\n";
+  std::cout << "user " << qvhost::Field(user) << "\n";
 }
 
 void PrintRegionAndSystem() {
@@ -185,10 +185,10 @@ void PrintStringLibrary(HANDLE printer, bool havePluginFolder) {
   if (!named) {
     std::cout << "resource-string-dll none\n";
   } else if (!storedBefore.empty()) {
-    std::cout << "resource-string-dll " << Narrow(name) << " (from printer data \"ResourseStringdll\")\n";
+    std::cout << "resource-string-dll " << qvhost::Field(name) << " (from printer data \"ResourseStringdll\")\n";
   } else {
     const bool stored = StoredStringLibraryName(printer) == name;
-    std::cout << "resource-string-dll " << Narrow(name) << " (from the description; "
+    std::cout << "resource-string-dll " << qvhost::Field(name) << " (from the description; "
               << (stored ? "stored as" : "could not be stored as") << " printer data \"ResourseStringdll\")\n";
   }
   const bool loaded = LoadResourceStringLibrary(printer) == 0;
@@ -203,12 +203,12 @@ void PrintStringLibrary(HANDLE printer, bool havePluginFolder) {
     char16_t folder[260] = {};
     GetPluginFolder(folder, sizeof(folder));
     const std::u16string path = std::u16string(folder) + name;
-    std::cout << "not loaded (" << (Exists(path) ? Narrow(path) + " cannot be loaded" : "no " + Narrow(name) + " in " + Narrow(folder))
+    std::cout << "not loaded (" << (Exists(path) ? qvhost::Field(path) + " cannot be loaded" : "no " + qvhost::Field(name) + " in " + qvhost::Field(folder))
               << ")\n";
   }
   char16_t custom[64] = {};
   MakeCustomSizeName(0, custom, 64);
-  std::cout << "custom-size-name " << Narrow(custom) << "\n";
+  std::cout << "custom-size-name " << qvhost::Field(custom) << "\n";
   WORD language = 0;
   if (GetResourceLanguageCode(&language)) std::cout << "language-code " << language << "\n";
   else std::cout << "language-code none\n";

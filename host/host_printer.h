@@ -59,7 +59,7 @@ class Printer {
   Printer(const std::string& name, DWORD access) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     if (!OpenPrinterW(Wide(name).c_str(), &handle_, &defaults))
-      FailWithError("printer \"" + name + "\"", GetLastError());
+      FailWithError("printer \"" + Field(name) + "\"", GetLastError());
   }
   ~Printer() { ClosePrinter(handle_); }
   Printer(const Printer&) = delete;

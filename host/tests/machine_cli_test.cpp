@@ -122,28 +122,33 @@ TEST_F(MachineCliTest, UnusableRootsAreAClearErrorAndLeftAlone) {
 
 // Runs qvhost on `root` as a process that cannot write there. Permissions are the test: as root,
 // which they do not bind, the process runs as the unprivileged "nobody" (65534) instead.
+// `shared` roots are writable by everyone: the child then does not check that it cannot write.
+// Status 126: this process may not change user, and the caller skips.
 qvhost::test::RunResult RunWithoutWriteAccess(const std::filesystem::path& qvhost, const std::filesystem::path& root,
-                                              const std::vector<std::string>& args) {
+                                              const std::vector<std::string>& args, bool shared = false) {
   qv::test::TempDir io;
   std::filesystem::permissions(io.Path(), std::filesystem::perms::all);
   auto outFile = io.Path() / "out", errFile = io.Path() / "err";
   std::vector<std::string> argv = {qvhost.string(), "--root", root.string()};
   argv.insert(argv.end(), args.begin(), args.end());
+  // Everything the child uses is made before fork(): it only calls async-signal-safe functions.
+  const std::string rootText = root.string(), dbText = (root / "machine.db").string();
+  const std::string outText = outFile.string(), errText = errFile.string();
+  std::vector<char*> raw;
+  for (auto& arg : argv) raw.push_back(arg.data());
+  raw.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     // The check the test rests on: this process cannot write the root.
-    if (access(root.c_str(), W_OK) == 0 || access((root / "machine.db").c_str(), W_OK) == 0) _exit(125);
-    std::vector<char*> raw;
-    for (auto& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
+    if (!shared && (access(rootText.c_str(), W_OK) == 0 || access(dbText.c_str(), W_OK) == 0)) _exit(125);
     execv(raw[0], raw.data());
     _exit(127);
   }
@@ -169,6 +174,37 @@ std::map<std::string, std::string> FilesOf(const std::filesystem::path& root) {
   return files;
 }
 
+// Puts the permissions of a root back to its owner's when a test ends, however it ends, so that
+// the fixture can remove it.
+class OwnerPermissionsBack {
+ public:
+  explicit OwnerPermissionsBack(std::filesystem::path root) : root_(std::move(root)) {}
+  ~OwnerPermissionsBack() {
+    std::error_code ec;
+    try {
+      if (std::filesystem::exists(root_, ec))
+        SetTreePermissions(root_, std::filesystem::perms::owner_all,
+                           std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    } catch (const std::filesystem::filesystem_error& e) {
+      ADD_FAILURE() << "permissions not restored: " << e.what();
+    }
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+#define SKIP_IF_USER_CANNOT_CHANGE(result) \
+  if ((result).status == 126) GTEST_SKIP() << "this process may not run another user's process"
+
+void MakeReadableByAll(const std::filesystem::path& parent, const std::filesystem::path& root) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(parent, perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
+  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+  SetTreePermissions(root, readable | perms::owner_exec | perms::group_exec | perms::others_exec, readable);
+}
+
 TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   using std::filesystem::perms;
   const auto root = Root() / "readonly";
@@ -179,14 +215,15 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
     auto r = RunAt(root, args);
     ASSERT_EQ(r.status, 0) << r.err;
   }
+  const auto driver = (SamplesBuildDir() / "driver").string();
+  ASSERT_EQ(RunAt(root, {"printer", "add", "Kept", "--driver", driver}).status, 0);
   // Readable and searchable by everyone, writable by no one.
-  std::filesystem::permissions(Root(), perms::owner_all | perms::group_read | perms::group_exec |
-                                           perms::others_read | perms::others_exec);
-  const perms readable = perms::owner_read | perms::group_read | perms::others_read;
-  SetTreePermissions(root, readable | perms::owner_exec | perms::group_exec | perms::others_exec, readable);
+  OwnerPermissionsBack restore(root);
+  MakeReadableByAll(Root(), root);
   const auto before = FilesOf(root);
 
   const auto show = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "show"});
+  SKIP_IF_USER_CANNOT_CHANGE(show);
   ASSERT_EQ(show.status, 0) << show.err;
   const auto lines = Lines(show.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "user=alice"), lines.end()) << show.out;
@@ -204,10 +241,84 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   const auto knob = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "set", "user=bob"});
   EXPECT_NE(knob.status, 0);
   EXPECT_NE(knob.err.find("read-only"), std::string::npos) << knob.err;
+  // Printers: listed; neither added (no driver file copied) nor removed.
+  const auto printers = RunWithoutWriteAccess(QvhostPath(), root, {"printer", "list"});
+  EXPECT_EQ(printers.status, 0) << printers.err;
+  EXPECT_EQ(printers.out.rfind("Kept\t", 0), 0u) << printers.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"printer", "add", "New", "--driver", driver},
+                                               std::vector<std::string>{"printer", "remove", "Kept"}}) {
+    const auto refused = RunWithoutWriteAccess(QvhostPath(), root, args);
+    EXPECT_NE(refused.status, 0) << args[1];
+    EXPECT_NE(refused.err.find("access denied (5)"), std::string::npos) << refused.err;
+  }
+  // Jobs were never set up on this machine: there are none.
+  const auto jobs = RunWithoutWriteAccess(QvhostPath(), root, {"jobs", "list"});
+  EXPECT_EQ(jobs.status, 0) << jobs.err;
+  EXPECT_EQ(jobs.out, "");
 
   EXPECT_EQ(FilesOf(root), before);
   SetTreePermissions(root, perms::owner_all, perms::owner_read | perms::owner_write);
   EXPECT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Kept", "Name"}).out, "Name\tREG_SZ\tvalue\n");
+}
+
+// A root whose write-ahead log and index are gone (as roots made by older versions, which removed
+// them on close) is still read by a process that may not make them; with only one of them gone
+// the answer says what to do.
+TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
+  const auto root = Root() / "old";
+  ASSERT_EQ(RunAt(root, {"machine", "set", "user=alice"}).status, 0);
+  OwnerPermissionsBack restore(root);
+  std::filesystem::remove(root / "machine.db-wal");
+  std::filesystem::remove(root / "machine.db-shm");
+  MakeReadableByAll(Root(), root);
+
+  const auto show = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "show"});
+  SKIP_IF_USER_CANNOT_CHANGE(show);
+  ASSERT_EQ(show.status, 0) << show.err;
+  const auto lines = Lines(show.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "user=alice"), lines.end()) << show.out;
+  // Parts never used on this root read as empty.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"printer", "list"},
+                                               std::vector<std::string>{"jobs", "list"},
+                                               std::vector<std::string>{"reg", "query", "HKCU\\Software\\None"}}) {
+    const auto r = RunWithoutWriteAccess(QvhostPath(), root, args);
+    if (args[0] == "reg") {
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+      EXPECT_EQ(r.out, "") << args[0];
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "machine.db-wal"));
+
+  // Only the index there: not readable safely.
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  { std::ofstream(root / "machine.db-shm"); }
+  MakeReadableByAll(Root(), root);
+  const auto half = RunWithoutWriteAccess(QvhostPath(), root, {"machine", "show"});
+  EXPECT_NE(half.status, 0);
+  EXPECT_NE(half.err.find("open it once as its owner"), std::string::npos) << half.err;
+}
+
+// A root shared by several users (folder and machine.db writable by all): the log and index one
+// user's process made do not stop another user's writes.
+TEST_F(MachineCliTest, ASharedRootTakesWritesFromEveryUser) {
+  using std::filesystem::perms;
+  const auto root = Root() / "shared";
+  ASSERT_EQ(RunAt(root, {"reg", "set", "HKCU\\Software\\Shared", "First", "one"}).status, 0);
+  OwnerPermissionsBack restore(root);
+  std::filesystem::permissions(Root(), perms::all);
+  std::filesystem::permissions(root, perms::all);
+  std::filesystem::permissions(root / "machine.db", perms::owner_read | perms::owner_write | perms::group_read |
+                                                        perms::group_write | perms::others_read | perms::others_write);
+  // The owner opens it again: its log and index follow machine.db.
+  ASSERT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Shared", "First"}).status, 0);
+
+  const auto set = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "set", "HKCU\\Software\\Shared", "Second", "two"}, true);
+  SKIP_IF_USER_CANNOT_CHANGE(set);
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Shared", "Second"}).out, "Second\tREG_SZ\ttwo\n");
 }
 
 }  // namespace

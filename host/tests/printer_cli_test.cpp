@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -6,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -217,47 +220,97 @@ TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
   EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 1u);
 }
 
-// Starts qvhost with `args` on the test's machine root; the caller waits for it.
-pid_t SpawnQvhost(const std::filesystem::path& qvhost, const std::filesystem::path& root,
-                  std::vector<std::string> args) {
-  args.insert(args.begin(), {qvhost.string(), "--root", root.string()});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+// Stops a connection that waits for the write lock at its first wait until the test says go.
+struct BusyGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool waiting = false;
+  bool go = false;
 
-int ExitStatus(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+  static int Handler(void* self, int) {
+    auto* gate = static_cast<BusyGate*>(self);
+    std::unique_lock lock(gate->mutex);
+    gate->waiting = true;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->go; });
+    return 1;  // try again
+  }
+};
 
 TEST_F(PrinterCliTest, AWriteRacingRemovalLeavesNoKeyBehind) {
   Add("Doomed");
-  pid_t writer = -1;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Doomed", &printer, nullptr));
+  // Another connection holds the write lock, so that this process's write waits for it; while it
+  // waits, another process removes the printer.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  BusyGate gate;
+  sqlite3_busy_handler(machine().Db().Handle(), &BusyGate::Handler, &gate);
+  DWORD written = ERROR_SUCCESS;
+  std::thread writer([&] {
+    const BYTE one[] = {'1', 0, 0, 0};
+    written = SetPrinterDataExW(printer, u"PrinterDriverData\\Late", u"Name", REG_SZ, one, sizeof one);
+  });
   {
-    // This process holds the write lock while the other one opens the printer and starts its
-    // write; the printer is removed before the write can begin.
-    qv::Transaction tx(machine().Db());
-    writer = SpawnQvhost(QvhostPath(), machine().Root(),
-                         {"printer", "data", "set", "Doomed", "PrinterDriverData\\Late", "Name", "1"});
-    ASSERT_GT(writer, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_EQ(qv::spooler::RemovePrinter(u"Doomed"), ERROR_SUCCESS);
-    tx.Commit();
+    std::unique_lock lock(gate.mutex);
+    gate.changed.wait(lock, [&] { return gate.waiting; });
   }
-  EXPECT_NE(ExitStatus(writer), 0);
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  const auto removed = Run({"printer", "remove", "Doomed"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.go = true;
+  }
+  gate.changed.notify_all();
+  writer.join();
+  sqlite3_busy_timeout(machine().Db().Handle(), 30000);
+  ClosePrinter(printer);
+
+  EXPECT_NE(written, static_cast<DWORD>(ERROR_SUCCESS));
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, qv::spooler::store::PrinterKeyPath(u"Doomed").c_str(), 0, KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
   if (key) RegCloseKey(key);
+}
+
+TEST_F(PrinterCliTest, AListingSeesTheKeyAsItWasWhenItBegan) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Snapshot", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::u16string small = u"s";
+  ASSERT_EQ(RegSetValueExW(key, u"Small", 0, REG_SZ, reinterpret_cast<const BYTE*>(small.c_str()), 4), ERROR_SUCCESS);
+  {
+    qv::ReadTransaction snapshot(machine().Db());
+    DWORD values = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &maxName, &maxData,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(values, 1u);
+    // Another process adds a longer value with a longer name meanwhile.
+    const auto set = Run({"reg", "set", "HKCU\\Software\\Snapshot", "AMuchLongerName", std::string(500, 'x')});
+    ASSERT_EQ(set.status, 0) << set.err;
+    std::vector<char16_t> name(maxName + 1);
+    std::vector<BYTE> data(maxData);
+    for (DWORD i = 0;; ++i) {
+      DWORD cch = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+      const LSTATUS rc = RegEnumValueW(key, i, name.data(), &cch, nullptr, &type, data.data(), &size);
+      if (i == values) {
+        EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+        break;
+      }
+      ASSERT_EQ(rc, ERROR_SUCCESS) << i;
+      EXPECT_EQ(std::u16string(name.data(), cch), u"Small");
+    }
+  }
+  // Once the listing ends, the new value is there.
+  EXPECT_EQ(Run({"reg", "query", "HKCU\\Software\\Snapshot", "AMuchLongerName"}).out,
+            "AMuchLongerName\tREG_SZ\t" + std::string(500, 'x') + "\n");
+  RegCloseKey(key);
 }
 
 TEST_F(PrinterCliTest, ListingsRacingWritesSeeOneStateOfTheKey) {

@@ -105,6 +105,14 @@ TEST_F(RenderEnvCliTest, PrinterWithItsPluginShowsTheTraceAndTheStringLibrary) {
       << result.out;
 }
 
+TEST_F(RenderEnvCliTest, ControlCharactersInNamesItPrintsAreEscaped) {
+  auto set = Run({"printer", "data", "set", "Office", "PrinterDriverData", "ResourseStringdll", "res\nfake.dll"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto result = Run({"render", "env", "Office"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("resource-string-dll res\\nfake.dll (from printer data"), std::string::npos) << result.out;
+}
+
 TEST_F(RenderEnvCliTest, DevmodeBlocksAloneStillWriteToTheLog) {
   struct Case {
     const char* switchText;

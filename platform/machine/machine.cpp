@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <vector>
 #include <stdexcept>
 
 namespace qv {
@@ -30,14 +33,72 @@ class Statement {
 
 }  // namespace
 
+namespace {
+
+bool Writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix) {
+  return std::filesystem::path(file.string() + suffix);
+}
+
+// Gives the write-ahead log and its index the database file's permissions when this process owns
+// them: they outlive every connection, and whoever may write machine.db must be able to write them.
+void MatchLogModes(const std::filesystem::path& file) {
+  struct stat db {};
+  if (::stat(file.c_str(), &db) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const auto side = WithSuffix(file, suffix);
+    struct stat st {};
+    if (::stat(side.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if ((st.st_mode & 07777) != (db.st_mode & 07777)) ::chmod(side.c_str(), db.st_mode & 07777);
+  }
+}
+
+// Percent-escapes a path for a "file:" URI.
+std::string FileUri(const std::filesystem::path& file) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
 MachineDb::MachineDb(const std::filesystem::path& file) {
   // A database that exists but that this process cannot write (another user's root, a read-only
-  // mount) is opened read-only rather than failing every call.
+  // mount, a log or index left by another user that this one may not write) is opened read-only
+  // rather than failing every call.
   std::error_code error;
-  readOnly_ = std::filesystem::exists(file, error) &&
-              (::access(file.c_str(), W_OK) != 0 || ::access(file.parent_path().c_str(), W_OK) != 0);
-  const int mode = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(file.c_str(), &db_, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
+  const auto wal = WithSuffix(file, "-wal"), shm = WithSuffix(file, "-shm");
+  const bool exists = std::filesystem::exists(file, error);
+  readOnly_ = exists && (!Writable(file) || !Writable(file.parent_path()) ||
+                         (std::filesystem::exists(wal, error) && !Writable(wal)) ||
+                         (std::filesystem::exists(shm, error) && !Writable(shm)));
+  std::string target = file.string();
+  int mode = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (readOnly_) {
+    // A reader that may not write the folder cannot make the log and its index. With neither there
+    // the database file holds everything (the log is emptied when the last writer closes), and is
+    // read as it is; a writer that starts later is not seen. With only one of them it cannot be
+    // read safely.
+    const bool hasWal = std::filesystem::exists(wal, error), hasShm = std::filesystem::exists(shm, error);
+    if (!hasWal && !hasShm) {
+      target = FileUri(file) + "?immutable=1";
+      mode |= SQLITE_OPEN_URI;
+    } else if (!hasWal || !hasShm) {
+      throw std::runtime_error("cannot read " + file.string() + ": its write-ahead log or index is missing and " +
+                               "this process may not make it; open it once as its owner");
+    }
+  }
+  int rc = sqlite3_open_v2(target.c_str(), &db_, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -62,6 +123,7 @@ MachineDb::MachineDb(const std::filesystem::path& file) {
     db_ = nullptr;
     throw;
   }
+  MatchLogModes(file);
 }
 
 MachineDb::~MachineDb() { sqlite3_close(db_); }
@@ -79,8 +141,48 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
   std::lock_guard lock(schemaMutex_);
   std::string tag = "|" + std::string(component) + "|";
   if (schemasDone_.find(tag) != std::string::npos) return;
-  // A read-only database is used as it was set up; what was never set up there fails on use.
+  // A read-only database is used as it was set up. Tables never made there are made empty in this
+  // connection's temporary schema, so that reads of a part never used on this machine find nothing
+  // rather than failing.
   if (readOnly_) {
+    std::vector<std::string> missing;
+    bool anyPresent = false;
+    const std::string_view text(ddl);
+    const std::string_view create = "CREATE TABLE IF NOT EXISTS ";
+    for (std::size_t at = text.find(create); at != std::string_view::npos; at = text.find(create, at + 1)) {
+      std::size_t begin = at + create.size(), end = begin;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      std::string name(text.substr(begin, end - begin));
+      Statement present(db_, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+      sqlite3_bind_text(present.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(present.get()) == SQLITE_ROW)
+        anyPresent = true;
+      else
+        missing.push_back(name);
+    }
+    if (!missing.empty()) {
+      // With none of them present the whole set-up (its seed rows too) goes to the temporary
+      // schema; otherwise only the missing tables, empty.
+      std::string temp;
+      if (!anyPresent) {
+        temp = ddl;
+        for (std::size_t at = temp.find(create); at != std::string::npos; at = temp.find(create, at + 1))
+          temp.replace(at, 6, "CREATE TEMP");
+      } else {
+        for (const auto& name : missing) {
+          std::size_t at = text.find(std::string(create) + name);
+          std::size_t end = at;
+          int depth = 0;
+          while (end < text.size()) {
+            if (text[end] == '(') ++depth;
+            if (text[end] == ')' && --depth == 0) break;
+            ++end;
+          }
+          temp += "CREATE TEMP" + std::string(text.substr(at + 6, end + 1 - (at + 6))) + ";";
+        }
+      }
+      Exec(temp.c_str());
+    }
     schemasDone_ += tag;
     return;
   }

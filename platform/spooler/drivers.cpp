@@ -186,7 +186,8 @@ DWORD InstallPrinter(const PrinterInstall& install) {
   }
 
   return GuardDbCall([&](MachineDb& db) -> DWORD {
-    if (!store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
+    // A machine this process may only read: refused before any driver file is copied.
+    if (db.IsReadOnly() || !store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
     store::EnsureSchema(db);
     Transaction tx(db);
     if (store::FindPrinter(db, install.printerName)) return ERROR_PRINTER_ALREADY_EXISTS;

@@ -319,6 +319,8 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   DWORD id = 0;
   std::FILE* file = nullptr;
   DWORD error = GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+    // A machine this process may only read cannot take a spool file.
+    if (db.IsReadOnly()) return ERROR_ACCESS_DENIED;
     EnsureSchema(db);
     qv::Transaction tx(db);
     qv::DbStatement order(db, "SELECT COALESCE(MAX(queue_order), 0) + 1 FROM jobs WHERE printer_fold = ?");

@@ -316,7 +316,7 @@ DWORD RemovePrinter(std::u16string_view name) {
     Transaction tx(db);
     auto printer = store::FindPrinter(db, name);
     if (!printer) return ERROR_INVALID_PRINTER_NAME;
-    if (!store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
+    if (db.IsReadOnly() || !store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
     store::DeletePrinter(db, printer->id);
     std::u16string key = store::PrinterKeyPath(printer->name);
     LSTATUS rc = SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());

@@ -107,8 +107,10 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
 
   if (!description) {
     if (files.GetFileCount() == 0) throw std::invalid_argument(" is not found");
-    CDxdTree tree(files.GetFilePath(0));
-    for (int i = 1; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
+    // Every file of the description (and what they include) is read within one budget.
+    CDxdTree tree;
+    tree.ResetLoadBudget();
+    for (int i = 0; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
     // A cache file that cannot be written only costs the next process a parse.

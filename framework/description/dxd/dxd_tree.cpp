@@ -60,7 +60,10 @@ CParseNode::~CParseNode() {
 // ---------------------------------------------------------------------------------------------
 // Construction and loading
 
-CDxdTree::CDxdTree() : root_(new CParseNode) { Reset(); }
+CDxdTree::CDxdTree() : root_(new CParseNode) {
+  Reset();
+  ResetLoadBudget();
+}
 
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
 
@@ -73,11 +76,14 @@ void CDxdTree::Reset() {
   current_ = root_;
   depth_ = 0;
   defines_.clear();
+  levelStack_.assign(1, root_);
+  if (!root_->levelLast_) root_->levelLast_ = root_;
+}
+
+void CDxdTree::ResetLoadBudget() {
   filesOpened_ = 0;
   bytesRead_ = 0;
   expansionBytes_ = 0;
-  levelStack_.assign(1, root_);
-  if (!root_->levelLast_) root_->levelLast_ = root_;
 }
 
 template <typename Step>
@@ -95,6 +101,7 @@ void CDxdTree::Load(Step step) {
 void CDxdTree::LoadFile(const std::u16string& path) {
   Load([&] {
     if (IsPackedFile(path)) {
+      CountFile(path, static_cast<std::size_t>(GetFileSizeByName(path)));
       CDxdImage image(path);
       MergeImage(image, 0);
     } else {
@@ -167,11 +174,14 @@ void CDxdTree::ParseIncluded(const std::u16string& path) {
 
 std::vector<std::u16string> CDxdTree::ListIncludedFiles(const std::vector<std::u16string>& files) {
   std::vector<std::u16string> found;
+  // Every text file is read through the tokenizer: a keyword can be spelt with escapes or quoted
+  // ("*INC%LUDE:"), so no search of the raw bytes can tell that a file includes nothing. One scanner
+  // counts files and bytes for the whole set as a load does, so a hostile fan-out ends at the same
+  // limits; a file already found is not read again.
+  CDxdTree scanner;
   for (const auto& path : files) {
-    // Every text file is read through the tokenizer: a keyword can be spelt with escapes or quoted
-    // ("*INC%LUDE:"), so no search of the raw bytes can tell that a file includes nothing. The
-    // scanner counts files and bytes as a load does, so a hostile fan-out ends at the same limits.
-    CDxdTree scanner;
+    if (std::any_of(found.begin(), found.end(), [&](const std::u16string& known) { return SamePath(known, path); }))
+      continue;
     try {
       if (scanner.IsPackedFile(path) || !scanner.OpenFile(path)) continue;
       scanner.ScanIncludes(found);
@@ -187,8 +197,11 @@ void CDxdTree::ScanIncludes(std::vector<std::u16string>& found) {
   while (ReadLine()) {
     if (!IsIncludeKeyword(tokens_[0])) continue;
     const std::u16string path = GetDirectory(source_->path) + Utf8ToWide(tokens_[1]);
-    if (std::none_of(found.begin(), found.end(), [&](const std::u16string& known) { return SamePath(known, path); }))
-      found.push_back(path);
+    // A file already found has had its includes listed (or is being scanned, a cycle the load
+    // reports).
+    if (std::any_of(found.begin(), found.end(), [&](const std::u16string& known) { return SamePath(known, path); }))
+      continue;
+    found.push_back(path);
     CheckInclude(path);
     if (!OpenFile(path)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
     ScanIncludes(found);

@@ -56,7 +56,8 @@ class CDxdTree {
  public:
   // Deepest chain of "*INCLUDE:"/"#INCLUDE" files one description file may open.
   static constexpr int kMaxIncludeDepth = 16;
-  // Bounds of one load (one LoadFile or LoadText call, with everything it includes), far above what
+  // Bounds of the loads of one description (every LoadFile, LoadText and LoadImage call since the
+  // tree was made or ResetLoadBudget was last called, with everything they include), far above what
   // a driver package holds, so that a hostile description ends in an error rather than in work and
   // memory without bound: files opened, bytes read from them, the length of a value that #DEFINE
   // expansion makes, and the bytes all expansions of the load add.
@@ -86,6 +87,9 @@ class CDxdTree {
   void LoadText(std::string_view text, const std::u16string& path);
   // Merges a packed image already in memory as LoadFile merges a packed file.
   void LoadImage(const CDxdImage& image);
+  // Starts a new budget of files, bytes and expansion for the loads that follow. Loading one more
+  // file does not: the files of one description share one budget.
+  void ResetLoadBudget();
 
   // The files that the text files of a description set include, directly or through each other,
   // each once and in the order the include lines are met. Only include lines are read (by the

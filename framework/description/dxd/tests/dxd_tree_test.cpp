@@ -433,6 +433,61 @@ TEST_F(DxdTreeTest, BytesReadPerLoadAreBounded) {
   EXPECT_EQ(DumpDxdTree(fine.GetRoot()), "*A: 1\n");
 }
 
+TEST_F(DxdTreeTest, TheFilesOfOneDescriptionShareOneBudget) {
+  auto put = [&](const std::string& name, const std::string& head, std::uintmax_t size) {
+    Put(name, head);
+    std::filesystem::resize_file(machine().DriveC() / "dxd" / name, size);
+  };
+  // Two set files of 20 MiB: each under the bound, together over it.
+  put("set1.dxd", "*A: 1\n*%", 20u << 20);
+  put("set2.dxd", "*B: 2\n*%", 20u << 20);
+  CDxdTree tree;
+  tree.ResetLoadBudget();
+  tree.LoadFile(u"C:\\dxd\\set1.dxd");
+  try {
+    tree.LoadFile(u"C:\\dxd\\set2.dxd");
+    ADD_FAILURE() << "40 MiB loaded for one description";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("reads more than 32 MiB"), std::string::npos) << e.what();
+  }
+  // A new budget (the next description) loads it.
+  tree.ResetLoadBudget();
+  tree.LoadFile(u"C:\\dxd\\set2.dxd");
+  EXPECT_EQ(DumpDxdTree(tree.GetRoot()), "*A: 1\n*B: 2\n");
+
+  // Packed images count as files too.
+  CDxdTree small;
+  small.LoadText("*P: 1\n", u"C:\\dxd\\p.dxd");
+  ASSERT_TRUE(Qvpf::PackDxdTree(small.GetRoot()).Save(u"C:\\dxd\\p.dxdc", 1));
+  CDxdTree packed;
+  try {
+    for (int i = 0; i <= CDxdTree::kMaxFilesPerLoad; ++i) packed.LoadFile(u"C:\\dxd\\p.dxdc");
+    ADD_FAILURE() << "packed images were not counted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1024 files"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(DxdTreeTest, TheIncludeScanHasOneBudgetAndReadsEachFileOnce) {
+  auto put = [&](const std::string& name, const std::string& head, std::uintmax_t size) {
+    Put(name, head);
+    std::filesystem::resize_file(machine().DriveC() / "dxd" / name, size);
+  };
+  // A 20 MiB file included twice, then a small one: read once, the small one is still found.
+  put("big.dxd", "*A: 1\n*%", 20u << 20);
+  Put("twice.dxd", "#INCLUDE big.dxd\n#INCLUDE big.dxd\n#INCLUDE after.dxd\n");
+  Put("after.dxd", "*B: 1\n");
+  EXPECT_EQ(CDxdTree::ListIncludedFiles({u"C:\\dxd\\twice.dxd"}),
+            (std::vector<std::u16string>{u"C:\\dxd\\big.dxd", u"C:\\dxd\\after.dxd"}));
+  // Two set files of 20 MiB: the scan of the second is over the one bound of the call.
+  put("s1.dxd", "#INCLUDE i1.dxd\n*%", 20u << 20);
+  put("s2.dxd", "#INCLUDE i2.dxd\n*%", 20u << 20);
+  Put("i1.dxd", "*I: 1\n");
+  Put("i2.dxd", "*I: 2\n");
+  EXPECT_EQ(CDxdTree::ListIncludedFiles({u"C:\\dxd\\s1.dxd", u"C:\\dxd\\s2.dxd"}),
+            (std::vector<std::u16string>{u"C:\\dxd\\i1.dxd"}));
+}
+
 TEST_F(DxdTreeTest, DefineExpansionIsBounded) {
   // A 64 KiB define used 4096 times in one value would make a 268 MB value.
   std::string text = "#DEFINE X " + std::string(64 * 1024, 'x') + "\n*V: X";
