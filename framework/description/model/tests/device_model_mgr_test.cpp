@@ -531,7 +531,7 @@ TEST_F(DeviceModelMgrTest, InitializeDecidesOnceWhetherTheDriverIsCustomised) {
 }
 
 TEST_F(DeviceModelMgrTest, ManagerAndLightAccessorAgreeOnCustomisedDefaults) {
-  const std::filesystem::path fixture = std::filesystem::path(__FILE__).parent_path() / "data" / "customised.dxd";
+  const std::filesystem::path fixture = SourceFileDir(__FILE__) / "data" / "customised.dxd";
   std::ifstream in(fixture, std::ios::binary);
   ASSERT_TRUE(in) << fixture;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
