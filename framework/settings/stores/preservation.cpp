@@ -17,6 +17,7 @@
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
+#include "platform/spooler/printers.h"
 
 namespace Qvpf {
 
@@ -52,6 +53,21 @@ const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
   for (const auto& row : kDataTypes)
     if (std::strcmp(row.name, name) == 0) return &row;
   return nullptr;
+}
+
+HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 4, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_4W)) return nullptr;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 4, buffer.data(), needed, &needed)) return nullptr;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+  if (!info->pPrinterName) return nullptr;
+  PRINTER_DEFAULTSW defaults = {};
+  defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+  HANDLE opened = nullptr;
+  if (!OpenPrinterW(info->pPrinterName, &opened, &defaults)) return nullptr;
+  return opened;
 }
 
 CPreservation::CPreservation() = default;
@@ -587,5 +603,36 @@ void CPreservation::ApplyPendingValues(std::map<std::u16string, std::u16string>&
 }
 
 bool CPreservation::DeleteObsoleteValues(HANDLE, const char*, const char*, const char*) { return false; }
+
+bool CPreservation::NoteWrite(bool written, const std::string& what) {
+  if (!written) NoteProblem("could not write " + what);
+  return written;
+}
+
+bool CPreservation::OldLayoutsConvertible(HANDLE printer) const {
+  return oldLayoutsConvertible_ ? *oldLayoutsConvertible_ : IsFeatureDataCacheValid(printer);
+}
+
+void CPreservation::CollectPackageTexts(std::span<const BYTE> oldBlock,
+                                        std::map<std::u16string, std::u16string>& texts) {
+  for (const auto& [name, value] : packageFeatures_) {
+    const char* text = nullptr;
+    if (!value->GetValue(oldBlock, &text) || !text) continue;
+    const std::string kept = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
+    texts[name] = Utf8ToWide(kept);
+  }
+}
+
+std::vector<std::u16string> CPreservation::ScrambledFeatureNames(const std::vector<FeatureStoreEntry>& entries) const {
+  std::vector<std::u16string> names;
+  if (!description_) return names;
+  names.reserve(entries.size());
+  for (const FeatureStoreEntry& entry : entries) {
+    const DxdNodeHandle handle{0, entry.nodeIndex};
+    const char* name = description_->GetValueOf(&handle);
+    names.push_back(Utf8ToWide(ScrambleSettingValue(name ? name : "")));
+  }
+  return names;
+}
 
 }  // namespace Qvpf

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
 // their "*DMOrder:" texts, with offsets from 0. The light accessor lays out the private DEVMODE part
 // by it when the printer has no layout cache.
 bool CollectDevmodeStoreLayout(CDeviceDescription_PlugIn* description, std::vector<FeatureStoreEntry>& entries);
+
+// The printer of `printer` opened again by its name with full access, for the removal of values an
+// older driver left; null when its name cannot be read or it cannot be opened so. The caller closes it.
+HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer);
 
 class CPreservation : public ISettingStore {
  public:
@@ -155,6 +160,18 @@ class CPreservation : public ISettingStore {
   void SetContextValue(const std::u16string& name, const std::u16string& value);
   bool GetContextValue(const std::u16string& name, std::u16string& value) const;
 
+  // Whether the stored packages of an older layout may be converted when the store is initialised
+  // for a description whose key is not the printer's cache identity: the identity and its check
+  // value agreed before this model began rewriting the caches. The settings owner takes that
+  // answer once, before the first store writes anything; a store used on its own asks the printer.
+  void SetOldLayoutsConvertible(bool convertible) { oldLayoutsConvertible_ = convertible; }
+
+  // What the store could not do since the problems were last cleared: a value or package it
+  // could not write, a stored package or layout it did not take. The settings owner reports
+  // success whatever its stores did; these lines say what happened.
+  const std::vector<std::string>& Problems() const { return problems_; }
+  void ClearProblems() { problems_.clear(); }
+
   int GetMedium() const { return medium_; }
   CDeviceDescription_PlugIn* GetDescription() const { return description_; }
   HANDLE GetPrinter() const { return printer_; }
@@ -177,6 +194,15 @@ class CPreservation : public ISettingStore {
   void SetLoadStatus(DWORD status) { loadStatus_ = status; }
   // The store's own block as a span, or an empty one.
   std::span<BYTE> OwnBlock() const;
+  void NoteProblem(std::string text) { problems_.push_back(std::move(text)); }
+  // Notes "could not write <what>" when `written` is false; answers `written`.
+  bool NoteWrite(bool written, const std::string& what);
+  bool OldLayoutsConvertible(HANDLE printer) const;
+  // The texts of the package features (an older layout) read from `oldBlock`, scrambled for
+  // features marked "Encrypt", under their wide names.
+  void CollectPackageTexts(std::span<const BYTE> oldBlock, std::map<std::u16string, std::u16string>& texts);
+  // The names of the features of `entries`, in entry order, scrambled as a keyword cache keeps them.
+  std::vector<std::u16string> ScrambledFeatureNames(const std::vector<FeatureStoreEntry>& entries) const;
 
  private:
   // Entries read from a cache value, checked against the description; false when any is unsound.
@@ -196,6 +222,8 @@ class CPreservation : public ISettingStore {
   int storeKind_ = 9;
   // Set when the last fetch fell back to the description default (plain text, never scrambled).
   bool fetchedDefault_ = false;
+  std::optional<bool> oldLayoutsConvertible_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace Qvpf
