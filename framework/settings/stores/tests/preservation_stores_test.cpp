@@ -215,4 +215,80 @@ TEST_F(StoresTest, PerUserOemdmValuesCountOnlyWithThePrinterPreference) {
   }
 }
 
+constexpr const char* kAccounts = R"(*Feature: AccountMode
+{
+    *OEMDataType: PRINTERDATA
+    *DataType: CHAR(16)
+    *DefaultOption: Administrator
+}
+*Feature: AccountPopup_Admin
+{
+    *OEMDataType: PRINTERDATA
+    *DataType: CHAR(8)
+    *DefaultOption: Off
+}
+*Feature: Banner
+{
+    *OEMDataType: PRINTERDATA
+    *DataType: CHAR(8)
+    *DefaultOption: No
+}
+)";
+
+// Account settings are mirrored through the device portal: what an outside tool writes there wins
+// over the package on the next load, while the other values still come from the package.
+TEST_F(StoresTest, AccountSettingsComeFromTheDevicePortal) {
+  {
+    auto settings = Open(kAccounts);
+    settings->LoadSettings(printer_, 0);
+    ASSERT_EQ(settings->SetOption(nullptr, 0, "Banner", "Yes"), S_OK);
+    ASSERT_EQ(settings->SetOption(nullptr, 0, "AccountPopup_Admin", "On"), S_OK);
+    settings->SaveSettings(printer_, 0);
+    EXPECT_TRUE(settings->GetStore(1)->Problems().empty());
+  }
+  DWORD mode = 7;
+  ASSERT_TRUE(Qvpf::GetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", &mode));
+  EXPECT_EQ(mode, 0u);
+  std::vector<std::u16string> info;
+  ASSERT_TRUE(Qvpf::GetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", &info));
+  EXPECT_EQ(info, std::vector<std::u16string>{u"Flags=2"});
+
+  ASSERT_TRUE(Qvpf::SetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", 1));
+  ASSERT_TRUE(Qvpf::SetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", {u"Flags=0"}));
+  auto settings = Open(kAccounts);
+  settings->LoadSettings(printer_, 0);
+  EXPECT_EQ(Get(*settings, "AccountMode"), "User");
+  EXPECT_EQ(Get(*settings, "AccountPopup_Admin"), "Off");
+  EXPECT_EQ(Get(*settings, "Banner"), "Yes");
+}
+
+std::string MailDescription(const char* modelId) {
+  return std::string("*ModelID: ") + modelId + R"(
+*Feature: MailNotify
+{
+    *OEMDataType: EXTERNAL
+    *DataType: CHAR(8)
+    *DefaultOption: dflt
+}
+)";
+}
+
+// "MailNotify" is also looked for where older drivers kept it ("NonDev"), on devices of groups 1
+// and 2 only.
+TEST_F(StoresTest, MailNotifyIsFoundWhereOlderDriversKeptIt) {
+  ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, u"NonDev", u"MailNotify", u"older"));
+  const struct {
+    const char* modelId;
+    int kind;  // 1 reads the document properties from printer data, 0 per user
+    const char* want;
+  } cases[] = {{"0x7C0", 1, "older"}, {"0x820", 0, "older"}, {"0x840", 1, "dflt"}, {"0x840", 0, "dflt"}};
+  DWORD key = 0x300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modelId) + " kind " + std::to_string(c.kind));
+    auto settings = Open(MailDescription(c.modelId), ++key);
+    settings->LoadSettings(printer_, c.kind);
+    EXPECT_EQ(Get(*settings, "MailNotify"), c.want);
+  }
+}
+
 }  // namespace
