@@ -376,6 +376,13 @@ void CPreservation::SaveAll(HANDLE printer, int medium) {
   for (const auto& [name, value] : featureValues_) {
     LPCSTR text = nullptr;
     if (GetOptionText(nullptr, name.c_str(), &text) != S_OK || !text) continue;
+    if (value->GetState() == kFeatureStateUnread && !BlockHoldsValues()) {
+      // The current medium gave nothing (a store saved before any load): what the saving medium
+      // holds is kept, rather than replaced by the untouched bytes of the block.
+      LoadFeatureValue(medium, name, value.get());
+      if (value->GetState() == kFeatureStateUnread) continue;
+      if (GetOptionText(nullptr, name.c_str(), &text) != S_OK || !text) continue;
+    }
     const std::string stored = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
     StoreValue(medium, name, stored);
   }
@@ -607,6 +614,32 @@ bool CPreservation::DeleteObsoleteValues(HANDLE, const char*, const char*, const
 bool CPreservation::NoteWrite(bool written, const std::string& what) {
   if (!written) NoteProblem("could not write " + what);
   return written;
+}
+
+void CPreservation::NoteProblem(std::string text) {
+  // A model that lives long keeps at most this many: the first ones say what went wrong.
+  constexpr std::size_t kMaxProblems = 64;
+  if (problems_.size() < kMaxProblems) problems_.push_back(std::move(text));
+}
+
+void CPreservation::ReadAllValues() {
+  for (const auto& [name, value] : featureValues_) {
+    LPCSTR text = nullptr;
+    if (value->GetState() == kFeatureStateUnread) GetOptionText(nullptr, name.c_str(), &text);
+  }
+}
+
+void CPreservation::AdoptUnreadValues(std::span<const BYTE> package) {
+  const std::span<BYTE> block = OwnBlock();
+  for (const auto& [name, value] : featureValues_) {
+    if (value->GetState() != kFeatureStateUnread) continue;
+    const std::size_t begin = value->GetOffset();
+    const std::size_t end = begin + value->GetByteSize();
+    if (end > package.size() || end > block.size()) continue;
+    std::copy(package.begin() + static_cast<std::ptrdiff_t>(begin), package.begin() + static_cast<std::ptrdiff_t>(end),
+              block.begin() + static_cast<std::ptrdiff_t>(begin));
+    value->SetState(kFeatureStateRead);
+  }
 }
 
 bool CPreservation::OldLayoutsConvertible(HANDLE printer) const {

@@ -105,7 +105,8 @@ class CPreservation : public ISettingStore {
   bool AttachData(BYTE* data, DWORD length) override;
   HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
   HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;
-  // Every value in feature-name order, read first from the current medium when not read yet.
+  // Every value in feature-name order, read first from the current medium when not read yet, and
+  // when that medium gives nothing, from the saving medium (a value found nowhere is not written).
   virtual void SaveAll(HANDLE printer, int medium);
   virtual void PrepareLoad(HANDLE printer, int medium, int storeKind);
   virtual void SetStoreKind(int storeKind) { storeKind_ = storeKind; }
@@ -194,7 +195,15 @@ class CPreservation : public ISettingStore {
   void SetLoadStatus(DWORD status) { loadStatus_ = status; }
   // The store's own block as a span, or an empty one.
   std::span<BYTE> OwnBlock() const;
-  void NoteProblem(std::string text) { problems_.push_back(std::move(text)); }
+  void NoteProblem(std::string text);
+  // Whether the block itself is where the values live (the DEVMODE store's private part), so that
+  // an unread value is still a value.
+  virtual bool BlockHoldsValues() const { return false; }
+  // The slots of the values not read yet are taken from `package` (a stored block of this layout);
+  // they then count as read. Set values keep theirs.
+  void AdoptUnreadValues(std::span<const BYTE> package);
+  // Every value not read yet, read from the current medium.
+  void ReadAllValues();
   // Notes "could not write <what>" when `written` is false; answers `written`.
   bool NoteWrite(bool written, const std::string& what);
   bool OldLayoutsConvertible(HANDLE printer) const;

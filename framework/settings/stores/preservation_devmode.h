@@ -18,6 +18,8 @@ class CPreservation_Devmode : public CPreservation {
   bool StoreValue(int medium, const std::string& feature, const std::string& text) override;
   bool FetchValue(int medium, const std::string& feature, std::string& text) override;
   void SortEntries(std::vector<FeatureStoreEntry>& entries) override;
+  // The private part's bytes are the values, read or not.
+  bool BlockHoldsValues() const override { return true; }
 };
 
 // The section of the saved-settings entry named by the store's context value "SettingName"; false

@@ -104,6 +104,14 @@ HRESULT CPreservation_PrinterData_PS::SetOptionText(BYTE* data, LPCSTR feature, 
 }
 
 void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
+  SetPrinter(printer);
+  if (medium == kMediumPrinterData && GetMedium() != kMediumPrinterData && GetDataSize() != 0) {
+    // Values the current medium does not give keep what the package they are saved to holds.
+    ReadAllValues();
+    std::vector<BYTE> stored(GetDataSize());
+    DWORD size = GetDataSize();
+    if (ReadPackage(kDriverSettingsSection, kPackageName, size, stored.data())) AdoptUnreadValues(stored);
+  }
   CPreservation::SaveAll(printer, medium);
   if (medium != kMediumPrinterData || GetDataSize() == 0) return;
   const std::span<BYTE> block = OwnBlock();

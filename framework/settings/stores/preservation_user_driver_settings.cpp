@@ -266,6 +266,25 @@ bool CPreservation_UserDriverSettings::WriteTimeStamp(bool perUser) {
 
 void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
   if (printer != GetPrinter()) mayWritePrinterData_ = true;
+  SetPrinter(printer);
+  const int current = GetMedium();
+  const bool packageMedium = medium == kMediumPrinterData || medium == kMediumUser || medium == kMediumNewerOfPrinterAndUser;
+  if (packageMedium && current != medium && GetDataSize() != 0) {
+    // Values the current medium does not give keep what the package they are saved to holds.
+    ReadAllValues();
+    if (!timesCompared_) {
+      // A change made before the times were compared stays the newest.
+      const SYSTEMTIME changed = timeStamp_;
+      CompareUpdateTimes();
+      if (!IsZero(changed) && IsLater(changed, timeStamp_)) timeStamp_ = changed;
+    }
+    std::vector<BYTE> stored(GetDataSize());
+    const DWORD size = GetDataSize();
+    bool read = (medium == kMediumUser || (medium == kMediumNewerOfPrinterAndUser && perUserNewer_)) &&
+                ReadPackageFrom(kMediumUser, names_.package, size, stored.data());
+    if (!read && medium != kMediumUser) read = ReadPackageFrom(kMediumPrinterData, names_.package, size, stored.data());
+    if (read) AdoptUnreadValues(stored);
+  }
   CPreservation::SaveAll(printer, medium);
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
@@ -305,6 +324,7 @@ void CPreservation_UserDriverSettings::CompareUpdateTimes() {
   ReadPerUserBinaryList(GetPrinter(), section_, kUpdateTime, bytes);
   const SYSTEMTIME userTime = TimeOf(bytes);
   perUserNewer_ = !IsZero(userTime) && (IsZero(printerTime) || IsLater(userTime, printerTime));
+  timesCompared_ = true;
   timeStamp_ = perUserNewer_ ? userTime : printerTime;
 }
 

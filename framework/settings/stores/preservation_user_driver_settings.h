@@ -83,6 +83,7 @@ class CPreservation_UserDriverSettings : public CPreservation {
   int kind_;
   SYSTEMTIME timeStamp_{};
   bool perUserNewer_ = false;
+  bool timesCompared_ = false;
   bool mayWritePrinterData_ = true;
   std::u16string section_;
   Names names_;

@@ -526,4 +526,28 @@ TEST_F(SettingsOwnerTest, APackageOfTheWrongSizeIsNotUsedAndSaysSo) {
   EXPECT_EQ(stored, shortPackage);
 }
 
+// A save that no load came before (the stores' medium is still "nothing") reads each value from
+// the medium it saves to first: nothing stored is replaced by the untouched bytes of a block.
+TEST_F(SettingsOwnerTest, SavingBeforeAnyLoadKeepsWhatTheMediaHold) {
+  {
+    auto settings = Open(description_);
+    settings->LoadSettings(printer_, 0);
+    for (const char* feature : kStoreFeature) Set(*settings, feature, "kept");
+    settings->SaveSettings(printer_, 7);
+    settings->SaveSettings(printer_, 0);
+  }
+  const auto before = StoredValues();
+  auto settings = Open(description_);
+  for (int kind : {7, 0, 2}) {
+    settings->SaveSettings(printer_, kind);
+    // Kind 2 copies the user-information values per user, as the printer data gave them.
+    for (const auto& [key, value] : Changes(before, StoredValues())) {
+      EXPECT_FALSE(before.count(key)) << "kind " << kind << ": " << key << " became " << value;
+      EXPECT_EQ(value, "REG_SZ kept") << key;
+    }
+  }
+  for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
+    EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
+}
+
 }  // namespace
