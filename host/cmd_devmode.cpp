@@ -134,20 +134,20 @@ void Dump(const std::string& file, const std::string& core) {
               << "private.offset=" << (part.data() - view.DriverExtraBytes().data()) << "\n"
               << "private.size=" << header.size << "\n"
               << "private.signature=" << SignatureText(header.signature) << "\n"
-              << "private.version=" << Hex(header.version, 8) << "\n"
-              << "private.headerCopy=" << (header.hasHeaderCopy ? "yes" : "no") << "\n";
-    if (header.hasHeaderCopy)
-      std::cout << "private.repeatedSize=" << header.repeatedSize << "\n"
-                << "private.repeatedVersion=" << Hex(header.repeatedVersion, 8) << "\n";
+              << "private.version=" << Hex(header.version, 8) << "\n";
     if (!header.hasHeaderCopy || header.version < kPrivatePartOldLayoutVersion) {
-      // An older part: its content follows the 12-byte header; it has no state bytes.
+      // An older part: its content follows the 12-byte header; it has no repeated header and no
+      // state bytes, whatever bytes 12.. happen to hold.
       std::cout << "private.layout=older\n"
                 << "private.content="
                 << BytesToHexA(part.data() + kPrivatePartOldHeaderSize, part.size() - kPrivatePartOldHeaderSize)
                 << "\n";
       return;
     }
-    std::cout << "private.fresh=" << int{part[kPrivatePartFreshFlag]} << "\n"
+    std::cout << "private.headerCopy=yes\n"
+              << "private.repeatedSize=" << header.repeatedSize << "\n"
+              << "private.repeatedVersion=" << Hex(header.repeatedVersion, 8) << "\n"
+              << "private.fresh=" << int{part[kPrivatePartFreshFlag]} << "\n"
               << "private.letter=" << int{part[kPrivatePartLetterFlag]} << "\n"
               << "private.features="
               << BytesToHexA(part.data() + kPrivatePartHeaderSize, part.size() - kPrivatePartHeaderSize) << "\n";

@@ -1,4 +1,5 @@
 // machine init | show | set KEY=VALUE
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -10,9 +11,12 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/spooler/jobs.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/user/activation_context.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/html_help.h"
 #include "platform/user/recorder.h"
 
 namespace {
@@ -103,6 +107,12 @@ const std::vector<KnobSpec>& Knobs() {
          std::u16string text;
          return qv::TryUtf8ToUtf16(v, text) && !text.empty() && text.size() <= 3;
        }},
+      {"locale.LOCALE_STHOUSAND", ",", "1 to 3 characters, no digits",
+       [](std::string_view v) {
+         std::u16string text;
+         return qv::TryUtf8ToUtf16(v, text) && !text.empty() && text.size() <= 3 &&
+                std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || (c >= u'0' && c <= u'9'); });
+       }},
       {"locale.LOCALE_IDATE", "0", "0, 1 or 2",
        [](std::string_view v) {
          return OneOf(v, {"0", "1", "2"});
@@ -112,8 +122,21 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {qv::user::kFaultCreateActCtx, "0", "0 or 1 (1: CreateActCtxW fails)",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
+      {kFaultTempPath, "0", "0 or 1 (1: the temporary folder cannot be found)",
+       [](std::string_view v) {
+         return OneOf(v, {"0", "1"});
+       }},
+      {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
+       [](std::string_view v) {
+         return qv::spooler::ParseWriteFault(v).has_value();
+       }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
+      {qv::user::kHtmlHelpScript, "", "HtmlHelpW answers: window handles as numbers, 0 for null", IsScript},
       {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok, one script per modal loop, separated by |",
        [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
       {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960", [](std::string_view v) { return IsNumber(v, 24, 960); }},

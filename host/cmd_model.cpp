@@ -81,6 +81,17 @@ class PrinterModel {
   PrinterModel& operator=(const PrinterModel&) = delete;
 
   Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
+  // The core driver's own option names of `feature`, in its order; empty when the core driver has
+  // no feature of that name.
+  std::vector<std::string> CoreOptions(const std::string& feature) const {
+    std::vector<std::string> names;
+    const auto& description = core_->Description();
+    const int index = description.FindFeature(feature);
+    if (index < 0) return names;
+    for (const auto& option : description.features[static_cast<std::size_t>(index)].options)
+      names.push_back(option.name);
+    return names;
+  }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
   // Stores the DEVMODE the models worked on as the printer's default.
@@ -140,6 +151,19 @@ struct Setting {
   std::string option;
 };
 
+// Why a pair was not kept when the core driver holds its feature under other option names: the
+// description's option names are not yet mapped to the core driver's, so such a feature cannot be
+// set by them. Empty when the core driver does not hold the feature or knows the option by this name.
+std::string CoreNamingProblem(const PrinterModel& model, const Setting& setting) {
+  const std::vector<std::string> core = model.CoreOptions(setting.feature);
+  if (core.empty() || std::find(core.begin(), core.end(), setting.option) != core.end()) return {};
+  std::string names;
+  for (const auto& name : core) names += (names.empty() ? "" : ", ") + name;
+  return setting.feature + "=" + setting.option + ": the core driver names this option differently (its " +
+         setting.feature + " options are " + names +
+         ") and mapping of description option names to the core driver's is not built yet; nothing was saved";
+}
+
 void Set(const std::string& name, const std::vector<std::string>& pairs) {
   PrinterModel model(name, PRINTER_ALL_ACCESS);
   auto& manager = model.Manager();
@@ -159,9 +183,11 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     settings.push_back(std::move(setting));
   }
   for (const auto& setting : settings) {
-    if (manager.SetCurrentOption(setting.feature, setting.option) != S_OK)
-      throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
-                                 "; nothing was saved"};
+    if (manager.SetCurrentOption(setting.feature, setting.option) == S_OK) continue;
+    if (std::string problem = CoreNamingProblem(model, setting); !problem.empty())
+      throw qvhost::CommandError{problem};
+    throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
+                               "; nothing was saved"};
   }
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
@@ -172,9 +198,14 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     if (askedAgain) continue;
     std::string current;
     if (manager.GetCurrentOption(setting.feature, current) != S_OK) current = "nothing";
-    if (current != setting.option)
-      throw qvhost::CommandError{setting.feature + "=" + setting.option + " reads back as " + current +
-                                 "; nothing was saved"};
+    if (current == setting.option) continue;
+    // Read back under the core driver's own name of the option.
+    const std::vector<std::string> core = model.CoreOptions(setting.feature);
+    if (std::find(core.begin(), core.end(), current) != core.end())
+      if (std::string problem = CoreNamingProblem(model, setting); !problem.empty())
+        throw qvhost::CommandError{problem};
+    throw qvhost::CommandError{setting.feature + "=" + setting.option + " reads back as " + current +
+                               "; nothing was saved"};
   }
   model.Save(name);
 }

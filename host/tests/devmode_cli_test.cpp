@@ -75,7 +75,8 @@ TEST_F(DevmodeCliTest, DumpsPublicFieldsAndThePrivatePart) {
 }
 
 TEST_F(DevmodeCliTest, DumpsAPartOfTheOlderLayoutAsContentAfterItsTwelveByteHeader) {
-  // Bytes 12.. of an older part are its content: no repeated header, no state bytes at 24 and 25.
+  // Bytes 12.. of an older part are its content: no repeated header, no state bytes at 24 and 25,
+  // even where bytes 12.. look like a repeated header.
   struct Case {
     const char* name;
     unsigned version;
@@ -85,12 +86,11 @@ TEST_F(DevmodeCliTest, DumpsAPartOfTheOlderLayoutAsContentAfterItsTwelveByteHead
   const std::string bytes24On = "18191a1b1c1d1e1f2021222324252627";
   const std::vector<Case> cases = {
       {"no header copy", 0x64130000, false,
-       "private.version=0x64130000\nprivate.headerCopy=no\nprivate.layout=older\n"
+       "private.version=0x64130000\nprivate.layout=older\n"
        "private.content=0c0d0e0f1011121314151617" +
            bytes24On + "\n"},
       {"version before the repeated header", 0x5F000000, true,
-       "private.version=0x5F000000\nprivate.headerCopy=yes\nprivate.repeatedSize=40\n"
-       "private.repeatedVersion=0x5F000000\nprivate.layout=older\n"
+       "private.version=0x5F000000\nprivate.layout=older\n"
        "private.content=28000000465056510000005f" +
            bytes24On + "\n"},
   };

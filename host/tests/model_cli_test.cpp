@@ -127,8 +127,9 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
 
 TEST_F(ModelCliTest, OptionsTheModelsCannotKeepFailAndLeaveTheSavedDevmodeAlone) {
   // Description options the core driver does not know: "PaperType" has no store yet and the public
-  // field would take only a number; "Landscape" is not the core's name for its orientation; "Tray1"
-  // is no number for dmDefaultSource.
+  // field would take only a number. Orientation, Collate, Duplex and InputBin are held by the core
+  // driver under its own option names, which the description's option names are not mapped to yet
+  // (the public fields of the same names would take "Landscape" or a number).
   ASSERT_EQ(Run({"model", "set", "Office", "PaperSize=A4"}).status, 0);
   const std::vector<BYTE> saved = SavedDevmode("Office");
   ASSERT_FALSE(saved.empty());
@@ -139,8 +140,24 @@ TEST_F(ModelCliTest, OptionsTheModelsCannotKeepFailAndLeaveTheSavedDevmodeAlone)
   const std::vector<Case> cases = {
       {{"PaperType=Thick"}, "error: the driver did not take PaperType=Thick; nothing was saved\n"},
       {{"PaperSize=A3", "Orientation=Landscape"},
-       "error: Orientation=Landscape reads back as PORTRAIT; nothing was saved\n"},
-      {{"InputBin=Tray1"}, "error: the driver did not take InputBin=Tray1; nothing was saved\n"},
+       "error: Orientation=Landscape: the core driver names this option differently (its Orientation options are "
+       "PORTRAIT, LANDSCAPE_CC90) and mapping of description option names to the core driver's is not built yet; "
+       "nothing was saved\n"},
+      {{"Orientation=Portrait"},
+       "error: Orientation=Portrait: the core driver names this option differently (its Orientation options are "
+       "PORTRAIT, LANDSCAPE_CC90) and mapping of description option names to the core driver's is not built yet; "
+       "nothing was saved\n"},
+      {{"Collate=Off"},
+       "error: Collate=Off: the core driver names this option differently (its Collate options are ON, OFF) and "
+       "mapping of description option names to the core driver's is not built yet; nothing was saved\n"},
+      {{"Duplex=DuplexLongEdge"},
+       "error: Duplex=DuplexLongEdge: the core driver names this option differently (its Duplex options are NONE, "
+       "VERTICAL, HORIZONTAL) and mapping of description option names to the core driver's is not built yet; "
+       "nothing was saved\n"},
+      {{"InputBin=Tray1"},
+       "error: InputBin=Tray1: the core driver names this option differently (its InputBin options are AUTO, UPPER, "
+       "LOWER, MANUAL) and mapping of description option names to the core driver's is not built yet; nothing was "
+       "saved\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pairs.back());

@@ -7,6 +7,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/com/unknown.h"
+#include "platform/coredriver/oem_ids.h"
 
 struct PRINT_FEATURE_OPTION {
   LPCSTR pszFeature;
@@ -30,11 +31,6 @@ enum EATTRIBUTE_DATATYPE : DWORD {
 inline constexpr DWORD SETOPTIONS_RESULT_NO_CONFLICT = 0;
 inline constexpr DWORD SETOPTIONS_RESULT_CONFLICT_RESOLVED = 1;
 inline constexpr DWORD SETOPTIONS_RESULT_CONFLICT_REMAINED = 2;
-
-// {2B0C6B2E-5E7A-4F0B-9C55-0A6A4E1C7D01}, {2B0C6B2E-5E7A-4F0B-9C55-0A6A4E1C7D02}, ...
-inline constexpr IID IID_IPrintCoreHelper = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x01}};
-inline constexpr IID IID_IPrintCoreHelperUni = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x02}};
-inline constexpr IID IID_IPrintCoreHelperPS = {0x2B0C6B2E, 0x5E7A, 0x4F0B, {0x9C, 0x55, 0x0A, 0x6A, 0x4E, 0x1C, 0x7D, 0x03}};
 
 // Every pointer a helper answers (names, option texts, attribute data) stays valid and owned by the
 // helper until it is released.

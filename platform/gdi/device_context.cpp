@@ -9,6 +9,12 @@
 #include "platform/machine/machine.h"
 
 namespace qv::gdi {
+// Printer DCs (printer_dc.cpp).
+HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode);
+bool DeletePrinterDc(HDC hdc);
+}  // namespace qv::gdi
+
+namespace qv::gdi {
 namespace {
 
 struct DcTable {
@@ -101,7 +107,8 @@ int DisplayDpi() {
 
 }  // namespace qv::gdi
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR, LPCWSTR, const DEVMODEW*) {
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  if (!qv::gdi::IsDisplayDriver(pwszDriver)) return qv::gdi::CreatePrinterDc(pwszDevice, pdm);
   return qv::gdi::CreateDisplayDc(pwszDriver, qv::gdi::DcKind::kDisplay);
 }
 
@@ -111,6 +118,8 @@ HDC CreateICW(LPCWSTR pszDriver, LPCWSTR, LPCWSTR, const DEVMODEW*) {
 
 BOOL DeleteDC(HDC hdc) {
   auto dc = qv::gdi::DcOf(hdc);
+  // A printer DC's device ends its job and lets go of the driver first.
+  if (dc && dc->kind == qv::gdi::DcKind::kPrinter && qv::gdi::DeletePrinterDc(hdc)) return TRUE;
   // Window and screen DCs belong to ReleaseDC.
   if (!dc || dc->kind == qv::gdi::DcKind::kScreen || dc->kind == qv::gdi::DcKind::kWindow ||
       !qv::gdi::UnregisterDc(hdc)) {

@@ -19,8 +19,9 @@ inline constexpr int LOGPIXELSY = 90;
 
 struct DEVMODEW;
 
-// Display contexts only: the driver name must be "DISPLAY" (any case); anything else answers null
-// with ERROR_INVALID_PARAMETER. An information context measures but never draws.
+// CreateDCW: driver "DISPLAY" (any case) makes a display context; any other driver name makes a
+// printer context for the printer pwszDevice (see printer_dc.h). CreateICW takes "DISPLAY" only
+// (else null with ERROR_INVALID_PARAMETER); an information context measures but never draws.
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdmInit);
 // Deletes a DC made by CreateDCW/CreateICW; a window or screen DC is given back with ReleaseDC.

@@ -28,6 +28,7 @@ constexpr LocaleValue kValues[] = {
     {LOCALE_ICOUNTRY, "LOCALE_ICOUNTRY", Kind::kNumber, u"1"},
     {LOCALE_IMEASURE, "LOCALE_IMEASURE", Kind::kNumber, u"1"},
     {LOCALE_SDECIMAL, "LOCALE_SDECIMAL", Kind::kDecimalSign, u"."},
+    {LOCALE_STHOUSAND, "LOCALE_STHOUSAND", Kind::kDecimalSign, u","},
     {LOCALE_IDATE, "LOCALE_IDATE", Kind::kNumber, u"0"},
     {LOCALE_IPAPERSIZE, "LOCALE_IPAPERSIZE", Kind::kNumber, u"1"},
 };
@@ -39,7 +40,8 @@ bool IsDigits(std::u16string_view text, std::size_t maxLength) {
 
 bool WellFormed(const LocaleValue& value, std::u16string_view text) {
   if (value.kind == Kind::kNumber) return IsDigits(text, 6);
-  // A decimal sign is one to three characters, none of them a digit or a control character.
+  // A decimal sign or thousands separator is one to three characters, none of them a digit or a
+  // control character.
   return !text.empty() && text.size() <= 3 &&
          std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || (c >= u'0' && c <= u'9'); });
 }

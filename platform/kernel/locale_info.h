@@ -14,6 +14,7 @@ inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 inline constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
 inline constexpr LCTYPE LOCALE_IMEASURE = 0x000D;
 inline constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
+inline constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
 inline constexpr LCTYPE LOCALE_IDATE = 0x0021;
 inline constexpr LCTYPE LOCALE_IPAPERSIZE = 0x100A;
 // Flags combined with an LCTYPE.

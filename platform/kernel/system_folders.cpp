@@ -7,7 +7,9 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -83,6 +85,10 @@ BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
 }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  if (auto fault = qv::ReadKnob(qv::knob::kFaultTempPath); fault && *fault == "1") {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
   std::u16string folder;
   for (const char16_t* name : {u"TMP", u"TEMP", u"USERPROFILE"}) {
     if (auto value = qv::EnvironmentVariable(name)) {

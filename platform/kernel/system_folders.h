@@ -16,7 +16,8 @@ DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
 // The first of %TMP%, %TEMP%, %USERPROFILE% and the Windows folder, with a trailing backslash. Our
 // processes run as the machine's user, so by default this is the user's own temporary folder
-// "C:\Users\<user>\AppData\Local\Temp\", the same one "%TMP%" names.
+// "C:\Users\<user>\AppData\Local\Temp\", the same one "%TMP%" names. With the knob
+// "fault.temppath" at "1" it fails: 0 and ERROR_PATH_NOT_FOUND.
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 
 inline constexpr int CSIDL_PERSONAL = 0x0005;

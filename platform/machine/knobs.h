@@ -24,6 +24,9 @@ inline constexpr const char* kUserLocale = "locale";        // LCID, default "10
 inline constexpr const char* kLocalePrefix = "locale.";
 // "1" makes every printer-data write (SetPrinterDataExW, DeletePrinterDataExW) fail with ERROR_WRITE_FAULT.
 inline constexpr const char* kFaultPrinterDataWrite = "fault.printerdata.write";
+// "1" makes GetTempPathW fail (0, ERROR_PATH_NOT_FOUND), as on a machine whose temporary folder
+// cannot be found.
+inline constexpr const char* kFaultTempPath = "fault.temppath";
 // The process's command line (GetCommandLineW), default "C:\\Windows\\System32\\spoolsv.exe".
 inline constexpr const char* kProcessCommandLine = "process.commandline";
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -17,6 +18,29 @@
 #include "platform/spooler/spooler_info_writer.h"
 
 namespace qv::spooler {
+
+std::optional<WriteFault> ParseWriteFault(std::string_view text) {
+  auto number = [](std::string_view digits) -> std::optional<DWORD> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    DWORD value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<DWORD>(c - '0');
+    }
+    return value;
+  };
+  std::size_t colon = text.find(':');
+  WriteFault fault;
+  auto nth = number(text.substr(0, colon));
+  if (!nth || *nth == 0) return std::nullopt;
+  fault.nth = *nth;
+  if (colon != std::string_view::npos) {
+    fault.takes = number(text.substr(colon + 1));
+    if (!fault.takes) return std::nullopt;
+  }
+  return fault;
+}
+
 namespace {
 
 constexpr std::size_t kMaxJobText = 1024;  // longest document name, data type or output file taken
@@ -38,7 +62,14 @@ struct OpenJob {
   bool pageOpen = false;
   DWORD pages = 0;
   std::uint64_t size = 0;
+  DWORD writes = 0;  // WritePrinter calls so far
 };
+
+std::optional<WriteFault> ReadWriteFault() {
+  if (!Machine::IsOpen()) return std::nullopt;
+  std::optional<std::string> text = Machine::Current().Knob(kFaultWritePrinterKnob);
+  return text ? ParseWriteFault(*text) : std::nullopt;
+}
 
 std::mutex g_openMutex;
 std::unordered_map<HANDLE, OpenJob> g_open;
@@ -327,13 +358,20 @@ BOOL StartPagePrinter(HANDLE hPrinter) {
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   if (pcWritten) *pcWritten = 0;
+  const std::optional<WriteFault> fault = ReadWriteFault();
   return ReportBool(WithOpenJob(hPrinter, [&](OpenJob& job) -> DWORD {
     if (!pcWritten || (!pBuf && cbBuf > 0)) return ERROR_INVALID_PARAMETER;
-    std::size_t written = cbBuf ? std::fwrite(pBuf, 1, cbBuf, job.file) : 0;
-    if (written == cbBuf && cbBuf && std::fflush(job.file) != 0) written = 0;
+    DWORD wanted = cbBuf;
+    ++job.writes;
+    if (fault && fault->nth == job.writes) {
+      if (!fault->takes) return ERROR_WRITE_FAULT;
+      wanted = std::min(cbBuf, *fault->takes);
+    }
+    std::size_t written = wanted ? std::fwrite(pBuf, 1, wanted, job.file) : 0;
+    if (written == wanted && wanted && std::fflush(job.file) != 0) written = 0;
     job.size += written;
     *pcWritten = static_cast<DWORD>(written);
-    return written == cbBuf ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return written == wanted ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
   }));
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -88,7 +89,8 @@ struct JOB_INFO_2W {
 // already has a document open, ERROR_INVALID_DATATYPE for an unknown data type).
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 BOOL StartPagePrinter(HANDLE hPrinter);
-// Appends the bytes to the job's spool file; *pcWritten tells how many were taken.
+// Appends the bytes to the job's spool file; *pcWritten tells how many were taken. The knob
+// "fault.writeprinter" can make the n-th write of a job fail or take fewer bytes.
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
@@ -118,6 +120,16 @@ struct JobRecord {
   std::uint64_t size = 0;
   SYSTEMTIME submitted{};  // UTC
 };
+
+inline constexpr const char* kFaultWritePrinterKnob = "fault.writeprinter";
+
+// The knob "fault.writeprinter": the n-th WritePrinter of every job fails ("N") or takes only the
+// first K bytes ("N:K"). nullopt for a text that is neither (the knob then has no effect).
+struct WriteFault {
+  DWORD nth = 0;
+  std::optional<DWORD> takes;  // nullopt: the write fails
+};
+std::optional<WriteFault> ParseWriteFault(std::string_view text);
 
 // The jobs of the current machine, by id.
 std::vector<JobRecord> ListJobs();

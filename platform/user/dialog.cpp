@@ -29,6 +29,8 @@ bool ItemClassName(const qv::ResId& cls, std::u16string* name) {
       case 0x80: *name = u"Button"; return true;
       case 0x81: *name = u"Edit"; return true;
       case 0x82: *name = u"Static"; return true;
+      case 0x83: *name = u"ListBox"; return true;
+      case 0x85: *name = u"ComboBox"; return true;
       default: return false;
     }
   }

@@ -4,7 +4,8 @@
 //   "Segoe UI" at 9 points), else SYSTEM_FONT; dialog units become pixels by
 //   the base units of that font in the GDI text model (MapDialogRect). The dialog and every item
 //   get WM_SETFONT; a template font is deleted with the dialog.
-// - Item classes by ordinal (0x80 Button, 0x81 Edit, 0x82 Static) or by name. A template that is
+// - Item classes by ordinal (0x80 Button, 0x81 Edit, 0x82 Static, 0x83 ListBox, 0x85 ComboBox) or by
+//   name. A template that is
 //   truncated or malformed, or names a class this stand-in does not have, creates nothing:
 //   CreateDialog* answers null and DialogBox* -1, with ERROR_BAD_FORMAT or
 //   ERROR_CANNOT_FIND_WND_CLASS.

@@ -1,11 +1,15 @@
 #include "platform/user/dialog_script.h"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
+#include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
+#include "platform/user/list_box.h"
+#include "platform/user/up_down.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -51,8 +55,8 @@ std::u16string Unescape(std::string_view text) {
 enum class Needs { kNothing, kItem, kItemAndValue, kItemMaybeValue };
 
 bool VerbNeeds(const std::string& verb, Needs* needs) {
-  if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick") *needs = Needs::kItem;
-  else if (verb == "type") *needs = Needs::kItemAndValue;
+  if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip") *needs = Needs::kItem;
+  else if (verb == "type" || verb == "select" || verb == "spin") *needs = Needs::kItemAndValue;
   else if (verb == "check" || verb == "release") *needs = Needs::kItemMaybeValue;
   else if (verb == "f1" || verb == "ok" || verb == "cancel") *needs = Needs::kNothing;
   else return false;
@@ -69,6 +73,8 @@ std::string Problem(const DialogStep& step, bool hasItem) {
   if (step.verb == "check" && step.value && *step.value != u"0" && *step.value != u"1" && *step.value != u"2")
     return "check state must be 0, 1 or 2";
   if (step.verb == "release" && step.value && *step.value != u"outside") return "release takes only =outside";
+  if (step.verb == "spin" && *step.value != u"up" && *step.value != u"down") return "spin takes =up or =down";
+  if (step.verb == "select" && step.value->empty()) return "needs an item text or #index";
   return "";
 }
 
@@ -137,12 +143,87 @@ bool Click(HWND item) {
   return true;
 }
 
+// Focuses the item; the focus may go on to a part of it (a drop-down combo box's edit field).
 bool FocusAsDialog(HWND item) {
   SetFocus(item);
-  if (GetFocus() != item) return false;
-  auto w = detail::Find(item);
-  if (w && w->kind == detail::ClassKind::kEdit) SendMessageW(item, EM_SETSEL, 0, -1);
+  HWND focus = GetFocus();
+  if (!focus || (focus != item && !IsChild(item, focus))) return false;
+  auto w = detail::Find(focus);
+  if (w && w->kind == detail::ClassKind::kEdit) SendMessageW(focus, EM_SETSEL, 0, -1);
   return true;
+}
+
+detail::ClassKind KindOf(HWND hwnd) {
+  auto w = detail::Find(hwnd);
+  return w ? w->kind : detail::ClassKind::kGeneric;
+}
+
+// The index a choice names in a combo or list box, or -1.
+int Choice(HWND box, bool combo, const std::u16string& choice) {
+  LRESULT count = SendMessageW(box, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  if (choice.size() > 1 && choice[0] == u'#') {
+    long long index = 0;
+    for (std::size_t i = 1; i < choice.size(); ++i) {
+      if (choice[i] < u'0' || choice[i] > u'9' || index > 0x7FFFFFFF) return -1;
+      index = index * 10 + (choice[i] - u'0');
+    }
+    return index < count ? static_cast<int>(index) : -1;
+  }
+  LRESULT found = SendMessageW(box, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                               reinterpret_cast<LPARAM>(choice.c_str()));
+  return found >= 0 && found < count ? static_cast<int>(found) : -1;
+}
+
+LPARAM ItemPoint(HWND box, bool combo, int index) {
+  LRESULT height = SendMessageW(box, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0);
+  if (height <= 0) height = 1;
+  long long y = static_cast<long long>(index) * height + height / 2;
+  return MAKELPARAM(2, static_cast<WORD>(std::min<long long>(y, 0x7FFF)));
+}
+
+bool Select(HWND box, const std::u16string& choice) {
+  detail::ClassKind kind = KindOf(box);
+  bool combo = kind == detail::ClassKind::kComboBox;
+  if (!combo && kind != detail::ClassKind::kListBox) return false;
+  int index = Choice(box, combo, choice);
+  if (index < 0) return false;
+  if (!combo) {
+    // The click must land on the item: its caret (a single-selection list's selection) shows it.
+    LPARAM at = ItemPoint(box, false, index);
+    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, at);
+    return IsWindow(box) && SendMessageW(box, LB_GETCARETINDEX, 0, 0) == index;
+  }
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetComboBoxInfo(box, &info) || !info.hwndList) return false;
+  LPARAM button = MAKELPARAM(static_cast<WORD>((info.rcButton.left + info.rcButton.right) / 2),
+                             static_cast<WORD>((info.rcButton.top + info.rcButton.bottom) / 2));
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
+  if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
+  if (!IsWindow(box) || !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return false;
+  LPARAM at = ItemPoint(box, true, index);
+  SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(info.hwndList)) SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+  return IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index;
+}
+
+bool Spin(HWND updown, bool up) {
+  if (KindOf(updown) != detail::ClassKind::kUpDown) return false;
+  RECT r{};
+  GetClientRect(updown, &r);
+  bool horizontal = (GetWindowLongW(updown, GWL_STYLE) & UDS_HORZ) != 0;
+  LONG x = horizontal ? (up ? r.right * 3 / 4 : r.right / 4) : r.right / 2;
+  LONG y = horizontal ? r.bottom / 2 : (up ? r.bottom / 4 : r.bottom * 3 / 4);
+  LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+  SendMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(updown)) SendMessageW(updown, WM_LBUTTONUP, 0, at);
+  return true;
+}
+
+bool Tip(HWND item) {
+  SendMessageW(item, WM_MOUSEMOVE, 0, Point(item, false));
+  return IsWindow(item) && detail::TipShownFor(item).has_value();
 }
 
 // The key messages of one key press, sent through the window's current procedure.
@@ -292,7 +373,16 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     return IsWindow(item) && SendMessageW(item, BM_GETCHECK, 0, 0) == wanted;
   }
   if (verb == "focus") return FocusAsDialog(item);
+  if (verb == "select") return step.value && Select(item, *step.value);
+  if (verb == "spin") return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
+  if (verb == "tip") return Tip(item);
   if (verb == "type") {
+    if (KindOf(item) == detail::ClassKind::kComboBox) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof(info);
+      if (!GetComboBoxInfo(item, &info) || info.hwndItem == item) return false;
+      item = info.hwndItem;
+    }
     if (!step.value || !FocusAsDialog(item)) return false;
     if (step.value->empty()) {
       TypeChar(item, VK_BACK);

@@ -10,8 +10,17 @@
 //   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent)
 //   type:ITEM=TEXT        focuses the item as the dialog does (an edit selects all its text), then
 //                         types the characters, each as WM_KEYDOWN, WM_CHAR, WM_KEYUP (an empty TEXT
-//                         deletes the selection with backspace)
+//                         deletes the selection with backspace); on a drop-down combo box the typing
+//                         goes to its edit field
 //   focus:ITEM            focuses the item as the dialog does
+//   select:ITEM=CHOICE    picks an item of a combo box or list box: CHOICE is "#index" or the item's
+//                         text (any case). A combo box is pressed (its list drops) and the item is
+//                         released on in the list; a list box item is clicked (a multiple-selection
+//                         list toggles it). A choice the box does not hold fails and sends nothing;
+//                         a list box item the click did not reach (its caret is elsewhere) fails.
+//   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
+//   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
+//                         when no tip shows for the item
 //   rclick:ITEM           right button down and up at the item's centre (WM_CONTEXTMENU follows)
 //   f1                    F1 down and up (WM_KEYDOWN, WM_KEYUP VK_F1) in the focused item (the dialog
 //                         when no item has the focus), then WM_HELP for it

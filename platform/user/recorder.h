@@ -4,12 +4,13 @@
 //   "script.messagebox"   answers of MessageBoxW/A and SHMessageBoxCheckW, in order, e.g. "IDYES,IDNO";
 //                         "+CHECK" after an answer ticks the do-not-show-again box of SHMessageBoxCheckW
 //   "script.shellexecute" results of ShellExecuteW, in order, e.g. "2,42"
+//   "script.htmlhelp"     answers of HtmlHelpW, in order: window handles as numbers, 0 for null
 //   "script.dialog"       what the user does in modal dialogs (see dialog_script.h); each loop is
 //                         recorded as "DialogLoop", its steps as "DialogStep" (result 1 done, 0 failed;
 //                         flags 1 for the Cancel pressed when the script was spent) and its end as
 //                         "DialogEnd" (the answer; flags 1 when the dialog stayed open and ended with -1)
 // Each call takes (and removes) the first answer; an empty script answers the default: IDOK for
-// message boxes, 42 (success) for ShellExecuteW.
+// message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW.
 #pragma once
 
 #include <optional>

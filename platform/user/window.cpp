@@ -1,4 +1,6 @@
 #include "platform/user/window.h"
+#include "platform/user/activation_context.h"
+#include "platform/user/list_box.h"
 
 #include <algorithm>
 #include <climits>
@@ -147,8 +149,10 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   }
   SendMessageW(w->hwnd, WM_NCDESTROY, 0, 0);
   HFONT ownFont = nullptr;
+  HANDLE context = nullptr;
   {
     std::lock_guard lock(t.mutex);
+    context = std::exchange(w->actCtx, nullptr);
     if (auto* siblings = Siblings(t, *w)) std::erase(*siblings, w->hwnd);
     std::erase(t.topLevel, w->hwnd);
     t.windows.erase(w->handle);
@@ -157,6 +161,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   }
   ReleaseWindowHandle(w->handle);
   if (ownFont) DeleteObject(ownFont);
+  if (context) ReleaseActCtx(context);
 }
 
 }  // namespace
@@ -190,6 +195,14 @@ bool KnownClass(const std::u16string& className, ClassKind* kind) {
     k = ClassKind::kEdit;
   } else if (name == u"#32770") {
     k = ClassKind::kDialog;
+  } else if (name == u"COMBOBOX") {
+    k = ClassKind::kComboBox;
+  } else if (name == u"LISTBOX") {
+    k = ClassKind::kListBox;
+  } else if (name == u"MSCTLS_UPDOWN32") {
+    k = ClassKind::kUpDown;
+  } else if (name == u"TOOLTIPS_CLASS32") {
+    k = ClassKind::kTooltip;
   } else {
     return false;
   }
@@ -198,8 +211,8 @@ bool KnownClass(const std::u16string& className, ClassKind* kind) {
 }
 
 HWND CreateWindowInternal(CreateParams params) {
-  ClassKind kind;
-  if (!KnownClass(params.className, &kind)) {
+  ClassKind kind = ClassKind::kComboList;
+  if (!params.comboPart && !KnownClass(params.className, &kind)) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
@@ -227,8 +240,14 @@ HWND CreateWindowInternal(CreateParams params) {
     case ClassKind::kStatic: w->proc = StaticProc; break;
     case ClassKind::kEdit: w->proc = EditProc; break;
     case ClassKind::kDialog: w->proc = DefDlgProcW; break;
+    case ClassKind::kComboBox: w->proc = ComboBoxProc; break;
+    case ClassKind::kComboList: w->proc = ComboListProc; break;
+    case ClassKind::kListBox: w->proc = ListBoxProc; break;
+    case ClassKind::kUpDown: w->proc = UpDownProc; break;
+    case ClassKind::kTooltip: w->proc = TooltipProc; break;
     case ClassKind::kGeneric: w->proc = DefWindowProcW; break;
   }
+  w->actCtx = ActiveActCtx();
   w->instance = params.instance;
   w->style = params.style;
   w->exStyle = params.exStyle;
@@ -269,10 +288,17 @@ HWND CreateWindowInternal(CreateParams params) {
     if (parent) t.windows.at(ValueOf(parent))->children.push_back(w->hwnd);
     else t.topLevel.push_back(w->hwnd);
     t.windows.emplace(handle, w);
-    return w->hwnd;
+    break;
   }
-  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
+  if (!w->hwnd) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  AddRefActCtx(w->actCtx);  // the context stays while the window lives
+  if (kind == ClassKind::kComboBox) InitComboBox(w->hwnd);
+  if (kind == ClassKind::kListBox && (params.style & LBS_OWNERDRAWFIXED)) items::MeasureFixed(w->hwnd, ODT_LISTBOX);
+  if (kind == ClassKind::kUpDown) InitUpDown(w->hwnd);
+  return w->hwnd;
 }
 
 void NotifyParent(HWND hwnd, WORD code) {
@@ -325,6 +351,14 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   params.text = lpWindowName ? lpWindowName : u"";
   params.style = dwStyle;
   params.x = X, params.y = Y, params.cx = nWidth, params.cy = nHeight;
+  if (X == CW_USEDEFAULT) params.x = params.y = 0;
+  if (nWidth == CW_USEDEFAULT) {
+    // An overlapped window (neither popup nor child) reaches from its place to the screen's far
+    // corner; a popup or child window gets no size.
+    bool overlapped = !(dwStyle & (WS_POPUP | WS_CHILD));
+    params.cx = overlapped ? static_cast<int>(std::max<long long>(0, kDesktopWidth - std::max(0, params.x))) : 0;
+    params.cy = overlapped ? static_cast<int>(std::max<long long>(0, kDesktopHeight - std::max(0, params.y))) : 0;
+  }
   params.parent = hWndParent;
   params.id = static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(hMenu));
   params.instance = hInstance;

@@ -3,8 +3,11 @@
 // (dialog_script.h) that send what Windows would send.
 // - HWND values are 32-bit, unique across the processes of a machine and never reused (see
 //   window_handles.h); IsWindow accepts a live window of another process on the same machine.
-// - Classes: "Button", "Static" and "Edit" (controls.h) and the dialog class "#32770" (dialog.h);
-//   any other class name fails with ERROR_CANNOT_FIND_WND_CLASS.
+// - Classes: "Button", "Static" and "Edit" (controls.h), "ComboBox" (combo_box.h), "ListBox"
+//   (list_box.h), "msctls_updown32" (up_down.h), "tooltips_class32" (tooltip.h) and the dialog class
+//   "#32770" (dialog.h); any other class name fails with ERROR_CANNOT_FIND_WND_CLASS.
+// - A window remembers the activation context active on its thread when it was made
+//   (activation_context.h).
 // - DestroyWindow sends WM_DESTROY to the window, then destroys its children the same way, then
 //   sends WM_NCDESTROY. The handle is refused from then on, while a procedure still running for
 //   the window keeps its object until that call returns.

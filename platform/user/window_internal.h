@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace qv::user::detail {
 
-enum class ClassKind { kGeneric, kDialog, kButton, kStatic, kEdit };
+enum class ClassKind { kGeneric, kDialog, kButton, kStatic, kEdit, kComboBox, kComboList, kListBox, kUpDown, kTooltip };
 
 struct ButtonState {
   UINT check = 0;        // BST_UNCHECKED / BST_CHECKED / BST_INDETERMINATE
@@ -37,6 +38,61 @@ struct EditState {
   bool canUndo = false;
   bool typing = false;  // the last change was typed, so further typing joins it
   std::u16string undoText;
+};
+
+// The items of a list box, or of a combo box (kept by the combo itself; its list window only shows them).
+struct ListItem {
+  std::u16string text;
+  LONG_PTR data = 0;
+  bool selected = false;  // multiple-selection list boxes
+};
+
+struct ListState {
+  std::vector<ListItem> items;
+  int current = -1;  // the selection (single selection) or the caret (multiple selection)
+  int anchor = -1;
+  int caret = -1;  // the caret of a single-selection list while nothing is selected (LB_SETCARETINDEX)
+  int itemHeight = 0;
+  bool measured = false;  // the owner gave the item height (WM_MEASUREITEM): a new font keeps it
+};
+
+struct ComboState {
+  HWND list = nullptr;  // the drop-down list window ("ComboLBox")
+  HWND edit = nullptr;  // the edit field of a CBS_DROPDOWN box
+  int fieldHeight = 0;  // height of the selection field
+  int droppedHeight = 0;  // the height given at creation: box and list together
+  int droppedWidth = 0;   // the minimum width of the list (CB_SETDROPPEDWIDTH)
+  int minVisible = 30;
+  bool dropped = false;
+  bool focused = false;  // the box or one of its parts has the focus (CBN_SETFOCUS was sent)
+  bool quietEdit = false;  // the edit's text is being set from a selection: no CBN_EDIT* notifications
+};
+
+struct UpDownState {
+  int low = 100;  // UDM_SETRANGE32's minimum and maximum; the minimum may lie above the maximum
+  int high = 0;
+  int pos = 0;
+  HWND buddy = nullptr;
+  bool stepped = false;  // a press moved the position: its release sends SB_ENDSCROLL
+};
+
+struct Tool {
+  UINT flags = 0;
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  RECT rect{};
+  HINSTANCE instance = nullptr;
+  bool callback = false;
+  std::uintptr_t resourceId = 0;  // a string resource of `instance`, when non-zero
+  std::u16string text;
+  LPARAM lParam = 0;
+};
+
+struct TooltipState {
+  std::vector<Tool> tools;
+  int maxWidth = -1;
+  bool active = true;
+  std::optional<std::size_t> shown;  // the tool whose tip shows
 };
 
 struct DialogState {
@@ -77,6 +133,15 @@ struct Window {
   StaticState statics;
   EditState edit;
   std::unique_ptr<DialogState> dialog;
+  ListState list;
+  ComboState combo;
+  UpDownState updown;
+  TooltipState tooltip;
+  // Tooltips that watch this window's mouse messages (TTF_SUBCLASS), and the procedure their
+  // subclass passes messages on to.
+  std::vector<HWND> tipRelays;
+  WNDPROC tipPrevious = nullptr;
+  HANDLE actCtx = nullptr;  // the activation context active when the window was made
 };
 
 // The table lock; held only around reads and writes of window fields.
@@ -97,6 +162,7 @@ struct CreateParams {
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;
   std::unique_ptr<DialogState> dialog;  // a dialog's state; its class is then "#32770"
+  bool comboPart = false;  // a combo box's own list window ("ComboLBox"), made by the combo only
 };
 // Makes a window without sending it anything; null with the last error set (an unknown class:
 // ERROR_CANNOT_FIND_WND_CLASS; a parent that is not a live window: ERROR_INVALID_WINDOW_HANDLE).
@@ -113,6 +179,57 @@ void EnsureThreadQueue();
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// What a class does once its window is in the table, before anyone sends it anything (a combo box
+// makes its list and edit, an up-down control takes its buddy).
+void InitComboBox(HWND hwnd);
+void InitUpDown(HWND hwnd);
+
+// The text of the tip a tooltip of this process shows for that window (a TTF_IDISHWND tool), if any.
+std::optional<std::u16string> TipShownFor(HWND tool);
+
+// The activation context active on the calling thread (null for none).
+HANDLE ActiveActCtx();
+// Takes a reference on a live context for a window made under it; ReleaseActCtx gives it back as
+// the window goes (after WM_NCDESTROY).
+void AddRefActCtx(HANDLE context);
+
+// The shared item list of list boxes and combo boxes. Indexes from outside are checked here.
+namespace items {
+// Adds at the end, or in order for a sorted list; answers the index.
+int Add(ListState& list, std::u16string text, bool sorted);
+// Inserts at `index` (-1: at the end); -1 when the index lies beyond the end.
+int Insert(ListState& list, int index, std::u16string text);
+// Removes an item; the count left, or -1 for a bad index.
+int Remove(ListState& list, int index);
+// An index from a message: -1 for (WPARAM)-1 or 0xFFFFFFFF, the value itself up to INT_MAX, and
+// nullopt for anything else (such a message answers CB_ERR / LB_ERR).
+std::optional<int> Index(WPARAM value);
+// The first item after `start` (-1: from the first), searching round to the start; -1 when none.
+// A list that keeps texts compares `key` as a text: an item whose text starts with it (any case), or
+// equals it when `exact` (a null text finds nothing). A data-only list (owner-drawn without the
+// has-strings style) finds the item whose item data equals `key`.
+int Find(const ListState& list, int start, LPARAM key, bool exact, bool keepsTexts);
+bool Valid(const ListState& list, WPARAM index);
+// The height of a font's line in the text model (the system font for null).
+int FontHeight(HFONT font);
+// Whether an owner-drawn list keeps texts: without the has-strings style its items are data only.
+bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings);
+// The length CB_GETLBTEXTLEN / LB_GETTEXTLEN answer: the text's, or for a data-only list the
+// WCHARs its item data fills (sizeof(LONG_PTR) / 2); -1 for a bad index.
+LRESULT TextLength(const ListState& list, WPARAM index, bool keepsTexts);
+// Copies an item's text with its NUL into a caller's buffer (Windows trusts it to be large enough),
+// or for a data-only list the item data (sizeof(LONG_PTR) bytes); the length, or -1 for a bad index.
+LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsTexts);
+// Asks the owner of an owner-drawn fixed-height box for its item height (WM_MEASUREITEM, once, at
+// creation) and keeps an answer of 1 to 255.
+void MeasureFixed(HWND box, UINT ctlType);
+}  // namespace items
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).
 void NotifyParent(HWND hwnd, WORD code);

@@ -27,6 +27,8 @@ struct PluginState {
   DWORD traceWord = 0;
   std::vector<WORD> traceIds;
   std::u16string traceLogPath;  // empty until built
+
+  DWORD dddFormat = 0;  // format number of the device-data main file opened last
 };
 
 // The one instance. The host calls the services from its rendering thread; nothing here locks.
@@ -36,5 +38,6 @@ PluginState& State();
 
 // Puts every process-wide value of the rendering plug-in back to its state after loading: frees
 // the resource-string library, forgets the module, folder, region caches, version answer, trace
-// switch, ids and log path. Tests and tools call it; the plug-in itself never does.
+// switch, ids and log path, and the format number of the last device-data main file. Tests and
+// tools call it; the plug-in itself never does.
 void ResetRenderPluginForTest();

@@ -1,6 +1,5 @@
 #include "framework/description/dxd/dxd_file_info.h"
 
-#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -17,11 +16,7 @@ std::u16string NamePart(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::atomic<DWORD (*)(DWORD, LPWSTR)> tempPathQuery{nullptr};
-
 }  // namespace
-
-void Qvpf::SetTempPathQueryForTest(DWORD (*query)(DWORD length, LPWSTR buffer)) { tempPathQuery = query; }
 
 CDxdFileInfo::CDxdFileInfo(HANDLE printer) : printer_(printer) {
   DWORD needed = 0;
@@ -67,8 +62,7 @@ std::u16string CDxdFileInfo::GetCachePath(int index) const {
     folder = folder_;
   } else if (index == 1) {
     std::vector<char16_t> buffer(8192, 0);
-    auto* query = tempPathQuery.load();
-    const DWORD length = query ? query(8192, buffer.data()) : GetTempPathW(8192, buffer.data());
+    const DWORD length = GetTempPathW(8192, buffer.data());
     if (length < 8192) folder.assign(buffer.data(), length);
   }
   // No folder (the temporary folder cannot be found, or the driver's has no path): no cache file.

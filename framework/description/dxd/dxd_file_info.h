@@ -7,14 +7,6 @@
 
 #include "platform/base/win_types.h"
 
-namespace Qvpf {
-
-// Replaces GetTempPathW for the cache paths, so that tests can make the temporary folder
-// unavailable; null restores GetTempPathW.
-void SetTempPathQueryForTest(DWORD (*query)(DWORD length, LPWSTR buffer));
-
-}  // namespace Qvpf
-
 class CDxdFileInfo {
  public:
   // Reads the driver's dependent files: first every ".dxdb"/".dxd" file, then every ".dxdt" file,

@@ -54,10 +54,6 @@ CDXDSingleton::~CDXDSingleton() {
   description_.reset();
 }
 
-DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath) {
-  return ComputeCacheKey(files, extraPath, {});
-}
-
 DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath,
                                      const std::vector<std::u16string>& includedPaths) {
   std::vector<std::u16string> paths;

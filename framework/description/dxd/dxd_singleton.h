@@ -21,10 +21,9 @@ class CDXDSingleton {
   // The process's description, loaded on the first call. Load errors propagate as
   // std::invalid_argument and leave the singleton empty, so that the next call tries again.
   virtual CDeviceDescription_PlugIn* GetDescription(HANDLE printer);
-  // The key over the directory entries of the description files and `extraPath` (the ".cfg").
-  virtual DWORD ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath);
-  // The same key, followed by the entries of the files the description files include, so that an
-  // edited included file is not served from a cache file made before the edit.
+  // The key over the directory entries of the description files and `extraPath` (the ".cfg"),
+  // followed by the entries of the files the description files include, so that an edited included
+  // file is not served from a cache file made before the edit.
   DWORD ComputeCacheKey(const CDxdFileInfo& files, const std::u16string& extraPath,
                         const std::vector<std::u16string>& includedPaths);
 

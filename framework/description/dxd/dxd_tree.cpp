@@ -165,17 +165,11 @@ void CDxdTree::ParseIncluded(const std::u16string& path) {
 std::vector<std::u16string> CDxdTree::ListIncludedFiles(const std::vector<std::u16string>& files) {
   std::vector<std::u16string> found;
   for (const auto& path : files) {
-    // Most description files include nothing: only a file that holds the word is tokenized.
-    std::string bytes(GetFileSizeByName(path), '\0');
-    CQvFile file;
-    if (bytes.empty() || !file.Open(path, CQvFile::kModeRead)) continue;
-    bytes.resize(file.Read(bytes.data(), static_cast<DWORD>(bytes.size())));
-    file.Close();
-    if (bytes.find("INCLUDE") == std::string::npos) continue;
+    // Every text file is read through the tokenizer: a keyword can be spelt with escapes or quoted
+    // ("*INC%LUDE:"), so no search of the raw bytes can tell that a file includes nothing.
     CDxdTree scanner;
     try {
-      if (scanner.IsPackedFile(path)) continue;
-      scanner.OpenText(path, std::move(bytes));
+      if (scanner.IsPackedFile(path) || !scanner.OpenFile(path)) continue;
       scanner.ScanIncludes(found);
     } catch (const std::invalid_argument&) {
       // Left to the load, which reports it.

@@ -10,6 +10,7 @@
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -234,13 +235,13 @@ HRESULT CDeviceModelMgr::GetCurrentOptionW(const std::string& feature, std::u16s
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetCurrentOptionValue(const std::string& feature, long* value) {
+HRESULT CDeviceModelMgr::GetCurrentOptionValue(const std::string& feature, LONG* value) {
   LPCSTR text = nullptr;
   if (GetCurrentOptionA(feature.c_str(), &text) != S_OK || !text) {
     if (value) *value = 0;
     return E_FAIL;
   }
-  if (value) *value = std::atol(text);
+  if (value) *value = AsciiToLongA(text);
   return S_OK;
 }
 

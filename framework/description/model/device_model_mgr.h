@@ -53,7 +53,8 @@ class CDeviceModelMgr : public IKrwSettingReader {
   virtual HRESULT Initialize(BYTE initMode);
   virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size);
   HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override;
-  virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
+  // The current option read as atol reads it with a 32-bit long ("4294967295" gives 2147483647).
+  virtual HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value);
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
   virtual HRESULT GetCurrentOptionA(LPCSTR feature, LPCSTR* option);
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option);

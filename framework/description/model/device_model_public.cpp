@@ -201,10 +201,11 @@ HRESULT CDeviceModel_public::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, c
   switch (field->kind) {
     case PublicFieldKind::Short:
     case PublicFieldKind::Long: {
-      // Only a whole decimal number that fits the field is a value of it: a name such as "Tray1"
-      // would otherwise be stored as 0.
+      // Only a whole decimal number, with at least one digit, that fits the field is a value of
+      // it: a name such as "Tray1" or a lone "-" would otherwise be stored as 0.
+      const char* digits = pair->pszOption + (pair->pszOption[0] == '-' ? 1 : 0);
       int number = 0;
-      if (!*pair->pszOption || !ParseSignedDecimalA(pair->pszOption, &number)) return E_FAIL;
+      if (!*digits || !ParseSignedDecimalA(pair->pszOption, &number)) return E_FAIL;
       if (field->kind == PublicFieldKind::Short) {
         if (number < SHRT_MIN || number > SHRT_MAX) return E_FAIL;
         qv::StoreLE<SHORT>(at, static_cast<SHORT>(number));

@@ -259,18 +259,18 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   return S_OK;
 }
 
-HRESULT CDMLiteAccess::GetCurrentOptionValue(const std::string& feature, long* value) {
+HRESULT CDMLiteAccess::GetCurrentOptionValue(const std::string& feature, LONG* value) {
   if (!value) return E_FAIL;
   if (IsFixedFeature(feature)) {
     std::string fixed;
     if (!ReadFixedValue(feature, fixed)) return E_FAIL;
-    *value = std::atol(fixed.c_str());
+    *value = AsciiToLongA(fixed.c_str());
     return S_OK;
   }
   CDeviceModel_public publicModel(publicDevmode_);
   LPCSTR text = nullptr;
   if (publicModel.GetOption(feature.c_str(), &text) != S_OK || !text) return E_FAIL;
-  *value = std::atol(text);
+  *value = AsciiToLongA(text);
   return S_OK;
 }
 

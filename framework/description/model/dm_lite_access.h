@@ -42,7 +42,8 @@ class CDMLiteAccess {
   // else from the description as the DEVMODE store lays it out; the public-DEVMODE list from the
   // description. Runs once before the value operations.
   virtual bool CollectCacheFeatures();
-  virtual HRESULT GetCurrentOptionValue(const std::string& feature, long* value);
+  // The current option read as atol reads it with a 32-bit long ("4294967295" gives 2147483647).
+  virtual HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value);
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
   // 0 done, 1 refused (a customised build's fixed feature), anything else a failure.
   virtual HRESULT SetOptionByNumber(const std::string& feature, int value);

@@ -29,16 +29,16 @@ HRESULT AnswerNone(DWORD* type, BYTE** data, DWORD* size) {
   return S_OK;
 }
 
-// True unless the model lists options for the feature and `option` is not one of them: a model
-// answers a write only for an option it holds, so that a write falling through the models is
-// never taken by a model that would store something else under that name.
-bool ModelCanTake(CDeviceModel* model, LPCSTR feature, LPCSTR option) {
+// True when the model lists options for the feature and `option` is not one of them (or there is
+// no option at all).
+bool ModelRefuses(CDeviceModel* model, LPCSTR feature, LPCSTR option) {
+  if (!option) return true;
   LPCSTR* names = nullptr;
   DWORD count = 0;
-  if (!option || model->EnumOptions(feature, &names, &count) != S_OK || count == 0 || !names) return option != nullptr;
+  if (!feature || model->EnumOptions(feature, &names, &count) != S_OK || count == 0 || !names) return false;
   for (DWORD i = 0; i < count; ++i)
-    if (names[i] && std::strcmp(names[i], option) == 0) return true;
-  return false;
+    if (names[i] && std::strcmp(names[i], option) == 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -82,6 +82,21 @@ HRESULT CFeature::ModelsInTurn(Call&& call) const {
     CDeviceModel* model = container_->GetModel(id);
     if (!model) continue;
     hr = call(model);
+    if (hr == S_OK) return hr;
+  }
+  return hr;
+}
+
+template <class Call>
+HRESULT CFeature::WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) const {
+  if (!container_ || !pairs || pairCount == 0) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  for (int id : {kPlugInModelId, kCoreModelId, kPublicModelId}) {
+    CDeviceModel* model = container_->GetModel(id);
+    if (!model) continue;
+    for (DWORD i = 0; i < pairCount; ++i)
+      if (ModelRefuses(model, pairs[i].pszFeature, pairs[i].pszOption)) return E_FAIL;
+    hr = write(model);
     if (hr == S_OK) return hr;
   }
   return hr;
@@ -180,9 +195,7 @@ HRESULT CFeature::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPC
 HRESULT CFeature::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                        const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
                                        DWORD* result) {
-  const LPCSTR option = pairs && pairCount != 0 ? pairs[0].pszOption : nullptr;
-  return ModelsInTurn([&](CDeviceModel* model) {
-    if (!ModelCanTake(model, name_, option)) return E_FAIL;
+  return WriteThroughModels(pairs, pairCount, [&](CDeviceModel* model) {
     return model->SetOptions(devmode, size, resolveConflicts, pairs, pairCount, written, result);
   });
 }
@@ -191,10 +204,7 @@ HRESULT CFeature::WriteFeatureData(const void*, DWORD) { return E_FAIL; }
 
 HRESULT CFeature::WriteCurrentOption(LPCSTR option, DWORD* result) {
   PRINT_FEATURE_OPTION pair = {name_, option};
-  return ModelsInTurn([&](CDeviceModel* model) {
-    if (!ModelCanTake(model, name_, option)) return E_FAIL;
-    return model->SetOption(&pair, result);
-  });
+  return WriteThroughModels(&pair, 1, [&](CDeviceModel* model) { return model->SetOption(&pair, result); });
 }
 
 HRESULT CFeature::GetNeedOptionUpdate(DWORD* type, BYTE** data, DWORD* size) {

@@ -66,6 +66,12 @@ class CFeature {
   // Asks models 0, 1 and 2 in turn until one answers S_OK; the last answer, E_FAIL when none exists.
   template <class Call>
   HRESULT ModelsInTurn(Call&& call) const;
+  // A write of the pairs through models 0, 1 and 2 in turn until one answers S_OK. A model that
+  // lists options for a pair's feature and does not list the pair's option ends the write with
+  // E_FAIL before it is called: the option names something else than that model's options, and a
+  // later model taking the same name would store a value the first one never shows.
+  template <class Call>
+  HRESULT WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) const;
 
   CDeviceModelContainer* container_;
   LPCSTR name_;

@@ -25,6 +25,7 @@ TEST_F(LocaleInfoTest, AnswersUnitedStatesValuesUntilTheMachineSaysOtherwise) {
   EXPECT_EQ(Text(LOCALE_ICOUNTRY), u"1");
   EXPECT_EQ(Text(LOCALE_IDATE), u"0");
   EXPECT_EQ(Text(LOCALE_SDECIMAL), u".");
+  EXPECT_EQ(Text(LOCALE_STHOUSAND), u",");
   EXPECT_EQ(GetUserDefaultLCID(), 1033u);
 
   machine().SetKnob("locale", "1031");
@@ -33,11 +34,13 @@ TEST_F(LocaleInfoTest, AnswersUnitedStatesValuesUntilTheMachineSaysOtherwise) {
   machine().SetKnob("locale.LOCALE_ICOUNTRY", "49");
   machine().SetKnob("locale.LOCALE_IDATE", "1");
   machine().SetKnob("locale.LOCALE_SDECIMAL", ",");
+  machine().SetKnob("locale.LOCALE_STHOUSAND", ".");
   EXPECT_EQ(Text(LOCALE_IPAPERSIZE), u"9");
   EXPECT_EQ(Text(LOCALE_IMEASURE), u"0");
   EXPECT_EQ(Text(LOCALE_ICOUNTRY), u"49");
   EXPECT_EQ(Text(LOCALE_IDATE), u"1");
   EXPECT_EQ(Text(LOCALE_SDECIMAL), u",");
+  EXPECT_EQ(Text(LOCALE_STHOUSAND), u".");
   EXPECT_EQ(GetUserDefaultLCID(), 1031u);
   EXPECT_EQ(GetUserDefaultLangID(), 1031u);
   WCHAR buffer[8];
@@ -61,6 +64,8 @@ TEST_F(LocaleInfoTest, MalformedKnobsGiveTheDefault) {
       {"locale.LOCALE_SDECIMAL", "1", LOCALE_SDECIMAL, u"."},
       {"locale.LOCALE_SDECIMAL", "long", LOCALE_SDECIMAL, u"."},
       {"locale.LOCALE_SDECIMAL", "\xc2\xb7", LOCALE_SDECIMAL, u"\u00b7"},
+      {"locale.LOCALE_STHOUSAND", "9", LOCALE_STHOUSAND, u","},
+      {"locale.LOCALE_STHOUSAND", " ", LOCALE_STHOUSAND, u" "},
   };
   for (const auto& c : cases) {
     machine().SetKnob(c.knob, c.value);

@@ -49,7 +49,7 @@ class ModulesTest : public qv::test::MachineTest {
     return bytes;
   }
   static fs::path SampleLibrary() { return SamplesBuildDir() / "driver" / "qvres.dll"; }
-  static fs::path FakeModule() { return SamplesBuildDir() / "testlibs" / "fake_module.so"; }
+  static fs::path FakeModule() { return QV_FAKE_MODULE; }
   static std::u16string FileName(HMODULE module) {
     char16_t buffer[300] = {};
     DWORD n = GetModuleFileNameW(module, buffer, 300);
@@ -128,8 +128,8 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
 // first, in place of the application's; without it they follow the standard order.
 TEST_F(ModulesTest, AlteredSearchPathFindsImportsBesideTheModule) {
   constexpr char16_t kLib[] = u"C:\\Vendor\\Lib";
-  const fs::path importer = SamplesBuildDir() / "testlibs" / "fake_importer.so";
-  const fs::path helper = SamplesBuildDir() / "testlibs" / "fake_helper.dll";
+  const fs::path importer = fs::path(QV_FAKE_IMPORTER);
+  const fs::path helper = fs::path(QV_FAKE_HELPER);
   const std::u16string importerPath = std::u16string(kLib) + u"\\importer.dll";
   Install(importer, importerPath);
   Install(helper, std::u16string(kLib) + u"\\fake_helper.dll");

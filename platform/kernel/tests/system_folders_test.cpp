@@ -52,6 +52,14 @@ TEST_F(SystemFoldersTest, TempPathIsTheUsersTempFolderWithABackslash) {
   machine().SetKnob("env.USERPROFILE", "");
   GetTempPathW(260, buffer);
   EXPECT_EQ(std::u16string(buffer), u"C:\\Windows\\");
+
+  // A machine whose temporary folder cannot be found.
+  machine().SetKnob(qv::knob::kFaultTempPath, "1");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(GetTempPathW(260, buffer), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  machine().SetKnob(qv::knob::kFaultTempPath, "0");
+  EXPECT_EQ(GetTempPathW(260, buffer), 11u);
 }
 
 TEST_F(SystemFoldersTest, DocumentFoldersExist) {

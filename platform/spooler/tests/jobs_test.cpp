@@ -268,4 +268,26 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
   EXPECT_EQ(qv::spooler::FindJob(ids[0])->priority, DEF_PRIORITY);
 }
 
+
+TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {
+  struct Case {
+    const char* text;
+    DWORD nth;            // 0: not a valid knob text
+    long long takes;      // -1: the write fails
+  };
+  const Case cases[] = {{"3", 3, -1},   {"3:1", 3, 1}, {"1:0", 1, 0},   {"0", 0, 0},   {"", 0, 0},
+                        {"x", 0, 0},    {"3:", 0, 0},  {"3:x", 0, 0},   {"-1", 0, 0},  {"1234567890", 0, 0},
+                        {":2", 0, 0},   {"2:3:4", 0, 0}};
+  for (const auto& c : cases) {
+    auto fault = qv::spooler::ParseWriteFault(c.text);
+    if (c.nth == 0) {
+      EXPECT_FALSE(fault) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(fault) << c.text;
+    EXPECT_EQ(fault->nth, c.nth) << c.text;
+    EXPECT_EQ(fault->takes ? static_cast<long long>(*fault->takes) : -1, c.takes) << c.text;
+  }
+}
+
 }  // namespace

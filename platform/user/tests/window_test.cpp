@@ -466,4 +466,35 @@ TEST_F(WindowTest, SubclassSeesTheClickFirstAndTheParentGetsOneClick) {
   DestroyWindow(parent);
 }
 
+TEST_F(WindowTest, DefaultSizeIsTheScreensRestForOverlappedWindowsAndNoneForOthers) {
+  struct Case {
+    DWORD style;
+    int x, y;
+    RECT expected;
+  } cases[] = {
+      {0, CW_USEDEFAULT, 0, RECT{0, 0, 1024, 768}},  // overlapped, default place too
+      {0, 100, 50, RECT{100, 50, 1024, 768}},         // overlapped, from its own place
+      {WS_POPUP, 10, 10, RECT{10, 10, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    HWND window = CreateWindowExW(0, u"#32770", u"", c.style, c.x, c.y, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, c.expected.left) << c.style << " " << c.x;
+    EXPECT_EQ(r.top, c.expected.top) << c.style << " " << c.x;
+    EXPECT_EQ(r.right, c.expected.right) << c.style << " " << c.x;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << c.style << " " << c.x;
+    DestroyWindow(window);
+  }
+  HWND parent = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD, 5, 5, CW_USEDEFAULT, 0, parent, nullptr, nullptr, nullptr);
+  RECT r{};
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 0);
+  EXPECT_EQ(r.bottom, 0);
+  DestroyWindow(parent);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/system_folders.h"
+#include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -147,13 +148,19 @@ TEST_F(DxdSingletonTest, TouchingDescriptionOrConfigFileParsesAgain) {
 }
 
 TEST_F(DxdSingletonTest, EditingAnIncludedFileAtAnyDepthParsesAgain) {
-  // qvtest.dxd includes outer.inc, which includes inner.inc; each edit must reach the next load.
+  // qvtest.dxd includes outer.inc, which includes inner.inc; qvtest.dxdt includes quoted.inc by a
+  // quoted keyword with an escape, so its bytes never spell the keyword. Each edit must reach the
+  // next load.
   WriteMachineFile(DriverFile(u"outer.inc"), {});
   WriteMachineFile(DriverFile(u"inner.inc"), {});
+  WriteMachineFile(DriverFile(u"quoted.inc"), {});
   const std::string main = "*Feature: Duplex\n{\n*Option: Off\n}\n*INCLUDE: outer.inc\n";
   WriteMachineFile(DriverFile(u"qvtest.dxd"), std::vector<std::uint8_t>(main.begin(), main.end()));
   const std::string outer = "#INCLUDE inner.inc\n";
   WriteMachineFile(DriverFile(u"outer.inc"), std::vector<std::uint8_t>(outer.begin(), outer.end()));
+  const std::string merge = "*Feature: Duplex\n{\n*Option: On\n}\n\"*INC%LUDE:\" quoted.inc\n";
+  ASSERT_EQ(merge.find("INCLUDE"), std::string::npos);
+  WriteMachineFile(DriverFile(u"qvtest.dxdt"), std::vector<std::uint8_t>(merge.begin(), merge.end()));
   EXPECT_EQ(DuplexOptions(), (std::vector<std::string>{"Off", "On"}));
   const struct {
     const char16_t* file;
@@ -162,6 +169,7 @@ TEST_F(DxdSingletonTest, EditingAnIncludedFileAtAnyDepthParsesAgain) {
   } edits[] = {
       {u"inner.inc", "*Feature: Duplex\n{\n*Option: Inner\n}\n", {"Off", "Inner", "On"}},
       {u"outer.inc", "*Feature: Duplex\n{\n*Option: Outer\n}\n", {"Off", "Outer", "On"}},
+      {u"quoted.inc", "*Feature: Duplex\n{\n*Option: Quoted\n}\n", {"Off", "Outer", "On", "Quoted"}},
   };
   for (const auto& edit : edits) {
     SCOPED_TRACE(qv::Utf16ToUtf8(edit.file));
@@ -263,7 +271,7 @@ TEST_F(DxdSingletonTest, WithoutATemporaryFolderNoCacheFileIsReadOrWrittenThere)
   const std::vector<std::uint8_t> plantedBytes = ReadMachineFile(bare);
   ASSERT_FALSE(plantedBytes.empty());
 
-  Qvpf::SetTempPathQueryForTest([](DWORD, LPWSTR) -> DWORD { return 0; });
+  machine().SetKnob(qv::knob::kFaultTempPath, "1");
   const CDxdFileInfo files(printer_);
   EXPECT_EQ(files.GetCachePath(1), u"") << "no folder: no cache file";
   for (int round = 0; round < 2; ++round) {
@@ -272,7 +280,7 @@ TEST_F(DxdSingletonTest, WithoutATemporaryFolderNoCacheFileIsReadOrWrittenThere)
     EXPECT_EQ(DescriptionParseCount(), parses + 1);
     ResetDescriptionCacheForTest();
   }
-  Qvpf::SetTempPathQueryForTest(nullptr);
+  machine().ClearKnob(qv::knob::kFaultTempPath);
   EXPECT_EQ(ReadMachineFile(bare), plantedBytes) << "the bare-named file is neither taken nor rewritten";
   EXPECT_NE(files.GetCachePath(1), u"");
 }

@@ -104,10 +104,17 @@ class DescriptionModel : public CDeviceModel {
     *option = it->second.c_str();
     return S_OK;
   }
+  // As the driver's own model, it keeps no value of a feature the description maps to the core's.
   HRESULT SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) override {
     LPCSTR* names = nullptr;
     DWORD count = 0;
     if (EnumOptions(pair->pszFeature, &names, &count) != S_OK) return E_FAIL;
+    DxdNodeHandle node;
+    const char* mapped = nullptr;
+    DWORD mappedSize = 0;
+    if (description_->FindNodeByValue(nullptr, &node, "*Feature:", pair->pszFeature) == S_OK &&
+        description_->FindValue(&node, &mapped, &mappedSize, "*GPDKeywordMap:", 0) == S_OK)
+      return E_FAIL;
     if (std::find_if(names, names + count, [&](LPCSTR name) { return std::string(name) == pair->pszOption; }) ==
         names + count)
       return E_INVALIDARG;
@@ -419,9 +426,11 @@ TEST_F(DeviceModelMgrTest, CapturedOptionsComeBackAfterChanges) {
 TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNothing) {
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
   // Model 0 lists "Copies" with the option 1 only, and the public field takes numbers only;
-  // "ICMMethod" is a public field whose options are names.
+  // "ICMMethod" is a public field whose options are names. "Orientation" is held by this core under
+  // its own option names: its public field would take "Landscape", which the core never shows.
   const std::vector<std::pair<const char*, const char*>> refused = {
-      {"Copies", "Many"}, {"ICMMethod", "Bogus"}, {"Orientation", "Sideways"}};
+      {"Copies", "Many"}, {"ICMMethod", "Bogus"}, {"Orientation", "Sideways"}, {"Orientation", "Landscape"},
+      {"Copies", "5"}};
   for (const auto& [feature, option] : refused) {
     SCOPED_TRACE(std::string(feature) + "=" + option);
     const std::vector<BYTE> before = devmode_;
@@ -435,8 +444,36 @@ TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNoth
     EXPECT_EQ(copy, before);
     EXPECT_EQ(Current(manager, feature), current);
   }
+  // Every pair of a write is checked, not only the first.
+  const PRINT_FEATURE_OPTION pairs[] = {{"Duplex", "VERTICAL"}, {"Orientation", "Landscape"}};
+  const std::vector<BYTE> before = devmode_;
+  std::vector<BYTE> copy = devmode_;
+  DWORD written = 0, result = 0;
+  EXPECT_EQ(manager->SetOptionsInDevmode(reinterpret_cast<DEVMODEW*>(copy.data()), static_cast<DWORD>(copy.size()),
+                                         FALSE, pairs, 2, &written, &result),
+            E_FAIL);
+  EXPECT_EQ(copy, before);
+  EXPECT_EQ(Current(manager, "Duplex"), "NONE");
+
   ASSERT_EQ(manager->SetCurrentOption("ICMMethod", "Device"), S_OK);
   EXPECT_EQ(Current(manager, "ICMMethod"), "Device");
+}
+
+TEST_F(DeviceModelMgrTest, OptionValuesAreReadAsThirtyTwoBitNumbers) {
+  CDeviceDescription_PlugIn_bin numbers{qv::test::PackText(
+      "*Feature: Count\n{\n*DefaultOption: 7\n*Option: 7\n*Option: -1\n*Option: 4294967295\n"
+      "*Option: -4294967296\n*Option: 12abc\n}\n")};
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv), true, &numbers);
+  // As atol reads with a 32-bit long: beyond the range is the nearest end of it.
+  const std::vector<std::pair<const char*, LONG>> cases = {
+      {"7", 7}, {"-1", -1}, {"4294967295", 2147483647}, {"-4294967296", -2147483647 - 1}, {"12abc", 12}};
+  for (const auto& [option, expected] : cases) {
+    SCOPED_TRACE(option);
+    ASSERT_EQ(manager->SetCurrentOption("Count", option), S_OK);
+    LONG value = 0;
+    ASSERT_EQ(manager->GetCurrentOptionValue("Count", &value), S_OK);
+    EXPECT_EQ(value, expected);
+  }
 }
 
 TEST_F(DeviceModelMgrTest, SecondInitializeRebindsWithoutRebuilding) {

@@ -243,7 +243,7 @@ TEST_F(DMLiteAccessTest, WritesGoToThePublicDevmodeThenTheCore) {
   ASSERT_EQ(access->GetCurrentOption("MediaKind", option), S_OK);
   EXPECT_EQ(option, "Clear");
   EXPECT_EQ(access->SetCurrentOption("MediaKind", "Unmapped"), E_FAIL);
-  long copies = 0;
+  LONG copies = 0;
   ASSERT_EQ(access->SetOptionByNumber("Copies", 4), S_OK);
   ASSERT_EQ(access->GetCurrentOptionValue("Copies", &copies), S_OK);
   EXPECT_EQ(copies, 4);
@@ -411,6 +411,12 @@ TEST_F(DMLiteAccessTest, CustomisedBuildsKeepFixedFeaturesAtTheirCustomisedDefau
     *Option: 1
     *Option: 3
 }
+*Feature: Huge
+{
+    *CustomizeFlag: NotChange
+    *CustomizedDefault: 4294967295
+    *Option: 4294967295
+}
 )";
   for (bool customized : {false, true}) {
     SCOPED_TRACE(customized ? "customised" : "standard");
@@ -426,9 +432,13 @@ TEST_F(DMLiteAccessTest, CustomisedBuildsKeepFixedFeaturesAtTheirCustomisedDefau
     std::string tone;
     ASSERT_EQ(access.GetCurrentOption("Tone", tone), S_OK);
     EXPECT_EQ(tone, customized ? "Dark" : "Light") << "the fixed value comes before the private part";
-    long count = 0;
+    LONG count = 0;
     EXPECT_EQ(access.GetCurrentOptionValue("Count", &count), customized ? S_OK : E_FAIL);
     EXPECT_EQ(count, customized ? 3 : 0);
+    // Read as atol reads it with a 32-bit long: beyond the range is the range's end.
+    LONG huge = 0;
+    EXPECT_EQ(access.GetCurrentOptionValue("Huge", &huge), customized ? S_OK : E_FAIL);
+    EXPECT_EQ(huge, customized ? 2147483647 : 0);
 
     // A fixed feature refuses any other option and changes nothing.
     EXPECT_EQ(access.SetCurrentOption("Tone", "Light") == 1, customized);

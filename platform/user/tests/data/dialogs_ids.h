@@ -16,3 +16,11 @@
 #define IDC_OTHER 1104
 #define IDC_NOTE 1105
 #define IDC_DISABLED 1106
+
+#define IDD_CONTROLS 105
+#define IDC_PAPER 1200
+#define IDC_NAME 1201
+#define IDC_TRAYS 1202
+#define IDC_COPIES 1203
+#define IDC_SPIN 1204
+#define IDS_TIP 200

@@ -1,0 +1,235 @@
+// user dialog MODULE ID [--do STEPS] [--dump]: opens dialog ID (a number or a name) of a resource
+// module as a modal dialog, lets the user do STEPS (the steps of the "script.dialog" knob, see
+// platform/user/dialog_script.h; without --do the dialog takes the knob's next script), and prints:
+//   windows:        (with --dump) every window as the dialog ends, one line each (see
+//                   platform/user/window_dump.h), indented by two more spaces
+//   notifications:  what the controls told the dialog, in order, one a line: "NAME ID [details]",
+//                   e.g. "BN_CLICKED 1001", "CBN_SELENDOK 1000", "UDN_DELTAPOS 1003 pos 4 delta 1",
+//                   "WM_VSCROLL 1003 SB_THUMBPOSITION 5"
+//   steps:          each step and whether it was done or failed; steps still left when the dialog
+//                   ended are listed as "not run (the dialog had ended)"
+//   answer N        what the dialog ended with: the id of the OK (1) or Cancel (2) command that ended it
+// The dialog's own procedure does nothing but end the dialog on OK and Cancel; items start as their
+// template makes them (combo and list boxes stay empty, so a select step on them fails, and no
+// tooltip has tools). The status is 2 when a step failed.
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/kernel/modules.h"
+#include "platform/kernel/resources.h"
+#include "platform/machine/machine.h"
+#include "platform/spooler/drivers.h"
+#include "platform/user/combo_box.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/list_box.h"
+#include "platform/user/recorder.h"
+#include "platform/user/tooltip.h"
+#include "platform/user/up_down.h"
+#include "platform/user/window.h"
+#include "platform/user/window_dump.h"
+
+namespace {
+
+struct Session {
+  bool dump = false;
+  bool opened = false;
+  std::string windows;
+  std::vector<std::string> notes;
+};
+Session g_session;
+
+std::string ClassOf(HWND hwnd) {
+  char16_t name[64] = {};
+  if (!hwnd || GetClassNameW(hwnd, name, 64) == 0) return "";
+  std::string text = qv::Utf16ToUtf8(name);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string CommandName(const std::string& cls, WORD code) {
+  struct Name {
+    const char* cls;
+    WORD code;
+    const char* name;
+  };
+  static const Name names[] = {
+      {"button", BN_CLICKED, "BN_CLICKED"},        {"", BN_CLICKED, "BN_CLICKED"},
+      {"edit", EN_SETFOCUS, "EN_SETFOCUS"},        {"edit", EN_KILLFOCUS, "EN_KILLFOCUS"},
+      {"edit", EN_CHANGE, "EN_CHANGE"},            {"edit", EN_MAXTEXT, "EN_MAXTEXT"},
+      {"edit", EN_UPDATE, "EN_UPDATE"},
+      {"combobox", CBN_SELCHANGE, "CBN_SELCHANGE"}, {"combobox", CBN_DBLCLK, "CBN_DBLCLK"},
+      {"combobox", CBN_SETFOCUS, "CBN_SETFOCUS"},   {"combobox", CBN_KILLFOCUS, "CBN_KILLFOCUS"},
+      {"combobox", CBN_EDITCHANGE, "CBN_EDITCHANGE"}, {"combobox", CBN_EDITUPDATE, "CBN_EDITUPDATE"},
+      {"combobox", CBN_DROPDOWN, "CBN_DROPDOWN"},   {"combobox", CBN_CLOSEUP, "CBN_CLOSEUP"},
+      {"combobox", CBN_SELENDOK, "CBN_SELENDOK"},   {"combobox", CBN_SELENDCANCEL, "CBN_SELENDCANCEL"},
+      {"listbox", LBN_SELCHANGE, "LBN_SELCHANGE"},  {"listbox", LBN_DBLCLK, "LBN_DBLCLK"},
+      {"listbox", LBN_SETFOCUS, "LBN_SETFOCUS"},    {"listbox", LBN_KILLFOCUS, "LBN_KILLFOCUS"},
+  };
+  for (const auto& n : names)
+    if (cls == n.cls && code == n.code) return n.name;
+  return "WM_COMMAND " + std::to_string(code);
+}
+
+std::string ScrollCode(WORD code) {
+  if (code == SB_THUMBPOSITION) return "SB_THUMBPOSITION";
+  if (code == SB_ENDSCROLL) return "SB_ENDSCROLL";
+  return std::to_string(code);
+}
+
+void Note(const std::string& text) { g_session.notes.push_back(text); }
+
+void End(HWND dialog, INT_PTR answer) {
+  if (g_session.dump && g_session.windows.empty()) g_session.windows = qv::user::DumpWindows();
+  EndDialog(dialog, answer);
+}
+
+INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      g_session.opened = true;
+      return TRUE;
+    case WM_COMMAND: {
+      auto from = reinterpret_cast<HWND>(lParam);
+      Note(CommandName(from ? ClassOf(from) : "", HIWORD(wParam)) + " " + std::to_string(LOWORD(wParam)));
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        if (HIWORD(wParam) == BN_CLICKED) End(dialog, LOWORD(wParam));
+      }
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (!header) return FALSE;
+      if (header->code == UDN_DELTAPOS) {
+        auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+        Note("UDN_DELTAPOS " + std::to_string(header->idFrom) + " pos " + std::to_string(nm->iPos) + " delta " +
+             std::to_string(nm->iDelta));
+      } else {
+        Note("WM_NOTIFY " + std::to_string(static_cast<int>(header->code)) + " " + std::to_string(header->idFrom));
+      }
+      return FALSE;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      if (lParam)
+        Note(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
+             std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))) + " " + ScrollCode(LOWORD(wParam)) +
+             (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
+      return TRUE;
+    case WM_DESTROY:
+      // A dialog that ends some other way is shown as it was when it went.
+      if (g_session.dump && g_session.windows.empty()) g_session.windows = qv::user::DumpWindows();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void OpenDialog(const std::string& modulePath, const std::string& id, const std::optional<std::string>& steps,
+                bool dump) {
+  std::u16string path, name;
+  if (!qv::TryUtf8ToUtf16(modulePath, path) || !qv::TryUtf8ToUtf16(id, name) || name.empty())
+    throw qvhost::CommandError{"the module path and dialog id must be valid UTF-8 text"};
+  LPCWSTR templateName = name.c_str();
+  bool numeric = name.size() <= 5 && name.find_first_not_of(u"0123456789") == std::u16string::npos;
+  if (numeric) {
+    unsigned long value = std::stoul(id);
+    if (value == 0 || value > 0xFFFF) throw qvhost::CommandError{"a dialog id is 1 to 65535 or a name"};
+    templateName = MAKEINTRESOURCEW(static_cast<WORD>(value));
+  }
+  if (steps) {
+    if (auto problem = qv::user::DialogScriptsProblem(*steps)) throw qvhost::CommandError{*problem};
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+      if ((*steps)[i] == '\\') ++i;
+      else if ((*steps)[i] == '|') throw qvhost::CommandError{"--do takes the steps of one dialog (no '|')"};
+    }
+  }
+  // A bare file name names a module of the installed drivers: Windows' search order never looks in the
+  // driver folder, so the host looks in the folder of version-3 drivers, as a person who names
+  // "qvres.dll" means.
+  if (path.find_first_of(u"\\/:") == std::u16string::npos) {
+    WCHAR folder[260] = {};
+    DWORD needed = 0;
+    if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+      path = std::u16string(folder) + u"\\3\\" + path;
+  }
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module)
+    throw qvhost::CommandError{"cannot load " + modulePath + " (error " + std::to_string(GetLastError()) + ")"};
+
+  auto& machine = qv::Machine::Current();
+  std::optional<std::string> queued = machine.Knob(qv::user::kDialogScript);
+  if (steps) {
+    // This dialog's loop takes the first script; scripts queued for later loops stay behind it.
+    std::string scripts = *steps + (queued ? "|" + *queued : "");
+    if (!scripts.empty()) machine.SetKnob(qv::user::kDialogScript, scripts);
+  }
+  g_session = Session{};
+  g_session.dump = dump;
+  qv::user::Recorder::Clear();
+  INT_PTR answer = DialogBoxParamW(module, templateName, nullptr, DialogProc, 0);
+  DWORD error = GetLastError();
+  FreeLibrary(module);
+  if (!g_session.opened) {
+    if (steps) {
+      if (queued) machine.SetKnob(qv::user::kDialogScript, *queued);
+      else machine.ClearKnob(qv::user::kDialogScript);
+    }
+    throw qvhost::CommandError{"cannot open dialog " + id + " of " + modulePath + " (error " + std::to_string(error) + ")"};
+  }
+  if (dump) {
+    std::cout << "windows:\n";
+    for (std::size_t start = 0; start < g_session.windows.size();) {
+      std::size_t end = g_session.windows.find('\n', start);
+      std::cout << "  " << g_session.windows.substr(start, end - start) << "\n";
+      start = end == std::string::npos ? g_session.windows.size() : end + 1;
+    }
+  }
+  std::cout << "notifications:\n";
+  for (const auto& note : g_session.notes) std::cout << "  " << note << "\n";
+  std::cout << "steps:\n";
+  std::size_t run = 0;
+  bool failed = false;
+  std::optional<std::vector<qv::user::DialogStep>> planned;  // the steps of this dialog's loop
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
+      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
+    if (call.function != "DialogStep" || call.texts.empty()) continue;
+    if (!call.flags) ++run;
+    failed = failed || !call.result;
+    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
+              << (call.flags ? " (script spent)" : "") << "\n";
+  }
+  for (std::size_t i = run; planned && i < planned->size(); ++i)
+    std::cout << "  " << (*planned)[i].text << " not run (the dialog had ended)\n";
+  std::cout << "answer " << answer << "\n";
+  std::cout.flush();
+  if (failed) throw qvhost::CommandError{"a step failed", 2};
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* user = qvhost::Subcommand(app, "user", "windows and dialogs of the user-interface stand-in");
+  auto* dialog = user->add_subcommand("dialog", "open a dialog of a resource module, run steps, print what happened");
+  auto module = std::make_shared<std::string>();
+  auto id = std::make_shared<std::string>();
+  auto steps = std::make_shared<std::string>();
+  auto dump = std::make_shared<bool>(false);
+  dialog->add_option("module", *module, "the module: a file name in the printer-driver folder (such as qvres.dll), or a Windows path")->required();
+  dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
+  auto* doOption = dialog->add_option(
+      "--do", *steps,
+      "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N names the item whose id is the number N); "
+      "the status is 2 when a step failed");
+  dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
+  dialog->callback([=] {
+    OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump);
+  });
+});
+
+}  // namespace

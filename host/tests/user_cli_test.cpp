@@ -1,0 +1,120 @@
+// qvhost user dialog: the sample resource library's dialog opened, driven by steps and shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/user/dialog_script.h"
+
+namespace {
+
+using qvhost::test::Lines;
+
+class UserCliTest : public qvhost::test::CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    auto added = Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+};
+
+TEST_F(UserCliTest, OptionsDialogOfTheSampleRunsTheStepsAndPrintsWindowsNotificationsAndAnswer) {
+  auto result = Run({"user", "dialog", "qvres.dll", "100", "--do", "click:#1001;type:#1002=3;ok", "--dump"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+                                   "windows:",
+                                   "  0 #32770 \"Printing Options\" 0,0 330x195 weight 400",
+                                   "    -1 Static \"Paper Size:\" 12,16 90x13 weight 400",
+                                   "    1000 ComboBox \"\" 108,13 210x21 weight 400",
+                                   "      0 ComboLBox \"\" 0,0 0x0 hidden",
+                                   "    1001 Button \"Print on Both Sides\" 12,49 180x16 weight 400 checked",
+                                   "    -1 Static \"Copies:\" 12,81 90x13 weight 400",
+                                   "    1002 Edit \"3\" 108,78 60x23 focus weight 400",
+                                   "    1 Button \"OK\" 159,163 75x23 weight 400",
+                                   "    2 Button \"Cancel\" 243,163 75x23 weight 400",
+                                   "notifications:",
+                                   "  CBN_SETFOCUS 1000",
+                                   "  CBN_KILLFOCUS 1000",
+                                   "  BN_CLICKED 1001",
+                                   "  EN_SETFOCUS 1002",
+                                   "  EN_UPDATE 1002",
+                                   "  EN_CHANGE 1002",
+                                   "  BN_CLICKED 1",
+                                   "steps:",
+                                   "  click:#1001 done",
+                                   "  type:#1002=3 done",
+                                   "  ok done",
+                                   "answer 1",
+                               }));
+}
+
+TEST_F(UserCliTest, WithoutStepsTheDialogIsCancelled) {
+  auto result = Run({"user", "dialog", "qvres.dll", "100"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"notifications:", "  CBN_SETFOCUS 1000", "  BN_CLICKED 2",
+                                                         "steps:", "  cancel done (script spent)", "answer 2"}));
+  // A step the dialog cannot do is shown as failed (nothing fills the combo box); later steps still
+  // run, and the status says a step failed.
+  result = Run({"user", "dialog", "qvres.dll", "100", "--do", "select:#1000=A4;ok"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("a step failed"), std::string::npos) << result.err;
+  auto lines = Lines(result.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  select:#1000=A4 failed"), lines.end());
+  EXPECT_EQ(lines.back(), "answer 1");
+}
+
+TEST_F(UserCliTest, CommonControlStepsOfTheTestDialogPrintTheirLinesAndStepsLeftAreNotRun) {
+  std::filesystem::create_directories(machine().DriveC() / "Qv");
+  std::filesystem::copy_file(QV_USER_TEST_DLL, machine().DriveC() / "Qv" / "qvdlgtest.dll");
+  auto result = Run({"user", "dialog", "C:\\Qv\\qvdlgtest.dll", "105", "--do",
+                     "select:#1200=#0;spin:#1204=down;tip:#1201;ok;click:#1001;cancel"});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+                                   "notifications:",
+                                   "  CBN_SETFOCUS 1200",
+                                   "  UDN_DELTAPOS 1204 pos 0 delta -1",
+                                   "  EN_UPDATE 1203",
+                                   "  EN_CHANGE 1203",
+                                   "  WM_VSCROLL 1204 SB_THUMBPOSITION 1",
+                                   "  WM_VSCROLL 1204 SB_ENDSCROLL",
+                                   "  BN_CLICKED 1",
+                                   "steps:",
+                                   "  select:#1200=#0 failed",
+                                   "  spin:#1204=down done",
+                                   "  tip:#1201 failed",
+                                   "  ok done",
+                                   "  click:#1001 not run (the dialog had ended)",
+                                   "  cancel not run (the dialog had ended)",
+                                   "answer 1",
+                               }));
+  // Every step done: status 0.
+  result = Run({"user", "dialog", "C:\\Qv\\qvdlgtest.dll", "105", "--do", "spin:#1204=down;ok"});
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST_F(UserCliTest, BadInputIsRefusedAndLeavesTheQueuedScriptsAlone) {
+  qv::user::SetDialogScripts("ok|cancel");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"user", "dialog", "nosuch.dll", "100"}, "cannot load nosuch.dll"},
+      {{"user", "dialog", "qvres.dll", "999", "--do", "ok"}, "cannot open dialog 999 of qvres.dll"},
+      {{"user", "dialog", "qvres.dll", "70000"}, "a dialog id is 1 to 65535 or a name"},
+      {{"user", "dialog", "qvres.dll", "100", "--do", "spin:#1000=sideways"}, "bad dialog step"},
+      {{"user", "dialog", "qvres.dll", "100", "--do", "ok|ok"}, "--do takes the steps of one dialog"},
+  };
+  for (const Case& c : cases) {
+    auto result = Run(c.args);
+    EXPECT_NE(result.status, 0) << c.args[2];
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_EQ(machine().Knob(qv::user::kDialogScript).value_or(""), "ok|cancel") << c.args[2];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Printer device contexts: the application GDI calls that make and drive them.
+//
+// GDI keeps the DC table; what a printer DC does is its device's, a PrinterDevice that the
+// core-driver stand-in (platform/coredriver) makes when CreateDCW names a printer. The core driver
+// registers its maker once (SetPrinterDeviceMaker) when its library loads.
+// - CreateDCW with a driver other than "DISPLAY" names a printer by pwszDevice. A null DEVMODE
+//   takes the printer's default. Null with a last error when the printer or its driver cannot be
+//   set up; the device's error is kept.
+// - StartDocW answers the spooler's job id (> 0), or SP_ERROR (-1) with a last error. Only the
+//   first cbSize bytes of DOCINFOW are read (a cbSize that does not reach lpszOutput is refused);
+//   the job's data type is always "RAW".
+// - StartPage, EndPage, EndDoc and AbortDoc answer > 0 on success, SP_ERROR otherwise.
+// - ExtEscape hands the code, sizes and buffers to the device unchanged and answers its result.
+// - ResetDCW keeps the handle and gives the DC a new device set-up; null when refused, and always
+//   between StartPage and EndPage (the device mode changes only at page boundaries). A refused
+//   ResetDCW leaves the DC's set-up as it was.
+// - DeleteDC on a printer DC ends an unfinished document as AbortDoc does, then lets the device go.
+// - Every call on a handle that is not an open printer DC fails with ERROR_INVALID_HANDLE.
+#pragma once
+
+#include <memory>
+
+#include "platform/base/devmode.h"
+#include "platform/base/win_types.h"
+#include "platform/gdi/device_context.h"
+
+inline constexpr int SP_ERROR = -1;
+
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+
+int StartDocW(HDC hdc, const DOCINFOW* lpdi);
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+int EndDoc(HDC hdc);
+int AbortDoc(HDC hdc);
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);
+
+namespace qv::gdi {
+
+// What a printer DC's device does for the calls above. Each method answers the call's result and
+// sets the last error on failure.
+class PrinterDevice : public DcExtension {
+ public:
+  virtual int StartDoc(const DOCINFOW& info) = 0;
+  virtual int StartPage() = 0;
+  virtual int EndPage() = 0;
+  virtual int EndDoc() = 0;
+  virtual int AbortDoc() = 0;
+  virtual int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) = 0;
+  virtual bool Reset(const DEVMODEW* devmode) = 0;
+  // DeleteDC: the device ends what is open and lets its resources go.
+  virtual void Close() = 0;
+};
+
+// Makes the device of a printer DC; null with the last error set when it cannot.
+using PrinterDeviceMaker = std::shared_ptr<PrinterDevice> (*)(LPCWSTR device, const DEVMODEW* devmode);
+void SetPrinterDeviceMaker(PrinterDeviceMaker maker);
+
+// The device of an open printer DC, or null (the core driver's tests reach the surface through it).
+std::shared_ptr<PrinterDevice> PrinterDeviceOf(HDC hdc);
+
+}  // namespace qv::gdi

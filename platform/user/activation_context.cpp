@@ -1,0 +1,215 @@
+#include "platform/user/activation_context.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/kernel/res_file.h"
+#include "platform/kernel/resources.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
+#include "platform/user/window_internal.h"
+
+namespace {
+
+constexpr WORD kManifestType = 24;  // RT_MANIFEST
+constexpr std::uintmax_t kLargestModule = 64u << 20;  // a resource module larger than this is refused
+
+struct Context {
+  int references = 0;
+};
+
+struct Contexts {
+  std::mutex mutex;
+  std::map<std::uintptr_t, Context> live;
+  std::uintptr_t next = 1;
+  ULONG_PTR nextCookie = 1;
+};
+
+Contexts& Table() {
+  static Contexts* table = new Contexts;  // never destroyed: windows may be touched at exit
+  return *table;
+}
+
+struct Frame {
+  ULONG_PTR cookie;
+  HANDLE context;
+};
+thread_local std::vector<Frame> t_stack;
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+void Drop(Contexts& t, HANDLE context) {
+  auto it = t.live.find(reinterpret_cast<std::uintptr_t>(context));
+  if (it != t.live.end() && --it->second.references <= 0) t.live.erase(it);
+}
+
+// What a manifest says about the common controls it depends on.
+struct ManifestReader {
+  std::vector<std::string> open;  // local names of the elements around the parser's place
+  bool rootIsAssembly = false;
+  bool commonControls6 = false;
+
+  static std::string Local(const XML_Char* name) {
+    std::string text(name);
+    std::size_t colon = text.rfind(':');
+    return colon == std::string::npos ? text : text.substr(colon + 1);
+  }
+  static bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  }
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<ManifestReader*>(data);
+    std::string local = Local(name);
+    if (self->open.empty()) self->rootIsAssembly = local == "assembly";
+    bool dependent = self->open.size() >= 2 && self->open.back() == "dependentAssembly" &&
+                     self->open[self->open.size() - 2] == "dependency";
+    if (dependent && local == "assemblyIdentity") {
+      std::string assembly, version;
+      for (const XML_Char** a = attributes; a && a[0]; a += 2) {
+        if (Local(a[0]) == "name") assembly = a[1];
+        if (Local(a[0]) == "version") version = a[1];
+      }
+      if (SameText(assembly, "Microsoft.Windows.Common-Controls") && version.rfind("6.", 0) == 0)
+        self->commonControls6 = true;
+    }
+    self->open.push_back(std::move(local));
+  }
+  static void End(void* data, const XML_Char*) { static_cast<ManifestReader*>(data)->open.pop_back(); }
+};
+
+// ERROR_SUCCESS for a manifest naming common controls 6, else the error CreateActCtxW reports.
+DWORD CheckManifest(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return ERROR_SXS_MANIFEST_PARSE_ERROR;
+  ManifestReader reader;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (!parser) return ERROR_NOT_ENOUGH_MEMORY;
+  XML_SetUserData(parser, &reader);
+  XML_SetElementHandler(parser, ManifestReader::Start, ManifestReader::End);
+  bool parsed = XML_Parse(parser, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 1) ==
+                XML_STATUS_OK;
+  XML_ParserFree(parser);
+  if (!parsed) return ERROR_SXS_MANIFEST_PARSE_ERROR;
+  return reader.rootIsAssembly && reader.commonControls6 ? ERROR_SUCCESS : ERROR_SXS_CANT_GEN_ACTCTX;
+}
+
+}  // namespace
+
+namespace qv::user::detail {
+HANDLE ActiveActCtx() { return t_stack.empty() ? nullptr : t_stack.back().context; }
+
+void AddRefActCtx(HANDLE context) {
+  if (!context) return;
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  auto it = t.live.find(reinterpret_cast<std::uintptr_t>(context));
+  if (it != t.live.end()) ++it->second.references;
+}
+}  // namespace qv::user::detail
+
+HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
+  constexpr ULONG kNeeded = offsetof(ACTCTXW, lpResourceName) + sizeof(LPCWSTR);
+  if (!pActCtx || pActCtx->cbSize < kNeeded || !pActCtx->lpSource) return Fail(ERROR_INVALID_PARAMETER);
+  constexpr DWORD kAccepted =
+      ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID | ACTCTX_FLAG_LANGID_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  if (!(pActCtx->dwFlags & ACTCTX_FLAG_RESOURCE_NAME_VALID) || (pActCtx->dwFlags & ~kAccepted) ||
+      !pActCtx->lpResourceName)
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (qv::Machine::IsOpen() && qv::Machine::Current().Knob(qv::user::kFaultCreateActCtx).value_or("0") == "1")
+    return Fail(ERROR_SXS_CANT_GEN_ACTCTX);
+
+  auto path = qv::HostPathFromWindows(pActCtx->lpSource);
+  if (!path) return Fail(ERROR_FILE_NOT_FOUND);
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return Fail(ERROR_FILE_NOT_FOUND);
+  // The header first: a file that is no resource module (a shared object, say) is not read whole.
+  std::vector<std::uint8_t> bytes(qv::kResSignatureSize);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || !qv::ResFile::HasSignature(bytes))
+    return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+  std::error_code sizeError;
+  std::uintmax_t size = std::filesystem::file_size(*path, sizeError);
+  if (sizeError || size > kLargestModule) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data() + qv::kResSignatureSize),
+          static_cast<std::streamsize>(size - qv::kResSignatureSize));
+  bytes.resize(qv::kResSignatureSize + static_cast<std::size_t>(in.gcount()));
+  DWORD error = 0;
+  auto file = qv::ResFile::Parse(std::move(bytes), &error);
+  if (!file) return Fail(error);
+  qv::ResId type = qv::ResId::Ordinal(kManifestType);
+  if (!file->HasType(type)) return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  LPCWSTR name = pActCtx->lpResourceName;
+  qv::ResId id = IS_INTRESOURCE(name) ? qv::ResId::Ordinal(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)))
+                                      : qv::ResId::Named(name);
+  const qv::ResEntry* entry = file->Find(type, id, std::nullopt);
+  if (!entry) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (DWORD problem = CheckManifest(file->Data(*entry)); problem != ERROR_SUCCESS) return Fail(problem);
+
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  std::uintptr_t handle = t.next++;
+  t.live[handle].references = 1;
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+void ReleaseActCtx(HANDLE hActCtx) {
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  Drop(t, hActCtx);
+}
+
+BOOL ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie) {
+  if (!lpCookie) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  if (hActCtx) {
+    auto it = t.live.find(reinterpret_cast<std::uintptr_t>(hActCtx));
+    if (it == t.live.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    ++it->second.references;
+  }
+  *lpCookie = t.nextCookie++;
+  t_stack.push_back(Frame{*lpCookie, hActCtx});
+  return TRUE;
+}
+
+BOOL DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie) {
+  auto at = std::find_if(t_stack.rbegin(), t_stack.rend(), [&](const Frame& f) { return f.cookie == ulCookie; });
+  if (at == t_stack.rend()) {
+    SetLastError(ERROR_SXS_INVALID_DEACTIVATION);
+    return FALSE;
+  }
+  if (at != t_stack.rbegin() && !(dwFlags & DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION)) {
+    SetLastError(ERROR_SXS_EARLY_DEACTIVATION);
+    return FALSE;
+  }
+  Contexts& t = Table();
+  std::lock_guard lock(t.mutex);
+  std::size_t keep = static_cast<std::size_t>(t_stack.rend() - at) - 1;
+  for (std::size_t i = keep; i < t_stack.size(); ++i)
+    if (t_stack[i].context) Drop(t, t_stack[i].context);
+  t_stack.resize(keep);
+  return TRUE;
+}

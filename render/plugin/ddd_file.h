@@ -1,0 +1,114 @@
+// The low-level reader of the device-data files: a ".ddd" main file and its ".cdd" companion of
+// the same path, each copied whole into a global-memory image. Every read goes through the file's
+// byte cursor and is bounded by the image: whatever points outside it is malformed (status 1).
+// Operations answer the 16-bit status codes of ddd_format.h and leave out-parameters null or zero
+// on failure. A DddFile is single-threaded (one cursor); opening and closing are serialised by the
+// caller.
+#pragma once
+
+#include "platform/base/win_types.h"
+#include "render/plugin/ddd_format.h"
+
+// One scratch buffer of the string-library cache.
+struct DddScratch {
+  DWORD size;
+  BYTE* data;
+  BOOL inUse;
+};
+
+// Owned by the main file, shared by its companion: four scratch buffers, the resource-reference
+// switch (on until the default string library fails to load) and the default string library.
+struct DddStringCache {
+  DddScratch scratch[4];
+  BOOL resourceSwitch;
+  HMODULE defaultLibrary;
+  DWORD companions;  // open files that share this cache without owning it
+};
+
+struct DddFile {
+  BOOL open;
+  BYTE* image;  // global block holding the whole file
+  DWORD size;
+  DWORD cursor;
+  WORD role;  // ddd::kRoleMain for the main file
+  DWORD version;  // major << 24 | minor << 16 | build
+  DWORD format;
+  DddFile* parent;  // the companion's main file
+  DddStringCache* cache;
+  LPWSTR companionName;  // the companion's file name without folder (a copy per file)
+};
+
+struct DddString;  // ddd_encoding.h
+
+// ---- Opening and closing -------------------------------------------------------------------
+
+// Opens, copies and checks the pair: `path` must end in ".ddd" (any case), the companion is the
+// same path with ".cdd". The companion must have the main file's format number. On failure both
+// records are cleared and nothing stays open; on success the main file's format number is kept
+// process-wide (DddLastMainFormat).
+WORD DddOpenFilePair(LPCWSTR path, DddFile* main, DddFile* companion);
+// Opens one file read-only and copies it into a new zero-filled global block; the cursor is 0. A
+// file with a parent shares the parent's string-library cache; without one a new cache is made
+// with the resource switch on. 1 for a missing or unreadable file, 4 when memory runs out.
+WORD DddMapFile(LPCWSTR path, DddFile* file, DddFile* parent);
+// Reads the 160-byte header: sets the version word and the format number. 1 for a malformed
+// header (no ':' in the version, a version text that ends early, a format byte of 0x80 or more),
+// 8 for a version number out of range.
+WORD DddCheckHeader(DddFile* file);
+// Frees the image, the file name and, for a file without parent, the string-library cache with
+// its default library; clears the record. 1 when the file was not open, and 1 for a main file
+// whose companion is still open (the companion points at its cache): unmap the companion first.
+WORD DddUnmapFile(DddFile* file);
+// Both files of a pair, the companion first.
+void DddClosePair(DddFile* main, DddFile* companion);
+
+// The format number of the main file of the pair opened last (0 before any).
+DWORD DddLastMainFormat();
+
+// Parses a version text: the digits after the first ':' give major, one separator, minor, one
+// separator, build. 1 for a missing ':' or digits, 8 for major or minor above 255 or build above
+// 65535.
+WORD DddParseVersion(const char* text, DWORD length, DWORD* version);
+
+// ---- Cursor primitives (each fails with 1 when the file is not open or the read leaves the image)
+
+WORD DddSeek(DddFile* file, DWORD offset);
+WORD DddSeekRelative(DddFile* file, LONG delta);
+WORD DddStepBack(DddFile* file, DWORD count);  // 1 when the cursor is below count
+WORD DddReadBytes(DddFile* file, void* out, DWORD count);  // count 0 fails with 1
+WORD DddReadByte(DddFile* file, BYTE* value);
+WORD DddReadWord(DddFile* file, WORD* value);
+WORD DddReadDword(DddFile* file, DWORD* value);
+// Points at `count` bytes at the cursor inside the image and steps over them.
+WORD DddReadInPlace(DddFile* file, DWORD count, const BYTE** data);
+
+// ---- Positioning ----------------------------------------------------------------------------
+
+// Positions at global field `field` (0 to 41) plus `extra` bytes: the cursor at its count (for a
+// stored count) or at its first element. 1 for an id outside the table, or when the walk or the
+// target passes the end of the global block (228 + its length) or of the image.
+WORD DddSeekGlobal(DddFile* file, WORD field, DWORD extra = 0);
+// Positions at the first entry of the type directory (right after the global block and the six
+// bytes that follow it). 1 when that lies outside the image.
+WORD DddSeekDirectory(DddFile* file);
+// Element `index` of a global field as a number of `elementSize` bytes (1, 2 or 4): an index at or
+// past the count reads element 0; a stored count of 0 has no element and gives 2. An element that
+// reaches past the global block gives 1. On failure 0 and a non-zero status.
+WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index, DWORD* value);
+// Element `index` of a global field of stored-length elements as a resolved counted string; an
+// index at or past the count, or a text reaching past the global block, gives 1.
+WORD DddReadGlobalString(DddFile* file, WORD field, WORD index, DddString* out);
+// The index of `type` (2 for a type without a directory entry), plus `extra` bytes.
+WORD DddSeekTypeIndex(DddFile* main, WORD type, DWORD extra);
+// The number of entries of a type's index.
+WORD DddTypeCount(DddFile* main, WORD type, WORD* count);
+// Locates an object body through the main file's index: by id (first match) or by 1-based
+// position (2 when past the count). The chosen file (the main file for selector 2, else the
+// companion, which must then be given) is positioned at the body.
+WORD DddLocateById(DddFile* main, DddFile* companion, WORD type, WORD id, DddFile** bodyFile, BYTE* selector);
+WORD DddLocateByPosition(DddFile* main, DddFile* companion, WORD type, WORD position, DddFile** bodyFile,
+                         BYTE* selector);
+// Locates the type-13 (for a type-3 list) or type-14 (type 4) object that item `item` (1-based) of
+// the choice list `id` names. 1 for another type or item 0, 2 for an item past the list's count.
+WORD DddLocateChoiceItem(DddFile* main, DddFile* companion, WORD type, WORD id, WORD item, DddFile** bodyFile,
+                         BYTE* selector);
