@@ -15,8 +15,12 @@
 // ("tried to save" when its store reported a problem); a
 // feature whose store the kind does not save is refused before anything changes.
 // `save` loads with the kind and saves every store with it: each value is written where the kind
-// saves it, read first from where the kind loads it.
+// saves it, read first from where the kind loads it; per store "saved to WHERE", "tried to save to
+// WHERE" when the store reported a problem, or "saved nothing" (with the reason when the kind
+// names a medium: no features, no private part in the DEVMODE, no "SettingName").
+// Kind 5 (the saved-settings entry) is refused when the description gives no "SettingName".
 // Both end with status 1 when a store reports a problem.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -26,6 +30,7 @@
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/opened_printer.h"
 #include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/preservation_devmode.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_printer.h"
@@ -114,7 +119,9 @@ std::string LoadPlace(int store, int medium) {
     case 4: return "doc-property file";
     case 6: return "the newer of printer data and the per-user copy";
     case 8: return "description defaults";
-    case 9: return "where it loaded from before";
+    case 9:
+      // The kind keeps the medium of an earlier load; each qvhost command is a process of its own.
+      return "the medium of an earlier load in this process, and there was none: " + LoadPlace(store, 7);
     default:
       if (store == CPrinterDriverSettings::kDevmodeStore) return "the printer's default DEVMODE";
       if (store == CPrinterDriverSettings::kTemporaryStore) return "description defaults (kept in memory only)";
@@ -177,10 +184,22 @@ void CheckKind(int kind) {
     throw qvhost::CommandError{"store kind " + std::to_string(kind) + " is not one of 0 to 10", 2};
 }
 
+// Kind 5 loads from and saves to the saved-settings entry that "SettingName" names.
+void CheckSettingName(CPrinterDriverSettings& settings, int kind) {
+  if (kind != 5) return;
+  LPCSTR text = nullptr;
+  if (settings.FindStoreOf("SettingName") < 0 || settings.GetOption(nullptr, 0, "SettingName", &text) != S_OK || !text ||
+      !*text)
+    throw qvhost::CommandError{"store kind 5 uses the saved-settings entry named by \"SettingName\", which the "
+                               "printer's description does not give; nothing was done",
+                               2};
+}
+
 void Show(const std::string& name, int kind) {
   CheckKind(kind);
   PrinterSettings opened(name, PRINTER_ACCESS_USE);
   CPrinterDriverSettings& settings = opened.Settings();
+  CheckSettingName(settings, kind);
   settings.LoadSettings(opened.Handle(), kind);
   std::cout << "kind " << kind << "\n";
   for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
@@ -212,6 +231,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
   CheckKind(kind);
   PrinterSettings opened(name, PRINTER_ALL_ACCESS);
   CPrinterDriverSettings& settings = opened.Settings();
+  CheckSettingName(settings, kind);
   struct Pair {
     std::string feature, value;
     int store;
@@ -259,14 +279,25 @@ void Save(const std::string& name, int kind) {
   CheckKind(kind);
   PrinterSettings opened(name, PRINTER_ALL_ACCESS);
   CPrinterDriverSettings& settings = opened.Settings();
+  CheckSettingName(settings, kind);
   settings.LoadSettings(opened.Handle(), kind);
   settings.SaveSettings(opened.Handle(), kind);
   for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i) {
     if (i == CPrinterDriverSettings::kDevmodeStore && CPrinterDriverSettings::SaveMedium(kind, i) != 2) continue;
     const std::string place =
         i == CPrinterDriverSettings::kDevmodeStore ? "the saved-settings entry" : SavePlace(i, kind);
-    std::cout << "store " << i << "\t" << RowName(i) << "\t"
-              << (place.empty() ? "saved nothing" : "saved to " + place) << "\n";
+    Qvpf::CPreservation* store = settings.GetStore(i);
+    const auto& problems = store->Problems();
+    std::string outcome;
+    if (place.empty()) outcome = "saved nothing";
+    else if (store->FeatureValues().empty()) outcome = "saved nothing (it holds no features)";
+    else if (i == CPrinterDriverSettings::kDevmodeStore && !store->HasBlock())
+      outcome = "saved nothing (the DEVMODE holds no private part)";
+    else if (std::find(problems.begin(), problems.end(), Qvpf::kNoSettingName) != problems.end())
+      outcome = "saved nothing (no \"SettingName\")";
+    else if (!problems.empty()) outcome = "tried to save to " + place;
+    else outcome = "saved to " + place;
+    std::cout << "store " << i << "\t" << RowName(i) << "\t" << outcome << "\n";
   }
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
 }

@@ -76,6 +76,9 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
       {{"settings", "set", "Office", "Collate=1"}, "which the printer's DEVMODE does not hold"},
       {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
       {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
+      // The sample's description gives no "SettingName" for the saved-settings entry.
+      {{"settings", "save", "Office", "--kind", "5"}, "named by \"SettingName\""},
+      {{"settings", "show", "Office", "--kind", "5"}, "named by \"SettingName\""},
   };
   for (const auto& c : cases) {
     auto result = Run(c.args);
@@ -86,6 +89,26 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   auto mixed = Run({"settings", "set", "Office", "Finisher=1", "PaperTrays=Sideways"});
   EXPECT_NE(mixed.status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"), "feature Finisher\tstore 7\tvalue=0\tnot read");
+}
+
+// `save` says per store what it wrote: "saved nothing" with the reason when the kind names a
+// medium but the store holds no features. Kind 6 keeps the media of an earlier load, and a qvhost
+// process has made none: `show` says so.
+TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
+  auto saved = Run({"settings", "save", "Office", "--kind", "7"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  EXPECT_EQ(saved.out,
+            "store 1\tPRINTERDATA\tsaved nothing (it holds no features)\n"
+            "store 2\tEXTERNAL/DOC_PROPERTY\tsaved nothing (it holds no features)\n"
+            "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved nothing (it holds no features)\n"
+            "store 4\tEXTERNAL/POPUP\tsaved nothing (it holds no features)\n"
+            "store 5\tOEMDM\tsaved to printer data\n"
+            "store 6\tTEMPORARY\tsaved nothing\n"
+            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n"
+            "store 8\tEXTERNAL_PRINTERDATA/DEVICE_COMMUNICATION\tsaved nothing (it holds no features)\n");
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "6"}, "store 7\t"),
+            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tloads from the medium of an earlier load in this process, "
+            "and there was none: nowhere (values stay as they are)");
 }
 
 // Printer data that cannot be written (a user without the right, on a printer set up before): the

@@ -130,6 +130,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
         ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) && !legacy &&
         EntriesFitDescription(entries)) {
       CreateFeatureValues(entries);
+      entries_ = entries;
       for (const FeatureStoreEntry& entry : entries) {
         const DWORD end = entry.offset + DWORD{entry.count} * entry.elementSize;
         dataSize_ = std::max(dataSize_, end);
@@ -145,6 +146,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
     WriteFeatureDataCacheValue(printer, *cacheName, entries.data(), entries.size());
   }
   CreateFeatureValues(entries);
+  entries_ = entries;
   WriteKeywordCache(printer, entries);
   return true;
 }
@@ -316,6 +318,7 @@ void CPreservation::SetMedium(int medium) {
 
 bool CPreservation::Release() {
   featureValues_.clear();
+  entries_.clear();
   const bool held = description_ != nullptr;
   description_ = nullptr;
   ReleasePackageFeatures();
@@ -619,7 +622,8 @@ bool CPreservation::NoteWrite(bool written, const std::string& what) {
 void CPreservation::NoteProblem(std::string text) {
   // A model that lives long keeps at most this many: the first ones say what went wrong.
   constexpr std::size_t kMaxProblems = 64;
-  if (problems_.size() < kMaxProblems) problems_.push_back(std::move(text));
+  if (problems_.size() >= kMaxProblems || std::find(problems_.begin(), problems_.end(), text) != problems_.end()) return;
+  problems_.push_back(std::move(text));
 }
 
 void CPreservation::ReadAllValues() {

@@ -106,14 +106,17 @@ class CPreservation : public ISettingStore {
   HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
   HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;
   // Every value in feature-name order, read first from the current medium when not read yet, and
-  // when that medium gives nothing, from the saving medium (a value found nowhere is not written).
+  // when that medium gives nothing, from the saving medium (a value found nowhere is not written as
+  // a value of its own; a store that keeps a package writes its whole block after this).
   virtual void SaveAll(HANDLE printer, int medium);
   virtual void PrepareLoad(HANDLE printer, int medium, int storeKind);
   virtual void SetStoreKind(int storeKind) { storeKind_ = storeKind; }
   virtual int GetStoreKind() { return storeKind_; }
   int GetFeatureState(LPCSTR feature) override;
   virtual DWORD GetLoadStatus() { return loadStatus_; }
-  virtual void FlushPending() {}
+  // After the printer's identity was set (or could not be): the values converted from a package of
+  // an older layout go into the block, and are written only when `identityWritten`.
+  virtual void FlushPending(bool identityWritten) { (void)identityWritten; }
   // "DWORD" and 1 unless the feature has "*DataType:"; a second list item is the count.
   virtual bool ReadDataTypeName(const DxdNodeHandle& node, std::string& typeName, unsigned& count);
   // The first value of the keyword under the node, through the process-wide attribute cache.
@@ -171,6 +174,8 @@ class CPreservation : public ISettingStore {
   // could not write, a stored package or layout it did not take. The settings owner reports
   // success whatever its stores did; these lines say what happened.
   const std::vector<std::string>& Problems() const { return problems_; }
+  // Whether a block is attached (the DEVMODE store has none without a private part).
+  bool HasBlock() const { return data_ != nullptr; }
   void ClearProblems() { problems_.clear(); }
 
   int GetMedium() const { return medium_; }
@@ -212,6 +217,8 @@ class CPreservation : public ISettingStore {
   void CollectPackageTexts(std::span<const BYTE> oldBlock, std::map<std::u16string, std::u16string>& texts);
   // The names of the features of `entries`, in entry order, scrambled as a keyword cache keeps them.
   std::vector<std::u16string> ScrambledFeatureNames(const std::vector<FeatureStoreEntry>& entries) const;
+  // The layout entries of the store's features, as Init read or built them.
+  const std::vector<FeatureStoreEntry>& Entries() const { return entries_; }
 
  private:
   // Entries read from a cache value, checked against the description; false when any is unsound.
@@ -233,6 +240,7 @@ class CPreservation : public ISettingStore {
   bool fetchedDefault_ = false;
   std::optional<bool> oldLayoutsConvertible_;
   std::vector<std::string> problems_;
+  std::vector<FeatureStoreEntry> entries_;
 };
 
 }  // namespace Qvpf

@@ -22,7 +22,11 @@ bool NeverInSavedSettings(const std::string& feature) {
 
 bool CPreservation_Devmode::StoreValue(int medium, const std::string& feature, const std::string& text) {
   std::u16string section;
-  if (medium != kMediumFavorite || NeverInSavedSettings(feature) || !FavoriteSectionOf(*this, section)) return false;
+  if (medium != kMediumFavorite || NeverInSavedSettings(feature)) return false;
+  if (!FavoriteSectionOf(*this, section)) {
+    NoteProblem(kNoSettingName);
+    return false;
+  }
   return NoteWrite(WriteUserValue(section, Utf8ToWide(feature), Utf8ToWide(text)),
                    "saved setting " + feature);
 }

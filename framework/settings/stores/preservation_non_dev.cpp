@@ -28,10 +28,11 @@ bool CPreservation_NonDev::Init(CDeviceDescription_PlugIn* description, HANDLE p
     SetPrinter(printer);
     std::vector<BYTE> binary;
     std::u16string text;
-    if (!GetPrinterDataBytes(printer, kNonDevSection, kSpecialPagesSummaryEx, &binary) &&
-        GetPrinterDataString(printer, kNonDevSection, kSpecialPagesSummary, &text)) {
-      // Only a text that converted may go: an undecodable one is left where it was.
-      if (WritePrinterDataValue(kNonDevSection, kSpecialPagesSummary, text)) {
+    const bool converted = GetPrinterDataBytes(printer, kNonDevSection, kSpecialPagesSummaryEx, &binary);
+    if (GetPrinterDataString(printer, kNonDevSection, kSpecialPagesSummary, &text)) {
+      // Only a text that converted may go: an undecodable one is left where it was. Beside a value
+      // in the current form the text is obsolete.
+      if (converted || WritePrinterDataValue(kNonDevSection, kSpecialPagesSummary, text)) {
         if (HANDLE full = OpenPrinterByNameWithAllAccess(printer)) {
           DeletePrinterDataValue(full, kNonDevSection, kSpecialPagesSummary);
           ClosePrinter(full);
@@ -60,7 +61,10 @@ bool CPreservation_NonDev::StoreValue(int medium, const std::string& feature, co
     case kMediumUser: return NoteWrite(WriteUserValue(kNonDevSection, name, value), "per-user value NonDev\\" + feature);
     case kMediumFavorite: {
       std::u16string section;
-      if (!FavoriteSectionOf(*this, section)) return false;
+      if (!FavoriteSectionOf(*this, section)) {
+        NoteProblem(kNoSettingName);
+        return false;
+      }
       return NoteWrite(WriteUserValue(section, name, value), "saved setting " + feature);
     }
     case kMediumDocProp: return NoteWrite(WriteIniValue(kNonDevSection, name, value), "doc-property value " + feature);

@@ -1,5 +1,6 @@
 #include "framework/settings/stores/preservation_printer_data_ps.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/description/support/printer_driver_data.h"
@@ -32,14 +33,47 @@ bool CPreservation_PrinterData_PS::Init(CDeviceDescription_PlugIn* description, 
                            !pending_.empty();
     if (HANDLE full = OpenPrinterByNameWithAllAccess(printer)) {
       DeleteObsoleteValues(full, oemDataType, featureType, featureProperty);
-      // A package that was not converted holds an older layout: read as the new one, its bytes
-      // would land in other features' slots. The new layout starts from text values and defaults.
-      if (!converted && DeletePrinterDataValue(full, kDriverSettingsSection, kPackageName))
-        NoteProblem("the package of an older layout could not be converted; its values are dropped");
       ClosePrinter(full);
     }
+    const bool ok = CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
+    if (!converted) DropUnconvertedPackage();
+    return ok;
   }
   return CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
+}
+
+void CPreservation_PrinterData_PS::DropUnconvertedPackage() {
+  std::vector<BYTE> stored;
+  if (!GetPrinterDataBytes(GetPrinter(), kDriverSettingsSection, kPackageName, &stored)) return;
+  // A package of an older layout that has the new layout's size would be read as the new one once
+  // the identity names the new layout: its bytes would land in other features' slots, so it goes.
+  // One of another size is never read as the new layout: it stays, unused.
+  if (stored.size() != GetDataSize()) {
+    NoteProblem("the package of an older layout could not be converted; it is left as it is and not used");
+    return;
+  }
+  bool deleted = false;
+  if (HANDLE full = OpenPrinterByNameWithAllAccess(GetPrinter())) {
+    deleted = DeletePrinterDataValue(full, kDriverSettingsSection, kPackageName);
+    ClosePrinter(full);
+  }
+  NoteProblem(deleted ? "the package of an older layout could not be converted; its values are dropped"
+                      : "the package of an older layout could not be converted, nor deleted; it is not used");
+}
+
+bool CPreservation_PrinterData_PS::ReadCurrentPackage(DWORD size, BYTE* buffer) {
+  if (GetDescription() && !IsFeatureDataCacheId(GetPrinter(), GetDescription()->GetCacheKey())) {
+    // The printer data names another layout: its package is not this store's.
+    if (converted_.size() == size) {
+      std::copy(converted_.begin(), converted_.end(), buffer);
+      return true;
+    }
+    std::vector<BYTE> stored;
+    if (GetPrinterDataBytes(GetPrinter(), kDriverSettingsSection, kPackageName, &stored))
+      NoteProblem("the printer's layout identity names another description; the package is not used");
+    return false;
+  }
+  return ReadPackage(kDriverSettingsSection, kPackageName, size, buffer);
 }
 
 bool CPreservation_PrinterData_PS::MigratePackage(CDeviceDescription_PlugIn* description, HANDLE printer,
@@ -79,11 +113,12 @@ void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer, const std::
 
 void CPreservation_PrinterData_PS::ReadPackageOnce() {
   if (packageRead_ || GetMedium() != kMediumPrinterData) return;
-  packageRead_ = true;
   const std::span<BYTE> block = OwnBlock();
   DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
-  if (ReadPackage(kDriverSettingsSection, kPackageName, size, block.data())) {
+  // A read that failed is tried again on the next use (the package may be written meanwhile).
+  if (ReadCurrentPackage(size, block.data())) {
+    packageRead_ = true;
     SetStates(kFeatureStateRead);
     return;
   }
@@ -106,11 +141,18 @@ HRESULT CPreservation_PrinterData_PS::SetOptionText(BYTE* data, LPCSTR feature, 
 void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
   SetPrinter(printer);
   if (medium == kMediumPrinterData && GetMedium() != kMediumPrinterData && GetDataSize() != 0) {
-    // Values the current medium does not give keep what the package they are saved to holds.
+    // Values the current medium does not give keep what the package they are saved to holds;
+    // account settings keep what the portal holds (outside tools keep theirs there).
+    portal_->LoadPortalValues(printer);
     ReadAllValues();
     std::vector<BYTE> stored(GetDataSize());
-    DWORD size = GetDataSize();
-    if (ReadPackage(kDriverSettingsSection, kPackageName, size, stored.data())) AdoptUnreadValues(stored);
+    if (ReadCurrentPackage(GetDataSize(), stored.data())) {
+      AdoptUnreadValues(stored);
+      if (!AccountSettingsInPackage())
+        for (const auto& [name, value] : FeatureValues())
+          if (value->GetState() == kFeatureStateRead && CDevicePortal::IsPortalSetting(Utf8ToWide(name)))
+            value->SetState(kFeatureStateUnread);
+    }
   }
   CPreservation::SaveAll(printer, medium);
   if (medium != kMediumPrinterData || GetDataSize() == 0) return;
@@ -118,6 +160,7 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
   if (block.size() < GetDataSize()) return;
   NoteWrite(WritePackage(kDriverSettingsSection, kPackageName, block.data(), GetDataSize()),
             "package DriverSettings\\PackageData_DriverSettings_Ex");
+  if (!converted_.empty()) converted_.assign(block.begin(), block.begin() + GetDataSize());
   // Only a store that holds account settings speaks for them: saving the portal's empty map
   // would overwrite what outside tools keep there.
   bool holdsPortalSettings = false;
@@ -131,13 +174,25 @@ void CPreservation_PrinterData_PS::PrepareLoad(HANDLE printer, int medium, int s
   CPreservation::PrepareLoad(printer, medium, storeKind);
 }
 
-void CPreservation_PrinterData_PS::FlushPending() {
+void CPreservation_PrinterData_PS::FlushPending(bool identityWritten) {
   if (pending_.empty()) return;
   const std::span<BYTE> block = OwnBlock();
   if (block.size() < GetDataSize() || GetDataSize() == 0) return;
   ApplyPendingValues(pending_);
-  NoteWrite(WritePackage(kDriverSettingsSection, kPackageName, block.data(), GetDataSize()),
-            "the converted package DriverSettings\\PackageData_DriverSettings_Ex");
+  if (identityWritten) {
+    NoteWrite(WritePackage(kDriverSettingsSection, kPackageName, block.data(), GetDataSize()),
+              "the converted package DriverSettings\\PackageData_DriverSettings_Ex");
+    return;
+  }
+  // Written under the old identity, the package would be read as the old layout: it is kept in
+  // memory as this process's package instead, and the old one is converted again next time.
+  converted_.assign(block.begin(), block.begin() + GetDataSize());
+  NoteProblem("could not write the printer's layout identity; the converted values are kept for this process only");
+}
+
+bool CPreservation_PrinterData_PS::AccountSettingsInPackage() {
+  CFeatureOnDevmode* kind = FindFeatureValue("PDLKind");
+  return kind && kind->GetDefaultOptionName() == "PS";
 }
 
 void CPreservation_PrinterData_PS::ResetStates() {
@@ -146,9 +201,7 @@ void CPreservation_PrinterData_PS::ResetStates() {
 }
 
 void CPreservation_PrinterData_PS::SetStates(DWORD state) {
-  std::string pdlKind;
-  if (CFeatureOnDevmode* kind = FindFeatureValue("PDLKind")) pdlKind = kind->GetDefaultOptionName();
-  if (pdlKind == "PS") {
+  if (AccountSettingsInPackage()) {
     CPreservation::SetStates(state);
     return;
   }

@@ -34,8 +34,8 @@ class CPreservation_PrinterData_PS : public CPreservation {
   void SaveAll(HANDLE printer, int medium) override;
   // With medium 0 the portal loads first.
   void PrepareLoad(HANDLE printer, int medium, int storeKind) override;
-  // Writes the converted package.
-  void FlushPending() override;
+  // Writes the converted package; without the identity, keeps it as this process's package.
+  void FlushPending(bool identityWritten) override;
   void ResetStates() override;
   // Portal settings stay unread (so that the portal answers them) unless the description's
   // "PDLKind" default is "PS".
@@ -54,10 +54,18 @@ class CPreservation_PrinterData_PS : public CPreservation {
  private:
   // Reads the package into the store's own block once per medium; every value then counts as read.
   void ReadPackageOnce();
+  // The package of the current layout: the stored one while the printer's identity is the
+  // description's key, else the one converted in memory; false (and noted) otherwise.
+  bool ReadCurrentPackage(DWORD size, BYTE* buffer);
+  // After a conversion that failed: a package of the new layout's size is deleted, another kept.
+  void DropUnconvertedPackage();
+  // Whether account settings are read from the package (the "PDLKind" default is "PS").
+  bool AccountSettingsInPackage();
 
   std::unique_ptr<CDevicePortal> portal_;
   bool packageRead_ = false;
   std::map<std::u16string, std::u16string> pending_;
+  std::vector<BYTE> converted_;
 };
 
 }  // namespace Qvpf

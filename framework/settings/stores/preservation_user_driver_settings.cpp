@@ -1,5 +1,6 @@
 #include "framework/settings/stores/preservation_user_driver_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -82,19 +83,14 @@ bool CPreservation_UserDriverSettings::Init(CDeviceDescription_PlugIn* descripti
   SetPrinter(printer);
   if (description) {
     const DWORD key = description->GetCacheKey();
-    // A package that was not converted holds an older layout: read as the new one, its bytes
-    // would land in other features' slots. The new layout starts from text values and defaults.
-    const std::string dropped = "the package " + WideToUtf8(section_) +
-                                "\\" + WideToUtf8(names_.package) + " of an older layout could not be converted";
+    bool printerConverted = true;
     if (!IsFeatureDataCacheId(printer, key)) {
-      const bool converted =
+      printerConverted =
           OldLayoutsConvertible(printer) &&
           MigratePackage(description, printer, oemDataType, featureType, featureProperty, kMediumPrinterData) &&
           !pendingPrinter_.empty();
       if (HANDLE full = OpenPrinterByNameWithAllAccess(printer)) {
         DeleteObsoleteValuesOf(full, kMediumPrinterData);
-        if (!converted && DeletePrinterDataValue(full, section_, names_.package))
-          NoteProblem(dropped + "; its values are dropped");
         ClosePrinter(full);
       }
     }
@@ -102,12 +98,57 @@ bool CPreservation_UserDriverSettings::Init(CDeviceDescription_PlugIn* descripti
       const bool converted =
           MigratePackage(description, printer, oemDataType, featureType, featureProperty, kMediumUser) &&
           !pendingUser_.empty();
-      DeleteObsoleteValuesOf(printer, kMediumUser);
-      if (!converted && DeletePerUserValue(printer, section_, names_.package))
-        NoteProblem("the per-user copy: " + dropped + "; its values are dropped");
+      // A per-user copy that cannot be converted is the user's only copy of those values: it stays
+      // as it is, under its own layout identity, and is not read as the new layout.
+      std::vector<BYTE> stored;
+      if (converted)
+        DeleteObsoleteValuesOf(printer, kMediumUser);
+      else if (ReadPerUserBinaryList(printer, section_, names_.package, stored))
+        NoteProblem("the per-user package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package) +
+                    " of an older layout could not be converted; it is left as it is and not used");
     }
+    const bool ok = CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
+    if (!printerConverted) DropUnconvertedPackage();
+    return ok;
   }
   return CPreservation::Init(description, printer, oemDataType, featureType, featureProperty, writeCache);
+}
+
+void CPreservation_UserDriverSettings::DropUnconvertedPackage() {
+  std::vector<BYTE> stored;
+  if (!GetPrinterDataBytes(GetPrinter(), section_, names_.package, &stored)) return;
+  const std::string package = "the package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package) +
+                              " of an older layout could not be converted";
+  if (stored.size() != GetDataSize()) {
+    NoteProblem(package + "; it is left as it is and not used");
+    return;
+  }
+  bool deleted = false;
+  if (HANDLE full = OpenPrinterByNameWithAllAccess(GetPrinter())) {
+    deleted = DeletePrinterDataValue(full, section_, names_.package);
+    ClosePrinter(full);
+  }
+  NoteProblem(package + (deleted ? "; its values are dropped" : ", nor deleted; it is not used"));
+}
+
+bool CPreservation_UserDriverSettings::ReadPrinterPackage(DWORD size, BYTE* buffer) {
+  if (GetDescription() && !IsFeatureDataCacheId(GetPrinter(), GetDescription()->GetCacheKey())) {
+    if (converted_.size() == size) {
+      std::copy(converted_.begin(), converted_.end(), buffer);
+      return true;
+    }
+    std::vector<BYTE> stored;
+    if (GetPrinterDataBytes(GetPrinter(), section_, names_.package, &stored))
+      NoteProblem("the printer's layout identity names another description; the package " + WideToUtf8(section_) +
+                "\\" + WideToUtf8(names_.package) + " is not used");
+    return false;
+  }
+  return ReadPackageFrom(kMediumPrinterData, names_.package, size, buffer);
+}
+
+bool CPreservation_UserDriverSettings::ReadUserPackage(DWORD size, BYTE* buffer) {
+  if (GetDescription() && IsUserCacheIdStale(GetDescription()->GetCacheKey())) return false;
+  return ReadPackageFrom(kMediumUser, names_.package, size, buffer);
 }
 
 bool CPreservation_UserDriverSettings::IsUserCacheIdStale(DWORD key) {
@@ -197,14 +238,14 @@ void CPreservation_UserDriverSettings::ReadPackageOnce() {
   if (packageRead_) return;
   const int medium = GetMedium();
   if (medium != kMediumPrinterData && medium != kMediumNewerOfPrinterAndUser) return;
-  packageRead_ = true;
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
-  bool read = medium == kMediumNewerOfPrinterAndUser && perUserNewer_ &&
-              ReadPackageFrom(kMediumUser, names_.package, size, block.data());
-  if (!read) read = ReadPackageFrom(kMediumPrinterData, names_.package, size, block.data());
+  // A read that failed is tried again on the next use (the package may be written meanwhile).
+  bool read = medium == kMediumNewerOfPrinterAndUser && perUserNewer_ && ReadUserPackage(size, block.data());
+  if (!read) read = ReadPrinterPackage(size, block.data());
   if (read) {
+    packageRead_ = true;
     SetStates(kFeatureStateRead);
     return;
   }
@@ -237,21 +278,24 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
                   WritePerUserBinaryBuffer(GetPrinter(), section_, names_.package, scrambled.data(), size);
   NoteWrite(ok, "per-user package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
   if (!ok || !GetDescription()) return ok;
-  // The per-user copy names its layout, so that it can be converted after the description changes.
+  // The per-user copy names its own layout (the printer data may still hold an older one that could
+  // not be rewritten), so that it can be converted after the description changes. The identity
+  // goes last: a copy whose layout records did not all arrive stays under its older identity.
   std::vector<BYTE> id;
   const DWORD key = GetDescription()->GetCacheKey();
   if (ReadPerUserBinaryList(GetPrinter(), section_, kFeatureDataCacheIdName, id) && id.size() == sizeof(DWORD) &&
       qv::LoadLE<DWORD>(id.data()) == key)
     return ok;
-  std::vector<BYTE> rootId;
-  if (GetPrinterDataBytes(GetPrinter(), u"", kFeatureDataCacheIdName, &rootId))
-    WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, rootId);
-  std::vector<std::u16string> keywords;
-  if (GetPrinterDataMultiSz(GetPrinter(), u"", names_.keywordCache, &keywords))
-    WritePerUserMultiString(GetPrinter(), section_, names_.keywordCache, keywords);
-  std::vector<BYTE> layout;
-  if (layoutName_ && GetPrinterDataBytes(GetPrinter(), u"", *layoutName_, &layout))
-    WritePerUserBinary(GetPrinter(), section_, *layoutName_, layout);
+  const std::vector<FeatureStoreEntry>& entries = Entries();
+  bool layoutWritten = WritePerUserMultiString(GetPrinter(), section_, names_.keywordCache, ScrambledFeatureNames(entries));
+  if (layoutName_)
+    layoutWritten = WritePerUserBinary(GetPrinter(), section_, *layoutName_,
+                                       FeatureDataCacheValueBytes(entries.data(), entries.size())) &&
+                    layoutWritten;
+  std::vector<BYTE> ownKey(sizeof(DWORD));
+  qv::StoreLE<DWORD>(ownKey.data(), key);
+  NoteWrite(layoutWritten && WritePerUserBinary(GetPrinter(), section_, kFeatureDataCacheIdName, ownKey),
+            "the per-user layout of " + WideToUtf8(section_));
   return ok;
 }
 
@@ -281,8 +325,8 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
     std::vector<BYTE> stored(GetDataSize());
     const DWORD size = GetDataSize();
     bool read = (medium == kMediumUser || (medium == kMediumNewerOfPrinterAndUser && perUserNewer_)) &&
-                ReadPackageFrom(kMediumUser, names_.package, size, stored.data());
-    if (!read && medium != kMediumUser) read = ReadPackageFrom(kMediumPrinterData, names_.package, size, stored.data());
+                ReadUserPackage(size, stored.data());
+    if (!read && medium != kMediumUser) read = ReadPrinterPackage(size, stored.data());
     if (read) AdoptUnreadValues(stored);
   }
   CPreservation::SaveAll(printer, medium);
@@ -294,6 +338,7 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
   switch (medium) {
     case kMediumPrinterData:
       printerWritten = NoteWrite(WritePackage(section_, names_.package, block.data(), size), "package " + package);
+      if (!converted_.empty()) converted_.assign(block.begin(), block.begin() + size);
       break;
     case kMediumUser: WriteUserPackage(); break;
     case kMediumNewerOfPrinterAndUser: {
@@ -333,14 +378,22 @@ void CPreservation_UserDriverSettings::PrepareLoad(HANDLE printer, int medium, i
   CompareUpdateTimes();
 }
 
-void CPreservation_UserDriverSettings::FlushPending() {
+void CPreservation_UserDriverSettings::FlushPending(bool identityWritten) {
   const std::span<BYTE> block = OwnBlock();
   const DWORD size = GetDataSize();
   if (size == 0 || block.size() < size) return;
   if (!pendingPrinter_.empty()) {
     ApplyPendingValues(pendingPrinter_);
-    NoteWrite(WritePackage(section_, names_.package, block.data(), size),
-              "the converted package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
+    if (identityWritten) {
+      NoteWrite(WritePackage(section_, names_.package, block.data(), size),
+                "the converted package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package));
+    } else {
+      // Written under the old identity, the package would be read as the old layout: it is kept in
+      // memory as this process's package instead, and the old one is converted again next time.
+      converted_.assign(block.begin(), block.begin() + size);
+      NoteProblem("could not write the printer's layout identity; the converted values of " + WideToUtf8(section_) +
+                  " are kept for this process only");
+    }
   }
   if (!pendingUser_.empty()) {
     ApplyPendingValues(pendingUser_);
@@ -373,13 +426,24 @@ std::u16string CPreservation_UserDriverSettings::DriverSettingsNameOf(const std:
   CFeatureOnDevmode* composition = FindFeatureValue("TrayComposition");
   const std::span<BYTE> block = OwnBlock();
   if (!composition || !block.data()) return plain;
-  if (composition->GetState() == kFeatureStateUnread)
-    LoadFeatureValue(kMediumNewerOfPrinterAndUser, "TrayComposition", composition);
-  const char* text = nullptr;
-  if (composition->GetState() == kFeatureStateUnread || !composition->GetValue(block, &text) || !text) return plain;
-  const bool fourTrayHighCapacity = std::strcmp(text, "4TrayHC") == 0;
-  return Utf8ToWide(feature.substr(0, first) + std::to_string(MapTrayNumber(fourTrayHighCapacity, tray)) +
-                    feature.substr(end));
+  // An unread composition is looked up for this name only: the store's block and the value's state
+  // stay as they are, for the medium the store reads from.
+  std::string text;
+  if (composition->GetState() != kFeatureStateUnread) {
+    const char* held = nullptr;
+    if (!composition->GetValue(block, &held) || !held) return plain;
+    text = held;
+  } else {
+    // The newer copy's text, as a load of medium 6 would find it, else the description's default.
+    std::u16string user, printer;
+    const bool userFound = ReadPerUserString(GetPrinter(), section_, u"TrayComposition", user);
+    if (userFound && perUserNewer_) text = WideToUtf8(user);
+    else if (ReadPrinterDataOption("TrayComposition", printer, false)) text = WideToUtf8(printer);
+    else if (userFound) text = WideToUtf8(user);
+    else text = composition->GetDefaultOptionName();
+  }
+  const bool fourTrayHighCapacity = text == "4TrayHC";
+  return Utf8ToWide(feature.substr(0, first) + std::to_string(MapTrayNumber(fourTrayHighCapacity, tray)));
 }
 
 bool CPreservation_UserDriverSettings::ReadPrinterDataOption(const std::string& feature, std::u16string& text,

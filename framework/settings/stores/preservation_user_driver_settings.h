@@ -36,7 +36,9 @@ class CPreservation_UserDriverSettings : public CPreservation {
   void SaveAll(HANDLE printer, int medium) override;
   // The base, then which copy is newer.
   void PrepareLoad(HANDLE printer, int medium, int storeKind) override;
-  void FlushPending() override;
+  // The converted printer-data values are written only with the identity (else kept for this
+  // process); the converted per-user values are written per user.
+  void FlushPending(bool identityWritten) override;
   void ResetStates() override;
   // Values reach their media only as packages: true, nothing written.
   bool StoreValue(int medium, const std::string& feature, const std::string& text) override;
@@ -71,8 +73,16 @@ class CPreservation_UserDriverSettings : public CPreservation {
   void DeleteObsoleteValuesOf(HANDLE printer, int medium);
   void CompareUpdateTimes();
   void ReadPackageOnce();
-  // The block, scrambled, as the per-user package; then the per-user copy of the layout records
-  // unless it is already the description's.
+  // The printer-data package of the current layout: the stored one while the printer's identity is
+  // the description's key, else the one converted in memory; false (and noted) otherwise.
+  bool ReadPrinterPackage(DWORD size, BYTE* buffer);
+  // The per-user package, unless its layout identity names another description.
+  bool ReadUserPackage(DWORD size, BYTE* buffer);
+  // After a conversion that failed: a printer-data package of the new layout's size is deleted
+  // (it would be read as the new layout), another kept unused.
+  void DropUnconvertedPackage();
+  // The block, scrambled, as the per-user package; then, unless the per-user layout identity is
+  // already the description's key, the store's own keyword cache, layout records and that key.
   bool WriteUserPackage();
   bool WriteTimeStamp(bool perUser);
   // The printer-data text of the feature: its section, then "DriverSettings" (a tray feature under
@@ -92,6 +102,7 @@ class CPreservation_UserDriverSettings : public CPreservation {
   bool packageRead_ = false;
   std::map<std::u16string, std::u16string> pendingPrinter_;
   std::map<std::u16string, std::u16string> pendingUser_;
+  std::vector<BYTE> converted_;
 };
 
 }  // namespace Qvpf

@@ -144,10 +144,11 @@ void CPrinterDriverSettings::InitStores(CDeviceDescription_PlugIn* description, 
     const DWORD size = store.GetDataSize();
     if (BYTE* data = buffers_[static_cast<std::size_t>(i)].Allocate(size)) store.AttachData(data, size);
   }
-  if (SetFeatureDataCacheId(printer, description->GetCacheKey())) {
-    for (int i : {kPrinterDataStore, kDeviceOptionsStore, kDeviceCommunicationStore})
-      stores_[static_cast<std::size_t>(i)]->FlushPending();
-  }
+  // Converted values are written only under the identity of the layout they were converted to;
+  // without it they stay in memory (a later process converts the old package again).
+  const bool identityWritten = SetFeatureDataCacheId(printer, description->GetCacheKey());
+  for (int i : {kPrinterDataStore, kDeviceOptionsStore, kDeviceCommunicationStore})
+    stores_[static_cast<std::size_t>(i)]->FlushPending(identityWritten);
 }
 
 CPrinterDriverSettings::~CPrinterDriverSettings() {

@@ -8,6 +8,7 @@
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/scrambler.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/preservation_user_driver_settings.h"
 #include "framework/settings/stores/printer_driver_settings.h"
@@ -86,6 +87,8 @@ TEST_F(StoresTest, TrayValuesInDriverSettingsAreLookedUpUnderTheDevicesTrayNumbe
     auto settings = Open(TrayDescription(c.modelId), ++key);
     settings->LoadSettings(printer_, 0);
     EXPECT_EQ(Get(*settings, "PaperSize_Tray3"), c.want);
+    // The composition was looked up for the name only: it is still unread in the store.
+    EXPECT_EQ(settings->GetFeatureState(7, "TrayComposition"), 3);
   }
   // A value in the store's own section is found under the feature's own name first.
   ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, section, u"PaperSize_Tray3", u"own"));
@@ -130,9 +133,66 @@ TEST_F(StoresTest, APerUserCopyWrittenAloneWinsTheNextLoad) {
   settings->LoadSettings(printer_, 0);
   EXPECT_EQ(Get(*settings, "Finisher"), "new");
   EXPECT_TRUE(static_cast<Qvpf::CPreservation_UserDriverSettings*>(settings->GetStore(7))->IsPerUserNewer());
+  // The printer-data package was not written under the fault: it still holds the older value.
   std::vector<BYTE> stored;
   ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex",
                                         &stored));
+  ASSERT_EQ(stored.size(), 8u);
+  std::vector<BYTE> plain(8);
+  int written = 0;
+  Qvpf::XorByteScramble(stored.data(), 8, plain.data(), &written);
+  EXPECT_EQ(plain, (std::vector<BYTE>{'o', 'l', 'd', 0, 0, 0, 0, 0}));
+  machine().ClearKnob("clock");
+}
+
+constexpr const char* kOptionsAdded = R"(*Feature: Stapler
+{
+    *OEMDataType: EXTERNAL_PRINTERDATA
+    *DataType: CHAR(8)
+    *DefaultOption: none
+}
+*Feature: Finisher
+{
+    *OEMDataType: EXTERNAL_PRINTERDATA
+    *DataType: CHAR(8)
+    *DefaultOption: none
+}
+)";
+
+// A device option is added while printer data cannot be written: the printer data keeps the older
+// layout, and the per-user copy saved then names its own layout. The value set then survives the
+// next process (which converts the printer data) and a save after it.
+TEST_F(StoresTest, APerUserCopySavedWhileThePrinterDataKeepsAnOlderLayoutSurvives) {
+  const std::u16string section = u"DriverSettings\\DeviceOptions";
+  machine().SetKnob("clock", "2026-01-01T00:00:00");
+  {
+    auto settings = Open(kOptions, 0x77);
+    settings->LoadSettings(printer_, 0);
+    ASSERT_EQ(settings->SetOption(nullptr, 0, "Finisher", "1"), S_OK);
+    settings->SaveSettings(printer_, 0);
+  }
+  machine().SetKnob("clock", "2026-06-01T00:00:00");
+  machine().SetKnob("fault.printerdata.write", "1");
+  {
+    auto settings = Open(kOptionsAdded, 0x78);
+    settings->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, "Finisher"), "1");
+    EXPECT_EQ(Get(*settings, "Stapler"), "none");
+    ASSERT_EQ(settings->SetOption(nullptr, 0, "Finisher", "2"), S_OK);
+    settings->SaveSettings(printer_, 0);
+  }
+  machine().ClearKnob("fault.printerdata.write");
+  std::vector<BYTE> id;
+  ASSERT_TRUE(Qvpf::ReadPerUserBinaryList(printer_, section, u"FeatureDataCache_ID", id));
+  EXPECT_EQ(id, (std::vector<BYTE>{0x78, 0, 0, 0}));
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "after a save" : "shown");
+    auto settings = Open(kOptionsAdded, 0x78);
+    settings->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, "Finisher"), "2");
+    EXPECT_EQ(settings->GetStore(7)->Problems(), std::vector<std::string>{});
+    if (!save) settings->SaveSettings(printer_, 0);
+  }
   machine().ClearKnob("clock");
 }
 
@@ -198,6 +258,13 @@ TEST_F(StoresTest, TheSpecialPagesSummaryIsKeptAsBytes) {
   ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"NonDev", u"SpecialPagesSummary_Ex", &bytes));
   EXPECT_EQ(bytes, (std::vector<BYTE>{0xC0, 0xFF, 0xEE, 0x01}));
   EXPECT_TRUE(settings->GetStore(5)->Problems().empty());
+
+  // Beside the current form, an older text left behind is obsolete: it goes, the bytes stay.
+  ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, u"NonDev", u"SpecialPagesSummary", u"0A0B0C0D"));
+  auto upgraded = Open(kNonDev, 0x78);
+  EXPECT_FALSE(Qvpf::GetPrinterDataString(printer_, u"NonDev", u"SpecialPagesSummary", &text));
+  ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"NonDev", u"SpecialPagesSummary_Ex", &bytes));
+  EXPECT_EQ(bytes, (std::vector<BYTE>{0xC0, 0xFF, 0xEE, 0x01}));
 }
 
 // Per-user OEMDM values count only when the DEVMODE says "PrinterPreference" is "True".
@@ -260,6 +327,65 @@ TEST_F(StoresTest, AccountSettingsComeFromTheDevicePortal) {
   EXPECT_EQ(Get(*settings, "AccountMode"), "User");
   EXPECT_EQ(Get(*settings, "AccountPopup_Admin"), "Off");
   EXPECT_EQ(Get(*settings, "Banner"), "Yes");
+
+  // A save that no load came before keeps what the outside tool wrote, not the package's copy.
+  auto unloaded = Open(kAccounts);
+  unloaded->SaveSettings(printer_, 0);
+  ASSERT_TRUE(Qvpf::GetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", &mode));
+  EXPECT_EQ(mode, 1u);
+  ASSERT_TRUE(Qvpf::GetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", &info));
+  EXPECT_EQ(info, std::vector<std::u16string>{u"Flags=0"});
+  EXPECT_TRUE(unloaded->GetStore(1)->Problems().empty());
+}
+
+// Which store keeps a feature: a feature mapped to a core driver's keyword (by the map of the core
+// driver that counts) keeps its value in the core driver, except in the TEMPORARY store; the data
+// type is matched exactly, letter case included.
+TEST_F(StoresTest, StoreSelectionFollowsTheCoreDriversKeywordMap) {
+  const std::string text = R"(*Feature: GpdMapped
+{
+    *OEMDataType: OEMDM
+    *GPDKeywordMap: Duplex
+    *DataType: CHAR(8)
+    *DefaultOption: x
+}
+*Feature: PpdMapped
+{
+    *OEMDataType: OEMDM
+    *PPDKeywordMap: Duplex
+    *DataType: CHAR(8)
+    *DefaultOption: x
+}
+*Feature: TempMapped
+{
+    *OEMDataType: TEMPORARY
+    *GPDKeywordMap: Collate
+    *PPDKeywordMap: Collate
+    *DataType: CHAR(8)
+    *DefaultOption: x
+}
+*Feature: LowerCase
+{
+    *OEMDataType: printerdata
+    *DataType: CHAR(8)
+    *DefaultOption: x
+}
+)";
+  const struct {
+    DWORD coreKind;
+    int gpd, ppd;
+  } cases[] = {{Qvpf::kCoreDriverKindUnidrv, -1, 5}, {Qvpf::kCoreDriverKindPScript, 5, -1},
+               {Qvpf::kCoreDriverKindUnknown, 5, -1}};
+  DWORD key = 0x400;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coreKind);
+    Qvpf::SetCoreDriverKindFlag(c.coreKind);
+    auto settings = Open(text, ++key);
+    EXPECT_EQ(settings->FindStoreOf("GpdMapped"), c.gpd);
+    EXPECT_EQ(settings->FindStoreOf("PpdMapped"), c.ppd);
+    EXPECT_EQ(settings->FindStoreOf("TempMapped"), 6);
+    EXPECT_EQ(settings->FindStoreOf("LowerCase"), -1);
+  }
 }
 
 std::string MailDescription(const char* modelId) {

@@ -3,6 +3,7 @@
 // converted after a description change, and stores that meet broken or unwritable media.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/preservation_devmode.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "framework/settings/stores/tests/store_test_support.h"
 #include "platform/base/byte_order.h"
@@ -261,21 +263,49 @@ constexpr int kLoadMedia[11][8] = {
     {7, 0, 0, 0, 0, 0, 7, 0}, {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7},
 };
 
-class LoadTableTest : public SettingsOwnerTest, public ::testing::WithParamInterface<int> {};
+class LoadTableTest : public SettingsOwnerTest, public ::testing::WithParamInterface<int> {
+ protected:
+  std::unique_ptr<CPrinterDriverSettings> OpenForLoad() {
+    auto settings = Open(description_);
+    Set(*settings, "DmValue", "dm");
+    Set(*settings, "DocPropFileName", "C:\\docprop.ini");
+    Set(*settings, "PrinterPreference", "True");
+    return settings;
+  }
+  // Puts a marker of its own on every medium after the load, then expects each store's value from
+  // the medium `media` names for it (7: none).
+  void ExpectValuesFrom(CPrinterDriverSettings& settings, const int (&media)[8], const std::string& trace);
+};
 
 // A load only says where values come from: every value is unread after it, and a value put on a
 // medium after the load is the one a get then finds. Each medium holds its own marker.
 TEST_P(LoadTableTest, ReadsEachValueOnFirstUseFromTheMediumOfItsRow) {
   const int kind = GetParam();
-  const std::u16string ini = u"C:\\docprop.ini";
-  auto settings = Open(description_);
-  Set(*settings, "DmValue", "dm");
-  Set(*settings, "DocPropFileName", "C:\\docprop.ini");
-  Set(*settings, "PrinterPreference", "True");
+  auto settings = OpenForLoad();
   EXPECT_TRUE(settings->LoadSettings(printer_, kind));
   for (int store = 1; store < CPrinterDriverSettings::kStoreCount; ++store)
     EXPECT_EQ(settings->GetFeatureState(store, kStoreFeature[store]), 3) << kStoreFeature[store];
+  // On fresh stores "keep the medium" (9) keeps none.
+  int media[8];
+  for (int i = 0; i < 8; ++i) media[i] = kLoadMedia[kind][i] == 9 ? 7 : kLoadMedia[kind][i];
+  ExpectValuesFrom(*settings, media, "kind " + std::to_string(kind));
+}
 
+// Kind 6 keeps the medium of the load before it for every store but the OEMDM one (doc-property
+// file): after kind 1, the others still read from kind 1's media.
+TEST_F(LoadTableTest, KindSixKeepsTheMediaOfTheLoadBefore) {
+  auto settings = OpenForLoad();
+  EXPECT_TRUE(settings->LoadSettings(printer_, 1));
+  EXPECT_TRUE(settings->LoadSettings(printer_, 6));
+  int media[8];
+  for (int i = 0; i < 8; ++i) media[i] = kLoadMedia[1][i];
+  media[5] = 4;
+  ExpectValuesFrom(*settings, media, "kind 1 then 6");
+}
+
+void LoadTableTest::ExpectValuesFrom(CPrinterDriverSettings& settings, const int (&media)[8],
+                                     const std::string& trace) {
+  const std::u16string ini = u"C:\\docprop.ini";
   const std::u16string favorite = Qvpf::MakeFavoriteSubKey(u"Mine");
   const struct {
     int store;
@@ -294,9 +324,8 @@ TEST_P(LoadTableTest, ReadsEachValueOnFirstUseFromTheMediumOfItsRow) {
                                            ini.c_str()));
   }
 
-  const auto* media = kLoadMedia[kind];
   for (int store = 0; store < CPrinterDriverSettings::kStoreCount; ++store) {
-    const int medium = media[store < 7 ? store : 7] == 9 ? 7 : media[store < 7 ? store : 7];
+    const int medium = media[store < 7 ? store : 7];
     std::string want;
     switch (medium) {
       case 0: want = store == 3 || store == 4 ? "" : "pd"; break;  // those two never read printer data
@@ -307,7 +336,7 @@ TEST_P(LoadTableTest, ReadsEachValueOnFirstUseFromTheMediumOfItsRow) {
       case 8: want = "dflt"; break;
       default: want = store == 0 ? "dm" : store == 6 ? "dflt" : ""; break;
     }
-    EXPECT_EQ(Get(*settings, kStoreFeature[store]), want) << "store " << store << ", kind " << kind;
+    EXPECT_EQ(Get(settings, kStoreFeature[store]), want) << "store " << store << ", " << trace;
   }
 }
 
@@ -548,6 +577,121 @@ TEST_F(SettingsOwnerTest, SavingBeforeAnyLoadKeepsWhatTheMediaHold) {
   }
   for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
     EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
+}
+
+// Printer data that cannot be written during an upgrade: the identity of the new layout is not
+// written, so the converted values are not written either (under the old identity they would be
+// read as the old layout). They are what this process reads, the old package is never read as the
+// new layout (here every slot moved), and the next process converts it again.
+TEST_F(UpgradeTest, ConvertedValuesStayInMemoryWhenTheIdentityCannotBeWritten) {
+  SaveUnderTheOldDescription();
+  const std::map<std::string, std::string> expected = {
+      {"Added", "fresh"}, {"Keep", "kept"}, {"NewName", "dflt"}, {"Keep2", "kept2"}, {"Added2", "fresh2"}};
+  machine().SetKnob("fault.printerdata.write", "1");
+  {
+    auto settings = Open(after_);
+    const auto& problems = settings->GetStore(1)->Problems();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.back().find("could not write the printer's layout identity"), std::string::npos)
+        << problems.back();
+    for (int kind : {0, 2}) {
+      settings->LoadSettings(printer_, kind);
+      for (const auto& [feature, value] : expected) EXPECT_EQ(Get(*settings, feature.c_str()), value) << feature;
+    }
+  }
+  machine().ClearKnob("fault.printerdata.write");
+  auto settings = Open(after_);
+  settings->LoadSettings(printer_, 0);
+  for (const auto& [feature, value] : expected) EXPECT_EQ(Get(*settings, feature.c_str()), value) << feature;
+  EXPECT_EQ(settings->GetFeatureState(1, "Keep"), 1);
+  for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
+    EXPECT_EQ(settings->GetStore(i)->Problems(), std::vector<std::string>{}) << i;
+}
+
+// A per-user keyword cache with garbage: the per-user copy cannot be converted. It is the user's
+// only copy, so it stays as it is and is not read as the new layout; the store says so, and the
+// printer-data copy, converted as usual, gives the values.
+TEST_F(UpgradeTest, APerUserCopyThatCannotBeConvertedIsKeptAndNotUsed) {
+  SaveUnderTheOldDescription();
+  const std::u16string section = u"DriverSettings\\DeviceOptions";
+  ASSERT_TRUE(Qvpf::WritePerUserMultiString(printer_, section, u"DeviceOptionsFeatureKeywordCache_Ex",
+                                            {u"\x01garbage", u"%%%", u"?"}));
+  std::vector<BYTE> before;
+  ASSERT_TRUE(Qvpf::ReadPerUserBinaryList(printer_, section, u"PackageData_DeviceOptions_Ex", before));
+  auto settings = Open(after_);
+  const auto& problems = settings->GetStore(7)->Problems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("per-user keyword cache"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("left as it is and not used"), std::string::npos) << problems[1];
+  std::vector<BYTE> after;
+  ASSERT_TRUE(Qvpf::ReadPerUserBinaryList(printer_, section, u"PackageData_DeviceOptions_Ex", after));
+  EXPECT_EQ(after, before);
+  settings->LoadSettings(printer_, 0);
+  EXPECT_EQ(Get(*settings, "Keep2"), "kept2");
+  EXPECT_EQ(Get(*settings, "Added2"), "fresh2");
+}
+
+// An old package that could not be converted is deleted only when it has the new layout's size
+// (it would be read as the new layout); one of another size stays, unused.
+TEST_F(UpgradeTest, AnUnconvertedPackageIsDeletedOnlyWhenItWouldPassForTheNewLayout) {
+  SaveUnderTheOldDescription();
+  // Old device options: Keep2, Gone2 (16 bytes); new: Keep2, Added2 (16 bytes). Old printer-data
+  // package: 24 bytes, made 16 here so that it cannot pass for the new layout's 24.
+  ASSERT_TRUE(Qvpf::SetPrinterDataMultiSz(printer_, u"", u"DriverSettingsFeatureKeywordCache_Ex", {u"\x01garbage"}));
+  ASSERT_TRUE(Qvpf::SetPrinterDataMultiSz(printer_, u"", u"DeviceOptionsFeatureKeywordCache_Ex", {u"\x01garbage"}));
+  const std::vector<BYTE> odd(16, 0x5A);
+  ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, u"DriverSettings", u"PackageData_DriverSettings_Ex", odd));
+  auto settings = Open(after_);
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings", u"PackageData_DriverSettings_Ex", &stored));
+  EXPECT_EQ(stored, odd);
+  EXPECT_NE(settings->GetStore(1)->Problems().back().find("left as it is and not used"), std::string::npos);
+  EXPECT_FALSE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex",
+                                         &stored));
+  EXPECT_NE(settings->GetStore(7)->Problems().back().find("its values are dropped"), std::string::npos);
+}
+
+// Printer data that cannot be written: the user-information and OEMDM stores say which text they
+// could not write, and nothing stored changes.
+TEST_F(SettingsOwnerTest, TextsThatCannotBeWrittenAreReported) {
+  auto settings = Open(description_);
+  settings->LoadSettings(printer_, 1);
+  Set(*settings, "DocValue", "doc");
+  Set(*settings, "NonDevValue", "nd");
+  const auto before = StoredValues();
+  machine().SetKnob("fault.printerdata.write", "1");
+  EXPECT_TRUE(settings->SaveSettings(printer_, 1));
+  machine().ClearKnob("fault.printerdata.write");
+  // (The device options are kept per user, as always with this kind.)
+  for (const auto& [key, value] : Changes(before, StoredValues()))
+    EXPECT_NE(key.rfind("PD:", 0), 0u) << key << " = " << value;
+  const struct {
+    int store;
+    const char* problem;
+  } cases[] = {{2, "could not write printer data UserInfo\\DocValue"},
+               {5, "could not write printer data NonDev\\NonDevValue"}};
+  for (const auto& c : cases) {
+    const auto& problems = settings->GetStore(c.store)->Problems();
+    EXPECT_NE(std::find(problems.begin(), problems.end(), c.problem), problems.end()) << c.problem;
+  }
+}
+
+// Store kind 5 saves to the saved-settings entry that "SettingName" names: without one the DEVMODE
+// and OEMDM stores save nothing and say so, rather than report a save they did not make.
+TEST_F(SettingsOwnerTest, SavedSettingsWithoutASettingNameAreReported) {
+  CountingDescription unnamed{std::string(kOnePerStore).replace(std::string(kOnePerStore).find("*Feature: SettingName"),
+                                                                 std::string("*Feature: SettingName").size(),
+                                                                 "*Feature: OtherName")};
+  unnamed.SetCacheKey(kKey + 1);
+  auto settings = Open(unnamed);
+  settings->LoadSettings(printer_, 5);
+  Set(*settings, "DmValue", "dm");
+  Set(*settings, "NonDevValue", "nd");
+  const auto before = StoredValues();
+  settings->SaveSettings(printer_, 5);
+  EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
+  for (int store : {0, 5})
+    EXPECT_EQ(settings->GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
 }
 
 }  // namespace
