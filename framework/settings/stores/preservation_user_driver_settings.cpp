@@ -216,7 +216,8 @@ void CPreservation_UserDriverSettings::DeleteObsoleteValuesOf(HANDLE printer, in
     DeletePerUserValue(printer, section_, names_.olderPackage);
     DeletePerUserValue(printer, section_, names_.olderKeywordCache);
     if (olderLayoutName_) DeletePerUserValue(printer, section_, *olderLayoutName_);
-    DeletePerUserValue(printer, section_, kFeatureDataCacheIdName);
+    // The per-user identity stays until the converted copy replaces it: a copy that could not be
+    // written is still known as the older layout next time.
     return;
   }
   DeletePrinterDataValue(printer, section_, names_.olderPackage);

@@ -90,6 +90,16 @@ TEST_F(StoresTest, TrayValuesInDriverSettingsAreLookedUpUnderTheDevicesTrayNumbe
     // The composition was looked up for the name only: it is still unread in the store.
     EXPECT_EQ(settings->GetFeatureState(7, "TrayComposition"), 3);
   }
+  // Only the tray number is translated: a name that goes on after it is looked up as the prefix
+  // and the device's tray number.
+  {
+    std::string text = TrayDescription("0x7B3");
+    text.replace(text.find("PaperSize_Tray3"), std::string("PaperSize_Tray3").size(), "PaperSize_Tray3Back");
+    auto settings = Open(text, ++key);
+    ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, section, u"TrayComposition", u"4TrayHC"));
+    settings->LoadSettings(printer_, 0);
+    EXPECT_EQ(Get(*settings, "PaperSize_Tray3Back"), "mapped");
+  }
   // A value in the store's own section is found under the feature's own name first.
   ASSERT_TRUE(Qvpf::SetPrinterDataString(printer_, section, u"PaperSize_Tray3", u"own"));
   auto settings = Open(TrayDescription("0x7B0"), ++key);
