@@ -61,16 +61,19 @@ bool CDMLiteAccess::ReadCachedFeatures() {
     std::vector<BYTE> value;
     std::vector<FeatureStoreEntry> entries;
     bool legacy = false;
-    // The older cache form keeps no node indices: only the current form names the features.
+    // The older cache form keeps no node indices: only the current form names the features. A cache
+    // the stores would refuse (a record that names no feature of this description, names one twice
+    // or has the wrong element size) is refused here too, so that both lay the data out alike.
     if (!ReadFeatureDataCacheValue(printer_, name, key, value) ||
-        !ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) || legacy) {
+        !ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) || legacy ||
+        !FeatureDataCacheFitsDescription(description_, entries)) {
       return false;
     }
     for (const FeatureStoreEntry& stored : entries) {
       FeatureEntry entry;
       entry.node = DxdNodeHandle{0, stored.nodeIndex};
       const char* featureName = description_->GetValueOf(&entry.node);
-      if (!featureName || !*featureName) continue;
+      if (!featureName || !*featureName) return false;
       entry.name = featureName;
       entry.size = DWORD{stored.count} * stored.elementSize;
       entry.offset = stored.offset;
@@ -335,6 +338,9 @@ HRESULT CDMLiteAccess::GetOptionNames(const std::string& feature, std::vector<st
         break;
       }
     }
+    // A feature of the description that no list holds (one the stores leave out, such as a feature
+    // kept by the core driver) still has its options in the description.
+    if (!haveNode) haveNode = FeatureNode(feature, &node);
   }
   if (haveNode) {
     std::vector<std::string> values;

@@ -1,8 +1,10 @@
 #include "framework/settings/stores/feature_data_cache.h"
 
 #include <cstring>
+#include <set>
 
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/settings/stores/preservation.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -114,20 +116,13 @@ bool IsFeatureDataCacheValid(HANDLE printer) {
 }
 
 bool SetFeatureDataCacheId(HANDLE printer, DWORD key) {
-  if (IsFeatureDataCacheId(printer, key) && IsFeatureDataCacheValid(printer)) return true;
+  if (IsFeatureDataCacheId(printer, key)) return true;
   WriteIdentityValue(printer, kFeatureDataCacheIdCheckName, key);
   return WriteIdentityValue(printer, kFeatureDataCacheIdName, key);
 }
 
-void BeginFeatureDataCacheRewrite(HANDLE printer, DWORD key) {
-  if (IsFeatureDataCacheId(printer, key)) return;
-  DWORD check = 0;
-  if (ReadIdentityValue(printer, kFeatureDataCacheIdCheckName, &check) && check == key) return;
-  WriteIdentityValue(printer, kFeatureDataCacheIdCheckName, key);
-}
-
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value) {
-  if (!IsFeatureDataCacheId(printer, key) || !IsFeatureDataCacheValid(printer)) return false;
+  if (!IsFeatureDataCacheId(printer, key)) return false;
   return GetPrinterDataBytes(printer, u"", name, &value);
 }
 
@@ -188,6 +183,26 @@ bool ParseFeatureDataCacheEntries(const BYTE* value, std::size_t size, std::vect
   if (recordBytes % sizeof(FeatureStoreEntry) != 0) return false;
   for (std::size_t at = headerSize; at < size; at += sizeof(FeatureStoreEntry))
     entries.push_back(LoadEntry(value + at));
+  return true;
+}
+
+bool FeatureDataCacheFitsDescription(CDeviceDescription_PlugIn* description,
+                                     const std::vector<FeatureStoreEntry>& entries) {
+  if (!description) return false;
+  std::set<DWORD> nodes;
+  for (const FeatureStoreEntry& entry : entries) {
+    if (FeatureDataTypeElementSize(entry.type & kFeatureTypeMask) != entry.elementSize ||
+        !nodes.insert(entry.nodeIndex).second) {
+      return false;
+    }
+    const DxdNodeHandle handle{0, entry.nodeIndex};
+    const char* name = description->GetValueOf(&handle);
+    DxdNodeHandle found;
+    if (!name || !*name || description->FindNodeByValue(nullptr, &found, "*Feature:", name) != S_OK ||
+        found.index != entry.nodeIndex) {
+      return false;
+    }
+  }
   return true;
 }
 

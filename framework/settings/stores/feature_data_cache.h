@@ -3,7 +3,7 @@
 // of an unchanged description is built without walking the description. One identity, the cache
 // key of the description the caches were written for, serves every store of the printer; it is
 // kept twice ("FeatureDataCache_ID_Check" written first, "FeatureDataCache_ID" second) so that a
-// rewrite that stops half-way can be told, and the caches are read only while the two agree.
+// rewrite that stops half-way can be told: old packages are converted only while the two agree.
 //
 // Current form of a cache value: {0 (4 bytes), version 1 (2 bytes), header size 8, 0} and then the
 // 12-byte entries. The older form has no header: 32-byte records, of which a few fields are read.
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/settings/stores/feature_on_devmode.h"
 #include "platform/base/win_types.h"
 
@@ -59,16 +60,13 @@ bool IsFeatureDataCacheId(HANDLE printer, DWORD key);
 // The identity (0 when missing) equals its check value; a missing check value is valid only with an
 // identity of 0.
 bool IsFeatureDataCacheValid(HANDLE printer);
-// True at once when the identity already is the key and agrees with its check value; otherwise the
-// check value, then the identity. The result is that of the second write.
+// True at once when the identity already is the key; otherwise the check value, then the identity.
+// The result is that of the second write. The identity is written once, after every store of the
+// printer has written its cache value: a store initialised before that for a new description leaves
+// the old identity and its check value agreeing, so that the old packages can still be converted.
 bool SetFeatureDataCacheId(HANDLE printer, DWORD key);
-// Before a cache value is written for a description whose key is not the printer's identity: the
-// check value takes the new key first, so that until the identity follows, the pair disagrees and
-// no reader takes the half-rewritten caches for the old description's.
-void BeginFeatureDataCacheRewrite(HANDLE printer, DWORD key);
 
-// The whole cache value, only when the printer's identity is the key and agrees with its check
-// value (a rewrite for another description may have stopped half-way).
+// The whole cache value, only when the printer's identity is the key.
 bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD key, std::vector<BYTE>& value);
 // The version of a current-form value (its header size in `headerSize`); 0 for no value, one too
 // short for the header, or one in the older form (first dword not 0).
@@ -85,6 +83,13 @@ bool WriteFeatureDataCacheValue(HANDLE printer, std::u16string_view name, const 
 // records. An older-form value is read as its whole 32-byte records.
 bool ParseFeatureDataCacheEntries(const BYTE* value, std::size_t size, std::vector<FeatureStoreEntry>& entries,
                                   bool* legacy);
+
+// Whether entries read from a cache value describe features of this description: each names a
+// distinct "*Feature:" node by index (the node of its own name), and each element size is that of
+// its type code. The stores and the light accessor both refuse a cache that fails this, so that
+// neither lays out a data block the other does not.
+bool FeatureDataCacheFitsDescription(CDeviceDescription_PlugIn* description,
+                                     const std::vector<FeatureStoreEntry>& entries);
 
 // The entries as the little-endian bytes of the cache (12 per entry, no header).
 std::vector<BYTE> FeatureStoreEntryBytes(const FeatureStoreEntry* entries, std::size_t count);

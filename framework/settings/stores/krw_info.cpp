@@ -10,6 +10,8 @@
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/printer_data.h"
 
 namespace Qvpf {
 
@@ -18,6 +20,15 @@ namespace {
 constexpr char16_t kNoData[] = u"NoData";
 // The size text is a decimal number of at most ten digits, hex-encoded: a small buffer holds it.
 constexpr DWORD kMaxSizeTextChars = 256;
+
+// True when the printer-data value "PrinterDriverData\<section>\<name>" is an empty REG_BINARY.
+bool IsEmptyPrinterDataBinary(HANDLE printer, const std::u16string& section, const std::u16string& name) {
+  const std::u16string key = u"PrinterDriverData\\" + section;
+  DWORD type = 0;
+  DWORD size = 0;
+  return GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, nullptr, 0, &size) == ERROR_SUCCESS &&
+         type == REG_BINARY && size == 0;
+}
 
 }  // namespace
 
@@ -51,7 +62,8 @@ bool CKrwInfo::LoadPrinterData(HANDLE printer) {
   data_.clear();
   DWORD size = 0;
   if (!GetPrinterDataDword(printer, sectionName_, sizeName_, &size)) return false;
-  if (size == 0) return true;
+  // An empty block is still stored: the size value alone does not make one.
+  if (size == 0) return IsEmptyPrinterDataBinary(printer, sectionName_, dataName_);
   // The bytes must be exactly as many as the size says: a size from outside is never trusted to
   // size a buffer.
   std::vector<BYTE> bytes;
@@ -64,7 +76,7 @@ bool CKrwInfo::LoadUser(HANDLE printer) {
   data_.clear();
   DWORD size = 0;
   if (ReadPerUserDword(printer, sectionName_, sizeName_, size)) {
-    if (size == 0) return true;
+    // The data value must be there too, also when the size says the block is empty.
     DWORD stored = 0;
     std::unique_ptr<BYTE[]> bytes(ReadPerUserBinary(printer, sectionName_, dataName_, stored));
     if (bytes && stored == size) {

@@ -30,13 +30,6 @@ constexpr FeatureDataTypeInfo kDataTypes[] = {
     {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
 };
 
-// The element size of a type code, or -1 for a code outside the table.
-int ElementSizeOf(BYTE code) {
-  for (const auto& row : kDataTypes)
-    if (row.code == code) return row.elementSize;
-  return -1;
-}
-
 // A slot offset is 16 bits wide.
 constexpr std::uint64_t kMaxSlotOffset = 0xFFFF;
 
@@ -47,6 +40,12 @@ constexpr DWORD kMaxIniReadChars = 1u << 20;
 constexpr char16_t kDocPropFileName[] = u"DocPropFileName";
 
 }  // namespace
+
+int FeatureDataTypeElementSize(BYTE code) {
+  for (const auto& row : kDataTypes)
+    if (row.code == code) return row.elementSize;
+  return -1;
+}
 
 const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
   if (!name) return nullptr;
@@ -75,22 +74,6 @@ CPreservation::CPreservation() = default;
 CPreservation::~CPreservation() = default;
 
 void CPreservation::SetPrinter(HANDLE printer) { printer_ = printer; }
-
-bool CPreservation::EntriesFitDescription(const std::vector<FeatureStoreEntry>& entries) {
-  std::set<DWORD> nodes;
-  for (const FeatureStoreEntry& entry : entries) {
-    const BYTE code = entry.type & kFeatureTypeMask;
-    if (ElementSizeOf(code) != entry.elementSize || !nodes.insert(entry.nodeIndex).second) return false;
-    const DxdNodeHandle handle{0, entry.nodeIndex};
-    const char* name = description_->GetValueOf(&handle);
-    DxdNodeHandle found;
-    if (!name || !*name || description_->FindNodeByValue(nullptr, &found, "*Feature:", name) != S_OK ||
-        found.index != entry.nodeIndex) {
-      return false;
-    }
-  }
-  return true;
-}
 
 void CPreservation::BindDescription(CDeviceDescription_PlugIn* description) {
   if (description_) return;
@@ -128,7 +111,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
     // do not name this description's features is not used: the layout is built anew.
     if (ReadFeatureDataCacheValue(printer, *cacheName, description_->GetCacheKey(), value) &&
         ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) && !legacy &&
-        EntriesFitDescription(entries)) {
+        FeatureDataCacheFitsDescription(description_, entries)) {
       CreateFeatureValues(entries);
       entries_ = entries;
       for (const FeatureStoreEntry& entry : entries) {
@@ -142,7 +125,6 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
   std::vector<FeatureStoreEntry> entries;
   if (!CollectEntries(description_, oemDataType, featureType, featureProperty, entries)) return false;
   if (writeCache && cacheName) {
-    BeginFeatureDataCacheRewrite(printer, description_->GetCacheKey());
     WriteFeatureDataCacheValue(printer, *cacheName, entries.data(), entries.size());
   }
   CreateFeatureValues(entries);
@@ -186,7 +168,7 @@ bool CPreservation::LoadPackageFeatures(CDeviceDescription_PlugIn* description,
     DxdNodeHandle node;
     if (name.empty() || description->FindNodeByValue(nullptr, &node, "*Feature:", name.c_str()) != S_OK) continue;
     // An old record whose element size does not match its type would read past its slot.
-    if (ElementSizeOf(records[i].type & kFeatureTypeMask) != records[i].elementSize) continue;
+    if (FeatureDataTypeElementSize(records[i].type & kFeatureTypeMask) != records[i].elementSize) continue;
     FeatureStoreEntry entry;
     if (!FillEntry(node, records[i], entry)) continue;
     std::unique_ptr<CFeatureOnDevmode> value;

@@ -50,6 +50,8 @@ struct FeatureDataTypeInfo {
   BYTE code;
   BYTE elementSize;
 };
+// The element size of a type code, or -1 for a code outside the table.
+int FeatureDataTypeElementSize(BYTE code);
 // The row of a type name (exact, case-sensitive), or null.
 const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
 
@@ -221,9 +223,6 @@ class CPreservation : public ISettingStore {
   const std::vector<FeatureStoreEntry>& Entries() const { return entries_; }
 
  private:
-  // Entries read from a cache value, checked against the description; false when any is unsound.
-  bool EntriesFitDescription(const std::vector<FeatureStoreEntry>& entries);
-
   int medium_ = kMediumNone;
   std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> featureValues_;
   std::map<std::u16string, std::unique_ptr<CFeatureOnDevmode>> packageFeatures_;

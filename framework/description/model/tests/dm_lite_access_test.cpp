@@ -100,9 +100,24 @@ constexpr const char* kDescription = R"(*Feature: Alpha
     *Option: Letter
     *Option: A4
 }
+*Feature: Finish
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *GPDKeywordMap: MediaType
+    *Option: Normal
+    {
+        *GPDKeywordMap: Plain
+    }
+    *Option: Film
+    {
+        *GPDKeywordMap: Transparency
+    }
+}
 )";
 
-// Gamma (no order text) 0..3, Alpha ("10") 4..5, Delta ("2") 6..8, Beta ("9") 9.
+// Gamma (no order text) 0..3, Alpha ("10") 4..5, Delta ("2") 6..8, Beta ("9") 9. Finish is kept by
+// the core driver and has no bytes in the private part.
 constexpr DWORD kPartSize = Qvpf::kPrivateFeatureBytesOffset + 10;
 
 class DMLiteAccessTest : public qv::test::MachineTest {
@@ -204,6 +219,7 @@ TEST_F(DMLiteAccessTest, CurrentOptionsComeFromTheFirstSourceThatHoldsTheFeature
       {access.get(), "Copies", S_OK, "3"},         // public DEVMODE
       {access.get(), "Duplex", S_OK, "None"},      // public DEVMODE without a group of its own
       {access.get(), "MediaKind", S_OK, "Clear"},  // the core's option, mapped back
+      {access.get(), "Finish", S_OK, "Film"},      // in no list: mapped back by the description's options
       {noHelper.get(), "MediaKind", E_FAIL, ""},  {access.get(), "Unknown", E_FAIL, ""},
   };
   for (const auto& c : cases) {
@@ -287,6 +303,9 @@ TEST_F(DMLiteAccessTest, OptionNamesAndKeywordValues) {
   ASSERT_EQ(access->GetOptionNames("Orientation", names), S_OK);
   EXPECT_EQ(names, (std::vector<std::string>{"Portrait", "Landscape"}));
   EXPECT_EQ(access->GetOptionNames("Unknown", names), E_FAIL);
+  // A feature that no list holds, as the core driver keeps it, still has the description's options.
+  ASSERT_EQ(access->GetOptionNames("Finish", names), S_OK);
+  EXPECT_EQ(names, (std::vector<std::string>{"Normal", "Film"}));
 
   struct Case {
     const char* feature;

@@ -19,6 +19,18 @@ using Qvpf::SetPrinterDataMultiSz;
 
 namespace {
 
+using namespace std::string_literals;
+
+// An ASCII text (NULs included) as the UTF-16LE bytes of the registry value, spelled out byte by byte.
+std::vector<BYTE> Utf16Le(const std::string& text) {
+  std::vector<BYTE> bytes;
+  for (char c : text) {
+    bytes.push_back(static_cast<BYTE>(c));
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
 class DevicePortalTest : public qv::test::StorePrinterTest {
  protected:
   std::vector<BYTE> RawInfo() {
@@ -46,7 +58,10 @@ TEST_F(DevicePortalTest, TheAccountInfoRoundTripsByteForByte) {
                                              u"ChargeUserId=bill", u"ChargePassword=x y"};
   ASSERT_TRUE(SetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", lines));
   ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", 1));
-  const std::vector<BYTE> before = RawInfo();
+  const std::vector<BYTE> before = Utf16Le("Flags=27\0UserId=owner\0AccountId=A-1\0Password="s +
+                                            Qvpf::ScrambleSettingValue("pass") +
+                                            "\0ChargeUserId=bill\0ChargePassword=x y\0\0"s);
+  ASSERT_EQ(RawInfo(), before);
 
   CDevicePortal portal;
   EXPECT_TRUE(portal.LoadPortalValues(printer_));
@@ -91,9 +106,8 @@ TEST_F(DevicePortalTest, SavingWithoutSwitchesWritesModeZeroAndFlagsZero) {
   DWORD mode = 9;
   ASSERT_TRUE(GetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", &mode));
   EXPECT_EQ(mode, 0u);
+  EXPECT_EQ(RawInfo(), Utf16Le("Flags=0\0AccountId=42\0\0"s));
   std::vector<std::u16string> lines;
-  ASSERT_TRUE(Qvpf::GetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", &lines));
-  EXPECT_EQ(lines, (std::vector<std::u16string>{u"Flags=0", u"AccountId=42"}));
 
   // Nothing in printer data: the portal keeps what it holds.
   CDevicePortal empty;

@@ -82,23 +82,26 @@ TEST_F(FeatureDataCacheTest, IdentityAndItsCheckValue) {
   EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
 
   // A rewrite that stopped after the check value: the identity still names the old key, and the
-  // pair no longer agrees.
+  // pair no longer agrees (so no package is converted). The caches are read by the identity alone.
   SetIdentity(u"FeatureDataCache_ID_Check", 0x5678);
   EXPECT_TRUE(IsFeatureDataCacheId(printer_, 0x1234));
   EXPECT_FALSE(IsFeatureDataCacheValid(printer_));
   std::vector<BYTE> value;
   const FeatureStoreEntry entry{7, 1, 0, 2, 0, 4, 9};
   ASSERT_TRUE(Qvpf::WriteFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", &entry, 1));
-  EXPECT_FALSE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x1234, value))
-      << "caches are read only while the pair agrees";
-  // Setting the identity it already has mends the pair.
-  ASSERT_TRUE(SetFeatureDataCacheId(printer_, 0x1234));
-  EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
   EXPECT_TRUE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x1234, value));
-  // A rewrite for another key marks the pair first; the identity follows.
-  Qvpf::BeginFeatureDataCacheRewrite(printer_, 0x5678);
+  EXPECT_FALSE(Qvpf::ReadFeatureDataCacheValue(printer_, u"FeatureDataCache_Temp", 0x5678, value));
+  // Setting the identity it already has writes nothing: the pair stays apart.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, 0x1234));
   EXPECT_FALSE(IsFeatureDataCacheValid(printer_));
+  // Another key writes both: check value and identity agree again.
   ASSERT_TRUE(SetFeatureDataCacheId(printer_, 0x5678));
+  EXPECT_TRUE(IsFeatureDataCacheId(printer_, 0x5678));
+  EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
+
+  // A cache value written for a new description leaves the identity and its check value alone.
+  ASSERT_TRUE(Qvpf::WriteFeatureDataCacheValue(printer_, u"FeatureDataCache_Devmode", &entry, 1));
+  EXPECT_TRUE(IsFeatureDataCacheId(printer_, 0x5678));
   EXPECT_TRUE(IsFeatureDataCacheValid(printer_));
 
   // An identity without its check value is valid only when it is 0.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
@@ -164,6 +165,54 @@ TEST_F(KrwInfoTest, BrokenSizesInAnyMediumAreNotTrusted) {
   ASSERT_TRUE(Qvpf::WritePerUserDword(printer_, u"KRWInfo", u"KRWInfoSize", 9));
   ASSERT_TRUE(Qvpf::WritePerUserBinary(printer_, u"KRWInfo", u"KRWInfo", userBlock_));
   EXPECT_FALSE(info.Load(printer_, 2));
+}
+
+TEST_F(KrwInfoTest, ASizeOfZeroWithoutItsDataValueIsNoBlock) {
+  // Printer data: the size alone is not a stored block.
+  ASSERT_TRUE(Qvpf::SetPrinterDataDword(printer_, u"KRWInfo", u"KRWInfoSize", 0));
+  CKrwInfo info(&reader_);
+  EXPECT_FALSE(info.Load(printer_, 1));
+
+  // Per user: the size alone falls back to printer data.
+  SaveBlock(1, printerBlock_);
+  ASSERT_TRUE(Qvpf::WritePerUserDword(printer_, u"KRWInfo", u"KRWInfoSize", 0));
+  EXPECT_TRUE(info.Load(printer_, 2));
+  EXPECT_EQ(Block(info), printerBlock_);
+  // A data value of another type is no block either.
+  ASSERT_TRUE(Qvpf::WritePerUserString(printer_, u"KRWInfo", u"KRWInfo", u""));
+  EXPECT_TRUE(info.Load(printer_, 2));
+  EXPECT_EQ(Block(info), printerBlock_);
+
+  // With its empty data value, the empty block is the per-user one.
+  ASSERT_TRUE(Qvpf::WritePerUserBinary(printer_, u"KRWInfo", u"KRWInfo", {}));
+  EXPECT_TRUE(info.Load(printer_, 2));
+  EXPECT_TRUE(Block(info).empty());
+  // And likewise in printer data.
+  ASSERT_TRUE(Qvpf::SetPrinterDataDword(printer_, u"KRWInfo", u"KRWInfoSize", 0));
+  ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, u"KRWInfo", u"KRWInfo", {}));
+  EXPECT_TRUE(info.Load(printer_, 1));
+  EXPECT_TRUE(Block(info).empty());
+}
+
+TEST_F(KrwInfoTest, ThePerUserBlockLivesUnderThePrintersUserKey) {
+  SaveBlock(2, userBlock_);
+  std::u16string id;
+  ASSERT_TRUE(Qvpf::GetPrinterIdentity(printer_, &id));
+  // "*RegSubKey:" of the sample description, the printer's identity, the block's sub-key.
+  const std::u16string path = u"Software\\QV\\QV Office MFP C4500\\" + id + u"\\KRWInfo";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD type = 0;
+  BYTE bytes[8] = {};
+  DWORD size = sizeof bytes;
+  ASSERT_EQ(RegQueryValueExW(key, u"KRWInfoSize", nullptr, &type, bytes, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(std::vector<BYTE>(bytes, bytes + size), (std::vector<BYTE>{2, 0, 0, 0}));
+  size = sizeof bytes;
+  ASSERT_EQ(RegQueryValueExW(key, u"KRWInfo", nullptr, &type, bytes, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(std::vector<BYTE>(bytes, bytes + size), (std::vector<BYTE>{4, 5}));
+  RegCloseKey(key);
 }
 
 }  // namespace

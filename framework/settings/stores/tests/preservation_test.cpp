@@ -14,6 +14,8 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/tests/store_test_support.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/open_files.h"
 #include "platform/kernel/profile.h"
 
 using Qvpf::EncodeHexW;
@@ -249,7 +251,15 @@ TEST_F(PreservationTest, ASecondInitWithTheSameIdentityBuildsFromTheCache) {
   again.SetCacheKey(kKey);
   TestStore second;
   InitStore(second, again);
-  EXPECT_EQ(again.reads, 0) << "the layout came from the description, not from the cache";
+  // The layout came from the cache: no walk and no keyword read; each record's node is named
+  // (GetValueOf) and checked to be the "*Feature:" node of that name (FindNodeByValue), and the value
+  // objects take the names again.
+  const int features = static_cast<int>(std::size(kExpected));
+  EXPECT_EQ(again.enumNodes, 0);
+  EXPECT_EQ(again.findNode, 0);
+  EXPECT_EQ(again.findNodeByValue, features);
+  EXPECT_EQ(again.getValueOf, 2 * features);
+  EXPECT_EQ(again.reads, 3 * features);
   EXPECT_EQ(second.GetDataSize(), kTypesDataSize);
   ASSERT_EQ(second.FeatureValues().size(), first.FeatureValues().size());
   for (const auto& [name, value] : first.FeatureValues()) {
@@ -268,7 +278,7 @@ TEST_F(PreservationTest, ASecondInitWithTheSameIdentityBuildsFromTheCache) {
   changed.SetCacheKey(kKey + 1);
   TestStore third;
   InitStore(third, changed);
-  EXPECT_GT(changed.reads, 0);
+  EXPECT_GT(changed.enumNodes, 0);
 }
 
 TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
@@ -299,46 +309,60 @@ TEST_F(PreservationTest, AnUnsoundCacheIsNotUsedAndIsWrittenAgain) {
     again.SetCacheKey(kKey);
     TestStore store;
     InitStore(store, again);
-    EXPECT_GT(again.reads, 0);
+    EXPECT_GT(again.enumNodes, 0) << "the layout was collected from the description";
     EXPECT_EQ(store.GetDataSize(), kTypesDataSize);
     EXPECT_EQ(CacheValue(printer_, name), good);
   }
 }
 
-TEST_F(PreservationTest, ARewriteForAnotherDescriptionThatStopsHalfWayIsNeverRead) {
+// The DEVMODE store's row for a description that follows kTypes.
+constexpr const char* kDevmodeDescription = R"(*Feature: Copies
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: WORD
+    *Option: 1
+}
+)";
+
+TEST_F(PreservationTest, StoresOfANewDescriptionLeaveTheOldIdentityValidUntilItIsSet) {
   TestStore first;
   InitStore(first, description_);
   ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  ASSERT_TRUE(Qvpf::IsFeatureDataCacheValid(printer_));
 
-  // A description with the same features but a shorter first one rewrites the cache; the identity
-  // that would follow all stores is never written (the process stopped).
-  std::string shorter = kTypes;
-  shorter.replace(shorter.find("CHAR(8)"), 7, "CHAR(4)");
-  CountingDescription other(shorter);
-  other.SetCacheKey(kKey + 1);
-  TestStore rewriting;
-  InitStore(rewriting, other);
-  EXPECT_EQ(rewriting.GetDataSize(), kTypesDataSize - 4);
+  // The description changes; the DEVMODE store is initialised first and writes its layout cache.
+  CountingDescription changed(kDevmodeDescription);
+  changed.SetCacheKey(kKey + 1);
+  TestStore devmode;
+  devmode.sortByDmOrder = true;
+  ASSERT_TRUE(devmode.Init(&changed, printer_, "OEMDM_MUST", nullptr, nullptr, true));
+  const DWORD copies = NodeOf(changed, "Copies");
+  ASSERT_LT(copies, 0x100u);
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_Devmode"),
+            (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 8, 0, static_cast<BYTE>(copies), 0, 0, 0, 1, 0, 0, 0, 2, 0, 2, 8}));
+  // Identity and check value still both name the old description: the stores that follow can
+  // convert the packages written under it.
+  const std::vector<BYTE> oldKey = {0xEE, 0xFF, 0xC0, 0x51};
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_ID"), oldKey);
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_ID_Check"), oldKey);
   EXPECT_TRUE(Qvpf::IsFeatureDataCacheId(printer_, kKey));
-  EXPECT_FALSE(Qvpf::IsFeatureDataCacheValid(printer_));
-
-  // The old description does not take the other layout for its own.
-  CountingDescription again(kTypes);
-  again.SetCacheKey(kKey);
-  TestStore store;
-  InitStore(store, again);
-  EXPECT_GT(again.reads, 0);
-  EXPECT_EQ(store.GetDataSize(), kTypesDataSize);
+  EXPECT_TRUE(Qvpf::IsFeatureDataCacheValid(printer_));
+  // The old layout of the PRINTERDATA store is still there to convert from.
   EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_PrinterData_Ex"), ExpectedCache(description_));
 
-  // Written again in full, the identity makes the caches usable again.
-  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey));
+  // Once every store is initialised the new identity is written, check value and identity alike,
+  // and the new description's stores build from their caches.
+  ASSERT_TRUE(SetFeatureDataCacheId(printer_, kKey + 1));
+  const std::vector<BYTE> newKey = {0xEF, 0xFF, 0xC0, 0x51};
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_ID"), newKey);
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_ID_Check"), newKey);
   EXPECT_TRUE(Qvpf::IsFeatureDataCacheValid(printer_));
-  CountingDescription last(kTypes);
-  last.SetCacheKey(kKey);
+  CountingDescription again(kDevmodeDescription);
+  again.SetCacheKey(kKey + 1);
   TestStore cached;
-  InitStore(cached, last);
-  EXPECT_EQ(last.reads, 0);
+  ASSERT_TRUE(cached.Init(&again, printer_, "OEMDM_MUST", nullptr, nullptr, true));
+  EXPECT_EQ(again.enumNodes + again.findNode, 0);
+  EXPECT_EQ(cached.GetDataSize(), 2u);
 }
 
 TEST_F(PreservationTest, ValuesAreReadLazilyFromTheDocPropFileUserPrinterDataOrDefault) {
@@ -429,6 +453,14 @@ TEST_F(PreservationTest, EncryptValuesAreScrambledOnEveryMedium) {
     EXPECT_EQ(Get(reader, "TypeStr"), "s3cret");
     Qvpf::DeleteFilePath(docProp_);
   }
+
+  // Saved settings keep the scrambled text too, and read back plain.
+  ASSERT_TRUE(WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr",
+                                 Qvpf::Utf8ToWide(ScrambleSettingValue("fav0rite"))));
+  TestStore reader;
+  InitStore(reader, description_);
+  reader.SetMedium(Qvpf::kMediumFavorite);
+  EXPECT_EQ(Get(reader, "TypeStr"), "fav0rite");
 }
 
 TEST_F(PreservationTest, EncryptTextsThatDoNotUnscrambleReadEmptyAndDefaultsStayPlain) {
@@ -524,11 +556,8 @@ TEST_F(PreservationTest, PackagesAreXoredWithTheByteKeyAndReadBackOnlyAtTheirSiz
   ASSERT_TRUE(store.WritePackage(u"Pack", u"Data", bytes, sizeof bytes));
   std::vector<BYTE> raw;
   ASSERT_TRUE(GetPrinterDataBytes(printer_, u"Pack", u"Data", &raw));
-  std::vector<BYTE> expected(sizeof bytes);
-  int written = 0;
-  ASSERT_TRUE(Qvpf::XorByteScramble(bytes, sizeof bytes, expected.data(), &written));
-  EXPECT_EQ(raw, expected);
-  EXPECT_NE(raw, std::vector<BYTE>(bytes, bytes + sizeof bytes));
+  // Each byte XOR 0xA7, the scrambler's byte key.
+  EXPECT_EQ(raw, (std::vector<BYTE>{0xA7, 0xB6, 0x85, 0x58}));
 
   BYTE back[4] = {};
   DWORD size = sizeof back;
@@ -552,6 +581,40 @@ TEST_F(PreservationTest, PendingValuesAreAppliedAndTheMapEmptied) {
   EXPECT_EQ(Get(store, "TypeStr"), "pw");
   EXPECT_EQ(Get(store, "TypeShort"), "-5");
   EXPECT_EQ(Get(store, "TypeChar"), "Hello");
+
+  // Without a pending value an "Encrypt" feature takes its description default, which is plain
+  // text and is not unscrambled.
+  std::map<std::u16string, std::u16string> wordOnly = {{u"TypeWord", u"43"}};
+  store.ApplyPendingValues(wordOnly);
+  store.SetStates(1);
+  EXPECT_EQ(Get(store, "TypeWord"), "43");
+  EXPECT_EQ(Get(store, "TypeStr"), "abcd");
+}
+
+// The whole text of a file, as its bytes.
+std::string FileText(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string text(4096, '\0');
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+  CloseHandle(file);
+  if (!read) return "<unreadable>";
+  text.resize(got);
+  return text;
+}
+
+TEST_F(PreservationTest, TheDocPropFileHoldsHexKeysHexValuesAndByteArraysAsTheyAre) {
+  TestStore store;
+  InitStore(store, description_);
+  store.SetContextValue(u"DocPropFileName", docProp_);
+  ASSERT_TRUE(store.WriteIniValue(kTestSection, u"TypeByte", u"0a0b0c"));
+  ASSERT_TRUE(store.WriteIniValue(kTestSection, u"TypeWord", u"513"));
+  // "TypeByte" and "TypeWord" as four hex digits per unit; "513" likewise; the byte array unchanged.
+  EXPECT_EQ(FileText(docProp_),
+            "[TestStore]\r\n"
+            "00540079007000650042007900740065=0a0b0c\r\n"
+            "00540079007000650057006f00720064=003500310033\r\n");
 }
 
 // The DEVMODE store's order: "*DMOrder:" texts byte by byte, a prefix first, none as the empty text,

@@ -23,19 +23,38 @@
 
 namespace qv::test {
 
-// Counts the walks and keyword lookups a store makes of the description.
+// Counts every read a store makes of the description: walks (EnumNodes), keyword lookups (FindNode),
+// feature lookups by name (FindNodeByValue) and node values (GetValueOf); `reads` is their sum.
 class CountingDescription : public CDeviceDescription_PlugIn_bin {
  public:
   explicit CountingDescription(std::string_view text) : CDeviceDescription_PlugIn_bin(PackText(text)) {}
   HRESULT EnumNodes(const DxdNodeHandle* parent, const char* keyword, std::vector<DxdNodeHandle>& nodes) override {
     ++reads;
+    ++enumNodes;
     return CDeviceDescription_PlugIn_bin::EnumNodes(parent, keyword, nodes);
   }
   HRESULT FindNode(const DxdNodeHandle* parent, DxdNodeHandle* node, const char* keyword, DWORD n) override {
     ++reads;
+    ++findNode;
     return CDeviceDescription_PlugIn_bin::FindNode(parent, node, keyword, n);
   }
+  HRESULT FindNodeByValue(const DxdNodeHandle* parent, DxdNodeHandle* node, const char* keyword,
+                          const char* value) override {
+    ++reads;
+    ++findNodeByValue;
+    return CDeviceDescription_PlugIn_bin::FindNodeByValue(parent, node, keyword, value);
+  }
+  const char* GetValueOf(const DxdNodeHandle* node) override {
+    ++reads;
+    ++getValueOf;
+    return CDeviceDescription_PlugIn_bin::GetValueOf(node);
+  }
+  void ResetCounts() { reads = enumNodes = findNode = findNodeByValue = getValueOf = 0; }
   int reads = 0;
+  int enumNodes = 0;
+  int findNode = 0;
+  int findNodeByValue = 0;
+  int getValueOf = 0;
 };
 
 // Section of every value the test store writes.
