@@ -148,14 +148,19 @@ std::vector<BYTE> FeatureStoreEntryBytes(const FeatureStoreEntry* entries, std::
   return bytes;
 }
 
-bool WriteFeatureDataCacheValue(HANDLE printer, std::u16string_view name, const FeatureStoreEntry* entries,
-                                std::size_t count) {
-  if (count && !entries) return false;
+std::vector<BYTE> FeatureDataCacheValueBytes(const FeatureStoreEntry* entries, std::size_t count) {
   std::vector<BYTE> value(kFeatureDataCacheHeaderSize, 0);
   qv::StoreLE<WORD>(value.data() + 4, kFeatureDataCacheVersion);
   value[6] = kFeatureDataCacheHeaderSize;
   const std::vector<BYTE> records = FeatureStoreEntryBytes(entries, count);
   value.insert(value.end(), records.begin(), records.end());
+  return value;
+}
+
+bool WriteFeatureDataCacheValue(HANDLE printer, std::u16string_view name, const FeatureStoreEntry* entries,
+                                std::size_t count) {
+  if (count && !entries) return false;
+  const std::vector<BYTE> value = FeatureDataCacheValueBytes(entries, count);
   return SetDriverDataBinary(printer, name, value.data(), static_cast<DWORD>(value.size()));
 }
 

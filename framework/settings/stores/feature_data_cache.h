@@ -71,6 +71,8 @@ bool ReadFeatureDataCacheValue(HANDLE printer, std::u16string_view name, DWORD k
 // The version of a current-form value (its header size in `headerSize`); 0 for no value, one too
 // short for the header, or one in the older form (first dword not 0).
 WORD ParseFeatureDataCacheHeader(const BYTE* value, std::size_t size, BYTE* headerSize);
+// The header and the entries as a cache value holds them.
+std::vector<BYTE> FeatureDataCacheValueBytes(const FeatureStoreEntry* entries, std::size_t count);
 // Writes the header and the entries as REG_BINARY; false when the write fails.
 bool WriteFeatureDataCacheValue(HANDLE printer, std::u16string_view name, const FeatureStoreEntry* entries,
                                 std::size_t count);

@@ -17,6 +17,7 @@
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
+#include "platform/spooler/printers.h"
 
 namespace Qvpf {
 
@@ -51,6 +52,21 @@ const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
   for (const auto& row : kDataTypes)
     if (std::strcmp(row.name, name) == 0) return &row;
   return nullptr;
+}
+
+HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 4, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_4W)) return nullptr;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 4, buffer.data(), needed, &needed)) return nullptr;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+  if (!info->pPrinterName) return nullptr;
+  PRINTER_DEFAULTSW defaults = {};
+  defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+  HANDLE opened = nullptr;
+  if (!OpenPrinterW(info->pPrinterName, &opened, &defaults)) return nullptr;
+  return opened;
 }
 
 CPreservation::CPreservation() = default;
@@ -97,6 +113,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
         ParseFeatureDataCacheEntries(value.data(), value.size(), entries, &legacy) && !legacy &&
         FeatureDataCacheFitsDescription(description_, entries)) {
       CreateFeatureValues(entries);
+      entries_ = entries;
       for (const FeatureStoreEntry& entry : entries) {
         const DWORD end = entry.offset + DWORD{entry.count} * entry.elementSize;
         dataSize_ = std::max(dataSize_, end);
@@ -111,6 +128,7 @@ bool CPreservation::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
     WriteFeatureDataCacheValue(printer, *cacheName, entries.data(), entries.size());
   }
   CreateFeatureValues(entries);
+  entries_ = entries;
   WriteKeywordCache(printer, entries);
   return true;
 }
@@ -282,6 +300,7 @@ void CPreservation::SetMedium(int medium) {
 
 bool CPreservation::Release() {
   featureValues_.clear();
+  entries_.clear();
   const bool held = description_ != nullptr;
   description_ = nullptr;
   ReleasePackageFeatures();
@@ -342,6 +361,13 @@ void CPreservation::SaveAll(HANDLE printer, int medium) {
   for (const auto& [name, value] : featureValues_) {
     LPCSTR text = nullptr;
     if (GetOptionText(nullptr, name.c_str(), &text) != S_OK || !text) continue;
+    if (value->GetState() == kFeatureStateUnread && !BlockHoldsValues()) {
+      // The current medium gave nothing (a store saved before any load): what the saving medium
+      // holds is kept, rather than replaced by the untouched bytes of the block.
+      LoadFeatureValue(medium, name, value.get());
+      if (value->GetState() == kFeatureStateUnread) continue;
+      if (GetOptionText(nullptr, name.c_str(), &text) != S_OK || !text) continue;
+    }
     const std::string stored = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
     StoreValue(medium, name, stored);
   }
@@ -569,5 +595,63 @@ void CPreservation::ApplyPendingValues(std::map<std::u16string, std::u16string>&
 }
 
 bool CPreservation::DeleteObsoleteValues(HANDLE, const char*, const char*, const char*) { return false; }
+
+bool CPreservation::NoteWrite(bool written, const std::string& what) {
+  if (!written) NoteProblem("could not write " + what);
+  return written;
+}
+
+void CPreservation::NoteProblem(std::string text) {
+  // A model that lives long keeps at most this many: the first ones say what went wrong.
+  constexpr std::size_t kMaxProblems = 64;
+  if (problems_.size() >= kMaxProblems || std::find(problems_.begin(), problems_.end(), text) != problems_.end()) return;
+  problems_.push_back(std::move(text));
+}
+
+void CPreservation::ReadAllValues() {
+  for (const auto& [name, value] : featureValues_) {
+    LPCSTR text = nullptr;
+    if (value->GetState() == kFeatureStateUnread) GetOptionText(nullptr, name.c_str(), &text);
+  }
+}
+
+void CPreservation::AdoptUnreadValues(std::span<const BYTE> package) {
+  const std::span<BYTE> block = OwnBlock();
+  for (const auto& [name, value] : featureValues_) {
+    if (value->GetState() != kFeatureStateUnread) continue;
+    const std::size_t begin = value->GetOffset();
+    const std::size_t end = begin + value->GetByteSize();
+    if (end > package.size() || end > block.size()) continue;
+    std::copy(package.begin() + static_cast<std::ptrdiff_t>(begin), package.begin() + static_cast<std::ptrdiff_t>(end),
+              block.begin() + static_cast<std::ptrdiff_t>(begin));
+    value->SetState(kFeatureStateRead);
+  }
+}
+
+bool CPreservation::OldLayoutsConvertible(HANDLE printer) const {
+  return oldLayoutsConvertible_ ? *oldLayoutsConvertible_ : IsFeatureDataCacheValid(printer);
+}
+
+void CPreservation::CollectPackageTexts(std::span<const BYTE> oldBlock,
+                                        std::map<std::u16string, std::u16string>& texts) {
+  for (const auto& [name, value] : packageFeatures_) {
+    const char* text = nullptr;
+    if (!value->GetValue(oldBlock, &text) || !text) continue;
+    const std::string kept = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
+    texts[name] = Utf8ToWide(kept);
+  }
+}
+
+std::vector<std::u16string> CPreservation::ScrambledFeatureNames(const std::vector<FeatureStoreEntry>& entries) const {
+  std::vector<std::u16string> names;
+  if (!description_) return names;
+  names.reserve(entries.size());
+  for (const FeatureStoreEntry& entry : entries) {
+    const DxdNodeHandle handle{0, entry.nodeIndex};
+    const char* name = description_->GetValueOf(&handle);
+    names.push_back(Utf8ToWide(ScrambleSettingValue(name ? name : "")));
+  }
+  return names;
+}
 
 }  // namespace Qvpf

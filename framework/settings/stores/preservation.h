@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
 // by it when the printer has no layout cache.
 bool CollectDevmodeStoreLayout(CDeviceDescription_PlugIn* description, std::vector<FeatureStoreEntry>& entries);
 
+// The printer of `printer` opened again by its name with full access, for the removal of values an
+// older driver left; null when its name cannot be read or it cannot be opened so. The caller closes it.
+HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer);
+
 class CPreservation : public ISettingStore {
  public:
   CPreservation();
@@ -102,14 +107,18 @@ class CPreservation : public ISettingStore {
   bool AttachData(BYTE* data, DWORD length) override;
   HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
   HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;
-  // Every value in feature-name order, read first from the current medium when not read yet.
+  // Every value in feature-name order, read first from the current medium when not read yet, and
+  // when that medium gives nothing, from the saving medium (a value found nowhere is not written as
+  // a value of its own; a store that keeps a package writes its whole block after this).
   virtual void SaveAll(HANDLE printer, int medium);
   virtual void PrepareLoad(HANDLE printer, int medium, int storeKind);
   virtual void SetStoreKind(int storeKind) { storeKind_ = storeKind; }
   virtual int GetStoreKind() { return storeKind_; }
   int GetFeatureState(LPCSTR feature) override;
   virtual DWORD GetLoadStatus() { return loadStatus_; }
-  virtual void FlushPending() {}
+  // After the printer's identity was set (or could not be): the values converted from a package of
+  // an older layout go into the block, and are written only when `identityWritten`.
+  virtual void FlushPending(bool identityWritten) { (void)identityWritten; }
   // "DWORD" and 1 unless the feature has "*DataType:"; a second list item is the count.
   virtual bool ReadDataTypeName(const DxdNodeHandle& node, std::string& typeName, unsigned& count);
   // The first value of the keyword under the node, through the process-wide attribute cache.
@@ -157,6 +166,20 @@ class CPreservation : public ISettingStore {
   void SetContextValue(const std::u16string& name, const std::u16string& value);
   bool GetContextValue(const std::u16string& name, std::u16string& value) const;
 
+  // Whether the stored packages of an older layout may be converted when the store is initialised
+  // for a description whose key is not the printer's cache identity: the identity and its check
+  // value agreed before this model began rewriting the caches. The settings owner takes that
+  // answer once, before the first store writes anything; a store used on its own asks the printer.
+  void SetOldLayoutsConvertible(bool convertible) { oldLayoutsConvertible_ = convertible; }
+
+  // What the store could not do since the problems were last cleared: a value or package it
+  // could not write, a stored package or layout it did not take. The settings owner reports
+  // success whatever its stores did; these lines say what happened.
+  const std::vector<std::string>& Problems() const { return problems_; }
+  // Whether a block is attached (the DEVMODE store has none without a private part).
+  bool HasBlock() const { return data_ != nullptr; }
+  void ClearProblems() { problems_.clear(); }
+
   int GetMedium() const { return medium_; }
   CDeviceDescription_PlugIn* GetDescription() const { return description_; }
   HANDLE GetPrinter() const { return printer_; }
@@ -179,6 +202,25 @@ class CPreservation : public ISettingStore {
   void SetLoadStatus(DWORD status) { loadStatus_ = status; }
   // The store's own block as a span, or an empty one.
   std::span<BYTE> OwnBlock() const;
+  void NoteProblem(std::string text);
+  // Whether the block itself is where the values live (the DEVMODE store's private part), so that
+  // an unread value is still a value.
+  virtual bool BlockHoldsValues() const { return false; }
+  // The slots of the values not read yet are taken from `package` (a stored block of this layout);
+  // they then count as read. Set values keep theirs.
+  void AdoptUnreadValues(std::span<const BYTE> package);
+  // Every value not read yet, read from the current medium.
+  void ReadAllValues();
+  // Notes "could not write <what>" when `written` is false; answers `written`.
+  bool NoteWrite(bool written, const std::string& what);
+  bool OldLayoutsConvertible(HANDLE printer) const;
+  // The texts of the package features (an older layout) read from `oldBlock`, scrambled for
+  // features marked "Encrypt", under their wide names.
+  void CollectPackageTexts(std::span<const BYTE> oldBlock, std::map<std::u16string, std::u16string>& texts);
+  // The names of the features of `entries`, in entry order, scrambled as a keyword cache keeps them.
+  std::vector<std::u16string> ScrambledFeatureNames(const std::vector<FeatureStoreEntry>& entries) const;
+  // The layout entries of the store's features, as Init read or built them.
+  const std::vector<FeatureStoreEntry>& Entries() const { return entries_; }
 
  private:
   int medium_ = kMediumNone;
@@ -195,6 +237,9 @@ class CPreservation : public ISettingStore {
   int storeKind_ = 9;
   // Set when the last fetch fell back to the description default (plain text, never scrambled).
   bool fetchedDefault_ = false;
+  std::optional<bool> oldLayoutsConvertible_;
+  std::vector<std::string> problems_;
+  std::vector<FeatureStoreEntry> entries_;
 };
 
 }  // namespace Qvpf

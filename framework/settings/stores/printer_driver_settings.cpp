@@ -6,7 +6,16 @@
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/text_format.h"
+#include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/feature_data_cache.h"
+#include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/preservation_devmode.h"
+#include "framework/settings/stores/preservation_non_dev.h"
+#include "framework/settings/stores/preservation_printer_data_ps.h"
+#include "framework/settings/stores/preservation_temp.h"
+#include "framework/settings/stores/preservation_user_driver_settings.h"
+#include "framework/settings/stores/preservation_user_info.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -34,10 +43,112 @@ BYTE* CPreservingMemory::Attach(BYTE* data, DWORD size) {
   return data_;
 }
 
-// The stores are not built yet: every slot stays empty, so each feature is in no store until they
-// are made here, in their slots by index.
-CPrinterDriverSettings::CPrinterDriverSettings(CDeviceDescription_PlugIn*, HANDLE, BYTE* privatePart) {
+namespace {
+
+// Medium codes by store kind (rows 0 to 10) and store index (columns 0 to 6, then 7 for both
+// device-option stores).
+constexpr int kSaveMedia[CPrinterDriverSettings::kStoreKindCount][8] = {
+    {7, 0, 7, 1, 7, 7, 7, 6},  // 0
+    {7, 7, 0, 7, 7, 0, 7, 6},  // 1
+    {7, 7, 1, 7, 7, 1, 7, 6},  // 2
+    {7, 7, 1, 7, 7, 4, 7, 6},  // 3
+    {7, 7, 7, 7, 1, 7, 7, 6},  // 4
+    {2, 7, 7, 7, 7, 2, 7, 7},  // 5
+    {7, 7, 7, 7, 7, 4, 7, 7},  // 6
+    {7, 0, 0, 0, 0, 0, 7, 0},  // 7
+    {7, 0, 0, 0, 0, 0, 7, 0},  // 8
+    {7, 7, 7, 7, 7, 7, 7, 7},  // 9
+    {7, 7, 7, 7, 7, 7, 7, 6},  // 10
+};
+constexpr int kLoadMedia[CPrinterDriverSettings::kStoreKindCount][8] = {
+    {7, 0, 1, 1, 1, 7, 7, 6},  // 0
+    {7, 0, 0, 1, 1, 0, 7, 6},  // 1
+    {7, 0, 1, 1, 1, 1, 7, 6},  // 2
+    {7, 0, 1, 1, 1, 4, 7, 6},  // 3
+    {7, 0, 1, 1, 1, 4, 7, 6},  // 4
+    {2, 7, 7, 7, 7, 2, 7, 7},  // 5
+    {9, 9, 9, 9, 9, 4, 9, 9},  // 6
+    {7, 8, 8, 8, 8, 8, 7, 8},  // 7
+    {7, 0, 0, 0, 0, 0, 7, 0},  // 8
+    {7, 7, 7, 7, 7, 7, 7, 7},  // 9
+    {7, 7, 7, 7, 7, 7, 7, 7},  // 10
+};
+
+int MediumOf(const int (&table)[CPrinterDriverSettings::kStoreKindCount][8], int storeKind, int storeIndex) {
+  if (storeKind < 0 || storeKind >= CPrinterDriverSettings::kStoreKindCount || storeIndex < 0 ||
+      storeIndex >= CPrinterDriverSettings::kStoreCount)
+    return kMediumNone;
+  return table[storeKind][storeIndex < 7 ? storeIndex : 7];
+}
+
+std::unique_ptr<CPreservation> MakeStore(int index) {
+  switch (index) {
+    case 0: return std::make_unique<CPreservation_Devmode>();
+    case 1: return std::make_unique<CPreservation_PrinterData_PS>();
+    case 2: return std::make_unique<CPreservation_UserInfo_DocProp>();
+    case 3:
+    case 4: return std::make_unique<CPreservation_UserInfo_UserOnly>();
+    case 5: return std::make_unique<CPreservation_NonDev>();
+    case 6: return std::make_unique<CPreservation_Temp>();
+    case 7: return std::make_unique<CPreservation_UserDriverSettings>(kDeviceOptionsStore);
+    default: return std::make_unique<CPreservation_UserDriverSettings>(kDeviceCommunicationStore);
+  }
+}
+
+}  // namespace
+
+const std::array<StoreTableRow, CPrinterDriverSettings::kStoreCount>& CPrinterDriverSettings::StoreTable() {
+  static const std::array<StoreTableRow, kStoreCount> table = {{
+      {0, "OEMDM_MUST", nullptr, nullptr},
+      {1, "PRINTERDATA", nullptr, nullptr},
+      {2, "EXTERNAL", "DOC_PROPERTY", nullptr},
+      {3, "EXTERNAL", "PRINTER_PROPERTY", nullptr},
+      {4, "EXTERNAL", "POPUP", nullptr},
+      {5, "OEMDM", nullptr, nullptr},
+      {6, "TEMPORARY", nullptr, nullptr},
+      {7, "EXTERNAL_PRINTERDATA", nullptr, "DEVICE_OPTIONS"},
+      {8, "EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION"},
+  }};
+  return table;
+}
+
+int CPrinterDriverSettings::SaveMedium(int storeKind, int storeIndex) {
+  return MediumOf(kSaveMedia, storeKind, storeIndex);
+}
+
+int CPrinterDriverSettings::LoadMedium(int storeKind, int storeIndex) {
+  return MediumOf(kLoadMedia, storeKind, storeIndex);
+}
+
+CPrinterDriverSettings::CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer,
+                                               BYTE* privatePart) {
+  // The stores are made in the order the TEMPORARY store first, then the DEVMODE, OEMDM,
+  // PRINTERDATA and user-information stores, then the two device-option stores.
+  // Without a description there is nothing a store could hold: the slots stay empty.
+  if (!description) return;
+  for (int index : {6, 0, 5, 1, 2, 3, 4, 7, 8}) stores_[static_cast<std::size_t>(index)] = MakeStore(index);
+  InitStores(description, printer);
   AttachPrivatePart(privatePart);
+}
+
+void CPrinterDriverSettings::InitStores(CDeviceDescription_PlugIn* description, HANDLE printer) {
+  // Whether older layouts may be converted is the printer's state before any store rewrites a
+  // layout cache (a rewrite marks the identity pair as changing).
+  const bool convertible = IsFeatureDataCacheValid(printer);
+  for (int i = 0; i < kStoreCount; ++i) {
+    CPreservation& store = *stores_[static_cast<std::size_t>(i)];
+    const StoreTableRow& row = StoreTable()[static_cast<std::size_t>(i)];
+    store.SetOldLayoutsConvertible(convertible);
+    store.Init(description, printer, row.oemDataType, row.featureType, row.featureProperty, true);
+    if (i == kDevmodeStore) continue;
+    const DWORD size = store.GetDataSize();
+    if (BYTE* data = buffers_[static_cast<std::size_t>(i)].Allocate(size)) store.AttachData(data, size);
+  }
+  // Converted values are written only under the identity of the layout they were converted to;
+  // without it they stay in memory (a later process converts the old package again).
+  const bool identityWritten = SetFeatureDataCacheId(printer, description->GetCacheKey());
+  for (int i : {kPrinterDataStore, kDeviceOptionsStore, kDeviceCommunicationStore})
+    stores_[static_cast<std::size_t>(i)]->FlushPending(identityWritten);
 }
 
 CPrinterDriverSettings::~CPrinterDriverSettings() {
@@ -46,6 +157,17 @@ CPrinterDriverSettings::~CPrinterDriverSettings() {
     store.reset();
   }
   for (auto& buffer : buffers_) buffer.Release();
+}
+
+CPreservation* CPrinterDriverSettings::GetStore(int index) const {
+  return index >= 0 && index < kStoreCount ? stores_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+int CPrinterDriverSettings::FindStoreOf(LPCSTR feature) const {
+  if (!feature) return -1;
+  for (int i = 0; i < kStoreCount; ++i)
+    if (const CPreservation* store = GetStore(i); store && store->FindFeatureValue(feature)) return i;
+  return -1;
 }
 
 ISettingStore* CPrinterDriverSettings::Store(int index) const {
@@ -110,9 +232,52 @@ HRESULT CPrinterDriverSettings::SetOption(DEVMODEW* devmode, DWORD devmodeSize, 
   return E_FAIL;
 }
 
-bool CPrinterDriverSettings::SaveSettings(HANDLE, int) { return true; }
+void CPrinterDriverSettings::PassContextValues(bool forLoad) {
+  if (!stores_[kDevmodeStore]) return;
+  CPreservation& devmode = *stores_[kDevmodeStore];
+  CPreservation& oemdm = *stores_[kOemdmStore];
+  LPCSTR text = nullptr;
+  if (stores_[kTemporaryStore]->GetOptionText(nullptr, "SettingName", &text) == S_OK && text) {
+    devmode.SetContextValue(u"SettingName", Utf8ToWide(text));
+    oemdm.SetContextValue(u"SettingName", Utf8ToWide(text));
+  }
+  text = nullptr;
+  if (devmode.GetOptionText(nullptr, "DocPropFileName", &text) == S_OK && text)
+    oemdm.SetContextValue(u"DocPropFileName", Utf8ToWide(text));
+  text = nullptr;
+  if (forLoad && devmode.GetOptionText(nullptr, "PrinterPreference", &text) == S_OK && text)
+    oemdm.SetContextValue(u"PrinterPreference", Utf8ToWide(text));
+}
 
-bool CPrinterDriverSettings::LoadSettings(HANDLE, int) { return true; }
+// What each store could or could not write is its own report (Problems); the owner answers true.
+bool CPrinterDriverSettings::SaveSettings(HANDLE printer, int storeKind) {
+  if (!stores_[kDevmodeStore]) return true;
+  PassContextValues(false);
+  for (int i = 0; i < kDeviceOptionsStore; ++i) {
+    const int medium = i == kTemporaryStore ? kMediumNone : SaveMedium(storeKind, i);
+    stores_[static_cast<std::size_t>(i)]->SaveAll(printer, medium);
+  }
+  for (int i : {kDeviceOptionsStore, kDeviceCommunicationStore}) {
+    CPreservation& store = *stores_[static_cast<std::size_t>(i)];
+    store.SetStoreKind(storeKind);
+    store.SaveAll(printer, SaveMedium(storeKind, i));
+  }
+  return true;
+}
+
+// Nothing is read here: each store learns where its values come from and reads each on first use.
+bool CPrinterDriverSettings::LoadSettings(HANDLE printer, int storeKind) {
+  if (!stores_[kDevmodeStore]) return true;
+  PassContextValues(true);
+  for (int i = 0; i < kDeviceOptionsStore; ++i)
+    stores_[static_cast<std::size_t>(i)]->PrepareLoad(printer, LoadMedium(storeKind, i), storeKind);
+  for (int i : {kDeviceOptionsStore, kDeviceCommunicationStore}) {
+    CPreservation& store = *stores_[static_cast<std::size_t>(i)];
+    store.SetStoreKind(storeKind);
+    store.PrepareLoad(printer, LoadMedium(storeKind, i), storeKind);
+  }
+  return true;
+}
 
 int CPrinterDriverSettings::GetFeatureState(int storeIndex, LPCSTR feature) {
   ISettingStore* store = Store(storeIndex);

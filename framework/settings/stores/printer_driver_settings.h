@@ -52,10 +52,28 @@ class CPreservingMemory {
   bool owned_ = false;
 };
 
+class CPreservation;
+
+// One row of the store table: which features a store holds ("*OEMDataType:" and, for three rows,
+// the "*Featuretype:" or "*FeatureProperty:" value; null for none).
+struct StoreTableRow {
+  int index;
+  const char* oemDataType;
+  const char* featureType;
+  const char* featureProperty;
+};
+
 class CPrinterDriverSettings {
  public:
   static constexpr int kStoreCount = 9;
   static constexpr int kDevmodeStore = 0;
+  static constexpr int kPrinterDataStore = 1;
+  static constexpr int kOemdmStore = 5;
+  static constexpr int kTemporaryStore = 6;
+  static constexpr int kDeviceOptionsStore = 7;
+  static constexpr int kDeviceCommunicationStore = 8;
+  // Store kinds outside 0 to 10 save and load nothing.
+  static constexpr int kStoreKindCount = 11;
   // The feature bytes of a private part start after its header, state bytes and reserved word.
   static constexpr DWORD kFeatureBytesOffset = 28;
 
@@ -87,10 +105,27 @@ class CPrinterDriverSettings {
   // private part that can carry the DEVMODE store's features.
   virtual bool SelectStoreData(const DEVMODEW* devmode, DWORD devmodeSize, int storeIndex, const BYTE** data);
 
+  // The process-wide store table, in store index order.
+  static const std::array<StoreTableRow, kStoreCount>& StoreTable();
+  // The medium code each store saves to, or loads from, for a store kind (7 for a kind outside
+  // 0 to 10 on save, and on load also for 9 and 10).
+  static int SaveMedium(int storeKind, int storeIndex);
+  static int LoadMedium(int storeKind, int storeIndex);
+
+  // The store of an index (null outside 0 to 8), so that a caller can see what it holds, where
+  // its values come from and what it could not do.
+  CPreservation* GetStore(int index) const;
+  // The index of the first store that holds the feature; -1 when none does.
+  int FindStoreOf(LPCSTR feature) const;
+
  private:
+  void InitStores(CDeviceDescription_PlugIn* description, HANDLE printer);
+  // "SettingName" from the TEMPORARY store to the DEVMODE and OEMDM stores; the DEVMODE store's
+  // "DocPropFileName" (and, for a load, "PrinterPreference") to the OEMDM store.
+  void PassContextValues(bool forLoad);
   ISettingStore* Store(int index) const;
 
-  std::array<std::unique_ptr<ISettingStore>, kStoreCount> stores_;
+  std::array<std::unique_ptr<CPreservation>, kStoreCount> stores_;
   std::array<CPreservingMemory, kStoreCount> buffers_;
 };
 

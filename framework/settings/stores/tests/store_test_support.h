@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/preservation.h"
+#include "platform/base/utf.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/reg_text.h"
+#include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -114,5 +119,73 @@ class StorePrinterTest : public MachineTest {
 
   HANDLE printer_ = nullptr;
 };
+
+// Every value below a registry key, recursively: "<prefix><sub-key>\\<name>" -> "<TYPE> <text>".
+inline void CollectRegistryValues(HKEY root, const std::u16string& path, const std::string& prefix,
+                                  std::map<std::string, std::string>& values) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  for (DWORD i = 0;; ++i) {
+    char16_t name[512];
+    DWORD nameChars = 512;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+    std::vector<std::uint8_t> data(size);
+    nameChars = 512;
+    RegEnumValueW(key, i, name, &nameChars, nullptr, &type, data.data(), &size);
+    data.resize(size);
+    values[prefix + qv::Utf16ToUtf8(std::u16string(name, nameChars))] =
+        qv::registry::TypeName(type) + " " + qv::registry::FormatValue(type, data);
+  }
+  std::vector<std::u16string> subKeys;
+  for (DWORD i = 0;; ++i) {
+    char16_t name[512];
+    DWORD nameChars = 512;
+    if (RegEnumKeyExW(key, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subKeys.emplace_back(name, nameChars);
+  }
+  RegCloseKey(key);
+  for (const auto& sub : subKeys)
+    CollectRegistryValues(root, path + u"\\" + sub, prefix + qv::Utf16ToUtf8(sub) + "\\", values);
+}
+
+// What the stores can write for the printer "Office": its printer data ("PD:" and the path below
+// "PrinterDriverData") and the current user's tree below "Software" ("HKCU:").
+// With `iniFile`, also every key of that INI file ("INI:[section]key").
+inline std::map<std::string, std::string> StoredValues(const std::u16string& iniFile = {}) {
+  std::map<std::string, std::string> values;
+  if (!iniFile.empty()) {
+    std::vector<char16_t> sections(1 << 16);
+    GetPrivateProfileSectionNamesW(sections.data(), static_cast<DWORD>(sections.size()), iniFile.c_str());
+    for (const char16_t* section = sections.data(); *section; section += std::u16string(section).size() + 1) {
+      std::vector<char16_t> lines(1 << 16);
+      GetPrivateProfileSectionW(section, lines.data(), static_cast<DWORD>(lines.size()), iniFile.c_str());
+      for (const char16_t* line = lines.data(); *line; line += std::u16string(line).size() + 1) {
+        const std::u16string text(line);
+        const std::size_t equals = text.find(u'=');
+        values["INI:[" + qv::Utf16ToUtf8(section) + "]" + qv::Utf16ToUtf8(text.substr(0, equals))] =
+            equals == std::u16string::npos ? "" : qv::Utf16ToUtf8(text.substr(equals + 1));
+      }
+    }
+  }
+  CollectRegistryValues(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData",
+                        "PD:", values);
+  CollectRegistryValues(HKEY_CURRENT_USER, u"Software", "HKCU:", values);
+  return values;
+}
+
+// The entries that differ between two snapshots (added or changed: the new value; removed: "<deleted>").
+inline std::map<std::string, std::string> Changes(const std::map<std::string, std::string>& before,
+                                                  const std::map<std::string, std::string>& after) {
+  std::map<std::string, std::string> changed;
+  for (const auto& [name, value] : after) {
+    auto it = before.find(name);
+    if (it == before.end() || it->second != value) changed[name] = value;
+  }
+  for (const auto& [name, value] : before)
+    if (!after.count(name)) changed[name] = "<deleted>";
+  return changed;
+}
 
 }  // namespace qv::test

@@ -1,0 +1,108 @@
+// CPreservation_UserDriverSettings: the two stores of the "EXTERNAL_PRINTERDATA" features, device
+// options (kind 1, "*FeatureProperty:" "DEVICE_OPTIONS" or none) and device communication (kind
+// 0, "DEVICE_COMMUNICATION"). Each keeps its whole data block as one scrambled package in printer
+// data, section "DriverSettings\DeviceOptions" or "DriverSettings\DeviceCommunication", and as a
+// per-user copy in the same section of the printer's per-user key; "UpdateTime" (a SYSTEMTIME,
+// 16 bytes) in both says which copy is newer, and with medium 6 the newer copy wins. A user who
+// cannot write printer data keeps the values in the per-user copy only, and they win next time.
+// Packages of an older layout are converted by feature name, in printer data and per user.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/settings/stores/preservation.h"
+
+namespace Qvpf {
+
+inline constexpr int kDeviceCommunicationStore = 0;
+inline constexpr int kDeviceOptionsStore = 1;
+
+class CPreservation_UserDriverSettings : public CPreservation {
+ public:
+  // `kind`: 1 device options, 0 device communication.
+  explicit CPreservation_UserDriverSettings(int kind);
+  ~CPreservation_UserDriverSettings() override;
+
+  bool Init(CDeviceDescription_PlugIn* description, HANDLE printer, const char* oemDataType, const char* featureType,
+            const char* featureProperty, bool writeCache) override;
+  void WriteKeywordCache(HANDLE printer, const std::vector<FeatureStoreEntry>& entries) override;
+  HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;
+  // A set that succeeds stamps the current time.
+  HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
+  // The base, then the package by medium (0 printer data, 1 per user, 6 both where allowed), then
+  // the time stamps.
+  void SaveAll(HANDLE printer, int medium) override;
+  // The base, then which copy is newer.
+  void PrepareLoad(HANDLE printer, int medium, int storeKind) override;
+  // The converted printer-data values are written only with the identity (else kept for this
+  // process); the converted per-user values are written per user.
+  void FlushPending(bool identityWritten) override;
+  void ResetStates() override;
+  // Values reach their media only as packages: true, nothing written.
+  bool StoreValue(int medium, const std::string& feature, const std::string& text) override;
+  bool FetchValue(int medium, const std::string& feature, std::string& text) override;
+  // The older printer-data forms.
+  bool DeleteObsoleteValues(HANDLE printer, const char* oemDataType, const char* featureType,
+                            const char* featureProperty) override;
+
+  // The old package of `medium` (0 printer data, 1 per user) converted into that medium's
+  // pending values; missing pieces end it quietly.
+  virtual bool MigratePackage(CDeviceDescription_PlugIn* description, HANDLE printer, const char* oemDataType,
+                              const char* featureType, const char* featureProperty, int medium);
+  // The per-user "FeatureDataCache_ID" of the section exists and is not `key`.
+  virtual bool IsUserCacheIdStale(DWORD key);
+
+  int Kind() const { return kind_; }
+  const std::u16string& Section() const { return section_; }
+  bool IsPerUserNewer() const { return perUserNewer_; }
+  const SYSTEMTIME& TimeStamp() const { return timeStamp_; }
+
+ private:
+  struct Names {
+    const char16_t* package;
+    const char16_t* olderPackage;
+    const char16_t* keywordCache;
+    const char16_t* olderKeywordCache;
+  };
+  // The keyword cache, the layout cache and the package name of `medium`'s old layout.
+  bool ReadOldLayout(HANDLE printer, int medium, std::vector<std::u16string>& names, std::vector<BYTE>& layout,
+                     std::u16string& package);
+  bool ReadPackageFrom(int medium, const std::u16string& name, DWORD size, BYTE* buffer);
+  void DeleteObsoleteValuesOf(HANDLE printer, int medium);
+  void CompareUpdateTimes();
+  void ReadPackageOnce();
+  // The printer-data package of the current layout: the stored one while the printer's identity is
+  // the description's key, else the one converted in memory; false (and noted) otherwise.
+  bool ReadPrinterPackage(DWORD size, BYTE* buffer);
+  // The per-user package, unless its layout identity names another description.
+  bool ReadUserPackage(DWORD size, BYTE* buffer);
+  // After a conversion that failed: a printer-data package of the new layout's size is deleted
+  // (it would be read as the new layout), another kept unused.
+  void DropUnconvertedPackage();
+  // The block, scrambled, as the per-user package; then, unless the per-user layout identity is
+  // already the description's key, the store's own keyword cache, layout records and that key.
+  bool WriteUserPackage();
+  bool WriteTimeStamp(bool perUser);
+  // The printer-data text of the feature: its section, then "DriverSettings" (a tray feature under
+  // its translated name on devices of device-code group 1 or 2), then, with `withDefault`, the default.
+  bool ReadPrinterDataOption(const std::string& feature, std::u16string& text, bool withDefault);
+  std::u16string DriverSettingsNameOf(const std::string& feature);
+
+  int kind_;
+  SYSTEMTIME timeStamp_{};
+  bool perUserNewer_ = false;
+  bool timesCompared_ = false;
+  bool mayWritePrinterData_ = true;
+  std::u16string section_;
+  Names names_;
+  std::optional<std::u16string> layoutName_;
+  std::optional<std::u16string> olderLayoutName_;
+  bool packageRead_ = false;
+  std::map<std::u16string, std::u16string> pendingPrinter_;
+  std::map<std::u16string, std::u16string> pendingUser_;
+  std::vector<BYTE> converted_;
+};
+
+}  // namespace Qvpf

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+class SettingsCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const std::string driver = (SamplesBuildDir() / "driver").string();
+    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  // The line of `settings show` that starts with `start`, or empty.
+  std::string Line(const std::vector<std::string>& show, const std::string& start) {
+    auto shown = Run(show);
+    EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+    for (std::size_t at = 0; at < shown.out.size();) {
+      std::size_t end = shown.out.find('\n', at);
+      std::string line = shown.out.substr(at, end - at);
+      if (line.rfind(start, 0) == 0) return line;
+      at = end == std::string::npos ? shown.out.size() : end + 1;
+    }
+    return {};
+  }
+
+  std::filesystem::path root_;
+};
+
+// A value set by one qvhost process is read back by another, for a device option (printer data
+// and the per-user copy) and an OEMDM value (printer data with kind 1); the show says where each
+// lives and that it came from its medium. The sample's default DEVMODE holds no private part, and
+// the DEVMODE features say so.
+TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
+  // The sample's features hold numbers (none is "PickOne"), so their option names are no values.
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"), "feature Finisher\tstore 7\tvalue=0\tnot read");
+
+  auto set = Run({"settings", "set", "Office", "Finisher=1"});
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  EXPECT_EQ(set.out, "saved Finisher=1 to printer data and the per-user copy\n");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
+            "feature Finisher\tstore 7\tvalue=1\tfrom the medium");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Collate\t"),
+            "feature Collate\tstore 0\tno value\tthe DEVMODE holds no private part");
+
+  ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=1"}).status, 0);
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
+            "feature TonerSave\tstore 5\tvalue=1\tfrom the medium");
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "store 5\t"), "store 5\tOEMDM\tloads from printer data");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Duplex\t"), "feature Duplex\tno store");
+}
+
+// Refusals name the reason and change nothing.
+TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"settings", "set", "Office", "Finisher=Sideways"}, "\"Finisher\" does not take \"Sideways\""},
+      {{"settings", "set", "Office", "Duplex=None"}, "\"Duplex\" is kept by no setting store"},
+      {{"settings", "set", "Office", "TonerSave=1"}, "which store kind 0 does not save"},
+      {{"settings", "set", "Office", "Finisher"}, "expected FEATURE=VALUE"},
+      {{"settings", "set", "Office", "Collate=1"}, "which the printer's DEVMODE does not hold"},
+      {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
+      {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
+      // The sample's description gives no "SettingName" for the saved-settings entry.
+      {{"settings", "save", "Office", "--kind", "5"}, "named by \"SettingName\""},
+      {{"settings", "show", "Office", "--kind", "5"}, "named by \"SettingName\""},
+  };
+  for (const auto& c : cases) {
+    auto result = Run(c.args);
+    EXPECT_NE(result.status, 0) << c.error;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  }
+  // Finisher=1 was checked with the refused pair and is not saved either.
+  auto mixed = Run({"settings", "set", "Office", "Finisher=1", "PaperTrays=Sideways"});
+  EXPECT_NE(mixed.status, 0);
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"), "feature Finisher\tstore 7\tvalue=0\tnot read");
+}
+
+// `save` says per store what it wrote: "saved nothing" with the reason when the kind names a
+// medium but the store holds no features. Kind 6 keeps the media of an earlier load, and a qvhost
+// process has made none: `show` says so.
+TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
+  auto saved = Run({"settings", "save", "Office", "--kind", "7"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  EXPECT_EQ(saved.out,
+            "store 1\tPRINTERDATA\tsaved nothing (it holds no features)\n"
+            "store 2\tEXTERNAL/DOC_PROPERTY\tsaved nothing (it holds no features)\n"
+            "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved nothing (it holds no features)\n"
+            "store 4\tEXTERNAL/POPUP\tsaved nothing (it holds no features)\n"
+            "store 5\tOEMDM\tsaved to printer data\n"
+            "store 6\tTEMPORARY\tsaved nothing\n"
+            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n"
+            "store 8\tEXTERNAL_PRINTERDATA/DEVICE_COMMUNICATION\tsaved nothing (it holds no features)\n");
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "6"}, "store 7\t"),
+            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tloads from the medium of an earlier load in this process, "
+            "and there was none: nowhere (values stay as they are)");
+}
+
+// Printer data that cannot be written (a user without the right, on a printer set up before): the
+// device option is kept per user, qvhost says what the store could not write and ends with status
+// 1, and the newer per-user value wins in the next process.
+TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
+  ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=2"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write=1"}).status, 0);
+  auto set = Run({"settings", "set", "Office", "Finisher=1"});
+  EXPECT_EQ(set.status, 1) << set.out << set.err;
+  EXPECT_EQ(set.out,
+            "tried to save Finisher=1 to printer data and the per-user copy\n"
+            "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
+            "the values are kept per user\n");
+  ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
+            "feature Finisher\tstore 7\tvalue=1\tfrom the medium");
+}
+
+}  // namespace
