@@ -69,7 +69,8 @@ class Pair {
       path = qvhost::Wide(source.path);
     }
     const WORD status = DddOpenFilePair(path.c_str(), &main_, &companion_);
-    if (status != ddd::kOk) throw qvhost::CommandError{"cannot open " + qv::Utf16ToUtf8(path) + ": " + StatusText(status)};
+    if (status != ddd::kOk)
+      throw qvhost::CommandError{"cannot open " + qv::Utf16ToUtf8(path) + ": " + StatusText(status)};
     path_ = qv::Utf16ToUtf8(path);
   }
   ~Pair() { DddClosePair(&main_, &companion_); }
@@ -102,7 +103,8 @@ void TakePath(Source& source, std::vector<std::string>& args) {
 WORD Number(const std::string& text, const char* what) {
   char* end = nullptr;
   const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end || value > 0xFFFF) throw qvhost::CommandError{std::string(what) + " is not a number from 0 to 65535: " + text};
+  if (text.empty() || *end || value > 0xFFFF)
+    throw qvhost::CommandError{std::string(what) + " is not a number from 0 to 65535: " + text};
   return static_cast<WORD>(value);
 }
 
@@ -115,9 +117,18 @@ std::string ValueText(BYTE type, const void* data, DWORD length) {
     return value;
   };
   switch (type) {
-    case 1: if (length >= 4) return little(4) ? "true" : "false"; break;
-    case 2: case 3: if (length == 2) return std::to_string(little(2)); break;
-    case 4: case 5: case 10: if (length == 4) return std::to_string(little(4)); break;
+    case 1:
+      if (length >= 4) return little(4) ? "true" : "false";
+      break;
+    case 2:
+    case 3:
+      if (length == 2) return std::to_string(little(2));
+      break;
+    case 4:
+    case 5:
+    case 10:
+      if (length == 4) return std::to_string(little(4));
+      break;
     case 7:
       if (length == 4) {
         float value = 0;
@@ -125,7 +136,9 @@ std::string ValueText(BYTE type, const void* data, DWORD length) {
         return std::to_string(value);
       }
       break;
-    case 8: if (length == 1) return std::to_string(bytes[0]); break;
+    case 8:
+      if (length == 1) return std::to_string(bytes[0]);
+      break;
     case 6: {
       std::u16string text(length / 2, u'\0');
       std::memcpy(text.data(), data, text.size() * 2);
@@ -145,7 +158,8 @@ std::string Block(const SHORT* block) {
 
 std::string Numbers(const DddList& list) {
   std::string text;
-  for (WORD i = 0; i < list.count; ++i) text += (i ? "," : "") + std::to_string(DddListElements<DddNumberElement>(list)[i].value);
+  for (WORD i = 0; i < list.count; ++i)
+    text += (i ? "," : "") + std::to_string(DddListElements<DddNumberElement>(list)[i].value);
   return text.empty() ? "none" : text;
 }
 
@@ -252,14 +266,16 @@ void PrintObject(DddObject* object) {
   std::cout << "file " << (object->selector == ddd::kSelectorMain ? "main" : "companion") << "\n";
   if (LPCWSTR name = DddObjectName(object)) std::cout << "name " << Quoted(name) << "\n";
   switch (object->type) {
-    case 3: case 4: {
+    case 3:
+    case 4: {
       const auto* list = DddBodyAs<DddChoiceList>(object);
       std::cout << "default-position " << list->defaultPosition << "\n";
       std::cout << "items " << Numbers(list->items) << "\n";
       std::cout << "data-object " << list->dataId << "\n";
       break;
     }
-    case 5: case 6: {
+    case 5:
+    case 6: {
       const auto* feature = DddBodyAs<DddFeature>(object);
       std::cout << "size-object " << feature->sizeId << ": " << Block(DddFeatureSizeBlock(object, 0)) << " / "
                 << Block(DddFeatureSizeBlock(object, 1)) << "\n";
@@ -288,17 +304,18 @@ void PrintObject(DddObject* object) {
         std::cout << "extended unavailable (format below 512)\n";
       else if (DddBodyAs<DddPaper>(object)->sizeD == 0)  // no D size object: the blocks hold nothing
         std::cout << "extended " << static_cast<int>(byte) << ": none\n";
-      else
-        std::cout << "extended " << static_cast<int>(byte) << ": " << Block(first) << " / " << Block(second) << "\n";
+      else std::cout << "extended " << static_cast<int>(byte) << ": " << Block(first) << " / " << Block(second) << "\n";
       break;
     }
     case 11: {
       LPCWSTR name = nullptr;
-      for (WORD n = 1; DddDeviceFontName(object, n, &name) == ddd::kOk; ++n) std::cout << "font-name " << Quoted(name) << "\n";
+      for (WORD n = 1; DddDeviceFontName(object, n, &name) == ddd::kOk; ++n)
+        std::cout << "font-name " << Quoted(name) << "\n";
       std::cout << "font-data " << DddFontListSize(object) << " bytes\n";
       break;
     }
-    case 13: case 14: {
+    case 13:
+    case 14: {
       const auto* value = DddBodyAs<DddChoiceValue>(object);
       if (value->targetType == 0 && value->targetId == 0) std::cout << "target none\n";
       else std::cout << "target " << value->targetType << " " << value->targetId << "\n";
@@ -324,8 +341,9 @@ void ShowObject(Source source, std::vector<std::string> args, int id) {
   const WORD type = Number(args[0], "TYPE");
   Pair pair(source);
   DddObject* object = nullptr;
-  const WORD status = id >= 0 ? DddLoadObjectDirect(TRUE, pair.main(), pair.companion(), type, static_cast<WORD>(id), 0, &object)
-                              : DddLoadObject(TRUE, pair.main(), pair.companion(), type, Number(args[1], "POSITION"), &object);
+  const WORD status =
+      id >= 0 ? DddLoadObjectDirect(TRUE, pair.main(), pair.companion(), type, static_cast<WORD>(id), 0, &object)
+              : DddLoadObject(TRUE, pair.main(), pair.companion(), type, Number(args[1], "POSITION"), &object);
   if (status != ddd::kOk) throw qvhost::CommandError{"no object: " + StatusText(status)};
   PrintObject(object);
   DddFreeObject(&object, kDddOwnType);
@@ -371,7 +389,8 @@ void ShowDefault(Source source, std::vector<std::string> args) {
   if (key == 8 || key == 1824 || key == 327) {
     const bool bit = DddGetIndexedValue(pair.main(), ddd::kGlobalFlags, 4, 0) & (1u << 22);
     std::cout << "letter-defaults-bit " << (bit ? "set" : "clear") << "\n";
-    std::cout << "paper-region " << GetPaperRegion(TRUE) << (GetPaperRegion(TRUE) == 1 ? " (letter)" : " (other)") << "\n";
+    std::cout << "paper-region " << GetPaperRegion(TRUE) << (GetPaperRegion(TRUE) == 1 ? " (letter)" : " (other)")
+              << "\n";
   } else if (key == 1804) {
     WORD code = 0;
     if (GetResourceLanguageCode(&code)) std::cout << "language-code " << code << "\n";

@@ -21,8 +21,8 @@
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "host/command_registry.h"
-#include "host/host_printer.h"
 #include "host/host_dxd_files.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/printers.h"
 

@@ -9,13 +9,13 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
-#include "platform/gdi/device_context.h"
-#include "platform/gdi/installed_fonts.h"
 #include "platform/user/activation_context.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/html_help.h"
@@ -142,16 +142,16 @@ const std::vector<KnobSpec>& Knobs() {
          return OneOf(v, {"0", "1"});
        }},
       {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
-       [](std::string_view v) {
-         return qv::spooler::ParseWriteFault(v).has_value();
-       }},
+       [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
       {qv::user::kShellExecuteScript, "", "results such as 2,42", IsScript},
       {qv::user::kHtmlHelpScript, "", "HtmlHelpW answers: window handles as numbers, 0 for null", IsScript},
-      {qv::user::kDialogScript, "", "steps such as click:#1001;type:#1002=3;ok (sheets also page:2;apply;tree:Paper/Size=A4), one script per "
+      {qv::user::kDialogScript, "",
+       "steps such as click:#1001;type:#1002=3;ok (sheets also page:2;apply;tree:Paper/Size=A4), one script per "
        "modal loop, separated by |",
        [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
-      {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960", [](std::string_view v) { return IsNumber(v, 24, 960); }},
+      {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960",
+       [](std::string_view v) { return IsNumber(v, 24, 960); }},
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),
        "faces family|face|full name|truetype, device or truetype+psopentype, separated by ;",
        [](std::string_view v) { return qv::gdi::ParseInstalledFonts(v).has_value(); }},

@@ -137,8 +137,8 @@ void Show(const std::string& name) {
     std::string current;
     if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
     std::cout << "feature " << qvhost::Field(feature) << "\t" << qvhost::Field(display)
-              << "\tcurrent=" << qvhost::Field(current) << "\tdefault=" << qvhost::Field(DefaultOption(manager, feature))
-              << "\n";
+              << "\tcurrent=" << qvhost::Field(current)
+              << "\tdefault=" << qvhost::Field(DefaultOption(manager, feature)) << "\n";
     for (const auto& option : Options(manager, feature)) {
       std::u16string optionDisplay;
       manager.GetOptionDisplayName(feature, option, optionDisplay);
@@ -185,8 +185,7 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   }
   for (const auto& setting : settings) {
     if (manager.SetCurrentOption(setting.feature, setting.option) == S_OK) continue;
-    if (std::string problem = CoreNamingProblem(model, setting); !problem.empty())
-      throw qvhost::CommandError{problem};
+    if (std::string problem = CoreNamingProblem(model, setting); !problem.empty()) throw qvhost::CommandError{problem};
     throw qvhost::CommandError{"the driver did not take " + setting.feature + "=" + setting.option +
                                "; nothing was saved"};
   }

@@ -67,15 +67,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const auto& p : printers) {
       char attributes[16];
       std::snprintf(attributes, sizeof attributes, "0x%08x", static_cast<unsigned>(p.attributes));
-      std::cout << qvhost::Field(p.name) << '\t' << qvhost::Field(p.driver) << '\t' << qvhost::Field(p.port)
-                << '\t' << attributes << '\n';
+      std::cout << qvhost::Field(p.name) << '\t' << qvhost::Field(p.driver) << '\t' << qvhost::Field(p.port) << '\t'
+                << attributes << '\n';
     }
   });
 
   auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
   remove->add_option("name", args.name, "printer name")->required();
   remove->callback([] {
-    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name))) FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
+    if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name)))
+      FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
   });
 
   auto* data = printer->add_subcommand("data", "a printer's printer data")->require_subcommand(1);
@@ -94,7 +95,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       buffer.resize(needed);
       e = EnumPrinterDataExW(p.get(), key.c_str(), buffer.data(), needed, &needed, &count);
     }
-    if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" key \"" + qvhost::Field(args.key) + "\"", e);
+    if (e != ERROR_SUCCESS)
+      FailWithError("printer \"" + qvhost::Field(args.name) + "\" key \"" + qvhost::Field(args.key) + "\"", e);
     const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
       std::cout << ValueLine(values[i].pValueName, values[i].dwType,
@@ -116,7 +118,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       value.resize(needed);
       e = GetPrinterDataExW(p.get(), key.c_str(), name.c_str(), &type, value.data(), needed, &needed);
     }
-    if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(args.valueName) + "\"", e);
+    if (e != ERROR_SUCCESS)
+      FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(args.valueName) + "\"", e);
     value.resize(needed);
     std::cout << ValueLine(name, type, value) << '\n';
   });
@@ -143,7 +146,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     for (const auto& [name, bytes] : values) {
       DWORD e =
           SetPrinterDataExW(p.get(), key.c_str(), name.c_str(), *type, bytes.data(), static_cast<DWORD>(bytes.size()));
-      if (e != ERROR_SUCCESS) FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(name) + "\"", e);
+      if (e != ERROR_SUCCESS)
+        FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(name) + "\"", e);
     }
   });
 

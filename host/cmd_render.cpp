@@ -203,7 +203,9 @@ void PrintStringLibrary(HANDLE printer, bool havePluginFolder) {
     char16_t folder[260] = {};
     GetPluginFolder(folder, sizeof(folder));
     const std::u16string path = std::u16string(folder) + name;
-    std::cout << "not loaded (" << (Exists(path) ? qvhost::Field(path) + " cannot be loaded" : "no " + qvhost::Field(name) + " in " + qvhost::Field(folder))
+    std::cout << "not loaded ("
+              << (Exists(path) ? qvhost::Field(path) + " cannot be loaded"
+                               : "no " + qvhost::Field(name) + " in " + qvhost::Field(folder))
               << ")\n";
   }
   char16_t custom[64] = {};
@@ -242,9 +244,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   env->add_option("printer", *printer,
                   "installed printer whose render plug-in and string library to use (may store "
                   "\"ResourseStringdll\" in its printer data)");
-  env->callback([env, printer] {
-    Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt);
-  });
+  env->callback([env, printer] { Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt); });
 });
 
 }  // namespace

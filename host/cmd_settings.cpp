@@ -8,10 +8,10 @@
 // "feature NAME<TAB>store N<TAB>value=TEXT<TAB>STATE" (STATE: "from the medium", "default",
 // "set", "from the DEVMODE" for the DEVMODE store's bytes, or "not read" when the medium gave
 // nothing and the value is the store's bytes as they are; a DEVMODE feature without a private part
-// in the DEVMODE shows "no value" and says so), "feature NAME<TAB>no store" for a feature whose value the core driver or the public
-// DEVMODE keeps, and "problem store N: TEXT" for what a store could not do.
-// `set` checks every pair first, loads with the kind, sets the values, saves with the kind (and
-// the DEVMODE when a DEVMODE feature changed) and prints "saved NAME=VALUE to WHERE" per pair
+// in the DEVMODE shows "no value" and says so), "feature NAME<TAB>no store" for a feature whose value the core driver
+// or the public DEVMODE keeps, and "problem store N: TEXT" for what a store could not do. `set` checks every pair
+// first, loads with the kind, sets the values, saves with the kind (and the DEVMODE when a DEVMODE feature changed) and
+// prints "saved NAME=VALUE to WHERE" per pair
 // ("tried to save" when its store reported a problem); a
 // feature whose store the kind does not save is refused before anything changes.
 // `save` loads with the kind and saves every store with it: each value is written where the kind
@@ -40,8 +40,8 @@
 
 namespace {
 
-using Qvpf::CPrinterDriverSettings;
 using qv::coredriver::CoreDriver;
+using Qvpf::CPrinterDriverSettings;
 
 std::vector<BYTE> StoredDevmode(HANDLE printer) {
   DWORD needed = 0;
@@ -68,7 +68,8 @@ class PrinterSettings {
       throw qvhost::CommandError{e.what(), 2};
     }
     std::vector<BYTE> stored = StoredDevmode(printer_.get());
-    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
+      core_->SetCurrentDevmode(core_->DefaultDevmode());
     struct Release {
       void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
     };
@@ -78,8 +79,7 @@ class PrinterSettings {
     } catch (const Qvpf::COpenedPrinter::Error& e) {
       throw qvhost::CommandError{"the device model of \"" + name + "\": " + e.what(), 2};
     }
-    auto* model = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(
-        opened_->Manager().Models().GetModel(Qvpf::kPlugInModelId));
+    auto* model = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(opened_->Manager().Models().GetModel(Qvpf::kPlugInModelId));
     if (!model || !model->Settings()) throw qvhost::CommandError{"\"" + name + "\" has no plug-in device model"};
     settings_ = model->Settings();
   }
@@ -114,7 +114,8 @@ std::string RowName(int store) {
 std::string LoadPlace(int store, int medium) {
   switch (medium) {
     case 0: return "printer data";
-    case 1: return store == 5 ? "per-user registry (with PrinterPreference True), else printer data" : "per-user registry";
+    case 1:
+      return store == 5 ? "per-user registry (with PrinterPreference True), else printer data" : "per-user registry";
     case 2: return "saved-settings entry";
     case 4: return "doc-property file";
     case 6: return "the newer of printer data and the per-user copy";
@@ -188,11 +189,12 @@ void CheckKind(int kind) {
 void CheckSettingName(CPrinterDriverSettings& settings, int kind) {
   if (kind != 5) return;
   LPCSTR text = nullptr;
-  if (settings.FindStoreOf("SettingName") < 0 || settings.GetOption(nullptr, 0, "SettingName", &text) != S_OK || !text ||
-      !*text)
-    throw qvhost::CommandError{"store kind 5 uses the saved-settings entry named by \"SettingName\", which the "
-                               "printer's description does not give; nothing was done",
-                               2};
+  if (settings.FindStoreOf("SettingName") < 0 || settings.GetOption(nullptr, 0, "SettingName", &text) != S_OK ||
+      !text || !*text)
+    throw qvhost::CommandError{
+        "store kind 5 uses the saved-settings entry named by \"SettingName\", which the "
+        "printer's description does not give; nothing was done",
+        2};
 }
 
 void Show(const std::string& name, int kind) {
@@ -219,7 +221,8 @@ void Show(const std::string& name, int kind) {
     }
     std::cout << "feature " << feature << "\tstore " << store << "\t"
               << (got ? "value=" + std::string(text) : std::string("no value")) << "\t"
-              << (store == CPrinterDriverSettings::kDevmodeStore && settings.GetFeatureState(store, feature.c_str()) == 3
+              << (store == CPrinterDriverSettings::kDevmodeStore &&
+                          settings.GetFeatureState(store, feature.c_str()) == 3
                       ? std::string("from the DEVMODE")
                       : StateText(settings.GetFeatureState(store, feature.c_str())))
               << "\n";
@@ -244,7 +247,8 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
     Pair p{pair.substr(0, equals), pair.substr(equals + 1), -1};
     p.store = settings.FindStoreOf(p.feature.c_str());
     if (p.store < 0)
-      throw qvhost::CommandError{"\"" + p.feature + "\" is kept by no setting store of the driver; nothing was saved", 2};
+      throw qvhost::CommandError{"\"" + p.feature + "\" is kept by no setting store of the driver; nothing was saved",
+                                 2};
     if (p.store != CPrinterDriverSettings::kTemporaryStore && SavePlace(p.store, kind).empty())
       throw qvhost::CommandError{"\"" + p.feature + "\" is kept by store " + std::to_string(p.store) + " (" +
                                      RowName(p.store) + "), which store kind " + std::to_string(kind) +
@@ -256,9 +260,12 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
   bool devmode = false;
   for (const Pair& p : checked) {
     LPCSTR current = nullptr;
-    if (p.store == CPrinterDriverSettings::kDevmodeStore && settings.GetOption(nullptr, 0, p.feature.c_str(), &current) != S_OK)
-      throw qvhost::CommandError{"\"" + p.feature + "\" lives in the private DEVMODE part, which the printer's DEVMODE does "
-                                 "not hold; nothing was saved", 2};
+    if (p.store == CPrinterDriverSettings::kDevmodeStore &&
+        settings.GetOption(nullptr, 0, p.feature.c_str(), &current) != S_OK)
+      throw qvhost::CommandError{"\"" + p.feature +
+                                     "\" lives in the private DEVMODE part, which the printer's DEVMODE does "
+                                     "not hold; nothing was saved",
+                                 2};
     if (settings.SetOption(nullptr, 0, p.feature.c_str(), p.value.c_str()) != S_OK)
       throw qvhost::CommandError{"\"" + p.feature + "\" does not take \"" + p.value + "\"; nothing was saved", 2};
     devmode = devmode || p.store == CPrinterDriverSettings::kDevmodeStore;

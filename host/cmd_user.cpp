@@ -74,17 +74,27 @@ std::string CommandName(const std::string& cls, WORD code) {
     const char* name;
   };
   static const Name names[] = {
-      {"button", BN_CLICKED, "BN_CLICKED"},        {"", BN_CLICKED, "BN_CLICKED"},
-      {"edit", EN_SETFOCUS, "EN_SETFOCUS"},        {"edit", EN_KILLFOCUS, "EN_KILLFOCUS"},
-      {"edit", EN_CHANGE, "EN_CHANGE"},            {"edit", EN_MAXTEXT, "EN_MAXTEXT"},
+      {"button", BN_CLICKED, "BN_CLICKED"},
+      {"", BN_CLICKED, "BN_CLICKED"},
+      {"edit", EN_SETFOCUS, "EN_SETFOCUS"},
+      {"edit", EN_KILLFOCUS, "EN_KILLFOCUS"},
+      {"edit", EN_CHANGE, "EN_CHANGE"},
+      {"edit", EN_MAXTEXT, "EN_MAXTEXT"},
       {"edit", EN_UPDATE, "EN_UPDATE"},
-      {"combobox", CBN_SELCHANGE, "CBN_SELCHANGE"}, {"combobox", CBN_DBLCLK, "CBN_DBLCLK"},
-      {"combobox", CBN_SETFOCUS, "CBN_SETFOCUS"},   {"combobox", CBN_KILLFOCUS, "CBN_KILLFOCUS"},
-      {"combobox", CBN_EDITCHANGE, "CBN_EDITCHANGE"}, {"combobox", CBN_EDITUPDATE, "CBN_EDITUPDATE"},
-      {"combobox", CBN_DROPDOWN, "CBN_DROPDOWN"},   {"combobox", CBN_CLOSEUP, "CBN_CLOSEUP"},
-      {"combobox", CBN_SELENDOK, "CBN_SELENDOK"},   {"combobox", CBN_SELENDCANCEL, "CBN_SELENDCANCEL"},
-      {"listbox", LBN_SELCHANGE, "LBN_SELCHANGE"},  {"listbox", LBN_DBLCLK, "LBN_DBLCLK"},
-      {"listbox", LBN_SETFOCUS, "LBN_SETFOCUS"},    {"listbox", LBN_KILLFOCUS, "LBN_KILLFOCUS"},
+      {"combobox", CBN_SELCHANGE, "CBN_SELCHANGE"},
+      {"combobox", CBN_DBLCLK, "CBN_DBLCLK"},
+      {"combobox", CBN_SETFOCUS, "CBN_SETFOCUS"},
+      {"combobox", CBN_KILLFOCUS, "CBN_KILLFOCUS"},
+      {"combobox", CBN_EDITCHANGE, "CBN_EDITCHANGE"},
+      {"combobox", CBN_EDITUPDATE, "CBN_EDITUPDATE"},
+      {"combobox", CBN_DROPDOWN, "CBN_DROPDOWN"},
+      {"combobox", CBN_CLOSEUP, "CBN_CLOSEUP"},
+      {"combobox", CBN_SELENDOK, "CBN_SELENDOK"},
+      {"combobox", CBN_SELENDCANCEL, "CBN_SELENDCANCEL"},
+      {"listbox", LBN_SELCHANGE, "LBN_SELCHANGE"},
+      {"listbox", LBN_DBLCLK, "LBN_DBLCLK"},
+      {"listbox", LBN_SETFOCUS, "LBN_SETFOCUS"},
+      {"listbox", LBN_KILLFOCUS, "LBN_KILLFOCUS"},
   };
   for (const auto& n : names)
     if (cls == n.cls && code == n.code) return n.name;
@@ -106,9 +116,7 @@ void End(HWND dialog, INT_PTR answer) {
 
 INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITDIALOG:
-      g_session.opened = true;
-      return TRUE;
+    case WM_INITDIALOG: g_session.opened = true; return TRUE;
     case WM_COMMAND: {
       auto from = reinterpret_cast<HWND>(lParam);
       Note(CommandName(from ? ClassOf(from) : "", HIWORD(wParam)) + " " + std::to_string(LOWORD(wParam)));
@@ -140,8 +148,7 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       // A dialog that ends some other way is shown as it was when it went.
       if (g_session.dump && g_session.windows.empty()) g_session.windows = qv::user::DumpWindows();
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -199,7 +206,8 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
       if (queued) machine.SetKnob(qv::user::kDialogScript, *queued);
       else machine.ClearKnob(qv::user::kDialogScript);
     }
-    throw qvhost::CommandError{"cannot open dialog " + id + " of " + modulePath + " (error " + std::to_string(error) + ")"};
+    throw qvhost::CommandError{"cannot open dialog " + id + " of " + modulePath + " (error " + std::to_string(error) +
+                               ")"};
   }
   if (dump) {
     std::cout << "windows:\n";
@@ -276,8 +284,8 @@ void PrintSteps(bool* failed) {
     std::cout << "  " << (*planned)[i].text << " not run (the sheet had ended)\n";
 }
 
-void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& title, const std::optional<std::string>& steps,
-               bool dump) {
+void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& title,
+               const std::optional<std::string>& steps, bool dump) {
   if (pageArgs.empty()) throw qvhost::CommandError{"give at least one --page MODULE:ID"};
   if (pageArgs.size() > MAXPROPPAGES) throw qvhost::CommandError{"a sheet has at most 100 pages"};
   struct PageArg {
@@ -288,7 +296,8 @@ void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& titl
     std::size_t colon = pageArg.rfind(':');
     PageArg s;
     if (colon == std::string::npos || colon == 0 || colon + 1 == pageArg.size() ||
-        !qv::TryUtf8ToUtf16(pageArg.substr(0, colon), s.module) || !qv::TryUtf8ToUtf16(pageArg.substr(colon + 1), s.name))
+        !qv::TryUtf8ToUtf16(pageArg.substr(0, colon), s.module) ||
+        !qv::TryUtf8ToUtf16(pageArg.substr(colon + 1), s.name))
       throw qvhost::CommandError{"a page is MODULE:ID, e.g. qvres.dll:100 (got \"" + pageArg + "\")"};
     if (s.name.size() <= 5 && s.name.find_first_not_of(u"0123456789") == std::u16string::npos) {
       unsigned long value = std::stoul(pageArg.substr(colon + 1));
@@ -309,11 +318,13 @@ void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& titl
   };
   std::vector<PROPSHEETPAGEW> records(parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    HMODULE module = LoadLibraryExW(InDriverFolderIfBare(parsed[i].module).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryExW(InDriverFolderIfBare(parsed[i].module).c_str(), nullptr,
+                                    DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
       DWORD error = GetLastError();
       freeAll();
-      throw qvhost::CommandError{"cannot load " + qv::Utf16ToUtf8(parsed[i].module) + " (error " + std::to_string(error) + ")"};
+      throw qvhost::CommandError{"cannot load " + qv::Utf16ToUtf8(parsed[i].module) + " (error " +
+                                 std::to_string(error) + ")"};
     }
     modules.push_back(module);
     PROPSHEETPAGEW& r = records[i];
@@ -378,18 +389,21 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto id = std::make_shared<std::string>();
   auto steps = std::make_shared<std::string>();
   auto dump = std::make_shared<bool>(false);
-  dialog->add_option("module", *module, "the module: a file name in the printer-driver folder (such as qvres.dll), or a Windows path")->required();
+  dialog
+      ->add_option("module", *module,
+                   "the module: a file name in the printer-driver folder (such as qvres.dll), or a Windows path")
+      ->required();
   dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
   auto* doOption = dialog->add_option(
       "--do", *steps,
       "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N names the item whose id is the number N); "
       "the status is 2 when a step failed");
   dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
-  dialog->callback([=] {
-    OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump);
-  });
+  dialog->callback(
+      [=] { OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump); });
 
-  auto* sheet = user->add_subcommand("sheet", "open a property sheet of dialog templates, run steps, print what happened");
+  auto* sheet =
+      user->add_subcommand("sheet", "open a property sheet of dialog templates, run steps, print what happened");
   auto pages = std::make_shared<std::vector<std::string>>();
   auto title = std::make_shared<std::string>("Properties");
   auto sheetSteps = std::make_shared<std::string>();
@@ -398,8 +412,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       ->required();
   sheet->add_option("--title", *title, "the sheet's title (\"Properties\" when not given)");
   auto* sheetDo = sheet->add_option(
-      "--do", *sheetSteps,
-      "the user's steps, e.g. \"page:2;click:#1001;ok\"; the status is 2 when a step failed");
+      "--do", *sheetSteps, "the user's steps, e.g. \"page:2;click:#1001;ok\"; the status is 2 when a step failed");
   sheet->add_flag("--dump", *sheetDump, "print the sheet and its pages as it ends");
   sheet->callback([=] {
     OpenSheet(*pages, *title, sheetDo->count() ? std::optional<std::string>(*sheetSteps) : std::nullopt, *sheetDump);

@@ -19,8 +19,8 @@ std::optional<std::string> ReadHostFile(const std::u16string& path, std::size_t 
     if (c == '\\') c = '/';
   std::error_code error;
   if (std::filesystem::is_directory(name, error))
-    throw CommandError{qv::Utf16ToUtf8(path) + ": " + qv::registry::ErrorText(ERROR_ACCESS_DENIED) + ": a folder, not a file",
-                       2};
+    throw CommandError{
+        qv::Utf16ToUtf8(path) + ": " + qv::registry::ErrorText(ERROR_ACCESS_DENIED) + ": a folder, not a file", 2};
   std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
   // Read in pieces up to one byte past the limit: a device or a growing file ends at the limit.

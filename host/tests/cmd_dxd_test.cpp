@@ -111,8 +111,7 @@ TEST_F(DxdTreeCommandTest, FoldersAndHostileSetsAreClearErrors) {
   }
   auto fan = Run({(Root() / "host" / "fan" / "f0.dxd").string()});
   EXPECT_EQ(fan.status, 2);
-  EXPECT_NE(fan.err.find("the load opens more than 1024 files (the limit of one description load)"),
-            std::string::npos)
+  EXPECT_NE(fan.err.find("the load opens more than 1024 files (the limit of one description load)"), std::string::npos)
       << fan.err;
   std::string define = "#DEFINE X " + std::string(64 * 1024, 'x') + "\n*V: X";
   for (int i = 1; i < 4096; ++i) define += ".X";

@@ -20,7 +20,8 @@ class DddCliTest : public qvhost::test::CliTest {
   static constexpr std::size_t kTruncatedSize = 240;
   void SetUp() override {
     CliTest::SetUp();
-    const auto run = Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()});
+    const auto run =
+        Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {
@@ -32,11 +33,11 @@ TEST_F(DddCliTest, DumpOfTheInstalledSample) {
   const auto run = Run({"ddd", "dump", "--printer", "QV Office MFP C4500"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = Lines(run.out);
-  for (const char* line : {"companion qvsample.cdd", "first-name \"QV device data\"",
-                           "second-name \"QV Office MFP C4500\"", "version 1.0.12", "format 8192", "global 7 1",
-                           "global 26 0x00400000", "global 27 count 2: 1 2", "global 28 \"qvsample.raw\"",
-                           "global 35 \"qvres.dll\"", "index 10 count 4", "index 4 count 4", "index 3 count 1",
-                           "index 14 count 9", "index 25 count 0"})
+  for (const char* line :
+       {"companion qvsample.cdd", "first-name \"QV device data\"", "second-name \"QV Office MFP C4500\"",
+        "version 1.0.12", "format 8192", "global 7 1", "global 26 0x00400000", "global 27 count 2: 1 2",
+        "global 28 \"qvsample.raw\"", "global 35 \"qvres.dll\"", "index 10 count 4", "index 4 count 4",
+        "index 3 count 1", "index 14 count 9", "index 25 count 0"})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << run.out;
   EXPECT_NE(run.out.find("id 262 companion offset "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("unreadable"), std::string::npos) << run.out;
@@ -72,8 +73,8 @@ TEST_F(DddCliTest, DefaultsShowWhatTheOverrideDependsOn) {
   auto run = Run({"ddd", "default", "--printer", "QV Office MFP C4500", "8"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
-  for (const char* line : {"key 8", "object 4 8", "value-type 3", "value 1", "letter-defaults-bit set",
-                           "paper-region 1 (letter)"})
+  for (const char* line :
+       {"key 8", "object 4 8", "value-type 3", "value 1", "letter-defaults-bit set", "paper-region 1 (letter)"})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << run.out;
 
   ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_ICOUNTRY=49"}).status, 0);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +33,9 @@ TEST_F(MachineCliTest, InitCreatesTheRootAndShowListsEffectiveKnobs) {
 }
 
 TEST_F(MachineCliTest, SetChangesKnobsSeenByOtherProcesses) {
-  auto set = Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000",
-                  "locale.LOCALE_IPAPERSIZE=9", "admin=0", "process.manifest=none", "display.dpi=120",
-                  "script.dialog=click:#1001;ok|cancel"});
+  auto set =
+      Run({"machine", "set", "user=alice", "acp=932", "clock=2024-02-29T12:00:00.000", "locale.LOCALE_IPAPERSIZE=9",
+           "admin=0", "process.manifest=none", "display.dpi=120", "script.dialog=click:#1001;ok|cancel"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(machine().Knob(qv::knob::kUser), "alice");
   EXPECT_EQ(machine().Knob(qv::knob::kAnsiCodePage), "932");
@@ -199,8 +199,8 @@ class OwnerPermissionsBack {
 
 void MakeReadableByAll(const std::filesystem::path& parent, const std::filesystem::path& root) {
   using std::filesystem::perms;
-  std::filesystem::permissions(parent, perms::owner_all | perms::group_read | perms::group_exec |
-                                           perms::others_read | perms::others_exec);
+  std::filesystem::permissions(
+      parent, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
   const perms readable = perms::owner_read | perms::group_read | perms::others_read;
   SetTreePermissions(root, readable | perms::owner_exec | perms::group_exec | perms::others_exec, readable);
 }
@@ -278,9 +278,9 @@ TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
   const auto lines = Lines(show.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "user=alice"), lines.end()) << show.out;
   // Parts never used on this root read as empty.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"printer", "list"},
-                                               std::vector<std::string>{"jobs", "list"},
-                                               std::vector<std::string>{"reg", "query", "HKCU\\Software\\None"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printer", "list"}, std::vector<std::string>{"jobs", "list"},
+        std::vector<std::string>{"reg", "query", "HKCU\\Software\\None"}}) {
     const auto r = RunWithoutWriteAccess(QvhostPath(), root, args);
     if (args[0] == "reg") {
       EXPECT_NE(r.status, 0);
@@ -315,7 +315,8 @@ TEST_F(MachineCliTest, ASharedRootTakesWritesFromEveryUser) {
   // The owner opens it again: its log and index follow machine.db.
   ASSERT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Shared", "First"}).status, 0);
 
-  const auto set = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "set", "HKCU\\Software\\Shared", "Second", "two"}, true);
+  const auto set =
+      RunWithoutWriteAccess(QvhostPath(), root, {"reg", "set", "HKCU\\Software\\Shared", "Second", "two"}, true);
   SKIP_IF_USER_CANNOT_CHANGE(set);
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(RunAt(root, {"reg", "query", "HKCU\\Software\\Shared", "Second"}).out, "Second\tREG_SZ\ttwo\n");

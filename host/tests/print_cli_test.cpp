@@ -17,14 +17,13 @@ TEST_F(PrintCliTest, TheSamplePrinterWithoutPluginsMakesAnEmptyJobThroughTheCore
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
   auto result = Run({"print", printer, "--pages", "2", "--calls"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
-                                   "job: 1", "spool size: 0", "calls:", "  DrvEnablePDEV core",
-                                   "  DrvEnableSurface hooks 0x00000000", "  StartDocPrinterW RAW -> job 1",
-                                   "  DrvStartDoc job 1 -> core", "  StartPagePrinter", "  DrvStartPage -> core",
-                                   "  DrvSendPage -> core", "  EndPagePrinter", "  StartPagePrinter",
-                                   "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter",
-                                   "  DrvEndDoc -> core", "  EndDocPrinter job 1", "  DrvDisableSurface",
-                                   "  DrvDisablePDEV core"}));
+  EXPECT_EQ(Lines(result.out),
+            (std::vector<std::string>{
+                "job: 1", "spool size: 0", "calls:", "  DrvEnablePDEV core", "  DrvEnableSurface hooks 0x00000000",
+                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> core", "  StartPagePrinter",
+                "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter", "  StartPagePrinter",
+                "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter", "  DrvEndDoc -> core",
+                "  EndDocPrinter job 1", "  DrvDisableSurface", "  DrvDisablePDEV core"}));
   auto job = Run({"jobs", "show", "1"});
   EXPECT_NE(job.out.find("pages: 2\n"), std::string::npos);
   EXPECT_NE(job.out.find("document: qvhost print\n"), std::string::npos);
@@ -40,19 +39,43 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
   ASSERT_EQ(Run({"printer", "add", "Fake", "--driver", folder.string()}).status, 0);
   auto result = Run({"print", "Fake", "--pages", "2", "--document", "Two pages", "--calls"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Lines(result.out),
-            (std::vector<std::string>{
-                "job: 1", "spool size: 0", "calls:", "  LoadLibraryExW fakerender.dll",
-                "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
-                "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
-                "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
-                "  GetPDEVAdjustment 16", "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x00000049",
-                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
-                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
-                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  DrvEndDoc -> plug-in",
-                "  EndDocPrinter job 1", "  DrvDisableSurface",
-                "  DisablePDEV", "  DisableDriver", "  Release", "  DllCanUnloadNow S_OK",
-                "  FreeLibrary fakerender.dll"}));
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"job: 1",
+                                                         "spool size: 0",
+                                                         "calls:",
+                                                         "  LoadLibraryExW fakerender.dll",
+                                                         "  DllGetClassObject CLSID_OEMRENDER",
+                                                         "  IClassFactory::CreateInstance IPrintOemUni3",
+                                                         "  PublishDriverInterface",
+                                                         "  GetInfo 1",
+                                                         "  GetInfo 3",
+                                                         "  GetInfo 5",
+                                                         "  EnableDriver",
+                                                         "  DevMode SIZE",
+                                                         "  DevMode DEFAULT",
+                                                         "  DevMode MERGE",
+                                                         "  GetPDEVAdjustment 8",
+                                                         "  GetPDEVAdjustment 16",
+                                                         "  EnablePDEV",
+                                                         "  DriverDMS",
+                                                         "  DrvEnableSurface hooks 0x00000049",
+                                                         "  StartDocPrinterW RAW -> job 1",
+                                                         "  DrvStartDoc job 1 -> plug-in",
+                                                         "  StartPagePrinter",
+                                                         "  DrvStartPage -> plug-in",
+                                                         "  DrvSendPage -> plug-in",
+                                                         "  EndPagePrinter",
+                                                         "  StartPagePrinter",
+                                                         "  DrvStartPage -> plug-in",
+                                                         "  DrvSendPage -> plug-in",
+                                                         "  EndPagePrinter",
+                                                         "  DrvEndDoc -> plug-in",
+                                                         "  EndDocPrinter job 1",
+                                                         "  DrvDisableSurface",
+                                                         "  DisablePDEV",
+                                                         "  DisableDriver",
+                                                         "  Release",
+                                                         "  DllCanUnloadNow S_OK",
+                                                         "  FreeLibrary fakerender.dll"}));
   EXPECT_NE(Run({"jobs", "show", "1"}).out.find("document: Two pages\n"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
@@ -8,21 +8,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/base/utf.h"
 #include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 #include "platform/spooler/spooler_store.h"
-#include "platform/base/utf.h"
-#include "platform/machine/machine.h"
 
 extern char** environ;
 
@@ -179,7 +179,8 @@ TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
   ASSERT_EQ(list.status, 0) << list.err;
   // scripts/demo's check: is there a record whose first field is the printer's name?
   for (const auto& line : Lines(list.out)) EXPECT_NE(line.substr(0, line.find('\t')), "QV Office MFP C4500") << line;
-  EXPECT_EQ(Lines(list.out), (std::vector<std::string>{"Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\t0x00000040"}));
+  EXPECT_EQ(Lines(list.out),
+            (std::vector<std::string>{"Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\t0x00000040"}));
 
   // Value and key names are escaped as their data is.
   HANDLE printer = nullptr;
@@ -279,9 +280,9 @@ TEST_F(PrinterCliTest, AWriteRacingRemovalLeavesNoKeyBehind) {
 
 TEST_F(PrinterCliTest, AListingSeesTheKeyAsItWasWhenItBegan) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Snapshot", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Snapshot", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   const std::u16string small = u"s";
   ASSERT_EQ(RegSetValueExW(key, u"Small", 0, REG_SZ, reinterpret_cast<const BYTE*>(small.c_str()), 4), ERROR_SUCCESS);
   {
@@ -317,8 +318,9 @@ TEST_F(PrinterCliTest, ListingsRacingWritesSeeOneStateOfTheKey) {
   // Another process lists the key over and over while this one adds and removes values of growing
   // size: every listing is whole, none fails for "more data" or "no more items".
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int round = 1; !done; ++round) {

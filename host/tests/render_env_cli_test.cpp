@@ -28,7 +28,9 @@ class RenderEnvCliTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
 
-  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
 
   // Puts a render plug-in in the driver folder (the sample resource library stands in for it) and
   // the trace switch beside it.
@@ -120,9 +122,11 @@ TEST_F(RenderEnvCliTest, DevmodeBlocksAloneStillWriteToTheLog) {
   } cases[] = {
       {"[LOG]\nLog=0x10011\n", "trace-lines off\ntrace-devmode-blocks DrvEnablePDEV\ntrace-output file\n"},
       {"[LOG]\nLog=0x11\n",
-       "trace-lines off\ntrace-devmode-blocks DrvEnablePDEV DrvResetPDEV DrvStartDoc DrvStartPage\ntrace-output file\n"},
+       "trace-lines off\ntrace-devmode-blocks DrvEnablePDEV DrvResetPDEV DrvStartDoc DrvStartPage\ntrace-output "
+       "file\n"},
       {"[LOG]\nLog=0x1\nLOGOUT.DDMID=7\n",
-       "trace-lines off\ntrace-devmode-blocks DrvEnablePDEV DrvResetPDEV DrvStartDoc DrvStartPage\ntrace-output file\n"},
+       "trace-lines off\ntrace-devmode-blocks DrvEnablePDEV DrvResetPDEV DrvStartDoc DrvStartPage\ntrace-output "
+       "file\n"},
       {"[LOG]\nLog=0x180021\n", "trace-lines off\ntrace-devmode-blocks DrvStartDoc DrvStartPage\ntrace-output file\n"},
       {"[LOG]\nLog=0x1\n", "trace-lines off\ntrace-devmode-blocks off\ntrace-output none\n"},
       {"[LOG]\nLog=0x32\n", "trace-lines off\ntrace-devmode-blocks off\ntrace-output none\n"},  // no 0x1
@@ -157,9 +161,10 @@ TEST_F(RenderEnvCliTest, PrinterWithoutPluginLeavesTheTraceOff) {
   std::ofstream(driverFolder_ / "TRQBMVK.CFG") << "[LOG]\nLog=3\n";
   auto result = Run({"render", "env", "Office"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("plugin-folder none (no qvrender.dll in C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\)\n"
-                            "trace-word 0x00000000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.out.find("plugin-folder none (no qvrender.dll in C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\)\n"
+                      "trace-word 0x00000000\n"),
+      std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("trace-output none\ntrace-log C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt (missing)\n"),
             std::string::npos)

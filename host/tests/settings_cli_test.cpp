@@ -59,7 +59,8 @@ TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
   ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=1"}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
             "feature TonerSave\tstore 5\tvalue=1\tfrom the medium");
-  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "store 5\t"), "store 5\tOEMDM\tloads from printer data");
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "store 5\t"),
+            "store 5\tOEMDM\tloads from printer data");
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Duplex\t"), "feature Duplex\tno store");
 }
 

@@ -118,7 +118,8 @@ TEST_F(UserCliTest, BadInputIsRefusedAndLeavesTheQueuedScriptsAlone) {
 }
 
 TEST_F(UserCliTest, SheetOfTwoPagesMakesTheSecondOnlyWhenShownAndAppliesBoth) {
-  auto result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "page:2;ok", "--dump"});
+  auto result =
+      Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "page:2;ok", "--dump"});
   ASSERT_EQ(result.status, 0) << result.err;
   auto lines = Lines(result.out);
   ASSERT_GE(lines.size(), 20u) << result.out;
@@ -137,11 +138,13 @@ TEST_F(UserCliTest, SheetOfTwoPagesMakesTheSecondOnlyWhenShownAndAppliesBoth) {
   result = Run({"user", "sheet", "--page", "qvres.dll:100", "--page", "qvres.dll:101", "--do", "ok", "--dump"});
   ASSERT_EQ(result.status, 0) << result.err;
   lines = Lines(result.out);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 not made yet"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  page 2 \"About\" template qvres.dll:101 not made yet"),
+            lines.end());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "  INIT 2"), 0);
   // The sheet's calls are listed by `calls list`.
   auto calls = Run({"calls", "list"});
-  EXPECT_NE(calls.out.find("PropertySheetPage\t0\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"), std::string::npos)
+  EXPECT_NE(calls.out.find("PropertySheetPage\t0\t1\t1\t2\tdwSize=56\tdwFlags=0x0\ttemplate qvres.dll:101"),
+            std::string::npos)
       << calls.out;
   // Without --do the sheet, as a dialog, takes the next queued script and leaves the rest queued.
   qv::user::SetDialogScripts("page:2;ok|cancel");

@@ -54,10 +54,8 @@ void ForEachField(Devmode& dm, F&& f) {
 
 template <class T>
 constexpr std::size_t StoredSize() {
-  if constexpr (std::is_array_v<T>)
-    return sizeof(std::remove_extent_t<T>) * std::extent_v<T>;
-  else
-    return sizeof(T);
+  if constexpr (std::is_array_v<T>) return sizeof(std::remove_extent_t<T>) * std::extent_v<T>;
+  else return sizeof(T);
 }
 
 }  // namespace
@@ -112,7 +110,8 @@ DEVMODEW DevmodeView::Public() const {
     using T = std::remove_reference_t<decltype(field)>;
     if (offset + StoredSize<T>() > publicSize_) return;
     if constexpr (std::is_array_v<T>) {
-      for (std::size_t i = 0; i < std::extent_v<T>; ++i) field[i] = static_cast<char16_t>(LoadLE<WORD>(data_ + offset + 2 * i));
+      for (std::size_t i = 0; i < std::extent_v<T>; ++i)
+        field[i] = static_cast<char16_t>(LoadLE<WORD>(data_ + offset + 2 * i));
     } else {
       field = LoadLE<T>(data_ + offset);
     }
@@ -141,7 +140,9 @@ bool MutableDevmodeView::SetText(std::size_t offset, std::u16string_view text) {
   return true;
 }
 
-bool MutableDevmodeView::SetDeviceName(std::u16string_view name) { return SetText(offsetof(DEVMODEW, dmDeviceName), name); }
+bool MutableDevmodeView::SetDeviceName(std::u16string_view name) {
+  return SetText(offsetof(DEVMODEW, dmDeviceName), name);
+}
 bool MutableDevmodeView::SetFormName(std::u16string_view name) { return SetText(offsetof(DEVMODEW, dmFormName), name); }
 
 std::span<BYTE> MutableDevmodeView::DriverExtraBytes() {

@@ -51,7 +51,8 @@ std::optional<std::u16string> FormatMessageText(std::u16string_view text, std::s
     std::size_t start = i;
     std::size_t j = i + 1;
     unsigned number = 0;
-    for (int digits = 0; digits < 2 && j < text.size() && IsDigit(text[j]); ++digits, ++j) number = number * 10 + (text[j] - u'0');
+    for (int digits = 0; digits < 2 && j < text.size() && IsDigit(text[j]); ++digits, ++j)
+      number = number * 10 + (text[j] - u'0');
     std::u16string conversion = u"s";
     if (j < text.size() && text[j] == u'!') {
       std::size_t close = text.find(u'!', j + 1);

@@ -9,7 +9,8 @@ std::basic_string<Char> Format(REFGUID g) {
   std::basic_string<Char> out;
   out.reserve(kGuidTextLength);
   auto hex = [&](unsigned long long value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(static_cast<Char>(kDigits[(value >> shift) & 0xF]));
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+      out.push_back(static_cast<Char>(kDigits[(value >> shift) & 0xF]));
   };
   out.push_back('{');
   hex(g.Data1, 8);

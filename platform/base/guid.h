@@ -75,7 +75,10 @@ GUID GuidFromBytes(const BYTE* bytes16);
 
 namespace detail {
 constexpr int HexValue(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
 }
 constexpr unsigned long long HexField(const char* text, int digits) {
   unsigned long long value = 0;

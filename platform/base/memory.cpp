@@ -226,7 +226,8 @@ LPVOID HeapReAlloc(HANDLE h, DWORD flags, LPVOID mem, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize) std::memset(static_cast<BYTE*>(data) + oldSize, 0, bytes - oldSize);
+  if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)
+    std::memset(static_cast<BYTE*>(data) + oldSize, 0, bytes - oldSize);
   heap->blocks.erase(it);
   heap->blocks.emplace(data, bytes);
   heap->used = heap->used - oldSize + bytes;

@@ -14,16 +14,38 @@ bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
   unsigned char lead = byte(i);
   int extra;
   char32_t minimum;
-  if (lead < 0x80) { cp = lead; ++i; return true; }
-  if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; minimum = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; minimum = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; minimum = 0x10000; }
-  else { ++i; return false; }
+  if (lead < 0x80) {
+    cp = lead;
+    ++i;
+    return true;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+    minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+    minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    ++i;
+    return false;
+  }
   for (int k = 1; k <= extra; ++k) {
-    if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) { ++i; return false; }
+    if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
     cp = (cp << 6) | (byte(i + k) & 0x3F);
   }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return false; }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
   i += extra + 1;
   return true;
 }
@@ -59,7 +81,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // Decodes one code point of UTF-16 at text[i]; false for an unpaired surrogate.
 bool DecodeUtf16(std::u16string_view text, std::size_t& i, char32_t& cp) {
   char16_t unit = text[i++];
-  if (unit < 0xD800 || unit > 0xDFFF) { cp = unit; return true; }
+  if (unit < 0xD800 || unit > 0xDFFF) {
+    cp = unit;
+    return true;
+  }
   if (unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
     cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i++] - 0xDC00);
     return true;

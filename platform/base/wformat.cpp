@@ -236,10 +236,17 @@ class Formatter {
     bool negative = false;
     unsigned long long magnitude;
     switch (conv.size) {
-      case Conversion::Size::Char: raw = isSigned ? static_cast<unsigned long long>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw); break;
-      case Conversion::Size::Short: raw = isSigned ? static_cast<unsigned long long>(static_cast<short>(raw)) : static_cast<unsigned short>(raw); break;
+      case Conversion::Size::Char:
+        raw =
+            isSigned ? static_cast<unsigned long long>(static_cast<signed char>(raw)) : static_cast<unsigned char>(raw);
+        break;
+      case Conversion::Size::Short:
+        raw = isSigned ? static_cast<unsigned long long>(static_cast<short>(raw)) : static_cast<unsigned short>(raw);
+        break;
       default:
-        if (bytes == 4) raw = isSigned ? static_cast<unsigned long long>(static_cast<int>(static_cast<unsigned>(raw))) : static_cast<unsigned>(raw);
+        if (bytes == 4)
+          raw = isSigned ? static_cast<unsigned long long>(static_cast<int>(static_cast<unsigned>(raw)))
+                         : static_cast<unsigned>(raw);
         break;
     }
     if (isSigned && static_cast<long long>(raw) < 0) {
@@ -349,11 +356,25 @@ class Formatter {
 
   bool Emit(const Conversion& conv) {
     switch (conv.conversion) {
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return EmitInteger(conv);
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': return EmitInteger(conv);
       case 'p': return EmitPointer(conv);
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return EmitDouble(conv);
-      case 'c': case 'C': return EmitChar(conv);
-      case 's': case 'S': return EmitString(conv);
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': return EmitDouble(conv);
+      case 'c':
+      case 'C': return EmitChar(conv);
+      case 's':
+      case 'S': return EmitString(conv);
       default: return false;  // %n and anything unknown
     }
   }
@@ -364,8 +385,8 @@ class Formatter {
 };
 
 template <class Char>
-bool FormatLimited(std::basic_string<Char>& out, std::size_t limit, std::basic_string_view<Char> format, FormatArgs& args,
-                   bool& truncated) {
+bool FormatLimited(std::basic_string<Char>& out, std::size_t limit, std::basic_string_view<Char> format,
+                   FormatArgs& args, bool& truncated) {
   Sink<Char> sink{out, limit};
   bool ok = Formatter<Char>(format, args, sink).Run();
   truncated = sink.truncated;
@@ -376,7 +397,8 @@ enum class Outcome { Fits, Truncated, Error };
 
 // Formats into buffer[0..count) and always terminates; reports how it went.
 template <class Char>
-Outcome FormatToBuffer(Char* buffer, std::size_t count, const Char* format, va_list args, std::size_t* written = nullptr) {
+Outcome FormatToBuffer(Char* buffer, std::size_t count, const Char* format, va_list args,
+                       std::size_t* written = nullptr) {
   if (!buffer || count == 0) return Outcome::Error;
   if (!format) {
     buffer[0] = 0;

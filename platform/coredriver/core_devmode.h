@@ -13,7 +13,7 @@
 
 namespace qv::coredriver {
 
-inline constexpr DWORD kUnidrvPrivateSignature = 0x554E4944;  // 'UNID'
+inline constexpr DWORD kUnidrvPrivateSignature = 0x554E4944;   // 'UNID'
 inline constexpr DWORD kPscriptPrivateSignature = 0x50534344;  // 'PSCD'
 inline constexpr WORD kCoreDriverVersion = 0x0600;
 

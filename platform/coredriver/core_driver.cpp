@@ -66,7 +66,9 @@ void CoreDriver::SetPluginSize(WORD size) {
   current_ = BuildDefaultDevmode(description_, deviceName_, pluginSize_);
 }
 
-std::vector<BYTE> CoreDriver::DefaultDevmode() const { return BuildDefaultDevmode(description_, deviceName_, pluginSize_); }
+std::vector<BYTE> CoreDriver::DefaultDevmode() const {
+  return BuildDefaultDevmode(description_, deviceName_, pluginSize_);
+}
 
 bool CoreDriver::SetCurrentDevmode(std::vector<BYTE> devmode) {
   if (!ReadOptionIndexes(description_, devmode)) return false;

@@ -237,7 +237,8 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
     auto it = Desc().baseAttributes.find(attribute);
     if (it == Desc().baseAttributes.end()) return E_INVALIDARG;
     std::string_view name = attribute;
-    if (name == "LanguageLevel" || name == "FreeVM") return AnswerDword(std::stoul("0" + Digits(it->second)), type, data, size);
+    if (name == "LanguageLevel" || name == "FreeVM")
+      return AnswerDword(std::stoul("0" + Digits(it->second)), type, data, size);
     if (name == "ColorDevice" || name == "PrintPSErrors") {
       *type = kADT_BOOL;
       return Keep(ToBytes<DWORD>(it->second == "True" ? 1 : 0), data, size);

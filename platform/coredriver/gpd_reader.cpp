@@ -102,8 +102,7 @@ class GpdParser {
           value.resize(cut);
         }
         entry.value = Trim(value);
-        if (++entries_ > kMaxEntries)
-          fail("the load holds more than " + std::to_string(kMaxEntries) + " entries");
+        if (++entries_ > kMaxEntries) fail("the load holds more than " + std::to_string(kMaxEntries) + " entries");
         if (entry.keyword == "Include") {
           auto included = ParseFile(file.parent_path() / Unquote(entry.value), includeDepth + 1);
           for (auto& e : included) stack.back()->push_back(std::move(e));
@@ -165,7 +164,8 @@ std::u16string Latin1ToUtf16(const std::string& text) {
 // "PAIR(600, 600)" -> {600, 600}
 std::optional<std::pair<long, long>> ParsePair(const std::string& value) {
   long a = 0, b = 0;
-  if (std::sscanf(value.c_str(), "PAIR(%ld , %ld)", &a, &b) == 2 || std::sscanf(value.c_str(), "PAIR(%ld,%ld)", &a, &b) == 2)
+  if (std::sscanf(value.c_str(), "PAIR(%ld , %ld)", &a, &b) == 2 ||
+      std::sscanf(value.c_str(), "PAIR(%ld,%ld)", &a, &b) == 2)
     return std::make_pair(a, b);
   return std::nullopt;
 }
@@ -203,7 +203,8 @@ CoreDescription ReadGpd(const std::string& hostPath) {
   auto toMicronsY = [&](long units) { return static_cast<LONG>(units * 25400 / masterY); };
 
   for (const auto& entry : entries) {
-    if (entry.keyword == "ModelName" || entry.keyword == "GPDFileName") out.baseAttributes[entry.keyword] = Unquote(entry.value);
+    if (entry.keyword == "ModelName" || entry.keyword == "GPDFileName")
+      out.baseAttributes[entry.keyword] = Unquote(entry.value);
     if (entry.keyword == "InvalidCombination") {
       auto items = ParseFeatureOptions(entry.value);
       for (std::size_t i = 0; i < items.size(); ++i)
@@ -234,7 +235,8 @@ CoreDescription ReadGpd(const std::string& hostPath) {
         if (sub.keyword == "PrintableArea") take(sub.value, area, haveArea);
         if (sub.keyword == "PrintableOrigin") take(sub.value, origin, haveOrigin);
         if (sub.keyword == "Constraints")
-          for (auto& [f, o] : ParseFeatureOptions(sub.value)) out.constraints.push_back({feature.name, option.name, f, o});
+          for (auto& [f, o] : ParseFeatureOptions(sub.value))
+            out.constraints.push_back({feature.name, option.name, f, o});
       }
       if (option.displayName.empty()) option.displayName = Latin1ToUtf16(option.name);
       if (haveDims) {
@@ -246,7 +248,8 @@ CoreDescription ReadGpd(const std::string& hostPath) {
       feature.options.push_back(std::move(option));
     }
     if (feature.displayName.empty()) feature.displayName = Latin1ToUtf16(feature.name);
-    if (feature.options.empty()) throw std::invalid_argument(hostPath + ": feature " + feature.name + " has no options");
+    if (feature.options.empty())
+      throw std::invalid_argument(hostPath + ": feature " + feature.name + " has no options");
     if (feature.defaultOption.empty() || feature.FindOption(feature.defaultOption) < 0)
       feature.defaultOption = feature.options.front().name;
     out.features.push_back(std::move(feature));

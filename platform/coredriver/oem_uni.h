@@ -35,45 +35,44 @@ struct UNIFONTOBJ;
 struct FINVOCATION;
 
 struct IPrintOemUni3 : IUnknown {
-  virtual HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) = 0;                      // 3
-  virtual HRESULT DevMode(DWORD mode, OEMDMPARAM* param) = 0;                                          // 4
-  virtual HRESULT EnableDriver(DWORD driverVersion, DWORD size, DRVENABLEDATA* ded) = 0;               // 5
-  virtual HRESULT DisableDriver() = 0;                                                                 // 6
-  virtual HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR printerName, ULONG cPatterns, HSURF* patterns,     // 7
-                             ULONG cjGdiInfo, GDIINFO* gdiInfo, ULONG cjDevInfo, DEVINFO* devInfo,
-                             DRVENABLEDATA* ded, PDEVOEM* devOem) = 0;
-  virtual HRESULT DisablePDEV(PDEVOBJ devobj) = 0;                                                     // 8
-  virtual HRESULT ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) = 0;                                 // 9
-  virtual HRESULT PublishDriverInterface(IUnknown* host) = 0;                                          // 10
-  virtual HRESULT GetImplementedMethod(LPSTR methodName) = 0;                                          // 11
-  virtual HRESULT DriverDMS(PVOID devobj, PVOID buffer, DWORD size, DWORD* needed) = 0;                // 12
-  virtual HRESULT CommandCallback(PDEVOBJ devobj, DWORD callbackId, DWORD count, DWORD* params,        // 13
+  virtual HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) = 0;                 // 3
+  virtual HRESULT DevMode(DWORD mode, OEMDMPARAM* param) = 0;                                       // 4
+  virtual HRESULT EnableDriver(DWORD driverVersion, DWORD size, DRVENABLEDATA* ded) = 0;            // 5
+  virtual HRESULT DisableDriver() = 0;                                                              // 6
+  virtual HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR printerName, ULONG cPatterns, HSURF* patterns,  // 7
+                             ULONG cjGdiInfo, GDIINFO* gdiInfo, ULONG cjDevInfo, DEVINFO* devInfo, DRVENABLEDATA* ded,
+                             PDEVOEM* devOem) = 0;
+  virtual HRESULT DisablePDEV(PDEVOBJ devobj) = 0;                                               // 8
+  virtual HRESULT ResetPDEV(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) = 0;                           // 9
+  virtual HRESULT PublishDriverInterface(IUnknown* host) = 0;                                    // 10
+  virtual HRESULT GetImplementedMethod(LPSTR methodName) = 0;                                    // 11
+  virtual HRESULT DriverDMS(PVOID devobj, PVOID buffer, DWORD size, DWORD* needed) = 0;          // 12
+  virtual HRESULT CommandCallback(PDEVOBJ devobj, DWORD callbackId, DWORD count, DWORD* params,  // 13
                                   INT* result) = 0;
-  virtual HRESULT ImageProcessing(PDEVOBJ devobj, BYTE* srcBitmap, BITMAPINFOHEADER* header,           // 14
+  virtual HRESULT ImageProcessing(PDEVOBJ devobj, BYTE* srcBitmap, BITMAPINFOHEADER* header,  // 14
                                   BYTE* colorTable, DWORD callbackId, IPPARAMS* params, BYTE** result) = 0;
-  virtual HRESULT FilterGraphics(PDEVOBJ devobj, BYTE* buffer, DWORD length) = 0;                      // 15
-  virtual HRESULT Compression(PDEVOBJ devobj, BYTE* in, BYTE* out, DWORD inLength, DWORD outLength,    // 16
+  virtual HRESULT FilterGraphics(PDEVOBJ devobj, BYTE* buffer, DWORD length) = 0;                    // 15
+  virtual HRESULT Compression(PDEVOBJ devobj, BYTE* in, BYTE* out, DWORD inLength, DWORD outLength,  // 16
                               INT* result) = 0;
-  virtual HRESULT HalftonePattern(PDEVOBJ devobj, BYTE* pattern, DWORD patternX, DWORD patternY,       // 17
-                                  DWORD patternCount, DWORD callbackId, BYTE* resource,
-                                  DWORD resourceSize) = 0;
-  virtual HRESULT MemoryUsage(PDEVOBJ devobj, OEMMEMORYUSAGE* usage) = 0;                              // 18
-  virtual HRESULT TTYGetInfo(PDEVOBJ devobj, DWORD index, PVOID out, DWORD size, DWORD* needed) = 0;   // 19
-  virtual HRESULT DownloadFontHeader(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD* result) = 0;             // 20
-  virtual HRESULT DownloadCharGlyph(PDEVOBJ devobj, UNIFONTOBJ* font, HGLYPH glyph, DWORD* width,      // 21
+  virtual HRESULT HalftonePattern(PDEVOBJ devobj, BYTE* pattern, DWORD patternX, DWORD patternY,  // 17
+                                  DWORD patternCount, DWORD callbackId, BYTE* resource, DWORD resourceSize) = 0;
+  virtual HRESULT MemoryUsage(PDEVOBJ devobj, OEMMEMORYUSAGE* usage) = 0;                             // 18
+  virtual HRESULT TTYGetInfo(PDEVOBJ devobj, DWORD index, PVOID out, DWORD size, DWORD* needed) = 0;  // 19
+  virtual HRESULT DownloadFontHeader(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD* result) = 0;            // 20
+  virtual HRESULT DownloadCharGlyph(PDEVOBJ devobj, UNIFONTOBJ* font, HGLYPH glyph, DWORD* width,     // 21
                                     DWORD* result) = 0;
-  virtual HRESULT TTDownloadMethod(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD* result) = 0;               // 22
-  virtual HRESULT OutputCharStr(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD type, DWORD count,             // 23
+  virtual HRESULT TTDownloadMethod(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD* result) = 0;    // 22
+  virtual HRESULT OutputCharStr(PDEVOBJ devobj, UNIFONTOBJ* font, DWORD type, DWORD count,  // 23
                                 PVOID glyphs) = 0;
-  virtual HRESULT SendFontCmd(PDEVOBJ devobj, UNIFONTOBJ* font, FINVOCATION* invocation) = 0;          // 24
-  virtual HRESULT TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,             // 25
-                                  RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush,
-                                  POINTL* origin, MIX mix) = 0;
-  virtual HRESULT WritePrinter(PDEVOBJ devobj, PVOID buffer, DWORD size, DWORD* written) = 0;          // 26
-  virtual HRESULT DownloadPattern(PDEVOBJ devobj, SURFOBJ* pattern, LONG patternId) = 0;               // 27
-  virtual HRESULT GetPDEVAdjustment(PDEVOBJ devobj, DWORD adjustType, PVOID buffer, DWORD size,        // 28
+  virtual HRESULT SendFontCmd(PDEVOBJ devobj, UNIFONTOBJ* font, FINVOCATION* invocation) = 0;  // 24
+  virtual HRESULT TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,     // 25
+                                  RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin,
+                                  MIX mix) = 0;
+  virtual HRESULT WritePrinter(PDEVOBJ devobj, PVOID buffer, DWORD size, DWORD* written) = 0;    // 26
+  virtual HRESULT DownloadPattern(PDEVOBJ devobj, SURFOBJ* pattern, LONG patternId) = 0;         // 27
+  virtual HRESULT GetPDEVAdjustment(PDEVOBJ devobj, DWORD adjustType, PVOID buffer, DWORD size,  // 28
                                     BOOL* done) = 0;
-  virtual HRESULT SetBandSize(PDEVOBJ devobj, DWORD format, DWORD resolutionX, DWORD resolutionY,      // 29
+  virtual HRESULT SetBandSize(PDEVOBJ devobj, DWORD format, DWORD resolutionX, DWORD resolutionY,  // 29
                               DWORD* bandWidth, DWORD* bandHeight) = 0;
 
  protected:

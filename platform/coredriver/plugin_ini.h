@@ -24,10 +24,10 @@
 namespace qv::coredriver {
 
 struct PluginFiles {
-  std::u16string iniPath;                     // empty: the driver has no plug-in INI
-  std::optional<std::u16string> uiPlugin;     // full Windows paths in the driver's folder
+  std::u16string iniPath;                  // empty: the driver has no plug-in INI
+  std::optional<std::u16string> uiPlugin;  // full Windows paths in the driver's folder
   std::optional<std::u16string> renderPlugin;
-  DWORD uiPluginError = ERROR_SUCCESS;        // ERROR_BAD_PATHNAME when the key's value is refused
+  DWORD uiPluginError = ERROR_SUCCESS;  // ERROR_BAD_PATHNAME when the key's value is refused
   DWORD renderPluginError = ERROR_SUCCESS;
 };
 

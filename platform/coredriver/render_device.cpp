@@ -285,21 +285,35 @@ struct PublicField {
   std::size_t offset;
   std::size_t size;
 };
-#define QV_FIELD(bit, member) PublicField{bit, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member)}
+#define QV_FIELD(bit, member) \
+  PublicField { bit, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member) }
 constexpr PublicField kPublicFields[] = {
-    QV_FIELD(DM_ORIENTATION, dmOrientation),     QV_FIELD(DM_PAPERSIZE, dmPaperSize),
-    QV_FIELD(DM_PAPERLENGTH, dmPaperLength),     QV_FIELD(DM_PAPERWIDTH, dmPaperWidth),
-    QV_FIELD(DM_SCALE, dmScale),                 QV_FIELD(DM_COPIES, dmCopies),
-    QV_FIELD(DM_DEFAULTSOURCE, dmDefaultSource), QV_FIELD(DM_PRINTQUALITY, dmPrintQuality),
-    QV_FIELD(DM_COLOR, dmColor),                 QV_FIELD(DM_DUPLEX, dmDuplex),
-    QV_FIELD(DM_YRESOLUTION, dmYResolution),     QV_FIELD(DM_TTOPTION, dmTTOption),
-    QV_FIELD(DM_COLLATE, dmCollate),             QV_FIELD(DM_FORMNAME, dmFormName),
-    QV_FIELD(DM_LOGPIXELS, dmLogPixels),         QV_FIELD(DM_BITSPERPEL, dmBitsPerPel),
-    QV_FIELD(DM_PELSWIDTH, dmPelsWidth),         QV_FIELD(DM_PELSHEIGHT, dmPelsHeight),
-    QV_FIELD(DM_NUP, dmNup),                     QV_FIELD(DM_DISPLAYFLAGS, dmDisplayFlags),
-    QV_FIELD(DM_DISPLAYFREQUENCY, dmDisplayFrequency), QV_FIELD(DM_ICMMETHOD, dmICMMethod),
-    QV_FIELD(DM_ICMINTENT, dmICMIntent),         QV_FIELD(DM_MEDIATYPE, dmMediaType),
-    QV_FIELD(DM_DITHERTYPE, dmDitherType),       QV_FIELD(DM_PANNINGWIDTH, dmPanningWidth),
+    QV_FIELD(DM_ORIENTATION, dmOrientation),
+    QV_FIELD(DM_PAPERSIZE, dmPaperSize),
+    QV_FIELD(DM_PAPERLENGTH, dmPaperLength),
+    QV_FIELD(DM_PAPERWIDTH, dmPaperWidth),
+    QV_FIELD(DM_SCALE, dmScale),
+    QV_FIELD(DM_COPIES, dmCopies),
+    QV_FIELD(DM_DEFAULTSOURCE, dmDefaultSource),
+    QV_FIELD(DM_PRINTQUALITY, dmPrintQuality),
+    QV_FIELD(DM_COLOR, dmColor),
+    QV_FIELD(DM_DUPLEX, dmDuplex),
+    QV_FIELD(DM_YRESOLUTION, dmYResolution),
+    QV_FIELD(DM_TTOPTION, dmTTOption),
+    QV_FIELD(DM_COLLATE, dmCollate),
+    QV_FIELD(DM_FORMNAME, dmFormName),
+    QV_FIELD(DM_LOGPIXELS, dmLogPixels),
+    QV_FIELD(DM_BITSPERPEL, dmBitsPerPel),
+    QV_FIELD(DM_PELSWIDTH, dmPelsWidth),
+    QV_FIELD(DM_PELSHEIGHT, dmPelsHeight),
+    QV_FIELD(DM_NUP, dmNup),
+    QV_FIELD(DM_DISPLAYFLAGS, dmDisplayFlags),
+    QV_FIELD(DM_DISPLAYFREQUENCY, dmDisplayFrequency),
+    QV_FIELD(DM_ICMMETHOD, dmICMMethod),
+    QV_FIELD(DM_ICMINTENT, dmICMIntent),
+    QV_FIELD(DM_MEDIATYPE, dmMediaType),
+    QV_FIELD(DM_DITHERTYPE, dmDitherType),
+    QV_FIELD(DM_PANNINGWIDTH, dmPanningWidth),
     QV_FIELD(DM_PANNINGHEIGHT, dmPanningHeight),
 };
 #undef QV_FIELD
@@ -416,8 +430,8 @@ class Device final : public RenderDevice {
   int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
     // Passed on as given: the sizes are the caller's claims, the buffers its own.
     ULONG answer = CallDdi<INDEX_DrvEscape>(*this, Surface(), static_cast<ULONG>(code), static_cast<ULONG>(cjIn),
-                                            const_cast<PVOID>(static_cast<const void*>(in)),
-                                            static_cast<ULONG>(cjOut), static_cast<PVOID>(out));
+                                            const_cast<PVOID>(static_cast<const void*>(in)), static_cast<ULONG>(cjOut),
+                                            static_cast<PVOID>(out));
     return static_cast<int>(answer);
   }
 
@@ -619,8 +633,8 @@ class Device final : public RenderDevice {
       param.hModule = plugin_->Module();
       param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
       param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(merged.data());
-      param.pOEMDMIn = privateGiven ? input.data() + in.PublicSize() + (coreExtra - pluginSize)
-                                    : defaults.data() + pluginOffset;
+      param.pOEMDMIn =
+          privateGiven ? input.data() + in.PublicSize() + (coreExtra - pluginSize) : defaults.data() + pluginOffset;
       param.pOEMDMOut = merged.data() + pluginOffset;
       param.cbBufSize = pluginSize;
       Log("DevMode MERGE");
@@ -640,8 +654,8 @@ class Device final : public RenderDevice {
     RECT area{0, 0, paper.cx, paper.cy};
     const CoreDescription& d = core_->Description();
     int feature = d.FindFeature("PaperSize");
-    if (auto indexes = ReadOptionIndexes(d, devmode); indexes && feature >= 0 &&
-                                                     static_cast<std::size_t>(feature) < indexes->size()) {
+    if (auto indexes = ReadOptionIndexes(d, devmode);
+        indexes && feature >= 0 && static_cast<std::size_t>(feature) < indexes->size()) {
       const auto& options = d.features[feature].options;
       BYTE option = (*indexes)[feature];
       if (option < options.size() && options[option].paperSize) {
@@ -712,8 +726,8 @@ class Device final : public RenderDevice {
 
   static void FillDevInfo(DEVINFO& di) {
     di = DEVINFO{};
-    di.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
-                        GCAPS_HALFTONE | GCAPS_OPAQUERECT;
+    di.flGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE |
+                        GCAPS_OPAQUERECT;
     di.iDitherFormat = BMF_24BPP;
   }
 

@@ -74,12 +74,12 @@ void ClearRenderCalls();
 // DDI calls on a printer DC, as the engine makes them: CallDdi<INDEX_DrvBitBlt>(hdc, args...).
 template <ULONG Index>
 struct DdiTraits;
-#define QV_DDI_TRAITS(name, hook)                \
-  template <>                                    \
-  struct DdiTraits<INDEX_##name> {               \
-    using Fn = PFN_##name;                       \
-    static constexpr FLONG kHook = hook;         \
-    static constexpr const char* kName = #name;  \
+#define QV_DDI_TRAITS(name, hook)               \
+  template <>                                   \
+  struct DdiTraits<INDEX_##name> {              \
+    using Fn = PFN_##name;                      \
+    static constexpr FLONG kHook = hook;        \
+    static constexpr const char* kName = #name; \
   };
 QV_DDI_TRAITS(DrvAlphaBlend, HOOK_ALPHABLEND)
 QV_DDI_TRAITS(DrvBitBlt, HOOK_BITBLT)

@@ -64,8 +64,8 @@ inline constexpr FLONG HOOK_GRADIENTFILL = 0x00020000;
 static_assert((HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_PLGBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
                HOOK_STROKEANDFILLPATH | HOOK_LINETO | HOOK_COPYBITS | HOOK_STRETCHBLTROP | HOOK_TRANSPARENTBLT |
                HOOK_ALPHABLEND | HOOK_GRADIENTFILL) == 0x3A5EF);
-static_assert((HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
-               HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP) == 0x24EB);
+static_assert((HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH |
+               HOOK_COPYBITS | HOOK_STRETCHBLTROP) == 0x24EB);
 
 // DEVINFO graphics capabilities.
 inline constexpr FLONG GCAPS_BEZIERS = 0x00000001;
@@ -137,8 +137,7 @@ struct CIECHROMA {
 struct COLORINFO {
   CIECHROMA Red, Green, Blue, Cyan, Magenta, Yellow, AlignmentWhite;
   LDECI4 RedGamma, GreenGamma, BlueGamma;
-  LDECI4 MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye, YellowInMagentaDye, CyanInYellowDye,
-      MagentaInYellowDye;
+  LDECI4 MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye, YellowInMagentaDye, CyanInYellowDye, MagentaInYellowDye;
 };
 static_assert(sizeof(COLORINFO) == 120);
 
@@ -229,8 +228,8 @@ static_assert(offsetof(DEVINFO, hpalDefault) == 292);
 static_assert(offsetof(DEVINFO, flGraphicsCaps2) == 296);
 
 struct PANOSE {
-  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
-      bMidline, bXHeight;
+  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform, bMidline,
+      bXHeight;
 };
 static_assert(sizeof(PANOSE) == 10);
 
@@ -398,12 +397,12 @@ struct DRVPROCS;
 // member of its own PDEV, so a surface's dhpdev leads to it.
 struct DEVOBJ {
   DWORD dwSize;
-  PVOID pdevOEM;       // the plug-in's PDEV from EnablePDEV
-  HDEV hEngine;        // the engine's device
-  HANDLE hPrinter;     // the spooler handle the DC's job is written through
-  HANDLE hOEM;         // the plug-in module
+  PVOID pdevOEM;    // the plug-in's PDEV from EnablePDEV
+  HDEV hEngine;     // the engine's device
+  HANDLE hPrinter;  // the spooler handle the DC's job is written through
+  HANDLE hOEM;      // the plug-in module
   DEVMODEW* pPublicDM;
-  PVOID pOEMDM;        // the plug-in's private DEVMODE part
+  PVOID pOEMDM;  // the plug-in's private DEVMODE part
   DRVPROCS* pDrvProcs;
 };
 using PDEVOBJ = DEVOBJ*;
@@ -577,15 +576,15 @@ using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
 using PFN_DrvGradientFill = BOOL (*)(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*,
                                      ULONG);
 using PFN_DrvLineTo = BOOL (*)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX);
-using PFN_DrvPlgBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                               POINTFIX*, RECTL*, POINTL*, ULONG);
+using PFN_DrvPlgBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*,
+                               RECTL*, POINTL*, ULONG);
 using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG);
 using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
 using PFN_DrvQueryFontData = LONG (*)(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG);
 using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*);
 using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
-using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                                   RECTL*, RECTL*, POINTL*, ULONG);
+using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                                   RECTL*, POINTL*, ULONG);
 using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
                                       RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4);
 using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,

@@ -114,9 +114,9 @@ FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
     }
   }
   std::sort(glyphs.begin(), glyphs.end());
-  glyphs.erase(std::unique(glyphs.begin(), glyphs.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               glyphs.end());
+  glyphs.erase(
+      std::unique(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+      glyphs.end());
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // first glyph index, count
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (!runs.empty() && glyphs[i].first == glyphs[i - 1].first + 1) ++runs.back().second;

@@ -44,12 +44,14 @@ bool IsPlainName(const std::u16string& name) {
 std::vector<InstalledFamily> DefaultInstalledFonts() {
   auto tt = [](const char16_t* face, const char16_t* full) { return InstalledFace{face, full, true, false}; };
   return {
-      {u"Arial", {tt(u"Arial", u"Arial"), tt(u"Arial", u"Arial Bold"), tt(u"Arial", u"Arial Italic"),
-                  tt(u"Arial", u"Arial Bold Italic")}},
+      {u"Arial",
+       {tt(u"Arial", u"Arial"), tt(u"Arial", u"Arial Bold"), tt(u"Arial", u"Arial Italic"),
+        tt(u"Arial", u"Arial Bold Italic")}},
       {u"Courier New", {tt(u"Courier New", u"Courier New"), tt(u"Courier New", u"Courier New Bold")}},
       {u"Microsoft Sans Serif", {tt(u"Microsoft Sans Serif", u"Microsoft Sans Serif")}},
       {u"Tahoma", {tt(u"Tahoma", u"Tahoma"), tt(u"Tahoma", u"Tahoma Bold")}},
-      {u"Times New Roman", {tt(u"Times New Roman", u"Times New Roman"), tt(u"Times New Roman", u"Times New Roman Bold")}},
+      {u"Times New Roman",
+       {tt(u"Times New Roman", u"Times New Roman"), tt(u"Times New Roman", u"Times New Roman Bold")}},
       {u"Source Sans Pro", {InstalledFace{u"Source Sans Pro", u"Source Sans Pro Regular", true, true}}},
   };
 }

@@ -189,12 +189,11 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   if (format & DT_SINGLELINE) {
     lines.push_back(shown);
   } else {
-    LONG width = static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
+    LONG width =
+        static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
     for (std::u16string_view line : qv::gdi::SplitLines(shown)) {
-      if (format & DT_WORDBREAK)
-        qv::gdi::WrapLine(*font, line, width, lines);
-      else
-        lines.emplace_back(line);
+      if (format & DT_WORDBREAK) qv::gdi::WrapLine(*font, line, width, lines);
+      else lines.emplace_back(line);
     }
   }
   LONG widest = 0;

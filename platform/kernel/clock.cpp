@@ -131,7 +131,8 @@ std::string FormatClockText(const SYSTEMTIME& t) {
   // Fields are WORDs; each is printed in full even when out of range, so the buffer holds the widest.
   char text[64];
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", unsigned{t.wYear}, unsigned{t.wMonth},
-                unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute}, unsigned{t.wSecond}, unsigned{t.wMilliseconds});
+                unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute}, unsigned{t.wSecond},
+                unsigned{t.wMilliseconds});
   return text;
 }
 

@@ -60,7 +60,8 @@ Iconv* Converter(UINT cp, bool toWide) {
   auto& slot = cache[{cp, toWide}];
   if (!slot) {
     std::string name = IconvName(cp);
-    slot = toWide ? std::make_unique<Iconv>("UTF-16LE", name.c_str()) : std::make_unique<Iconv>(name.c_str(), "UTF-16LE");
+    slot =
+        toWide ? std::make_unique<Iconv>("UTF-16LE", name.c_str()) : std::make_unique<Iconv>(name.c_str(), "UTF-16LE");
   }
   if (!slot->ok()) return nullptr;
   slot->Reset();
@@ -129,7 +130,8 @@ std::optional<unsigned char> Cp932ByteOf(char16_t c) {
 
 void AppendUtf16Le(std::u16string& out, const std::string& bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    out.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
 }
 
 // Decodes; nullopt only when `strict` and the input holds an invalid sequence.
@@ -171,7 +173,6 @@ std::optional<std::u16string> Decode(UINT cp, std::string_view text, bool strict
   return result;
 }
 
-
 // The exact bytes of one character (or surrogate pair) in `cp`: those that decode back to it. iconv
 // alone is not enough: for 932 it also writes look-alikes that Windows counts as best fit (U+00A5
 // as 0x5C, U+2014 as 0x815C), which must not appear where the caller refused best fit.
@@ -206,11 +207,21 @@ std::optional<std::string> ExactBytes(UINT cp, std::u16string_view unit) {
 // Windows ANSI code pages do; others (the EBCDIC ones, for a start) are asked once of iconv.
 bool KeepsAscii(UINT cp) {
   switch (cp) {
-    case 874: case 932: case 936: case 949: case 950:
-    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-      return true;
-    default:
-      break;
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258: return true;
+    default: break;
   }
   static std::mutex mutex;
   static std::map<UINT, bool> probed;
@@ -308,7 +319,8 @@ UINT GetACP() {
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int cbIn, LPWSTR out, int cchOut) {
   if (!in || cbIn == 0 || cbIn < -1 || cchOut < 0 || (cchOut > 0 && !out)) return Fail(ERROR_INVALID_PARAMETER);
   std::size_t inBytes = cbIn == -1 ? std::strlen(in) + 1 : static_cast<std::size_t>(cbIn);
-  if (cchOut > 0 && Overlap(in, inBytes, out, static_cast<std::size_t>(cchOut) * 2)) return Fail(ERROR_INVALID_PARAMETER);
+  if (cchOut > 0 && Overlap(in, inBytes, out, static_cast<std::size_t>(cchOut) * 2))
+    return Fail(ERROR_INVALID_PARAMETER);
   auto cp = Resolve(codePage);
   if (!cp) return Fail(ERROR_INVALID_PARAMETER);
   DWORD allowed = *cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : (MB_PRECOMPOSED | MB_ERR_INVALID_CHARS);

@@ -27,16 +27,23 @@ std::u16string RoamingAppData() { return UserProfileFolder() + u"\\AppData\\Roam
 
 // The machine's (system) variables, in the names Windows gives them.
 const Variable kSystemVariables[] = {
-    {u"SystemRoot", WindowsFolder}, {u"windir", WindowsFolder},       {u"SystemDrive", SystemDrive},
-    {u"ProgramFiles", ProgramFiles}, {u"COMPUTERNAME", MachineComputerName}, {u"TEMP", SystemTemp},
+    {u"SystemRoot", WindowsFolder},
+    {u"windir", WindowsFolder},
+    {u"SystemDrive", SystemDrive},
+    {u"ProgramFiles", ProgramFiles},
+    {u"COMPUTERNAME", MachineComputerName},
+    {u"TEMP", SystemTemp},
     {u"TMP", SystemTemp},
 };
 
 // What the user's session adds or sets over them.
 const Variable kUserVariables[] = {
-    {u"TEMP", UserTempFolder},           {u"TMP", UserTempFolder},
-    {u"USERPROFILE", UserProfileFolder}, {u"APPDATA", RoamingAppData},
-    {u"LOCALAPPDATA", UserLocalAppDataFolder}, {u"USERNAME", MachineUserName},
+    {u"TEMP", UserTempFolder},
+    {u"TMP", UserTempFolder},
+    {u"USERPROFILE", UserProfileFolder},
+    {u"APPDATA", RoamingAppData},
+    {u"LOCALAPPDATA", UserLocalAppDataFolder},
+    {u"USERNAME", MachineUserName},
 };
 
 // A knob's value for the variable: nullopt without the knob, an empty optional-value for "removed".
@@ -92,8 +99,9 @@ static void EnsureProfileExists(const std::u16string& profile) {
   unsigned generation = Machine::Current().Generation();
   std::lock_guard lock(mutex);
   if (generation == doneGeneration && profile == doneProfile) return;
-  for (const std::u16string& folder : {profile + u"\\Documents", profile + u"\\AppData\\Roaming",
-                                       profile + u"\\AppData\\Local\\Temp", std::u16string(u"C:\\Users\\Public\\Documents")}) {
+  for (const std::u16string& folder :
+       {profile + u"\\Documents", profile + u"\\AppData\\Roaming", profile + u"\\AppData\\Local\\Temp",
+        std::u16string(u"C:\\Users\\Public\\Documents")}) {
     if (auto host = HostPathFromWindows(folder)) {
       std::error_code ec;
       std::filesystem::create_directories(*host, ec);

@@ -65,8 +65,8 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, 
   return handle;
 }
 
-LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
-                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                     SIZE_T dwNumberOfBytesToMap) {
   auto mapping = qv::LookupHandleAs<MappingObject>(hFileMappingObject);
   if (!mapping) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -98,7 +98,8 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
   // Copy the bytes in; what the file no longer holds (it shrank since) reads as zeros.
   ULONGLONG done = 0;
   while (done < length) {
-    ssize_t n = ::pread(mapping->fd(), static_cast<BYTE*>(view) + done, length - done, static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pread(mapping->fd(), static_cast<BYTE*>(view) + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<ULONGLONG>(n);

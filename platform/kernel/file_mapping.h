@@ -27,7 +27,7 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttri
 // Null on failure: ERROR_ACCESS_DENIED (write access, or a view past the mapping's end),
 // ERROR_MAPPED_ALIGNMENT (an offset that is not a multiple of 64 KiB), ERROR_INVALID_PARAMETER (an offset
 // at or past the end).
-LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
-                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                     SIZE_T dwNumberOfBytesToMap);
 // FALSE with ERROR_INVALID_ADDRESS for anything but the start of a view.
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);

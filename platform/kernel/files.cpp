@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 constexpr long long kUnixEpochAsFileTime = 116444736000000000LL;  // 1970-01-01 in 100 ns since 1601
-constexpr std::size_t kMaxDirectoryPath = 248;                     // MAX_PATH less room for an 8.3 name
+constexpr std::size_t kMaxDirectoryPath = 248;                    // MAX_PATH less room for an 8.3 name
 
 bool IsPinning(const FILETIME* t) { return t && t->dwLowDateTime == 0xFFFFFFFF && t->dwHighDateTime == 0xFFFFFFFF; }
 bool IsZero(const FILETIME* t) { return !t || (t->dwLowDateTime == 0 && t->dwHighDateTime == 0); }
@@ -168,8 +168,8 @@ using qv::FileFromHandle;
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  if (!lpFileName || hTemplateFile || (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) || dwCreationDisposition < CREATE_NEW ||
-      dwCreationDisposition > TRUNCATE_EXISTING) {
+  if (!lpFileName || hTemplateFile || (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) ||
+      dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -200,7 +200,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       SetLastError(qv::Win32ErrorFromErrno(errno));
       return INVALID_HANDLE_VALUE;
     }
-    const bool truncates = exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
+    const bool truncates =
+        exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
     if (exists) {
       if (dwCreationDisposition == CREATE_NEW) {
         SetLastError(ERROR_FILE_EXISTS);
@@ -224,7 +225,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       // Created by another process since the look: opened as the existing file it now is. Gone
       // since the look: looked at again.
       if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists)) continue;
-      SetLastError(errno == ENOENT ? qv::MissingError(*host) : errno == EEXIST ? ERROR_FILE_EXISTS : qv::Win32ErrorFromErrno(errno));
+      SetLastError(errno == ENOENT   ? qv::MissingError(*host)
+                   : errno == EEXIST ? ERROR_FILE_EXISTS
+                                     : qv::Win32ErrorFromErrno(errno));
       return INVALID_HANDLE_VALUE;
     }
     const bool created = !exists;
@@ -234,7 +237,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       of::Gate gate(fd);
       // The file opened must still be the one the name leads to: one unlinked or renamed over
       // before the gate was taken is no longer anyone's file, and its marks would guard nothing.
-      struct stat opened {}, named {};
+      struct stat opened {
+      }, named{};
       if (::fstat(fd, &opened) != 0 || opened.st_nlink == 0 || ::stat(host->c_str(), &named) != 0 ||
           opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
         retry = true;
@@ -548,7 +552,9 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (!host) return FALSE;
   if (::mkdir(host->c_str(), 0777) != 0) {
     int error = errno;
-    SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : error == ENOENT ? ERROR_PATH_NOT_FOUND : qv::Win32ErrorFromErrno(error));
+    SetLastError(error == EEXIST   ? ERROR_ALREADY_EXISTS
+                 : error == ENOENT ? ERROR_PATH_NOT_FOUND
+                                   : qv::Win32ErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;
@@ -567,7 +573,9 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   }
   if (::rmdir(host->c_str()) != 0) {
     int error = errno;
-    SetLastError(error == ENOENT ? qv::MissingError(*host) : error == ENOTDIR ? ERROR_DIRECTORY : qv::Win32ErrorFromErrno(error));
+    SetLastError(error == ENOENT    ? qv::MissingError(*host)
+                 : error == ENOTDIR ? ERROR_DIRECTORY
+                                    : qv::Win32ErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
 #include "platform/kernel/handles.h"
-#include "platform/base/win_errors.h"
 #include "platform/kernel/open_files.h"
 
 union LARGE_INTEGER {
@@ -73,8 +73,8 @@ inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 // the unlinked file). A relative path resolves from C:\ (the root of the machine's drive):
 // SetCurrentDirectoryW changes only where LoadLibrary looks for modules, not how file paths resolve.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile);
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped);

@@ -50,7 +50,9 @@ class FindObject : public KernelObject {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-bool FitsFindData(const std::u16string& name) { return !name.empty() && name.size() < std::size(WIN32_FIND_DATAW{}.cFileName); }
+bool FitsFindData(const std::u16string& name) {
+  return !name.empty() && name.size() < std::size(WIN32_FIND_DATAW{}.cFileName);
+}
 
 }  // namespace
 

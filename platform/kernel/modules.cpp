@@ -85,9 +85,8 @@ constexpr std::u16string_view kWindowsFolder = u"C:\\Windows\\";
 // HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs; these are the entries the
 // system modules this platform stands in for appear under there.
 constexpr std::u16string_view kKnownDlls[] = {
-    u"advapi32.dll", u"comdlg32.dll", u"gdi32.dll",   u"kernel32.dll", u"ole32.dll",
-    u"oleaut32.dll", u"rpcrt4.dll",   u"setupapi.dll", u"shell32.dll", u"shlwapi.dll",
-    u"user32.dll",   u"ws2_32.dll",
+    u"advapi32.dll", u"comdlg32.dll", u"gdi32.dll",   u"kernel32.dll", u"ole32.dll",  u"oleaut32.dll",
+    u"rpcrt4.dll",   u"setupapi.dll", u"shell32.dll", u"shlwapi.dll",  u"user32.dll", u"ws2_32.dll",
 };
 
 // How deep imports of imports may go before a load is refused: well past any real chain, well short
@@ -157,8 +156,7 @@ struct Loader {
   std::shared_ptr<Module> FindByAddress(const void* address) {
     Dl_info info;
     link_map* map = nullptr;
-    if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
-      return nullptr;
+    if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return nullptr;
     for (auto& [id, m] : modules)
       if (m->linkMap == map) return m;
     return nullptr;
@@ -233,8 +231,9 @@ bool IsKnownDll(std::u16string_view name) {
 }
 
 // The Windows path and host file of `name`: a full path is taken as given; a bare name, or a relative
-// path, is searched in SearchFolders (a known DLL only in the system folder). ERROR_SUCCESS, or why nothing was found: ERROR_MOD_NOT_FOUND, or the
-// path's own error when it cannot name a file on this machine at all (too long, a NUL inside).
+// path, is searched in SearchFolders (a known DLL only in the system folder). ERROR_SUCCESS, or why nothing was found:
+// ERROR_MOD_NOT_FOUND, or the path's own error when it cannot name a file on this machine at all (too long, a NUL
+// inside).
 DWORD Locate(std::u16string_view name, std::u16string_view alteredFolder, std::u16string& windowsPath,
              fs::path& hostPath) {
   DWORD error = ERROR_MOD_NOT_FOUND;
@@ -307,7 +306,8 @@ std::vector<std::string> WindowsImports(const fs::path& hostPath) {
     return names;
   std::vector<Elf64_Phdr> segments(header.e_phnum);
   in.seekg(static_cast<std::streamoff>(header.e_phoff));
-  if (!in.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr))))
+  if (!in.read(reinterpret_cast<char*>(segments.data()),
+               static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr))))
     return names;
   // Addresses in the dynamic section are virtual; the load segments map them back to file offsets.
   auto fileOffset = [&](Elf64_Addr address) -> std::optional<std::uint64_t> {
@@ -320,7 +320,8 @@ std::vector<std::string> WindowsImports(const fs::path& hostPath) {
     if (segment.p_type != PT_DYNAMIC || segment.p_filesz > (1u << 20)) continue;
     std::vector<Elf64_Dyn> entries(segment.p_filesz / sizeof(Elf64_Dyn));
     in.seekg(static_cast<std::streamoff>(segment.p_offset));
-    if (!in.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn))))
+    if (!in.read(reinterpret_cast<char*>(entries.data()),
+                 static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn))))
       return names;
     std::optional<std::uint64_t> strings;
     for (const auto& entry : entries)
@@ -440,10 +441,8 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
   m->hostPath = hostPath;
   m->refs = 1;
   switch (Sniff(hostPath)) {
-    case FileKind::kMissing:
-      return Fail(ERROR_MOD_NOT_FOUND);
-    case FileKind::kUnknown:
-      return Fail(ERROR_BAD_EXE_FORMAT);
+    case FileKind::kMissing: return Fail(ERROR_MOD_NOT_FOUND);
+    case FileKind::kUnknown: return Fail(ERROR_BAD_EXE_FORMAT);
     case FileKind::kResources: {
       DWORD error = ERROR_BAD_FORMAT;
       auto res = qv::ResFile::Load(hostPath.string(), &error);
@@ -451,9 +450,7 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
       m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
       break;
     }
-    case FileKind::kSharedObject:
-      m->sharedObject = true;
-      break;
+    case FileKind::kSharedObject: m->sharedObject = true; break;
   }
   m->id = loader.AllocateId();
   if (m->id == 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);

@@ -85,7 +85,8 @@ DWORD Conflicts(int fd, DWORD access, DWORD share) {
 bool Mark(int fd, DWORD access, DWORD share) {
   if (!UsesData(access)) return true;
   for (Kind kind : {kRead, kWrite, kDelete}) {
-    for (off_t byte : {Uses(access, kind) ? UsesByte(kind) : off_t{-1}, Shares(share, kind) ? off_t{-1} : RefusesByte(kind)}) {
+    for (off_t byte :
+         {Uses(access, kind) ? UsesByte(kind) : off_t{-1}, Shares(share, kind) ? off_t{-1} : RefusesByte(kind)}) {
       if (byte < 0) continue;
       struct flock lock {};
       lock.l_type = F_RDLCK;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"
-#include "platform/base/win_errors.h"
 #include "platform/kernel/open_files.h"
 #include "platform/kernel/win_path.h"
 
@@ -42,7 +42,9 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
-std::u16string_view View(LPCWSTR text) { return text ? std::u16string_view(text, qv::WLen(text)) : std::u16string_view(); }
+std::u16string_view View(LPCWSTR text) {
+  return text ? std::u16string_view(text, qv::WLen(text)) : std::u16string_view();
+}
 
 // ---- Reading and writing the bytes of a file -------------------------------------------------------
 
@@ -374,7 +376,8 @@ std::u16string_view Unquote(std::u16string_view value) {
 // need no lock, as the replacement is atomic.
 class FolderLock {
  public:
-  explicit FolderLock(const std::filesystem::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ >= 0)
       while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -453,8 +456,9 @@ BOOL Write(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
     // Every section of that name goes, header and lines.
     std::vector<bool> doomed(file.lines.size(), false);
     for (const Span& s : Sections(file))
-      if (qv::EqualsNoCase(s.name, sectionName)) std::fill(doomed.begin() + static_cast<std::ptrdiff_t>(s.header),
-                                                           doomed.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+      if (qv::EqualsNoCase(s.name, sectionName))
+        std::fill(doomed.begin() + static_cast<std::ptrdiff_t>(s.header),
+                  doomed.begin() + static_cast<std::ptrdiff_t>(s.end), true);
     std::vector<std::u16string> kept;
     for (std::size_t i = 0; i < file.lines.size(); ++i)
       if (!doomed[i]) kept.push_back(std::move(file.lines[i]));
@@ -471,7 +475,8 @@ BOOL Write(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
       if (info.kind == LineKind::kEntry && qv::EqualsNoCase(info.name, keyName)) doomed.push_back(i);
     }
     if (doomed.empty()) return TRUE;
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*it));
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+      file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*it));
     return Store(*host, file);
   }
 
@@ -525,7 +530,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     }
     return CopyList(items, lpReturnedString, nSize);
   }
-  if (auto value = ReadValue(lpAppName, lpKeyName, lpFileName)) return CopyText(Unquote(*value), lpReturnedString, nSize);
+  if (auto value = ReadValue(lpAppName, lpKeyName, lpFileName))
+    return CopyText(Unquote(*value), lpReturnedString, nSize);
   std::u16string_view fallback = View(lpDefault);
   while (!fallback.empty() && (fallback.back() == u' ' || fallback.back() == u'\t')) fallback.remove_suffix(1);
   return CopyText(fallback, lpReturnedString, nSize);
@@ -592,8 +598,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
   return Write(lpAppName, lpKeyName, lpString, lpFileName);
 }
 
-BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
-                              LPCWSTR szFile) {
+BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct, LPCWSTR szFile) {
   if (!lpszSection || !lpszKey || (!lpStruct && uSizeStruct > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -11,8 +11,8 @@
 // Writes replace the file as a whole (a new file renamed over the old one), so an interrupted write
 // leaves the old file (and a handle another open keeps, sharing writing, goes on reading the old
 // file, not the new one), and hold a lock on the file's folder from reading to replacing, so that two
-// processes changing one file lose no update. A text that would break the file's lines (a line break anywhere, ']' in a section
-// name, '=' in a key, or a key that would read as a comment or a header) is refused with
+// processes changing one file lose no update. A text that would break the file's lines (a line break anywhere, ']' in a
+// section name, '=' in a key, or a key that would read as a comment or a header) is refused with
 // ERROR_INVALID_PARAMETER rather than written.
 #pragma once
 
@@ -38,8 +38,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
 
 // Bytes stored as upper-case hexadecimal followed by a checksum byte (the low 8 bits of their sum).
 // Reading succeeds only when the stored size is exactly uSizeStruct and the checksum matches.
-BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
-                              LPCWSTR szFile);
+BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct, LPCWSTR szFile);
 // A null lpStruct deletes the key.
 BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                 LPCWSTR szFile);

@@ -27,8 +27,7 @@ bool ResId::Matches(const ResId& other) const {
 bool ResFile::HasSignature(std::span<const std::uint8_t> bytes) {
   // DataSize 0, HeaderSize 32, TYPE 0xFFFF:0, NAME 0xFFFF:0, then sixteen zero bytes.
   static constexpr std::uint8_t kSignature[kResSignatureSize] = {
-      0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0,
-      0, 0, 0, 0, 0,    0, 0, 0, 0,    0,    0, 0, 0,    0,    0, 0};
+      0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (bytes.size() < kResSignatureSize) return false;
   for (std::size_t i = 0; i < kResSignatureSize; ++i)
     if (bytes[i] != kSignature[i]) return false;

@@ -105,7 +105,8 @@ class ResReader {
   }
   bool Copy(std::size_t n, std::vector<BYTE>& out) {
     if (Left() < n) return false;
-    out.assign(data_.begin() + static_cast<std::ptrdiff_t>(pos_), data_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
+    out.assign(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
+               data_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
     pos_ += n;
     return true;
   }

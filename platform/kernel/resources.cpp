@@ -89,7 +89,7 @@ HRSRC Find(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> langu
   const qv::ResEntry* entry = file->Find(typeId, nameId, language, GetUserDefaultUILanguage());
   if (!entry) {
     SetLastError(language && file->Find(typeId, nameId, std::nullopt) ? ERROR_RESOURCE_LANG_NOT_FOUND
-                                                                       : ERROR_RESOURCE_NAME_NOT_FOUND);
+                                                                      : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
   SetLastError(ERROR_SUCCESS);
@@ -317,12 +317,9 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
   if (!name || (flags & ~kSupported) || cx < 0 || cy < 0) return Fail(ERROR_INVALID_PARAMETER);
   if ((flags & LR_LOADFROMFILE) && IS_INTRESOURCE(name)) return Fail(ERROR_INVALID_PARAMETER);
   switch (type) {
-    case IMAGE_BITMAP:
-      return LoadBitmapImage(instance, name, cx, cy, flags);
-    case IMAGE_ICON:
-      return LoadIconImage(instance, name, cx, cy, flags);
-    default:
-      return Fail(ERROR_INVALID_PARAMETER);
+    case IMAGE_BITMAP: return LoadBitmapImage(instance, name, cx, cy, flags);
+    case IMAGE_ICON: return LoadIconImage(instance, name, cx, cy, flags);
+    default: return Fail(ERROR_INVALID_PARAMETER);
   }
 }
 
@@ -356,9 +353,8 @@ std::optional<DibImage> ParseDib(std::span<const std::uint8_t> data, DWORD* erro
   BITMAPINFOHEADER& h = image.header;
   qv::ResReader in(data);
   if (!in.Dword(h.biSize) || !in.Long(h.biWidth) || !in.Long(h.biHeight) || !in.Word(h.biPlanes) ||
-      !in.Word(h.biBitCount) || !in.Dword(h.biCompression) || !in.Dword(h.biSizeImage) ||
-      !in.Long(h.biXPelsPerMeter) || !in.Long(h.biYPelsPerMeter) || !in.Dword(h.biClrUsed) ||
-      !in.Dword(h.biClrImportant))
+      !in.Word(h.biBitCount) || !in.Dword(h.biCompression) || !in.Dword(h.biSizeImage) || !in.Long(h.biXPelsPerMeter) ||
+      !in.Long(h.biYPelsPerMeter) || !in.Dword(h.biClrUsed) || !in.Dword(h.biClrImportant))
     return fail();
   // The V4 and V5 headers extend this one; their extra fields (masks, colour space) come next.
   if (h.biSize != 40 && h.biSize != 108 && h.biSize != 124) return fail();

@@ -147,7 +147,8 @@ DWORD Wait(const HANDLE* handles, DWORD count, bool all, DWORD milliseconds) {
   for (DWORD i = 0; i < count; ++i) {
     auto object = qv::LookupHandleAs<Waitable>(handles[i]);
     if (!object) return Failed(ERROR_INVALID_HANDLE);
-    if (all && std::find(objects.begin(), objects.end(), object) != objects.end()) return Failed(ERROR_INVALID_PARAMETER);
+    if (all && std::find(objects.begin(), objects.end(), object) != objects.end())
+      return Failed(ERROR_INVALID_PARAMETER);
     objects.push_back(std::move(object));
   }
   DWORD self = CurrentThreadId();

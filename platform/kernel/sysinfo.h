@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/win_types.h"
 #include "platform/base/win_errors.h"
+#include "platform/base/win_types.h"
 
 inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
 inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;

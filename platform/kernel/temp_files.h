@@ -1,8 +1,8 @@
 // Temporary file names: <folder>\<up to 3 prefix characters><hex number>.tmp
 #pragma once
 
-#include "platform/base/win_types.h"
 #include "platform/base/win_errors.h"
+#include "platform/base/win_types.h"
 
 // With uUnique 0 a number is chosen so that no file of that name exists, and the file is created empty;
 // the number is answered. With another uUnique (its low 16 bits) the name is only made. lpTempFileName

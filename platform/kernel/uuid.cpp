@@ -37,7 +37,7 @@ RPC_STATUS UuidToStringW(const UUID* Uuid, RPC_WSTR* StringUuid) {
 
 RPC_STATUS RpcStringFreeW(RPC_WSTR* String) {
   if (!String) return RPC_S_INVALID_ARG;
-  delete[] *String;
+  delete[] * String;
   *String = nullptr;
   return RPC_S_OK;
 }

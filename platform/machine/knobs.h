@@ -18,8 +18,8 @@ inline constexpr const char* kProductType = "winver.type";  // "workstation" (de
 // The newest Windows the host application's compatibility manifest declares: "10" (default: the
 // application hears the true version), "8.1" (it hears at most 6.3) or "none" (at most 6.2).
 inline constexpr const char* kHostManifest = "process.manifest";
-inline constexpr const char* kProcessor = "processor";      // "x86" (default) or "amd64"
-inline constexpr const char* kUserLocale = "locale";        // LCID, default "1033"
+inline constexpr const char* kProcessor = "processor";  // "x86" (default) or "amd64"
+inline constexpr const char* kUserLocale = "locale";    // LCID, default "1033"
 // Locale values by LCTYPE name: "locale.LOCALE_IPAPERSIZE", "locale.LOCALE_IMEASURE", ...
 inline constexpr const char* kLocalePrefix = "locale.";
 // "1" makes every printer-data write (SetPrinterDataExW, DeletePrinterDataExW) fail with ERROR_WRITE_FAULT.

@@ -7,8 +7,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -155,10 +155,8 @@ void MachineDb::EnsureSchema(std::string_view component, const char* ddl) {
       std::string name(text.substr(begin, end - begin));
       Statement present(db_, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
       sqlite3_bind_text(present.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(present.get()) == SQLITE_ROW)
-        anyPresent = true;
-      else
-        missing.push_back(name);
+      if (sqlite3_step(present.get()) == SQLITE_ROW) anyPresent = true;
+      else missing.push_back(name);
     }
     if (!missing.empty()) {
       // With none of them present the whole set-up (its seed rows too) goes to the temporary
@@ -232,13 +230,12 @@ ReadTransaction::~ReadTransaction() {
   --t_transactionDepth;
 }
 
-Machine::Machine(std::filesystem::path root, unsigned generation)
-    : root_(std::move(root)), generation_(generation) {
+Machine::Machine(std::filesystem::path root, unsigned generation) : root_(std::move(root)), generation_(generation) {
   std::error_code ec;
   std::filesystem::create_directories(root_, ec);
   if (ec) throw std::runtime_error("cannot create machine root " + root_.string() + ": " + ec.message());
-  for (const char* dir : {"drive_c/Windows/System32/spool/drivers/W32X86/3", "drive_c/Windows/Temp",
-                          "drive_c/Users", "spool"}) {
+  for (const char* dir :
+       {"drive_c/Windows/System32/spool/drivers/W32X86/3", "drive_c/Windows/Temp", "drive_c/Users", "spool"}) {
     std::filesystem::create_directories(root_ / dir, ec);
     if (ec) throw std::runtime_error("cannot prepare machine root " + root_.string() + ": " + ec.message());
   }
@@ -298,10 +295,12 @@ void CheckWritable(MachineDb& db) {
 void Machine::SetKnob(std::string_view name, std::string_view value) {
   CheckWritable(*db_);
   Transaction tx(*db_);
-  Statement st(db_->Handle(), "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  Statement st(db_->Handle(),
+               "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(st.get(), 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.get()) != SQLITE_DONE) throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_->Handle()));
+  if (sqlite3_step(st.get()) != SQLITE_DONE)
+    throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_->Handle()));
   tx.Commit();
 }
 

@@ -34,10 +34,8 @@ DbStatement& DbStatement::Bind(int index, std::string_view text) {
 }
 
 DbStatement& DbStatement::BindBlob(int index, const void* data, std::size_t size) {
-  if (size == 0)
-    Check(db_, sqlite3_bind_zeroblob(stmt_, index, 0));
-  else
-    Check(db_, sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT));
+  if (size == 0) Check(db_, sqlite3_bind_zeroblob(stmt_, index, 0));
+  else Check(db_, sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT));
   return *this;
 }
 
@@ -90,25 +88,18 @@ DWORD Win32ErrorFromSqlite(int code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-      return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_SCHEMA: return ERROR_REGISTRY_CORRUPT;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return ERROR_ACCESS_DENIED;
-    case SQLITE_NOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_CANTOPEN:
-      return ERROR_CANTOPEN;
-    case SQLITE_TOOBIG:
-      return ERROR_INVALID_PARAMETER;
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
+    case SQLITE_TOOBIG: return ERROR_INVALID_PARAMETER;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_FULL:
-    case SQLITE_IOERR:
-      return ERROR_CANTWRITE;
-    default:
-      return ERROR_BADDB;
+    case SQLITE_IOERR: return ERROR_CANTWRITE;
+    default: return ERROR_BADDB;
   }
 }
 

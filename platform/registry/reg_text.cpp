@@ -15,10 +15,10 @@ struct TypeEntry {
   const char* name;
 };
 constexpr TypeEntry kTypes[] = {
-    {REG_NONE, "REG_NONE"},   {REG_SZ, "REG_SZ"},
+    {REG_NONE, "REG_NONE"},           {REG_SZ, "REG_SZ"},
     {REG_EXPAND_SZ, "REG_EXPAND_SZ"}, {REG_BINARY, "REG_BINARY"},
-    {REG_DWORD, "REG_DWORD"}, {REG_DWORD_BIG_ENDIAN, "REG_DWORD_BIG_ENDIAN"},
-    {REG_LINK, "REG_LINK"},   {REG_MULTI_SZ, "REG_MULTI_SZ"},
+    {REG_DWORD, "REG_DWORD"},         {REG_DWORD_BIG_ENDIAN, "REG_DWORD_BIG_ENDIAN"},
+    {REG_LINK, "REG_LINK"},           {REG_MULTI_SZ, "REG_MULTI_SZ"},
     {REG_QWORD, "REG_QWORD"},
 };
 
@@ -142,9 +142,9 @@ std::string FormatValue(DWORD type, const std::vector<std::uint8_t>& data) {
     case REG_DWORD:
       if (data.size() == 4) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "0x%08x",
-                      static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                            (static_cast<unsigned>(data[3]) << 24)));
+        std::snprintf(
+            buf, sizeof buf, "0x%08x",
+            static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<unsigned>(data[3]) << 24)));
         return buf;
       }
       return Hex(data);
@@ -157,8 +157,7 @@ std::string FormatValue(DWORD type, const std::vector<std::uint8_t>& data) {
         return buf;
       }
       return Hex(data);
-    default:
-      return Hex(data);
+    default: return Hex(data);
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <locale.h>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <cwctype>
-#include <atomic>
-#include <locale.h>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -163,9 +163,7 @@ std::u16string NameFromBytes(const std::vector<std::uint8_t>& bytes) {
   return name;
 }
 
-std::u16string_view OptionalText(LPCWSTR text) {
-  return text ? std::u16string_view(text) : std::u16string_view();
-}
+std::u16string_view OptionalText(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
 // Splits "A\B\C" into its components. A trailing backslash is allowed; a leading one, an empty
 // component in the middle or an over-long component is not.
@@ -196,7 +194,8 @@ std::atomic<unsigned> g_schemaGeneration{0};
 void EnsureSchema(MachineDb& db) {
   unsigned generation = qv::Machine::Current().Generation();
   if (g_schemaGeneration.load() == generation) return;
-  DbStatement present(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
+  DbStatement present(db,
+                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
   if (!present.Step() || present.Int(0) != 2) db.EnsureSchema("registry", kSchema);
   g_schemaGeneration.store(generation);
 }

@@ -20,7 +20,8 @@ bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || ty
 std::vector<std::uint8_t> Narrow(DWORD type, const std::vector<std::uint8_t>& data) {
   if (!IsString(type)) return data;
   std::u16string units;
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2) units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+    units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   auto text = qv::WideToMultiByte(CP_ACP, units);
   if (!text) return data;
   return std::vector<std::uint8_t>(text->begin(), text->end());

@@ -70,8 +70,9 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYT
     store::Driver d;
     if (DWORD e = DriverOfHandle(db, hPrinter, d)) return e;
     const store::Driver* driver = &d;
-    std::size_t structSize =
-        Level == 1 ? sizeof(DRIVER_INFO_1W) : Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
+    std::size_t structSize = Level == 1   ? sizeof(DRIVER_INFO_1W)
+                             : Level == 2 ? sizeof(DRIVER_INFO_2W)
+                                          : sizeof(DRIVER_INFO_3W);
     return qv::spooler::WriteInfo(structSize, 1, pDriverInfo, cbBuf, pcbNeeded, [&](qv::spooler::InfoWriter& w) {
       if (Level == 1) {
         DRIVER_INFO_1W r{w.String(driver->name)};
@@ -132,8 +133,8 @@ BOOL GetPrinterDriverA(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE
   }));
 }
 
-BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                DWORD cbBuf, LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
+                                LPDWORD pcbNeeded) {
   if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
   if (pName && *pName) return Finish(ERROR_INVALID_PARAMETER);  // local server only
   if (Level != 1) return Finish(ERROR_INVALID_LEVEL);

@@ -31,10 +31,15 @@ std::uint32_t GetLong(const BYTE* in) {
 
 std::array<BYTE, kStoredFormSize> EncodeForm(const FormRecord& form) {
   std::array<BYTE, kStoredFormSize> bytes{};
-  const std::int32_t fields[] = {form.size.cx, form.size.cy, form.imageableArea.left, form.imageableArea.top,
-                                 form.imageableArea.right, form.imageableArea.bottom,
+  const std::int32_t fields[] = {form.size.cx,
+                                 form.size.cy,
+                                 form.imageableArea.left,
+                                 form.imageableArea.top,
+                                 form.imageableArea.right,
+                                 form.imageableArea.bottom,
                                  static_cast<std::int32_t>(form.flags)};
-  for (std::size_t i = 0; i < std::size(fields); ++i) PutLong(bytes.data() + 4 * i, static_cast<std::uint32_t>(fields[i]));
+  for (std::size_t i = 0; i < std::size(fields); ++i)
+    PutLong(bytes.data() + 4 * i, static_cast<std::uint32_t>(fields[i]));
   return bytes;
 }
 
@@ -47,8 +52,8 @@ std::optional<FormRecord> DecodeForm(std::u16string name, DWORD type, const BYTE
   FormRecord form{std::move(name), static_cast<DWORD>(f[6]) & FORM_PRINTER, SIZEL{f[0], f[1]},
                   RECTL{f[2], f[3], f[4], f[5]}};
   const RECTL& a = form.imageableArea;
-  if (form.size.cx <= 0 || form.size.cy <= 0 || a.left < 0 || a.top < 0 || a.left >= a.right ||
-      a.top >= a.bottom || a.right > form.size.cx || a.bottom > form.size.cy)
+  if (form.size.cx <= 0 || form.size.cy <= 0 || a.left < 0 || a.top < 0 || a.left >= a.right || a.top >= a.bottom ||
+      a.right > form.size.cx || a.bottom > form.size.cy)
     return std::nullopt;
   return form;
 }

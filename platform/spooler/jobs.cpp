@@ -53,7 +53,7 @@ constexpr const char* kSchema =
     " queue_order INTEGER NOT NULL, pages INTEGER NOT NULL, size INTEGER NOT NULL, submitted INTEGER NOT NULL)";
 
 constexpr const char16_t* kDatatypes[] = {u"RAW",          u"RAW [FF appended]", u"RAW [FF auto]", u"TEXT",
-                                          u"NT EMF 1.003", u"NT EMF 1.006",      u"NT EMF 1.007", u"NT EMF 1.008"};
+                                          u"NT EMF 1.003", u"NT EMF 1.006",      u"NT EMF 1.007",  u"NT EMF 1.008"};
 
 // What this process holds of a job it is writing through a handle.
 struct OpenJob {
@@ -335,7 +335,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     insert.Bind(3, qv::Utf16ToUtf8(u"\\\\" + qv::MachineComputerName()));
     insert.Bind(4, qv::Utf16ToUtf8(qv::MachineUserName()));
     insert.Bind(5, qv::Utf16ToUtf8(document)).Bind(6, qv::Utf16ToUtf8(datatype)).Bind(7, qv::Utf16ToUtf8(output));
-    insert.Bind(8, JOB_STATUS_SPOOLING).Bind(9, DEF_PRIORITY).Bind(10, queueOrder).Bind(11, static_cast<std::int64_t>(qv::ClockNow()));
+    insert.Bind(8, JOB_STATUS_SPOOLING)
+        .Bind(9, DEF_PRIORITY)
+        .Bind(10, queueOrder)
+        .Bind(11, static_cast<std::int64_t>(qv::ClockNow()));
     insert.Run();
     id = static_cast<DWORD>(sqlite3_last_insert_rowid(db.Handle()));
     file = std::fopen(SpoolFilePath(id).c_str(), "wb");
@@ -408,7 +411,8 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   if (Level != 1 && Level != 2) return ReportBool(ERROR_INVALID_LEVEL);
   return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
     auto job = SelectJob(db, JobId);
-    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer)) return ERROR_INVALID_PARAMETER;
+    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer))
+      return ERROR_INVALID_PARAMETER;
     return PackJob(*job, Level, pJob, cbBuf, pcbNeeded);
   }));
 }
@@ -438,7 +442,8 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
   return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
     qv::Transaction tx(db);
     auto job = SelectJob(db, JobId);
-    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer)) return ERROR_INVALID_PARAMETER;
+    if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer))
+      return ERROR_INVALID_PARAMETER;
     if (position != JOB_POSITION_UNSPECIFIED) {
       qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
       count.Bind(1, Fold(job->printer));
@@ -446,7 +451,8 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
       if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
       MoveJob(db, *job, position);
     }
-    qv::DbStatement update(db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
+    qv::DbStatement update(
+        db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
     update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
     update.Run();
     tx.Commit();

@@ -61,15 +61,16 @@ DWORD ReadValues(HKEY key, std::vector<Value>& values) {
     DWORD cch = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
     rc = RegEnumValueW(key, i, name.data(), &cch, nullptr, &type, data.data(), &size);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    values.push_back(Value{std::u16string(name.data(), cch), type, std::vector<std::uint8_t>(data.begin(), data.begin() + size)});
+    values.push_back(
+        Value{std::u16string(name.data(), cch), type, std::vector<std::uint8_t>(data.begin(), data.begin() + size)});
   }
   return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                        DWORD nSize, LPDWORD pcbNeeded) {
+DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                        LPDWORD pcbNeeded) {
   if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
   return qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     std::u16string path;
@@ -98,8 +99,8 @@ DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, D
     if (DWORD e = DataKeyPath(db, hPrinter, pKeyName, path, access)) return e;
     if (DWORD e = CheckWrite(access)) return e;
     KeyCloser key;
-    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key,
-                                 nullptr);
+    LSTATUS rc =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key, nullptr);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
     rc = RegSetValueExW(key.key, pValueName ? pValueName : u"", 0, Type, pData, cbData);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);

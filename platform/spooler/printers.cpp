@@ -164,9 +164,8 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     if (Level == 2) devmode = EffectiveDevmode(db, printer);
     if (Level == 8) devmode = printer.devmode;
     if (Level == 9) devmode = store::UserDevmode(db, printer.id, store::CurrentUser());
-    return qv::spooler::WriteInfo(structSize, 1, pPrinter, cbBuf, pcbNeeded, [&](qv::spooler::InfoWriter& w) {
-      FillRecord(w, 0, Level, printer, devmode);
-    });
+    return qv::spooler::WriteInfo(structSize, 1, pPrinter, cbBuf, pcbNeeded,
+                                  [&](qv::spooler::InfoWriter& w) { FillRecord(w, 0, Level, printer, devmode); });
   }));
 }
 

@@ -1,7 +1,7 @@
 #include "platform/spooler/spooler_devmode.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 

@@ -58,9 +58,7 @@ class InfoWriter {
   }
 
   // A copy of stored bytes on an 8-byte boundary (DEVMODEs); null when absent or measuring.
-  LPBYTE Bytes(const std::optional<std::vector<std::uint8_t>>& bytes) {
-    return bytes ? Bytes(*bytes) : nullptr;
-  }
+  LPBYTE Bytes(const std::optional<std::vector<std::uint8_t>>& bytes) { return bytes ? Bytes(*bytes) : nullptr; }
   LPBYTE Bytes(const std::vector<std::uint8_t>& bytes) {
     Align(8);
     LPBYTE at = Reserve(bytes.size());
@@ -92,8 +90,7 @@ class InfoWriter {
 // Runs `fill(writer)` to measure, then into the caller's buffer when it fits. Answers ERROR_SUCCESS
 // or ERROR_INSUFFICIENT_BUFFER; *pcbNeeded gets the size in both cases.
 template <typename Fill>
-DWORD WriteInfo(std::size_t structSize, std::size_t count, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
-                Fill&& fill) {
+DWORD WriteInfo(std::size_t structSize, std::size_t count, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, Fill&& fill) {
   InfoWriter measure(structSize, count);
   fill(measure);
   std::size_t needed = measure.Used();

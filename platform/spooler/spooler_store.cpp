@@ -58,10 +58,8 @@ Printer ReadPrinter(DbStatement& st) {
 }
 
 void BindDevmode(DbStatement& st, int index, const std::optional<std::vector<std::uint8_t>>& devmode) {
-  if (devmode)
-    st.BindBlob(index, devmode->data(), devmode->size());
-  else
-    st.BindNull(index);
+  if (devmode) st.BindBlob(index, devmode->data(), devmode->size());
+  else st.BindNull(index);
 }
 
 std::string JoinLines(const std::vector<std::u16string>& items) {

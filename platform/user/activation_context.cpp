@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr WORD kManifestType = 24;  // RT_MANIFEST
+constexpr WORD kManifestType = 24;                    // RT_MANIFEST
 constexpr std::uintmax_t kLargestModule = 64u << 20;  // a resource module larger than this is refused
 
 struct Context {
@@ -71,7 +71,8 @@ struct ManifestReader {
   static bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
     return true;
   }
   static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {

@@ -64,7 +64,8 @@ void Click(HWND hwnd) {
 }
 
 LPARAM Centre(const Window& w) {
-  return MAKELPARAM(static_cast<WORD>((w.rect.right - w.rect.left) / 2), static_cast<WORD>((w.rect.bottom - w.rect.top) / 2));
+  return MAKELPARAM(static_cast<WORD>((w.rect.right - w.rect.left) / 2),
+                    static_cast<WORD>((w.rect.bottom - w.rect.top) / 2));
 }
 
 }  // namespace
@@ -146,8 +147,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

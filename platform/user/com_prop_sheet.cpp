@@ -185,7 +185,8 @@ std::string ItemProblem(const OPTITEM& item) {
     if (type->Type == TVOT_PUSHBUTTON && type->Count != 1) return "a push button needs 1 parameter";
   }
   if (item.pExtChkBox) {
-    if ((item.Flags & OPTIF_EXT_IS_EXTPUSH) ? item.pExtPush->cbSize != EXTPUSH_TAG : item.pExtChkBox->cbSize != EXTCHKBOX_TAG)
+    if ((item.Flags & OPTIF_EXT_IS_EXTPUSH) ? item.pExtPush->cbSize != EXTPUSH_TAG
+                                            : item.pExtChkBox->cbSize != EXTCHKBOX_TAG)
       return (item.Flags & OPTIF_EXT_IS_EXTPUSH) ? "EXTPUSH cbSize " + N(item.pExtPush->cbSize)
                                                  : "EXTCHKBOX cbSize " + N(item.pExtChkBox->cbSize);
   }
@@ -321,18 +322,21 @@ void Rebuild(TreePage& page) {
   }
   for (HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;) {
     SendMessageW(page.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-    auto child = reinterpret_cast<HTREEITEM>(SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    auto child = reinterpret_cast<HTREEITEM>(
+        SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     if (child) {
       item = child;
       continue;
     }
     while (item) {
-      auto next = reinterpret_cast<HTREEITEM>(SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+      auto next = reinterpret_cast<HTREEITEM>(
+          SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
       if (next) {
         item = next;
         break;
       }
-      item = reinterpret_cast<HTREEITEM>(SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+      item = reinterpret_cast<HTREEITEM>(
+          SendMessageW(page.tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
     }
   }
   if (select) SendMessageW(page.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(select));
@@ -717,8 +721,8 @@ LONG_PTR ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARA
   Function* f = FunctionOf(hComPropSheet);
   if (function == CPSFUNC_SET_RESULT) {
     PageEntry* entry = f ? PageOf(reinterpret_cast<HANDLE>(lParam1)) : nullptr;
-    std::vector<std::u16string> texts = {u"function=SET_RESULT",
-                                         u"page=" + Num(static_cast<long long>(lParam1)), u"result=" + Num(lParam2)};
+    std::vector<std::u16string> texts = {u"function=SET_RESULT", u"page=" + Num(static_cast<long long>(lParam1)),
+                                         u"result=" + Num(lParam2)};
     if (!entry) {
       RecordSheetCall("ComPropSheet", texts, CPSFUNC_SET_RESULT, -1);
       return -1;
@@ -750,19 +754,23 @@ LONG_PTR ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARA
       if (record) {
         texts.push_back(u"dwSize=" + Num(record->dwSize));
         texts.push_back(u"dwFlags=" + Hex(record->dwFlags));
-        texts.push_back(u"template=" + ((record->dwFlags & PSP_DLGINDIRECT) ? u"(indirect)"
-                                                                            : TemplateName(record->hInstance, record->pszTemplate)));
-        texts.push_back(u"title=" + ((record->dwFlags & PSP_USETITLE) ? TextOrString(record->hInstance, record->pszTitle) : u""));
-        texts.push_back(u"actctx=" + ((record->dwFlags & PSP_USEFUSIONCONTEXT)
-                                          ? Num(static_cast<long long>(reinterpret_cast<std::uintptr_t>(record->hActCtx)))
-                                          : u""));
+        texts.push_back(u"template=" + ((record->dwFlags & PSP_DLGINDIRECT)
+                                            ? u"(indirect)"
+                                            : TemplateName(record->hInstance, record->pszTemplate)));
+        texts.push_back(u"title=" +
+                        ((record->dwFlags & PSP_USETITLE) ? TextOrString(record->hInstance, record->pszTitle) : u""));
+        texts.push_back(u"actctx=" +
+                        ((record->dwFlags & PSP_USEFUSIONCONTEXT)
+                             ? Num(static_cast<long long>(reinterpret_cast<std::uintptr_t>(record->hActCtx)))
+                             : u""));
       }
       if (!page) texts.push_back(u"refused: not a version-4 page record");
       if (page) {
         std::lock_guard lock(g_mutex);
         f->sheet->pages.push_back(PageEntry{handle, page, f, nullptr});
       }
-      RecordSheetCall("ComPropSheet", texts, function, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(handle)));
+      RecordSheetCall("ComPropSheet", texts, function,
+                      static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(handle)));
       return reinterpret_cast<LONG_PTR>(handle);
     }
     case CPSFUNC_ADD_PCOMPROPSHEETUIW:

@@ -400,9 +400,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (edit) SendMessageW(edit, WM_SETFONT, wParam, lParam);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
-    default:
-      lock.unlock();
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

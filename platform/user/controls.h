@@ -16,8 +16,8 @@
 //   keeps what fits, then EN_MAXTEXT). WM_SETTEXT ignores the limit and sends EN_UPDATE, EN_CHANGE.
 //   One level of undo: EM_UNDO puts back the text before the last change (a run of typed
 //   characters is one change; undoing again redoes it), EM_CANUNDO tells whether there is one,
-//   EM_EMPTYUNDOBUFFER and WM_SETTEXT forget it; EM_REPLACESEL with wParam FALSE cannot be undone. Focus changes send EN_SETFOCUS
-//   and EN_KILLFOCUS. The edit's own context menu takes WM_CONTEXTMENU: the parent never sees it.
+//   EM_EMPTYUNDOBUFFER and WM_SETTEXT forget it; EM_REPLACESEL with wParam FALSE cannot be undone. Focus changes send
+//   EN_SETFOCUS and EN_KILLFOCUS. The edit's own context menu takes WM_CONTEXTMENU: the parent never sees it.
 // All three keep the font of WM_SETFONT for WM_GETFONT. Nothing is painted: owner-draw buttons never
 // get WM_DRAWITEM, and WM_CTLCOLOR* is never sent.
 #pragma once

@@ -48,8 +48,7 @@ std::span<const std::uint8_t> IndirectBytes(HINSTANCE instance, const void* tpl)
     for (const auto& entry : file->Entries()) {
       auto data = file->Data(entry);
       auto first = reinterpret_cast<std::uintptr_t>(data.data());
-      if (start >= first && start < first + data.size())
-        return data.subspan(static_cast<std::size_t>(start - first));
+      if (start >= first && start < first + data.size()) return data.subspan(static_cast<std::size_t>(start - first));
     }
   }
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -128,10 +127,8 @@ bool AnswersDirectly(UINT msg) {
     case WM_COMPAREITEM:
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
-    case WM_QUERYDRAGICON:
-      return true;
-    default:
-      return false;
+    case WM_QUERYDRAGICON: return true;
+    default: return false;
   }
 }
 
@@ -356,8 +353,8 @@ HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndPa
   return CreateModeless(hInstance, NamedBytes(hInstance, lpTemplateName), hWndParent, lpDialogFunc, dwInitParam);
 }
 
-HWND CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
-                                DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+HWND CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
+                                LPARAM dwInitParam) {
   if (!lpTemplate) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -408,16 +405,14 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!IsWindow(hDlg)) return 0;
   switch (Msg) {
-    case WM_INITDIALOG:
-      return 0;
+    case WM_INITDIALOG: return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(hDlg, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) return 0;
       PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
-    case DM_GETDEFID:
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(DefaultId(hDlg, *w)), DC_HASDEFID));
+    case DM_GETDEFID: return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(DefaultId(hDlg, *w)), DC_HASDEFID));
     case DM_SETDEFID: {
       int id = static_cast<int>(wParam);
       for (HWND child = GetWindow(hDlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -440,8 +435,7 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
-    default:
-      return DefWindowProcW(hDlg, Msg, wParam, lParam);
+    default: return DefWindowProcW(hDlg, Msg, wParam, lParam);
   }
 }
 

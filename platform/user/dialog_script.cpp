@@ -8,10 +8,10 @@
 #include "platform/machine/machine.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
-#include "platform/user/list_box.h"
-#include "platform/user/up_down.h"
 #include "platform/user/dialog.h"
+#include "platform/user/list_box.h"
 #include "platform/user/messages.h"
+#include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
 
@@ -229,7 +229,7 @@ bool Tip(HWND item) {
 }
 
 // The key messages of one key press, sent through the window's current procedure.
-constexpr LPARAM kKeyDown = 0x00000001;  // repeat count 1
+constexpr LPARAM kKeyDown = 0x00000001;                      // repeat count 1
 constexpr LPARAM kKeyUp = static_cast<LPARAM>(0xC0000001u);  // repeat count 1, was down, going up
 
 // The virtual key of a typed character: letters, digits, space and backspace have their own keys;
@@ -311,10 +311,8 @@ std::optional<std::string> DialogScriptsProblem(std::string_view scripts) {
 
 void SetDialogScripts(std::string_view scripts) {
   if (auto problem = DialogScriptsProblem(scripts)) throw std::invalid_argument(*problem);
-  if (Trim(scripts).empty())
-    Machine::Current().ClearKnob(kDialogScript);
-  else
-    Machine::Current().SetKnob(kDialogScript, scripts);
+  if (Trim(scripts).empty()) Machine::Current().ClearKnob(kDialogScript);
+  else Machine::Current().SetKnob(kDialogScript, scripts);
 }
 
 std::string TakeDialogScript() {
@@ -325,10 +323,8 @@ std::string TakeDialogScript() {
   if (!knob) return {};
   auto parts = SplitUnescaped(*knob, '|', 2);
   std::string first(parts[0]);
-  if (parts.size() == 2)
-    machine.SetKnob(kDialogScript, parts[1]);
-  else
-    machine.ClearKnob(kDialogScript);
+  if (parts.size() == 2) machine.SetKnob(kDialogScript, parts[1]);
+  else machine.ClearKnob(kDialogScript);
   tx.Commit();
   return first;
 }
@@ -376,7 +372,8 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   }
   if (verb == "focus") return FocusAsDialog(item);
   if (verb == "select") return step.value && Select(item, *step.value);
-  if (verb == "spin") return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
+  if (verb == "spin")
+    return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
   if (verb == "tip") return Tip(item);
   if (verb == "type") {
     if (KindOf(item) == detail::ClassKind::kComboBox) {

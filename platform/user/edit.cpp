@@ -156,8 +156,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto start = static_cast<DWORD>(w->edit.selStart), end = static_cast<DWORD>(w->edit.selEnd);
       if (wParam) *reinterpret_cast<DWORD*>(wParam) = start;
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = end;
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)),
-                                           static_cast<WORD>(std::min<DWORD>(end, 0xFFFF))));
+      return static_cast<LRESULT>(
+          MAKELONG(static_cast<WORD>(std::min<DWORD>(start, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(end, 0xFFFF))));
     }
     case EM_LIMITTEXT: {
       std::lock_guard lock(TableMutex());
@@ -177,17 +177,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->edit.modified = wParam != 0;
       return 0;
     }
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      return 0;
-    case WM_SETFOCUS:
-      NotifyParent(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      NotifyParent(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_CONTEXTMENU:
-      return 0;  // the edit's own menu (cut, copy, paste) takes it
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
+    case WM_CONTEXTMENU: return 0;  // the edit's own menu (cut, copy, paste) takes it
     case WM_SETFONT: {
       std::lock_guard lock(TableMutex());
       w->font = reinterpret_cast<HFONT>(wParam);
@@ -197,8 +190,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

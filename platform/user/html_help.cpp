@@ -18,13 +18,13 @@ HWND HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData
   try {
     if (auto scripted = qv::user::Recorder::TakeAnswer(qv::user::kHtmlHelpScript))
       answer = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(scripted->answer)));
-    qv::user::Recorder::Record(qv::user::RecordedCall{
-        "HtmlHelpW",
-        {pszFile ? std::u16string(pszFile) : std::u16string(), Number(reinterpret_cast<std::uintptr_t>(hwndCaller)),
-         Number(dwData)},
-        uCommand,
-        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(answer)),
-        true});
+    qv::user::Recorder::Record(
+        qv::user::RecordedCall{"HtmlHelpW",
+                               {pszFile ? std::u16string(pszFile) : std::u16string(),
+                                Number(reinterpret_cast<std::uintptr_t>(hwndCaller)), Number(dwData)},
+                               uCommand,
+                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(answer)),
+                               true});
   } catch (const std::exception&) {
   }
   return answer;

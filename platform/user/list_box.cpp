@@ -135,8 +135,7 @@ void MeasureFixed(HWND box, UINT ctlType) {
   if (!parent) return;
   SendMessageW(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
   std::lock_guard lock(TableMutex());
-  if (measure.itemHeight >= 1 && measure.itemHeight <= 255 && detail::Find(box))
-  {
+  if (measure.itemHeight >= 1 && measure.itemHeight <= 255 && detail::Find(box)) {
     w->list.itemHeight = static_cast<int>(measure.itemHeight);
     w->list.measured = true;
   }
@@ -330,9 +329,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!list.measured) list.itemHeight = 0;
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
-    default:
-      lock.unlock();
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

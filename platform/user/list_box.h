@@ -4,9 +4,9 @@
 //   The item height is the height of the list's font in the text model (WM_SETFONT sets it anew)
 //   until LB_SETITEMHEIGHT sets it (1 to 255).
 // - A click (WM_LBUTTONDOWN) on an item selects it (single selection), toggles it (LBS_MULTIPLESEL)
-//   or selects it alone (LBS_EXTENDEDSEL; no keys are held) and makes it the caret; with LBS_NOTIFY a change sends LBN_SELCHANGE and a double
-//   click (WM_LBUTTONDBLCLK) on an item LBN_DBLCLK. LBS_NOTIFY lists also send LBN_SETFOCUS and
-//   LBN_KILLFOCUS. Messages that set the selection send nothing.
+//   or selects it alone (LBS_EXTENDEDSEL; no keys are held) and makes it the caret; with LBS_NOTIFY a change sends
+//   LBN_SELCHANGE and a double click (WM_LBUTTONDBLCLK) on an item LBN_DBLCLK. LBS_NOTIFY lists also send LBN_SETFOCUS
+//   and LBN_KILLFOCUS. Messages that set the selection send nothing.
 // - Bad indexes answer LB_ERR and change nothing, except LB_SETCURSEL, which clears the selection
 //   as Windows does. An index is (WPARAM)-1 or 0xFFFFFFFF where -1 means something, else at most
 //   INT_MAX; anything larger answers LB_ERR. Selection messages of the other kind answer LB_ERR

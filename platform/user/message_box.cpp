@@ -74,6 +74,7 @@ INT SHMessageBoxCheckW(HWND, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType, IN
   }
   qv::user::ScriptedAnswer answer = NextAnswer();
   if (answer.check && !value.empty()) Suppress(value, answer.answer);
-  RecordSafely(RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, answer.answer, true});
+  RecordSafely(
+      RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, answer.answer, true});
   return answer.answer;
 }

@@ -37,7 +37,9 @@ struct ThreadQueue {
 
 void OwnQueue() { thread_local ThreadQueue queue; }
 
-bool InRange(UINT message, UINT low, UINT high) { return (low == 0 && high == 0) || (message >= low && message <= high); }
+bool InRange(UINT message, UINT low, UINT high) {
+  return (low == 0 && high == 0) || (message >= low && message <= high);
+}
 
 }  // namespace
 

@@ -71,9 +71,10 @@ std::unique_ptr<PropSheetPageTag> Take(HPROPSHEETPAGE page) {
 }
 
 std::vector<std::u16string> PageTexts(const PROPSHEETPAGEW& p, const std::u16string& describe) {
-  return {u"dwSize=" + Number(p.dwSize), u"dwFlags=" + Hex(p.dwFlags), describe,
-          u"title=" + ((p.dwFlags & PSP_USETITLE) ? TextOrString(p.hInstance, p.pszTitle) : u""),
-          u"actctx=" + ((p.dwFlags & PSP_USEFUSIONCONTEXT) ? Number(reinterpret_cast<std::uintptr_t>(p.hActCtx)) : u"")};
+  return {
+      u"dwSize=" + Number(p.dwSize), u"dwFlags=" + Hex(p.dwFlags), describe,
+      u"title=" + ((p.dwFlags & PSP_USETITLE) ? TextOrString(p.hInstance, p.pszTitle) : u""),
+      u"actctx=" + ((p.dwFlags & PSP_USEFUSIONCONTEXT) ? Number(reinterpret_cast<std::uintptr_t>(p.hActCtx)) : u"")};
 }
 
 std::u16string DescribeTemplate(const PROPSHEETPAGEW& p) {
@@ -117,8 +118,9 @@ LRESULT Notify(Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
 }
 
 HWND CurrentPage(const Sheet& s) {
-  return s.current >= 0 && s.current < static_cast<int>(s.pages.size()) ? s.pages[static_cast<std::size_t>(s.current)].hwnd
-                                                                          : nullptr;
+  return s.current >= 0 && s.current < static_cast<int>(s.pages.size())
+             ? s.pages[static_cast<std::size_t>(s.current)].hwnd
+             : nullptr;
 }
 
 void End(Sheet& s, INT_PTR answer) {
@@ -128,8 +130,8 @@ void End(Sheet& s, INT_PTR answer) {
 bool MakePage(Sheet& s, SheetPage& p) {
   const PROPSHEETPAGEW& record = p.page->record;
   ULONG_PTR cookie = 0;
-  bool activated = (record.dwFlags & PSP_USEFUSIONCONTEXT) && record.hActCtx && record.hActCtx != INVALID_HANDLE_VALUE &&
-                   ActivateActCtx(record.hActCtx, &cookie);
+  bool activated = (record.dwFlags & PSP_USEFUSIONCONTEXT) && record.hActCtx &&
+                   record.hActCtx != INVALID_HANDLE_VALUE && ActivateActCtx(record.hActCtx, &cookie);
   p.hwnd = CreatePageDialog(record.hInstance, p.bytes, s.frame, record.pfnDlgProc,
                             reinterpret_cast<LPARAM>(&p.page->record), s.pageAt);
   if (activated) DeactivateActCtx(0, cookie);
@@ -199,8 +201,7 @@ INT_PTR FrameProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) {
   Sheet* s = SheetOf(frame);
   if (!s) return FALSE;
   switch (msg) {
-    case WM_INITDIALOG:
-      return FALSE;
+    case WM_INITDIALOG: return FALSE;
     case WM_DESTROY: {
       // The sheet as it ends, however it ends: its pages are still there.
       std::string dump = qv::user::DumpPropertySheet(frame);
@@ -238,8 +239,7 @@ INT_PTR FrameProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -261,7 +261,8 @@ std::vector<std::uint8_t> FrameTemplate(const std::u16string& title, SHORT w, SH
 }
 
 bool IsDigits(const std::u16string& text) {
-  return !text.empty() && text.size() < 6 && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  return !text.empty() && text.size() < 6 &&
+         std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool RunSheetStep(Sheet& s, const DialogStep& step) {
@@ -305,15 +306,18 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
   std::vector<std::uint8_t> bytes = FrameTemplate(s.title, w, h, applyButton);
   HWND focusBefore = GetFocus();
   // The frame is registered before it exists: WM_INITDIALOG and what follows find the sheet.
-  s.frame = CreateDialogFromMemory(bytes, owner, [](HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
-    if (msg == WM_INITDIALOG) {
-      std::lock_guard lock(g_mutex);
-      auto* sheet = reinterpret_cast<Sheet*>(lParam);
-      sheet->frame = frame;
-      g_sheets[frame] = sheet;
-    }
-    return FrameProc(frame, msg, wParam, lParam);
-  }, reinterpret_cast<LPARAM>(&s));
+  s.frame = CreateDialogFromMemory(
+      bytes, owner,
+      [](HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+          std::lock_guard lock(g_mutex);
+          auto* sheet = reinterpret_cast<Sheet*>(lParam);
+          sheet->frame = frame;
+          g_sheets[frame] = sheet;
+        }
+        return FrameProc(frame, msg, wParam, lParam);
+      },
+      reinterpret_cast<LPARAM>(&s));
   if (!s.frame) return -1;
   std::shared_ptr<Window> w_ = Find(s.frame);
   s.tab = GetDlgItem(s.frame, ID_PSTABCONTROL);
@@ -335,7 +339,8 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
     ShowWindow(s.frame, SW_SHOW);
     if (owner && IsWindow(owner)) {
       ownerTop = owner;
-      for (HWND up = GetParent(ownerTop); up && (GetWindowLongW(ownerTop, GWL_STYLE) & WS_CHILD); up = GetParent(ownerTop))
+      for (HWND up = GetParent(ownerTop); up && (GetWindowLongW(ownerTop, GWL_STYLE) & WS_CHILD);
+           up = GetParent(ownerTop))
         ownerTop = up;
       if (IsWindowEnabled(ownerTop)) {
         EnableWindow(ownerTop, FALSE);
@@ -475,7 +480,8 @@ using namespace qv::user::detail;
 HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
   if (!page || page->dwSize != PROPSHEETPAGEW_V4_SIZE) {
     RecordSheetCall("CreatePropertySheetPageW",
-                    {page ? u"dwSize=" + Number(page->dwSize) : u"no record", u"refused: not a version-4 record"}, 0, 0);
+                    {page ? u"dwSize=" + Number(page->dwSize) : u"no record", u"refused: not a version-4 record"}, 0,
+                    0);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -590,7 +596,8 @@ std::string DumpPropertySheet(HWND frame) {
     const SheetPage& p = s->pages[i];
     const PROPSHEETPAGEW& r = p.page->record;
     out += "page " + std::to_string(i + 1) + " \"" + Utf16ToUtf8(p.title) + "\" " + Utf16ToUtf8(p.page->describe);
-    if (r.dwFlags & PSP_USEFUSIONCONTEXT) out += " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(r.hActCtx));
+    if (r.dwFlags & PSP_USEFUSIONCONTEXT)
+      out += " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(r.hActCtx));
     if (static_cast<int>(i) == s->current) out += " current";
     if (p.changed) out += " changed";
     if (!p.hwnd || !IsWindow(p.hwnd)) {

@@ -24,8 +24,8 @@ struct AnswerName {
   const char* name;
   INT value;
 };
-constexpr AnswerName kAnswers[] = {{"IDOK", 1},    {"IDCANCEL", 2}, {"IDABORT", 3},     {"IDRETRY", 4},
-                                   {"IDIGNORE", 5}, {"IDYES", 6},    {"IDNO", 7},        {"IDCLOSE", 8},
+constexpr AnswerName kAnswers[] = {{"IDOK", 1},     {"IDCANCEL", 2},    {"IDABORT", 3},    {"IDRETRY", 4},
+                                   {"IDIGNORE", 5}, {"IDYES", 6},       {"IDNO", 7},       {"IDCLOSE", 8},
                                    {"IDHELP", 9},   {"IDTRYAGAIN", 10}, {"IDCONTINUE", 11}};
 
 class Statement {
@@ -136,10 +136,8 @@ std::optional<ScriptedAnswer> Recorder::ParseAnswer(std::string_view token) {
 void Recorder::SetScript(std::string_view knob, std::string_view script) {
   for (std::string_view token : SplitScript(script))
     if (!ParseAnswer(token)) throw std::invalid_argument("bad script answer \"" + std::string(token) + "\"");
-  if (Trim(script).empty())
-    Machine::Current().ClearKnob(knob);
-  else
-    Machine::Current().SetKnob(knob, script);
+  if (Trim(script).empty()) Machine::Current().ClearKnob(knob);
+  else Machine::Current().SetKnob(knob, script);
 }
 
 std::optional<ScriptedAnswer> Recorder::TakeAnswer(std::string_view knob) {
@@ -158,10 +156,8 @@ std::optional<ScriptedAnswer> Recorder::TakeAnswer(std::string_view knob) {
     if (!rest.empty()) rest += ',';
     rest += tokens[i];
   }
-  if (rest.empty())
-    machine.ClearKnob(knob);
-  else
-    machine.SetKnob(knob, rest);
+  if (rest.empty()) machine.ClearKnob(knob);
+  else machine.SetKnob(knob, rest);
   tx.Commit();
   return answer;
 }

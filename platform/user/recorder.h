@@ -26,11 +26,11 @@ inline constexpr const char* kMessageBoxScript = "script.messagebox";
 inline constexpr const char* kShellExecuteScript = "script.shellexecute";
 
 struct RecordedCall {
-  std::string function;           // "MessageBoxW", "SHMessageBoxCheckW", "ShellExecuteW", ...
+  std::string function;               // "MessageBoxW", "SHMessageBoxCheckW", "ShellExecuteW", ...
   std::vector<std::u16string> texts;  // the call's text arguments in argument order (absent ones empty)
-  std::int64_t flags = 0;         // style / show command
-  std::int64_t result = 0;        // what the call answered
-  bool shown = true;              // false when the box was not shown (do-not-show-again ticked)
+  std::int64_t flags = 0;             // style / show command
+  std::int64_t result = 0;            // what the call answered
+  bool shown = true;                  // false when the box was not shown (do-not-show-again ticked)
 };
 
 struct ScriptedAnswer {

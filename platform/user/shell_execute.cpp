@@ -15,8 +15,12 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
   INT result = kDefaultResult;
   try {
     if (auto answer = qv::user::Recorder::TakeAnswer(qv::user::kShellExecuteScript)) result = answer->answer;
-    qv::user::Recorder::Record(qv::user::RecordedCall{
-        "ShellExecuteW", {Text(lpOperation), Text(lpFile), Text(lpParameters), Text(lpDirectory)}, nShowCmd, result, true});
+    qv::user::Recorder::Record(
+        qv::user::RecordedCall{"ShellExecuteW",
+                               {Text(lpOperation), Text(lpFile), Text(lpParameters), Text(lpDirectory)},
+                               nShowCmd,
+                               result,
+                               true});
   } catch (const std::exception&) {
   }
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(result));

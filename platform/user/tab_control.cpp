@@ -125,9 +125,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       t.current = static_cast<int>(wParam);
       return previous;
     }
-    case WM_LBUTTONDOWN:
-      Click(hwnd, *w, lParam);
-      return 0;
+    case WM_LBUTTONDOWN: Click(hwnd, *w, lParam); return 0;
     case WM_SETFONT: {
       std::lock_guard lock(TableMutex());
       w->font = reinterpret_cast<HFONT>(wParam);
@@ -137,8 +135,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -30,9 +30,7 @@ std::u16string LoadText(HINSTANCE instance, std::uintptr_t id) {
   return length > 0 && text ? std::u16string(text, static_cast<std::size_t>(length)) : std::u16string();
 }
 
-HWND Watched(const Tool& tool) {
-  return (tool.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.id) : tool.hwnd;
-}
+HWND Watched(const Tool& tool) { return (tool.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.id) : tool.hwnd; }
 
 LRESULT TipSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -85,7 +83,8 @@ LRESULT TipSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 std::vector<Tool>::iterator FindTool(TooltipState& t, HWND hwnd, UINT_PTR id) {
-  return std::find_if(t.tools.begin(), t.tools.end(), [&](const Tool& tool) { return tool.hwnd == hwnd && tool.id == id; });
+  return std::find_if(t.tools.begin(), t.tools.end(),
+                      [&](const Tool& tool) { return tool.hwnd == hwnd && tool.id == id; });
 }
 
 void SetText(Tool& tool, const TTTOOLINFOW& info) {
@@ -94,10 +93,8 @@ void SetText(Tool& tool, const TTTOOLINFOW& info) {
   tool.text.clear();
   tool.instance = info.hinst;
   if (tool.callback || !info.lpszText) return;
-  if (IS_INTRESOURCE(info.lpszText))
-    tool.resourceId = reinterpret_cast<std::uintptr_t>(info.lpszText);
-  else
-    tool.text = Bounded(info.lpszText, kLongestTip);
+  if (IS_INTRESOURCE(info.lpszText)) tool.resourceId = reinterpret_cast<std::uintptr_t>(info.lpszText);
+  else tool.text = Bounded(info.lpszText, kLongestTip);
 }
 
 void Hide(Window& w) {
@@ -290,9 +287,7 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (HWND window : watched) Unhook(window, hwnd);
       return 0;
     }
-    default:
-      lock.unlock();
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

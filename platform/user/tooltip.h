@@ -51,9 +51,9 @@ inline const LPWSTR LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(static_cast<L
 struct TTTOOLINFOW {
   UINT cbSize;
   UINT uFlags;
-  HWND hwnd;      // the window that holds the tool and gets its notifications
-  UINT_PTR uId;   // the tool's id, or its window with TTF_IDISHWND
-  RECT rect;      // a rectangle tool's place in hwnd's client area
+  HWND hwnd;     // the window that holds the tool and gets its notifications
+  UINT_PTR uId;  // the tool's id, or its window with TTF_IDISHWND
+  RECT rect;     // a rectangle tool's place in hwnd's client area
   HINSTANCE hinst;
   LPWSTR lpszText;
   LPARAM lParam;

@@ -146,7 +146,8 @@ BOOL Select(HWND hwnd, Window& w, HTREEITEM item, UINT action) {
     t.caret = IdOf(item);
     if (TreeNode* now = Node(t, item)) {
       now->state |= TVIS_SELECTED;
-      for (Id up = now->parent; up; up = t.nodes.at(up).parent) t.nodes.at(up).state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+      for (Id up = now->parent; up; up = t.nodes.at(up).parent)
+        t.nodes.at(up).state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     }
     nm.itemOld = Describe(t, IdOf(nm.itemOld.hItem));
     nm.itemNew = Describe(t, t.caret);
@@ -265,8 +266,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 int Lowest(const UpDownState& u) { return std::min(u.low, u.high); }
 int Highest(const UpDownState& u) { return std::max(u.low, u.high); }
-int Clamp(const UpDownState& u, long long v) { return static_cast<int>(std::clamp<long long>(v, Lowest(u), Highest(u))); }
+int Clamp(const UpDownState& u, long long v) {
+  return static_cast<int>(std::clamp<long long>(v, Lowest(u), Highest(u)));
+}
 
 // The user's thousands separator (LOCALE_STHOUSAND, "," when the locale gives none).
 std::u16string ThousandsSeparator() {
@@ -229,9 +231,7 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (stepped) Scroll(hwnd, SB_ENDSCROLL);
       return 0;
     }
-    default:
-      lock.unlock();
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 

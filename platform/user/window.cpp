@@ -264,7 +264,8 @@ HWND CreateWindowInternal(CreateParams params) {
   LONG x = Coord(params.x), y = Coord(params.y);
   w->rect = RECT{x, y, x + Extent(params.cx), y + Extent(params.cy)};
   w->thread = std::this_thread::get_id();
-  if (kind == ClassKind::kDialog) w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
+  if (kind == ClassKind::kDialog)
+    w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
   EnsureThreadQueue();
   auto instance = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(params.instance));
   Table& t = TheTable();
@@ -594,9 +595,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return static_cast<LRESULT>(w->text.size());
     }
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_RBUTTONUP: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ClientToScreen(hWnd, &pt);
@@ -630,8 +629,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
                      MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -674,7 +672,8 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
   if (!FindOrFail(hWnd)) return 0;
   if (!lpString || nMaxCount <= 0) return 0;
-  return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+  return static_cast<int>(
+      SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 int GetWindowTextLengthW(HWND hWnd) {
@@ -777,7 +776,8 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
   if (!w) return FALSE;
   POINT origin = Origin(hWnd);
   std::lock_guard lock(TableMutex());
-  *lpRect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+  *lpRect =
+      RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
   // (every term lies within kCoordLimit, so the sums cannot overflow)
   return TRUE;
 }

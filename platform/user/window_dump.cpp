@@ -84,7 +84,9 @@ std::string Line(const Window& w, HWND focus) {
   switch (w.kind) {
     case ClassKind::kButton:
       if (Checkable(w.style))
-        line += w.button.check == BST_CHECKED ? " checked" : w.button.check == BST_INDETERMINATE ? " indeterminate" : " unchecked";
+        line += w.button.check == BST_CHECKED         ? " checked"
+                : w.button.check == BST_INDETERMINATE ? " indeterminate"
+                                                      : " unchecked";
       break;
     case ClassKind::kComboBox:
       line += Items(w, false);
@@ -100,16 +102,19 @@ std::string Line(const Window& w, HWND focus) {
       line += " tools " + std::to_string(w.tooltip.tools.size());
       if (w.tooltip.shown && *w.tooltip.shown < w.tooltip.tools.size()) {
         const detail::Tool& tool = w.tooltip.tools[*w.tooltip.shown];
-        line += " tip for " + ((tool.flags & TTF_IDISHWND) ? Id(reinterpret_cast<HWND>(tool.id)) : std::to_string(tool.id));
+        line +=
+            " tip for " + ((tool.flags & TTF_IDISHWND) ? Id(reinterpret_cast<HWND>(tool.id)) : std::to_string(tool.id));
       }
       break;
     case ClassKind::kTab:
       for (std::size_t i = 0; i < w.tab.items.size(); ++i)
-        line += std::string(i ? " " : " tabs ") + (static_cast<int>(i) == w.tab.current ? "*" : "") + Quoted(w.tab.items[i].text);
+        line += std::string(i ? " " : " tabs ") + (static_cast<int>(i) == w.tab.current ? "*" : "") +
+                Quoted(w.tab.items[i].text);
       break;
     case ClassKind::kTreeView:
       line += " items " + std::to_string(w.tree.nodes.size());
-      if (auto it = w.tree.nodes.find(w.tree.caret); it != w.tree.nodes.end()) line += " selected " + Quoted(it->second.text);
+      if (auto it = w.tree.nodes.find(w.tree.caret); it != w.tree.nodes.end())
+        line += " selected " + Quoted(it->second.text);
       break;
     default: break;
   }

@@ -142,7 +142,9 @@ std::uint32_t AllocateWindowHandle(std::uint32_t instance) {
     std::set<std::uint32_t> pending = PendingHandles();
     DeleteRows(*db, pending);
     DbStatement insert(*db, "INSERT INTO user_windows(pid, started, instance) VALUES(?, ?, ?)");
-    insert.Bind(1, static_cast<std::int64_t>(getpid())).Bind(2, OwnStart()).Bind(3, static_cast<std::int64_t>(instance));
+    insert.Bind(1, static_cast<std::int64_t>(getpid()))
+        .Bind(2, OwnStart())
+        .Bind(3, static_cast<std::int64_t>(instance));
     insert.Run();
     std::int64_t seq = sqlite3_last_insert_rowid(db->Handle());
     if (seq < 1 || seq > kLastSeq) return 0;  // rolled back

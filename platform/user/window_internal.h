@@ -17,12 +17,23 @@
 namespace qv::user::detail {
 
 enum class ClassKind {
-  kGeneric, kDialog, kButton, kStatic, kEdit, kComboBox, kComboList, kListBox, kUpDown, kTooltip, kTab, kTreeView
+  kGeneric,
+  kDialog,
+  kButton,
+  kStatic,
+  kEdit,
+  kComboBox,
+  kComboList,
+  kListBox,
+  kUpDown,
+  kTooltip,
+  kTab,
+  kTreeView
 };
 
 struct ButtonState {
-  UINT check = 0;        // BST_UNCHECKED / BST_CHECKED / BST_INDETERMINATE
-  bool pushed = false;   // pressed and not yet released
+  UINT check = 0;       // BST_UNCHECKED / BST_CHECKED / BST_INDETERMINATE
+  bool pushed = false;  // pressed and not yet released
   HANDLE image = nullptr;
   WPARAM imageType = 0;
 };
@@ -60,14 +71,14 @@ struct ListState {
 };
 
 struct ComboState {
-  HWND list = nullptr;  // the drop-down list window ("ComboLBox")
-  HWND edit = nullptr;  // the edit field of a CBS_DROPDOWN box
-  int fieldHeight = 0;  // height of the selection field
+  HWND list = nullptr;    // the drop-down list window ("ComboLBox")
+  HWND edit = nullptr;    // the edit field of a CBS_DROPDOWN box
+  int fieldHeight = 0;    // height of the selection field
   int droppedHeight = 0;  // the height given at creation: box and list together
   int droppedWidth = 0;   // the minimum width of the list (CB_SETDROPPEDWIDTH)
   int minVisible = 30;
   bool dropped = false;
-  bool focused = false;  // the box or one of its parts has the focus (CBN_SETFOCUS was sent)
+  bool focused = false;    // the box or one of its parts has the focus (CBN_SETFOCUS was sent)
   bool quietEdit = false;  // the edit's text is being set from a selection: no CBN_EDIT* notifications
 };
 
@@ -133,7 +144,7 @@ struct DialogState {
   HFONT ownFont = nullptr;  // made from the template, deleted with the dialog
   int baseX = 0;            // dialog base units of the dialog's font
   int baseY = 0;
-  int defId = 0;            // the default push button's id, once DM_SETDEFID named one
+  int defId = 0;  // the default push button's id, once DM_SETDEFID named one
   bool defIdSet = false;
 };
 
@@ -193,7 +204,7 @@ struct CreateParams {
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;
   std::unique_ptr<DialogState> dialog;  // a dialog's state; its class is then "#32770"
-  bool comboPart = false;  // a combo box's own list window ("ComboLBox"), made by the combo only
+  bool comboPart = false;               // a combo box's own list window ("ComboLBox"), made by the combo only
 };
 // Makes a window without sending it anything; null with the last error set (an unknown class:
 // ERROR_CANNOT_FIND_WND_CLASS; a parent that is not a live window: ERROR_INVALID_WINDOW_HANDLE).

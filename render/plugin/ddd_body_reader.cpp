@@ -22,25 +22,45 @@ class FieldReader {
     if (status_ == kOk) status_ = status;
   }
 
-  FieldReader& Byte(BYTE& value) { return Run([&] { return DddReadByte(file_, &value); }); }
-  FieldReader& Word(WORD& value) { return Run([&] { return DddReadWord(file_, &value); }); }
+  FieldReader& Byte(BYTE& value) {
+    return Run([&] { return DddReadByte(file_, &value); });
+  }
+  FieldReader& Word(WORD& value) {
+    return Run([&] { return DddReadWord(file_, &value); });
+  }
   FieldReader& Short(SHORT& value) {
     WORD raw = 0;
     Run([&] { return DddReadWord(file_, &raw); });
     value = static_cast<SHORT>(raw);
     return *this;
   }
-  FieldReader& Dword(DWORD& value) { return Run([&] { return DddReadDword(file_, &value); }); }
-  FieldReader& Skip(DWORD count) { return Run([&] { return SkipBytes(count); }); }
-  FieldReader& Text(DddString& value) { return Run([&] { return DddReadCountedString(file_, &value); }); }
-  FieldReader& List(WORD kind, DddList& value) { return Run([&] { return DddReadList(file_, kind, &value); }); }
-  FieldReader& SkipList() { return Run([&] { return DddSkipList(file_); }); }
-  FieldReader& Value(DddValue& value) { return Run([&] { return DddReadValue(file_, &value); }); }
-  FieldReader& Setting(DddSettingElement& value) { return Run([&] { return DddReadSettingElement(file_, &value); }); }
+  FieldReader& Dword(DWORD& value) {
+    return Run([&] { return DddReadDword(file_, &value); });
+  }
+  FieldReader& Skip(DWORD count) {
+    return Run([&] { return SkipBytes(count); });
+  }
+  FieldReader& Text(DddString& value) {
+    return Run([&] { return DddReadCountedString(file_, &value); });
+  }
+  FieldReader& List(WORD kind, DddList& value) {
+    return Run([&] { return DddReadList(file_, kind, &value); });
+  }
+  FieldReader& SkipList() {
+    return Run([&] { return DddSkipList(file_); });
+  }
+  FieldReader& Value(DddValue& value) {
+    return Run([&] { return DddReadValue(file_, &value); });
+  }
+  FieldReader& Setting(DddSettingElement& value) {
+    return Run([&] { return DddReadSettingElement(file_, &value); });
+  }
   FieldReader& Triple(WORD kind, DddTripleElement& value) {
     return Run([&] { return DddReadTripleElement(file_, kind, &value); });
   }
-  FieldReader& InPlace(DWORD count, const BYTE*& data) { return Run([&] { return DddReadInPlace(file_, count, &data); }); }
+  FieldReader& InPlace(DWORD count, const BYTE*& data) {
+    return Run([&] { return DddReadInPlace(file_, count, &data); });
+  }
   // A 16-bit length, then that many bytes referenced in the image.
   FieldReader& Data(WORD& size, const BYTE*& data) { return Word(size).InPlace(size, data); }
   // A 16-bit length, then that many bytes skipped.
@@ -69,21 +89,26 @@ bool IsOpen(const DddFile* file) { return file && file->open && file->image; }
 DWORD BodySize(WORD type) {
   switch (type) {
     case 1: return sizeof(DddHeaderObject);
-    case 3: case 4: return sizeof(DddChoiceList);
-    case 5: case 6: return sizeof(DddFeature);
-    case 7: case 8: return sizeof(DddSettingGroup);
+    case 3:
+    case 4: return sizeof(DddChoiceList);
+    case 5:
+    case 6: return sizeof(DddFeature);
+    case 7:
+    case 8: return sizeof(DddSettingGroup);
     case 9: return sizeof(DddSettingSet);
     case 10: return sizeof(DddPaper);
     case 11: return sizeof(DddDeviceFont);
     case 12: return sizeof(DddImage);
-    case 13: case 14: return sizeof(DddChoiceValue);
+    case 13:
+    case 14: return sizeof(DddChoiceValue);
     case 15: return sizeof(DddTextPair);
     case 16: return sizeof(DddDataSet);
     case 17: return sizeof(DddSizeObject);
     case 18: return sizeof(DddDataObject);
     case 19: return sizeof(DddNamedByte);
     case 20: return sizeof(DddRowTable);
-    case 21: case 24: return sizeof(DddKeyedValues);
+    case 21:
+    case 24: return sizeof(DddKeyedValues);
     case 22: return sizeof(DddValueGroup);
     case 23: return sizeof(DddSettingPairs);
     case 25: return sizeof(DddNamePair);
@@ -163,7 +188,13 @@ void ReadSettingGroup(FieldReader& in, DddSettingGroup& body) {
 }
 
 void ReadPaper(FieldReader& in, DddPaper& body, DWORD format) {
-  in.Text(body.name).Byte(body.byte).Word(body.sizeA).Word(body.sizeC).Word(body.sizeB).Word(body.flags).Word(body.word);
+  in.Text(body.name)
+      .Byte(body.byte)
+      .Word(body.sizeA)
+      .Word(body.sizeC)
+      .Word(body.sizeB)
+      .Word(body.flags)
+      .Word(body.word);
   if (format >= kFormat512) in.Byte(body.extendedByte).Word(body.sizeD);
   if (format >= kFormat1280) in.Word(body.lateWord);
 }
@@ -206,10 +237,8 @@ void ReadImage(FieldReader& in, DddImage& body, bool full) {
 
 void ReadChoiceValue(FieldReader& in, DddChoiceValue& body, bool full) {
   in.Text(body.name).Word(body.targetType).Word(body.targetId);
-  if (full)
-    in.Word(body.number).List(kKindNumber, body.first).List(kKindNumber, body.second);
-  else
-    in.Skip(2).SkipList().SkipList();
+  if (full) in.Word(body.number).List(kKindNumber, body.first).List(kKindNumber, body.second);
+  else in.Skip(2).SkipList().SkipList();
   in.Value(body.value).Word(body.dataId);
 }
 
@@ -232,9 +261,12 @@ void ReadValueGroup(FieldReader& in, DddValueGroup& body) {
 
 void ReadBody(FieldReader& in, DddObject* object, DWORD format, bool full) {
   switch (object->type) {
-    case 3: case 4: return ReadChoiceList(in, As<DddChoiceList>(object), format);
-    case 5: case 6: return ReadFeature(in, As<DddFeature>(object), format);
-    case 7: case 8: return ReadSettingGroup(in, As<DddSettingGroup>(object));
+    case 3:
+    case 4: return ReadChoiceList(in, As<DddChoiceList>(object), format);
+    case 5:
+    case 6: return ReadFeature(in, As<DddFeature>(object), format);
+    case 7:
+    case 8: return ReadSettingGroup(in, As<DddSettingGroup>(object));
     case 9: {
       auto& body = As<DddSettingSet>(object);
       in.List(kKindFlaggedSetting, body.flaggedSettings).Triple(kKindTripleNumber, body.triple);
@@ -243,7 +275,8 @@ void ReadBody(FieldReader& in, DddObject* object, DWORD format, bool full) {
     case 10: return ReadPaper(in, As<DddPaper>(object), format);
     case 11: return ReadDeviceFont(in, As<DddDeviceFont>(object), format, full);
     case 12: return ReadImage(in, As<DddImage>(object), full);
-    case 13: case 14: return ReadChoiceValue(in, As<DddChoiceValue>(object), full);
+    case 13:
+    case 14: return ReadChoiceValue(in, As<DddChoiceValue>(object), full);
     case 15: {
       auto& body = As<DddTextPair>(object);
       in.Word(body.word).List(kKindFlaggedSetting, body.flaggedSettings).Text(body.first).Text(body.second);
@@ -252,7 +285,10 @@ void ReadBody(FieldReader& in, DddObject* object, DWORD format, bool full) {
     }
     case 16: {
       auto& body = As<DddDataSet>(object);
-      in.List(kKindFlaggedSetting, body.flaggedSettings).Byte(body.first).Byte(body.second).Data(body.dataSize, body.data);
+      in.List(kKindFlaggedSetting, body.flaggedSettings)
+          .Byte(body.first)
+          .Byte(body.second)
+          .Data(body.dataSize, body.data);
       return;
     }
     case 17: {
@@ -277,7 +313,8 @@ void ReadBody(FieldReader& in, DddObject* object, DWORD format, bool full) {
       in.InPlace(static_cast<DWORD>(body.rowCount) * body.rowSize, body.rows);
       return;
     }
-    case 21: case 24: return ReadKeyedValues(in, As<DddKeyedValues>(object));
+    case 21:
+    case 24: return ReadKeyedValues(in, As<DddKeyedValues>(object));
     case 22: return ReadValueGroup(in, As<DddValueGroup>(object));
     case 23: {
       auto& body = As<DddSettingPairs>(object);
@@ -374,7 +411,8 @@ void DddFreeObjectBody(DddObject* object) {
         if (text) GlobalFree(text);
       break;
     }
-    case 3: case 4: {
+    case 3:
+    case 4: {
       auto& body = As<DddChoiceList>(object);
       DddFreeString(&body.name);
       DddFreeList(&body.items);
@@ -383,7 +421,8 @@ void DddFreeObjectBody(DddObject* object) {
       DddFreeString(&body.secondText);
       break;
     }
-    case 5: case 6: {
+    case 5:
+    case 6: {
       auto& body = As<DddFeature>(object);
       DddFreeString(&body.name);
       DddFreeList(&body.optionEntries);
@@ -391,7 +430,8 @@ void DddFreeObjectBody(DddObject* object) {
       DddFreeString(&body.secondText);
       break;
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
       auto& body = As<DddSettingGroup>(object);
       DddFreeValue(&body.setting.value);
       DddFreeString(&body.text);
@@ -413,7 +453,8 @@ void DddFreeObjectBody(DddObject* object) {
       }
       break;
     }
-    case 13: case 14: {
+    case 13:
+    case 14: {
       auto& body = As<DddChoiceValue>(object);
       DddFreeString(&body.name);
       DddFreeList(&body.first);
@@ -435,7 +476,8 @@ void DddFreeObjectBody(DddObject* object) {
       DddFreeString(&body.secondText);
       break;
     }
-    case 21: case 24: {
+    case 21:
+    case 24: {
       auto& body = As<DddKeyedValues>(object);
       DddFreeString(&body.name);
       if (body.entries) {

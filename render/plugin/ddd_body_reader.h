@@ -10,7 +10,7 @@
 #include "render/plugin/ddd_file.h"
 
 struct DddObject {
-  WORD record;    // the body's record number
+  WORD record;  // the body's record number
   WORD type;
   WORD selector;  // the index entry's file selector (ddd::kSelectorMain: main file)
   DddFile* file;
@@ -35,10 +35,10 @@ struct DddChoiceList {
   BYTE flags;
   WORD defaultPosition;  // 1-based into items
   WORD number;
-  DddList items;  // 515: ids of type-13 (list type 3) or type-14 (list type 4) objects
-  DddList second;  // 515
-  DddList third;   // 515
-  WORD dataId;     // type-18 object, 0 = none
+  DddList items;         // 515: ids of type-13 (list type 3) or type-14 (list type 4) objects
+  DddList second;        // 515
+  DddList third;         // 515
+  WORD dataId;           // type-18 object, 0 = none
   DddString secondText;  // format 1024 or later
 };
 
@@ -48,10 +48,10 @@ struct DddFeature {
   DddString name;
   WORD sizeId;  // type-17 object
   WORD dataWord;
-  DddList optionEntries;  // 515
-  DddList optionValues;   // 515
-  BYTE settingByte;       // format 512 or later
-  DddString secondText;   // format 1024 or later
+  DddList optionEntries;   // 515
+  DddList optionValues;    // 515
+  BYTE settingByte;        // format 512 or later
+  DddString secondText;    // format 1024 or later
   SHORT sizeBlocks[2][2];  // copied from the size object when loaded as an object (ddd_object.h)
 };
 
@@ -125,7 +125,7 @@ struct DddChoiceValue {
   DddString name;
   WORD targetType;
   WORD targetId;
-  WORD number;   // full loads only
+  WORD number;     // full loads only
   DddList first;   // 515, full loads only
   DddList second;  // 515, full loads only
   DddValue value;

@@ -178,7 +178,8 @@ WORD ReadElement(DddFile* file, WORD kind, void* element) {
     case kKindTripleNumber:
     case kKindTriple: return DddReadTripleElement(file, kind, static_cast<DddTripleElement*>(element));
     case kKindText: return DddReadTextElement(file, static_cast<DddTextElement*>(element));
-    case kKindFlaggedSetting: return DddReadFlaggedSettingElement(file, static_cast<DddFlaggedSettingElement*>(element));
+    case kKindFlaggedSetting:
+      return DddReadFlaggedSettingElement(file, static_cast<DddFlaggedSettingElement*>(element));
     case kKindValue: return DddReadValueElement(file, static_cast<DddValueElement*>(element));
     default: return kBad;
   }
@@ -398,7 +399,8 @@ void DddFreeList(DddList* list) {
   if (list->elements) {
     const DWORD elementSize = ElementSize(list->kind);
     auto* elements = static_cast<BYTE*>(list->elements);
-    for (WORD i = 0; i < list->count; ++i) FreeElement(list->kind, elements + static_cast<std::size_t>(i) * elementSize);
+    for (WORD i = 0; i < list->count; ++i)
+      FreeElement(list->kind, elements + static_cast<std::size_t>(i) * elementSize);
     GlobalFree(list->elements);
   }
   *list = DddList{list->kind, 0, nullptr};

@@ -113,7 +113,8 @@ WORD DddMapFile(LPCWSTR path, DddFile* file, DddFile* parent) {
   if (!file) return kBad;
   *file = DddFile{};
   if (!path || (parent && !IsOpen(parent))) return kBad;
-  HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return kBad;
   DWORD high = 0;
   const DWORD size = GetFileSize(handle, &high);
@@ -372,7 +373,7 @@ WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index
   if (status == kOk) status = GlobalCount(file, field, &count);
   if (status != kOk) return status;
   if (file->cursor > end) return kBad;  // a stored count past the block
-  if (count == 0) return kNotFound;  // a stored count of 0 has no first element to fall back on
+  if (count == 0) return kNotFound;     // a stored count of 0 has no first element to fall back on
   if (index > 0 && index < count && (status = DddSeekRelative(file, static_cast<LONG>(index) * elementSize)) != kOk)
     return status;
   BYTE bytes[4] = {};
@@ -413,7 +414,8 @@ WORD DddSeekTypeIndex(DddFile* main, WORD type, DWORD extra) {
   if (position < 0) return kNotFound;
   WORD status = DddSeekDirectory(main);
   if (status != kOk) return status;
-  const std::uint64_t entry = std::uint64_t{main->cursor} + std::uint64_t{kDirectoryEntrySize} * static_cast<unsigned>(position) + 3;
+  const std::uint64_t entry =
+      std::uint64_t{main->cursor} + std::uint64_t{kDirectoryEntrySize} * static_cast<unsigned>(position) + 3;
   if (entry > main->size) return kBad;
   DWORD indexOffset = 0;
   if ((status = DddSeek(main, static_cast<DWORD>(entry))) != kOk) return status;

@@ -30,7 +30,7 @@ struct DddFile {
   BYTE* image;  // global block holding the whole file
   DWORD size;
   DWORD cursor;
-  WORD role;  // ddd::kRoleMain for the main file
+  WORD role;      // ddd::kRoleMain for the main file
   DWORD version;  // major << 24 | minor << 16 | build
   DWORD format;
   DddFile* parent;  // the companion's main file
@@ -74,7 +74,7 @@ WORD DddParseVersion(const char* text, DWORD length, DWORD* version);
 
 WORD DddSeek(DddFile* file, DWORD offset);
 WORD DddSeekRelative(DddFile* file, LONG delta);
-WORD DddStepBack(DddFile* file, DWORD count);  // 1 when the cursor is below count
+WORD DddStepBack(DddFile* file, DWORD count);              // 1 when the cursor is below count
 WORD DddReadBytes(DddFile* file, void* out, DWORD count);  // count 0 fails with 1
 WORD DddReadByte(DddFile* file, BYTE* value);
 WORD DddReadWord(DddFile* file, WORD* value);

@@ -11,11 +11,11 @@ namespace ddd {
 
 // Status codes of every reader operation.
 inline constexpr std::uint16_t kOk = 0;
-inline constexpr std::uint16_t kBad = 1;          // bad argument, unreadable or malformed data, missing file
-inline constexpr std::uint16_t kNotFound = 2;     // no such type, id, position or element
-inline constexpr std::uint16_t kNoMemory = 4;     // out of memory (also: all scratch buffers taken)
-inline constexpr std::uint16_t kBadVersion = 8;   // version word out of range
-inline constexpr std::uint16_t kNotServed = 16;   // attribute not served
+inline constexpr std::uint16_t kBad = 1;         // bad argument, unreadable or malformed data, missing file
+inline constexpr std::uint16_t kNotFound = 2;    // no such type, id, position or element
+inline constexpr std::uint16_t kNoMemory = 4;    // out of memory (also: all scratch buffers taken)
+inline constexpr std::uint16_t kBadVersion = 8;  // version word out of range
+inline constexpr std::uint16_t kNotServed = 16;  // attribute not served
 
 // Container layout, identical for the main file and the companion.
 inline constexpr std::uint32_t kHeaderSize = 160;
@@ -46,7 +46,7 @@ inline constexpr std::uint32_t kFormat8192 = 8192;
 
 // The directory holds one entry per object type in this order.
 inline constexpr std::array<std::uint16_t, 23> kTypeOrder = {3,  4,  5,  6,  17, 7,  8,  9,  10, 11, 12, 13,
-                                                            14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25};
+                                                             14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25};
 
 // Directory position of a type, or -1 for a type that has no directory entry.
 constexpr int TypePosition(std::uint16_t type) {

@@ -17,7 +17,9 @@ const Body* As(const DddObject* object) {
   return reinterpret_cast<const Body*>(object);
 }
 
-bool IsType(const DddObject* object, WORD a, WORD b = 0) { return object && (object->type == a || (b && object->type == b)); }
+bool IsType(const DddObject* object, WORD a, WORD b = 0) {
+  return object && (object->type == a || (b && object->type == b));
+}
 
 // Copies the two blocks of size object `id` into `blocks`.
 WORD CopySizeBlocks(DddFile* main, DddFile* companion, WORD id, SHORT (&blocks)[2][2]) {
@@ -47,8 +49,8 @@ WORD Derive(DddFile* main, DddFile* companion, DddObject* object) {
   return kOk;
 }
 
-WORD ReadLocated(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD status, DddFile* bodyFile,
-                 BYTE selector, DddObject** out) {
+WORD ReadLocated(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD status, DddFile* bodyFile, BYTE selector,
+                 DddObject** out) {
   if (status != kOk) return status;
   DddObject* object = nullptr;
   if ((status = DddReadObjectBody(bodyFile, type, full, selector, &object)) != kOk) return status;
@@ -60,7 +62,9 @@ WORD ReadLocated(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD s
   return kOk;
 }
 
-bool ServedCode(int code) { return (code >= 1 && code <= 25) || code == 517 || code == kDddTypeDataBlock || code == kDddTypeSummary; }
+bool ServedCode(int code) {
+  return (code >= 1 && code <= 25) || code == 517 || code == kDddTypeDataBlock || code == kDddTypeSummary;
+}
 
 void FreeDataBlock(DddDataBlock* block) {
   if (block->bytes) GlobalFree(block->bytes);
@@ -110,8 +114,7 @@ WORD DddLoadObject(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD
   return ReadLocated(full, main, companion, type, status, bodyFile, selector, out);
 }
 
-WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD id, WORD item,
-                         DddObject** out) {
+WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD id, WORD item, DddObject** out) {
   if (!out) return kBad;
   *out = nullptr;
   DddFile* bodyFile = nullptr;
@@ -125,8 +128,8 @@ WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type
   return ReadLocated(full, main, companion, type == 3 ? 13 : 14, status, bodyFile, selector, out);
 }
 
-WORD DddLoadChoiceTarget(BOOL full, DddFile* main, DddFile* companion, const DddObject* choiceValue,
-                         WORD* type, DddObject** out) {
+WORD DddLoadChoiceTarget(BOOL full, DddFile* main, DddFile* companion, const DddObject* choiceValue, WORD* type,
+                         DddObject** out) {
   if (type) *type = 0;
   if (out) *out = nullptr;
   if (!type || !out || !IsType(choiceValue, 13, 14)) return kBad;
@@ -149,7 +152,8 @@ WORD DddFreeObject(DddObject** reference, int typeCode) {
   switch (code) {
     case kDddTypeDataBlock: FreeDataBlock(As<DddDataBlock>(object)); break;
     case kDddTypeSummary: FreeSummary(As<DddValueSummary>(object)); break;
-    case 2: case 517: GlobalFree(object); break;  // no file body: nothing held
+    case 2:
+    case 517: GlobalFree(object); break;  // no file body: nothing held
     default:
       // The body types free what they hold; a block of a type without a routine goes bare.
       if (ServedCode(code)) DddFreeObjectBody(object);
@@ -186,11 +190,14 @@ WORD DddLoadExtraData(DddFile* main, DddFile* companion, const DddObject* choice
 LPCWSTR DddObjectName(const DddObject* object) {
   if (!object) return nullptr;
   switch (object->type) {
-    case 3: case 4: return As<DddChoiceList>(object)->name.text;
-    case 5: case 6: return As<DddFeature>(object)->name.text;
+    case 3:
+    case 4: return As<DddChoiceList>(object)->name.text;
+    case 5:
+    case 6: return As<DddFeature>(object)->name.text;
     case 10: return As<DddPaper>(object)->name.text;
     case 11: return As<DddDeviceFont>(object)->name.text;
-    case 13: case 14: return As<DddChoiceValue>(object)->name.text;
+    case 13:
+    case 14: return As<DddChoiceValue>(object)->name.text;
     default: return nullptr;
   }
 }
@@ -232,8 +239,12 @@ const SHORT* DddFeatureSizeBlock(const DddObject* feature, WORD block) {
   return As<DddFeature>(feature)->sizeBlocks[block];
 }
 
-const SHORT* DddPaperMinSize(const DddObject* paper) { return IsType(paper, 10) ? As<DddPaper>(paper)->blocksA[0] : nullptr; }
-const SHORT* DddPaperMaxSize(const DddObject* paper) { return IsType(paper, 10) ? As<DddPaper>(paper)->blocksA[1] : nullptr; }
+const SHORT* DddPaperMinSize(const DddObject* paper) {
+  return IsType(paper, 10) ? As<DddPaper>(paper)->blocksA[0] : nullptr;
+}
+const SHORT* DddPaperMaxSize(const DddObject* paper) {
+  return IsType(paper, 10) ? As<DddPaper>(paper)->blocksA[1] : nullptr;
+}
 const SHORT* DddPaperImageableMin(const DddObject* paper) {
   return IsType(paper, 10) ? As<DddPaper>(paper)->blocksC[0] : nullptr;
 }

@@ -46,11 +46,10 @@ struct DddValueSummary {
 WORD DddLoadObject(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD position, DddObject** out);
 // The object with index id `id`. With `item` n > 0 the type must be 3 or 4 and the object loaded is
 // the type-13 or type-14 object named by item n of that choice list.
-WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD id, WORD item,
-                         DddObject** out);
+WORD DddLoadObjectDirect(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD id, WORD item, DddObject** out);
 // The object a choice value (type 13 or 14) names by its referenced type and id, with that type.
-WORD DddLoadChoiceTarget(BOOL full, DddFile* main, DddFile* companion, const DddObject* choiceValue,
-                         WORD* type, DddObject** out);
+WORD DddLoadChoiceTarget(BOOL full, DddFile* main, DddFile* companion, const DddObject* choiceValue, WORD* type,
+                         DddObject** out);
 
 // Frees `*object` with the free routine of `typeCode` (kDddOwnType or kDddOwnTypeWord: the
 // object's own type) and clears `*object` in every case. A served code that differs from the

@@ -19,8 +19,13 @@ WORD ValueTypeOf(WORD listType) { return listType == 3 ? 13 : 14; }
 // The bytes a value of this type must hold in memory; 0 when any length will do (text, type 9).
 DWORD WidthOf(BYTE type) {
   switch (type) {
-    case 2: case 3: return 2;
-    case 1: case 4: case 5: case 7: case 10: return 4;
+    case 2:
+    case 3: return 2;
+    case 1:
+    case 4:
+    case 5:
+    case 7:
+    case 10: return 4;
     case 8: return 1;
     default: return 0;
   }
@@ -93,8 +98,7 @@ WORD SearchChoice(BOOL full, DddFile* main, DddFile* companion, WORD type, WORD 
       break;
     }
     WORD compareStatus = kOk;
-    const bool same =
-        Matches(wanted, reinterpret_cast<const DddChoiceValue*>(value)->value, i == 0, &compareStatus);
+    const bool same = Matches(wanted, reinterpret_cast<const DddChoiceValue*>(value)->value, i == 0, &compareStatus);
     if (compareStatus != kOk) status = compareStatus;
     else if (same) {
       *out = value;
@@ -275,8 +279,8 @@ WORD DddReadTypedValue(BOOL full, DddFile* main, DddFile* companion, WORD key, W
   return kOk;
 }
 
-WORD DddLookupByPosition(BOOL full, DddFile* main, DddFile* companion, WORD key, WORD id, WORD position,
-                         WORD* type, DddObject** out) {
+WORD DddLookupByPosition(BOOL full, DddFile* main, DddFile* companion, WORD key, WORD id, WORD position, WORD* type,
+                         DddObject** out) {
   if (type) *type = 0;
   if (out) *out = nullptr;
   if (!type || !out) return kBad;
@@ -323,8 +327,7 @@ WORD DddGetDefaultValue(DddFile* main, DddFile* companion, WORD key, void** valu
   return kOk;
 }
 
-WORD DddGetValueSummary(DddFile* main, DddFile* companion, WORD key, WORD id, WORD position,
-                        DddValueSummary** out) {
+WORD DddGetValueSummary(DddFile* main, DddFile* companion, WORD key, WORD id, WORD position, DddValueSummary** out) {
   if (!out) return kBad;
   *out = nullptr;
   WORD objectType = 0, objectId = 0;

@@ -27,8 +27,8 @@ WORD DddReadTypedValue(BOOL full, DddFile* main, DddFile* companion, WORD key, W
 
 // A choice key: the choice value at 1-based `position` of its list (type 13 or 14); types 5, 6 and
 // 10: the object at that index position; other types: 2.
-WORD DddLookupByPosition(BOOL full, DddFile* main, DddFile* companion, WORD key, WORD id, WORD position,
-                         WORD* type, DddObject** out);
+WORD DddLookupByPosition(BOOL full, DddFile* main, DddFile* companion, WORD key, WORD id, WORD position, WORD* type,
+                         DddObject** out);
 
 // The typed value of a choice key's default item in a new block (GlobalFree) with its value type
 // and, when asked, its length in bytes. A default position of 0 or above the item count, a value
@@ -43,8 +43,7 @@ WORD DddGetDefaultValue(DddFile* main, DddFile* companion, WORD key, void** valu
 // A new value summary (type 523) of the object the key names: by position for choice keys and
 // types 5, 6 and 10 when `position` is non-zero, else through DddReadTypedValue (full loads). A
 // missing extra-data object is no failure; key 1 or 259 (a text, no object) gives 1.
-WORD DddGetValueSummary(DddFile* main, DddFile* companion, WORD key, WORD id, WORD position,
-                        DddValueSummary** out);
+WORD DddGetValueSummary(DddFile* main, DddFile* companion, WORD key, WORD id, WORD position, DddValueSummary** out);
 
 // Element `index` of global field `field` as a number of `elementSize` bytes (an index past the
 // count reads element 0); 0 on any failure.

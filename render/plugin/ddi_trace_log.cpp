@@ -71,7 +71,8 @@ void LoadIds(const std::u16string& file, std::vector<WORD>& ids) {
   ids.clear();
   for (const std::u16string& line : SectionLines(file)) {
     if (ids.size() >= kDdiTraceMaxIds) break;
-    if (line.size() < kIdPrefix.size() || !qv::EqualsNoCase(std::u16string_view(line).substr(0, kIdPrefix.size()), kIdPrefix))
+    if (line.size() < kIdPrefix.size() ||
+        !qv::EqualsNoCase(std::u16string_view(line).substr(0, kIdPrefix.size()), kIdPrefix))
       continue;
     const std::u16string value = TrimBlanks(std::u16string_view(line).substr(kIdPrefix.size()));
     DWORD number = 0;

@@ -13,8 +13,8 @@
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 
-inline constexpr DWORD kDdiTraceOn = 0x1;            // without it every other bit is ignored
-inline constexpr DWORD kDdiTraceInOut = 0x2;         // the IN and OUT lines
+inline constexpr DWORD kDdiTraceOn = 0x1;              // without it every other bit is ignored
+inline constexpr DWORD kDdiTraceInOut = 0x2;           // the IN and OUT lines
 inline constexpr DWORD kDdiTraceDevmodeBlocks = 0x30;  // either bit enables the DEVMODE label blocks
 inline constexpr DWORD kDdiTraceEntryFilter = 0x1F0000;
 inline constexpr DWORD kDdiTraceEnablePdev = 0x10000;

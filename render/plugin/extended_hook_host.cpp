@@ -36,7 +36,8 @@ std::string EncodeHostName(const std::u16string& exeName) {
   if (Qvpf::XorScramble(bytes, kBufferBytes, scrambled, &scrambledLength, kBufferBytes) != kScrambleOk) return {};
   char encoded[kEncodedChars + 1] = {};
   int encodedLength = 0;
-  if (Qvpf::Base64Encode(scrambled, scrambledLength, encoded, &encodedLength, kEncodedChars + 1) != kScrambleOk) return {};
+  if (Qvpf::Base64Encode(scrambled, scrambledLength, encoded, &encodedLength, kEncodedChars + 1) != kScrambleOk)
+    return {};
   return std::string(encoded, static_cast<std::size_t>(encodedLength));
 }
 

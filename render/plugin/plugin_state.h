@@ -14,14 +14,14 @@ inline constexpr BYTE kRegionUnknown = 255;     // not computed yet
 inline constexpr BYTE kRegionUnreadable = 254;  // the locale could not be read
 
 struct PluginState {
-  HMODULE module = nullptr;       // the plug-in's own module, kept at DLL attach
-  std::u16string folder;          // its folder with the trailing '\'; empty until first asked
+  HMODULE module = nullptr;  // the plug-in's own module, kept at DLL attach
+  std::u16string folder;     // its folder with the trailing '\'; empty until first asked
   HMODULE stringLibrary = nullptr;
   DWORD stringLibraryLoads = 0;
   BYTE regionClass = kRegionUnknown;  // raw class of the user's country
   BYTE regionFlag = kRegionUnknown;
-  WORD paperRegion = 0;               // 0: not computed yet
-  int xpOrLater = -1;                 // -1: not asked yet
+  WORD paperRegion = 0;  // 0: not computed yet
+  int xpOrLater = -1;    // -1: not asked yet
 
   bool traceLoaded = false;
   DWORD traceWord = 0;

@@ -34,7 +34,8 @@ bool EqualsAsciiNoCase(const char16_t* a, const char16_t* b) {
 
 LPBYTE GetPrinterInfoAlloc(HANDLE printer, DWORD level) {
   if (!printer) return nullptr;
-  return InfoAlloc([&](LPBYTE buffer, DWORD size, LPDWORD needed) { return GetPrinterW(printer, level, buffer, size, needed); });
+  return InfoAlloc(
+      [&](LPBYTE buffer, DWORD size, LPDWORD needed) { return GetPrinterW(printer, level, buffer, size, needed); });
 }
 
 LPBYTE GetPrinterDriverInfoAlloc(HANDLE printer, DWORD level) {

@@ -113,7 +113,8 @@ int LoadResourceStringLibrary(HANDLE printer) {
     if (FindResourceStringDll(printer, name, kMaxPath) && GetPluginFolder(folder, sizeof(folder))) {
       const std::u16string path = std::u16string(folder) + name;
       if (path.size() < kMaxPath)
-        state.stringLibrary = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+        state.stringLibrary =
+            LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
     }
   }
   if (!state.stringLibrary) return 1;

@@ -247,7 +247,8 @@ void CDxdTree::CountFile(const std::u16string& path, std::size_t bytes) {
     throw std::invalid_argument(LoadLimitError(path, "opens more than " + std::to_string(kMaxFilesPerLoad) + " files"));
   ++filesOpened_;
   if (bytes > kMaxBytesPerLoad - bytesRead_)
-    throw std::invalid_argument(LoadLimitError(path, "reads more than " + std::to_string(kMaxBytesPerLoad >> 20) + " MiB"));
+    throw std::invalid_argument(
+        LoadLimitError(path, "reads more than " + std::to_string(kMaxBytesPerLoad >> 20) + " MiB"));
   bytesRead_ += bytes;
 }
 

@@ -604,7 +604,8 @@ bool CPreservation::NoteWrite(bool written, const std::string& what) {
 void CPreservation::NoteProblem(std::string text) {
   // A model that lives long keeps at most this many: the first ones say what went wrong.
   constexpr std::size_t kMaxProblems = 64;
-  if (problems_.size() >= kMaxProblems || std::find(problems_.begin(), problems_.end(), text) != problems_.end()) return;
+  if (problems_.size() >= kMaxProblems || std::find(problems_.begin(), problems_.end(), text) != problems_.end())
+    return;
   problems_.push_back(std::move(text));
 }
 

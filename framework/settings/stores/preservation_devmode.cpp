@@ -27,8 +27,7 @@ bool CPreservation_Devmode::StoreValue(int medium, const std::string& feature, c
     NoteProblem(kNoSettingName);
     return false;
   }
-  return NoteWrite(WriteUserValue(section, Utf8ToWide(feature), Utf8ToWide(text)),
-                   "saved setting " + feature);
+  return NoteWrite(WriteUserValue(section, Utf8ToWide(feature), Utf8ToWide(text)), "saved setting " + feature);
 }
 
 bool CPreservation_Devmode::FetchValue(int medium, const std::string& feature, std::string& text) {

@@ -58,7 +58,8 @@ bool CPreservation_NonDev::StoreValue(int medium, const std::string& feature, co
   switch (medium) {
     case kMediumPrinterData:
       return NoteWrite(WritePrinterDataValue(kNonDevSection, name, value), "printer data NonDev\\" + feature);
-    case kMediumUser: return NoteWrite(WriteUserValue(kNonDevSection, name, value), "per-user value NonDev\\" + feature);
+    case kMediumUser:
+      return NoteWrite(WriteUserValue(kNonDevSection, name, value), "per-user value NonDev\\" + feature);
     case kMediumFavorite: {
       std::u16string section;
       if (!FavoriteSectionOf(*this, section)) {

@@ -23,9 +23,8 @@ CPreservation_PrinterData_PS::CPreservation_PrinterData_PS() : portal_(std::make
 
 CPreservation_PrinterData_PS::~CPreservation_PrinterData_PS() = default;
 
-bool CPreservation_PrinterData_PS::Init(CDeviceDescription_PlugIn* description, HANDLE printer,
-                                        const char* oemDataType, const char* featureType, const char* featureProperty,
-                                        bool writeCache) {
+bool CPreservation_PrinterData_PS::Init(CDeviceDescription_PlugIn* description, HANDLE printer, const char* oemDataType,
+                                        const char* featureType, const char* featureProperty, bool writeCache) {
   SetPrinter(printer);
   if (description && !IsFeatureDataCacheId(printer, description->GetCacheKey())) {
     const bool converted = OldLayoutsConvertible(printer) &&

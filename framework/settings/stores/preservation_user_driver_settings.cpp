@@ -101,8 +101,7 @@ bool CPreservation_UserDriverSettings::Init(CDeviceDescription_PlugIn* descripti
       // A per-user copy that cannot be converted is the user's only copy of those values: it stays
       // as it is, under its own layout identity, and is not read as the new layout.
       std::vector<BYTE> stored;
-      if (converted)
-        DeleteObsoleteValuesOf(printer, kMediumUser);
+      if (converted) DeleteObsoleteValuesOf(printer, kMediumUser);
       else if (ReadPerUserBinaryList(printer, section_, names_.package, stored))
         NoteProblem("the per-user package " + WideToUtf8(section_) + "\\" + WideToUtf8(names_.package) +
                     " of an older layout could not be converted; it is left as it is and not used");
@@ -140,7 +139,7 @@ bool CPreservation_UserDriverSettings::ReadPrinterPackage(DWORD size, BYTE* buff
     std::vector<BYTE> stored;
     if (GetPrinterDataBytes(GetPrinter(), section_, names_.package, &stored))
       NoteProblem("the printer's layout identity names another description; the package " + WideToUtf8(section_) +
-                "\\" + WideToUtf8(names_.package) + " is not used");
+                  "\\" + WideToUtf8(names_.package) + " is not used");
     return false;
   }
   return ReadPackageFrom(kMediumPrinterData, names_.package, size, buffer);
@@ -288,7 +287,8 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
       qv::LoadLE<DWORD>(id.data()) == key)
     return ok;
   const std::vector<FeatureStoreEntry>& entries = Entries();
-  bool layoutWritten = WritePerUserMultiString(GetPrinter(), section_, names_.keywordCache, ScrambledFeatureNames(entries));
+  bool layoutWritten =
+      WritePerUserMultiString(GetPrinter(), section_, names_.keywordCache, ScrambledFeatureNames(entries));
   if (layoutName_)
     layoutWritten = WritePerUserBinary(GetPrinter(), section_, *layoutName_,
                                        FeatureDataCacheValueBytes(entries.data(), entries.size())) &&
@@ -313,7 +313,8 @@ void CPreservation_UserDriverSettings::SaveAll(HANDLE printer, int medium) {
   if (printer != GetPrinter()) mayWritePrinterData_ = true;
   SetPrinter(printer);
   const int current = GetMedium();
-  const bool packageMedium = medium == kMediumPrinterData || medium == kMediumUser || medium == kMediumNewerOfPrinterAndUser;
+  const bool packageMedium =
+      medium == kMediumPrinterData || medium == kMediumUser || medium == kMediumNewerOfPrinterAndUser;
   if (packageMedium && current != medium && GetDataSize() != 0) {
     // Values the current medium does not give keep what the package they are saved to holds.
     ReadAllValues();

@@ -27,7 +27,8 @@ bool StoreUserInfo(CPreservation& store, int medium, const std::string& feature,
 bool CPreservation_UserInfo_DocProp::StoreValue(int medium, const std::string& feature, const std::string& text) {
   bool written = false;
   if (!StoreUserInfo(*this, medium, feature, text, written)) return false;
-  return NoteWrite(written, (medium == kMediumUser ? "per-user value UserInfo\\" : "printer data UserInfo\\") + feature);
+  return NoteWrite(written,
+                   (medium == kMediumUser ? "per-user value UserInfo\\" : "printer data UserInfo\\") + feature);
 }
 
 bool CPreservation_UserInfo_DocProp::FetchValue(int medium, const std::string& feature, std::string& text) {
@@ -65,7 +66,8 @@ bool CPreservation_UserInfo_DocProp::FetchValue(int medium, const std::string& f
 bool CPreservation_UserInfo_UserOnly::StoreValue(int medium, const std::string& feature, const std::string& text) {
   bool written = false;
   if (!StoreUserInfo(*this, medium, feature, text, written)) return false;
-  return NoteWrite(written, (medium == kMediumUser ? "per-user value UserInfo\\" : "printer data UserInfo\\") + feature);
+  return NoteWrite(written,
+                   (medium == kMediumUser ? "per-user value UserInfo\\" : "printer data UserInfo\\") + feature);
 }
 
 bool CPreservation_UserInfo_UserOnly::FetchValue(int medium, const std::string& feature, std::string& text) {

@@ -74,14 +74,11 @@ TEST_F(DevmodeTest, ViewRejectsSizesThatDoNotFitTheBuffer) {
     std::size_t length;  // bytes handed to the view
     bool valid;
   } cases[] = {
-      {220, 0, 220, true},
-      {220, 100, 320, true},
-      {220, 100, 319, false},   // private part runs past the buffer
-      {220, 0, 219, false},     // public part runs past the buffer
-      {156, 8, 164, true},      // older, shorter public part
-      {75, 0, 80, false},       // too short to hold dmFields
-      {0xFFFF, 0xFFFF, 300, false},
-      {220, 0, 71, false},      // buffer too short for the size fields
+      {220, 0, 220, true},          {220, 100, 320, true}, {220, 100, 319, false},  // private part runs past the buffer
+      {220, 0, 219, false},                                                         // public part runs past the buffer
+      {156, 8, 164, true},                                                          // older, shorter public part
+      {75, 0, 80, false},                                                           // too short to hold dmFields
+      {0xFFFF, 0xFFFF, 300, false}, {220, 0, 71, false},  // buffer too short for the size fields
   };
   for (const Case& c : cases) {
     auto bytes = MakeDevmode(c.publicSize, c.extra, 300);

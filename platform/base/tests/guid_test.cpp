@@ -34,13 +34,13 @@ TEST_F(GuidTest, StringFromGuid2NeedsRoomForTerminator) {
 TEST_F(GuidTest, RejectsMalformedText) {
   const char16_t* bad[] = {
       u"",
-      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7",     // missing close brace
-      u"F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}",     // missing open brace
-      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}x",   // trailing text
-      u"{F2A5AEC9-686E-4C95+BD6D-DD58DD40E3A7}",    // wrong separator
-      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3AG}",    // not a hex digit
+      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7",             // missing close brace
+      u"F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}",             // missing open brace
+      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}x",           // trailing text
+      u"{F2A5AEC9-686E-4C95+BD6D-DD58DD40E3A7}",            // wrong separator
+      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3AG}",            // not a hex digit
       u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3\u0661\u0662}",  // non-ASCII digits
-      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A}",     // one digit short
+      u"{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A}",             // one digit short
   };
   for (const char16_t* text : bad) {
     GUID out = kAccounting;

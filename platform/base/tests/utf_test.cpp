@@ -23,11 +23,11 @@ TEST_F(UtfTest, InvalidInputIsReplacedOrRefused) {
     std::string utf8;
     std::u16string lenient;
   } cases[] = {
-      {"a\x80z", u"a\uFFFDz"},                  // stray continuation byte
-      {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},        // overlong '/'
-      {"a\xED\xA0\x80z", u"a\uFFFD\uFFFD\uFFFDz"},  // encoded surrogate
+      {"a\x80z", u"a\uFFFDz"},                                // stray continuation byte
+      {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},                      // overlong '/'
+      {"a\xED\xA0\x80z", u"a\uFFFD\uFFFD\uFFFDz"},            // encoded surrogate
       {"a\xF4\x90\x80\x80z", u"a\uFFFD\uFFFD\uFFFD\uFFFDz"},  // above U+10FFFF
-      {"a\xE6\x97", u"a\uFFFD\uFFFD"},          // truncated at the end
+      {"a\xE6\x97", u"a\uFFFD\uFFFD"},                        // truncated at the end
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qv::Utf8ToUtf16(c.utf8), c.lenient);

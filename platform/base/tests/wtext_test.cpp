@@ -15,13 +15,13 @@ TEST_F(WTextTest, CaseInsensitiveCompareFoldsDocumentedRanges) {
     int sign;
   } cases[] = {
       {u"PaperSize", u"papersize", 0},
-      {u"\u00C9T\u00C9", u"\u00E9t\u00E9", 0},          // Latin-1
-      {u"\u00FF", u"\u0178", 0},                        // y with diaeresis pairs outside Latin-1
-      {u"\u00D7", u"\u00F7", -1},                       // multiply and divide signs are not a pair
-      {u"\u0391\u0392", u"\u03B1\u03B2", 0},            // Greek
-      {u"\u0416\u0401", u"\u0436\u0451", 0},            // Cyrillic
-      {u"\uFF21\uFF22", u"\uFF41\uFF42", 0},            // full-width Latin
-      {u"A_B", u"AAB", -1},                             // '_' sorts before letters
+      {u"\u00C9T\u00C9", u"\u00E9t\u00E9", 0},  // Latin-1
+      {u"\u00FF", u"\u0178", 0},                // y with diaeresis pairs outside Latin-1
+      {u"\u00D7", u"\u00F7", -1},               // multiply and divide signs are not a pair
+      {u"\u0391\u0392", u"\u03B1\u03B2", 0},    // Greek
+      {u"\u0416\u0401", u"\u0436\u0451", 0},    // Cyrillic
+      {u"\uFF21\uFF22", u"\uFF41\uFF42", 0},    // full-width Latin
+      {u"A_B", u"AAB", -1},                     // '_' sorts before letters
       {u"abc", u"ABCD", -1},
       {u"abd", u"ABC", 1},
       {u"", u"", 0},

@@ -49,15 +49,19 @@ TEST_F(ComTest, CreatesInstancesOfRegisteredClassesUntilRevoked) {
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(kCounterClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
   IUnknown* object = nullptr;
-  ASSERT_EQ(CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)), S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+      S_OK);
   EXPECT_EQ(factory.made, 1);
   object->Release();
-  EXPECT_EQ(CoCreateInstance(kCounterClass, &factory, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
-            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(
+      CoCreateInstance(kCounterClass, &factory, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+      CLASS_E_NOAGGREGATION);
   ASSERT_EQ(CoRevokeClassObject(cookie), S_OK);
   EXPECT_EQ(factory.refs, 1u);
-  EXPECT_EQ(CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+      REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
 }
 
@@ -69,10 +73,12 @@ TEST_F(ComTest, ApartmentRulesAndMissingServers) {
   // A class registered to a server file that is not there.
   HKEY key = nullptr;
   std::u16string path = u"SOFTWARE\\Classes\\CLSID\\" + qv::GuidToString(kCounterClass) + u"\\InprocServer32";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
   const std::u16string server = u"C:\\Windows\\System32\\missing.dll";
   ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                           static_cast<DWORD>((server.size() + 1) * 2)), ERROR_SUCCESS);
+                           static_cast<DWORD>((server.size() + 1) * 2)),
+            ERROR_SUCCESS);
   RegCloseKey(key);
   void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_DLLNOTFOUND);

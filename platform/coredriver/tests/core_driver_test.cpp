@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
@@ -104,7 +104,7 @@ TEST_F(CoreDriverTest, PostScriptAddsItsOwnPercentFeaturesAndAnswersAttributes) 
   EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 297039);
   ASSERT_EQ(helper->GetOptionAttribute("PageSize", "A4", "ImageableArea", &type, &data, &size), S_OK);
   EXPECT_EQ(type, kADT_RECT);
-  EXPECT_EQ(qv::LoadLE<LONG>(data), 4233);   // left, 12 pt
+  EXPECT_EQ(qv::LoadLE<LONG>(data), 4233);      // left, 12 pt
   EXPECT_EQ(qv::LoadLE<LONG>(data + 4), 4233);  // top, from the paper's top edge
   ASSERT_EQ(helper->GetBaseAttribute("LanguageLevel", &type, &data, &size), S_OK);
   EXPECT_EQ(type, kADT_DWORD);
@@ -210,7 +210,8 @@ TEST_F(CoreDriverTest, SetOptionsMovesPublicFieldsAndResolvesConflictsOnRequest)
   PRINT_FEATURE_OPTION transparency[] = {{"MediaType", "Transparency"}};
   std::vector<BYTE> unresolved = dm;
   ASSERT_EQ(helper->SetOptions(reinterpret_cast<DEVMODEW*>(unresolved.data()), static_cast<DWORD>(unresolved.size()),
-                               FALSE, transparency, 1, &written, &result), S_OK);
+                               FALSE, transparency, 1, &written, &result),
+            S_OK);
   EXPECT_EQ(result, SETOPTIONS_RESULT_CONFLICT_REMAINED);
   EXPECT_EQ(OptionOf(helper, "Duplex", &unresolved), "DuplexTumble");
   ASSERT_EQ(helper->SetOptions(devmode, static_cast<DWORD>(dm.size()), TRUE, transparency, 1, &written, &result), S_OK);
@@ -264,7 +265,8 @@ TEST_F(CoreDriverTest, DevmodesThatLieAboutTheirSizeAreRefused) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     LPCSTR option = nullptr;
-    EXPECT_EQ(helper->GetOption(reinterpret_cast<DEVMODEW*>(c.bytes.data()), c.cbSize, "PageSize", &option), E_INVALIDARG);
+    EXPECT_EQ(helper->GetOption(reinterpret_cast<DEVMODEW*>(c.bytes.data()), c.cbSize, "PageSize", &option),
+              E_INVALIDARG);
     PRINT_FEATURE_OPTION a4[] = {{"PageSize", "A4"}};
     std::vector<BYTE> copy = c.bytes;
     DWORD written = 0, result = 0;

@@ -101,13 +101,31 @@ TEST_F(RenderDeviceTest, TwoPagesMakeTheHostsCallsInOrder) {
   EXPECT_GT(EndDoc(dc), 0);
   EXPECT_TRUE(DeleteDC(dc));
   std::string id = std::to_string(job);
-  EXPECT_EQ(FakeCalls(), (std::vector<std::string>{
-                             "DllGetClassObject", "CreateInstance", "PublishDriverInterface", "core helper",
-                             "core helper base", "GetInfo 1", "GetInfo 3", "GetInfo 5", "EnableDriver",
-                             "DevMode 1", "DevMode 2", "DevMode 4", "GetPDEVAdjustment 8", "GetPDEVAdjustment 16",
-                             "EnablePDEV gdi 304 dev 300 res 600x600 ht 6 patterns 6 oemdm", "DriverDMS",
-                             "DrvStartDoc " + id, "DrvStartPage", "DrvSendPage", "DrvStartPage", "DrvSendPage",
-                             "DrvEndDoc 0", "DisablePDEV 1", "DisableDriver", "Release 0"}));
+  EXPECT_EQ(FakeCalls(), (std::vector<std::string>{"DllGetClassObject",
+                                                   "CreateInstance",
+                                                   "PublishDriverInterface",
+                                                   "core helper",
+                                                   "core helper base",
+                                                   "GetInfo 1",
+                                                   "GetInfo 3",
+                                                   "GetInfo 5",
+                                                   "EnableDriver",
+                                                   "DevMode 1",
+                                                   "DevMode 2",
+                                                   "DevMode 4",
+                                                   "GetPDEVAdjustment 8",
+                                                   "GetPDEVAdjustment 16",
+                                                   "EnablePDEV gdi 304 dev 300 res 600x600 ht 6 patterns 6 oemdm",
+                                                   "DriverDMS",
+                                                   "DrvStartDoc " + id,
+                                                   "DrvStartPage",
+                                                   "DrvSendPage",
+                                                   "DrvStartPage",
+                                                   "DrvSendPage",
+                                                   "DrvEndDoc 0",
+                                                   "DisablePDEV 1",
+                                                   "DisableDriver",
+                                                   "Release 0"}));
   auto record = qv::spooler::FindJob(static_cast<DWORD>(job));
   ASSERT_TRUE(record);
   EXPECT_EQ(record->pages, 2u);
@@ -139,15 +157,16 @@ TEST_F(RenderDeviceTest, DrawingCallsReachThePluginOnlyWhenHookedAndInItsTable) 
   // in neither.
   EXPECT_TRUE(CallDdi<INDEX_DrvStrokePath>(*device, so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MIX{13}));
   EXPECT_TRUE(CallDdi<INDEX_DrvFillPath>(*device, so, nullptr, nullptr, nullptr, nullptr, MIX{13}, FLONG{0}));
-  EXPECT_TRUE(CallDdi<INDEX_DrvLineTo>(*device, so, nullptr, nullptr, LONG{0}, LONG{0}, LONG{1}, LONG{1}, nullptr, MIX{13}));
+  EXPECT_TRUE(
+      CallDdi<INDEX_DrvLineTo>(*device, so, nullptr, nullptr, LONG{0}, LONG{0}, LONG{1}, LONG{1}, nullptr, MIX{13}));
   EXPECT_EQ(FakeCalls(), (std::vector<std::string>{"DrvBitBlt", "DrvTextOut"}));
-  EXPECT_EQ(RenderCalls(), (std::vector<std::string>{"DrvBitBlt -> plug-in", "DrvTextOut -> plug-in",
-                                                     "DrvStrokePath -> core", "DrvFillPath -> core",
-                                                     "DrvLineTo -> core"}));
+  EXPECT_EQ(RenderCalls(),
+            (std::vector<std::string>{"DrvBitBlt -> plug-in", "DrvTextOut -> plug-in", "DrvStrokePath -> core",
+                                      "DrvFillPath -> core", "DrvLineTo -> core"}));
   // Core bodies that have no answer without the plug-in fail rather than claim success.
-  EXPECT_EQ(CallDdi<INDEX_DrvQueryFontData>(*device, nullptr, nullptr, QFD_MAXEXTENTS, HGLYPH{0}, nullptr, nullptr,
-                                            ULONG{0}),
-            FD_ERROR);
+  EXPECT_EQ(
+      CallDdi<INDEX_DrvQueryFontData>(*device, nullptr, nullptr, QFD_MAXEXTENTS, HGLYPH{0}, nullptr, nullptr, ULONG{0}),
+      FD_ERROR);
   EXPECT_FALSE(CallDdi<INDEX_DrvQueryAdvanceWidths>(*device, nullptr, nullptr, ULONG{0}, nullptr, nullptr, ULONG{0}));
   EXPECT_FALSE(CallDdi<INDEX_DrvRealizeBrush>(*device, nullptr, so, nullptr, nullptr, nullptr, ULONG{0}));
   EXPECT_TRUE(DeleteDC(dc));
@@ -336,7 +355,6 @@ TEST_F(RenderDeviceTest, WithoutAPluginTheCoreAnswersAndTheJobIsEmpty) {
   EXPECT_EQ(qv::gdi::LivePaletteCount(), 0u);
 }
 
-
 TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsReadWithinItsSize) {
   fs::path folder = Root() / "ps-source";
   fs::create_directories(folder);
@@ -366,7 +384,6 @@ TEST_F(RenderDeviceTest, OnlyUnidrvPrintersLoadTheRenderingPluginAndDocInfoIsRea
   EXPECT_TRUE(DeleteDC(dc));
 }
 
-
 TEST_F(RenderDeviceTest, ANullDevmodeTakesThePrintersDefault) {
   InstallFake();
   HANDLE printer = nullptr;
@@ -391,7 +408,6 @@ TEST_F(RenderDeviceTest, ANullDevmodeTakesThePrintersDefault) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
-
 TEST_F(RenderDeviceTest, APluginThatCannotUnloadKeepsItsLibrary) {
   InstallFake();
   setenv("QV_FAKE_RENDER_STAY", "1", 1);
@@ -406,7 +422,6 @@ TEST_F(RenderDeviceTest, APluginThatCannotUnloadKeepsItsLibrary) {
   // Only our own reference went: the host's stays, as the library asked.
   EXPECT_NE(GetModuleHandleW(kPluginPath), nullptr);
 }
-
 
 TEST_F(RenderDeviceTest, ABadUserInterfaceKeyDoesNotStopRendering) {
   for (const std::string& uiValue : {std::string("..\\ui.dll"), std::string(300, 'u')}) {

@@ -23,8 +23,9 @@ class FontEnumTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     qv::gdi::SetInstalledFonts({
         {u"Courier", {InstalledFace{u"Regular", u"Courier", false, false}}},
-        {u"Minion", {InstalledFace{u"Regular", u"Minion Regular", true, true},
-                     InstalledFace{u"Bold", u"Minion Bold", true, true}}},
+        {u"Minion",
+         {InstalledFace{u"Regular", u"Minion Regular", true, true},
+          InstalledFace{u"Bold", u"Minion Bold", true, true}}},
         {u"Arial", {InstalledFace{u"Regular", u"Arial", true, false}}},
     });
     dc_ = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
@@ -43,7 +44,9 @@ class FontEnumTest : public qv::test::MachineTest {
     const auto* elf = reinterpret_cast<const ENUMLOGFONTEXW*>(lf);
     const auto* ntm = reinterpret_cast<const NEWTEXTMETRICEXW*>(tm);
     std::string line = qv::Utf16ToUtf8(lf->lfFaceName) + "/" + qv::Utf16ToUtf8(elf->elfFullName) +
-                       (type == TRUETYPE_FONTTYPE ? " tt" : type == DEVICE_FONTTYPE ? " device" : " ?") +
+                       (type == TRUETYPE_FONTTYPE ? " tt"
+                        : type == DEVICE_FONTTYPE ? " device"
+                                                  : " ?") +
                        (ntm->ntmTm.ntmFlags & NTM_PS_OPENTYPE ? " ps" : "");
     seen->lines.push_back(line);
     seen->pitches.emplace_back(lf->lfPitchAndFamily, tm->tmPitchAndFamily);

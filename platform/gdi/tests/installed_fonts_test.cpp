@@ -24,7 +24,8 @@ TEST_F(InstalledFontsTest, TheDefaultListIsFixedAndATestMayReplaceIt) {
 
   std::vector<InstalledFamily> mine = {
       {u"Courier", {InstalledFace{u"Courier", u"Courier", false, false}}},
-      {u"Minion", {InstalledFace{u"Minion", u"Minion Regular", true, true}, InstalledFace{u"Minion", u"Minion Bold", true, true}}},
+      {u"Minion",
+       {InstalledFace{u"Minion", u"Minion Regular", true, true}, InstalledFace{u"Minion", u"Minion Bold", true, true}}},
   };
   qv::gdi::SetInstalledFonts(mine);
   EXPECT_EQ(qv::gdi::InstalledFonts(), mine);
@@ -38,8 +39,8 @@ TEST_F(InstalledFontsTest, TheDefaultListIsFixedAndATestMayReplaceIt) {
 }
 
 TEST_F(InstalledFontsTest, MalformedListsAreRefused) {
-  for (const char* bad : {"Arial|Arial|Arial", "Arial|Arial|Arial|bitmap", "|Arial|Arial|truetype",
-                          "Arial|Arial|Arial|truetype|x"}) {
+  for (const char* bad :
+       {"Arial|Arial|Arial", "Arial|Arial|Arial|bitmap", "|Arial|Arial|truetype", "Arial|Arial|Arial|truetype|x"}) {
     EXPECT_FALSE(qv::gdi::ParseInstalledFonts(bad)) << bad;
     machine().SetKnob(qv::gdi::kInstalledFontsKnob, bad);
     EXPECT_EQ(qv::gdi::InstalledFonts(), qv::gdi::DefaultInstalledFonts()) << bad;

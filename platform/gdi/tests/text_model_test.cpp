@@ -38,9 +38,19 @@ TEST_F(TextModelTest, MulDivRoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
   struct Case {
     int a, b, c, expected;
   } cases[] = {
-      {8, 96, 72, 11},  {10, 96, 72, 13},  {9, 96, 72, 12},      {5, 1, 2, 3},          {-5, 1, 2, -3},
-      {5, -1, 2, -3},   {7, 13, 8, 11},    {0, 5, 3, 0},         {1, 1, 0, -1},         {INT_MAX, 2, 1, -1},
-      {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, 1, 1, INT_MIN}, {-7, -13, 8, 11},
+      {8, 96, 72, 11},
+      {10, 96, 72, 13},
+      {9, 96, 72, 12},
+      {5, 1, 2, 3},
+      {-5, 1, 2, -3},
+      {5, -1, 2, -3},
+      {7, 13, 8, 11},
+      {0, 5, 3, 0},
+      {1, 1, 0, -1},
+      {INT_MAX, 2, 1, -1},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {INT_MIN, 1, 1, INT_MIN},
+      {-7, -13, 8, 11},
   };
   for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -50,13 +60,12 @@ TEST_F(TextModelTest, MetricsFollowTheDocumentedModel) {
     LONG height, weight, width;
     LONG tmHeight, ascent, descent, leading, aveWidth;
   } cases[] = {
-      {-11, FW_NORMAL, 0, 13, 11, 2, 2, 6},   // MS Shell Dlg 8 points at 96 DPI
-      {-13, FW_NORMAL, 0, 15, 13, 2, 2, 7},   // 10 points
-      {-13, FW_BOLD, 0, 15, 13, 2, 2, 8},     // bold is one pixel wider per character
-      {13, FW_NORMAL, 0, 13, 11, 2, 2, 6},    // a cell height of 13 is the em of 11
-      {0, FW_NORMAL, 0, 13, 11, 2, 2, 6},     // no height: 8 points at 96 DPI
-      {-1, FW_NORMAL, 0, 1, 1, 0, 0, 1},
-      {-40, FW_NORMAL, 10, 47, 39, 8, 7, 10}, // an asked average width wins
+      {-11, FW_NORMAL, 0, 13, 11, 2, 2, 6},  // MS Shell Dlg 8 points at 96 DPI
+      {-13, FW_NORMAL, 0, 15, 13, 2, 2, 7},  // 10 points
+      {-13, FW_BOLD, 0, 15, 13, 2, 2, 8},    // bold is one pixel wider per character
+      {13, FW_NORMAL, 0, 13, 11, 2, 2, 6},   // a cell height of 13 is the em of 11
+      {0, FW_NORMAL, 0, 13, 11, 2, 2, 6},    // no height: 8 points at 96 DPI
+      {-1, FW_NORMAL, 0, 1, 1, 0, 0, 1},    {-40, FW_NORMAL, 10, 47, 39, 8, 7, 10},  // an asked average width wins
   };
   for (const auto& c : cases) {
     Select(c.height, c.weight, c.width);
@@ -86,7 +95,7 @@ TEST_F(TextModelTest, ExtentsAndDrawTextCalcRectMatchTheModel) {
     LONG width;  // of the rectangle given
     LONG right, bottom;
   } cases[] = {
-      {u"&Print", DT_CALCRECT | DT_SINGLELINE, 100, 30, 13},          // "&P" shows as "P"
+      {u"&Print", DT_CALCRECT | DT_SINGLELINE, 100, 30, 13},  // "&P" shows as "P"
       {u"&Print", DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX, 100, 36, 13},
       {u"A && B", DT_CALCRECT | DT_SINGLELINE, 100, 30, 13},
       {u"one\r\ntwo\nthree", DT_CALCRECT, 100, 30, 39},

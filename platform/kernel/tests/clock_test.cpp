@@ -83,8 +83,9 @@ TEST_F(ClockTest, ConversionsRoundTripAndRejectBadFields) {
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
     EXPECT_EQ(qv::FormatClockText(back), qv::FormatClockText(c.time));
   }
-  SYSTEMTIME bad[] = {Time(1600, 12, 31), Time(2023, 2, 29), Time(2024, 4, 31), Time(2024, 0, 1),
-                      Time(2024, 1, 0),   Time(2024, 1, 1, 24), Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000)};
+  SYSTEMTIME bad[] = {
+      Time(1600, 12, 31), Time(2023, 2, 29),    Time(2024, 4, 31),       Time(2024, 0, 1),
+      Time(2024, 1, 0),   Time(2024, 1, 1, 24), Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000)};
   for (const SYSTEMTIME& t : bad) {
     FILETIME ft{1, 2};
     SetLastError(0);

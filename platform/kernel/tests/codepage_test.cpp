@@ -18,8 +18,8 @@ class CodePageTest : public qv::test::MachineTest {};
 std::string Narrow(UINT cp, const std::u16string& text, BOOL* used, LPCSTR defaultChar = nullptr, DWORD flags = 0) {
   int n = WideCharToMultiByte(cp, flags, text.c_str(), static_cast<int>(text.size()), nullptr, 0, defaultChar, used);
   std::string out(n, '\0');
-  EXPECT_EQ(WideCharToMultiByte(cp, flags, text.c_str(), static_cast<int>(text.size()), out.data(), n, defaultChar, used),
-            n);
+  EXPECT_EQ(
+      WideCharToMultiByte(cp, flags, text.c_str(), static_cast<int>(text.size()), out.data(), n, defaultChar, used), n);
   return out;
 }
 
@@ -60,11 +60,11 @@ TEST_F(CodePageTest, BestFitFollowsThePublishedTablesUnlessRefused) {
     std::string exactOnly;  // with WC_NO_BEST_FIT_CHARS
     bool exactOnlyUsedDefault;
   } cases[] = {
-      {1252, u"\u0100\u0141\u0131", "ALi", false, "???", true},        // Latin letters lose their marks
-      {1252, u"\u221E\u2212\u2264", "8-=", false, "???", true},        // the documented infinity as 8
-      {1252, u"\uFF21\uFF5E\u3000", "A~ ", false, "???", true},        // fullwidth forms and the ideographic space
+      {1252, u"\u0100\u0141\u0131", "ALi", false, "???", true},  // Latin letters lose their marks
+      {1252, u"\u221E\u2212\u2264", "8-=", false, "???", true},  // the documented infinity as 8
+      {1252, u"\uFF21\uFF5E\u3000", "A~ ", false, "???", true},  // fullwidth forms and the ideographic space
       {1252, u"\u2013\u20AC\u0178", "\x96\x80\x9F", false, "\x96\x80\x9F", false},  // exact mappings stay
-      {1252, u"\u4E00x", "?x", true, "?x", true},                       // no best fit either
+      {1252, u"\u4E00x", "?x", true, "?x", true},                                   // no best fit either
       {932, u"\u00E9\u00C0\u00DF", "eAs", false, "???", true},
       {932, u"\u00A5\u00A2\u00B7", "\x5C\x81\x91\x81\x45", false, "???", true},
       {932, u"\u3094", "\x83\x94", false, "?", true},
@@ -128,10 +128,8 @@ TEST_F(CodePageTest, AnsiCodePageFollowsTheMachineKnob) {
     UINT acp;
   } cases[] = {{nullptr, 1252}, {"932", 932}, {"1252", 1252}, {"abc", 1252}, {"", 1252}, {"0", 1252}};
   for (const Case& c : cases) {
-    if (c.knob)
-      machine().SetKnob(qv::knob::kAnsiCodePage, c.knob);
-    else
-      machine().ClearKnob(qv::knob::kAnsiCodePage);
+    if (c.knob) machine().SetKnob(qv::knob::kAnsiCodePage, c.knob);
+    else machine().ClearKnob(qv::knob::kAnsiCodePage);
     EXPECT_EQ(GetACP(), c.acp) << (c.knob ? c.knob : "(unset)");
   }
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
@@ -188,18 +186,30 @@ TEST_F(CodePageTest, BadArgumentsReportErrorsWithoutWriting) {
     DWORD error;
   } cases[] = {
       {"null input", [&] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, 3, wide, 8); }, ERROR_INVALID_PARAMETER},
-      {"zero input length", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 8); }, ERROR_INVALID_PARAMETER},
-      {"input length below -1", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", -2, wide, 8); }, ERROR_INVALID_PARAMETER},
-      {"negative output size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, -1); }, ERROR_INVALID_PARAMETER},
-      {"null output with size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 8); }, ERROR_INVALID_PARAMETER},
+      {"zero input length", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 8); },
+       ERROR_INVALID_PARAMETER},
+      {"input length below -1", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", -2, wide, 8); },
+       ERROR_INVALID_PARAMETER},
+      {"negative output size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, -1); },
+       ERROR_INVALID_PARAMETER},
+      {"null output with size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 8); },
+       ERROR_INVALID_PARAMETER},
       {"unknown code page", [&] { return MultiByteToWideChar(12345, 0, "abc", 3, wide, 8); }, ERROR_INVALID_PARAMETER},
       {"unsupported flags", [&] { return MultiByteToWideChar(1252, 0x100, "abc", 3, wide, 8); }, ERROR_INVALID_FLAGS},
-      {"overlapping buffers", [&] { return MultiByteToWideChar(1252, 0, reinterpret_cast<char*>(wide), 4, wide, 8); }, ERROR_INVALID_PARAMETER},
-      {"wide null input", [&] { return WideCharToMultiByte(1252, 0, nullptr, 3, narrow, 8, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
-      {"wide output size", [&] { return WideCharToMultiByte(1252, 0, u"abc", 3, narrow, -5, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
-      {"default char with UTF-8", [&] { return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, narrow, 8, "?", nullptr); }, ERROR_INVALID_PARAMETER},
-      {"wide unknown code page", [&] { return WideCharToMultiByte(CP_OEMCP + 100000, 0, u"abc", 3, narrow, 8, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
-      {"wide bad flags", [&] { return WideCharToMultiByte(1252, WC_ERR_INVALID_CHARS, u"abc", 3, narrow, 8, nullptr, nullptr); }, ERROR_INVALID_FLAGS},
+      {"overlapping buffers", [&] { return MultiByteToWideChar(1252, 0, reinterpret_cast<char*>(wide), 4, wide, 8); },
+       ERROR_INVALID_PARAMETER},
+      {"wide null input", [&] { return WideCharToMultiByte(1252, 0, nullptr, 3, narrow, 8, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
+      {"wide output size", [&] { return WideCharToMultiByte(1252, 0, u"abc", 3, narrow, -5, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
+      {"default char with UTF-8", [&] { return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, narrow, 8, "?", nullptr); },
+       ERROR_INVALID_PARAMETER},
+      {"wide unknown code page",
+       [&] { return WideCharToMultiByte(CP_OEMCP + 100000, 0, u"abc", 3, narrow, 8, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
+      {"wide bad flags",
+       [&] { return WideCharToMultiByte(1252, WC_ERR_INVALID_CHARS, u"abc", 3, narrow, 8, nullptr, nullptr); },
+       ERROR_INVALID_FLAGS},
   };
   for (const Case& c : cases) {
     SetLastError(0);
@@ -250,7 +260,8 @@ TEST_F(CodePageTest, ArbitraryInputConvertsWithinItsBuffers) {
       ASSERT_EQ(MultiByteToWideChar(cp, 0, bytes.get(), static_cast<int>(length), wide.get(), n), n);
 
       auto units = std::make_unique<char16_t[]>(length);
-      for (std::size_t i = 0; i < length; ++i) units[i] = static_cast<char16_t>(next() % 3 ? next() % 0x3100 : 0xD800 + next() % 0x800);
+      for (std::size_t i = 0; i < length; ++i)
+        units[i] = static_cast<char16_t>(next() % 3 ? next() % 0x3100 : 0xD800 + next() % 0x800);
       BOOL usedFlag = FALSE;
       BOOL* used = cp == CP_UTF8 ? nullptr : &usedFlag;  // UTF-8 takes no default character
       int m = WideCharToMultiByte(cp, 0, units.get(), static_cast<int>(length), nullptr, 0, nullptr, used);

@@ -71,7 +71,8 @@ TEST_F(EnvironmentTest, WithoutATokenOnlyTheSystemVariablesExpand) {
       {u"%ProgramFiles%", u"C:\\Program Files", u"C:\\Program Files"},
       {u"%COMPUTERNAME%", u"DESK", u"DESK"},
       {u"%USERPROFILE%", u"C:\\Users\\Alice", u"%USERPROFILE%"},
-      {u"%APPDATA%|%LOCALAPPDATA%|%USERNAME%", u"C:\\Users\\Alice\\AppData\\Roaming|C:\\Users\\Alice\\AppData\\Local|Alice",
+      {u"%APPDATA%|%LOCALAPPDATA%|%USERNAME%",
+       u"C:\\Users\\Alice\\AppData\\Roaming|C:\\Users\\Alice\\AppData\\Local|Alice",
        u"%APPDATA%|%LOCALAPPDATA%|%USERNAME%"},
       {u"%QVUSERONLY%", u"user", u"%QVUSERONLY%"},
       {u"%QVMACHINE%", u"machine", u"machine"},  // the user's environment holds the machine's too

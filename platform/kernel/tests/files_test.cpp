@@ -9,10 +9,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/find_file.h"
@@ -89,7 +89,7 @@ TEST_F(FilesTest, SecondOpenMustBeSharedByTheFirstAndShareWhatTheFirstUses) {
       {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_READ, true},
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_WRITE, false},  // must share read
-      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},                     // must share write
+      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},                      // must share write
       {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {GENERIC_WRITE, FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_WRITE, true},
       {0, 0, GENERIC_READ | GENERIC_WRITE, 0, true},  // an attribute-only open conflicts with nothing
@@ -219,7 +219,8 @@ TEST_F(FilesTest, SharingHoldsAcrossProcessesUntilTheOtherClosesOrDies) {
     bool conflicts;
     DWORD ourDisposition = OPEN_EXISTING;
   } cases[] = {
-      {"a reader that shares only reading refuses a writer", GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kShareAll, true},
+      {"a reader that shares only reading refuses a writer", GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kShareAll,
+       true},
       {"two readers sharing reading", GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},
       {"our reader must share their writing", GENERIC_WRITE, kShareAll, GENERIC_READ, FILE_SHARE_READ, true},
       {"an exclusive open refuses everything", GENERIC_READ | GENERIC_WRITE, 0, GENERIC_READ, kShareAll, true},
@@ -400,7 +401,7 @@ TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {
   }
   ASSERT_TRUE(SetFilePointerEx(h, LARGE_INTEGER{}, nullptr, FILE_BEGIN));
   EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), 0x7FFFFFFFu);
-  EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), 0xFFFFFFFEu);  // past 2 GiB still fits
+  EXPECT_EQ(SetFilePointer(h, 0x7FFFFFFF, nullptr, FILE_CURRENT), 0xFFFFFFFEu);   // past 2 GiB still fits
   EXPECT_EQ(SetFilePointer(h, -8, nullptr, FILE_END), INVALID_SET_FILE_POINTER);  // 4 GiB - 1 fits
   EXPECT_EQ(GetLastError(), NO_ERROR);
   CloseHandle(h);
@@ -560,7 +561,8 @@ TEST_F(FilesTest, OverLongAndMalformedPathsFailWithAClearError) {
        ERROR_INVALID_NAME},
       {"other drive", [] { return Open(u"D:\\x", GENERIC_READ, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
        ERROR_PATH_NOT_FOUND},
-      {"network share", [] { return Open(u"\\\\srv\\share\\x", GENERIC_READ, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
+      {"network share",
+       [] { return Open(u"\\\\srv\\share\\x", GENERIC_READ, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE; },
        ERROR_BAD_PATHNAME},
       {"overlapped",
        [] { return Open(kFile, GENERIC_READ, 0, OPEN_ALWAYS, FILE_FLAG_OVERLAPPED) == INVALID_HANDLE_VALUE; },

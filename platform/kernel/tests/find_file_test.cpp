@@ -80,11 +80,21 @@ TEST_F(FindFileTest, WildcardsMatchWithoutRegardToCase) {
     const char16_t* name;
     bool matches;
   } cases[] = {
-      {u"*", u"anything.txt", true},      {u"*.*", u"noextension", true},   {u"*.TXT", u"read.me.txt", true},
-      {u"*.txt", u"txt", false},          {u"a?c", u"ABC", true},           {u"a?c", u"ac", false},
-      {u"a?c", u"abbc", false},           {u"*b*", u"abc", true},           {u"*b*", u"acd", false},
-      {u"qv*.tmp", u"QV1A2B.TMP", true}, {u"qv*.tmp", u"qv1a2b.tmpx", false}, {u"**a", u"bba", true},
-      {u"exact", u"EXACT", true},         {u"exact", u"exactly", false},    {u"?", u"", false},
+      {u"*", u"anything.txt", true},
+      {u"*.*", u"noextension", true},
+      {u"*.TXT", u"read.me.txt", true},
+      {u"*.txt", u"txt", false},
+      {u"a?c", u"ABC", true},
+      {u"a?c", u"ac", false},
+      {u"a?c", u"abbc", false},
+      {u"*b*", u"abc", true},
+      {u"*b*", u"acd", false},
+      {u"qv*.tmp", u"QV1A2B.TMP", true},
+      {u"qv*.tmp", u"qv1a2b.tmpx", false},
+      {u"**a", u"bba", true},
+      {u"exact", u"EXACT", true},
+      {u"exact", u"exactly", false},
+      {u"?", u"", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(qv::MatchesWildcard(c.pattern, c.name), c.matches)
@@ -109,12 +119,9 @@ TEST_F(FindFileTest, ListsAFolderInNameOrderWithItsDotEntries) {
     const char16_t* pattern;
     DWORD error;
   } failures[] = {
-      {u"C:\\Drivers\\*.none", ERROR_FILE_NOT_FOUND},
-      {u"C:\\Drivers\\missing.dxd", ERROR_FILE_NOT_FOUND},
-      {u"C:\\Nowhere\\*", ERROR_PATH_NOT_FOUND},
-      {u"C:\\Nowhere\\x.dxd", ERROR_PATH_NOT_FOUND},
-      {u"C:\\Drivers\\", ERROR_FILE_NOT_FOUND},
-      {u"", ERROR_FILE_NOT_FOUND},
+      {u"C:\\Drivers\\*.none", ERROR_FILE_NOT_FOUND}, {u"C:\\Drivers\\missing.dxd", ERROR_FILE_NOT_FOUND},
+      {u"C:\\Nowhere\\*", ERROR_PATH_NOT_FOUND},      {u"C:\\Nowhere\\x.dxd", ERROR_PATH_NOT_FOUND},
+      {u"C:\\Drivers\\", ERROR_FILE_NOT_FOUND},       {u"", ERROR_FILE_NOT_FOUND},
   };
   for (const auto& f : failures) {
     SetLastError(0);

@@ -88,17 +88,17 @@ TEST_F(LocaleInfoTest, SizesTruncationAndNumbers) {
   EXPECT_EQ(std::u16string(two), u"1");
 
   DWORD number = 0;
-  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER,
-                           reinterpret_cast<LPWSTR>(&number), 2),
-            2);
+  EXPECT_EQ(
+      GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&number), 2),
+      2);
   EXPECT_EQ(number, 359u);
-  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER,
-                           reinterpret_cast<LPWSTR>(&number), 1),
-            0);
+  EXPECT_EQ(
+      GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&number), 1),
+      0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_RETURN_NUMBER,
-                           reinterpret_cast<LPWSTR>(&number), 2),
-            0);
+  EXPECT_EQ(
+      GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&number), 2),
+      0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, 0x7777, buffer, 4), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);

@@ -64,8 +64,8 @@ TEST_F(ModulesTest, FindsABareNameInTheSystemFolderAndCountsLoads) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(FileName(first), systemCopy);
   // Other spellings of the same module give the same handle, each adding a reference.
-  for (const char16_t* name : {u"QVRES.DLL", u"qvres", u"c:\\windows\\SYSTEM32\\QvRes.dll",
-                               u"C:/Windows/System32/qvres.dll"}) {
+  for (const char16_t* name :
+       {u"QVRES.DLL", u"qvres", u"c:\\windows\\SYSTEM32\\QvRes.dll", u"C:/Windows/System32/qvres.dll"}) {
     EXPECT_EQ(LoadLibraryExW(name, nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH), first)
         << qv::Utf16ToUtf8(name);
   }
@@ -91,8 +91,7 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
   machine().SetKnob(qv::knob::kProcessCommandLine, "\"C:\\Program Files\\App\\app.exe\" /p");
   // Empty, foreign-drive and over-long folders of PATH are passed over.
   // A relative folder of PATH is taken from the current folder.
-  machine().SetKnob("env.PATH",
-                    "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\;Rel Tools");
+  machine().SetKnob("env.PATH", "C:\\Tools;;D:\\Missing;C:\\" + std::string(300, 'x') + ";C:\\More Tools\\;Rel Tools");
   ASSERT_TRUE(std::filesystem::create_directories(*qv::HostPathFromWindows(kCurrent)));
   ASSERT_TRUE(SetCurrentDirectoryW(kCurrent));
   struct Case {
@@ -110,7 +109,8 @@ TEST_F(ModulesTest, ABareNameIsSearchedInTheDocumentedOrder) {
       {"last PATH folder", {u"C:\\More Tools"}, u"C:\\More Tools"},
       {"driver folder is not searched", {kDriverFolder}, u""},
       {"a vendor folder is not searched", {kVendorFolder}, u""},
-      {"relative PATH folder from the current folder", {u"C:\\Rel Tools", u"C:\\Work\\Rel Tools"},
+      {"relative PATH folder from the current folder",
+       {u"C:\\Rel Tools", u"C:\\Work\\Rel Tools"},
        u"C:\\Work\\Rel Tools"},
       // A relative path with a folder part goes through the same search, not from the root.
       {"relative path beside the application", {u"C:", kApp}, kApp, u"sub\\rel1.dll"},
@@ -163,7 +163,8 @@ TEST_F(ModulesTest, AlteredSearchPathFindsImportsBesideTheModule) {
   } cases[] = {
       {"altered: beside the module", true, false, std::u16string(kLib) + u"\\fake_helper.dll"},
       {"standard: the module's folder is not searched", false, false, u""},
-      {"altered: the module's folder before the system folder", true, true, std::u16string(kLib) + u"\\fake_helper.dll"},
+      {"altered: the module's folder before the system folder", true, true,
+       std::u16string(kLib) + u"\\fake_helper.dll"},
       {"standard: the system folder", false, true, u"C:\\Windows\\System32\\fake_helper.dll"},
   };
   for (const auto& c : cases) {
@@ -217,7 +218,8 @@ TEST_F(ModulesTest, DontResolveReferencesLoadsNoImports) {
   const std::u16string importer = std::u16string(kLib) + u"\\importer.dll";
   Install(fs::path(QV_KERNEL_TESTLIBS) / "fake_importer.so", importer);
   Install(fs::path(QV_KERNEL_TESTLIBS) / "fake_helper.dll", std::u16string(kLib) + u"\\fake_helper.dll");
-  HMODULE quiet = LoadLibraryExW(importer.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE quiet =
+      LoadLibraryExW(importer.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
   ASSERT_NE(quiet, nullptr) << GetLastError();
   EXPECT_EQ(GetModuleHandleW(u"fake_helper.dll"), nullptr);
   EXPECT_EQ(LoadLibraryExW(importer.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH), quiet);

@@ -58,11 +58,11 @@ TEST_F(ProcessInfoTest, SplitsArgumentsByTheQuoteAndBackslashRules) {
       {u"p \"a b\" c", {u"p", u"a b", u"c"}},
       {u"p a\"b c\"d", {u"p", u"ab cd"}},
       {u"p \"\"", {u"p", u""}},
-      {u"p a\\\\b", {u"p", u"a\\\\b"}},                 // backslashes not before a quote stay
-      {u"p a\\\"b", {u"p", u"a\"b"}},                   // \"    -> "
-      {u"p a\\\\\"b c\"", {u"p", u"a\\b c"}},           // \\"   -> \ and a quote that opens
-      {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},             // \\\"  -> \"
-      {u"p \"a\"\"b\" c", {u"p", u"a\"b", u"c"}},       // "" inside quotes -> "
+      {u"p a\\\\b", {u"p", u"a\\\\b"}},            // backslashes not before a quote stay
+      {u"p a\\\"b", {u"p", u"a\"b"}},              // \"    -> "
+      {u"p a\\\\\"b c\"", {u"p", u"a\\b c"}},      // \\"   -> \ and a quote that opens
+      {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},        // \\\"  -> \"
+      {u"p \"a\"\"b\" c", {u"p", u"a\"b", u"c"}},  // "" inside quotes -> "
       {u"p \"open ended", {u"p", u"open ended"}},
       {u"p trailing\\", {u"p", u"trailing\\"}},
   };

@@ -13,8 +13,8 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
-#include "platform/machine/knobs.h"
 #include "platform/kernel/tests/drive_c_test_support.h"
+#include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -79,14 +79,14 @@ TEST_F(ProfileTest, ReadsValuesWithoutRegardToCaseAndSkipsBrokenLines) {
       {u"LOG", u"lOg", u"On"},             // names without regard to case, the first key wins
       {u"Log", u"Quoted", u"  spaced  "},  // one pair of quotes goes, the blanks inside stay
       {u"Log", u"Single", u"x"},
-      {u"Log", u"Half", u"\"open"},        // an unpaired quote stays
-      {u"Paper", u"Size", u"A4"},          // section name trimmed
+      {u"Log", u"Half", u"\"open"},  // an unpaired quote stays
+      {u"Paper", u"Size", u"A4"},    // section name trimmed
       {u"Paper", u"Empty", u""},
       {u"Paper", u"stray text without equals", u"<default>"},
       {u"Paper", u"", u"<default>"},
       {u"Paper", u"Hidden", u"<default>"},  // below an unterminated header: in no section
       {u"Broken", u"Hidden", u"<default>"},
-      {u"Log", u"Later", u"<default>"},     // the first section of a name counts
+      {u"Log", u"Later", u"<default>"},  // the first section of a name counts
       {u"Tail", u"Unix", u"lf"},
       {u"Tail", u"Mac", u"cr"},
       {u"Nowhere", u"Size", u"<default>"},
@@ -170,15 +170,15 @@ TEST_F(ProfileTest, WritingCreatesFileAndSectionAndKeepsOtherLines) {
   std::filesystem::create_directories(Host("Drivers"));
   ASSERT_TRUE(WritePrivateProfileStringW(u"First", u"A", u"1", file));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Second", u"B", u"2", file));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"FIRST", u"c", u"3", file));   // joins the existing section
-  ASSERT_TRUE(WritePrivateProfileStringW(u"first", u"a", u"one", file)); // replaces, keeps the stored key
+  ASSERT_TRUE(WritePrivateProfileStringW(u"FIRST", u"c", u"3", file));    // joins the existing section
+  ASSERT_TRUE(WritePrivateProfileStringW(u"first", u"a", u"one", file));  // replaces, keeps the stored key
   EXPECT_EQ(Bytes("Drivers/new.ini"), "[First]\r\nA=one\r\nc=3\r\n[Second]\r\nB=2\r\n");
 
   Put("Drivers/keep.ini", "; comment\n[S]\nx=1\nstray\n\n[T]\ny=2\n");
   const char16_t* keep = u"C:\\Drivers\\keep.ini";
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"z", u"9", keep));  // after the last line of the section
   EXPECT_EQ(Bytes("Drivers/keep.ini"), "; comment\n[S]\nx=1\nstray\nz=9\n\n[T]\ny=2\n");
-  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"X", nullptr, keep));  // delete a key
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"X", nullptr, keep));     // delete a key
   ASSERT_TRUE(WritePrivateProfileStringW(u"t", nullptr, nullptr, keep));  // delete a section
   EXPECT_EQ(Bytes("Drivers/keep.ini"), "; comment\n[S]\nstray\nz=9\n\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"Nope", u"k", nullptr, keep));  // deleting nothing succeeds
@@ -273,8 +273,8 @@ TEST_F(ProfileTest, ReadsNumbers) {
   struct Case {
     const char16_t* key;
     UINT expected;
-  } cases[] = {{u"a", 42}, {u"b", static_cast<UINT>(-7)}, {u"c", 31}, {u"d", 12}, {u"e", 0}, {u"f", 0},
-               {u"g", 8},  {u"missing", 5}};
+  } cases[] = {{u"a", 42},     {u"b", static_cast<UINT>(-7)}, {u"c", 31}, {u"d", 12}, {u"e", 0}, {u"f", 0}, {u"g", 8},
+               {u"missing", 5}};
   for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 5, kCfg), c.expected);
 }
 

@@ -73,7 +73,8 @@ class ResBuilder {
       std::u16string s = i < strings.size() ? strings[i] : u"";
       out.push_back(static_cast<std::uint8_t>(s.size()));
       out.push_back(static_cast<std::uint8_t>(s.size() >> 8));
-      for (char16_t c : s) out.push_back(static_cast<std::uint8_t>(c)), out.push_back(static_cast<std::uint8_t>(c >> 8));
+      for (char16_t c : s)
+        out.push_back(static_cast<std::uint8_t>(c)), out.push_back(static_cast<std::uint8_t>(c >> 8));
     }
     return out;
   }

@@ -156,7 +156,8 @@ TEST_F(ResFileTest, RefusesHeadersWhoseSizesPointOutside) {
   }
   // A text name with no terminator before the end of the file.
   std::vector<std::uint8_t> unterminated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(entry));
-  for (int byte : {0, 0, 0, 0, 0x20, 0, 0, 0, int{'A'}, 0, int{'B'}, 0}) unterminated.push_back(static_cast<std::uint8_t>(byte));
+  for (int byte : {0, 0, 0, 0, 0x20, 0, 0, 0, int{'A'}, 0, int{'B'}, 0})
+    unterminated.push_back(static_cast<std::uint8_t>(byte));
   DWORD error = 0;
   EXPECT_FALSE(ResFile::Parse(unterminated, &error));
   EXPECT_EQ(error, ERROR_BAD_FORMAT);

@@ -50,8 +50,8 @@ class ResourcesTest : public qv::test::MachineTest {
   HMODULE LoadCrafted(const std::vector<std::uint8_t>& bytes, const char16_t* name) {
     auto host = qv::HostPathFromWindows(std::u16string(u"C:\\Crafted\\") + name);
     fs::create_directories(host->parent_path());
-    std::ofstream(*host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(*host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return LoadLibraryW((std::u16string(u"C:\\Crafted\\") + name).c_str());
   }
   HMODULE module_ = nullptr;
@@ -71,7 +71,7 @@ TEST_F(ResourcesTest, LoadStringFollowsTheBufferRules) {
       {IDS_FEATURE_PAPER_SIZE, 10, u"Paper Siz"},   // one short: cut, still terminated
       {IDS_FEATURE_PAPER_SIZE, 6, u"Paper"},
       {IDS_FEATURE_PAPER_SIZE, 1, u""},
-      {999, 260, u""},                     // a block that does not exist
+      {999, 260, u""},                         // a block that does not exist
       {IDS_FEATURE_RESOLUTION + 1, 260, u""},  // an empty slot of an existing block
       {0x10000 + IDS_OPTION_A4, 260, u""},     // beyond the 16-bit id range
   };
@@ -109,8 +109,14 @@ TEST_F(ResourcesTest, FindsEachKindOfResource) {
   struct Case {
     WORD id;
     LPCWSTR type;
-  } cases[] = {{IDD_OPTIONS, RT_DIALOG}, {IDD_ABOUT, RT_DIALOG}, {IDB_PREVIEW16, RT_BITMAP}, {IDB_LOGO24, RT_BITMAP},
-               {IDI_PRINTER, RT_GROUP_ICON}, {1, RT_ICON}, {IDR_SAMPLE_DATA, RT_RCDATA}, {1, RT_VERSION},
+  } cases[] = {{IDD_OPTIONS, RT_DIALOG},
+               {IDD_ABOUT, RT_DIALOG},
+               {IDB_PREVIEW16, RT_BITMAP},
+               {IDB_LOGO24, RT_BITMAP},
+               {IDI_PRINTER, RT_GROUP_ICON},
+               {1, RT_ICON},
+               {IDR_SAMPLE_DATA, RT_RCDATA},
+               {1, RT_VERSION},
                {IDS_ABOUT_TITLE / 16 + 1, RT_STRING}};
   for (const auto& c : cases) EXPECT_FALSE(Resource(c.id, c.type).empty()) << c.id;
 
@@ -144,8 +150,8 @@ TEST_F(ResourcesTest, LookupFailuresSayWhatIsMissing) {
   };
   for (const auto& c : cases) {
     SetLastError(0);
-    HRSRC found = c.language ? FindResourceExW(c.module, c.type, c.name, *c.language)
-                             : FindResourceW(c.module, c.name, c.type);
+    HRSRC found =
+        c.language ? FindResourceExW(c.module, c.type, c.name, *c.language) : FindResourceW(c.module, c.name, c.type);
     EXPECT_EQ(found, nullptr) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
@@ -195,7 +201,7 @@ TEST_F(ResourcesTest, ParsesExtendedDialogTemplate) {
     EXPECT_EQ(item.cy, e.cy) << i;
     EXPECT_EQ(item.style & 0x50000000u, 0x50000000u) << i;  // WS_CHILD | WS_VISIBLE
   }
-  EXPECT_EQ(dlg->items[1].style & 0x3u, 0x3u);       // CBS_DROPDOWNLIST
+  EXPECT_EQ(dlg->items[1].style & 0x3u, 0x3u);        // CBS_DROPDOWNLIST
   EXPECT_EQ(dlg->items[4].style & 0x2000u, 0x2000u);  // ES_NUMBER
   EXPECT_EQ(dlg->items[5].style & 0xFu, 1u);          // BS_DEFPUSHBUTTON
 }
@@ -220,9 +226,9 @@ TEST_F(ResourcesTest, ParsesClassicDialogTemplate) {
 TEST_F(ResourcesTest, ClassicItemCreationDataCountsItsSizeWord) {
   // The first item carries 4 bytes of creation data behind a size word of 6; the next item must be
   // read from after them.
-  auto bytes = qv::test::ResBuilder::ClassicDialog(
-      3, {{10, std::uint16_t{0x80}, u"A", {1, 2, 3, 4}}, {11, std::uint16_t{0x82}, u"B", {}},
-          {12, std::uint16_t{0x81}, u"", {9, 8}}});
+  auto bytes = qv::test::ResBuilder::ClassicDialog(3, {{10, std::uint16_t{0x80}, u"A", {1, 2, 3, 4}},
+                                                       {11, std::uint16_t{0x82}, u"B", {}},
+                                                       {12, std::uint16_t{0x81}, u"", {9, 8}}});
   DWORD error = 0;
   auto dlg = qv::ParseDialogTemplate(bytes, &error);
   ASSERT_TRUE(dlg) << error;
@@ -283,7 +289,8 @@ TEST_F(ResourcesTest, LoadsBitmapsWithTheirPaletteAndRows) {
   auto host = qv::HostPathFromWindows(u"C:\\Pictures\\logo.bmp");
   fs::create_directories(host->parent_path());
   fs::copy_file(SamplesDir() / "res" / "logo24.bmp", *host);
-  HBITMAP fromResource = static_cast<HBITMAP>(LoadImageW(module_, MAKEINTRESOURCEW(IDB_LOGO24), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  HBITMAP fromResource =
+      static_cast<HBITMAP>(LoadImageW(module_, MAKEINTRESOURCEW(IDB_LOGO24), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   HBITMAP fromFile = static_cast<HBITMAP>(
       LoadImageW(nullptr, u"C:\\Pictures\\logo.bmp", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   for (HBITMAP bitmap : {fromResource, fromFile}) {
@@ -299,7 +306,7 @@ TEST_F(ResourcesTest, LoadsBitmapsWithTheirPaletteAndRows) {
     EXPECT_EQ(px[1], 200);
     EXPECT_EQ(px[2], 200);
     EXPECT_EQ(logo->bits[16 + 3], 200 - 200 + 200);  // (1, 1): blue 200
-    EXPECT_EQ(logo->bits[16 + 5], 50);              // (1, 1): red 50
+    EXPECT_EQ(logo->bits[16 + 5], 50);               // (1, 1): red 50
   }
 }
 
@@ -307,7 +314,8 @@ TEST_F(ResourcesTest, RefusesBrokenBitmapsWithAClearError) {
   auto write = [](const char16_t* path, std::vector<std::uint8_t> bytes) {
     auto host = qv::HostPathFromWindows(path);
     fs::create_directories(host->parent_path());
-    std::ofstream(*host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(*host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
   std::ifstream in(SamplesDir() / "res" / "preview16.bmp", std::ios::binary);
   std::vector<std::uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -360,7 +368,8 @@ TEST_F(ResourcesTest, LoadsIconsFromTheirGroup) {
   EXPECT_EQ((*group)[0].bitCount, 4);
   EXPECT_FALSE(Resource((*group)[0].id, RT_ICON).empty());
 
-  HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  HICON icon =
+      static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   ASSERT_NE(icon, nullptr) << GetLastError();
   auto image = qv::IconImageOf(icon);
   ASSERT_TRUE(image);
@@ -371,7 +380,8 @@ TEST_F(ResourcesTest, LoadsIconsFromTheirGroup) {
   // Row 4 from the bottom, column 3, lies in the blue square.
   EXPECT_EQ(image->color.bits[4 * 8 + 1] & 0xF, 12);
   EXPECT_EQ(image->color.bits[4 * 8 + 1] >> 4, 15);  // column 2 is white
-  HICON other = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  HICON other =
+      static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   EXPECT_NE(other, icon);
   EXPECT_TRUE(DestroyIcon(icon));
   EXPECT_TRUE(DestroyIcon(other));
@@ -436,9 +446,9 @@ TEST_F(ResourcesTest, PrefersTheUserInterfaceLanguage) {
     WORD id, language;
     std::string expected;
   } cases[] = {
-      {"1033", 1, LANG_NEUTRAL, "en"}, {"1041", 1, LANG_NEUTRAL, "ja"}, {"1041", 1, 0x0409, "en"},
-      {"1041", 2, LANG_NEUTRAL, "de"},  // the only one there is
-      {"1036", 3, LANG_NEUTRAL, "--"},  // a neutral resource comes first
+      {"1033", 1, LANG_NEUTRAL, "en"}, {"1041", 1, LANG_NEUTRAL, "ja"},
+      {"1041", 1, 0x0409, "en"},       {"1041", 2, LANG_NEUTRAL, "de"},  // the only one there is
+      {"1036", 3, LANG_NEUTRAL, "--"},                                   // a neutral resource comes first
       {"1041", 2, 0x0411, "none"},
   };
   for (const auto& c : cases) {

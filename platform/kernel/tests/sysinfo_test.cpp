@@ -75,7 +75,7 @@ TEST_F(SysInfoTest, VerifyVersionComparesMajorAndMinorAsOneVersion) {
     DWORD major, minor;
     bool holds;
   } cases[] = {
-      {"6.1.7601", 6, 1, true},  {"6.1.7601", 6, 2, false}, {"6.0.6002", 6, 1, false},
+      {"6.1.7601", 6, 1, true},   {"6.1.7601", 6, 2, false}, {"6.0.6002", 6, 1, false},
       {"10.0.19045", 6, 1, true}, {"5.1.2600", 6, 0, false}, {"6.3.9600", 6, 2, true},
   };
   for (const auto& c : cases) {
@@ -97,9 +97,9 @@ TEST_F(SysInfoTest, TheVersionToldDependsOnTheHostApplicationsManifest) {
     bool atLeast10, atLeast63;
   } cases[] = {
       {"10.0.19045", nullptr, 10, 0, 19045, true, true}, {"10.0.19045", "10", 10, 0, 19045, true, true},
-      {"10.0.19045", "8.1", 6, 3, 9600, false, true},     {"10.0.19045", "none", 6, 2, 9200, false, false},
-      {"6.3.9600", "none", 6, 2, 9200, false, false},      {"6.3.9600", "8.1", 6, 3, 9600, false, true},
-      {"6.2.9200", "none", 6, 2, 9200, false, false},      {"6.1.7601", "none", 6, 1, 7601, false, false},
+      {"10.0.19045", "8.1", 6, 3, 9600, false, true},    {"10.0.19045", "none", 6, 2, 9200, false, false},
+      {"6.3.9600", "none", 6, 2, 9200, false, false},    {"6.3.9600", "8.1", 6, 3, 9600, false, true},
+      {"6.2.9200", "none", 6, 2, 9200, false, false},    {"6.1.7601", "none", 6, 1, 7601, false, false},
       {"10.0.19045", "bogus", 10, 0, 19045, true, true},
   };
   machine().SetKnob(qv::knob::kServicePack, "0");
@@ -176,8 +176,8 @@ TEST_F(SysInfoTest, ComputerNameIsUpperCaseAndReportsItsLengthWithoutTheTerminat
   struct Case {
     const char* knob;
     std::u16string name;
-  } cases[] = {{"office-7", u"OFFICE-7"}, {"", u"QVPC"}, {"a-name-much-too-long-for-netbios", u"QVPC"},
-               {"bad\\name", u"QVPC"}};
+  } cases[] = {
+      {"office-7", u"OFFICE-7"}, {"", u"QVPC"}, {"a-name-much-too-long-for-netbios", u"QVPC"}, {"bad\\name", u"QVPC"}};
   for (const auto& c : cases) {
     machine().SetKnob(qv::knob::kComputer, c.knob);
     WCHAR buffer[16];

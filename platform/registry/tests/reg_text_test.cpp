@@ -48,10 +48,18 @@ TEST(RegTextTest, BadTextIsRefusedWithAReason) {
     DWORD type;
     const char* text;
   };
-  const Case cases[] = {{REG_DWORD, "4294967296"}, {REG_DWORD, "-1"}, {REG_DWORD, "12ab"}, {REG_DWORD, ""},
-                        {REG_BINARY, "abc"},       {REG_BINARY, "zz"}, {REG_SZ, "\xff\xfe"},
+  const Case cases[] = {{REG_DWORD, "4294967296"},
+                        {REG_DWORD, "-1"},
+                        {REG_DWORD, "12ab"},
+                        {REG_DWORD, ""},
+                        {REG_BINARY, "abc"},
+                        {REG_BINARY, "zz"},
+                        {REG_SZ, "\xff\xfe"},
                         // An empty string ends the list: it would read back without what follows.
-                        {REG_MULTI_SZ, "a||b"},    {REG_MULTI_SZ, "a|"}, {REG_MULTI_SZ, "|a"}, {REG_MULTI_SZ, "|"}};
+                        {REG_MULTI_SZ, "a||b"},
+                        {REG_MULTI_SZ, "a|"},
+                        {REG_MULTI_SZ, "|a"},
+                        {REG_MULTI_SZ, "|"}};
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(qv::registry::ParseValue(c.type, c.text, error)) << c.text;

@@ -393,9 +393,9 @@ TEST_F(RegistryTest, ReadOnlyDatabaseRefusesWritesAndKeepsData) {
   EXPECT_EQ(RegDeleteValueW(key, u"Kept"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(SHDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_ACCESS_DENIED);
   HKEY created = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
-                            nullptr),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+      ERROR_ACCESS_DENIED);
   DWORD type = 0;
   EXPECT_EQ(Get(key, u"Kept", &type), WideBytes(u"value"));
   EXPECT_EQ(type, REG_SZ);

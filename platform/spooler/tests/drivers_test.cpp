@@ -39,8 +39,8 @@ class DriversTest : public qv::test::PrinterTest {
 };
 
 TEST_F(DriversTest, InstallCopiesEveryFileAndListsItAsADependentFile) {
-  auto folder = MakeDriverFolder("m", {{"qv7.gpd", "*GPD"}, {"QVRES.DLL", std::string("MZ\0\1", 4)},
-                                       {"qv7.cfg", "[Log]\n"}, {"qv7.chm", "help"}});
+  auto folder = MakeDriverFolder(
+      "m", {{"qv7.gpd", "*GPD"}, {"QVRES.DLL", std::string("MZ\0\1", 4)}, {"qv7.cfg", "[Log]\n"}, {"qv7.chm", "help"}});
   std::filesystem::create_directories(folder / "sub");  // sub-folders are not part of the driver
   ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"QV Model 7", folder, CoreKind::Unidrv}), ERROR_SUCCESS);
 
@@ -63,8 +63,8 @@ TEST_F(DriversTest, InstallCopiesEveryFileAndListsItAsADependentFile) {
   EXPECT_EQ(std::u16string(d3->pDriverPath), dir + u"UNIDRV.DLL");
   EXPECT_EQ(std::u16string(d3->pConfigFile), dir + u"UNIDRVUI.DLL");
   EXPECT_EQ(std::u16string(d3->pDataFile), dir + u"qv7.gpd");
-  EXPECT_EQ(SplitList(d3->pDependentFiles), (std::vector<std::u16string>{dir + u"QVRES.DLL", dir + u"qv7.cfg",
-                                                                         dir + u"qv7.chm", dir + u"qv7.gpd"}));
+  EXPECT_EQ(SplitList(d3->pDependentFiles),
+            (std::vector<std::u16string>{dir + u"QVRES.DLL", dir + u"qv7.cfg", dir + u"qv7.chm", dir + u"qv7.gpd"}));
   // Every string lies inside the caller's buffer.
   for (const char16_t* s : {d3->pName, d3->pDriverPath, d3->pDependentFiles, d3->pDefaultDataType}) {
     EXPECT_GE(reinterpret_cast<const BYTE*>(s), info3.data() + sizeof(DRIVER_INFO_3W));
@@ -175,8 +175,8 @@ TEST_F(DriversTest, DriverDirectoryFollowsTheSizeQuery) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(needed, (expected.size() + 1) * 2);
   std::vector<char16_t> buffer(expected.size() + 1);
-  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, u"Windows NT x86", 1, reinterpret_cast<LPBYTE>(buffer.data()),
-                                         needed, &needed));
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, u"Windows NT x86", 1, reinterpret_cast<LPBYTE>(buffer.data()), needed,
+                                         &needed));
   EXPECT_EQ(std::u16string(buffer.data()), expected);
 }
 

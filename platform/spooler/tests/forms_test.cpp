@@ -62,12 +62,18 @@ TEST_F(FormsTest, PredefinedFormsComeFirstInDmpaperOrder) {
     std::u16string name;
     LONG cx, cy;
   } cases[] = {
-      {1, u"Letter", 215900, 279400},           {5, u"Legal", 215900, 355600},
-      {8, u"A3", 297000, 420000},               {9, u"A4", 210000, 297000},
-      {11, u"A5", 148000, 210000},              {13, u"B5 (JIS)", 182000, 257000},
-      {20, u"Envelope #10", 104775, 241300},    {27, u"Envelope DL", 110000, 220000},
-      {43, u"Japanese Postcard", 100000, 148000}, {70, u"A6", 105000, 148000},
-      {77, u"A4 Rotated", 297000, 210000},      {118, u"PRC Envelope #10 Rotated", 458000, 324000},
+      {1, u"Letter", 215900, 279400},
+      {5, u"Legal", 215900, 355600},
+      {8, u"A3", 297000, 420000},
+      {9, u"A4", 210000, 297000},
+      {11, u"A5", 148000, 210000},
+      {13, u"B5 (JIS)", 182000, 257000},
+      {20, u"Envelope #10", 104775, 241300},
+      {27, u"Envelope DL", 110000, 220000},
+      {43, u"Japanese Postcard", 100000, 148000},
+      {70, u"A6", 105000, 148000},
+      {77, u"A4 Rotated", 297000, 210000},
+      {118, u"PRC Envelope #10 Rotated", 458000, 324000},
   };
   for (const auto& c : cases) {
     const Form& form = forms[c.dmpaper - 1];
@@ -82,7 +88,8 @@ TEST_F(FormsTest, PredefinedFormsComeFirstInDmpaperOrder) {
   }
   // Every predefined name is distinct without regard to case, so each can be found by name.
   std::set<std::u16string> folded;
-  for (const auto& form : forms) EXPECT_TRUE(folded.insert(qv::registry::FoldName(form.name)).second) << form.name.size();
+  for (const auto& form : forms)
+    EXPECT_TRUE(folded.insert(qv::registry::FoldName(form.name)).second) << form.name.size();
 }
 
 TEST_F(FormsTest, SizeQueryProtocolNeverWritesPastTheBuffer) {
@@ -219,8 +226,7 @@ TEST_F(FormsTest, RejectsBadArgumentsWithoutStoringAnything) {
 TEST_F(FormsTest, DamagedStoredFormsAreLeftOut) {
   ASSERT_TRUE(Add(u"Good", 1000, 2000));
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Forms", 0, KEY_WRITE,
-                          &key),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Forms", 0, KEY_WRITE, &key),
             ERROR_SUCCESS);
   const BYTE shortValue[5] = {1, 2, 3, 4, 5};
   BYTE badArea[28] = {};

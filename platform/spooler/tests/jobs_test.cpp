@@ -252,10 +252,8 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
   struct Case {
     DWORD priority, position, command, level, error;
   } bad[] = {
-      {0, 0, 0, 1, ERROR_INVALID_PARAMETER},
-      {100, 0, 0, 1, ERROR_INVALID_PARAMETER},
-      {5, 4, 0, 1, ERROR_INVALID_PARAMETER},
-      {5, 0, 0, 3, ERROR_INVALID_LEVEL},
+      {0, 0, 0, 1, ERROR_INVALID_PARAMETER}, {100, 0, 0, 1, ERROR_INVALID_PARAMETER},
+      {5, 4, 0, 1, ERROR_INVALID_PARAMETER}, {5, 0, 0, 3, ERROR_INVALID_LEVEL},
       {5, 0, 3, 1, ERROR_NOT_SUPPORTED},
   };
   for (const auto& c : bad) {
@@ -268,16 +266,15 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
   EXPECT_EQ(qv::spooler::FindJob(ids[0])->priority, DEF_PRIORITY);
 }
 
-
 TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {
   struct Case {
     const char* text;
-    DWORD nth;            // 0: not a valid knob text
-    long long takes;      // -1: the write fails
+    DWORD nth;        // 0: not a valid knob text
+    long long takes;  // -1: the write fails
   };
-  const Case cases[] = {{"3", 3, -1},   {"3:1", 3, 1}, {"1:0", 1, 0},   {"0", 0, 0},   {"", 0, 0},
-                        {"x", 0, 0},    {"3:", 0, 0},  {"3:x", 0, 0},   {"-1", 0, 0},  {"1234567890", 0, 0},
-                        {":2", 0, 0},   {"2:3:4", 0, 0}};
+  const Case cases[] = {{"3", 3, -1}, {"3:1", 3, 1},        {"1:0", 1, 0}, {"0", 0, 0},
+                        {"", 0, 0},   {"x", 0, 0},          {"3:", 0, 0},  {"3:x", 0, 0},
+                        {"-1", 0, 0}, {"1234567890", 0, 0}, {":2", 0, 0},  {"2:3:4", 0, 0}};
   for (const auto& c : cases) {
     auto fault = qv::spooler::ParseWriteFault(c.text);
     if (c.nth == 0) {

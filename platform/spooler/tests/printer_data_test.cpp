@@ -79,10 +79,11 @@ TEST_F(PrinterDataTest, RoundTripsEveryValueTypeInPrinterDriverDataAndItsSubKeys
   ClosePrinter(user);
   // The values are registry values under the printer's key.
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData\\DriverSettings",
-                          0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData\\DriverSettings",
+                    0, KEY_READ, &key),
+      ERROR_SUCCESS);
   DWORD value = 0, size = 4;
   EXPECT_EQ(RegQueryValueExW(key, u"EMFDespoolingSetting", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
             ERROR_SUCCESS);

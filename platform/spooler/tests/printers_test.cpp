@@ -93,10 +93,14 @@ TEST_F(PrintersTest, AdministratorAccessIsRefusedToOrdinaryUsers) {
     bool granted;
   };
   const Case cases[] = {
-      {"1", PRINTER_ALL_ACCESS, true},          {"1", PRINTER_ACCESS_ADMINISTER, true},
-      {"0", PRINTER_ALL_ACCESS, false},         {"0", PRINTER_ACCESS_ADMINISTER, false},
-      {"0", PRINTER_ACCESS_USE, true},          {"0", PRINTER_READ, true},
-      {"0", 0, true},                           {"0", 0x10000000u /* GENERIC_ALL */, false},
+      {"1", PRINTER_ALL_ACCESS, true},
+      {"1", PRINTER_ACCESS_ADMINISTER, true},
+      {"0", PRINTER_ALL_ACCESS, false},
+      {"0", PRINTER_ACCESS_ADMINISTER, false},
+      {"0", PRINTER_ACCESS_USE, true},
+      {"0", PRINTER_READ, true},
+      {"0", 0, true},
+      {"0", 0x10000000u /* GENERIC_ALL */, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.admin) + " " + std::to_string(c.access));
@@ -207,8 +211,8 @@ TEST_F(PrintersTest, NarrowLevelTwoConvertsTextsAndTheDevmode) {
   const char16_t device[] = u"B\u00fcro", form[] = u"A4";
   std::memcpy(devmode.data(), device, sizeof device);
   std::memcpy(devmode.data() + 102, form, sizeof form);
-  devmode[76] = 7;    // dmOrientation, first field after the device name
-  devmode[166] = 9;   // dmLogPixels, first field after the form name
+  devmode[76] = 7;   // dmOrientation, first field after the device name
+  devmode[166] = 9;  // dmLogPixels, first field after the form name
   SetDevmode(printer, 8, devmode);
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterA(printer, 2, nullptr, 0, &needed));
@@ -328,8 +332,8 @@ TEST_F(PrintersTest, RemovingAPrinterDropsItsDataAndItsHandles) {
   DWORD needed = 0, type = 0;
   EXPECT_EQ(GetPrinterDataExW(gone, u"PrinterDriverData", u"X", &type, nullptr, 0, &needed), ERROR_INVALID_HANDLE);
   HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Gone", 0,
-                          KEY_READ, &key),
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Gone", 0, KEY_READ,
+                          &key),
             ERROR_FILE_NOT_FOUND);
   HANDLE again = nullptr;
   EXPECT_FALSE(OpenPrinterW(u"Gone", &again, nullptr));

@@ -101,10 +101,10 @@ TEST_F(ActivationContextTest, WindowsMadeWhileAContextIsActiveRememberIt) {
   HWND after = CreateWindowExW(0, u"#32770", u"After", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   std::string tag = " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(context)) + "\n";
   std::string dump = qv::user::DumpWindows();
-  EXPECT_EQ(dump, "0 #32770 \"Before\" 0,0 10x10 hidden\n"
-                  "0 #32770 \"During\" 0,0 10x10 hidden" + tag +
-                  "  0 Button \"OK\" 0,0 5x5 hidden" + tag +
-                  "0 #32770 \"After\" 0,0 10x10 hidden\n");
+  EXPECT_EQ(dump,
+            "0 #32770 \"Before\" 0,0 10x10 hidden\n"
+            "0 #32770 \"During\" 0,0 10x10 hidden" +
+                tag + "  0 Button \"OK\" 0,0 5x5 hidden" + tag + "0 #32770 \"After\" 0,0 10x10 hidden\n");
   for (HWND h : {before, during, after}) DestroyWindow(h);
   (void)child;
 }

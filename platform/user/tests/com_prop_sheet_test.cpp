@@ -28,8 +28,8 @@ struct TemplatePage {
   PROPSHEETUI_INFO* owner = nullptr;
   LONG_PTR handle = 0;
   bool invalid = false;
-  bool hands = true;  // valid pages hand their apply on
-  bool addsWhenShown = false;  // tries to add a page while the sheet is open
+  bool hands = true;                // valid pages hand their apply on
+  bool addsWhenShown = false;       // tries to add a page while the sheet is open
   PROPSHEETUI_INFO* via = nullptr;  // whose handle it hands its apply through (default: owner's)
   int number = 0;
 };
@@ -49,7 +49,8 @@ INT_PTR TemplatePageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   if (code == PSN_SETACTIVE) g_events.push_back("PSN_SETACTIVE " + n);
   if (code == PSN_SETACTIVE && p->addsWhenShown) {
     p->addsWhenShown = false;
-    g_events.push_back(std::string("add while open ") + (AddTemplatePage(p->owner, 0, IDD_CLASSIC) ? "gave a page" : "refused"));
+    g_events.push_back(std::string("add while open ") +
+                       (AddTemplatePage(p->owner, 0, IDD_CLASSIC) ? "gave a page" : "refused"));
   }
   if (code == PSN_KILLACTIVE) g_events.push_back("PSN_KILLACTIVE " + n);
   if (code == PSN_QUERYCANCEL) g_events.push_back("PSN_QUERYCANCEL " + n);
@@ -81,7 +82,8 @@ LONG_PTR AddTemplatePage(PROPSHEETUI_INFO* info, int number, WORD id) {
   record.pszTitle = number == 1 ? u"Core" : u"Plug-in";
   record.pfnDlgProc = TemplatePageProc;
   record.lParam = reinterpret_cast<LPARAM>(&p);
-  p.handle = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&record), 0);
+  p.handle =
+      info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&record), 0);
   return p.handle;
 }
 
@@ -111,22 +113,27 @@ LONG Core(PROPSHEETUI_INFO* info, LPARAM lParam) {
       // the function that added the page.
       g_pages[2].via = info;
       // The plug-in's own sheet-UI function runs inside this one.
-      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW, reinterpret_cast<LPARAM>(Plugin), 77) ? 1 : 0;
+      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW, reinterpret_cast<LPARAM>(Plugin),
+                                   77)
+                 ? 1
+                 : 0;
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
       reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam)->pTitle = const_cast<LPWSTR>(u"Printing Preferences");
-      g_events.push_back("unknown page's result answered " +
-                         std::to_string(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0xBAD, CPSUI_OK)));
+      g_events.push_back(
+          "unknown page's result answered " +
+          std::to_string(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0xBAD, CPSUI_OK)));
       return 1;
     case PROPSHEETUI_REASON_DESTROY:
       info->Result += 1;  // the caller's result is the one left after DESTROY
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT:
-      g_events.back() += reinterpret_cast<SETRESULT_INFO*>(lParam)->hSetResult ==
-                                 reinterpret_cast<HANDLE>(g_pages[1].handle) ? " page 1" : " page ?";
+      g_events.back() +=
+          reinterpret_cast<SETRESULT_INFO*>(lParam)->hSetResult == reinterpret_cast<HANDLE>(g_pages[1].handle)
+              ? " page 1"
+              : " page ?";
       info->Result = 10;
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -147,16 +154,17 @@ TEST_F(ComPropSheetTest, ReasonsReachTheFunctionsInOrderAndAPageResultReachesThe
   EXPECT_EQ(result, 11u);
   EXPECT_EQ(g_events, (std::vector<std::string>{
                           "core reason 0", "plugin reason 0 version 256 lParam 77", "core reason 1",
-                          "unknown page's result answered -1", "PSN_SETACTIVE 1",
-                          "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2", "PSN_APPLY 1", "core reason 3 page 1",
-                          "SET_RESULT answered 10", "PSN_APPLY 2", "plugin reason 3 version 256 page 2 result 1",
-                          "SET_RESULT answered 20", "plugin reason 2 version 256", "core reason 2"}));
+                          "unknown page's result answered -1", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2",
+                          "PSN_KILLACTIVE 2", "PSN_APPLY 1", "core reason 3 page 1", "SET_RESULT answered 10",
+                          "PSN_APPLY 2", "plugin reason 3 version 256 page 2 result 1", "SET_RESULT answered 20",
+                          "plugin reason 2 version 256", "core reason 2"}));
   std::string dump = qv::user::LastPropertySheetDump();
   EXPECT_EQ(dump.substr(0, dump.find('\n')), "sheet \"Printing Preferences\"");
   // A result for a page handle that is no page's answers -1, and is recorded.
   std::vector<std::u16string> setResults;
   for (const auto& c : Recorder::Calls())
-    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT) setResults.push_back(c.texts[1] + u" " + qv::Utf8ToUtf16(std::to_string(c.result)));
+    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT)
+      setResults.push_back(c.texts[1] + u" " + qv::Utf8ToUtf16(std::to_string(c.result)));
   ASSERT_EQ(setResults.size(), 3u);
   EXPECT_EQ(setResults[0], u"page=" + qv::Utf8ToUtf16(std::to_string(0xBAD)) + u" -1");
   EXPECT_EQ(setResults[1], u"page=" + qv::Utf8ToUtf16(std::to_string(g_pages[1].handle)) + u" 10");
@@ -165,7 +173,8 @@ TEST_F(ComPropSheetTest, ReasonsReachTheFunctionsInOrderAndAPageResultReachesThe
 
 TEST_F(ComPropSheetTest, AnInvalidPageKeepsTheSheetOpenAndCancelGivesNoResultToAnyone) {
   qv::user::SetDialogScripts("page:2;ok;cancel");
-  LONG (*core)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM lParam) -> LONG {
+  LONG (*core)
+  (PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM lParam) -> LONG {
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
       g_pages[2].invalid = true;  // the first page hands its apply on; the second refuses
       AddTemplatePage(info, 1, IDD_CHECK_EDIT);
@@ -186,13 +195,15 @@ TEST_F(ComPropSheetTest, AnInvalidPageKeepsTheSheetOpenAndCancelGivesNoResultToA
                                                 "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2", "core reason 2"}));
   std::vector<std::string> setResultPages;
   for (const auto& c : Recorder::Calls())
-    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT) setResultPages.push_back(qv::Utf16ToUtf8(c.texts[1]));
+    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_SET_RESULT)
+      setResultPages.push_back(qv::Utf16ToUtf8(c.texts[1]));
   EXPECT_EQ(setResultPages, (std::vector<std::string>{"page=" + std::to_string(g_pages[1].handle)}));
 }
 
 TEST_F(ComPropSheetTest, PagesOfferedWhileTheSheetIsOpenAreRefused) {
   qv::user::SetDialogScripts("page:2;ok");
-  LONG (*core)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+  LONG (*core)
+  (PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
       g_pages[1].hands = g_pages[2].hands = false;
       g_pages[2].addsWhenShown = true;
@@ -202,12 +213,13 @@ TEST_F(ComPropSheetTest, PagesOfferedWhileTheSheetIsOpenAreRefused) {
     return 1;
   };
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, core, 0, nullptr), CPSUI_OK);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2",
-                                                "add while open refused", "PSN_KILLACTIVE 2", "PSN_APPLY 1",
-                                                "PSN_APPLY 2"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_SETACTIVE 2",
+                                      "add while open refused", "PSN_KILLACTIVE 2", "PSN_APPLY 1", "PSN_APPLY 2"}));
   std::u16string last;
   for (const auto& c : Recorder::Calls())
-    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_ADD_PROPSHEETPAGEW) last = c.texts.back() + u" " + qv::Utf8ToUtf16(std::to_string(c.result));
+    if (c.function == "ComPropSheet" && c.flags == CPSFUNC_ADD_PROPSHEETPAGEW)
+      last = c.texts.back() + u" " + qv::Utf8ToUtf16(std::to_string(c.result));
   EXPECT_EQ(last, u"refused: the sheet is open 0");
 }
 
@@ -301,7 +313,8 @@ std::string g_treeDump;
 LONG TreeCallback(CPSUICBPARAM* p) {
   std::string event = "callback " + std::to_string(p->Reason) + " " + qv::Utf16ToUtf8(p->pCurItem->pName) + " old " +
                       std::to_string(p->OldSel) + " sel " + std::to_string(p->pCurItem->Sel) +
-                      ((p->pCurItem->Flags & OPTIF_ECB_CHECKED) ? " checked" : "") + " data " + std::to_string(p->UserData);
+                      ((p->pCurItem->Flags & OPTIF_ECB_CHECKED) ? " checked" : "") + " data " +
+                      std::to_string(p->UserData);
   g_events.push_back(event);
   if (p->Reason == CPSUICB_REASON_SETACTIVE) g_treeDump = qv::user::DumpPropertySheet(GetParent(p->hDlg));
   if (p->Reason == CPSUICB_REASON_SEL_CHANGED) {
@@ -335,8 +348,8 @@ TEST_F(ComPropSheetTest, OptionTreeShowsItemsByLevelAndCallsBackOnlyForChangesIt
   EXPECT_EQ(g_events, (std::vector<std::string>{
                           "added page count 1", "callback 10 Paper old 0 sel 64077 data 42",
                           "callback 7 Paper Size old 0 sel 0 data 42", "callback 0 Paper Size old 0 sel 1 data 42",
-                          "callback 2 Paper Size old 1 sel 1 checked data 42", "callback 1 Defaults old 0 sel 0 data 42",
-                          "callback 6 Paper old -1 sel 64077 data 42"}));
+                          "callback 2 Paper Size old 1 sel 1 checked data 42",
+                          "callback 1 Defaults old 0 sel 0 data 42", "callback 6 Paper old -1 sel 64077 data 42"}));
   std::vector<std::string> steps;
   for (const auto& c : Recorder::Calls())
     if (c.function == "DialogStep") steps.push_back(qv::Utf16ToUtf8(c.texts[0]) + (c.result ? " done" : " failed"));
@@ -346,19 +359,24 @@ TEST_F(ComPropSheetTest, OptionTreeShowsItemsByLevelAndCallsBackOnlyForChangesIt
                                              "push:Defaults done", "ecb:Paper/Copies failed", "ok done"}));
   // As first shown, and as applied: Copies shows its new number with its flag cleared; Odd, changed
   // without the flag, still shows no choice.
-  EXPECT_NE(g_treeDump.find(
-                "page 1 \"Advanced\" option tree current\n"
-                "    0 #32770 \"Advanced\" 12,36 330x325 weight 400\n"
-                "      1000 SysTreeView32 \"\" 0,0 330x325 weight 400 items 7 selected \"Defaults\"\n"
-                "    option tree \"Document Options\" icon 64062 (printer icon)\n"
-                "      \"Paper\" icon 64077 (group icon) callback\n"
-                "        \"Paper Size\" combobox sel 1 \"Letter\" options \"A4\"(icon 64072 (option icon)) *\"Letter\"(icon 64002 (warning icon)) \"Legal\"(hidden)(icon 64072 (option icon)) ecb \"Rotate\" checked separator \": \" callback\n"
-                "        \"Copies\" spin 5 range 1..99 unit \"copies\" callback\n"
-                "        \"Secret\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) \"Off\"(icon 64072 (option icon)) hidden callback\n"
-                "          \"Inside\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) \"Off\"(icon 64072 (option icon)) callback\n"
-                "      \"Locked\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) \"Off\"(icon 64072 (option icon)) disabled callback\n"
-                "      \"Defaults\" push button\n"
-                "      \"Odd\" combobox sel 5 no choice options \"On\"(icon 64072 (option icon)) \"Off\"(icon 64072 (option icon)) callback\n"),
+  EXPECT_NE(g_treeDump.find("page 1 \"Advanced\" option tree current\n"
+                            "    0 #32770 \"Advanced\" 12,36 330x325 weight 400\n"
+                            "      1000 SysTreeView32 \"\" 0,0 330x325 weight 400 items 7 selected \"Defaults\"\n"
+                            "    option tree \"Document Options\" icon 64062 (printer icon)\n"
+                            "      \"Paper\" icon 64077 (group icon) callback\n"
+                            "        \"Paper Size\" combobox sel 1 \"Letter\" options \"A4\"(icon 64072 (option icon)) "
+                            "*\"Letter\"(icon 64002 (warning icon)) \"Legal\"(hidden)(icon 64072 (option icon)) ecb "
+                            "\"Rotate\" checked separator \": \" callback\n"
+                            "        \"Copies\" spin 5 range 1..99 unit \"copies\" callback\n"
+                            "        \"Secret\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) "
+                            "\"Off\"(icon 64072 (option icon)) hidden callback\n"
+                            "          \"Inside\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) "
+                            "\"Off\"(icon 64072 (option icon)) callback\n"
+                            "      \"Locked\" combobox sel 0 \"On\" options *\"On\"(icon 64072 (option icon)) "
+                            "\"Off\"(icon 64072 (option icon)) disabled callback\n"
+                            "      \"Defaults\" push button\n"
+                            "      \"Odd\" combobox sel 5 no choice options \"On\"(icon 64072 (option icon)) "
+                            "\"Off\"(icon 64072 (option icon)) callback\n"),
             std::string::npos)
       << g_treeDump;
   EXPECT_EQ(tree.items[2].Flags & OPTIF_CHANGED, 0u);
@@ -372,7 +390,8 @@ TEST_F(ComPropSheetTest, TheTreeViewShowsOnlyItemsNotHiddenWithTheirSelections) 
   static std::vector<std::string> shown;
   shown.clear();
   tree.cps.pfnCallBack = nullptr;
-  LONG (*fn)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+  LONG (*fn)
+  (PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
     if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
     g_tree->cps.pfnCallBack = [](CPSUICBPARAM* p) -> LONG {
       if (p->Reason != CPSUICB_REASON_SETACTIVE) return 0;
@@ -393,17 +412,24 @@ TEST_F(ComPropSheetTest, TheTreeViewShowsOnlyItemsNotHiddenWithTheirSelections) 
         tv.cchTextMax = 80;
         SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
         shown.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + qv::Utf16ToUtf8(text));
-        pending.push_back({reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))), depth});
-        pending.push_back({reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))), depth + 1});
+        pending.push_back({reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))),
+                           depth});
+        pending.push_back({reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+                           depth + 1});
       }
       return 0;
     };
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                 reinterpret_cast<LPARAM>(&g_tree->cps), 0)
+               ? 1
+               : 0;
   };
   tree.items[1].Flags |= OPTIF_ECB_CHECKED;
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), CPSUI_OK);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Document Options", "  Paper", "    Paper Size: A4: Rotated", "    Copies: 1 copies",
-                                             "  Locked: On", "  Defaults", "  Odd"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Document Options", "  Paper", "    Paper Size: A4: Rotated",
+                                             "    Copies: 1 copies", "  Locked: On", "  Defaults", "  Odd"}));
   // A hidden extension shows nothing of its check box.
   shown.clear();
   tree.items[1].Flags |= OPTIF_EXT_HIDE;
@@ -469,14 +495,16 @@ TEST_F(ComPropSheetTest, RecordsWithWrongSizeTagsOrBrokenTreesAreRefusedAndRecor
   ASSERT_GE(texts.size(), 12u);
   EXPECT_EQ(texts[1], u"cbSize=64");
   EXPECT_EQ(texts[9], u"item 0 level=0 cbSize=52 name=Paper flags=0x4 sel=64077");
-  EXPECT_EQ(texts[10], u"item 1 level=1 cbSize=52 name=Paper Size flags=0x4 sel=0 type=6 count=3 options=A4|Letter|Legal");
+  EXPECT_EQ(texts[10],
+            u"item 1 level=1 cbSize=52 name=Paper Size flags=0x4 sel=0 type=6 count=3 options=A4|Letter|Legal");
 }
 
 TEST_F(ComPropSheetTest, ACallbackThatEndsTheSheetStopsTheStepAndEveryFunctionIsStillDestroyed) {
   Tree tree;
   g_tree = &tree;
   qv::user::SetDialogScripts("tree:Paper/Paper Size=Letter;ecb:Paper/Paper Size;ok");
-  LONG (*fn)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+  LONG (*fn)
+  (PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
     g_events.push_back("reason " + std::to_string(info->Reason));
     if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
     g_tree->cps.pfnCallBack = [](CPSUICBPARAM* p) -> LONG {
@@ -485,7 +513,10 @@ TEST_F(ComPropSheetTest, ACallbackThatEndsTheSheetStopsTheStepAndEveryFunctionIs
       p->pCurItem->Flags |= OPTIF_CHANGED;
       return CPSUICB_ACTION_OPTIF_CHANGED;  // nothing is shown again: the page is gone
     };
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                 reinterpret_cast<LPARAM>(&g_tree->cps), 0)
+               ? 1
+               : 0;
   };
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), ERR_CPSUI_GETLASTERROR);
@@ -534,14 +565,18 @@ TEST_F(ComPropSheetTest, TheTreeCallbackDecidesTheApplyAndHearsExtensionPushes) 
   // Letter is a disabled option: refused with no callback. The first apply is refused by the
   // callback (the sheet stays on the page and shows it again); the second is taken.
   qv::user::SetDialogScripts("tree:Paper/Paper Size=Letter;push:Paper/Copies;ok;ok");
-  LONG (*fn)(PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+  LONG (*fn)
+  (PROPSHEETUI_INFO*, LPARAM) = [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
     if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
     g_tree->cps.pfnCallBack = [](CPSUICBPARAM* p) -> LONG {
       g_events.push_back("callback " + std::to_string(p->Reason) + " " + qv::Utf16ToUtf8(p->pCurItem->pName));
       if (p->Reason != CPSUICB_REASON_APPLYNOW) return CPSUICB_ACTION_NONE;
       return ++applies == 1 ? CPSUICB_ACTION_NO_APPLY_EXIT : CPSUICB_ACTION_ITEMS_APPLIED;
     };
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&g_tree->cps), 0) ? 1 : 0;
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                 reinterpret_cast<LPARAM>(&g_tree->cps), 0)
+               ? 1
+               : 0;
   };
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, fn, 0, nullptr), CPSUI_OK);
   EXPECT_EQ(g_events, (std::vector<std::string>{"callback 10 Paper", "callback 7 Copies", "callback 5 Copies",

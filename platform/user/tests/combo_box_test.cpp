@@ -121,7 +121,8 @@ TEST_F(ComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
   EXPECT_EQ(SendMessageW(sorted, CB_FINDSTRING, 1, reinterpret_cast<LPARAM>(u"le")), 2);
   EXPECT_EQ(SendMessageW(sorted, CB_FINDSTRING, 2, reinterpret_cast<LPARAM>(u"le")), 1);  // round to the start
   EXPECT_EQ(SendMessageW(sorted, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"a4")), 0);
-  EXPECT_EQ(SendMessageW(sorted, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"Let")), CB_ERR);
+  EXPECT_EQ(SendMessageW(sorted, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"Let")),
+            CB_ERR);
   EXPECT_EQ(SendMessageW(sorted, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"let")), 2);
   EXPECT_EQ(SendMessageW(sorted, CB_SETITEMDATA, 2, 0x55), TRUE);
   EXPECT_EQ(SendMessageW(sorted, CB_DELETESTRING, 0, 0), 2);
@@ -134,8 +135,8 @@ TEST_F(ComboBoxTest, KeepsItemsWithDataAndFindsThemInAnyCase) {
 TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt) {
   ASSERT_TRUE(Open());
   // Owner-drawn without CBS_HASSTRINGS: every argument is data (these values point nowhere).
-  HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 0, 0, 100,
-                               80, dialog_, nullptr, nullptr, nullptr);
+  HWND drawn = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 0, 0, 100, 80,
+                               dialog_, nullptr, nullptr, nullptr);
   for (LPARAM data : {0x1234, 0x5678, 0x1234}) SendMessageW(drawn, CB_ADDSTRING, 0, data);
   EXPECT_EQ(SendMessageW(drawn, CB_GETITEMDATA, 0, 0), 0x1234);
   struct Case {
@@ -305,8 +306,7 @@ TEST_F(ComboBoxFocusTest, ListWindowAnswersListBoxQuestionsFromTheBoxsItems) {
   EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 2);
   EXPECT_EQ(std::u16string(text), u"A4");
   EXPECT_EQ(
-      SendMessageW(info.hwndList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"letter")),
-      1);
+      SendMessageW(info.hwndList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"letter")), 1);
   EXPECT_EQ(SendMessageW(info.hwndList, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(text)), LB_ERR);
 }
 

@@ -102,13 +102,13 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
     case WM_HSCROLL:
       // "WM_VSCROLL ID CODE [POS]": ID is the control that scrolled (lParam), -1 when there is none.
-      n.notes.push_back(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
-                        std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
-                        std::to_string(LOWORD(wParam)) +
-                        (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
+      n.notes.push_back(
+          std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
+          std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
+          std::to_string(LOWORD(wParam)) +
+          (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

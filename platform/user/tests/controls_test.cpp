@@ -168,11 +168,9 @@ TEST_F(ControlsTest, ButtonsCheckByKindAndKeepTheirImages) {
     DWORD style;
     std::vector<LRESULT> checksAfterClicks;
   } cases[] = {
-      {BS_AUTOCHECKBOX, {1, 0, 1}},
-      {BS_AUTO3STATE, {1, 2, 0}},
+      {BS_AUTOCHECKBOX, {1, 0, 1}},    {BS_AUTO3STATE, {1, 2, 0}},
       {BS_CHECKBOX, {0, 0, 0}},  // the owner checks a plain check box itself
-      {BS_AUTORADIOBUTTON, {1, 1, 1}},
-      {BS_PUSHBUTTON, {0, 0, 0}},
+      {BS_AUTORADIOBUTTON, {1, 1, 1}}, {BS_PUSHBUTTON, {0, 0, 0}},
       {BS_OWNERDRAW, {0, 0, 0}},
   };
   int id = 200;

@@ -60,7 +60,8 @@ LRESULT InputLogger(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void Subclass(HWND item) {
-  g_itemProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InputLogger)));
+  g_itemProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InputLogger)));
 }
 
 const char* CodeName(WORD code) {
@@ -119,8 +120,7 @@ INT_PTR OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_seen.messages.push_back("help");
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -153,8 +153,8 @@ class DialogTest : public qv::test::MachineTest {
   HMODULE InstallBytes(const std::vector<std::uint8_t>& bytes, const std::u16string& name) {
     fs::path to = machine().DriveC() / "Qv" / std::string(name.begin(), name.end());
     fs::create_directories(to.parent_path());
-    std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(to, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return LoadLibraryW((u"C:\\Qv\\" + name).c_str());
   }
   INT_PTR Run(WORD id, const char* script) {
@@ -166,7 +166,8 @@ class DialogTest : public qv::test::MachineTest {
     for (const auto& call : Recorder::Calls()) {
       std::string text;
       for (char16_t c : call.texts.empty() ? std::u16string() : call.texts[0]) text.push_back(static_cast<char>(c));
-      lines.push_back(call.function + " " + text + " " + std::to_string(call.flags) + " " + std::to_string(call.result));
+      lines.push_back(call.function + " " + text + " " + std::to_string(call.flags) + " " +
+                      std::to_string(call.result));
     }
     return lines;
   }
@@ -190,16 +191,16 @@ TEST_F(DialogTest, ScriptDrivesTheDialogAndItsNotificationsInOrder) {
     EXPECT_EQ(g_seen.items[i].right, expected[i].right) << i;
     EXPECT_EQ(g_seen.items[i].bottom, expected[i].bottom) << i;
   }
-  EXPECT_EQ(Recorded(), (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep click:#1001 0 1",
-                                                  "DialogStep type:#1002=3 0 1", "DialogStep ok 0 1",
-                                                  "DialogEnd Options 0 1"}));
+  EXPECT_EQ(Recorded(),
+            (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep click:#1001 0 1",
+                                      "DialogStep type:#1002=3 0 1", "DialogStep ok 0 1", "DialogEnd Options 0 1"}));
 }
 
 TEST_F(DialogTest, WithoutAScriptTheLoopPressesCancel) {
   EXPECT_EQ(Run(IDD_CHECK_EDIT, nullptr), IDCANCEL);
   EXPECT_EQ(ClicksAndChanges(), (std::vector<std::string>{"BN_CLICKED 2"}));
-  EXPECT_EQ(Recorded(), (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep cancel 1 1",
-                                                  "DialogEnd Options 0 2"}));
+  EXPECT_EQ(Recorded(),
+            (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep cancel 1 1", "DialogEnd Options 0 2"}));
 }
 
 TEST_F(DialogTest, APressReleasedOutsideClicksNothing) {
@@ -232,10 +233,9 @@ TEST_F(DialogTest, ClassicTemplateRadioGroupsAndStepsThatCannotBeDone) {
 
 INT_PTR RadioStateProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
-    g_seen.messages.push_back(std::to_string(IsDlgButtonChecked(dlg, IDC_PORTRAIT)) +
-                              std::to_string(IsDlgButtonChecked(dlg, IDC_LANDSCAPE)) +
-                              std::to_string(IsDlgButtonChecked(dlg, IDC_ROTATED)) +
-                              std::to_string(IsDlgButtonChecked(dlg, IDC_OTHER)));
+    g_seen.messages.push_back(
+        std::to_string(IsDlgButtonChecked(dlg, IDC_PORTRAIT)) + std::to_string(IsDlgButtonChecked(dlg, IDC_LANDSCAPE)) +
+        std::to_string(IsDlgButtonChecked(dlg, IDC_ROTATED)) + std::to_string(IsDlgButtonChecked(dlg, IDC_OTHER)));
     RECT r{};
     GetWindowRect(dlg, &r);
     g_seen.dialogs.push_back(r);
@@ -326,7 +326,9 @@ TEST_F(DialogTest, OkClicksTheDefaultPushButtonThatDmSetDefIdMoves) {
   HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
   ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);
-  auto kind = [dlg](int id) { return static_cast<DWORD>(GetWindowLongW(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK; };
+  auto kind = [dlg](int id) {
+    return static_cast<DWORD>(GetWindowLongW(GetDlgItem(dlg, id), GWL_STYLE)) & BS_TYPEMASK;
+  };
   auto run = [dlg](const char* step) { return qv::user::RunDialogStep(dlg, qv::user::ParseDialogScript(step).at(0)); };
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
   EXPECT_EQ(SendMessageW(dlg, DM_SETDEFID, IDCANCEL, 0), TRUE);
@@ -355,12 +357,11 @@ INT_PTR AnsweringProc(HWND dlg, UINT, WPARAM, LPARAM) {
 TEST_F(DialogTest, SomeMessagesAnswerWithTheProcedureResultAndTheRestWithMsgResult) {
   HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_NO_FONT), nullptr, AnsweringProc, 0);
   ASSERT_NE(dlg, nullptr);
-  for (UINT msg : {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_CTLCOLORDLG,
-                   WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC, WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM,
-                   WM_QUERYDRAGICON, WM_INITDIALOG})
+  for (UINT msg :
+       {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_CTLCOLORDLG, WM_CTLCOLORSCROLLBAR,
+        WM_CTLCOLORSTATIC, WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON, WM_INITDIALOG})
     EXPECT_EQ(SendMessageW(dlg, msg, 0, 0), kDirect) << msg;
-  for (UINT msg : {WM_NOTIFY, WM_COMMAND, WM_USER + 5})
-    EXPECT_EQ(SendMessageW(dlg, msg, 0, 0), 77) << msg;
+  for (UINT msg : {WM_NOTIFY, WM_COMMAND, WM_USER + 5}) EXPECT_EQ(SendMessageW(dlg, msg, 0, 0), 77) << msg;
   DestroyWindow(dlg);
 }
 
@@ -549,8 +550,8 @@ TEST_F(DialogTest, NestedLoopsTakeScriptsInTheOrderTheyStart) {
 }
 
 TEST_F(DialogTest, ScriptsAreCheckedWhenSet) {
-  for (const char* bad : {"click", "frobnicate:#1", "type:#1002", "ok:#1", "check:#1=5", "release:#1=inside",
-                          "focus:#1=x", "ok|click"}) {
+  for (const char* bad :
+       {"click", "frobnicate:#1", "type:#1002", "ok:#1", "check:#1=5", "release:#1=inside", "focus:#1=x", "ok|click"}) {
     EXPECT_THROW(qv::user::SetDialogScripts(bad), std::invalid_argument) << bad;
   }
   qv::user::SetDialogScripts("type:A\\=b=x\\;y\\|z ; release:#1=outside | cancel");

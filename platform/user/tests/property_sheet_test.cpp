@@ -20,8 +20,8 @@ namespace {
 using qv::user::Recorder;
 
 struct PageLog {
-  std::vector<std::string> notes;          // "INIT 1", "PSN_SETACTIVE 2", ...
-  std::map<std::string, LRESULT> answers;  // "PSN_APPLY 2" -> what that page answers
+  std::vector<std::string> notes;                    // "INIT 1", "PSN_SETACTIVE 2", ...
+  std::map<std::string, LRESULT> answers;            // "PSN_APPLY 2" -> what that page answers
   std::function<void(HWND page, UINT code)> during;  // runs inside a notification
 };
 PageLog g_log;
@@ -52,7 +52,8 @@ INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   if (g_log.during) g_log.during(page, nm->hdr.code);
   if (!IsWindow(page)) return TRUE;
   auto it = g_log.answers.find(note.substr(0, note.find(nm->hdr.code == PSN_APPLY ? " ok" : "\n")));
-  if (nm->hdr.code == PSN_APPLY) it = g_log.answers.find(std::string("PSN_APPLY ") + std::to_string(GetWindowLongPtrW(page, DWLP_USER)));
+  if (nm->hdr.code == PSN_APPLY)
+    it = g_log.answers.find(std::string("PSN_APPLY ") + std::to_string(GetWindowLongPtrW(page, DWLP_USER)));
   SetWindowLongPtrW(page, DWLP_MSGRESULT, it == g_log.answers.end() ? 0 : it->second);
   return TRUE;
 }
@@ -95,9 +96,9 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndOkAppliesEveryMadePageInO
   pages[1].dwFlags = PSP_USETITLE;
   pages[1].pszTitle = u"Orientation";
   EXPECT_EQ(Run(pages, "page:Orientation;click:#1102;ok"), 1);
-  EXPECT_EQ(g_log.notes, (std::vector<std::string>{"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56",
-                                                   "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2", "PSN_APPLY 1 ok",
-                                                   "PSN_APPLY 2 ok"}));  // page 3 was never made
+  EXPECT_EQ(g_log.notes, (std::vector<std::string>{"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1",
+                                                   "INIT 2 size 56", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2",
+                                                   "PSN_APPLY 1 ok", "PSN_APPLY 2 ok"}));  // page 3 was never made
   // The sheet as it ended: pages at 8,22 of the frame's dialog units, hidden when not current.
   EXPECT_EQ(qv::user::LastPropertySheetDump(),
             "sheet \"Printer\"\n"
@@ -132,33 +133,55 @@ TEST_F(PropertySheetTest, AnswersThatKeepThePageOrTheSheetOpen) {
     std::vector<std::string> steps_done;
   };
   const Case cases[] = {
-      {"a page that refuses to be left stays", {{"PSN_KILLACTIVE 1", TRUE}}, "page:2;cancel", 0,
+      {"a page that refuses to be left stays",
+       {{"PSN_KILLACTIVE 1", TRUE}},
+       "page:2;cancel",
+       0,
        {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_QUERYCANCEL 1", "PSN_RESET 1"},
        {"page:2 failed", "cancel done"}},
-      {"PSNRET_INVALID makes that page current and keeps the sheet", {{"PSN_APPLY 2", PSNRET_INVALID}}, "page:2;page:1;ok;cancel", 0,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2",
-        "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 ok", "PSN_APPLY 2 ok", "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2",
-        "PSN_RESET 1", "PSN_RESET 2"},
+      {"PSNRET_INVALID makes that page current and keeps the sheet",
+       {{"PSN_APPLY 2", PSNRET_INVALID}},
+       "page:2;page:1;ok;cancel",
+       0,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2",
+        "PSN_KILLACTIVE 2", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 ok", "PSN_APPLY 2 ok",
+        "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2"},
        {"page:2 done", "page:1 done", "ok done", "cancel done"}},
       // The page that stays current had PSN_KILLACTIVE, so it is told again that it is active.
-      {"PSNRET_INVALID_NOCHANGEPAGE keeps the sheet on its page", {{"PSN_APPLY 1", PSNRET_INVALID_NOCHANGEPAGE}}, "ok;cancel", 0,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 ok", "PSN_SETACTIVE 1", "PSN_QUERYCANCEL 1",
-        "PSN_RESET 1"},
+      {"PSNRET_INVALID_NOCHANGEPAGE keeps the sheet on its page",
+       {{"PSN_APPLY 1", PSNRET_INVALID_NOCHANGEPAGE}},
+       "ok;cancel",
+       0,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 ok", "PSN_SETACTIVE 1",
+        "PSN_QUERYCANCEL 1", "PSN_RESET 1"},
        {"ok done", "cancel done"}},
-      {"PSNRET_INVALID_NOCHANGEPAGE from another page keeps the current one", {{"PSN_APPLY 1", PSNRET_INVALID_NOCHANGEPAGE}},
-       "page:2;ok;cancel", 0,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2",
-        "PSN_APPLY 1 ok", "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2"},
+      {"PSNRET_INVALID_NOCHANGEPAGE from another page keeps the current one",
+       {{"PSN_APPLY 1", PSNRET_INVALID_NOCHANGEPAGE}},
+       "page:2;ok;cancel",
+       0,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2",
+        "PSN_KILLACTIVE 2", "PSN_APPLY 1 ok", "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2"},
        {"page:2 done", "ok done", "cancel done"}},
-      {"PSNRET_INVALID from the current page keeps it", {{"PSN_APPLY 2", PSNRET_INVALID}}, "page:2;ok;cancel", 0,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2", "PSN_KILLACTIVE 2",
-        "PSN_APPLY 1 ok", "PSN_APPLY 2 ok", "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2", "PSN_RESET 1", "PSN_RESET 2"},
+      {"PSNRET_INVALID from the current page keeps it",
+       {{"PSN_APPLY 2", PSNRET_INVALID}},
+       "page:2;ok;cancel",
+       0,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "INIT 2 size 56", "PSN_SETACTIVE 2",
+        "PSN_KILLACTIVE 2", "PSN_APPLY 1 ok", "PSN_APPLY 2 ok", "PSN_SETACTIVE 2", "PSN_QUERYCANCEL 2", "PSN_RESET 1",
+        "PSN_RESET 2"},
        {"page:2 done", "ok done", "cancel done"}},
-      {"a refused cancel keeps the sheet until the script is spent", {{"PSN_QUERYCANCEL 1", TRUE}}, "cancel", -1,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_QUERYCANCEL 1", "PSN_QUERYCANCEL 1"}, {"cancel done", "cancel done"}},
-      {"Apply without a change is refused; after one, Apply then Cancel answers 1", {}, "apply;click:#1001;apply;cancel", 1,
-       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 apply", "PSN_SETACTIVE 1", "PSN_QUERYCANCEL 1",
-        "PSN_RESET 1"},
+      {"a refused cancel keeps the sheet until the script is spent",
+       {{"PSN_QUERYCANCEL 1", TRUE}},
+       "cancel",
+       -1,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_QUERYCANCEL 1", "PSN_QUERYCANCEL 1"},
+       {"cancel done", "cancel done"}},
+      {"Apply without a change is refused; after one, Apply then Cancel answers 1",
+       {},
+       "apply;click:#1001;apply;cancel",
+       1,
+       {"INIT 1 size 56", "PSN_SETACTIVE 1", "PSN_KILLACTIVE 1", "PSN_APPLY 1 apply", "PSN_SETACTIVE 1",
+        "PSN_QUERYCANCEL 1", "PSN_RESET 1"},
        {"apply failed", "click:#1001 done", "apply done", "cancel done"}},
   };
   for (const Case& c : cases) {
@@ -169,7 +192,8 @@ TEST_F(PropertySheetTest, AnswersThatKeepThePageOrTheSheetOpen) {
     Recorder::Clear();
     std::vector<PROPSHEETPAGEW> pages = {Page(IDD_CHECK_EDIT, 1), Page(IDD_CLASSIC, 2)};
     pages[0].pfnDlgProc = [](HWND page, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
-      if (msg == WM_COMMAND && LOWORD(wParam) == IDC_CHECK) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      if (msg == WM_COMMAND && LOWORD(wParam) == IDC_CHECK)
+        SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
       return PageProc(page, msg, wParam, lParam);
     };
     EXPECT_EQ(Run(pages, c.steps), c.answer) << c.name;
@@ -180,7 +204,8 @@ TEST_F(PropertySheetTest, AnswersThatKeepThePageOrTheSheetOpen) {
 
 TEST_F(PropertySheetTest, BadRecordsAndTemplatesAreRefusedOrLeftOut) {
   // A page whose template does not load is left out; the others show.
-  std::vector<PROPSHEETPAGEW> pages = {Page(999, 1), Page(IDD_UNKNOWN_CLASS, 2), Page(IDD_CHECK_EDIT, 3), Page(IDD_CLASSIC, 4)};
+  std::vector<PROPSHEETPAGEW> pages = {Page(999, 1), Page(IDD_UNKNOWN_CLASS, 2), Page(IDD_CHECK_EDIT, 3),
+                                       Page(IDD_CLASSIC, 4)};
   pages[3].dwSize = 104;  // the native size is no version tag
   EXPECT_EQ(Run(pages, "ok"), 1);
   EXPECT_EQ(g_log.notes.front(), "INIT 3 size 56");
@@ -188,8 +213,9 @@ TEST_F(PropertySheetTest, BadRecordsAndTemplatesAreRefusedOrLeftOut) {
   for (const auto& c : Recorder::Calls())
     if (c.function == "PropertySheetPage" && !c.result) leftOut.push_back(qv::Utf16ToUtf8(c.texts.back()));
   // IDD_UNKNOWN_CLASS parses but names a class this stand-in lacks: it goes when it is first shown.
-  EXPECT_EQ(leftOut, (std::vector<std::string>{"left out: its template does not load", "left out: not a version-4 record",
-                                               "left out: its window could not be made"}));
+  EXPECT_EQ(leftOut,
+            (std::vector<std::string>{"left out: its template does not load", "left out: not a version-4 record",
+                                      "left out: its window could not be made"}));
   // No page that can be shown: -1.
   std::vector<PROPSHEETPAGEW> none = {Page(999, 1)};
   g_log = PageLog{};
@@ -258,7 +284,8 @@ TEST_F(PropertySheetTest, PagesFromHandlesTakeTheirActivationContextAndASheetEnd
   };
   EXPECT_EQ(PropertySheetW(&h), -1);
   std::string context_ = std::to_string(reinterpret_cast<std::uintptr_t>(context));
-  EXPECT_NE(shown.find("page 1 \"Options\" template qvdlgtest.dll:100 actctx " + context_ + " current\n    0 #32770 \"Options\""),
+  EXPECT_NE(shown.find("page 1 \"Options\" template qvdlgtest.dll:100 actctx " + context_ +
+                       " current\n    0 #32770 \"Options\""),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("actctx " + context_ + "\n"), std::string::npos) << shown;  // the page's windows hold it

@@ -46,7 +46,10 @@ TEST_F(RecorderTest, AnsiMessageBoxTextsFollowTheMachineCodePage) {
     std::string text;
     std::u16string expected;
   } cases[] = {
-      {"1252", "Gr\xfc\xdf" "e \x80", u"Gr\u00fc\u00dfe \u20ac"},
+      {"1252",
+       "Gr\xfc\xdf"
+       "e \x80",
+       u"Gr\u00fc\u00dfe \u20ac"},
       {"932", "\x83\x65\x83\x58\x83\x67", u"\u30c6\u30b9\u30c8"},
   };
   for (const auto& c : cases) {

@@ -94,7 +94,8 @@ TEST_F(TabTreeTest, TabsKeepTheirOrderAndACurrentTabThatClicksChangeUnlessThePar
   SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);  // the current tab again: nothing
   EXPECT_EQ(g_heard.notes, (std::vector<std::string>{"-552 50", "-552 50", "-551 50"}));
 
-  EXPECT_EQ(qv::user::DumpWindows(tab), "50 SysTabControl32 \"\" 0,0 300x300 tabs *\"Paper\" \"Layout\" \"Finishing\"\n");
+  EXPECT_EQ(qv::user::DumpWindows(tab),
+            "50 SysTabControl32 \"\" 0,0 300x300 tabs *\"Paper\" \"Layout\" \"Finishing\"\n");
   EXPECT_TRUE(SendMessageW(tab, TCM_DELETEITEM, 0, 0));
   EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), -1);
   EXPECT_FALSE(SendMessageW(tab, TCM_DELETEITEM, 5, 0));
@@ -121,7 +122,7 @@ TEST_F(TabTreeTest, TreeItemsAreWalkedByRootChildNextParentAndCaret) {
   HTREEITEM finish = InsertNode(tree, nullptr, TVI_LAST, u"Finishing", 2);
   HTREEITEM size = InsertNode(tree, paper, TVI_LAST, u"Size", 11);
   HTREEITEM source = InsertNode(tree, paper, TVI_FIRST, u"Source", 12);
-  HTREEITEM media = InsertNode(tree, paper, TVI_SORT, u"Media", 13);  // before the first that sorts after it
+  HTREEITEM media = InsertNode(tree, paper, TVI_SORT, u"Media", 13);   // before the first that sorts after it
   HTREEITEM layout = InsertNode(tree, TVI_ROOT, paper, u"Layout", 3);  // after a sibling
   ASSERT_TRUE(paper && finish && size && source && media && layout);
   EXPECT_EQ(InsertNode(tree, reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(999)), TVI_LAST, u"x", 0), nullptr);
@@ -136,9 +137,9 @@ TEST_F(TabTreeTest, TreeItemsAreWalkedByRootChildNextParentAndCaret) {
     HTREEITEM from;
     HTREEITEM expected;
   };
-  const Case cases[] = {{TVGN_ROOT, nullptr, paper},   {TVGN_NEXT, paper, layout},     {TVGN_NEXT, layout, finish},
-                        {TVGN_NEXT, finish, nullptr},  {TVGN_CHILD, paper, media},     {TVGN_NEXT, media, source},
-                        {TVGN_NEXT, source, size},      {TVGN_PARENT, size, paper},     {TVGN_PARENT, paper, nullptr},
+  const Case cases[] = {{TVGN_ROOT, nullptr, paper},    {TVGN_NEXT, paper, layout},    {TVGN_NEXT, layout, finish},
+                        {TVGN_NEXT, finish, nullptr},   {TVGN_CHILD, paper, media},    {TVGN_NEXT, media, source},
+                        {TVGN_NEXT, source, size},      {TVGN_PARENT, size, paper},    {TVGN_PARENT, paper, nullptr},
                         {TVGN_PREVIOUS, layout, paper}, {TVGN_CHILD, TVI_ROOT, paper}, {TVGN_CHILD, finish, nullptr},
                         {TVGN_CARET, nullptr, nullptr}};
   for (const Case& c : cases) EXPECT_EQ(NextOf(tree, c.how, c.from), c.expected) << c.how;
@@ -165,7 +166,8 @@ TEST_F(TabTreeTest, TreeItemsAreWalkedByRootChildNextParentAndCaret) {
   change.stateMask = TVIS_BOLD;
   change.lParam = 7;
   ASSERT_TRUE(SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change)));
-  EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(paper), TVIS_BOLD | TVIS_EXPANDED), TVIS_BOLD);
+  EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(paper), TVIS_BOLD | TVIS_EXPANDED),
+            TVIS_BOLD);
   EXPECT_FALSE(SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(finish)));  // no children
   EXPECT_TRUE(SendMessageW(tree, TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(paper)));
   EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(paper), TVIS_EXPANDED), TVIS_EXPANDED);
@@ -194,17 +196,18 @@ TEST_F(TabTreeTest, SelectionTellsTheParentBeforeAndAfterAndMouseButtonsNotify) 
   EXPECT_EQ(NextOf(tree, TVGN_CARET, nullptr), size);
   g_heard.veto = FALSE;
   // Rows: Paper, Size, Layout; the press on the third row selects Layout.
-  SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, static_cast<WORD>(2 * (qv::user::detail::items::FontHeight(nullptr) + 4) + 2)));
+  SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON,
+               MAKELPARAM(5, static_cast<WORD>(2 * (qv::user::detail::items::FontHeight(nullptr) + 4) + 2)));
   EXPECT_EQ(NextOf(tree, TVGN_CARET, nullptr), layout);
   EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(size), TVIS_SELECTED), 0);
   SendMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
   SendMessageW(tree, WM_RBUTTONUP, 0, 0);  // the parent answers 0: a context menu follows
   g_heard.rclick = TRUE;
   SendMessageW(tree, WM_RBUTTONUP, 0, 0);
-  EXPECT_EQ(g_heard.notes, (std::vector<std::string>{
-                               "-450 60 action 0 old 0 new 11", "-451 60 action 0 old 0 new 11",
-                               "-450 60 action 0 old 11 new 2", "-450 60 action 1 old 11 new 2",
-                               "-451 60 action 1 old 11 new 2", "-3 60", "-5 60", "WM_CONTEXTMENU 60", "-5 60"}));
+  EXPECT_EQ(g_heard.notes, (std::vector<std::string>{"-450 60 action 0 old 0 new 11", "-451 60 action 0 old 0 new 11",
+                                                     "-450 60 action 0 old 11 new 2", "-450 60 action 1 old 11 new 2",
+                                                     "-451 60 action 1 old 11 new 2", "-3 60", "-5 60",
+                                                     "WM_CONTEXTMENU 60", "-5 60"}));
   // Deleting the caret leaves no selection.
   SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(layout));
   EXPECT_EQ(NextOf(tree, TVGN_CARET, nullptr), nullptr);

@@ -9,7 +9,7 @@ namespace {
 
 using qv::test::g_controlNotes;
 
-std::vector<int> g_asked;  // ids of the tool windows the parent was asked about
+std::vector<int> g_asked;       // ids of the tool windows the parent was asked about
 std::vector<HWND> g_askedFrom;  // the NMHDR hwndFrom of each question
 
 LRESULT AnswerTips(NMHDR* header) {
@@ -40,8 +40,9 @@ class TooltipTest : public qv::test::ControlsDialogTest {
     g_askedFrom.clear();
     ASSERT_TRUE(Open());
     g_controlNotes.onNotify = AnswerTips;
-    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog_, nullptr, module_, nullptr);
+    tip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog_, nullptr, module_, nullptr);
     ASSERT_NE(tip_, nullptr);
   }
   BOOL Add(HWND tool, LPWSTR text = LPSTR_TEXTCALLBACKW, UINT flags = TTF_IDISHWND | TTF_SUBCLASS) {
@@ -72,7 +73,9 @@ TEST_F(TooltipTest, TipRequestShowsTheTextTheParentGivesForThatToolWindow) {
     const char* step;
     const char16_t* tip;
   };
-  const Case cases[] = {{"tip:#1200", u"Paper size"}, {"tip:#1201", u"Saved settings"}, {"tip:#1202", u"Number of copies"},
+  const Case cases[] = {{"tip:#1200", u"Paper size"},
+                        {"tip:#1201", u"Saved settings"},
+                        {"tip:#1202", u"Number of copies"},
                         {"tip:#1201", u"Saved settings"}};
   for (const Case& c : cases) {
     EXPECT_TRUE(Step(c.step)) << c.step;
@@ -150,7 +153,8 @@ TEST_F(TooltipTest, RemovingAToolPutsBackTheProcedureUnlessSomeoneSubclassedSinc
   EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), original);
 
   ASSERT_TRUE(Add(edit, const_cast<LPWSTR>(u"Copies")));
-  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AppSubclass)));
+  g_previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AppSubclass)));
   EXPECT_TRUE(Step("tip:#1203"));  // through the application's subclass, then the tooltip's
   EXPECT_EQ(Text(tip_), u"Copies");
   Delete(edit);

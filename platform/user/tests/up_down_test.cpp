@@ -18,7 +18,9 @@ class UpDownTest : public qv::test::ControlsDialogTest {
     spin_ = Item(IDC_SPIN);
     buddy_ = Item(IDC_COPIES);
   }
-  int Pos(BOOL* error = nullptr) { return static_cast<int>(SendMessageW(spin_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error))); }
+  int Pos(BOOL* error = nullptr) {
+    return static_cast<int>(SendMessageW(spin_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error)));
+  }
   HWND spin_ = nullptr;
   HWND buddy_ = nullptr;
 };
@@ -101,7 +103,7 @@ TEST_F(UpDownTest, ReadsItsPositionBackFromTheBuddysText) {
     int pos;
     BOOL error;
   };
-  const Case cases[] = {{u"1,234", 1234, FALSE}, {u"17", 17, FALSE}, {u"abc", 17, TRUE}, {u"9999", 17, TRUE},
+  const Case cases[] = {{u"1,234", 1234, FALSE}, {u"17", 17, FALSE}, {u"abc", 17, TRUE},        {u"9999", 17, TRUE},
                         {u"", 17, TRUE},         {u"-3", 17, TRUE},  {u"99999999999", 17, TRUE}};
   for (const Case& c : cases) {
     SetWindowTextW(buddy_, c.text);

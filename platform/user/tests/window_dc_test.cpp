@@ -25,8 +25,8 @@ TEST_F(WindowDcTest, ScreenAndWindowDcsAreGivenBackOnceAndRefusedAfterwards) {
   HWND b = CreateWindowExW(0, u"Static", u"B", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HDC dc = GetDC(a);
   ASSERT_NE(dc, nullptr);
-  EXPECT_FALSE(DeleteDC(dc));         // a window's DC is given back, not deleted
-  EXPECT_EQ(ReleaseDC(b, dc), 0);     // ... and only by its own window
+  EXPECT_FALSE(DeleteDC(dc));      // a window's DC is given back, not deleted
+  EXPECT_EQ(ReleaseDC(b, dc), 0);  // ... and only by its own window
   EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
   // A font selected into the window's DC is not deleted until ReleaseDC gives the DC back.
   LOGFONTW lf{};
@@ -45,8 +45,8 @@ TEST_F(WindowDcTest, ScreenAndWindowDcsAreGivenBackOnceAndRefusedAfterwards) {
 }
 
 TEST_F(WindowDcTest, AWindowsTextIsMeasuredInTheFontSelectedIntoItsDc) {
-  HWND label = CreateWindowExW(0, u"Static", u"Print on both sides", WS_POPUP, 0, 0, 100, 16, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND label = CreateWindowExW(0, u"Static", u"Print on both sides", WS_POPUP, 0, 0, 100, 16, nullptr, nullptr, nullptr,
+                               nullptr);
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));

@@ -15,8 +15,8 @@ TEST_F(WindowDumpTest, ShowsEveryWindowWithItsStateIndentedByDepth) {
     Fill(GetDlgItem(dialog, IDC_TRAYS), {u"Tray 1", u"Tray 2", u"Bypass"}, false);
     SendDlgItemMessageW(dialog, IDC_SPIN, UDM_SETRANGE32, 1, 999);
   }));
-  for (const char* step : {"select:#1200=#1", "select:#1202=Tray 2", "select:#1202=Bypass", "spin:#1204=up",
-                           "type:#1201=Home\\\\Work"})
+  for (const char* step :
+       {"select:#1200=#1", "select:#1202=Tray 2", "select:#1202=Bypass", "spin:#1204=up", "type:#1201=Home\\\\Work"})
     ASSERT_TRUE(Step(step)) << step;
   EnableWindow(Item(2), FALSE);
   HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, dialog_, nullptr, nullptr, nullptr);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,9 +49,7 @@ LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       g_log.push_back(std::string("after:") + (IsWindow(hwnd) ? "alive" : "gone"));
       return 7;
-    case WM_APP + 3:
-      DestroyWindow(GetParent(hwnd));
-      return 8;
+    case WM_APP + 3: DestroyWindow(GetParent(hwnd)); return 8;
     case WM_HELP: g_log.push_back(Name(hwnd) + ":help"); break;
     case WM_CONTEXTMENU: g_log.push_back(Name(hwnd) + ":contextmenu"); break;
     default: break;
@@ -242,19 +240,31 @@ TEST_F(WindowTest, ShowWindowAndSetWindowPosSendWhatWindowsSends) {
     BOOL answer;
     std::vector<std::string> sent;
   } cases[] = {
-      {"show", [&] { return ShowWindow(child, SW_SHOW); }, FALSE,
+      {"show",
+       [&] { return ShowWindow(child, SW_SHOW); },
+       FALSE,
        {"showwindow 1", "changing self 0x57", "changed self 0x57"}},
       {"show again", [&] { return ShowWindow(child, SW_SHOWNORMAL); }, TRUE, {}},
-      {"hide", [&] { return ShowWindow(child, SW_HIDE); }, TRUE,
+      {"hide",
+       [&] { return ShowWindow(child, SW_HIDE); },
+       TRUE,
        {"showwindow 0", "changing self 0x97", "changed self 0x97"}},
-      {"move, size and show", [&] { return SetWindowPos(child, nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_SHOWWINDOW); },
-       TRUE, {"showwindow 1", "changing self 0x44", "changed self 0x44", "move 5,6", "size 70,80"}},
-      {"move only", [&] { return MoveWindow(child, 7, 8, 70, 80, FALSE); }, TRUE,
+      {"move, size and show",
+       [&] { return SetWindowPos(child, nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_SHOWWINDOW); },
+       TRUE,
+       {"showwindow 1", "changing self 0x44", "changed self 0x44", "move 5,6", "size 70,80"}},
+      {"move only",
+       [&] { return MoveWindow(child, 7, 8, 70, 80, FALSE); },
+       TRUE,
        {"changing self 0x14", "changed self 0x14", "move 7,8", "size 70,80"}},
-      {"size only", [&] { return SetWindowPos(child, nullptr, 0, 0, 20, 10, SWP_NOMOVE | SWP_NOZORDER); }, TRUE,
+      {"size only",
+       [&] { return SetWindowPos(child, nullptr, 0, 0, 20, 10, SWP_NOMOVE | SWP_NOZORDER); },
+       TRUE,
        {"changing self 0x6", "changed self 0x6", "size 20,10"}},
-      {"show a shown window", [&] { return SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); },
-       TRUE, {"changing self 0x43", "changed self 0x43"}},
+      {"show a shown window",
+       [&] { return SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); },
+       TRUE,
+       {"changing self 0x43", "changed self 0x43"}},
   };
   for (const auto& c : cases) {
     g_log.clear();
@@ -431,7 +441,8 @@ LRESULT Subclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR CommandLogger(HWND, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_COMMAND) g_log.push_back("command " + std::to_string(LOWORD(wParam)) + "/" + std::to_string(HIWORD(wParam)));
+  if (msg == WM_COMMAND)
+    g_log.push_back("command " + std::to_string(LOWORD(wParam)) + "/" + std::to_string(HIWORD(wParam)));
   return FALSE;
 }
 
@@ -473,12 +484,12 @@ TEST_F(WindowTest, DefaultSizeIsTheScreensRestForOverlappedWindowsAndNoneForOthe
     RECT expected;
   } cases[] = {
       {0, CW_USEDEFAULT, 0, RECT{0, 0, 1024, 768}},  // overlapped, default place too
-      {0, 100, 50, RECT{100, 50, 1024, 768}},         // overlapped, from its own place
+      {0, 100, 50, RECT{100, 50, 1024, 768}},        // overlapped, from its own place
       {WS_POPUP, 10, 10, RECT{10, 10, 10, 10}},
   };
   for (const Case& c : cases) {
-    HWND window = CreateWindowExW(0, u"#32770", u"", c.style, c.x, c.y, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(0, u"#32770", u"", c.style, c.x, c.y, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     RECT r{};
     GetWindowRect(window, &r);

@@ -62,9 +62,8 @@ class Parser {
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(token.c_str(), &end, 0);
-    if (token.empty() || *end || errno || value < low || value > high) Fail("not a number from " +
-                                                                                std::to_string(low) + " to " +
-                                                                                std::to_string(high) + ": " + token);
+    if (token.empty() || *end || errno || value < low || value > high)
+      Fail("not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " + token);
     return value;
   }
   std::uint16_t Word(const std::string& token) const { return static_cast<std::uint16_t>(Number(token, 0, 0xFFFF)); }
@@ -105,9 +104,11 @@ class Parser {
     const std::string value = text.substr(colon + 1);
     switch (type) {
       case 1: return TypedValue::Bool(Number(value, 0, 1) != 0);
-      case 2: case 3: return TypedValue::Word(type, Word(value));
-      case 4: case 5: case 10:
-        return TypedValue::Dword(type, static_cast<std::uint32_t>(Number(value, 0, 0xFFFFFFFFll)));
+      case 2:
+      case 3: return TypedValue::Word(type, Word(value));
+      case 4:
+      case 5:
+      case 10: return TypedValue::Dword(type, static_cast<std::uint32_t>(Number(value, 0, 0xFFFFFFFFll)));
       case 6: return TypedValue::Text(CountedString::Text(Text(value)));
       case 8: return TypedValue::Byte(type, Byte(value));
       default: Fail("no typed value of type " + std::to_string(type) + " is written here");
@@ -150,7 +151,8 @@ class Parser {
     if (tokens.size() < count) Fail(tokens[0] + " needs " + std::to_string(count - 1) + " values");
   }
   void Add(std::uint16_t type, std::uint16_t id, Body body, bool companion) {
-    if (!objects_.insert({type, id}).second) Fail("object " + std::to_string(id) + " of type " + std::to_string(type) + " twice");
+    if (!objects_.insert({type, id}).second)
+      Fail("object " + std::to_string(id) + " of type " + std::to_string(type) + " twice");
     if (type == 13 || type == 14) {
       if (id != ++valueCount_[type]) Fail("the value objects of each type take the ids 1, 2, 3 ... in order");
     }
@@ -165,8 +167,9 @@ class Parser {
     const std::string& kind = t[0];
     if (kind == "first-name" || kind == "second-name" || kind == "version") {
       if (t.size() != 2) Fail(kind + " takes one text");
-      (kind == "first-name" ? writer_.firstName : kind == "second-name" ? writer_.secondName : writer_.version) =
-          Text(t[1]);
+      (kind == "first-name"    ? writer_.firstName
+       : kind == "second-name" ? writer_.secondName
+                               : writer_.version) = Text(t[1]);
     } else if (kind == "format") {
       if (t.size() != 2) Fail("format takes one number");
       writer_.format = static_cast<std::uint32_t>(Number(t[1], 0, (1 << 28) - 1));
@@ -181,14 +184,16 @@ class Parser {
         writer_.SetGlobalTexts(field, texts);
       } else {
         std::vector<std::uint32_t> numbers;
-        for (std::size_t i = 2; i < t.size(); ++i) numbers.push_back(static_cast<std::uint32_t>(Number(t[i], 0, 0xFFFFFFFFll)));
+        for (std::size_t i = 2; i < t.size(); ++i)
+          numbers.push_back(static_cast<std::uint32_t>(Number(t[i], 0, 0xFFFFFFFFll)));
         if (kGlobalFields[field].size == 0) Fail("global field " + t[1] + " holds texts");
         writer_.SetGlobalNumbers(field, numbers);
       }
     } else if (kind == "size") {
       if (t.size() != 6 && !(t.size() == 7 && t[6] == "companion")) Fail("size takes an id and four numbers");
       SizeObject size;
-      for (int i = 0; i < 4; ++i) size.blocks[i / 2][i % 2] = static_cast<std::int16_t>(Number(t[2 + i], -32768, 32767));
+      for (int i = 0; i < 4; ++i)
+        size.blocks[i / 2][i % 2] = static_cast<std::int16_t>(Number(t[2 + i], -32768, 32767));
       Add(17, Word(t[1]), size, t.size() == 7);
     } else if (kind == "paper") {
       Need(3, t);

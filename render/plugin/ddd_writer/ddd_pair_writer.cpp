@@ -138,21 +138,26 @@ void Write(Out& out, const NamePair& b, std::uint32_t) { out.Text(b.name).Text(b
 // The index in Body of the alternative each type takes, or -1.
 int BodyIndexOfType(std::uint16_t type) {
   switch (type) {
-    case 3: case 4: return 0;
-    case 5: case 6: return 1;
-    case 7: case 8: return 2;
+    case 3:
+    case 4: return 0;
+    case 5:
+    case 6: return 1;
+    case 7:
+    case 8: return 2;
     case 9: return 3;
     case 10: return 4;
     case 11: return 5;
     case 12: return 6;
-    case 13: case 14: return 7;
+    case 13:
+    case 14: return 7;
     case 15: return 8;
     case 16: return 9;
     case 17: return 10;
     case 18: return 11;
     case 19: return 12;
     case 20: return 13;
-    case 21: case 24: return 14;
+    case 21:
+    case 24: return 14;
     case 22: return 15;
     case 23: return 16;
     case 25: return 17;
@@ -183,7 +188,9 @@ CountedString CountedString::Raw(std::string bytes) { return CountedString{std::
 TypedValue TypedValue::Bool(bool value) { return {kValueBool, std::string(1, value ? '\1' : '\0'), {}}; }
 TypedValue TypedValue::Word(std::uint8_t type, std::uint16_t value) { return {type, Out().Word(value).bytes, {}}; }
 TypedValue TypedValue::Dword(std::uint8_t type, std::uint32_t value) { return {type, Out().Dword(value).bytes, {}}; }
-TypedValue TypedValue::Byte(std::uint8_t type, std::uint8_t value) { return {type, std::string(1, static_cast<char>(value)), {}}; }
+TypedValue TypedValue::Byte(std::uint8_t type, std::uint8_t value) {
+  return {type, std::string(1, static_cast<char>(value)), {}};
+}
 TypedValue TypedValue::Text(const CountedString& text) { return {kValueText, text.bytes, {}}; }
 TypedValue TypedValue::Raw(std::uint8_t type, std::string bytes, std::optional<std::uint16_t> storedLength) {
   return {type, std::move(bytes), storedLength};
@@ -206,7 +213,8 @@ void DddPairWriter::SetGlobalRaw(std::uint16_t id, std::string bytes) {
 }
 
 void DddPairWriter::SetGlobalNumbers(std::uint16_t id, const std::vector<std::uint32_t>& values) {
-  if (id == 0 || id >= kGlobalEnd || kGlobalFields[id].size == 0) throw std::invalid_argument("not a numeric global field");
+  if (id == 0 || id >= kGlobalEnd || kGlobalFields[id].size == 0)
+    throw std::invalid_argument("not a numeric global field");
   const GlobalField field = kGlobalFields[id];
   if (field.count != 0 && values.size() != field.count) throw std::invalid_argument("wrong number of values");
   Out out;
@@ -217,7 +225,8 @@ void DddPairWriter::SetGlobalNumbers(std::uint16_t id, const std::vector<std::ui
 }
 
 void DddPairWriter::SetGlobalTexts(std::uint16_t id, const std::vector<CountedString>& texts) {
-  if (id == 0 || id >= kGlobalEnd || kGlobalFields[id].size != 0) throw std::invalid_argument("not a text global field");
+  if (id == 0 || id >= kGlobalEnd || kGlobalFields[id].size != 0)
+    throw std::invalid_argument("not a text global field");
   const GlobalField field = kGlobalFields[id];
   if (field.count != 0 && texts.size() != field.count) throw std::invalid_argument("wrong number of texts");
   Out out;
@@ -239,8 +248,8 @@ std::string DddPairWriter::Globals() const {
       continue;
     }
     const GlobalField field = kGlobalFields[id];
-    if (field.count == 0) out.Word(0);               // no elements
-    else if (field.size == 0) out.Word(0);           // one element of length 0
+    if (field.count == 0) out.Word(0);      // no elements
+    else if (field.size == 0) out.Word(0);  // one element of length 0
     else out.Bytes(std::string(static_cast<std::size_t>(field.count) * field.size, '\0'));
   }
   return out.bytes;
@@ -256,8 +265,9 @@ std::string DddPairWriter::Header(std::uint32_t fileFormat, bool mainFile) const
   header.replace(kFirstNameOffset, firstName.size(), firstName);
   header.replace(kVersionOffset, version.size(), version);
   for (int i = 0; i < 4; ++i) {
-    const std::uint8_t stored = mainFile && formatBytes ? (*formatBytes)[static_cast<std::size_t>(i)]
-                                                        : static_cast<std::uint8_t>((fileFormat >> (7 * (3 - i))) & 0x7F);
+    const std::uint8_t stored = mainFile && formatBytes
+                                    ? (*formatBytes)[static_cast<std::size_t>(i)]
+                                    : static_cast<std::uint8_t>((fileFormat >> (7 * (3 - i))) & 0x7F);
     header[kFormatOffset + static_cast<std::size_t>(i)] = static_cast<char>(stored);
   }
   header.replace(kSecondNameOffset, secondName.size(), secondName);
@@ -307,8 +317,7 @@ PairImage DddPairWriter::Build() const {
     const auto bodyOffset = Out::Size(file.size());
     file += SerializeBody(object.body, object.record, format);
     PutDword(pair.main, entryAt[i] + 3, bodyOffset);
-    pair.placements.push_back(
-        Placement{object.type, object.id, object.inCompanion, Out::Size(entryAt[i]), bodyOffset});
+    pair.placements.push_back(Placement{object.type, object.id, object.inCompanion, Out::Size(entryAt[i]), bodyOffset});
   }
   return pair;
 }

@@ -38,9 +38,9 @@ struct TypedValue {
   std::string bytes;
   std::optional<std::uint16_t> storedLength;
 
-  static TypedValue Bool(bool value);                          // type 1, one byte
-  static TypedValue Word(std::uint8_t type, std::uint16_t value);  // two bytes
-  static TypedValue Dword(std::uint8_t type, std::uint32_t value); // four bytes
+  static TypedValue Bool(bool value);                               // type 1, one byte
+  static TypedValue Word(std::uint8_t type, std::uint16_t value);   // two bytes
+  static TypedValue Dword(std::uint8_t type, std::uint32_t value);  // four bytes
   static TypedValue Byte(std::uint8_t type, std::uint8_t value);
   static TypedValue Text(const CountedString& text);  // type 6
   static TypedValue Raw(std::uint8_t type, std::string bytes, std::optional<std::uint16_t> storedLength = {});
@@ -58,12 +58,12 @@ struct FlaggedSetting {  // element 521
 };
 using Triple = std::array<std::uint16_t, 3>;  // elements 518 and 526
 
-using NumberList = std::vector<std::uint16_t>;          // 515
-using SettingList = std::vector<Setting>;               // 517
-using FlaggedSettingList = std::vector<FlaggedSetting>; // 521
-using TripleList = std::vector<Triple>;                 // 526
-using TextList = std::vector<CountedString>;            // 520
-using ValueList = std::vector<TypedValue>;              // 527
+using NumberList = std::vector<std::uint16_t>;           // 515
+using SettingList = std::vector<Setting>;                // 517
+using FlaggedSettingList = std::vector<FlaggedSetting>;  // 521
+using TripleList = std::vector<Triple>;                  // 526
+using TextList = std::vector<CountedString>;             // 520
+using ValueList = std::vector<TypedValue>;               // 527
 
 // Object bodies, field for field; fields of later formats are written only in those formats.
 struct ChoiceList {  // types 3, 4
@@ -172,9 +172,9 @@ struct NamePair {  // type 25 (written in any format; readers refuse it before 8
   CountedString name, secondText;
 };
 
-using Body = std::variant<ChoiceList, Feature, SettingGroup, SettingSet, Paper, DeviceFont, Image, ChoiceValue,
-                          TextPair, DataSet, SizeObject, DataObject, NamedByte, RowTable, KeyedValues, ValueGroup,
-                          SettingPairs, NamePair>;
+using Body =
+    std::variant<ChoiceList, Feature, SettingGroup, SettingSet, Paper, DeviceFont, Image, ChoiceValue, TextPair,
+                 DataSet, SizeObject, DataObject, NamedByte, RowTable, KeyedValues, ValueGroup, SettingPairs, NamePair>;
 
 // The body kind each type takes.
 bool BodyFitsType(const Body& body, std::uint16_t type);
@@ -191,17 +191,17 @@ struct Placement {
 struct PairImage {
   std::string main;
   std::string companion;
-  std::uint32_t directoryOffset = 0;                  // first directory entry in both files
-  std::map<std::uint16_t, std::uint32_t> indexOffsets; // per type, in the main file
-  std::vector<Placement> placements;                  // in the order objects were added
+  std::uint32_t directoryOffset = 0;                    // first directory entry in both files
+  std::map<std::uint16_t, std::uint32_t> indexOffsets;  // per type, in the main file
+  std::vector<Placement> placements;                    // in the order objects were added
 };
 
 class DddPairWriter {
  public:
-  std::string firstName = "QV device data";  // at most 63 bytes (the terminator stays in the field)
-  std::string secondName = "QV";              // at most 63 bytes
-  std::string version = "QV:1.0.0";  // written as is into the 24-byte field, at most 24 bytes
-  std::uint32_t format = kFormat8192;  // below 2^28: written as four bytes of seven bits
+  std::string firstName = "QV device data";      // at most 63 bytes (the terminator stays in the field)
+  std::string secondName = "QV";                 // at most 63 bytes
+  std::string version = "QV:1.0.0";              // written as is into the 24-byte field, at most 24 bytes
+  std::uint32_t format = kFormat8192;            // below 2^28: written as four bytes of seven bits
   std::optional<std::uint32_t> companionFormat;  // the main file's format unless set
   // The four stored format bytes of the main file as given, in place of `format`'s (bodies still
   // follow `format`).

@@ -33,9 +33,15 @@ TEST_F(AnsiTextTest, SlotTextIsCutWithoutSplittingACharacter) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
   LPWSTR slots[2] = {};
   DWORD used = 0;
-  ASSERT_TRUE(AppendAnsiTextSlot("AB\x82\xa0" "C", 3, slots, 2, &used));
+  ASSERT_TRUE(
+      AppendAnsiTextSlot("AB\x82\xa0"
+                         "C",
+                         3, slots, 2, &used));
   EXPECT_EQ(std::u16string(slots[0]), u"AB");
-  ASSERT_TRUE(AppendAnsiTextSlot("AB\x82\xa0" "C", 4, slots, 2, &used));
+  ASSERT_TRUE(
+      AppendAnsiTextSlot("AB\x82\xa0"
+                         "C",
+                         4, slots, 2, &used));
   EXPECT_EQ(std::u16string(slots[1]), u"AB\u3042");
   EXPECT_EQ(used, 2u);
   EXPECT_FALSE(AppendAnsiTextSlot("D", 4, slots, 2, &used));  // every slot taken

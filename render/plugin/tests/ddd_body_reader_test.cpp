@@ -14,14 +14,17 @@ using dw::CountedString;
 using dw::TypedValue;
 using S = CountedString;
 
-const std::vector<TypedValue> kValues = {
-    TypedValue::Bool(true),      TypedValue::Word(3, 0x1234),   TypedValue::Dword(10, 0xA1B2C3D4),
-    TypedValue::Text(S::Text("Tray 2")), TypedValue::Raw(9, "\x01\x02\x03\x04\x05\x06"), TypedValue::Raw(4, ""),
-    TypedValue::Dword(7, 0x3F800000)};
+const std::vector<TypedValue> kValues = {TypedValue::Bool(true),
+                                         TypedValue::Word(3, 0x1234),
+                                         TypedValue::Dword(10, 0xA1B2C3D4),
+                                         TypedValue::Text(S::Text("Tray 2")),
+                                         TypedValue::Raw(9, "\x01\x02\x03\x04\x05\x06"),
+                                         TypedValue::Raw(4, ""),
+                                         TypedValue::Dword(7, 0x3F800000)};
 
 dw::Setting SampleSetting(int i) {
-  return dw::Setting{static_cast<std::uint16_t>(100 + i), static_cast<std::uint8_t>(i), static_cast<std::uint16_t>(7 * i),
-                     kValues[static_cast<std::size_t>(i) % kValues.size()]};
+  return dw::Setting{static_cast<std::uint16_t>(100 + i), static_cast<std::uint8_t>(i),
+                     static_cast<std::uint16_t>(7 * i), kValues[static_cast<std::size_t>(i) % kValues.size()]};
 }
 dw::FlaggedSettingList SampleFlagged(int count) {
   dw::FlaggedSettingList list;
@@ -32,32 +35,49 @@ dw::FlaggedSettingList SampleFlagged(int count) {
 // One body of each object type with every field set to something distinct.
 dw::Body SampleBody(std::uint16_t type) {
   switch (type) {
-    case 3: case 4:
-      return dw::ChoiceList{S::Text("MediaType"), 0x5A, 2, 77, {1, 2, 3}, {9}, {}, 5, S::Text("Media type")};
-    case 5: case 6:
-      return dw::Feature{S::Text("Duplex"), 17, 0xBEEF, {11, 12}, {21, 22, 23}, 0x42, S::Text("Two-sided")};
-    case 7: case 8:
-      return dw::SettingGroup{SampleSetting(3), 0x0102, S::Text("group"), SampleFlagged(2), {SampleSetting(1), SampleSetting(4)}};
+    case 3:
+    case 4: return dw::ChoiceList{S::Text("MediaType"), 0x5A, 2, 77, {1, 2, 3}, {9}, {}, 5, S::Text("Media type")};
+    case 5:
+    case 6: return dw::Feature{S::Text("Duplex"), 17, 0xBEEF, {11, 12}, {21, 22, 23}, 0x42, S::Text("Two-sided")};
+    case 7:
+    case 8:
+      return dw::SettingGroup{
+          SampleSetting(3), 0x0102, S::Text("group"), SampleFlagged(2), {SampleSetting(1), SampleSetting(4)}};
     case 9: return dw::SettingSet{SampleFlagged(3), {7, 8, 9}};
     case 10: return dw::Paper{S::Text("A4"), 3, 171, 172, 173, 0x8001, 44, 0x55, 174, 0x0707};
     case 11:
-      return dw::DeviceFont{S::Text("Courier"), S::Text("Courier New"), {S::Text("CourierA"), S::Text("CourB")},
-                            {S::Text("Other")}, "skip", std::string("\x00\x01font\xFF", 7), 0x3131,
+      return dw::DeviceFont{S::Text("Courier"),
+                            S::Text("Courier New"),
+                            {S::Text("CourierA"), S::Text("CourB")},
+                            {S::Text("Other")},
+                            "skip",
+                            std::string("\x00\x01font\xFF", 7),
+                            0x3131,
                             {TypedValue::Word(2, 5), TypedValue::Text(S::Text("v"))}};
     case 12: return dw::Image{2, 0x1111, 0x2222, "xyz", "IMAGEBYTES"};
-    case 13: case 14:
-      return dw::ChoiceValue{S::Text("Plain"), 18, 9, 0x4444, {1, 2}, {3}, TypedValue::Word(3, 0x0909), 6};
+    case 13:
+    case 14: return dw::ChoiceValue{S::Text("Plain"), 18, 9, 0x4444, {1, 2}, {3}, TypedValue::Word(3, 0x0909), 6};
     case 15: return dw::TextPair{0x0F0F, SampleFlagged(1), S::Text("left"), S::Text("right"), 0x1280};
     case 16: return dw::DataSet{SampleFlagged(2), 0xAA, 0xBB, std::string("\x00\x10\x20", 3)};
     case 17: return dw::SizeObject{{{{-100, 200}, {32767, -32768}}}};
     case 18: return dw::DataObject{"extra data"};
     case 19: return dw::NamedByte{S::Text("Staple"), 0x19, S::Text("Staple it")};
     case 20: return dw::RowTable{0x2020, 0x20, 3, 2, "abcdef"};
-    case 21: case 24:
-      return dw::KeyedValues{S::Text("keys"), {{1, TypedValue::Bool(false)}, {2, TypedValue::Text(S::Text("two"))},
-                                               {3, TypedValue::Raw(5, "\x01\x00\x00\x00")}}};
+    case 21:
+    case 24:
+      return dw::KeyedValues{S::Text("keys"),
+                             {{1, TypedValue::Bool(false)},
+                              {2, TypedValue::Text(S::Text("two"))},
+                              {3, TypedValue::Raw(5, "\x01\x00\x00\x00")}}};
     case 22:
-      return dw::ValueGroup{1, 2, 1, 99, 3, 4, 5, {S::Text("t1"), S::Text("t2")},
+      return dw::ValueGroup{1,
+                            2,
+                            1,
+                            99,
+                            3,
+                            4,
+                            5,
+                            {S::Text("t1"), S::Text("t2")},
                             {TypedValue::Text(S::Text("val")), TypedValue::Byte(8, 0xFE), TypedValue::Bool(true),
                              TypedValue::Dword(10, 7)}};
     case 23: return dw::SettingPairs{SampleFlagged(2), {{1, 2, 3}, {4, 5, 6}}};
@@ -70,7 +90,8 @@ void ExpectNumbers(const DddList& list, const dw::NumberList& written) {
     EXPECT_EQ(list.kind, ddd::kKindNumber);
   }
   ASSERT_EQ(list.count, written.size());
-  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(DddListElements<DddNumberElement>(list)[i].value, written[i]);
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(DddListElements<DddNumberElement>(list)[i].value, written[i]);
   if (written.empty()) {
     EXPECT_EQ(list.elements, nullptr);
   }
@@ -109,7 +130,8 @@ std::string OnlyIf(bool present, const S& text) { return present ? PlainText(tex
 void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, bool full) {
   const bool f512 = format >= 512, f1024 = format >= 1024, f1280 = format >= 1280;
   switch (object->type) {
-    case 3: case 4: {
+    case 3:
+    case 4: {
       const auto& w = std::get<dw::ChoiceList>(body);
       const auto& r = *DddBodyAs<DddChoiceList>(object);
       ExpectText(r.name, PlainText(w.name));
@@ -123,7 +145,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
       ExpectText(r.secondText, OnlyIf(f1024, w.secondText));
       break;
     }
-    case 5: case 6: {
+    case 5:
+    case 6: {
       const auto& w = std::get<dw::Feature>(body);
       const auto& r = *DddBodyAs<DddFeature>(object);
       ExpectText(r.name, PlainText(w.name));
@@ -135,7 +158,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
       ExpectText(r.secondText, OnlyIf(f1024, w.secondText));
       break;
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
       const auto& w = std::get<dw::SettingGroup>(body);
       const auto& r = *DddBodyAs<DddSettingGroup>(object);
       ExpectSetting(r.setting, w.setting);
@@ -205,7 +229,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
       }
       break;
     }
-    case 13: case 14: {
+    case 13:
+    case 14: {
       const auto& w = std::get<dw::ChoiceValue>(body);
       const auto& r = *DddBodyAs<DddChoiceValue>(object);
       ExpectText(r.name, PlainText(w.name));
@@ -242,7 +267,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
       const auto& w = std::get<dw::SizeObject>(body);
       const auto& r = *DddBodyAs<DddSizeObject>(object);
       for (int b = 0; b < 2; ++b)
-        for (int v = 0; v < 2; ++v) EXPECT_EQ(r.blocks[b][v], w.blocks[static_cast<std::size_t>(b)][static_cast<std::size_t>(v)]);
+        for (int v = 0; v < 2; ++v)
+          EXPECT_EQ(r.blocks[b][v], w.blocks[static_cast<std::size_t>(b)][static_cast<std::size_t>(v)]);
       break;
     }
     case 18: {
@@ -270,7 +296,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
       EXPECT_EQ(std::memcmp(r.rows, w.rows.data(), w.rows.size()), 0);
       break;
     }
-    case 21: case 24: {
+    case 21:
+    case 24: {
       const auto& w = std::get<dw::KeyedValues>(body);
       const auto& r = *DddBodyAs<DddKeyedValues>(object);
       ExpectText(r.name, PlainText(w.name));
@@ -302,7 +329,8 @@ void ExpectBody(const DddObject* object, const dw::Body& body, DWORD format, boo
         if (written.type == ddd::kValueText) {
           ExpectText(element.text, PlainText(S{written.bytes}));
         } else {
-          const DWORD expected = written.type == ddd::kValueBool ? (written.bytes[0] ? 1u : 0u) : LittleEndian(written.bytes);
+          const DWORD expected =
+              written.type == ddd::kValueBool ? (written.bytes[0] ? 1u : 0u) : LittleEndian(written.bytes);
           DWORD held = 0;
           std::memcpy(&held, element.bytes, sizeof(held));
           EXPECT_EQ(held, expected);
@@ -392,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DddRoundTripTest,
                                            RoundTripCase{8192, false, true}, RoundTripCase{8192, true, false}),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) {
                            return "Format" + std::to_string(info.param.format) +
-                                  (info.param.inCompanion ? "Companion" : "Main") + (info.param.full ? "Full" : "Partial");
+                                  (info.param.inCompanion ? "Companion" : "Main") +
+                                  (info.param.full ? "Full" : "Partial");
                          });
 
 TEST_F(DddTest, Format1023ReadsAChoiceListWithoutItsSecondText) {

@@ -189,7 +189,8 @@ TEST_F(DddTest, ScratchBuffers) {
   ASSERT_EQ(DddTakeScratch(&main_, 5000, &large), ddd::kOk);
   EXPECT_EQ(main_.cache->scratch[1].size, 5000u);
   EXPECT_EQ(main_.cache->scratch[1].data, large);
-  for (BYTE* buffer : {buffers[0], large, buffers[2], buffers[3]}) EXPECT_EQ(DddReleaseScratch(&main_, buffer), ddd::kOk);
+  for (BYTE* buffer : {buffers[0], large, buffers[2], buffers[3]})
+    EXPECT_EQ(DddReleaseScratch(&main_, buffer), ddd::kOk);
   // A smaller request takes the first free buffer as it is.
   BYTE* small = nullptr;
   ASSERT_EQ(DddTakeScratch(&main_, 1, &small), ddd::kOk);
@@ -227,12 +228,16 @@ TEST_F(DddTest, TypedValues) {
   const std::vector<Case> cases = {
       {"boolean with length 7 takes one byte", std::string("\x01\x07\x00\x05\xEE\xEE", 6), ddd::kOk, 4, 1, 4, true, 1},
       {"boolean false", std::string("\x01\x01\x00\x00", 4), ddd::kOk, 4, 1, 4, true, 0},
-      {"type 10 takes four bytes whatever the length", std::string("\x0A\x01\x00\x78\x56\x34\x12\xEE", 8), ddd::kOk,
-       7, 10, 4, true, 0x12345678},
+      {"type 10 takes four bytes whatever the length", std::string("\x0A\x01\x00\x78\x56\x34\x12\xEE", 8), ddd::kOk, 7,
+       10, 4, true, 0x12345678},
       {"length 0 is no value", std::string("\x03\x00\x00\xEE", 4), ddd::kOk, 3, 3, 0, false, 0},
       {"boolean with length 0", std::string("\x01\x00\x00\xEE", 4), ddd::kOk, 3, 1, 0, false, 0},
       {"type 3 points into the image", std::string("\x03\x02\x00\x34\x12\xEE", 6), ddd::kOk, 5, 3, 2, false, 0},
-      {"type 9 of six bytes", std::string("\x09\x06\x00" "abcdef", 9), ddd::kOk, 9, 9, 6, false, 0},
+      {"type 9 of six bytes",
+       std::string("\x09\x06\x00"
+                   "abcdef",
+                   9),
+       ddd::kOk, 9, 9, 6, false, 0},
       {"unknown type 200 is held as bytes", std::string("\xC8\x01\x00\x07", 4), ddd::kOk, 4, 200, 1, false, 0},
       {"text", std::string("\x06\x02\x00", 3) + S::Text("hi").bytes, ddd::kOk, 5, 6, 6, true, 0},
       {"bytes past the image", std::string("\x09\xFF\xFF\x01", 4), ddd::kBad, 0, 0, 0, false, 0},

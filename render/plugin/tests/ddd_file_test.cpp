@@ -132,10 +132,10 @@ TEST_F(DddTest, VersionTexts) {
   for (const Case& c : std::vector<Case>{
            {":255.255.65535", ddd::kOk, 0xFFFFFFFF},
            {"QV:1.2.3", ddd::kOk, 0x01020003},
-           {"a:b:7-8_9", ddd::kBad, 0},      // the digits must follow the first ':'
-           {"QV:0/0 0", ddd::kOk, 0},        // any one character separates
-           {"QV 1.2.3", ddd::kBad, 0},       // no ':'
-           {":1.2", ddd::kBad, 0},           // ends before the build
+           {"a:b:7-8_9", ddd::kBad, 0},  // the digits must follow the first ':'
+           {"QV:0/0 0", ddd::kOk, 0},    // any one character separates
+           {"QV 1.2.3", ddd::kBad, 0},   // no ':'
+           {":1.2", ddd::kBad, 0},       // ends before the build
            {":1.2.", ddd::kBad, 0},
            {":", ddd::kBad, 0},
            {":256.0.0", ddd::kBadVersion, 0},
@@ -384,7 +384,9 @@ TEST_F(DddTest, MalformedFilesFailWithOne) {
        },
        18, 1},
       {"index offset near 4 GiB",
-       [](dw::PairImage& p, std::uint32_t d, const auto&, std::size_t t) { PutDword(p.main, d + 7 * t + 3, 0xFFFFFFFE); },
+       [](dw::PairImage& p, std::uint32_t d, const auto&, std::size_t t) {
+         PutDword(p.main, d + 7 * t + 3, 0xFFFFFFFE);
+       },
        18, 1},
       {"body offset past the end",
        [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) {
@@ -397,13 +399,19 @@ TEST_F(DddTest, MalformedFilesFailWithOne) {
        },
        18, 4},
       {"index count of 65535",
-       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) { PutWord(p.main, pl[0].entryOffset - 2, 0xFFFF); },
+       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) {
+         PutWord(p.main, pl[0].entryOffset - 2, 0xFFFF);
+       },
        18, 0xBEEF},
       {"data longer than the image",
-       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) { PutWord(p.main, pl[0].bodyOffset + 6, 0xFFFF); },
+       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) {
+         PutWord(p.main, pl[0].bodyOffset + 6, 0xFFFF);
+       },
        18, 1},
       {"string longer than the image",
-       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) { PutWord(p.main, pl[1].bodyOffset + 6, 0xFFFF); },
+       [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) {
+         PutWord(p.main, pl[1].bodyOffset + 6, 0xFFFF);
+       },
        25, 2},
       {"list count of 65535",
        [](dw::PairImage& p, std::uint32_t, const auto& pl, std::size_t) {
@@ -411,7 +419,9 @@ TEST_F(DddTest, MalformedFilesFailWithOne) {
        },
        3, 3},
       {"global block length past the end",
-       [](dw::PairImage& p, std::uint32_t, const auto&, std::size_t) { PutDword(p.main, ddd::kGlobalLengthOffset, 0xFFFFFFF0); },
+       [](dw::PairImage& p, std::uint32_t, const auto&, std::size_t) {
+         PutDword(p.main, ddd::kGlobalLengthOffset, 0xFFFFFFF0);
+       },
        18, 1},
       {"cut after the globals",
        [](dw::PairImage& p, std::uint32_t d, const auto&, std::size_t) { p.main.resize(d + 10); }, 18, 1},

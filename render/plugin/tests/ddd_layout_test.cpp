@@ -60,7 +60,8 @@ std::string Header(std::uint32_t format) {
   header.replace(0, 4, "Hand");
   header.replace(64, 10, "HAND:2.3.4");
   header.replace(88, 4, "\xCC\xCC\xCC\xCC");
-  for (int i = 0; i < 4; ++i) header[92 + static_cast<std::size_t>(i)] = static_cast<char>((format >> (7 * (3 - i))) & 0x7F);
+  for (int i = 0; i < 4; ++i)
+    header[92 + static_cast<std::size_t>(i)] = static_cast<char>((format >> (7 * (3 - i))) & 0x7F);
   header.replace(96, 2, "HN");
   return header;
 }
@@ -83,8 +84,14 @@ constexpr std::uint16_t kRecord = 0x0B0A;
 std::vector<BodyCase> BodyCases() {
   std::vector<BodyCase> cases;
   const Bytes paper1280 = Bytes().text("A4").b(3).w(171).w(172).w(173).w(0x8001).w(44).b(0x55).w(174).w(0x0707);
-  cases.push_back({"paper, format 1280", 10, 1280, true, Body(kRecord, paper1280), {},
-                   dw::Paper{S::Text("A4"), 3, 171, 172, 173, 0x8001, 44, 0x55, 174, 0x0707}, [](const DddObject* o) {
+  cases.push_back({"paper, format 1280",
+                   10,
+                   1280,
+                   true,
+                   Body(kRecord, paper1280),
+                   {},
+                   dw::Paper{S::Text("A4"), 3, 171, 172, 173, 0x8001, 44, 0x55, 174, 0x0707},
+                   [](const DddObject* o) {
                      const auto& p = *DddBodyAs<DddPaper>(o);
                      ExpectText(p.name, "A4");
                      EXPECT_EQ(p.byte, 3);
@@ -98,8 +105,14 @@ std::vector<BodyCase> BodyCases() {
                      EXPECT_EQ(p.lateWord, 0x0707);
                    }});
   const Bytes paper511 = Bytes().text("A5").b(4).w(1).w(2).w(3).w(0xFFFF).w(5);
-  cases.push_back({"paper, format 511", 10, 511, false, Body(kRecord, paper511), {},
-                   dw::Paper{S::Text("A5"), 4, 1, 2, 3, 0xFFFF, 5, 0x55, 174, 0x0707}, [](const DddObject* o) {
+  cases.push_back({"paper, format 511",
+                   10,
+                   511,
+                   false,
+                   Body(kRecord, paper511),
+                   {},
+                   dw::Paper{S::Text("A5"), 4, 1, 2, 3, 0xFFFF, 5, 0x55, 174, 0x0707},
+                   [](const DddObject* o) {
                      const auto& p = *DddBodyAs<DddPaper>(o);
                      ExpectText(p.name, "A5");
                      EXPECT_EQ(p.sizeB, 3);
@@ -110,19 +123,42 @@ std::vector<BodyCase> BodyCases() {
                      EXPECT_EQ(p.lateWord, 0);
                    }});
 
-  const std::string fontData("\x00\x01" "font\xFF", 7);
+  const std::string fontData(
+      "\x00\x01"
+      "font\xFF",
+      7);
   const Bytes font = Bytes()
                          .text("Courier")
                          .text("Courier New")
-                         .w(2).w(8).w(5).raw(Bytes::Inverted("CourierA")).raw(Bytes::Inverted("CourB"))
-                         .w(1).w(5).raw(Bytes::Inverted("Other"))
-                         .w(4).raw("skip")
-                         .d(7).raw(fontData)
+                         .w(2)
+                         .w(8)
+                         .w(5)
+                         .raw(Bytes::Inverted("CourierA"))
+                         .raw(Bytes::Inverted("CourB"))
+                         .w(1)
+                         .w(5)
+                         .raw(Bytes::Inverted("Other"))
+                         .w(4)
+                         .raw("skip")
+                         .d(7)
+                         .raw(fontData)
                          .w(0x3131)
-                         .w(2).value(2, std::string("\x05\x00", 2)).value(6, Bytes::Inverted("v"));
-  cases.push_back({"device font, format 1024, full", 11, 1024, true, Body(kRecord, font), {},
-                   dw::DeviceFont{S::Text("Courier"), S::Text("Courier New"), {S::Text("CourierA"), S::Text("CourB")},
-                                  {S::Text("Other")}, "skip", fontData, 0x3131,
+                         .w(2)
+                         .value(2, std::string("\x05\x00", 2))
+                         .value(6, Bytes::Inverted("v"));
+  cases.push_back({"device font, format 1024, full",
+                   11,
+                   1024,
+                   true,
+                   Body(kRecord, font),
+                   {},
+                   dw::DeviceFont{S::Text("Courier"),
+                                  S::Text("Courier New"),
+                                  {S::Text("CourierA"), S::Text("CourB")},
+                                  {S::Text("Other")},
+                                  "skip",
+                                  fontData,
+                                  0x3131,
                                   {TypedValue::Word(2, 5), TypedValue::Text(S::Text("v"))}},
                    [fontData](const DddObject* o) {
                      const auto& f = *DddBodyAs<DddDeviceFont>(o);
@@ -146,7 +182,8 @@ std::vector<BodyCase> BodyCases() {
 
   // The 14 bytes after the image length are skipped: junk here, zeros from the writer.
   const auto image = [](char filler) {
-    return Body(kRecord, Bytes().b(2).w(0x1111).w(0x2222).w(3).raw("xyz").d(24).raw(std::string(14, filler)).raw("IMAGEBYTES"));
+    return Body(kRecord,
+                Bytes().b(2).w(0x1111).w(0x2222).w(3).raw("xyz").d(24).raw(std::string(14, filler)).raw("IMAGEBYTES"));
   };
   cases.push_back({"image, full", 12, 8192, true, image('\xEE'), image('\0'),
                    dw::Image{2, 0x1111, 0x2222, "xyz", "IMAGEBYTES"}, [](const DddObject* o) {
@@ -169,8 +206,14 @@ std::vector<BodyCase> BodyCases() {
                                 .w(6);
   const dw::ChoiceValue choiceValueBody{S::Text("Plain"), 18, 9, 0x4444, {1, 2}, {3}, TypedValue::Word(3, 0x0809), 6};
   for (const std::uint16_t type : {13, 14}) {
-    cases.push_back({type == 13 ? "choice value 13, partial" : "choice value 14, partial", type, 8192, false,
-                     Body(kRecord, choiceValue), {}, choiceValueBody, [](const DddObject* o) {
+    cases.push_back({type == 13 ? "choice value 13, partial" : "choice value 14, partial",
+                     type,
+                     8192,
+                     false,
+                     Body(kRecord, choiceValue),
+                     {},
+                     choiceValueBody,
+                     [](const DddObject* o) {
                        const auto& v = *DddBodyAs<DddChoiceValue>(o);
                        ExpectText(v.name, "Plain");
                        EXPECT_EQ(v.targetType, 18);
@@ -184,7 +227,13 @@ std::vector<BodyCase> BodyCases() {
                        EXPECT_EQ(v.dataId, 6);
                      }});
   }
-  cases.push_back({"choice value 14, full", 14, 8192, true, Body(kRecord, choiceValue), {}, choiceValueBody,
+  cases.push_back({"choice value 14, full",
+                   14,
+                   8192,
+                   true,
+                   Body(kRecord, choiceValue),
+                   {},
+                   choiceValueBody,
                    [](const DddObject* o) {
                      const auto& v = *DddBodyAs<DddChoiceValue>(o);
                      EXPECT_EQ(v.number, 0x4444);
@@ -213,31 +262,35 @@ std::vector<BodyCase> BodyCases() {
                              .text("keys")
                              .d(unread)
                              .w(3)
-                             .w(1).value(1, std::string("\x00", 1))
-                             .w(2).value(6, Bytes::Inverted("two"))
-                             .w(0xFFFE).value(5, std::string("\x01\x00\x00\x00", 4)));
+                             .w(1)
+                             .value(1, std::string("\x00", 1))
+                             .w(2)
+                             .value(6, Bytes::Inverted("two"))
+                             .w(0xFFFE)
+                             .value(5, std::string("\x01\x00\x00\x00", 4)));
   };
   const dw::KeyedValues keyedBody{S::Text("keys"),
                                   {{1, TypedValue::Bool(false)},
                                    {2, TypedValue::Text(S::Text("two"))},
                                    {0xFFFE, TypedValue::Raw(5, std::string("\x01\x00\x00\x00", 4))}}};
   for (const std::uint16_t type : {21, 24}) {
-    cases.push_back({type == 21 ? "keyed values 21" : "keyed values 24", type, 8192, true, keyed(0xDEADBEEF), keyed(0),
-                     keyedBody, [](const DddObject* o) {
-                       const auto& k = *DddBodyAs<DddKeyedValues>(o);
-                       ExpectText(k.name, "keys");
-                       ASSERT_EQ(k.count, 3);
-                       EXPECT_EQ(k.entries[0].key, 1);
-                       EXPECT_EQ(k.entries[0].value.type, 1);
-                       ASSERT_EQ(k.entries[0].value.length, 4u);
-                       EXPECT_EQ(*static_cast<const DWORD*>(k.entries[0].value.data), 0u);
-                       EXPECT_EQ(k.entries[1].key, 2);
-                       ExpectText(DddString{k.entries[1].value.length, static_cast<LPWSTR>(k.entries[1].value.data)}, "two");
-                       EXPECT_EQ(k.entries[2].key, 0xFFFE);
-                       EXPECT_EQ(k.entries[2].value.type, 5);
-                       ASSERT_EQ(k.entries[2].value.length, 4u);
-                       EXPECT_EQ(Str(k.entries[2].value.data, 4), std::string("\x01\x00\x00\x00", 4));
-                     }});
+    cases.push_back(
+        {type == 21 ? "keyed values 21" : "keyed values 24", type, 8192, true, keyed(0xDEADBEEF), keyed(0), keyedBody,
+         [](const DddObject* o) {
+           const auto& k = *DddBodyAs<DddKeyedValues>(o);
+           ExpectText(k.name, "keys");
+           ASSERT_EQ(k.count, 3);
+           EXPECT_EQ(k.entries[0].key, 1);
+           EXPECT_EQ(k.entries[0].value.type, 1);
+           ASSERT_EQ(k.entries[0].value.length, 4u);
+           EXPECT_EQ(*static_cast<const DWORD*>(k.entries[0].value.data), 0u);
+           EXPECT_EQ(k.entries[1].key, 2);
+           ExpectText(DddString{k.entries[1].value.length, static_cast<LPWSTR>(k.entries[1].value.data)}, "two");
+           EXPECT_EQ(k.entries[2].key, 0xFFFE);
+           EXPECT_EQ(k.entries[2].value.type, 5);
+           ASSERT_EQ(k.entries[2].value.length, 4u);
+           EXPECT_EQ(Str(k.entries[2].value.data, 4), std::string("\x01\x00\x00\x00", 4));
+         }});
   }
 
   const Bytes group = Bytes()
@@ -250,8 +303,20 @@ std::vector<BodyCase> BodyCases() {
                           .w(5)
                           .list(2, Bytes().text("t1").text("t2"))
                           .list(2, Bytes().value(8, "\x07").value(6, Bytes::Inverted("x")));
-  cases.push_back({"value group", 22, 8192, true, Body(kRecord, group), {},
-                   dw::ValueGroup{1, 2, 1, 99, 3, 4, 5, {S::Text("t1"), S::Text("t2")},
+  cases.push_back({"value group",
+                   22,
+                   8192,
+                   true,
+                   Body(kRecord, group),
+                   {},
+                   dw::ValueGroup{1,
+                                  2,
+                                  1,
+                                  99,
+                                  3,
+                                  4,
+                                  5,
+                                  {S::Text("t1"), S::Text("t2")},
                                   {TypedValue::Byte(8, 7), TypedValue::Text(S::Text("x"))}},
                    [](const DddObject* o) {
                      const auto& g = *DddBodyAs<DddValueGroup>(o);
@@ -277,10 +342,17 @@ std::vector<BodyCase> BodyCases() {
   for (const std::uint32_t format : {1279u, 1280u}) {
     Bytes pair = Bytes().w(0x0F0F).list(1, flagged).text("left").text("right");
     if (format >= 1280) pair.w(0x1280);
-    cases.push_back({format == 1280 ? "text pair, format 1280" : "text pair, format 1279", 15, format, true,
-                     Body(kRecord, pair), {},
-                     dw::TextPair{0x0F0F, {{dw::Setting{101, 1, 7, TypedValue::Bool(true)}, 0x80}}, S::Text("left"),
-                                  S::Text("right"), 0x1280},
+    cases.push_back({format == 1280 ? "text pair, format 1280" : "text pair, format 1279",
+                     15,
+                     format,
+                     true,
+                     Body(kRecord, pair),
+                     {},
+                     dw::TextPair{0x0F0F,
+                                  {{dw::Setting{101, 1, 7, TypedValue::Bool(true)}, 0x80}},
+                                  S::Text("left"),
+                                  S::Text("right"),
+                                  0x1280},
                      [format](const DddObject* o) {
                        const auto& t = *DddBodyAs<DddTextPair>(o);
                        EXPECT_EQ(t.word, 0x0F0F);
@@ -365,9 +437,9 @@ TEST_F(DddLayoutTest, CountsOf65535InsideBodiesFailWithOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const dw::Body placeholder = c.type == 11   ? dw::Body{dw::DeviceFont{}}
-                           : c.type == 20 ? dw::Body{dw::RowTable{}}
-                           : c.type == 9  ? dw::Body{dw::SettingSet{}}
-                                          : dw::Body{dw::KeyedValues{}};
+                                 : c.type == 20 ? dw::Body{dw::RowTable{}}
+                                 : c.type == 9  ? dw::Body{dw::SettingSet{}}
+                                                : dw::Body{dw::KeyedValues{}};
     ASSERT_EQ(OpenWithBody(c.type, 8192, placeholder, c.bytes), ddd::kOk);
     for (const bool full : {true, false}) {
       DddObject* object = nullptr;
@@ -388,16 +460,16 @@ struct FieldShape {
   std::uint16_t size;
 };
 const FieldShape kShapes[42] = {
-    {false, 4},                                                          // 0: the block length
-    {false, 2}, {false, 4}, {true, 2},  {false, 2}, {false, 1},          // 1-5
-    {false, 4}, {false, 1}, {false, 4}, {false, 4}, {false, 2},          // 6-10
-    {false, 4}, {false, 4}, {false, 0}, {true, 1},  {false, 4},          // 11-15
-    {false, 2}, {false, 0}, {false, 0}, {false, 0}, {false, 0},          // 16-20
-    {false, 0}, {false, 0}, {false, 1}, {false, 2}, {false, 2},          // 21-25
-    {false, 4}, {true, 2},  {true, 0},  {false, 0}, {false, 0},          // 26-30
-    {false, 0}, {false, 0}, {false, 0}, {true, 2},  {true, 0},           // 31-35
-    {true, 0},  {false, 0}, {false, 0}, {true, 4},  {false, 2},          // 36-40
-    {false, 2},                                                          // 41
+    {false, 4},                                                  // 0: the block length
+    {false, 2}, {false, 4}, {true, 2},  {false, 2}, {false, 1},  // 1-5
+    {false, 4}, {false, 1}, {false, 4}, {false, 4}, {false, 2},  // 6-10
+    {false, 4}, {false, 4}, {false, 0}, {true, 1},  {false, 4},  // 11-15
+    {false, 2}, {false, 0}, {false, 0}, {false, 0}, {false, 0},  // 16-20
+    {false, 0}, {false, 0}, {false, 1}, {false, 2}, {false, 2},  // 21-25
+    {false, 4}, {true, 2},  {true, 0},  {false, 0}, {false, 0},  // 26-30
+    {false, 0}, {false, 0}, {false, 0}, {true, 2},  {true, 0},   // 31-35
+    {true, 0},  {false, 0}, {false, 0}, {true, 4},  {false, 2},  // 36-40
+    {false, 2},                                                  // 41
 };
 
 // The marker of element k of field `id`, cut to the element size.
@@ -447,8 +519,8 @@ dw::PairImage HandPair(std::string main, std::string companion) {
 
 TEST_F(DddLayoutTest, EveryGlobalFieldReadsFromAHandWrittenBlock) {
   const std::string globals = GlobalBlock();
-  const dw::PairImage pair = HandPair(MainFile(globals, static_cast<std::uint32_t>(globals.size()), std::string(23 * 7, '\0')),
-                                      Header(8192));
+  const dw::PairImage pair =
+      HandPair(MainFile(globals, static_cast<std::uint32_t>(globals.size()), std::string(23 * 7, '\0')), Header(8192));
   ASSERT_EQ(OpenImage(pair), ddd::kOk);
   EXPECT_EQ(main_.version, 0x02030004u);
   EXPECT_EQ(main_.format, 8192u);
@@ -540,15 +612,16 @@ TEST_F(DddLayoutTest, TheDirectoryHoldsTheTypesInItsFixedOrder) {
   const std::uint16_t order[23] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25};
   for (const std::uint16_t type : order)
     after.raw("\xEE\xEE\xEE").d(type == 17 ? index17 : type == 10 ? index10 : type == 25 ? index25 : emptyIndex);
-  after.d(0xDDDDDDDD).w(0);                              // the empty index
-  after.d(0xDDDDDDDD).w(1).b(2).w(7).d(body17);           // type 17: id 7 in the main file
-  after.d(0xDDDDDDDD).w(1).b(2).w(8).d(body10);           // type 10: id 8 in the main file
-  after.d(0xDDDDDDDD).w(1).b(1).w(9).d(body25);           // type 25: id 9 in the companion
+  after.d(0xDDDDDDDD).w(0);                      // the empty index
+  after.d(0xDDDDDDDD).w(1).b(2).w(7).d(body17);  // type 17: id 7 in the main file
+  after.d(0xDDDDDDDD).w(1).b(2).w(8).d(body10);  // type 10: id 8 in the main file
+  after.d(0xDDDDDDDD).w(1).b(1).w(9).d(body25);  // type 25: id 9 in the companion
   after.raw(size17).raw(paper);
   std::string companion = Header(8192);
   companion.resize(body25, '\0');
   companion += Body(25, Bytes().text("left").text("right"));
-  const dw::PairImage pair = HandPair(MainFile(globals, static_cast<std::uint32_t>(globals.size()), after.s), companion);
+  const dw::PairImage pair =
+      HandPair(MainFile(globals, static_cast<std::uint32_t>(globals.size()), after.s), companion);
   ASSERT_EQ(pair.main.size(), body10 + paper.size());
   ASSERT_EQ(OpenImage(pair), ddd::kOk);
 

@@ -147,8 +147,8 @@ TEST_F(DddObjectTest, FeatureCopiesItsSizeBlocksAndAnswersItsOptionsByPosition) 
   struct Case {
     WORD n;
     WORD status;
-    WORD value;   // of the value list
-    WORD entry;   // of the entry list
+    WORD value;  // of the value list
+    WORD entry;  // of the entry list
   } cases[] = {{0, ddd::kBad, 0, 0}, {1, ddd::kOk, 21, 11}, {3, ddd::kOk, 23, 13}, {4, ddd::kNotFound, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
@@ -253,9 +253,7 @@ TEST_F(DddObjectTest, PositionsIdsAndChoiceItems) {
 TEST_F(DddObjectTest, SizeObjectsThatDoNotExistFailTheLoad) {
   dw::DddPairWriter w;
   w.Add(17, 1, Size(1, 2, 3, 4));
-  const struct {
-    WORD a, b, c, d;
-  } papers[] = {{5, 1, 1, 0}, {1, 5, 1, 0}, {1, 1, 5, 0}, {1, 1, 1, 5}, {0, 1, 1, 0}};
+  const struct { WORD a, b, c, d; } papers[] = {{5, 1, 1, 0}, {1, 5, 1, 0}, {1, 1, 5, 0}, {1, 1, 1, 5}, {0, 1, 1, 0}};
   WORD id = 1;
   for (const auto& p : papers) {
     dw::Paper paper;

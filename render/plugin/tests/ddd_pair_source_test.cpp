@@ -55,7 +55,8 @@ TEST_F(DddTest, SourceIsPackedIntoAReadablePair) {
   ASSERT_EQ(DddLoadExtraData(&main_, &companion_, list, &data), ddd::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->bytes), data->size), "xyz");
   DddObject* block = &data->head;
-  for (DddObject** object : {&paper, &feature, &font, &list, &block}) EXPECT_EQ(DddFreeObject(object, kDddOwnType), ddd::kOk);
+  for (DddObject** object : {&paper, &feature, &font, &list, &block})
+    EXPECT_EQ(DddFreeObject(object, kDddOwnType), ddd::kOk);
 }
 
 TEST(DddPairSource, FaultsNameTheirLine) {

@@ -149,13 +149,12 @@ TEST(DddKeyTable, KeysNameTypesAndIds) {
   struct Case {
     WORD key, callerId, type, id;
   } cases[] = {
-      {1, 7, 1, 1},          {259, 7, 1, 259},      {274, 7, 4, 274},     {277, 7, 4, 274},
-      {278, 7, 4, 278},      {281, 7, 4, 278},      {282, 7, 4, 282},     {285, 7, 4, 282},
-      {286, 7, 4, 286},      {273, 7, 4, 273},      {4096, 7, 4, 4096},   {4097, 7, 3, 4097},
-      {4129, 7, 4, 4129},    {4130, 7, 3, 4130},    {4363, 7, 4, 4363},   {4365, 7, 4, 4365},
-      {4366, 7, 3, 4366},    {4371, 7, 3, 4371},    {4372, 7, 4, 4372},   {0x8001, 7, 10, 7},
-      {0x8002, 7, 5, 7},     {0x8003, 7, 6, 7},     {0x800B, 7, 19, 7},   {0x8004, 7, 4, 0x8004},
-      {8, 7, 4, 8},          {0, 7, 4, 0},
+      {1, 7, 1, 1},       {259, 7, 1, 259},   {274, 7, 4, 274},   {277, 7, 4, 274},       {278, 7, 4, 278},
+      {281, 7, 4, 278},   {282, 7, 4, 282},   {285, 7, 4, 282},   {286, 7, 4, 286},       {273, 7, 4, 273},
+      {4096, 7, 4, 4096}, {4097, 7, 3, 4097}, {4129, 7, 4, 4129}, {4130, 7, 3, 4130},     {4363, 7, 4, 4363},
+      {4365, 7, 4, 4365}, {4366, 7, 3, 4366}, {4371, 7, 3, 4371}, {4372, 7, 4, 4372},     {0x8001, 7, 10, 7},
+      {0x8002, 7, 5, 7},  {0x8003, 7, 6, 7},  {0x800B, 7, 19, 7}, {0x8004, 7, 4, 0x8004}, {8, 7, 4, 8},
+      {0, 7, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -208,12 +207,11 @@ TEST_F(DddTypedLookupTest, LetterCountryOverridesNeedBit22AndALetterCountry) {
     const char* country;
     WORD key8, key1824, key327;
   } cases[] = {
-      {true, "1", 1, 1, 3},    // United States
-      {true, "52", 1, 1, 3},   // Mexico
-      {true, "49", 9, 2, 5},   // Germany: A4
-      {true, "81", 9, 2, 5},   // Japan
-      {false, "1", 9, 2, 5},
-      {false, "49", 9, 2, 5},
+      {true, "1", 1, 1, 3},   // United States
+      {true, "52", 1, 1, 3},  // Mexico
+      {true, "49", 9, 2, 5},  // Germany: A4
+      {true, "81", 9, 2, 5},  // Japan
+      {false, "1", 9, 2, 5}, {false, "49", 9, 2, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + (c.bit22 ? " with bit 22" : " without bit 22"));
@@ -237,8 +235,12 @@ TEST_F(DddTypedLookupTest, OverridesKeepTheWidthOfTheStoredValue) {
   UseStringLibrary("qvrus.dll");
   EXPECT_EQ(Read(8).bytes, std::string("\x01", 1));
   EXPECT_EQ(Read(1824).bytes, std::string("\x01\x00\x00\x00", 4));
-  EXPECT_EQ(Read(327).bytes, std::string("A\0" "4\0\0\0", 6));  // a text keeps its value
-  EXPECT_EQ(Read(1804).bytes, std::string("A\0" "4\0\0\0", 6));
+  EXPECT_EQ(Read(327).bytes, std::string("A\0"
+                                         "4\0\0\0",
+                                         6));  // a text keeps its value
+  EXPECT_EQ(Read(1804).bytes, std::string("A\0"
+                                          "4\0\0\0",
+                                          6));
 }
 
 TEST_F(DddTypedLookupTest, Key1804ReadsOneUnlessTheLanguageIsJapanese) {
@@ -353,8 +355,9 @@ TEST_F(DddTypedLookupTest, LookupByPosition) {
     WORD key, position, status, type;
     const char16_t* name;
   } cases[] = {
-      {8, 2, ddd::kOk, 14, u"Letter"},  {8, 3, ddd::kNotFound, 0, nullptr}, {8, 0, ddd::kBad, 0, nullptr},
-      {4356, 1, ddd::kOk, 13, u"off"},  {0x8001, 1, ddd::kOk, 10, u"A4"},   {0x8001, 2, ddd::kNotFound, 0, nullptr},
+      {8, 2, ddd::kOk, 14, u"Letter"},         {8, 3, ddd::kNotFound, 0, nullptr},
+      {8, 0, ddd::kBad, 0, nullptr},           {4356, 1, ddd::kOk, 13, u"off"},
+      {0x8001, 1, ddd::kOk, 10, u"A4"},        {0x8001, 2, ddd::kNotFound, 0, nullptr},
       {0x800B, 1, ddd::kNotFound, 0, nullptr}, {1, 1, ddd::kNotFound, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -424,8 +427,7 @@ TEST_F(DddTypedLookupTest, IndexedGlobalValuesAndStrings) {
     DWORD value;
   } cases[] = {
       {7, 1, 0, 1},   {7, 1, 5, 1},  // a field of count 1 answers element 0 for any index
-      {27, 2, 1, 12}, {27, 2, 0, 11}, {27, 2, 2, 11},
-      {26, 4, 0, 0x00400001}, {26, 3, 0, 0}, {50, 2, 0, 0},
+      {27, 2, 1, 12}, {27, 2, 0, 11}, {27, 2, 2, 11}, {26, 4, 0, 0x00400001}, {26, 3, 0, 0}, {50, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field * 100 + c.index);

@@ -58,7 +58,7 @@ TEST_F(DdiTraceLogTest, TraceWordFromTheSwitchFile) {
       {"[LOG]\nLog=0xFFFFFFFF\n", 0xFFFFFFFF},
       {"[LOG]\nLog=0x123456789\n", 0},  // 11 characters
       {"[LOG]\nLog=12345678901\n", 0},
-      {"[LOG]\nLog=4294967296\n", 0},   // does not fit 32 bits
+      {"[LOG]\nLog=4294967296\n", 0},  // does not fit 32 bits
       {"[LOG]\nLog=3x\n", 0},
       {"[LOG]\nLog=\n", 0},
       {"[LOG]\nLog=-1\n", 0},
@@ -77,8 +77,9 @@ TEST_F(DdiTraceLogTest, InAndOutLinesGoToTheLogFile) {
   TraceStartPage();
   EXPECT_EQ(ReadMachineFile(kLogPath), "IN <<DrvStartPage\nOUT>>DrvStartPage RetValue = 1\n\n");
   TraceStartPage();  // appended, one line at a time
-  EXPECT_EQ(ReadMachineFile(kLogPath),
-            "IN <<DrvStartPage\nOUT>>DrvStartPage RetValue = 1\n\nIN <<DrvStartPage\nOUT>>DrvStartPage RetValue = 1\n\n");
+  EXPECT_EQ(
+      ReadMachineFile(kLogPath),
+      "IN <<DrvStartPage\nOUT>>DrvStartPage RetValue = 1\n\nIN <<DrvStartPage\nOUT>>DrvStartPage RetValue = 1\n\n");
 }
 
 TEST_F(DdiTraceLogTest, LinesNeedBothLowBits) {
@@ -97,7 +98,8 @@ TEST_F(DdiTraceLogTest, LinesNeedBothLowBits) {
 TEST_F(DdiTraceLogTest, NegativeWordSendsLinesToTheDebuggerAndMakesNoFile) {
   UseSwitch("[LOG]\nLog=0x80000003\n");
   TraceStartPage();
-  EXPECT_EQ(DebuggerLines(), (std::vector<std::u16string>{u"IN <<DrvStartPage\n", u"OUT>>DrvStartPage RetValue = 1\n\n"}));
+  EXPECT_EQ(DebuggerLines(),
+            (std::vector<std::u16string>{u"IN <<DrvStartPage\n", u"OUT>>DrvStartPage RetValue = 1\n\n"}));
   EXPECT_EQ(ReadMachineFile(kLogPath), std::nullopt);
   EXPECT_EQ(GetFileAttributesW(u"C:\\DEBUG_LOG"), INVALID_FILE_ATTRIBUTES);  // no log folder either
 }
@@ -159,13 +161,10 @@ TEST_F(DdiTraceLogTest, DevmodeLabelBlockNeedsItsBitsOrIds) {
     BOOL force;
     bool written;
   } cases[] = {
-      {"[LOG]\nLog=0x11\n", true, FALSE, true},
-      {"[LOG]\nLog=0x21\n", true, FALSE, true},
-      {"[LOG]\nLog=0x1\n", true, FALSE, false},
-      {"[LOG]\nLog=0x1\nLOGOUT.DDMID=3\n", true, FALSE, true},
+      {"[LOG]\nLog=0x11\n", true, FALSE, true},     {"[LOG]\nLog=0x21\n", true, FALSE, true},
+      {"[LOG]\nLog=0x1\n", true, FALSE, false},     {"[LOG]\nLog=0x1\nLOGOUT.DDMID=3\n", true, FALSE, true},
       {"[LOG]\nLog=0x10\n", true, FALSE, false},  // trace off
-      {"[LOG]\nLog=0x11\n", false, FALSE, false},
-      {"[LOG]\nLog=0x11\n", false, TRUE, true},
+      {"[LOG]\nLog=0x11\n", false, FALSE, false},   {"[LOG]\nLog=0x11\n", false, TRUE, true},
       {"[LOG]\nLog=0x100011\n", true, FALSE, true},  // the entry's own filter bit
       {"[LOG]\nLog=0x80011\n", true, FALSE, false},
   };

@@ -21,11 +21,11 @@ TEST_F(ExtendedHookHostTest, KnownHostsByTheirFirstEightCharacters) {
       {"\"C:\\Program Files\\QV\\qvpagemaker.exe\"", true},
       {"C:\\Program Files\\QV\\qvpagemaker.exe", false},  // unquoted, the program is "Program"
       {"\"C:\\Program Files\\QV\\QVPAGEMAKER.EXE\" /print doc.qvp", true},
-      {"C:\\Apps\\qvpagema", true},         // eight characters are compared, no more
+      {"C:\\Apps\\qvpagema", true},  // eight characters are compared, no more
       {"C:\\Apps\\qvpagemaster.exe", true},
       {"C:\\Apps\\qvdraw.exe", true},
       {"C:\\Apps\\qvdraw.ex", true},
-      {"C:\\Apps\\qvdraw", false},          // the ninth-byte terminator differs
+      {"C:\\Apps\\qvdraw", false},  // the ninth-byte terminator differs
       {"C:\\Apps\\qvpagem.exe", false},
       {"C:\\Windows\\System32\\spoolsv.exe", false},
       {"C:\\Windows\\splwow64.exe", false},

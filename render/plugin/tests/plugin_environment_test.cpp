@@ -47,11 +47,21 @@ TEST(ParseNumberWTest, AcceptsHexAfterPrefixOrDecimalDigitsOnly) {
     bool ok;
     DWORD value;
   } cases[] = {
-      {u"0x1F", true, 31},       {u"0X1f", true, 31},        {u"31", true, 31},
-      {u"0", true, 0},           {u"0xFFFFFFFF", true, 0xFFFFFFFF}, {u"4294967295", true, 0xFFFFFFFF},
-      {u"0x", false, 0},         {u"12a", false, 0},         {u"", false, 0},
-      {u"-1", false, 0},         {u" 1", false, 0},          {u"0x1G", false, 0},
-      {u"x1", false, 0},         {u"0x100000000", false, 0}, {u"4294967296", false, 0},
+      {u"0x1F", true, 31},
+      {u"0X1f", true, 31},
+      {u"31", true, 31},
+      {u"0", true, 0},
+      {u"0xFFFFFFFF", true, 0xFFFFFFFF},
+      {u"4294967295", true, 0xFFFFFFFF},
+      {u"0x", false, 0},
+      {u"12a", false, 0},
+      {u"", false, 0},
+      {u"-1", false, 0},
+      {u" 1", false, 0},
+      {u"0x1G", false, 0},
+      {u"x1", false, 0},
+      {u"0x100000000", false, 0},
+      {u"4294967296", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -91,8 +101,8 @@ TEST_F(PluginEnvironmentTest, PluginFolderFailsWithoutTheModule) {
 
 TEST_F(PluginEnvironmentTest, LogonUserNameFallsBackForSystemAndBlankNames) {
   struct Case {
-    const char* user;            // the machine's user knob
-    const char16_t* winlogon;    // DefaultUserName, or null for none
+    const char* user;          // the machine's user knob
+    const char16_t* winlogon;  // DefaultUserName, or null for none
     const char16_t* expected;
   } cases[] = {
       {"Alice", u"Bob", u"Alice"},

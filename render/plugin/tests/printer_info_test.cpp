@@ -45,9 +45,9 @@ TEST(MultiSzFindValueTest, FindsTheValueOfTheFirstMatchingName) {
     const char16_t* name;
     const char16_t* value;  // null: not found
   } cases[] = {
-      {u"Arial", u"Courier"}, {u"arial", u"Courier"}, {u"ARIAL", u"Courier"}, {u"ms mincho", u"Mincho"},
-      {u"Courier", nullptr},  {u"Ari", nullptr},      {u"Arial2", nullptr},   {u"", nullptr},
-      {u"Empty", u""},
+      {u"Arial", u"Courier"},    {u"arial", u"Courier"}, {u"ARIAL", u"Courier"},
+      {u"ms mincho", u"Mincho"}, {u"Courier", nullptr},  {u"Ari", nullptr},
+      {u"Arial2", nullptr},      {u"", nullptr},         {u"Empty", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));

@@ -18,8 +18,8 @@ namespace {
 // A WritePrinter stand-in that takes what its script says, piece by piece.
 struct ScriptedWriter {
   static inline std::vector<DWORD> pieces;
-  static inline int shortAt = -1;   // this piece is taken one byte short
-  static inline int failAt = -1;    // this piece fails
+  static inline int shortAt = -1;  // this piece is taken one byte short
+  static inline int failAt = -1;   // this piece fails
   static BOOL Write(HANDLE, LPVOID, DWORD size, LPDWORD taken) {
     const int index = static_cast<int>(pieces.size());
     pieces.push_back(size);
@@ -44,11 +44,9 @@ TEST(WriteChunkedTest, PiecesOfAtMostAMillionBytes) {
     bool ok;
     std::vector<DWORD> pieces;
   } cases[] = {
-      {-1, -1, true, {1000000, 1000000, 500000}},
-      {0, -1, false, {1000000}},                  // a short first piece stops the call
-      {2, -1, false, {1000000, 1000000, 500000}},  // so does a short last one
-      {-1, 1, false, {1000000, 1000000}},
-      {-1, 2, false, {1000000, 1000000, 500000}},
+      {-1, -1, true, {1000000, 1000000, 500000}}, {0, -1, false, {1000000}},  // a short first piece stops the call
+      {2, -1, false, {1000000, 1000000, 500000}},                             // so does a short last one
+      {-1, 1, false, {1000000, 1000000}},         {-1, 2, false, {1000000, 1000000, 500000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.shortPiece) + "/" + std::to_string(c.failPiece));
@@ -101,7 +99,8 @@ TEST_F(PrinterJobSinkTest, JobThatCannotStartLeavesNothingOpen) {
   ASSERT_EQ(step, 8u) << "the sink did not open exactly one printer handle";
   const HANDLE sink = reinterpret_cast<HANDLE>(reinterpret_cast<std::uintptr_t>(before) + 4);
   std::u16string name;
-  EXPECT_EQ(qv::spooler::PrinterNameOfHandle(sink, name), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << "the sink's handle is still open";
+  EXPECT_EQ(qv::spooler::PrinterNameOfHandle(sink, name), static_cast<DWORD>(ERROR_INVALID_HANDLE))
+      << "the sink's handle is still open";
   EXPECT_TRUE(qv::spooler::ListJobs().empty());
   ClosePrinter(before);
   ClosePrinter(after);

@@ -21,7 +21,9 @@ namespace qv::test {
 
 inline const std::u16string kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\";
 
-inline std::filesystem::path RenderTestData(const char* name) { return std::filesystem::path(QV_RENDER_PLUGIN_TESTDATA) / name; }
+inline std::filesystem::path RenderTestData(const char* name) {
+  return std::filesystem::path(QV_RENDER_PLUGIN_TESTDATA) / name;
+}
 
 inline std::string ReadHostFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -63,8 +63,8 @@ class ResourceStringLibraryTest : public qv::test::InstalledPrinterTest {
   std::u16string StoredName() {
     char16_t buffer[400] = {};
     DWORD type = 0, needed = 0;
-    if (GetPrinterDataExW(printer_, u"PrinterDriverData", u"ResourseStringdll", &type,
-                          reinterpret_cast<LPBYTE>(buffer), sizeof(buffer) - 2, &needed) != ERROR_SUCCESS)
+    if (GetPrinterDataExW(printer_, u"PrinterDriverData", u"ResourseStringdll", &type, reinterpret_cast<LPBYTE>(buffer),
+                          sizeof(buffer) - 2, &needed) != ERROR_SUCCESS)
       return u"<none>";
     return buffer;
   }

@@ -20,11 +20,11 @@ TEST(VersionCodeTest, CodesByPlatformAndVersion) {
     DWORD platform, major, minor;
     WORD code;
   } cases[] = {
-      {VER_PLATFORM_WIN32_NT, 3, 51, 512},     {VER_PLATFORM_WIN32_NT, 4, 0, 513},
-      {VER_PLATFORM_WIN32_NT, 5, 0, 514},      {VER_PLATFORM_WIN32_NT, 5, 1, 514},
-      {VER_PLATFORM_WIN32_NT, 10, 0, 514},     {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 257},
+      {VER_PLATFORM_WIN32_NT, 3, 51, 512},      {VER_PLATFORM_WIN32_NT, 4, 0, 513},
+      {VER_PLATFORM_WIN32_NT, 5, 0, 514},       {VER_PLATFORM_WIN32_NT, 5, 1, 514},
+      {VER_PLATFORM_WIN32_NT, 10, 0, 514},      {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 257},
       {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 258}, {VER_PLATFORM_WIN32_WINDOWS, 4, 90, 258},
-      {VER_PLATFORM_WIN32_WINDOWS, 5, 0, 258}, {VER_PLATFORM_WIN32_WINDOWS, 3, 95, 256},
+      {VER_PLATFORM_WIN32_WINDOWS, 5, 0, 258},  {VER_PLATFORM_WIN32_WINDOWS, 3, 95, 256},
       {VER_PLATFORM_WIN32s, 3, 1, 0},
   };
   for (const auto& c : cases) {
@@ -88,9 +88,15 @@ TEST_F(SystemQueriesTest, WideToMultiByteCountedNeedsRoomForTheTerminator) {
     int answer;
     const char* buffer;  // null: the buffer is not looked at
   } cases[] = {
-      {0, 5, nullptr},       // bytes plus the terminator
-      {-1, 0, nullptr},      {4, 0, ""},  // one short: refused, buffer emptied
-      {5, 4, "A\x82\xa0" "B"}, {16, 4, "A\x82\xa0" "B"},
+      {0, 5, nullptr},  // bytes plus the terminator
+      {-1, 0, nullptr},
+      {4, 0, ""},  // one short: refused, buffer emptied
+      {5, 4,
+       "A\x82\xa0"
+       "B"},
+      {16, 4,
+       "A\x82\xa0"
+       "B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -111,14 +117,19 @@ TEST_F(SystemQueriesTest, WideToMultiByteCountedNeedsRoomForTheTerminator) {
 TEST_F(SystemQueriesTest, NarrowToNewWideCountsDoubleByteCharactersOnce) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
   DWORD count = 99;
-  LPWSTR wide = MultiByteToWideAllocZ(0, "A\x82\xa0" "B", &count);
+  LPWSTR wide = MultiByteToWideAllocZ(0,
+                                      "A\x82\xa0"
+                                      "B",
+                                      &count);
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(std::u16string(wide), u"A\u3042B");
   GlobalFree(wide);
   LPSTR narrow = WideToMultiByteAllocZ(777777, u"A\u3042B");  // unknown page: the ANSI one
   ASSERT_NE(narrow, nullptr);
-  EXPECT_EQ(std::string(narrow), "A\x82\xa0" "B");
+  EXPECT_EQ(std::string(narrow),
+            "A\x82\xa0"
+            "B");
   GlobalFree(narrow);
   EXPECT_EQ(MultiByteToWideAllocZ(0, nullptr, &count), nullptr);
   EXPECT_EQ(count, 0u);
@@ -132,9 +143,12 @@ TEST_F(SystemQueriesTest, NarrowToNewWideInTheGivenCodePage) {
     std::u16string wide;
   } cases[] = {
       {65001, "caf\xc3\xa9", u"caf\u00e9"},  // two UTF-8 bytes give one character
-      {932, "A\x82\xa0" "B", u"A\u3042B"},   // the page asked for, not the ANSI one
-      {0, "caf\xe9", u"caf\u00e9"},           // 0 means the ANSI page
-      {777777, "\x82", u"\u201a"},             // so does an unknown page
+      {932,
+       "A\x82\xa0"
+       "B",
+       u"A\u3042B"},                 // the page asked for, not the ANSI one
+      {0, "caf\xe9", u"caf\u00e9"},  // 0 means the ANSI page
+      {777777, "\x82", u"\u201a"},   // so does an unknown page
       {65001, "", u""},
   };
   for (const auto& c : cases) {

@@ -423,8 +423,7 @@ TEST_F(DxdTreeTest, BytesReadPerLoadAreBounded) {
     CDxdTree tree(u"C:\\dxd\\main.dxd");
     ADD_FAILURE() << "60 MiB loaded";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(),
-                 "C:\\dxd\\big1.dxd: the load reads more than 32 MiB (the limit of one description load)");
+    EXPECT_STREQ(e.what(), "C:\\dxd\\big1.dxd: the load reads more than 32 MiB (the limit of one description load)");
   }
   // The bound is the load's: one file of the set under it loads.
   Put("small.dxd", "#INCLUDE small2.dxd\n");
@@ -553,7 +552,7 @@ TEST_F(DxdTreeTest, DeepTreeDumpIsWrittenAsItGoes) {
 TEST_F(DxdTreeTest, NulInsideAnEntryIsRefused) {
   // Packed texts end at their first NUL: an entry holding one would pack into an image no reader takes.
   for (const std::string& text : {std::string("*A: x\0y\n", 8), std::string("*A\0B: x\n", 8),
-                                 std::string("*A: \"x\0y\"\n", 10), std::string("*A: (x\0)\n", 9)}) {
+                                  std::string("*A: \"x\0y\"\n", 10), std::string("*A: (x\0)\n", 9)}) {
     CDxdTree tree;
     try {
       tree.LoadText(text, u"C:\\dxd\\nul.dxd");

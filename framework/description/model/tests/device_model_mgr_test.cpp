@@ -428,9 +428,11 @@ TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNoth
   // Model 0 lists "Copies" with the option 1 only, and the public field takes numbers only;
   // "ICMMethod" is a public field whose options are names. "Orientation" is held by this core under
   // its own option names: its public field would take "Landscape", which the core never shows.
-  const std::vector<std::pair<const char*, const char*>> refused = {
-      {"Copies", "Many"}, {"ICMMethod", "Bogus"}, {"Orientation", "Sideways"}, {"Orientation", "Landscape"},
-      {"Copies", "5"}};
+  const std::vector<std::pair<const char*, const char*>> refused = {{"Copies", "Many"},
+                                                                    {"ICMMethod", "Bogus"},
+                                                                    {"Orientation", "Sideways"},
+                                                                    {"Orientation", "Landscape"},
+                                                                    {"Copies", "5"}};
   for (const auto& [feature, option] : refused) {
     SCOPED_TRACE(std::string(feature) + "=" + option);
     const std::vector<BYTE> before = devmode_;
@@ -460,9 +462,9 @@ TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNoth
 }
 
 TEST_F(DeviceModelMgrTest, OptionValuesAreReadAsThirtyTwoBitNumbers) {
-  CDeviceDescription_PlugIn_bin numbers{qv::test::PackText(
-      "*Feature: Count\n{\n*DefaultOption: 7\n*Option: 7\n*Option: -1\n*Option: 4294967295\n"
-      "*Option: -4294967296\n*Option: 12abc\n}\n")};
+  CDeviceDescription_PlugIn_bin numbers{
+      qv::test::PackText("*Feature: Count\n{\n*DefaultOption: 7\n*Option: 7\n*Option: -1\n*Option: 4294967295\n"
+                         "*Option: -4294967296\n*Option: 12abc\n}\n")};
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv), true, &numbers);
   // As atol reads with a 32-bit long: beyond the range is the nearest end of it.
   const std::vector<std::pair<const char*, LONG>> cases = {

@@ -96,9 +96,8 @@ TEST(DeviceModelPublicTest, WritesEachFieldAtItsOffsetAndReadsItBack) {
 TEST(DeviceModelPublicTest, NumericFieldsRefuseTextsThatAreNotTheirNumbers) {
   // Each would have been stored as what atoi makes of it (0, 12, a wrapped 70000).
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"PaperType", "Thick"}, {"InputBin", "Tray1"}, {"Copies", "12abc"},         {"Copies", ""},
-      {"Copies", "70000"},    {"Copies", " 3"},      {"DMFields", "99999999999"}, {"Copies", "-"},
-      {"DMFields", "-"},
+      {"PaperType", "Thick"}, {"InputBin", "Tray1"},       {"Copies", "12abc"}, {"Copies", ""},    {"Copies", "70000"},
+      {"Copies", " 3"},       {"DMFields", "99999999999"}, {"Copies", "-"},     {"DMFields", "-"},
   };
   for (const auto& [feature, option] : cases) {
     SCOPED_TRACE(std::string(feature) + "=" + option);

@@ -183,12 +183,62 @@ TEST_F(LiteAccessStoreLayoutTest, BothCachesGiveTheListsWithoutTheDescriptionsSt
     EXPECT_LT(found.index, 0x100u);
     return static_cast<BYTE>(found.index);
   };
-  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_Devmode"),
-            (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 8, 0,                                   //
-                               node("Counted"), 0, 0, 0, 3, 0, 0, 0, 3, 2, 2, 8,  //
-                               node("Wide"), 0, 0, 0, 1, 0, 6, 0, 3, 2, 2, 8,     //
-                               node("Flag"), 0, 0, 0, 1, 0, 8, 0, 3, 2, 0, 6,     //
-                               node("Last"), 0, 0, 0, 1, 0, 8, 0, 2, 1, 4, 9}));
+  EXPECT_EQ(CacheValue(printer_, u"FeatureDataCache_Devmode"), (std::vector<BYTE>{0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  1,
+                                                                                  0,
+                                                                                  8,
+                                                                                  0,  //
+                                                                                  node("Counted"),
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  3,
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  3,
+                                                                                  2,
+                                                                                  2,
+                                                                                  8,  //
+                                                                                  node("Wide"),
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  1,
+                                                                                  0,
+                                                                                  6,
+                                                                                  0,
+                                                                                  3,
+                                                                                  2,
+                                                                                  2,
+                                                                                  8,  //
+                                                                                  node("Flag"),
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  1,
+                                                                                  0,
+                                                                                  8,
+                                                                                  0,
+                                                                                  3,
+                                                                                  2,
+                                                                                  0,
+                                                                                  6,  //
+                                                                                  node("Last"),
+                                                                                  0,
+                                                                                  0,
+                                                                                  0,
+                                                                                  1,
+                                                                                  0,
+                                                                                  8,
+                                                                                  0,
+                                                                                  2,
+                                                                                  1,
+                                                                                  4,
+                                                                                  9}));
 
   auto lite = Lite();
   EXPECT_EQ(LiteLayout(lite->PrivateFeatures()), kExpectedLayout);

@@ -102,7 +102,7 @@ TEST_F(OsHelpersTest, VersionAnswersFollowWhatTheHostApplicationIsTold) {
     bool win7, win10;
     int versionClass;
   } cases[] = {
-      {"10.0.19045", "10", true, true, 5},  {"10.0.19045", "8.1", true, false, 4},
+      {"10.0.19045", "10", true, true, 5},    {"10.0.19045", "8.1", true, false, 4},
       {"10.0.19045", "none", true, false, 4}, {"6.1.7601", "none", true, false, 4},
       {"6.1.7601", "10", true, false, 4},
   };

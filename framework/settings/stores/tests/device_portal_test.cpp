@@ -58,9 +58,9 @@ TEST_F(DevicePortalTest, TheAccountInfoRoundTripsByteForByte) {
                                              u"ChargeUserId=bill", u"ChargePassword=x y"};
   ASSERT_TRUE(SetPrinterDataMultiSz(printer_, u"", u"OEMJobAccountInfo", lines));
   ASSERT_TRUE(SetPrinterDataDword(printer_, u"", u"OEMJobAccountMode", 1));
-  const std::vector<BYTE> before = Utf16Le("Flags=27\0UserId=owner\0AccountId=A-1\0Password="s +
-                                            Qvpf::ScrambleSettingValue("pass") +
-                                            "\0ChargeUserId=bill\0ChargePassword=x y\0\0"s);
+  const std::vector<BYTE> before =
+      Utf16Le("Flags=27\0UserId=owner\0AccountId=A-1\0Password="s + Qvpf::ScrambleSettingValue("pass") +
+              "\0ChargeUserId=bill\0ChargePassword=x y\0\0"s);
   ASSERT_EQ(RawInfo(), before);
 
   CDevicePortal portal;

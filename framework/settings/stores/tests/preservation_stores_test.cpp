@@ -16,8 +16,8 @@
 
 namespace {
 
-using Qvpf::CPrinterDriverSettings;
 using qv::test::CountingDescription;
+using Qvpf::CPrinterDriverSettings;
 
 class StoresTest : public qv::test::StorePrinterTest {
  protected:
@@ -75,10 +75,10 @@ TEST_F(StoresTest, TrayValuesInDriverSettingsAreLookedUpUnderTheDevicesTrayNumbe
     const char16_t* composition;
     const char* want;
   } cases[] = {
-      {"0x7B3", u"4TrayHC", "mapped"},   // group 1: tray 3 of the four-tray composition is tray 5
-      {"0x800", u"4TrayHC", "mapped"},   // group 2 likewise
-      {"0x7B0", u"Standard", "asis"},    // the standard composition keeps tray 3
-      {"0x100", u"4TrayHC", "asis"},     // other devices keep the name
+      {"0x7B3", u"4TrayHC", "mapped"},  // group 1: tray 3 of the four-tray composition is tray 5
+      {"0x800", u"4TrayHC", "mapped"},  // group 2 likewise
+      {"0x7B0", u"Standard", "asis"},   // the standard composition keeps tray 3
+      {"0x100", u"4TrayHC", "asis"},    // other devices keep the name
   };
   DWORD key = 0x100;
   for (const auto& c : cases) {
@@ -145,8 +145,8 @@ TEST_F(StoresTest, APerUserCopyWrittenAloneWinsTheNextLoad) {
   EXPECT_TRUE(static_cast<Qvpf::CPreservation_UserDriverSettings*>(settings->GetStore(7))->IsPerUserNewer());
   // The printer-data package was not written under the fault: it still holds the older value.
   std::vector<BYTE> stored;
-  ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex",
-                                        &stored));
+  ASSERT_TRUE(
+      Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex", &stored));
   ASSERT_EQ(stored.size(), 8u);
   std::vector<BYTE> plain(8);
   int written = 0;
@@ -384,7 +384,8 @@ TEST_F(StoresTest, StoreSelectionFollowsTheCoreDriversKeywordMap) {
   const struct {
     DWORD coreKind;
     int gpd, ppd;
-  } cases[] = {{Qvpf::kCoreDriverKindUnidrv, -1, 5}, {Qvpf::kCoreDriverKindPScript, 5, -1},
+  } cases[] = {{Qvpf::kCoreDriverKindUnidrv, -1, 5},
+               {Qvpf::kCoreDriverKindPScript, 5, -1},
                {Qvpf::kCoreDriverKindUnknown, 5, -1}};
   DWORD key = 0x400;
   for (const auto& c : cases) {

@@ -455,8 +455,8 @@ TEST_F(PreservationTest, EncryptValuesAreScrambledOnEveryMedium) {
   }
 
   // Saved settings keep the scrambled text too, and read back plain.
-  ASSERT_TRUE(WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr",
-                                 Qvpf::Utf8ToWide(ScrambleSettingValue("fav0rite"))));
+  ASSERT_TRUE(
+      WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr", Qvpf::Utf8ToWide(ScrambleSettingValue("fav0rite"))));
   TestStore reader;
   InitStore(reader, description_);
   reader.SetMedium(Qvpf::kMediumFavorite);

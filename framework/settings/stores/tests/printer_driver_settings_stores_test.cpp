@@ -24,10 +24,10 @@
 
 namespace {
 
-using Qvpf::CPrinterDriverSettings;
 using qv::test::Changes;
 using qv::test::CountingDescription;
 using qv::test::StoredValues;
+using Qvpf::CPrinterDriverSettings;
 
 constexpr DWORD kKey = 0x5E771;
 
@@ -120,7 +120,7 @@ constexpr const char* kOnePerStore = R"(*Feature: DmValue
 )";
 
 // The one value feature of each store, by store index.
-const char* const kStoreFeature[] = {"DmValue",     "PdValue",  "DocValue", "PrnValue", "PopValue",
+const char* const kStoreFeature[] = {"DmValue",     "PdValue",   "DocValue", "PrnValue", "PopValue",
                                      "NonDevValue", "TempValue", "OptValue", "ComValue"};
 
 class SettingsOwnerTest : public qv::test::StorePrinterTest {
@@ -238,8 +238,9 @@ TEST_P(SaveTableTest, WritesExactlyTheValuesOfItsRow) {
       expected[User(section, package)] = Package(Text8("set"));
       expected[User(section, "UpdateTime")] = "<time>";
       // The per-user copy names its layout as printer data does.
-      for (const std::string& copied : std::vector<std::string>{std::string("FeatureDataCache_ID"), name + "FeatureKeywordCache_Ex",
-                                       "FeatureDataCache_User" + name + "_Ex"})
+      for (const std::string& copied :
+           std::vector<std::string>{std::string("FeatureDataCache_ID"), name + "FeatureKeywordCache_Ex",
+                                    "FeatureDataCache_User" + name + "_Ex"})
         expected[User(section, copied)] = after.at("PD:" + copied);
     }
   }
@@ -310,8 +311,14 @@ void LoadTableTest::ExpectValuesFrom(CPrinterDriverSettings& settings, const int
   const struct {
     int store;
     const char16_t* section;
-  } places[] = {{0, nullptr},           {1, u"DriverSettings"}, {2, u"UserInfo"}, {3, u"UserInfo"},
-                {4, u"UserInfo"},       {5, u"NonDev"},         {6, nullptr},     {7, u"DriverSettings\\DeviceOptions"},
+  } places[] = {{0, nullptr},
+                {1, u"DriverSettings"},
+                {2, u"UserInfo"},
+                {3, u"UserInfo"},
+                {4, u"UserInfo"},
+                {5, u"NonDev"},
+                {6, nullptr},
+                {7, u"DriverSettings\\DeviceOptions"},
                 {8, u"DriverSettings\\DeviceCommunication"}};
   for (const auto& place : places) {
     const std::u16string name = qv::Utf8ToUtf16(kStoreFeature[place.store]);
@@ -466,30 +473,32 @@ TEST_F(UpgradeTest, PackagesMigrateByNameAndNothingElseChanges) {
   ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, u"DriverSettings", u"PackageData_DriverSettings", junk));
   ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, u"", u"FeatureDataCache_PrinterData", junk));
   ASSERT_TRUE(Qvpf::SetPrinterDataMultiSz(printer_, u"", u"DriverSettingsFeatureKeywordCache", {u"x"}));
-  ASSERT_TRUE(Qvpf::SetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions", junk));
+  ASSERT_TRUE(
+      Qvpf::SetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions", junk));
   ASSERT_TRUE(Qvpf::WritePerUserBinary(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions", junk));
   const auto before = StoredValues();
 
   auto settings = Open(after_);
   const auto changes = Changes(before, StoredValues());
-  for (const std::string& gone : std::vector<std::string>{std::string("PD:DriverSettings\\PackageData_DriverSettings"), std::string("PD:FeatureDataCache_PrinterData"),
-                                 "PD:DriverSettingsFeatureKeywordCache",
-                                 "PD:DriverSettings\\DeviceOptions\\PackageData_DeviceOptions",
-                                 User("DriverSettings\\DeviceOptions", "PackageData_DeviceOptions")}) {
+  for (const std::string& gone : std::vector<std::string>{
+           std::string("PD:DriverSettings\\PackageData_DriverSettings"), std::string("PD:FeatureDataCache_PrinterData"),
+           "PD:DriverSettingsFeatureKeywordCache", "PD:DriverSettings\\DeviceOptions\\PackageData_DeviceOptions",
+           User("DriverSettings\\DeviceOptions", "PackageData_DeviceOptions")}) {
     ASSERT_TRUE(changes.count(gone)) << gone;
     EXPECT_EQ(changes.at(gone), "<deleted>") << gone;
   }
   // Only layouts, their identity, the converted packages and the older forms change.
   for (const auto& [key, value] : changes) {
     const std::string name = key.substr(key.find_last_of("\\:") + 1);
-    const bool layout = name.rfind("FeatureDataCache_", 0) == 0 || name.find("FeatureKeywordCache") != std::string::npos;
+    const bool layout =
+        name.rfind("FeatureDataCache_", 0) == 0 || name.find("FeatureKeywordCache") != std::string::npos;
     const bool package = name.rfind("PackageData_", 0) == 0;
     EXPECT_TRUE(layout || package) << key << " = " << value;
   }
 
   settings->LoadSettings(printer_, 0);
   const std::map<std::string, std::string> expected = {
-      {"Added", "fresh"}, {"Keep", "kept"},     {"NewName", "dflt"},  {"OldName", "<E_FAIL>"}, {"Removed", "<E_FAIL>"},
+      {"Added", "fresh"}, {"Keep", "kept"},     {"NewName", "dflt"},   {"OldName", "<E_FAIL>"}, {"Removed", "<E_FAIL>"},
       {"Keep2", "kept2"}, {"Added2", "fresh2"}, {"Gone2", "<E_FAIL>"}, {"UserText", "u"}};
   for (const auto& [feature, value] : expected) EXPECT_EQ(Get(*settings, feature.c_str()), value) << feature;
   // Read from the converted package, not rebuilt from text values and defaults.
@@ -498,8 +507,8 @@ TEST_F(UpgradeTest, PackagesMigrateByNameAndNothingElseChanges) {
 
   // The per-user copy was converted too: it holds the new layout with the old value by name.
   std::vector<BYTE> user;
-  ASSERT_TRUE(Qvpf::ReadPerUserBinaryList(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex",
-                                          user));
+  ASSERT_TRUE(
+      Qvpf::ReadPerUserBinaryList(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex", user));
   ASSERT_EQ(user.size(), 16u);
   std::vector<BYTE> plain(16);
   int written = 0;
@@ -517,8 +526,8 @@ TEST_F(UpgradeTest, PackagesMigrateByNameAndNothingElseChanges) {
 // features); the device options, converted as usual, and every other value are unaffected.
 TEST_F(UpgradeTest, AGarbageKeywordCacheGivesDefaultsAndSaysSo) {
   SaveUnderTheOldDescription();
-  ASSERT_TRUE(Qvpf::SetPrinterDataMultiSz(printer_, u"", u"DriverSettingsFeatureKeywordCache_Ex",
-                                          {u"\x01garbage", u"%%%"}));
+  ASSERT_TRUE(
+      Qvpf::SetPrinterDataMultiSz(printer_, u"", u"DriverSettingsFeatureKeywordCache_Ex", {u"\x01garbage", u"%%%"}));
   auto settings = Open(after_);
   const auto& problems = settings->GetStore(1)->Problems();
   ASSERT_EQ(problems.size(), 2u);
@@ -646,8 +655,8 @@ TEST_F(UpgradeTest, AnUnconvertedPackageIsDeletedOnlyWhenItWouldPassForTheNewLay
   ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings", u"PackageData_DriverSettings_Ex", &stored));
   EXPECT_EQ(stored, odd);
   EXPECT_NE(settings->GetStore(1)->Problems().back().find("left as it is and not used"), std::string::npos);
-  EXPECT_FALSE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex",
-                                         &stored));
+  EXPECT_FALSE(
+      Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\DeviceOptions", u"PackageData_DeviceOptions_Ex", &stored));
   EXPECT_NE(settings->GetStore(7)->Problems().back().find("its values are dropped"), std::string::npos);
 }
 
@@ -679,9 +688,9 @@ TEST_F(SettingsOwnerTest, TextsThatCannotBeWrittenAreReported) {
 // Store kind 5 saves to the saved-settings entry that "SettingName" names: without one the DEVMODE
 // and OEMDM stores save nothing and say so, rather than report a save they did not make.
 TEST_F(SettingsOwnerTest, SavedSettingsWithoutASettingNameAreReported) {
-  CountingDescription unnamed{std::string(kOnePerStore).replace(std::string(kOnePerStore).find("*Feature: SettingName"),
-                                                                 std::string("*Feature: SettingName").size(),
-                                                                 "*Feature: OtherName")};
+  CountingDescription unnamed{std::string(kOnePerStore)
+                                  .replace(std::string(kOnePerStore).find("*Feature: SettingName"),
+                                           std::string("*Feature: SettingName").size(), "*Feature: OtherName")};
   unnamed.SetCacheKey(kKey + 1);
   auto settings = Open(unnamed);
   settings->LoadSettings(printer_, 5);

@@ -169,7 +169,8 @@ inline std::map<std::string, std::string> StoredValues(const std::u16string& ini
       }
     }
   }
-  CollectRegistryValues(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData",
+  CollectRegistryValues(HKEY_LOCAL_MACHINE,
+                        u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Office\\PrinterDriverData",
                         "PD:", values);
   CollectRegistryValues(HKEY_CURRENT_USER, u"Software", "HKCU:", values);
   return values;

@@ -114,8 +114,7 @@ ULONG FakeEscape(SURFOBJ* pso, ULONG code, ULONG cjIn, PVOID in, ULONG cjOut, PV
     case 0x7003:
       if (out && cjOut == 2) std::memcpy(out, "OK", 2);
       return 42;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -188,8 +187,8 @@ class FakeOem final : public IPrintOemUni3 {
     g_host = nullptr;
     return S_OK;
   }
-  HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR, ULONG cPatterns, HSURF*, ULONG cjGdi, GDIINFO* gdi, ULONG cjDev, DEVINFO* dev,
-                     DRVENABLEDATA*, PDEVOEM* out) override {
+  HRESULT EnablePDEV(PDEVOBJ devobj, LPWSTR, ULONG cPatterns, HSURF*, ULONG cjGdi, GDIINFO* gdi, ULONG cjDev,
+                     DEVINFO* dev, DRVENABLEDATA*, PDEVOEM* out) override {
     Record("EnablePDEV gdi " + std::to_string(cjGdi) + " dev " + std::to_string(cjDev) + " res " +
            std::to_string(gdi ? gdi->ulLogPixelsX : 0) + "x" + std::to_string(gdi ? gdi->ulLogPixelsY : 0) + " ht " +
            std::to_string(gdi ? gdi->ulHTOutputFormat : 0) + " patterns " + std::to_string(cPatterns) +
