@@ -43,21 +43,6 @@ namespace {
 using qv::coredriver::CoreDriver;
 using Qvpf::CPrinterDriverSettings;
 
-std::vector<BYTE> StoredDevmode(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 8, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_8W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data());
-  if (!info->pDevMode) return {};
-  const auto* start = reinterpret_cast<const BYTE*>(info->pDevMode);
-  const std::size_t available = buffer.data() + buffer.size() - start;
-  qv::DevmodeView view(std::span<const BYTE>(start, available));
-  if (!view.IsValid()) return {};
-  return std::vector<BYTE>(start, start + view.TotalSize());
-}
-
 // The printer's device model over its default DEVMODE, and the settings owner of its plug-in model.
 class PrinterSettings {
  public:
@@ -67,7 +52,7 @@ class PrinterSettings {
     } catch (const std::invalid_argument& e) {
       throw qvhost::CommandError{e.what(), 2};
     }
-    std::vector<BYTE> stored = StoredDevmode(printer_.get());
+    std::vector<BYTE> stored = qvhost::StoredDevmode(printer_.get());
     if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
       core_->SetCurrentDevmode(core_->DefaultDevmode());
     struct Release {

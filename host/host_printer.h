@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
@@ -48,6 +49,9 @@ inline std::u16string NewName(const std::string& what, const std::string& text) 
   }
   return Wide(text);
 }
+
+// The printer's default DEVMODE as the spooler keeps it; empty when it has none or it is not whole.
+std::vector<BYTE> StoredDevmode(HANDLE printer);
 
 [[noreturn]] inline void FailWithError(const std::string& what, DWORD error) {
   throw CommandError{what + ": " + qv::registry::ErrorText(error)};
