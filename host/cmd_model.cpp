@@ -16,6 +16,7 @@
 
 #include "framework/description/model/opened_printer.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
@@ -24,74 +25,7 @@
 
 namespace {
 
-using qv::coredriver::CoreDriver;
-
-// One printer's device model: its core driver working on the printer's default DEVMODE, opened
-// over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
-class PrinterModel {
- public:
-  PrinterModel(const std::string& name, DWORD access) : printer_(name, access) {
-    try {
-      core_ = CoreDriver::ForPrinter(qvhost::Wide(name));
-    } catch (const std::invalid_argument& e) {
-      throw qvhost::CommandError{e.what(), 2};
-    }
-    std::vector<BYTE> stored = qvhost::StoredDevmode(printer_.get());
-    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
-      core_->SetCurrentDevmode(core_->DefaultDevmode());
-
-    struct Release {
-      void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
-    };
-    std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
-    try {
-      opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode());
-    } catch (const Qvpf::COpenedPrinter::Error& e) {
-      switch (e.GetFailure()) {
-        case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:
-          throw qvhost::CommandError{"printer \"" + name + "\" has no device description file", 2};
-        case Qvpf::COpenedPrinter::Failure::kBrokenDescription:
-          throw qvhost::CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
-        case Qvpf::COpenedPrinter::Failure::kNoDescription:
-          throw qvhost::CommandError{"printer \"" + name + "\" has no device description", 2};
-        case Qvpf::COpenedPrinter::Failure::kNoCoreHelper:
-          throw qvhost::CommandError{"the core driver of \"" + name + "\": " + e.what()};
-        case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
-      }
-      throw qvhost::CommandError{"the device model of \"" + name + "\" did not initialise"};
-    }
-  }
-  PrinterModel(const PrinterModel&) = delete;
-  PrinterModel& operator=(const PrinterModel&) = delete;
-
-  Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
-  // The core driver's own option names of `feature`, in its order; empty when the core driver has
-  // no feature of that name.
-  std::vector<std::string> CoreOptions(const std::string& feature) const {
-    std::vector<std::string> names;
-    const auto& description = core_->Description();
-    const int index = description.FindFeature(feature);
-    if (index < 0) return names;
-    for (const auto& option : description.features[static_cast<std::size_t>(index)].options)
-      names.push_back(option.name);
-    return names;
-  }
-  std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
-
-  // Stores the DEVMODE the models worked on as the printer's default.
-  void Save(const std::string& name) {
-    PRINTER_INFO_8W info{};
-    info.pDevMode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
-    if (!SetPrinterW(printer_.get(), 8, reinterpret_cast<LPBYTE>(&info), 0))
-      qvhost::FailWithError("saving the default DEVMODE of \"" + name + "\"", GetLastError());
-  }
-
- private:
-  qvhost::Printer printer_;
-  std::shared_ptr<CoreDriver> core_;
-  // Declared after the core, so that the model goes first.
-  std::unique_ptr<Qvpf::COpenedPrinter> opened_;
-};
+using qvhost::PrinterModel;
 
 std::string DefaultOption(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
   DWORD type = 0, size = 0;

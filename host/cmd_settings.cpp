@@ -33,6 +33,7 @@
 #include "framework/settings/stores/preservation_devmode.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -46,45 +47,20 @@ using Qvpf::CPrinterDriverSettings;
 // The printer's device model over its default DEVMODE, and the settings owner of its plug-in model.
 class PrinterSettings {
  public:
-  PrinterSettings(const std::string& name, DWORD access) : name_(name), printer_(name, access) {
-    try {
-      core_ = CoreDriver::ForPrinter(qvhost::Wide(name));
-    } catch (const std::invalid_argument& e) {
-      throw qvhost::CommandError{e.what(), 2};
-    }
-    std::vector<BYTE> stored = qvhost::StoredDevmode(printer_.get());
-    if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored)))
-      core_->SetCurrentDevmode(core_->DefaultDevmode());
-    struct Release {
-      void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
-    };
-    std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
-    try {
-      opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode());
-    } catch (const Qvpf::COpenedPrinter::Error& e) {
-      throw qvhost::CommandError{"the device model of \"" + name + "\": " + e.what(), 2};
-    }
-    auto* model = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(opened_->Manager().Models().GetModel(Qvpf::kPlugInModelId));
-    if (!model || !model->Settings()) throw qvhost::CommandError{"\"" + name + "\" has no plug-in device model"};
-    settings_ = model->Settings();
+  PrinterSettings(const std::string& name, DWORD access) : name_(name), model_(name, access) {
+    auto* plugIn = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(model_.Manager().Models().GetModel(Qvpf::kPlugInModelId));
+    if (!plugIn || !plugIn->Settings()) throw qvhost::CommandError{"\"" + name + "\" has no plug-in device model"};
+    settings_ = plugIn->Settings();
   }
 
   CPrinterDriverSettings& Settings() { return *settings_; }
-  HANDLE Handle() const { return printer_.get(); }
-  CDeviceDescription_PlugIn* Description() { return opened_->Manager().GetDescription(); }
-
-  void SaveDevmode() {
-    PRINTER_INFO_8W info{};
-    info.pDevMode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
-    if (!SetPrinterW(printer_.get(), 8, reinterpret_cast<LPBYTE>(&info), 0))
-      qvhost::FailWithError("saving the default DEVMODE of \"" + name_ + "\"", GetLastError());
-  }
+  HANDLE Handle() const { return model_.Handle(); }
+  CDeviceDescription_PlugIn* Description() { return model_.Manager().GetDescription(); }
+  void SaveDevmode() { model_.Save(name_); }
 
  private:
   std::string name_;
-  qvhost::Printer printer_;
-  std::shared_ptr<CoreDriver> core_;
-  std::unique_ptr<Qvpf::COpenedPrinter> opened_;  // after the core, so that the model goes first
+  qvhost::PrinterModel model_;
   CPrinterDriverSettings* settings_ = nullptr;
 };
 

@@ -1,0 +1,40 @@
+#include "host/host_model.h"
+
+#include <stdexcept>
+
+namespace qvhost {
+
+using qv::coredriver::CoreDriver;
+
+PrinterModel::PrinterModel(const std::string& name, DWORD access) : printer_(name, access) {
+  try {
+    core_ = CoreDriver::ForPrinter(Wide(name));
+  } catch (const std::invalid_argument& e) {
+    throw CommandError{e.what(), 2};
+  }
+  std::vector<BYTE> stored = StoredDevmode(printer_.get());
+  if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+
+  struct Release {
+    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+  };
+  std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
+  try {
+    opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode());
+  } catch (const Qvpf::COpenedPrinter::Error& e) {
+    switch (e.GetFailure()) {
+      case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:
+        throw CommandError{"printer \"" + name + "\" has no device description file", 2};
+      case Qvpf::COpenedPrinter::Failure::kBrokenDescription:
+        throw CommandError{std::string("description of \"") + name + "\": " + e.what(), 2};
+      case Qvpf::COpenedPrinter::Failure::kNoDescription:
+        throw CommandError{"printer \"" + name + "\" has no device description", 2};
+      case Qvpf::COpenedPrinter::Failure::kNoCoreHelper:
+        throw CommandError{"the core driver of \"" + name + "\": " + e.what()};
+      case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
+    }
+    throw CommandError{"the device model of \"" + name + "\" did not initialise"};
+  }
+}
+
+}  // namespace qvhost

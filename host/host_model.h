@@ -1,0 +1,54 @@
+// One printer's device model for the commands that show and change settings.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/description/model/opened_printer.h"
+#include "host/host_printer.h"
+#include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/spooler/core_kind.h"
+
+namespace qvhost {
+
+// One printer's device model: its core driver working on the printer's default DEVMODE, opened
+// over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
+class PrinterModel {
+ public:
+  PrinterModel(const std::string& name, DWORD access);
+  PrinterModel(const PrinterModel&) = delete;
+  PrinterModel& operator=(const PrinterModel&) = delete;
+
+  Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
+  HANDLE Handle() const { return printer_.get(); }
+  // The core driver's own option names of `feature`, in its order; empty when the core driver has
+  // no feature of that name.
+  std::vector<std::string> CoreOptions(const std::string& feature) const {
+    std::vector<std::string> names;
+    const auto& description = core_->Description();
+    const int index = description.FindFeature(feature);
+    if (index < 0) return names;
+    for (const auto& option : description.features[static_cast<std::size_t>(index)].options)
+      names.push_back(option.name);
+    return names;
+  }
+  std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
+
+  // Stores the DEVMODE the models worked on as the printer's default.
+  void Save(const std::string& name) {
+    PRINTER_INFO_8W info{};
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
+    if (!SetPrinterW(printer_.get(), 8, reinterpret_cast<LPBYTE>(&info), 0))
+      qvhost::FailWithError("saving the default DEVMODE of \"" + name + "\"", GetLastError());
+  }
+
+ private:
+  qvhost::Printer printer_;
+  std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  // Declared after the core, so that the model goes first.
+  std::unique_ptr<Qvpf::COpenedPrinter> opened_;
+};
+
+}  // namespace qvhost
