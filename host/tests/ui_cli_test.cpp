@@ -44,8 +44,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});
   ASSERT_EQ(button.status, 0) << button.err;
-  EXPECT_NE(button.out.find("level 2\nfeature none\nfeatures SecurePrintPasscode\n"), std::string::npos)
-      << button.out;
+  EXPECT_NE(button.out.find("level 2\nfeature none\nfeatures SecurePrintPasscode\n"), std::string::npos) << button.out;
 }
 
 TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {

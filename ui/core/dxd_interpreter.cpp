@@ -23,8 +23,8 @@ struct ResourceAttribute {
   const char* keyword;
 };
 constexpr ResourceAttribute kResourceAttributes[] = {
-    {"Resource", "*Resource:"}, {"Title", "*Title:"},           {"Name", "*rcNameID:"},
-    {"SubResource", "*SubResource:"}, {"FavoriteName", "*FavoriteName:"},
+    {"Resource", "*Resource:"},         {"Title", "*Title:"}, {"Name", "*rcNameID:"}, {"SubResource", "*SubResource:"},
+    {"FavoriteName", "*FavoriteName:"},
 };
 
 template <typename Container>
@@ -119,7 +119,8 @@ void CDXDInterpreter::CollectFeatures(const DxdNodeHandle& node, std::vector<std
   DxdNodeHandle switchNode{};
   for (DWORD n = 0; access_->FindNode(&node, kSwitch, n, &switchNode); ++n) {
     DxdNodeHandle branch{};
-    for (DWORD c = 0; access_->FindNode(&switchNode, kCase, c, &branch); ++c) CollectFeatures(branch, features, depth + 1);
+    for (DWORD c = 0; access_->FindNode(&switchNode, kCase, c, &branch); ++c)
+      CollectFeatures(branch, features, depth + 1);
     for (DWORD d = 0; access_->FindNode(&switchNode, kDefault, d, &branch); ++d)
       CollectFeatures(branch, features, depth + 1);
   }

@@ -77,8 +77,7 @@ class CLayoutHandler : public ILayoutHandler {
   // name once; with `sort`, sorted. Nothing for a name without entries. True.
   bool EnumChildren(const std::string& name, std::list<std::string>& names, bool sort) override;
   bool EnumLayout(const std::string& name, std::list<std::string>& names, bool documentOrder) override;
-  bool GetResource(const std::string& name, const std::string& attribute, std::u16string& library,
-                   UINT& id) override;
+  bool GetResource(const std::string& name, const std::string& attribute, std::u16string& library, UINT& id) override;
   bool GetFeature(const std::string& name, std::string& feature) override;
   bool EnumFeatures(const std::string& name, std::vector<std::string>& features) override;
   int GetLayoutTypeID(const std::string& name) override;

@@ -370,12 +370,25 @@ TEST_F(CoreDriverTest, CoreUiRecordsEachSetOptionsWithItsBytes) {
     DWORD flags;
     HRESULT hr;
   } cases[] = {
-      {std::string("%PSMemory\0" "16384\0\0", 17), SETOPTIONS_FLAG_KEEP_CONFLICT, S_OK},
-      {std::string("A\0" "1\0B\0" "2\0\0", 9), SETOPTIONS_FLAG_RESOLVE_CONFLICT, S_OK},
-      {std::string("%PSMemory\0" "16384\0", 16), SETOPTIONS_FLAG_KEEP_CONFLICT, E_INVALIDARG},  // no closing string
-      {std::string("Lonely\0\0", 8), 0, E_INVALIDARG},                                          // a feature alone
-      {std::string("A\0" "1\0\0trailing", 13), 0, E_INVALIDARG},                               // bytes after the end
-      {std::string("\0", 1), 0, E_INVALIDARG},                                                  // no pair
+      {std::string("%PSMemory\0"
+                   "16384\0\0",
+                   17),
+       SETOPTIONS_FLAG_KEEP_CONFLICT, S_OK},
+      {std::string("A\0"
+                   "1\0B\0"
+                   "2\0\0",
+                   9),
+       SETOPTIONS_FLAG_RESOLVE_CONFLICT, S_OK},
+      {std::string("%PSMemory\0"
+                   "16384\0",
+                   16),
+       SETOPTIONS_FLAG_KEEP_CONFLICT, E_INVALIDARG},    // no closing string
+      {std::string("Lonely\0\0", 8), 0, E_INVALIDARG},  // a feature alone
+      {std::string("A\0"
+                   "1\0\0trailing",
+                   13),
+       0, E_INVALIDARG},                        // bytes after the end
+      {std::string("\0", 1), 0, E_INVALIDARG},  // no pair
   };
   for (const auto& c : cases) {
     DWORD result = 99;
