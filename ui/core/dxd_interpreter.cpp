@@ -70,8 +70,11 @@ bool CDXDInterpreter::GetResource(const CLayoutInfo& info, const std::string& at
   if (!access_->FindNodeByValue(&feature, "*Option:", option, &optionNode)) return false;
   std::string name;
   if (access_->FindValue(&optionNode, "*Name:", 0, name)) {
+    // A library name that is not UTF-8 names no file; answering true would pair the id with
+    // whatever library the caller held before.
     std::u16string wide;
-    if (qv::TryUtf8ToUtf16(name, wide)) library = std::move(wide);
+    if (!qv::TryUtf8ToUtf16(name, wide)) return false;
+    library = std::move(wide);
   }
   unsigned number = 0;
   if (!ParseUnsignedDecimalA(idText.c_str(), &number)) return false;

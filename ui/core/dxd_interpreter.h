@@ -55,8 +55,9 @@ class CDXDInterpreter {
   virtual bool EnumLayout(const CLayoutInfo& info, std::list<std::string>& names, bool documentOrder);
   // The library (UTF-16) and id of a resource reference "...RESDLL.<option>.<id>" held by the
   // attribute "Resource", "Title", "Name", "SubResource" or "FavoriteName"; false when it does not
-  // resolve (the library may already be set when only the id is bad). Any other attribute name
-  // throws std::invalid_argument("CDXDInterpreter::GetResource").
+  // resolve, also when the option's "*Name:" is not UTF-8 (the library may already be set when only
+  // the id is bad). Any other attribute name throws
+  // std::invalid_argument("CDXDInterpreter::GetResource").
   virtual bool GetResource(const CLayoutInfo& info, const std::string& attribute, std::u16string& library, UINT& id);
   // "*Feature:", conditions applied.
   virtual bool GetFeature(const CLayoutInfo& info, std::string& feature);

@@ -72,22 +72,23 @@ void CLayoutHandler::BuildHierarchy() {
     struct Pending {
       DxdNodeHandle node;
       std::string parentName;
+      int depth;
     };
     std::vector<Pending> stack;
-    auto pushChildren = [&](const DxdNodeHandle& node, const std::string& parentName) {
+    auto pushChildren = [&](const DxdNodeHandle& node, const std::string& parentName, int depth) {
       std::list<DxdNodeHandle> children;
       access_->GetNodesOfKind(&node, 1, children, false);
       const auto distinct = DistinctNodes(children);
-      for (auto it = distinct.rbegin(); it != distinct.rend(); ++it) stack.push_back({*it, parentName});
+      for (auto it = distinct.rbegin(); it != distinct.rend(); ++it) stack.push_back({*it, parentName, depth});
     };
-    pushChildren(top, kRootName);
+    pushChildren(top, kRootName, 0);
     while (!stack.empty()) {
       Pending pending = std::move(stack.back());
       stack.pop_back();
       std::string name;
       access_->GetNodeValue(&pending.node, name);
-      hierarchy_.push_back({name, pending.parentName, sheet.kind});
-      pushChildren(pending.node, name);
+      hierarchy_.push_back({name, pending.parentName, sheet.kind, pending.depth});
+      pushChildren(pending.node, name, pending.depth + 1);
     }
   }
   childrenOf_.clear();

@@ -30,11 +30,14 @@ namespace Qvpf {
 
 class CDeviceModelMgr;
 
-// One layout named under a hierarchy node; sheet kind 1 for "DOCPROP", 2 for "DEVPROP".
+// One layout named under a hierarchy node; sheet kind 1 for "DOCPROP", 2 for "DEVPROP"; depth 0
+// for the first level below the hierarchy node, plus 1 per enclosing entry (names may repeat in a
+// hierarchy, so the parent name alone does not give it).
 struct LayoutHierarchyEntry {
   std::string name;
   std::string parentName;
   int sheetKind = 0;
+  int depth = 0;
 };
 
 class ILayoutHandler {

@@ -32,7 +32,8 @@ std::string Join(const Container& values) {
 // questions and answers:
 //   type NAME, level NAME, feature NAME, features NAME, attr KEYWORD NAME, layout NAME (table order),
 //   layout-doc NAME (document order), resource ATTRIBUTE NAME, tabs SHEET, top SHEET,
-//   children NAME, children-sorted NAME, dlls, default KIND, set FEATURE=OPTION (changes the model).
+//   children NAME, children-sorted NAME, hierarchy (every entry as PARENT>NAME:DEPTH), dlls,
+//   default KIND, set FEATURE=OPTION (changes the model).
 // A thrown std::invalid_argument answers "throws <text>".
 std::string Ask(CLayoutHandler& handler, Qvpf::test::CScriptedModelMgr& model, const std::string& question) {
   std::istringstream words(question);
@@ -72,6 +73,12 @@ std::string Ask(CLayoutHandler& handler, Qvpf::test::CScriptedModelMgr& model, c
       std::list<std::string> names;
       handler.EnumChildren(first, names, verb == "children-sorted");
       return Join(names);
+    }
+    if (verb == "hierarchy") {
+      std::vector<std::string> entries;
+      for (const auto& entry : handler.HierarchyList())
+        entries.push_back(entry.parentName + ">" + entry.name + ":" + std::to_string(entry.depth));
+      return Join(entries);
     }
     if (verb == "dlls") {
       std::list<std::string> names;
@@ -184,10 +191,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EdgeCase{"DuplicateDefinitions",
                  "*Dialog: X\n{\n *HelpTopic: dialog\n *CheckBox: CHK_OnlyInDialog\n}\n"
-                 "*Tab: X\n{\n *HelpTopic: tab\n}\n",
+                 "*Tab: X\n{\n *HelpTopic: tab\n}\n"
+                 "*Tab: Y\n{\n *HelpTopic: first\n *CheckBox: CHK_First\n}\n"
+                 "*Tab: Y\n{\n *HelpTopic: second\n *CheckBox: CHK_Second\n}\n",
                  {},
                  {{"type X", "1"},
                   {"attr *HelpTopic: X", "\"tab\""},
+                  // Equal keyword and value: the description keeps one node, whose block the later
+                  // definition replaced, and the layout is indexed once.
+                  {"attr *HelpTopic: Y", "\"second\""},
+                  {"layout Y", "CHK_Second"},
+                  {"type CHK_First", "throws CLayoutHandler::GetLayoutTypeID()"},
                   // The losing definition's own items stay indexed, with their level.
                   {"type CHK_OnlyInDialog", "18"},
                   {"level CHK_OnlyInDialog", "2"}}},
@@ -254,12 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"ResourceReferences",
                  "*Feature: RESDLL\n{\n *Option: Opt\n {\n  *Name: \"lib.dll\"\n }\n"
                  " *Option: NoName\n *Option: Copy\n {\n  *Name: \"lib.dll\"\n }\n"
-                 " *Option: Another\n {\n  *Name: \"another.dll\"\n }\n}\n"
+                 " *Option: Another\n {\n  *Name: \"another.dll\"\n }\n"
+                 " *Option: NotUtf8\n {\n  *Name: \"\xff.dll\"\n }\n}\n"
                  "*Tab: T\n{\n *Resource: RESDLL.Opt.100\n *Title: xRESDLL.Opt.7\n *rcNameID: RESDLL.Opt.\n"
                  " *SubResource: RESDLL.Opt.12a\n *FavoriteName: RESDLL.Opt.4294967296\n}\n"
                  "*Tab: U\n{\n *Resource: RESDLL.Missing.5\n *Title: RESDLL.Opt\n *rcNameID: Opt.5\n"
                  " *SubResource: RESDLL.NoName.9\n *FavoriteName: RESDLL.Opt.-5\n}\n"
-                 "*Tab: V\n{\n *Resource: RESDLL.Opt.4294967295\n}\n",
+                 "*Tab: V\n{\n *Resource: RESDLL.Opt.4294967295\n *Title: RESDLL.NotUtf8.3\n}\n",
                  {},
                  {{"resource Resource T", "lib.dll 100"},
                   {"resource Title T", "lib.dll 7"},
@@ -272,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"resource SubResource U", "untouched 9"},
                   {"resource FavoriteName U", "false lib.dll 999"},
                   {"resource Resource V", "lib.dll 4294967295"},
+                  // A library name that is not UTF-8 resolves to nothing, not to the caller's library.
+                  {"resource Title V", "false untouched 999"},
                   {"resource Help T", "throws CDXDInterpreter::GetResource"},
-                  {"dlls", "another.dll lib.dll"}}},
+                  {"dlls", "another.dll lib.dll \xff.dll"}}},
         EdgeCase{"NoResourceFeature",
                  "*Tab: T\n{\n *Resource: RESDLL.Opt.100\n}\n",
                  {},
@@ -287,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " *Tab: Z\n}\n"
                  "*LayoutHierarchy: DEVPROP\n{\n *PropSheet: S\n {\n  *Dialog: Y\n }\n}\n",
                  {},
-                 {{"children X", "Y"},
+                 {{"hierarchy", "Root>X:0 X>Y:1 Y>X:2 Root>Z:0 Root>S:0 S>Y:1"},
+                  {"children X", "Y"},
                   {"children Y", "X"},
                   {"children Root", "X Y Z S"},
                   {"children-sorted Root", "S X Y Z"},
@@ -297,6 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"top DOCPROP", "X Y Z"},
                   {"top DEVPROP", "S Y"},
                   {"tabs DEVPROP", "<none>"}}},
+        EdgeCase{"RepeatedNamesInAHierarchy",
+                 "*LayoutHierarchy: DOCPROP\n{\n *Tab: X\n {\n  *Tab: X\n  *Dialog: Z\n }\n}\n",
+                 {},
+                 // The depth comes from the nesting, not from the last entry of the parent's name.
+                 {{"hierarchy", "Root>X:0 X>X:1 X>Z:1"}, {"children X", "Z"}, {"top DOCPROP", "X Z"}}},
         EdgeCase{"UnknownSheetsAndNames",
                  "*Tab: T\n",
                  {},
