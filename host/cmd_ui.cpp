@@ -7,10 +7,10 @@
 // names. With a layout name: its type id, level, feature (conditions applied) and every feature it
 // may show, its "Resource", "Title" and "Name" references as library and id, its "*HelpTopic:",
 // the layouts nested under it in the hierarchies, and its items in table order (with type id and
-// feature) and in document order. A name the layout handler has not indexed is an error.
+// feature, or "not indexed" for a container item inside a leaf item, which the index leaves out)
+// and in document order. A name the layout handler has not indexed is an error.
 #include <iostream>
 #include <list>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,14 +40,9 @@ void ShowSheet(Qvpf::CLayoutHandler& handler, const std::string& sheet) {
     return;
   }
   const int kind = sheet == "DOCPROP" ? 1 : 2;
-  std::map<std::string, std::size_t> depth;
-  for (const auto& entry : handler.HierarchyList()) {
-    if (entry.sheetKind != kind) continue;
-    const auto parent = depth.find(entry.parentName);
-    const std::size_t level = entry.parentName == "Root" || parent == depth.end() ? 0 : parent->second + 1;
-    depth[entry.name] = level;
-    std::cout << std::string(2 * (level + 1), ' ') << Field(entry.name) << "\n";
-  }
+  for (const auto& entry : handler.HierarchyList())
+    if (entry.sheetKind == kind)
+      std::cout << std::string(2 * (static_cast<std::size_t>(entry.depth) + 1), ' ') << Field(entry.name) << "\n";
   std::cout << "top-levels" << Words(top) << "\n";
 }
 
@@ -76,10 +71,18 @@ void ShowLayout(Qvpf::CLayoutHandler& handler, const std::string& name) {
   handler.EnumLayout(name, items, false);
   std::cout << "items in table order" << (items.empty() ? " none" : "") << "\n";
   for (const auto& item : items) {
+    std::cout << "  " << Field(item);
+    // A container item inside a leaf item is named here but not indexed, so it has no answers.
+    int type = 0;
+    try {
+      type = handler.GetLayoutTypeID(item);
+    } catch (const std::invalid_argument&) {
+      std::cout << "\tnot indexed\n";
+      continue;
+    }
     std::string itemFeature;
     const bool hasFeature = handler.GetFeature(item, itemFeature);
-    std::cout << "  " << Field(item) << "\ttype " << handler.GetLayoutTypeID(item) << "\tfeature "
-              << (hasFeature ? Field(itemFeature) : "none") << "\n";
+    std::cout << "\ttype " << type << "\tfeature " << (hasFeature ? Field(itemFeature) : "none") << "\n";
   }
   std::list<std::string> ordered;
   handler.EnumLayout(name, ordered, true);

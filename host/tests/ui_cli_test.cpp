@@ -1,6 +1,8 @@
 // qvhost ui layout: the sample printer's settings sheets as the layout handler reads them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/tests/qvhost_runner.h"
@@ -63,6 +65,33 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
   const auto device = Run({"ui", "layout", kPrinter, "DEVPROP"});
   ASSERT_EQ(device.status, 0) << device.err;
   EXPECT_EQ(device.out, "sheet DEVPROP\n  TAB_T020_DeviceOptions\ntop-levels TAB_T020_DeviceOptions\n");
+}
+
+// A printer whose description names a layout twice in its hierarchy and holds a tree node inside a
+// list box (named as an item of the list box, but not indexed).
+TEST_F(UiCliTest, ShowsNestingAndItemsTheIndexLeavesOut) {
+  qv::test::TempDir folder;
+  const auto samples = SamplesBuildDir() / "driver";
+  for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+    std::filesystem::copy_file(samples / file, folder.Path() / file);
+  std::ofstream(folder.Path() / "layout.dxd") << "*LayoutHierarchy: DOCPROP\n{\n  *Tab: X\n  {\n    *Tab: X\n"
+                                                 "    *Dialog: Z\n  }\n}\n"
+                                                 "*Tab: X\n{\n  *ListBox: LST\n  {\n    *Node: ND_InLeaf\n"
+                                                 "    *CheckBox: CHK_InLeaf\n  }\n}\n";
+  ASSERT_EQ(Run({"printer", "add", "Own", "--driver", folder.Path().string()}).status, 0);
+
+  const auto sheet = Run({"ui", "layout", "Own", "DOCPROP"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.out, "sheet DOCPROP\n  X\n    X\n    Z\ntop-levels X Z\n");
+
+  const auto list = Run({"ui", "layout", "Own", "LST"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("items in table order\n"
+                          "  ND_InLeaf\tnot indexed\n"
+                          "  CHK_InLeaf\ttype 18\tfeature none\n"
+                          "items in document order ND_InLeaf CHK_InLeaf\n"),
+            std::string::npos)
+      << list.out;
 }
 
 TEST_F(UiCliTest, UnknownLayoutsAndPrintersAreErrors) {
