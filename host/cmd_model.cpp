@@ -30,9 +30,9 @@
 
 namespace {
 
+using qvhost::PrinterModel;
 using Qvpf::CDeviceModelMgr;
 using Qvpf::CPrinterDriverSettings;
-using qvhost::PrinterModel;
 
 std::string DefaultOption(CDeviceModelMgr& manager, const std::string& feature) {
   DWORD type = 0, size = 0;
@@ -149,9 +149,9 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
       throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(setting.feature) + "\"", 2};
     const auto options = Options(manager, setting.feature);
     if (std::find(options.begin(), options.end(), setting.option) == options.end())
-      throw qvhost::CommandError{"feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" +
-                                     qvhost::Field(setting.option) + "\"",
-                                 2};
+      throw qvhost::CommandError{
+          "feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" + qvhost::Field(setting.option) + "\"",
+          2};
     if (const int store = PlugInStoreOf(manager, setting.feature);
         store >= 0 && store != CPrinterDriverSettings::kDevmodeStore)
       throw qvhost::CommandError{qvhost::Field(setting.feature) + " is kept in " + StoreText(manager, setting.feature) +
@@ -166,7 +166,8 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     if (hr == S_OK) continue;
     if (hr == 1)
       throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
-                                 qvhost::Field(setting.feature + "=" + setting.option) + " was refused; nothing was saved"};
+                                 qvhost::Field(setting.feature + "=" + setting.option) +
+                                 " was refused; nothing was saved"};
     throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
                                "; nothing was saved"};
   }

@@ -12,8 +12,8 @@
 #include "host/tests/qvhost_runner.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
-#include "platform/coredriver/core_driver.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/spooler/printers.h"
 
 namespace {
@@ -159,19 +159,27 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
       {"Office",
        {"PaperType=Thick", "Orientation=Landscape"},
        {{"MediaType", "Thick"}, {"Orientation", "LANDSCAPE_CC90"}},
-       DMORIENT_LANDSCAPE, 0, 0},
+       DMORIENT_LANDSCAPE,
+       0,
+       0},
       {"Office PS",
        {"PaperType=Thick", "Orientation=Landscape"},
        {{"MediaType", "Thick"}, {"%Orientation", "Landscape"}},
-       DMORIENT_LANDSCAPE, 0, 0},
+       DMORIENT_LANDSCAPE,
+       0,
+       0},
       {"Office",
        {"Duplex=DuplexLongEdge", "Collate=Off", "InputBin=BypassTray", "Orientation=Portrait"},
        {{"Duplex", "VERTICAL"}, {"Collate", "OFF"}, {"InputBin", "MANUAL"}, {"Orientation", "PORTRAIT"}},
-       DMORIENT_PORTRAIT, DMDUP_VERTICAL, DMCOLLATE_FALSE},
+       DMORIENT_PORTRAIT,
+       DMDUP_VERTICAL,
+       DMCOLLATE_FALSE},
       {"Office PS",
        {"Duplex=DuplexShortEdge", "Collate=Off", "InputBin=Tray1", "Orientation=Portrait"},
        {{"Duplex", "DuplexTumble"}, {"Collate", "False"}, {"InputSlot", "Tray1"}, {"%Orientation", "Portrait"}},
-       DMORIENT_PORTRAIT, DMDUP_HORIZONTAL, DMCOLLATE_FALSE},
+       DMORIENT_PORTRAIT,
+       DMDUP_HORIZONTAL,
+       DMCOLLATE_FALSE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer + " " + c.pairs.front());
@@ -223,7 +231,9 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
       {{"Office", "PaperSize"}, 2, "error: expected FEATURE=OPTION, got \"PaperSize\"\n"},
       {{"Office", "=A3"}, 2, "error: expected FEATURE=OPTION, got \"=A3\"\n"},
       // The core's name of an option is not one of the description's options.
-      {{"Office", "Orientation=LANDSCAPE_CC90"}, 2, "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"\n"},
+      {{"Office", "Orientation=LANDSCAPE_CC90"},
+       2,
+       "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"\n"},
       // The description's "Auto" bin names no option of the core's OutputBin, which keeps the value.
       {{"Office", "OutputBin=Auto"}, 2, "error: feature \"OutputBin\" has no option \"Auto\"\n"},
       // Values of a setting store other than the DEVMODE's are saved by `settings set`.

@@ -115,8 +115,8 @@ HRESULT CFeature::GetOptionList(LPCSTR** names, DWORD* count, int) {
     // it is offered once.
     std::vector<LPCSTR> unique;
     for (DWORD i = 0; i < readCount; ++i)
-      if (read[i] && std::none_of(unique.begin(), unique.end(),
-                                  [&](LPCSTR kept) { return std::strcmp(kept, read[i]) == 0; }))
+      if (read[i] &&
+          std::none_of(unique.begin(), unique.end(), [&](LPCSTR kept) { return std::strcmp(kept, read[i]) == 0; }))
         unique.push_back(read[i]);
     std::vector<LPCSTR> filtered;
     if (FAILED(FilterOptionsByMacro(unique.data(), static_cast<DWORD>(unique.size()), filtered))) return E_FAIL;
@@ -255,9 +255,8 @@ HRESULT CFeature::ReadOptionNames(LPCSTR** names, DWORD* count) {
 void CFeature::KeepMacroOptions(const std::string& macro, std::vector<LPCSTR>& names) {
   std::vector<std::string> listed;
   if (!manager_ || !manager_->QueryDeviceMacro(macro, name_ ? name_ : "", listed)) return;
-  std::erase_if(names, [&](LPCSTR name) {
-    return !name || std::find(listed.begin(), listed.end(), name) == listed.end();
-  });
+  std::erase_if(names,
+                [&](LPCSTR name) { return !name || std::find(listed.begin(), listed.end(), name) == listed.end(); });
 }
 
 HRESULT CFeature::RemoveMacroOptions(const std::string& suffix, std::vector<LPCSTR>& names) {
@@ -435,8 +434,8 @@ HRESULT CFeature_PlugIn::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD si
 HRESULT CFeature_PlugIn::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                               const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
                                               DWORD* result) {
-  if (!IsMapped()) return CFeature::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written,
-                                                         result);
+  if (!IsMapped())
+    return CFeature::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
   if (!pairs || pairCount == 0 || !pairs[0].pszOption) return E_FAIL;
   CDeviceModel* core = CoreModel();
   HRESULT hr = E_FAIL;

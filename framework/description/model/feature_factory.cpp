@@ -60,7 +60,8 @@ CFeature* CreatePlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* c
   if (!name) return nullptr;
   const bool unidrv = container && container->IsGpd();
   for (const FactoryRow& row : kFactoryTable)
-    if (std::strcmp(row.name, name) == 0 && (!row.unidrvOnly || unidrv)) return row.make(manager, container, entry, name);
+    if (std::strcmp(row.name, name) == 0 && (!row.unidrvOnly || unidrv))
+      return row.make(manager, container, entry, name);
   return MakePlugIn(manager, container, entry, name);
 }
 

@@ -78,7 +78,8 @@ class DescriptionModel : public CDeviceModel {
   HRESULT GetFeatureEntryAttribute(const DxdNodeHandle& entry, LPCSTR attribute, DWORD* type, BYTE** data,
                                    DWORD* size) override {
     const char* name = description_->GetValueOf(&entry);
-    if (name && std::string(attribute) == "DefaultOption") return GetFeatureAttribute(name, attribute, type, data, size);
+    if (name && std::string(attribute) == "DefaultOption")
+      return GetFeatureAttribute(name, attribute, type, data, size);
     const char* value = nullptr;
     if (description_->FindValue(&entry, &value, size, attribute, 0) != S_OK) return E_FAIL;
     *type = kADT_ASCII;
@@ -91,8 +92,8 @@ class DescriptionModel : public CDeviceModel {
     *names = const_cast<LPCSTR*>(values);
     return S_OK;
   }
-  HRESULT GetOptionEntryAttribute(const DxdNodeHandle& entry, LPCSTR option, LPCSTR attribute, DWORD* type,
-                                  BYTE** data, DWORD* size) override {
+  HRESULT GetOptionEntryAttribute(const DxdNodeHandle& entry, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                  DWORD* size) override {
     const char* name = description_->GetValueOf(&entry);
     return name ? GetOptionAttribute(name, option, attribute, type, data, size) : E_FAIL;
   }

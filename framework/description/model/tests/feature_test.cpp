@@ -30,8 +30,7 @@ using Qvpf::CFeature_PlugIn;
 // option lists; every question is noted.
 class ScriptedMacros : public Qvpf::ICstMacroEvaluator {
  public:
-  bool EvaluateMacro(const std::string& macro, const std::string& feature,
-                     std::vector<std::string>& options) override {
+  bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& options) override {
     asked.push_back(macro + "|" + feature);
     auto it = macros.find(macro);
     if (it == macros.end()) return false;
@@ -90,9 +89,8 @@ class FeatureTest : public qv::test::MachineTest {
   // What model 0 keeps for the feature (its setting store), without the feature object.
   static std::string Stored(CDeviceModelMgr* manager, const char* feature) {
     LPCSTR option = nullptr;
-    return manager->Models().GetModel(Qvpf::kPlugInModelId)->GetOption(feature, &option) == S_OK && option
-               ? option
-               : "<none>";
+    return manager->Models().GetModel(Qvpf::kPlugInModelId)->GetOption(feature, &option) == S_OK && option ? option
+                                                                                                           : "<none>";
   }
   std::string CoreOption(const char* feature) {
     IPrintCoreHelper* helper = core_->CreateHelper();
@@ -246,6 +244,8 @@ TEST_F(FeatureTest, MappedFeaturesUseTheDescriptionsNamesOverTheCoresOptions) {
     EXPECT_EQ(CoreOption("MediaType"), "Thick");
     EXPECT_EQ(Current(manager, "Paper"), "Heavy");
     EXPECT_EQ(Stored(manager, "Paper"), "Plain") << "the core keeps the value, the store is not written";
+    EXPECT_TRUE(paper->IsCurrentOption("Paper", "Heavy"));
+    EXPECT_FALSE(paper->IsCurrentOption("Paper", "Thick"));
     ASSERT_EQ(manager->SetCurrentOption("Paper", "Labels"), S_OK);
     EXPECT_EQ(CoreOption("MediaType"), "Labels");
     EXPECT_EQ(Current(manager, "Paper"), "Labels");
@@ -354,8 +354,8 @@ TEST_F(FeatureTest, OptionListsAreFilteredByTheDeviceMacro) {
     SCOPED_TRACE(c.feature);
     EXPECT_EQ(Options(manager, c.feature), c.options);
   }
-  EXPECT_EQ(engine.asked, (std::vector<std::string>{"@CM_Tray|Tray", "@CM_Closed|Closed", "@CM_Free|Free",
-                                                    "@CM_OSType|OSType"}));
+  EXPECT_EQ(engine.asked,
+            (std::vector<std::string>{"@CM_Tray|Tray", "@CM_Closed|Closed", "@CM_Free|Free", "@CM_OSType|OSType"}));
   // A found list is kept; an empty one is asked for again.
   Options(manager, "Tray");
   Options(manager, "Closed");
