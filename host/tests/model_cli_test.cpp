@@ -260,6 +260,25 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
   }
 }
 
+// A description feature without a keyword map and a core feature of the same name are listed
+// twice by the model and reach the one description feature: `show` shows it once.
+TEST_F(ModelCliTest, AFeatureListedTwiceIsShownOnce) {
+  qv::test::TempDir folder;
+  const auto samples = SamplesBuildDir() / "driver";
+  for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+    std::filesystem::copy_file(samples / file, folder.Path() / file);
+  std::ofstream(folder.Path() / "twice.dxd") << "*Feature: Collate\n{\n    *OEMDataType: TEMPORARY\n"
+                                                "    *InputType: PickOne\n    *DefaultOption: On\n"
+                                                "    *Option: On\n    *Option: Off\n}\n";
+  ASSERT_EQ(Run({"printer", "add", "Twice", "--driver", folder.Path().string()}).status, 0);
+  auto shown = Run({"model", "show", "Twice"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::string line = "feature Collate\tunknown\tcurrent=On\tdefault=On\tstore=setting store 6 (TEMPORARY)\n";
+  const std::size_t at = shown.out.find(line);
+  ASSERT_NE(at, std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("feature Collate\t", at + 1), std::string::npos) << shown.out;
+}
+
 TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
   // Two driver folders with the core driver's files only, one also with a broken description.
   qv::test::TempDir bareFolder, brokenFolder;
