@@ -4,7 +4,8 @@
 // Every class of the table derives from CFeature_PlugIn. The special features and the paper-size
 // family are not built yet; their rows make a plain CFeature_PlugIn until they are (the comment of
 // each row names the class that belongs there), so those features behave as any other feature of
-// the description meanwhile.
+// the description meanwhile; the paper-size family's already answers "NeedOptionUpdate" with TRUE,
+// as its classes will.
 #pragma once
 
 #include "framework/description/model/feature.h"

@@ -14,7 +14,10 @@
 #include "framework/constraints/cst_macro_evaluator.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/os_helpers.h"
+#include "framework/description/support/scrambler.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -422,7 +425,46 @@ TEST_F(FeatureTest, ALockedFeatureAnswersItsCustomisedDefaultAndRefusesOthers) {
     EXPECT_EQ(factory, std::vector<std::string>{"Pale"});
     ASSERT_EQ(manager->SetCurrentOptionA("Shade", "Pale", &result), S_OK);
     EXPECT_EQ(Current(manager, "Shade"), "Pale");
+
+    // A feature the description does not flag is "None" on either build, and free.
+    flag.clear();
+    ASSERT_EQ(manager->GetFeatureAttributeValues("Plain", "*CustomizeFlag:", flag), S_OK);
+    EXPECT_EQ(flag, std::vector<std::string>{"None"});
+    EXPECT_FALSE(manager->FindFeature("Plain")->IsLocked());
+    ASSERT_EQ(manager->SetCurrentOptionA("Plain", "B", &result), S_OK);
+    EXPECT_EQ(Current(manager, "Plain"), "B");
   }
+}
+
+// A customised default kept scrambled ("*Security: Encrypt") is read as its plain option: the
+// feature locks to it, answers it as its default and takes it, and refuses the scrambled text.
+TEST_F(FeatureTest, AnEncryptedCustomisedDefaultIsReadUnscrambled) {
+  const std::string scrambled = Qvpf::ScrambleSettingValue("Shaded");
+  ASSERT_FALSE(scrambled.empty());
+  ASSERT_NE(scrambled, "Shaded");
+  ASSERT_EQ(Qvpf::UnscrambleSettingValue(scrambled), "Shaded");
+  const std::string text =
+      "*PDCTID: \"QVC4500X\"\n"
+      "*Feature: Secret\n{\n    *OEMDataType: TEMPORARY\n    *InputType: PickOne\n    *Security: Encrypt\n"
+      "    *CustomizeFlag: NotChange\n    *CustomizedDefault: \"" +
+      scrambled +
+      "\"\n    *DefaultOption: Bright\n    *Option: Bright\n    *Option: Shaded\n}\n"
+      "*Feature: Open\n{\n    *OEMDataType: TEMPORARY\n    *InputType: PickOne\n"
+      "    *CustomizeFlag: NotChange\n    *CustomizedDefault: \"" +
+      scrambled + "\"\n    *Option: Bright\n    *Option: Shaded\n}\n";
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, text);
+  ASSERT_TRUE(manager->IsCustomizedDriver());
+  ASSERT_TRUE(manager->FindFeature("Secret")->IsLocked());
+  EXPECT_EQ(Current(manager, "Secret"), "Shaded");
+  std::vector<std::string> defaults;
+  ASSERT_EQ(manager->GetFeatureAttributeValues("Secret", "DefaultOption", defaults), S_OK);
+  EXPECT_EQ(defaults, std::vector<std::string>{"Shaded"});
+  DWORD result = 0;
+  EXPECT_EQ(manager->SetCurrentOptionA("Secret", scrambled.c_str(), &result), 1);
+  EXPECT_EQ(manager->SetCurrentOptionA("Secret", "Shaded", &result), S_OK);
+  EXPECT_EQ(Stored(manager, "Secret"), "Shaded");
+  // Without "*Security: Encrypt" the text is taken as it stands.
+  EXPECT_EQ(Current(manager, "Open"), scrambled);
 }
 
 // A core driver that lists an option name twice: the feature offers it once.
@@ -438,6 +480,103 @@ TEST_F(FeatureTest, AnOptionNamedTwiceIsOfferedOnce) {
       Open(CoreKind::Unidrv, "*Feature: A\n{\n    *Option: X\n}\n", CoreDriver::FromDescription(description, u"Test"));
   EXPECT_EQ(Options(manager, "Stapling"), (std::vector<std::string>{"None", "Corner"}));
   EXPECT_EQ(manager->GetOptionIndex("Stapling", "Corner"), 1);
+}
+
+// The system features answer from the running system, on either core, and take no writes.
+TEST_F(FeatureTest, SystemFeaturesAnswerFromTheRunningSystemAndAreReadOnly) {
+  struct Case {
+    const char* version;
+    const char* processor;
+    CoreKind kind;
+    const char* os;   // null: no answer
+    const char* cpu;  // null: no answer
+    const char* plugin;
+  };
+  const std::vector<Case> cases = {
+      {"5.0.2195", "x86", CoreKind::Unidrv, "Windows2000", "Intelx86", "UniDrv"},
+      {"5.1.2600", "amd64", CoreKind::PostScript, "WindowsXP", "AMD64", "PScript"},
+      {"5.2.3790", "x86", CoreKind::PostScript, "Windows2003", "Intelx86", "PScript"},
+      {"6.1.7601", "amd64", CoreKind::Unidrv, "WindowsVista", "AMD64", "UniDrv"},
+      {"10.0.19045", "amd64", CoreKind::Unidrv, "Windows10OrLater", "AMD64", "UniDrv"},
+      {"4.0.1381", "x86", CoreKind::PostScript, nullptr, "Intelx86", "PScript"},  // older than any option
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.processor);
+    machine().SetKnob(qv::knob::kWindowsVersion, c.version);
+    machine().SetKnob(qv::knob::kProcessor, c.processor);
+    Qvpf::ResetOsVersionCacheForTest();
+    CDeviceModelMgr* manager = Open(c.kind, "*Feature: A\n{\n    *Option: X\n}\n");
+    EXPECT_EQ(Current(manager, "OSType"), c.os ? c.os : "<failed>");
+    EXPECT_EQ(Current(manager, "CPUType"), c.cpu ? c.cpu : "<failed>");
+    EXPECT_EQ(Current(manager, "PluginType"), c.plugin);
+    std::vector<BYTE> copy = core_->MutableCurrentDevmode();
+    LPCSTR read = nullptr;
+    ASSERT_EQ(manager->GetOptionFromDevmode(reinterpret_cast<DEVMODEW*>(copy.data()), static_cast<DWORD>(copy.size()),
+                                            "PluginType", &read),
+              S_OK);
+    EXPECT_STREQ(read, c.plugin);
+  }
+  machine().SetKnob(qv::knob::kWindowsVersion, "10.0.19045");
+  Qvpf::ResetOsVersionCacheForTest();
+
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, "*Feature: A\n{\n    *Option: X\n}\n");
+  std::vector<BYTE> copy = core_->MutableCurrentDevmode();
+  auto* devmode = reinterpret_cast<DEVMODEW*>(copy.data());
+  const auto size = static_cast<DWORD>(copy.size());
+  for (const char* name : {"OSType", "CPUType", "PluginType"}) {
+    SCOPED_TRACE(name);
+    CFeature* feature = manager->FindFeature(name);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_EQ(manager->GetFeatureScope(name), 0);
+    EXPECT_EQ(manager->GetFeatureInputType(name), 11);
+    const std::string before = Current(manager, name);
+    const std::vector<std::string> options = Options(manager, name);
+    ASSERT_GE(options.size(), 2u);
+    const std::string other = options.front() == before ? options.back() : options.front();
+    LPCSTR first = other.c_str();
+    DWORD result = 0;
+    EXPECT_EQ(manager->SetCurrentOptionA(name, first, &result), E_FAIL);
+    EXPECT_EQ(manager->SetOptionInDevmode(devmode, size, name, first), E_FAIL);
+    const BYTE data[] = {1};
+    EXPECT_EQ(manager->SetFeatureData(name, data, 1), E_FAIL);
+    BYTE buffer[4] = {};
+    EXPECT_EQ(manager->GetFeatureData(name, buffer, sizeof buffer), E_FAIL);
+    EXPECT_EQ(Current(manager, name), before);
+    DWORD type = 0, attributeSize = 0;
+    BYTE* answer = nullptr;
+    EXPECT_EQ(feature->GetFeatureAttribute("DisplayName", &type, &answer, &attributeSize), E_FAIL);
+    EXPECT_EQ(feature->GetOptionAttribute(first, "DisplayName", &type, &answer, &attributeSize), E_FAIL);
+    std::vector<std::string> values;
+    EXPECT_EQ(manager->GetFeatureAttributeValues(name, "*CustomizeFlag:", values), S_OK);
+    EXPECT_EQ(values, std::vector<std::string>{"None"}) << "only the customisation answers";
+  }
+}
+
+// The paper-size family asks its callers to refresh its options; every other feature does not.
+TEST_F(FeatureTest, OnlyThePaperSizeFamilyNeedsOptionUpdates) {
+  std::string text;
+  for (const char* name : {"PaperSize", "MarginsEntry3_PaperSize", "SPPaperSize2nd", "wmPreviewPaperSize",
+                           "CustomPageWidth", "InputBin", "Other"})
+    text += std::string("*Feature: ") + name + "\n{\n    *OEMDataType: TEMPORARY\n    *Option: X\n}\n";
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    CDeviceModelMgr* manager = Open(kind, text);
+    for (const auto& [name, expected] : std::vector<std::pair<const char*, BOOL>>{{"PaperSize", TRUE},
+                                                                                  {"MarginsEntry3_PaperSize", TRUE},
+                                                                                  {"SPPaperSize2nd", TRUE},
+                                                                                  {"wmPreviewPaperSize", TRUE},
+                                                                                  {"CustomPageWidth", FALSE},
+                                                                                  {"InputBin", FALSE},
+                                                                                  {"Other", FALSE}}) {
+      SCOPED_TRACE(name);
+      DWORD type = 0, size = 0;
+      BYTE* data = nullptr;
+      ASSERT_EQ(manager->GetFeatureAttribute(name, "NeedOptionUpdate", &type, &data, &size), S_OK);
+      EXPECT_EQ(type, static_cast<DWORD>(kADT_BOOL));
+      EXPECT_EQ(size, 1u);
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(*reinterpret_cast<const BOOL*>(data), expected);
+    }
+  }
 }
 
 TEST_F(FeatureTest, DmFieldsAreReadFromThePublicDevmode) {
