@@ -13,7 +13,8 @@
 // `set` checks every pair against the model before it changes anything, sets them in order through
 // the feature objects, reads each feature back, and saves the resulting DEVMODE as the printer's
 // default only when every pair was taken and reads back as set. A feature kept in a setting store
-// other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE.
+// other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
+// or, for the temporary store, never.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -153,11 +154,15 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
           "feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" + qvhost::Field(setting.option) + "\"",
           2};
     if (const int store = PlugInStoreOf(manager, setting.feature);
-        store >= 0 && store != CPrinterDriverSettings::kDevmodeStore)
+        store >= 0 && store != CPrinterDriverSettings::kDevmodeStore) {
+      // The temporary store holds a value for one use and never keeps it; `settings set` saves the others.
+      const std::string where = store == CPrinterDriverSettings::kTemporaryStore
+                                    ? ", whose values are never stored"
+                                    : ", which is not saved with the DEVMODE; use \"qvhost settings set\" for it";
       throw qvhost::CommandError{qvhost::Field(setting.feature) + " is kept in " + StoreText(manager, setting.feature) +
-                                     ", which is not saved with the DEVMODE; use \"qvhost settings set\" for it; "
-                                     "nothing was saved",
+                                     where + "; nothing was saved",
                                  2};
+    }
     settings.push_back(std::move(setting));
   }
   for (const auto& setting : settings) {

@@ -241,6 +241,9 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
        2,
        "error: TonerSave is kept in setting store 5 (OEMDM), which is not saved with the DEVMODE; use \"qvhost "
        "settings set\" for it; nothing was saved\n"},
+      {{"Office", "JobType=SecurePrint"},
+       2,
+       "error: JobType is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},
       // The sample's DEVMODE holds no private part for the DEVMODE store.
       {{"Office", "PaperSize=A3", "StapleInMenu=Staple1"},
        1,
