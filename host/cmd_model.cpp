@@ -10,7 +10,8 @@
 // "setting store N (ROW)" (one of the plug-in's setting stores, as `settings show` numbers them),
 // "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
 // of the same name, which both reach the description's feature) is shown once.
-// `set` checks every pair against the model before it changes anything, sets them in order through
+// `set` checks every pair against the model before it changes anything (an option of the feature;
+// for a number feature any whole number, which the model may still refuse), sets them in order through
 // the feature objects, reads each feature back, and saves the resulting DEVMODE as the printer's
 // default only when every pair was taken and reads back as set. A feature kept in a setting store
 // other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
@@ -148,11 +149,22 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     Setting setting{pair.substr(0, equals), pair.substr(equals + 1)};
     if (std::find(features.begin(), features.end(), setting.feature) == features.end())
       throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(setting.feature) + "\"", 2};
+    // A number feature takes any whole number (its listed options are examples; the model checks the
+    // range), a text feature any text; every other feature one of its options.
+    const int inputType = manager.GetFeatureInputType(setting.feature);
     const auto options = Options(manager, setting.feature);
-    if (std::find(options.begin(), options.end(), setting.option) == options.end())
+    if (inputType == 2) {
+      const std::size_t digits = setting.option.rfind('-', 0) == 0 ? 1 : 0;
+      if (setting.option.size() == digits || setting.option.size() > 11 ||
+          setting.option.find_first_not_of("0123456789", digits) != std::string::npos)
+        throw qvhost::CommandError{"feature \"" + qvhost::Field(setting.feature) + "\" takes a whole number, not \"" +
+                                       qvhost::Field(setting.option) + "\"",
+                                   2};
+    } else if (inputType != 7 && std::find(options.begin(), options.end(), setting.option) == options.end()) {
       throw qvhost::CommandError{
           "feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" + qvhost::Field(setting.option) + "\"",
           2};
+    }
     if (const int store = PlugInStoreOf(manager, setting.feature);
         store >= 0 && store != CPrinterDriverSettings::kDevmodeStore) {
       // The temporary store holds a value for one use and never keeps it; `settings set` saves the others.

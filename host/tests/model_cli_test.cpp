@@ -206,6 +206,37 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
   }
 }
 
+// A number feature takes numbers it does not list; the public DEVMODE field keeps it. What is no
+// number, or does not fit the field, is refused and nothing is saved.
+TEST_F(ModelCliTest, ANumberFeatureTakesAnyNumberThatFits) {
+  for (const std::string printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    auto set = Run({"model", "set", printer, "Copies=3"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::vector<Shown> features = Features(printer);
+    auto copies = std::find_if(features.begin(), features.end(), [](const Shown& f) { return f.name == "Copies"; });
+    ASSERT_NE(copies, features.end());
+    EXPECT_EQ(copies->current, "3");
+    const std::vector<BYTE> saved = SavedDevmode(printer);
+    ASSERT_GE(saved.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(qv::LoadLE<SHORT>(saved.data() + offsetof(DEVMODEW, dmCopies)), 3);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"Copies=three", "error: feature \"Copies\" takes a whole number, not \"three\"\n"},
+        {"Copies=", "error: feature \"Copies\" takes a whole number, not \"\"\n"},
+        {"Copies=-", "error: feature \"Copies\" takes a whole number, not \"-\"\n"},
+        {"Copies=123456789012", "error: feature \"Copies\" takes a whole number, not \"123456789012\"\n"},
+        {"Copies=40000", "error: the driver did not take Copies=40000; nothing was saved\n"},
+    };
+    for (const auto& [pair, err] : refused) {
+      SCOPED_TRACE(pair);
+      auto run = Run({"model", "set", printer, pair});
+      EXPECT_NE(run.status, 0);
+      EXPECT_EQ(run.err, err);
+      EXPECT_EQ(SavedDevmode(printer), saved);
+    }
+  }
+}
+
 // Two description options that stand for one core option read back as the first of them; `set`
 // keeps the setting and says so.
 TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {

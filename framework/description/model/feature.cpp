@@ -89,14 +89,19 @@ HRESULT CFeature::ModelsInTurn(Call&& call) const {
 }
 
 template <class Call>
-HRESULT CFeature::WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) const {
+HRESULT CFeature::WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) {
   if (!container_ || !pairs || pairCount == 0) return E_FAIL;
+  const int inputType = GetInputType();
+  const bool ownListIsValues = inputType != 2 && inputType != 7;
   HRESULT hr = E_FAIL;
   for (int id : {kPlugInModelId, kCoreModelId, kPublicModelId}) {
     CDeviceModel* model = container_->GetModel(id);
     if (!model) continue;
-    for (DWORD i = 0; i < pairCount; ++i)
-      if (ModelRefuses(model, pairs[i].pszFeature, pairs[i].pszOption)) return E_FAIL;
+    for (DWORD i = 0; i < pairCount; ++i) {
+      if (!pairs[i].pszOption) return E_FAIL;
+      const bool own = id == modelIndex_ && name_ && Is(pairs[i].pszFeature, name_);
+      if ((ownListIsValues || !own) && ModelRefuses(model, pairs[i].pszFeature, pairs[i].pszOption)) return E_FAIL;
+    }
     hr = write(model);
     if (hr == S_OK) return hr;
   }

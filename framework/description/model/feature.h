@@ -85,9 +85,11 @@ class CFeature {
   // A write of the pairs through models 0, 1 and 2 in turn until one answers S_OK. A model that
   // lists options for a pair's feature and does not list the pair's option ends the write with
   // E_FAIL before it is called: the option names something else than that model's options, and a
-  // later model taking the same name would store a value the first one never shows.
+  // later model taking the same name would store a value the first one never shows. The options
+  // that the feature's own model lists for a number or text feature (input type 2 or 7) are sample
+  // entries, not its values, and do not end the write.
   template <class Call>
-  HRESULT WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) const;
+  HRESULT WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write);
 
   CDeviceModelContainer* container_;
   LPCSTR name_;

@@ -552,6 +552,43 @@ TEST_F(FeatureTest, SystemFeaturesAnswerFromTheRunningSystemAndAreReadOnly) {
   }
 }
 
+// The options a number feature lists are examples: another number is written (here to the public
+// DEVMODE field of the name) and read back. A feature that picks one of its options still refuses
+// any other, and the public field still takes numbers only.
+TEST_F(FeatureTest, ANumberFeatureTakesNumbersItDoesNotList) {
+  constexpr const char* kText = R"(*Feature: Copies
+{
+    *OEMDataType: PUBDM
+    *InputType: Integer
+    *DefaultOption: 1
+    *Option: 1
+}
+*Feature: AppZoomValue
+{
+    *OEMDataType: PUBDM
+    *DefaultOption: 100
+    *Option: 100
+}
+)";
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    SCOPED_TRACE(kind == CoreKind::Unidrv ? "unidrv" : "ps");
+    CDeviceModelMgr* manager = Open(kind, kText);
+    ASSERT_EQ(manager->SetCurrentOption("Copies", "5"), S_OK);
+    EXPECT_EQ(Current(manager, "Copies"), "5");
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(core_->MutableCurrentDevmode().data())->dmCopies, 5);
+    const std::vector<BYTE> before = core_->MutableCurrentDevmode();
+    for (const char* refused : {"Many", "40000", ""}) {
+      SCOPED_TRACE(refused);
+      EXPECT_EQ(manager->SetCurrentOption("Copies", refused), E_FAIL);
+    }
+    // "AppZoomValue" lists 100 as its one option: 50 is no option of it, though the public field of
+    // that name would take it.
+    EXPECT_EQ(manager->SetCurrentOption("AppZoomValue", "50"), E_FAIL);
+    EXPECT_EQ(core_->MutableCurrentDevmode(), before);
+    EXPECT_EQ(Current(manager, "Copies"), "5");
+  }
+}
+
 // The paper-size family asks its callers to refresh its options; every other feature does not.
 TEST_F(FeatureTest, OnlyThePaperSizeFamilyNeedsOptionUpdates) {
   std::string text;
