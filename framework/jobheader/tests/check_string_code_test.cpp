@@ -75,6 +75,9 @@ TEST_F(CheckStringCodeTest, DoubleByteRangesOnCodePage932) {
   EXPECT_FALSE(check.CheckString(u"A\u3000", true));  // double-byte characters refused
   EXPECT_TRUE(check.CheckStringA("A\x81\x40"));
   EXPECT_FALSE(check.CheckStringA("\xE0\x40"));
+  EXPECT_TRUE(check.InDbRange(0x81, 0x40));
+  EXPECT_FALSE(check.InDbRange(0xA0, 0x40));
+  EXPECT_FALSE(check.CheckStringA("\xA0\x40"));  // 0xA0 leads nothing in 932 and is no allowed single byte
   EXPECT_FALSE(check.CheckStringA("A\x81"));  // a lead byte without its trail byte
 }
 
