@@ -98,10 +98,12 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
     case Qvpf::JobInfoKind::kBytes:
       throw qvhost::CommandError{"item " + std::to_string(item) + " is a block of bytes; it cannot be given here", 2};
   }
-  if (!stored)
-    throw qvhost::CommandError{"item " + std::to_string(item) + " does not hold \"" + qvhost::Field(value) +
-                                   "\" (too long for the item)",
+  if (!stored) {
+    const bool text = Qvpf::CJobInfo::KindOf(item) == Qvpf::JobInfoKind::kText;
+    throw qvhost::CommandError{"item " + std::to_string(item) + " does not hold \"" + qvhost::Field(value) + "\" (" +
+                                   (text ? "longer than the item" : "out of the item's range") + ")",
                                2};
+  }
 }
 
 void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, const std::string& document,
