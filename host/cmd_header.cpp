@@ -74,9 +74,7 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
   const std::string value = pair.substr(equals + 1);
   bool stored = false;
   switch (Qvpf::CJobInfo::KindOf(item)) {
-    case Qvpf::JobInfoKind::kText:
-      stored = record.SetStringA(item, value);
-      break;
+    case Qvpf::JobInfoKind::kText: stored = record.SetStringA(item, value); break;
     case Qvpf::JobInfoKind::kShort:
     case Qvpf::JobInfoKind::kDword: {
       std::size_t used = 0;
@@ -87,9 +85,8 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
         used = 0;
       }
       if (used == 0 || used != value.size())
-        throw qvhost::CommandError{"item " + std::to_string(item) + " takes a number, got \"" + qvhost::Field(value) +
-                                       "\"",
-                                   2};
+        throw qvhost::CommandError{
+            "item " + std::to_string(item) + " takes a number, got \"" + qvhost::Field(value) + "\"", 2};
       stored = Qvpf::CJobInfo::KindOf(item) == Qvpf::JobInfoKind::kShort
                    ? number <= 0xFFFF && record.SetShort(item, static_cast<SHORT>(number))
                    : number <= 0xFFFFFFFFul && record.SetDword(item, static_cast<DWORD>(number));

@@ -72,11 +72,13 @@ int CheckInputStringW(std::u16string& text, DWORD flags, int minimum, int maximu
   // An exact conversion is needed: a look-alike would check (and send) another text.
   const int length = static_cast<int>(text.size());
   BOOL usedDefault = FALSE;
-  const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr,
-                                         &usedDefault);
+  const int needed =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &usedDefault);
   std::string narrow(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
-  if (needed <= 0 || WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, narrow.data(), needed,
-                                         nullptr, &usedDefault) != needed || usedDefault) {
+  if (needed <= 0 ||
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, narrow.data(), needed, nullptr,
+                          &usedDefault) != needed ||
+      usedDefault) {
     SetError(errorClass, kInputBlank);
     return 0;
   }

@@ -112,9 +112,7 @@ void CJclAttrLUNA::Make(std::string& output) {
 
 void CJclAttrHOLD::Make(std::string& output) {
   switch (GetJobType()) {
-    case kJobSamplePrint:
-      AppendSet(output, "HOLD", "PROOF", false);
-      break;
+    case kJobSamplePrint: AppendSet(output, "HOLD", "PROOF", false); break;
     case kJobSecurePrint: {
       AppendSet(output, "HOLD", "STORE", false);
       const std::string passcode = jobInfo_ ? jobInfo_->GetStringA(kJobInfoSecurePasscode) : "";
@@ -148,8 +146,7 @@ void CJclAttrHOLD::Make(std::string& output) {
       if (!number.empty()) AppendSet(output, "BOXNUMBER", number, false);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -275,14 +272,10 @@ void CJclAttrBANR::Make(std::string& output) {
   switch (GetJobType()) {
     case kJobSecurePrint:
     case kJobDelayedPrint:
-    case kJobSaveToMailBox:
-      AppendJobAttr(output, "BANR", "OFF");
-      return;
+    case kJobSaveToMailBox: AppendJobAttr(output, "BANR", "OFF"); return;
     case kJobFax:
-    case kJobForm:
-      return;
-    default:
-      break;
+    case kJobForm: return;
+    default: break;
   }
   const std::string banner = CurrentOptionOrEmpty("BannerSheet");
   if (banner == "Printer") AppendJobAttr(output, "BANR", "DEVICE");
@@ -350,8 +343,7 @@ void CJclAttrJOAU::Make(std::string& output) {
   std::u16string owner;
   if (block.UsesSecondAccountSet()) owner = block.sets[1][AccountBlock::kOwner];
   else if (fromBlock) owner = block.sets[0][AccountBlock::kOwner];
-  else if (!jobInfo_ || !jobInfo_->GetStringW(kJobInfoUserName, owner, WideBufferFor(kJobInfoUserName)))
-    owner.clear();
+  else if (!jobInfo_ || !jobInfo_->GetStringW(kJobInfoUserName, owner, WideBufferFor(kJobInfoUserName))) owner.clear();
 
   const bool maximumRead = ReadMaxLength("PJLInfo", "JOAU", kRuleJobOwner);
   const bool billing = CurrentOptionOrEmpty("AccountIDSelection") == "BillingID";
@@ -363,8 +355,7 @@ void CJclAttrJOAU::Make(std::string& output) {
   }
   if (passes && !billing && CCheckStringCode(manager_, "PJLInfo", "JOAU").CheckString(owner, false))
     AppendJobAttrW(output, "JOAU", owner);
-  else
-    AppendJobAttrW(output, "JOAU", kUnknownUserW);
+  else AppendJobAttrW(output, "JOAU", kUnknownUserW);
 }
 
 void CJclAttrCNAM::Make(std::string& output) {

@@ -13,13 +13,13 @@ namespace {
 constexpr std::size_t kLineBuffer = 1024;
 
 constexpr LengthRule kLengthRules[] = {
-    {kRuleHostName, 0, 0x8000F, 0, 0, 32},    {kRuleJobOwner, 0, 0xC000F, 0, 0, 32},
-    {kRuleAcnaName, 0, 0xE000F, 0, 0, 64},    {kRuleJobName, 0, 0xE000F, 0, 0, 64},
+    {kRuleHostName, 0, 0x8000F, 0, 0, 32},     {kRuleJobOwner, 0, 0xC000F, 0, 0, 32},
+    {kRuleAcnaName, 0, 0xE000F, 0, 0, 64},     {kRuleJobName, 0, 0xE000F, 0, 0, 64},
     {kRuleCommentName, 0, 0xE000F, 0, 0, 260}, {0, 0, 0, 0, 0, 0},
 };
 static_assert(sizeof(kLengthRules) == 96);
 
-constexpr const char* kJobTypeNames[] = {"NormalPrint", "SecurePrint", "SamplePrint", "DelayedPrint",
+constexpr const char* kJobTypeNames[] = {"NormalPrint", "SecurePrint",   "SamplePrint", "DelayedPrint",
                                          "Fax",         "SaveToMailBox", "Form"};
 
 }  // namespace

@@ -54,11 +54,11 @@ static_assert(offsetof(LengthRule, flags) == 4 && offsetof(LengthRule, minimum) 
 
 // Keys of the length rules.
 enum LengthRuleKey : std::uint16_t {
-  kRuleHostName = 1,      // CNAM
-  kRuleJobOwner = 2,      // JOAU
-  kRuleAcnaName = 7,      // document name as ACNA
-  kRuleJobName = 8,       // document name as JOBNAME
-  kRuleCommentName = 9,   // document name as COMMENT DNAME
+  kRuleHostName = 1,     // CNAM
+  kRuleJobOwner = 2,     // JOAU
+  kRuleAcnaName = 7,     // document name as ACNA
+  kRuleJobName = 8,      // document name as JOBNAME
+  kRuleCommentName = 9,  // document name as COMMENT DNAME
 };
 
 // Whether a value may go into a PJL line: false when it holds CR, LF or ESC.

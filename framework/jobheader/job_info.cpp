@@ -87,7 +87,8 @@ std::size_t CJobInfo::CapacityOf(int item) { return ShapeOf(item).capacity; }
 
 bool CJobInfo::SetBytes(int item, const void* data, std::size_t size) {
   const ItemShape shape = ShapeOf(item);
-  if (shape.kind != JobInfoKind::kBytes || shape.capacity == 0 || size > shape.capacity || (!data && size)) return false;
+  if (shape.kind != JobInfoKind::kBytes || shape.capacity == 0 || size > shape.capacity || (!data && size))
+    return false;
   Item& slot = items_[static_cast<std::size_t>(item - 1)];
   const auto* bytes = static_cast<const BYTE*>(data);
   slot.data.assign(bytes, bytes + size);

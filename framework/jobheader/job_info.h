@@ -19,19 +19,19 @@ namespace Qvpf {
 
 // Items the header builder reads.
 enum JobInfoItem : int {
-  kJobInfoDocumentName = 2,       // at most 260 characters
-  kJobInfoUserName = 3,           // "UnknownUser" when the system gives none
-  kJobInfoHostName = 5,           // "UnknownHost" when the system gives none
-  kJobInfoPagesPerSheet = 8,      // 16-bit
-  kJobInfoMonitorJobId = 10,      // job identifier given by the monitoring tool
-  kJobInfoHostAddress = 15,       // ready-made attribute text of the job-owner library
-  kJobInfoAccountBlock = 16,      // AccountBlock, 536 bytes
-  kJobInfoJobType = 17,           // "NormalPrint", "SecurePrint", ...
+  kJobInfoDocumentName = 2,   // at most 260 characters
+  kJobInfoUserName = 3,       // "UnknownUser" when the system gives none
+  kJobInfoHostName = 5,       // "UnknownHost" when the system gives none
+  kJobInfoPagesPerSheet = 8,  // 16-bit
+  kJobInfoMonitorJobId = 10,  // job identifier given by the monitoring tool
+  kJobInfoHostAddress = 15,   // ready-made attribute text of the job-owner library
+  kJobInfoAccountBlock = 16,  // AccountBlock, 536 bytes
+  kJobInfoJobType = 17,       // "NormalPrint", "SecurePrint", ...
   kJobInfoSecureUserId = 18,
   kJobInfoSecurePasscode = 19,
   kJobInfoMailAddress = 21,
-  kJobInfoFaxLines = 22,          // ready-made fax lines, each closed by a line feed
-  kJobInfoAccountPopupFlags = 26, // 32-bit: which of items 27 to 33 the pop-ups filled
+  kJobInfoFaxLines = 22,           // ready-made fax lines, each closed by a line feed
+  kJobInfoAccountPopupFlags = 26,  // 32-bit: which of items 27 to 33 the pop-ups filled
   kJobInfoPopupOwner = 27,
   kJobInfoPopupOwnerPassword = 28,
   kJobInfoPopupAccountId = 29,

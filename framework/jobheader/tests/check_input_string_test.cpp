@@ -30,13 +30,13 @@ TEST_F(CheckInputStringTest, LengthAndBlankRulesByFlags) {
       {"abcdef", 0xE000F, 0, 4, 1, -1, "abcd"},               // cut, then passes
       {"   ", 0xC000F, 0, 32, 0, kInputBlank, "   "},
       {"\x81\x40 ", 0xC000F, 0, 32, 0, kInputBlank, "\x81\x40 "},
-      {"   ", 0x8000F, 0, 32, 1, -1, "   "},        // blanks pass without 0x40000
-      {"   ", 0x40000, 0, 32, 1, -1, "   "},        // 0x40000 needs a non-zero low word
+      {"   ", 0x8000F, 0, 32, 1, -1, "   "},               // blanks pass without 0x40000
+      {"   ", 0x40000, 0, 32, 1, -1, "   "},               // 0x40000 needs a non-zero low word
       {"      x", 0xE000F, 0, 4, 0, kInputBlank, "    "},  // the cut leaves only blanks
       {"ab", 0x8000F, 3, 32, 0, kInputTooShort, "ab"},
       {"abcdef", 0x1000F, 10, 32, 1, -1, "abcdef"},  // only the maximum is tested
       {"abcdef", 0x1000F, 0, 3, 0, kInputTooLong, "abcdef"},
-      {"abcdef", 0xE000F, 0, 0, 1, -1, "abcdef"},   // maximum 0: no maximum
+      {"abcdef", 0xE000F, 0, 0, 1, -1, "abcdef"},  // maximum 0: no maximum
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
@@ -112,8 +112,8 @@ TEST_F(CheckInputStringTest, NextTimeOfDayIsTodayUntilItsMinuteHasPassed) {
       {At(2026, 12, 12, 10, 30, 45), 10, 30, At(2026, 12, 12, 10, 30)},  // the same minute is today
       {At(2026, 12, 12, 10, 30, 45), 10, 29, At(2026, 12, 13, 10, 29)},  // a minute earlier: tomorrow
       {At(2026, 12, 12, 10, 30), 23, 59, At(2026, 12, 12, 23, 59)},
-      {At(2026, 12, 31, 22, 0), 6, 0, At(2027, 1, 1, 6, 0)},           // over the year's end
-      {At(2028, 2, 28, 12, 0), 0, 0, At(2028, 2, 29, 0, 0)},           // leap day
+      {At(2026, 12, 31, 22, 0), 6, 0, At(2027, 1, 1, 6, 0)},  // over the year's end
+      {At(2028, 2, 28, 12, 0), 0, 0, At(2028, 2, 29, 0, 0)},  // leap day
   };
   for (const auto& r : rows) {
     const auto next = GetNextTimeOfDay(r.now, r.minute, r.hour);

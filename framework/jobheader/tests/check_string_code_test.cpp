@@ -36,13 +36,13 @@ TEST_F(CheckStringCodeTest, ReadsHexadecimalByteLists) {
     std::vector<BYTE> bytes;
   } rows[] = {
       {"20,7E", {0x20, 0x7E}},
-      {"20,7E,,", {0x20, 0x7E}},       // empty pieces add nothing
+      {"20,7E,,", {0x20, 0x7E}},  // empty pieces add nothing
       {" 0x20, 0X7e", {0x20, 0x7E}},
       {"81,40,9F,FC", {0x81, 0x40, 0x9F, 0xFC}},
-      {"00,22", {0x22}},               // code 00 cannot be listed
-      {"zz,22", {0x22}},               // a piece without a number reads as 0
-      {"120", {0x20}},                 // the low byte of a larger number
-      {"22 5C", {0x22}},               // the rest after a number up to the next comma is dropped
+      {"00,22", {0x22}},  // code 00 cannot be listed
+      {"zz,22", {0x22}},  // a piece without a number reads as 0
+      {"120", {0x20}},    // the low byte of a larger number
+      {"22 5C", {0x22}},  // the rest after a number up to the next comma is dropped
       {"", {}},
   };
   for (const auto& r : rows) {
@@ -78,7 +78,7 @@ TEST_F(CheckStringCodeTest, DoubleByteRangesOnCodePage932) {
   EXPECT_TRUE(check.InDbRange(0x81, 0x40));
   EXPECT_FALSE(check.InDbRange(0xA0, 0x40));
   EXPECT_FALSE(check.CheckStringA("\xA0\x40"));  // 0xA0 leads nothing in 932 and is no allowed single byte
-  EXPECT_FALSE(check.CheckStringA("A\x81"));  // a lead byte without its trail byte
+  EXPECT_FALSE(check.CheckStringA("A\x81"));     // a lead byte without its trail byte
 }
 
 TEST_F(CheckStringCodeTest, BadRangeListsLetNothingWrongThrough) {
@@ -90,14 +90,14 @@ TEST_F(CheckStringCodeTest, BadRangeListsLetNothingWrongThrough) {
     const char* narrow;
     bool passes;
   } rows[] = {
-      {"7E,20", "", "", "A", false},                      // a reversed range holds nothing
-      {"20,7E,41,5A", "", "", "A", true},                 // overlapping ranges
-      {"20,7E,30", "", "", "A", true},                    // a last unpaired byte is ignored
+      {"7E,20", "", "", "A", false},       // a reversed range holds nothing
+      {"20,7E,41,5A", "", "", "A", true},  // overlapping ranges
+      {"20,7E,30", "", "", "A", true},     // a last unpaired byte is ignored
       {"20,7E,30", "", "", "\x30", true},
-      {"20", "", "", " ", false},                         // a lone byte is no range
-      {"20,7E", "81,40,9F", "", "\x81\x40", false},       // three bytes: no double-byte range
+      {"20", "", "", " ", false},                             // a lone byte is no range
+      {"20,7E", "81,40,9F", "", "\x81\x40", false},           // three bytes: no double-byte range
       {"20,7E", "81,40,9F,FC,E0,40", "", "\x81\x40", false},  // six bytes: none either
-      {"20,7E", "9F,FC,81,40", "", "\x88\x9f", false},    // a reversed double-byte range
+      {"20,7E", "9F,FC,81,40", "", "\x88\x9f", false},        // a reversed double-byte range
       {"20,7E", "81,40,9F,FC", "88,9F", "\x88\x9f", false},
       {"20,7E", "81,40,9F,FC", "88,9F,77", "\x88\xa0", true},  // a last unpaired byte is ignored
   };

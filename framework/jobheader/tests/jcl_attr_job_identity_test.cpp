@@ -148,7 +148,7 @@ TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
       {longName, "10", std::string(10, 'd')},
       {longName, "300", std::string(300, 'd')},
       {"Report", nullptr, ""},
-      {"   ", "64", ""},                // all blank
+      {"   ", "64", ""},  // all blank
       {"a\r\nb", "64", ""},
   };
   for (const auto& r : rows) {
@@ -299,11 +299,16 @@ TEST_F(JclAttrJobIdentityTest, BannerSheet) {
     const char* banner;
     std::string lines;
   } rows[] = {
-      {"NormalPrint", "Printer", Attr("BANR", "DEVICE")}, {"NormalPrint", "StartPage", Attr("BANR", "START")},
-      {"NormalPrint", "None", Attr("BANR", "OFF")},       {"NormalPrint", "Other", ""},
-      {"NormalPrint", "", ""},                            {"SamplePrint", "StartPage", Attr("BANR", "START")},
-      {"SecurePrint", "Printer", Attr("BANR", "OFF")},    {"DelayedPrint", "StartPage", Attr("BANR", "OFF")},
-      {"SaveToMailBox", "", Attr("BANR", "OFF")},         {"Fax", "Printer", ""},
+      {"NormalPrint", "Printer", Attr("BANR", "DEVICE")},
+      {"NormalPrint", "StartPage", Attr("BANR", "START")},
+      {"NormalPrint", "None", Attr("BANR", "OFF")},
+      {"NormalPrint", "Other", ""},
+      {"NormalPrint", "", ""},
+      {"SamplePrint", "StartPage", Attr("BANR", "START")},
+      {"SecurePrint", "Printer", Attr("BANR", "OFF")},
+      {"DelayedPrint", "StartPage", Attr("BANR", "OFF")},
+      {"SaveToMailBox", "", Attr("BANR", "OFF")},
+      {"Fax", "Printer", ""},
       {"Form", "Printer", ""},
   };
   for (const auto& r : rows) {
@@ -364,13 +369,13 @@ TEST_F(JclAttrJobIdentityTest, JobOwner) {
     const char* selection;
     const char* sent;  // nullptr: no line
   } rows[] = {
-      {0x0, "jdoe", "UserID", "jdoe"},                  // the login user name
+      {0x0, "jdoe", "UserID", "jdoe"},  // the login user name
       {0x0, "jdoe", "BillingID", "UnknownUser"},
       {0x0, "UnknownUser", "UserID", nullptr},
       {0x0, "", "UserID", nullptr},
-      {0x0, "   ", "UserID", nullptr},                  // all blank fails the rule
+      {0x0, "   ", "UserID", nullptr},  // all blank fails the rule
       {0x0, "a-name-that-is-longer-than-32-chars", "UserID", nullptr},
-      {0x1, "jdoe", "UserID", "blockowner"},            // the first set's owner
+      {0x1, "jdoe", "UserID", "blockowner"},  // the first set's owner
       {0x80000000, "jdoe", "UserID", "blockowner"},
       {0x1, "jdoe", "BillingID", "UnknownUser"},
       {0x2, "jdoe", "UseAll", "secondowner"},
@@ -380,8 +385,8 @@ TEST_F(JclAttrJobIdentityTest, JobOwner) {
     Account(block);
     Set(kJobInfoUserName, r.user);
     manager_.current["AccountIDSelection"] = r.selection;
-    EXPECT_EQ(Run<CJclAttrJOAU>(), r.sent ? Attr("JOAU", r.sent) : "") << r.flags << " " << r.user << " "
-                                                                       << r.selection;
+    EXPECT_EQ(Run<CJclAttrJOAU>(), r.sent ? Attr("JOAU", r.sent) : "")
+        << r.flags << " " << r.user << " " << r.selection;
   }
   // A block owner that breaks a rule becomes "UnknownUser"; without "*MaxLength:" nothing goes out.
   block.flags = 0x1;

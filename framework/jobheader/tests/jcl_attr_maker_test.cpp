@@ -74,9 +74,15 @@ TEST_F(JclAttrMakerTest, JobTypeFromItem17) {
   const struct {
     const char* text;
     JobType type;
-  } rows[] = {{"NormalPrint", kJobNormalPrint}, {"SecurePrint", kJobSecurePrint}, {"SamplePrint", kJobSamplePrint},
-              {"DelayedPrint", kJobDelayedPrint}, {"Fax", kJobFax},              {"SaveToMailBox", kJobSaveToMailBox},
-              {"Form", kJobForm},              {"fax", kJobNormalPrint},        {"Fax ", kJobNormalPrint},
+  } rows[] = {{"NormalPrint", kJobNormalPrint},
+              {"SecurePrint", kJobSecurePrint},
+              {"SamplePrint", kJobSamplePrint},
+              {"DelayedPrint", kJobDelayedPrint},
+              {"Fax", kJobFax},
+              {"SaveToMailBox", kJobSaveToMailBox},
+              {"Form", kJobForm},
+              {"fax", kJobNormalPrint},
+              {"Fax ", kJobNormalPrint},
               {"", kJobNormalPrint}};
   for (const auto& r : rows) {
     CJobInfo record;

@@ -59,8 +59,9 @@ class JclMakerGoldenTest : public qv::test::MachineTest {
     ResetDeviceModelMgrStateForTest();
     ResetDescriptionCacheForTest();
     CResourceAccess::Unload();
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"Office", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        qv::spooler::InstallPrinter({u"Office", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+        ERROR_SUCCESS);
     ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, nullptr));
     core_ = qv::coredriver::CoreDriver::ForPrinter(u"Office");
     ASSERT_TRUE(core_->SetCurrentDevmode(core_->DefaultDevmode()));
@@ -77,10 +78,14 @@ class JclMakerGoldenTest : public qv::test::MachineTest {
     now.wSecond = 15;
     qv::SetFixedClock(now);
 
-    manager_->current = {{"pfsst_FeatureSet", "QV"},     {"AccountingSystem", "UseDevice"},
-                         {"AccountIDSelection", "UseAll"}, {"BannerSheet", "StartPage"},
-                         {"JobID", "J-0042"},             {"DelayedPrintTime", std::to_string(9 * 256 + 45)},
-                         {"FaxResolution", "Fine"},       {"FaxPrintReport", "OnError"},
+    manager_->current = {{"pfsst_FeatureSet", "QV"},
+                         {"AccountingSystem", "UseDevice"},
+                         {"AccountIDSelection", "UseAll"},
+                         {"BannerSheet", "StartPage"},
+                         {"JobID", "J-0042"},
+                         {"DelayedPrintTime", std::to_string(9 * 256 + 45)},
+                         {"FaxResolution", "Fine"},
+                         {"FaxPrintReport", "OnError"},
                          {"FaxSendMarker", "On"}};
     ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));

@@ -137,17 +137,16 @@ TEST_F(JclMakerTest, ADocumentNameWithALineBreakChangesOnlyItsOwnLines) {
 TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
   std::vector<std::string> postScript;
   for (const auto& slot : PostScriptMakerList()) postScript.push_back(slot.name);
-  EXPECT_EQ(postScript, (std::vector<std::string>{"JCID", "host-address", "CNAM", "NLPP", "JOAU", "JOEP", "DAID",
-                                                  "ACID", "ACNA", "HOLD", "USERNAME", "JOBNAME", "BANR", "JCRQ",
-                                                  "TABS", "FARE", "LUNA", "JOBOFFSET", "MDOC", "TRMR", "SQFD", "MSDA",
-                                                  "FACE"}));
+  EXPECT_EQ(postScript,
+            (std::vector<std::string>{"JCID", "host-address", "CNAM",     "NLPP",    "JOAU", "JOEP", "DAID", "ACID",
+                                      "ACNA", "HOLD",         "USERNAME", "JOBNAME", "BANR", "JCRQ", "TABS", "FARE",
+                                      "LUNA", "JOBOFFSET",    "MDOC",     "TRMR",    "SQFD", "MSDA", "FACE"}));
   // The places of this builder's makers in the PCL and QNT list.
   std::vector<std::string> built;
   for (const auto& slot : PclQntMakerList())
     if (slot.make) built.push_back(slot.name);
   EXPECT_EQ(built, (std::vector<std::string>{"LUNA", "HOLD", "USERNAME", "JOBNAME", "JCID", "JOEP", "DAID", "ACID",
-                                             "ACNA", "BANR", "JCRQ", "host-address", "FARE", "JOAU", "CNAM",
-                                             "MDOC"}));
+                                             "ACNA", "BANR", "JCRQ", "host-address", "FARE", "JOAU", "CNAM", "MDOC"}));
 }
 
 TEST_F(JclMakerTest, BaseMakesNothing) {
