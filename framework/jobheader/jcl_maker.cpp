@@ -123,6 +123,11 @@ bool CJclMakerBase::MakeTrailer(std::string&) { return true; }
 std::span<const JclMakerSlot> PostScriptMakerList() { return kPostScriptMakers; }
 std::span<const JclMakerSlot> PclQntMakerList() { return kPclQntMakers; }
 
+bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind) {
+  const std::string_view name(slot.name);
+  return kind == kPdlQnt || (name != "PBLK" && name != "EMOD");
+}
+
 CJclMaker::CJclMaker(CDeviceModelMgr* manager, CJobInfo* jobInfo) : manager_(manager), jobInfo_(jobInfo) {
   DetectPdlKind();
 }
@@ -157,7 +162,7 @@ bool CJclMaker::MakeHeader(std::string& output) {
   lines.AppendLine(output, lines.GetJobType() == kJobFax ? "@PJL JOB MODE=DIRECTFAX" : "@PJL JOB MODE=PRINTER");
   const bool postScript = pdlKind_ == kPdlPostScript;
   for (const JclMakerSlot& slot : postScript ? PostScriptMakerList() : PclQntMakerList()) {
-    if (!slot.make) continue;
+    if (!slot.make || (!postScript && !JclSlotRunsFor(slot, pdlKind_))) continue;
     std::unique_ptr<CJclAttrMaker> maker = slot.make(manager_, jobInfo_);
     const std::int32_t kind = postScript ? kPdlPostScript : pdlKind_;
     // Only the booklet attribute reads the caller's booklet number.

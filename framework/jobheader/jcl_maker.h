@@ -49,6 +49,8 @@ struct JclMakerSlot {
 // The makers of each list, in the order they run.
 std::span<const JclMakerSlot> PostScriptMakerList();
 std::span<const JclMakerSlot> PclQntMakerList();
+// Whether a place of the PCL/QNT list runs for that kind: PBLK and EMOD run for QNT only.
+bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind);
 
 class CJclMaker : public CJclMakerBase {
  public:
