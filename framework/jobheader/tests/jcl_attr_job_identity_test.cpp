@@ -7,6 +7,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/scrambler.h"
 #include "platform/kernel/clock.h"
+#include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -188,6 +189,23 @@ TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
     Job(type);
     EXPECT_EQ(Run<CJclAttrJOBNAME>(), "") << type;
   }
+}
+
+TEST_F(JclAttrJobIdentityTest, DoubleByteDocumentNamesAreCutBetweenCharacters) {
+  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  Job("SecurePrint");
+  std::string kanji;
+  for (int i = 0; i < 259; ++i) kanji += "\x88\x9f";
+  // 519 bytes: longer in bytes than every limit, though not in characters.
+  Set(kJobInfoDocumentName, "a" + kanji);
+  auto run = [](CJclAttrMaker&& maker, std::int32_t kind) { return maker.Run(kJclOutputPjl, kind); };
+  const auto first = [&](std::size_t characters) { return "a" + kanji.substr(0, 2 * (characters - 1)); };
+  // 64 bytes hold "a" and 31 characters; the lead byte of the 32nd is dropped with its character.
+  EXPECT_EQ(run(CJclAttrJOBNAME(&manager_, &record_), kPdlQnt), "@PJL SET JOBNAME=\"" + first(32) + "\"\n");
+  EXPECT_EQ(run(CJclAttrACNA(&manager_, &record_), kPdlQnt), Attr("ACNA", first(32)));
+  manager_.optionAttributes.erase({"PJLInfo", "ACNA", "*MinMaxSb:"});
+  EXPECT_EQ(run(CJclAttrDNAME(&manager_, &record_), kPdlPcl), "@PJL COMMENT DNAME=" + first(130) + "\n");
+  EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), first(130));
 }
 
 TEST_F(JclAttrJobIdentityTest, ClientJobIdIsSentOnlyWithAValue) {
