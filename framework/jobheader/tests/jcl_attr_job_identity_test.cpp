@@ -374,8 +374,9 @@ TEST_F(JclAttrJobIdentityTest, FaxGroup) {
   manager_.current["FaxResolution"] = "Other";
   Set(kJobInfoFaxLines, "@PJL SET FAXNUMBER=\"1\"\n\x1b%-12345X\n@PJL SET FAXNAME=\"a\r@PJL SET HOLD=STORE\"\n" +
                             std::string(1030, 'x') + "\n@PJL SET FAXNUMBER=\"2\"\n");
-  EXPECT_EQ(Run<CJclAttrFARE>(), "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n@PJL SET JOBATTR=\"@TXHE=OFF\"\n"
-                                 "@PJL SET FAXNUMBER=\"1\"\n@PJL SET FAXNUMBER=\"2\"\n");
+  EXPECT_EQ(Run<CJclAttrFARE>(),
+            "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n@PJL SET JOBATTR=\"@TXHE=OFF\"\n"
+            "@PJL SET FAXNUMBER=\"1\"\n@PJL SET FAXNUMBER=\"2\"\n");
 
   Set(kJobInfoFaxLines, "no line feed");
   for (const auto& r : rows) {

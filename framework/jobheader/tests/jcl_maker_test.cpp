@@ -164,8 +164,7 @@ TEST_F(JclMakerTest, NoRecordAndNoModelStillGiveAHeader) {
   std::string out;
   EXPECT_TRUE(bare.MakeHeader(out));
   EXPECT_TRUE(bare.MakeTrailer(out));
-  EXPECT_EQ(out,
-            "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x1b%-12345X@PJL EOJ\r\n");
+  EXPECT_EQ(out, "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x1b%-12345X@PJL EOJ\r\n");
   // A model without a record: PCL, every maker reads an empty record.
   manager_.current["PDLKind"] = "PCL";
   manager_.current["AccountingSystem"] = "UseDevice";
