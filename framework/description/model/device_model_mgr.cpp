@@ -6,6 +6,7 @@
 #include <set>
 
 #include <algorithm>
+#include "framework/constraints/cst_handler.h"
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
@@ -695,8 +696,11 @@ void CDeviceModelMgr::SetStoreKind(int storeKind) { storeKind_ = storeKind; }
 
 bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
   if (value.empty() || value[0] != '@') return true;
-  // Macros are evaluated by the constraint engine, which this manager does not have yet.
-  return false;
+  std::vector<std::string> options;
+  // A macro whose result holds no option gives no value: a failure, the value left as it was.
+  if (!EvaluateCstMacro(description_, this, value, "", options) || options.empty()) return false;
+  value = options.front();
+  return true;
 }
 
 }  // namespace Qvpf

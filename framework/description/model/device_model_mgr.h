@@ -135,7 +135,7 @@ class CDeviceModelMgr : public IKrwSettingReader {
   virtual void GetRequestedPaperSize(SHORT* paperSize, int* value);
   virtual void SetStoreKind(int storeKind);
   // A value that begins with '@' names a constraint macro and becomes the macro's first option;
-  // false, and the value unchanged, when the macro cannot be evaluated.
+  // false, and the value unchanged, when the macro cannot be evaluated or gives no option.
   virtual bool ResolveMacroOption(std::string& value);
   virtual void AddPublicDevmodeFeatures();
 
