@@ -509,13 +509,18 @@ std::unique_ptr<CTarget> CTarget_Macro::Evaluate() {
   return std::unique_ptr<CTarget>(CreateCstTarget(feature_, returned, access_, model_));
 }
 
+// The scope covers the returned target's own evaluation too: a macro that returns itself nests.
 bool CTarget_Macro::MatchesOption(const std::string& option) {
+  NestingScope scope;
+  if (!scope.Allowed()) return false;
   std::unique_ptr<CTarget> returned = Evaluate();
   if (!returned) return false;
   return returned->MatchesOption(option) != negated_;
 }
 
 bool CTarget_Macro::GetOwnOptions(CstOptionSet& set) {
+  NestingScope scope;
+  if (!scope.Allowed()) return false;
   std::unique_ptr<CTarget> returned = Evaluate();
   if (!returned) return false;
   returned->ApplyToSet(set);
