@@ -283,7 +283,10 @@ TEST_F(CstTargetTest, TargetsMatchOptionsByKindAndOperator) {
       // A macro that reaches itself again through another: the loop matches nothing, the rest stands.
       {"F", ".@M_Ping", "Z", true},
       {"F", ".@M_Ping", "M_Ping", false},
+      // A switch over a global keyword whose value is this macro again: the inner evaluations end
+      // at the nesting bound and the outer ones take the macro's own return.
       {"F", ".@M_SelfSwitch", "B", true},
+      {"F", ".@M_SelfSwitch", "A", false},
       // A blank stays part of the name next to it.
       {"Staple", ".On+ Off", " Off", true},
       {"Staple", ".On+ Off", "Off", false},

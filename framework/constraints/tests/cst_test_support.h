@@ -1,6 +1,7 @@
 // Test support for the constraint engine: a description made from text and a device model manager
 // answered from tables (current options, option lists, keyword values, paper dimensions), which can
-// play a customised build and list the features a test names.
+// play a customised build and list the features a test names. Global keywords are read as the real
+// manager reads them, so a '@' value is resolved through the engine.
 #pragma once
 
 #include <map>
@@ -25,6 +26,10 @@ class CCstTestModelMgr : public CScriptedModelMgr {
   std::map<std::pair<std::string, std::string>, std::pair<int, int>> dimensions;
 
   bool IsCustomizedDriver() override { return customised; }
+  // The manager's own reading, which resolves '@' values through the constraint engine.
+  HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override {
+    return CDeviceModelMgr::GetDeviceAttributeText(attribute, text);
+  }
   HRESULT GetFeatureList(const char*** names, DWORD* count) override {
     pointers_.clear();
     for (const std::string& name : listed) pointers_.push_back(name.c_str());
