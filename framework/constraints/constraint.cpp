@@ -238,6 +238,8 @@ bool CConstraintsArray::OthersHold(const CConstraint* member) {
 void CConstraintsArray::AddReasons(const CConstraint* fired, CWhyCstInfo& why) {
   for (const auto& other : members_) {
     if (other.get() == fired || other->GetKind() == kCstKindFeature || other->GetKind() == kCstKindTrigger) continue;
+    // A member over a feature the model lacks was no condition, so it is no reason either.
+    if (other->HoldsOnCurrent() < 0) continue;
     other->AddReason(why);
   }
 }

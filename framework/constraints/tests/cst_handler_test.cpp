@@ -43,6 +43,7 @@ const std::string kRules =
     Array("TwoB", {"(Job.Fax, SILENTCHANGE, Color.Mono, KEY_B)"}) +
     Array("Reason", {"(Media.Labels, NORMAL, NONE)", "(Staple.On, NOTALLOW, NONE, MSG_Staple)"}) +
     Array("Order", {"(PageOrder.Reverse, NORMAL, NONE)", "(Booklet.On, NOTALLOW, NONE)"}) +
+    Array("Ghost", {"(Ghost.Any, NORMAL, NONE)", "(Punch.On, NOTALLOW, NONE)"}) +
     Array("Poster", {"(Poster.On, SILENTCHANGE, LIST(PaperSize.A3, Fit.On))"}) +
     Array("Fit", {"(Fit.On, SILENTCHANGE, OutSize.CURRENT_PAPERSIZE)"}) +
     Array("Sorter", {"(Sorter.On, SILENTCHANGE, OutputBin.@M_Bins)"}) +
@@ -159,9 +160,12 @@ TEST_F(CstHandlerTest, ChecksGiveLevelKeyReasonsAndSolutions) {
       // Two members fire: the higher level stays, the key is the last one's.
       {"Job", "Fax", 2, "KEY_B", {}, {"Tray.Auto:2", "Color.Mono:1"}},
       {"Staple", "On", 5, "MSG_Staple", {"Media.Labels:0"}, {}},
-      // "PageOrder" is missing from the model: the rule conditioned on it ignores the condition.
-      {"Booklet", "On", 5, "", {"PageOrder.:0"}, {}},
+      // "PageOrder" is missing from the model: the rule conditioned on it ignores the condition,
+      // and names no reason.
+      {"Booklet", "On", 5, "", {}, {}},
       {"Staple", "Off", 0, "", {}, {}},
+      // A condition over a feature the model does not know fails, so the rule never fires.
+      {"Punch", "On", 0, "", {}, {}},
   };
   for (const auto& c : cases) {
     CWhyCstInfo why;
@@ -182,6 +186,7 @@ TEST_F(CstHandlerTest, AConditionOnAnAvailableFeatureThatCannotBeReadFails) {
   why.Clear();
   handler_->WhyConstrained(0, 0, "Booklet", "On", why);
   EXPECT_EQ(why.GetLevel(), 5);
+  EXPECT_EQ(Records(why.GetReasons()), std::vector<std::string>{"PageOrder.Reverse:0"});
   manager_.current["Media"] = "Plain";
   why.Clear();
   handler_->WhyConstrained(0, 0, "Staple", "On", why);
