@@ -13,12 +13,17 @@ namespace Qvpf {
 
 namespace {
 
-// Nesting steps of target making and macro evaluation on this thread.
+// Nesting steps of target making and macro evaluation on this thread, and the macros evaluated
+// since the outermost step began.
 thread_local int g_nesting = 0;
+thread_local int g_macroEvaluations = 0;
 
 class NestingScope {
  public:
-  NestingScope() : allowed_(g_nesting < kMaxTargetNesting) { ++g_nesting; }
+  NestingScope() : allowed_(g_nesting < kMaxTargetNesting) {
+    if (g_nesting == 0) g_macroEvaluations = 0;
+    ++g_nesting;
+  }
   ~NestingScope() { --g_nesting; }
   NestingScope(const NestingScope&) = delete;
   NestingScope& operator=(const NestingScope&) = delete;
@@ -505,7 +510,9 @@ std::unique_ptr<CTarget> CTarget_Macro::Evaluate() {
   NestingScope scope;
   DxdNodeHandle macro;
   std::string returned;
-  if (refused_ || !scope.Allowed() || !FindMacro(macro) || !EvaluateNode(macro, returned)) return nullptr;
+  if (refused_ || !scope.Allowed() || ++g_macroEvaluations > kMaxMacroEvaluations || !FindMacro(macro) ||
+      !EvaluateNode(macro, returned))
+    return nullptr;
   return std::unique_ptr<CTarget>(CreateCstTarget(feature_, returned, access_, model_));
 }
 
@@ -529,9 +536,10 @@ bool CTarget_Macro::GetOwnOptions(CstOptionSet& set) {
 }
 
 bool CTarget_Macro::GetMacroSwitch(std::string& feature, std::string& value) {
+  NestingScope scope;
   DxdNodeHandle macro;
   DxdNodeHandle switchNode;
-  return !refused_ && FindMacro(macro) && access_->FindNode(&macro, "*Switch:", 0, &switchNode) &&
+  return !refused_ && scope.Allowed() && FindMacro(macro) && access_->FindNode(&macro, "*Switch:", 0, &switchNode) &&
          GetSwitchValue(switchNode, feature, value);
 }
 

@@ -10,7 +10,8 @@
 // a macro may name another macro), so every nesting step is counted per thread: past
 // kMaxTargetNesting a target is not made (CreateCstTarget answers null) and a macro is not
 // evaluated, so self-referring or deeply nested rules from a description end as rules that match
-// nothing.
+// nothing. Macros that name themselves more than once would still branch at every level, so one
+// outermost target operation evaluates at most kMaxMacroEvaluations macros.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ namespace Qvpf {
 
 class CCstDMM;
 
-constexpr int kMaxTargetNesting = 32;
+constexpr int kMaxTargetNesting = 64;
+constexpr int kMaxMacroEvaluations = 256;
 
 // Target kinds.
 constexpr int kCstKindFeature = 0;    // bare feature name: no target

@@ -107,6 +107,17 @@ constexpr const char* kMacros = R"(*ConstraintMacro: M_Bins
 {
     *Return: .LIST(Z)+@M_Ping
 }
+*ConstraintMacro: M_Branch
+{
+    *Switch: $Branch
+    {
+        *Case: .@M_Branch
+        {
+            *Return: .@M_Branch
+        }
+    }
+    *Return: .LIST(Z)+@M_Branch-@M_Branch*@M_Branch
+}
 *ConstraintMacro: M_NoReturn
 {
     *Switch: Finisher
@@ -141,6 +152,7 @@ class CstTargetTest : public qv::test::MachineTest {
     manager_.deviceAttributes["*Region:"] = "EU";
     // A global keyword whose value is a macro that switches on that keyword again.
     manager_.deviceAttributes["*Loop:"] = "@M_SelfSwitch";
+    manager_.deviceAttributes["*Branch:"] = "@M_Branch";
     manager_.Options("PaperSize", {"A4", "A5", "Letter", "Postcard", "User1", "NoSize"});
     manager_.Options("PaperSize", {"User1"}, 28);
     manager_.current["PaperSize"] = "A4";
@@ -380,6 +392,10 @@ TEST_F(CstTargetTest, DeeplyNestedTextMatchesNothingAndEnds) {
   for (int i = 0; i < 2000; ++i) chain += "(A-";
   chain += "B" + std::string(2000, ')');
   EXPECT_FALSE(Make("Staple", chain)->MatchesOption("Left"));
+  // A macro that names itself several times at every level would branch without end: the number of
+  // macros one evaluation may run is bounded too.
+  EXPECT_FALSE(Make("F", ".@M_Branch")->MatchesOption("Q"));
+  Options("F", ".@M_Branch");
   std::string wide = ".A";
   for (int i = 0; i < 5000; ++i) wide += "+O" + std::to_string(i);
   EXPECT_TRUE(Make("Staple", wide)->MatchesOption("O4999"));
