@@ -1,0 +1,399 @@
+// The conflict messages over a scripted data manager: how texts are built from strings and inserts,
+// how a setting becomes a line, which message the creator makes, and what each kind of message
+// shows and answers.
+#include "framework/constraints/cst_message.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/constraints/cst_message_box.h"
+#include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/cst_message_numbered.h"
+#include "framework/constraints/tests/fake_data_mgr.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
+#include "framework/description/support/os_helpers.h"
+#include "platform/machine/knobs.h"
+#include "platform/testing/machine_fixture.h"
+#include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
+
+namespace Qvpf {
+namespace {
+
+using qv::user::RecordedCall;
+using qv::user::Recorder;
+
+// Display names from tables.
+class CNamedModelMgr : public test::CScriptedModelMgr {
+ public:
+  std::map<std::string, std::u16string> featureNames;
+  std::map<std::pair<std::string, std::string>, std::u16string> optionNames;
+
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    auto it = featureNames.find(feature);
+    if (it == featureNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+  bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) override {
+    auto it = optionNames.find({feature, option});
+    if (it == optionNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+};
+
+constexpr const char16_t* kLibrary = u"qvres.dll";
+
+class CstMessageTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    Recorder::Clear();
+    model_.featureNames = {{"Duplex", u"&Duplex"},
+                           {"Staple", u"Staple (&S)\rCMB_X\rStapling"},
+                           {"Punch", u"Punch"},
+                           {"Watermark", u"Watermark"},
+                           {"wmName", u"Watermark Name"},
+                           {"HFDatePosition", u"Date Position"},
+                           {"HFFont", u"Header Font"},
+                           {"Hidden", u"Hidden Feature"},
+                           {"UserID", u"User ID"}};
+    model_.optionNames = {{{"Duplex", "LongEdge"}, u"Long Edge"},
+                          {{"Staple", "TopLeft"}, u"Top &Left"},
+                          {{"Punch", "2Hole"}, u"2 Holes"},
+                          {{"Watermark", "None"}, u"(none)"},
+                          {{"HFUserIDToPrint", "Off"}, u"Not Printed"},
+                          {{"Hidden", "On"}, u"On"}};
+    model_.current["wmName"] = "Draft";
+    data_.macros[{"@CM_NoConstraintMessageFeatures", ""}] = {"Hidden"};
+    Strings({{4106, u"\n%1: %2"}});
+  }
+  void Strings(std::initializer_list<std::pair<UINT, std::u16string>> strings) {
+    for (const auto& [id, text] : strings) data_.strings[{kLibrary, id}] = text;
+  }
+  static RecordedCall OnlyCall() {
+    auto calls = Recorder::Calls();
+    EXPECT_EQ(calls.size(), 1u);
+    return calls.empty() ? RecordedCall{} : calls.front();
+  }
+  static std::vector<CstSettingRecord*> Pointers(std::vector<CstSettingRecord>& records) {
+    std::vector<CstSettingRecord*> pointers;
+    for (CstSettingRecord& record : records) pointers.push_back(&record);
+    return pointers;
+  }
+
+  CNamedModelMgr model_;
+  test::CFakeDataMgr data_{model_, nullptr};
+};
+
+// Inserts go in as an array with its count: markers take them in order, a marker with no insert
+// behind it stays as written, and a piece without inserts keeps its markers.
+TEST_F(CstMessageTest, TextPiecesTakeTheirInsertsAndNeverReadPastThem) {
+  const struct {
+    const char16_t* text;
+    std::vector<std::u16string> inserts;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%1 and %2", {u"first", u"second"}, u"first and second"},
+      {u"%2 before %1", {u"first", u"second"}, u"second before first"},
+      {u"%1, %2 and %3", {u"first", u"second"}, u"first, second and %3"},
+      {u"%9%10%99", {u"one"}, u"%9%10%99"},
+      {u"%1 keeps 100%%", {u"it"}, u"it keeps 100%"},
+      {u"no markers", {u"unused"}, u"no markers"},
+      {u"", {u"unused"}, u""},
+  };
+  for (const auto& c : cases) {
+    CMessage box(&data_, kLibrary, nullptr, MB_OK);
+    box.AddLiteralText(c.text, c.inserts);
+    EXPECT_EQ(box.BuildText(), c.expected) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  }
+  // Pieces join without separator; one without inserts is taken as written, markers and all.
+  CMessage box(&data_, kLibrary, nullptr, MB_OK);
+  box.AddLiteralText(u"%1 as written, ");
+  box.AddLiteralText(u"%1 formatted", {u"this"});
+  EXPECT_EQ(box.BuildText(), u"%1 as written, this formatted");
+}
+
+// A string the library lacks gives an empty caption or piece; the box is shown anyway.
+TEST_F(CstMessageTest, MissingStringsShowEmptyPiecesAndTheBoxStillShows) {
+  Strings({{4158, u"Locked"}});
+  CCstMessage_113 message(&data_, kLibrary, nullptr);
+  EXPECT_EQ(message.Show(), IDOK);
+  RecordedCall call = OnlyCall();
+  EXPECT_EQ(call.function, "MessageBoxW");
+  EXPECT_EQ(call.texts, (std::vector<std::u16string>{u"", u"Locked"}));
+  EXPECT_EQ(call.flags, 48);
+
+  // A library name the data manager does not know loads nothing at all.
+  Recorder::Clear();
+  CCstMessage_16 other(&data_, u"missing.dll", nullptr, {{"Duplex", "LongEdge", 0}});
+  EXPECT_EQ(other.Show(), IDOK);
+  EXPECT_EQ(OnlyCall().texts, (std::vector<std::u16string>{u"", u""}));
+}
+
+// One setting as the two inserts of a line: the first display variant without accelerator marks,
+// the features the macro leaves out never, and the features with their own option text.
+TEST_F(CstMessageTest, SettingLinesFollowTheFeatureRules) {
+  CCstMessage message(&data_, kLibrary, nullptr);
+  const struct {
+    const char* feature;
+    const char* option;
+    bool made;
+    std::u16string featureText, optionText;
+  } cases[] = {
+      {"Duplex", "LongEdge", true, u"Duplex", u"Long Edge"},
+      {"Staple", "TopLeft", true, u"Staple ", u"Top Left"},
+      {"Hidden", "On", false, u"", u""},
+      {"NoName", "On", false, u"", u""},
+      {"Duplex", "NoSuchOption", true, u"Duplex", u""},
+      {"wmName", "Draft", true, u"Watermark Name", u"Draft"},
+      {"wmName", "", true, u"Watermark Name", u"(none)"},
+      {"HFDatePosition", "", true, u"Date Position", u"Not Printed"},
+      {"HFFont", "Courier \xC3\xA9", true, u"Header Font", u"Courier \u00E9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "." + c.option);
+    std::vector<std::u16string> inserts{u"kept"};
+    EXPECT_EQ(message.FormatSettingLine(c.feature, c.option, inserts), c.made);
+    if (c.made) {
+      EXPECT_EQ(inserts, (std::vector<std::u16string>{u"kept", c.featureText, c.optionText}));
+    } else {
+      EXPECT_EQ(inserts, std::vector<std::u16string>{u"kept"});
+    }
+  }
+  // Without the macro every feature with a text makes a line.
+  data_.macros.clear();
+  std::vector<std::u16string> inserts;
+  EXPECT_TRUE(message.FormatSettingLine("Hidden", "On", inserts));
+}
+
+TEST_F(CstMessageTest, LengthLimitsReadTheFirstValues) {
+  CCstMessage message(&data_, kLibrary, nullptr);
+  data_.featureKeywords[{"UserID", "*MinLength:"}] = {"2", "9"};
+  data_.featureKeywords[{"UserID", "*MaxLength:"}] = {"32", "64"};
+  data_.featureKeywords[{"Name", "*MaxLength:"}] = {"16"};
+  std::u16string minimum, maximum;
+  EXPECT_TRUE(message.GetLengthLimitText("UserID", minimum, maximum));
+  EXPECT_EQ(minimum, u"2");
+  EXPECT_EQ(maximum, u"32");
+  EXPECT_TRUE(message.GetLengthLimitText("Name", minimum, maximum));
+  EXPECT_EQ(minimum, u"0");
+  EXPECT_EQ(maximum, u"16");
+  EXPECT_FALSE(message.GetLengthLimitText("Duplex", minimum, maximum));
+}
+
+TEST_F(CstMessageTest, TheCreatorMakesTheMessageOfEachTypeAndKey) {
+  CCstMessageCreator creator(&data_, kLibrary, nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_16*>(creator.CreateByType(2, "MSG_X").get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_08_WithCheck*>(creator.CreateByType(3, "").get()), nullptr);
+  auto selection = creator.CreateByType(4, "");
+  EXPECT_NE(dynamic_cast<CCstMessage_08*>(selection.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CCstMessage_08_WithCheck*>(selection.get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_07*>(creator.CreateByType(5, "").get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_113*>(creator.CreateByKey("WARNING_113").get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_115*>(creator.CreateByKey("WARNING_115").get()), nullptr);
+  auto made = creator.CreateByType(3, "");
+  EXPECT_EQ(made->GetDataMgr(), &data_);
+  EXPECT_EQ(made->GetResourceName(), kLibrary);
+
+  // Other types and keys give the plain message: nothing shown, 0, and consent to lists.
+  std::vector<CstSettingRecord> records{{"Duplex", "LongEdge", 0}};
+  std::vector<std::unique_ptr<CCstMessage>> plains;
+  plains.push_back(creator.CreateByType(1, "WARNING_113"));
+  plains.push_back(creator.CreateByType(6, ""));
+  plains.push_back(creator.CreateByKey("WARNING_99"));
+  plains.push_back(creator.CreateByKey(""));
+  for (const auto& plain : plains) {
+    EXPECT_EQ(typeid(*plain), typeid(CCstMessage));
+    EXPECT_EQ(plain->Show(), 0);
+    EXPECT_TRUE(plain->ShowWithList(Pointers(records)));
+    EXPECT_TRUE(plain->ShowSolutions("Duplex", "LongEdge", Pointers(records)));
+  }
+  EXPECT_TRUE(Recorder::Calls().empty());
+
+  // The custom-form creator knows the form limits by key, everything else as the base.
+  CCstMessageCreator_AddCustomForm forms(&data_, kLibrary, nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_99*>(forms.CreateByType(2, "WARNING_99").get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_100*>(forms.CreateByType(5, "WARNING_100").get()), nullptr);
+  EXPECT_NE(dynamic_cast<CCstMessage_07*>(forms.CreateByType(5, "WARNING_113").get()), nullptr);
+}
+
+// The refusal lists each reason's feature once, in reason order; a setting without a line shows
+// nothing and refuses.
+TEST_F(CstMessageTest, NotAllowedListsEachReasonFeatureOnceAndNeedsItsOwnLine) {
+  Strings({{4011, u"T"}, {4012, u"%1=%2:"}});
+  std::vector<CstSettingRecord> reasons{
+      {"Punch", "2Hole", 5}, {"Duplex", "LongEdge", 5}, {"Punch", "4Hole", 5}, {"Hidden", "On", 5}};
+  Recorder::SetMessageBoxScript("IDOK,IDCANCEL");
+  CCstMessage_07 message(&data_, kLibrary, nullptr);
+  EXPECT_TRUE(message.ShowSolutions("Staple", "TopLeft", Pointers(reasons)));
+  EXPECT_EQ(OnlyCall().texts[0], u"Staple =Top Left:\nPunch: 2 Holes\nDuplex: Long Edge");
+  EXPECT_FALSE(message.ShowSolutions("Staple", "TopLeft", Pointers(reasons)));  // cancelled
+
+  Recorder::Clear();
+  EXPECT_FALSE(message.ShowSolutions("Hidden", "On", Pointers(reasons)));
+  EXPECT_TRUE(Recorder::Calls().empty());
+}
+
+// The changes box never lists the requested change itself, and always consents.
+TEST_F(CstMessageTest, ChangesLeaveOutTheRequestedChange) {
+  Strings({{4127, u"Changed"}, {4128, u"These change:"}});
+  std::vector<CstSettingRecord> entries{
+      {"Duplex", "LongEdge", 0}, {"Staple", "TopLeft", 0}, {"Duplex", "ShortEdge", 0}};
+  Recorder::SetMessageBoxScript("IDCANCEL");
+  CCstMessage_16 message(&data_, kLibrary, nullptr);
+  EXPECT_TRUE(message.ShowSolutions("Duplex", "LongEdge", Pointers(entries)));
+  EXPECT_EQ(OnlyCall().texts[0], u"These change:\nStaple : Top Left\nDuplex: ");
+}
+
+// Before version 6.0 the asking box ends with two empty lines; reasons and entries of the changed
+// feature itself are left out.
+TEST_F(CstMessageTest, TheAskingBoxEndsWithEmptyLinesOnlyBeforeVersionSix) {
+  Strings({{4013, u"Ask"}, {4014, u"%1 %2?"}, {4015, u" Then:"}});
+  std::vector<CstSettingRecord> reasons{{"Duplex", "LongEdge", 3}, {"Staple", "Other", 3}};
+  std::vector<CstSettingRecord> entries{{"Staple", "TopLeft", 0}, {"Punch", "2Hole", 0}};
+  for (const auto& [version, tail] : {std::pair{"5.1.2600", u"\n\n"}, std::pair{"6.0.6002", u""}}) {
+    machine().SetKnob(qv::knob::kWindowsVersion, version);
+    ResetOsVersionCacheForTest();
+    Recorder::Clear();
+    Recorder::SetMessageBoxScript("IDYES");
+    CCstMessage_08 message(&data_, kLibrary, nullptr, kCstStyleYesNo);
+    EXPECT_TRUE(message.ShowSolutionsWithReasons("Staple", "TopLeft", Pointers(reasons), Pointers(entries)));
+    const RecordedCall call = OnlyCall();
+    EXPECT_EQ(call.texts[0], std::u16string(u"Staple  Top Left?\nDuplex: Long Edge Then:\nPunch: 2 Holes") + tail);
+    EXPECT_EQ(call.flags, 68);
+    // Its list operation confirms without a box.
+    EXPECT_TRUE(message.ShowSolutions("Staple", "TopLeft", Pointers(entries)));
+    EXPECT_EQ(Recorder::Calls().size(), 1u);
+  }
+  ResetOsVersionCacheForTest();
+  Recorder::SetMessageBoxScript("IDNO");
+  CCstMessage_08 message(&data_, kLibrary, nullptr, kCstStyleYesNo);
+  EXPECT_FALSE(message.ShowSolutionsWithReasons("Staple", "TopLeft", Pointers(reasons), Pointers(entries)));
+}
+
+// Names far longer than any limit the messages state pass through whole; a maximum that is no
+// number halves to 0, a missing one leaves its inserts empty.
+TEST_F(CstMessageTest, OverLongNamesAndBrokenLimitsShowWithoutHarm) {
+  Strings({{4016, u"Long"}, {4017, u"%1|%2|%3|%4|%5"}});
+  const std::u16string longName(40000, u'N');
+  model_.featureNames["UserID"] = longName;
+  data_.featureKeywords[{"UserID", "*MinLength:"}] = {"1"};
+  data_.featureKeywords[{"UserID", "*MaxLength:"}] = {"many"};
+  EXPECT_EQ(CCstMessage_24(&data_, kLibrary, nullptr, "UserID").Show(), IDOK);
+  EXPECT_EQ(OnlyCall().texts[0], longName + u"|1|many|0|%5");
+
+  Recorder::Clear();
+  data_.featureKeywords.clear();
+  EXPECT_EQ(CCstMessage_24(&data_, kLibrary, nullptr, "UserID").Show(), IDOK);
+  EXPECT_EQ(OnlyCall().texts[0], longName + u"|0|||%5");
+
+  // A long option name in a setting line.
+  Recorder::Clear();
+  Strings({{4127, u"Changed"}, {4128, u"Now:"}});
+  const std::u16string longOption(40000, u'O');
+  model_.optionNames[{"Punch", "2Hole"}] = longOption;
+  CCstMessage_16(&data_, kLibrary, nullptr, {{"Punch", "2Hole", 0}}).Show();
+  EXPECT_EQ(OnlyCall().texts[0], u"Now:\nPunch: " + longOption);
+}
+
+// The table messages: each shows its row's title, text and style, with the inserts of its kind.
+TEST_F(CstMessageTest, TableMessagesShowTheirRows) {
+  Strings({{4061, u"T31"}, {4062, u"X31"}, {4063, u"T32"}, {4064, u"X32 %1"}, {4067, u"T41"}, {4068, u"%1 %2-%3"},
+           {4020, u"T30"}, {4021, u"%1 \"%2\""}, {4077, u"T98"}, {4078, u"[%1]"}, {23084, u"TC"}, {23085, u"C %1"}});
+  data_.featureKeywords[{"UserID", "*MaxLength:"}] = {"8"};
+  CCstMessage_31(&data_, kLibrary, nullptr).Show();
+  CCstMessage_32(&data_, kLibrary, nullptr).ShowWithArgs(4063, 4064);
+  CCstMessage_41(&data_, kLibrary, nullptr, "UserID").Show();
+  CCstMessage_30(&data_, kLibrary, nullptr, "Duplex", u"Mine").Show();
+  CCstMessage_98(&data_, kLibrary, nullptr).ShowWithArgs(u"bad:name");
+  CCstMessage_Completed(&data_, kLibrary, nullptr).ShowWithArgs(u"Form 1");
+  const std::vector<std::pair<std::vector<std::u16string>, std::int64_t>> expected{
+      {{u"X31", u"T31"}, 65},        {{u"X32 %1", u"T32"}, 48},       {{u"User ID 0-8", u"T41"}, 48},
+      {{u"Duplex \"Mine\"", u"T30"}, 65}, {{u"[bad:name]", u"T98"}, 48}, {{u"C Form 1", u"TC"}, 65}};
+  const auto calls = Recorder::Calls();
+  ASSERT_EQ(calls.size(), expected.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].texts, expected[i].first) << i;
+    EXPECT_EQ(calls[i].flags, expected[i].second) << i;
+  }
+}
+
+// Message 100 inserts the shared-forms limit unless custom forms are not shared, and shows nothing
+// when it cannot tell.
+TEST_F(CstMessageTest, TheCustomFormLimitFollowsSharing) {
+  Strings({{4081, u"Forms"}, {4082, u"At most %1"}});
+  model_.deviceAttributes["*MaxCommonForm:"] = "30";
+  data_.globalKeywords = {{"*MaxCommonForm:", "30"}, {"*MaxLocalForm:", "12"}};
+  CCstMessage_100 message(&data_, kLibrary, nullptr);
+  EXPECT_FALSE(message.ShowSolutions("", "", {}));
+  EXPECT_TRUE(Recorder::Calls().empty());
+  for (const auto& [share, limit] : {std::pair{"Off", u"At most 12"}, std::pair{"On", u"At most 30"}}) {
+    Recorder::Clear();
+    model_.current["ShareCustomForm"] = share;
+    EXPECT_TRUE(message.ShowSolutions("", "", {}));
+    EXPECT_EQ(OnlyCall().texts[0], limit);
+  }
+}
+
+class IsOptionAllowedTest : public CstMessageTest {
+ protected:
+  void SetUp() override {
+    CstMessageTest::SetUp();
+    model_.deviceAttributes["*CustomizedDriver:"] = "True";
+    Lock("ColorMode", "Mono");
+    Lock("Finisher", "Installed");
+    model_.current = {{"ColorMode", "Mono"}, {"Duplex", "None"}, {"Finisher", "Installed"}};
+  }
+  void Lock(const std::string& feature, const std::string& option) {
+    model_.featureAttributes[{feature, "*CustomizeFlag:"}] = "NotChange";
+    model_.featureAttributes[{feature, "DefaultOption"}] = option;
+  }
+};
+
+TEST_F(IsOptionAllowedTest, LockedSettingsRefuseWhatWouldMoveThem) {
+  // The locked feature itself: only its fixed option (and the current one).
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "ColorMode", "Mono"));
+  EXPECT_FALSE(IsOptionAllowedByCustomization(&data_, "ColorMode", "Color"));
+  EXPECT_TRUE(data_.constraintQueries.empty());
+
+  // Nothing scripted: the rules raise no objection.
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge"));
+
+  // Refused (levels 5, 8, 9) because of a setting fixed to its option: the user cannot undo it.
+  data_.whyReasons = {{"Finisher", "Installed", 5}};
+  for (int level : {5, 8, 9}) {
+    data_.whyLevel = level;
+    EXPECT_FALSE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge")) << level;
+  }
+  data_.whyLevel = 3;
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge"));
+  data_.whyLevel = 5;
+  data_.whyReasons = {{"Duplex", "None", 5}};
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge"));
+  data_.whyLevel.reset();
+
+  // The change would move a locked feature off its fixed option; moving an unlocked feature, or
+  // naming a locked one at its fixed option, is fine.
+  data_.solutions = std::vector<CstSettingRecord>{{"Duplex", "LongEdge", 0}, {"ColorMode", "Color", 0}};
+  EXPECT_FALSE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge"));
+  data_.solutions = std::vector<CstSettingRecord>{{"Duplex", "LongEdge", 0}, {"ColorMode", "Mono", 0}};
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "Duplex", "LongEdge"));
+  EXPECT_EQ(data_.constraintQueries.back(), (std::pair<std::string, std::string>{"Duplex", "LongEdge"}));
+
+  // Not a customised build: everything is allowed, nothing asked.
+  model_.deviceAttributes.erase("*CustomizedDriver:");
+  data_.constraintQueries.clear();
+  EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "ColorMode", "Color"));
+  EXPECT_TRUE(data_.constraintQueries.empty());
+}
+
+}  // namespace
+}  // namespace Qvpf
