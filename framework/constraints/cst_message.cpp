@@ -15,8 +15,8 @@ namespace {
 std::u16string Reduce(const std::u16string& text) { return StripAccelerator(SelectTextVariant("", text)); }
 
 bool IsHeaderFooterPosition(const std::string& feature) {
-  static const char* const kPositions[] = {"HFUserNamePosition", "HFUserIDPosition",     "HFDocNamePosition",
-                                           "HFPageNumberPosition", "HFDatePosition", "HFTimePosition"};
+  static const char* const kPositions[] = {"HFUserNamePosition",   "HFUserIDPosition", "HFDocNamePosition",
+                                           "HFPageNumberPosition", "HFDatePosition",   "HFTimePosition"};
   return std::any_of(std::begin(kPositions), std::end(kPositions),
                      [&feature](const char* name) { return feature == name; });
 }

@@ -12,16 +12,12 @@ std::unique_ptr<CCstMessage> CCstMessageCreator::CreateByKey(const std::string& 
 
 std::unique_ptr<CCstMessage> CCstMessageCreator::CreateByType(int type, const std::string&) {
   switch (type) {
-    case kCstMessageChange:
-      return std::make_unique<CCstMessage_16>(dataMgr_, resourceName_, owner_);
+    case kCstMessageChange: return std::make_unique<CCstMessage_16>(dataMgr_, resourceName_, owner_);
     case kCstMessageSelectionChange:
       return std::make_unique<CCstMessage_08_WithCheck>(dataMgr_, resourceName_, owner_, kCstStyleYesNo);
-    case kCstMessageSelection:
-      return std::make_unique<CCstMessage_08>(dataMgr_, resourceName_, owner_, kCstStyleYesNo);
-    case kCstMessageNotAllow:
-      return std::make_unique<CCstMessage_07>(dataMgr_, resourceName_, owner_);
-    default:
-      return std::make_unique<CCstMessage>(dataMgr_, resourceName_, owner_);
+    case kCstMessageSelection: return std::make_unique<CCstMessage_08>(dataMgr_, resourceName_, owner_, kCstStyleYesNo);
+    case kCstMessageNotAllow: return std::make_unique<CCstMessage_07>(dataMgr_, resourceName_, owner_);
+    default: return std::make_unique<CCstMessage>(dataMgr_, resourceName_, owner_);
   }
 }
 

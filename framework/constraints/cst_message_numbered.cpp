@@ -24,11 +24,12 @@ std::u16string HalfOf(const std::u16string& maximum) {
   return Decimal(static_cast<long>(AsciiToLongA(qv::Utf16ToUtf8(maximum).c_str())) / 2);
 }
 
-// A device-level number of the description ("*MaxCommonForm:") in decimal; 0 when unreadable.
+// A device-level number of the description ("*MaxCommonForm:", hexadecimal after "0x") in decimal;
+// 0 when unreadable.
 std::u16string GlobalNumber(IDataMgr* dataMgr, const char* keyword) {
   std::string text;
   if (!dataMgr || FAILED(dataMgr->GetGlobalKeyword(keyword, text))) text.clear();
-  return Decimal(static_cast<long>(AsciiToLongA(text.c_str())));
+  return Decimal(static_cast<long>(StringToNumberA(text)));
 }
 
 // The display text of a feature in the variant of a key, without accelerator marks.

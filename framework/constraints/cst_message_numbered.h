@@ -97,9 +97,7 @@ template <int N>
 class CCstGivenIdsMessage : public CCstMessage {
  public:
   using CCstMessage::CCstMessage;
-  virtual int ShowWithArgs(UINT title, UINT text) {
-    return this->ShowSimple(title, text, kRow.style);
-  }
+  virtual int ShowWithArgs(UINT title, UINT text) { return this->ShowSimple(title, text, kRow.style); }
 
  private:
   static constexpr CstMessageRow kRow = FindCstMessageRow(N);
@@ -112,8 +110,7 @@ class CCstLengthLimitMessage : public CCstMessage {
   CCstLengthLimitMessage(IDataMgr* dataMgr, const std::u16string& resourceName, HWND owner, const std::string& feature)
       : CCstMessage(dataMgr, resourceName, owner), feature_(feature) {}
   int Show() override {
-    return this->ShowSimple(kRow.title, kRow.text, kRow.style,
-                                         cst_message_detail::FeatureAndLimits(*this, feature_));
+    return this->ShowSimple(kRow.title, kRow.text, kRow.style, cst_message_detail::FeatureAndLimits(*this, feature_));
   }
 
  private:
@@ -130,7 +127,7 @@ class CCstFeatureTextMessage : public CCstMessage {
       : CCstMessage(dataMgr, resourceName, owner), feature_(feature), text_(text) {}
   int Show() override {
     return this->ShowSimple(kRow.title, kRow.text, kRow.style,
-                                         {cst_message_detail::FeatureText(*this, feature_), text_});
+                            {cst_message_detail::FeatureText(*this, feature_), text_});
   }
 
  private:

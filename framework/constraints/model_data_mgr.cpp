@@ -24,8 +24,7 @@ bool CModelDataMgr::GetFeatureDisplayName(const std::string& feature, std::u16st
   return false;
 }
 
-bool CModelDataMgr::GetOptionDisplayName(const std::string& feature, const std::string& option,
-                                         std::u16string& name) {
+bool CModelDataMgr::GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) {
   if (manager_ && manager_->GetOptionDisplayName(feature, option, name)) return true;
   name.clear();
   return false;

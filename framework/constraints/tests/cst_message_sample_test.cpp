@@ -115,14 +115,17 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
     std::int64_t style;
   } rows[] = {
       {"07 (type 5)",
-       [&] { creator.CreateByType(5, "MSG_StapleNeedsFinisher")->ShowSolutions("StapleInMenu", "Staple1", Pointers(finisher)); },
+       [&] {
+         creator.CreateByType(5, "MSG_StapleNeedsFinisher")
+             ->ShowSolutions("StapleInMenu", "Staple1", Pointers(finisher));
+       },
        "MessageBoxW", u"Setting Not Available",
        u"Staple: Top Left cannot be selected with the following settings:\n    Finisher: Not Installed", 48},
       {"08 (type 4)",
        [&] {
          auto message = creator.CreateByType(4, "MSG_FinishingMedia");
          dynamic_cast<CCstMessage_08&>(*message).ShowSolutionsWithReasons("StapleInMenu", "Staple1",
-                                                                           Pointers(transparency), Pointers(stapleOff));
+                                                                          Pointers(transparency), Pointers(stapleOff));
        },
        "MessageBoxW", u"Settings Conflict",
        u"Do you want to use Staple: Top Left? It conflicts with:\n    Paper Type: Transparency\n\n"
@@ -132,7 +135,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
        [&] {
          auto message = creator.CreateByType(3, "MSG_FinishingMedia");
          dynamic_cast<CCstMessage_08&>(*message).ShowSolutionsWithReasons("StapleInMenu", "Staple1",
-                                                                           Pointers(transparency), Pointers(stapleOff));
+                                                                          Pointers(transparency), Pointers(stapleOff));
        },
        "SHMessageBoxCheckW", u"Settings Conflict",
        u"Do you want to use Staple: Top Left? It conflicts with:\n    Paper Type: Transparency\n\n"
@@ -143,25 +146,21 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
        "MessageBoxW", u"Settings Changed",
        u"The following settings were changed to resolve a conflict:\n    Duplex: Off", 48},
       {"01, range cut at U+FF5E",
-       [&] { CCstMessage_01(data_.get(), library_, nullptr).ShowWithArgs(u"Number of\nCopies[1\uFF5E999]", u"1", u"999"); },
+       [&] {
+         CCstMessage_01(data_.get(), library_, nullptr).ShowWithArgs(u"Number of\nCopies[1\uFF5E999]", u"1", u"999");
+       },
        "MessageBoxW", u"Value Out of Range", u"Enter a value from 1 to 999 for Number of Copies.", 48},
       {"01, another range kept",
        [&] { CCstMessage_01(data_.get(), library_, nullptr).ShowWithArgs(u"Copies [1\uFF5E99]", u"1", u"999"); },
        "MessageBoxW", u"Value Out of Range", u"Enter a value from 1 to 999 for Copies [1\uFF5E99].", 48},
-      {"24, half length",
-       [&] { CCstMessage_24(data_.get(), library_, nullptr, "SecurePrintPasscode").Show(); },
+      {"24, half length", [&] { CCstMessage_24(data_.get(), library_, nullptr, "SecurePrintPasscode").Show(); },
        "MessageBoxW", u"Text Too Long",
        u"Passcode must be 4 to 8 single-byte characters (4 double-byte characters) long.", 48},
-      {"99 (WARNING_99)",
-       [&] { forms.CreateByType(2, "WARNING_99")->ShowSolutions("", "", {}); },
-       "MessageBoxW", u"Custom Forms", u"No more than 30 shared forms can be registered. Continue?", 65},
-      {"113 (WARNING_113)",
-       [&] { creator.CreateByKey("WARNING_113")->Show(); },
-       "MessageBoxW", u"Setting Locked",
+      {"99 (WARNING_99)", [&] { forms.CreateByType(2, "WARNING_99")->ShowSolutions("", "", {}); }, "MessageBoxW",
+       u"Custom Forms", u"No more than 30 shared forms can be registered. Continue?", 65},
+      {"113 (WARNING_113)", [&] { creator.CreateByKey("WARNING_113")->Show(); }, "MessageBoxW", u"Setting Locked",
        u"This setting cannot be used because it would change a setting fixed by your administrator.", 48},
-      {"115 (WARNING_115)",
-       [&] { creator.CreateByKey("WARNING_115")->Show(); },
-       "MessageBoxW", u"Setting Locked",
+      {"115 (WARNING_115)", [&] { creator.CreateByKey("WARNING_115")->Show(); }, "MessageBoxW", u"Setting Locked",
        u"This setting cannot be used because it would change an installed option fixed by your administrator.", 48},
   };
   for (const auto& row : rows) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,14 +57,10 @@ class CstMessageTest : public qv::test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     Recorder::Clear();
-    model_.featureNames = {{"Duplex", u"&Duplex"},
-                           {"Staple", u"Staple (&S)\rCMB_X\rStapling"},
-                           {"Punch", u"Punch"},
-                           {"Watermark", u"Watermark"},
-                           {"wmName", u"Watermark Name"},
-                           {"HFDatePosition", u"Date Position"},
-                           {"HFFont", u"Header Font"},
-                           {"Hidden", u"Hidden Feature"},
+    model_.featureNames = {{"Duplex", u"&Duplex"},        {"Staple", u"Staple (&S)\rCMB_X\rStapling"},
+                           {"Punch", u"Punch"},           {"Watermark", u"Watermark"},
+                           {"wmName", u"Watermark Name"}, {"HFDatePosition", u"Date Position"},
+                           {"HFFont", u"Header Font"},    {"Hidden", u"Hidden Feature"},
                            {"UserID", u"User ID"}};
     model_.optionNames = {{{"Duplex", "LongEdge"}, u"Long Edge"},
                           {{"Staple", "TopLeft"}, u"Top &Left"},
@@ -306,8 +303,18 @@ TEST_F(CstMessageTest, OverLongNamesAndBrokenLimitsShowWithoutHarm) {
 
 // The table messages: each shows its row's title, text and style, with the inserts of its kind.
 TEST_F(CstMessageTest, TableMessagesShowTheirRows) {
-  Strings({{4061, u"T31"}, {4062, u"X31"}, {4063, u"T32"}, {4064, u"X32 %1"}, {4067, u"T41"}, {4068, u"%1 %2-%3"},
-           {4020, u"T30"}, {4021, u"%1 \"%2\""}, {4077, u"T98"}, {4078, u"[%1]"}, {23084, u"TC"}, {23085, u"C %1"}});
+  Strings({{4061, u"T31"},
+           {4062, u"X31"},
+           {4063, u"T32"},
+           {4064, u"X32 %1"},
+           {4067, u"T41"},
+           {4068, u"%1 %2-%3"},
+           {4020, u"T30"},
+           {4021, u"%1 \"%2\""},
+           {4077, u"T98"},
+           {4078, u"[%1]"},
+           {23084, u"TC"},
+           {23085, u"C %1"}});
   data_.featureKeywords[{"UserID", "*MaxLength:"}] = {"8"};
   CCstMessage_31(&data_, kLibrary, nullptr).Show();
   CCstMessage_32(&data_, kLibrary, nullptr).ShowWithArgs(4063, 4064);
@@ -316,14 +323,131 @@ TEST_F(CstMessageTest, TableMessagesShowTheirRows) {
   CCstMessage_98(&data_, kLibrary, nullptr).ShowWithArgs(u"bad:name");
   CCstMessage_Completed(&data_, kLibrary, nullptr).ShowWithArgs(u"Form 1");
   const std::vector<std::pair<std::vector<std::u16string>, std::int64_t>> expected{
-      {{u"X31", u"T31"}, 65},        {{u"X32 %1", u"T32"}, 48},       {{u"User ID 0-8", u"T41"}, 48},
-      {{u"Duplex \"Mine\"", u"T30"}, 65}, {{u"[bad:name]", u"T98"}, 48}, {{u"C Form 1", u"TC"}, 65}};
+      {{u"X31", u"T31"}, 65},         {{u"X32 %1", u"T32"}, 48},
+      {{u"User ID 0-8", u"T41"}, 48}, {{u"Duplex \"Mine\"", u"T30"}, 65},
+      {{u"[bad:name]", u"T98"}, 48},  {{u"C Form 1", u"TC"}, 65}};
   const auto calls = Recorder::Calls();
   ASSERT_EQ(calls.size(), expected.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].texts, expected[i].first) << i;
     EXPECT_EQ(calls[i].flags, expected[i].second) << i;
   }
+}
+
+// The messages of their own: each row shows one with its arguments and gives the text it must
+// build from strings whose texts name their inserts, the style and the answer.
+TEST_F(CstMessageTest, OwnMessagesBuildTheirInserts) {
+  Strings({{4125, u"T05"},       {4126, u"05 %1 %2 %3"},
+           {4011, u"T07"},       {4012, u"07 %1 %2:"},
+           {4040, u"enter it"},  {4087, u"T10"},
+           {4088, u"10 [%1]"},   {4129, u"T25"},
+           {4132, u"25 %1 %2:"}, {4133, u"T26"},
+           {4134, u"26 %1 %2:"}, {4018, u"T29"},
+           {4019, u"29 %1 %2"},  {4135, u"T34"},
+           {4136, u"34:"},       {4137, u"T35"},
+           {4138, u"35:"},       {4022, u"T36"},
+           {4023, u"36 %1"},     {4038, u"T42"},
+           {4039, u"42 %1 %2:"}, {4041, u"number"},
+           {4042, u"name"},      {4050, u"doc kind"},
+           {4069, u"T48"},       {4070, u"48 %1 %2 %3 %4"},
+           {4026, u"T55"},       {4027, u"55 %1 %2 %3"},
+           {4139, u"T59"},       {4140, u"59 %1 %2:"},
+           {4141, u" load %1?"}, {4142, u"T60"},
+           {4143, u"60 %1 %2:"}, {4146, u"T61"},
+           {4147, u"61 %1 %2:"}, {4097, u"T86"},
+           {4098, u"86 %1:"},    {4049, u"T90"},
+           {4095, u"T96"},       {4096, u"96 %1 %2"},
+           {4083, u"T97"},       {4084, u"97 %1"},
+           {4079, u"T99"},       {4080, u"99 %1"}});
+  Strings({{4090, u"90 %1"}});
+  model_.featureNames["SecurePrintUserID"] = u"User ID";
+  model_.featureNames["MailboxNumber"] = u"Mailbox";
+  model_.featureNames["RetrieveDocType"] = u"Kind\rCMB_D005_RetrieveDocType\rDocument Kind";
+  model_.featureNames["RetrieveDocName"] = u"Name\rEDT_D005_RetrieveDocName\rDocument Name";
+  model_.featureNames["FormFolder"] = u"Folder";
+  data_.featureKeywords = {{{"UserID", "*MinLength:"}, {"4"}},
+                           {{"UserID", "*MaxLength:"}, {"9"}},
+                           {{"FormFolder", "*MaxLength:"}, {"63"}},
+                           {{"FormName", "*MaxLength:"}, {"31"}}};
+  data_.globalKeywords["*MaxCommonForm:"] = "0x10";
+  std::vector<CstSettingRecord> list{{"Punch", "2Hole", 0}, {"Hidden", "On", 0}};
+  CCstMessage_25 message25(&data_, kLibrary, nullptr);
+  const struct {
+    const char* name;
+    std::function<long()> show;
+    std::u16string caption, text;
+    std::int64_t style;
+    long answer;
+  } rows[] = {
+      {"05", [&] { return CCstMessage_05(&data_, kLibrary, nullptr, "UserID").ShowWithArgs(u"abc"); }, u"T05",
+       u"05 abc 4 9", 48, IDOK},
+      {"07 null user id",
+       [&] { return long{CCstMessage_07_forNullUserID(&data_, kLibrary, nullptr).ShowWithArgs("Duplex", "LongEdge")}; },
+       u"T07", u"07 Duplex Long Edge:\nUser ID: enter it", 48, 1},
+      {"10",
+       [&] { return CCstMessage_10(&data_, kLibrary, nullptr, u"a.dat", kCstStyleOkCancel).ShowWithArgs(4087, 4088); },
+       u"T10", u"10 [a.dat]", 65, IDOK},
+      {"25", [&] { return message25.ShowStandard("Duplex", "LongEdge", Pointers(list)); }, u"T25",
+       u"25 Duplex Long Edge:\nPunch: 2 Holes", 48, IDOK},
+      {"26",
+       [&] { return CCstMessage_26(&data_, kLibrary, nullptr).ShowWithArgs("Duplex", "LongEdge", Pointers(list)); },
+       u"T26", u"26 Duplex Long Edge:\nPunch: 2 Holes", 48, IDOK},
+      {"29", [&] { return CCstMessage_29(&data_, kLibrary, nullptr, "Duplex", -7).Show(); }, u"T29", u"29 Duplex -7",
+       48, IDOK},
+      {"34", [&] { return CCstMessage_34(&data_, kLibrary, nullptr).ShowWithArgs(Pointers(list)); }, u"T34",
+       u"34:\nPunch: 2 Holes", 48, IDOK},
+      {"35", [&] { return CCstMessage_35(&data_, kLibrary, nullptr).ShowWithArgs(Pointers(list)); }, u"T35",
+       u"35:\nPunch: 2 Holes", 48, IDOK},
+      {"36", [&] { return CCstMessage_36(&data_, kLibrary, nullptr, "wmName").Show(); }, u"T36", u"36 Draft", 65, IDOK},
+      {"42 null mailbox number",
+       [&] {
+         return long{CCstMessage_42_forNullMailboxNumber(&data_, kLibrary, nullptr).ShowWithArgs("Punch", "2Hole")};
+       },
+       u"T42", u"42 Punch 2 Holes:\nMailbox: number", 48, 1},
+      {"42 null document name",
+       [&] {
+         return long{CCstMessage_42_forNullDocName(&data_, kLibrary, nullptr).ShowWithArgs(4050, "RetrieveDocType")};
+       },
+       u"T42", u"42 doc kind Document Kind:\nDocument Name: name", 48, 1},
+      {"48", [&] { return CCstMessage_48(&data_, kLibrary, nullptr).Show(); }, u"T48", u"48 0 63 31 31", 48, IDOK},
+      {"55", [&] { return CCstMessage_55(&data_, kLibrary, nullptr).ShowWithArgs("UserID", 12); }, u"T55",
+       u"55 User ID 12 9", 48, IDOK},
+      {"59",
+       [&] { return long{CCstMessage_59(&data_, kLibrary, nullptr, "Duplex", u"Set1").ShowWithList(Pointers(list))}; },
+       u"T59", u"59 Duplex Set1:\nPunch: 2 Holes load Set1?", 65, 1},
+      {"60",
+       [&] { return long{CCstMessage_60(&data_, kLibrary, nullptr, "Duplex", u"Set1").ShowWithList(Pointers(list))}; },
+       u"T60", u"60 Duplex Set1:\nPunch: 2 Holes", 48, 1},
+      {"61",
+       [&] { return long{CCstMessage_61(&data_, kLibrary, nullptr, "Duplex", u"Set1").ShowWithList(Pointers(list))}; },
+       u"T61", u"61 Duplex Set1:\nPunch: 2 Holes", 48, 1},
+      {"86", [&] { return CCstMessage_86(&data_, kLibrary, nullptr).ShowWithArgs("Duplex", u"10", u"20"); }, u"T86",
+       u"86 Duplex:\n10: 20", 48, IDOK},
+      {"90", [&] { return CCstMessage_90(&data_, kLibrary, nullptr, "Duplex").ShowWithArgs(4049, 4090); }, u"T90",
+       u"90 Duplex", 48, IDOK},
+      {"96", [&] { return CCstMessage_96(&data_, kLibrary, nullptr).ShowWithArgs("UserID"); }, u"T96", u"96 User ID 9",
+       48, IDOK},
+      {"97", [&] { return CCstMessage_97(&data_, kLibrary, nullptr).ShowWithArgs(4083, 4084, u"F1"); }, u"T97",
+       u"97 F1", 68, IDOK},
+      {"99", [&] { return long{CCstMessage_99(&data_, kLibrary, nullptr).ShowSolutions("", "", {})}; }, u"T99", u"99 0",
+       65, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Recorder::Clear();
+    EXPECT_EQ(row.show(), row.answer);
+    const RecordedCall call = OnlyCall();
+    EXPECT_EQ(call.texts, (std::vector<std::u16string>{row.text, row.caption}));
+    EXPECT_EQ(call.flags, row.style);
+  }
+
+  // A first line that cannot be built shows nothing.
+  Recorder::Clear();
+  EXPECT_EQ(message25.ShowStandard("Hidden", "On", Pointers(list)), 0);
+  EXPECT_FALSE(CCstMessage_07_forNullUserID(&data_, kLibrary, nullptr).ShowWithArgs("NoName", "On"));
+  EXPECT_FALSE(CCstMessage_42_forNullMailboxNumber(&data_, kLibrary, nullptr).ShowWithArgs("Hidden", "On"));
+  EXPECT_FALSE(CCstMessage_42_forNullDocName(&data_, kLibrary, nullptr).ShowWithArgs(4050, "NoName"));
+  EXPECT_TRUE(Recorder::Calls().empty());
 }
 
 // Message 100 inserts the shared-forms limit unless custom forms are not shared, and shows nothing
