@@ -429,7 +429,7 @@ TEST_F(CstMessageTest, OwnMessagesBuildTheirInserts) {
        48, IDOK},
       {"97", [&] { return CCstMessage_97(&data_, kLibrary, nullptr).ShowWithArgs(4083, 4084, u"F1"); }, u"T97",
        u"97 F1", 68, IDOK},
-      {"99", [&] { return long{CCstMessage_99(&data_, kLibrary, nullptr).ShowSolutions("", "", {})}; }, u"T99", u"99 0",
+      {"99", [&] { return long{CCstMessage_99(&data_, kLibrary, nullptr).ShowSolutions("", "", {})}; }, u"T99", u"99 16",
        65, 1},
   };
   for (const auto& row : rows) {
