@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,18 @@ class CSpelledModelMgr : public test::CScriptedModelMgr {
   }
 };
 
+// The sample data manager, with a "ShareCustomForm" value the sample description does not have.
+class CSharingDataMgr : public CModelDataMgr {
+ public:
+  using CModelDataMgr::CModelDataMgr;
+  std::optional<std::string> share;
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    if (feature != "ShareCustomForm" || !share) return CModelDataMgr::GetValue(feature, value);
+    value = *share;
+    return S_OK;
+  }
+};
+
 class CstMessageSampleTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
@@ -60,7 +73,7 @@ class CstMessageSampleTest : public qv::test::MachineTest {
     handler_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
     ASSERT_NE(handler_, nullptr);
     resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
-    data_ = std::make_unique<CModelDataMgr>(&Manager(), handler_.get(), resources_.get());
+    data_ = std::make_unique<CSharingDataMgr>(&Manager(), handler_.get(), resources_.get());
     ASSERT_EQ(data_->GetResourceDllName(u"String", library_), S_OK);
     Recorder::Clear();
   }
@@ -93,7 +106,7 @@ class CstMessageSampleTest : public qv::test::MachineTest {
   std::unique_ptr<COpenedPrinter> opened_;
   std::unique_ptr<CCstHandler> handler_;
   std::unique_ptr<CResourceHandler> resources_;
-  std::unique_ptr<CModelDataMgr> data_;
+  std::unique_ptr<CSharingDataMgr> data_;
   std::u16string library_;
 };
 
@@ -106,6 +119,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
   std::vector<CstSettingRecord> transparency{{"PaperType", "Transparency", 3}};
   std::vector<CstSettingRecord> stapleOff{{"StapleInMenu", "Off", 0}, {"PunchHoleInMenu", "None", 0}};
   std::vector<CstSettingRecord> labels{{"PaperType", "Labels", 0}, {"Duplex", "None", 0}};
+  std::vector<CstSettingRecord> withToner{{"TonerSave", "On", 0}, {"Duplex", "None", 0}, {"TonerSave", "Off", 0}};
 
   const struct {
     const char* message;
@@ -158,6 +172,24 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
        u"Passcode must be 4 to 8 single-byte characters (4 double-byte characters) long.", 48},
       {"99 (WARNING_99)", [&] { forms.CreateByType(2, "WARNING_99")->ShowSolutions("", "", {}); }, "MessageBoxW",
        u"Custom Forms", u"No more than 30 shared forms can be registered. Continue?", 65},
+      {"100 (WARNING_100), forms not shared",
+       [&] {
+         data_->share = "Off";
+         forms.CreateByType(2, "WARNING_100")->ShowSolutions("", "", {});
+       },
+       "MessageBoxW", u"Custom Forms", u"No more than 20 forms can be registered.", 48},
+      {"100 (WARNING_100), forms shared",
+       [&] {
+         data_->share = "On";
+         forms.CreateByType(2, "WARNING_100")->ShowSolutions("", "", {});
+       },
+       "MessageBoxW", u"Custom Forms", u"No more than 30 forms can be registered.", 48},
+      {"16, a feature the sample's \"@CM_NoConstraintMessageFeatures\" lists is left out",
+       [&] {
+         creator.CreateByType(2, "MSG_DuplexMedia")->ShowSolutions("PaperType", "Labels", Pointers(withToner));
+       },
+       "MessageBoxW", u"Settings Changed",
+       u"The following settings were changed to resolve a conflict:\n    Duplex: Off", 48},
       {"113 (WARNING_113)", [&] { creator.CreateByKey("WARNING_113")->Show(); }, "MessageBoxW", u"Setting Locked",
        u"This setting cannot be used because it would change a setting fixed by your administrator.", 48},
       {"115 (WARNING_115)", [&] { creator.CreateByKey("WARNING_115")->Show(); }, "MessageBoxW", u"Setting Locked",
@@ -177,6 +209,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
   }
 
   // The sample printer has no "ShareCustomForm": message 100 cannot tell its limit and shows nothing.
+  data_->share.reset();
   Recorder::Clear();
   EXPECT_FALSE(forms.CreateByType(2, "WARNING_100")->ShowSolutions("", "", {}));
   EXPECT_TRUE(Recorder::Calls().empty());

@@ -14,7 +14,10 @@
 
 #include "framework/constraints/cst_message_box.h"
 #include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_numbered.h"
+#include "framework/constraints/model_data_mgr.h"
+#include "framework/constraints/tests/cst_test_support.h"
 #include "framework/constraints/tests/fake_data_mgr.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
@@ -517,6 +520,48 @@ TEST_F(IsOptionAllowedTest, LockedSettingsRefuseWhatWouldMoveThem) {
   data_.constraintQueries.clear();
   EXPECT_TRUE(IsOptionAllowedByCustomization(&data_, "ColorMode", "Color"));
   EXPECT_TRUE(data_.constraintQueries.empty());
+}
+
+// Over the engine's own answers: a change the rules tie to a locked setting is refused, also where
+// the lock check offers another paper size in its place; a change that touches no lock is allowed.
+class IsOptionAllowedEngineTest : public qv::test::MachineTest {};
+
+TEST_F(IsOptionAllowedEngineTest, ChangesTiedToALockedSettingAreRefused) {
+  test::CCstTestDescription description{
+      "*ConstraintsArray: PaperTray\n{\n    *Constraint: (PaperSize.A3, SILENTCHANGE, Tray.Manual)\n}\n"
+      "*ConstraintsArray: DuplexTray\n{\n    *Constraint: (Duplex.On, SILENTCHANGE, Tray.Manual)\n}\n"
+      "*ConstraintsArray: LegalBad\n{\n    *Constraint: (PaperSize.Legal, NOTALLOW, NONE)\n}\n"};
+  const struct {
+    bool legalCommitted;
+    const char* feature;
+    const char* option;
+    bool allowed;
+  } cases[] = {
+      // The committed size is not allowed itself: the lock check offers A4 in place of A3.
+      {true, "PaperSize", "A3", false},
+      // An allowed committed size: A3 would move the locked tray.
+      {false, "PaperSize", "A3", false},
+      {false, "Duplex", "On", false},
+      {false, "PaperSize", "Letter", true},
+      // The locked feature itself: only the option it is fixed to.
+      {false, "Tray", "Manual", false},
+      {false, "Tray", "Auto", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "." + c.option);
+    test::CCstTestModelMgr manager;
+    manager.customised = true;
+    manager.deviceAttributes["*CustomizedDriver:"] = "True";
+    manager.Lock("Tray");
+    manager.featureAttributes[{"Tray", "DefaultOption"}] = "Auto";
+    manager.featureAttributes[{"PaperSize", "DefaultOption"}] = "A4";
+    manager.Options("PaperSize", {"Legal", "Letter", "A3", "A4"});
+    manager.current = {{"PaperSize", c.legalCommitted ? "Legal" : "Letter"}, {"Tray", "Auto"}, {"Duplex", "Off"}};
+    std::unique_ptr<CCstHandler> handler(CreateCstHandler(description.Get(), &manager));
+    ASSERT_NE(handler, nullptr);
+    CModelDataMgr data(&manager, handler.get(), nullptr);
+    EXPECT_EQ(IsOptionAllowedByCustomization(&data, c.feature, c.option), c.allowed);
+  }
 }
 
 }  // namespace

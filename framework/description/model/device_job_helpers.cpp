@@ -386,9 +386,11 @@ bool IsOptionAllowedByCustomization(IDataMgr* dataMgr, const std::string& featur
       return false;
     }
   }
-  // Choosing it would move a locked setting away from the option it is fixed to.
+  // Choosing it would move a locked setting away from the option it is fixed to. The lock check
+  // marks that with its warning even where it offers another option in place of this one.
   CFinalSolutionsInfo solutions;
   dataMgr->ResolveAndCheckLocks(feature, option, solutions);
+  if (solutions.GetWarning()) return false;
   const auto& entries = solutions.GetEntries();
   return std::none_of(entries.begin(), entries.end(), [&customize](const CstSettingRecord* entry) {
     return entry && customize.IsNotChangeFeature(entry->feature) &&
