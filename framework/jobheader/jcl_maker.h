@@ -39,11 +39,12 @@ class CJclMakerBase {
 };
 
 // One place of a maker list: the name of the attribute it sends and how to make it. A place whose
-// maker is not built yet has no factory and adds nothing.
+// maker is not built yet has no factory and adds nothing; a QNT-only place is skipped for PCL.
 using JclAttrFactory = std::unique_ptr<CJclAttrMaker> (*)(CDeviceModelMgr*, CJobInfo*);
 struct JclMakerSlot {
   const char* name;
   JclAttrFactory make;
+  bool qntOnly = false;
 };
 
 // The makers of each list, in the order they run.

@@ -86,7 +86,20 @@ class JclMakerGoldenTest : public qv::test::MachineTest {
                          {"DelayedPrintTime", std::to_string(9 * 256 + 45)},
                          {"FaxResolution", "Fine"},
                          {"FaxPrintReport", "OnError"},
-                         {"FaxSendMarker", "On"}};
+                         {"FaxSendMarker", "On"},
+                         // Paper, finishing and image-quality features of the sample, with the option
+                         // names of its description.
+                         {"InputBin", "Tray1"},
+                         {"PaperType", "Plain"},
+                         {"Orientation", "Portrait"},
+                         {"Duplex", "DuplexLongEdge"},
+                         {"OutputColor", "Auto"},
+                         {"TonerSave", "On"},
+                         {"Finisher", "Installed"},
+                         {"StapleInMenu", "Staple1"},
+                         {"1Staple", "P_TL_L_TL"},
+                         {"2Staple", "P_L_L_T"},
+                         {"PunchHoleInMenu", "2Hole"}};
     ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));
@@ -150,6 +163,7 @@ TEST_F(JclMakerGoldenTest, HeadersAndTrailersOfEachLanguageMatchTheGoldenFiles) 
       {"PS", "SecurePrint", "header_ps_secure.pjl"},
       {"PCL", "DelayedPrint", "header_pcl_delayed.pjl"},
       {"QNT", "Fax", "header_qnt_fax.pjl"},
+      {"QNT", "NormalPrint", "header_qnt_normal.pjl"},
   };
   for (const auto& r : rows) {
     const std::string text = Build(r.kind, r.jobType);

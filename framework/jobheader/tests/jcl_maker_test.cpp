@@ -52,6 +52,7 @@ TEST_F(JclMakerTest, HeaderOfEachLanguage) {
   EXPECT_EQ(Header(),
             "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\r\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\r\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\r\n"
             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
@@ -62,14 +63,18 @@ TEST_F(JclMakerTest, HeaderOfEachLanguage) {
             "@PJL COMMENT DNAME=Memo\n"
             "@PJL JOB MODE=PRINTER\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\n"  // no "OutputColor": grey
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
             "@PJL ENTER LANGUAGE=PCLXL\n");
   manager_.current["PDLKind"] = "QNT";
   EXPECT_EQ(Header(),
             "\x1b%-12345X@PJL JOB MODE=PRINTER\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\n"
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
             "@PJL ENTER LANGUAGE=QNT\n");
 }
@@ -141,12 +146,55 @@ TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
             (std::vector<std::string>{"JCID", "host-address", "CNAM",     "NLPP",    "JOAU", "JOEP", "DAID", "ACID",
                                       "ACNA", "HOLD",         "USERNAME", "JOBNAME", "BANR", "JCRQ", "TABS", "FARE",
                                       "LUNA", "JOBOFFSET",    "MDOC",     "TRMR",    "SQFD", "MSDA", "FACE"}));
-  // The places of this builder's makers in the PCL and QNT list.
-  std::vector<std::string> built;
-  for (const auto& slot : PclQntMakerList())
-    if (slot.make) built.push_back(slot.name);
-  EXPECT_EQ(built, (std::vector<std::string>{"LUNA", "HOLD", "USERNAME", "JOBNAME", "JCID", "JOEP", "DAID", "ACID",
-                                             "ACNA", "BANR", "JCRQ", "host-address", "FARE", "JOAU", "CNAM", "MDOC"}));
+  // Every place of the PCL and QNT list has its maker; PBLK and EMOD run for QNT only.
+  std::vector<std::string> qnt, pcl;
+  for (const auto& slot : PclQntMakerList()) {
+    EXPECT_NE(slot.make, nullptr) << slot.name;
+    qnt.push_back(slot.name);
+    if (!slot.qntOnly) pcl.push_back(slot.name);
+  }
+  const std::vector<std::string> expectedQnt = {
+      "LUNA",       "TRCH",     "DUPLEX", "SPSE",         "MSIP",      "APSP",      "HOLD",      "USERNAME",
+      "JOBNAME",    "RENDERMODE", "ECONOMODE", "RET",     "AJCH",      "IREC",      "TRAP",      "IEXT",
+      "JCID",       "JOEP",     "DAID",   "ACID",         "ACNA",      "DSHP",      "TGRT",      "GGRT",
+      "SBKP",       "BANR",     "JCRQ",   "BKTP",         "NLPP",      "host-address", "FARE",   "JOAU",
+      "CNAM",       "SPRT",     "AOTB",   "OUTBIN",       "FINISH",    "STAPLE",    "PUNCH",     "PNHN",
+      "FOLD",       "COPIES",   "BKSG",   "BKLT",         "BKDN",      "TRMR",      "SQFD",      "JOBOFFSET",
+      "INPT",       "SLIPSHEET", "PAPERDIRECTION", "RESOLUTION", "PBLK", "EMOD",    "TSCR",      "TCPR",
+      "GRGU",       "TABS",     "MDOC",   "FSCM",         "GREN",      "MEDIACOLOR", "MSDA",     "FACE",
+      "TABD"};
+  EXPECT_EQ(qnt, expectedQnt);
+  EXPECT_EQ(qnt.size(), 65u);
+  std::vector<std::string> expectedPcl = expectedQnt;
+  std::erase_if(expectedPcl, [](const std::string& name) { return name == "PBLK" || name == "EMOD"; });
+  EXPECT_EQ(pcl, expectedPcl);
+  EXPECT_EQ(pcl.size(), 63u);
+  for (const auto& slot : PostScriptMakerList()) EXPECT_NE(slot.make, nullptr) << slot.name;
+}
+
+TEST_F(JclMakerTest, QntOnlyMakersRunOnlyForQnt) {
+  manager_.current["PrintAsGray"] = "Off";
+  manager_.current["LeafsavePrint"] = "On";
+  manager_.current["PDLKind"] = "PCL";
+  std::string header = Header();
+  EXPECT_EQ(header.find("@PBLK="), std::string::npos);
+  EXPECT_EQ(header.find("@EMOD="), std::string::npos);
+  manager_.current["PDLKind"] = "QNT";
+  header = Header();
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@PBLK=OFF\"\n"), std::string::npos);
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@EMOD=ON\"\n"), std::string::npos);
+}
+
+TEST_F(JclMakerTest, OnlyTheBookletAttributeReadsTheBookletNumber) {
+  manager_.current["PDLKind"] = "QNT";
+  manager_.current["FoldingType"] = "BiFoldMutiple";
+  std::string header = Header();  // no booklet number given
+  EXPECT_EQ(header.find("BKTP"), std::string::npos);
+  std::int32_t booklet = 7;
+  CJclMaker maker(&manager_, &record_, &booklet);
+  header.clear();
+  ASSERT_TRUE(maker.MakeHeader(header));
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@BKTP=7\"\n"), std::string::npos);
 }
 
 TEST_F(JclMakerTest, BaseMakesNothing) {
