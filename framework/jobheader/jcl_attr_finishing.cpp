@@ -268,8 +268,7 @@ void CJclAttrBKTP::Make(std::string& output) {
   std::string layout, divide, folding;
   if (CurrentOption("PageLayout", layout) && layout != "Booklet") return;
   if (CurrentOption("Divide", divide) && divide != "AutoSubsets") return;
-  if (!CurrentOption("FoldingType", folding) ||
-      (folding != "BiFoldMutiple" && folding != "BiFoldAndStapleMultiple"))
+  if (!CurrentOption("FoldingType", folding) || (folding != "BiFoldMutiple" && folding != "BiFoldAndStapleMultiple"))
     return;
   AppendJobAttr(output, "BKTP", std::to_string(*bookletNumber_));
 }

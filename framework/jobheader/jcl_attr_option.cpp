@@ -6,10 +6,9 @@ namespace Qvpf {
 namespace {
 
 constexpr JclKeyword kTrays[] = {
-    {"Tray1", "1"},        {"Tray2", "2"},        {"Tray3", "3"},         {"Tray3HC", "3"},
-    {"Tray4", "4"},        {"Tray4HC", "4"},      {"Tray6", "6"},         {"Tray6A3", "6"},
-    {"Tray6HCF2", "6"},    {"Tray6A3HCF35", "6"}, {"Tray6A3HCF31", "6"},  {"Tray7", "7"},
-    {"Tray7A3", "7"},
+    {"Tray1", "1"},        {"Tray2", "2"}, {"Tray3", "3"},   {"Tray3HC", "3"},   {"Tray4", "4"},
+    {"Tray4HC", "4"},      {"Tray6", "6"}, {"Tray6A3", "6"}, {"Tray6HCF2", "6"}, {"Tray6A3HCF35", "6"},
+    {"Tray6A3HCF31", "6"}, {"Tray7", "7"}, {"Tray7A3", "7"},
 };
 
 }  // namespace

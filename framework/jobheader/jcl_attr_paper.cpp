@@ -108,11 +108,11 @@ static_assert(std::size(kPaperTypes) == 91);
 constexpr JclKeyword kInputBinAuto[] = {{"Auto", "ON"}};
 
 constexpr JclKeyword kMediaColors[] = {
-    {"White", "WHITE"},       {"Blue", "BLUE"},         {"Yellow", "YELLOW"},     {"Green", "GREEN"},
-    {"Pink", "PINK"},         {"Clear", "CLEAR"},       {"Ivory", "IVORY"},       {"Gray", "GRAY"},
-    {"Buff", "BUFF"},         {"Goldenrod", "GOLDENROD"}, {"Red", "RED"},         {"Orange", "ORANGE"},
-    {"Custom01", "CUSTOM1"},  {"Custom02", "CUSTOM2"},  {"Custom03", "CUSTOM3"},  {"Custom04", "CUSTOM4"},
-    {"Custom05", "CUSTOM5"},  {"Other", "OTHER"},       {"Auto", "UNKNOWN"},
+    {"White", "WHITE"},      {"Blue", "BLUE"},           {"Yellow", "YELLOW"},    {"Green", "GREEN"},
+    {"Pink", "PINK"},        {"Clear", "CLEAR"},         {"Ivory", "IVORY"},      {"Gray", "GRAY"},
+    {"Buff", "BUFF"},        {"Goldenrod", "GOLDENROD"}, {"Red", "RED"},          {"Orange", "ORANGE"},
+    {"Custom01", "CUSTOM1"}, {"Custom02", "CUSTOM2"},    {"Custom03", "CUSTOM3"}, {"Custom04", "CUSTOM4"},
+    {"Custom05", "CUSTOM5"}, {"Other", "OTHER"},         {"Auto", "UNKNOWN"},
 };
 
 constexpr JclKeyword kInterposerPapers[] = {{"Others", "OFF"}, {"TabStock", "LEFT"}};
@@ -126,13 +126,15 @@ constexpr JclKeyword kPosterModes[] = {
 };
 
 constexpr const char* kOutputBins[] = {
-    "MAINTRAY", "MAINTRAY2", "MAINTRAY3", "FOLDERTRAY", "BOOKLETTRAY", "OUTBIN1",   "OUTBIN2",   "OUTBIN3",
-    "OUTBIN4",  "OUTBIN5",   "OUTBIN6",   "OUTBIN7",    "OUTBIN8",     "OUTBIN9",   "OUTBIN10",  "OUTBIN101",
-    "OUTBIN104",
+    "MAINTRAY", "MAINTRAY2", "MAINTRAY3", "FOLDERTRAY", "BOOKLETTRAY", "OUTBIN1",  "OUTBIN2",   "OUTBIN3",   "OUTBIN4",
+    "OUTBIN5",  "OUTBIN6",   "OUTBIN7",   "OUTBIN8",    "OUTBIN9",     "OUTBIN10", "OUTBIN101", "OUTBIN104",
 };
 
 constexpr JclKeyword kDeliveryFaces[] = {
-    {"FaceUp", "UP"}, {"FaceDownReverse", "DOWN_REVERSE"}, {"FaceDown", "DOWN"}, {"FaceUpReverse", "UP_REVERSE"},
+    {"FaceUp", "UP"},
+    {"FaceDownReverse", "DOWN_REVERSE"},
+    {"FaceDown", "DOWN"},
+    {"FaceUpReverse", "UP_REVERSE"},
 };
 
 bool IsOneOf(const std::string& value, std::initializer_list<const char*> names) {

@@ -22,7 +22,7 @@ constexpr JclSettingBit kAdjustmentBits[] = {
 constexpr JclSettingBit kColorBits[] = {{"Auto", 1}, {"Gray", 2}};
 constexpr JclSettingBit kQualityBits[] = {{"Standard", 1}, {"HighQuality", 2}, {"HighResolution", 4}, {"HalfSpeed", 8}};
 constexpr JclSettingBit kImageTypeBits[] = {{"Standard", 1}, {"Photo", 2}, {"Presentation", 4}, {"Web", 8},
-                                            {"CAD", 16},     {"POP", 32},   {"Off", 64}};
+                                            {"CAD", 16},     {"POP", 32},  {"Off", 64}};
 constexpr JclSettingBit kScreenBits[] = {{"Auto", 1}, {"Fineness", 2}, {"Standard", 4}, {"Gradation", 8}};
 constexpr JclSettingBit kOnOffBits[] = {{"On", 1}, {"Off", 2}};
 
@@ -32,6 +32,8 @@ std::uint16_t BitOf(std::span<const JclSettingBit> bits, const std::string& opti
   return 0;
 }
 
+// The tuning tables keep one row to a line.
+// clang-format off
 // Table D ("Mono").
 constexpr JclScreenRow kScreensD[] = {
     {{1, 2, 0xB, 0xFF, 2, 0xFF, 0xFF}, {2, 2, 2}},
@@ -410,6 +412,8 @@ constexpr JclResolutionRow kResolutionMono[] = {
     {{1, 2, 2, 1}, 600, 1, 1, 0}, {{4, 0xFF, 0xFF, 0xFF}, 1200, 1, 1, 0},
 };
 
+// clang-format on
+
 // The first row whose every mask shares a bit with its word.
 template <class Row, std::size_t N>
 const Row* FirstMatch(std::span<const Row> table, const std::uint16_t (&words)[N]) {
@@ -423,10 +427,10 @@ const Row* FirstMatch(std::span<const Row> table, const std::uint16_t (&words)[N
 
 constexpr const char* kBalanceCodes[] = {"AJCH", "AJCM", "AJCL", "AJMH", "AJMM", "AJML",
                                          "AJYH", "AJYM", "AJYL", "AJKH", "AJKM", "AJKL"};
-constexpr const char* kBalanceFeatures[] = {
-    "HighDensity_Cyan",   "MiddleDensity_Cyan",   "LowDensity_Cyan",   "HighDensity_Magenta",
-    "MiddleDensity_Magenta", "LowDensity_Magenta", "HighDensity_Yellow", "MiddleDensity_Yellow",
-    "LowDensity_Yellow",  "HighDensity_Black",    "MiddleDensity_Black", "LowDensity_Black"};
+constexpr const char* kBalanceFeatures[] = {"HighDensity_Cyan",    "MiddleDensity_Cyan",    "LowDensity_Cyan",
+                                            "HighDensity_Magenta", "MiddleDensity_Magenta", "LowDensity_Magenta",
+                                            "HighDensity_Yellow",  "MiddleDensity_Yellow",  "LowDensity_Yellow",
+                                            "HighDensity_Black",   "MiddleDensity_Black",   "LowDensity_Black"};
 constexpr std::size_t kFirstBlackRow = 9;
 
 }  // namespace
@@ -547,8 +551,8 @@ void CJclAttrGRGU::Make(std::string& output) {
   std::string engine;
   CurrentOption("pfsst_ImagerType", engine);
   if (engine == "Orrin" || engine == "OrrinV2" || engine == "ZERO" || engine == "WYRLED") {
-    if (engine == "WYRLED" && (Reads("ImageQuality", "HighQuality") ||
-                               (Reads("ImageQuality", "Standard") && Reads("GuaranteePrint", "Off"))))
+    if (engine == "WYRLED" &&
+        (Reads("ImageQuality", "HighQuality") || (Reads("ImageQuality", "Standard") && Reads("GuaranteePrint", "Off"))))
       guarantee = "Off";
     if (Reads("OutputColor", "Gray")) guarantee = "Off";
   }
@@ -582,14 +586,10 @@ void CJclAttrTSCR::Make(std::string& output) {
   const auto table = JclScreenTable(engine);
   if (table.empty()) return;
   const std::uint16_t quality = QualityWord(true);
-  const std::uint16_t words[7] = {AdjustmentWord(true),
-                                  ColorWord(true, 2),
-                                  quality,
-                                  ImageTypeWord(true),
-                                  ScreenWord(true),
-                                  // The finest qualities are never guaranteed for screens.
-                                  quality == 2 || quality == 4 ? std::uint16_t{2} : GuaranteeWord(true),
-                                  HalftoneWord(true)};
+  const std::uint16_t words[7] = {
+      AdjustmentWord(true), ColorWord(true, 2), quality, ImageTypeWord(true), ScreenWord(true),
+      // The finest qualities are never guaranteed for screens.
+      quality == 2 || quality == 4 ? std::uint16_t{2} : GuaranteeWord(true), HalftoneWord(true)};
   const JclScreenRow* row = FirstMatch(table, words);
   if (!row) return;
   for (std::size_t i = 0; i < 3; ++i)
@@ -644,7 +644,8 @@ void CJclAttrRESOLUTION::Make(std::string& output) {
   static constexpr JclKeyword kModes[] = {{"1", "RASTER"}, {"2", "WYRFAST"}, {"4", "WYRQUALITY"}};
   static constexpr JclKeyword kQualities[] = {{"1", "STANDARD"}, {"2", "HIGHQUALITY"}};
   if (const char* mode = FindJclKeyword(kModes, std::to_string(row->mode))) AppendJobAttr(output, "DRDM", mode);
-  if (const char* level = FindJclKeyword(kQualities, std::to_string(row->quality))) AppendJobAttr(output, "DDQM", level);
+  if (const char* level = FindJclKeyword(kQualities, std::to_string(row->quality)))
+    AppendJobAttr(output, "DDQM", level);
 }
 
 }  // namespace Qvpf

@@ -47,13 +47,13 @@ TEST_F(JclAttrQualityTest, OneFeatureSwitches) {
       {"any other value", {{"BitmapSmoothing", "Auto"}}, JclAttr("IREC", "OFF")},
       {"unreadable", {}, ""},
   });
-  ExpectJclCases<CJclAttrTRAP>({{"on", {{"Trapping", "On"}}, JclAttr("TRAP", "ON")},
-                                {"other", {{"Trapping", "Auto"}}, ""}});
+  ExpectJclCases<CJclAttrTRAP>(
+      {{"on", {{"Trapping", "On"}}, JclAttr("TRAP", "ON")}, {"other", {{"Trapping", "Auto"}}, ""}});
   ExpectJclCases<CJclAttrDSHP>({{"off", {{"MTFCorrection", "Off"}}, JclAttr("DSHP", "OFF")}});
   ExpectJclCases<CJclAttrTGRT>({{"on", {{"TextSmoothing", "On"}}, JclAttr("TGRT", "ON")}});
   ExpectJclCases<CJclAttrGGRT>({{"off", {{"LineSmoothing", "Off"}}, JclAttr("GGRT", "OFF")}});
-  ExpectJclCases<CJclAttrAOTB>({{"on", {{"BarcodeMode", "On"}}, JclAttr("AOTB", "ON")},
-                                {"fax", {{"BarcodeMode", "On"}}, "", kPdlPcl, "Fax"}});
+  ExpectJclCases<CJclAttrAOTB>(
+      {{"on", {{"BarcodeMode", "On"}}, JclAttr("AOTB", "ON")}, {"fax", {{"BarcodeMode", "On"}}, "", kPdlPcl, "Fax"}});
   ExpectJclCases<CJclAttrSBKP>({
       {"on", {{"SkipBlankPages", "On"}}, JclAttr("SBKP", "ON")},
       {"other", {{"SkipBlankPages", "Auto"}}, JclAttr("SBKP", "OFF")},
@@ -107,13 +107,18 @@ TEST_F(JclAttrQualityTest, ColourBalance) {
       {"levels unreadable are 0", on, allMiddle},
       {"off", {{"AdjustColorBalance", "Off"}}, ""},
       {"levels -3, 0, +3",
-       With(on, {{"HighDensity_Cyan", "-3"}, {"MiddleDensity_Cyan", "0"}, {"LowDensity_Cyan", "3"},
+       With(on, {{"HighDensity_Cyan", "-3"},
+                 {"MiddleDensity_Cyan", "0"},
+                 {"LowDensity_Cyan", "3"},
                  {"HighDensity_Magenta", "4"}}),
        JclAttr("AJCH", "0") + JclAttr("AJCM", "3") + JclAttr("AJCL", "6")},
-      {"mono starts at black", With(on, {{"ColorSwitch", "Mono"}, {"HighDensity_Cyan", "9"}, {"LowDensity_Black", "-1"}}),
+      {"mono starts at black",
+       With(on, {{"ColorSwitch", "Mono"}, {"HighDensity_Cyan", "9"}, {"LowDensity_Black", "-1"}}),
        JclAttr("AJKH", "3") + JclAttr("AJKM", "3") + JclAttr("AJKL", "2")},
       {"fax keeps the colour rows in the middle",
-       With(on, {{"HighDensity_Cyan", "9"}, {"LowDensity_Yellow", "-2"}, {"HighDensity_Black", "2"},
+       With(on, {{"HighDensity_Cyan", "9"},
+                 {"LowDensity_Yellow", "-2"},
+                 {"HighDensity_Black", "2"},
                  {"LowDensity_Black", "-7"}}),
        allMiddle.substr(0, allMiddle.find("@PJL SET JOBATTR=\"@AJKH")) + JclAttr("AJKH", "5") + JclAttr("AJKM", "3"),
        kPdlQnt, "Fax"},
@@ -125,21 +130,29 @@ TEST_F(JclAttrQualityTest, ColourBalance) {
 TEST_F(JclAttrQualityTest, GreyGuaranteeAndGradation) {
   ExpectJclCases<CJclAttrGRGU>({
       {"text only", {{"GrayGuaranteed", "TextOnly"}}, JclAttr("GRGU", "TEXT")},
-      {"text and graphics", {{"GrayGuaranteed", "TextGraphic"}, {"pfsst_ImagerType", "Orrin"}},
+      {"text and graphics",
+       {{"GrayGuaranteed", "TextGraphic"}, {"pfsst_ImagerType", "Orrin"}},
        JclAttr("GRGU", "TEXTGRAPHICS")},
-      {"grey output on Orrin", {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "Orrin"}, {"OutputColor", "Gray"}},
+      {"grey output on Orrin",
+       {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "Orrin"}, {"OutputColor", "Gray"}},
        JclAttr("GRGU", "OFF")},
       {"grey output on another engine",
        {{"GrayGuaranteed", "GraphicOnly"}, {"pfsst_ImagerType", "Mono"}, {"OutputColor", "Gray"}},
        JclAttr("GRGU", "GRAPHICS")},
-      {"WYRLED high quality", {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "WYRLED"},
-                               {"ImageQuality", "HighQuality"}},
+      {"WYRLED high quality",
+       {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "WYRLED"}, {"ImageQuality", "HighQuality"}},
        JclAttr("GRGU", "OFF")},
-      {"WYRLED standard unguaranteed", {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "WYRLED"},
-                                        {"ImageQuality", "Standard"}, {"GuaranteePrint", "Off"}},
+      {"WYRLED standard unguaranteed",
+       {{"GrayGuaranteed", "TextOnly"},
+        {"pfsst_ImagerType", "WYRLED"},
+        {"ImageQuality", "Standard"},
+        {"GuaranteePrint", "Off"}},
        JclAttr("GRGU", "OFF")},
-      {"WYRLED standard guaranteed", {{"GrayGuaranteed", "TextOnly"}, {"pfsst_ImagerType", "WYRLED"},
-                                      {"ImageQuality", "Standard"}, {"GuaranteePrint", "On"}},
+      {"WYRLED standard guaranteed",
+       {{"GrayGuaranteed", "TextOnly"},
+        {"pfsst_ImagerType", "WYRLED"},
+        {"ImageQuality", "Standard"},
+        {"GuaranteePrint", "On"}},
        JclAttr("GRGU", "TEXT")},
       {"unreadable", {{"pfsst_ImagerType", "Orrin"}, {"OutputColor", "Gray"}}, ""},
   });
@@ -172,12 +185,10 @@ TEST_F(JclAttrQualityTest, ScreenTablesHoldTheirFixedRows) {
                                                 {1, 2, 4, 0xFF, 0xD, 0xFF, 0xFF, 2, 2, 2},
                                                 {1, 2, 4, 0xFF, 2, 0xFF, 0xFF, 11, 11, 11}};
   for (std::size_t i = 0; i < tableD.size(); ++i) EXPECT_EQ(row(JclScreenTable("Mono")[i]), tableD[i]) << i;
-  const std::vector<std::vector<int>> firstOfA = {{1, 2, 0xB, 0xFF, 5, 2, 0xFF, 5, 5, 5},
-                                                  {1, 2, 0xB, 0xFF, 2, 2, 0xFF, 3, 3, 3},
-                                                  {1, 2, 0xB, 0xFF, 8, 2, 0xFF, 6, 6, 6},
-                                                  {1, 2, 1, 0xFF, 0xFF, 1, 0xFF, 1, 1, 1},
-                                                  {1, 2, 4, 0xFF, 0xD, 0xFF, 0xFF, 2, 2, 2},
-                                                  {1, 2, 4, 0xFF, 2, 0xFF, 0xFF, 11, 11, 11}};
+  const std::vector<std::vector<int>> firstOfA = {
+      {1, 2, 0xB, 0xFF, 5, 2, 0xFF, 5, 5, 5},    {1, 2, 0xB, 0xFF, 2, 2, 0xFF, 3, 3, 3},
+      {1, 2, 0xB, 0xFF, 8, 2, 0xFF, 6, 6, 6},    {1, 2, 1, 0xFF, 0xFF, 1, 0xFF, 1, 1, 1},
+      {1, 2, 4, 0xFF, 0xD, 0xFF, 0xFF, 2, 2, 2}, {1, 2, 4, 0xFF, 2, 0xFF, 0xFF, 11, 11, 11}};
   for (std::size_t i = 0; i < firstOfA.size(); ++i) EXPECT_EQ(row(JclScreenTable("Orrin")[i]), firstOfA[i]) << i;
   // The arrangement: adjustment mask 1 first, then six rows each of masks 2, 4 and 8; equal values
   // except row 8 of tables C and E.
@@ -189,7 +200,8 @@ TEST_F(JclAttrQualityTest, ScreenTablesHoldTheirFixedRows) {
       EXPECT_EQ(table[i].masks[0], adjustment) << engine << i;
       const bool special = i == 8 && (std::string(engine) == "ZERO" || std::string(engine) == "OrrinV2");
       if (!special) {
-        EXPECT_TRUE(table[i].values[0] == table[i].values[1] && table[i].values[1] == table[i].values[2]) << engine << i;
+        EXPECT_TRUE(table[i].values[0] == table[i].values[1] && table[i].values[1] == table[i].values[2])
+            << engine << i;
       }
     }
   }
@@ -208,8 +220,11 @@ TEST_F(JclAttrQualityTest, ScreensFromTheSettings) {
   // Every word must be set for a row to match.
   const Settings mono = {{"pfsst_ImagerType", "Mono"}, {"GraphicsMode", "General"}, {"OutputColor", "Gray"},
                          {"ImageType", "Standard"},    {"GuaranteePrint", "Off"},   {"HalftonePrint", "Off"}};
-  const Settings orrinGrey = {{"pfsst_ImagerType", "Orrin"}, {"GraphicsMode", "General"}, {"OutputColor", "Gray"},
-                              {"ImageType", "Standard"},     {"HalftonePrint", "Off"}};
+  const Settings orrinGrey = {{"pfsst_ImagerType", "Orrin"},
+                              {"GraphicsMode", "General"},
+                              {"OutputColor", "Gray"},
+                              {"ImageType", "Standard"},
+                              {"HalftonePrint", "Off"}};
   ExpectJclCases<CJclAttrTSCR>({
       {"barcode", With(mono, {{"BarcodeMode", "On"}, {"pfsst_ImagerType", "Other"}}), Screens(12, 12, 12)},
       {"mono fineness", With(mono, {{"ImageQuality", "Standard"}, {"Screen", "Fineness"}}), Screens(2, 2, 2)},
@@ -218,30 +233,52 @@ TEST_F(JclAttrQualityTest, ScreensFromTheSettings) {
       {"leaf-save turns auto fine",
        With(mono, {{"ImageQuality", "HighResolution"}, {"Screen", "Auto"}, {"LeafsavePrint", "On"}}),
        Screens(11, 11, 11)},
-      {"colour word unreadable is grey", {{"pfsst_ImagerType", "Mono"}, {"GraphicsMode", "General"},
-                                          {"ImageQuality", "Standard"}, {"Screen", "Fineness"},
-                                          {"ImageType", "Photo"}, {"GuaranteePrint", "On"}, {"HalftonePrint", "On"}},
+      {"colour word unreadable is grey",
+       {{"pfsst_ImagerType", "Mono"},
+        {"GraphicsMode", "General"},
+        {"ImageQuality", "Standard"},
+        {"Screen", "Fineness"},
+        {"ImageType", "Photo"},
+        {"GuaranteePrint", "On"},
+        {"HalftonePrint", "On"}},
        Screens(2, 2, 2)},
       {"mono high quality", With(mono, {{"ImageQuality", "HighQuality"}, {"Screen", "Standard"}}), ""},
-      {"no adjustment", {{"pfsst_ImagerType", "Mono"}, {"GraphicsMode", "Expert"}, {"ImageAdjustmentMode", "Recommended"},
-                         {"OutputColor", "Gray"}, {"ImageQuality", "Standard"}, {"Screen", "Fineness"}},
+      {"no adjustment",
+       {{"pfsst_ImagerType", "Mono"},
+        {"GraphicsMode", "Expert"},
+        {"ImageAdjustmentMode", "Recommended"},
+        {"OutputColor", "Gray"},
+        {"ImageQuality", "Standard"},
+        {"Screen", "Fineness"}},
        ""},
       {"orrin grey auto unguaranteed",
-       With(orrinGrey, {{"ImageQuality", "Standard"}, {"Screen", "Auto"}, {"GuaranteePrint", "Off"}}), Screens(5, 5, 5)},
-      {"orrin grey guaranteed", With(orrinGrey, {{"ImageQuality", "Standard"}, {"Screen", "Auto"},
-                                                 {"GuaranteePrint", "On"}}),
-       Screens(1, 1, 1)},
-      {"high quality is never guaranteed", With(orrinGrey, {{"ImageQuality", "HighQuality"}, {"Screen", "Fineness"},
-                                                            {"GuaranteePrint", "On"}}),
+       With(orrinGrey, {{"ImageQuality", "Standard"}, {"Screen", "Auto"}, {"GuaranteePrint", "Off"}}),
+       Screens(5, 5, 5)},
+      {"orrin grey guaranteed",
+       With(orrinGrey, {{"ImageQuality", "Standard"}, {"Screen", "Auto"}, {"GuaranteePrint", "On"}}), Screens(1, 1, 1)},
+      {"high quality is never guaranteed",
+       With(orrinGrey, {{"ImageQuality", "HighQuality"}, {"Screen", "Fineness"}, {"GuaranteePrint", "On"}}),
        Screens(3, 3, 3)},
       {"engine unreadable", {{"GraphicsMode", "General"}, {"ImageQuality", "Standard"}, {"Screen", "Fineness"}}, ""},
-      {"PCL recommended", {{"pfsst_ImagerType", "Mono"}, {"ImageAdjustmentMode", "Recommended"},
-                           {"OutputColor", "Gray"}, {"ImageQuality", "Standard"}, {"Screen", "Gradation"},
-                           {"ImageType", "Web"}, {"GuaranteePrint", "Off"}, {"HalftonePrint", "On"}},
-       Screens(1, 1, 1), kPdlPcl},
+      {"PCL recommended",
+       {{"pfsst_ImagerType", "Mono"},
+        {"ImageAdjustmentMode", "Recommended"},
+        {"OutputColor", "Gray"},
+        {"ImageQuality", "Standard"},
+        {"Screen", "Gradation"},
+        {"ImageType", "Web"},
+        {"GuaranteePrint", "Off"},
+        {"HalftonePrint", "On"}},
+       Screens(1, 1, 1),
+       kPdlPcl},
       {"halftone unreadable matches no row",
-       {{"pfsst_ImagerType", "Mono"}, {"GraphicsMode", "General"}, {"OutputColor", "Gray"}, {"ImageType", "Standard"},
-        {"GuaranteePrint", "Off"}, {"ImageQuality", "Standard"}, {"Screen", "Fineness"}},
+       {{"pfsst_ImagerType", "Mono"},
+        {"GraphicsMode", "General"},
+        {"OutputColor", "Gray"},
+        {"ImageType", "Standard"},
+        {"GuaranteePrint", "Off"},
+        {"ImageQuality", "Standard"},
+        {"Screen", "Fineness"}},
        ""},
       {"fax", With(mono, {{"ImageQuality", "Standard"}, {"Screen", "Fineness"}}), "", kPdlQnt, "Fax"},
   });
@@ -265,8 +302,11 @@ TEST_F(JclAttrQualityTest, ColourProcessing) {
   EXPECT_EQ(JclColorProcessTable("Orrin").size(), 27u);
   EXPECT_EQ(JclColorProcessTable("ZERO").size(), 27u);
   EXPECT_TRUE(JclColorProcessTable("Mono").empty());
-  const Settings colour = {{"pfsst_ImagerType", "Orrin"}, {"GraphicsMode", "General"}, {"OutputColor", "Auto"},
-                           {"ImageQuality", "Standard"}, {"ImageType", "Standard"}};
+  const Settings colour = {{"pfsst_ImagerType", "Orrin"},
+                           {"GraphicsMode", "General"},
+                           {"OutputColor", "Auto"},
+                           {"ImageQuality", "Standard"},
+                           {"ImageType", "Standard"}};
   ExpectJclCases<CJclAttrTCPR>({
       {"unguaranteed standard", With(colour, {{"GuaranteePrint", "Off"}}), Curves({24, 24, 25, 24, 24, 25})},
       {"guaranteed standard", With(colour, {{"GuaranteePrint", "On"}}), Curves({3, 3, 4})},
@@ -275,20 +315,28 @@ TEST_F(JclAttrQualityTest, ColourProcessing) {
       {"high resolution photo",
        With(colour, {{"ImageQuality", "HighResolution"}, {"ImageType", "Photo"}, {"GuaranteePrint", "On"}}),
        Curves({1, 1, 1})},
-      {"ICM under expert", With(colour, {{"GraphicsMode", "Expert"}, {"ImageAdjustmentMode", "ICMAdjustment"},
-                                         {"GuaranteePrint", "Off"}}),
+      {"ICM under expert",
+       With(colour, {{"GraphicsMode", "Expert"}, {"ImageAdjustmentMode", "ICMAdjustment"}, {"GuaranteePrint", "Off"}}),
        Curves({29, 29, 22, 29, 29, 22})},
-      {"complementary", With(colour, {{"GraphicsMode", "Expert"},
-                                      {"ImageAdjustmentMode", "ComplementaryColorConversion"},
-                                      {"GuaranteePrint", "On"}}),
+      {"complementary",
+       With(colour, {{"GraphicsMode", "Expert"},
+                     {"ImageAdjustmentMode", "ComplementaryColorConversion"},
+                     {"GuaranteePrint", "On"}}),
        Curves({7, 7, 7})},
       {"ZERO", With(colour, {{"pfsst_ImagerType", "ZERO"}, {"GuaranteePrint", "Off"}}), Curves({3, 3, 4, 3, 3, 4})},
-      {"ZERO ICM", With(colour, {{"pfsst_ImagerType", "ZERO"}, {"GraphicsMode", "Expert"},
-                                 {"ImageAdjustmentMode", "CMSAdjustment"}, {"GuaranteePrint", "Off"}}),
+      {"ZERO ICM",
+       With(colour, {{"pfsst_ImagerType", "ZERO"},
+                     {"GraphicsMode", "Expert"},
+                     {"ImageAdjustmentMode", "CMSAdjustment"},
+                     {"GuaranteePrint", "Off"}}),
        Curves({8, 8, 1, 8, 8, 1})},
       {"grey job", With(colour, {{"OutputColor", "Gray"}, {"GuaranteePrint", "Off"}}), ""},
-      {"colour unreadable", {{"pfsst_ImagerType", "Orrin"}, {"GraphicsMode", "General"}, {"ImageQuality", "Standard"},
-                             {"ImageType", "Standard"}, {"GuaranteePrint", "Off"}},
+      {"colour unreadable",
+       {{"pfsst_ImagerType", "Orrin"},
+        {"GraphicsMode", "General"},
+        {"ImageQuality", "Standard"},
+        {"ImageType", "Standard"},
+        {"GuaranteePrint", "Off"}},
        ""},
       {"mono engine", With(colour, {{"pfsst_ImagerType", "Mono"}, {"GuaranteePrint", "Off"}}), ""},
       {"barcode in colour", With(colour, {{"BarcodeMode", "On"}}), Curves({14, 14, 14})},
@@ -304,46 +352,65 @@ TEST_F(JclAttrQualityTest, ResolutionAndRenderingMode) {
     if (quality) lines += JclAttr("DDQM", quality);
     return lines;
   };
-  const Settings greyHalftone = {{"ImageQuality", "Standard"}, {"OutputColor", "Gray"}, {"HalftonePrint", "Off"},
-                                 {"GuaranteePrint", "Off"}};
+  const Settings greyHalftone = {
+      {"ImageQuality", "Standard"}, {"OutputColor", "Gray"}, {"HalftonePrint", "Off"}, {"GuaranteePrint", "Off"}};
   ExpectJclCases<CJclAttrRESOLUTION>({
       {"OrrinV2 row 4", With(greyHalftone, {{"pfsst_ImagerType", "OrrinV2"}}),
        group("600", "8", "ON", "RASTER", "STANDARD")},
       {"ZERO row 4", With(greyHalftone, {{"pfsst_ImagerType", "ZERO"}}), group("600", "1", "ON", "RASTER", "STANDARD")},
-      {"WYRLED high quality", {{"pfsst_ImagerType", "WYRLED"}, {"ImageQuality", "HighQuality"},
-                               {"HalftonePrint", "On"}, {"GuaranteePrint", "On"}},
+      {"WYRLED high quality",
+       {{"pfsst_ImagerType", "WYRLED"},
+        {"ImageQuality", "HighQuality"},
+        {"HalftonePrint", "On"},
+        {"GuaranteePrint", "On"}},
        group("300", "8", "ON", "WYRQUALITY", nullptr)},
-      {"WYRLaser colour unguaranteed", {{"pfsst_ImagerType", "WYRLaser"}, {"ImageQuality", "Standard"},
-                                        {"OutputColor", "Auto"}, {"GuaranteePrint", "Off"}, {"HalftonePrint", "On"}},
+      {"WYRLaser colour unguaranteed",
+       {{"pfsst_ImagerType", "WYRLaser"},
+        {"ImageQuality", "Standard"},
+        {"OutputColor", "Auto"},
+        {"GuaranteePrint", "Off"},
+        {"HalftonePrint", "On"}},
        group("300", "8", "ON", "WYRFAST", nullptr)},
-      {"Orrin colour guaranteed", {{"pfsst_ImagerType", "Orrin"}, {"ImageQuality", "Standard"}, {"OutputColor", "Auto"},
-                                   {"GuaranteePrint", "On"}, {"HalftonePrint", "On"}},
+      {"Orrin colour guaranteed",
+       {{"pfsst_ImagerType", "Orrin"},
+        {"ImageQuality", "Standard"},
+        {"OutputColor", "Auto"},
+        {"GuaranteePrint", "On"},
+        {"HalftonePrint", "On"}},
        group("600", "1", "OFF", "RASTER", nullptr)},
-      {"ZERO half speed", {{"pfsst_ImagerType", "ZERO"}, {"ImageQuality", "HalfSpeed"}, {"OutputColor", "Auto"},
-                           {"HalftonePrint", "On"}, {"GuaranteePrint", "On"}},
+      {"ZERO half speed",
+       {{"pfsst_ImagerType", "ZERO"},
+        {"ImageQuality", "HalfSpeed"},
+        {"OutputColor", "Auto"},
+        {"HalftonePrint", "On"},
+        {"GuaranteePrint", "On"}},
        group("600", "8", "OFF", "RASTER", "HIGHQUALITY")},
-      {"Mono high resolution", {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "HighResolution"},
-                                {"HalftonePrint", "On"}, {"GuaranteePrint", "Off"}},
+      {"Mono high resolution",
+       {{"pfsst_ImagerType", "Mono"},
+        {"ImageQuality", "HighResolution"},
+        {"HalftonePrint", "On"},
+        {"GuaranteePrint", "Off"}},
        group("1200", "1", "ON", "RASTER", nullptr)},
-      {"guarantee unreadable matches no row", {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "HighResolution"},
-                                               {"HalftonePrint", "On"}},
+      {"guarantee unreadable matches no row",
+       {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "HighResolution"}, {"HalftonePrint", "On"}},
        ""},
-      {"colour unreadable counts as grey", {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "Standard"},
-                                            {"HalftonePrint", "On"}, {"GuaranteePrint", "On"}},
+      {"colour unreadable counts as grey",
+       {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "Standard"}, {"HalftonePrint", "On"}, {"GuaranteePrint", "On"}},
        group("600", "1", "OFF", "RASTER", nullptr)},
       {"no row", {{"pfsst_ImagerType", "Mono"}, {"ImageQuality", "HalfSpeed"}}, ""},
       {"unknown engine", With(greyHalftone, {{"pfsst_ImagerType", "Other"}}), ""},
       {"engine unreadable", greyHalftone, ""},
       {"barcode", With(greyHalftone, {{"pfsst_ImagerType", "Orrin"}, {"BarcodeMode", "On"}}),
        group("600", "1", "ON", "RASTER", nullptr)},
-      {"barcode on ZERO", {{"pfsst_ImagerType", "ZERO"}, {"BarcodeMode", "On"}},
+      {"barcode on ZERO",
+       {{"pfsst_ImagerType", "ZERO"}, {"BarcodeMode", "On"}},
        group("600", "1", "ON", "RASTER", "STANDARD")},
       {"barcode without engine", {{"BarcodeMode", "On"}}, ""},
   });
   // The resolution maker reads current options only: a default option does not count.
   test::CJclScriptedModelMgr manager;
-  manager.current = {{"pfsst_ImagerType", "Mono"}, {"OutputColor", "Gray"}, {"HalftonePrint", "On"},
-                     {"GuaranteePrint", "On"}};
+  manager.current = {
+      {"pfsst_ImagerType", "Mono"}, {"OutputColor", "Gray"}, {"HalftonePrint", "On"}, {"GuaranteePrint", "On"}};
   manager.featureAttributes[{"ImageQuality", "DefaultOption"}] = "Standard";
   CJobInfo record;
   EXPECT_EQ(test::RunJclMaker<CJclAttrRESOLUTION>(manager, record, kPdlQnt), "");

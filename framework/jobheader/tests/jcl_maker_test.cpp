@@ -154,14 +154,14 @@ TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
     if (!slot.qntOnly) pcl.push_back(slot.name);
   }
   const std::vector<std::string> expectedQnt = {
-      "LUNA",       "TRCH",     "DUPLEX", "SPSE",         "MSIP",      "APSP",      "HOLD",      "USERNAME",
-      "JOBNAME",    "RENDERMODE", "ECONOMODE", "RET",     "AJCH",      "IREC",      "TRAP",      "IEXT",
-      "JCID",       "JOEP",     "DAID",   "ACID",         "ACNA",      "DSHP",      "TGRT",      "GGRT",
-      "SBKP",       "BANR",     "JCRQ",   "BKTP",         "NLPP",      "host-address", "FARE",   "JOAU",
-      "CNAM",       "SPRT",     "AOTB",   "OUTBIN",       "FINISH",    "STAPLE",    "PUNCH",     "PNHN",
-      "FOLD",       "COPIES",   "BKSG",   "BKLT",         "BKDN",      "TRMR",      "SQFD",      "JOBOFFSET",
-      "INPT",       "SLIPSHEET", "PAPERDIRECTION", "RESOLUTION", "PBLK", "EMOD",    "TSCR",      "TCPR",
-      "GRGU",       "TABS",     "MDOC",   "FSCM",         "GREN",      "MEDIACOLOR", "MSDA",     "FACE",
+      "LUNA",    "TRCH",       "DUPLEX",         "SPSE",       "MSIP",   "APSP",         "HOLD",  "USERNAME",
+      "JOBNAME", "RENDERMODE", "ECONOMODE",      "RET",        "AJCH",   "IREC",         "TRAP",  "IEXT",
+      "JCID",    "JOEP",       "DAID",           "ACID",       "ACNA",   "DSHP",         "TGRT",  "GGRT",
+      "SBKP",    "BANR",       "JCRQ",           "BKTP",       "NLPP",   "host-address", "FARE",  "JOAU",
+      "CNAM",    "SPRT",       "AOTB",           "OUTBIN",     "FINISH", "STAPLE",       "PUNCH", "PNHN",
+      "FOLD",    "COPIES",     "BKSG",           "BKLT",       "BKDN",   "TRMR",         "SQFD",  "JOBOFFSET",
+      "INPT",    "SLIPSHEET",  "PAPERDIRECTION", "RESOLUTION", "PBLK",   "EMOD",         "TSCR",  "TCPR",
+      "GRGU",    "TABS",       "MDOC",           "FSCM",       "GREN",   "MEDIACOLOR",   "MSDA",  "FACE",
       "TABD"};
   EXPECT_EQ(qnt, expectedQnt);
   EXPECT_EQ(qnt.size(), 65u);
