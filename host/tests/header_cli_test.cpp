@@ -74,6 +74,21 @@ TEST_F(HeaderCliTest, ALineBreakInANameSendsNoLineForIt) {
   EXPECT_EQ(broken.out, expected);
 }
 
+TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
+  // The sample's own features cannot be set through its model yet (its header takes the PostScript
+  // form), so the paper makers are seen here through the job record's pages per sheet.
+  auto one = Run({"header", "Office"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  auto four = Run({"header", "Office", "--item", "8=4"});
+  ASSERT_EQ(four.status, 0) << four.err;
+  const std::string oneUp = "@PJL SET JOBATTR=\"@NLPP=1\"\\r\\n\n";
+  const auto at = one.out.find(oneUp);
+  ASSERT_NE(at, std::string::npos) << one.out;
+  std::string expected = one.out;
+  expected.replace(at, oneUp.size(), "@PJL SET JOBATTR=\"@NLPP=N4\"\\r\\n\n");
+  EXPECT_EQ(four.out, expected);
+}
+
 TEST_F(HeaderCliTest, BadRequestsAreRefused) {
   const struct {
     std::vector<std::string> args;

@@ -380,5 +380,20 @@ TEST_F(JclAttrPaperTest, MixedSizesAndDeliveryFace) {
   });
 }
 
+TEST_F(JclAttrPaperTest, CopiedOptionTextsCannotBreakOutOfTheirLine) {
+  const std::string injected = "3\r\n@PJL SET HOLD=STORE";
+  const std::string huge(2000, '9');
+  ExpectJclCases<CJclAttrCOPIES>({
+      // COPIES goes, QTY (which does not carry the text) stays.
+      {"line break", {{"Copies", injected}, {"PJLCollate", "Off"}}, JclSet("QTY", "1")},
+      {"too long for a line", {{"Copies", huge}, {"PJLCollate", "Off"}}, JclSet("QTY", "1")},
+  });
+  ExpectJclCases<CJclAttrJOBOFFSET>({
+      {"offset with a line break",
+       {{"OffsetStacking", "OffsetPerPage"}, {"PageOffset", injected}},
+       JclSet("JOBOFFSET", "PAGES")},
+  });
+}
+
 }  // namespace
 }  // namespace Qvpf

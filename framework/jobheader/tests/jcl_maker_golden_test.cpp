@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
@@ -185,6 +186,27 @@ TEST_F(JclMakerGoldenTest, ADocumentNameWithALineBreakSendsNoNameAndChangesNothi
     expected.erase(at, std::string(line).size());
   }
   EXPECT_EQ(text, expected);
+}
+
+// What `qvhost header PRINTER --set Duplex=DuplexLongEdge --set StapleInMenu=Staple1` is to show once
+// the sample's own features can be set through its model.
+TEST_F(JclMakerGoldenTest, DuplexAndStapleSettingsChangeOnlyTheirLines) {
+  manager_->current["Duplex"] = "None";
+  manager_->current["StapleInMenu"] = "Off";
+  const std::string before = Build("QNT", "NormalPrint");
+  manager_->current["Duplex"] = "DuplexLongEdge";
+  manager_->current["StapleInMenu"] = "Staple1";
+  const std::string after = Build("QNT", "NormalPrint");
+  std::string expected = before;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"@PJL SET DUPLEX=OFF\n", "@PJL SET DUPLEX=ON\n"},
+                                 {"@PJL SET STAPLE=NONE\n", "@PJL SET STAPLE=TOPLEFT\n"}}) {
+    const auto at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_NE(expected.find("@PJL SET BINDING=LONGEDGE\n"), std::string::npos);
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after, Golden("header_qnt_normal.pjl"));
 }
 
 TEST_F(JclMakerGoldenTest, DocumentNamesAreCutToEachLimitOfTheDescription) {
