@@ -4,9 +4,12 @@
 // memory only; nothing is saved) and a job information record.
 //
 // The record holds what the document events would put there: item 3 the user name and item 5 the
-// computer name of the machine, item 17 the current option of "JobType" when it can be read, item 2
-// the --document name; then each --item N=VALUE sets item N (a text item takes the text, a number
-// item a decimal or 0x-hexadecimal number; block items cannot be given here).
+// computer name of the machine ("UnknownUser" and "UnknownHost" when the machine gives none), item
+// 17 the current option of "JobType" when it can be read, item 2 the --document name; then each
+// --item N=VALUE sets item N (a text item takes the text, a number item a decimal or 0x-hexadecimal
+// number; block items cannot be given here). Texts are kept in the machine's ANSI code page, as a
+// job keeps them: the command line's UTF-8 is converted, a character without a mapping becomes its
+// look-alike or "?".
 //
 // Output: "header", the header's lines, "trailer", the trailer's lines. Each line is shown up to and
 // including its line feed, with every byte that is not printable ASCII written as an escape
@@ -24,6 +27,7 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/sysinfo.h"
 
 namespace {
@@ -54,11 +58,25 @@ void PrintJobText(const std::string& text) {
   }
 }
 
-std::string SystemName(BOOL (*query)(LPWSTR, LPDWORD)) {
+// The text in the ANSI code page, as the job information record holds its texts.
+std::string AnsiText(std::u16string_view text) {
+  auto narrow = qv::WideToMultiByte(CP_ACP, text);
+  return narrow ? *narrow : std::string();
+}
+
+// A text given on the command line (UTF-8), in the ANSI code page.
+std::string AnsiFromArgument(const std::string& text, const std::string& what) {
+  std::u16string wide;
+  if (!qv::TryUtf8ToUtf16(text, wide))
+    throw qvhost::CommandError{what + " is not UTF-8 text: \"" + qvhost::Field(text) + "\"", 2};
+  return AnsiText(wide);
+}
+
+std::string SystemName(BOOL (*query)(LPWSTR, LPDWORD), const char* fallback) {
   char16_t buffer[256] = {};
   DWORD size = 256;
-  if (!query(buffer, &size)) return {};
-  return qv::Utf16ToUtf8(std::u16string(buffer));
+  std::string name = query(buffer, &size) ? AnsiText(std::u16string(buffer)) : std::string();
+  return name.empty() ? fallback : name;
 }
 
 void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
@@ -74,7 +92,9 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
   const std::string value = pair.substr(equals + 1);
   bool stored = false;
   switch (Qvpf::CJobInfo::KindOf(item)) {
-    case Qvpf::JobInfoKind::kText: stored = record.SetStringA(item, value); break;
+    case Qvpf::JobInfoKind::kText:
+      stored = record.SetStringA(item, AnsiFromArgument(value, "item " + std::to_string(item)));
+      break;
     case Qvpf::JobInfoKind::kShort:
     case Qvpf::JobInfoKind::kDword: {
       std::size_t used = 0;
@@ -121,11 +141,11 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   }
 
   Qvpf::CJobInfo record;
-  record.SetStringA(Qvpf::kJobInfoUserName, SystemName(GetUserNameW));
-  record.SetStringA(Qvpf::kJobInfoHostName, SystemName(GetComputerNameW));
+  record.SetStringA(Qvpf::kJobInfoUserName, SystemName(GetUserNameW, "UnknownUser"));
+  record.SetStringA(Qvpf::kJobInfoHostName, SystemName(GetComputerNameW, "UnknownHost"));
   std::string jobType;
   if (manager.GetCurrentOption("JobType", jobType) == S_OK) record.SetStringA(Qvpf::kJobInfoJobType, jobType);
-  if (hasDocument && !record.SetStringA(Qvpf::kJobInfoDocumentName, document))
+  if (hasDocument && !record.SetStringA(Qvpf::kJobInfoDocumentName, AnsiFromArgument(document, "the document name")))
     throw qvhost::CommandError{"the document name is longer than a job's document name can be", 2};
   for (const auto& item : items) SetItem(record, item);
 

@@ -86,10 +86,13 @@ void CJclAttrCOMMENT::Make(std::string& output) {
 void CJclAttrDNAME::Make(std::string& output) {
   if (pdlKind_ != kPdlPcl || !jobInfo_) return;
   std::string name = jobInfo_->GetStringA(kJobInfoDocumentName);
+  // A line break anywhere in the name keeps it out, also one that the cut would drop; the record is
+  // then left whole, so that the name makers that follow see the break and refuse the name too.
+  if (!IsSafeJclValue(name)) return;
   const std::size_t before = name.size();
   const bool passes = CheckRuleA(kRuleCommentName, name);
   if (name.size() != before) jobInfo_->SetStringA(kJobInfoDocumentName, name);
-  if (!passes || !CCheckStringCode(manager_, "PJLInfo", "ACNA").CheckStringA(name) || !IsSafeJclValue(name)) return;
+  if (!passes || !CCheckStringCode(manager_, "PJLInfo", "ACNA").CheckStringA(name)) return;
   AppendLine(output, "@PJL COMMENT DNAME=" + name);
 }
 
@@ -172,6 +175,8 @@ void CJclAttrJOBNAME::Make(std::string& output) {
   if (!ReadMaxLength(info, "JOBNAME", kRuleJobName) || !jobInfo_) return;
   std::u16string name;
   if (!jobInfo_->GetStringW(kJobInfoDocumentName, name, WideBufferFor(kJobInfoDocumentName))) name.clear();
+  // A line break anywhere in the name keeps it out, also one that the cut would drop.
+  if (name.find_first_of(u"\r\n\x1b") != std::u16string::npos) return;
   if (!ConvertsToDeviceCodePage(name) || !CheckRuleW(kRuleJobName, name)) name.clear();
   if (CurrentOptionOrEmpty("pfsst_FeatureSet") == "QV" &&
       !CCheckStringCode(manager_, info, "JOBNAME").CheckString(name, false))
@@ -321,10 +326,12 @@ void CJclAttrFARE::Make(std::string& output) {
   if (!jobInfo_) return;
   // Ready-made lines of the fax transmission: each piece a line feed closes; the rest is dropped.
   const std::string lines = jobInfo_->GetStringA(kJobInfoFaxLines);
+  // A piece holding a carriage return or an escape byte would start another command or leave PJL,
+  // so it is not sent; the other pieces go out.
   std::size_t start = 0;
   for (std::size_t feed = lines.find('\n'); feed != std::string::npos; feed = lines.find('\n', start)) {
-    output.append(lines, start, feed - start);
-    output += lineEnd_;
+    const std::string piece = lines.substr(start, feed - start);
+    if (IsSafeJclValue(piece)) AppendLine(output, piece);
     start = feed + 1;
   }
 }

@@ -123,6 +123,8 @@ bool CJclMakerBase::MakeTrailer(std::string&) { return true; }
 std::span<const JclMakerSlot> PostScriptMakerList() { return kPostScriptMakers; }
 std::span<const JclMakerSlot> PclQntMakerList() { return kPclQntMakers; }
 
+bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind) { return kind == kPdlQnt || !slot.qntOnly; }
+
 CJclMaker::CJclMaker(CDeviceModelMgr* manager, CJobInfo* jobInfo) : manager_(manager), jobInfo_(jobInfo) {
   DetectPdlKind();
 }
@@ -157,7 +159,7 @@ bool CJclMaker::MakeHeader(std::string& output) {
   lines.AppendLine(output, lines.GetJobType() == kJobFax ? "@PJL JOB MODE=DIRECTFAX" : "@PJL JOB MODE=PRINTER");
   const bool postScript = pdlKind_ == kPdlPostScript;
   for (const JclMakerSlot& slot : postScript ? PostScriptMakerList() : PclQntMakerList()) {
-    if (!slot.make || (slot.qntOnly && pdlKind_ != kPdlQnt)) continue;
+    if (!slot.make || (!postScript && !JclSlotRunsFor(slot, pdlKind_))) continue;
     std::unique_ptr<CJclAttrMaker> maker = slot.make(manager_, jobInfo_);
     const std::int32_t kind = postScript ? kPdlPostScript : pdlKind_;
     // Only the booklet attribute reads the caller's booklet number.

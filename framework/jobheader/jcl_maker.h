@@ -50,6 +50,9 @@ struct JclMakerSlot {
 // The makers of each list, in the order they run.
 std::span<const JclMakerSlot> PostScriptMakerList();
 std::span<const JclMakerSlot> PclQntMakerList();
+// Whether a place of the PCL/QNT list runs for that kind: a QNT-only place (PBLK, EMOD) is skipped
+// for PCL.
+bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind);
 
 class CJclMaker : public CJclMakerBase {
  public:

@@ -89,6 +89,15 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
   EXPECT_EQ(four.out, expected);
 }
 
+TEST_F(HeaderCliTest, NamesGoOutInTheAnsiCodePageAsAJobCarriesThem) {
+  ASSERT_EQ(Run({"machine", "set", "user=J\u00f6rg"}).status, 0);
+  auto shown = Run({"header", "Office", "--document", "Caf\u00e9", "--item", "21=J\u00f6rg@example.com"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@ACNA=Caf\\xe9\"\\r\\n\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@LUNA=J\\xf6rg\"\\r\\n\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@JCRQ=J\\xf6rg@example.com\"\\r\\n\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(HeaderCliTest, BadRequestsAreRefused) {
   const struct {
     std::vector<std::string> args;
@@ -110,6 +119,8 @@ TEST_F(HeaderCliTest, BadRequestsAreRefused) {
       {{"header", "Office", "--document", std::string(521, 'd')},
        2,
        "error: the document name is longer than a job's document name can be\n"},
+      {{"header", "Office", "--document", "bad\xff"}, 2, "error: the document name is not UTF-8 text: \"bad\xff\"\n"},
+      {{"header", "Office", "--item", "21=a\xc3"}, 2, "error: item 21 is not UTF-8 text: \"a\xc3\"\n"},
       {{"header", "Nobody"}, 1, "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
   };
   for (const auto& c : cases) {

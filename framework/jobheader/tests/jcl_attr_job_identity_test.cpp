@@ -7,6 +7,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/scrambler.h"
 #include "platform/kernel/clock.h"
+#include "platform/machine/knobs.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -167,6 +168,8 @@ TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
   EXPECT_EQ(Run<CJclAttrJOBNAME>(), "@PJL SET JOBNAME=\"Tab\there\"\n");
   Set(kJobInfoDocumentName, "a\r\nb");
   EXPECT_EQ(Run<CJclAttrJOBNAME>(), "");
+  Set(kJobInfoDocumentName, std::string(70, 'd') + "\r\n@PJL SET HOLD=STORE");  // the break lies past the cut
+  EXPECT_EQ(Run<CJclAttrJOBNAME>(), "");
 
   // A printer-only device takes its rules from "MFPJLInfo_Ponly".
   manager_.current["pfsst_DeviceType"] = "Printer";
@@ -186,6 +189,23 @@ TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
     Job(type);
     EXPECT_EQ(Run<CJclAttrJOBNAME>(), "") << type;
   }
+}
+
+TEST_F(JclAttrJobIdentityTest, DoubleByteDocumentNamesAreCutBetweenCharacters) {
+  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  Job("SecurePrint");
+  std::string kanji;
+  for (int i = 0; i < 259; ++i) kanji += "\x88\x9f";
+  // 519 bytes: longer in bytes than every limit, though not in characters.
+  Set(kJobInfoDocumentName, "a" + kanji);
+  auto run = [](CJclAttrMaker&& maker, std::int32_t kind) { return maker.Run(kJclOutputPjl, kind); };
+  const auto first = [&](std::size_t characters) { return "a" + kanji.substr(0, 2 * (characters - 1)); };
+  // 64 bytes hold "a" and 31 characters; the lead byte of the 32nd is dropped with its character.
+  EXPECT_EQ(run(CJclAttrJOBNAME(&manager_, &record_), kPdlQnt), "@PJL SET JOBNAME=\"" + first(32) + "\"\n");
+  EXPECT_EQ(run(CJclAttrACNA(&manager_, &record_), kPdlQnt), Attr("ACNA", first(32)));
+  manager_.optionAttributes.erase({"PJLInfo", "ACNA", "*MinMaxSb:"});
+  EXPECT_EQ(run(CJclAttrDNAME(&manager_, &record_), kPdlPcl), "@PJL COMMENT DNAME=" + first(130) + "\n");
+  EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), first(130));
 }
 
 TEST_F(JclAttrJobIdentityTest, ClientJobIdIsSentOnlyWithAValue) {
@@ -349,6 +369,15 @@ TEST_F(JclAttrJobIdentityTest, FaxGroup) {
       {"Superfine600dpi", "", "", "@PJL SET RESOLUTION=600\n" + Attr("FARE", "ULTRAFINE")},
       {"Other", "Other", "Other", ""},
   };
+  // A piece that would leave PJL or start another command, or that no line can hold, is not sent;
+  // the pieces around it are.
+  manager_.current["FaxResolution"] = "Other";
+  Set(kJobInfoFaxLines, "@PJL SET FAXNUMBER=\"1\"\n\x1b%-12345X\n@PJL SET FAXNAME=\"a\r@PJL SET HOLD=STORE\"\n" +
+                            std::string(1030, 'x') + "\n@PJL SET FAXNUMBER=\"2\"\n");
+  EXPECT_EQ(Run<CJclAttrFARE>(),
+            "@PJL SET JOBATTR=\"@TRRE=ONERROR\"\n@PJL SET JOBATTR=\"@TXHE=OFF\"\n"
+            "@PJL SET FAXNUMBER=\"1\"\n@PJL SET FAXNUMBER=\"2\"\n");
+
   Set(kJobInfoFaxLines, "no line feed");
   for (const auto& r : rows) {
     manager_.current["FaxResolution"] = r.resolution;
@@ -455,6 +484,13 @@ TEST_F(JclAttrJobIdentityTest, CommentLinesOnPclOnly) {
   // Cut to 260, in the record too.
   EXPECT_EQ(Run<CJclAttrDNAME>(kPdlPcl), "@PJL COMMENT DNAME=" + std::string(260, 'c') + "\n");
   EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), std::string(260, 'c'));
+  // A line break past the cut keeps the name out as well, and the record keeps it for the makers
+  // that follow, which refuse the name too.
+  const std::string brokenLong = std::string(270, 'c') + "\r\n@PJL SET HOLD=STORE";
+  Set(kJobInfoDocumentName, brokenLong);
+  EXPECT_EQ(Run<CJclAttrDNAME>(kPdlPcl), "");
+  EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), brokenLong);
+  EXPECT_EQ(Run<CJclAttrACNA>(kPdlPcl), "");
   const char* refused[] = {"   ", "a\r\nb", "a\tb"};
   for (const char* name : refused) {
     Set(kJobInfoDocumentName, name);

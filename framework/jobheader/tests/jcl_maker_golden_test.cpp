@@ -1,5 +1,7 @@
-// Whole headers and trailers of the sample printer: its description gives the names' length and
-// character rules and the code page; the test chooses the current options and the job.
+// Whole headers and trailers of the sample printer: its description gives the names' length rules
+// ("*MaxLength:") and the code page; the test chooses the current options and the job. The names'
+// character rules sit in "*CodeRange:" blocks, which the device model cannot read yet, so no
+// character rule applies here (the makers' tests give them through a scripted model).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -151,7 +151,7 @@ TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
   for (const auto& slot : PclQntMakerList()) {
     EXPECT_NE(slot.make, nullptr) << slot.name;
     qnt.push_back(slot.name);
-    if (!slot.qntOnly) pcl.push_back(slot.name);
+    if (JclSlotRunsFor(slot, kPdlPcl)) pcl.push_back(slot.name);
   }
   const std::vector<std::string> expectedQnt = {
       "LUNA",    "TRCH",       "DUPLEX",         "SPSE",       "MSIP",   "APSP",         "HOLD",  "USERNAME",
@@ -195,6 +195,40 @@ TEST_F(JclMakerTest, OnlyTheBookletAttributeReadsTheBookletNumber) {
   header.clear();
   ASSERT_TRUE(maker.MakeHeader(header));
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@BKTP=7\"\n"), std::string::npos);
+}
+
+TEST_F(JclMakerTest, PblkAndEmodRunForQntOnly) {
+  std::vector<std::string> pclOnlySkipped, qntSkipped;
+  for (const auto& slot : PclQntMakerList()) {
+    if (!JclSlotRunsFor(slot, kPdlPcl)) pclOnlySkipped.push_back(slot.name);
+    if (!JclSlotRunsFor(slot, kPdlQnt)) qntSkipped.push_back(slot.name);
+  }
+  EXPECT_EQ(pclOnlySkipped, (std::vector<std::string>{"PBLK", "EMOD"}));
+  EXPECT_TRUE(qntSkipped.empty());
+}
+
+TEST_F(JclMakerTest, NoRecordAndNoModelStillGiveAHeader) {
+  CJclMaker bare(nullptr, nullptr);
+  std::string out;
+  EXPECT_TRUE(bare.MakeHeader(out));
+  EXPECT_TRUE(bare.MakeTrailer(out));
+  // Only NLPP, which needs no feature, has a value: one page per sheet.
+  EXPECT_EQ(out,
+            "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"
+            "\x1b%-12345X@PJL EOJ\r\n");
+  // A model without a record: PCL, every maker reads an empty record; an unreadable "OutputColor"
+  // renders in grey.
+  manager_.current["PDLKind"] = "PCL";
+  manager_.current["AccountingSystem"] = "UseDevice";
+  manager_.current["JobID"] = "J-1";
+  CJclMaker noRecord(&manager_, nullptr);
+  out.clear();
+  EXPECT_TRUE(noRecord.MakeHeader(out));
+  EXPECT_EQ(out,
+            "\x1b%-12345X@PJL COMMENT DATE=01/02/2026\n@PJL COMMENT TIME=03:04:05\n@PJL JOB MODE=PRINTER\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET JOBATTR=\"@JCID=J-1\"\n@PJL SET JOBATTR=\"@JOEP=\"\n"
+            "@PJL SET JOBATTR=\"@DAID=\"\n@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@CNAM=UnknownHost\"\n"
+            "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
 TEST_F(JclMakerTest, BaseMakesNothing) {
