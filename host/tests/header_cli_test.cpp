@@ -91,11 +91,14 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
 
 TEST_F(HeaderCliTest, NamesGoOutInTheAnsiCodePageAsAJobCarriesThem) {
   ASSERT_EQ(Run({"machine", "set", "user=J\u00f6rg"}).status, 0);
-  auto shown = Run({"header", "Office", "--document", "Caf\u00e9", "--item", "21=J\u00f6rg@example.com"});
+  auto shown =
+      Run({"header", "Office", "--set", "PDLKind=PS", "--document", "Caf\u00e9", "--item", "21=J\u00f6rg@example.com"});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@ACNA=Caf\\xe9\"\\r\\n\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@LUNA=J\\xf6rg\"\\r\\n\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@JCRQ=J\\xf6rg@example.com\"\\r\\n\n"), std::string::npos) << shown.out;
+  // The document name is held to the device's code page (932 on the sample), which has no "\u00e9":
+  // it is left out rather than sent as something else.
+  EXPECT_EQ(shown.out.find("ACNA"), std::string::npos) << shown.out;
 }
 
 TEST_F(HeaderCliTest, BadRequestsAreRefused) {
