@@ -21,8 +21,10 @@ const char* FindJclKeyword(std::span<const JclKeyword> table, const std::string&
 
 bool CJclAttrOptionMaker::FeatureSelectable(const std::string&) { return true; }
 
-bool CJclAttrOptionMaker::DeviceMacroList(const std::string&, const std::string&, std::vector<std::string>&) {
-  return false;
+bool CJclAttrOptionMaker::DeviceMacroList(const std::string& macro, const std::string& option,
+                                          std::vector<std::string>& list) {
+  list.clear();
+  return manager_ && manager_->QueryDeviceMacro(macro, option, list);
 }
 
 bool CJclAttrOptionMaker::Reads(const char* feature, const char* value) {

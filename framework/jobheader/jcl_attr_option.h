@@ -3,11 +3,12 @@
 // tables, and the one-feature makers that are nothing but such a table (CJclAttrKeyword, configured
 // by a JclKeywordRule and named after its attribute through an alias, e.g. CJclAttrTRCH).
 //
-// Two answers come from the constraint engine: whether a feature is selectable (neither dimmed nor
-// hidden) and the option list a device macro ("@CM_...") yields. This build has no constraint
-// handler on the device model, so a feature counts as selectable (the engine's own answer when no
-// handler can be made) and no macro can be evaluated (no list, which restricts nothing). Both are
-// virtual so that a maker can be asked with other answers.
+// Two answers come from the constraint engine. The option list a device macro ("@CM_...") yields is
+// asked of the device model (`QueryDeviceMacro`), which evaluates it through the engine's macro
+// evaluator and answers "cannot be evaluated" (no list, which restricts nothing) while none is set.
+// Whether a feature is selectable (neither dimmed nor hidden) has no call on the device model yet:
+// with no constraint handler a feature counts as selectable, the engine's own answer when no handler
+// can be made; it is virtual so that a maker can be asked with other answers.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +36,12 @@ class CJclAttrOptionMaker : public CJclAttrMaker {
 
   // True when the constraint engine shows the feature neither dimmed nor hidden.
   virtual bool FeatureSelectable(const std::string& feature);
-  // The option names the device macro yields; false when it cannot be evaluated.
-  virtual bool DeviceMacroList(const std::string& macro, const std::string& option, std::vector<std::string>& list);
 
  protected:
+  // The option names the device macro yields, through the device model; false when it cannot be
+  // evaluated.
+  bool DeviceMacroList(const std::string& macro, const std::string& option, std::vector<std::string>& list);
+
   // The feature can be read and its current option is exactly `value`.
   bool Reads(const char* feature, const char* value);
   // The current option as a number (leading digits); false when the feature cannot be read.

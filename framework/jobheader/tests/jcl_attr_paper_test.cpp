@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "framework/constraints/cst_macro_evaluator.h"
 #include "framework/jobheader/tests/jcl_attr_test_support.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -209,14 +211,16 @@ TEST_F(JclAttrPaperTest, OutputBinAndCopies) {
   });
 }
 
-class OffsetWithMacros : public CJclAttrJOBOFFSET {
+// The constraint engine's evaluation of the device macros the description defines.
+class MacroTable : public ICstMacroEvaluator {
  public:
-  using CJclAttrJOBOFFSET::CJclAttrJOBOFFSET;
   std::map<std::string, std::vector<std::string>> macros;
-  bool DeviceMacroList(const std::string& macro, const std::string&, std::vector<std::string>& list) override {
+  std::vector<std::string> asked;
+  bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& options) override {
+    asked.push_back(macro + "|" + feature);
     auto it = macros.find(macro);
     if (it == macros.end()) return false;
-    list = it->second;
+    options.insert(options.end(), it->second.begin(), it->second.end());
     return true;
   }
 };
@@ -291,12 +295,20 @@ TEST_F(JclAttrPaperTest, OffsetStacking) {
       manager.current = r.settings;
       manager.current["Finisher"] = finisher;
       manager.current["OffsetStacking"] = "OffsetPerJob";
+      MacroTable engine;
+      engine.macros = r.macros;
+      manager.SetCstMacroEvaluator(&engine);
       CJobInfo record;
-      OffsetWithMacros maker(&manager, &record);
-      maker.macros = r.macros;
       // Without a finisher the macros do not count.
       const bool allowed = r.allowed || std::string(finisher) == "None";
-      EXPECT_EQ(maker.Run(kJclOutputPjl, kPdlQnt), allowed ? JclSet("JOBOFFSET", "ON") : off) << r.what << finisher;
+      EXPECT_EQ(test::RunJclMaker<CJclAttrJOBOFFSET>(manager, record, kPdlQnt),
+                allowed ? JclSet("JOBOFFSET", "ON") : off)
+          << r.what << finisher;
+      // The macros are asked of the device model with an empty option text, and only with a finisher.
+      for (const std::string& asked : engine.asked) EXPECT_EQ(asked.back(), '|') << asked;
+      if (std::string(finisher) == "None") {
+        EXPECT_TRUE(engine.asked.empty()) << r.what;
+      }
     }
   }
 }
