@@ -6,6 +6,7 @@
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
 #include "framework/description/dxd/my_hash.h"
+#include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -26,6 +27,24 @@ std::unique_ptr<CDXDSingleton>& InstanceSlot() {
 std::u16string NamePart(const std::u16string& path) {
   const std::size_t slash = path.rfind(u'\\');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The administrator's pre-configuration from the ".cfg", as generated description text parsed after
+// the description files and then deleted. Without a ".cfg", without settings in it, or when the
+// temporary file cannot be made, the description loads without it. False only in that last case:
+// the cache key covers the ".cfg", so a description made without its text must not be cached.
+bool LoadPreConfiguration(CDxdTree& tree, HANDLE printer, const std::u16string& config) {
+  if (config.empty()) return true;
+  const Qvpf::CPreConfigInfo info(printer, config);
+  if (info.GenerateDescriptionText().empty()) return true;
+  std::u16string generated;
+  if (!info.WriteConstraintFile(generated)) return false;
+  struct Remove {
+    const std::u16string& path;
+    ~Remove() { Qvpf::DeleteFilePath(path); }
+  } remove{generated};
+  tree.LoadFile(generated);
+  return true;
 }
 
 }  // namespace
@@ -111,10 +130,11 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     CDxdTree tree;
     tree.ResetLoadBudget();
     for (int i = 0; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
+    const bool whole = LoadPreConfiguration(tree, printer, config);
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
     // A cache file that cannot be written only costs the next process a parse.
-    for (int i = 0; i < files.GetCacheLocationCount(); ++i) {
+    for (int i = 0; whole && i < files.GetCacheLocationCount(); ++i) {
       const std::u16string cachePath = files.GetCachePath(i);
       if (!cachePath.empty() && image.Save(cachePath, key)) break;
     }

@@ -1,0 +1,357 @@
+#include "framework/description/dxd/pre_config_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/dxd_access.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/qv_file.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/find_file.h"
+#include "platform/kernel/system_folders.h"
+#include "platform/machine/knobs.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+using Qvpf::CPreConfigInfo;
+using Qvpf::DescriptionParseCount;
+using Qvpf::ResetDescriptionCacheForTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Map = std::map<std::string, std::string>;
+
+constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\";
+const std::u16string kConfig = std::u16string(kDriverFolder) + u"qvtest.cfg";
+
+// What "SECURE_PRINT=1" generates, byte for byte.
+constexpr char kSecurePrintText[] =
+    "*ForcedConstraintsArray: PreConfig_HardDisk_display_DIMOUT\n"
+    "{\n"
+    "*Constraint: LIST(HardDisk, DIMOUT, NONE)\n"
+    "}\n"
+    "*ForcedConstraintsArray: PreConfig_JobType_display_DIMOUT\n"
+    "{\n"
+    "*Constraint: LIST(JobType, DIMOUT, NONE)\n"
+    "}\n"
+    "*Feature: HardDisk\n"
+    "{\n"
+    "*DefaultOption: True\n"
+    "}\n"
+    "*ForcedConstraintsArray: PreConfig_HardDisk_enforced_True\n"
+    "{\n"
+    "*Constraint: LIST(HardDisk.!True, SILENTCHANGE, HardDisk.True)\n"
+    "*Constraint: LIST(AllProp:OPEN, SILENTCHANGE, HardDisk.True)\n"
+    "*Constraint: LIST(Printing:START, SILENTCHANGE, HardDisk.True)\n"
+    "}\n"
+    "*ConstraintsArray: PreConfig_HardDisk_dimout_True\n"
+    "{\n"
+    "*Constraint: LIST(HardDisk.!True, DIMOUT, NONE)\n"
+    "}\n"
+    "*Feature: JobType\n"
+    "{\n"
+    "*DefaultOption: SecurePrint\n"
+    "}\n"
+    "*ForcedConstraintsArray: PreConfig_JobType_enforced_SecurePrint\n"
+    "{\n"
+    "*Constraint: LIST(JobType.!SecurePrint, SILENTCHANGE, JobType.SecurePrint)\n"
+    "*Constraint: LIST(AllProp:OPEN, SILENTCHANGE, JobType.SecurePrint)\n"
+    "*Constraint: LIST(Printing:START, SILENTCHANGE, JobType.SecurePrint)\n"
+    "}\n"
+    "*ConstraintsArray: PreConfig_JobType_dimout_SecurePrint\n"
+    "{\n"
+    "*Constraint: LIST(JobType.!SecurePrint, DIMOUT, NONE)\n"
+    "}\n";
+
+void WriteHostFile(const fs::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+void WriteMachineFile(const std::u16string& path, std::string_view text) {
+  CQvFile file;
+  ASSERT_TRUE(file.Open(path, CQvFile::kModeWrite));
+  ASSERT_EQ(file.Write(text.data(), static_cast<DWORD>(text.size())), text.size());
+}
+
+std::string ReadMachineFile(const std::u16string& path) {
+  std::string bytes(Qvpf::GetFileSizeByName(path), '\0');
+  CQvFile file;
+  if (!file.Open(path, CQvFile::kModeRead) || file.Read(bytes.data(), static_cast<DWORD>(bytes.size())) != bytes.size())
+    bytes.clear();
+  return bytes;
+}
+
+std::u16string TempFolder() {
+  std::vector<char16_t> buffer(8192);
+  const DWORD length = GetTempPathW(8192, buffer.data());
+  return std::u16string(buffer.data(), length);
+}
+
+// The generated files "DXD*.tmp" left in the temporary folder.
+int GeneratedFilesLeft() {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((TempFolder() + u"DXD*.tmp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int count = 1;
+  while (FindNextFileW(find, &data)) ++count;
+  FindClose(find);
+  return count;
+}
+
+class PreConfigInfoTest : public qv::test::MachineTest {
+ protected:
+  // A printer whose driver is named "Model 7-PCL/6", with a small description that knows JobType and
+  // Duplex, and a ".cfg" the test rewrites.
+  void SetUp() override {
+    MachineTest::SetUp();
+    ResetDescriptionCacheForTest();
+    const fs::path source = Root() / "driver-source";
+    fs::create_directories(source);
+    WriteHostFile(source / "qvtest.dxd",
+                  "*Feature: JobType\n{\n*DefaultOption: NormalPrint\n*Option: NormalPrint\n*Option: SecurePrint\n}\n"
+                  "*Feature: Duplex\n{\n*DefaultOption: None\n*Option: None\n*Option: DuplexLongEdge\n}\n");
+    WriteHostFile(source / "qvtest.cfg", "");
+    // Names the cache file, which the driver's name (with its "/") could not.
+    WriteHostFile(source / "qvtest.dxdc", "");
+    qv::spooler::PrinterInstall install;
+    install.printerName = u"QV Test";
+    install.driverName = u"Model 7-PCL/6";
+    install.driverFolder = source;
+    ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+    ASSERT_TRUE(OpenPrinterW(u"QV Test", &printer_, nullptr));
+  }
+
+  void TearDown() override {
+    ResetDescriptionCacheForTest();
+    ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+
+  // The loaded description's "*DefaultOption:" of a feature, or "" without one.
+  std::string LoadedDefault(const std::string& feature) {
+    CDXDAccess access(CDXDSingleton::GetInstance()->GetDescription(printer_));
+    DxdNodeHandle node;
+    std::string option;
+    if (access.FindNodeByValue(nullptr, "*Feature:", feature, &node))
+      access.FindValue(&node, "*DefaultOption:", 0, option);
+    return option;
+  }
+
+  // The values of a top-level keyword of the loaded description.
+  std::vector<std::string> LoadedValues(const std::string& keyword) {
+    CDXDAccess access(CDXDSingleton::GetInstance()->GetDescription(printer_));
+    std::vector<std::string> values;
+    access.GetValues(nullptr, keyword, values);
+    return values;
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(PreConfigInfoTest, SecurePrintMacroGivesItsMapsAndTheExactText) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nSECURE_PRINT=1\n");
+  const CPreConfigInfo info(printer_);
+  EXPECT_EQ(info.DisplayMap(), (Map{{"HardDisk", "DIMOUT"}, {"JobType", "DIMOUT"}}));
+  EXPECT_EQ(info.DefaultMap(), Map{});
+  EXPECT_EQ(info.EnforcedMap(), (Map{{"HardDisk", "True"}, {"JobType", "SecurePrint"}}));
+  EXPECT_EQ(info.GenerateDescriptionText(), kSecurePrintText);
+
+  std::string option;
+  EXPECT_TRUE(info.GetEnforcedValue("JobType", option));
+  EXPECT_EQ(option, "SecurePrint");
+  EXPECT_FALSE(info.GetEnforcedValue("jobtype", option)) << "feature keywords are exact";
+  EXPECT_FALSE(info.GetDefaultValue("JobType", option));
+
+  std::u16string path;
+  ASSERT_TRUE(info.WriteConstraintFile(path));
+  EXPECT_EQ(path.rfind(TempFolder() + u"DXD", 0), 0u);
+  EXPECT_EQ(ReadMachineFile(path), kSecurePrintText);
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(PreConfigInfoTest, EachLineFormGivesItsMapEntryOrNone) {
+  struct Case {
+    const char* line;
+    Map display, defaults, enforced;
+  };
+  const Case cases[] = {
+      {"duplex.ENFORCED=DUPLEX_LONG", {}, {}, {{"Duplex", "DuplexLongEdge"}}},
+      {"Duplex.default=2", {}, {{"Duplex", "DuplexShortEdge"}}, {}},
+      {"Option_Finisher.default=FinisherA", {}, {{"Finisher", "AFinisher"}}, {}},
+      {"Option_Finisher.default=10", {}, {{"Finisher", "AFinisher"}}, {}},
+      {"Option_MemorySelect.default=512", {}, {{"InstalledMemory", "512MB"}}, {}},
+      {"ColorMode.display=hide", {{"OutputColor", "HIDE"}}, {}, {}},
+      {"Option_Duplex.display=SHOW", {{"DuplexOption", "SHOW"}}, {}, {}},
+      {"Popup_admin.enforced=TRUE", {}, {}, {{"AccountPopup_Admin", "On"}}},
+      {"Option_OCT.default=off", {}, {{"OffsetCatchTray", "False"}}, {}},
+      {"Punch_Hole.enforced=hole2or3", {}, {}, {{"HolePunchingSettings", "2_3_Holes"}}},
+      {"monocolor_print=ON", {{"OutputColor", "DIMOUT"}}, {}, {{"OutputColor", "Gray"}}},
+      {"DUPLEX_PRINT_SHORT=1",
+       {{"Duplex", "DIMOUT"}, {"DuplexOption", "DIMOUT"}},
+       {},
+       {{"Duplex", "DuplexShortEdge"}, {"DuplexOption", "True"}}},
+      // Rejected: a value no table of the alias holds, an unknown alias, word or kind, the "=" before
+      // the ".", a number written otherwise than in the table, a display value out of range, a
+      // switched-off macro, and a memory size that is not a plain keyword.
+      {"Option_Finisher.default=8", {}, {}, {}},
+      {"Staple.default=1", {}, {}, {}},
+      {"Duplex.default=sideways", {}, {}, {}},
+      {"Duplex.current=1", {}, {}, {}},
+      {"Duplex=1.5", {}, {}, {}},
+      {"JobType.default=01", {}, {}, {}},
+      {"JobType.display=3", {}, {}, {}},
+      {"SECURE_PRINT=off", {}, {}, {}},
+      {"Option_MemorySelect.default=512 }", {}, {}, {}},
+      {"Option_MemorySelect.default=", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteMachineFile(kConfig, std::string("[DEFAULT]\n") + c.line + "\n");
+    const CPreConfigInfo info(printer_);
+    EXPECT_EQ(info.DisplayMap(), c.display);
+    EXPECT_EQ(info.DefaultMap(), c.defaults);
+    EXPECT_EQ(info.EnforcedMap(), c.enforced);
+  }
+}
+
+TEST_F(PreConfigInfoTest, MacroLinesComeFirstAndTheFirstLineOfAFeatureWins) {
+  WriteMachineFile(kConfig,
+                   "[DEFAULT]\n"
+                   "JobType.enforced=normal_print\n"
+                   "Duplex.default=duplex_short\n"
+                   "Duplex.default=duplex_long\n"
+                   "Duplex.enforced\n"
+                   "; a comment\n"
+                   "SECURE_PRINT=1\n"
+                   "Option_HardDisk.display=show\n");
+  const CPreConfigInfo info(printer_);
+  EXPECT_EQ(info.EnforcedMap(), (Map{{"HardDisk", "True"}, {"JobType", "SecurePrint"}}));
+  EXPECT_EQ(info.DefaultMap(), (Map{{"Duplex", "DuplexShortEdge"}}));
+  EXPECT_EQ(info.DisplayMap(), (Map{{"HardDisk", "DIMOUT"}, {"JobType", "DIMOUT"}}));
+}
+
+TEST_F(PreConfigInfoTest, TheDriversSectionIsReadElseDefault) {
+  EXPECT_EQ(CPreConfigInfo::SectionForDriverName(u"Model 7-PCL/6"), "Model_7_PCL_6");
+  struct Case {
+    const char* file;
+    const char* duplexDefault;
+  };
+  const Case cases[] = {
+      {"[DEFAULT]\nDuplex.default=1\n[Model_7_PCL_6]\nDuplex.default=2\n", "DuplexShortEdge"},
+      {"[DEFAULT]\nDuplex.default=1\n[model_7_pcl_6]\nDuplex.default=0\n", "None"},
+      {"[Model_7_PCL_6]\n[DEFAULT]\nDuplex.default=1\n", "DuplexLongEdge"},
+      {"[Model 7-PCL/6]\nDuplex.default=2\n[DEFAULT]\nDuplex.default=1\n", "DuplexLongEdge"},
+      {"[Other]\nDuplex.default=2\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteMachineFile(kConfig, c.file);
+    std::string option;
+    const CPreConfigInfo info(printer_);
+    EXPECT_EQ(info.GetDefaultValue("Duplex", option) ? option : "", c.duplexDefault);
+  }
+}
+
+TEST_F(PreConfigInfoTest, DisplayLinesAloneGiveDisplayBlocksAndTheShownLookup) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nColorMode.display=hide\nDuplex.display=show\n");
+  const CPreConfigInfo info(printer_);
+  EXPECT_EQ(info.GenerateDescriptionText(),
+            "*ForcedConstraintsArray: PreConfig_Duplex_display_SHOW\n{\n*Constraint: LIST(Duplex, SHOW, NONE)\n}\n"
+            "*ForcedConstraintsArray: PreConfig_OutputColor_display_HIDE\n{\n"
+            "*Constraint: LIST(OutputColor, HIDE, NONE)\n}\n");
+  EXPECT_FALSE(info.IsDisplayShown("OutputColor"));
+  EXPECT_TRUE(info.IsDisplayShown("Duplex"));
+  EXPECT_FALSE(info.IsDisplayShown("JobType")) << "no display line";
+}
+
+TEST_F(PreConfigInfoTest, DefaultsAloneGiveFeatureBlocks) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nDuplex.default=duplex_long\nColorMode.default=gray\n");
+  EXPECT_EQ(CPreConfigInfo(printer_).GenerateDescriptionText(),
+            "*Feature: Duplex\n{\n*DefaultOption: DuplexLongEdge\n}\n"
+            "*Feature: OutputColor\n{\n*DefaultOption: Gray\n}\n");
+}
+
+TEST_F(PreConfigInfoTest, NothingToReadGivesEmptyMapsAndNoFile) {
+  const std::u16string missing = std::u16string(kDriverFolder) + u"absent.cfg";
+  struct Case {
+    const char* what;
+    const char* file;  // null: the path names no file
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"no setting line", "[DEFAULT]\nno equals sign\nUnknown.default=1\n"},
+      {"missing file", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file) WriteMachineFile(kConfig, c.file);
+    const CPreConfigInfo info(printer_, c.file ? kConfig : missing);
+    EXPECT_TRUE(info.DisplayMap().empty() && info.DefaultMap().empty() && info.EnforcedMap().empty());
+    EXPECT_EQ(info.GenerateDescriptionText(), "");
+    std::u16string path = u"unchanged";
+    EXPECT_FALSE(info.WriteConstraintFile(path));
+    EXPECT_EQ(path, u"unchanged");
+    EXPECT_EQ(GeneratedFilesLeft(), 0);
+  }
+}
+
+TEST_F(PreConfigInfoTest, WithoutATemporaryFolderNoFileIsWritten) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nSECURE_PRINT=1\n");
+  const CPreConfigInfo info(printer_);
+  std::u16string path;
+  machine().SetKnob(qv::knob::kFaultTempPath, "1");
+  EXPECT_FALSE(info.WriteConstraintFile(path));
+  machine().ClearKnob(qv::knob::kFaultTempPath);
+  EXPECT_EQ(path, u"");
+  EXPECT_EQ(GeneratedFilesLeft(), 0);
+}
+
+TEST_F(PreConfigInfoTest, TheDescriptionLoadTakesThePreConfigurationAndDeletesItsFile) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nJobType.enforced=normal_print\nSECURE_PRINT=1\nDuplex.default=1\n");
+  EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+  EXPECT_EQ(LoadedDefault("Duplex"), "DuplexLongEdge");
+  EXPECT_EQ(LoadedValues("*ForcedConstraintsArray:"),
+            (std::vector<std::string>{"PreConfig_HardDisk_display_DIMOUT", "PreConfig_JobType_display_DIMOUT",
+                                      "PreConfig_HardDisk_enforced_True", "PreConfig_JobType_enforced_SecurePrint"}));
+  EXPECT_EQ(LoadedValues("*ConstraintsArray:"),
+            (std::vector<std::string>{"PreConfig_HardDisk_dimout_True", "PreConfig_JobType_dimout_SecurePrint"}));
+  EXPECT_EQ(GeneratedFilesLeft(), 0);
+
+  // The cache file holds the description with the pre-configuration: the next process takes it.
+  ResetDescriptionCacheForTest();
+  const unsigned parses = DescriptionParseCount();
+  EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+  EXPECT_EQ(DescriptionParseCount(), parses);
+
+  // Editing the ".cfg" changes what the next process loads: the cache file is not taken.
+  ResetDescriptionCacheForTest();
+  WriteMachineFile(kConfig, "[Model_7_PCL_6]\nDuplex.default=0\n");
+  EXPECT_EQ(LoadedDefault("JobType"), "NormalPrint");
+  EXPECT_EQ(LoadedDefault("Duplex"), "None");
+  EXPECT_EQ(LoadedValues("*ForcedConstraintsArray:"), std::vector<std::string>{});
+  EXPECT_EQ(DescriptionParseCount(), parses + 1);
+}
+
+TEST_F(PreConfigInfoTest, WithoutATemporaryFolderTheDescriptionLoadsWithoutThePreConfiguration) {
+  WriteMachineFile(kConfig, "[DEFAULT]\nSECURE_PRINT=1\n");
+  machine().SetKnob(qv::knob::kFaultTempPath, "1");
+  EXPECT_EQ(LoadedDefault("JobType"), "NormalPrint");
+  EXPECT_EQ(LoadedValues("*ForcedConstraintsArray:"), std::vector<std::string>{});
+  machine().ClearKnob(qv::knob::kFaultTempPath);
+  EXPECT_EQ(GeneratedFilesLeft(), 0);
+
+  // That description was not cached under the key of the ".cfg": the next process loads the
+  // pre-configuration although the file is unchanged.
+  ResetDescriptionCacheForTest();
+  EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+}
+
+}  // namespace
