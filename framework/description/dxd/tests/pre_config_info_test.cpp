@@ -341,17 +341,62 @@ TEST_F(PreConfigInfoTest, TheDescriptionLoadTakesThePreConfigurationAndDeletesIt
 }
 
 TEST_F(PreConfigInfoTest, WithoutATemporaryFolderTheDescriptionLoadsWithoutThePreConfiguration) {
-  WriteMachineFile(kConfig, "[DEFAULT]\nSECURE_PRINT=1\n");
-  machine().SetKnob(qv::knob::kFaultTempPath, "1");
-  EXPECT_EQ(LoadedDefault("JobType"), "NormalPrint");
-  EXPECT_EQ(LoadedValues("*ForcedConstraintsArray:"), std::vector<std::string>{});
-  machine().ClearKnob(qv::knob::kFaultTempPath);
-  EXPECT_EQ(GeneratedFilesLeft(), 0);
+  struct Case {
+    const char* what;
+    const char* knob;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"no temporary folder", qv::knob::kFaultTempPath, "1"},
+      {"a temporary folder that does not exist", "env.TMP", "C:\\No such folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case its own ".cfg", so that no earlier cache file matches.
+    WriteMachineFile(kConfig, std::string("[DEFAULT]\nSECURE_PRINT=1\n; ") + c.what + "\n");
+    ResetDescriptionCacheForTest();
+    machine().SetKnob(c.knob, c.value);
+    EXPECT_EQ(LoadedDefault("JobType"), "NormalPrint");
+    EXPECT_EQ(LoadedValues("*ForcedConstraintsArray:"), std::vector<std::string>{});
+    const DWORD keyWithout = CDXDSingleton::GetInstance()->GetDescription(printer_)->GetCacheKey();
+    machine().ClearKnob(c.knob);
+    EXPECT_EQ(GeneratedFilesLeft(), 0);
 
-  // That description was not cached under the key of the ".cfg": the next process loads the
-  // pre-configuration although the file is unchanged.
-  ResetDescriptionCacheForTest();
-  EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+    // That description is not keyed as one with the ".cfg": the next process loads the
+    // pre-configuration although the file is unchanged, and the setting stores, whose caches follow
+    // the key, do not take what they kept for the description without it.
+    ResetDescriptionCacheForTest();
+    const unsigned parses = DescriptionParseCount();
+    EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+    EXPECT_EQ(DescriptionParseCount(), parses + 1);
+    EXPECT_NE(CDXDSingleton::GetInstance()->GetDescription(printer_)->GetCacheKey(), keyWithout);
+  }
 }
 
 }  // namespace
+
+TEST_F(PreConfigInfoTest, AnotherModelOfTheSameDriverFilesDoesNotTakeTheCachedPreConfiguration) {
+  // A second model installed from the same files: the same description, ".cfg" and cache file, but
+  // its own section of the ".cfg".
+  qv::spooler::PrinterInstall install;
+  install.printerName = u"QV Other";
+  install.driverName = u"Model 9";
+  install.driverFolder = Root() / "driver-source";
+  ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"QV Other", &other, nullptr));
+  WriteMachineFile(kConfig, "[Model_7_PCL_6]\nSECURE_PRINT=1\n[Model_9]\nDuplex.default=1\n");
+
+  EXPECT_EQ(LoadedDefault("JobType"), "SecurePrint");
+  ResetDescriptionCacheForTest();
+  CDXDAccess access(CDXDSingleton::GetInstance()->GetDescription(other));
+  DxdNodeHandle node;
+  std::string jobType, duplex;
+  ASSERT_TRUE(access.FindNodeByValue(nullptr, "*Feature:", "JobType", &node));
+  access.FindValue(&node, "*DefaultOption:", 0, jobType);
+  ASSERT_TRUE(access.FindNodeByValue(nullptr, "*Feature:", "Duplex", &node));
+  access.FindValue(&node, "*DefaultOption:", 0, duplex);
+  EXPECT_EQ(jobType, "NormalPrint");
+  EXPECT_EQ(duplex, "DuplexLongEdge");
+  ClosePrinter(other);
+}
