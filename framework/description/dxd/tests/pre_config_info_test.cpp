@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,15 @@ TEST_F(PreConfigInfoTest, EachLineFormGivesItsMapEntryOrNone) {
       {"Option_OCT.default=off", {}, {{"OffsetCatchTray", "False"}}, {}},
       {"Punch_Hole.enforced=hole2or3", {}, {}, {{"HolePunchingSettings", "2_3_Holes"}}},
       {"monocolor_print=ON", {{"OutputColor", "DIMOUT"}}, {}, {{"OutputColor", "Gray"}}},
+      {"secure_print=ON",
+       {{"HardDisk", "DIMOUT"}, {"JobType", "DIMOUT"}},
+       {},
+       {{"HardDisk", "True"}, {"JobType", "SecurePrint"}}},
+      {"Banner_Print=1", {{"BannerSheet", "DIMOUT"}}, {}, {{"BannerSheet", "StartPage"}}},
+      {"duplex_print_long=On",
+       {{"Duplex", "DIMOUT"}, {"DuplexOption", "DIMOUT"}},
+       {},
+       {{"Duplex", "DuplexLongEdge"}, {"DuplexOption", "True"}}},
       {"DUPLEX_PRINT_SHORT=1",
        {{"Duplex", "DIMOUT"}, {"DuplexOption", "DIMOUT"}},
        {},
@@ -209,6 +219,7 @@ TEST_F(PreConfigInfoTest, EachLineFormGivesItsMapEntryOrNone) {
       {"JobType.default=01", {}, {}, {}},
       {"JobType.display=3", {}, {}, {}},
       {"SECURE_PRINT=off", {}, {}, {}},
+      {"SECURE_PRINT=yes", {}, {}, {}},
       {"Option_MemorySelect.default=512 }", {}, {}, {}},
       {"Option_MemorySelect.default=", {}, {}, {}},
   };
@@ -236,6 +247,134 @@ TEST_F(PreConfigInfoTest, MacroLinesComeFirstAndTheFirstLineOfAFeatureWins) {
   EXPECT_EQ(info.EnforcedMap(), (Map{{"HardDisk", "True"}, {"JobType", "SecurePrint"}}));
   EXPECT_EQ(info.DefaultMap(), (Map{{"Duplex", "DuplexShortEdge"}}));
   EXPECT_EQ(info.DisplayMap(), (Map{{"HardDisk", "DIMOUT"}, {"JobType", "DIMOUT"}}));
+}
+
+TEST_F(PreConfigInfoTest, TheFirstMacroOfAFeatureWins) {
+  struct Case {
+    const char* lines;
+    const char* duplex;
+  };
+  const Case cases[] = {
+      {"Duplex.enforced=0\nDUPLEX_PRINT_SHORT=1\nDUPLEX_PRINT_LONG=1\n", "DuplexShortEdge"},
+      {"DUPLEX_PRINT_LONG=on\nDuplex.enforced=0\nDUPLEX_PRINT_SHORT=on\n", "DuplexLongEdge"},
+      {"DUPLEX_PRINT_LONG=0\nDuplex.enforced=0\nDUPLEX_PRINT_SHORT=on\n", "DuplexShortEdge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteMachineFile(kConfig, std::string("[DEFAULT]\n") + c.lines);
+    std::string option;
+    EXPECT_TRUE(CPreConfigInfo(printer_).GetEnforcedValue("Duplex", option));
+    EXPECT_EQ(option, c.duplex);
+  }
+}
+
+TEST_F(PreConfigInfoTest, EveryValueWordStandsForItsNumber) {
+  const std::pair<const char*, std::vector<const char*>> words[] = {
+      {"1",
+       {"on", "true", "gray", "dimout", "secure_print", "start_page", "duplex_long", "ab_series", "simp",
+        "LightFinisher", "option1", "hole2", "tray2", "hcf1"}},
+      {"0",
+       {"off", "false", "auto_color", "hide", "normal_print", "use_setting", "none_duplex", "ab13in_series", "trad",
+        "option0", "hole_none", "tray1", "hcf_none"}},
+      {"2",
+       {"color", "show", "sample_print", "none", "duplex_short", "ab8k16k_series", "FinisherB", "option2", "hole2or4",
+        "tray3", "hcf2"}},
+      {"3", {"box_print", "ab13in14in_series", "FinisherC", "option3", "hole3", "tray4", "hcf1a3"}},
+      {"4", {"delay_print", "inch_series", "FinisherD", "option4", "hole2or3", "tray4hc", "hcf2a3"}},
+      {"5", {"dfax_print", "FinisherC_Booklet", "option5"}},
+      {"6", {"FinisherD_CZFold", "option6"}},
+      {"7", {"FinisherSB", "option7"}},
+      {"8", {"option8"}},
+      {"9", {"option9"}},
+      {"10", {"FinisherA"}},
+  };
+  // The memory size takes any value and appends "MB", so it shows the number a word stands for; a
+  // text that is no word stays as written.
+  std::size_t count = 0;
+  for (const auto& [number, group] : words)
+    for (const char* word : group) {
+      SCOPED_TRACE(word);
+      ++count;
+      WriteMachineFile(kConfig, std::string("[DEFAULT]\nOption_MemorySelect.default=") + word + "\n");
+      std::string option;
+      EXPECT_TRUE(CPreConfigInfo(printer_).GetDefaultValue("InstalledMemory", option));
+      EXPECT_EQ(option, std::string(number) + "MB");
+    }
+  EXPECT_EQ(count, 62u);
+  WriteMachineFile(kConfig, "[DEFAULT]\nOption_MemorySelect.default=option10\n");
+  EXPECT_EQ(CPreConfigInfo(printer_).DefaultMap(), (Map{{"InstalledMemory", "option10MB"}}));
+}
+
+TEST_F(PreConfigInfoTest, EveryAliasNamesItsFeatureAndItsOptions) {
+  // Options by number from 0; null where the number has none. Numbers past the list have none.
+  const std::vector<const char*> yesNo = {"False", "True"}, onOff = {"Off", "On"};
+  struct Case {
+    const char* alias;
+    const char* feature;
+    std::vector<const char*> options;
+  };
+  const Case cases[] = {
+      {"JobType", "JobType", {"NormalPrint", "SecurePrint", "SamplePrint", "SaveToMailBox", "DelayedPrint", "Fax"}},
+      {"Option_HardDisk", "HardDisk", yesNo},
+      {"BannerSheet", "BannerSheet", {"Printer", "StartPage", "None"}},
+      {"ColorMode", "OutputColor", {"Auto", "Gray", "Color"}},
+      {"Option_Duplex", "DuplexOption", yesNo},
+      {"Duplex", "Duplex", {"None", "DuplexLongEdge", "DuplexShortEdge"}},
+      {"Banner", "CoverType", {"Off", "PrintedCovers", "BlankCovers"}},
+      {"Fonttype", "UseTrueTypeFontReplaceBitmapFont", onOff},
+      {"Font_subst", "TrueTypeFont", {"UseTrueTypeFontReplacePrinterFont", "UseTrueTypeFont", "UsePrinterFont"}},
+      {"AccountMode", "AccountMode", {"Administrator", "User"}},
+      {"Popup_admin", "AccountPopup_Admin", onOff},
+      {"Popup_user", "AccountPopup_User", onOff},
+      {"Option_HiCapacityTray", "HCFTray", {"None", "HCF1", "HCF2", "HCF1A3", "HCF2A3"}},
+      {"Option_SideTray", "SideOutputTray", yesNo},
+      {"Option_FoldedPaperTray", "TriFoldOutputTray", yesNo},
+      {"Option_BookletTray", "BookletTray", yesNo},
+      {"Option_Interposer", "SeparatorsCoversTray", yesNo},
+      {"Punch_Hole", "HolePunchingSettings", {"None", "2_Holes", "2_4_Holes", "3_Holes", "2_3_Holes"}},
+      {"Option_OCT", "OffsetCatchTray", yesNo},
+      {"Option_MemorySelect",
+       "InstalledMemory",
+       {"0MB", "1MB", "2MB", "3MB", "4MB", "5MB", "6MB", "7MB", "8MB", "9MB", "10MB"}},
+      {"Option_MailBox", "MailboxTray", yesNo},
+      {"Option_FaxKit", "FaxKit2", yesNo},
+      {"Paper_Setting", "RegionalPaperSetting", {"Legal13", "Mm", "Kai", "Legal", "Inch"}},
+      {"Paper_Switch_8K16K", "SwitchPaperSize", {"Taiwan", "GCO"}},
+      {"Option_Glossy", "SpeedModeSetting", yesNo},
+      {"Option_Exit2", "InnerOutputTray", yesNo},
+      {"Option_PBExp", "PhonebookExpansion", yesNo},
+      {"Option_Intray", "TrayComposition", {"1Tray", "2Tray", "3Tray", "4Tray", "4TrayHC"}},
+      {"Option_Finisher",
+       "Finisher",
+       {"None", "Light", "BFinisher", "CFinisher", "DFinisher", "CFinisherBooklet", "DFinisherFold", "SBFinisher",
+        nullptr, nullptr, "AFinisher"}},
+      {"Option_HCS", "Stacker", yesNo},
+      {"Option_GBCPuncher", "CoilPunch", yesNo},
+      {"Option_TrimmerSquareFold", "TrimmerSquareFold", yesNo},
+      {"Option_EnvelopeTray", "EnvelopeTraySetting", yesNo},
+      {"IndependentScaling", "IndependentScaling", onOff},
+      {"ImageableAreaSetting", "ImageableAreaSetting", onOff},
+  };
+  ASSERT_EQ(std::size(cases), 35u);
+  const char* display[] = {"HIDE", "DIMOUT", "SHOW"};
+  // One file per number, holding a "default" and a "display" line of every alias.
+  for (std::size_t number = 0; number <= 10; ++number) {
+    SCOPED_TRACE(number);
+    std::string file = "[DEFAULT]\n";
+    for (const auto& c : cases) {
+      file += std::string(c.alias) + ".default=" + std::to_string(number) + "\n";
+      file += std::string(c.alias) + ".display=" + std::to_string(number) + "\n";
+    }
+    WriteMachineFile(kConfig, file);
+    const CPreConfigInfo info(printer_);
+    Map defaults, shown;
+    for (const auto& c : cases) {
+      if (number < c.options.size() && c.options[number]) defaults[c.feature] = c.options[number];
+      if (number < std::size(display)) shown[c.feature] = display[number];
+    }
+    EXPECT_EQ(info.DefaultMap(), defaults);
+    EXPECT_EQ(info.DisplayMap(), shown);
+  }
 }
 
 TEST_F(PreConfigInfoTest, TheDriversSectionIsReadElseDefault) {
@@ -281,18 +420,22 @@ TEST_F(PreConfigInfoTest, DefaultsAloneGiveFeatureBlocks) {
 
 TEST_F(PreConfigInfoTest, NothingToReadGivesEmptyMapsAndNoFile) {
   const std::u16string missing = std::u16string(kDriverFolder) + u"absent.cfg";
+  // A file over 1 MiB is not read, though its section would give settings.
+  std::string overLong = "[DEFAULT]\nSECURE_PRINT=1\n";
+  while (overLong.size() <= (std::size_t{1} << 20)) overLong += "; padding of an over-long file\n";
   struct Case {
     const char* what;
-    const char* file;  // null: the path names no file
+    std::optional<std::string> file;  // none: the path names no file
   };
   const Case cases[] = {
       {"empty file", ""},
       {"no setting line", "[DEFAULT]\nno equals sign\nUnknown.default=1\n"},
-      {"missing file", nullptr},
+      {"missing file", std::nullopt},
+      {"file over 1 MiB", overLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.file) WriteMachineFile(kConfig, c.file);
+    if (c.file) WriteMachineFile(kConfig, *c.file);
     const CPreConfigInfo info(printer_, c.file ? kConfig : missing);
     EXPECT_TRUE(info.DisplayMap().empty() && info.DefaultMap().empty() && info.EnforcedMap().empty());
     EXPECT_EQ(info.GenerateDescriptionText(), "");
