@@ -4,11 +4,10 @@
 // by a JclKeywordRule and named after its attribute through an alias, e.g. CJclAttrTRCH).
 //
 // Two answers come from the constraint engine. The option list a device macro ("@CM_...") yields is
-// asked of the device model (`QueryDeviceMacro`), which evaluates it through the engine's macro
-// evaluator and answers "cannot be evaluated" (no list, which restricts nothing) while none is set.
-// Whether a feature is selectable (neither dimmed nor hidden) has no call on the device model yet:
-// with no constraint handler a feature counts as selectable, the engine's own answer when no handler
-// can be made; it is virtual so that a maker can be asked with other answers.
+// asked of the device model (`QueryDeviceMacro`), which has the engine evaluate it; a macro that
+// cannot be evaluated gives no list, which restricts nothing. Whether a feature is selectable
+// (neither dimmed nor hidden) is the display state of a constraint handler made over the device
+// model's description; when no handler can be made the feature counts as selectable.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +33,8 @@ class CJclAttrOptionMaker : public CJclAttrMaker {
  public:
   using CJclAttrMaker::CJclAttrMaker;
 
-  // True when the constraint engine shows the feature neither dimmed nor hidden.
+  // True when the constraint engine shows the feature neither dimmed nor hidden. Virtual so that a
+  // maker can be asked with other answers.
   virtual bool FeatureSelectable(const std::string& feature);
 
  protected:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/tests/cst_test_support.h"
 #include "framework/jobheader/tests/jcl_attr_test_support.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -95,6 +96,29 @@ TEST_F(JclAttrQualityTest, SwitchesDimmedByTheConstraintsSendOff) {
   EXPECT_EQ(test::RunJclMaker<Dimmed<CJclAttrPBLK>>(manager, record, kPdlQnt), JclAttr("PBLK", "OFF"));
   manager.current["PrintAsGray"] = "Off";
   EXPECT_EQ(test::RunJclMaker<Dimmed<CJclAttrPBLK>>(manager, record, kPdlQnt), JclAttr("PBLK", "OFF"));
+}
+
+// The display states come from the constraint rules of the model's description: a switch dimmed or
+// hidden by them is sent OFF, one the rules only mark stays ON.
+TEST_F(JclAttrQualityTest, TheDescriptionsConstraintRulesDecideWhetherASwitchIsSelectable) {
+  test::CCstTestDescription description{
+      "*ConstraintsArray: Enhance\n{\n"
+      "    *Constraint: (ImageEnhancement, DIMOUT, NONE)\n    *Constraint: (Gate.Open, NORMAL, NONE)\n}\n"
+      "*ConstraintsArray: Smooth\n{\n"
+      "    *Constraint: (BitmapSmoothing, HIDE, NONE)\n    *Constraint: (Gate.Open, NORMAL, NONE)\n}\n"
+      "*ConstraintsArray: Grey\n{\n    *Constraint: (PrintAsGray, SELECTIONCHANGE, NONE)\n}\n"};
+  test::CCstTestModelMgr manager;
+  manager.SetDescription(description.Get());
+  manager.current = {{"ImageEnhancement", "On"}, {"BitmapSmoothing", "On"}, {"PrintAsGray", "On"}, {"Gate", "Closed"}};
+  CJobInfo record;
+  auto lines = [&] {
+    return test::RunJclMaker<CJclAttrRET>(manager, record, kPdlQnt) +
+           test::RunJclMaker<CJclAttrIREC>(manager, record, kPdlQnt) +
+           test::RunJclMaker<CJclAttrPBLK>(manager, record, kPdlQnt);
+  };
+  EXPECT_EQ(lines(), JclSet("RET", "ON") + JclAttr("IREC", "ON") + JclAttr("PBLK", "ON"));
+  manager.current["Gate"] = "Open";
+  EXPECT_EQ(lines(), JclSet("RET", "OFF") + JclAttr("IREC", "OFF") + JclAttr("PBLK", "ON"));
 }
 
 TEST_F(JclAttrQualityTest, ColourBalance) {
