@@ -11,6 +11,7 @@
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/feature_factory.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
@@ -19,16 +20,11 @@
 namespace Qvpf {
 namespace {
 
-CFeature* MakePlainPlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle&,
-                                 const char* name) {
-  return new CFeature(manager, container, name, kPlugInModelId, FALSE);
-}
-
 // Feature classes and the model-0 maker, shared by every manager of the process.
 struct ManagerRegistrations {
   std::mutex mutex;
   std::map<std::string, FeatureClassFactory> classes;
-  FeatureClassFactory defaultClass = MakePlainPlugInFeature;
+  FeatureClassFactory defaultClass = CreatePlugInFeature;
   CDeviceModelContainer::PlugInModelFactory plugInModel = MakePlugInDeviceModel;
 };
 
@@ -62,7 +58,7 @@ void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory fa
 void SetDefaultFeatureClass(FeatureClassFactory factory) {
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
-  r.defaultClass = factory ? std::move(factory) : FeatureClassFactory(MakePlainPlugInFeature);
+  r.defaultClass = factory ? std::move(factory) : FeatureClassFactory(CreatePlugInFeature);
 }
 
 void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory) {
@@ -76,7 +72,7 @@ void ResetDeviceModelMgrStateForTest() {
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
   r.classes.clear();
-  r.defaultClass = MakePlainPlugInFeature;
+  r.defaultClass = CreatePlugInFeature;
   r.plugInModel = MakePlugInDeviceModel;
 }
 
@@ -693,6 +689,17 @@ void CDeviceModelMgr::GetRequestedPaperSize(SHORT* paperSize, int* value) {
 }
 
 void CDeviceModelMgr::SetStoreKind(int storeKind) { storeKind_ = storeKind; }
+
+bool CDeviceModelMgr::QueryDeviceMacro(const std::string& macro, const std::string& feature,
+                                       std::vector<std::string>& options) {
+  // A set evaluator (a test's scripted engine) takes the place of the constraint engine.
+  std::vector<std::string> listed;
+  bool evaluated = macroEvaluator_ ? macroEvaluator_->EvaluateMacro(macro, feature, listed)
+                                   : EvaluateCstMacro(description_, this, macro, feature, listed);
+  if (!evaluated) return false;
+  options.insert(options.end(), listed.begin(), listed.end());
+  return true;
+}
 
 bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
   if (value.empty() || value[0] != '@') return true;
