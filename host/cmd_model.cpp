@@ -11,18 +11,28 @@
 // "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
 // of the same name, which both reach the description's feature) is shown once.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
-// for a number feature any whole number, which the model may still refuse), sets them in order through
-// the feature objects, reads each feature back, and saves the resulting DEVMODE as the printer's
-// default only when every pair was taken and reads back as set. A feature kept in a setting store
+// for a number feature any whole number, which the model may still refuse), then makes the changes in
+// order as the settings pages make them: the description's constraint rules check each one. A change
+// no rule touches is set through its feature object. A change a rule touches is carried out by the
+// rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does and the settings
+// that make it fire ("because ..."), each message the driver would show the user as a "message: "
+// line in words (where the driver would ask, qvhost answers yes for the user and says so), and
+// every other setting the change moved as "also changed: FEATURE=OPTION (was OLD)". A change the
+// rules refuse is an error and nothing is saved. Then `set` reads each feature back, and saves the
+// resulting DEVMODE as the printer's default only when every pair was taken and reads back as set. A feature kept in a setting store
 // other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
 // or, for the temporary store, never.
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_action.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_message_creator.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
 #include "framework/settings/stores/printer_driver_settings.h"
@@ -135,6 +145,136 @@ std::string CoreOptionOf(CDeviceModelMgr& manager, const Setting& setting) {
   return core;
 }
 
+// What the constraint engine's messages would tell the user, printed in words. The driver asks only
+// through the type-3 message; a command line has no one to ask, so qvhost answers yes and says so.
+class WordsMessage : public Qvpf::CCstMessage_08 {
+ public:
+  WordsMessage(int type, std::string key) : type_(type), key_(std::move(key)) {}
+
+  int Show() override {
+    if (key_ == "WARNING_115")
+      std::cout << "message: the change needs an installable option that this customised driver locks\n";
+    else if (key_ == "WARNING_113")
+      std::cout << "message: the change needs a setting that this customised driver locks\n";
+    return 1;
+  }
+  bool ShowSolutions(const std::string& feature, const std::string& option,
+                     const std::vector<Qvpf::CstSettingRecord*>& entries) override {
+    if (type_ == Qvpf::kCstMessageChange) {
+      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " also changes "
+                << List(Others(feature, option, entries)) << Key() << "\n";
+    } else if (type_ == Qvpf::kCstMessageNotAllow) {
+      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " is not allowed";
+      if (!entries.empty()) std::cout << " with " << List(entries);
+      std::cout << Key() << "\n";
+    }
+    // The confirmation of type 4 shows no box.
+    return true;
+  }
+  bool ShowSolutionsWithReasons(const std::string& feature, const std::string& option,
+                                const std::vector<Qvpf::CstSettingRecord*>& reasons,
+                                const std::vector<Qvpf::CstSettingRecord*>& entries) override {
+    std::cout << "message: " << qvhost::Field(feature + "=" + option);
+    if (!reasons.empty()) std::cout << " conflicts with " << List(reasons) << ";";
+    std::cout << " the driver asks whether to change " << List(Others(feature, option, entries)) << Key()
+              << "; qvhost answers yes for the user\n";
+    return true;
+  }
+
+ private:
+  static std::vector<Qvpf::CstSettingRecord*> Others(const std::string& feature, const std::string& option,
+                                                     const std::vector<Qvpf::CstSettingRecord*>& entries) {
+    std::vector<Qvpf::CstSettingRecord*> others;
+    for (auto* entry : entries)
+      if (entry->feature != feature || entry->option != option) others.push_back(entry);
+    return others;
+  }
+  static std::string List(const std::vector<Qvpf::CstSettingRecord*>& records) {
+    if (records.empty()) return "nothing else";
+    std::string text;
+    for (const auto* record : records) text += (text.empty() ? "" : ", ") + qvhost::Field(record->feature + "=" + record->option);
+    return text;
+  }
+  std::string Key() const { return key_.empty() ? "" : " (rule message " + qvhost::Field(key_) + ")"; }
+
+  int type_;
+  std::string key_;
+};
+
+class WordsMessageCreator : public Qvpf::CCstMessageCreator {
+ public:
+  std::unique_ptr<Qvpf::CCstMessage> CreateByKey(const std::string& key) override {
+    return std::make_unique<WordsMessage>(0, key);
+  }
+  std::unique_ptr<Qvpf::CCstMessage> CreateByType(int type, const std::string& key) override {
+    return std::make_unique<WordsMessage>(type, key);
+  }
+};
+
+// What a rule of each level does to a change.
+const char* LevelWords(int level) {
+  switch (level) {
+    case 1: return "changes other settings with it (SILENTCHANGE)";
+    case 2: return "changes other settings with it and tells the user (CHANGE)";
+    case 3: return "changes other settings with it once the user agrees (SELECTIONCHANGE)";
+    case 4: return "changes other settings with it once confirmed (SELECTION)";
+    case 5: return "is not allowed (NOTALLOW)";
+    case 6: return "is refused: the rules only show the option (SHOW)";
+    case 7: return "is refused: the rules only show the option checked (CHECKED)";
+    case 8: return "is refused: the rules disable the option (DIMOUT)";
+    case 9: return "is refused: the rules hide the option (HIDE)";
+    default: return "is refused by the rules";
+  }
+}
+
+std::map<std::string, std::string> CurrentOptions(CDeviceModelMgr& manager, const std::vector<std::string>& features) {
+  std::map<std::string, std::string> options;
+  for (const auto& feature : features) {
+    std::string option;
+    if (manager.GetCurrentOption(feature, option) == S_OK) options[feature] = option;
+  }
+  return options;
+}
+
+// Sets one option directly, as a change no rule touches is set.
+void SetDirectly(CDeviceModelMgr& manager, const Setting& setting) {
+  DWORD result = 0;
+  const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
+  if (hr == S_OK) return;
+  if (hr == 1)
+    throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
+                               qvhost::Field(setting.feature + "=" + setting.option) +
+                               " was refused; nothing was saved"};
+  throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
+                             "; nothing was saved"};
+}
+
+// One change through the constraint rules, printing what they do.
+void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, const std::vector<std::string>& features,
+                     const Setting& setting) {
+  Qvpf::CWhyCstInfo why;
+  std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
+  if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
+  const std::string pair = qvhost::Field(setting.feature + "=" + setting.option);
+  std::cout << "rules: " << pair << " " << LevelWords(why.GetLevel());
+  std::string reasons;
+  for (const auto* reason : why.GetReasons())
+    reasons += (reasons.empty() ? "" : ", ") + qvhost::Field(reason->feature + "=" + reason->option);
+  if (!reasons.empty()) std::cout << ", because " << reasons;
+  std::cout << "\n";
+  const auto before = CurrentOptions(manager, features);
+  WordsMessageCreator creator;
+  if (!action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator))
+    throw qvhost::CommandError{pair + " was refused by the driver's rules; nothing was saved"};
+  for (const auto& [feature, option] : CurrentOptions(manager, features)) {
+    if (feature == setting.feature) continue;
+    auto was = before.find(feature);
+    if (was != before.end() && was->second == option) continue;
+    std::cout << "also changed: " << qvhost::Field(feature + "=" + option) << " (was "
+              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")\n";
+  }
+}
+
 void Set(const std::string& name, const std::vector<std::string>& pairs) {
   PrinterModel model(name, PRINTER_ALL_ACCESS);
   LoadStores(model);
@@ -177,17 +317,9 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     }
     settings.push_back(std::move(setting));
   }
-  for (const auto& setting : settings) {
-    DWORD result = 0;
-    const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
-    if (hr == S_OK) continue;
-    if (hr == 1)
-      throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
-                                 qvhost::Field(setting.feature + "=" + setting.option) +
-                                 " was refused; nothing was saved"};
-    throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
-                               "; nothing was saved"};
-  }
+  std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
+  if (!handler) throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
+  for (const auto& setting : settings) SetThroughRules(manager, *handler, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
   std::vector<std::string> notes;
