@@ -19,9 +19,9 @@
 // line in words (where the driver would ask, qvhost answers yes for the user and says so), and
 // every other setting the change moved as "also changed: FEATURE=OPTION (was OLD)". A change the
 // rules refuse is an error and nothing is saved. Then `set` reads each feature back, and saves the
-// resulting DEVMODE as the printer's default only when every pair was taken and reads back as set. A feature kept in a setting store
-// other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
-// or, for the temporary store, never.
+// resulting DEVMODE as the printer's default only when every pair was taken and reads back as set.
+// A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
+// `settings set`, not with the DEVMODE, or, for the temporary store, never.
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -192,7 +192,8 @@ class WordsMessage : public Qvpf::CCstMessage_08 {
   static std::string List(const std::vector<Qvpf::CstSettingRecord*>& records) {
     if (records.empty()) return "nothing else";
     std::string text;
-    for (const auto* record : records) text += (text.empty() ? "" : ", ") + qvhost::Field(record->feature + "=" + record->option);
+    for (const auto* record : records)
+      text += (text.empty() ? "" : ", ") + qvhost::Field(record->feature + "=" + record->option);
     return text;
   }
   std::string Key() const { return key_.empty() ? "" : " (rule message " + qvhost::Field(key_) + ")"; }
@@ -318,7 +319,8 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     settings.push_back(std::move(setting));
   }
   std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
-  if (!handler) throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
+  if (!handler)
+    throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
   for (const auto& setting : settings) SetThroughRules(manager, *handler, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.

@@ -29,11 +29,12 @@ bool CConstraintAction::ApplySolutions(CDeviceModelMgr* manager, const std::vect
   return true;
 }
 
-bool CConstraintAction::ResolveAndApply(const std::string& feature, const std::string& option,
-                                        CDeviceModelMgr* manager, ICstHandler* handler) {
+bool CConstraintAction::ResolveAndApply(const std::string& feature, const std::string& option, CDeviceModelMgr* manager,
+                                        ICstHandler* handler) {
   if (!manager || !handler) return false;
   CFinalSolutionsInfo solutions;
-  if (handler->ResolveAndCheckLocks(0, 0, feature, option, solutions)) return ApplySolutions(manager, solutions.GetEntries());
+  if (handler->ResolveAndCheckLocks(0, 0, feature, option, solutions))
+    return ApplySolutions(manager, solutions.GetEntries());
   if (solutions.PartialSolution) ApplySolutions(manager, solutions.GetEntries());
   return false;
 }
@@ -52,8 +53,8 @@ bool CConstraintAction::Resolve(const std::string& feature, const std::string& o
   return false;
 }
 
-bool CConstraintAction_Normal::Execute(const std::string& feature, const std::string& option,
-                                       CDeviceModelMgr* manager, CWhyCstInfo*, ICstHandler*, CCstMessageCreator*) {
+bool CConstraintAction_Normal::Execute(const std::string& feature, const std::string& option, CDeviceModelMgr* manager,
+                                       CWhyCstInfo*, ICstHandler*, CCstMessageCreator*) {
   return manager && manager->SetCurrentOption(feature, option) == S_OK;
 }
 
@@ -70,9 +71,8 @@ bool CConstraintAction_SilentChange::Execute(const std::string& feature, const s
   return ApplySolutions(manager, solutions.GetEntries());
 }
 
-bool CConstraintAction_Change::Execute(const std::string& feature, const std::string& option,
-                                       CDeviceModelMgr* manager, CWhyCstInfo* why, ICstHandler* handler,
-                                       CCstMessageCreator* creator) {
+bool CConstraintAction_Change::Execute(const std::string& feature, const std::string& option, CDeviceModelMgr* manager,
+                                       CWhyCstInfo* why, ICstHandler* handler, CCstMessageCreator* creator) {
   CFinalSolutionsInfo solutions;
   if (!Resolve(feature, option, manager, handler, creator, solutions)) return false;
   if (IsWarningDisplayingShow(manager)) {

@@ -46,8 +46,8 @@ class CConstraintAction {
  protected:
   // Resolves the change into `solutions`. On failure it applies a substitute the lock check found,
   // shows the lock warning the resolution asks for and answers false.
-  bool Resolve(const std::string& feature, const std::string& option, CDeviceModelMgr* manager,
-               ICstHandler* handler, CCstMessageCreator* creator, CFinalSolutionsInfo& solutions);
+  bool Resolve(const std::string& feature, const std::string& option, CDeviceModelMgr* manager, ICstHandler* handler,
+               CCstMessageCreator* creator, CFinalSolutionsInfo& solutions);
 
  private:
   int level_;

@@ -275,7 +275,7 @@ bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& fea
 }
 
 std::unique_ptr<CConstraintAction> CCstHandler::GetAction(const std::string& feature, const std::string& option,
-                                                      CWhyCstInfo& why) {
+                                                          CWhyCstInfo& why) {
   WhyConstrained(0, 0, feature, option, why);
   return CreateCstAction(why.GetLevel());
 }

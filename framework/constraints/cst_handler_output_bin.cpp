@@ -14,8 +14,8 @@ constexpr const char* kCenterTray = "CenterTray";
 
 std::uint8_t FinisherCode(const std::string& value) {
   static const std::pair<const char*, std::uint8_t> table[] = {
-      {"None", kFinisherNone},     {"Light", kFinisherLight},         {"BFinisher", kFinisherB},
-      {"CFinisher", kFinisherC},   {"DFinisher", kFinisherD},         {"CFinisherBooklet", kFinisherCBooklet},
+      {"None", kFinisherNone},           {"Light", kFinisherLight},   {"BFinisher", kFinisherB},
+      {"CFinisher", kFinisherC},         {"DFinisher", kFinisherD},   {"CFinisherBooklet", kFinisherCBooklet},
       {"DFinisherFold", kFinisherDFold}, {"SBFinisher", kFinisherSB}, {"AFinisher", kFinisherA},
   };
   for (const auto& [name, code] : table)
@@ -25,8 +25,9 @@ std::uint8_t FinisherCode(const std::string& value) {
 
 std::uint8_t OutputMethodCode(const std::string& value) {
   static const std::pair<const char*, std::uint8_t> table[] = {
-      {"None", kOutputMethodNone}, {"LargeStack", kOutputMethodLargeStack}, {"FaceUp", kOutputMethodFaceUp},
-      {"FaceDown", kOutputMethodFaceDown}, {"Top", kOutputMethodTop}, {"HCStack", kOutputMethodHCStack},
+      {"None", kOutputMethodNone},     {"LargeStack", kOutputMethodLargeStack},
+      {"FaceUp", kOutputMethodFaceUp}, {"FaceDown", kOutputMethodFaceDown},
+      {"Top", kOutputMethodTop},       {"HCStack", kOutputMethodHCStack},
   };
   for (const auto& [name, code] : table)
     if (value == name) return code;

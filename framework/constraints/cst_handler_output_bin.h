@@ -58,7 +58,8 @@ struct OutputBinFacts {
 
 class CCstHandler_OutputBin : public CCstHandler_Override {
  public:
-  CCstHandler_OutputBin(ICstHandler* inner, CDeviceModelMgr* manager) : CCstHandler_Override(inner), manager_(manager) {}
+  CCstHandler_OutputBin(ICstHandler* inner, CDeviceModelMgr* manager)
+      : CCstHandler_Override(inner), manager_(manager) {}
 
   // Ignores `feature` and `option`; adds ("OutputBin", derived bin) when it differs from the current
   // bin. Always true.

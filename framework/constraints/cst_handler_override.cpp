@@ -22,8 +22,8 @@ bool CCstHandler_Override::CheckChange(int a, int b, const std::string& feature,
   return inner && inner->CheckChange(a, b, feature, option, why, clear);
 }
 
-bool CCstHandler_Override::CheckChangeWithSwitchMap(int a, int b, const std::string& feature,
-                                                    const std::string& option, CWhyCstInfo& why) {
+bool CCstHandler_Override::CheckChangeWithSwitchMap(int a, int b, const std::string& feature, const std::string& option,
+                                                    CWhyCstInfo& why) {
   ICstHandler* inner = GetInner();
   return inner && inner->CheckChangeWithSwitchMap(a, b, feature, option, why);
 }

@@ -42,8 +42,7 @@ class SamplePrinter {
     devmode_ = CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
     helper_ = CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
     opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
-    if (opened_)
-      handler_.reset(CreateCstHandler(opened_->Manager().GetDescription(), &opened_->Manager()));
+    if (opened_) handler_.reset(CreateCstHandler(opened_->Manager().GetDescription(), &opened_->Manager()));
   }
   ~SamplePrinter() {
     handler_.reset();

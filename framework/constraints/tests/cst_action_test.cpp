@@ -204,11 +204,11 @@ TEST_F(CstActionTest, TheActionClassFollowsTheLevel) {
     int level;
     const std::type_info& type;
   } cases[] = {
-      {0, typeid(CConstraintAction_Normal)},        {1, typeid(CConstraintAction_SilentChange)},
-      {2, typeid(CConstraintAction_Change)},        {3, typeid(CConstraintAction_SelectionChange)},
-      {4, typeid(CConstraintAction_Selection)},     {5, typeid(CConstraintAction_NotAllow)},
-      {6, typeid(CConstraintAction_NoSolution)},    {9, typeid(CConstraintAction_NoSolution)},
-      {-1, typeid(CConstraintAction_NoSolution)},   {10, typeid(CConstraintAction_NoSolution)},
+      {0, typeid(CConstraintAction_Normal)},      {1, typeid(CConstraintAction_SilentChange)},
+      {2, typeid(CConstraintAction_Change)},      {3, typeid(CConstraintAction_SelectionChange)},
+      {4, typeid(CConstraintAction_Selection)},   {5, typeid(CConstraintAction_NotAllow)},
+      {6, typeid(CConstraintAction_NoSolution)},  {9, typeid(CConstraintAction_NoSolution)},
+      {-1, typeid(CConstraintAction_NoSolution)}, {10, typeid(CConstraintAction_NoSolution)},
   };
   for (const auto& c : cases) {
     std::unique_ptr<CConstraintAction> action = CreateCstAction(c.level);

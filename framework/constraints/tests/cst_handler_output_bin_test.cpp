@@ -98,9 +98,8 @@ TEST_F(CstOutputBinTest, TheDerivedBinFollowsTheDecisionTable) {
       {"Light booklet staple", F(kFinisherLight, kOutputMethodNone, staple(11)), none, "CenterTray"},
       {"Light offset", F(kFinisherLight, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = true; }), none,
        "FinisherTray"},
-      {"Light offset catch tray", F(kFinisherLight, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.offsetStacking = f.offsetCatchTray = true;
-       }),
+      {"Light offset catch tray",
+       F(kFinisherLight, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = f.offsetCatchTray = true; }),
        none, "CenterTray"},
       {"BFinisher plain", F(kFinisherB), none, "CenterTrayALT"},
       {"BFinisher staple", F(kFinisherB, kOutputMethodNone, staple(1)), none, "FinisherTray"},
@@ -111,15 +110,19 @@ TEST_F(CstOutputBinTest, TheDerivedBinFollowsTheDecisionTable) {
       {"CFinisher plain centre", F(kFinisherC), cap, "CenterTrayALT"},
       {"CFinisher punched centre", F(kFinisherC, kOutputMethodNone, [](OutputBinFacts& f) { f.punch = 1; }), cap,
        "TopTray"},
-      {"CFinisherBooklet booklet", F(kFinisherCBooklet, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.pageLayout = 2;
-         f.bookletFoldAndStaple = true;
-       }),
+      {"CFinisherBooklet booklet",
+       F(kFinisherCBooklet, kOutputMethodNone,
+         [](OutputBinFacts& f) {
+           f.pageLayout = 2;
+           f.bookletFoldAndStaple = true;
+         }),
        none, "BookletTray"},
-      {"CFinisherBooklet poster booklet", F(kFinisherCBooklet, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.pageLayout = 1;
-         f.bookletFoldAndStaple = true;
-       }),
+      {"CFinisherBooklet poster booklet",
+       F(kFinisherCBooklet, kOutputMethodNone,
+         [](OutputBinFacts& f) {
+           f.pageLayout = 1;
+           f.bookletFoldAndStaple = true;
+         }),
        none, "TopTray"},
       {"CFinisher bi-fold", F(kFinisherC, kOutputMethodNone, [](OutputBinFacts& f) { f.fold = 5; }), none,
        "BookletTray"},
@@ -131,25 +134,29 @@ TEST_F(CstOutputBinTest, TheDerivedBinFollowsTheDecisionTable) {
       {"DFinisher stacker", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) { f.stacker = true; }), none,
        "HCSTopTray"},
       {"DFinisher no stacker", F(kFinisherD), none, "TopTray"},
-      {"DFinisher stacker punched", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.stacker = true;
-         f.punch = 2;
-       }),
+      {"DFinisher stacker punched",
+       F(kFinisherD, kOutputMethodNone,
+         [](OutputBinFacts& f) {
+           f.stacker = true;
+           f.punch = 2;
+         }),
        none, "TopTray"},
-      {"DFinisher stacker coil punch", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.stacker = f.coilPunch = true;
-         f.punch = 2;
-       }),
+      {"DFinisher stacker coil punch",
+       F(kFinisherD, kOutputMethodNone,
+         [](OutputBinFacts& f) {
+           f.stacker = f.coilPunch = true;
+           f.punch = 2;
+         }),
        none, "HCSTopTray"},
-      {"DFinisher stacker half Z-fold", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.stacker = true;
-         f.fold = 1;
-       }),
+      {"DFinisher stacker half Z-fold",
+       F(kFinisherD, kOutputMethodNone,
+         [](OutputBinFacts& f) {
+           f.stacker = true;
+           f.fold = 1;
+         }),
        none, "TopTray"},
-      {"DFinisher stacker interposer", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.stacker = f.interposer = true;
-       }),
-       none, "TopTray"},
+      {"DFinisher stacker interposer",
+       F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) { f.stacker = f.interposer = true; }), none, "TopTray"},
       {"DFinisher staple", F(kFinisherD, kOutputMethodNone, staple(11)), none, "BookletTray"},
       {"DFinisher offset", F(kFinisherD, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = true; }), none,
        "FinisherTray"},
@@ -157,26 +164,31 @@ TEST_F(CstOutputBinTest, TheDerivedBinFollowsTheDecisionTable) {
       {"SBFinisher plain", F(kFinisherSB), none, "CenterTrayALT"},
       {"SBFinisher punched", F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) { f.punch = 1; }), none,
        "FinisherTray"},
-      {"SBFinisher offset catch tray", F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.offsetStacking = f.offsetCatchTray = true;
-       }),
-       none, "CenterTrayALT"},
-      {"SBFinisher offset catch tray for offset", F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) {
-         f.offsetStacking = f.offsetCatchTray = true;
-       }),
-       {{"*SBFinisherType:", "USEFOROFFSET"}}, "FinisherTray"},
-      {"SBFinisher offset", F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = true; }),
-       none, "FinisherTray"},
+      {"SBFinisher offset catch tray",
+       F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = f.offsetCatchTray = true; }), none,
+       "CenterTrayALT"},
+      {"SBFinisher offset catch tray for offset",
+       F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = f.offsetCatchTray = true; }),
+       {{"*SBFinisherType:", "USEFOROFFSET"}},
+       "FinisherTray"},
+      {"SBFinisher offset", F(kFinisherSB, kOutputMethodNone, [](OutputBinFacts& f) { f.offsetStacking = true; }), none,
+       "FinisherTray"},
       // A finisher: the side tray takes the sizes the macro does not list.
       {"AFinisher no side tray", F(kFinisherA), {{"SideOutputTray", "False"}}, "FinisherTray"},
       {"AFinisher PCL listed", F(kFinisherA), {{"PDLKind", "PCL"}, {"PaperSize", "A4"}}, "FinisherTray"},
       {"AFinisher PCL unlisted", F(kFinisherA), {{"PDLKind", "PCL"}, {"PaperSize", "A3"}}, "SideTray"},
-      {"AFinisher PCL fit", F(kFinisherA),
-       {{"PDLKind", "PCL"}, {"FitToNewPage", "On"}, {"PaperSize", "A4"}, {"OutputPaperSize", "A3"}}, "SideTray"},
-      {"AFinisher QNT same", F(kFinisherA),
-       {{"PDLKind", "QNT"}, {"OutputPaperSize", "SameAsPaperSize"}, {"PaperSize", "Letter"}}, "FinisherTray"},
-      {"AFinisher QNT output size", F(kFinisherA),
-       {{"PDLKind", "QNT"}, {"OutputPaperSize", "A3"}, {"PaperSize", "A4"}}, "SideTray"},
+      {"AFinisher PCL fit",
+       F(kFinisherA),
+       {{"PDLKind", "PCL"}, {"FitToNewPage", "On"}, {"PaperSize", "A4"}, {"OutputPaperSize", "A3"}},
+       "SideTray"},
+      {"AFinisher QNT same",
+       F(kFinisherA),
+       {{"PDLKind", "QNT"}, {"OutputPaperSize", "SameAsPaperSize"}, {"PaperSize", "Letter"}},
+       "FinisherTray"},
+      {"AFinisher QNT output size",
+       F(kFinisherA),
+       {{"PDLKind", "QNT"}, {"OutputPaperSize", "A3"}, {"PaperSize", "A4"}},
+       "SideTray"},
       {"AFinisher QNT size unreadable", F(kFinisherA), {{"PDLKind", "QNT"}, {"PaperSize", "A3"}}, "FinisherTray"},
       {"AFinisher other PDL", F(kFinisherA), {{"PDLKind", "PS"}, {"PaperSize", "A3"}}, "FinisherTray"},
       {"AFinisher no macro", F(kFinisherA), {{"PDLKind", "PCL"}, {"PaperSize", "A3"}}, "FinisherTray", true},
@@ -188,10 +200,8 @@ TEST_F(CstOutputBinTest, TheDerivedBinFollowsTheDecisionTable) {
     SCOPED_TRACE(c.name);
     Fresh();
     for (const auto& [name, value] : c.settings) {
-      if (name[0] == '*')
-        manager_->deviceAttributes[name] = value;
-      else
-        manager_->current[name] = value;
+      if (name[0] == '*') manager_->deviceAttributes[name] = value;
+      else manager_->current[name] = value;
     }
     OutputBinFacts facts;
     facts.stacker = false;
@@ -213,10 +223,10 @@ TEST_F(CstOutputBinTest, FactsAreReadFromTheSettings) {
   EXPECT_EQ(empty.pageLayout, 2);
   EXPECT_FALSE(empty.interposer || empty.coilPunch || empty.innerOutputTray || empty.offsetCatchTray);
 
-  manager_->current = {{"Finisher", "DFinisherFold"}, {"Stacker", "False"},       {"OutputMethod", "MailBin7"},
-                       {"OffsetCatchTray", "True"},   {"OffsetStacking", "None"}, {"PageLayout", "Poster"},
-                       {"BookletFinishing", "FoldAndStaple"}, {"InnerOutputTray", "True"},
-                       {"PunchHoleInMenu", "CoilPunchTab"}};
+  manager_->current = {
+      {"Finisher", "DFinisherFold"},         {"Stacker", "False"},        {"OutputMethod", "MailBin7"},
+      {"OffsetCatchTray", "True"},           {"OffsetStacking", "None"},  {"PageLayout", "Poster"},
+      {"BookletFinishing", "FoldAndStaple"}, {"InnerOutputTray", "True"}, {"PunchHoleInMenu", "CoilPunchTab"}};
   OutputBinFacts f = wrapper.CollectOutputFacts();
   EXPECT_EQ(f.finisher, kFinisherDFold);
   EXPECT_FALSE(f.stacker);

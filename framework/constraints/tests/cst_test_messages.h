@@ -75,7 +75,8 @@ class CScriptedMessageCreator : public CCstMessageCreator {
   std::unique_ptr<CCstMessage> CreateByType(int type, const std::string& key) override {
     script_.log.push_back("type " + std::to_string(type) + " " + key);
     if (script_.noMessages) return nullptr;
-    if (type == 3 && script_.type3 == MessageScript::Make::Plain) return std::make_unique<CScriptedPlainMessage>(script_);
+    if (type == 3 && script_.type3 == MessageScript::Make::Plain)
+      return std::make_unique<CScriptedPlainMessage>(script_);
     if (type == 3 && script_.type3 == MessageScript::Make::None) return nullptr;
     return std::make_unique<CScriptedMessage>(script_, "type" + std::to_string(type));
   }
