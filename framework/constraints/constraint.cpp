@@ -201,11 +201,9 @@ void CConstraint::ApplyTo(CWhyCstInfo& why) {
 
 void CConstraint::RecordMacroSwitches(CWhyCstInfo& why) {
   CMacroSwitchMap* map = model_ ? model_->GetMacroSwitchMap() : nullptr;
-  std::string feature;
-  std::string value;
-  if (!map || !target_ || !target_->GetMacroSwitch(feature, value)) return;
-  auto it = map->GetEntries().find(feature);
-  if (it != map->GetEntries().end()) why.AddMacroSwitch(feature, it->second, level_);
+  if (!map) return;
+  // Every switch read while the change was tested, nested ones included: each decided the verdict.
+  for (const auto& [feature, value] : map->GetEntries()) why.AddMacroSwitch(feature, value, level_);
 }
 
 // ---- CConstraintsArray ----

@@ -56,7 +56,7 @@ class CConstraint {
   virtual void AddReason(CWhyCstInfo& why);
   // The level (the higher one stays), the message key and the solutions of a firing member.
   virtual void ApplyTo(CWhyCstInfo& why);
-  // The value seen of the macro switch the target depends on, with the member's level.
+  // Every macro switch recorded while the change was tested, with the member's level.
   virtual void RecordMacroSwitches(CWhyCstInfo& why);
   // Reads and parses the node's value; false when the member is refused.
   virtual bool Load(const DxdNodeHandle& node);

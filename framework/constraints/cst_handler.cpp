@@ -25,6 +25,16 @@ std::vector<CstSettingRecord> Copy(const std::vector<CstSettingRecord*>& records
   return copy;
 }
 
+// Features the forced pass adds come after the others; the list is handed on ordered by feature
+// like the overlay it was copied from.
+void SortByFeature(CFinalSolutionsInfo& solutions) {
+  std::vector<CstSettingRecord> entries = Copy(solutions.GetEntries());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const CstSettingRecord& a, const CstSettingRecord& b) { return a.feature < b.feature; });
+  solutions.Clear();
+  for (const CstSettingRecord& entry : entries) solutions.SetSolution(entry.feature, entry.option);
+}
+
 }  // namespace
 
 // ---- ICstHandler: resolution with the customised driver's locks ----
@@ -235,6 +245,7 @@ bool CCstHandler::ResolveChange(int a, int b, const std::string& feature, const 
       const std::vector<CstSettingRecord> entries = Copy(solutions.GetEntries());
       for (const CstSettingRecord& entry : entries) ApplyChange(a, b, entry.feature, entry.option, true, 0);
       for (const auto& [f, o] : model_->GetTentativeOptions()) solutions.SetSolution(f, o);
+      SortByFeature(solutions);
       result = solutions.Contains(feature, option);
     }
   }

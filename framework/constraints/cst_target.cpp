@@ -324,7 +324,7 @@ bool CTarget_Value::MatchesOption(const std::string& option) {
     case 2: match = x < low_; break;
     case 3: match = x <= low_; break;
     case 4: match = low_ <= x && x <= high_; break;
-    default: return false;
+    default: match = false; break;  // no comparison: holds for no option, negated for every one
   }
   return match != negated_;
 }
@@ -408,7 +408,7 @@ bool CTarget_PairValue::ParseRange(double numbers[4]) {
 
 bool CTarget_PairValue::Compare(const std::string& option, bool& readable) {
   readable = false;
-  if (refused_ || comparison_ >= 13 || !model_) return false;
+  if (refused_ || !model_) return false;
   const std::string dimensionFeature = feature_ == "OutputPaperSize" ? "OutputPaperSize" : "PaperSize";
   std::vector<std::string> dimension;
   if (model_->GetOptionAttributeValues(dimensionFeature, option, "PaperDimension", dimension) != S_OK ||
@@ -433,7 +433,7 @@ bool CTarget_PairValue::Compare(const std::string& option, bool& readable) {
     case 10: return l < length_;
     case 11: return l <= length_;
     case 12: return width_ <= w && w <= widthMax_ && length_ <= l && l <= lengthMax_;
-    default: return false;
+    default: return false;  // no comparison: holds for no size, negated for every readable one
   }
 }
 

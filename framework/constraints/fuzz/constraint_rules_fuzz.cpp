@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The first line as a target text over a feature the model knows.
   const std::string line = text.substr(0, text.find('\n'));
-  std::unique_ptr<Qvpf::CTarget> target(Qvpf::CreateCstTarget("PaperSize", line, nullptr, handler->GetCstDMM()));
+  CDXDAccess access(&description);
+  std::unique_ptr<Qvpf::CTarget> target(Qvpf::CreateCstTarget("PaperSize", line, &access, handler->GetCstDMM()));
   if (target) {
     target->MatchesOption("A4");
     target->MatchesValue(u"Report");

@@ -53,7 +53,33 @@ const std::string kRules =
     Array("S3n", {"(S3, SELECTIONCHANGE, NONE)"}) + Array("S3f", {"(S3, SILENTCHANGE, NONE)"}, true) +
     Array("S4f", {"(S4, SHOW, NONE)"}, true) + Array("S5n", {"(S5, DIMOUT, NONE)", "(Gate.Open, NORMAL, NONE)"}) +
     Array("Colors", {"(Color.LIST(Red,Blue), DIMOUT, NONE, K1)"}) +
-    Array("RedShown", {"(Color.Red, SHOW, NONE, K2)"}, true) + R"(*ConstraintMacro: M_Bins
+    Array("RedShown", {"(Color.Red, SHOW, NONE, K2)"}, true) +
+    // The administrator pre-configuration's enforced option: its triggers are no conditions.
+    Array("PreConfig_Enforced_enforced_O",
+          {"LIST(Enforced.!O, SILENTCHANGE, Enforced.O)", "LIST(AllProp:OPEN, SILENTCHANGE, Enforced.O)",
+           "LIST(Printing:START, SILENTCHANGE, Enforced.O)"},
+          true) +
+    Array("NotSame", {"(OutputPaperSize_NotSameAsPaperSize.LIST(A4,A5), NOTALLOW, NONE, NSP)"}) +
+    Array("Deep", {"(Fold.Deep, NOTALLOW, NONE, DEEP)", "(Holder.@M_Deep, NORMAL, NONE)"}) +
+    R"(*ConstraintMacro: M_Deep
+{
+    *Switch: Finisher
+    {
+        *Case: .Installed
+        {
+            *Switch: Unit
+            {
+                *Case: .Big
+                {
+                    *Return: .Yes
+                }
+            }
+            *Return: .No
+        }
+    }
+    *Return: .No
+}
+*ConstraintMacro: M_Bins
 {
     *Switch: Finisher
     {
@@ -98,6 +124,9 @@ class CstHandlerTest : public qv::test::MachineTest {
     manager_.current["PaperSize"] = "A4";
     manager_.current["Finisher"] = "Installed";
     manager_.current["Gate"] = "Closed";
+    manager_.current["Enforced"] = "X";
+    manager_.current["Holder"] = "Yes";
+    manager_.current["Unit"] = "Big";
     manager_.Options("Color", {"Red", "Blue", "Green"});
     manager_.SetDescription(description_.Get());
     handler_.reset(CreateCstHandler(description_.Get(), &manager_));
@@ -135,6 +164,9 @@ TEST_F(CstHandlerTest, ResolutionSettlesLoopsRefusesLongChainsAndSortsByFeature)
       {"Sorter", "On", true, {"OutputBin.Upper", "Sorter.On"}},
       // A change no rule concerns is its own only entry.
       {"Free", "X", true, {"Free.X"}},
+      // Printing starts: the forced trigger enforces its option; what the forced pass adds is
+      // sorted in with the rest.
+      {"Printing", "START", true, {"Enforced.O", "Printing.START"}},
   };
   for (const auto& c : cases) {
     CFinalSolutionsInfo solutions;
@@ -177,6 +209,31 @@ TEST_F(CstHandlerTest, ChecksGiveLevelKeyReasonsAndSolutions) {
   }
 }
 
+TEST_F(CstHandlerTest, TriggersOnlyFireAndTheNotSameFormLeavesSameAsPaperSizeAlone) {
+  // The enforced option already set: the condition member fails, so the trigger does not fire.
+  manager_.current["Enforced"] = "O";
+  CWhyCstInfo why;
+  handler_->WhyConstrained(0, 0, "Printing", "START", why);
+  EXPECT_EQ(why.GetLevel(), 0);
+  manager_.current["Enforced"] = "X";
+  handler_->WhyConstrained(0, 0, "Printing", "START", why);
+  EXPECT_EQ(why.GetLevel(), 1);
+  EXPECT_EQ(Records(why.GetReasons()), std::vector<std::string>{"Enforced.X:1"}) << "a trigger is no reason";
+  EXPECT_EQ(Records(why.GetSolutions()), std::vector<std::string>{"Enforced.O:1"});
+
+  manager_.current["PaperSize"] = "A4";
+  for (const auto& [option, level] : {std::pair{"SameAsPaperSize", 0}, {"A5", 5}, {"A4", 5}}) {
+    why.Clear();
+    handler_->WhyConstrained(0, 0, "OutputPaperSize", option, why);
+    EXPECT_EQ(why.GetLevel(), level) << option;
+  }
+  CCstOptionsInfo options;
+  handler_->GetOptionsInfo(0, 0, "OutputPaperSize", options);
+  std::vector<std::string> names;
+  for (const CstOptionState& state : options.GetEntries()) names.push_back(state.option);
+  EXPECT_EQ(names, (std::vector<std::string>{"A4", "A5"}));
+}
+
 TEST_F(CstHandlerTest, AConditionOnAnAvailableFeatureThatCannotBeReadFails) {
   manager_.listed = {"PageOrder"};
   CWhyCstInfo why;
@@ -209,6 +266,17 @@ TEST_F(CstHandlerTest, SwitchMapsRecordTheMacroSwitchesOfFiredRules) {
   EXPECT_EQ(Records(why.GetMacroSwitches()), std::vector<std::string>{"Finisher.Installed:5"});
   EXPECT_EQ(handler_->GetCstDMM()->GetMacroSwitchMap(), nullptr);
   EXPECT_TRUE(handler_->GetCstDMM()->GetTentativeOptions().empty());
+  // A switch inside a case is recorded too, by every member of the array with its own level.
+  why.Clear();
+  handler_->CheckChangeWithSwitchMap(0, 0, "Fold", "Deep", why);
+  EXPECT_EQ(why.GetLevel(), 5);
+  EXPECT_EQ(Records(why.GetMacroSwitches()),
+            (std::vector<std::string>{"Finisher.Installed:5", "Unit.Big:5", "Finisher.Installed:0", "Unit.Big:0"}));
+  // Both passes are made even when the forced one fires.
+  why.Clear();
+  handler_->CheckChangeWithSwitchMap(0, 0, "Duplex", "On", why);
+  EXPECT_EQ(why.GetLevel(), 9);
+  EXPECT_EQ(why.GetMessageKey(), "NORMAL");
   why.Clear();
   handler_->CheckChange(0, 0, "OutputBin", "Middle", why, true);
   EXPECT_TRUE(why.GetMacroSwitches().empty()) << "only the switch-map check records switches";

@@ -242,6 +242,8 @@ TEST_F(CstTargetTest, TargetsMatchOptionsByKindAndOperator) {
       {"Copies", "#!RANGE(1,5)", "6", true},
       {"Copies", "#RANGE(1", "1", false},
       {"Copies", "#2", "2", false},
+      // Without a comparison nothing holds, so the negated form holds for every option.
+      {"Copies", "#!2", "7", true},
       // "^" paper sides: W is the shorter, L the longer side, whatever the orientation.
       {"PaperSize", "^<=WIDTH(210)", "A4", true},
       {"PaperSize", "^<=WIDTH(210)", "Letter", false},
@@ -266,6 +268,8 @@ TEST_F(CstTargetTest, TargetsMatchOptionsByKindAndOperator) {
       {"PaperSize", "^!<=WIDTH(210)", "NoSize", false},
       {"PaperSize", "^<=WIDTH(210)", "NoSize", false},
       {"PaperSize", "^WIDTH(210)", "A4", false},
+      {"PaperSize", "^!WIDTH(210)", "A4", true},
+      {"PaperSize", "^!WIDTH(210)", "NoSize", false},
       {"PaperSize", "^RANGE(1,2,3)", "A4", false},
       {"OutputPaperSize", "^<=WIDTH(150)", "A5", true},
       // "$" never matches an option.
