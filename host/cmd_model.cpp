@@ -14,12 +14,14 @@
 // for a number feature any whole number, which the model may still refuse), then makes the changes in
 // order as the settings pages make them: the description's constraint rules check each one. A change
 // no rule touches is set through its feature object. A change a rule touches is carried out by the
-// rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does and the settings
-// that make it fire ("because ..."), each message the driver would show the user as a "message: "
-// line in words (where the driver would ask, qvhost answers yes for the user and says so), and
-// every other setting the change moved as "also changed: FEATURE=OPTION (was OLD)". A change the
-// rules refuse is an error and nothing is saved. Then `set` reads each feature back, and saves the
-// resulting DEVMODE as the printer's default only when every pair was taken and reads back as set.
+// rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does, the settings
+// that make it fire ("because ...") and the settings the rules ask for with it, each message the
+// driver would show the user as a "message: " line in words (where the driver would ask, qvhost
+// answers yes for the user and says so), and every other setting the change moved as "also changed:
+// FEATURE=OPTION (was OLD)", with where it is kept when that is a store this command does not save.
+// A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
+// feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
+// taken and reads back as set.
 // A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
 // `settings set`, not with the DEVMODE, or, for the temporary store, never.
 #include <algorithm>
@@ -250,29 +252,68 @@ void SetDirectly(CDeviceModelMgr& manager, const Setting& setting) {
                              "; nothing was saved"};
 }
 
+// "F=O, ..." for a list of settings, each named once.
+std::string SettingList(const std::vector<Qvpf::CstSettingRecord*>& records) {
+  std::vector<std::string> seen;
+  std::string text;
+  for (const auto* record : records) {
+    const std::string pair = record->feature + "=" + record->option;
+    if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+    seen.push_back(pair);
+    text += (text.empty() ? "" : ", ") + qvhost::Field(pair);
+  }
+  return text;
+}
+
+// Why the rules cannot make a change that needs other settings: the resolution the action makes,
+// made once more without applying anything.
+std::string ResolutionFailure(Qvpf::ICstHandler& handler, const Setting& setting) {
+  Qvpf::CFinalSolutionsInfo final;
+  if (handler.ResolveAndCheckLocks(0, 0, setting.feature, setting.option, final)) return {};
+  if (final.GetWarning()) return ": it needs a setting that this customised driver locks";
+  for (const auto* entry : final.GetEntries())
+    if (entry->feature == setting.feature && entry->option != setting.option)
+      return ": the settings they ask for set " + qvhost::Field(setting.feature) + " back to " +
+             qvhost::Field(entry->option);
+  return ": they cannot resolve it (it or a setting they ask for is not allowed, or they go round in a circle)";
+}
+
+// Where a setting a rule moved is kept, when this command does not save it with the DEVMODE.
+std::string UnsavedStore(CDeviceModelMgr& manager, const std::string& feature) {
+  const int store = PlugInStoreOf(manager, feature);
+  if (store < 0 || store == CPrinterDriverSettings::kDevmodeStore) return {};
+  return ", kept in " + StoreText(manager, feature) +
+         (store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
+                                                           : ", which is not saved with the DEVMODE");
+}
+
 // One change through the constraint rules, printing what they do.
 void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, const std::vector<std::string>& features,
                      const Setting& setting) {
   Qvpf::CWhyCstInfo why;
   std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
   if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
+  const int level = why.GetLevel();
   const std::string pair = qvhost::Field(setting.feature + "=" + setting.option);
-  std::cout << "rules: " << pair << " " << LevelWords(why.GetLevel());
-  std::string reasons;
-  for (const auto* reason : why.GetReasons())
-    reasons += (reasons.empty() ? "" : ", ") + qvhost::Field(reason->feature + "=" + reason->option);
-  if (!reasons.empty()) std::cout << ", because " << reasons;
+  std::cout << "rules: " << pair << " " << LevelWords(level);
+  if (const std::string reasons = SettingList(why.GetReasons()); !reasons.empty()) std::cout << ", because " << reasons;
+  const bool resolves = level >= Qvpf::kCstLevelSilentChange && level <= Qvpf::kCstLevelSelection;
+  if (const std::string asked = SettingList(why.GetSolutions()); resolves && !asked.empty())
+    std::cout << "; the rules ask for " << asked;
   std::cout << "\n";
+  // The action's resolution does not depend on the messages, so its failure can be told beforehand.
+  const std::string failure = resolves ? ResolutionFailure(handler, setting) : std::string();
   const auto before = CurrentOptions(manager, features);
   WordsMessageCreator creator;
   if (!action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator))
-    throw qvhost::CommandError{pair + " was refused by the driver's rules; nothing was saved"};
+    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
   for (const auto& [feature, option] : CurrentOptions(manager, features)) {
     if (feature == setting.feature) continue;
     auto was = before.find(feature);
     if (was != before.end() && was->second == option) continue;
     std::cout << "also changed: " << qvhost::Field(feature + "=" + option) << " (was "
-              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")\n";
+              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")"
+              << UnsavedStore(manager, feature) << "\n";
   }
 }
 

@@ -51,7 +51,10 @@ bool CCstHandler_Override::EvaluateMacro(const std::string& macro, const std::st
 
 std::unique_ptr<CConstraintAction> CCstHandler_Override::GetAction(const std::string& feature,
                                                                    const std::string& option, CWhyCstInfo& why) {
-  WhyConstrained(0, 0, feature, option, why);
+  // A check that could not be made (no inner handler) must not let the change through unchecked as
+  // a level-0 change would: it is refused.
+  if (!WhyConstrained(0, 0, feature, option, why))
+    return std::make_unique<CConstraintAction_NoSolution>(why.GetLevel());
   return CreateCstAction(why.GetLevel());
 }
 

@@ -32,6 +32,7 @@ class CCstHandler_Override : public ICstHandler {
   void RefreshFeaturesInfo() override;
   int GetFeatureState(const std::string& feature) override;
   bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& options) override;
+  // This object's WhyConstrained, then the action of its level; refused when no check could be made.
   std::unique_ptr<CConstraintAction> GetAction(const std::string& feature, const std::string& option,
                                                CWhyCstInfo& why) override;
   // The inner handler's model view, read from the field.

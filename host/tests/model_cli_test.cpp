@@ -340,6 +340,18 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     *Constraint: (Collate.On, NORMAL, NONE)
     *Constraint: (PaperType.Labels, SELECTIONCHANGE, LIST(Collate.Off, Duplex.None), MSG_LabelsCollate)
 }
+*ConstraintsArray: RecycledToner
+{
+    *Constraint: (PaperType.Recycled, SILENTCHANGE, LIST(JobType.SecurePrint, Duplex.None))
+}
+*ConstraintsArray: LandscapeTray2
+{
+    *Constraint: (Orientation.Landscape, SILENTCHANGE, InputBin.Tray2)
+}
+*ConstraintsArray: NoTray2
+{
+    *Constraint: (InputBin.Tray2, NOTALLOW, NONE)
+}
 )";
   ASSERT_EQ(Run({"printer", "add", "Rules", "--driver", folder.Path().string()}).status, 0);
   struct Case {
@@ -355,7 +367,8 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"Duplex=DuplexLongEdge"},
        {"PaperType=Transparency"},
        0,
-       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE)\n"
+       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE); the rules ask for "
+       "Duplex=None\n"
        "also changed: Duplex=None (was DuplexLongEdge)\n",
        "",
        {"PaperType=Transparency", "Duplex=None"}},
@@ -363,7 +376,8 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {},
        {"PaperType=Thick"},
        0,
-       "rules: PaperType=Thick changes other settings with it and tells the user (CHANGE)\n"
+       "rules: PaperType=Thick changes other settings with it and tells the user (CHANGE); the rules ask for "
+       "InputBin=BypassTray\n"
        "message: PaperType=Thick also changes InputBin=BypassTray (rule message MSG_ThickBypass)\n"
        "also changed: InputBin=BypassTray (was Auto)\n",
        "",
@@ -373,21 +387,44 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"PaperType=Labels"},
        0,
        "rules: PaperType=Labels changes other settings with it once the user agrees (SELECTIONCHANGE), because "
-       "Collate=On\n"
+       "Collate=On; the rules ask for Collate=Off, Duplex=None\n"
        "message: PaperType=Labels conflicts with Collate=On; the driver asks whether to change Collate=Off, "
        "Duplex=None (rule message MSG_LabelsCollate); qvhost answers yes for the user\n"
        "also changed: Collate=Off (was On)\n"
        "also changed: Duplex=None (was DuplexLongEdge)\n",
        "",
        {"PaperType=Labels", "Collate=Off", "Duplex=None"}},
+      // A setting the rules move in a store this command does not save is marked so.
+      {"Rules",
+       {"PaperType=Plain", "Duplex=DuplexLongEdge"},
+       {"PaperType=Recycled"},
+       0,
+       "rules: PaperType=Recycled changes other settings with it (SILENTCHANGE); the rules ask for "
+       "JobType=SecurePrint, Duplex=None\n"
+       "also changed: Duplex=None (was DuplexLongEdge)\n"
+       "also changed: JobType=SecurePrint (was NormalPrint), kept in setting store 6 (TEMPORARY), whose values "
+       "are never stored\n",
+       "",
+       {"PaperType=Recycled", "Duplex=None", "JobType=NormalPrint"}},
       // A later rule that moves a setting asked for earlier: the request cannot be kept.
       {"Rules",
        {"PaperType=Thick"},
        {"Duplex=DuplexShortEdge", "PaperType=Transparency"},
        1,
-       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE)\n"
+       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE); the rules ask for "
+       "Duplex=None\n"
        "also changed: Duplex=None (was DuplexShortEdge)\n",
        "error: Duplex=DuplexShortEdge reads back as None; nothing was saved\n",
+       {}},
+      // A setting the rules ask for is not allowed itself: the change is refused and says why.
+      {"Rules",
+       {},
+       {"Orientation=Landscape"},
+       1,
+       "rules: Orientation=Landscape changes other settings with it (SILENTCHANGE); the rules ask for "
+       "InputBin=Tray2\n",
+       "error: Orientation=Landscape was refused by the driver's rules: they cannot resolve it (it or a setting they "
+       "ask for is not allowed, or they go round in a circle); nothing was saved\n",
        {}},
       // The sample printer's own rules: stapling needs the finisher; duplex does not take labels.
       {"Office",
@@ -404,8 +441,9 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"PaperType=Labels", "Duplex=DuplexLongEdge"},
        1,
        "rules: Duplex=DuplexLongEdge changes other settings with it and tells the user (CHANGE), because "
-       "PaperType=Labels\n",
-       "error: Duplex=DuplexLongEdge was refused by the driver's rules; nothing was saved\n",
+       "PaperType=Labels; the rules ask for Duplex=None\n",
+       "error: Duplex=DuplexLongEdge was refused by the driver's rules: the settings they ask for set Duplex back "
+       "to None; nothing was saved\n",
        {}},
   };
   for (const auto& c : cases) {

@@ -151,6 +151,14 @@ TEST_F(CstHandlerOverrideTest, WithoutAnInnerHandlerEveryAnswerIsEmpty) {
   EXPECT_EQ(wrapper.GetCstDMM(), nullptr);
   EXPECT_FALSE(wrapper.IsChangeAllowed(0));
   EXPECT_TRUE(solutions.GetEntries().empty());
+
+  // No check could be made, so the change is refused rather than set as an unconstrained one.
+  manager_.current["Color"] = "Red";
+  std::unique_ptr<CConstraintAction> action = wrapper.GetAction("Color", "Green", why);
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->Execute("Color", "Green", &manager_, &why, &wrapper, nullptr));
+  EXPECT_FALSE(action->ResolveAndApply("Color", "Green", &manager_, &wrapper));
+  EXPECT_EQ(manager_.current["Color"], "Red");
 }
 
 }  // namespace
