@@ -11,24 +11,43 @@
 // "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
 // of the same name, which both reach the description's feature) is shown once.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
-// for a number feature any whole number, which the model may still refuse), sets them in order through
-// the feature objects, reads each feature back, and saves the resulting DEVMODE as the printer's
-// default only when every pair was taken and reads back as set. A feature kept in a setting store
-// other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
-// or, for the temporary store, never.
+// for a number feature any whole number, which the model may still refuse), then makes the changes in
+// order as the settings pages make them: the description's constraint rules check each one. A change
+// no rule touches is set through its feature object. A change a rule touches is carried out by the
+// rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does, the settings
+// that make it fire ("because ...") and the settings the rules ask for with it, each message box the
+// driver's conflict messages show (made by the driver's message creator from the printer's string
+// library) as "message: \"CAPTION\" [BUTTONS]", its text as "  | " lines and "  answer: ANSWER"
+// (the machine's message-box script answers for the user, IDOK when it holds none; a box the user
+// asked not to see again is "not shown" with the answer it gave at once), and every other setting
+// the change moved as "also changed: FEATURE=OPTION (was OLD)", with where it is kept when that is a
+// store this command does not save.
+// A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
+// feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
+// taken and reads back as set.
+// A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
+// `settings set`, not with the DEVMODE, or, for the temporary store, never.
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_action.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/model_data_mgr.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
 
 namespace {
 
@@ -135,6 +154,174 @@ std::string CoreOptionOf(CDeviceModelMgr& manager, const Setting& setting) {
   return core;
 }
 
+// The name of a message box's answer.
+std::string AnswerName(std::int64_t answer) {
+  switch (answer) {
+    case IDOK: return "IDOK";
+    case IDCANCEL: return "IDCANCEL";
+    case IDYES: return "IDYES";
+    case IDNO: return "IDNO";
+    default: return std::to_string(answer);
+  }
+}
+
+// The buttons of a message-box style.
+const char* ButtonWords(std::int64_t style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OK: return "OK";
+    case MB_OKCANCEL: return "OK, Cancel";
+    case MB_YESNO: return "Yes, No";
+    default: return "other buttons";
+  }
+}
+
+// The message boxes the driver's conflict messages showed since the recorder held `from` calls: the
+// caption, the buttons, the text line by line and the answer, which the machine's message-box script
+// gives for the user (IDOK when it holds none). Answers the last box's answer, 0 when none showed.
+std::int64_t PrintMessageBoxes(std::size_t from) {
+  std::int64_t answer = 0;
+  const auto calls = qv::user::Recorder::Calls();
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    const auto& call = calls[i];
+    const bool withCheck = call.function == "SHMessageBoxCheckW";
+    if ((call.function != "MessageBoxW" && !withCheck) || call.texts.size() < 2) continue;
+    answer = call.result;
+    std::cout << "message: \"" << qvhost::Field(call.texts[1]) << "\" [" << ButtonWords(call.flags) << "]"
+              << (withCheck ? " with a do-not-show-again check box" : "") << "\n";
+    if (!call.shown) {
+      std::cout << "  not shown: the user asked not to see it again for this printer; answer "
+                << AnswerName(call.result) << "\n";
+      continue;
+    }
+    std::u16string_view text = call.texts[0];
+    // The line feed that ends a check-box text opens no line of its own.
+    if (withCheck && !text.empty() && text.back() == u'\n') text.remove_suffix(1);
+    for (std::size_t start = 0;;) {
+      const std::size_t end = text.find(u'\n', start);
+      const std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? end : end - start);
+      std::cout << "  |" << (line.empty() ? "" : " ") << qvhost::Field(line) << "\n";
+      if (end == std::u16string_view::npos) break;
+      start = end + 1;
+    }
+    std::cout << "  answer: " << AnswerName(call.result) << "\n";
+  }
+  return answer;
+}
+
+// What a rule of each level does to a change.
+const char* LevelWords(int level) {
+  switch (level) {
+    case 1: return "changes other settings with it (SILENTCHANGE)";
+    case 2: return "changes other settings with it and tells the user (CHANGE)";
+    case 3: return "changes other settings with it once the user agrees (SELECTIONCHANGE)";
+    case 4: return "changes other settings with it once confirmed (SELECTION)";
+    case 5: return "is not allowed (NOTALLOW)";
+    case 6: return "is refused: the rules only show the option (SHOW)";
+    case 7: return "is refused: the rules only show the option checked (CHECKED)";
+    case 8: return "is refused: the rules disable the option (DIMOUT)";
+    case 9: return "is refused: the rules hide the option (HIDE)";
+    default: return "is refused by the rules";
+  }
+}
+
+std::map<std::string, std::string> CurrentOptions(CDeviceModelMgr& manager, const std::vector<std::string>& features) {
+  std::map<std::string, std::string> options;
+  for (const auto& feature : features) {
+    std::string option;
+    if (manager.GetCurrentOption(feature, option) == S_OK) options[feature] = option;
+  }
+  return options;
+}
+
+// Sets one option directly, as a change no rule touches is set.
+void SetDirectly(CDeviceModelMgr& manager, const Setting& setting) {
+  DWORD result = 0;
+  const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
+  if (hr == S_OK) return;
+  if (hr == 1)
+    throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
+                               qvhost::Field(setting.feature + "=" + setting.option) +
+                               " was refused; nothing was saved"};
+  throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
+                             "; nothing was saved"};
+}
+
+// "F=O, ..." for a list of settings, each named once.
+std::string SettingList(const std::vector<Qvpf::CstSettingRecord*>& records) {
+  std::vector<std::string> seen;
+  std::string text;
+  for (const auto* record : records) {
+    const std::string pair = record->feature + "=" + record->option;
+    if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+    seen.push_back(pair);
+    text += (text.empty() ? "" : ", ") + qvhost::Field(pair);
+  }
+  return text;
+}
+
+// Why the rules cannot make a change that needs other settings: the resolution the action makes,
+// made once more without applying anything.
+std::string ResolutionFailure(Qvpf::ICstHandler& handler, const Setting& setting) {
+  Qvpf::CFinalSolutionsInfo final;
+  if (handler.ResolveAndCheckLocks(0, 0, setting.feature, setting.option, final)) return {};
+  if (final.GetWarning()) return ": it needs a setting that this customised driver locks";
+  for (const auto* entry : final.GetEntries())
+    if (entry->feature == setting.feature && entry->option != setting.option)
+      return ": the settings they ask for set " + qvhost::Field(setting.feature) + " back to " +
+             qvhost::Field(entry->option);
+  return ": they cannot resolve it (it or a setting they ask for is not allowed, or they go round in a circle)";
+}
+
+// Where a setting a rule moved is kept, when this command does not save it with the DEVMODE.
+std::string UnsavedStore(CDeviceModelMgr& manager, const std::string& feature) {
+  const int store = PlugInStoreOf(manager, feature);
+  if (store < 0 || store == CPrinterDriverSettings::kDevmodeStore) return {};
+  return ", kept in " + StoreText(manager, feature) +
+         (store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
+                                                           : ", which is not saved with the DEVMODE");
+}
+
+// One change through the constraint rules, printing what they do.
+void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IResourceHandler& resources,
+                     const std::vector<std::string>& features, const Setting& setting) {
+  Qvpf::CWhyCstInfo why;
+  std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
+  if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
+  const int level = why.GetLevel();
+  const std::string pair = qvhost::Field(setting.feature + "=" + setting.option);
+  std::cout << "rules: " << pair << " " << LevelWords(level);
+  if (const std::string reasons = SettingList(why.GetReasons()); !reasons.empty()) std::cout << ", because " << reasons;
+  const bool resolves = level >= Qvpf::kCstLevelSilentChange && level <= Qvpf::kCstLevelSelection;
+  if (const std::string asked = SettingList(why.GetSolutions()); resolves && !asked.empty())
+    std::cout << "; the rules ask for " << asked;
+  std::cout << "\n";
+  // The action's resolution does not depend on the messages, so its failure can be told beforehand.
+  const std::string failure = resolves ? ResolutionFailure(handler, setting) : std::string();
+  const auto before = CurrentOptions(manager, features);
+  // The messages come from the driver's own creator over the printer's string library, as the
+  // settings pages make them.
+  Qvpf::CModelDataMgr data(&manager, &handler, &resources);
+  std::u16string library;
+  data.GetResourceDllName(u"String", library);
+  Qvpf::CCstMessageCreator creator(&data, library, nullptr);
+  const std::size_t recorded = qv::user::Recorder::Calls().size();
+  const bool made = action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator);
+  const std::int64_t answer = PrintMessageBoxes(recorded);
+  // Only the asking box's answer decides; the others tell the user what happens anyway.
+  if (!made && level == Qvpf::kCstLevelSelectionChange && answer != 0 && answer != IDOK && answer != IDYES)
+    throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; nothing was saved"};
+  if (!made)
+    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+  for (const auto& [feature, option] : CurrentOptions(manager, features)) {
+    if (feature == setting.feature) continue;
+    auto was = before.find(feature);
+    if (was != before.end() && was->second == option) continue;
+    std::cout << "also changed: " << qvhost::Field(feature + "=" + option) << " (was "
+              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")"
+              << UnsavedStore(manager, feature) << "\n";
+  }
+}
+
 void Set(const std::string& name, const std::vector<std::string>& pairs) {
   PrinterModel model(name, PRINTER_ALL_ACCESS);
   LoadStores(model);
@@ -177,17 +364,11 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     }
     settings.push_back(std::move(setting));
   }
-  for (const auto& setting : settings) {
-    DWORD result = 0;
-    const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
-    if (hr == S_OK) continue;
-    if (hr == 1)
-      throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
-                                 qvhost::Field(setting.feature + "=" + setting.option) +
-                                 " was refused; nothing was saved"};
-    throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
-                               "; nothing was saved"};
-  }
+  std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
+  if (!handler)
+    throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
+  CResourceHandler resources(manager.GetDescription()->GetFolder());
+  for (const auto& setting : settings) SetThroughRules(manager, *handler, resources, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
   std::vector<std::string> notes;

@@ -3,12 +3,15 @@
 // for byte (caption, text, style) with what a user of the sample printer would read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_creator.h"
 #include "framework/constraints/cst_message_numbered.h"
@@ -62,7 +65,7 @@ class CstMessageSampleTest : public qv::test::MachineTest {
     ResetDeviceModelMgrStateForTest();
     ResetDescriptionCacheForTest();
     CResourceAccess::Unload();
-    Install(u"QV Sample");
+    InstallFrom(u"QV Sample", DriverFolder());
     // Full access, as the identity is made and stored on first use.
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, &defaults));
@@ -89,10 +92,12 @@ class CstMessageSampleTest : public qv::test::MachineTest {
     ResetDeviceModelMgrStateForTest();
     MachineTest::TearDown();
   }
-  static void Install(const std::u16string& name) {
-    ASSERT_EQ(qv::spooler::InstallPrinter({name, u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
+  static void Install(const std::u16string& name) { InstallFrom(name, SamplesBuildDir() / "driver"); }
+  static void InstallFrom(const std::u16string& name, const std::filesystem::path& folder) {
+    ASSERT_EQ(qv::spooler::InstallPrinter({name, u"", folder, qv::spooler::CoreKind::Unidrv}), ERROR_SUCCESS);
   }
+  // The driver files the printer is installed from.
+  virtual std::filesystem::path DriverFolder() { return SamplesBuildDir() / "driver"; }
   CDeviceModelMgr& Manager() { return opened_->Manager(); }
   static std::vector<CstSettingRecord*> Pointers(std::vector<CstSettingRecord>& records) {
     std::vector<CstSettingRecord*> pointers;
@@ -283,6 +288,122 @@ TEST_F(CstMessageSampleTest, ATickedBoxSuppressesLaterBoxesOfThatPrinter) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "MessageBoxW");
   ClosePrinter(second);
+}
+
+
+// The sample printer with the warning switch of the settings pages ("WarningDisplaying", shown by
+// default) and two more rules, one that informs and one that asks, whose solutions leave the
+// requested change standing (the sample's own rules of those levels set the changed feature back,
+// so the engine refuses them before any box).
+class CstMessageSampleActionTest : public CstMessageSampleTest {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    for (const auto& file : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+      std::filesystem::copy_file(file.path(), folder_.Path() / file.path().filename());
+    std::ofstream(folder_.Path() / "zwarning.dxd") << R"(*Feature: WarningDisplaying
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Show
+    *Option: Show
+    *Option: Hide
+}
+*ConstraintsArray: ThickBypass
+{
+    *Constraint: (PaperType.Thick, CHANGE, InputBin.BypassTray, MSG_ThickBypass)
+}
+*ConstraintsArray: LabelsCollate
+{
+    *Constraint: (Collate.On, NORMAL, NONE)
+    *Constraint: (PaperType.Labels, SELECTIONCHANGE, LIST(Collate.Off, Duplex.None), MSG_LabelsCollate)
+}
+)";
+    return folder_.Path();
+  }
+  // The change made as the settings pages make it: the handler's action, executed with the real
+  // creator over the sample's string library.
+  bool Change(const std::string& feature, const std::string& option) {
+    CWhyCstInfo why;
+    std::unique_ptr<CConstraintAction> action = handler_->GetAction(feature, option, why);
+    if (!action) return false;
+    CCstMessageCreator creator(data_.get(), library_, nullptr);
+    return action->Execute(feature, option, &Manager(), &why, handler_.get(), &creator);
+  }
+  std::string Current(const std::string& feature) {
+    std::string option;
+    Manager().GetCurrentOption(feature, option);
+    return option;
+  }
+
+  qv::test::TempDir folder_;
+};
+
+// Each conflicting change shows the box its rule's level asks for, byte for byte, and is made or
+// refused by the answer.
+TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor) {
+  std::u16string identity;
+  ASSERT_TRUE(GetPrinterIdentity(printer_, &identity));
+  ASSERT_EQ(Current("WarningDisplaying"), "Show");
+
+  // CHANGE: thick paper comes from the manual feed; the user is told.
+  Recorder::Clear();
+  EXPECT_TRUE(Change("PaperType", "Thick"));
+  auto calls = Recorder::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "MessageBoxW");
+  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{
+                                u"The following settings were changed to resolve a conflict:\n    Paper Source: Manual Feed",
+                                u"Settings Changed"}));
+  EXPECT_EQ(calls[0].flags, 48);
+  EXPECT_EQ(Current("PaperType"), "Thick");
+  EXPECT_EQ(Current("InputBin"), "BypassTray");
+
+  // NOTALLOW (the sample's own rule): stapling needs the finisher; the box explains, nothing changes.
+  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "NotInstalled"), S_OK);
+  const std::string staple = Current("StapleInMenu");
+  Recorder::Clear();
+  EXPECT_FALSE(Change("StapleInMenu", "Staple1"));
+  calls = Recorder::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{
+                                u"Staple: Top Left cannot be selected with the following settings:\n"
+                                u"    Finisher: Not Installed",
+                                u"Setting Not Available"}));
+  EXPECT_EQ(calls[0].flags, 48);
+  EXPECT_EQ(Current("StapleInMenu"), staple);
+
+  // SELECTIONCHANGE: labels are not collated; the user is asked, with the check box kept under the
+  // printer's identity. A refusal changes nothing; consent makes the change.
+  ASSERT_EQ(Manager().SetCurrentOption("Collate", "On"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("Duplex", "DuplexLongEdge"), S_OK);
+  const std::u16string asked =
+      u"Do you want to use Paper Type: Labels? It conflicts with:\n    Collate: On\n\n"
+      u"These settings will be changed with it:\n    Collate: Off\n    Duplex: Off\n";
+  Recorder::SetMessageBoxScript("IDNO");
+  Recorder::Clear();
+  EXPECT_FALSE(Change("PaperType", "Labels"));
+  calls = Recorder::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "SHMessageBoxCheckW");
+  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{asked, u"Settings Conflict", identity}));
+  EXPECT_EQ(calls[0].flags, 68);
+  EXPECT_EQ(Current("PaperType"), "Thick");
+  EXPECT_EQ(Current("Collate"), "On");
+  Recorder::SetMessageBoxScript("IDYES");
+  Recorder::Clear();
+  EXPECT_TRUE(Change("PaperType", "Labels"));
+  EXPECT_EQ(Recorder::Calls().size(), 1u);
+  EXPECT_EQ(Current("PaperType"), "Labels");
+  EXPECT_EQ(Current("Collate"), "Off");
+  EXPECT_EQ(Current("Duplex"), "None");
+
+  // With the warnings hidden, the informing rule changes the settings without a box.
+  ASSERT_EQ(Manager().SetCurrentOption("WarningDisplaying", "Hide"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("InputBin", "Auto"), S_OK);
+  Recorder::Clear();
+  EXPECT_TRUE(Change("PaperType", "Thick"));
+  EXPECT_TRUE(Recorder::Calls().empty());
+  EXPECT_EQ(Current("InputBin"), "BypassTray");
 }
 
 }  // namespace
