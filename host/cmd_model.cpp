@@ -310,8 +310,7 @@ void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IReso
   // Only the asking box's answer decides; the others tell the user what happens anyway.
   if (!made && level == Qvpf::kCstLevelSelectionChange && answer != 0 && answer != IDOK && answer != IDYES)
     throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; nothing was saved"};
-  if (!made)
-    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+  if (!made) throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
   for (const auto& [feature, option] : CurrentOptions(manager, features)) {
     if (feature == setting.feature) continue;
     auto was = before.find(feature);

@@ -404,7 +404,8 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        "rules: PaperType=Labels changes other settings with it once the user agrees (SELECTIONCHANGE), because "
        "Collate=On; the rules ask for Collate=Off, Duplex=None\n"
        "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n" +
-           kLabelsBox + "  answer: IDOK\n"
+           kLabelsBox +
+           "  answer: IDOK\n"
            "also changed: Collate=Off (was On)\n"
            "also changed: Duplex=None (was DuplexLongEdge)\n",
        "",
@@ -425,7 +426,8 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"PaperType=Labels"},
        0,
        std::string(kLabelsRules) + "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n" +
-           kLabelsBox + "  answer: IDYES\nalso changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
+           kLabelsBox +
+           "  answer: IDYES\nalso changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
        "",
        {"PaperType=Labels", "Collate=Off"},
        "IDYES+CHECK"},
@@ -433,7 +435,8 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"PaperType=Plain", "Collate=On", "Duplex=DuplexLongEdge"},
        {"PaperType=Labels"},
        0,
-       std::string(kLabelsRules) + "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n"
+       std::string(kLabelsRules) +
+           "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n"
            "  not shown: the user asked not to see it again for this printer; answer IDOK\n"
            "also changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
        "",

@@ -190,9 +190,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
        },
        "MessageBoxW", u"Custom Forms", u"No more than 30 forms can be registered.", 48},
       {"16, a feature the sample's \"@CM_NoConstraintMessageFeatures\" lists is left out",
-       [&] {
-         creator.CreateByType(2, "MSG_DuplexMedia")->ShowSolutions("PaperType", "Labels", Pointers(withToner));
-       },
+       [&] { creator.CreateByType(2, "MSG_DuplexMedia")->ShowSolutions("PaperType", "Labels", Pointers(withToner)); },
        "MessageBoxW", u"Settings Changed",
        u"The following settings were changed to resolve a conflict:\n    Duplex: Off", 48},
       {"113 (WARNING_113)", [&] { creator.CreateByKey("WARNING_113")->Show(); }, "MessageBoxW", u"Setting Locked",
@@ -290,7 +288,6 @@ TEST_F(CstMessageSampleTest, ATickedBoxSuppressesLaterBoxesOfThatPrinter) {
   ClosePrinter(second);
 }
 
-
 // The sample printer with the warning switch of the settings pages ("WarningDisplaying", shown by
 // default) and two more rules, one that informs and one that asks, whose solutions leave the
 // requested change standing (the sample's own rules of those levels set the changed feature back,
@@ -351,9 +348,10 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   auto calls = Recorder::Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "MessageBoxW");
-  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{
-                                u"The following settings were changed to resolve a conflict:\n    Paper Source: Manual Feed",
-                                u"Settings Changed"}));
+  EXPECT_EQ(calls[0].texts,
+            (std::vector<std::u16string>{
+                u"The following settings were changed to resolve a conflict:\n    Paper Source: Manual Feed",
+                u"Settings Changed"}));
   EXPECT_EQ(calls[0].flags, 48);
   EXPECT_EQ(Current("PaperType"), "Thick");
   EXPECT_EQ(Current("InputBin"), "BypassTray");
@@ -365,10 +363,10 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   EXPECT_FALSE(Change("StapleInMenu", "Staple1"));
   calls = Recorder::Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{
-                                u"Staple: Top Left cannot be selected with the following settings:\n"
-                                u"    Finisher: Not Installed",
-                                u"Setting Not Available"}));
+  EXPECT_EQ(calls[0].texts,
+            (std::vector<std::u16string>{u"Staple: Top Left cannot be selected with the following settings:\n"
+                                         u"    Finisher: Not Installed",
+                                         u"Setting Not Available"}));
   EXPECT_EQ(calls[0].flags, 48);
   EXPECT_EQ(Current("StapleInMenu"), staple);
 

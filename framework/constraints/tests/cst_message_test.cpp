@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_box.h"
 #include "framework/constraints/cst_message_creator.h"
-#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/constraints/model_data_mgr.h"
 #include "framework/constraints/tests/cst_test_support.h"
@@ -432,8 +432,8 @@ TEST_F(CstMessageTest, OwnMessagesBuildTheirInserts) {
        48, IDOK},
       {"97", [&] { return CCstMessage_97(&data_, kLibrary, nullptr).ShowWithArgs(4083, 4084, u"F1"); }, u"T97",
        u"97 F1", 68, IDOK},
-      {"99", [&] { return long{CCstMessage_99(&data_, kLibrary, nullptr).ShowSolutions("", "", {})}; }, u"T99", u"99 16",
-       65, 1},
+      {"99", [&] { return long{CCstMessage_99(&data_, kLibrary, nullptr).ShowSolutions("", "", {})}; }, u"T99",
+       u"99 16", 65, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

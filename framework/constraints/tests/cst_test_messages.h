@@ -68,7 +68,8 @@ class CScriptedPlainMessage : public CCstMessage {
 
 class CScriptedMessageCreator : public CCstMessageCreator {
  public:
-  explicit CScriptedMessageCreator(MessageScript& script) : CCstMessageCreator(nullptr, u"", nullptr), script_(script) {}
+  explicit CScriptedMessageCreator(MessageScript& script)
+      : CCstMessageCreator(nullptr, u"", nullptr), script_(script) {}
   std::unique_ptr<CCstMessage> CreateByKey(const std::string& key) override {
     script_.log.push_back("key " + key);
     if (script_.noMessages) return nullptr;
