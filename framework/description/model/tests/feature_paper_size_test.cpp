@@ -1,0 +1,559 @@
+#include "framework/description/model/feature_paper_size.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/settings/devmode/form.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/machine/knobs.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+using qv::coredriver::CoreDriver;
+using qv::coredriver::CoreKind;
+using Qvpf::CDeviceModelMgr;
+using Qvpf::CFeature_PaperSize;
+using Qvpf::FormRecord;
+
+// A paper-size feature over the sample cores' paper sizes: Letter, A4 and A3 have spooler forms
+// (by "*dmPaperSize:" on Unidrv, by the PPD's display name on PScript5); "Tabloid" has none on
+// Unidrv (no "*dmPaperSize:", no register name) but is the PPD's "Executive" on PScript5; and
+// "SpecifySize" is the custom size with 4 mm origins and at most 200 mm of printable width.
+const std::string kPaper = R"(*MaxCommonForm: 30
+*MaxLocalForm: 30
+*Feature: PaperSize
+{
+    *GPDKeywordMap: PaperSize
+    *PPDKeywordMap: PageSize
+    *DefaultOption: Letter
+    *Option: Letter
+    {
+        *GPDKeywordMap: LETTER
+        *PPDKeywordMap: Letter
+        *dmPaperSize: 1
+        *PageDimensions: (10200, 13200)
+        *PrintableOrigin: (240, 120)
+        *PrintableArea: (9720, 12960)
+    }
+    *Option: A4
+    {
+        *GPDKeywordMap: A4
+        *PPDKeywordMap: A4
+        *dmPaperSize: 9
+        *PageDimensions: (9921, 14031)
+        *PrintableOrigin: (240, 120)
+        *PrintableArea: (9441, 13791)
+    }
+    *Option: A3
+    {
+        *GPDKeywordMap: A3
+        *PPDKeywordMap: A3
+        *dmPaperSize: 8
+        *PageDimensions: (14031, 19843)
+    }
+    *Option: Tabloid
+    {
+        *GPDKeywordMap: EXECUTIVE
+        *PPDKeywordMap: Executive
+        *dmPaperSize: 0
+    }
+    *Option: SpecifySize
+    {
+        *GPDKeywordMap: CUSTOMSIZE
+        *CustPrintableOriginX: 189
+        *CustPrintableOriginY: 189
+        *MaxPrintableWidth: 9449
+    }
+}
+*Feature: CustomPageWidth
+{
+    *OEMDataType: TEMPORARY
+    *InputType: Integer
+    *MinValue: 900
+    *MaxValue: 2970
+    *DefaultOption: 2100
+    *Option: 2100
+}
+*Feature: CustomPageLength
+{
+    *OEMDataType: TEMPORARY
+    *InputType: Integer
+    *MinValue: 1480
+    *MaxValue: 4320
+    *DefaultOption: 2970
+    *Option: 2970
+}
+*Feature: pfsst_DisplayUserSize
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: On
+    *Option: On
+    *Option: Off
+}
+)";
+const std::string kMasterUnits = "*MasterUnits: (1200, 1200)\n";
+const std::string kVersion12 = "*DXDSpecVersion: \"1.2\"\n";
+
+class PaperSizeTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    Qvpf::ResetDeviceModelMgrStateForTest();
+    Qvpf::CForm::ResetForTest();
+  }
+  void TearDown() override {
+    Qvpf::CForm::ResetForTest();
+    managers_.clear();
+    for (auto* helper : helpers_) helper->Release();
+    for (HANDLE printer : printers_) ClosePrinter(printer);
+    cores_.clear();
+    Qvpf::ResetDeviceModelMgrStateForTest();
+    MachineTest::TearDown();
+  }
+
+  CDeviceModelMgr* Open(CoreKind kind, const std::string& text) {
+    const std::u16string printer = kind == CoreKind::Unidrv ? u"Office Uni" : u"Office PS";
+    if (installed_.insert(printer).second) {
+      qv::spooler::PrinterInstall install;
+      install.printerName = printer;
+      install.driverFolder = SamplesBuildDir() / "driver";
+      install.core = kind;
+      EXPECT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+    }
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults));
+    printers_.push_back(handle);
+    printer_ = handle;
+    core_ = CoreDriver::ForPrinter(printer);
+    cores_.push_back(core_);
+    descriptions_.push_back(std::make_unique<CDeviceDescription_PlugIn_bin>(qv::test::PackText(text)));
+    IPrintCoreHelper* helper = core_->CreateHelper();
+    helpers_.push_back(helper);
+    managers_.push_back(std::make_unique<CDeviceModelMgr>());
+    CDeviceModelMgr* manager = managers_.back().get();
+    if (kind == CoreKind::Unidrv) manager->SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper));
+    else manager->SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper));
+    manager->SetDescription(descriptions_.back().get());
+    manager->SetPrinterHandle(handle);
+    manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data()));
+    EXPECT_EQ(manager->Initialize(1), S_OK);
+    return manager;
+  }
+
+  bool AddSpoolerForm(const char16_t* name, LONG cx, LONG cy) {
+    FORM_INFO_1W info{FORM_USER, const_cast<LPWSTR>(name), SIZEL{cx, cy}, RECTL{0, 0, cx, cy}};
+    return AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+  }
+  // A local form of the user, through the forms database.
+  static bool AddLocalForm(CDeviceModelMgr* manager, const char16_t* name, LONG cx, LONG cy) {
+    FormRecord record;
+    record.FormType = Qvpf::kFormTypeLocal;
+    record.FormName = name;
+    record.Width = cx;
+    record.Length = cy;
+    return Qvpf::CForm::GetInstance(manager)->AddForm(record);
+  }
+
+  static CFeature_PaperSize* Paper(CDeviceModelMgr* manager) {
+    return dynamic_cast<CFeature_PaperSize*>(manager->FindFeature("PaperSize"));
+  }
+  static std::vector<std::string> List(CDeviceModelMgr* manager, int flags) {
+    std::vector<std::string> names;
+    EXPECT_EQ(manager->GetOptionNames("PaperSize", names, flags), S_OK);
+    return names;
+  }
+  template <class T>
+  static std::vector<T> Values(CDeviceModelMgr* manager, const char* option, const char* keyword, HRESULT* hr = nullptr) {
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    HRESULT result = manager->GetOptionAttribute("PaperSize", option, keyword, &type, &data, &size);
+    if (hr) *hr = result;
+    std::vector<T> values;
+    if (result != S_OK) return values;
+    for (DWORD at = 0; at + sizeof(T) <= size; at += sizeof(T)) {
+      T v;
+      std::memcpy(&v, data + at, sizeof(T));
+      values.push_back(v);
+    }
+    return values;
+  }
+  std::vector<BYTE> DevmodeCopy() const { return core_->MutableCurrentDevmode(); }
+
+  std::shared_ptr<CoreDriver> core_;
+  HANDLE printer_ = nullptr;
+
+ private:
+  std::set<std::u16string> installed_;
+  std::vector<HANDLE> printers_;
+  std::vector<std::shared_ptr<CoreDriver>> cores_;
+  std::vector<std::unique_ptr<CDeviceDescription_PlugIn_bin>> descriptions_;
+  std::vector<IPrintCoreHelper*> helpers_;
+  std::vector<std::unique_ptr<CDeviceModelMgr>> managers_;
+};
+
+TEST_F(PaperSizeTest, TheFactoryMakesTheCoresPaperSizeAndTheCustomSizeFeatures) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    CDeviceModelMgr* manager = Open(kind, kVersion12 + kPaper);
+    CFeature_PaperSize* paper = Paper(manager);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(dynamic_cast<Qvpf::CFeature_PaperSize_Uni*>(paper) != nullptr, kind == CoreKind::Unidrv);
+    EXPECT_EQ(paper->GetCustomPaperId(), kind == CoreKind::Unidrv ? 256 : 0x7FFF);
+    EXPECT_NE(dynamic_cast<Qvpf::CFeature_CustomSize*>(manager->FindFeature("CustomPageWidth")), nullptr);
+    EXPECT_NE(dynamic_cast<Qvpf::CFeature_CustomSize*>(manager->FindFeature("CustomPageLength")), nullptr);
+  }
+}
+
+TEST_F(PaperSizeTest, ListsByFlagsOverThePredefinedAndAddedForms) {
+  struct Case {
+    CoreKind kind;
+    int flags;
+    const char* displayUserSize;
+    std::vector<std::string> expected;
+  };
+  // Added to the spooler: positions 119 "Big Poster" (outside the limits), 120 "Card" (inside).
+  // The user's local forms: "QVL_1" inside, "QVL_2" too narrow.
+  const std::vector<Case> cases = {
+      {CoreKind::Unidrv, 0x21, "On", {"Letter", "A4", "A3"}},
+      {CoreKind::Unidrv, 0x0C, "On", {"QVC_120", "QVL_1"}},
+      {CoreKind::Unidrv, 0x0C, "Off", {"QVL_1"}},
+      {CoreKind::Unidrv, 0, "On", {"Letter", "A4", "A3", "QVC_120", "QVL_1", "SpecifySize"}},
+      {CoreKind::Unidrv, 0x02, "On", {"SpecifySize"}},
+      // PScript5 matches by the PPD's names; "SpecifySize" has no core option there.
+      {CoreKind::PostScript, 0x21, "On", {"Letter", "A4", "A3", "Tabloid"}},
+      {CoreKind::PostScript, 0x0C, "On", {"QVC_120", "QVL_1"}},
+      {CoreKind::PostScript, 0x0C, "Off", {"QVL_1"}},
+      {CoreKind::PostScript, 0, "On", {"Letter", "A4", "A3", "Tabloid", "QVC_120", "QVL_1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.kind == CoreKind::Unidrv ? "Uni " : "PS ") << c.flags << " "
+                                      << c.displayUserSize);
+    Qvpf::CForm::ResetForTest();
+    CDeviceModelMgr* manager = Open(c.kind, kVersion12 + kPaper);
+    if (Qvpf::CForm::GetInstance(manager)->CountCommonForms() == 0) {
+      AddSpoolerForm(u"Big Poster", 600000, 900000);
+      AddSpoolerForm(u"Card", 100000, 150000);
+      AddLocalForm(manager, u"Mine", 200000, 280000);
+      AddLocalForm(manager, u"Strip", 50000, 280000);
+      Qvpf::CForm::GetInstance(manager)->ReloadAll();
+    }
+    ASSERT_EQ(manager->SetCurrentOption("pfsst_DisplayUserSize", c.displayUserSize), S_OK);
+    EXPECT_EQ(List(manager, c.flags), c.expected);
+  }
+}
+
+TEST_F(PaperSizeTest, TheDevicesOwnMacroFiltersFixedOptionsUnlessAsked) {
+  // The bit 0x20 leaves the list unfiltered; without an evaluator the macro cannot be evaluated and
+  // the list stays whole either way, so this shows the bit through an option the macro would drop.
+  class Macros : public Qvpf::ICstMacroEvaluator {
+   public:
+    bool EvaluateMacro(const std::string& macro, const std::string&, std::vector<std::string>& options) override {
+      if (macro != "@CM_PaperSize") return false;
+      options = {"A4", "SpecifySize"};
+      return true;
+    }
+  } macros;
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  manager->SetCstMacroEvaluator(&macros);
+  EXPECT_EQ(List(manager, 0x01), (std::vector<std::string>{"A4"}));
+  EXPECT_EQ(List(manager, 0x21), (std::vector<std::string>{"Letter", "A4", "A3"}));
+  manager->SetCstMacroEvaluator(nullptr);
+}
+
+TEST_F(PaperSizeTest, RecordsOfDescriptionSizesComeFromTheSpoolersForms) {
+  // Unidrv takes the form by "*dmPaperSize:"; PScript5 by the PPD's display name.
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    CDeviceModelMgr* manager = Open(kind, kVersion12 + kPaper);
+    const auto& forms = Paper(manager)->DescriptionForms();
+    ASSERT_GE(forms.size(), 3u);
+    EXPECT_EQ(forms[1].OptionName, "A4");
+    EXPECT_EQ(forms[1].FormID, 9);
+    EXPECT_EQ(forms[1].FormName, u"A4");
+    EXPECT_EQ(forms[1].FormType, Qvpf::kFormTypeFixed);
+    // The spooler's area (left 0, top 0, right 210000, bottom 297000) with top and bottom exchanged.
+    EXPECT_EQ(forms[1].ImageableArea, (std::array<std::int32_t, 4>{0, 297000, 210000, 0}));
+    if (kind == CoreKind::Unidrv) {
+      // From "*PageDimensions:" in master units: 9921 × 254 / 12 and 14031 × 254 / 12.
+      EXPECT_EQ(forms[1].Width, 209994);
+      EXPECT_EQ(forms[1].Length, 296989);
+      EXPECT_EQ(forms.back().OptionName, "SpecifySize");
+      EXPECT_EQ(forms.back().FormID, 256);
+      EXPECT_EQ(forms.back().FormType, Qvpf::kFormTypeCustom);
+    } else {
+      // The core's "PaperDimension" of the PPD's 595 × 842 points.
+      EXPECT_EQ(forms[1].Width, 209903);
+      EXPECT_EQ(forms[1].Length, 297039);
+    }
+    bool tabloid = false;
+    for (const auto& record : forms) tabloid = tabloid || record.OptionName == "Tabloid";
+    EXPECT_EQ(tabloid, kind == CoreKind::PostScript);
+  }
+}
+
+TEST_F(PaperSizeTest, AttributesOfTheRecordsAndTheImageableAreaOrders) {
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  AddLocalForm(manager, u"Mine", 200000, 280000);
+  List(manager, 0);
+  EXPECT_EQ(Values<LONG>(manager, "A4", "FormID"), (std::vector<LONG>{9}));
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "FormType"), (std::vector<LONG>{2}));
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "FormID"), (std::vector<LONG>{256}));
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "PaperDimension"), (std::vector<LONG>{200000, 280000}));
+  EXPECT_EQ(Values<char16_t>(manager, "QVL_1", "FormName"), (std::vector<char16_t>{u'M', u'i', u'n', u'e'}));
+  // Fixed on Unidrv: origin (240, 120) and area (9441, 13791) in 1/1200 inch:
+  // x1 = ox, y1 = oy + ah, x2 = ox + aw, y2 = oy.
+  EXPECT_EQ(Values<LONG>(manager, "A4", "ImageableArea"), (std::vector<LONG>{5080, 2540 + 291909, 5080 + 199834, 2540}));
+  // A local form takes the custom rules: 4 mm origins (189 units), 200.003 mm at most printed
+  // (9449 units), so a 200 mm wide form keeps the 4 mm margin.
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "ImageableArea"), (std::vector<LONG>{4000, 280000 - 4000, 200000 - 4000, 4000}));
+  // The list shape answers the rectangle as top, bottom, right, left.
+  std::vector<std::string> texts;
+  ASSERT_EQ(manager->GetOptionAttributeValues("PaperSize", "A4", "ImageableArea", texts), S_OK);
+  EXPECT_EQ(texts, (std::vector<std::string>{"294449", "2540", "204914", "5080"}));
+  HRESULT hr = S_OK;
+  Values<LONG>(manager, "Tabloid", "FormID", &hr);
+  EXPECT_EQ(hr, E_FAIL);
+}
+
+TEST_F(PaperSizeTest, CustomSizeAreaOnUnidrvNarrowsToTheMaximumPrintableWidth) {
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  // 210 mm wide: 200.003 mm printable < 210 − 8, so the margin is (210 − 200.003) / 2 on each side.
+  EXPECT_EQ(Values<LONG>(manager, "SpecifySize", "PaperDimension"), (std::vector<LONG>{210000, 297000}));
+  EXPECT_EQ(Values<LONG>(manager, "SpecifySize", "ImageableArea"),
+            (std::vector<LONG>{4998, 297000 - 4000, 205002, 4000}));
+  // 150 mm wide: the printable width is not reached, the margin is the 4 mm origin.
+  ASSERT_EQ(manager->SetCurrentOption("CustomPageWidth", "1500"), S_OK);
+  EXPECT_EQ(Values<LONG>(manager, "SpecifySize", "ImageableArea"),
+            (std::vector<LONG>{4000, 297000 - 4000, 150000 - 4000, 4000}));
+}
+
+TEST_F(PaperSizeTest, MissingCustomMarginsMakeTheCustomSizeUnanswerable) {
+  std::string text = kVersion12 + kPaper;
+  text.erase(text.find("        *MaxPrintableWidth: 9449\n"), std::strlen("        *MaxPrintableWidth: 9449\n"));
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, text);
+  AddLocalForm(manager, u"Mine", 200000, 280000);
+  List(manager, 0);
+  HRESULT hr = S_OK;
+  Values<LONG>(manager, "SpecifySize", "PaperDimension", &hr);
+  EXPECT_EQ(hr, E_FAIL);
+  Values<LONG>(manager, "SpecifySize", "ImageableArea", &hr);
+  EXPECT_EQ(hr, E_FAIL);
+  // Database forms take 0 for the missing maximum width: the margin becomes half the width.
+  EXPECT_EQ(Values<LONG>(manager, "QVL_1", "ImageableArea"), (std::vector<LONG>{100000, 280000 - 4000, 100000, 4000}));
+}
+
+TEST_F(PaperSizeTest, CustomSizeLimitsByCore) {
+  struct Case {
+    CoreKind kind;
+    std::string prefix;
+    HRESULT hr;
+    std::string min, max;
+  };
+  const std::vector<Case> cases = {
+      {CoreKind::Unidrv, "", S_OK, "900", "2970"},
+      {CoreKind::PostScript, kVersion12, S_OK, "900", "2970"},
+      {CoreKind::PostScript, "*DXDSpecVersion: \"1.3\"\n", S_OK, "900", "2970"},
+      // Older or unversioned descriptions take the PPD's custom page parameters, which the sample
+      // PPD does not have.
+      {CoreKind::PostScript, "*DXDSpecVersion: \"1.1\"\n", E_FAIL, "", ""},
+      {CoreKind::PostScript, "", E_FAIL, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    CDeviceModelMgr* manager = Open(c.kind, c.prefix + kPaper);
+    for (const auto& [keyword, expected] : {std::pair{"*MinValue:", c.min}, std::pair{"*MaxValue:", c.max}}) {
+      DWORD type = 0, size = 0;
+      BYTE* data = nullptr;
+      ASSERT_EQ(manager->GetFeatureAttribute("CustomPageWidth", keyword, &type, &data, &size), c.hr);
+      if (c.hr == S_OK) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), expected);
+      }
+    }
+    Qvpf::CustomSizeLimits limits;
+    EXPECT_EQ(Qvpf::GetCustomSizeLimits(manager, limits), c.hr == S_OK);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(limits.minWidth, 90000);
+      EXPECT_EQ(limits.maxWidth, 297000);
+      EXPECT_EQ(limits.minLength, 148000);
+      EXPECT_EQ(limits.maxLength, 432000);
+    }
+  }
+}
+
+TEST_F(PaperSizeTest, DatabaseFormsAreOfferedOnlyWithReadableLimits) {
+  CDeviceModelMgr* manager = Open(CoreKind::PostScript, kPaper);  // no version: the PPD has no limits
+  AddLocalForm(manager, u"Mine", 200000, 280000);
+  EXPECT_EQ(List(manager, 0x0C), std::vector<std::string>{});
+  EXPECT_EQ(List(manager, 0x01), (std::vector<std::string>{"Letter", "A4", "A3", "Tabloid"}));
+}
+
+// The bytes a write leaves in a DEVMODE, and what is read back from it.
+TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
+  struct Case {
+    CoreKind kind;
+    const char* option;
+    short paperSize;
+    short width, length;  // tenths of a millimetre; 0: not checked
+    DWORD fieldsSet, fieldsClear;
+    const char* readBack;
+  };
+  const std::vector<Case> cases = {
+      {CoreKind::Unidrv, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, "QVC_119"},
+      {CoreKind::Unidrv, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME, "QVL_1"},
+      {CoreKind::Unidrv, "SpecifySize", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
+       "QVL_1"},  // the same size as the local form, which comes first
+      {CoreKind::PostScript, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME,
+       "QVC_119"},
+      {CoreKind::PostScript, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
+       "QVL_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Qvpf::CForm::ResetForTest();
+    CDeviceModelMgr* manager = Open(c.kind, kVersion12 + kPaper);
+    if (Qvpf::CForm::GetInstance(manager)->CountCommonForms() == 0) {
+      AddSpoolerForm(u"A Long Name Of A Common Form Past Thirty-One Units", 150000, 200000);
+      AddLocalForm(manager, u"Local A4", 210000, 297000);
+      Qvpf::CForm::GetInstance(manager)->ReloadAll();
+    }
+    List(manager, 0);
+    std::vector<BYTE> copy = DevmodeCopy();
+    auto* devmode = reinterpret_cast<DEVMODEW*>(copy.data());
+    devmode->dmFields |= DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    const std::u16string formNameBefore(devmode->dmFormName, CCHFORMNAME);
+    const std::vector<BYTE> before = copy;
+    const auto size = static_cast<DWORD>(copy.size());
+    const PRINT_FEATURE_OPTION pair = {"PaperSize", c.option};
+    DWORD written = 0, result = 0;
+    ASSERT_EQ(Paper(manager)->WriteOptionInDevmode(devmode, size, TRUE, &pair, 1, &written, &result), S_OK);
+    EXPECT_EQ(devmode->dmPaperSize, c.paperSize);
+    if (c.width) {
+      EXPECT_EQ(devmode->dmPaperWidth, c.width);
+      EXPECT_EQ(devmode->dmPaperLength, c.length);
+    }
+    EXPECT_EQ(devmode->dmFields & c.fieldsSet, c.fieldsSet);
+    EXPECT_EQ(devmode->dmFields & c.fieldsClear, 0u);
+    // The form name, however long, never reaches dmFormName: that field and everything behind the
+    // public part are left as they were.
+    EXPECT_EQ(std::u16string(devmode->dmFormName, CCHFORMNAME), formNameBefore);
+    EXPECT_TRUE(std::equal(before.begin() + devmode->dmSize, before.end(), copy.begin() + devmode->dmSize));
+
+    manager->SetStoreKind(1);
+    LPCSTR read = nullptr;
+    ASSERT_EQ(Paper(manager)->ReadOptionFromDevmode(devmode, size, &read), S_OK);
+    EXPECT_STREQ(read, c.readBack);
+  }
+}
+
+TEST_F(PaperSizeTest, AUserSizeNoFormMatchesReadsAsTheCustomSizeOnlyOnUnidrv) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    Qvpf::CForm::ResetForTest();
+    CDeviceModelMgr* manager = Open(kind, kVersion12 + kPaper);
+    AddLocalForm(manager, u"Local A4", 210000, 297000);
+    std::vector<BYTE> copy = DevmodeCopy();
+    auto* devmode = reinterpret_cast<DEVMODEW*>(copy.data());
+    const auto size = static_cast<DWORD>(copy.size());
+    devmode->dmPaperSize = 256;
+    devmode->dmPaperWidth = 1234;
+    devmode->dmPaperLength = 2345;
+    devmode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    LPCSTR coreRead = nullptr;
+    const HRESULT coreHr = Paper(manager)->CFeature_PlugIn::ReadOptionFromDevmode(devmode, size, &coreRead);
+    const std::string coreOption = coreHr == S_OK && coreRead ? coreRead : "";
+    manager->SetStoreKind(1);
+    LPCSTR read = nullptr;
+    const HRESULT hr = Paper(manager)->ReadOptionFromDevmode(devmode, size, &read);
+    if (kind == CoreKind::Unidrv) {
+      ASSERT_EQ(hr, S_OK);
+      EXPECT_STREQ(read, "SpecifySize");
+    } else {
+      // The custom record carries 0x7FFF: the core's own reading answers.
+      EXPECT_EQ(hr, coreHr);
+      if (hr == S_OK) {
+        EXPECT_EQ(std::string(read), coreOption);
+      }
+    }
+  }
+}
+
+TEST_F(PaperSizeTest, PostScriptCustomPageText) {
+  struct Case {
+    LONG width, length;
+    const char* text;
+  };
+  for (const Case& c : {Case{210000, 297000, "595 842 0 0 ShortEdge"}, Case{215900, 279400, "612 792 0 0 ShortEdge"},
+                        Case{100000, 148000, "283 420 0 0 ShortEdge"}})
+    EXPECT_EQ(Qvpf::CustomPageSizeText(c.width, c.length), c.text);
+  EXPECT_EQ(Qvpf::TenthsMmToPoints(-2100, 10, true), -595);
+  EXPECT_EQ(Qvpf::TenthsMmToPoints(2100, 10, false), 595);
+  EXPECT_EQ(Qvpf::PointsToTenthsMm(595, 10, true), 2099);
+  EXPECT_EQ(Qvpf::PointsToTenthsMm(-72, 10, false), -254);
+}
+
+TEST_F(PaperSizeTest, LocaleDefaultByCountry) {
+  struct Case {
+    bool known;
+    DWORD country;
+    const char* paper;
+  };
+  for (const Case& c : {Case{true, 1, "Letter"}, Case{true, 2, "Letter"}, Case{true, 52, "Letter"},
+                        Case{true, 55, "A4"}, Case{true, 593, "A4"}, Case{true, 592, "Letter"},
+                        Case{true, 594, "Letter"}, Case{true, 49, "A4"}, Case{true, 600, "A4"}, Case{false, 1, "A4"}})
+    EXPECT_STREQ(Qvpf::LocaleDefaultPaperForCountry(c.known, c.country), c.paper) << c.country << c.known;
+
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  for (const auto& [country, paper] : {std::pair{"1", "Letter"}, std::pair{"2", "Letter"}, std::pair{"55", "A4"},
+                                       std::pair{"593", "A4"}}) {
+    machine().SetKnob("locale.LOCALE_ICOUNTRY", country);
+    std::vector<std::string> values;
+    ASSERT_EQ(manager->GetFeatureAttributeValues("PaperSize", "DefaultOption", values), S_OK);
+    EXPECT_EQ(values, std::vector<std::string>{paper}) << country;
+  }
+}
+
+TEST_F(PaperSizeTest, MissingMasterUnitsCountAs1200) {
+  for (const std::string& prefix : {std::string(), kMasterUnits}) {
+    CDeviceModelMgr* manager = Open(CoreKind::Unidrv, prefix + kVersion12 + kPaper);
+    auto* paper = dynamic_cast<Qvpf::CFeature_PaperSize_Uni*>(Paper(manager));
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(paper->GetMasterUnits(), 1200u);
+    LONG width = 0, length = 0;
+    ASSERT_EQ(paper->GetOptionPaperDimension("A4", width, length), S_OK);
+    EXPECT_EQ(width, 209994);
+    EXPECT_EQ(length, 296989);
+  }
+}
+
+TEST_F(PaperSizeTest, SpoolerFormsSearchTheAddedFormsFirstOnUnidrvOnly) {
+  std::string text = kVersion12 + kPaper;
+  // Without "*dmPaperSize:" A4 is found by name: its register name on Unidrv.
+  text.replace(text.find("        *dmPaperSize: 9\n"), std::strlen("        *dmPaperSize: 9\n"),
+               "        *rcRegisterNameID: \"a4\"\n");
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, text);
+  ASSERT_TRUE(AddSpoolerForm(u"Card", 100000, 150000));
+  ASSERT_FALSE(AddSpoolerForm(u"A4", 100000, 150000)) << "the predefined name is taken";
+  std::vector<Qvpf::SpoolerForm> forms;
+  Qvpf::CFormDBAccess access(printer_);
+  ASSERT_TRUE(Qvpf::ReadSpoolerForms(access, forms));
+  forms[118].name = u"A4";  // as a spooler that lists an added form under a predefined name
+  EXPECT_EQ(Paper(manager)->FindSpoolerForm("A4", forms, static_cast<DWORD>(forms.size())), 118u);
+  EXPECT_EQ(Paper(manager)->FindSpoolerForm("Letter", forms, static_cast<DWORD>(forms.size())), 0u);
+  EXPECT_EQ(Paper(manager)->FindSpoolerForm("Tabloid", forms, static_cast<DWORD>(forms.size())), forms.size());
+
+  CDeviceModelMgr* ps = Open(CoreKind::PostScript, kVersion12 + kPaper);
+  EXPECT_EQ(Paper(ps)->FindSpoolerForm("A4", forms, static_cast<DWORD>(forms.size())), 8u);
+  // A count larger than the list never reads past it.
+  EXPECT_EQ(Paper(ps)->FindSpoolerForm("NoSuchOption", forms, 500u), 500u);
+}
+
+}  // namespace
