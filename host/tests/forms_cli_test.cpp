@@ -79,4 +79,38 @@ TEST_F(FormsCliTest, AddSaysWhatIsWrongWithTheName) {
   EXPECT_EQ(missing.err, "error: no form named \"Nothing\"\n");
 }
 
+// The sample printer's paper list: the description's sizes with their spooler form ids and sizes
+// (from the description's master units on Unidrv, from the PPD on PScript5), then the custom size,
+// which the PPD does not offer; common forms stay out while the description has no
+// "pfsst_DisplayUserSize".
+TEST_F(FormsCliTest, PapersOfTheSamplePrinterOnEachCore) {
+  const std::string driver = (SamplesBuildDir() / "driver").string();
+  ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+  ASSERT_EQ(Run({"forms", "add", "Card", "100000", "150000"}).status, 0);
+  struct Case {
+    std::string printer;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Office",
+       {"A4\tfixed\t9\t209994\t296989\tA4", "A3\tfixed\t8\t296989\t420010\tA3",
+        "A5\tfixed\t11\t147997\t209994\tA5", "B5\tfixed\t13\t181991\t257005\tB5 (JIS)",
+        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
+        "Executive\tfixed\t7\t184150\t266700\tExecutive", "SpecifySize\tcustom\t256\t-\t-\tunknown"}},
+      {"Office PS",
+       {"A4\tfixed\t9\t209903\t297039\tA4", "A3\tfixed\t8\t297039\t420158\tA3",
+        "A5\tfixed\t11\t148167\t209903\tA5", "B5\tfixed\t13\t182033\t257175\tB5 (JIS)",
+        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
+        "Executive\tfixed\t7\t184150\t266700\tExecutive"}},
+  };
+  for (const auto& c : cases) {
+    auto papers = Run({"forms", "papers", c.printer});
+    ASSERT_EQ(papers.status, 0) << papers.err;
+    EXPECT_EQ(Lines(papers.out), c.lines) << c.printer;
+  }
+  auto missing = Run({"forms", "papers", "Nobody"});
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.err.find("Nobody"), std::string::npos) << missing.err;
+}
+
 }  // namespace
