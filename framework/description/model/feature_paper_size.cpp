@@ -154,15 +154,15 @@ CFeature_PaperSize::CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelCon
                                        const DxdNodeHandle& entry)
     : CFeature_PaperSize_Common(manager, container, name, entry) {}
 
-DEVMODEW* CFeature_PaperSize::Target(DEVMODEW* devmode) { return devmode; }
-
-HRESULT CFeature_PaperSize::Keep(std::vector<BYTE> bytes, DWORD kind, DWORD* type, BYTE** data, DWORD* size) {
+HRESULT CFeature_PaperSize::Keep(const std::string& key, std::vector<BYTE> bytes, DWORD kind, DWORD* type, BYTE** data,
+                                 DWORD* size) {
   if (!type || !data || !size) return E_FAIL;
-  answers_.push_back(std::move(bytes));
-  if (answers_.size() > 64) answers_.erase(answers_.begin());
+  std::vector<BYTE>& kept = answers_[key];
+  kept = std::move(bytes);
+  if (kept.empty()) kept.push_back(0);  // a valid pointer also for an empty answer
   *type = kind;
-  *data = answers_.back().data();
-  *size = static_cast<DWORD>(answers_.back().size());
+  *data = kept.data();
+  *size = static_cast<DWORD>(kept.size());
   return S_OK;
 }
 
@@ -346,10 +346,11 @@ HRESULT CFeature_PaperSize::GetOptionAttribute(LPCSTR option, LPCSTR keyword, DW
   const FormRecord* found = FindRecordByOption(option);
   if (!found || !type || !data || !size) return E_FAIL;
   FormRecord record = *found;
+  const std::string key = record.OptionName + '\n' + keyword;
   auto wide = [&](const std::u16string& text) {
     std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
     for (std::size_t i = 0; i < text.size(); ++i) qv::StoreLE<WORD>(bytes.data() + 2 * i, text[i]);
-    HRESULT hr = Keep(std::move(bytes), kADT_UNICODE, type, data, size);
+    HRESULT hr = Keep(key, std::move(bytes), kADT_UNICODE, type, data, size);
     *size = static_cast<DWORD>(text.size() * 2);
     return hr;
   };
@@ -364,25 +365,25 @@ HRESULT CFeature_PaperSize::GetOptionAttribute(LPCSTR option, LPCSTR keyword, DW
   }
   if (Is(keyword, "DisplayNameBase")) return displayNameBase();
   if (Is(keyword, "FormName")) return wide(record.FormName);
-  if (Is(keyword, "FormID")) return Keep(LongBytes({record.FormID}), kADT_DWORD, type, data, size);
-  if (Is(keyword, "FormType")) return Keep(LongBytes({record.FormType}), kADT_INT, type, data, size);
+  if (Is(keyword, "FormID")) return Keep(key, LongBytes({record.FormID}), kADT_DWORD, type, data, size);
+  if (Is(keyword, "FormType")) return Keep(key, LongBytes({record.FormType}), kADT_INT, type, data, size);
   const bool custom = record.OptionName == kSpecifySize;
   if (Is(keyword, "PaperDimension")) {
     if (custom) {
       if (!HasCustomArea()) return E_FAIL;
-      return Keep(LongBytes({customWidth_, customLength_}), kADT_SIZE, type, data, size);
+      return Keep(key, LongBytes({customWidth_, customLength_}), kADT_SIZE, type, data, size);
     }
-    return Keep(LongBytes({record.Width, record.Length}), kADT_SIZE, type, data, size);
+    return Keep(key, LongBytes({record.Width, record.Length}), kADT_SIZE, type, data, size);
   }
   // "ImageableArea"
   if (custom) {
     if (!HasCustomArea()) return E_FAIL;
-    return Keep(LongBytes({customArea_[0], customArea_[1], customArea_[2], customArea_[3]}), kADT_RECT, type, data,
+    return Keep(key, LongBytes({customArea_[0], customArea_[1], customArea_[2], customArea_[3]}), kADT_RECT, type, data,
                 size);
   }
   ApplyRecordAreaRules(record);
   const auto& a = record.ImageableArea;
-  return Keep(LongBytes({a[0], a[1], a[2], a[3]}), kADT_RECT, type, data, size);
+  return Keep(key, LongBytes({a[0], a[1], a[2], a[3]}), kADT_RECT, type, data, size);
 }
 
 LONG CFeature_PaperSize::ReadDmPaperSize(const DEVMODEW* devmode, DWORD size) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,12 +129,10 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   void ApplyRecordAreaRules(FormRecord& record);
   const FormRecord* FindRecordForDevmode(const DEVMODEW* devmode, DWORD size);
   bool RecordMatchesDevmode(const FormRecord& record, const DEVMODEW* devmode, DWORD size);
-  // The DEVMODE to work on: the given one, or the manager's current settings.
-  DEVMODEW* Target(DEVMODEW* devmode);
   // Changes the bits of "DMFields" in the DEVMODE; skipped when the field cannot be read.
   void ChangeDmFields(DEVMODEW* devmode, DWORD size, DWORD set, DWORD clear);
-  // An attribute answer kept by the feature until its next answer of the same kind.
-  HRESULT Keep(std::vector<BYTE> bytes, DWORD kind, DWORD* type, BYTE** data, DWORD* size);
+  // An attribute answer, kept by the feature until it answers the same option and keyword again.
+  HRESULT Keep(const std::string& key, std::vector<BYTE> bytes, DWORD kind, DWORD* type, BYTE** data, DWORD* size);
 
   bool written_ = false;
   LONG customWidth_ = 0;
@@ -145,7 +144,7 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
  private:
   std::vector<LPCSTR> listNames_;
   std::vector<std::string> listStore_;
-  std::vector<std::vector<BYTE>> answers_;
+  std::map<std::string, std::vector<BYTE>> answers_;
   std::string readOption_;
 };
 

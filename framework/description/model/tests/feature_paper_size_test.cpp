@@ -10,7 +10,9 @@
 
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/text_format.h"
 #include "framework/settings/devmode/form.h"
+#include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
@@ -271,6 +273,30 @@ TEST_F(PaperSizeTest, TheDevicesOwnMacroFiltersFixedOptionsUnlessAsked) {
   manager->SetCstMacroEvaluator(nullptr);
 }
 
+TEST_F(PaperSizeTest, HiddenOversizedPaperLeavesOutWhatTheDeviceCannotOutput) {
+  class Macros : public Qvpf::ICstMacroEvaluator {
+   public:
+    bool EvaluateMacro(const std::string& macro, const std::string&, std::vector<std::string>& options) override {
+      if (macro != "@CM_PaperSize_Fixed_CannotOutput" || !known) return false;
+      options = {"A3"};
+      return true;
+    }
+    bool known = true;
+  } macros;
+  const std::string oversized =
+      "*Feature: DisplayOversizedPaper\n{\n    *OEMDataType: TEMPORARY\n    *InputType: PickOne\n"
+      "    *DefaultOption: Off\n    *Option: On\n    *Option: Off\n}\n";
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper + oversized);
+  manager->SetCstMacroEvaluator(&macros);
+  EXPECT_EQ(List(manager, 0x21), (std::vector<std::string>{"Letter", "A4"}));
+  // A macro that cannot be evaluated leaves no Fixed option; the other groups still come.
+  macros.known = false;
+  EXPECT_EQ(List(manager, 0x23), (std::vector<std::string>{"SpecifySize"}));
+  ASSERT_EQ(manager->SetCurrentOption("DisplayOversizedPaper", "On"), S_OK);
+  EXPECT_EQ(List(manager, 0x21), (std::vector<std::string>{"Letter", "A4", "A3"}));
+  manager->SetCstMacroEvaluator(nullptr);
+}
+
 TEST_F(PaperSizeTest, RecordsOfDescriptionSizesComeFromTheSpoolersForms) {
   // Unidrv takes the form by "*dmPaperSize:"; PScript5 by the PPD's display name.
   for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
@@ -304,6 +330,12 @@ TEST_F(PaperSizeTest, RecordsOfDescriptionSizesComeFromTheSpoolersForms) {
 TEST_F(PaperSizeTest, AttributesOfTheRecordsAndTheImageableAreaOrders) {
   CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
   AddLocalForm(manager, u"Mine", 200000, 280000);
+  // The user's forms live below the driver's per-user key (the printer's "*RegSubKey:"), shared by
+  // all its printers.
+  CCurrentUserRegAccess key(u"Software\\QV\\QV Office MFP C4500\\CustomForms\\" + Qvpf::EncodeHexW(u"Mine"));
+  DWORD width = 0;
+  EXPECT_TRUE(key.QueryDwordValue(u"FormWidth", width));
+  EXPECT_EQ(width, 200000u);
   List(manager, 0);
   EXPECT_EQ(Values<LONG>(manager, "A4", "FormID"), (std::vector<LONG>{9}));
   EXPECT_EQ(Values<LONG>(manager, "QVL_1", "FormType"), (std::vector<LONG>{2}));

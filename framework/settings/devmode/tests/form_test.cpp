@@ -129,6 +129,28 @@ TEST_F(FormTest, OwnFormsUpToTheMaximumTheRestAreRegistered) {
   }
 }
 
+// Records keep the area as left, bottom, right, top; the spooler as left, top, right, bottom.
+TEST_F(FormTest, ACommonFormsAreaReachesTheSpoolerInItsOwnOrder) {
+  auto forms = Make(30, 30);
+  FormRecord record;
+  record.FormType = Qvpf::kFormTypeCommon;
+  record.FormName = u"Margins";
+  record.Width = 210000;
+  record.Length = 297000;
+  record.ImageableArea = {1000, 290000, 200000, 2000};
+  ASSERT_TRUE(forms->AddForm(record));
+  qv::spooler::FormRecord stored;
+  ASSERT_EQ(qv::spooler::FindForm(u"Margins", stored), ERROR_SUCCESS);
+  EXPECT_EQ(stored.imageableArea.left, 1000);
+  EXPECT_EQ(stored.imageableArea.top, 2000);
+  EXPECT_EQ(stored.imageableArea.right, 200000);
+  EXPECT_EQ(stored.imageableArea.bottom, 290000);
+  FormRecord found;
+  ASSERT_TRUE(forms->FindByFormName(u"Margins", Qvpf::kFormKindCommon, found));
+  EXPECT_EQ(found.ImageableArea, record.ImageableArea);
+  EXPECT_EQ(found.OptionName, "QVC_119");
+}
+
 TEST_F(FormTest, LocalFormsLiveInTheUsersRegistryUnderHexNames) {
   auto forms = Make(30, 2);
   FormRecord record;
