@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -516,6 +517,24 @@ TEST_F(PaperSizeTest, AUserSizeNoFormMatchesReadsAsTheCustomSizeOnlyOnUnidrv) {
       }
     }
   }
+}
+
+// PScript5 hands the custom size to the core driver as its custom page size; a core that has no
+// custom page size refuses it, and its answer is the write's.
+TEST_F(PaperSizeTest, PostScriptWritesTheCustomSizeThroughTheCore) {
+  CDeviceModelMgr* manager = Open(CoreKind::PostScript, kVersion12 + kPaper);
+  std::vector<BYTE> copy = DevmodeCopy();
+  const std::vector<BYTE> before = copy;
+  core_->ClearCalls();
+  DWORD result = 0;
+  EXPECT_EQ(Paper(manager)->WriteCustomSizeInDevmode(reinterpret_cast<DEVMODEW*>(copy.data()),
+                                                     static_cast<DWORD>(copy.size()), 210000, 297000, &result),
+            E_INVALIDARG);
+  const auto calls = core_->Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "SetOptions resolve=1 PageSize=CustomPageSize %CustomPageSize=595 842 0 0 ShortEdge"),
+            calls.end());
+  EXPECT_EQ(copy, before);
 }
 
 TEST_F(PaperSizeTest, PostScriptCustomPageText) {
