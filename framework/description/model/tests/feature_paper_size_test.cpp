@@ -11,6 +11,7 @@
 
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/devmode/form.h"
 #include "framework/settings/stores/current_user_reg_access.h"
@@ -428,6 +429,51 @@ TEST_F(PaperSizeTest, DatabaseFormsAreOfferedOnlyWithReadableLimits) {
   AddLocalForm(manager, u"Mine", 200000, 280000);
   EXPECT_EQ(List(manager, 0x0C), std::vector<std::string>{});
   EXPECT_EQ(List(manager, 0x01), (std::vector<std::string>{"Letter", "A4", "A3", "Tabloid"}));
+}
+
+// The PPD's custom page parameters: five records (order, minimum, maximum) in micrometres, for
+// width, height, the two offsets and the orientation.
+class CustomPageModel : public Qvpf::CDeviceModel {
+ public:
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    if (std::string(feature) != "PageSize" || std::string(option) != "CustomPageSize" ||
+        std::string(attribute) != "ParamCustomPageSize")
+      return E_INVALIDARG;
+    *type = kADT_BINARY;
+    *data = reinterpret_cast<BYTE*>(params);
+    *size = sizeof(params);
+    return S_OK;
+  }
+  LONG params[15] = {1, 76200, 431800, 2, 127000, 1117600, 3, 0, 0, 4, 0, 0, 5, 0, 3};
+};
+
+TEST_F(PaperSizeTest, OlderPostScriptDescriptionsTakeTheLimitsFromThePpd) {
+  struct Case {
+    const char* version;  // null: no "*DXDSpecVersion:"
+    const char* feature;
+    std::string min, max;
+  };
+  for (const Case& c : {Case{"1.1", "CustomPageWidth", "762", "4318"}, Case{nullptr, "CustomPageLength", "1270", "11176"},
+                        Case{"1.2", "CustomPageWidth", "", ""}}) {
+    SCOPED_TRACE(c.feature);
+    Qvpf::test::CScriptedModelMgr manager;
+    if (c.version) manager.deviceAttributes["*DXDSpecVersion:"] = c.version;
+    Qvpf::CDeviceModelContainer container;
+    ASSERT_TRUE(container.AddModel(Qvpf::kCoreModelId, new CustomPageModel));
+    Qvpf::CFeature_CustomSize feature(&manager, &container, c.feature, DxdNodeHandle{});
+    for (const auto& [keyword, expected] : {std::pair{"*MinValue:", c.min}, std::pair{"*MaxValue:", c.max}}) {
+      DWORD type = 0, size = 0;
+      BYTE* data = nullptr;
+      const HRESULT hr = feature.GetFeatureAttribute(keyword, &type, &data, &size);
+      if (expected.empty()) {
+        EXPECT_EQ(hr, E_FAIL) << "version 1.2 reads the description, which this feature does not have";
+      } else {
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), expected);
+      }
+    }
+  }
 }
 
 // The bytes a write leaves in a DEVMODE, and what is read back from it.
