@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/master_units.h"
 #include "framework/description/support/text_convert.h"
@@ -631,6 +632,11 @@ HRESULT CFeature_PaperSize_Uni::GetOptionPaperDimension(LPCSTR option, LONG& wid
 }
 
 bool CFeature_PaperSize_Uni::GetOptionFormName(LPCSTR option, std::u16string& name) {
+  // The plug-in model answers "unknown" for an option without a register name; that is no form's
+  // name, and taken as one it would match a user's form called so.
+  CDeviceModel* model = PlugInModel();
+  CDDAttribute entry;
+  if (!model || model->GetOptionEntryKeywordBlock(entry_, option, "*rcRegisterNameID:", &entry) != S_OK) return false;
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (manager_->GetOptionAttribute(name_, option, "*rcRegisterNameID:", &type, &data, &size) != S_OK || !data)

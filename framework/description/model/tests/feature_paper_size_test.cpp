@@ -644,8 +644,14 @@ TEST_F(PaperSizeTest, SpoolerFormsSearchTheAddedFormsFirstOnUnidrvOnly) {
   ASSERT_TRUE(Qvpf::ReadSpoolerForms(access, forms));
   forms[118].name = u"A4";  // as a spooler that lists an added form under a predefined name
   EXPECT_EQ(Paper(manager)->FindSpoolerForm("A4", forms, static_cast<DWORD>(forms.size())), 118u);
-  EXPECT_EQ(Paper(manager)->FindSpoolerForm("Letter", forms, static_cast<DWORD>(forms.size())), 0u);
+  EXPECT_EQ(Paper(manager)->FindSpoolerForm("Letter", forms, static_cast<DWORD>(forms.size())), 0u) << "by number";
   EXPECT_EQ(Paper(manager)->FindSpoolerForm("Tabloid", forms, static_cast<DWORD>(forms.size())), forms.size());
+  // An option without a register name matches no form, not even one named as the model's
+  // placeholder for a missing name.
+  forms[0].name = u"Unknown";
+  EXPECT_EQ(Paper(manager)->FindSpoolerForm("Tabloid", forms, static_cast<DWORD>(forms.size())), forms.size());
+  std::u16string formName;
+  EXPECT_FALSE(Paper(manager)->GetOptionFormName("SpecifySize", formName));
 
   CDeviceModelMgr* ps = Open(CoreKind::PostScript, kVersion12 + kPaper);
   EXPECT_EQ(Paper(ps)->FindSpoolerForm("A4", forms, static_cast<DWORD>(forms.size())), 8u);
