@@ -1,5 +1,6 @@
 #include "framework/description/model/feature_paper_size.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
