@@ -6,6 +6,7 @@
 #include <set>
 
 #include <algorithm>
+#include "framework/constraints/cst_handler.h"
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
@@ -691,17 +692,22 @@ void CDeviceModelMgr::SetStoreKind(int storeKind) { storeKind_ = storeKind; }
 
 bool CDeviceModelMgr::QueryDeviceMacro(const std::string& macro, const std::string& feature,
                                        std::vector<std::string>& options) {
-  if (!macroEvaluator_) return false;
+  // A set evaluator (a test's scripted engine) takes the place of the constraint engine.
   std::vector<std::string> listed;
-  if (!macroEvaluator_->EvaluateMacro(macro, feature, listed)) return false;
+  bool evaluated = macroEvaluator_ ? macroEvaluator_->EvaluateMacro(macro, feature, listed)
+                                   : EvaluateCstMacro(description_, this, macro, feature, listed);
+  if (!evaluated) return false;
   options.insert(options.end(), listed.begin(), listed.end());
   return true;
 }
 
 bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
   if (value.empty() || value[0] != '@') return true;
-  // Macros are evaluated by the constraint engine, which this manager does not have yet.
-  return false;
+  std::vector<std::string> options;
+  // A macro whose result holds no option gives no value: a failure, the value left as it was.
+  if (!EvaluateCstMacro(description_, this, value, "", options) || options.empty()) return false;
+  value = options.front();
+  return true;
 }
 
 }  // namespace Qvpf

@@ -138,15 +138,15 @@ class CDeviceModelMgr : public IKrwSettingReader {
   virtual void GetRequestedPaperSize(SHORT* paperSize, int* value);
   virtual void SetStoreKind(int storeKind);
   // A value that begins with '@' names a constraint macro and becomes the macro's first option;
-  // false, and the value unchanged, when the macro cannot be evaluated.
+  // false, and the value unchanged, when the macro cannot be evaluated or gives no option.
   virtual bool ResolveMacroOption(std::string& value);
   virtual void AddPublicDevmodeFeatures();
-  // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine's macro
-  // evaluator into the option names it gives. False when the macro cannot be evaluated, and so
-  // always while no evaluator is set.
+  // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine (or the
+  // evaluator set in its place) into the option names it gives. False when the macro cannot be
+  // evaluated (the description has no such macro).
   virtual bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
                                 std::vector<std::string>& options);
-  // The constraint engine's macro evaluation that QueryDeviceMacro asks; not owned, may be null.
+  // Replaces the constraint engine for QueryDeviceMacro (tests); not owned, null for the engine.
   void SetCstMacroEvaluator(ICstMacroEvaluator* evaluator) { macroEvaluator_ = evaluator; }
   ICstMacroEvaluator* GetCstMacroEvaluator() const { return macroEvaluator_; }
 
