@@ -476,28 +476,34 @@ TEST_F(PaperSizeTest, OlderPostScriptDescriptionsTakeTheLimitsFromThePpd) {
   }
 }
 
-// The bytes a write leaves in a DEVMODE, and what is read back from it.
+// The bytes a write leaves in a DEVMODE, and what is read back from it. The forms database's forms
+// and the custom size change exactly the paper fields and their bits; a description size is the
+// core driver's own paper option.
 TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
   struct Case {
     CoreKind kind;
     const char* option;
     short paperSize;
-    short width, length;  // tenths of a millimetre; 0: not checked
+    short width, length;  // tenths of a millimetre; 0: left as they were
     DWORD fieldsSet, fieldsClear;
+    bool exact;  // every other byte stays as it was
     const char* readBack;
   };
+  const DWORD sizeBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
   const std::vector<Case> cases = {
-      {CoreKind::Unidrv, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, "QVC_119"},
-      {CoreKind::Unidrv, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME, "QVL_1"},
-      {CoreKind::Unidrv, "SpecifySize", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
-       "QVL_1"},  // the same size as the local form, which comes first
-      {CoreKind::PostScript, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME,
+      {CoreKind::Unidrv, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, true,
        "QVC_119"},
-      {CoreKind::PostScript, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
-       "QVL_1"},
+      {CoreKind::Unidrv, "QVL_1", 256, 2100, 2970, sizeBits, DM_FORMNAME, true, "QVL_1"},
+      {CoreKind::Unidrv, "SpecifySize", 256, 2100, 2970, sizeBits, DM_FORMNAME, true,
+       "QVL_1"},  // the same size as the local form, which comes first
+      {CoreKind::Unidrv, "A4", 9, 0, 0, DM_PAPERSIZE, 0, false, "A4"},
+      {CoreKind::PostScript, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, true,
+       "QVC_119"},
+      {CoreKind::PostScript, "QVL_1", 256, 2100, 2970, sizeBits, DM_FORMNAME, true, "QVL_1"},
+      {CoreKind::PostScript, "A4", 9, 0, 0, DM_PAPERSIZE, 0, false, "A4"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(::testing::Message() << (c.kind == CoreKind::Unidrv ? "Uni " : "PS ") << c.option);
     Qvpf::CForm::ResetForTest();
     CDeviceModelMgr* manager = Open(c.kind, kVersion12 + kPaper);
     if (Qvpf::CForm::GetInstance(manager)->CountCommonForms() == 0) {
@@ -509,23 +515,27 @@ TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
     std::vector<BYTE> copy = DevmodeCopy();
     auto* devmode = reinterpret_cast<DEVMODEW*>(copy.data());
     devmode->dmFields |= DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH;
-    const std::u16string formNameBefore(devmode->dmFormName, CCHFORMNAME);
+    devmode->dmPaperSize = 1;
     const std::vector<BYTE> before = copy;
+    std::vector<BYTE> expected = before;
+    auto* want = reinterpret_cast<DEVMODEW*>(expected.data());
+    want->dmPaperSize = c.paperSize;
+    if (c.width) {
+      want->dmPaperWidth = c.width;
+      want->dmPaperLength = c.length;
+    }
+    want->dmFields = (want->dmFields | c.fieldsSet) & ~c.fieldsClear;
     const auto size = static_cast<DWORD>(copy.size());
     const PRINT_FEATURE_OPTION pair = {"PaperSize", c.option};
     DWORD written = 0, result = 0;
     ASSERT_EQ(Paper(manager)->WriteOptionInDevmode(devmode, size, TRUE, &pair, 1, &written, &result), S_OK);
-    EXPECT_EQ(devmode->dmPaperSize, c.paperSize);
-    if (c.width) {
-      EXPECT_EQ(devmode->dmPaperWidth, c.width);
-      EXPECT_EQ(devmode->dmPaperLength, c.length);
+    if (c.exact) {
+      // Among the untouched bytes dmFormName: the long form name never reaches it.
+      EXPECT_EQ(copy, expected);
+    } else {
+      EXPECT_EQ(devmode->dmPaperSize, c.paperSize);
+      EXPECT_EQ(devmode->dmFields & c.fieldsSet, c.fieldsSet);
     }
-    EXPECT_EQ(devmode->dmFields & c.fieldsSet, c.fieldsSet);
-    EXPECT_EQ(devmode->dmFields & c.fieldsClear, 0u);
-    // The form name, however long, never reaches dmFormName: that field and everything behind the
-    // public part are left as they were.
-    EXPECT_EQ(std::u16string(devmode->dmFormName, CCHFORMNAME), formNameBefore);
-    EXPECT_TRUE(std::equal(before.begin() + devmode->dmSize, before.end(), copy.begin() + devmode->dmSize));
 
     manager->SetStoreKind(1);
     LPCSTR read = nullptr;
