@@ -206,7 +206,8 @@ TEST_F(FormTest, BadFormsAreRefusedWithoutChangingTheStoredOnes) {
     std::u16string name;
   };
   for (const Case& c : {Case{Qvpf::kFormTypeCommon, u""}, Case{Qvpf::kFormTypeCommon, std::u16string(300, u'x')},
-                        Case{Qvpf::kFormTypeLocal, u""}, Case{7, u"No owner"}}) {
+                        Case{Qvpf::kFormTypeLocal, u""}, Case{Qvpf::kFormTypeLocal, std::u16string(64, u'x')},
+                        Case{7, u"No owner"}}) {
     FormRecord record;
     record.FormType = c.type;
     record.FormName = c.name;
