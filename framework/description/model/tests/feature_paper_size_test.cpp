@@ -476,6 +476,79 @@ TEST_F(PaperSizeTest, OlderPostScriptDescriptionsTakeTheLimitsFromThePpd) {
   }
 }
 
+// On PScript5 the custom rules take the hardware margins of "SpecifySize" as the feature answers
+// them: from the PPD through the keyword map when the description has none. A description text in
+// their place is no rectangle and leaves the area unchanged.
+class PsPlugInModel : public Qvpf::CDeviceModel {
+ public:
+  HRESULT GetFeatureEntryAttribute(const DxdNodeHandle&, LPCSTR attribute, DWORD* type, BYTE** data,
+                                   DWORD* size) override {
+    if (std::string(attribute) != "*PPDKeywordMap:") return E_FAIL;
+    return Text("PageSize", type, data, size);
+  }
+  HRESULT GetOptionEntries(const DxdNodeHandle&, LPCSTR** names, DWORD* count) override {
+    *names = options;
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetOptionEntryAttribute(const DxdNodeHandle&, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                  DWORD* size) override {
+    if (std::string(option) != "SpecifySize") return E_FAIL;
+    if (std::string(attribute) == "*PPDKeywordMap:") return Text("CustomPageSize", type, data, size);
+    if (std::string(attribute) == "HWMargins" && !marginsText.empty()) return Text(marginsText.c_str(), type, data, size);
+    return E_FAIL;
+  }
+  std::string marginsText;
+
+ private:
+  static HRESULT Text(const char* text, DWORD* type, BYTE** data, DWORD* size) {
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<BYTE*>(const_cast<char*>(text));
+    *size = static_cast<DWORD>(std::strlen(text) + 1);
+    return S_OK;
+  }
+  LPCSTR options[1] = {"SpecifySize"};
+};
+
+class PsCoreModel : public Qvpf::CDeviceModel {
+ public:
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    if (std::string(feature) != "PageSize" || std::string(option) != "CustomPageSize" ||
+        std::string(attribute) != "HWMargins")
+      return E_INVALIDARG;
+    *type = kADT_RECT;
+    *data = reinterpret_cast<BYTE*>(margins);
+    *size = sizeof(margins);
+    return S_OK;
+  }
+  LONG margins[4] = {4000, 5000, 6000, 7000};
+};
+
+TEST_F(PaperSizeTest, PostScriptCustomAreaTakesTheHardwareMarginsAsTheFeatureAnswersThem) {
+  for (const char* text : {"", "12345678901234567890"}) {
+    SCOPED_TRACE(text);
+    Qvpf::test::CScriptedModelMgr manager;
+    Qvpf::CDeviceModelContainer container;
+    auto* plugIn = new PsPlugInModel;
+    plugIn->marginsText = text;
+    ASSERT_TRUE(container.AddModel(Qvpf::kPlugInModelId, plugIn));
+    ASSERT_TRUE(container.AddModel(Qvpf::kCoreModelId, new PsCoreModel));
+    Qvpf::CFeature_PaperSize_PS feature(&manager, &container, "PaperSize", DxdNodeHandle{});
+    FormRecord record;
+    record.Width = 100000;
+    record.Length = 150000;
+    record.ImageableArea = {1, 2, 3, 4};
+    EXPECT_TRUE(feature.ComputeCustomRecordArea(record));
+    if (*text) {
+      EXPECT_EQ(record.ImageableArea, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+    } else {
+      // x1 = h0, y1 = L - h3, x2 = W - h0, y2 = h3.
+      EXPECT_EQ(record.ImageableArea, (std::array<std::int32_t, 4>{4000, 150000 - 7000, 100000 - 4000, 7000}));
+    }
+  }
+}
+
 // The bytes a write leaves in a DEVMODE, and what is read back from it. The forms database's forms
 // and the custom size change exactly the paper fields and their bits; a description size is the
 // core driver's own paper option.
