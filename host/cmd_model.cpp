@@ -4,7 +4,9 @@
 // Both load the plug-in's setting stores with store kind 0, as `settings show` does by default.
 // `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
 // "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION<TAB>store=WHERE" (an empty OPTION
-// when the model gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line. Options
+// when the model gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line, with
+// "<TAB>size=WIDTHxLENGTH" (micrometres) behind an option whose feature answers its paper size
+// (the paper sizes: the description's, the user's forms, the custom size). Options
 // and the current option are the description's names also where the core driver keeps the value
 // under its own names. WHERE is "core driver: NAME" (the core driver's feature that keeps the value),
 // "setting store N (ROW)" (one of the plug-in's setting stores, as `settings show` numbers them),
@@ -42,6 +44,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
+#include "platform/base/byte_order.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
@@ -108,6 +111,17 @@ std::string StoreText(CDeviceModelMgr& manager, const std::string& feature) {
 }
 
 // The plug-in's setting stores told where their values come from for store kind 0.
+// "<TAB>size=WIDTHxLENGTH" when the option's feature answers its paper size, else nothing.
+std::string PaperSizeText(CDeviceModelMgr& manager, const std::string& feature, const std::string& option) {
+  if (!manager.FindFeature(feature)) return {};
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (manager.GetOptionAttribute(feature.c_str(), option.c_str(), "PaperDimension", &type, &data, &size) != S_OK ||
+      type != kADT_SIZE || size != 8 || !data)
+    return {};
+  return "\tsize=" + std::to_string(qv::LoadLE<LONG>(data)) + "x" + std::to_string(qv::LoadLE<LONG>(data + 4));
+}
+
 void LoadStores(PrinterModel& model) {
   if (Qvpf::CDeviceModel* plugIn = model.Manager().Models().GetModel(Qvpf::kPlugInModelId))
     plugIn->LoadSettings(model.Handle(), 0);
@@ -134,7 +148,8 @@ void Show(const std::string& name) {
     for (const auto& option : Options(manager, feature)) {
       std::u16string optionDisplay;
       manager.GetOptionDisplayName(feature, option, optionDisplay);
-      std::cout << "  option " << qvhost::Field(option) << "\t" << qvhost::Field(optionDisplay) << "\n";
+      std::cout << "  option " << qvhost::Field(option) << "\t" << qvhost::Field(optionDisplay)
+                << PaperSizeText(manager, feature, option) << "\n";
     }
   }
 }

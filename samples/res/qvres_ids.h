@@ -3,6 +3,7 @@
 //   2000-2099 conflict messages (%1, %2 are feature and option names)
 //   3000-3099 about box texts            4000-4010 character rules of texts (hexadecimal byte lists)
 //   4011-4167 and 23084-23085 conflict and limit messages (%1, %2 ... their inserts)
+//   50126-50128 form size texts
 //   100-199 dialogs, 200-299 bitmaps, 300-399 icons,
 //   400-499 raw data; controls of the dialogs are 1000 and up within their dialog.
 #ifndef QVRES_IDS_H
@@ -203,6 +204,12 @@
 #define IDS_MSG_PAPER_OUTPUT_TEXT 4167
 #define IDS_MSG_FORM_REGISTERED_TITLE 23084
 #define IDS_MSG_FORM_REGISTERED_TEXT 23085
+
+// A user's form as paper lists show it: its name and size in millimetres or inches, and the shape
+// of a size with one decimal (the point is replaced by the user's decimal separator).
+#define IDS_FORM_SIZE_MM 50126
+#define IDS_FORM_SIZE_INCH 50127
+#define IDS_FORM_SIZE_DECIMAL 50128
 
 #define IDD_OPTIONS 100
 #define IDD_ABOUT 101
