@@ -1,7 +1,6 @@
 #include "framework/description/dxd/dxd_image.h"
 
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 
 #include "framework/description/support/qv_file.h"
@@ -91,8 +90,16 @@ bool Fail(std::string* why, const char* text) {
 }  // namespace
 
 std::uint16_t Qvpf::DxdHash(std::string_view text) {
+  // h = h * 137 + c, four bytes a step: h * 137^4 + c0 * 137^3 + c1 * 137^2 + c2 * 137 + c3, the
+  // same value modulo 2^32 with the four products independent of each other.
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(text[i])));
+  };
+  constexpr std::uint32_t k1 = 137u, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
   std::uint32_t h = 0;
-  for (char c : text) h = h * 137u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(c)));
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) h = h * k4 + byte(i) * k3 + byte(i + 1) * k2 + byte(i + 2) * k1 + byte(i + 3);
+  for (; i < text.size(); ++i) h = h * k1 + byte(i);
   return static_cast<std::uint16_t>(h);
 }
 
@@ -143,13 +150,12 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
 
   // Node runs, breadth first: each run must start right after the previous run's terminator, in
   // the order its owners were met, so the runs tile the table without overlap or cycles.
-  std::vector<bool> used(h.strings, false);
-  std::deque<std::uint32_t> runs{1};
+  std::vector<std::uint8_t> used(h.strings, 0);
+  std::vector<std::uint32_t> runs{1};
   std::uint32_t nextFree = 1;
   const std::uint8_t* table = p + kDxdHeaderSize;
-  while (!runs.empty()) {
-    const std::uint32_t start = runs.front();
-    runs.pop_front();
+  for (std::size_t head = 0; head < runs.size(); ++head) {
+    const std::uint32_t start = runs[head];
     if (start != nextFree) return Fail(why, "misplaced child run");
     std::uint32_t e = start;
     for (;; ++e) {
@@ -161,7 +167,7 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
       }
       if (n.keywordId >= h.strings || n.valueId == 0 || n.valueId >= h.strings) return Fail(why, "bad string id");
       if (n.keywordHash != hashes[n.keywordId] || n.valueHash != hashes[n.valueId]) return Fail(why, "bad hash");
-      used[n.keywordId] = used[n.valueId] = true;
+      used[n.keywordId] = used[n.valueId] = 1;
       if (n.child != 0) runs.push_back(n.child);
     }
     nextFree = e + 1;
