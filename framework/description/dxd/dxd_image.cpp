@@ -1,5 +1,6 @@
 #include "framework/description/dxd/dxd_image.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -72,6 +73,47 @@ void WriteNode(std::uint8_t* p, const DxdImageNode& n) {
   Put32(p + 8, n.child);
 }
 
+// The NUL bytes in `size` bytes from `p`, eight at a time: in a word, the top bit of
+// ~(((w & 0x7F..) + 0x7F..) | w | 0x7F..) is set exactly in the bytes that are 0.
+std::size_t CountNuls(const char* p, std::size_t size) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    count += static_cast<std::size_t>(std::popcount(~(((w & kLow7) + kLow7) | w | kLow7)));
+  }
+  for (; i < size; ++i) count += p[i] == '\0';
+  return count;
+}
+
+// The string index and pool as the packer lays them out, checked in one pass with the hash of every
+// text noted in `hashes`: text k runs from offset k up to the NUL just before offset k + 1 (the pool
+// size for the last), offsets rise from 0, the pool holds no other NUL, and the texts ascend.
+// That is what the text by text check in Validate asks, with each text's length taken from the
+// index instead of searched for. False when any of it fails.
+bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const char* pool, std::uint32_t poolSize,
+                         std::uint16_t* hashes) {
+  if (strings < 2) return false;
+  if (Get32(index + 4) != 0) return false;
+  // NUL bytes of the pool: exactly one ending each text.
+  const std::size_t nuls = CountNuls(pool, poolSize);
+  if (nuls != strings - 1) return false;
+  std::string_view previous;
+  std::uint32_t offset = 0;
+  for (std::uint32_t id = 1; id < strings; ++id) {
+    const std::uint32_t next = id + 1 < strings ? Get32(index + 4 * (std::size_t{id} + 1)) : poolSize;
+    if (next <= offset || next > poolSize || pool[next - 1] != '\0') return false;
+    const std::string_view text(pool + offset, next - 1 - offset);
+    if (id > 1 && !(previous < text)) return false;
+    hashes[id] = DxdHash(text);
+    previous = text;
+    offset = next;
+  }
+  return true;
+}
+
 DxdImageHeader EmptyHeader() {
   DxdImageHeader h;
   std::memset(h.magic, 0, sizeof h.magic);
@@ -82,7 +124,7 @@ DxdImageHeader EmptyHeader() {
   return h;
 }
 
-bool Fail(std::string* why, const char* text) {
+[[gnu::cold, gnu::noinline]] bool Fail(std::string* why, const char* text) {
   if (why) *why = text;
   return false;
 }
@@ -133,20 +175,24 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
   const char* pool = reinterpret_cast<const char*>(p + h.stringPoolOffset);
   if (Get32(index) != h.strings) return Fail(why, "bad string count");
   std::vector<std::uint16_t> hashes(h.strings, 0);
-  std::uint64_t expected = 0;
-  std::string_view previous;
-  for (std::uint32_t id = 1; id < h.strings; ++id) {
-    const std::uint32_t offset = Get32(index + 4 * id);
-    if (offset != expected || offset >= h.poolSize) return Fail(why, "bad string offset");
-    const void* end = std::memchr(pool + offset, 0, h.poolSize - offset);
-    if (!end) return Fail(why, "unterminated string");
-    const std::string_view text(pool + offset, static_cast<const char*>(end) - (pool + offset));
-    if (id > 1 && !(previous < text)) return Fail(why, "strings out of order");
-    hashes[id] = DxdHash(text);
-    previous = text;
-    expected = std::uint64_t{offset} + text.size() + 1;
+  if (!CheckStringsQuickly(index, h.strings, pool, h.poolSize, hashes.data())) {
+    // The text by text check names the fault (and decides: the quick one may refuse what it
+    // does not cover).
+    std::uint64_t expected = 0;
+    std::string_view previous;
+    for (std::uint32_t id = 1; id < h.strings; ++id) {
+      const std::uint32_t offset = Get32(index + 4 * id);
+      if (offset != expected || offset >= h.poolSize) return Fail(why, "bad string offset");
+      const void* end = std::memchr(pool + offset, 0, h.poolSize - offset);
+      if (!end) return Fail(why, "unterminated string");
+      const std::string_view text(pool + offset, static_cast<const char*>(end) - (pool + offset));
+      if (id > 1 && !(previous < text)) return Fail(why, "strings out of order");
+      hashes[id] = DxdHash(text);
+      previous = text;
+      expected = std::uint64_t{offset} + text.size() + 1;
+    }
+    if (expected != h.poolSize) return Fail(why, "bad pool size");
   }
-  if (expected != h.poolSize) return Fail(why, "bad pool size");
 
   // Node runs, breadth first: each run must start right after the previous run's terminator, in
   // the order its owners were met, so the runs tile the table without overlap or cycles.
@@ -154,21 +200,30 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
   std::vector<std::uint32_t> runs{1};
   std::uint32_t nextFree = 1;
   const std::uint8_t* table = p + kDxdHeaderSize;
+  const std::uint32_t entries = h.nodeEntries;
+  const std::uint32_t strings = h.strings;
+  const std::uint16_t* hashOf = hashes.data();
+  std::uint8_t* usedOf = used.data();
   for (std::size_t head = 0; head < runs.size(); ++head) {
     const std::uint32_t start = runs[head];
     if (start != nextFree) return Fail(why, "misplaced child run");
     std::uint32_t e = start;
     for (;; ++e) {
-      if (e >= h.nodeEntries) return Fail(why, "unterminated run");
-      const DxdImageNode n = ReadNode(table + std::size_t{e} * kDxdNodeSize);
-      if (n.keywordId == 0) {
-        if (n.valueId || n.keywordHash || n.valueHash || n.child) return Fail(why, "bad terminator");
+      if (e >= entries) return Fail(why, "unterminated run");
+      const std::uint8_t* n = table + std::size_t{e} * kDxdNodeSize;
+      const std::uint16_t keywordId = Get16(n);
+      const std::uint16_t valueId = Get16(n + 2);
+      const std::uint16_t keywordHash = Get16(n + 4);
+      const std::uint16_t valueHash = Get16(n + 6);
+      const std::uint32_t child = Get32(n + 8);
+      if (keywordId == 0) {
+        if (valueId || keywordHash || valueHash || child) return Fail(why, "bad terminator");
         break;
       }
-      if (n.keywordId >= h.strings || n.valueId == 0 || n.valueId >= h.strings) return Fail(why, "bad string id");
-      if (n.keywordHash != hashes[n.keywordId] || n.valueHash != hashes[n.valueId]) return Fail(why, "bad hash");
-      used[n.keywordId] = used[n.valueId] = 1;
-      if (n.child != 0) runs.push_back(n.child);
+      if (keywordId >= strings || valueId == 0 || valueId >= strings) return Fail(why, "bad string id");
+      if (keywordHash != hashOf[keywordId] || valueHash != hashOf[valueId]) return Fail(why, "bad hash");
+      usedOf[keywordId] = usedOf[valueId] = 1;
+      if (child != 0) runs.push_back(child);
     }
     nextFree = e + 1;
   }

@@ -18,7 +18,7 @@ using Qvpf::WideToUtf8;
 
 namespace {
 
-constexpr DWORD kReadChunk = 64 * 1024;
+constexpr DWORD kReadChunk = 16 * 1024;
 
 enum CharClass { kQuote = 0, kOpenParen, kCloseParen, kOpenBrace, kCloseBrace, kOrdinary, kBlank, kLineEnd, kEscape };
 
@@ -51,7 +51,8 @@ constexpr std::uint8_t kRunInParentheses = 4;
 constexpr std::uint8_t kRunBeforeToken = 8;
 constexpr std::array<std::uint8_t, 256> kRunOf = [] {
   std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
+  // A NUL byte is taken one at a time, so that the line notes it (see CDxdTree::Append).
+  for (int c = 1; c < 256; ++c) {
     const int cls = kClassOf[c];
     const bool comment = c == '*' || c == '/';
     std::uint8_t bits = 0;
@@ -154,6 +155,8 @@ void CDxdTree::Reset() {
   current_ = root_;
   depth_ = 0;
   defines_.clear();
+  defineLengths_ = 0;
+  defineFirstBytes_.reset();
   levelStack_.assign(1, root_);
   if (!root_->prev_) root_->prev_ = root_;
 }
@@ -291,17 +294,18 @@ void CDxdTree::ParseOpenSource() {
   std::string expanded;
   while (ReadLine()) {
     const std::string& keyword = tokens_[0];
+    const bool include = IsIncludeKeyword(keyword);
+    const bool define = !include && IsDefineKeyword(keyword);
+    const bool entry = !include && !define && IsEntryKeyword(keyword);
     // Texts are stored NUL-terminated once packed: a NUL inside a line that is used would cut its
     // text short there. Lines that are not used (no entry, include or define) are ignored whole.
-    const bool used = IsIncludeKeyword(keyword) || IsDefineKeyword(keyword) || IsEntryKeyword(keyword);
-    if (used && std::any_of(std::begin(tokens_), std::end(tokens_),
-                            [](const std::string& token) { return token.find('\0') != std::string::npos; }))
+    if ((include || define || entry) && lineHasNul_)
       throw std::invalid_argument(WideToUtf8(source_->path) + ": a NUL byte inside an entry");
-    if (IsIncludeKeyword(keyword)) {
+    if (include) {
       ParseIncluded(GetDirectory(source_->path) + Utf8ToWide(tokens_[1]));
-    } else if (IsDefineKeyword(keyword)) {
-      defines_.try_emplace(tokens_[1], tokens_[2]);
-    } else if (IsEntryKeyword(keyword)) {
+    } else if (define) {
+      if (defines_.try_emplace(tokens_[1], tokens_[2]).second) NoteDefine(tokens_[1]);
+    } else if (entry) {
       AddEntry(keyword, Expand(tokens_[1], expanded));
     } else if (IsOpenBrace(keyword)) {
       OpenBlock();
@@ -389,7 +393,7 @@ void CDxdTree::CloseAllSources() {
 
 bool CDxdTree::Source::ReadChunk() {
   if (fileDone) return false;
-  // A chunk is as long as what the file still holds by its size (a small file needs no 64 KiB
+  // A chunk is as long as what the file still holds by its size (a small file needs no full
   // buffer); past that size a short read finds the end, or what the file grew by.
   const std::size_t left = counted > consumed ? counted - consumed : 0;
   const DWORD want = left == 0 ? 4096 : static_cast<DWORD>(std::min<std::size_t>(left, kReadChunk));
@@ -439,24 +443,34 @@ int CDxdTree::SkipComment(int c) { return Comment(c); }
 
 int CDxdTree::Comment(int c) {
   if (c != '*' && c != '/') return c;
-  const int next = NextChar();
-  if ((c == '*' && next == '%') || (c == '/' && next == '/')) {
-    // The comment runs to the end of its line; the line end itself is what the line sees, so a
-    // comment never swallows the line after it, whatever the line-end convention of the file.
-    // Nothing is pushed back now: the rest of the comment is searched a chunk at a time.
-    while (source_ && source_->Refill()) {
-      const char* at = source_->next;
-      while (at != source_->end && *at != '\r' && *at != '\n') ++at;
-      if (at != source_->end) {
-        source_->next = at + 1;
-        return static_cast<unsigned char>(*at);
-      }
-      source_->next = at;
-    }
-    return -1;
+  if (pushBack_ == -1 && source_ && source_->Refill()) {
+    // The next byte is looked at where it lies: reading it and pushing it back would come to the
+    // same.
+    const char next = *source_->next;
+    if (next != (c == '*' ? '%' : '/')) return c;
+    ++source_->next;
+    return RestOfComment();
   }
+  const int next = NextChar();
+  if ((c == '*' && next == '%') || (c == '/' && next == '/')) return RestOfComment();
   UnreadChar(next);
   return c;
+}
+
+int CDxdTree::RestOfComment() {
+  // The comment runs to the end of its line; the line end itself is what the line sees, so a
+  // comment never swallows the line after it, whatever the line-end convention of the file.
+  // Nothing is pushed back now: the rest of the comment is searched a chunk at a time.
+  while (source_ && source_->Refill()) {
+    const char* at = source_->next;
+    while (at != source_->end && *at != '\r' && *at != '\n') ++at;
+    if (at != source_->end) {
+      source_->next = at + 1;
+      return static_cast<unsigned char>(*at);
+    }
+    source_->next = at;
+  }
+  return -1;
 }
 
 bool CDxdTree::TakeRun(TokenState state) {
@@ -497,6 +511,7 @@ void CDxdTree::SkipRestOfLine(TokenState state) {
 
 bool CDxdTree::ReadLine() {
   for (auto& token : tokens_) token.clear();
+  lineHasNul_ = false;
   tokenIndex_ = 0;
   nesting_ = 0;
   escape_ = false;
@@ -666,6 +681,16 @@ bool CDxdTree::IsDotDelimited(const std::string& text, std::size_t start, std::s
   return (start == 0 || text[start - 1] == '.') && (end == text.size() || text[end] == '.');
 }
 
+void CDxdTree::NoteDefine(std::string_view name) {
+  defineLengths_ |= std::uint64_t{1} << std::min<std::size_t>(name.size(), 63);
+  if (!name.empty()) defineFirstBytes_.set(static_cast<unsigned char>(name.front()));
+}
+
+bool CDxdTree::MayBeDefined(std::string_view part) const {
+  if (!(defineLengths_ & (std::uint64_t{1} << std::min<std::size_t>(part.size(), 63)))) return false;
+  return part.empty() || defineFirstBytes_.test(static_cast<unsigned char>(part.front()));
+}
+
 std::string CDxdTree::ExpandValue(const std::string& value) {
   std::string expanded;
   return std::string(Expand(value, expanded));
@@ -681,7 +706,7 @@ std::string_view CDxdTree::Expand(const std::string& value, std::string& expande
   for (std::size_t start = 0;;) {
     const std::size_t dot = text.find('.', start);
     const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    const auto define = defines_.find(part);
+    const auto define = MayBeDefined(part) ? defines_.find(part) : defines_.end();
     if (define == defines_.end()) {
       length += part.size();
     } else {

@@ -4,6 +4,7 @@
 // description is being loaded: it is packed and then deleted.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,7 +19,7 @@
 
 class CDxdTree;
 
-// The memory of one parse tree: nodes and their texts are carved from 64 KiB blocks one after
+// The memory of one parse tree: nodes and their texts are carved from 16 KiB blocks one after
 // another and released together when the tree goes, so that a node costs no allocation of its own.
 // A request of more than a quarter block gets a block of its own size.
 class CDxdArena {
@@ -32,7 +33,7 @@ class CDxdArena {
   std::string_view Copy(std::string_view text);
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
+  static constexpr std::size_t kBlockSize = std::size_t{16} << 10;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
@@ -264,6 +265,9 @@ class CDxdTree {
   // ExpandValue for the parse: the value itself when no part of it is defined (no copy), else the
   // expansion written to `expanded`.
   std::string_view Expand(const std::string& value, std::string& expanded);
+  // The lengths and first bytes of the #DEFINE names, so that most parts of a value need no look-up.
+  void NoteDefine(std::string_view name);
+  bool MayBeDefined(std::string_view part) const;
 
   // ReadChar, AtEndOfFile and SkipComment without the virtual call, for the line reader.
   int NextChar() {
@@ -277,8 +281,12 @@ class CDxdTree {
   }
   bool AtEnd() const { return pushBack_ == -1 && (!source_ || !source_->Refill()); }
   int Comment(int c);
+  // The rest of a comment whose two opening bytes are read: its line end, or -1 at the end.
+  int RestOfComment();
   void Append(int c) {
-    if (c >= 0 && tokenIndex_ < 3) tokens_[tokenIndex_].push_back(static_cast<char>(c));
+    if (c < 0 || tokenIndex_ >= 3) return;
+    tokens_[tokenIndex_].push_back(static_cast<char>(c));
+    if (c == 0) lineHasNul_ = true;
   }
   // Takes the run of bytes at the read position that the state `state` would only append to the
   // token being filled; false when there is none (the next byte needs the character rules).
@@ -298,6 +306,10 @@ class CDxdTree {
   Source* source_ = nullptr;
   std::vector<std::unique_ptr<Source>> sources_;
   std::map<std::string, std::string, std::less<>> defines_;
+  std::uint64_t defineLengths_ = 0;  // bit n: a name of n bytes (bit 63: 63 or more)
+  std::bitset<256> defineFirstBytes_;
+  // A NUL byte went into a token of the line last read.
+  bool lineHasNul_ = false;
   // What the current load has used of its bounds.
   int filesOpened_ = 0;
   std::size_t bytesRead_ = 0;

@@ -4,8 +4,8 @@
 // ppdMarkDefaults on a PPD of the same size, made from the sample printer's PPD by adding options.
 // Sizes 32 KB, 256 KB and 2 MB.
 //
-// BM_SideBySide times the three loads of one size in turn in every iteration, so that both parsers
-// see the same machine load, and reports as counters:
+// BM_SideBySide times the three loads of one size in turn in every iteration (each a batch of about
+// 1 MB), so that both parsers see the same machine load, and reports as counters:
 //   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes)
 //   speed_ratio            ours_MBps / cups_MBps
 //   cache_ratio            how many times faster the cache file loads than the set parses and packs
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -187,22 +188,27 @@ void BM_SideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(tree.GetRoot());
   });
   const std::size_t packPeak = Fixture::PeakOf([] { benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount()); });
+  // Each load runs a batch of about 1 MB in turn, so that each is timed warm, as it runs alone,
+  // while both see the same machine.
+  const int batch = std::max(1, static_cast<int>((std::size_t{1} << 20) / fixture.SetBytes()));
   Clock::duration ours{}, cups{}, cache{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount());
+    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount());
     auto t1 = Clock::now();
-    benchmark::DoNotOptimize(fixture.OpenPpd());
+    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(fixture.OpenPpd());
     auto t2 = Clock::now();
-    const CDxdImage image(Fixture::kCache);
-    benchmark::DoNotOptimize(image.NodeCount());
+    for (int i = 0; i < batch; ++i) {
+      const CDxdImage image(Fixture::kCache);
+      if (image.IsEmpty()) state.SkipWithError("the cache file was rejected");
+      benchmark::DoNotOptimize(image.NodeCount());
+    }
     auto t3 = Clock::now();
-    if (image.IsEmpty()) state.SkipWithError("the cache file was rejected");
     ours += t1 - t0;
     cups += t2 - t1;
     cache += t3 - t2;
   }
-  const double n = static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations()) * batch;
   const double oursMBps = n * static_cast<double>(fixture.SetBytes()) / Seconds(ours) / 1e6;
   const double cupsMBps = n * static_cast<double>(fixture.PpdBytes()) / Seconds(cups) / 1e6;
   state.counters["ours_MBps"] = oursMBps;
@@ -249,6 +255,11 @@ void BM_CacheLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(image.NodeCount());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.SetBytes()));
+  const CDxdImage image(Fixture::kCache);
+  state.counters["image_KB"] = static_cast<double>(image.Bytes().size()) / 1e3;
+  state.counters["nodes"] = image.NodeCount();
+  state.counters["strings"] = image.StringCount();
+  state.counters["pool_KB"] = image.Header().poolSize / 1e3;
 }
 
 #define QV_SIZES ->Arg(32 << 10)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMicrosecond)
