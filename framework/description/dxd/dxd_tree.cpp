@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/support/text_convert.h"
@@ -36,6 +41,25 @@ constexpr std::array<std::uint8_t, 256> kClassOf = [] {
   table['%'] = kEscape;
   return table;
 }();
+
+// Passes over the bytes from `at` that are none of `Stops`, sixteen at a time while sixteen are
+// there; the caller finishes the run byte by byte. Each state's stops are exactly the bytes that
+// kRunOf leaves out of its runs.
+template <char... Stops>
+const char* SkipRun(const char* at, const char* end) {
+#if defined(__SSE2__)
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i stop = _mm_setzero_si128();
+    ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return at + std::countr_zero(mask);
+    at += 16;
+  }
+#endif
+  (void)end;
+  return at;
+}
 
 int ClassOf(int c) { return c < 0 ? int{kOrdinary} : int{kClassOf[static_cast<unsigned char>(c)]}; }
 
@@ -484,8 +508,15 @@ bool CDxdTree::TakeRun(TokenState state) {
   }
   if (bit == 0) return false;
   const char* from = source_->next;
+  const char* end = source_->end;
   const char* at = from;
-  while (at != source_->end && (kRunOf[static_cast<unsigned char>(*at)] & bit)) ++at;
+  switch (state) {
+    case TokenState::kInToken: at = SkipRun<'"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, end); break;
+    case TokenState::kInQuotes: at = SkipRun<'"', '%', '\0'>(at, end); break;
+    case TokenState::kInParentheses: at = SkipRun<' ', '\t', '\r', '\n', '(', ')', '*', '/', '\0'>(at, end); break;
+    default: break;
+  }
+  while (at != end && (kRunOf[static_cast<unsigned char>(*at)] & bit)) ++at;
   if (at == from) return false;
   if (state != TokenState::kBeforeToken) tokens_[tokenIndex_].append(from, static_cast<std::size_t>(at - from));
   source_->next = at;
@@ -758,8 +789,16 @@ std::size_t EntryHash(const std::string* keyword, std::string_view value) {
 }  // namespace
 
 const CDxdTree::Keyword* CDxdTree::InternKeyword(const std::string& keyword) {
+  // A few keywords make up most entries: a small cache by length and two bytes answers them
+  // without hashing the text.
+  const std::size_t slot = keyword.empty() ? 0
+                                           : (keyword.size() * 7 + static_cast<unsigned char>(keyword.back()) +
+                                              static_cast<unsigned char>(keyword[keyword.size() / 2])) %
+                                                 kKeywordCacheSize;
+  if (const Keyword* cached = keywordCache_[slot]; cached && cached->first == keyword) return cached;
   const auto [at, added] = keywords_.try_emplace(keyword);
   if (added) at->second = {IsMergedBlockKeyword(keyword), IsLayoutKeyword(keyword)};
+  keywordCache_[slot] = &*at;
   return &*at;
 }
 
@@ -1023,11 +1062,39 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   std::vector<DxdImageNode>& nodes = layout.nodes;
   std::vector<std::uint32_t> textOf;  // keyword and value of every entry, by index into `distinct`
   std::vector<std::string_view> distinct;
-  std::unordered_map<std::string_view, std::uint32_t> indexOf;
+  std::vector<std::size_t> distinctHash;
+  // The distinct texts by hash, open addressing: a slot holds 1 + an index into `distinct`, 0 when
+  // free; the table is kept at most half full.
+  std::vector<std::uint32_t> slots(1024, 0);
+  const auto grow = [&] {
+    std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::uint32_t i = 0; i < distinct.size(); ++i) {
+      std::size_t at = distinctHash[i] & mask;
+      while (bigger[at] != 0) at = (at + 1) & mask;
+      bigger[at] = i + 1;
+    }
+    slots.swap(bigger);
+  };
   const auto noteText = [&](std::string_view text) {
-    const auto [at, added] = indexOf.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
-    if (added) distinct.push_back(text);
-    textOf.push_back(at->second);
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots[at];
+      if (slot == 0) {
+        const auto index = static_cast<std::uint32_t>(distinct.size());
+        distinct.push_back(text);
+        distinctHash.push_back(hash);
+        slots[at] = index + 1;
+        textOf.push_back(index);
+        if (distinct.size() * 2 > slots.size()) grow();
+        return;
+      }
+      if (distinctHash[slot - 1] == hash && distinct[slot - 1] == text) {
+        textOf.push_back(slot - 1);
+        return;
+      }
+    }
   };
   constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
   nodes.resize(1);

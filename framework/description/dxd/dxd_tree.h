@@ -298,6 +298,8 @@ class CDxdTree {
   // Declared first, so that it goes last: every node and value of the tree lives in it.
   CDxdArena arena_;
   std::unordered_map<std::string, KeywordKind> keywords_;
+  static constexpr std::size_t kKeywordCacheSize = 16;
+  const Keyword* keywordCache_[kKeywordCacheSize] = {};
   std::string tokens_[3];
   int tokenIndex_ = 0;
   int nesting_ = 0;
