@@ -16,8 +16,19 @@ namespace {
 
 // Field access for the image format. Callers check bounds first (Validate, or the accessors below
 // against the validated header).
-std::uint16_t Get16(const std::uint8_t* p) { return qv::LoadLE<std::uint16_t>(p); }
-std::uint32_t Get32(const std::uint8_t* p) { return qv::LoadLE<std::uint32_t>(p); }
+// On a little-endian machine a field is one load, which the image checks make for every entry.
+template <typename T>
+T GetLE(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  } else {
+    return qv::LoadLE<T>(p);
+  }
+}
+std::uint16_t Get16(const std::uint8_t* p) { return GetLE<std::uint16_t>(p); }
+std::uint32_t Get32(const std::uint8_t* p) { return GetLE<std::uint32_t>(p); }
 void Put16(std::uint8_t* p, std::uint16_t v) { qv::StoreLE(p, v); }
 void Put32(std::uint8_t* p, std::uint32_t v) { qv::StoreLE(p, v); }
 
@@ -74,7 +85,8 @@ void WriteNode(std::uint8_t* p, const DxdImageNode& n) {
 }
 
 // The NUL bytes in `size` bytes from `p`, eight at a time: in a word, the top bit of
-// ~(((w & 0x7F..) + 0x7F..) | w | 0x7F..) is set exactly in the bytes that are 0.
+// ~(((w & 0x7F..) + 0x7F..) | w | 0x7F..) is set exactly in the bytes that are 0; moved down to
+// the low bit of each byte, a multiplication sums them into the top byte.
 std::size_t CountNuls(const char* p, std::size_t size) {
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   std::size_t count = 0;
@@ -82,7 +94,8 @@ std::size_t CountNuls(const char* p, std::size_t size) {
   for (; i + 8 <= size; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    count += static_cast<std::size_t>(std::popcount(~(((w & kLow7) + kLow7) | w | kLow7)));
+    const std::uint64_t zeros = ~(((w & kLow7) + kLow7) | w | kLow7) >> 7;
+    count += static_cast<std::size_t>((zeros * 0x0101010101010101ull) >> 56);
   }
   for (; i < size; ++i) count += p[i] == '\0';
   return count;

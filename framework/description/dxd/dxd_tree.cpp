@@ -45,15 +45,22 @@ constexpr std::array<std::uint8_t, 256> kClassOf = [] {
 // Passes over the bytes from `at` that are none of `Stops`, sixteen at a time while sixteen are
 // there; the caller finishes the run byte by byte. Each state's stops are exactly the bytes that
 // kRunOf leaves out of its runs.
-template <char... Stops>
-const char* SkipRun(const char* at, const char* end) {
+// `stopped` tells whether the stop was found there (else the rest is left to the caller). With
+// `Invert`, the run is of the bytes that are among `Stops` instead.
+template <bool Invert, char... Stops>
+const char* SkipRun(const char* at, const char* end, bool& stopped) {
+  stopped = false;
 #if defined(__SSE2__)
   while (end - at >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     __m128i stop = _mm_setzero_si128();
     ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return at + std::countr_zero(mask);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (Invert) mask ^= 0xFFFFu;
+    if (mask != 0) {
+      stopped = true;
+      return at + std::countr_zero(mask);
+    }
     at += 16;
   }
 #endif
@@ -244,12 +251,18 @@ bool CDxdTree::Walk(const CParseNode* node, int level) const {
 int CDxdTree::GetDepth() const { return depth_; }
 
 bool CDxdTree::IsPackedFile(const std::u16string& path) {
+  probe_ = {};
   if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
-  CQvFile file;
-  if (!file.Open(path, CQvFile::kModeRead)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
+  auto file = std::make_unique<CQvFile>();
+  if (!file->Open(path, CQvFile::kModeRead)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
   unsigned char marker[2] = {0xFF, 0xFF};
-  if (file.Read(marker, 2) != 2) return false;
-  return marker[0] == 0 && marker[1] == 0;
+  if (file->Read(marker, 2) != 2) return false;
+  if (marker[0] == 0 && marker[1] == 0) return true;
+  // A text file: kept open for OpenFile, which reads on from here.
+  probe_.path = path;
+  probe_.file = std::move(file);
+  probe_.read.assign(reinterpret_cast<const char*>(marker), 2);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -318,6 +331,8 @@ void CDxdTree::ParseOpenSource() {
   std::string expanded;
   while (ReadLine()) {
     const std::string& keyword = tokens_[0];
+    // An empty line (every CR LF line end makes one) has nothing to dispatch.
+    if (keyword.empty()) continue;
     const bool include = IsIncludeKeyword(keyword);
     const bool define = !include && IsDefineKeyword(keyword);
     const bool entry = !include && !define && IsEntryKeyword(keyword);
@@ -360,10 +375,20 @@ void CDxdTree::CountFile(const std::u16string& path, std::size_t bytes) {
 }
 
 bool CDxdTree::OpenFile(const std::u16string& path) {
-  auto file = std::make_unique<CQvFile>();
-  if (!file->Open(path, CQvFile::kModeRead)) {
-    CountFile(path, 0);
-    return false;
+  // The file IsPackedFile has just looked into is read on, with the bytes it read, rather than
+  // opened a second time.
+  Probe probe = std::move(probe_);
+  probe_ = {};
+  std::unique_ptr<CQvFile> file;
+  if (probe.file && probe.path == path) {
+    file = std::move(probe.file);
+  } else {
+    probe.read.clear();
+    file = std::make_unique<CQvFile>();
+    if (!file->Open(path, CQvFile::kModeRead)) {
+      CountFile(path, 0);
+      return false;
+    }
   }
   // The whole file counts as it opens, so that a load past the bound ends before reading it.
   const std::size_t size = file->GetSize();
@@ -374,6 +399,10 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
   source->file = std::move(file);
   source->fileDone = false;
   source->bytesRead = &bytesRead_;
+  source->buffer = std::move(probe.read);
+  source->consumed = source->buffer.size();
+  source->next = source->buffer.data();
+  source->end = source->next + source->buffer.size();
   PushSource(std::move(source));
   return true;
 }
@@ -412,6 +441,7 @@ void CDxdTree::CloseFile() {
 
 void CDxdTree::CloseAllSources() {
   while (!sources_.empty()) CloseFile();
+  probe_ = {};
   pushBack_ = -1;
 }
 
@@ -510,13 +540,20 @@ bool CDxdTree::TakeRun(TokenState state) {
   const char* from = source_->next;
   const char* end = source_->end;
   const char* at = from;
+  bool stopped = false;
   switch (state) {
-    case TokenState::kInToken: at = SkipRun<'"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, end); break;
-    case TokenState::kInQuotes: at = SkipRun<'"', '%', '\0'>(at, end); break;
-    case TokenState::kInParentheses: at = SkipRun<' ', '\t', '\r', '\n', '(', ')', '*', '/', '\0'>(at, end); break;
+    case TokenState::kInToken:
+      at = SkipRun<false, '"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, end, stopped);
+      break;
+    case TokenState::kInQuotes: at = SkipRun<false, '"', '%', '\0'>(at, end, stopped); break;
+    case TokenState::kInParentheses:
+      at = SkipRun<false, ' ', '\t', '\r', '\n', '(', ')', '*', '/', '\0'>(at, end, stopped);
+      break;
+    case TokenState::kBeforeToken: at = SkipRun<true, ' ', '\t'>(at, end, stopped); break;
     default: break;
   }
-  while (at != end && (kRunOf[static_cast<unsigned char>(*at)] & bit)) ++at;
+  if (!stopped)
+    while (at != end && (kRunOf[static_cast<unsigned char>(*at)] & bit)) ++at;
   if (at == from) return false;
   if (state != TokenState::kBeforeToken) tokens_[tokenIndex_].append(from, static_cast<std::size_t>(at - from));
   source_->next = at;

@@ -295,6 +295,13 @@ class CDxdTree {
   // of the file in quotes (no line end can end it then).
   void SkipRestOfLine(TokenState state);
 
+  // The text file IsPackedFile opened last, with the bytes it read from it.
+  struct Probe {
+    std::u16string path;
+    std::unique_ptr<CQvFile> file;
+    std::string read;
+  };
+
   // Declared first, so that it goes last: every node and value of the tree lives in it.
   CDxdArena arena_;
   std::unordered_map<std::string, KeywordKind> keywords_;
@@ -306,6 +313,7 @@ class CDxdTree {
   int pushBack_ = -1;
   bool escape_ = false;
   Source* source_ = nullptr;
+  Probe probe_;
   std::vector<std::unique_ptr<Source>> sources_;
   std::map<std::string, std::string, std::less<>> defines_;
   std::uint64_t defineLengths_ = 0;  // bit n: a name of n bytes (bit 63: 63 or more)

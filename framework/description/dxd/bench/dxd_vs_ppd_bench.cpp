@@ -12,7 +12,7 @@
 //   peak_ratio, peak_MB    peak heap memory of one parse of the set (the tree, before packing), as a
 //                          multiple of the set's size and in MB; pack_peak_ratio: parse and pack
 // BM_ParseAndPack, BM_PpdOpen and BM_CacheLoad time each load alone (bytes_per_second columns, of
-// the set's or the PPD's bytes).
+// the set's or the PPD's bytes); BM_ParseAndPackInMemory parses the set from memory instead of files.
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
@@ -230,6 +230,18 @@ void BM_ParseAndPack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.SetBytes()));
 }
 
+// The same parse and pack from text already in memory: what the files' opening and reading add.
+void BM_ParseAndPackInMemory(benchmark::State& state) {
+  const qv::bench::GeneratedSet set = qv::bench::GenerateDescriptionSet(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    CDxdTree tree;
+    tree.LoadText(set.main, u"C:\\drv\\gen.dxd");
+    tree.LoadText(set.merge, u"C:\\drv\\gen.dxdt");
+    benchmark::DoNotOptimize(Qvpf::PackDxdTree(tree.GetRoot()).NodeCount());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.Size()));
+}
+
 void BM_PpdOpen(benchmark::State& state) {
   Fixture fixture(static_cast<std::size_t>(state.range(0)));
   if (!fixture.Ok()) {
@@ -265,6 +277,7 @@ void BM_CacheLoad(benchmark::State& state) {
 #define QV_SIZES ->Arg(32 << 10)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SideBySide) QV_SIZES;
 BENCHMARK(BM_ParseAndPack) QV_SIZES;
+BENCHMARK(BM_ParseAndPackInMemory) QV_SIZES;
 BENCHMARK(BM_PpdOpen) QV_SIZES;
 BENCHMARK(BM_CacheLoad) QV_SIZES;
 
