@@ -140,7 +140,9 @@ class CDxdTree {
   // node, by the same rules as parsed entries.
   virtual void MergeImage(const CDxdImage& image, std::uint32_t firstIndex);
   virtual void AddEntry(const std::string& keyword, std::string_view value);
-  // True when the file is longer than 44 bytes and its first 16-bit word is 0.
+  // True when the file is longer than 44 bytes and its first 16-bit word is 0. A text file it has
+  // opened to look stays open for the OpenFile of the same path that follows, so that a load opens
+  // each file once.
   virtual bool IsPackedFile(const std::u16string& path);
   virtual int GetDepth() const;
   virtual bool CloseBlock();
@@ -258,7 +260,6 @@ class CDxdTree {
   // The searches and the entry step on a keyword's single copy.
   CParseNode* FindByKeyword(const std::string* keyword) const;
   CParseNode* FindByKeywordAndValue(const std::string* keyword, std::string_view value) const;
-  void AddInterned(const std::string* keyword, std::string_view value);
   void StoreValue(CParseNode* node, std::string_view value);
   // SetEntry with the keyword's single copy.
   void SetInterned(CParseNode* node, const std::string* keyword, std::string_view value);
@@ -269,7 +270,7 @@ class CDxdTree {
   void NoteDefine(std::string_view name);
   bool MayBeDefined(std::string_view part) const;
 
-  // ReadChar, AtEndOfFile and SkipComment without the virtual call, for the line reader.
+  // ReadChar and AtEndOfFile without the virtual call, for the line reader; Comment is SkipComment.
   int NextChar() {
     if (pushBack_ != -1) {
       const int c = pushBack_;
@@ -289,7 +290,8 @@ class CDxdTree {
     if (c == 0) lineHasNul_ = true;
   }
   // Takes the run of bytes at the read position that the state `state` would only append to the
-  // token being filled; false when there is none (the next byte needs the character rules).
+  // token being filled (before a token: the blanks it passes over); false when there is none (the
+  // next byte needs the character rules).
   bool TakeRun(TokenState state);
   // Reads the rest of a line that has all three tokens: to its line end outside quotes, to the end
   // of the file in quotes (no line end can end it then).
