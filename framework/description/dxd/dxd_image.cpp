@@ -1,8 +1,14 @@
 #include "framework/description/dxd/dxd_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/description/support/qv_file.h"
 #include "platform/base/byte_order.h"
@@ -127,6 +133,45 @@ bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const
   return true;
 }
 
+// The node table as Validate's run by run walk checks it, in one pass over the entries in table
+// order that does not branch on what they hold: the runs follow each other, each starting where its
+// owner's child field says (owners in table order, entry 1's run first), every entry lies in a run
+// and is a terminator of zeros or names texts that exist with their hashes. Marks in `used` the
+// texts the entries name. False when any of it fails.
+bool CheckNodesQuickly(const std::uint8_t* table, std::uint32_t entries, std::uint32_t strings,
+                       const std::uint16_t* hashOf, std::uint8_t* used) {
+  // Where each run starts, in the order the runs must come; at most one a child field.
+  const auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{entries} + 1);
+  starts[0] = 1;
+  std::uint32_t runs = 1;
+  std::uint32_t ended = 0;  // runs ended by a terminator so far
+  std::uint32_t bad = 0;
+  for (std::uint32_t e = 1; e < entries; ++e) {
+    const std::uint8_t* n = table + std::size_t{e} * kDxdNodeSize;
+    const std::uint16_t keywordId = Get16(n);
+    const std::uint16_t valueId = Get16(n + 2);
+    const std::uint16_t keywordHash = Get16(n + 4);
+    const std::uint16_t valueHash = Get16(n + 6);
+    const std::uint32_t child = Get32(n + 8);
+    const std::uint32_t terminator = keywordId == 0;
+    const std::uint32_t keyword = keywordId < strings ? keywordId : 0;
+    const std::uint32_t value = valueId < strings ? valueId : 0;
+    bad |= terminator & ((valueId | keywordHash | valueHash | child) != 0);
+    bad |= (terminator ^ 1) & ((keywordId >= strings) | (valueId == 0) | (valueId >= strings) |
+                               (keywordHash != hashOf[keyword]) | (valueHash != hashOf[value]));
+    used[keyword] = 1;
+    used[value] = 1;
+    starts[runs] = child;
+    runs += child != 0;
+    // After a terminator the next run must start at once, at the place its owner named.
+    const std::uint32_t next = ended + 1 < runs ? starts[ended + 1] : 0;
+    bad |= terminator & (e + 1 < entries) & (next != e + 1);
+    ended += terminator;
+  }
+  const std::uint32_t lastIsTerminator = Get16(table + std::size_t{entries - 1} * kDxdNodeSize) == 0;
+  return !bad && lastIsTerminator && ended == runs;
+}
+
 DxdImageHeader EmptyHeader() {
   DxdImageHeader h;
   std::memset(h.magic, 0, sizeof h.magic);
@@ -153,6 +198,31 @@ std::uint16_t Qvpf::DxdHash(std::string_view text) {
   constexpr std::uint32_t k1 = 137u, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
   std::uint32_t h = 0;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    // Only the low 16 bits are kept, so eight 16-bit lanes can take the bytes eight at a time:
+    // lane j sums the bytes j, j + 8, j + 16, ... by h = h * 137^8 + c, and the lanes then join
+    // with the weights 137^7 .. 137^0.
+    const auto power = [](int e) {
+      std::uint32_t p = 1;
+      while (e-- > 0) p *= k1;
+      return static_cast<short>(static_cast<std::uint16_t>(p));
+    };
+    const __m128i k8 = _mm_set1_epi16(power(8));
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i wide = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // sign-extended
+      lanes = _mm_add_epi16(_mm_mullo_epi16(lanes, k8), wide);
+    }
+    __m128i sum = _mm_mullo_epi16(lanes, _mm_setr_epi16(power(7), power(6), power(5), power(4), power(3), power(2),
+                                                        power(1), power(0)));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
+    h = static_cast<std::uint16_t>(_mm_cvtsi128_si32(sum));
+  }
+#endif
   for (; i + 4 <= text.size(); i += 4) h = h * k4 + byte(i) * k3 + byte(i + 1) * k2 + byte(i + 2) * k1 + byte(i + 3);
   for (; i < text.size(); ++i) h = h * k1 + byte(i);
   return static_cast<std::uint16_t>(h);
@@ -210,9 +280,16 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
   // Node runs, breadth first: each run must start right after the previous run's terminator, in
   // the order its owners were met, so the runs tile the table without overlap or cycles.
   std::vector<std::uint8_t> used(h.strings, 0);
+  const std::uint8_t* table = p + kDxdHeaderSize;
+  if (CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data(), used.data())) {
+    for (std::uint32_t id = 1; id < h.strings; ++id)
+      if (!used[id]) return Fail(why, "unused string");
+    return true;
+  }
+  // The run by run walk names the fault.
+  std::fill(used.begin(), used.end(), 0);
   std::vector<std::uint32_t> runs{1};
   std::uint32_t nextFree = 1;
-  const std::uint8_t* table = p + kDxdHeaderSize;
   const std::uint32_t entries = h.nodeEntries;
   const std::uint32_t strings = h.strings;
   const std::uint16_t* hashOf = hashes.data();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ TEST(DxdHashTest, HashesBytesAsSignedValues) {
       {"\x7F\x80", static_cast<std::uint16_t>(127 * 137 - 128)},
   };
   for (const auto& c : cases) EXPECT_EQ(DxdHash(c.text), c.hash) << c.text;
+}
+
+TEST(DxdHashTest, EveryLengthHashesAsTheBytesOneByOne) {
+  // Long texts are hashed several bytes a step; the result must be the byte-by-byte value for every
+  // length and every byte value.
+  std::mt19937 random(58);
+  for (std::size_t length = 0; length < 100; ++length) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    std::uint32_t expected = 0;
+    for (char c : text) expected = expected * 137u + static_cast<std::uint32_t>(static_cast<std::int8_t>(c));
+    EXPECT_EQ(DxdHash(text), static_cast<std::uint16_t>(expected)) << length;
+  }
 }
 
 TEST(DxdImageTest, PacksTinyDescriptionToExactBytes) {
