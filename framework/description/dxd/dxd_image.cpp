@@ -1,9 +1,7 @@
 #include "framework/description/dxd/dxd_image.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -133,45 +131,6 @@ bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const
   return true;
 }
 
-// The node table as Validate's run by run walk checks it, in one pass over the entries in table
-// order that does not branch on what they hold: the runs follow each other, each starting where its
-// owner's child field says (owners in table order, entry 1's run first), every entry lies in a run
-// and is a terminator of zeros or names texts that exist with their hashes. Marks in `used` the
-// texts the entries name. False when any of it fails.
-bool CheckNodesQuickly(const std::uint8_t* table, std::uint32_t entries, std::uint32_t strings,
-                       const std::uint16_t* hashOf, std::uint8_t* used) {
-  // Where each run starts, in the order the runs must come; at most one a child field.
-  const auto starts = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{entries} + 1);
-  starts[0] = 1;
-  std::uint32_t runs = 1;
-  std::uint32_t ended = 0;  // runs ended by a terminator so far
-  std::uint32_t bad = 0;
-  for (std::uint32_t e = 1; e < entries; ++e) {
-    const std::uint8_t* n = table + std::size_t{e} * kDxdNodeSize;
-    const std::uint16_t keywordId = Get16(n);
-    const std::uint16_t valueId = Get16(n + 2);
-    const std::uint16_t keywordHash = Get16(n + 4);
-    const std::uint16_t valueHash = Get16(n + 6);
-    const std::uint32_t child = Get32(n + 8);
-    const std::uint32_t terminator = keywordId == 0;
-    const std::uint32_t keyword = keywordId < strings ? keywordId : 0;
-    const std::uint32_t value = valueId < strings ? valueId : 0;
-    bad |= terminator & ((valueId | keywordHash | valueHash | child) != 0);
-    bad |= (terminator ^ 1) & ((keywordId >= strings) | (valueId == 0) | (valueId >= strings) |
-                               (keywordHash != hashOf[keyword]) | (valueHash != hashOf[value]));
-    used[keyword] = 1;
-    used[value] = 1;
-    starts[runs] = child;
-    runs += child != 0;
-    // After a terminator the next run must start at once, at the place its owner named.
-    const std::uint32_t next = ended + 1 < runs ? starts[ended + 1] : 0;
-    bad |= terminator & (e + 1 < entries) & (next != e + 1);
-    ended += terminator;
-  }
-  const std::uint32_t lastIsTerminator = Get16(table + std::size_t{entries - 1} * kDxdNodeSize) == 0;
-  return !bad && lastIsTerminator && ended == runs;
-}
-
 DxdImageHeader EmptyHeader() {
   DxdImageHeader h;
   std::memset(h.magic, 0, sizeof h.magic);
@@ -280,16 +239,9 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
   // Node runs, breadth first: each run must start right after the previous run's terminator, in
   // the order its owners were met, so the runs tile the table without overlap or cycles.
   std::vector<std::uint8_t> used(h.strings, 0);
-  const std::uint8_t* table = p + kDxdHeaderSize;
-  if (CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data(), used.data())) {
-    for (std::uint32_t id = 1; id < h.strings; ++id)
-      if (!used[id]) return Fail(why, "unused string");
-    return true;
-  }
-  // The run by run walk names the fault.
-  std::fill(used.begin(), used.end(), 0);
   std::vector<std::uint32_t> runs{1};
   std::uint32_t nextFree = 1;
+  const std::uint8_t* table = p + kDxdHeaderSize;
   const std::uint32_t entries = h.nodeEntries;
   const std::uint32_t strings = h.strings;
   const std::uint16_t* hashOf = hashes.data();
