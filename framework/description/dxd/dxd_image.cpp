@@ -174,8 +174,8 @@ std::uint16_t Qvpf::DxdHash(std::string_view text) {
       const __m128i wide = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);  // sign-extended
       lanes = _mm_add_epi16(_mm_mullo_epi16(lanes, k8), wide);
     }
-    __m128i sum = _mm_mullo_epi16(lanes, _mm_setr_epi16(power(7), power(6), power(5), power(4), power(3), power(2),
-                                                        power(1), power(0)));
+    __m128i sum = _mm_mullo_epi16(
+        lanes, _mm_setr_epi16(power(7), power(6), power(5), power(4), power(3), power(2), power(1), power(0)));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));

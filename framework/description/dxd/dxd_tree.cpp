@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -42,11 +41,10 @@ constexpr std::array<std::uint8_t, 256> kClassOf = [] {
   return table;
 }();
 
-// Passes over the bytes from `at` that are none of `Stops`, sixteen at a time while sixteen are
-// there; the caller finishes the run byte by byte. Each state's stops are exactly the bytes that
+// Passes over the bytes from `at` that are none of `Stops` (with `Invert`: that are among them),
+// sixteen at a time while sixteen are there. `stopped` tells whether the run's end was found;
+// otherwise the caller finishes the run byte by byte. Each state's stops are exactly the bytes that
 // kRunOf leaves out of its runs.
-// `stopped` tells whether the stop was found there (else the rest is left to the caller). With
-// `Invert`, the run is of the bytes that are among `Stops` instead.
 template <bool Invert, char... Stops>
 const char* SkipRun(const char* at, const char* end, bool& stopped) {
   stopped = false;
@@ -72,9 +70,9 @@ int ClassOf(int c) { return c < 0 ? int{kOrdinary} : int{kClassOf[static_cast<un
 
 // Bytes that a state only appends to its token, with no other effect, so that a run of them can be
 // taken whole (or, for blanks before a token, passed over): in a token, ordinary bytes, ')' and
-// '%'; in quotes (without a pending escape),
-// everything but '"' and '%'; in parentheses, everything but blanks, line ends and parentheses.
-// '*' and '/' may open a comment outside quotes and are left to the character rules there.
+// '%'; in quotes (without a pending escape), everything but '"' and '%'; in parentheses, everything
+// but blanks, line ends and parentheses. '*' and '/' may open a comment outside quotes and are left
+// to the character rules there.
 constexpr std::uint8_t kRunInToken = 1;
 constexpr std::uint8_t kRunInQuotes = 2;
 constexpr std::uint8_t kRunInParentheses = 4;

@@ -376,7 +376,8 @@ TEST_F(DxdTreeTest, LinesReadAlikeWhereverReadsAndRunsBreakThem) {
     body += "*Feature: F" + n + "  *% a comment *Feature: no\r\n{\r\n";
     body += "    *Name: \"quoted %\"" + n + "%\" with %% and\r\n a line end\" third\r\n";
     body += "\t*Size: (  " + n + ",\t2 ) tail // gone\r\n";
-    body += "    *Long: " + std::string(static_cast<std::size_t>(i % 37), 'x') + "/y*z" + n + " {\r\n*In: " + n + " }\r\n";
+    body +=
+        "    *Long: " + std::string(static_cast<std::size_t>(i % 37), 'x') + "/y*z" + n + " {\r\n*In: " + n + " }\r\n";
     body += "}\n*Path%: a*%b\n*Slash: a/b/" + n + "\r\n";
   }
   std::string first;
