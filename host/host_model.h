@@ -23,17 +23,6 @@ class PrinterModel {
 
   Qvpf::CDeviceModelMgr& Manager() { return opened_->Manager(); }
   HANDLE Handle() const { return printer_.get(); }
-  // The core driver's own option names of `feature`, in its order; empty when the core driver has
-  // no feature of that name.
-  std::vector<std::string> CoreOptions(const std::string& feature) const {
-    std::vector<std::string> names;
-    const auto& description = core_->Description();
-    const int index = description.FindFeature(feature);
-    if (index < 0) return names;
-    for (const auto& option : description.features[static_cast<std::size_t>(index)].options)
-      names.push_back(option.name);
-    return names;
-  }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
   // Stores the DEVMODE the models worked on as the printer's default.

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/spooler/printers.h"
 
 namespace {
@@ -30,18 +36,45 @@ class ModelCliTest : public qv::test::MachineTest {
   qvhost::test::RunResult Run(std::vector<std::string> args) {
     return qvhost::test::RunQvhost(QvhostPath(), root_, args);
   }
-  // The "feature" line of one feature in `model show`, or empty.
-  std::string FeatureLine(const std::string& printer, const std::string& feature) {
+  struct Shown {
+    std::string name, current;
+    std::vector<std::string> options;
+  };
+  // The features of `model show`, with their current option and option names.
+  std::vector<Shown> Features(const std::string& printer) {
     auto shown = Run({"model", "show", printer});
     EXPECT_EQ(shown.status, 0) << shown.err;
-    const std::string start = "feature " + feature + "\t";
-    for (std::size_t at = 0; at < shown.out.size();) {
-      std::size_t end = shown.out.find('\n', at);
-      std::string line = shown.out.substr(at, end - at);
-      if (line.rfind(start, 0) == 0) return line;
-      at = end == std::string::npos ? shown.out.size() : end + 1;
+    std::vector<Shown> features;
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("feature ", 0) == 0) {
+        Shown feature;
+        feature.name = line.substr(8, line.find('	') - 8);
+        const std::size_t current = line.find("	current=") + 9;
+        feature.current = line.substr(current, line.find('	', current) - current);
+        features.push_back(feature);
+      } else if (line.rfind("  option ", 0) == 0 && !features.empty()) {
+        features.back().options.push_back(line.substr(9, line.find('	') - 9));
+      }
     }
-    return {};
+    return features;
+  }
+
+  // The core driver's own option of `feature` in a DEVMODE of the printer.
+  std::string CoreOption(const std::string& printer, const std::vector<BYTE>& devmode, const char* feature) {
+    qv::Machine::Open(root_);
+    std::string option = "<none>";
+    {
+      auto core = qv::coredriver::CoreDriver::ForPrinter(qv::Utf8ToUtf16(printer));
+      if (core->SetCurrentDevmode(devmode)) {
+        IPrintCoreHelper* helper = core->CreateHelper();
+        LPCSTR text = nullptr;
+        if (helper->GetOption(nullptr, 0, feature, &text) == S_OK && text) option = text;
+        helper->Release();
+      }
+    }
+    qv::Machine::Close();
+    return option;
   }
 
   // The printer's saved default DEVMODE, byte for byte, read as the spooler keeps it.
@@ -69,33 +102,155 @@ class ModelCliTest : public qv::test::MachineTest {
   std::filesystem::path root_;
 };
 
-TEST_F(ModelCliTest, ShowsDescriptionFeaturesThenCoreFeaturesWithOptionsCurrentAndDefault) {
-  auto uni = Run({"model", "show", "Office"});
-  ASSERT_EQ(uni.status, 0) << uni.err;
-  EXPECT_EQ(uni.out.rfind("core unidrv\nfeature RESDLL\t", 0), 0u);
-  // A description feature mapped to the core's: display name from the resource library, current
-  // value from the core driver's DEVMODE, default from the description.
-  EXPECT_NE(uni.out.find("feature PaperSize\tPaper Size\tcurrent=LETTER\tdefault=A4\n  option A4\tA4\n"),
-            std::string::npos);
-  // Description features before the core's own, which come last.
-  EXPECT_LT(uni.out.find("feature TonerSave\t"), uni.out.rfind("feature Collate\t"));
-
-  auto ps = Run({"model", "show", "Office PS"});
-  ASSERT_EQ(ps.status, 0) << ps.err;
-  EXPECT_EQ(ps.out.rfind("core ps\n", 0), 0u);
-  EXPECT_NE(ps.out.find("feature FinisherUnit\tFinisher\tcurrent=None\tdefault=None\n"), std::string::npos);
-  EXPECT_EQ(ps.out.find("feature %"), std::string::npos);  // the core's own '%' features are not listed
+// The whole show of the sample printer on each core driver, as a person reads it: the description's
+// features with the description's option names (also where the core driver keeps the value), each
+// feature once, with its current and default option and where its value lives.
+TEST_F(ModelCliTest, ShowOfTheSamplePrinterMatchesItsGoldenText) {
+  for (const auto& [printer, golden] : {std::pair<std::string, std::string>{"Office", "model_show_unidrv.txt"},
+                                        std::pair<std::string, std::string>{"Office PS", "model_show_ps.txt"}}) {
+    SCOPED_TRACE(printer);
+    auto shown = Run({"model", "show", printer});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const std::filesystem::path path = SourceFileDir(__FILE__) / "data" / golden;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(shown.out, expected);
+  }
 }
 
-TEST_F(ModelCliTest, SetSavesTheTakenOptionsAsThePrintersDefault) {
-  auto set = Run({"model", "set", "Office", "PaperSize=A4"});
+// Every feature that has a current option shows one of its own options, and no name is shown twice.
+TEST_F(ModelCliTest, EveryCurrentOptionIsOneOfTheFeaturesOwnOptions) {
+  ASSERT_EQ(Run({"model", "set", "Office", "PaperType=Thick", "Collate=Off", "InputBin=Tray2"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", "Office PS", "Duplex=DuplexShortEdge", "OutputBin=FinisherTray"}).status, 0);
+  for (const std::string printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    const std::vector<Shown> features = Features(printer);
+    ASSERT_GT(features.size(), 20u);
+    std::set<std::string> names;
+    int withValue = 0;
+    for (const Shown& feature : features) {
+      SCOPED_TRACE(feature.name);
+      EXPECT_TRUE(names.insert(feature.name).second) << "shown twice";
+      if (feature.current.empty() || feature.options.empty()) continue;
+      ++withValue;
+      EXPECT_NE(std::find(feature.options.begin(), feature.options.end(), feature.current), feature.options.end())
+          << feature.current;
+    }
+    EXPECT_GE(withValue, 13);
+  }
+}
+
+// Options the core driver keeps under its own names are set by the description's names: a new
+// process shows them, the core driver's own option is the mapped one, and the public DEVMODE field
+// that follows it agrees.
+TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptionsNames) {
+  struct CoreValue {
+    const char* feature;
+    const char* option;
+  };
+  struct Case {
+    std::string printer;
+    std::vector<std::string> pairs;
+    std::vector<CoreValue> core;
+    SHORT orientation, duplex, collate;
+  };
+  const std::vector<Case> cases = {
+      {"Office",
+       {"PaperType=Thick", "Orientation=Landscape"},
+       {{"MediaType", "Thick"}, {"Orientation", "LANDSCAPE_CC90"}},
+       DMORIENT_LANDSCAPE,
+       0,
+       0},
+      {"Office PS",
+       {"PaperType=Thick", "Orientation=Landscape"},
+       {{"MediaType", "Thick"}, {"%Orientation", "Landscape"}},
+       DMORIENT_LANDSCAPE,
+       0,
+       0},
+      {"Office",
+       {"Duplex=DuplexLongEdge", "Collate=Off", "InputBin=BypassTray", "Orientation=Portrait"},
+       {{"Duplex", "VERTICAL"}, {"Collate", "OFF"}, {"InputBin", "MANUAL"}, {"Orientation", "PORTRAIT"}},
+       DMORIENT_PORTRAIT,
+       DMDUP_VERTICAL,
+       DMCOLLATE_FALSE},
+      {"Office PS",
+       {"Duplex=DuplexShortEdge", "Collate=Off", "InputBin=Tray1", "Orientation=Portrait"},
+       {{"Duplex", "DuplexTumble"}, {"Collate", "False"}, {"InputSlot", "Tray1"}, {"%Orientation", "Portrait"}},
+       DMORIENT_PORTRAIT,
+       DMDUP_HORIZONTAL,
+       DMCOLLATE_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer + " " + c.pairs.front());
+    std::vector<std::string> args = {"model", "set", c.printer};
+    args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+    auto set = Run(args);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "");
+    const std::vector<Shown> features = Features(c.printer);
+    for (const auto& pair : c.pairs) {
+      const std::string feature = pair.substr(0, pair.find('='));
+      auto it = std::find_if(features.begin(), features.end(), [&](const Shown& f) { return f.name == feature; });
+      ASSERT_NE(it, features.end()) << feature;
+      EXPECT_EQ(feature + "=" + it->current, pair);
+    }
+    const std::vector<BYTE> saved = SavedDevmode(c.printer);
+    ASSERT_GE(saved.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(qv::LoadLE<SHORT>(saved.data() + offsetof(DEVMODEW, dmOrientation)), c.orientation);
+    if (c.duplex != 0) {
+      EXPECT_EQ(qv::LoadLE<SHORT>(saved.data() + offsetof(DEVMODEW, dmDuplex)), c.duplex);
+      EXPECT_EQ(qv::LoadLE<SHORT>(saved.data() + offsetof(DEVMODEW, dmCollate)), c.collate);
+    }
+    for (const auto& [feature, option] : c.core) EXPECT_EQ(CoreOption(c.printer, saved, feature), option) << feature;
+  }
+}
+
+// A number feature takes numbers it does not list; the public DEVMODE field keeps it. What is no
+// number, or does not fit the field, is refused and nothing is saved.
+TEST_F(ModelCliTest, ANumberFeatureTakesAnyNumberThatFits) {
+  for (const std::string printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    auto set = Run({"model", "set", printer, "Copies=3"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::vector<Shown> features = Features(printer);
+    auto copies = std::find_if(features.begin(), features.end(), [](const Shown& f) { return f.name == "Copies"; });
+    ASSERT_NE(copies, features.end());
+    EXPECT_EQ(copies->current, "3");
+    const std::vector<BYTE> saved = SavedDevmode(printer);
+    ASSERT_GE(saved.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(qv::LoadLE<SHORT>(saved.data() + offsetof(DEVMODEW, dmCopies)), 3);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"Copies=three", "error: feature \"Copies\" takes a whole number, not \"three\"\n"},
+        {"Copies=", "error: feature \"Copies\" takes a whole number, not \"\"\n"},
+        {"Copies=-", "error: feature \"Copies\" takes a whole number, not \"-\"\n"},
+        {"Copies=123456789012", "error: feature \"Copies\" takes a whole number, not \"123456789012\"\n"},
+        {"Copies=40000", "error: the driver did not take Copies=40000; nothing was saved\n"},
+    };
+    for (const auto& [pair, err] : refused) {
+      SCOPED_TRACE(pair);
+      auto run = Run({"model", "set", printer, pair});
+      EXPECT_NE(run.status, 0);
+      EXPECT_EQ(run.err, err);
+      EXPECT_EQ(SavedDevmode(printer), saved);
+    }
+  }
+}
+
+// Two description options that stand for one core option read back as the first of them; `set`
+// keeps the setting and says so.
+TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {
+  auto set = Run({"model", "set", "Office", "OutputColor=Color"});
   ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=A4\tdefault=A4");
-  // The PostScript printer keeps its own default.
-  EXPECT_EQ(FeatureLine("Office PS", "FinisherUnit"), "feature FinisherUnit\tFinisher\tcurrent=None\tdefault=None");
+  EXPECT_EQ(set.out, "note: OutputColor=Color reads back as Auto: both are the core driver's 24bpp\n");
+  EXPECT_EQ(CoreOption("Office", SavedDevmode("Office"), "ColorMode"), "24bpp");
 }
 
+// Refusals name the reason and leave the saved DEVMODE as it was.
 TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
+  ASSERT_EQ(Run({"model", "set", "Office", "PaperSize=A4"}).status, 0);
+  const std::vector<BYTE> saved = SavedDevmode("Office");
+  ASSERT_FALSE(saved.empty());
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -106,10 +261,24 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
       {{"Office", "PaperSize=A3", "PaperSize=Huge"}, 2, "error: feature \"PaperSize\" has no option \"Huge\"\n"},
       {{"Office", "PaperSize"}, 2, "error: expected FEATURE=OPTION, got \"PaperSize\"\n"},
       {{"Office", "=A3"}, 2, "error: expected FEATURE=OPTION, got \"=A3\"\n"},
-      // A description feature kept in a setting store: there is none to take it yet.
+      // The core's name of an option is not one of the description's options.
+      {{"Office", "Orientation=LANDSCAPE_CC90"},
+       2,
+       "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"\n"},
+      // The description's "Auto" bin names no option of the core's OutputBin, which keeps the value.
+      {{"Office", "OutputBin=Auto"}, 2, "error: feature \"OutputBin\" has no option \"Auto\"\n"},
+      // Values of a setting store other than the DEVMODE's are saved by `settings set`.
       {{"Office", "PaperSize=A3", "TonerSave=Off"},
+       2,
+       "error: TonerSave is kept in setting store 5 (OEMDM), which is not saved with the DEVMODE; use \"qvhost "
+       "settings set\" for it; nothing was saved\n"},
+      {{"Office", "JobType=SecurePrint"},
+       2,
+       "error: JobType is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},
+      // The sample's DEVMODE holds no private part for the DEVMODE store.
+      {{"Office", "PaperSize=A3", "StapleInMenu=Staple1"},
        1,
-       "error: the driver did not take TonerSave=Off; nothing was saved\n"},
+       "error: the driver did not take StapleInMenu=Staple1; nothing was saved\n"},
       {{"Nobody", "PaperSize=A3"},
        1,
        "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
@@ -121,54 +290,27 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
     auto run = Run(args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=LETTER\tdefault=A4");
+    EXPECT_EQ(SavedDevmode("Office"), saved);
   }
 }
 
-TEST_F(ModelCliTest, OptionsTheModelsCannotKeepFailAndLeaveTheSavedDevmodeAlone) {
-  // Description options the core driver does not know: "PaperType" has no store yet and the public
-  // field would take only a number. Orientation, Collate, Duplex and InputBin are held by the core
-  // driver under its own option names, which the description's option names are not mapped to yet
-  // (the public fields of the same names would take "Landscape" or a number).
-  ASSERT_EQ(Run({"model", "set", "Office", "PaperSize=A4"}).status, 0);
-  const std::vector<BYTE> saved = SavedDevmode("Office");
-  ASSERT_FALSE(saved.empty());
-  struct Case {
-    std::vector<std::string> pairs;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
-      {{"PaperType=Thick"}, "error: the driver did not take PaperType=Thick; nothing was saved\n"},
-      {{"PaperSize=A3", "Orientation=Landscape"},
-       "error: Orientation=Landscape: the core driver names this option differently (its Orientation options are "
-       "PORTRAIT, LANDSCAPE_CC90) and mapping of description option names to the core driver's is not built yet; "
-       "nothing was saved\n"},
-      {{"Orientation=Portrait"},
-       "error: Orientation=Portrait: the core driver names this option differently (its Orientation options are "
-       "PORTRAIT, LANDSCAPE_CC90) and mapping of description option names to the core driver's is not built yet; "
-       "nothing was saved\n"},
-      {{"Collate=Off"},
-       "error: Collate=Off: the core driver names this option differently (its Collate options are ON, OFF) and "
-       "mapping of description option names to the core driver's is not built yet; nothing was saved\n"},
-      {{"Duplex=DuplexLongEdge"},
-       "error: Duplex=DuplexLongEdge: the core driver names this option differently (its Duplex options are NONE, "
-       "VERTICAL, HORIZONTAL) and mapping of description option names to the core driver's is not built yet; "
-       "nothing was saved\n"},
-      {{"InputBin=Tray1"},
-       "error: InputBin=Tray1: the core driver names this option differently (its InputBin options are AUTO, UPPER, "
-       "LOWER, MANUAL) and mapping of description option names to the core driver's is not built yet; nothing was "
-       "saved\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pairs.back());
-    std::vector<std::string> args = {"model", "set", "Office"};
-    args.insert(args.end(), c.pairs.begin(), c.pairs.end());
-    auto run = Run(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(SavedDevmode("Office"), saved);
-  }
-  EXPECT_EQ(FeatureLine("Office", "PaperSize"), "feature PaperSize\tPaper Size\tcurrent=A4\tdefault=A4");
+// A description feature without a keyword map and a core feature of the same name are listed
+// twice by the model and reach the one description feature: `show` shows it once.
+TEST_F(ModelCliTest, AFeatureListedTwiceIsShownOnce) {
+  qv::test::TempDir folder;
+  const auto samples = SamplesBuildDir() / "driver";
+  for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+    std::filesystem::copy_file(samples / file, folder.Path() / file);
+  std::ofstream(folder.Path() / "twice.dxd") << "*Feature: Collate\n{\n    *OEMDataType: TEMPORARY\n"
+                                                "    *InputType: PickOne\n    *DefaultOption: On\n"
+                                                "    *Option: On\n    *Option: Off\n}\n";
+  ASSERT_EQ(Run({"printer", "add", "Twice", "--driver", folder.Path().string()}).status, 0);
+  auto shown = Run({"model", "show", "Twice"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::string line = "feature Collate\tunknown\tcurrent=On\tdefault=On\tstore=setting store 6 (TEMPORARY)\n";
+  const std::size_t at = shown.out.find(line);
+  ASSERT_NE(at, std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("feature Collate\t", at + 1), std::string::npos) << shown.out;
 }
 
 TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {

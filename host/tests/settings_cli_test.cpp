@@ -45,23 +45,26 @@ class SettingsCliTest : public qv::test::MachineTest {
 // lives and that it came from its medium. The sample's default DEVMODE holds no private part, and
 // the DEVMODE features say so.
 TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
-  // The sample's features hold numbers (none is "PickOne"), so their option names are no values.
-  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"), "feature Finisher\tstore 7\tvalue=0\tnot read");
-
-  auto set = Run({"settings", "set", "Office", "Finisher=1"});
-  ASSERT_EQ(set.status, 0) << set.out << set.err;
-  EXPECT_EQ(set.out, "saved Finisher=1 to printer data and the per-user copy\n");
+  // The sample's option features are "PickOne": their stores hold option names.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=1\tfrom the medium");
-  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Collate\t"),
-            "feature Collate\tstore 0\tno value\tthe DEVMODE holds no private part");
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault");
 
-  ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=1"}).status, 0);
+  auto set = Run({"settings", "set", "Office", "Finisher=Installed"});
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  EXPECT_EQ(set.out, "saved Finisher=Installed to printer data and the per-user copy\n");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
+            "feature Finisher\tstore 7\tvalue=Installed\tfrom the medium");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature StapleInMenu\t"),
+            "feature StapleInMenu\tstore 0\tno value\tthe DEVMODE holds no private part");
+
+  ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
-            "feature TonerSave\tstore 5\tvalue=1\tfrom the medium");
+            "feature TonerSave\tstore 5\tvalue=Off\tfrom the medium");
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "store 5\t"),
             "store 5\tOEMDM\tloads from printer data");
+  // Features that stand for a core-driver feature are kept by the core, not by a store.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Duplex\t"), "feature Duplex\tno store");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Collate\t"), "feature Collate\tno store");
 }
 
 // Refusals name the reason and change nothing.
@@ -72,9 +75,9 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   } cases[] = {
       {{"settings", "set", "Office", "Finisher=Sideways"}, "\"Finisher\" does not take \"Sideways\""},
       {{"settings", "set", "Office", "Duplex=None"}, "\"Duplex\" is kept by no setting store"},
-      {{"settings", "set", "Office", "TonerSave=1"}, "which store kind 0 does not save"},
+      {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save"},
       {{"settings", "set", "Office", "Finisher"}, "expected FEATURE=VALUE"},
-      {{"settings", "set", "Office", "Collate=1"}, "which the printer's DEVMODE does not hold"},
+      {{"settings", "set", "Office", "StapleInMenu=Staple1"}, "which the printer's DEVMODE does not hold"},
       {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
       {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
       // The sample's description gives no "SettingName" for the saved-settings entry.
@@ -86,10 +89,11 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
     EXPECT_NE(result.status, 0) << c.error;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
   }
-  // Finisher=1 was checked with the refused pair and is not saved either.
-  auto mixed = Run({"settings", "set", "Office", "Finisher=1", "PaperTrays=Sideways"});
+  // Finisher=Installed was checked with the refused pair and is not saved either.
+  auto mixed = Run({"settings", "set", "Office", "Finisher=Installed", "PaperTrays=Sideways"});
   EXPECT_NE(mixed.status, 0);
-  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"), "feature Finisher\tstore 7\tvalue=0\tnot read");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault");
 }
 
 // `save` says per store what it wrote: "saved nothing" with the reason when the kind names a
@@ -116,17 +120,17 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
 // device option is kept per user, qvhost says what the store could not write and ends with status
 // 1, and the newer per-user value wins in the next process.
 TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
-  ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=2"}).status, 0);
+  ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write=1"}).status, 0);
-  auto set = Run({"settings", "set", "Office", "Finisher=1"});
+  auto set = Run({"settings", "set", "Office", "Finisher=NotInstalled"});
   EXPECT_EQ(set.status, 1) << set.out << set.err;
   EXPECT_EQ(set.out,
-            "tried to save Finisher=1 to printer data and the per-user copy\n"
+            "tried to save Finisher=NotInstalled to printer data and the per-user copy\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
             "the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=1\tfrom the medium");
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
 }
 
 }  // namespace

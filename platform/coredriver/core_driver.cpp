@@ -111,4 +111,26 @@ void CoreDriver::MaybeCrash(const std::string& method) const {
   if (crashing_.count(method)) throw AccessViolation("core driver " + method);
 }
 
+std::vector<CoreDriver::CoreUiSetOptionsCall> CoreDriver::CoreUiSetOptionsCalls() const {
+  std::lock_guard lock(mutex_);
+  return coreUiSetOptions_;
+}
+
+void CoreDriver::AnswerCoreUiSetOptions(HRESULT hr, DWORD result) {
+  std::lock_guard lock(mutex_);
+  coreUiAnswer_ = hr;
+  coreUiResult_ = result;
+}
+
+HRESULT CoreDriver::CoreUiSetOptionsAnswer(DWORD* result) const {
+  std::lock_guard lock(mutex_);
+  if (result) *result = coreUiResult_;
+  return coreUiAnswer_;
+}
+
+void CoreDriver::RecordCoreUiSetOptions(CoreUiSetOptionsCall call) {
+  std::lock_guard lock(mutex_);
+  coreUiSetOptions_.push_back(std::move(call));
+}
+
 }  // namespace qv::coredriver

@@ -13,6 +13,7 @@
 #include "platform/coredriver/core_description.h"
 #include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_helper.h"
+#include "platform/coredriver/core_ui.h"
 
 namespace qv::coredriver {
 
@@ -36,6 +37,23 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
 
   // A new helper object (one reference): IPrintCoreHelperUni on Unidrv, IPrintCoreHelperPS on PScript5.
   IPrintCoreHelper* CreateHelper();
+
+  // A new user-interface helper (one reference) for an open sheet. Its SetOptions records each call
+  // and answers what AnswerCoreUiSetOptions set; it does not change the core's settings.
+  IPrintCoreUI2* CreateCoreUI();
+  // One IPrintCoreUI2::SetOptions call: the UI object, the flags and exactly the `size` bytes the
+  // caller said its buffer held.
+  struct CoreUiSetOptionsCall {
+    const void* uiObject = nullptr;
+    DWORD flags = 0;
+    std::vector<BYTE> bytes;
+  };
+  std::vector<CoreUiSetOptionsCall> CoreUiSetOptionsCalls() const;
+  // What a well-formed SetOptions of the core UI answers from now on (S_OK and
+  // SETOPTIONS_RESULT_NO_CONFLICT until set).
+  void AnswerCoreUiSetOptions(HRESULT hr, DWORD result);
+  HRESULT CoreUiSetOptionsAnswer(DWORD* result) const;
+  void RecordCoreUiSetOptions(CoreUiSetOptionsCall call);
 
   // Every helper call as one line, e.g. "SetOptions resolve=1 PaperSize=A4".
   std::vector<std::string> Calls() const;
@@ -64,6 +82,9 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
   std::vector<std::string> calls_;
   std::set<std::pair<std::string, std::string>> refused_;
   std::set<std::string> crashing_;
+  std::vector<CoreUiSetOptionsCall> coreUiSetOptions_;
+  HRESULT coreUiAnswer_ = S_OK;
+  DWORD coreUiResult_ = SETOPTIONS_RESULT_NO_CONFLICT;
 };
 
 }  // namespace qv::coredriver

@@ -362,7 +362,77 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
   std::deque<std::vector<BYTE>> answers_;
 };
 
+// The user-interface helper of one open sheet.
+class CoreUI final : public IPrintCoreUI2 {
+ public:
+  explicit CoreUI(std::shared_ptr<CoreDriver> core) : core_(std::move(core)) {}
+  virtual ~CoreUI() = default;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintCoreUI2)) {
+      *ppv = static_cast<IPrintCoreUI2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT SetOptions(POEMUIOBJ uiObject, DWORD flags, LPCSTR buffer, DWORD size, DWORD* result) override {
+    // The core reads exactly the bytes the caller announces, as the real one does.
+    CoreDriver::CoreUiSetOptionsCall call{uiObject, flags, {}};
+    if (buffer) call.bytes.assign(reinterpret_cast<const BYTE*>(buffer), reinterpret_cast<const BYTE*>(buffer) + size);
+    const std::vector<std::string> strings = Strings(call.bytes);
+    std::string line = "CoreUI.SetOptions flags=" + std::to_string(flags);
+    for (std::size_t i = 0; i + 1 < strings.size(); i += 2) line += " " + strings[i] + "=" + strings[i + 1];
+    core_->Record(line);
+    core_->RecordCoreUiSetOptions(std::move(call));
+    core_->MaybeCrash("CoreUI.SetOptions");
+    if (!buffer || size == 0 || !result) return E_INVALIDARG;
+    if (!WellFormed(reinterpret_cast<const BYTE*>(buffer), size)) return E_INVALIDARG;
+    return core_->CoreUiSetOptionsAnswer(result);
+  }
+
+ private:
+  // The strings of a multi-string, as far as the bytes go.
+  static std::vector<std::string> Strings(const std::vector<BYTE>& bytes) {
+    std::vector<std::string> strings;
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] != 0) {
+      std::size_t end = at;
+      while (end < bytes.size() && bytes[end] != 0) ++end;
+      strings.emplace_back(reinterpret_cast<const char*>(bytes.data()) + at, end - at);
+      at = end + 1;
+    }
+    return strings;
+  }
+  // Pairs of non-empty strings, then the closing empty string as the last byte.
+  static bool WellFormed(const BYTE* bytes, DWORD size) {
+    std::size_t at = 0;
+    std::size_t strings = 0;
+    while (at < size && bytes[at] != 0) {
+      while (at < size && bytes[at] != 0) ++at;
+      if (at == size) return false;
+      ++at;
+      ++strings;
+    }
+    return at + 1 == size && strings > 0 && strings % 2 == 0;
+  }
+
+  std::shared_ptr<CoreDriver> core_;
+  std::atomic<ULONG> refs_{1};
+};
+
 }  // namespace
+
+IPrintCoreUI2* CoreDriver::CreateCoreUI() { return new CoreUI(shared_from_this()); }
 
 IPrintCoreHelper* CoreDriver::CreateHelper() {
   if (Kind() == CoreKind::Unidrv) return new UnidrvHelper(shared_from_this());

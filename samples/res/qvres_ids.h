@@ -1,7 +1,8 @@
 // Resource ids of the sample resource library qvres.dll. Ranges:
 //   1000-1099 feature display names      1100-1199 option display names
 //   2000-2099 conflict messages (%1, %2 are feature and option names)
-//   3000-3099 about box texts            100-199 dialogs, 200-299 bitmaps, 300-399 icons,
+//   3000-3099 about box texts            4000-4099 character rules of texts (hexadecimal byte lists)
+//   100-199 dialogs, 200-299 bitmaps, 300-399 icons,
 //   400-499 raw data; controls of the dialogs are 1000 and up within their dialog.
 #ifndef QVRES_IDS_H
 #define QVRES_IDS_H
@@ -55,6 +56,10 @@
 #define IDS_ABOUT_VERSION 3002
 #define IDS_ABOUT_COPYRIGHT 3003
 #define IDS_ABOUT_LONG_NOTICE 3004
+
+#define IDS_CHARS_PRINTABLE_ASCII 4000
+#define IDS_CHARS_NO_DOUBLE_QUOTE 4001
+#define IDS_CHARS_SJIS_DOUBLE_BYTE 4002
 
 #define IDD_OPTIONS 100
 #define IDD_ABOUT 101

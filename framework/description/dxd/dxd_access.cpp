@@ -71,45 +71,6 @@ bool CDXDAccess::FindValue(const DxdNodeHandle* parent, const std::string& keywo
   return true;
 }
 
-const std::vector<DxdLayoutKeyword>& CDXDLayoutAccess::LayoutKeywords() {
-  static const std::vector<DxdLayoutKeyword> table = {
-      {0, 0, "Root"},
-      {1, 1, "*Tab:"},
-      {2, 1, "*Dialog:"},
-      {3, 1, "*PropSheet:"},
-      {4, 1, "*PropPage:"},
-      {24, 1, "*Menu:"},
-      {27, 1, "*Tree:"},
-      {24, 2, "*Menu:"},
-      {25, 2, "*MenuItem:"},
-      {26, 2, "*MenuSeparator:"},
-      {27, 2, "*Tree:"},
-      {28, 2, "*Node:"},
-      {15, 2, "*RadioButtons:"},
-      {16, 2, "*RadioButtonsWithGroup:"},
-      {6, 2, "*StaticTextWithGroup:"},
-      {5, 3, "*StaticText:"},
-      {7, 3, "*StaticTextTitle:"},
-      {8, 3, "*StaticTextDescription:"},
-      {9, 3, "*ComboBox:"},
-      {10, 3, "*IconicComboBox:"},
-      {11, 3, "*ListBox:"},
-      {12, 3, "*EditBox:"},
-      {13, 3, "*EditComboBox:"},
-      {14, 3, "*PushButton:"},
-      {17, 3, "*RadioButton:"},
-      {18, 3, "*CheckBox:"},
-      {19, 3, "*SpinEditBox:"},
-      {20, 3, "*Bitmap:"},
-      {21, 3, "*ClickBitmap:"},
-      {22, 3, "*DateTime:"},
-      {23, 3, "*Slider:"},
-      {29, 3, "*SubNode:"},
-      {30, 3, "*StaticControl:"},
-  };
-  return table;
-}
-
 namespace {
 bool LevelMatches(int rowLevel, int level, bool orAbove) { return rowLevel == level || (orAbove && rowLevel > level); }
 }  // namespace
@@ -118,7 +79,7 @@ int CDXDLayoutAccess::GetNodesOfKind(const DxdNodeHandle* parent, int level, std
                                      bool orAbove) {
   int total = 0;
   for (const auto& row : LayoutKeywords())
-    if (LevelMatches(row.level, level, orAbove)) total += GetNodeList(parent, row.keyword, nodes);
+    if (LevelMatches(row.pass, level, orAbove)) total += GetNodeList(parent, row.keyword, nodes);
   return total;
 }
 
@@ -126,7 +87,7 @@ bool CDXDLayoutAccess::GetValuesOfKind(const DxdNodeHandle* parent, int level, s
                                        bool orAbove, bool descriptionOrder) {
   std::list<std::string> ofKind;
   for (const auto& row : LayoutKeywords())
-    if (LevelMatches(row.level, level, orAbove)) GetValueList(parent, row.keyword, ofKind, false);
+    if (LevelMatches(row.pass, level, orAbove)) GetValueList(parent, row.keyword, ofKind, false);
   if (!descriptionOrder) {
     values.splice(values.end(), ofKind);
     return true;

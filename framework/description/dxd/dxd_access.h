@@ -3,7 +3,9 @@
 // CDXDLayoutAccess adds the queries by layout level that the user-interface layout reads.
 #pragma once
 
+#include <array>
 #include <list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,22 +41,61 @@ class CDXDAccess {
   CDeviceDescription_PlugIn* description_;
 };
 
-// One row of the layout-keyword table: the control type number, its layout level and keyword.
+// One row of the layout-keyword table: the layout type id, the indexing pass (1 layout definitions,
+// 2 containers, 3 leaf controls; 0 only for the "Root" row) and the keyword.
 struct DxdLayoutKeyword {
   int type;
-  int level;
+  int pass;
   const char* keyword;
 };
+
+// The layout keywords; their order decides every enumeration order of the layout queries. "*Menu:"
+// and "*Tree:" stand twice: at pass 1 they define top-level layouts, at pass 2 they are items.
+inline constexpr std::array<DxdLayoutKeyword, 33> kDxdLayoutKeywords = {{
+    {0, 0, "Root"},
+    {1, 1, "*Tab:"},
+    {2, 1, "*Dialog:"},
+    {3, 1, "*PropSheet:"},
+    {4, 1, "*PropPage:"},
+    {24, 1, "*Menu:"},
+    {27, 1, "*Tree:"},
+    {24, 2, "*Menu:"},
+    {25, 2, "*MenuItem:"},
+    {26, 2, "*MenuSeparator:"},
+    {27, 2, "*Tree:"},
+    {28, 2, "*Node:"},
+    {15, 2, "*RadioButtons:"},
+    {16, 2, "*RadioButtonsWithGroup:"},
+    {6, 2, "*StaticTextWithGroup:"},
+    {5, 3, "*StaticText:"},
+    {7, 3, "*StaticTextTitle:"},
+    {8, 3, "*StaticTextDescription:"},
+    {9, 3, "*ComboBox:"},
+    {10, 3, "*IconicComboBox:"},
+    {11, 3, "*ListBox:"},
+    {12, 3, "*EditBox:"},
+    {13, 3, "*EditComboBox:"},
+    {14, 3, "*PushButton:"},
+    {17, 3, "*RadioButton:"},
+    {18, 3, "*CheckBox:"},
+    {19, 3, "*SpinEditBox:"},
+    {20, 3, "*Bitmap:"},
+    {21, 3, "*ClickBitmap:"},
+    {22, 3, "*DateTime:"},
+    {23, 3, "*Slider:"},
+    {29, 3, "*SubNode:"},
+    {30, 3, "*StaticControl:"},
+}};
 
 class CDXDLayoutAccess : public CDXDAccess {
  public:
   using CDXDAccess::CDXDAccess;
 
-  // The layout keywords in table order. Level 1 holds pages and top menus, level 2 groups and
-  // containers, level 3 controls.
-  static const std::vector<DxdLayoutKeyword>& LayoutKeywords();
+  // The layout keywords in table order (kDxdLayoutKeywords).
+  static std::span<const DxdLayoutKeyword> LayoutKeywords() { return kDxdLayoutKeywords; }
 
-  // The nodes of every keyword of `level` (or above it, with `orAbove`), in table order.
+  // The nodes of every keyword of pass `level` (or above it, with `orAbove`), in table order; for
+  // two children with the same keyword and value the first is named twice.
   virtual int GetNodesOfKind(const DxdNodeHandle* parent, int level, std::list<DxdNodeHandle>& nodes, bool orAbove);
   // The values of those keywords, in table order, or in the order of the children when
   // `descriptionOrder` is set.

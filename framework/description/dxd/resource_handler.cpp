@@ -1,5 +1,6 @@
 #include "framework/description/dxd/resource_handler.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,13 @@ ProcessLock& DefaultListLock() {
 }
 
 CResourceAccess* g_access = nullptr;
-std::u16string g_defaultStringDll;
-std::u16string g_defaultLayoutDll;
+// The resolved default lists of each description, by its instance id (never reused, so a description
+// at the address of a freed one does not get its answers).
+struct DefaultLists {
+  std::u16string string;
+  std::u16string layout;
+};
+std::map<std::uint64_t, DefaultLists> g_defaultLists;
 
 // The names of a comma-separated library list, each trimmed of spaces; all-blank names drop out.
 std::vector<std::u16string> SplitLibraryList(const std::u16string& libraries) {
@@ -81,9 +87,10 @@ bool ResolveDefaultResourceDll(CDeviceDescription_PlugIn* description, const cha
   return true;
 }
 
-bool GetDefaultResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword, std::u16string& resolved,
-                               std::u16string& libraries) {
+bool GetDefaultResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword,
+                               std::u16string DefaultLists::*kind, std::u16string& libraries) {
   Hold hold(DefaultListLock());
+  std::u16string& resolved = g_defaultLists[description->InstanceId()].*kind;
   if (resolved.empty() && !ResolveDefaultResourceDll(description, keyword, resolved)) return false;
   libraries = resolved;
   return true;
@@ -104,8 +111,7 @@ void CResourceAccess::Unload() {
     g_access = nullptr;
   }
   Hold hold(DefaultListLock());
-  g_defaultStringDll.clear();
-  g_defaultLayoutDll.clear();
+  g_defaultLists.clear();
 }
 
 CResourceAccess::~CResourceAccess() {
@@ -177,10 +183,10 @@ bool Qvpf::GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const s
                                  std::u16string& libraries) {
   if (!description) return false;
   if (kind == u"String") {
-    return GetDefaultResourceDllName(description, "*DefaultStringDLL:", g_defaultStringDll, libraries);
+    return GetDefaultResourceDllName(description, "*DefaultStringDLL:", &DefaultLists::string, libraries);
   }
   if (kind == u"Layout") {
-    return GetDefaultResourceDllName(description, "*DefaultLayoutDLL:", g_defaultLayoutDll, libraries);
+    return GetDefaultResourceDllName(description, "*DefaultLayoutDLL:", &DefaultLists::layout, libraries);
   }
   return false;
 }

@@ -71,7 +71,8 @@ class CResourceHandler : public IResourceHandler {
 namespace Qvpf {
 
 // The description's default library list of a kind: "String" from "*DefaultStringDLL:", "Layout"
-// from "*DefaultLayoutDLL:". Each kind is resolved once per process and kept.
+// from "*DefaultLayoutDLL:". Each kind is resolved once per description and kept for it, so that a
+// process serving printers of two descriptions gives each its own libraries.
 bool GetDefaultResourceDll(CDeviceDescription_PlugIn* description, const std::u16string& kind,
                            std::u16string& libraries);
 

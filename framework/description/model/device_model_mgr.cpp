@@ -6,10 +6,12 @@
 #include <set>
 
 #include <algorithm>
+#include "framework/constraints/cst_handler.h"
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/feature_factory.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
@@ -18,16 +20,11 @@
 namespace Qvpf {
 namespace {
 
-CFeature* MakePlainPlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle&,
-                                 const char* name) {
-  return new CFeature(manager, container, name, kPlugInModelId, FALSE);
-}
-
 // Feature classes and the model-0 maker, shared by every manager of the process.
 struct ManagerRegistrations {
   std::mutex mutex;
   std::map<std::string, FeatureClassFactory> classes;
-  FeatureClassFactory defaultClass = MakePlainPlugInFeature;
+  FeatureClassFactory defaultClass = CreatePlugInFeature;
   CDeviceModelContainer::PlugInModelFactory plugInModel = MakePlugInDeviceModel;
 };
 
@@ -61,7 +58,7 @@ void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory fa
 void SetDefaultFeatureClass(FeatureClassFactory factory) {
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
-  r.defaultClass = factory ? std::move(factory) : FeatureClassFactory(MakePlainPlugInFeature);
+  r.defaultClass = factory ? std::move(factory) : FeatureClassFactory(CreatePlugInFeature);
 }
 
 void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory) {
@@ -75,7 +72,7 @@ void ResetDeviceModelMgrStateForTest() {
   auto& r = Registrations();
   std::lock_guard lock(r.mutex);
   r.classes.clear();
-  r.defaultClass = MakePlainPlugInFeature;
+  r.defaultClass = CreatePlugInFeature;
   r.plugInModel = MakePlugInDeviceModel;
 }
 
@@ -693,10 +690,24 @@ void CDeviceModelMgr::GetRequestedPaperSize(SHORT* paperSize, int* value) {
 
 void CDeviceModelMgr::SetStoreKind(int storeKind) { storeKind_ = storeKind; }
 
+bool CDeviceModelMgr::QueryDeviceMacro(const std::string& macro, const std::string& feature,
+                                       std::vector<std::string>& options) {
+  // A set evaluator (a test's scripted engine) takes the place of the constraint engine.
+  std::vector<std::string> listed;
+  bool evaluated = macroEvaluator_ ? macroEvaluator_->EvaluateMacro(macro, feature, listed)
+                                   : EvaluateCstMacro(description_, this, macro, feature, listed);
+  if (!evaluated) return false;
+  options.insert(options.end(), listed.begin(), listed.end());
+  return true;
+}
+
 bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
   if (value.empty() || value[0] != '@') return true;
-  // Macros are evaluated by the constraint engine, which this manager does not have yet.
-  return false;
+  std::vector<std::string> options;
+  // A macro whose result holds no option gives no value: a failure, the value left as it was.
+  if (!EvaluateCstMacro(description_, this, value, "", options) || options.empty()) return false;
+  value = options.front();
+  return true;
 }
 
 }  // namespace Qvpf

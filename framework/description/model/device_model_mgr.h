@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/constraints/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/feature.h"
 #include "framework/description/support/core_driver_kind.h"
@@ -27,13 +28,15 @@ namespace Qvpf {
 // name); null when it cannot.
 using FeatureClassFactory =
     std::function<CFeature*(CDeviceModelMgr*, CDeviceModelContainer*, const DxdNodeHandle&, const char*)>;
-// Feature classes by feature name. A name without a registered class gets the default class
-// (a plain feature answered by model 0 until another default is set).
+// Feature classes by feature name, in front of the feature factory (feature_factory.h). A name
+// without a registered class gets the default class: the feature factory, until another default is
+// set.
 void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory factory);
 void SetDefaultFeatureClass(FeatureClassFactory factory);
 // The maker of model 0 that every manager's container uses.
 void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory);
-// Back to a fresh process: kind flag 2, no registered classes, default class and model-0 maker.
+// Back to a fresh process: kind flag 2, no registered classes, the feature factory as the default
+// class, the real model-0 maker.
 void ResetDeviceModelMgrStateForTest();
 
 // The manager answers the security-marking block's read of "DocPropFileName" (IKrwSettingReader).
@@ -135,9 +138,17 @@ class CDeviceModelMgr : public IKrwSettingReader {
   virtual void GetRequestedPaperSize(SHORT* paperSize, int* value);
   virtual void SetStoreKind(int storeKind);
   // A value that begins with '@' names a constraint macro and becomes the macro's first option;
-  // false, and the value unchanged, when the macro cannot be evaluated.
+  // false, and the value unchanged, when the macro cannot be evaluated or gives no option.
   virtual bool ResolveMacroOption(std::string& value);
   virtual void AddPublicDevmodeFeatures();
+  // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine (or the
+  // evaluator set in its place) into the option names it gives. False when the macro cannot be
+  // evaluated (the description has no such macro).
+  virtual bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
+                                std::vector<std::string>& options);
+  // Replaces the constraint engine for QueryDeviceMacro (tests); not owned, null for the engine.
+  void SetCstMacroEvaluator(ICstMacroEvaluator* evaluator) { macroEvaluator_ = evaluator; }
+  ICstMacroEvaluator* GetCstMacroEvaluator() const { return macroEvaluator_; }
 
   // The registered feature object of the name, or null.
   CFeature* FindFeature(const std::string& feature);
@@ -172,6 +183,7 @@ class CDeviceModelMgr : public IKrwSettingReader {
   bool initialized_ = false;
   bool customizedDriver_ = false;
   std::unique_ptr<CKrwInfo> krwInfo_;
+  ICstMacroEvaluator* macroEvaluator_ = nullptr;
 };
 
 }  // namespace Qvpf

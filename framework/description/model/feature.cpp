@@ -1,5 +1,6 @@
 #include "framework/description/model/feature.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,14 +89,19 @@ HRESULT CFeature::ModelsInTurn(Call&& call) const {
 }
 
 template <class Call>
-HRESULT CFeature::WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) const {
+HRESULT CFeature::WriteThroughModels(const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, Call&& write) {
   if (!container_ || !pairs || pairCount == 0) return E_FAIL;
+  const int inputType = GetInputType();
+  const bool ownListIsValues = inputType != 2 && inputType != 7;
   HRESULT hr = E_FAIL;
   for (int id : {kPlugInModelId, kCoreModelId, kPublicModelId}) {
     CDeviceModel* model = container_->GetModel(id);
     if (!model) continue;
-    for (DWORD i = 0; i < pairCount; ++i)
-      if (ModelRefuses(model, pairs[i].pszFeature, pairs[i].pszOption)) return E_FAIL;
+    for (DWORD i = 0; i < pairCount; ++i) {
+      if (!pairs[i].pszOption) return E_FAIL;
+      const bool own = id == modelIndex_ && name_ && Is(pairs[i].pszFeature, name_);
+      if ((ownListIsValues || !own) && ModelRefuses(model, pairs[i].pszFeature, pairs[i].pszOption)) return E_FAIL;
+    }
     hr = write(model);
     if (hr == S_OK) return hr;
   }
@@ -110,7 +116,16 @@ HRESULT CFeature::GetOptionList(LPCSTR** names, DWORD* count, int) {
     HRESULT hr = ReadOptionNames(&read, &readCount);
     if (FAILED(hr)) return E_FAIL;
     if (readCount != 0 && !read) return E_FAIL;
-    optionCache_.assign(read, read + readCount);
+    // A name listed twice names one option (its attributes and its value are the first one's), so
+    // it is offered once.
+    std::vector<LPCSTR> unique;
+    for (DWORD i = 0; i < readCount; ++i)
+      if (read[i] &&
+          std::none_of(unique.begin(), unique.end(), [&](LPCSTR kept) { return std::strcmp(kept, read[i]) == 0; }))
+        unique.push_back(read[i]);
+    std::vector<LPCSTR> filtered;
+    if (FAILED(FilterOptionsByMacro(unique.data(), static_cast<DWORD>(unique.size()), filtered))) return E_FAIL;
+    optionCache_ = std::move(filtered);
   }
   *names = optionCache_.data();
   *count = static_cast<DWORD>(optionCache_.size());
@@ -119,21 +134,38 @@ HRESULT CFeature::GetOptionList(LPCSTR** names, DWORD* count, int) {
 
 HRESULT CFeature::GetFeatureData(void* buffer, DWORD size) { return ReadFeatureData(buffer, size); }
 
-HRESULT CFeature::GetCurrentOption(LPCSTR* option) { return ReadCurrentOption(option); }
+bool CFeature::RefusedByLock(LPCSTR option) const {
+  return customizeState_.IsLocked() && (!option || customizedDefault_ != option);
+}
+
+HRESULT CFeature::GetCurrentOption(LPCSTR* option) {
+  HRESULT hr = ReadCurrentOption(option);
+  if (hr == S_OK && option && customizeState_.IsLocked()) *option = customizedDefault_.c_str();
+  return hr;
+}
 
 HRESULT CFeature::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) {
-  return ReadOptionFromDevmode(devmode, size, option);
+  HRESULT hr = ReadOptionFromDevmode(devmode, size, option);
+  if (hr == S_OK && option && customizeState_.IsLocked()) *option = customizedDefault_.c_str();
+  return hr;
 }
 
 HRESULT CFeature::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                      const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
                                      DWORD* result) {
+  if (customizeState_.IsLocked() && (!pairs || pairCount == 0 || RefusedByLock(pairs[0].pszOption))) return 1;
   return WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
 }
 
-HRESULT CFeature::SetFeatureData(const void* data, DWORD size) { return WriteFeatureData(data, size); }
+HRESULT CFeature::SetFeatureData(const void* data, DWORD size) {
+  if (customizeState_.IsLocked()) return E_FAIL;
+  return WriteFeatureData(data, size);
+}
 
-HRESULT CFeature::SetCurrentOption(LPCSTR option, DWORD* result) { return WriteCurrentOption(option, result); }
+HRESULT CFeature::SetCurrentOption(LPCSTR option, DWORD* result) {
+  if (RefusedByLock(option)) return 1;
+  return WriteCurrentOption(option, result);
+}
 
 HRESULT CFeature::GetAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
   if (!keyword) return E_INVALIDARG;
@@ -225,6 +257,26 @@ HRESULT CFeature::ReadOptionNames(LPCSTR** names, DWORD* count) {
   return model ? model->EnumOptions(name_, names, count) : E_FAIL;
 }
 
+void CFeature::KeepMacroOptions(const std::string& macro, std::vector<LPCSTR>& names) {
+  std::vector<std::string> listed;
+  if (!manager_ || !manager_->QueryDeviceMacro(macro, name_ ? name_ : "", listed)) return;
+  std::erase_if(names,
+                [&](LPCSTR name) { return !name || std::find(listed.begin(), listed.end(), name) == listed.end(); });
+}
+
+HRESULT CFeature::RemoveMacroOptions(const std::string& suffix, std::vector<LPCSTR>& names) {
+  KeepMacroOptions("@CM_" + suffix, names);
+  return S_OK;
+}
+
+HRESULT CFeature::FilterOptionsByMacro(const LPCSTR* names, DWORD count, std::vector<LPCSTR>& out) {
+  out.clear();
+  if (count != 0 && !names) return E_FAIL;
+  out.assign(names, names + count);
+  KeepMacroOptions(std::string("@CM_") + (name_ ? name_ : ""), out);
+  return S_OK;
+}
+
 bool CFeature::TestDmFields(const DEVMODEW* devmode, DWORD size, DWORD mask) {
   CDeviceModel* model = container_ ? container_->GetModel(kPublicModelId) : nullptr;
   LPCSTR text = nullptr;
@@ -245,6 +297,235 @@ int CFeature_GpdPpd::GetScope() {
 }
 
 int CFeature_GpdPpd::GetInputType() { return 6; }
+
+CFeature_PlugIn::CFeature_PlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+                                 const DxdNodeHandle& entry, BOOL needUpdate)
+    : CFeature(manager, container, name, kPlugInModelId, needUpdate), entry_(entry) {
+  CDeviceModel* model = PlugInModel();
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (!model || model->GetFeatureEntryAttribute(entry_, MapKeyword(), &type, &data, &size) != S_OK || !data) return;
+  coreFeature_ = AnswerText(data, size);
+  if (!coreFeature_.empty()) LoadKeywordMap(container_);
+}
+
+CDeviceModel* CFeature_PlugIn::PlugInModel() const {
+  return container_ ? container_->GetModel(kPlugInModelId) : nullptr;
+}
+
+CDeviceModel* CFeature_PlugIn::CoreModel() const { return container_ ? container_->GetModel(kCoreModelId) : nullptr; }
+
+const char* CFeature_PlugIn::MapKeyword() const {
+  return container_ && container_->IsGpd() ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+}
+
+HRESULT CFeature_PlugIn::LoadKeywordMap(CDeviceModelContainer* container) {
+  CDeviceModel* model = container ? container->GetModel(kPlugInModelId) : nullptr;
+  if (!model) return E_FAIL;
+  LPCSTR* options = nullptr;
+  DWORD count = 0;
+  HRESULT hr = model->GetOptionEntries(entry_, &options, &count);
+  if (FAILED(hr)) return hr;
+  if (count != 0 && !options) return E_FAIL;
+  const char* keyword = container->IsGpd() ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+  for (DWORD i = 0; i < count; ++i) {
+    if (!options[i]) continue;
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    if (model->GetOptionEntryAttribute(entry_, options[i], keyword, &type, &data, &size) != S_OK || !data) continue;
+    optionMap_.emplace(options[i], AnswerText(data, size));  // a name already there keeps its first value
+  }
+  return S_OK;
+}
+
+bool CFeature_PlugIn::MapToCoreOption(LPCSTR option, std::string& text) {
+  text = option ? option : "";
+  auto it = optionMap_.find(text);
+  if (it == optionMap_.end()) return false;
+  text = it->second;
+  return true;
+}
+
+LPCSTR CFeature_PlugIn::MapFromCoreOption(LPCSTR option) const {
+  if (!option) return option;
+  for (const auto& [own, core] : optionMap_)
+    if (core == option) return own.c_str();
+  return option;
+}
+
+const std::string& CFeature_PlugIn::GetCoreFeatureName() { return coreFeature_; }
+
+bool CFeature_PlugIn::IsCurrentOption(const std::string& feature, const std::string& text) {
+  std::string current;
+  return manager_ && manager_->GetCurrentOption(feature, current) == S_OK && current == text;
+}
+
+HRESULT CFeature_PlugIn::GetFeatureAttributeValues(LPCSTR keyword, CDDAttribute* block) {
+  CDeviceModel* model = PlugInModel();
+  return model ? model->GetEntryKeywordBlock(entry_, keyword, block) : E_FAIL;
+}
+
+HRESULT CFeature_PlugIn::GetOptionAttribute(LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
+  CDeviceModel* model = PlugInModel();
+  HRESULT hr = model ? model->GetOptionEntryAttribute(entry_, option, keyword, type, data, size) : E_FAIL;
+  if (hr == S_OK || !IsMapped()) return hr;
+  CDeviceModel* core = CoreModel();
+  if (!core) return hr;
+  std::string coreOption;
+  MapToCoreOption(option, coreOption);
+  return core->GetOptionAttribute(coreFeature_.c_str(), coreOption.c_str(), keyword, type, data, size);
+}
+
+HRESULT CFeature_PlugIn::GetOptionAttributeValues(LPCSTR option, LPCSTR keyword, CDDAttribute* block) {
+  CDeviceModel* model = PlugInModel();
+  return model ? model->GetOptionEntryKeywordBlock(entry_, option, keyword, block) : E_FAIL;
+}
+
+int CFeature_PlugIn::GetScope() {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (GetAttribute("*Featuretype:", &type, &data, &size) != S_OK || !data) return 1;
+  return AnswerText(data, size) == "PRINTER_PROPERTY" ? 2 : 1;
+}
+
+int CFeature_PlugIn::GetInputType() {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (GetAttribute("*InputType:", &type, &data, &size) == S_OK && data) {
+    const std::string input = AnswerText(data, size);
+    if (input == "Integer") return 2;
+    if (input == "Text") return 7;
+    return 6;
+  }
+  data = nullptr;
+  return GetAttribute("*Action:", &type, &data, &size) == S_OK && data ? 8 : 6;
+}
+
+HRESULT CFeature_PlugIn::GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
+  if (Is(keyword, "NeedOptionUpdate")) return GetNeedOptionUpdate(type, data, size);
+  CDeviceModel* model = PlugInModel();
+  return model ? model->GetFeatureEntryAttribute(entry_, keyword, type, data, size) : E_FAIL;
+}
+
+HRESULT CFeature_PlugIn::ReadFeatureData(void* buffer, DWORD size) {
+  CDeviceModel* model = PlugInModel();
+  return model ? model->GetFeatureData(name_, buffer, size) : E_FAIL;
+}
+
+HRESULT CFeature_PlugIn::ReadCurrentOption(LPCSTR* option) {
+  if (!IsMapped()) return CFeature::ReadCurrentOption(option);
+  CDeviceModel* core = CoreModel();
+  if (!core || !option) return E_FAIL;
+  LPCSTR read = nullptr;
+  HRESULT hr = core->GetOption(coreFeature_.c_str(), &read);
+  if (hr != S_OK) return hr;
+  if (!read) return E_FAIL;
+  *option = MapFromCoreOption(read);
+  return S_OK;
+}
+
+HRESULT CFeature_PlugIn::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) {
+  if (!IsMapped()) return CFeature::ReadOptionFromDevmode(devmode, size, option);
+  CDeviceModel* core = CoreModel();
+  if (!core || !option) return E_FAIL;
+  LPCSTR read = nullptr;
+  HRESULT hr = core->GetOptionFromDevmode(devmode, size, coreFeature_.c_str(), &read);
+  if (hr != S_OK) return hr;
+  if (!read) return E_FAIL;
+  *option = MapFromCoreOption(read);
+  return S_OK;
+}
+
+HRESULT CFeature_PlugIn::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                              const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
+                                              DWORD* result) {
+  if (!IsMapped())
+    return CFeature::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
+  if (!pairs || pairCount == 0 || !pairs[0].pszOption) return E_FAIL;
+  CDeviceModel* core = CoreModel();
+  HRESULT hr = E_FAIL;
+  if (core) {
+    std::string coreOption;
+    MapToCoreOption(pairs[0].pszOption, coreOption);
+    const PRINT_FEATURE_OPTION pair = {coreFeature_.c_str(), coreOption.c_str()};
+    hr = core->SetOptions(devmode, size, resolveConflicts, &pair, 1, written, result);
+  }
+  if (!container_ || !container_->IsGpd() || hr == S_OK) return hr;
+  return CFeature::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
+}
+
+HRESULT CFeature_PlugIn::WriteFeatureData(const void* data, DWORD size) {
+  CDeviceModel* model = PlugInModel();
+  return model ? model->SetFeatureData(name_, data, size) : E_FAIL;
+}
+
+HRESULT CFeature_PlugIn::WriteCurrentOption(LPCSTR option, DWORD* result) {
+  if (!IsMapped()) return CFeature::WriteCurrentOption(option, result);
+  if (!option) return E_FAIL;
+  CDeviceModel* core = CoreModel();
+  HRESULT hr = E_FAIL;
+  if (core) {
+    std::string coreOption;
+    MapToCoreOption(option, coreOption);
+    const PRINT_FEATURE_OPTION pair = {coreFeature_.c_str(), coreOption.c_str()};
+    hr = core->SetOption(&pair, result);
+  }
+  if (!container_ || !container_->IsGpd() || hr == S_OK) return hr;
+  return CFeature::WriteCurrentOption(option, result);
+}
+
+HRESULT CFeature_PlugIn::ReadOptionNames(LPCSTR** names, DWORD* count) {
+  return IsMapped() ? ReadMappedOptionNames(names, count) : ReadOwnOptionNames(names, count);
+}
+
+HRESULT CFeature_PlugIn::ReadOwnOptionNames(LPCSTR** names, DWORD* count) {
+  if (!names || !count) return E_INVALIDARG;
+  if (ownOptionCache_.empty()) {
+    CDeviceModel* model = PlugInModel();
+    LPCSTR* read = nullptr;
+    DWORD readCount = 0;
+    if (!model || FAILED(model->GetOptionEntries(entry_, &read, &readCount)) || (readCount != 0 && !read))
+      return E_FAIL;
+    ownOptionCache_.assign(read, read + readCount);
+  }
+  *names = ownOptionCache_.data();
+  *count = static_cast<DWORD>(ownOptionCache_.size());
+  return S_OK;
+}
+
+HRESULT CFeature_PlugIn::ReadMappedOptionNames(LPCSTR** names, DWORD* count) {
+  if (!names || !count) return E_INVALIDARG;
+  if (ownOptionCache_.empty()) {
+    CDeviceModel* core = CoreModel();
+    CDeviceModel* model = PlugInModel();
+    LPCSTR* coreOptions = nullptr;
+    DWORD coreCount = 0;
+    if (!core || core->EnumOptions(coreFeature_.c_str(), &coreOptions, &coreCount) != S_OK ||
+        (coreCount != 0 && !coreOptions))
+      return E_FAIL;
+    LPCSTR* own = nullptr;
+    DWORD ownCount = 0;
+    if (!model || FAILED(model->GetOptionEntries(entry_, &own, &ownCount)) || ownCount == 0 || !own) {
+      ownOptionCache_.assign(coreOptions, coreOptions + coreCount);
+    } else {
+      const char* keyword = MapKeyword();
+      for (DWORD i = 0; i < ownCount; ++i) {
+        if (!own[i]) continue;
+        DWORD type = 0, size = 0;
+        BYTE* data = nullptr;
+        const std::string coreName = GetOptionAttribute(own[i], keyword, &type, &data, &size) == S_OK && data
+                                         ? AnswerText(data, size)
+                                         : std::string(own[i]);
+        if (std::any_of(coreOptions, coreOptions + coreCount,
+                        [&](LPCSTR candidate) { return candidate && coreName == candidate; }))
+          ownOptionCache_.push_back(own[i]);
+      }
+    }
+  }
+  *names = ownOptionCache_.data();
+  *count = static_cast<DWORD>(ownOptionCache_.size());
+  return S_OK;
+}
 
 CFeature_System::CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                  std::vector<LPCSTR> options)

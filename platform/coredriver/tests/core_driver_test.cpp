@@ -349,3 +349,75 @@ TEST_F(CoreDriverTest, HostileGpdIncludesEndAtTheLoadBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user-interface helper keeps every SetOptions call with exactly the bytes announced, and
+// refuses buffers that are not feature/option pairs ending in an empty string.
+TEST_F(CoreDriverTest, CoreUiRecordsEachSetOptionsWithItsBytes) {
+  auto core = Install(CoreKind::PostScript);
+  IPrintCoreUI2* ui = core->CreateCoreUI();
+  void* same = nullptr;
+  ASSERT_EQ(ui->QueryInterface(IID_IPrintCoreUI2, &same), S_OK);
+  EXPECT_EQ(same, ui);
+  ui->Release();
+  void* other = nullptr;
+  EXPECT_EQ(ui->QueryInterface(IID_IPrintCoreHelperPS, &other), E_NOINTERFACE);
+
+  auto* sheet = reinterpret_cast<POEMUIOBJ>(0x1234);
+  struct Case {
+    std::string bytes;
+    DWORD flags;
+    HRESULT hr;
+  } cases[] = {
+      {std::string("%PSMemory\0"
+                   "16384\0\0",
+                   17),
+       SETOPTIONS_FLAG_KEEP_CONFLICT, S_OK},
+      {std::string("A\0"
+                   "1\0B\0"
+                   "2\0\0",
+                   9),
+       SETOPTIONS_FLAG_RESOLVE_CONFLICT, S_OK},
+      {std::string("%PSMemory\0"
+                   "16384\0",
+                   16),
+       SETOPTIONS_FLAG_KEEP_CONFLICT, E_INVALIDARG},    // no closing string
+      {std::string("Lonely\0\0", 8), 0, E_INVALIDARG},  // a feature alone
+      {std::string("A\0"
+                   "1\0\0trailing",
+                   13),
+       0, E_INVALIDARG},                        // bytes after the end
+      {std::string("\0", 1), 0, E_INVALIDARG},  // no pair
+  };
+  for (const auto& c : cases) {
+    DWORD result = 99;
+    EXPECT_EQ(ui->SetOptions(sheet, c.flags, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), &result), c.hr)
+        << c.bytes;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(result, SETOPTIONS_RESULT_NO_CONFLICT);
+    }
+  }
+  DWORD result = 0;
+  EXPECT_EQ(ui->SetOptions(sheet, 0, nullptr, 0, &result), E_INVALIDARG);
+
+  const auto calls = core->CoreUiSetOptionsCalls();
+  ASSERT_EQ(calls.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(calls[i].uiObject, sheet);
+    EXPECT_EQ(calls[i].flags, cases[i].flags);
+    EXPECT_EQ(std::string(calls[i].bytes.begin(), calls[i].bytes.end()), cases[i].bytes);
+  }
+  EXPECT_TRUE(calls.back().bytes.empty());
+  EXPECT_EQ(core->Calls().front(), "CoreUI.SetOptions flags=2 %PSMemory=16384");
+
+  // A scripted answer, and a crash inside the core, as a test asks for them.
+  core->AnswerCoreUiSetOptions(E_FAIL, SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(ui->SetOptions(sheet, 2, cases[0].bytes.data(), 17, &result), E_FAIL);
+  EXPECT_EQ(result, SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  core->CrashIn("CoreUI.SetOptions");
+  EXPECT_THROW(ui->SetOptions(sheet, 2, cases[0].bytes.data(), 17, &result), qv::AccessViolation);
+  EXPECT_EQ(ui->Release(), 0u);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,7 +146,7 @@ TEST_F(ResourceHandlerTest, LoadStringUsesTheDescriptionsDefaultLibraries) {
   EXPECT_EQ(libraries, u"qvextra.dll");
 }
 
-TEST_F(ResourceHandlerTest, DefaultLibrariesAreResolvedOncePerProcess) {
+TEST_F(ResourceHandlerTest, DefaultLibrariesAreKeptPerDescription) {
   CDeviceDescription_PlugIn_bin description{qv::test::PackText(kDescription)};
   CDeviceDescription_PlugIn_bin other{qv::test::PackText(R"(*DefaultStringDLL: Other
 *Feature: RESDLL
@@ -158,11 +159,20 @@ TEST_F(ResourceHandlerTest, DefaultLibrariesAreResolvedOncePerProcess) {
 )")};
   std::u16string libraries;
   ASSERT_TRUE(GetDefaultResourceDll(&description, u"String", libraries));
-  ASSERT_TRUE(GetDefaultResourceDll(&other, u"String", libraries));
   EXPECT_EQ(libraries, u" qvres.dll , qvextra.dll");
-  CResourceAccess::Unload();
   ASSERT_TRUE(GetDefaultResourceDll(&other, u"String", libraries));
-  EXPECT_EQ(libraries, u"qvres.dll");
+  EXPECT_EQ(libraries, u"qvres.dll") << "a second description gets its own list";
+  ASSERT_TRUE(GetDefaultResourceDll(&description, u"String", libraries));
+  EXPECT_EQ(libraries, u" qvres.dll , qvextra.dll");
+  EXPECT_FALSE(GetDefaultResourceDll(&other, u"Layout", libraries)) << "the other description has none";
+  EXPECT_EQ(libraries, u" qvres.dll , qvextra.dll");
+  // A description made where a freed one lived is a new description.
+  auto first = std::make_unique<CDeviceDescription_PlugIn_bin>(qv::test::PackText(kDescription));
+  ASSERT_TRUE(GetDefaultResourceDll(first.get(), u"Layout", libraries));
+  EXPECT_EQ(libraries, u"qvextra.dll");
+  first.reset();
+  CDeviceDescription_PlugIn_bin later{qv::test::PackText("*DefaultLayoutDLL: Other\n")};
+  EXPECT_FALSE(GetDefaultResourceDll(&later, u"Layout", libraries));
 }
 
 TEST_F(ResourceHandlerTest, BrokenDefaultLibraryReferencesGiveFalse) {

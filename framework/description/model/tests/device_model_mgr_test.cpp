@@ -37,8 +37,8 @@ constexpr const char* kDescription = R"(*Feature: Orientation
     *GPDKeywordMap: Orientation
     *PPDKeywordMap: Orientation
     *DefaultOption: Portrait
-    *Option: Portrait
-    *Option: Landscape
+    *Option: Portrait { *GPDKeywordMap: PORTRAIT }
+    *Option: Landscape { *GPDKeywordMap: LANDSCAPE_CC90 }
 }
 *Feature: Collate
 {
@@ -74,13 +74,36 @@ class DescriptionModel : public CDeviceModel {
   HRESULT GetFeatureEntries(std::vector<DxdNodeHandle>& entries) override {
     return description_->EnumNodes(nullptr, "*Feature:", entries);
   }
+  // The entry forms that the description's features ask, as the by-name forms below answer them.
   HRESULT GetFeatureEntryAttribute(const DxdNodeHandle& entry, LPCSTR attribute, DWORD* type, BYTE** data,
                                    DWORD* size) override {
+    const char* name = description_->GetValueOf(&entry);
+    if (name && std::string(attribute) == "DefaultOption")
+      return GetFeatureAttribute(name, attribute, type, data, size);
     const char* value = nullptr;
     if (description_->FindValue(&entry, &value, size, attribute, 0) != S_OK) return E_FAIL;
     *type = kADT_ASCII;
     *data = reinterpret_cast<BYTE*>(const_cast<char*>(value));
     return S_OK;
+  }
+  HRESULT GetOptionEntries(const DxdNodeHandle& entry, LPCSTR** names, DWORD* count) override {
+    const char* const* values = nullptr;
+    if (description_->GetValueArray(&entry, &values, count, "*Option:", false) != S_OK) return E_FAIL;
+    *names = const_cast<LPCSTR*>(values);
+    return S_OK;
+  }
+  HRESULT GetOptionEntryAttribute(const DxdNodeHandle& entry, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                  DWORD* size) override {
+    const char* name = description_->GetValueOf(&entry);
+    return name ? GetOptionAttribute(name, option, attribute, type, data, size) : E_FAIL;
+  }
+  HRESULT GetEntryKeywordBlock(const DxdNodeHandle& entry, LPCSTR keyword, CDDAttribute* block) override {
+    return Bind(&entry, keyword, block);
+  }
+  HRESULT GetOptionEntryKeywordBlock(const DxdNodeHandle& entry, LPCSTR option, LPCSTR keyword,
+                                     CDDAttribute* block) override {
+    const char* name = description_->GetValueOf(&entry);
+    return name ? GetOptionKeywordBlock(name, option, keyword, block) : E_FAIL;
   }
   HRESULT EnumOptions(LPCSTR feature, LPCSTR** names, DWORD* count) override {
     DxdNodeHandle node;
@@ -383,7 +406,7 @@ TEST_F(DeviceModelMgrTest, OptionIndexesScopesAndInputTypes) {
       {"Duplex", "DuplexNoTumble", 1, 1, 6},
       {"Duplex", "Sideways", 3, 1, 6},    // not an option: the number of options
       {"FinisherUnit", "None", 0, 2, 6},  // an installable option
-      {"TonerSave", "On", 1, 0, 11},      // plain plug-in feature
+      {"TonerSave", "On", 1, 1, 6},       // plug-in feature without "*Featuretype:" and "*InputType:"
       {"Unknown", "x", 0, 0, 11},
       {"Stapler", "None", 0, 0, 11},
   };
@@ -426,13 +449,12 @@ TEST_F(DeviceModelMgrTest, CapturedOptionsComeBackAfterChanges) {
 TEST_F(DeviceModelMgrTest, AWriteNoModelHoldsAsTheNamedOptionFailsAndChangesNothing) {
   CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
   // Model 0 lists "Copies" with the option 1 only, and the public field takes numbers only;
-  // "ICMMethod" is a public field whose options are names. "Orientation" is held by this core under
-  // its own option names: its public field would take "Landscape", which the core never shows.
-  const std::vector<std::pair<const char*, const char*>> refused = {{"Copies", "Many"},
-                                                                    {"ICMMethod", "Bogus"},
-                                                                    {"Orientation", "Sideways"},
-                                                                    {"Orientation", "Landscape"},
-                                                                    {"Copies", "5"}};
+  // "ICMMethod" is a public field whose options are names. "Orientation" stands for the core's
+  // feature, which has no "Sideways", and falls back to its own name: model 0 does not keep it, and
+  // the core names no such option (its public field would take "Portrait" or "Landscape", which the
+  // core never shows).
+  const std::vector<std::pair<const char*, const char*>> refused = {
+      {"Copies", "Many"}, {"ICMMethod", "Bogus"}, {"Orientation", "Sideways"}, {"Copies", "5"}};
   for (const auto& [feature, option] : refused) {
     SCOPED_TRACE(std::string(feature) + "=" + option);
     const std::vector<BYTE> before = devmode_;

@@ -1,0 +1,74 @@
+#include "framework/description/model/feature_factory.h"
+
+#include <cstring>
+
+namespace Qvpf {
+namespace {
+
+using FeatureMaker = CFeature* (*)(CDeviceModelMgr*, CDeviceModelContainer*, const DxdNodeHandle&, const char*);
+
+CFeature* MakePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                     const char* name) {
+  return new CFeature_PlugIn(manager, container, name, entry, FALSE);
+}
+
+// The paper-size family answers "NeedOptionUpdate" with TRUE: its options follow other settings.
+CFeature* MakePaperSizePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                              const char* name) {
+  return new CFeature_PlugIn(manager, container, name, entry, TRUE);
+}
+
+struct FactoryRow {
+  const char* name;
+  bool unidrvOnly;
+  FeatureMaker make;
+};
+
+// In table order; names compare byte for byte.
+constexpr FactoryRow kFactoryTable[] = {
+    {"PaperSize", false, MakePaperSizePlugIn},                // CFeature_PaperSize_Uni / CFeature_PaperSize_PS
+    {"OutputPaperSize", false, MakePaperSizePlugIn},          // CFeature_OutputPaperSize
+    {"CustomPageWidth", false, MakePlugIn},                   // CFeature_CustomSize
+    {"CustomPageLength", false, MakePlugIn},                  // CFeature_CustomSize
+    {"BookletOutputPaperSize", false, MakePaperSizePlugIn},   // CFeature_PaperSize_Common
+    {"SPPaperSize", false, MakePaperSizePlugIn},              // CFeature_PaperSize_Common
+    {"SPPaperSize2nd", false, MakePaperSizePlugIn},           // CFeature_PaperSize_Common
+    {"AccountingSystem", false, MakePlugIn},                  // CFeature_AccountingSystem
+    {"wmPreviewPaperSize", false, MakePaperSizePlugIn},       // CFeature_wmPreviewPaperSize
+    {"wmLogfont", false, MakePlugIn},                         // CFeature_LogFont
+    {"FormFolder", false, MakePlugIn},                        // CFeature_FormFolder
+    {"SpecialPagesSummary", false, MakePlugIn},               // CFeature_SpecialPageSummary
+    {"InputBin", false, MakePlugIn},                          // CFeature_InputBin
+    {"WarningDisplaying", false, MakePlugIn},                 // CFeature_WarningDisplaying
+    {"MarginsEntry1_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry2_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry3_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry4_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry5_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry6_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"DefaultSource", false, MakePlugIn},                     // CFeature_DefaultSource
+    {"FunctionSettings", false, MakePlugIn},                  // CFeature_FunctionSettings
+    {"TrueTypeFont", true, MakePlugIn},                       // CFeature_TrueTypeFont
+    {"TTOption", false, MakePlugIn},                          // CFeature_TrueTypeFont
+    {"SpecifyZoomValue", false, MakePlugIn},                  // CFeature_SpecifyZoomValue
+    {"IndependentScaling", false, MakePlugIn},                // CFeature_IndependentScaling
+    {"wmPreviewInColor", false, MakePlugIn},                  // CFeature_PreviewInColor
+    {"Units", false, MakePlugIn},                             // CFeature_Units
+    {"RegionalPaperSetting", false, MakePlugIn},              // CFeature_RegionalPaperSetting
+    {"SwitchPaperSize", false, MakePlugIn},                   // CFeature_SwitchPaperSize
+    {"MarginShiftPosition", false, MakePlugIn},               // CFeature_MarginShiftPosition
+};
+
+}  // namespace
+
+CFeature* CreatePlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                              const char* name) {
+  if (!name) return nullptr;
+  const bool unidrv = container && container->IsGpd();
+  for (const FactoryRow& row : kFactoryTable)
+    if (std::strcmp(row.name, name) == 0 && (!row.unidrvOnly || unidrv))
+      return row.make(manager, container, entry, name);
+  return MakePlugIn(manager, container, entry, name);
+}
+
+}  // namespace Qvpf

@@ -1,0 +1,21 @@
+// The feature factory: which feature class the device model manager makes for a feature of the
+// driver's own description, chosen by the feature's name.
+//
+// Every class of the table derives from CFeature_PlugIn. The special features and the paper-size
+// family are not built yet; their rows make a plain CFeature_PlugIn until they are (the comment of
+// each row names the class that belongs there), so those features behave as any other feature of
+// the description meanwhile; the paper-size family's already answers "NeedOptionUpdate" with TRUE,
+// as its classes will.
+#pragma once
+
+#include "framework/description/model/feature.h"
+
+namespace Qvpf {
+
+// The feature object for the plug-in feature `name` at `entry`: the class of the first row of the
+// factory table that names it (rows that hold only on the Unidrv core are skipped on PScript5), or a
+// plain CFeature_PlugIn for any other name.
+CFeature* CreatePlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                              const char* name);
+
+}  // namespace Qvpf

@@ -1,0 +1,190 @@
+#include "framework/jobheader/jcl_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/description/model/tests/scripted_model_mgr.h"
+#include "framework/jobheader/job_info.h"
+#include "platform/kernel/clock.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace Qvpf {
+namespace {
+
+class JclMakerTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    SYSTEMTIME now{};
+    now.wYear = 2026;
+    now.wMonth = 1;
+    now.wDay = 2;
+    now.wHour = 3;
+    now.wMinute = 4;
+    now.wSecond = 5;
+    qv::SetFixedClock(now);
+    manager_.optionAttributes[{"PJLInfo", "CNAM", "*MaxLength:"}] = "32";
+    manager_.optionAttributes[{"PJLInfo", "ACNA", "*MaxLength:"}] = "64";
+    ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
+    ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));
+    ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Memo"));
+  }
+  std::string Header() {
+    CJclMaker maker(&manager_, &record_);
+    std::string out;
+    EXPECT_TRUE(maker.MakeHeader(out));
+    return out;
+  }
+  std::string Trailer() {
+    CJclMaker maker(&manager_, &record_);
+    std::string out;
+    EXPECT_TRUE(maker.MakeTrailer(out));
+    return out;
+  }
+  test::CScriptedModelMgr manager_;
+  CJobInfo record_;
+};
+
+TEST_F(JclMakerTest, HeaderOfEachLanguage) {
+  manager_.current["PDLKind"] = "PS";
+  EXPECT_EQ(Header(),
+            "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n"
+            "@PJL SET JOBATTR=\"@CNAM=QVPC\"\r\n"
+            "@PJL SET JOBATTR=\"@ACNA=Memo\"\r\n"
+            "@PJL SET JOBATTR=\"@LUNA=jdoe\"\r\n"
+            "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+  manager_.current["PDLKind"] = "PCL";
+  EXPECT_EQ(Header(),
+            "\x1b%-12345X@PJL COMMENT DATE=01/02/2026\n"
+            "@PJL COMMENT TIME=03:04:05\n"
+            "@PJL COMMENT DNAME=Memo\n"
+            "@PJL JOB MODE=PRINTER\n"
+            "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
+            "@PJL ENTER LANGUAGE=PCLXL\n");
+  manager_.current["PDLKind"] = "QNT";
+  EXPECT_EQ(Header(),
+            "\x1b%-12345X@PJL JOB MODE=PRINTER\n"
+            "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
+            "@PJL ENTER LANGUAGE=QNT\n");
+}
+
+TEST_F(JclMakerTest, PostScriptWhenTheKindIsMissingOrUnknown) {
+  for (const char* kind : {"", "pcl", "PCLXL"}) {
+    if (*kind) manager_.current["PDLKind"] = kind;
+    CJclMaker maker(&manager_, &record_);
+    EXPECT_EQ(maker.GetPdlKind(), kPdlPostScript) << kind;
+    EXPECT_EQ(Trailer(), "\x1b%-12345X@PJL EOJ\r\n") << kind;
+    const std::string header = Header();
+    EXPECT_EQ(header.rfind("\x1b%-12345X@PJL JOB MODE=PRINTER\r\n", 0), 0u) << kind;
+    EXPECT_NE(header.find("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"), std::string::npos) << kind;
+  }
+}
+
+TEST_F(JclMakerTest, TrailerIsTheExitAndEndOfJobOnly) {
+  const struct {
+    const char* kind;
+    const char* trailer;
+  } rows[] = {{"PS", "\x1b%-12345X@PJL EOJ\r\n"}, {"PCL", "\x1b%-12345X@PJL EOJ\n"}, {"QNT", "\x1b%-12345X@PJL EOJ\n"}};
+  for (const auto& r : rows) {
+    manager_.current["PDLKind"] = r.kind;
+    EXPECT_EQ(Trailer(), r.trailer) << r.kind;
+  }
+}
+
+TEST_F(JclMakerTest, FaxJobsUseTheDirectFaxModeInEveryLanguage) {
+  ASSERT_TRUE(record_.SetStringA(kJobInfoJobType, "Fax"));
+  for (const char* kind : {"PS", "PCL", "QNT"}) {
+    manager_.current["PDLKind"] = kind;
+    const std::string header = Header();
+    EXPECT_NE(header.find("@PJL JOB MODE=DIRECTFAX"), std::string::npos) << kind;
+    EXPECT_EQ(header.find("MODE=PRINTER"), std::string::npos) << kind;
+  }
+}
+
+TEST_F(JclMakerTest, HeaderIsAppendedAndBuiltAfreshEachTime) {
+  manager_.current["PDLKind"] = "QNT";
+  CJclMaker maker(&manager_, &record_);
+  std::string out = "<ticket/>";
+  ASSERT_TRUE(maker.MakeHeader(out));
+  const std::string first = out;
+  EXPECT_EQ(first.rfind("<ticket/>\x1b%-12345X@PJL JOB MODE=PRINTER\n", 0), 0u);
+  out = "<ticket/>";
+  ASSERT_TRUE(maker.MakeHeader(out));
+  EXPECT_EQ(out, first);
+  // A changed setting shows in the next header of the same builder.
+  manager_.current["BannerSheet"] = "None";
+  out.clear();
+  ASSERT_TRUE(maker.MakeHeader(out));
+  EXPECT_NE(out.find("@PJL SET JOBATTR=\"@BANR=OFF\"\n"), std::string::npos);
+}
+
+TEST_F(JclMakerTest, ADocumentNameWithALineBreakChangesOnlyItsOwnLines) {
+  manager_.current["PDLKind"] = "PCL";
+  const std::string clean = Header();
+  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Memo\r\n@PJL SET HOLD=STORE"));
+  std::string expected = clean;
+  for (const std::string line : {"@PJL COMMENT DNAME=Memo\n", "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"})
+    expected.erase(expected.find(line), line.size());
+  EXPECT_EQ(Header(), expected);
+}
+
+TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
+  std::vector<std::string> postScript;
+  for (const auto& slot : PostScriptMakerList()) postScript.push_back(slot.name);
+  EXPECT_EQ(postScript,
+            (std::vector<std::string>{"JCID", "host-address", "CNAM",     "NLPP",    "JOAU", "JOEP", "DAID", "ACID",
+                                      "ACNA", "HOLD",         "USERNAME", "JOBNAME", "BANR", "JCRQ", "TABS", "FARE",
+                                      "LUNA", "JOBOFFSET",    "MDOC",     "TRMR",    "SQFD", "MSDA", "FACE"}));
+  // The places of this builder's makers in the PCL and QNT list.
+  std::vector<std::string> built;
+  for (const auto& slot : PclQntMakerList())
+    if (slot.make) built.push_back(slot.name);
+  EXPECT_EQ(built, (std::vector<std::string>{"LUNA", "HOLD", "USERNAME", "JOBNAME", "JCID", "JOEP", "DAID", "ACID",
+                                             "ACNA", "BANR", "JCRQ", "host-address", "FARE", "JOAU", "CNAM", "MDOC"}));
+}
+
+TEST_F(JclMakerTest, PblkAndEmodRunForQntOnly) {
+  std::vector<std::string> pclOnlySkipped, qntSkipped;
+  for (const auto& slot : PclQntMakerList()) {
+    if (!JclSlotRunsFor(slot, kPdlPcl)) pclOnlySkipped.push_back(slot.name);
+    if (!JclSlotRunsFor(slot, kPdlQnt)) qntSkipped.push_back(slot.name);
+  }
+  EXPECT_EQ(pclOnlySkipped, (std::vector<std::string>{"PBLK", "EMOD"}));
+  EXPECT_TRUE(qntSkipped.empty());
+}
+
+TEST_F(JclMakerTest, NoRecordAndNoModelStillGiveAHeader) {
+  CJclMaker bare(nullptr, nullptr);
+  std::string out;
+  EXPECT_TRUE(bare.MakeHeader(out));
+  EXPECT_TRUE(bare.MakeTrailer(out));
+  EXPECT_EQ(out, "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x1b%-12345X@PJL EOJ\r\n");
+  // A model without a record: PCL, every maker reads an empty record.
+  manager_.current["PDLKind"] = "PCL";
+  manager_.current["AccountingSystem"] = "UseDevice";
+  manager_.current["JobID"] = "J-1";
+  CJclMaker noRecord(&manager_, nullptr);
+  out.clear();
+  EXPECT_TRUE(noRecord.MakeHeader(out));
+  EXPECT_EQ(out,
+            "\x1b%-12345X@PJL COMMENT DATE=01/02/2026\n@PJL COMMENT TIME=03:04:05\n@PJL JOB MODE=PRINTER\n"
+            "@PJL SET JOBATTR=\"@JCID=J-1\"\n@PJL SET JOBATTR=\"@JOEP=\"\n@PJL SET JOBATTR=\"@DAID=\"\n"
+            "@PJL SET JOBATTR=\"@CNAM=UnknownHost\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
+TEST_F(JclMakerTest, BaseMakesNothing) {
+  CJclMakerBase base;
+  std::string out = "kept";
+  EXPECT_TRUE(base.MakeHeader(out));
+  EXPECT_TRUE(base.MakeTrailer(out));
+  EXPECT_EQ(out, "kept");
+}
+
+}  // namespace
+}  // namespace Qvpf

@@ -1,0 +1,175 @@
+// header PRINTER [--set FEATURE=OPTION ...] [--document NAME] [--item N=VALUE ...]: the job-control
+// header and trailer a job on an installed printer would carry, built by the driver's header
+// builder from the printer's device model (over its default DEVMODE, with the --set options set in
+// memory only; nothing is saved) and a job information record.
+//
+// The record holds what the document events would put there: item 3 the user name and item 5 the
+// computer name of the machine ("UnknownUser" and "UnknownHost" when the machine gives none), item
+// 17 the current option of "JobType" when it can be read, item 2 the --document name; then each
+// --item N=VALUE sets item N (a text item takes the text, a number item a decimal or 0x-hexadecimal
+// number; block items cannot be given here). Texts are kept in the machine's ANSI code page, as a
+// job keeps them: the command line's UTF-8 is converted, a character without a mapping becomes its
+// look-alike or "?".
+//
+// Output: "header", the header's lines, "trailer", the trailer's lines. Each line is shown up to and
+// including its line feed, with every byte that is not printable ASCII written as an escape
+// (\r, \n, \t, \xNN) and a backslash as \\, so the bytes sent can be read back exactly and no value
+// can pass for another line.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/jobheader/jcl_maker.h"
+#include "framework/jobheader/job_info.h"
+#include "host/command_registry.h"
+#include "host/host_model.h"
+#include "host/host_printer.h"
+#include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/sysinfo.h"
+
+namespace {
+
+std::string EscapeJobBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (u < 0x20 || u >= 0x7F) out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
+    else out.push_back(c);
+  }
+  return out;
+}
+
+// One output line per line of the text, each ending after its line feed.
+void PrintJobText(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::cout << EscapeJobBytes(std::string_view(text).substr(start, end - start)) << "\n";
+    start = end;
+  }
+}
+
+// The text in the ANSI code page, as the job information record holds its texts.
+std::string AnsiText(std::u16string_view text) {
+  auto narrow = qv::WideToMultiByte(CP_ACP, text);
+  return narrow ? *narrow : std::string();
+}
+
+// A text given on the command line (UTF-8), in the ANSI code page.
+std::string AnsiFromArgument(const std::string& text, const std::string& what) {
+  std::u16string wide;
+  if (!qv::TryUtf8ToUtf16(text, wide))
+    throw qvhost::CommandError{what + " is not UTF-8 text: \"" + qvhost::Field(text) + "\"", 2};
+  return AnsiText(wide);
+}
+
+std::string SystemName(BOOL (*query)(LPWSTR, LPDWORD), const char* fallback) {
+  char16_t buffer[256] = {};
+  DWORD size = 256;
+  std::string name = query(buffer, &size) ? AnsiText(std::u16string(buffer)) : std::string();
+  return name.empty() ? fallback : name;
+}
+
+void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
+  const auto equals = pair.find('=');
+  int item = 0;
+  try {
+    item = equals == std::string::npos ? 0 : std::stoi(pair.substr(0, equals));
+  } catch (...) {
+    item = 0;
+  }
+  if (item < 1 || item > Qvpf::kJobInfoItemCount)
+    throw qvhost::CommandError{"expected ITEM=VALUE with ITEM 1 to 33, got \"" + qvhost::Field(pair) + "\"", 2};
+  const std::string value = pair.substr(equals + 1);
+  bool stored = false;
+  switch (Qvpf::CJobInfo::KindOf(item)) {
+    case Qvpf::JobInfoKind::kText:
+      stored = record.SetStringA(item, AnsiFromArgument(value, "item " + std::to_string(item)));
+      break;
+    case Qvpf::JobInfoKind::kShort:
+    case Qvpf::JobInfoKind::kDword: {
+      std::size_t used = 0;
+      unsigned long number = 0;
+      try {
+        number = std::stoul(value, &used, 0);
+      } catch (...) {
+        used = 0;
+      }
+      if (used == 0 || used != value.size())
+        throw qvhost::CommandError{
+            "item " + std::to_string(item) + " takes a number, got \"" + qvhost::Field(value) + "\"", 2};
+      stored = Qvpf::CJobInfo::KindOf(item) == Qvpf::JobInfoKind::kShort
+                   ? number <= 0xFFFF && record.SetShort(item, static_cast<SHORT>(number))
+                   : number <= 0xFFFFFFFFul && record.SetDword(item, static_cast<DWORD>(number));
+      break;
+    }
+    case Qvpf::JobInfoKind::kBytes:
+      throw qvhost::CommandError{"item " + std::to_string(item) + " is a block of bytes; it cannot be given here", 2};
+  }
+  if (!stored) {
+    const bool text = Qvpf::CJobInfo::KindOf(item) == Qvpf::JobInfoKind::kText;
+    throw qvhost::CommandError{"item " + std::to_string(item) + " does not hold \"" + qvhost::Field(value) + "\" (" +
+                                   (text ? "longer than the item" : "out of the item's range") + ")",
+                               2};
+  }
+}
+
+void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, const std::string& document,
+                bool hasDocument, const std::vector<std::string>& items) {
+  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  auto& manager = model.Manager();
+  for (const auto& pair : pairs) {
+    const auto equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw qvhost::CommandError{"expected FEATURE=OPTION, got \"" + qvhost::Field(pair) + "\"", 2};
+    const std::string feature = pair.substr(0, equals);
+    const std::string option = pair.substr(equals + 1);
+    std::string current;
+    if (manager.SetCurrentOption(feature, option) != S_OK)
+      throw qvhost::CommandError{"the device model did not take " + qvhost::Field(pair), 2};
+    if (manager.GetCurrentOption(feature, current) != S_OK || current != option)
+      throw qvhost::CommandError{qvhost::Field(pair) + " reads back as \"" + qvhost::Field(current) + "\"", 2};
+  }
+
+  Qvpf::CJobInfo record;
+  record.SetStringA(Qvpf::kJobInfoUserName, SystemName(GetUserNameW, "UnknownUser"));
+  record.SetStringA(Qvpf::kJobInfoHostName, SystemName(GetComputerNameW, "UnknownHost"));
+  std::string jobType;
+  if (manager.GetCurrentOption("JobType", jobType) == S_OK) record.SetStringA(Qvpf::kJobInfoJobType, jobType);
+  if (hasDocument && !record.SetStringA(Qvpf::kJobInfoDocumentName, AnsiFromArgument(document, "the document name")))
+    throw qvhost::CommandError{"the document name is longer than a job's document name can be", 2};
+  for (const auto& item : items) SetItem(record, item);
+
+  Qvpf::CJclMaker maker(&manager, &record);
+  std::string header, trailer;
+  maker.MakeHeader(header);
+  maker.MakeTrailer(trailer);
+  std::cout << "header\n";
+  PrintJobText(header);
+  std::cout << "trailer\n";
+  PrintJobText(trailer);
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* header = app.add_subcommand("header", "the job-control header and trailer a job on a printer would carry");
+  static std::string printer;
+  static std::vector<std::string> pairs;
+  static std::string document;
+  static std::vector<std::string> items;
+  header->add_option("PRINTER", printer, "installed printer")->required();
+  header->add_option("--set", pairs, "FEATURE=OPTION set in memory before the header is built");
+  auto* documentOption = header->add_option("--document", document, "the document name (job item 2)");
+  header->add_option("--item", items, "ITEM=VALUE: a job information item (1 to 33)");
+  header->callback([documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items); });
+});
+
+}  // namespace

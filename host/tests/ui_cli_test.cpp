@@ -1,0 +1,107 @@
+// qvhost ui layout: the sample printer's settings sheets as the layout handler reads them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+class UiCliTest : public qvhost::test::CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  }
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+};
+
+TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
+  const auto shown = Run({"ui", "layout", kPrinter, "TAB_T013_Basic"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "layout TAB_T013_Basic\n"
+            "type 1\n"
+            "level 1\n"
+            "feature none\n"
+            "features none\n"
+            "resource Resource qvres.dll 100\n"
+            "resource Title qvres.dll 1000\n"
+            "resource Name none\n"
+            "help-topic 1013\n"
+            "children DLG_D029_About\n"
+            "items in table order\n"
+            "  RBN_T013_Orientation\ttype 15\tfeature Orientation\n"
+            "  CMB_T013_PaperSize\ttype 9\tfeature PaperSize\n"
+            "  CMB_T013_InputBin\ttype 9\tfeature InputBin\n"
+            "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
+            "  BTN_T013_About\ttype 14\tfeature none\n"
+            "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
+            "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
+            "items in document order CMB_T013_PaperSize CMB_T013_InputBin SPN_T013_Copies RBN_T013_Orientation "
+            "CMB_T013_Duplex BTN_T013_About BTN_T013_JobTypeSetup\n");
+
+  // The button shows the passcode only while the job type is secure print, which is not the default.
+  const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});
+  ASSERT_EQ(button.status, 0) << button.err;
+  EXPECT_NE(button.out.find("level 2\nfeature none\nfeatures SecurePrintPasscode\n"), std::string::npos) << button.out;
+}
+
+TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
+  const auto shown = Run({"ui", "layout", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "sheet DOCPROP\n"
+            "  TAB_T013_Basic\n"
+            "    DLG_D029_About\n"
+            "  TAB_T003_PaperOutput\n"
+            "  TAB_T005_Finishing\n"
+            "top-levels DLG_D029_About TAB_T003_PaperOutput TAB_T005_Finishing TAB_T013_Basic\n"
+            "sheet DEVPROP\n"
+            "  TAB_T020_DeviceOptions\n"
+            "top-levels TAB_T020_DeviceOptions\n");
+  const auto device = Run({"ui", "layout", kPrinter, "DEVPROP"});
+  ASSERT_EQ(device.status, 0) << device.err;
+  EXPECT_EQ(device.out, "sheet DEVPROP\n  TAB_T020_DeviceOptions\ntop-levels TAB_T020_DeviceOptions\n");
+}
+
+// A printer whose description names a layout twice in its hierarchy and holds a tree node inside a
+// list box (named as an item of the list box, but not indexed).
+TEST_F(UiCliTest, ShowsNestingAndItemsTheIndexLeavesOut) {
+  qv::test::TempDir folder;
+  const auto samples = SamplesBuildDir() / "driver";
+  for (const char* file : {"qvsample.gpd", "qvsample_paper.gpi"})
+    std::filesystem::copy_file(samples / file, folder.Path() / file);
+  std::ofstream(folder.Path() / "layout.dxd") << "*LayoutHierarchy: DOCPROP\n{\n  *Tab: X\n  {\n    *Tab: X\n"
+                                                 "    *Dialog: Z\n  }\n}\n"
+                                                 "*Tab: X\n{\n  *ListBox: LST\n  {\n    *Node: ND_InLeaf\n"
+                                                 "    *CheckBox: CHK_InLeaf\n  }\n}\n";
+  ASSERT_EQ(Run({"printer", "add", "Own", "--driver", folder.Path().string()}).status, 0);
+
+  const auto sheet = Run({"ui", "layout", "Own", "DOCPROP"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.out, "sheet DOCPROP\n  X\n    X\n    Z\ntop-levels X Z\n");
+
+  const auto list = Run({"ui", "layout", "Own", "LST"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("items in table order\n"
+                          "  ND_InLeaf\tnot indexed\n"
+                          "  CHK_InLeaf\ttype 18\tfeature none\n"
+                          "items in document order ND_InLeaf CHK_InLeaf\n"),
+            std::string::npos)
+      << list.out;
+}
+
+TEST_F(UiCliTest, UnknownLayoutsAndPrintersAreErrors) {
+  const auto layout = Run({"ui", "layout", kPrinter, "TAB_T007_Advanced"});
+  EXPECT_NE(layout.status, 0);
+  EXPECT_NE(layout.err.find("no layout \"TAB_T007_Advanced\""), std::string::npos) << layout.err;
+  EXPECT_TRUE(layout.out.empty());
+  const auto printer = Run({"ui", "layout", "Nobody", "TAB_T013_Basic"});
+  EXPECT_NE(printer.status, 0);
+  EXPECT_NE(printer.err.find("Nobody"), std::string::npos) << printer.err;
+}
+
+}  // namespace
