@@ -289,41 +289,46 @@ enum class Mark : std::uint8_t { kUnused = 0, kUsed = 1 };
 // check, which names what fails: a run's owner always lies in an earlier run), no child link is
 // left over, and every string is named by some entry.
 bool CheckNodesQuickly(const std::uint8_t* table, std::uint32_t entries, std::uint32_t strings,
-                       const std::uint16_t* hashOf) {
+                       const std::uint16_t* hashOf, std::uint32_t idMask) {
   if (strings < 2 || entries < 2) return false;
-  if (Get16(table + std::size_t{entries - 1} * kDxdNodeSize) != 0) return false;
-  const auto used = std::make_unique<Mark[]>(strings);
-  // The child links in the order met; there are fewer than entries.
+  const auto used = std::make_unique<Mark[]>(std::size_t{idMask} + 1);
+  // The child links in the order met, and after them the child field of the entry last read, so
+  // that the slot a terminator looks at always holds a value; there are fewer links than entries.
   const auto children = std::make_unique_for_overwrite<std::uint32_t[]>(entries);
   std::uint32_t childCount = 0;
   std::uint32_t runsEnded = 0;
-  bool bad = false;
-  for (std::uint32_t e = 1; e < entries; ++e) {
-    const std::uint8_t* n = table + std::size_t{e} * kDxdNodeSize;
+  std::uint32_t highestId = 0;
+  std::uint32_t bad = 0;
+  const std::uint8_t* n = table + kDxdNodeSize;
+  for (std::uint32_t e = 1; e < entries; ++e, n += kDxdNodeSize) {
     // Keyword id, value id, keyword hash and value hash from the lowest bits up.
     const std::uint64_t fields = GetLE<std::uint64_t>(n);
     const std::uint32_t child = Get32(n + 8);
     const auto keywordId = static_cast<std::uint32_t>(fields & 0xFFFFu);
     const auto valueId = static_cast<std::uint32_t>((fields >> 16) & 0xFFFFu);
-    const bool terminator = keywordId == 0;
-    bad |= keywordId >= strings || valueId >= strings || (valueId == 0 && !terminator);
-    // Ids out of range look up string 0 (hash 0); they are refused above. A sound terminator's
-    // fields are all 0 and match string 0.
-    const std::uint32_t keyword = keywordId < strings ? keywordId : 0;
-    const std::uint32_t value = valueId < strings ? valueId : 0;
-    bad |= static_cast<std::uint32_t>(fields >> 32) != (hashOf[keyword] | std::uint32_t{hashOf[value]} << 16);
-    bad |= terminator && ((fields >> 16) != 0 || child != 0);
+    const std::uint32_t terminator = keywordId == 0 ? 1 : 0;
+    highestId = std::max(highestId, std::max(keywordId, valueId));
+    // Ids are masked to the tables' size, which is all a wrong id may look up: the highest id is
+    // checked against the string count at the end. A sound terminator's fields are all 0 and match
+    // string 0, whose hash is 0.
+    const std::uint32_t keyword = keywordId & idMask;
+    const std::uint32_t value = valueId & idMask;
+    bad |= static_cast<std::uint32_t>(fields >> 32) ^ (hashOf[keyword] | std::uint32_t{hashOf[value]} << 16);
+    bad |= (valueId == 0 ? 1u : 0u) & (terminator ^ 1u);
+    bad |= terminator & ((fields >> 16) != 0 || child != 0 ? 1u : 0u);
     used[keyword] = Mark::kUsed;
     used[value] = Mark::kUsed;
     children[childCount] = child;
     childCount += child != 0 ? 1 : 0;
-    if (terminator) {
-      // Well predicted: one in several entries. The run after it must be the next child's.
-      bad |= e + 1 != entries && (runsEnded >= childCount || children[runsEnded] != e + 1);
-      ++runsEnded;
-    }
+    // The run after a terminator (but the last) must be the next child link's, met already. One
+    // entry in several is a terminator: worked out for every entry rather than branched on.
+    const bool linked = runsEnded < childCount && children[std::min(runsEnded, childCount)] == e + 1;
+    bad |= terminator & (linked || e + 1 == entries ? 0u : 1u);
+    runsEnded += terminator;
   }
-  if (bad || childCount + 1 != runsEnded) return false;
+  if (bad != 0 || highestId >= strings || childCount + 1 != runsEnded) return false;
+  // The last entry ends the last run.
+  if (Get16(table + std::size_t{entries - 1} * kDxdNodeSize) != 0) return false;
   for (std::uint32_t id = 1; id < strings; ++id)
     if (used[id] != Mark::kUsed) return false;
   return true;
@@ -380,11 +385,14 @@ bool CDxdImage::Validate(std::span<const std::uint8_t> bytes, std::string* why) 
   const std::uint8_t* index = p + h.stringIndexOffset;
   const char* pool = reinterpret_cast<const char*>(p + h.stringPoolOffset);
   if (Get32(index) != h.strings) return Fail(why, "bad string count");
-  std::vector<std::uint16_t> hashes(h.strings, 0);
+  // Sized to a power of two, so that the quick node check may look up any id it masks; the slots
+  // past the strings stay 0.
+  const std::uint32_t idMask = std::bit_ceil(std::uint32_t{h.strings}) - 1;
+  std::vector<std::uint16_t> hashes(std::size_t{idMask} + 1, 0);
   const std::uint8_t* table = p + kDxdHeaderSize;
   // What a sound image passes in one pass over the pool and one over the node table.
   if (CheckStringsQuickly(index, h.strings, pool, h.poolSize, hashes.data()) &&
-      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data()))
+      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data(), idMask))
     return true;
   // The text by text and run by run checks name the fault, and decide: the quick ones may refuse
   // what they do not cover.

@@ -206,11 +206,23 @@ void CDxdTree::Load(Step step) {
     CloseAllSources();
     throw;
   }
+  // A file looked into and not read (an OpenFile of its own may not take it) is closed as well.
+  probe_ = {};
 }
 
 void CDxdTree::LoadFile(const std::u16string& path) {
   Load([&] {
-    if (IsPackedFile(path)) {
+    // Only here may IsPackedFile keep the text file it opened: the parse that follows reads it.
+    keepProbe_ = true;
+    bool packed = false;
+    try {
+      packed = IsPackedFile(path);
+    } catch (...) {
+      keepProbe_ = false;
+      throw;
+    }
+    keepProbe_ = false;
+    if (packed) {
       CountFile(path, static_cast<std::size_t>(GetFileSizeByName(path)));
       CDxdImage image(path);
       MergeImage(image, 0);
@@ -256,7 +268,9 @@ bool CDxdTree::IsPackedFile(const std::u16string& path) {
   unsigned char marker[2] = {0xFF, 0xFF};
   if (file->Read(marker, 2) != 2) return false;
   if (marker[0] == 0 && marker[1] == 0) return true;
-  // A text file: kept open for OpenFile, which reads on from here.
+  // A text file being loaded: kept open for OpenFile, which reads on from here. Asked at any other
+  // time, the file is closed again at once, so that nothing holds it after the answer.
+  if (!keepProbe_) return false;
   probe_.path = path;
   probe_.file = std::move(file);
   probe_.read.assign(reinterpret_cast<const char*>(marker), 2);

@@ -140,9 +140,9 @@ class CDxdTree {
   // node, by the same rules as parsed entries.
   virtual void MergeImage(const CDxdImage& image, std::uint32_t firstIndex);
   virtual void AddEntry(const std::string& keyword, std::string_view value);
-  // True when the file is longer than 44 bytes and its first 16-bit word is 0. A text file it has
-  // opened to look stays open for the OpenFile of the same path that follows, so that a load opens
-  // each file once.
+  // True when the file is longer than 44 bytes and its first 16-bit word is 0. Inside LoadFile, a
+  // text file it has opened to look stays open for the OpenFile of the same path that follows, so
+  // that a load opens each file once; the load closes it in any case.
   virtual bool IsPackedFile(const std::u16string& path);
   virtual int GetDepth() const;
   virtual bool CloseBlock();
@@ -316,6 +316,8 @@ class CDxdTree {
   bool escape_ = false;
   Source* source_ = nullptr;
   Probe probe_;
+  // True while LoadFile asks IsPackedFile, the only time the probe is kept.
+  bool keepProbe_ = false;
   std::vector<std::unique_ptr<Source>> sources_;
   std::map<std::string, std::string, std::less<>> defines_;
   std::uint64_t defineLengths_ = 0;  // bit n: a name of n bytes (bit 63: 63 or more)

@@ -127,7 +127,8 @@ class Fixture {
     ppdBytes_ = ppd.size();
     ppdPath_ = (root_.Path() / "gen.ppd").string();
     std::ofstream(ppdPath_, std::ios::binary) << ppd;
-    ok_ = ppdBytes_ != 0 && ParseAndPack().Save(kCache, 1);
+    // libcups must take the whole PPD, or its figures would time a refusal.
+    ok_ = ppdBytes_ != 0 && OpenPpd() > 0 && ParseAndPack().Save(kCache, 1);
   }
   ~Fixture() { qv::Machine::Close(); }
   Fixture(const Fixture&) = delete;

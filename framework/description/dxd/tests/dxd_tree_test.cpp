@@ -13,6 +13,7 @@
 
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree_dump.h"
+#include "framework/description/support/qv_file.h"
 #include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -227,8 +228,17 @@ TEST_F(DxdTreeTest, PackedFileNeedsMoreThanTheHeaderSizeAndAZeroMarker) {
     bytes[0] = bytes[1] = c.marker;
     const auto path = Put("probe.dxd", bytes);
     EXPECT_EQ(tree.IsPackedFile(path), c.packed) << c.size;
+    // Nothing holds the file after the answer: it can be rewritten at once (a reader that shares
+    // only reading would refuse the writer).
+    CQvFile writer;
+    EXPECT_TRUE(writer.Open(path, CQvFile::kModeWrite)) << c.size;
   }
   EXPECT_FALSE(tree.IsPackedFile(u"C:\\dxd\\missing.dxd"));
+  // Nor after a load, whether the file was text or not.
+  const auto text = Put("text.dxd", "*A: " + std::string(60, 'x') + "\n");
+  tree.LoadFile(text);
+  CQvFile writer;
+  EXPECT_TRUE(writer.Open(text, CQvFile::kModeWrite));
 }
 
 TEST_F(DxdTreeTest, DamagedPackedFileMergesNothing) {
