@@ -85,6 +85,9 @@ class CDxdImage {
   static CDxdImage FromBytes(std::vector<std::uint8_t> bytes);
   // The same check without keeping anything; false with a short reason in `why`.
   static bool Validate(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+  // The same answer, found one text and one run at a time (Validate passes a sound image in a few
+  // quick passes and asks this for the reason when they refuse).
+  static bool ValidateStepByStep(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
   CDxdImage(CDxdImage&&) noexcept = default;
   CDxdImage& operator=(CDxdImage&&) noexcept = default;
@@ -138,6 +141,7 @@ class CDxdImage {
   };
   using Storage = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
+  static bool Check(std::span<const std::uint8_t> bytes, std::string* why, bool quickly);
   void DecodeHeader();
   // Keeps `bytes_` when they pass Validate; otherwise the image becomes the empty image.
   void Adopt();
