@@ -214,15 +214,17 @@ struct Window {
   std::uint16_t Hash(std::uint32_t length) const {
     const auto* weights = reinterpret_cast<const __m128i*>(kWindowWeights.data() + (32 - length));
     const auto widen = [](__m128i half) { return _mm_srai_epi16(half, 8); };  // sign-extended bytes
-    const __m128i sum =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(_mm_unpacklo_epi8(low, low)), _mm_loadu_si128(weights)),
-                                    _mm_mullo_epi16(widen(_mm_unpackhi_epi8(low, low)), _mm_loadu_si128(weights + 1))),
-                      _mm_add_epi16(_mm_mullo_epi16(widen(_mm_unpacklo_epi8(high, high)), _mm_loadu_si128(weights + 2)),
-                                    _mm_mullo_epi16(widen(_mm_unpackhi_epi8(high, high)), _mm_loadu_si128(weights + 3))));
-    __m128i total = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    total = _mm_add_epi16(total, _mm_srli_si128(total, 4));
-    total = _mm_add_epi16(total, _mm_srli_si128(total, 2));
-    return static_cast<std::uint16_t>(_mm_cvtsi128_si32(total));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(widen(_mm_unpacklo_epi8(low, low)), _mm_loadu_si128(weights)),
+                                _mm_mullo_epi16(widen(_mm_unpackhi_epi8(low, low)), _mm_loadu_si128(weights + 1)));
+    // The weights of the upper sixteen bytes are 0 for a text shorter than sixteen.
+    if (length >= 16)
+      sum = _mm_add_epi16(sum, _mm_add_epi16(
+                                   _mm_mullo_epi16(widen(_mm_unpacklo_epi8(high, high)), _mm_loadu_si128(weights + 2)),
+                                   _mm_mullo_epi16(widen(_mm_unpackhi_epi8(high, high)), _mm_loadu_si128(weights + 3))));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
+    return static_cast<std::uint16_t>(_mm_cvtsi128_si32(sum));
   }
 };
 #endif
@@ -233,7 +235,7 @@ struct Window {
 // ascend. That is what the text by text check in Validate asks, with each text's length taken from
 // the index instead of searched for. False when any of it fails.
 bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const char* pool, std::uint32_t poolSize,
-                         std::uint32_t* hashes) {
+                         std::uint16_t* hashes) {
   if (strings < 2) return false;
   if (Get32(index + 4) != 0) return false;
   std::uint32_t previousOffset = 0, previousLength = 0;
@@ -282,70 +284,47 @@ bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const
 // one changes any other value of the check.
 enum class Mark : std::uint8_t { kUnused = 0, kUsed = 1 };
 
-// A string's hash as the node check looks it up: the 16-bit hash, or kNoString for an id that names
-// no string (0, and the ids from the string count up to the table's power-of-two size).
-constexpr std::uint32_t kNoString = 0x10000;
-
-// The node table as the packer lays it out, checked without a branch per entry or per run, in two
-// passes of few variables each:
-// - every entry names strings of the index with their hashes, every terminator is all zero, and
-//   every string is named by some entry;
-// - the last entry is a terminator, each terminator but the last is followed by the run that the
-//   next child link met in table order points at (the breadth-first order of the run by run check,
-//   which names what fails: a run's owner always lies in an earlier run), and no child link is left
-//   over.
-// `hashOf` holds idMask + 1 slots.
+// The node table as the packer lays it out, checked in one pass from entry 1 to the end: every
+// entry names strings of the index with their hashes, every terminator is all zero, the last entry
+// is a terminator, each terminator but the last is followed by the run that the next child link met
+// in table order points at (the breadth-first order of the run by run check, which names what
+// fails: a run's owner always lies in an earlier run), no child link is left over, and every string
+// is named by some entry. Few instructions an entry; the branches that fail are never taken.
 bool CheckNodesQuickly(const std::uint8_t* table, std::uint32_t entries, std::uint32_t strings,
-                       const std::uint32_t* hashOf, std::uint32_t idMask) {
+                       const std::uint16_t* hashOf) {
   if (strings < 2 || entries < 2) return false;
-  const std::uint8_t* const first = table + kDxdNodeSize;
-  const std::uint8_t* const end = table + std::size_t{entries} * kDxdNodeSize;
-  {
-    const auto used = std::make_unique<Mark[]>(std::size_t{idMask} + 1);
-    // Both hashes of a terminator's lookups (string 0 twice) are kNoString, which this turns to 0.
-    constexpr std::uint64_t kTerminatorLookup = kNoString | std::uint64_t{kNoString} << 32;
-    std::uint64_t bad = 0;
-    for (const std::uint8_t* n = first; n != end; n += kDxdNodeSize) {
-      // Keyword id, value id, keyword hash and value hash from the lowest bits up.
-      const std::uint64_t fields = GetLE<std::uint64_t>(n);
-      const auto keywordId = static_cast<std::uint32_t>(fields & 0xFFFFu);
-      const auto valueId = static_cast<std::uint32_t>((fields >> 16) & 0xFFFFu);
-      // An id past the table is refused here; masked, it looks up a slot that holds kNoString.
-      bad |= (keywordId | valueId) & ~idMask;
-      const std::uint64_t lookedUp = hashOf[keywordId & idMask] | std::uint64_t{hashOf[valueId & idMask]} << 32;
-      const std::uint64_t stored = ((fields >> 32) & 0xFFFFu) | (fields >> 48) << 32;
-      // An entry names strings whose hashes it holds (a value id 0 looks up kNoString); a
-      // terminator (keyword id 0) is all zero.
-      const std::uint64_t terminator = keywordId == 0 ? kTerminatorLookup : 0;
-      bad |= lookedUp ^ terminator ^ stored;
-      bad |= terminator != 0 ? (fields >> 16) | Get32(n + 8) : 0;
-      used[keywordId & idMask] = Mark::kUsed;
-      used[valueId & idMask] = Mark::kUsed;
-    }
-    if (bad != 0) return false;
-    for (std::uint32_t id = 1; id < strings; ++id)
-      if (used[id] != Mark::kUsed) return false;
-  }
-  // The last entry ends the last run.
-  if (Get16(end - kDxdNodeSize) != 0) return false;
-  // The child links in the order met; there are fewer than entries. Slot 0 is written first.
+  const auto used = std::make_unique<Mark[]>(strings);
+  // The child links in the order met; there are fewer than entries.
   const auto children = std::make_unique_for_overwrite<std::uint32_t[]>(entries);
   std::uint32_t childCount = 0;
   std::uint32_t runsEnded = 0;
-  std::uint32_t misplaced = 0;
   std::uint32_t e = 1;
-  for (const std::uint8_t* n = first; n != end; n += kDxdNodeSize, ++e) {
+  const std::uint8_t* const end = table + std::size_t{entries} * kDxdNodeSize;
+  for (const std::uint8_t* n = table + kDxdNodeSize; n != end; n += kDxdNodeSize, ++e) {
+    // Keyword and value id, keyword and value hash, child: each pair from the lower half up.
+    const std::uint32_t ids = Get32(n);
+    const std::uint32_t hashes = Get32(n + 4);
     const std::uint32_t child = Get32(n + 8);
-    children[childCount] = child;
-    childCount += child != 0 ? 1 : 0;
-    const std::uint32_t terminator = Get16(n) == 0 ? 1 : 0;
-    // The run after a terminator (but the last) must be the next child link's, met already. One
-    // entry in several is a terminator: worked out for every entry rather than branched on.
-    const bool linked = runsEnded < childCount && children[runsEnded < childCount ? runsEnded : 0] == e + 1;
-    misplaced |= terminator & (linked || e + 1 == entries ? 0u : 1u);
-    runsEnded += terminator;
+    const std::uint32_t keywordId = ids & 0xFFFFu;
+    const std::uint32_t valueId = ids >> 16;
+    if (keywordId == 0) {
+      if ((ids | hashes | child) != 0) return false;
+      // The run after it (but the last) must be the next child link's, met already.
+      if (e + 1 != entries && (runsEnded >= childCount || children[runsEnded] != e + 1)) return false;
+      ++runsEnded;
+      continue;
+    }
+    if ((keywordId >= strings) | (valueId - 1 >= strings - 1)) return false;
+    if ((hashOf[keywordId] | std::uint32_t{hashOf[valueId]} << 16) != hashes) return false;
+    used[keywordId] = Mark::kUsed;
+    used[valueId] = Mark::kUsed;
+    if (child != 0) children[childCount++] = child;
   }
-  return misplaced == 0 && childCount + 1 == runsEnded;
+  // The last entry ends the last run, and every child link starts a run.
+  if (Get16(end - kDxdNodeSize) != 0 || childCount + 1 != runsEnded) return false;
+  for (std::uint32_t id = 1; id < strings; ++id)
+    if (used[id] != Mark::kUsed) return false;
+  return true;
 }
 
 DxdImageHeader EmptyHeader() {
@@ -405,14 +384,11 @@ bool CDxdImage::Check(std::span<const std::uint8_t> bytes, std::string* why, boo
   const std::uint8_t* index = p + h.stringIndexOffset;
   const char* pool = reinterpret_cast<const char*>(p + h.stringPoolOffset);
   if (Get32(index) != h.strings) return Fail(why, "bad string count");
-  // Sized to a power of two, so that the quick node check may look up any id it masks; the slots
-  // past the strings stay 0.
-  const std::uint32_t idMask = std::bit_ceil(std::uint32_t{h.strings}) - 1;
-  std::vector<std::uint32_t> hashes(std::size_t{idMask} + 1, kNoString);
+  std::vector<std::uint16_t> hashes(h.strings, 0);
   const std::uint8_t* table = p + kDxdHeaderSize;
   // What a sound image passes in one pass over the pool and one over the node table.
   if (quickly && CheckStringsQuickly(index, h.strings, pool, h.poolSize, hashes.data()) &&
-      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data(), idMask))
+      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data()))
     return true;
   // The text by text and run by run checks name the fault, and decide: the quick ones may refuse
   // what they do not cover.
@@ -440,7 +416,7 @@ bool CDxdImage::Check(std::span<const std::uint8_t> bytes, std::string* why, boo
   std::uint32_t nextFree = 1;
   const std::uint32_t entries = h.nodeEntries;
   const std::uint32_t strings = h.strings;
-  const std::uint32_t* hashOf = hashes.data();
+  const std::uint16_t* hashOf = hashes.data();
   std::uint8_t* usedOf = used.data();
   for (std::size_t head = 0; head < runs.size(); ++head) {
     const std::uint32_t start = runs[head];
