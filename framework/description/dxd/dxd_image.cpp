@@ -153,8 +153,7 @@ std::uint16_t HashText(std::string_view text, bool& nul) {
   return static_cast<std::uint16_t>(h);
 }
 
-// a < b in the byte order of std::string_view (bytes compared as unsigned), eight bytes a step and
-// without a call, as the image check asks it of every pair of neighbouring texts.
+// Eight bytes as a big-endian number: two such numbers compare as their bytes do, in order.
 std::uint64_t LoadBE64(const char* p) {
   std::uint64_t value;
   std::memcpy(&value, p, sizeof value);
@@ -162,6 +161,8 @@ std::uint64_t LoadBE64(const char* p) {
   return value;
 }
 
+// a < b in the byte order of std::string_view (bytes compared as unsigned), eight bytes a step and
+// without a call, as the image check asks it of neighbouring texts.
 bool Before(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t i = 0;
@@ -218,9 +219,9 @@ struct Window {
                                 _mm_mullo_epi16(widen(_mm_unpackhi_epi8(low, low)), _mm_loadu_si128(weights + 1)));
     // The weights of the upper sixteen bytes are 0 for a text shorter than sixteen.
     if (length >= 16)
-      sum = _mm_add_epi16(sum, _mm_add_epi16(
-                                   _mm_mullo_epi16(widen(_mm_unpacklo_epi8(high, high)), _mm_loadu_si128(weights + 2)),
-                                   _mm_mullo_epi16(widen(_mm_unpackhi_epi8(high, high)), _mm_loadu_si128(weights + 3))));
+      sum = _mm_add_epi16(
+          sum, _mm_add_epi16(_mm_mullo_epi16(widen(_mm_unpacklo_epi8(high, high)), _mm_loadu_si128(weights + 2)),
+                             _mm_mullo_epi16(widen(_mm_unpackhi_epi8(high, high)), _mm_loadu_si128(weights + 3))));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
@@ -232,8 +233,8 @@ struct Window {
 // The string index and pool as the packer lays them out, checked in one pass over the pool with the
 // hash of every text noted in `hashes`: text k runs from offset k up to the NUL just before offset
 // k + 1 (the pool size for the last), offsets rise from 0, no text holds a NUL, and the texts
-// ascend. That is what the text by text check in Validate asks, with each text's length taken from
-// the index instead of searched for. False when any of it fails.
+// ascend. That is what the text by text check of ValidateStepByStep asks, with each text's length
+// taken from the index instead of searched for. False when any of it fails.
 bool CheckStringsQuickly(const std::uint8_t* index, std::uint32_t strings, const char* pool, std::uint32_t poolSize,
                          std::uint16_t* hashes) {
   if (strings < 2) return false;

@@ -204,8 +204,8 @@ std::string MixedDescription() {
     text += "*Feature: F" + n + "\n{\n*Default: Opt" + n + "\n";
     for (int o = 0; o < 5; ++o) {
       const std::string m = std::to_string(o);
-      text += "*Option: Opt" + m + (f % 2 ? m : "") + "\n{\n*Cmd: \"" + std::string(static_cast<std::size_t>(27 + f + o), 'c') +
-              "\"\n*Size: (" + m + "," + n + ")\n}\n";
+      text += "*Option: Opt" + m + (f % 2 ? m : "") + "\n{\n*Cmd: \"" +
+              std::string(static_cast<std::size_t>(27 + f + o), 'c') + "\"\n*Size: (" + m + "," + n + ")\n}\n";
     }
     text += "*Option: Empty\n{\n}\n}\n";
   }
@@ -224,7 +224,8 @@ TEST(DxdImageValidationTest, QuickAndStepByStepChecksAgreeOnEveryDamage) {
     std::vector<std::uint8_t> bytes = good;
     for (const int value : {0x00, 0xFF, 0x01, 0x80, -1, -2, -3, -4, -5, -6, -7, -8}) {
       // Negative values flip bit -value - 1.
-      bytes[offset] = value >= 0 ? static_cast<std::uint8_t>(value) : good[offset] ^ static_cast<std::uint8_t>(1 << (-value - 1));
+      bytes[offset] =
+          value >= 0 ? static_cast<std::uint8_t>(value) : good[offset] ^ static_cast<std::uint8_t>(1 << (-value - 1));
       if (bytes[offset] == good[offset]) continue;
       ++tried;
       EXPECT_TRUE(agree(bytes)) << "byte " << offset << " set to " << int{bytes[offset]};
