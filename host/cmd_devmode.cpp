@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/description/support/text_format.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
 #include "host/host_printer.h"
