@@ -10,6 +10,8 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/opened_printer.h"
+#include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
 #include "framework/description/support/printer_identity.h"
@@ -783,4 +785,55 @@ HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
     }
   }
   return S_OK;
+}
+
+// --- the user-interface plug-in's answers, for hosts without it ---
+
+HRESULT Qvpf::AnswerDevModeRequestAsUserInterface(CDevmodeHandler& handler, DWORD mode, OEMDMPARAM* param,
+                                                  IPrintCoreHelper* core) {
+  if (!param) return E_FAIL;
+  CFrameworkDevmodeLockScope lock;
+  // The plug-in learns the core kind when the core hands it the helper.
+  if (core) {
+    void* found = nullptr;
+    if (core->QueryInterface(IID_IPrintCoreHelperUni, &found) == S_OK && found) {
+      SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+      static_cast<IUnknown*>(found)->Release();
+    } else if (core->QueryInterface(IID_IPrintCoreHelperPS, &found) == S_OK && found) {
+      SetCoreDriverKindFlag(kCoreDriverKindPScript);
+      static_cast<IUnknown*>(found)->Release();
+    }
+  }
+  switch (mode) {
+    case OEMDM_SIZE:
+      param->cbBufSize = handler.GetPrivateDevmodeSize();
+      return S_OK;
+    case OEMDM_DEFAULT: {
+      if (handler.CopyDefaultDevmode(param, true) == S_OK) return S_OK;
+      const std::size_t length = DevmodeLength(param->pPublicDMOut);
+      if (!length || !core) return E_FAIL;
+      // The model works on a copy: the defaults it writes go into the part the handler builds.
+      std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(param->pPublicDMOut),
+                                reinterpret_cast<const BYTE*>(param->pPublicDMOut) + length);
+      std::unique_ptr<COpenedPrinter> opened;
+      try {
+        opened = COpenedPrinter::Open(handler.Printer(), core, devmode);
+      } catch (const COpenedPrinter::Error&) {
+        return E_FAIL;
+      }
+      if (CDeviceModel* plugIn = opened->Manager().Models().GetModel(kPlugInModelId))
+        plugIn->LoadSettings(handler.Printer(), 0);
+      return handler.BuildDefaultDevmode(param, &opened->Manager());
+    }
+    case OEMDM_CONVERT:
+      return handler.ConvertDevmode(param);
+    case OEMDM_MERGE: {
+      const HRESULT prepared = handler.ValidateAndMergeDevmode(param);
+      if (prepared == S_OK)
+        handler.MergeDevmode(param->pPublicDMOut, static_cast<BYTE*>(param->pOEMDMOut), core);
+      return prepared;
+    }
+    default:
+      return E_INVALIDARG;
+  }
 }

@@ -161,3 +161,16 @@ class CDevmodeHandler {
   DEVMODEW* boundPublic_ = nullptr;
   DWORD boundPublicSize_ = 0;
 };
+
+namespace Qvpf {
+
+// The four DevMode requests answered as the user-interface plug-in answers them, for hosts that run
+// the framework without the plug-in (qvhost, tests): SIZE the handler's size; DEFAULT the stored
+// default (locale checked), else one built over a device model opened on pPublicDMOut with `core`
+// and its stores loaded for store kind 0; CONVERT; MERGE the first merge step and, when it answers
+// S_OK, the user-interface merge with `core`. Held under FrameworkDevmodeLock. Any other mode
+// answers E_INVALIDARG.
+HRESULT AnswerDevModeRequestAsUserInterface(CDevmodeHandler& handler, DWORD mode, OEMDMPARAM* param,
+                                            IPrintCoreHelper* core);
+
+}  // namespace Qvpf
