@@ -753,8 +753,10 @@ HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
   SHORT mode = 0;
   if (dmeTable_.GetMode(Qvpf::kDmeColor, &mode) != Qvpf::kDmeOk) return E_FAIL;
   if (mode != 0) {
+    // The input's colour counts only where its dmSize holds it.
     const std::size_t inLength = DevmodeLength(param->pPublicDMIn);
-    const bool color = inLength && param->pPublicDMIn->dmColor == DMCOLOR_COLOR;
+    const bool color = inLength && qv::DevmodeView(param->pPublicDMIn, inLength).Short(offsetof(DEVMODEW, dmColor)) ==
+                                       std::optional<SHORT>(DMCOLOR_COLOR);
     const std::string option = color ? (mode == 2 ? "Auto" : "Color") : "Gray";
     PRINT_FEATURE_OPTION pair{"OutputColor", option.c_str()};
     DWORD result = 0;
