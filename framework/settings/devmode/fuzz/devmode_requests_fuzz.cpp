@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!g_ready) return 0;
   Printer& printer = g_printers[mode & 1];
+  printer.core->ClearCalls();  // the core keeps every helper call for tests; nobody reads them here
   // The whole input as an application's DEVMODE, merged by the core: SIZE, DEFAULT, CONVERT, MERGE.
   Bytes application(rest.begin(), rest.end());
   if (auto merged = printer.core->MergeDevmode(application)) {
