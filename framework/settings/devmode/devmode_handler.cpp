@@ -414,10 +414,13 @@ bool CDevmodeHandler::EnsureDefaultDevmode() {
 // --- merge ---
 
 Qvpf::CDMLiteAccess* CDevmodeHandler::Accessor(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core) {
-  if (!accessor_) {
+  // The paper step of the merge binds the accessor before the core's interface is known; the merge
+  // that brings one makes the accessor again over it, or core features could not be read.
+  if (!accessor_ || (core && core != accessorCore_)) {
     if (!Description()) return nullptr;
     accessor_ = std::make_unique<Qvpf::CDMLiteAccess>(printer_, description_, publicDevmode, part, core);
     accessor_->CollectCacheFeatures();
+    accessorCore_ = core;
   }
   accessor_->SetPublicDevmode(publicDevmode);
   accessor_->SetPrivateDevmode(part);

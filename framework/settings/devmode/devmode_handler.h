@@ -157,9 +157,7 @@ class CDevmodeHandler {
   bool defaultCached_ = false;
   Qvpf::CDmeTable dmeTable_;
   std::unique_ptr<Qvpf::CDMLiteAccess> accessor_;
-  // The public DEVMODE and its size of the call the accessor is bound to.
-  DEVMODEW* boundPublic_ = nullptr;
-  DWORD boundPublicSize_ = 0;
+  IPrintCoreHelper* accessorCore_ = nullptr;
 };
 
 namespace Qvpf {
