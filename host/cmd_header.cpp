@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/jobheader/jcl_maker.h"
 #include "framework/jobheader/job_info.h"
 #include "host/command_registry.h"
@@ -127,6 +128,10 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
                 bool hasDocument, const std::vector<std::string>& items) {
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
+  // The rendering plug-in loads the stored settings of a job (store kind 4) before it builds the
+  // header; without them every stored setting would read as unset.
+  if (Qvpf::CDeviceModel* plugIn = manager.Models().GetModel(Qvpf::kPlugInModelId))
+    plugIn->LoadSettings(model.Handle(), 4);
   for (const auto& pair : pairs) {
     const auto equals = pair.find('=');
     if (equals == std::string::npos || equals == 0)

@@ -1,4 +1,4 @@
-// printer add NAME --driver DIR [--core unidrv|ps] [--driver-name TEXT] | list | remove NAME
+// printer add NAME --driver DIR [--core unidrv|ps] [--driver-name TEXT] | list | remove NAME | preconfig NAME
 // printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
 //   [--type T] | delete NAME KEY VALUE-NAME
 //
@@ -7,11 +7,15 @@
 // `reg --help`). KEY is a printer-data key: "PrinterDriverData" or one of its sub-keys
 // ("PrinterDriverData\DriverSettings"). Writes open the printer for PRINTER_ALL_ACCESS, so they are
 // refused when the machine's user is not an administrator; `set` writes each pair in its own call.
+// `printer preconfig` prints the description text that the administrator's pre-configuration in the
+// driver's ".cfg" (the section of the driver's name, else "DEFAULT") adds to the printer's
+// description when it is loaded; nothing when the file holds no setting the driver knows.
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/pre_config_info.h"
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
@@ -77,6 +81,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   remove->callback([] {
     if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name)))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
+  });
+
+  auto* preconfig =
+      printer->add_subcommand("preconfig", "the description text of the administrator's pre-configuration");
+  preconfig->add_option("name", args.name, "printer name")->required();
+  preconfig->callback([] {
+    Printer p(args.name, PRINTER_ACCESS_USE);
+    std::cout << Qvpf::CPreConfigInfo(p.get()).GenerateDescriptionText();
   });
 
   auto* data = printer->add_subcommand("data", "a printer's printer data")->require_subcommand(1);

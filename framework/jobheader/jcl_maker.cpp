@@ -3,7 +3,10 @@
 #include <string_view>
 
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/jobheader/jcl_attr_finishing.h"
 #include "framework/jobheader/jcl_attr_job_identity.h"
+#include "framework/jobheader/jcl_attr_paper.h"
+#include "framework/jobheader/jcl_attr_quality.h"
 
 namespace Qvpf {
 namespace {
@@ -15,13 +18,11 @@ std::unique_ptr<CJclAttrMaker> Make(CDeviceModelMgr* manager, CJobInfo* jobInfo)
   return std::make_unique<Maker>(manager, jobInfo);
 }
 
-// The makers of the paper, tray, output, finishing and image-quality attributes take the places
-// that have no factory yet.
 constexpr JclMakerSlot kPostScriptMakers[] = {
     {"JCID", &Make<CJclAttrJCID>},
     {"host-address", &Make<CJclAttrHostAddress>},
     {"CNAM", &Make<CJclAttrCNAM>},
-    {"NLPP", nullptr},
+    {"NLPP", &Make<CJclAttrNLPP>},
     {"JOAU", &Make<CJclAttrJOAU>},
     {"JOEP", &Make<CJclAttrJOEP>},
     {"DAID", &Make<CJclAttrDAID>},
@@ -32,87 +33,86 @@ constexpr JclMakerSlot kPostScriptMakers[] = {
     {"JOBNAME", &Make<CJclAttrJOBNAME>},
     {"BANR", &Make<CJclAttrBANR>},
     {"JCRQ", &Make<CJclAttrJCRQ>},
-    {"TABS", nullptr},
+    {"TABS", &Make<CJclAttrTABS>},
     {"FARE", &Make<CJclAttrFARE>},
     {"LUNA", &Make<CJclAttrLUNA>},
-    {"JOBOFFSET", nullptr},
+    {"JOBOFFSET", &Make<CJclAttrJOBOFFSET>},
     {"MDOC", &Make<CJclAttrMDOC>},
-    {"TRMR", nullptr},
-    {"SQFD", nullptr},
-    {"MSDA", nullptr},
-    {"FACE", nullptr},
+    {"TRMR", &Make<CJclAttrTRMR>},
+    {"SQFD", &Make<CJclAttrSQFD>},
+    {"MSDA", &Make<CJclAttrMSDA>},
+    {"FACE", &Make<CJclAttrFACE>},
 };
 static_assert(std::size(kPostScriptMakers) == 23);
 
 constexpr JclMakerSlot kPclQntMakers[] = {
     {"LUNA", &Make<CJclAttrLUNA>},
-    {"TRCH", nullptr},
-    {"DUPLEX", nullptr},
-    {"SPSE", nullptr},
-    {"MSIP", nullptr},
-    {"APSP", nullptr},
+    {"TRCH", &Make<CJclAttrTRCH>},
+    {"DUPLEX", &Make<CJclAttrDUPLEX>},
+    {"SPSE", &Make<CJclAttrSPSE>},
+    {"MSIP", &Make<CJclAttrMSIP>},
+    {"APSP", &Make<CJclAttrAPSP>},
     {"HOLD", &Make<CJclAttrHOLD>},
     {"USERNAME", &Make<CJclAttrUSERNAME>},
     {"JOBNAME", &Make<CJclAttrJOBNAME>},
-    {"RENDERMODE", nullptr},
-    {"ECONOMODE", nullptr},
-    {"RET", nullptr},
-    {"AJCH", nullptr},
-    {"IREC", nullptr},
-    {"TRAP", nullptr},
-    {"IEXT", nullptr},
+    {"RENDERMODE", &Make<CJclAttrRENDERMODE>},
+    {"ECONOMODE", &Make<CJclAttrECONOMODE>},
+    {"RET", &Make<CJclAttrRET>},
+    {"AJCH", &Make<CJclAttrAJCH>},
+    {"IREC", &Make<CJclAttrIREC>},
+    {"TRAP", &Make<CJclAttrTRAP>},
+    {"IEXT", &Make<CJclAttrIEXT>},
     {"JCID", &Make<CJclAttrJCID>},
     {"JOEP", &Make<CJclAttrJOEP>},
     {"DAID", &Make<CJclAttrDAID>},
     {"ACID", &Make<CJclAttrACID>},
     {"ACNA", &Make<CJclAttrACNA>},
-    {"DSHP", nullptr},
-    {"TGRT", nullptr},
-    {"GGRT", nullptr},
-    {"SBKP", nullptr},
+    {"DSHP", &Make<CJclAttrDSHP>},
+    {"TGRT", &Make<CJclAttrTGRT>},
+    {"GGRT", &Make<CJclAttrGGRT>},
+    {"SBKP", &Make<CJclAttrSBKP>},
     {"BANR", &Make<CJclAttrBANR>},
     {"JCRQ", &Make<CJclAttrJCRQ>},
-    {"BKTP", nullptr},
-    {"NLPP", nullptr},
+    {"BKTP", &Make<CJclAttrBKTP>},
+    {"NLPP", &Make<CJclAttrNLPP>},
     {"host-address", &Make<CJclAttrHostAddress>},
     {"FARE", &Make<CJclAttrFARE>},
     {"JOAU", &Make<CJclAttrJOAU>},
     {"CNAM", &Make<CJclAttrCNAM>},
-    {"SPRT", nullptr},
-    {"AOTB", nullptr},
-    {"OUTBIN", nullptr},
-    {"FINISH", nullptr},
-    {"STAPLE", nullptr},
-    {"PUNCH", nullptr},
-    {"PNHN", nullptr},
-    {"FOLD", nullptr},
-    {"COPIES", nullptr},
-    {"BKSG", nullptr},
-    {"BKLT", nullptr},
-    {"BKDN", nullptr},
-    {"TRMR", nullptr},
-    {"SQFD", nullptr},
-    {"JOBOFFSET", nullptr},
-    {"INPT", nullptr},
-    {"SLIPSHEET", nullptr},
-    {"PAPERDIRECTION", nullptr},
-    {"RESOLUTION", nullptr},
-    {"PBLK", nullptr},  // QNT only
-    {"EMOD", nullptr},  // QNT only
-    {"TSCR", nullptr},
-    {"GSCR", nullptr},
-    {"ISCR", nullptr},
-    {"TCPR", nullptr},
-    {"GRGU", nullptr},
-    {"TABS", nullptr},
+    {"SPRT", &Make<CJclAttrSPRT>},
+    {"AOTB", &Make<CJclAttrAOTB>},
+    {"OUTBIN", &Make<CJclAttrOUTBIN>},
+    {"FINISH", &Make<CJclAttrFINISH>},
+    {"STAPLE", &Make<CJclAttrSTAPLE>},
+    {"PUNCH", &Make<CJclAttrPUNCH>},
+    {"PNHN", &Make<CJclAttrPNHN>},
+    {"FOLD", &Make<CJclAttrFOLD>},
+    {"COPIES", &Make<CJclAttrCOPIES>},
+    {"BKSG", &Make<CJclAttrBKSG>},
+    {"BKLT", &Make<CJclAttrBKLT>},
+    {"BKDN", &Make<CJclAttrBKDN>},
+    {"TRMR", &Make<CJclAttrTRMR>},
+    {"SQFD", &Make<CJclAttrSQFD>},
+    {"JOBOFFSET", &Make<CJclAttrJOBOFFSET>},
+    {"INPT", &Make<CJclAttrINPT>},
+    {"SLIPSHEET", &Make<CJclAttrSLIPSHEET>},
+    {"PAPERDIRECTION", &Make<CJclAttrPAPERDIRECTION>},
+    {"RESOLUTION", &Make<CJclAttrRESOLUTION>},
+    {"PBLK", &Make<CJclAttrPBLK>, true},
+    {"EMOD", &Make<CJclAttrEMOD>, true},
+    {"TSCR", &Make<CJclAttrTSCR>},
+    {"TCPR", &Make<CJclAttrTCPR>},
+    {"GRGU", &Make<CJclAttrGRGU>},
+    {"TABS", &Make<CJclAttrTABS>},
     {"MDOC", &Make<CJclAttrMDOC>},
-    {"FSCM", nullptr},
-    {"GREN", nullptr},
-    {"MEDIACOLOR", nullptr},
-    {"MSDA", nullptr},
-    {"FACE", nullptr},
-    {"TABD", nullptr},
+    {"FSCM", &Make<CJclAttrFSCM>},
+    {"GREN", &Make<CJclAttrGREN>},
+    {"MEDIACOLOR", &Make<CJclAttrMEDIACOLOR>},
+    {"MSDA", &Make<CJclAttrMSDA>},
+    {"FACE", &Make<CJclAttrFACE>},
+    {"TABD", &Make<CJclAttrTABD>},
 };
+static_assert(std::size(kPclQntMakers) == 65);
 
 }  // namespace
 
@@ -123,10 +123,7 @@ bool CJclMakerBase::MakeTrailer(std::string&) { return true; }
 std::span<const JclMakerSlot> PostScriptMakerList() { return kPostScriptMakers; }
 std::span<const JclMakerSlot> PclQntMakerList() { return kPclQntMakers; }
 
-bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind) {
-  const std::string_view name(slot.name);
-  return kind == kPdlQnt || (name != "PBLK" && name != "EMOD");
-}
+bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind) { return kind == kPdlQnt || !slot.qntOnly; }
 
 CJclMaker::CJclMaker(CDeviceModelMgr* manager, CJobInfo* jobInfo) : manager_(manager), jobInfo_(jobInfo) {
   DetectPdlKind();

@@ -39,17 +39,19 @@ class CJclMakerBase {
 };
 
 // One place of a maker list: the name of the attribute it sends and how to make it. A place whose
-// maker is not built yet has no factory and adds nothing.
+// maker is not built yet has no factory and adds nothing; a QNT-only place is skipped for PCL.
 using JclAttrFactory = std::unique_ptr<CJclAttrMaker> (*)(CDeviceModelMgr*, CJobInfo*);
 struct JclMakerSlot {
   const char* name;
   JclAttrFactory make;
+  bool qntOnly = false;
 };
 
 // The makers of each list, in the order they run.
 std::span<const JclMakerSlot> PostScriptMakerList();
 std::span<const JclMakerSlot> PclQntMakerList();
-// Whether a place of the PCL/QNT list runs for that kind: PBLK and EMOD run for QNT only.
+// Whether a place of the PCL/QNT list runs for that kind: a QNT-only place (PBLK, EMOD) is skipped
+// for PCL.
 bool JclSlotRunsFor(const JclMakerSlot& slot, std::int32_t kind);
 
 class CJclMaker : public CJclMakerBase {

@@ -74,6 +74,65 @@ TEST_F(HeaderCliTest, ALineBreakInANameSendsNoLineForIt) {
   EXPECT_EQ(broken.out, expected);
 }
 
+TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
+  auto one = Run({"header", "Office"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  auto four = Run({"header", "Office", "--item", "8=4"});
+  ASSERT_EQ(four.status, 0) << four.err;
+  const std::string oneUp = "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n";
+  const auto at = one.out.find(oneUp);
+  ASSERT_NE(at, std::string::npos) << one.out;
+  std::string expected = one.out;
+  expected.replace(at, oneUp.size(), "@PJL SET JOBATTR=\"@NLPP=N4\"\\n\n");
+  EXPECT_EQ(four.out, expected);
+}
+
+// The whole header a job on the sample printer carries: its PCL form, the settings its stores hold
+// for a job (the stored "Finisher" and the site default of "TonerSave"), and nothing for features the
+// description does not have.
+TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
+  auto shown = Run({"header", "Office"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "header\n"
+            "\\x1b%-12345X@PJL COMMENT DATE=12/12/2026\\n\n"
+            "@PJL COMMENT TIME=10:30:15\\n\n"
+            "@PJL JOB MODE=PRINTER\\n\n"
+            "@PJL SET JOBATTR=\"@LUNA=User\"\\n\n"
+            "@PJL SET JOBATTR=\"@TRCH=ON\"\\n\n"
+            "@PJL SET DUPLEX=OFF\\n\n"
+            "@PJL SET BINDING=LONGEDGE\\n\n"
+            "@PJL SET JOBATTR=\"@APSP=NORMAL\"\\n\n"
+            "@PJL SET RENDERMODE=COLOR\\n\n"
+            "@PJL SET ECONOMODE=ON\\n\n"
+            "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
+            "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"
+            "@PJL SET FINISH=NONE\\n\n"
+            "@PJL ENTER LANGUAGE=PCLXL\\n\n"
+            "trailer\n"
+            "\\x1b%-12345X@PJL EOJ\\n\n");
+}
+
+TEST_F(HeaderCliTest, DuplexChangesOnlyItsOwnLineAndAStapleTheModelCannotHoldIsRefused) {
+  auto simplex = Run({"header", "Office"});
+  ASSERT_EQ(simplex.status, 0) << simplex.err;
+  auto duplex = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge"});
+  ASSERT_EQ(duplex.status, 0) << duplex.err;
+  std::string expected = simplex.out;
+  const std::string off = "@PJL SET DUPLEX=OFF\\n\n";
+  const auto at = expected.find(off);
+  ASSERT_NE(at, std::string::npos) << simplex.out;
+  expected.replace(at, off.size(), "@PJL SET DUPLEX=ON\\n\n");
+  EXPECT_EQ(duplex.out, expected);
+  // "StapleInMenu" lives in the private part of the DEVMODE, which the sample's DEVMODE does not
+  // hold yet: the model cannot take it, so no header is shown rather than one without the staple.
+  auto stapled = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge", "--set", "StapleInMenu=Staple1"});
+  EXPECT_EQ(stapled.status, 2);
+  EXPECT_EQ(stapled.err, "error: the device model did not take StapleInMenu=Staple1\n");
+  EXPECT_EQ(stapled.out, "");
+}
+
 TEST_F(HeaderCliTest, NamesGoOutInTheAnsiCodePageAsAJobCarriesThem) {
   ASSERT_EQ(Run({"machine", "set", "user=J\u00f6rg"}).status, 0);
   auto shown =

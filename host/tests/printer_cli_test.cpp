@@ -347,4 +347,24 @@ TEST_F(PrinterCliTest, ListingsRacingWritesSeeOneStateOfTheKey) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST_F(PrinterCliTest, PreconfigPrintsTheTextOfTheDriversSection) {
+  auto dir = DriverFolder();
+  std::ofstream(dir / "qv7.cfg") << "[DEFAULT]\nDuplex.default=1\n[QV_Model_7]\nMONOCOLOR_PRINT=on\nBanner.default=2\n";
+  Add("Office");
+  const auto r = Run({"printer", "preconfig", "Office"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "*ForcedConstraintsArray: PreConfig_OutputColor_display_DIMOUT\n{\n"
+            "*Constraint: LIST(OutputColor, DIMOUT, NONE)\n}\n"
+            "*Feature: CoverType\n{\n*DefaultOption: BlankCovers\n}\n"
+            "*Feature: OutputColor\n{\n*DefaultOption: Gray\n}\n"
+            "*ForcedConstraintsArray: PreConfig_OutputColor_enforced_Gray\n{\n"
+            "*Constraint: LIST(OutputColor.!Gray, SILENTCHANGE, OutputColor.Gray)\n"
+            "*Constraint: LIST(AllProp:OPEN, SILENTCHANGE, OutputColor.Gray)\n"
+            "*Constraint: LIST(Printing:START, SILENTCHANGE, OutputColor.Gray)\n}\n"
+            "*ConstraintsArray: PreConfig_OutputColor_dimout_Gray\n{\n"
+            "*Constraint: LIST(OutputColor.!Gray, DIMOUT, NONE)\n}\n");
+  EXPECT_NE(Run({"printer", "preconfig", "Nowhere"}).status, 0);
+}
+
 }  // namespace

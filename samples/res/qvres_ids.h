@@ -61,6 +61,12 @@
 #define IDS_CHARS_NO_DOUBLE_QUOTE 4001
 #define IDS_CHARS_SJIS_DOUBLE_BYTE 4002
 
+// A user's form as paper lists show it: its name and size in millimetres or inches, and the shape
+// of a size with one decimal (the point is replaced by the user's decimal separator).
+#define IDS_FORM_SIZE_MM 50126
+#define IDS_FORM_SIZE_INCH 50127
+#define IDS_FORM_SIZE_DECIMAL 50128
+
 #define IDD_OPTIONS 100
 #define IDD_ABOUT 101
 #define IDC_PAPER_SIZE 1000

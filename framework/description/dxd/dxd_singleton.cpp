@@ -6,6 +6,8 @@
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
 #include "framework/description/dxd/my_hash.h"
+#include "framework/description/dxd/pre_config_info.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -26,6 +28,36 @@ std::unique_ptr<CDXDSingleton>& InstanceSlot() {
 std::u16string NamePart(const std::u16string& path) {
   const std::size_t slash = path.rfind(u'\\');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The key of a description loaded with the ".cfg": which section of the ".cfg" is read depends on
+// the driver's name, and several models may be installed from the same driver files (the same
+// description, ".cfg" and cache file), so the key also takes the name. Without a ".cfg" the key is
+// the files' alone.
+DWORD KeyWithPreConfiguration(DWORD filesKey, HANDLE printer, const std::u16string& config) {
+  if (config.empty()) return filesKey;
+  CMyHash key;
+  key.AddDword(filesKey);
+  key.AddString(Qvpf::GetPrinterDriverName(printer));
+  return key.GetValue();
+}
+
+// The administrator's pre-configuration from the ".cfg", as generated description text parsed after
+// the description files and then deleted. Without a ".cfg", without settings in it, or when the
+// temporary file cannot be made, the description loads without it. False only in that last case,
+// where the description does not hold what the ".cfg" asks for.
+bool LoadPreConfiguration(CDxdTree& tree, HANDLE printer, const std::u16string& config) {
+  if (config.empty()) return true;
+  const Qvpf::CPreConfigInfo info(printer, config);
+  if (info.GenerateDescriptionText().empty()) return true;
+  std::u16string generated;
+  if (!info.WriteConstraintFile(generated)) return false;
+  struct Remove {
+    const std::u16string& path;
+    ~Remove() { Qvpf::DeleteFilePath(path); }
+  } remove{generated};
+  tree.LoadFile(generated);
+  return true;
 }
 
 }  // namespace
@@ -92,7 +124,8 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     }
   std::vector<std::u16string> descriptionFiles;
   for (int i = 0; i < files.GetFileCount(); ++i) descriptionFiles.push_back(files.GetFilePath(i));
-  const DWORD key = ComputeCacheKey(files, config, CDxdTree::ListIncludedFiles(descriptionFiles));
+  const std::vector<std::u16string> includedFiles = CDxdTree::ListIncludedFiles(descriptionFiles);
+  DWORD key = KeyWithPreConfiguration(ComputeCacheKey(files, config, includedFiles), printer, config);
 
   std::unique_ptr<CDeviceDescription_PlugIn> description;
   for (int i = 0; i < files.GetCacheLocationCount() && !description; ++i) {
@@ -111,6 +144,11 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     CDxdTree tree;
     tree.ResetLoadBudget();
     for (int i = 0; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
+    // A description that could not take its pre-configuration is keyed as one without a ".cfg":
+    // so it is what its key says, both to the next process, which does not take it from the cache
+    // file, and to the setting stores, whose feature-data caches (default options among them) follow
+    // the key.
+    if (!LoadPreConfiguration(tree, printer, config)) key = ComputeCacheKey(files, u"", includedFiles);
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
     // A cache file that cannot be written only costs the next process a parse.

@@ -4,13 +4,17 @@
 // character rule applies here (the makers' tests give them through a scripted model).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
@@ -88,7 +92,20 @@ class JclMakerGoldenTest : public qv::test::MachineTest {
                          {"DelayedPrintTime", std::to_string(9 * 256 + 45)},
                          {"FaxResolution", "Fine"},
                          {"FaxPrintReport", "OnError"},
-                         {"FaxSendMarker", "On"}};
+                         {"FaxSendMarker", "On"},
+                         // Paper, finishing and image-quality features of the sample, with the option
+                         // names of its description.
+                         {"InputBin", "Tray1"},
+                         {"PaperType", "Plain"},
+                         {"Orientation", "Portrait"},
+                         {"Duplex", "DuplexLongEdge"},
+                         {"OutputColor", "Auto"},
+                         {"TonerSave", "On"},
+                         {"Finisher", "Installed"},
+                         {"StapleInMenu", "Staple1"},
+                         {"1Staple", "P_TL_L_TL"},
+                         {"2Staple", "P_L_L_T"},
+                         {"PunchHoleInMenu", "2Hole"}};
     ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));
@@ -152,6 +169,7 @@ TEST_F(JclMakerGoldenTest, HeadersAndTrailersOfEachLanguageMatchTheGoldenFiles) 
       {"PS", "SecurePrint", "header_ps_secure.pjl"},
       {"PCL", "DelayedPrint", "header_pcl_delayed.pjl"},
       {"QNT", "Fax", "header_qnt_fax.pjl"},
+      {"QNT", "NormalPrint", "header_qnt_normal.pjl"},
   };
   for (const auto& r : rows) {
     const std::string text = Build(r.kind, r.jobType);
@@ -173,6 +191,143 @@ TEST_F(JclMakerGoldenTest, ADocumentNameWithALineBreakSendsNoNameAndChangesNothi
     expected.erase(at, std::string(line).size());
   }
   EXPECT_EQ(text, expected);
+}
+
+// What `qvhost header PRINTER --set Duplex=DuplexLongEdge --set StapleInMenu=Staple1` is to show once
+// the sample's own features can be set through its model.
+TEST_F(JclMakerGoldenTest, DuplexAndStapleSettingsChangeOnlyTheirLines) {
+  manager_->current["Duplex"] = "None";
+  manager_->current["StapleInMenu"] = "Off";
+  const std::string before = Build("QNT", "NormalPrint");
+  manager_->current["Duplex"] = "DuplexLongEdge";
+  manager_->current["StapleInMenu"] = "Staple1";
+  const std::string after = Build("QNT", "NormalPrint");
+  std::string expected = before;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"@PJL SET DUPLEX=OFF\n", "@PJL SET DUPLEX=ON\n"},
+                                 {"@PJL SET STAPLE=NONE\n", "@PJL SET STAPLE=TOPLEFT\n"}}) {
+    const auto at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_NE(expected.find("@PJL SET BINDING=LONGEDGE\n"), std::string::npos);
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after, Golden("header_qnt_normal.pjl"));
+}
+
+// Every group of attributes at once: settings (most of them for features the sample's description
+// does not have) under which each paper, tray, output, finishing and image-quality maker sends its
+// lines, so that the golden headers show each list's makers in their order, each under its own code.
+TEST_F(JclMakerGoldenTest, EveryAttributeGroupInTheOrderOfEachList) {
+  const std::map<std::string, std::string> every = {
+      {"InputBin", "Tray1"},
+      {"pfsst_DeviceType", "Printer"},
+      {"SubstituteTray", "Nearest"},
+      {"TabMarginShift", "NoShift"},
+      {"BypassPaperType", "Thick1"},
+      {"BypassFeedOrientation", "Portrait"},
+      {"ImageEnhancement", "On"},
+      {"AdjustColorBalance", "On"},
+      {"ColorSwitch", "Mono"},
+      {"HighDensity_Black", "1"},
+      {"LowDensity_Black", "-3"},
+      {"BitmapSmoothing", "On"},
+      {"Trapping", "Off"},
+      {"Margins", "Standard"},
+      {"MTFCorrection", "On"},
+      {"TextSmoothing", "On"},
+      {"LineSmoothing", "Off"},
+      {"SkipBlankPages", "Off"},
+      {"PageLayout", "Booklet"},
+      {"BookletFinishing", "Fold"},
+      {"Divide", "AutoSubsets"},
+      {"MaxBookletNumber", "Max_15"},
+      {"BindEdge", "LeftTop"},
+      {"FoldingType", "BiFoldMutiple"},
+      {"Separators", "Tray2"},
+      {"BarcodeMode", "Off"},
+      {"PJLOutputBin", "SIDETRAY"},
+      {"PageOrder", "BackToFront"},
+      {"Copies", "2"},
+      {"PJLCollate", "On"},
+      {"DeviceCollate", "True"},
+      // The sample's paper sizes answer no "PaperDimension" yet, so a trim value cannot be worked out.
+      {"BookletTrim", "Off"},
+      {"SquareFold", "On"},
+      {"Strength", "Strong"},
+      {"OffsetStacking", "OffsetPerJob"},
+      {"pfsst_ImagerType", "OrrinV2"},
+      {"GraphicsMode", "General"},
+      {"ImageAdjustmentMode", "Recommended"},
+      {"ImageQuality", "Standard"},
+      {"ImageType", "Photo"},
+      {"Screen", "Standard"},
+      {"GuaranteePrint", "Off"},
+      {"HalftonePrint", "On"},
+      {"PrintAsGray", "Off"},
+      {"LeafsavePrint", "Off"},
+      {"GrayGuaranteed", "TextOnly"},
+      {"GradationCorrection", "On"},
+      {"TransparentProcessing", "ROP"},
+      {"PaperColor", "Blue"},
+      {"pfsst_MixSizeSettingPattern", "Second"},
+      {"FitToOrientation", "On"},
+      {"EnableMixSizePrint", "False"},
+      {"BindPosition", "Pattern1"},
+      {"OutputOption", "FaceDown"},
+      {"InterposerPaperType", "TabStock"},
+  };
+  for (const auto& [feature, option] : every) manager_->current[feature] = option;
+  // The codes of a list's places that send something for this job, in the order the header must
+  // show them: each place is named by its first code.
+  auto placesShown = [](const std::string& text, std::span<const JclMakerSlot> list) {
+    std::vector<std::string> shown;
+    std::size_t from = 0;
+    for (const JclMakerSlot& slot : list) {
+      const std::string name = slot.name;
+      std::size_t at = std::string::npos;
+      for (const std::string& key : {"\"@" + name + "=", "@PJL SET " + name + "="}) at = std::min(at, text.find(key));
+      if (at == std::string::npos) continue;
+      EXPECT_GE(at, from) << name << " out of order";
+      from = at;
+      shown.push_back(name);
+    }
+    return shown;
+  };
+  // Of the identity and job makers only those with a value for a normal job show; a printer-only
+  // device takes the document name's limits from "MFPJLInfo_Ponly", which the sample lacks, so no ACNA.
+  const std::vector<std::string> pclQnt = {
+      "LUNA", "TRCH",      "DUPLEX",         "SPSE",       "MSIP",       "APSP",   "RENDERMODE", "ECONOMODE",
+      "RET",  "IREC",      "TRAP",           "IEXT",       "JCID",       "JOEP",   "DAID",       "ACID",
+      "DSHP", "TGRT",      "GGRT",           "SBKP",       "BANR",       "BKTP",   "NLPP",       "JOAU",
+      "CNAM", "SPRT",      "AOTB",           "OUTBIN",     "FINISH",     "STAPLE", "PUNCH",      "PNHN",
+      "FOLD", "COPIES",    "BKSG",           "BKLT",       "BKDN",       "TRMR",   "SQFD",       "JOBOFFSET",
+      "INPT", "SLIPSHEET", "PAPERDIRECTION", "RESOLUTION", "PBLK",       "EMOD",   "TSCR",       "TCPR",
+      "GRGU", "TABS",      "FSCM",           "GREN",       "MEDIACOLOR", "MSDA",   "FACE",       "TABD"};
+  std::int32_t booklet = 3;
+  for (const char* kind : {"QNT", "PCL"}) {
+    SCOPED_TRACE(kind);
+    manager_->current["PDLKind"] = kind;
+    ASSERT_TRUE(record_.SetStringA(kJobInfoJobType, "NormalPrint"));
+    CJclMaker maker(manager_.get(), &record_, &booklet);
+    std::string text;
+    ASSERT_TRUE(maker.MakeHeader(text));
+    ASSERT_TRUE(maker.MakeTrailer(text));
+    const std::string golden = std::string("header_") + (kind == std::string("QNT") ? "qnt" : "pcl") + "_every.pjl";
+    Offer(golden, text);
+    EXPECT_EQ(text, Golden(golden));
+    // The colour balance place sends from AJKH on ("ColorSwitch" Mono): AJCH itself does not show.
+    EXPECT_NE(text.find("@AJKH=4"), std::string::npos);
+    std::vector<std::string> expected = pclQnt;
+    if (kind == std::string("PCL"))
+      std::erase_if(expected, [](const std::string& n) { return n == "PBLK" || n == "EMOD"; });
+    EXPECT_EQ(placesShown(text, PclQntMakerList()), expected);
+  }
+  const std::string text = Build("PS", "NormalPrint");
+  Offer("header_ps_every.pjl", text);
+  EXPECT_EQ(text, Golden("header_ps_every.pjl"));
+  EXPECT_EQ(placesShown(text, PostScriptMakerList()),
+            (std::vector<std::string>{"JCID", "CNAM", "NLPP", "JOAU", "JOEP", "DAID", "ACID", "BANR", "TABS", "LUNA",
+                                      "JOBOFFSET", "TRMR", "SQFD", "MSDA", "FACE"}));
 }
 
 TEST_F(JclMakerGoldenTest, DocumentNamesAreCutToEachLimitOfTheDescription) {

@@ -52,6 +52,7 @@ TEST_F(JclMakerTest, HeaderOfEachLanguage) {
   EXPECT_EQ(Header(),
             "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\r\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\r\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\r\n"
             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
@@ -62,14 +63,18 @@ TEST_F(JclMakerTest, HeaderOfEachLanguage) {
             "@PJL COMMENT DNAME=Memo\n"
             "@PJL JOB MODE=PRINTER\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\n"  // no "OutputColor": grey
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
             "@PJL ENTER LANGUAGE=PCLXL\n");
   manager_.current["PDLKind"] = "QNT";
   EXPECT_EQ(Header(),
             "\x1b%-12345X@PJL JOB MODE=PRINTER\n"
             "@PJL SET JOBATTR=\"@LUNA=jdoe\"\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\n"
             "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"
+            "@PJL SET JOBATTR=\"@NLPP=1\"\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\n"
             "@PJL ENTER LANGUAGE=QNT\n");
 }
@@ -141,12 +146,55 @@ TEST_F(JclMakerTest, MakerListsKeepTheirOrder) {
             (std::vector<std::string>{"JCID", "host-address", "CNAM",     "NLPP",    "JOAU", "JOEP", "DAID", "ACID",
                                       "ACNA", "HOLD",         "USERNAME", "JOBNAME", "BANR", "JCRQ", "TABS", "FARE",
                                       "LUNA", "JOBOFFSET",    "MDOC",     "TRMR",    "SQFD", "MSDA", "FACE"}));
-  // The places of this builder's makers in the PCL and QNT list.
-  std::vector<std::string> built;
-  for (const auto& slot : PclQntMakerList())
-    if (slot.make) built.push_back(slot.name);
-  EXPECT_EQ(built, (std::vector<std::string>{"LUNA", "HOLD", "USERNAME", "JOBNAME", "JCID", "JOEP", "DAID", "ACID",
-                                             "ACNA", "BANR", "JCRQ", "host-address", "FARE", "JOAU", "CNAM", "MDOC"}));
+  // Every place of the PCL and QNT list has its maker; PBLK and EMOD run for QNT only.
+  std::vector<std::string> qnt, pcl;
+  for (const auto& slot : PclQntMakerList()) {
+    EXPECT_NE(slot.make, nullptr) << slot.name;
+    qnt.push_back(slot.name);
+    if (JclSlotRunsFor(slot, kPdlPcl)) pcl.push_back(slot.name);
+  }
+  const std::vector<std::string> expectedQnt = {
+      "LUNA",    "TRCH",       "DUPLEX",         "SPSE",       "MSIP",   "APSP",         "HOLD",  "USERNAME",
+      "JOBNAME", "RENDERMODE", "ECONOMODE",      "RET",        "AJCH",   "IREC",         "TRAP",  "IEXT",
+      "JCID",    "JOEP",       "DAID",           "ACID",       "ACNA",   "DSHP",         "TGRT",  "GGRT",
+      "SBKP",    "BANR",       "JCRQ",           "BKTP",       "NLPP",   "host-address", "FARE",  "JOAU",
+      "CNAM",    "SPRT",       "AOTB",           "OUTBIN",     "FINISH", "STAPLE",       "PUNCH", "PNHN",
+      "FOLD",    "COPIES",     "BKSG",           "BKLT",       "BKDN",   "TRMR",         "SQFD",  "JOBOFFSET",
+      "INPT",    "SLIPSHEET",  "PAPERDIRECTION", "RESOLUTION", "PBLK",   "EMOD",         "TSCR",  "TCPR",
+      "GRGU",    "TABS",       "MDOC",           "FSCM",       "GREN",   "MEDIACOLOR",   "MSDA",  "FACE",
+      "TABD"};
+  EXPECT_EQ(qnt, expectedQnt);
+  EXPECT_EQ(qnt.size(), 65u);
+  std::vector<std::string> expectedPcl = expectedQnt;
+  std::erase_if(expectedPcl, [](const std::string& name) { return name == "PBLK" || name == "EMOD"; });
+  EXPECT_EQ(pcl, expectedPcl);
+  EXPECT_EQ(pcl.size(), 63u);
+  for (const auto& slot : PostScriptMakerList()) EXPECT_NE(slot.make, nullptr) << slot.name;
+}
+
+TEST_F(JclMakerTest, QntOnlyMakersRunOnlyForQnt) {
+  manager_.current["PrintAsGray"] = "Off";
+  manager_.current["LeafsavePrint"] = "On";
+  manager_.current["PDLKind"] = "PCL";
+  std::string header = Header();
+  EXPECT_EQ(header.find("@PBLK="), std::string::npos);
+  EXPECT_EQ(header.find("@EMOD="), std::string::npos);
+  manager_.current["PDLKind"] = "QNT";
+  header = Header();
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@PBLK=OFF\"\n"), std::string::npos);
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@EMOD=ON\"\n"), std::string::npos);
+}
+
+TEST_F(JclMakerTest, OnlyTheBookletAttributeReadsTheBookletNumber) {
+  manager_.current["PDLKind"] = "QNT";
+  manager_.current["FoldingType"] = "BiFoldMutiple";
+  std::string header = Header();  // no booklet number given
+  EXPECT_EQ(header.find("BKTP"), std::string::npos);
+  std::int32_t booklet = 7;
+  CJclMaker maker(&manager_, &record_, &booklet);
+  header.clear();
+  ASSERT_TRUE(maker.MakeHeader(header));
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@BKTP=7\"\n"), std::string::npos);
 }
 
 TEST_F(JclMakerTest, PblkAndEmodRunForQntOnly) {
@@ -164,8 +212,12 @@ TEST_F(JclMakerTest, NoRecordAndNoModelStillGiveAHeader) {
   std::string out;
   EXPECT_TRUE(bare.MakeHeader(out));
   EXPECT_TRUE(bare.MakeTrailer(out));
-  EXPECT_EQ(out, "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x1b%-12345X@PJL EOJ\r\n");
-  // A model without a record: PCL, every maker reads an empty record.
+  // Only NLPP, which needs no feature, has a value: one page per sheet.
+  EXPECT_EQ(out,
+            "\x1b%-12345X@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"
+            "\x1b%-12345X@PJL EOJ\r\n");
+  // A model without a record: PCL, every maker reads an empty record; an unreadable "OutputColor"
+  // renders in grey.
   manager_.current["PDLKind"] = "PCL";
   manager_.current["AccountingSystem"] = "UseDevice";
   manager_.current["JobID"] = "J-1";
@@ -174,8 +226,9 @@ TEST_F(JclMakerTest, NoRecordAndNoModelStillGiveAHeader) {
   EXPECT_TRUE(noRecord.MakeHeader(out));
   EXPECT_EQ(out,
             "\x1b%-12345X@PJL COMMENT DATE=01/02/2026\n@PJL COMMENT TIME=03:04:05\n@PJL JOB MODE=PRINTER\n"
-            "@PJL SET JOBATTR=\"@JCID=J-1\"\n@PJL SET JOBATTR=\"@JOEP=\"\n@PJL SET JOBATTR=\"@DAID=\"\n"
-            "@PJL SET JOBATTR=\"@CNAM=UnknownHost\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+            "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET JOBATTR=\"@JCID=J-1\"\n@PJL SET JOBATTR=\"@JOEP=\"\n"
+            "@PJL SET JOBATTR=\"@DAID=\"\n@PJL SET JOBATTR=\"@NLPP=1\"\n@PJL SET JOBATTR=\"@CNAM=UnknownHost\"\n"
+            "@PJL ENTER LANGUAGE=PCLXL\n");
 }
 
 TEST_F(JclMakerTest, BaseMakesNothing) {
