@@ -270,12 +270,17 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
     std::vector<std::string> pushes;
     DWORD icmIntent;
   } cases[] = {
-      {"Unidrv, Letter", CoreKind::Unidrv, "1", {"SetOptions resolve=1 PaperSize=Letter"}, 1},
-      {"Unidrv, A4", CoreKind::Unidrv, "9", {"SetOptions resolve=1 PaperSize=A4"}, 1},
+      // The sample's ".cfg" pre-configures long-edge duplex.
+      {"Unidrv, Letter", CoreKind::Unidrv, "1",
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+      {"Unidrv, A4", CoreKind::Unidrv, "9",
+       {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
       {"PScript5, Letter", CoreKind::PostScript, "1",
-       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
       {"PScript5, A4", CoreKind::PostScript, "9",
-       {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+       {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -305,6 +310,40 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
   }
 }
 
+TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
+  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
+  const struct {
+    const char* name;
+    const char* config;
+    CoreKind kind;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      {"short edge, Unidrv", "[DEFAULT]\r\nDuplex.enforced=2\r\n", CoreKind::Unidrv,
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL"}},
+      {"short edge, PScript5", "[DEFAULT]\r\nDuplex.enforced=duplex_short\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}},
+      {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=Letter"}},
+      {"no pre-configuration", "[Log]\r\nLog=0\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folderName = "preconfig" + std::to_string(n);
+    const fs::path folder = DriverCopy(folderName);
+    std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    hooked->Calls("");
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+  }
+}
+
 TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
   // The sample made a customised build: the duplex preset for new documents, the colour fixed.
   const fs::path folder = DriverCopy("customised");
@@ -330,12 +369,13 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     std::vector<std::string> kept;
   } cases[] = {
       {"Unidrv", CoreKind::Unidrv,
-       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL",
-        "SetOptions resolve=1 ColorMode=24bpp"},
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL",
+        "SetOptions resolve=1 Duplex=HORIZONTAL", "SetOptions resolve=1 ColorMode=24bpp"},
        {"SetOptions resolve=1 ColorMode=24bpp"}},
       {"PScript5", CoreKind::PostScript,
-       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False",
-        "SetOptions resolve=1 Duplex=DuplexTumble", "SetOptions resolve=1 ColorModel=CMYK"},
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 ColorModel=CMYK"},
        {"SetOptions resolve=1 ColorModel=CMYK"}},
   };
   for (const auto& c : cases) {
@@ -406,7 +446,8 @@ TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSize
     part = PartOf(*merged, CoreKind::Unidrv);
     ASSERT_EQ(part.size(), size);
     EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(defaultPart.begin() + 28, defaultPart.end()));
-    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter"}));
+    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter",
+                                                                      "SetOptions resolve=1 Duplex=VERTICAL"}));
     EXPECT_EQ(part[24], 0);
   }
 }
