@@ -470,8 +470,24 @@ TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurns
     ASSERT_NE(opened->Manager().GetDmeTable(), nullptr);
     EXPECT_EQ(opened->Manager().GetDmeTable()->HasSection(), 1);
     EXPECT_TRUE(opened->Manager().IsDevmodeEmulationOn());
+    // The paper sizes follow it: a fixed size shows its spooler form's name while emulation is on.
+    auto text = [&](const char* attribute) {
+      DWORD type = 0;
+      BYTE* data = nullptr;
+      DWORD size = 0;
+      if (opened->Manager().GetOptionAttribute("PaperSize", "A4", attribute, &type, &data, &size) != S_OK || !data)
+        return std::u16string(u"<none>");
+      std::u16string value;
+      for (DWORD i = 0; i + 1 < size; i += 2) value.push_back(static_cast<char16_t>(qv::LoadLE<WORD>(data + i)));
+      return value;
+    };
+    const std::u16string formName = text("FormName");
+    const std::u16string ownName = text("DisplayNameBase");
+    ASSERT_NE(formName, ownName);
+    EXPECT_EQ(text("DisplayName"), formName);
     ASSERT_EQ(opened->Manager().SetCurrentOption("DevmodeEmulation", "Off"), S_OK);
     EXPECT_FALSE(opened->Manager().IsDevmodeEmulationOn());
+    EXPECT_EQ(text("DisplayName"), ownName);
   }
   helper->Release();
 
