@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,45 @@ TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
     const auto merged = hooked->core->MergeDevmode(defaults);
     ASSERT_TRUE(merged);
     EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
+  // The merge reads "PDLKind" where a DEVMODE's settings live: this copy of the sample keeps it in
+  // printer data (its default PCL); the public TrueType field is the "TTOption" the merge sets.
+  const struct {
+    const char* name;
+    const char* country;
+    const char* config;
+    std::optional<SHORT> ttOption;  // none: the default DEVMODE's value stays
+  } cases[] = {
+      {"country 7", "7", nullptr, DMTT_BITMAP},
+      {"country 359", "359", nullptr, DMTT_BITMAP},
+      {"country 1", "1", nullptr, DMTT_SUBDEV},
+      {"pre-configured font substitution", "7", "[DEFAULT]\r\nFont_subst.default=1\r\n", std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetKnob("locale.LOCALE_ICOUNTRY", c.country);
+    const fs::path folder = DriverCopy("truetype" + std::to_string(n));
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
+    const auto at = text.find(pdl);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + pdl.size() - 9, 9, "PRINTERDATA");
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    if (c.config) std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Fonts " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, CoreKind::Unidrv);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    const auto before = qv::DevmodeView(defaults).Short(offsetof(DEVMODEW, dmTTOption));
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmTTOption)), c.ttOption ? c.ttOption : before);
   }
 }
 
