@@ -693,7 +693,11 @@ bool CDevmodeHandler::PushTrueTypeOption(bool fresh) {
 }
 
 bool CDevmodeHandler::SyncPublicDevmode(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core) {
+  // The printer's own record of the build (printer data, without a description to ask) settles a
+  // plain driver before any accessor is made.
   Qvpf::CDriverCustomizeInfo info(nullptr, printer_);
+  DWORD decided = 0;
+  if (!info.IsCustomized(&decided) && decided) return false;
   if (!Accessor(publicDevmode, part, core)) return false;
   if (!accessor_->IsCustomizedDriver()) return false;
   const bool pushed = PushCustomizedSettings(core, false);

@@ -308,6 +308,13 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
     ASSERT_TRUE(again);
     EXPECT_TRUE(hooked->Calls("SetOptions").empty());
     EXPECT_EQ(PartOf(*again, c.kind), part);
+
+    // The renderer's merge of a plain build pushes nothing and answers false.
+    Bytes rendered = defaults;
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_FALSE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                  rendered.data() + rendered.size() - part.size(), hooked->helper));
+    EXPECT_TRUE(hooked->Calls("SetOptions").empty());
   }
 }
 
@@ -443,7 +450,18 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     // Later merges push only what the build fixes.
     ASSERT_TRUE(hooked->core->MergeDevmode(*merged));
     EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+
+    // The renderer's merge pushes the same, whatever the part's fresh flag, and never clears it.
+    Bytes rendered = defaults;
+    const std::size_t partAt = rendered.size() - PartOf(rendered, c.kind).size();
+    ASSERT_EQ(rendered[partAt + 24], 1);
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_TRUE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                 rendered.data() + partAt, hooked->helper));
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+    EXPECT_EQ(rendered[partAt + 24], 1);
   }
+
 }
 
 TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSizesSay) {
