@@ -406,7 +406,11 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
          "    *PPDKeywordMap: ColorModel\r\n    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Color\r\n"
          "    *DefaultOption: Mono\r\n    *Option: Mono\r\n    {\r\n        *GPDKeywordMap: Mono\r\n"
          "        *PPDKeywordMap: Gray\r\n    }\r\n    *Option: Color\r\n    {\r\n"
-         "        *GPDKeywordMap: 24bpp\r\n        *PPDKeywordMap: CMYK\r\n    }\r\n}\r\n";
+         "        *GPDKeywordMap: 24bpp\r\n        *PPDKeywordMap: CMYK\r\n    }\r\n}\r\n"
+         // A PScript5 device setting the build presets.
+         "\r\n*Feature: JobTimeOut\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+         "    *CustomizeFlag: DefaultOption\r\n    *CustomizedDefault: T60\r\n    *DefaultOption: T0\r\n"
+         "    *Option: T0\r\n    *Option: T60\r\n}\r\n";
   std::ofstream(folder / "qvsample.dxd", std::ios::binary) << text;
 
   const struct {
@@ -460,6 +464,15 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
                                                  rendered.data() + partAt, hooked->helper));
     EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
     EXPECT_EQ(rendered[partAt + 24], 1);
+
+    // At printer initialisation the build's device settings are set in the model, on PScript5 only.
+    auto opened = COpenedPrinter::Open(printer, hooked->helper, rendered);
+    ASSERT_EQ(opened->Manager().SetCurrentOption("JobTimeOut", "T0"), S_OK);
+    CDevmodeHandler settings(printer, CDevmodeHandler::kUserInterface);
+    EXPECT_TRUE(settings.ApplyCustomizedDeviceSettings(&opened->Manager()));
+    std::string timeOut;
+    ASSERT_EQ(opened->Manager().GetCurrentOption("JobTimeOut", timeOut), S_OK);
+    EXPECT_EQ(timeOut, c.kind == CoreKind::Unidrv ? "T0" : "T60");
   }
 
 }
