@@ -13,18 +13,30 @@
 // "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
 // of the same name, which both reach the description's feature) is shown once.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
-// for a number feature any whole number, which the model may still refuse), sets them in order through
-// the feature objects, reads each feature back, and saves the resulting DEVMODE as the printer's
-// default only when every pair was taken and reads back as set. A feature kept in a setting store
-// other than the DEVMODE's is refused: its store is saved by `settings set`, not with the DEVMODE,
-// or, for the temporary store, never.
+// for a number feature any whole number, which the model may still refuse), then makes the changes in
+// order as the settings pages make them: the description's constraint rules check each one. A change
+// no rule touches is set through its feature object. A change a rule touches is carried out by the
+// rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does, the settings
+// that make it fire ("because ...") and the settings the rules ask for with it, each message the
+// driver would show the user as a "message: " line in words (where the driver would ask, qvhost
+// answers yes for the user and says so), and every other setting the change moved as "also changed:
+// FEATURE=OPTION (was OLD)", with where it is kept when that is a store this command does not save.
+// A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
+// feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
+// taken and reads back as set.
+// A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
+// `settings set`, not with the DEVMODE, or, for the temporary store, never.
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_action.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_message_creator.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
 #include "platform/base/byte_order.h"
@@ -150,6 +162,176 @@ std::string CoreOptionOf(CDeviceModelMgr& manager, const Setting& setting) {
   return core;
 }
 
+// What the constraint engine's messages would tell the user, printed in words. The driver asks only
+// through the type-3 message; a command line has no one to ask, so qvhost answers yes and says so.
+class WordsMessage : public Qvpf::CCstMessage_08 {
+ public:
+  WordsMessage(int type, std::string key) : type_(type), key_(std::move(key)) {}
+
+  int Show() override {
+    if (key_ == "WARNING_115")
+      std::cout << "message: the change needs an installable option that this customised driver locks\n";
+    else if (key_ == "WARNING_113")
+      std::cout << "message: the change needs a setting that this customised driver locks\n";
+    return 1;
+  }
+  bool ShowSolutions(const std::string& feature, const std::string& option,
+                     const std::vector<Qvpf::CstSettingRecord*>& entries) override {
+    if (type_ == Qvpf::kCstMessageChange) {
+      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " also changes "
+                << List(Others(feature, option, entries)) << Key() << "\n";
+    } else if (type_ == Qvpf::kCstMessageNotAllow) {
+      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " is not allowed";
+      if (!entries.empty()) std::cout << " with " << List(entries);
+      std::cout << Key() << "\n";
+    }
+    // The confirmation of type 4 shows no box.
+    return true;
+  }
+  bool ShowSolutionsWithReasons(const std::string& feature, const std::string& option,
+                                const std::vector<Qvpf::CstSettingRecord*>& reasons,
+                                const std::vector<Qvpf::CstSettingRecord*>& entries) override {
+    std::cout << "message: " << qvhost::Field(feature + "=" + option);
+    if (!reasons.empty()) std::cout << " conflicts with " << List(reasons) << ";";
+    std::cout << " the driver asks whether to change " << List(Others(feature, option, entries)) << Key()
+              << "; qvhost answers yes for the user\n";
+    return true;
+  }
+
+ private:
+  static std::vector<Qvpf::CstSettingRecord*> Others(const std::string& feature, const std::string& option,
+                                                     const std::vector<Qvpf::CstSettingRecord*>& entries) {
+    std::vector<Qvpf::CstSettingRecord*> others;
+    for (auto* entry : entries)
+      if (entry->feature != feature || entry->option != option) others.push_back(entry);
+    return others;
+  }
+  static std::string List(const std::vector<Qvpf::CstSettingRecord*>& records) {
+    if (records.empty()) return "nothing else";
+    std::string text;
+    for (const auto* record : records)
+      text += (text.empty() ? "" : ", ") + qvhost::Field(record->feature + "=" + record->option);
+    return text;
+  }
+  std::string Key() const { return key_.empty() ? "" : " (rule message " + qvhost::Field(key_) + ")"; }
+
+  int type_;
+  std::string key_;
+};
+
+class WordsMessageCreator : public Qvpf::CCstMessageCreator {
+ public:
+  std::unique_ptr<Qvpf::CCstMessage> CreateByKey(const std::string& key) override {
+    return std::make_unique<WordsMessage>(0, key);
+  }
+  std::unique_ptr<Qvpf::CCstMessage> CreateByType(int type, const std::string& key) override {
+    return std::make_unique<WordsMessage>(type, key);
+  }
+};
+
+// What a rule of each level does to a change.
+const char* LevelWords(int level) {
+  switch (level) {
+    case 1: return "changes other settings with it (SILENTCHANGE)";
+    case 2: return "changes other settings with it and tells the user (CHANGE)";
+    case 3: return "changes other settings with it once the user agrees (SELECTIONCHANGE)";
+    case 4: return "changes other settings with it once confirmed (SELECTION)";
+    case 5: return "is not allowed (NOTALLOW)";
+    case 6: return "is refused: the rules only show the option (SHOW)";
+    case 7: return "is refused: the rules only show the option checked (CHECKED)";
+    case 8: return "is refused: the rules disable the option (DIMOUT)";
+    case 9: return "is refused: the rules hide the option (HIDE)";
+    default: return "is refused by the rules";
+  }
+}
+
+std::map<std::string, std::string> CurrentOptions(CDeviceModelMgr& manager, const std::vector<std::string>& features) {
+  std::map<std::string, std::string> options;
+  for (const auto& feature : features) {
+    std::string option;
+    if (manager.GetCurrentOption(feature, option) == S_OK) options[feature] = option;
+  }
+  return options;
+}
+
+// Sets one option directly, as a change no rule touches is set.
+void SetDirectly(CDeviceModelMgr& manager, const Setting& setting) {
+  DWORD result = 0;
+  const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
+  if (hr == S_OK) return;
+  if (hr == 1)
+    throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
+                               qvhost::Field(setting.feature + "=" + setting.option) +
+                               " was refused; nothing was saved"};
+  throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
+                             "; nothing was saved"};
+}
+
+// "F=O, ..." for a list of settings, each named once.
+std::string SettingList(const std::vector<Qvpf::CstSettingRecord*>& records) {
+  std::vector<std::string> seen;
+  std::string text;
+  for (const auto* record : records) {
+    const std::string pair = record->feature + "=" + record->option;
+    if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+    seen.push_back(pair);
+    text += (text.empty() ? "" : ", ") + qvhost::Field(pair);
+  }
+  return text;
+}
+
+// Why the rules cannot make a change that needs other settings: the resolution the action makes,
+// made once more without applying anything.
+std::string ResolutionFailure(Qvpf::ICstHandler& handler, const Setting& setting) {
+  Qvpf::CFinalSolutionsInfo final;
+  if (handler.ResolveAndCheckLocks(0, 0, setting.feature, setting.option, final)) return {};
+  if (final.GetWarning()) return ": it needs a setting that this customised driver locks";
+  for (const auto* entry : final.GetEntries())
+    if (entry->feature == setting.feature && entry->option != setting.option)
+      return ": the settings they ask for set " + qvhost::Field(setting.feature) + " back to " +
+             qvhost::Field(entry->option);
+  return ": they cannot resolve it (it or a setting they ask for is not allowed, or they go round in a circle)";
+}
+
+// Where a setting a rule moved is kept, when this command does not save it with the DEVMODE.
+std::string UnsavedStore(CDeviceModelMgr& manager, const std::string& feature) {
+  const int store = PlugInStoreOf(manager, feature);
+  if (store < 0 || store == CPrinterDriverSettings::kDevmodeStore) return {};
+  return ", kept in " + StoreText(manager, feature) +
+         (store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
+                                                           : ", which is not saved with the DEVMODE");
+}
+
+// One change through the constraint rules, printing what they do.
+void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, const std::vector<std::string>& features,
+                     const Setting& setting) {
+  Qvpf::CWhyCstInfo why;
+  std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
+  if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
+  const int level = why.GetLevel();
+  const std::string pair = qvhost::Field(setting.feature + "=" + setting.option);
+  std::cout << "rules: " << pair << " " << LevelWords(level);
+  if (const std::string reasons = SettingList(why.GetReasons()); !reasons.empty()) std::cout << ", because " << reasons;
+  const bool resolves = level >= Qvpf::kCstLevelSilentChange && level <= Qvpf::kCstLevelSelection;
+  if (const std::string asked = SettingList(why.GetSolutions()); resolves && !asked.empty())
+    std::cout << "; the rules ask for " << asked;
+  std::cout << "\n";
+  // The action's resolution does not depend on the messages, so its failure can be told beforehand.
+  const std::string failure = resolves ? ResolutionFailure(handler, setting) : std::string();
+  const auto before = CurrentOptions(manager, features);
+  WordsMessageCreator creator;
+  if (!action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator))
+    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+  for (const auto& [feature, option] : CurrentOptions(manager, features)) {
+    if (feature == setting.feature) continue;
+    auto was = before.find(feature);
+    if (was != before.end() && was->second == option) continue;
+    std::cout << "also changed: " << qvhost::Field(feature + "=" + option) << " (was "
+              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")"
+              << UnsavedStore(manager, feature) << "\n";
+  }
+}
+
 void Set(const std::string& name, const std::vector<std::string>& pairs) {
   PrinterModel model(name, PRINTER_ALL_ACCESS);
   LoadStores(model);
@@ -192,17 +374,10 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     }
     settings.push_back(std::move(setting));
   }
-  for (const auto& setting : settings) {
-    DWORD result = 0;
-    const HRESULT hr = manager.SetCurrentOptionA(setting.feature.c_str(), setting.option.c_str(), &result);
-    if (hr == S_OK) continue;
-    if (hr == 1)
-      throw qvhost::CommandError{qvhost::Field(setting.feature) + " is locked to its customised default; " +
-                                 qvhost::Field(setting.feature + "=" + setting.option) +
-                                 " was refused; nothing was saved"};
-    throw qvhost::CommandError{"the driver did not take " + qvhost::Field(setting.feature + "=" + setting.option) +
-                               "; nothing was saved"};
-  }
+  std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
+  if (!handler)
+    throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
+  for (const auto& setting : settings) SetThroughRules(manager, *handler, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
   std::vector<std::string> notes;

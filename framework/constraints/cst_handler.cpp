@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/constraints/cst_action.h"
 #include "framework/description/model/device_model_mgr.h"
 
 namespace Qvpf {
@@ -282,6 +283,12 @@ int CCstHandler::GetFeatureState(const std::string& feature) {
 bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& feature,
                                 std::vector<std::string>& options) {
   return AppendMacroOptions(access_.get(), model_.get(), macro, feature, options);
+}
+
+std::unique_ptr<CConstraintAction> CCstHandler::GetAction(const std::string& feature, const std::string& option,
+                                                          CWhyCstInfo& why) {
+  WhyConstrained(0, 0, feature, option, why);
+  return CreateCstAction(why.GetLevel());
 }
 
 bool CCstHandler::IsChangeAllowed(int level) {

@@ -20,6 +20,7 @@
 
 namespace Qvpf {
 
+class CConstraintAction;
 class CDeviceModelMgr;
 
 // Levels that refuse a change: not allowed, disabled, hidden.
@@ -56,6 +57,9 @@ class ICstHandler {
   // cannot be evaluated.
   virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
                              std::vector<std::string>& options) = 0;
+  // WhyConstrained, then the action of the level it gives; the caller owns the action.
+  virtual std::unique_ptr<CConstraintAction> GetAction(const std::string& feature, const std::string& option,
+                                                       CWhyCstInfo& why) = 0;
   virtual CCstDMM* GetCstDMM() = 0;
   // False for 5, 8 and 9.
   virtual bool IsChangeAllowed(int level) = 0;
@@ -95,6 +99,8 @@ class CCstHandler : public ICstHandler {
   void RefreshFeaturesInfo() override;
   int GetFeatureState(const std::string& feature) override;
   bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& options) override;
+  std::unique_ptr<CConstraintAction> GetAction(const std::string& feature, const std::string& option,
+                                               CWhyCstInfo& why) override;
   CCstDMM* GetCstDMM() override { return model_.get(); }
   bool IsChangeAllowed(int level) override;
 

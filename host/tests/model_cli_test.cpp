@@ -122,7 +122,7 @@ TEST_F(ModelCliTest, ShowOfTheSamplePrinterMatchesItsGoldenText) {
 // Every feature that has a current option shows one of its own options, and no name is shown twice.
 TEST_F(ModelCliTest, EveryCurrentOptionIsOneOfTheFeaturesOwnOptions) {
   ASSERT_EQ(Run({"model", "set", "Office", "PaperType=Thick", "Collate=Off", "InputBin=Tray2"}).status, 0);
-  ASSERT_EQ(Run({"model", "set", "Office PS", "Duplex=DuplexShortEdge", "OutputBin=FinisherTray"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", "Office PS", "Duplex=DuplexShortEdge", "OutputBin=FaceUpTray"}).status, 0);
   for (const std::string printer : {"Office", "Office PS"}) {
     SCOPED_TRACE(printer);
     const std::vector<Shown> features = Features(printer);
@@ -275,10 +275,10 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
       {{"Office", "JobType=SecurePrint"},
        2,
        "error: JobType is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},
-      // The sample's DEVMODE holds no private part for the DEVMODE store.
+      // Stapling needs the finisher, which the sample printer does not have installed.
       {{"Office", "PaperSize=A3", "StapleInMenu=Staple1"},
        1,
-       "error: the driver did not take StapleInMenu=Staple1; nothing was saved\n"},
+       "error: StapleInMenu=Staple1 was refused by the driver's rules; nothing was saved\n"},
       {{"Nobody", "PaperSize=A3"},
        1,
        "error: printer \"Nobody\": no such printer, or an invalid printer name (1801)\n"},
@@ -311,6 +311,167 @@ TEST_F(ModelCliTest, AFeatureListedTwiceIsShownOnce) {
   const std::size_t at = shown.out.find(line);
   ASSERT_NE(at, std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find("feature Collate\t", at + 1), std::string::npos) << shown.out;
+}
+
+// Changes go through the description's rules: `set` prints what each rule does and why, the
+// messages the driver would show, and the settings the change moved; a refused change saves nothing.
+TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
+  qv::test::TempDir folder;
+  for (const auto& file : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+    std::filesystem::copy_file(file.path(), folder.Path() / file.path().filename());
+  std::ofstream(folder.Path() / "zrules.dxd") << R"(*Feature: WarningDisplaying
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Show
+    *Option: Show
+    *Option: Hide
+}
+*ConstraintsArray: TransparencySimplex
+{
+    *Constraint: (PaperType.Transparency, SILENTCHANGE, Duplex.None)
+}
+*ConstraintsArray: ThickBypass
+{
+    *Constraint: (PaperType.Thick, CHANGE, InputBin.BypassTray, MSG_ThickBypass)
+}
+*ConstraintsArray: LabelsCollate
+{
+    *Constraint: (Collate.On, NORMAL, NONE)
+    *Constraint: (PaperType.Labels, SELECTIONCHANGE, LIST(Collate.Off, Duplex.None), MSG_LabelsCollate)
+}
+*ConstraintsArray: RecycledToner
+{
+    *Constraint: (PaperType.Recycled, SILENTCHANGE, LIST(JobType.SecurePrint, Duplex.None))
+}
+*ConstraintsArray: LandscapeTray2
+{
+    *Constraint: (Orientation.Landscape, SILENTCHANGE, InputBin.Tray2)
+}
+*ConstraintsArray: NoTray2
+{
+    *Constraint: (InputBin.Tray2, NOTALLOW, NONE)
+}
+)";
+  ASSERT_EQ(Run({"printer", "add", "Rules", "--driver", folder.Path().string()}).status, 0);
+  struct Case {
+    std::string printer;
+    std::vector<std::string> setup;  // set first, in a run of its own
+    std::vector<std::string> pairs;
+    int status;
+    std::string out, err;
+    std::vector<std::string> shown;  // FEATURE=OPTION as `show` then gives them
+  };
+  const std::vector<Case> cases = {
+      {"Rules",
+       {"Duplex=DuplexLongEdge"},
+       {"PaperType=Transparency"},
+       0,
+       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE); the rules ask for "
+       "Duplex=None\n"
+       "also changed: Duplex=None (was DuplexLongEdge)\n",
+       "",
+       {"PaperType=Transparency", "Duplex=None"}},
+      {"Rules",
+       {},
+       {"PaperType=Thick"},
+       0,
+       "rules: PaperType=Thick changes other settings with it and tells the user (CHANGE); the rules ask for "
+       "InputBin=BypassTray\n"
+       "message: PaperType=Thick also changes InputBin=BypassTray (rule message MSG_ThickBypass)\n"
+       "also changed: InputBin=BypassTray (was Auto)\n",
+       "",
+       {"PaperType=Thick", "InputBin=BypassTray"}},
+      {"Rules",
+       {"Collate=On", "Duplex=DuplexLongEdge"},
+       {"PaperType=Labels"},
+       0,
+       "rules: PaperType=Labels changes other settings with it once the user agrees (SELECTIONCHANGE), because "
+       "Collate=On; the rules ask for Collate=Off, Duplex=None\n"
+       "message: PaperType=Labels conflicts with Collate=On; the driver asks whether to change Collate=Off, "
+       "Duplex=None (rule message MSG_LabelsCollate); qvhost answers yes for the user\n"
+       "also changed: Collate=Off (was On)\n"
+       "also changed: Duplex=None (was DuplexLongEdge)\n",
+       "",
+       {"PaperType=Labels", "Collate=Off", "Duplex=None"}},
+      // A setting the rules move in a store this command does not save is marked so.
+      {"Rules",
+       {"PaperType=Plain", "Duplex=DuplexLongEdge"},
+       {"PaperType=Recycled"},
+       0,
+       "rules: PaperType=Recycled changes other settings with it (SILENTCHANGE); the rules ask for "
+       "JobType=SecurePrint, Duplex=None\n"
+       "also changed: Duplex=None (was DuplexLongEdge)\n"
+       "also changed: JobType=SecurePrint (was NormalPrint), kept in setting store 6 (TEMPORARY), whose values "
+       "are never stored\n",
+       "",
+       {"PaperType=Recycled", "Duplex=None", "JobType=NormalPrint"}},
+      // A later rule that moves a setting asked for earlier: the request cannot be kept.
+      {"Rules",
+       {"PaperType=Thick"},
+       {"Duplex=DuplexShortEdge", "PaperType=Transparency"},
+       1,
+       "rules: PaperType=Transparency changes other settings with it (SILENTCHANGE); the rules ask for "
+       "Duplex=None\n"
+       "also changed: Duplex=None (was DuplexShortEdge)\n",
+       "error: Duplex=DuplexShortEdge reads back as None; nothing was saved\n",
+       {}},
+      // A setting the rules ask for is not allowed itself: the change is refused and says why.
+      {"Rules",
+       {},
+       {"Orientation=Landscape"},
+       1,
+       "rules: Orientation=Landscape changes other settings with it (SILENTCHANGE); the rules ask for "
+       "InputBin=Tray2\n",
+       "error: Orientation=Landscape was refused by the driver's rules: they cannot resolve it (it or a setting they "
+       "ask for is not allowed, or they go round in a circle); nothing was saved\n",
+       {}},
+      // The sample printer's own rules: stapling needs the finisher; duplex does not take labels.
+      {"Office",
+       {},
+       {"StapleInMenu=Staple1"},
+       1,
+       "rules: StapleInMenu=Staple1 is not allowed (NOTALLOW), because Finisher=NotInstalled\n"
+       "message: StapleInMenu=Staple1 is not allowed with Finisher=NotInstalled (rule message "
+       "MSG_StapleNeedsFinisher)\n",
+       "error: StapleInMenu=Staple1 was refused by the driver's rules; nothing was saved\n",
+       {}},
+      {"Office",
+       {},
+       {"PaperType=Labels", "Duplex=DuplexLongEdge"},
+       1,
+       "rules: Duplex=DuplexLongEdge changes other settings with it and tells the user (CHANGE), because "
+       "PaperType=Labels; the rules ask for Duplex=None\n",
+       "error: Duplex=DuplexLongEdge was refused by the driver's rules: the settings they ask for set Duplex back "
+       "to None; nothing was saved\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer + " " + c.pairs.back());
+    if (!c.setup.empty()) {
+      std::vector<std::string> setup = {"model", "set", c.printer};
+      setup.insert(setup.end(), c.setup.begin(), c.setup.end());
+      ASSERT_EQ(Run(setup).status, 0);
+    }
+    const std::vector<BYTE> before = SavedDevmode(c.printer);
+    std::vector<std::string> args = {"model", "set", c.printer};
+    args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+    auto run = Run(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(SavedDevmode(c.printer), before);
+      continue;
+    }
+    const std::vector<Shown> features = Features(c.printer);
+    for (const auto& pair : c.shown) {
+      const std::string feature = pair.substr(0, pair.find('='));
+      auto it = std::find_if(features.begin(), features.end(), [&](const Shown& f) { return f.name == feature; });
+      ASSERT_NE(it, features.end()) << feature;
+      EXPECT_EQ(feature + "=" + it->current, pair);
+    }
+  }
 }
 
 TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
