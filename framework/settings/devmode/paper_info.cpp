@@ -28,6 +28,13 @@ LONG TextToLong(const std::string& text) {
   return static_cast<LONG>(value);
 }
 
+// Sums and differences of values read from outside are taken in 64 bits and kept within 32.
+LONG Clamp(long long value) {
+  if (value > 0x7FFFFFFFLL) return 0x7FFFFFFF;
+  if (value < -0x7FFFFFFFLL - 1) return static_cast<LONG>(-0x7FFFFFFFLL - 1);
+  return static_cast<LONG>(value);
+}
+
 // "SameAsPaperSize" becomes the current "PaperSize" option (left as it is when that cannot be read).
 std::string ResolvePaperName(CDeviceModelMgr* manager, const std::string& name) {
   if (name != kSameAsPaperSize) return name;
@@ -50,8 +57,8 @@ bool ReadValues(CDeviceModelMgr* manager, const std::string& option, const char*
 bool ReadImageableSize(CDeviceModelMgr* manager, const std::string& option, LONG& width, LONG& height) {
   std::vector<LONG> area;
   if (!ReadValues(manager, option, "ImageableArea", 4, area)) return false;
-  width = area[2] - area[3];
-  height = area[0] - area[1];
+  width = Clamp(static_cast<long long>(area[2]) - area[3]);
+  height = Clamp(static_cast<long long>(area[0]) - area[1]);
   return true;
 }
 
@@ -66,8 +73,8 @@ bool OptionText(CDeviceModelMgr* manager, const std::string& option, const char*
 }
 
 // 1/1200 inch to thousandths of a millimetre.
-LONG OriginSigned(LONG value) { return static_cast<LONG>(static_cast<long long>(value) * 254 / 12); }
-LONG OriginUnsigned(DWORD value) { return static_cast<LONG>(static_cast<unsigned long long>(value) * 254 / 12); }
+LONG OriginSigned(LONG value) { return Clamp(static_cast<long long>(value) * 254 / 12); }
+LONG OriginUnsigned(DWORD value) { return Clamp(static_cast<long long>(value) * 254 / 12); }
 
 DWORD TextToDword(const std::string& text) {
   char* end = nullptr;
@@ -156,12 +163,12 @@ void CPaperInfo::Load() {
   }
   if (!ReadValues(manager_, paperName_, "ImageableArea", 4, values)) return;
   const LONG bottom = values[0], top = values[1], right = values[2], left = values[3];
-  imageableWidth_ = right - left;
-  imageableHeight_ = bottom - top;
+  imageableWidth_ = Clamp(static_cast<long long>(right) - left);
+  imageableHeight_ = Clamp(static_cast<long long>(bottom) - top);
   leftMargin_ = left;
   topMargin_ = top;
-  rightMargin_ = paperWidth_ - right;
-  bottomMargin_ = paperLength_ - bottom;
+  rightMargin_ = Clamp(static_cast<long long>(paperWidth_) - right);
+  bottomMargin_ = Clamp(static_cast<long long>(paperLength_) - bottom);
 }
 
 // --- printable areas ---
@@ -179,8 +186,8 @@ bool GetPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, co
   if (postScript) return ReadImageableSize(manager, name, width, height);
   LONG x = 0, y = 0;
   ReadPrintableOrigin(manager, name, x, y);
-  width = info.PaperWidth() - 2 * x;
-  height = info.PaperLength() - 2 * y;
+  width = Clamp(static_cast<long long>(info.PaperWidth()) - 2LL * x);
+  height = Clamp(static_cast<long long>(info.PaperLength()) - 2LL * y);
   if (HasOption(manager, "Margins", "None")) {
     width = info.PaperWidth();
     height = info.PaperLength();
@@ -197,8 +204,8 @@ bool GetImageableSize(CDeviceModelMgr* manager, const std::string& paperName, LO
   GetPrintableSize(manager, paperName, *info, width, height);
   if (HasOption(manager, "ImageableAreaSetting", "On") && HasOption(manager, "SpecifyMargins", "On") &&
       HasOption(manager, "PDLKind", "QNT") && HasOption(manager, "Margins", "Standard")) {
-    width = info->PaperWidth() - info->RightMargin() - info->LeftMargin();
-    height = info->PaperLength() - info->BottomMargin() - info->TopMargin();
+    width = Clamp(static_cast<long long>(info->PaperWidth()) - info->RightMargin() - info->LeftMargin());
+    height = Clamp(static_cast<long long>(info->PaperLength()) - info->BottomMargin() - info->TopMargin());
   }
   delete info;
   return true;
@@ -213,7 +220,7 @@ bool ApplyPosterMode(const std::string& mode, LONG& width, LONG& height) {
   if (columns == 1 && rows == 2) {
     const LONG w = width;
     width = height;
-    height = static_cast<LONG>(static_cast<long long>(w) * 2);
+    height = Clamp(static_cast<long long>(w) * 2);
     return true;
   }
   const long long w = static_cast<long long>(width) * columns, h = static_cast<long long>(height) * rows;
@@ -240,13 +247,13 @@ bool GetShiftedPrintableSize(CDeviceModelMgr* manager, const std::string& paperN
     const long long L = info->LeftMargin(), T = info->TopMargin(), R = info->RightMargin(), B = info->BottomMargin();
     const long long W = info->PaperWidth(), H = info->PaperLength();
     if (position == "Landscape_Left" || position == "Portrait_Bottom") {
-      if (T < shift) height = static_cast<LONG>(H - T - shift);
+      if (T < shift) height = Clamp(H - T - shift);
     } else if (position == "Landscape_Right" || position == "Portrait_Top") {
-      if (B < shift) height = static_cast<LONG>(H - T - shift);
+      if (B < shift) height = Clamp(H - T - shift);
     } else if (position == "Portrait_Left" || position == "Landscape_Top") {
-      if (L < shift) width = static_cast<LONG>(W - R - shift);
+      if (L < shift) width = Clamp(W - R - shift);
     } else if (position == "Portrait_Right" || position == "Landscape_Bottom") {
-      if (B < shift) width = static_cast<LONG>(W - L - shift);
+      if (B < shift) width = Clamp(W - L - shift);
     }
   }
 

@@ -115,6 +115,22 @@ TEST_F(PaperInfoTest, TextsThatAreNotNumbersOrMissingAttributesLeaveZeros) {
       EXPECT_EQ(v, 0) << name;
   }
   EXPECT_EQ(CPaperInfo::Create(nullptr, "A4"), nullptr);
+
+  // Values at the ends of 32 bits keep their differences within 32 bits instead of overflowing.
+  manager.lists[{"Huge", "PaperDimension"}] = {"2147483647", "-2147483648"};
+  manager.lists[{"Huge", "ImageableArea"}] = {"2147483647", "-2147483648", "-2147483648", "2147483647"};
+  manager.optionAttributes[{"PaperSize", "Huge", "*PrintableOrigin:"}] = "(-2147483648, 2147483647)";
+  manager.current = {{"PDLKind", "PCL"}, {"PageLayout", "Poster"}, {"PosterMode", "1x2"}};
+  std::unique_ptr<CPaperInfo> huge(CPaperInfo::Create(&manager, "Huge"));
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->ImageableWidth(), -0x7FFFFFFF - 1);
+  EXPECT_EQ(huge->ImageableHeight(), 0x7FFFFFFF);
+  EXPECT_EQ(huge->RightMargin(), 0x7FFFFFFF);
+  LONG width = 0, height = 0;
+  EXPECT_TRUE(Qvpf::GetShiftedPrintableSize(&manager, "Huge", width, height));
+  EXPECT_EQ(width, -0x7FFFFFFF - 1);
+  EXPECT_EQ(height, 0x7FFFFFFF);
+  EXPECT_EQ(Qvpf::CalcFitPaperZoomPercent(&manager, "Huge", "Huge"), 0);
 }
 
 TEST_F(PaperInfoTest, PrintableSizeByLanguageOriginAndMargins) {
