@@ -530,6 +530,22 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
   }
 }
 
+// The DEVMODE writes (here of the current settings) store what the plain writes store.
+TEST_F(DerivedPaperSizeTest, DevmodeWritesConvertAndKeepTheBookkeeping) {
+  CDeviceModelMgr* manager = Open();
+  ASSERT_EQ(manager->SetOptionInDevmode(nullptr, 0, "MarginsEntry2_PaperSize", "A3"), S_OK);
+  EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "A3");
+  EXPECT_NE(manager->SetOptionInDevmode(nullptr, 0, "MarginsEntry2_PaperSize", "Bogus"), S_OK);
+  EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "A3");
+  ASSERT_EQ(manager->SetOptionInDevmode(nullptr, 0, "OutputPaperSize", "ChainA4"), S_OK);
+  EXPECT_EQ(Current("OutputPaperSize"), "ChainA4");
+  const std::u16string form = u"Chain A4";
+  LONG stored = 0;
+  ASSERT_EQ(manager->GetCurrentOptionValue("SelectedOutputFormCRC", &stored), S_OK);
+  EXPECT_EQ(stored,
+            static_cast<std::int16_t>(Qvpf::FormNameChecksum(reinterpret_cast<const BYTE*>(form.data()), form.size() * 2)));
+}
+
 TEST_F(DerivedPaperSizeTest, FormIdsAndDdmMapTexts) {
   using Qvpf::CFeature_MarginsPaperSize;
   struct IdCase {
