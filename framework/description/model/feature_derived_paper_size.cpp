@@ -248,9 +248,18 @@ void CFeature_OutputPaperSize::UpdateFormBookkeeping(const std::string& option) 
   manager_->SetCurrentOptionInt("SelectedLocalFormLength", length);
 }
 
+bool CFeature_OutputPaperSize::IsPaperOption(LPCSTR option) {
+  if (!option || !*option) return false;
+  if (Is(option, kSameAsPaperSize)) return true;
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  return manager_->GetOptionAttribute(kPaperSize, option, "FormType", &type, &data, &size) == S_OK && data;
+}
+
 HRESULT CFeature_OutputPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                                        const PRINT_FEATURE_OPTION* pairs, DWORD pairCount,
                                                        DWORD* written, DWORD* result) {
+  if (!pairs || pairCount == 0 || !IsPaperOption(pairs[0].pszOption)) return E_FAIL;
   HRESULT hr =
       CFeature_PaperSize_Common::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
   if (hr == S_OK && pairs && pairCount > 0 && pairs[0].pszOption) UpdateFormBookkeeping(pairs[0].pszOption);
@@ -258,7 +267,7 @@ HRESULT CFeature_OutputPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD 
 }
 
 HRESULT CFeature_OutputPaperSize::WriteCurrentOption(LPCSTR option, DWORD* result) {
-  if (!option) return E_FAIL;
+  if (!IsPaperOption(option)) return E_FAIL;
   const std::string written = option;
   HRESULT hr = CFeature_PaperSize_Common::WriteCurrentOption(option, result);
   if (hr == S_OK) UpdateFormBookkeeping(written);

@@ -53,6 +53,9 @@ class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
   void UpdateFormBookkeeping(const std::string& option);
   // The inheritance step: a value chosen in the "*InheritFrom:" feature moves here once.
   void InheritFromSource();
+  // "SameAsPaperSize" or an option "PaperSize" knows (of any group); a write of anything else is
+  // refused, so a name that is no paper never replaces the stored choice.
+  bool IsPaperOption(LPCSTR option);
 
   std::u16string sameAsDisplayName_;
   bool sameAsDisplayNameRead_ = false;

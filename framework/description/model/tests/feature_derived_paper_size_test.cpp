@@ -474,6 +474,13 @@ TEST_F(DerivedPaperSizeTest, AWriteKeepsTheFormChecksumAndAChangedFormFallsBackT
   ASSERT_EQ(manager->SetCurrentOption("OutputPaperSize", "A3"), S_OK);
   ASSERT_EQ(manager->SetCurrentOptionInt("SelectedOutputFormCRC", 0), S_OK);
   EXPECT_EQ(Current("OutputPaperSize"), "A3");
+  // A name that is no paper size is refused, by both writes, and the stored choice stays.
+  for (const char* bogus : {"Bogus", ""}) {
+    SCOPED_TRACE(bogus);
+    EXPECT_NE(manager->SetCurrentOption("OutputPaperSize", bogus), S_OK);
+    EXPECT_NE(manager->SetOptionInDevmode(nullptr, 0, "OutputPaperSize", bogus), S_OK);
+    EXPECT_EQ(Current("OutputPaperSize"), "A3");
+  }
 }
 
 TEST_F(DerivedPaperSizeTest, ALocalFormIsShownAsSpecifySizeWithItsOwnSize) {
