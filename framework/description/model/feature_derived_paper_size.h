@@ -94,8 +94,8 @@ class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
   bool ReadCommonForms(std::vector<std::string>& forms);
   DWORD FirstDdmMap(const std::string& option);
   DWORD FormIdOf(const std::string& option);
-  // The number stored for an option; false for an option this feature does not offer, or one that
-  // has no number that would read back as itself.
+  // The number stored for an option; false for an option this feature does not offer, a fixed size
+  // without a "*DdmMap:" number below 20000, or a common form whose display text gives no id.
   bool OptionToNumber(LPCSTR option, std::string& number);
 
   std::u16string notDefinedDisplayName_;

@@ -35,7 +35,7 @@ using Qvpf::FormRecord;
 
 // Paper sizes on the Unidrv core: Letter, A4 and A3 have spooler forms by "*dmPaperSize:";
 // "ChainA4" is matched by name to the form "Chain A4" the test adds, and both have an imageable
-// area 5 mm in from every edge; Executive's "*DdmMap:" is hexadecimal. The master units are
+// area 5 mm in from every edge; the "*DdmMap:" of A4 and Executive are hexadecimal. The master units are
 // micrometres. Then the derived features and the settings they use. The string library holds the
 // size texts of forms and the display names of "SameAsPaperSize" and "NotDefined".
 const std::string kText = R"(*DXDSpecVersion: "1.2"
@@ -65,7 +65,7 @@ const std::string kText = R"(*DXDSpecVersion: "1.2"
     {
         *GPDKeywordMap: A4
         *dmPaperSize: 9
-        *DdmMap: 9
+        *DdmMap: 0x0009
         *PageDimensions: (9921, 14031)
     }
     *Option: A3
@@ -88,7 +88,7 @@ const std::string kText = R"(*DXDSpecVersion: "1.2"
         *PageDimensions: (210000, 297000)
         *PrintableOrigin: (5000, 5000)
         *PrintableArea: (200000, 287000)
-        *DdmMap: 0x0009
+        *DdmMap: 9
     }
     *Option: NoDdm
     {
@@ -537,9 +537,10 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
     std::string option;
     std::string stored;
   };
-  // "ChainA4"'s "*DdmMap:" 0x0009 is stored as 9 and reads back as the first fixed size with 9,
-  // which is "A4".
-  for (const Case& c : {Case{"A3", "8"}, Case{"Executive", "7"}, Case{"ChainA4", "9"}, Case{"NotDefined", "0"}}) {
+  // "A4"'s "*DdmMap:" 0x0009 is stored as 9 and reads back as "A4"; "ChainA4"'s 9 reads back as the
+  // first fixed size with 9, which is "A4" as well.
+  for (const Case& c :
+       {Case{"A3", "8"}, Case{"Executive", "7"}, Case{"A4", "9"}, Case{"ChainA4", "9"}, Case{"NotDefined", "0"}}) {
     SCOPED_TRACE(c.option);
     ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", c.option), S_OK);
     CFeature* feature = manager->FindFeature("MarginsEntry2_PaperSize");
@@ -567,11 +568,23 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
     ASSERT_EQ(static_cast<Qvpf::CFeature_PlugIn*>(feature)->CFeature_PlugIn::WriteCurrentOption(text, &result), S_OK);
     EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "NotDefined");
   }
+  // A fixed size whose number lies where the ids of forms begin (20000) would read back as a form,
+  // that is as "NotDefined": refused.
+  for (const auto& [ddm, stored] : {std::pair{"19999", true}, std::pair{"0x4E20", false}, std::pair{"70000", false}}) {
+    SCOPED_TRACE(ddm);
+    std::string text = kText;
+    const std::string noDdm = "        *dmPaperSize: 11\n";
+    text.insert(text.find(noDdm) + noDdm.size(), std::string("        *DdmMap: ") + ddm + "\n");
+    CDeviceModelMgr* numbered = Open(text);
+    ASSERT_EQ(numbered->SetCurrentOption("MarginsEntry2_PaperSize", "A3"), S_OK);
+    EXPECT_EQ(numbered->SetCurrentOption("MarginsEntry2_PaperSize", "NoDdm") == S_OK, stored);
+    EXPECT_EQ(Current("MarginsEntry2_PaperSize"), stored ? "NoDdm" : "A3");
+  }
 }
 
 // A common form is stored as the id of its display name "Card (100 x 150 mm)": the checksum of
 // "Card " with its terminator, moved to 20000 and above; the id reads back as the same form, also
-// through a fresh model over the same stored number.
+// after a DEVMODE write.
 TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreACommonFormByItsDisplayName) {
   CDeviceModelMgr* manager = Open();
   const std::string card = CommonForm(u"Card"), chain = CommonForm(u"Chain A4");
