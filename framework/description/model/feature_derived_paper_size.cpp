@@ -83,6 +83,14 @@ HRESULT AskPaperSize(CDeviceModelMgr* manager, LPCSTR option, LPCSTR keyword, DW
   return manager->GetOptionAttribute(kPaperSize, option, keyword, type, data, size);
 }
 
+// Whether "PaperSize" knows the option (of any group): its "FormType" answers.
+bool IsPaperSizeOption(CDeviceModelMgr* manager, LPCSTR option) {
+  if (!option || !*option) return false;
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  return manager->GetOptionAttribute(kPaperSize, option, "FormType", &type, &data, &size) == S_OK && data;
+}
+
 // A checksum over UTF-16 text as little-endian bytes, optionally with its terminator.
 WORD WideChecksum(const std::u16string& text, bool terminator) {
   std::vector<BYTE> bytes(text.size() * 2 + (terminator ? 2 : 0), 0);
@@ -251,11 +259,7 @@ void CFeature_OutputPaperSize::UpdateFormBookkeeping(const std::string& option) 
 }
 
 bool CFeature_OutputPaperSize::IsPaperOption(LPCSTR option) {
-  if (!option || !*option) return false;
-  if (Is(option, kSameAsPaperSize)) return true;
-  DWORD type = 0, size = 0;
-  BYTE* data = nullptr;
-  return manager_->GetOptionAttribute(kPaperSize, option, "FormType", &type, &data, &size) == S_OK && data;
+  return Is(option, kSameAsPaperSize) || IsPaperSizeOption(manager_, option);
 }
 
 HRESULT CFeature_OutputPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
@@ -459,6 +463,23 @@ HRESULT CFeature_wmPreviewPaperSize::GetOptionAttribute(LPCSTR option, LPCSTR ke
                                                         DWORD* size) {
   if (!option || !keyword) return E_FAIL;
   return AskPaperSize(manager_, option, keyword, type, data, size);
+}
+
+bool CFeature_wmPreviewPaperSize::IsPreviewPaper(LPCSTR option) {
+  return !Is(option, kSpecifySize) && IsPaperSizeOption(manager_, option);
+}
+
+HRESULT CFeature_wmPreviewPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                                          const PRINT_FEATURE_OPTION* pairs, DWORD pairCount,
+                                                          DWORD* written, DWORD* result) {
+  if (!pairs || pairCount == 0 || !IsPreviewPaper(pairs[0].pszOption)) return E_FAIL;
+  return CFeature_PaperSize_Common::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written,
+                                                         result);
+}
+
+HRESULT CFeature_wmPreviewPaperSize::WriteCurrentOption(LPCSTR option, DWORD* result) {
+  if (!IsPreviewPaper(option)) return E_FAIL;
+  return CFeature_PaperSize_Common::WriteCurrentOption(option, result);
 }
 
 }  // namespace Qvpf

@@ -113,8 +113,15 @@ class CFeature_wmPreviewPaperSize : public CFeature_PaperSize_Common {
 
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;
   HRESULT GetOptionAttribute(LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
+  // The plug-in writes, refusing "SpecifySize" and names "PaperSize" does not know, so that a name
+  // that is no paper never replaces the stored choice.
+  HRESULT WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                               DWORD pairCount, DWORD* written, DWORD* result) override;
+  HRESULT WriteCurrentOption(LPCSTR option, DWORD* result) override;
 
  private:
+  bool IsPreviewPaper(LPCSTR option);
+
   OptionNameList list_;
 };
 

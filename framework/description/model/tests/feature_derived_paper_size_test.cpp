@@ -692,6 +692,18 @@ TEST_F(DerivedPaperSizeTest, WatermarkPreviewNeverOffersSpecifySize) {
   std::u16string paperName;
   ASSERT_TRUE(manager->GetOptionDisplayName("PaperSize", card, paperName));
   EXPECT_EQ(name, paperName);
+  // Its choice is one of these; "SpecifySize" or a name that is no paper is refused by both writes
+  // and the stored choice stays.
+  ASSERT_EQ(manager->SetCurrentOption("wmPreviewPaperSize", card), S_OK);
+  EXPECT_EQ(Current("wmPreviewPaperSize"), card);
+  ASSERT_EQ(manager->SetOptionInDevmode(nullptr, 0, "wmPreviewPaperSize", "A3"), S_OK);
+  EXPECT_EQ(Current("wmPreviewPaperSize"), "A3");
+  for (const char* refused : {"SpecifySize", "Bogus", ""}) {
+    SCOPED_TRACE(refused);
+    EXPECT_NE(manager->SetCurrentOption("wmPreviewPaperSize", refused), S_OK);
+    EXPECT_NE(manager->SetOptionInDevmode(nullptr, 0, "wmPreviewPaperSize", refused), S_OK);
+    EXPECT_EQ(Current("wmPreviewPaperSize"), "A3");
+  }
 }
 
 }  // namespace
