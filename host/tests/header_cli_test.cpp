@@ -88,8 +88,8 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
 }
 
 // The whole header a job on the sample printer carries: its PCL form, the settings its stores hold
-// for a job (the stored "Finisher" and the site default of "TonerSave"), and nothing for features the
-// description does not have.
+// for a job (the stored "Finisher", the site default of "TonerSave", the standard "Margins" and the
+// normal "PageLayout"), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
   auto shown = Run({"header", "Office"});
   ASSERT_EQ(shown.status, 0) << shown.err;
@@ -105,10 +105,12 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET JOBATTR=\"@APSP=NORMAL\"\\n\n"
             "@PJL SET RENDERMODE=COLOR\\n\n"
             "@PJL SET ECONOMODE=ON\\n\n"
+            "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\\n\n"
             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"
             "@PJL SET FINISH=NONE\\n\n"
+            "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
             "@PJL ENTER LANGUAGE=PCLXL\\n\n"
             "trailer\n"
             "\\x1b%-12345X@PJL EOJ\\n\n");
