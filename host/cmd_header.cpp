@@ -129,9 +129,9 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   // The rendering plug-in loads the stored settings of a job (store kind 4) before it builds the
-  // header; without them every stored setting would read as unset.
-  if (Qvpf::CDeviceModel* plugIn = manager.Models().GetModel(Qvpf::kPlugInModelId))
-    plugIn->LoadSettings(model.Handle(), 4);
+  // header, through the manager as the plug-in does; without them every stored setting would read
+  // as unset.
+  manager.LoadSettings(model.Handle(), 4, false, false);
   for (const auto& pair : pairs) {
     const auto equals = pair.find('=');
     if (equals == std::string::npos || equals == 0)

@@ -111,7 +111,9 @@ TEST_F(JclAttrQualityTest, TheDescriptionsConstraintRulesDecideWhetherASwitchIsS
   manager.SetDescription(description.Get());
   manager.current = {{"ImageEnhancement", "On"}, {"BitmapSmoothing", "On"}, {"PrintAsGray", "On"}, {"Gate", "Closed"}};
   CJobInfo record;
+  // As the header builder does, the display states are evaluated once before the makers run.
   auto lines = [&] {
+    manager.EnsureConstraintHandler();
     return test::RunJclMaker<CJclAttrRET>(manager, record, kPdlQnt) +
            test::RunJclMaker<CJclAttrIREC>(manager, record, kPdlQnt) +
            test::RunJclMaker<CJclAttrPBLK>(manager, record, kPdlQnt);
