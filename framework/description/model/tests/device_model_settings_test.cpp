@@ -264,8 +264,8 @@ TEST_F(DeviceModelSettingsTest, SecurePrintIsTheDefaultAndCannotBeChanged) {
   EXPECT_TRUE(manager.IsFeatureSelectable("TonerSave"));
 
   CFinalSolutionsInfo solutions;
-  const bool resolved = manager.GetCstHandler()->ResolveChange(0, 0, "JobType", "NormalPrint", solutions);
-  EXPECT_FALSE(resolved && solutions.Contains("JobType", "NormalPrint")) << "the enforced job type was given up";
+  EXPECT_FALSE(manager.GetCstHandler()->ResolveChange(0, 0, "JobType", "NormalPrint", solutions))
+      << "the enforced job type was given up";
 
   // Set behind the rules' back, the job type comes back at print time.
   ASSERT_EQ(manager.SetCurrentOption("JobType", "NormalPrint"), S_OK);
