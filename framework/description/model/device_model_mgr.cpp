@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 #include <algorithm>
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_handler_output_bin.h"
-#include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
