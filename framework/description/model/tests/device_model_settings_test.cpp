@@ -15,9 +15,11 @@
 #include "framework/constraints/cst_handler_output_bin.h"
 #include "framework/constraints/cst_handler_override.h"
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -32,7 +34,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // Every feature of the store-defaults table and of the paper reset list in the store that holds it,
 // a feature of neither (TonerSave), the job type the ".cfg" can enforce and an output bin. Two
 // features carry a customised default, one kept in memory only (TEMPORARY) and one in printer data.
-std::string Description(bool customised) {
+std::string Description(bool customised, bool settingName) {
   auto feature = [](const std::string& name, const std::string& store, const std::string& def,
                     const std::string& other, const std::string& extra = "") {
     return "*Feature: " + name + "\n{\n    *OEMDataType: " + store + "\n    *InputType: PickOne\n" + extra +
@@ -52,7 +54,8 @@ std::string Description(bool customised) {
          feature("Shade", "PRINTERDATA", "Pale", "Deep",
                  "    *CustomizeFlag: DefaultOption\n    *CustomizedDefault: Deep\n") +
          feature("JobType", "TEMPORARY", "NormalPrint", "SecurePrint") +
-         feature("HardDisk", "TEMPORARY", "False", "True") + feature("OutputBin", "TEMPORARY", "Auto", "CenterTray");
+         feature("HardDisk", "TEMPORARY", "False", "True") + feature("OutputBin", "TEMPORARY", "Auto", "CenterTray") +
+         (settingName ? feature("SettingName", "TEMPORARY", "Mine", "Other") : "");
 }
 
 const Pairs kPaperDefaults = {{"SPPaperSize", "A4"}, {"SPPaperSize2nd", "A4"}, {"wmPreviewPaperSize", "A4"}, {"Units", "mm"}};
@@ -110,14 +113,14 @@ class DeviceModelSettingsTest : public qv::test::MachineTest {
   }
 
   // Installs "Office" over the sample's core files, the test description and the ".cfg".
-  void Install(bool customised, const std::string& config = "") {
+  void Install(bool customised, const std::string& config = "", bool settingName = true) {
     const fs::path folder = Root() / "settings-driver";
     fs::create_directories(folder);
     for (const char* name : {"qvsample.gpd", "qvsample_paper.gpi"}) {
       ASSERT_TRUE(fs::exists(SamplesBuildDir() / "driver" / name)) << "build the sample driver first";
       fs::copy_file(SamplesBuildDir() / "driver" / name, folder / name, fs::copy_options::overwrite_existing);
     }
-    std::ofstream(folder / "qvtest.dxd", std::ios::binary) << Description(customised);
+    std::ofstream(folder / "qvtest.dxd", std::ios::binary) << Description(customised, settingName);
     std::ofstream(folder / "qvtest.cfg", std::ios::binary) << config;
     qv::spooler::PrinterInstall install;
     install.printerName = u"Office";
@@ -128,15 +131,16 @@ class DeviceModelSettingsTest : public qv::test::MachineTest {
     ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
   }
 
-  // A fresh manager over the printer, as a plug-in makes one for each setup (nothing loaded yet).
-  RecordingModelMgr& Manager() {
+  // A fresh manager over the printer, as a plug-in makes one for each setup (nothing loaded yet);
+  // over the description the cache holds for the printer unless given another.
+  RecordingModelMgr& Manager(CDeviceDescription_PlugIn* description = nullptr) {
     auto core = CoreDriver::ForPrinter(u"Office");
     devmodes_.push_back(core->DefaultDevmode());
     helpers_.push_back(core->CreateHelper());
     managers_.push_back(std::make_unique<RecordingModelMgr>());
     RecordingModelMgr& manager = *managers_.back();
     manager.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helpers_.back()));
-    manager.SetDescription(CDXDSingleton::GetInstance()->GetDescription(printer_));
+    manager.SetDescription(description ? description : CDXDSingleton::GetInstance()->GetDescription(printer_));
     manager.SetPrinterHandle(printer_);
     manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodes_.back().data()));
     EXPECT_EQ(manager.Initialize(1), S_OK);
@@ -166,6 +170,7 @@ class DeviceModelSettingsTest : public qv::test::MachineTest {
   }
 
   HANDLE printer_ = nullptr;
+  std::unique_ptr<CDeviceDescription_PlugIn> ownDescription_;  // outlives the managers (TearDown)
   std::vector<std::vector<BYTE>> devmodes_;
   std::vector<IPrintCoreHelper*> helpers_;
   std::vector<std::unique_ptr<RecordingModelMgr>> managers_;
@@ -243,8 +248,10 @@ TEST_F(DeviceModelSettingsTest, CustomisedDefaultsAfterALoad) {
     // The customisation pass goes through the registry, whose order is not the description's.
     Pairs sets = manager.sets;
     Pairs expected = c.resets;
-    std::sort(sets.begin() + (c.kind == 7 ? 5 : 0), sets.end());
-    std::sort(expected.begin() + (c.kind == 7 ? 5 : 0), expected.end());
+    const std::size_t table = c.kind == 7 ? kStoreDefaults.size() : 0;
+    ASSERT_GE(sets.size(), table);
+    std::sort(sets.begin() + static_cast<std::ptrdiff_t>(table), sets.end());
+    std::sort(expected.begin() + static_cast<std::ptrdiff_t>(table), expected.end());
     EXPECT_EQ(sets, expected);
     EXPECT_EQ(Current(manager, "Tone"), "Dark");
     EXPECT_EQ(Current(manager, "Shade"), c.kind == 7 ? "Deep" : "Pale");
@@ -318,14 +325,17 @@ TEST_F(DeviceModelSettingsTest, OutputBinPassSetsTheDerivedBin) {
   EXPECT_EQ(Current(manager, "OutputBin"), "CenterTray");
 }
 
-// Without a description to be had every constraint call answers false, and every feature counts as
-// selectable.
+// Without a description the cache can give, every constraint call answers false, and every feature
+// counts as selectable.
 TEST_F(DeviceModelSettingsTest, WithoutADescriptionTheConstraintCallsFail) {
   Install(false);
-  RecordingModelMgr& manager = Manager();
-  // Without a printer the cache, emptied, has no description files to load.
-  manager.SetPrinterHandle(nullptr);
-  ResetDescriptionCacheForTest();
+  // The installed description is broken, so the description cache cannot load it; the manager
+  // works over a description of its own.
+  const auto installed = qv::HostPathFromWindows(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvtest.dxd");
+  ASSERT_TRUE(installed);
+  std::ofstream(*installed, std::ios::binary | std::ios::trunc) << "*Feature: Broken\n{\n";
+  ownDescription_ = std::make_unique<CDeviceDescription_PlugIn_bin>(qv::test::PackText(Description(false, true)));
+  RecordingModelMgr& manager = Manager(ownDescription_.get());
   EXPECT_FALSE(manager.EnsureConstraintHandler());
   EXPECT_TRUE(manager.IsFeatureSelectable("JobType"));
   CFinalSolutionsInfo solutions;
@@ -334,13 +344,39 @@ TEST_F(DeviceModelSettingsTest, WithoutADescriptionTheConstraintCallsFail) {
   EXPECT_EQ(manager.GetCstHandler(), nullptr);
 }
 
-// Kind 5 saves and loads the core's and the public DEVMODE's features under the saved-settings
-// entry; without "SettingName" nothing extra happens, and model 0's stores still load.
-TEST_F(DeviceModelSettingsTest, KindFiveWithoutSettingNameLoadsOnlyTheStores) {
+// Kind 5 keeps the core driver's and the public DEVMODE's settings under the saved-settings entry
+// that "SettingName" names: a load of that entry sets them, a load of another entry leaves them.
+TEST_F(DeviceModelSettingsTest, KindFiveKeepsCoreAndPublicSettingsUnderTheNamedEntry) {
   Install(false);
+  RecordingModelMgr& saving = Manager();
+  saving.LoadSettings(printer_, 0, false, false);
+  ASSERT_EQ(saving.SetCurrentOption("MediaType", "Thick"), S_OK);
+  ASSERT_EQ(saving.SetCurrentOption("Copies", "3"), S_OK);
+  EXPECT_EQ(saving.SaveSettings(printer_, 5), S_OK);
+
+  const struct {
+    std::string entry;
+    std::string mediaType, copies;
+  } cases[] = {{"Mine", "Thick", "3"}, {"Other", "Plain", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    RecordingModelMgr& manager = Manager();
+    ASSERT_EQ(manager.SetCurrentOption("SettingName", c.entry), S_OK);
+    EXPECT_EQ(manager.LoadSettings(printer_, 5, false, false), 5);
+    EXPECT_EQ(Current(manager, "MediaType"), c.mediaType);
+    EXPECT_EQ(Current(manager, "Copies"), c.copies);
+  }
+}
+
+// Without "SettingName" kind 5 does nothing beyond model 0's stores.
+TEST_F(DeviceModelSettingsTest, KindFiveWithoutSettingNameLoadsOnlyTheStores) {
+  Install(false, "", false);
+  RecordingModelMgr& saving = Manager();
+  ASSERT_EQ(saving.SetCurrentOption("MediaType", "Thick"), S_OK);
+  EXPECT_EQ(saving.SaveSettings(printer_, 5), S_OK);
   RecordingModelMgr& manager = Manager();
-  EXPECT_EQ(manager.SaveSettings(printer_, 5), S_OK);
   EXPECT_EQ(manager.LoadSettings(printer_, 5, false, false), 5);
+  EXPECT_EQ(Current(manager, "MediaType"), "Plain");
   EXPECT_TRUE(manager.sets.empty());
 }
 
