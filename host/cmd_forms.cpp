@@ -1,12 +1,20 @@
-// forms list | add NAME WIDTH HEIGHT [--area L,T,R,B] [--printer] | delete NAME
+// forms list | add NAME WIDTH HEIGHT [--area L,T,R,B] [--printer] | delete NAME | papers PRINTER
 // Sizes are micrometres. `forms list` prints one form a line, tab-separated:
 //   NUMBER NAME WIDTH HEIGHT LEFT TOP RIGHT BOTTOM KIND    (KIND: builtin, user or printer)
+// `forms papers PRINTER` prints the printer's paper list, the options of its "PaperSize" feature
+// (the description's sizes that have a spooler form, the forms database's forms within the custom
+// size limits, the custom size), one a line, tab-separated:
+//   OPTION KIND FORMID WIDTH LENGTH FORMNAME    (KIND: fixed, common, local or custom)
+// WIDTH and LENGTH are "-" when the size cannot be had (the custom size without its margins).
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "framework/description/model/device_model_plug_in.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/registry/reg_text.h"
 #include "platform/spooler/forms.h"
@@ -26,6 +34,41 @@ std::string Explain(DWORD error, const std::string& name) {
     case ERROR_INVALID_FORM_SIZE: return "the size or imageable area does not fit the form";
     case ERROR_INVALID_PARAMETER: return "\"" + name + "\" is a predefined form and cannot be changed";
     default: return "forms database: " + qv::registry::ErrorText(error);
+  }
+}
+
+// One attribute of a paper option as raw bytes; empty when the feature does not answer it.
+std::vector<BYTE> Attribute(Qvpf::CDeviceModelMgr& manager, const std::string& option, const char* keyword) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (manager.GetOptionAttribute("PaperSize", option.c_str(), keyword, &type, &data, &size) != S_OK || !data)
+    return {};
+  return std::vector<BYTE>(data, data + size);
+}
+
+void ListPapers(const std::string& name) {
+  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  auto& manager = model.Manager();
+  if (Qvpf::CDeviceModel* plugIn = manager.Models().GetModel(Qvpf::kPlugInModelId))
+    plugIn->LoadSettings(model.Handle(), 0);
+  if (!manager.FindFeature("PaperSize"))
+    throw qvhost::CommandError{"printer \"" + name + "\" has no feature \"PaperSize\""};
+  std::vector<std::string> options;
+  manager.GetOptionNames("PaperSize", options, 0);
+  static const char* const kKinds[] = {"fixed", "common", "local", "custom"};
+  for (const auto& option : options) {
+    const auto type = Attribute(manager, option, "FormType");
+    const auto id = Attribute(manager, option, "FormID");
+    const auto dimension = Attribute(manager, option, "PaperDimension");
+    const auto formName = Attribute(manager, option, "FormName");
+    const LONG kind = type.size() == 4 ? qv::LoadLE<LONG>(type.data()) : -1;
+    std::u16string form;
+    for (std::size_t i = 0; i + 1 < formName.size(); i += 2) form.push_back(qv::LoadLE<WORD>(formName.data() + i));
+    std::cout << qvhost::Field(option) << '\t' << (kind >= 0 && kind <= 3 ? kKinds[kind] : "?") << '\t'
+              << (id.size() == 4 ? std::to_string(qv::LoadLE<DWORD>(id.data())) : "-") << '\t'
+              << (dimension.size() == 8 ? std::to_string(qv::LoadLE<LONG>(dimension.data())) : "-") << '\t'
+              << (dimension.size() == 8 ? std::to_string(qv::LoadLE<LONG>(dimension.data() + 4)) : "-") << '\t'
+              << qvhost::Field(form) << '\n';
   }
 }
 
@@ -71,6 +114,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                                           : RECTL{add.area[0], add.area[1], add.area[2], add.area[3]};
     if (DWORD error = qv::spooler::AddForm(form)) throw qvhost::CommandError{Explain(error, add.name)};
   });
+
+  static std::string papersPrinter;
+  auto* papersCmd = forms->add_subcommand("papers", "the paper list of a printer, with sizes");
+  papersCmd->add_option("printer", papersPrinter, "printer name")->required();
+  papersCmd->callback([] { ListPapers(papersPrinter); });
 
   static std::string deleteName;
   auto* deleteCmd = forms->add_subcommand("delete", "delete an added form");

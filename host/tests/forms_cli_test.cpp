@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/tests/qvhost_runner.h"
 #include "platform/spooler/forms.h"
 
@@ -77,6 +79,73 @@ TEST_F(FormsCliTest, AddSaysWhatIsWrongWithTheName) {
   EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
   auto missing = Run({"forms", "delete", "Nothing"});
   EXPECT_EQ(missing.err, "error: no form named \"Nothing\"\n");
+}
+
+// The sample printer's paper list: the description's sizes with their spooler form ids and sizes
+// (from the description's master units on Unidrv, from the PPD on PScript5), then the custom size,
+// which the PPD does not offer; common forms stay out while the description has no
+// "pfsst_DisplayUserSize".
+TEST_F(FormsCliTest, PapersOfTheSamplePrinterOnEachCore) {
+  const std::string driver = (SamplesBuildDir() / "driver").string();
+  ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+  ASSERT_EQ(Run({"forms", "add", "Card", "100000", "150000"}).status, 0);
+  struct Case {
+    std::string printer;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Office",
+       {"A4\tfixed\t9\t209994\t296989\tA4", "A3\tfixed\t8\t296989\t420010\tA3",
+        "A5\tfixed\t11\t147997\t209994\tA5", "B5\tfixed\t13\t181991\t257005\tB5 (JIS)",
+        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
+        "Executive\tfixed\t7\t184150\t266700\tExecutive", "SpecifySize\tcustom\t256\t-\t-\t"}},
+      {"Office PS",
+       {"A4\tfixed\t9\t209903\t297039\tA4", "A3\tfixed\t8\t297039\t420158\tA3",
+        "A5\tfixed\t11\t148167\t209903\tA5", "B5\tfixed\t13\t182033\t257175\tB5 (JIS)",
+        "Letter\tfixed\t1\t215900\t279400\tLetter", "Legal\tfixed\t5\t215900\t355600\tLegal",
+        "Executive\tfixed\t7\t184150\t266700\tExecutive"}},
+  };
+  for (const auto& c : cases) {
+    auto papers = Run({"forms", "papers", c.printer});
+    ASSERT_EQ(papers.status, 0) << papers.err;
+    EXPECT_EQ(Lines(papers.out), c.lines) << c.printer;
+  }
+  auto missing = Run({"forms", "papers", "Nobody"});
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.err.find("Nobody"), std::string::npos) << missing.err;
+}
+
+// A local form of the user (below the driver's per-user key) is offered on both cores under its
+// internal name, shown with its size in the user's measurement system.
+TEST_F(FormsCliTest, AUsersLocalFormIsShownWithItsSize) {
+  const std::string driver = (SamplesBuildDir() / "driver").string();
+  ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+  // "Mine", 210 000 x 296 904 micrometres.
+  const std::string key = "HKCU\\Software\\QV\\QV Office MFP C4500\\CustomForms\\004d0069006e0065";
+  ASSERT_EQ(Run({"reg", "set", key, "FormWidth", "0x00033450", "--type", "REG_DWORD"}).status, 0);
+  ASSERT_EQ(Run({"reg", "set", key, "FormLength", "0x000487c8", "--type", "REG_DWORD"}).status, 0);
+  struct Case {
+    const char* measure;
+    std::string line;
+  } cases[] = {
+      {"locale.LOCALE_IMEASURE=0", "  option QVL_1\tMine (210 x 296 mm)\tsize=210000x296904"},
+      {"locale.LOCALE_IMEASURE=1", "  option QVL_1\tMine (8.2 x 11.6 in)\tsize=210000x296904"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"machine", "set", c.measure}).status, 0);
+    for (const char* printer : {"Office", "Office PS"}) {
+      auto show = Run({"model", "show", printer});
+      ASSERT_EQ(show.status, 0) << show.err;
+      const auto lines = Lines(show.out);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << printer << " " << c.measure;
+      auto papers = Run({"forms", "papers", printer});
+      const auto paperLines = Lines(papers.out);
+      EXPECT_NE(std::find(paperLines.begin(), paperLines.end(), "QVL_1\tlocal\t256\t210000\t296904\tMine"),
+                paperLines.end())
+          << printer;
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/spooler/forms_names.h"
 #include "platform/spooler/forms_predefined.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spooler_store.h"
 #include "platform/spooler/spooler_info_writer.h"
 
 namespace qv::spooler {
@@ -164,6 +165,12 @@ DWORD CheckHandle(HANDLE printer) {
   return PrinterNameOfHandle(printer, name);
 }
 
+// Adding, changing or deleting a form administers the print server: only an administrator may.
+DWORD CheckChangeRights(HANDLE printer) {
+  if (DWORD error = CheckHandle(printer)) return error;
+  return store::UserIsAdministrator() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 DWORD Pack(const std::vector<FormRecord>& forms, LPBYTE buffer, DWORD size, LPDWORD pcbNeeded) {
   return WriteInfoChecked(sizeof(FORM_INFO_1W), forms.size(), buffer, size, pcbNeeded, [&](InfoWriter& w) {
     for (std::size_t i = 0; i < forms.size(); ++i) {
@@ -303,7 +310,7 @@ BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWO
 
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
   return Report([&]() -> DWORD {
-    if (DWORD error = CheckHandle(hPrinter)) return error;
+    if (DWORD error = CheckChangeRights(hPrinter)) return error;
     if (Level != 1) return ERROR_INVALID_LEVEL;
     FormRecord record;
     if (DWORD error = ParseInfo(reinterpret_cast<const FORM_INFO_1W*>(pForm), true, record)) return error;
@@ -313,7 +320,7 @@ BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 
 BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm) {
   return Report([&]() -> DWORD {
-    if (DWORD error = CheckHandle(hPrinter)) return error;
+    if (DWORD error = CheckChangeRights(hPrinter)) return error;
     if (Level != 1) return ERROR_INVALID_LEVEL;
     std::u16string name;
     if (!forms_names::ReadName(pFormName, kMaxFormName, name)) return ERROR_INVALID_FORM_NAME;
@@ -325,7 +332,7 @@ BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm) {
 
 BOOL DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName) {
   return Report([&]() -> DWORD {
-    if (DWORD error = CheckHandle(hPrinter)) return error;
+    if (DWORD error = CheckChangeRights(hPrinter)) return error;
     std::u16string name;
     if (!forms_names::ReadName(pFormName, kMaxFormName, name)) return ERROR_INVALID_FORM_NAME;
     return DeleteForm(name);

@@ -26,6 +26,8 @@ struct FORM_INFO_1W {
 // ERROR_INSUFFICIENT_BUFFER and *pcbNeeded tells the size; strings are packed into the same buffer.
 BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+// AddFormW, SetFormW and DeleteFormW administer the print server: a user who is not an administrator
+// (the machine's "admin" knob) fails with ERROR_ACCESS_DENIED.
 // Fails with ERROR_FILE_EXISTS when a form of that name (in any case) exists, ERROR_INVALID_FORM_NAME
 // for an empty or over-long name, ERROR_INVALID_FORM_SIZE for a size or imageable area that does not fit.
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);

@@ -579,6 +579,14 @@ HRESULT CDeviceModel_PlugIn::GetOptionEntryAttribute(const DxdNodeHandle& featur
       if (Is(attribute, "ImageableArea")) return GetCustomImageableArea(name, option, type, data, size);
       if (Is(attribute, "PaperDimension")) return GetCustomPaperDimension(name, option, type, data, size);
     } else {
+      // The description writes a paper's size as "*PaperDimension:"; the plain attribute name
+      // answers that entry.
+      if (Is(attribute, "PaperDimension")) {
+        DxdNodeHandle node;
+        const HRESULT found = FindOption(feature, option, &node);
+        if (found != S_OK) return found;
+        return GetTextA(&node, "*PaperDimension:", type, data, size);
+      }
       if (Is(attribute, "HWMargins")) return GetHWMargins(name, option, type, data, size);
       if (Is(attribute, "MaxMediaHeight")) return GetMaxMediaHeight(name, option, type, data, size);
       if (Is(attribute, "MaxMediaWidth")) return GetMaxMediaWidth(name, option, type, data, size);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "framework/description/model/feature_paper_size.h"
+
 namespace Qvpf {
 namespace {
 
@@ -18,6 +20,18 @@ CFeature* MakePaperSizePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* c
   return new CFeature_PlugIn(manager, container, name, entry, TRUE);
 }
 
+// "PaperSize": the Unidrv variant over a GPD, the PScript5 one otherwise.
+CFeature* MakePaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                        const char* name) {
+  if (container && container->IsGpd()) return new CFeature_PaperSize_Uni(manager, container, name, entry);
+  return new CFeature_PaperSize_PS(manager, container, name, entry);
+}
+
+CFeature* MakeCustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                         const char* name) {
+  return new CFeature_CustomSize(manager, container, name, entry);
+}
+
 struct FactoryRow {
   const char* name;
   bool unidrvOnly;
@@ -26,10 +40,10 @@ struct FactoryRow {
 
 // In table order; names compare byte for byte.
 constexpr FactoryRow kFactoryTable[] = {
-    {"PaperSize", false, MakePaperSizePlugIn},                // CFeature_PaperSize_Uni / CFeature_PaperSize_PS
+    {"PaperSize", false, MakePaperSize},
     {"OutputPaperSize", false, MakePaperSizePlugIn},          // CFeature_OutputPaperSize
-    {"CustomPageWidth", false, MakePlugIn},                   // CFeature_CustomSize
-    {"CustomPageLength", false, MakePlugIn},                  // CFeature_CustomSize
+    {"CustomPageWidth", false, MakeCustomSize},
+    {"CustomPageLength", false, MakeCustomSize},
     {"BookletOutputPaperSize", false, MakePaperSizePlugIn},   // CFeature_PaperSize_Common
     {"SPPaperSize", false, MakePaperSizePlugIn},              // CFeature_PaperSize_Common
     {"SPPaperSize2nd", false, MakePaperSizePlugIn},           // CFeature_PaperSize_Common

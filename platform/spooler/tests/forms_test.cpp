@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
@@ -241,6 +242,26 @@ TEST_F(FormsTest, DamagedStoredFormsAreLeftOut) {
   DWORD needed = 0;
   EXPECT_FALSE(GetFormW(printer_, u"Short", 1, buffer.data(), 256, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FORM_NAME);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormsTest, OnlyAnAdministratorChangesTheFormsAndEveryoneReadsThem) {
+  ASSERT_TRUE(Add(u"Shared", 100000, 150000));
+  machine().SetKnob(qv::knob::kAdministrator, "0");
+  FORM_INFO_1W info{FORM_USER, const_cast<LPWSTR>(u"Mine"), SIZEL{1000, 1000}, RECTL{0, 0, 1000, 1000}};
+  EXPECT_FALSE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(SetFormW(printer_, u"Shared", 1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFormW(printer_, u"Shared"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  auto forms = Enum();
+  ASSERT_EQ(forms.size(), 119u);
+  EXPECT_EQ(forms.back().name, u"Shared");
+  EXPECT_EQ(forms.back().size.cx, 100000);
 }
 
 }  // namespace

@@ -339,7 +339,8 @@ TEST_F(PlugInModelTest, OptionAttributes) {
       {"PageSize", "A4", "MaxMediaHeight", S_OK, kADT_DWORD, "1116000", 4},
       {"PageSize", "NotAnOption", "MaxMediaWidth", S_OK, kADT_DWORD, "840000", 4},
       {"PageSize", "A4", "*PaperDimension:", S_OK, kADT_ASCII, "(1,2)", 6},
-      {"PageSize", "A4", "PaperDimension", E_INVALIDARG, 0, "", 0},  // no such keyword
+      {"PageSize", "A4", "PaperDimension", S_OK, kADT_ASCII, "(1,2)", 6},  // the description's entry
+      {"PageSize", "NoSuchSize", "PaperDimension", E_INVALIDARG, 0, "", 0},
       {"PageSize", "CustomPageSize", "*HWMargins:", S_OK, kADT_ASCII, "(1,1,1,1)", 10},
       {"PageSize", "CustomPageSize", "HWMargins", E_INVALIDARG, 0, "", 0},
       // Watermark list options: their texts wide, anything else 8-bit; display names are keywords.
@@ -672,7 +673,9 @@ TEST_F(PlugInModelSampleTest, ManagerInitialisesWithTheRealModelZero) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   ASSERT_EQ(manager->GetFeatureAttribute("PaperSize", "DefaultOption", &type, &data, &size), S_OK);
-  EXPECT_EQ(Describe(type, data, size), "A4");  // the site file's default
+  // The paper size's default follows the user's country (the United States unless set), not the
+  // site file's "A4".
+  EXPECT_EQ(Describe(type, data, size), "Letter");
   ASSERT_EQ(manager->GetFeatureAttribute("PaperSize", "*Bitmap:", &type, &data, &size), S_OK);
   EXPECT_EQ(Describe(type, data, size), "qvres.dll=200");
   ASSERT_EQ(manager->GetDeviceBaseAttribute("ColorDevice", &type, &data, &size), S_OK);
