@@ -25,7 +25,7 @@
 // Loads and saves go through the device model manager: after a load it puts back the defaults the
 // kind asks for (kind 7 the store-defaults table; on a customised build the customised defaults),
 // which then show as "set".
-// All end with status 1 when a store reports a problem.
+// All end with status 1 when a store reports a problem or the manager could not write every value.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -63,7 +63,8 @@ class PrinterSettings {
   // Loads and saves go through the device model manager, which applies the defaults the kind asks
   // for after a load.
   void Load(int kind) { model_.Manager().LoadSettings(model_.Handle(), kind, true, false); }
-  void SaveStores(int kind) { model_.Manager().SaveSettings(model_.Handle(), kind); }
+  // False when the manager could not write every value.
+  bool SaveStores(int kind) { return model_.Manager().SaveSettings(model_.Handle(), kind) == S_OK; }
   HANDLE Handle() const { return model_.Handle(); }
   CDeviceDescription_PlugIn* Description() { return model_.Manager().GetDescription(); }
   void SaveDevmode() { model_.Save(name_); }
@@ -247,7 +248,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
       throw qvhost::CommandError{"\"" + p.feature + "\" does not take \"" + p.value + "\"; nothing was saved", 2};
     devmode = devmode || p.store == CPrinterDriverSettings::kDevmodeStore;
   }
-  opened.SaveStores(kind);
+  const bool saved = opened.SaveStores(kind);
   if (devmode) opened.SaveDevmode();
   for (const Pair& p : checked) {
     if (p.store == CPrinterDriverSettings::kTemporaryStore)
@@ -257,6 +258,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
                 << p.value << " to " << SavePlace(p.store, kind) << "\n";
   }
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
 }
 
 // Per store what a save with the kind wrote.
@@ -287,9 +289,10 @@ void Save(const std::string& name, int kind) {
   CPrinterDriverSettings& settings = opened.Settings();
   CheckSettingName(settings, kind);
   opened.Load(kind);
-  opened.SaveStores(kind);
+  const bool saved = opened.SaveStores(kind);
   PrintSaved(opened, kind);
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
 }
 
 // Store kind 7 loads every store outside the DEVMODE from the description's defaults (the
@@ -302,10 +305,11 @@ void Reset(const std::string& name) {
   PrinterSettings opened(name, PRINTER_ALL_ACCESS);
   CPrinterDriverSettings& settings = opened.Settings();
   opened.Load(kResetKind);
-  opened.SaveStores(kResetKind);
+  const bool saved = opened.SaveStores(kResetKind);
   PrintSaved(opened, kResetKind);
   PrintFeatures(opened);
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

@@ -737,17 +737,20 @@ bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
 // --- saving and loading by store kind ---
 
 HRESULT CDeviceModelMgr::SaveSettings(HANDLE printer, int storeKind) {
+  bool favouritesWritten = true;
   if (storeKind == 5) {
     std::u16string settingName;
     if (GetCurrentOptionW("SettingName", settingName) == S_OK) {
       for (int id : {kPublicModelId, kCoreModelId})
-        if (CDeviceModel* model = models_.GetModel(id)) model->SaveFavoriteOptions(printer, settingName);
+        if (CDeviceModel* model = models_.GetModel(id))
+          favouritesWritten = model->SaveFavoriteOptions(printer, settingName) && favouritesWritten;
     }
   }
   CDeviceModel* plugIn = models_.GetModel(kPlugInModelId);
   if (!plugIn) return E_FAIL;
-  plugIn->SaveSettings(printer, storeKind);
-  return S_OK;
+  // Model 0 saves whatever the others did; a value any of them could not write fails the save.
+  const HRESULT saved = plugIn->SaveSettings(printer, storeKind);
+  return saved == S_OK && !favouritesWritten ? E_FAIL : saved;
 }
 
 int CDeviceModelMgr::LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) {
@@ -832,7 +835,7 @@ void CDeviceModelMgr::ApplyCustomizationToTemporary() {
 CDeviceDescription_PlugIn* CDeviceModelMgr::GetCachedDescription() {
   try {
     return CDXDSingleton::GetInstance()->GetDescription(printer_);
-  } catch (const std::invalid_argument&) {
+  } catch (const std::exception&) {
     return nullptr;  // the description could not be loaded; the next request tries again
   }
 }

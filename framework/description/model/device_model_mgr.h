@@ -148,7 +148,8 @@ class CDeviceModelMgr : public IKrwSettingReader {
 
   // Saving and loading by store kind. A save of kind 5 first has the public-DEVMODE and core models
   // save their features under the saved-settings entry that "SettingName" names; then model 0 saves
-  // its stores. E_FAIL without model 0.
+  // its stores. E_FAIL without model 0, or when a value could not be written (a store's problem, a
+  // saved-settings value of the other models).
   virtual HRESULT SaveSettings(HANDLE printer, int storeKind);
   // Kind 5 first sets the public-DEVMODE and core features from the saved-settings entry; then model
   // 0's stores are told where their values come from, the defaults the kind asks for are applied, and
@@ -169,7 +170,9 @@ class CDeviceModelMgr : public IKrwSettingReader {
 
   // The manager's constraint handler over the description the process-wide cache holds for the
   // printer: made once, kept until the manager goes. Each call re-evaluates the display state of
-  // every feature; false when no handler can be made.
+  // every feature; false when no handler can be made. The handler reads that description, which
+  // the cache keeps until it is reset (the plug-in unloads): as with the description the manager
+  // is given, no manager may outlive it.
   virtual bool EnsureConstraintHandler();
   // Neither dimmed nor hidden by the rules, by the display states of the last
   // EnsureConstraintHandler; true when no handler can be made.

@@ -219,6 +219,24 @@ TEST_F(DeviceModelSettingsTest, EachStoreKindResetsExactlyItsFeatures) {
   }
 }
 
+// A save whose stores cannot write printer data is no success, however often it is tried; once the
+// medium takes the values again, the save succeeds.
+TEST_F(DeviceModelSettingsTest, ASaveThatCouldNotWriteFails) {
+  Install(false);
+  RecordingModelMgr& manager = Manager();
+  manager.LoadSettings(printer_, 0, true, false);
+  ASSERT_EQ(manager.SetCurrentOption("AccountingSystem", "On"), S_OK);
+  ASSERT_EQ(manager.SetCurrentOption("SwitchPaperSize", "On"), S_OK);
+  machine().SetKnob("fault.printerdata.write", "1");
+  EXPECT_EQ(manager.SaveSettings(printer_, 0), E_FAIL);
+  EXPECT_EQ(manager.SaveSettings(printer_, 0), E_FAIL) << "the same problem again";
+  machine().ClearKnob("fault.printerdata.write");
+  EXPECT_EQ(manager.SaveSettings(printer_, 0), S_OK);
+  RecordingModelMgr& next = Manager();
+  next.LoadSettings(printer_, 0, false, false);
+  EXPECT_EQ(Current(next, "AccountingSystem"), "On");
+}
+
 // With nothing saved, a kind-8 load finds no value on any medium: the whole table goes back.
 TEST_F(DeviceModelSettingsTest, KindEightWithNothingSavedResetsTheWholeTable) {
   Install(false);
@@ -239,6 +257,8 @@ TEST_F(DeviceModelSettingsTest, CustomisedDefaultsAfterALoad) {
       {4, {{"Tone", "Dark"}}},
       {0, {{"Tone", "Dark"}}},
       {7, Join(kStoreDefaults, {{"Shade", "Deep"}, {"Tone", "Dark"}})},
+      // Nothing saved: kind 8 finds no value on any medium for the table's features.
+      {8, Join(kStoreDefaults, {{"Shade", "Deep"}, {"Tone", "Dark"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
@@ -248,13 +268,14 @@ TEST_F(DeviceModelSettingsTest, CustomisedDefaultsAfterALoad) {
     // The customisation pass goes through the registry, whose order is not the description's.
     Pairs sets = manager.sets;
     Pairs expected = c.resets;
-    const std::size_t table = c.kind == 7 ? kStoreDefaults.size() : 0;
+    const bool everyFeature = c.kind == 7 || c.kind == 8;
+    const std::size_t table = everyFeature ? kStoreDefaults.size() : 0;
     ASSERT_GE(sets.size(), table);
     std::sort(sets.begin() + static_cast<std::ptrdiff_t>(table), sets.end());
     std::sort(expected.begin() + static_cast<std::ptrdiff_t>(table), expected.end());
     EXPECT_EQ(sets, expected);
     EXPECT_EQ(Current(manager, "Tone"), "Dark");
-    EXPECT_EQ(Current(manager, "Shade"), c.kind == 7 ? "Deep" : "Pale");
+    EXPECT_EQ(Current(manager, "Shade"), everyFeature ? "Deep" : "Pale");
   }
 }
 
