@@ -168,8 +168,8 @@ TEST_F(HeaderCliTest, AnEnforcedJobTypeComesBackAsTheJobStarts) {
   std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
   ASSERT_EQ(Run({"printer", "add", "Secure", "--driver", driver.string()}).status, 0);
 
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"header", "Secure"},
-                                               {"header", "Secure", "--set", "JobType=NormalPrint"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"header", "Secure"}, {"header", "Secure", "--set", "JobType=NormalPrint"}}) {
     auto shown = Run(args);
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("@PJL SET HOLD=STORE\\n\n"), std::string::npos) << shown.out;

@@ -883,8 +883,7 @@ bool CDeviceModelMgr::ComputeOutputBinSolutions(CFinalSolutionsInfo* solutions) 
     // More than one bin cannot be set: the whole pass fails, and the rules for printing are not
     // evaluated.
     if (entries.size() > 1) return false;
-    if (entries.size() == 1 && entries.front())
-      SetCurrentOption(entries.front()->feature, entries.front()->option);
+    if (entries.size() == 1 && entries.front()) SetCurrentOption(entries.front()->feature, entries.front()->option);
   }
   cstHandler_->ResolveChange(0, 0, "Printing", "START", *solutions);
   return true;

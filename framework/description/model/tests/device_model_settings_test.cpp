@@ -15,8 +15,8 @@
 #include "framework/constraints/cst_handler_output_bin.h"
 #include "framework/constraints/cst_handler_override.h"
 #include "framework/description/dxd/dxd_singleton.h"
-#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/dxd/resource_handler.h"
+#include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/win_path.h"
@@ -35,8 +35,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // a feature of neither (TonerSave), the job type the ".cfg" can enforce and an output bin. Two
 // features carry a customised default, one kept in memory only (TEMPORARY) and one in printer data.
 std::string Description(bool customised, bool settingName) {
-  auto feature = [](const std::string& name, const std::string& store, const std::string& def,
-                    const std::string& other, const std::string& extra = "") {
+  auto feature = [](const std::string& name, const std::string& store, const std::string& def, const std::string& other,
+                    const std::string& extra = "") {
     return "*Feature: " + name + "\n{\n    *OEMDataType: " + store + "\n    *InputType: PickOne\n" + extra +
            "    *DefaultOption: " + def + "\n    *Option: " + def + "\n    *Option: " + other + "\n}\n";
   };
@@ -46,7 +46,8 @@ std::string Description(bool customised, bool settingName) {
          feature("FormFolder", "OEMDM", "Shared", "Private") +
          feature("RegionalPaperSetting", "EXTERNAL_PRINTERDATA", "Metric", "Inch", deviceOptions) +
          feature("SwitchPaperSize", "EXTERNAL_PRINTERDATA", "Off", "On", deviceOptions) +
-         feature("SPPaperSize", "PRINTERDATA", "A4", "Letter") + feature("SPPaperSize2nd", "PRINTERDATA", "A4", "Letter") +
+         feature("SPPaperSize", "PRINTERDATA", "A4", "Letter") +
+         feature("SPPaperSize2nd", "PRINTERDATA", "A4", "Letter") +
          feature("wmPreviewPaperSize", "PRINTERDATA", "A4", "Letter") + feature("Units", "PRINTERDATA", "mm", "inch") +
          feature("TonerSave", "PRINTERDATA", "Off", "On") +
          feature("Tone", "TEMPORARY", "Light", "Dark",
@@ -58,7 +59,8 @@ std::string Description(bool customised, bool settingName) {
          (settingName ? feature("SettingName", "TEMPORARY", "Mine", "Other") : "");
 }
 
-const Pairs kPaperDefaults = {{"SPPaperSize", "A4"}, {"SPPaperSize2nd", "A4"}, {"wmPreviewPaperSize", "A4"}, {"Units", "mm"}};
+const Pairs kPaperDefaults = {
+    {"SPPaperSize", "A4"}, {"SPPaperSize2nd", "A4"}, {"wmPreviewPaperSize", "A4"}, {"Units", "mm"}};
 const Pairs kStoreDefaults = {{"AccountingSystem", "Off"},
                               {"wmLogfont", "Arial"},
                               {"FormFolder", "Shared"},
@@ -158,9 +160,9 @@ class DeviceModelSettingsTest : public qv::test::MachineTest {
   void SaveNonDefaults() {
     RecordingModelMgr& manager = Manager();
     manager.LoadSettings(printer_, 0, true, false);
-    for (const char* feature : {"AccountingSystem", "wmLogfont", "FormFolder", "RegionalPaperSetting",
-                                "SwitchPaperSize", "SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units",
-                                "TonerSave"}) {
+    for (const char* feature :
+         {"AccountingSystem", "wmLogfont", "FormFolder", "RegionalPaperSetting", "SwitchPaperSize", "SPPaperSize",
+          "SPPaperSize2nd", "wmPreviewPaperSize", "Units", "TonerSave"}) {
       std::vector<std::string> options;
       ASSERT_EQ(manager.GetOptionNames(feature, options, 0), S_OK);
       ASSERT_EQ(options.size(), 2u);
@@ -202,7 +204,9 @@ TEST_F(DeviceModelSettingsTest, EachStoreKindResetsExactlyItsFeatures) {
       {7, true, kStoreDefaults, {}},
       // Kind 8 reads printer data: the features kind 0 saved there keep their values; the OEMDM
       // store's, which kind 0 does not save, go back to their defaults.
-      {8, false, {{"wmLogfont", "Arial"}, {"FormFolder", "Shared"}},
+      {8,
+       false,
+       {{"wmLogfont", "Arial"}, {"FormFolder", "Shared"}},
        {{"AccountingSystem", "On"}, {"RegionalPaperSetting", "Inch"}, {"SwitchPaperSize", "On"}, {"Units", "inch"}}},
   };
   for (const auto& c : cases) {
