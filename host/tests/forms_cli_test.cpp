@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/tests/qvhost_runner.h"
 #include "platform/spooler/forms.h"
 
@@ -111,6 +113,39 @@ TEST_F(FormsCliTest, PapersOfTheSamplePrinterOnEachCore) {
   auto missing = Run({"forms", "papers", "Nobody"});
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.err.find("Nobody"), std::string::npos) << missing.err;
+}
+
+// A local form of the user (below the driver's per-user key) is offered on both cores under its
+// internal name, shown with its size in the user's measurement system.
+TEST_F(FormsCliTest, AUsersLocalFormIsShownWithItsSize) {
+  const std::string driver = (SamplesBuildDir() / "driver").string();
+  ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+  // "Mine", 210 000 x 296 904 micrometres.
+  const std::string key = "HKCU\\Software\\QV\\QV Office MFP C4500\\CustomForms\\004d0069006e0065";
+  ASSERT_EQ(Run({"reg", "set", key, "FormWidth", "0x00033450", "--type", "REG_DWORD"}).status, 0);
+  ASSERT_EQ(Run({"reg", "set", key, "FormLength", "0x000487c8", "--type", "REG_DWORD"}).status, 0);
+  struct Case {
+    const char* measure;
+    std::string line;
+  } cases[] = {
+      {"locale.LOCALE_IMEASURE=0", "  option QVL_1\tMine (210 x 296 mm)\tsize=210000x296904"},
+      {"locale.LOCALE_IMEASURE=1", "  option QVL_1\tMine (8.2 x 11.6 in)\tsize=210000x296904"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"machine", "set", c.measure}).status, 0);
+    for (const char* printer : {"Office", "Office PS"}) {
+      auto show = Run({"model", "show", printer});
+      ASSERT_EQ(show.status, 0) << show.err;
+      const auto lines = Lines(show.out);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << printer << " " << c.measure;
+      auto papers = Run({"forms", "papers", printer});
+      const auto paperLines = Lines(papers.out);
+      EXPECT_NE(std::find(paperLines.begin(), paperLines.end(), "QVL_1\tlocal\t256\t210000\t296904\tMine"),
+                paperLines.end())
+          << printer;
+    }
+  }
 }
 
 }  // namespace

@@ -813,7 +813,10 @@ DWORD CFeature_PaperSize_PS::FindSpoolerForm(LPCSTR option, const std::vector<Sp
 bool CFeature_PaperSize_PS::ReadHWMargins(std::array<LONG, 4>& margins) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
-  if (CFeature::GetOptionAttribute(kSpecifySize, "HWMargins", &type, &data, &size) != S_OK || !data || size < 16)
+  // The feature's own answer: the description's value, else the PPD's through the keyword map. Only
+  // a rectangle is taken; a description's text is no rectangle.
+  if (CFeature_PlugIn::GetOptionAttribute(kSpecifySize, "HWMargins", &type, &data, &size) != S_OK || !data ||
+      type != kADT_RECT || size < 16)
     return false;
   for (int i = 0; i < 4; ++i) margins[i] = qv::LoadLE<LONG>(data + 4 * i);
   return true;

@@ -1,11 +1,14 @@
 #include "framework/settings/devmode/form.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "platform/kernel/resources.h"
@@ -118,9 +121,28 @@ bool ReadSpoolerForms(CFormDBAccess& access, std::vector<SpoolerForm>& forms) {
   // Never read more records than the buffer holds, whatever the count says.
   if (returned > needed / sizeof(FORM_INFO_1W)) return false;
   const auto* info = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-  for (DWORD i = 0; i < returned; ++i)
-    forms.push_back({info[i].Flags, info[i].pName ? std::u16string(info[i].pName) : std::u16string(), info[i].Size,
-                     info[i].ImageableArea});
+  // A name is read only when it lies inside the buffer and ends there; a list with any other name
+  // is not read at all.
+  const auto* first = reinterpret_cast<const char16_t*>(buffer.data());
+  const auto* end = first + needed / sizeof(char16_t);
+  for (DWORD i = 0; i < returned; ++i) {
+    std::u16string name;
+    if (const char16_t* text = info[i].pName) {
+      const auto at = reinterpret_cast<std::uintptr_t>(text);
+      if (at < reinterpret_cast<std::uintptr_t>(first) || at >= reinterpret_cast<std::uintptr_t>(end) ||
+          (at - reinterpret_cast<std::uintptr_t>(first)) % sizeof(char16_t) != 0) {
+        forms.clear();
+        return false;
+      }
+      const char16_t* stop = std::find(text, end, u'\0');
+      if (stop == end) {
+        forms.clear();
+        return false;
+      }
+      name.assign(text, stop);
+    }
+    forms.push_back({info[i].Flags, std::move(name), info[i].Size, info[i].ImageableArea});
+  }
   return true;
 }
 
@@ -150,6 +172,11 @@ void CAbstractForm::AppendForms(std::vector<FormRecord>& list, bool others) {
 }
 
 const std::vector<FormRecord>& CAbstractForm::GetForms(bool) { return forms_; }
+
+std::u16string CAbstractForm::DisplayTextOf(const std::u16string& name, std::int32_t width,
+                                            std::int32_t length) const {
+  return FormatSizeText(description_, name, width, length, decimalComma_);
+}
 
 CFormCommon::CFormCommon(DWORD maxForms, HANDLE printer, std::u16string decimalComma,
                          std::vector<std::u16string> printerFormNames, std::unique_ptr<CFormDBAccess> access)
@@ -204,6 +231,7 @@ bool CFormCommon::Reload() {
     else if (form.flags & FORM_PRINTER) driverForm = IsPrinterFormName(form.name);
     else driverForm = form.name.empty() || form.name.front() != u'\\';
     FormRecord record = RecordOfSpoolerForm(form, position, MakeInternalName(position));
+    record.DisplayText = DisplayTextOf(record.FormName, record.Width, record.Length);
     if (driverForm && forms_.size() < maxForms_) forms_.push_back(std::move(record));
     else registered_.push_back(std::move(record));
   }
@@ -258,6 +286,8 @@ bool CFormLocal::Reload() {
   if (!key.EnumSubKeys(subKeys)) return false;
   for (const std::u16string& subKey : subKeys) {
     if (forms_.size() >= maxForms_) break;
+    // A key whose name is not a hex-encoded form name is none of this driver's forms.
+    if (DecodeHexW(subKey).empty()) continue;
     CCurrentUserRegAccess form(keyPath_ + u"\\" + subKey);
     DWORD length = 0, width = 0;
     if (!form.QueryDwordValue(u"FormLength", length) || !form.QueryDwordValue(u"FormWidth", width)) return false;
@@ -269,6 +299,7 @@ bool CFormLocal::Reload() {
     record.FormType = kFormTypeLocal;
     record.OptionName = MakeInternalName(static_cast<DWORD>(forms_.size() + 1));
     record.FormName = DecodeHexW(subKey);
+    record.DisplayText = DisplayTextOf(record.FormName, record.Width, record.Length);
     forms_.push_back(std::move(record));
   }
   return true;
@@ -301,20 +332,26 @@ void CForm::ResetForTest() {
 
 bool CForm::Bind(CDeviceModelMgr* manager) {
   std::lock_guard<std::recursive_mutex> guard(FormsLock());
+  // The settings sheet stores the user's decimal separator as "DecimalComma"; until it has, sizes
+  // keep the point (an empty separator would run the whole and the tenths together).
   std::u16string decimalComma;
-  manager->GetCurrentOptionW("DecimalComma", decimalComma);
+  if (manager->GetCurrentOptionW("DecimalComma", decimalComma) != S_OK || decimalComma.empty()) decimalComma = u".";
   HANDLE printer = manager->GetPrinterHandle();
   if (!objects_.empty()) {
     for (auto& object : objects_) {
       object->SetPrinter(printer);
       object->SetDecimalComma(decimalComma);
+      object->SetDescription(manager->GetDescription());
     }
     return true;
   }
-  Adopt(std::make_unique<CFormCommon>(GetMaxCommonForm(manager), printer, decimalComma,
-                                      LoadPrinterFormNames(manager)),
-        std::make_unique<CFormLocal>(GetMaxLocalForm(manager), printer, decimalComma,
-                                     GetUserRegistryBasePath(printer) + u"\\CustomForms"));
+  auto common = std::make_unique<CFormCommon>(GetMaxCommonForm(manager), printer, decimalComma,
+                                              LoadPrinterFormNames(manager));
+  auto local = std::make_unique<CFormLocal>(GetMaxLocalForm(manager), printer, decimalComma,
+                                            GetUserRegistryBasePath(printer) + u"\\CustomForms");
+  common->SetDescription(manager->GetDescription());
+  local->SetDescription(manager->GetDescription());
+  Adopt(std::move(common), std::move(local));
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include "platform/base/win_types.h"
 #include "platform/spooler/forms.h"
 
+class CDeviceDescription_PlugIn;
+
 namespace Qvpf {
 
 class CDeviceModelMgr;
@@ -79,9 +81,17 @@ class CAbstractForm {
   virtual std::string MakeInternalName(DWORD n) = 0;
   virtual DWORD GetMaxForms() { return maxForms_; }
   virtual const std::u16string& GetDecimalComma() { return decimalComma_; }
+  // The description whose string library shapes the forms' display texts ("name (w x l mm)");
+  // without one the display texts are empty. CForm hands every object the description of the
+  // last manager it was bound to.
+  void SetDescription(CDeviceDescription_PlugIn* description) { description_ = description; }
 
  protected:
+  // The display text of a form as the user sees it in paper lists.
+  std::u16string DisplayTextOf(const std::u16string& name, std::int32_t width, std::int32_t length) const;
+
   std::vector<FormRecord> forms_;
+  CDeviceDescription_PlugIn* description_ = nullptr;
   HANDLE printer_;
   std::u16string decimalComma_;
   int kind_;

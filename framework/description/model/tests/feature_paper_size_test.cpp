@@ -476,28 +476,107 @@ TEST_F(PaperSizeTest, OlderPostScriptDescriptionsTakeTheLimitsFromThePpd) {
   }
 }
 
-// The bytes a write leaves in a DEVMODE, and what is read back from it.
+// On PScript5 the custom rules take the hardware margins of "SpecifySize" as the feature answers
+// them: from the PPD through the keyword map when the description has none. A description text in
+// their place is no rectangle and leaves the area unchanged.
+class PsPlugInModel : public Qvpf::CDeviceModel {
+ public:
+  HRESULT GetFeatureEntryAttribute(const DxdNodeHandle&, LPCSTR attribute, DWORD* type, BYTE** data,
+                                   DWORD* size) override {
+    if (std::string(attribute) != "*PPDKeywordMap:") return E_FAIL;
+    return Text("PageSize", type, data, size);
+  }
+  HRESULT GetOptionEntries(const DxdNodeHandle&, LPCSTR** names, DWORD* count) override {
+    *names = options;
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetOptionEntryAttribute(const DxdNodeHandle&, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                                  DWORD* size) override {
+    if (std::string(option) != "SpecifySize") return E_FAIL;
+    if (std::string(attribute) == "*PPDKeywordMap:") return Text("CustomPageSize", type, data, size);
+    if (std::string(attribute) == "HWMargins" && !marginsText.empty()) return Text(marginsText.c_str(), type, data, size);
+    return E_FAIL;
+  }
+  std::string marginsText;
+
+ private:
+  static HRESULT Text(const char* text, DWORD* type, BYTE** data, DWORD* size) {
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<BYTE*>(const_cast<char*>(text));
+    *size = static_cast<DWORD>(std::strlen(text) + 1);
+    return S_OK;
+  }
+  LPCSTR options[1] = {"SpecifySize"};
+};
+
+class PsCoreModel : public Qvpf::CDeviceModel {
+ public:
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    if (std::string(feature) != "PageSize" || std::string(option) != "CustomPageSize" ||
+        std::string(attribute) != "HWMargins")
+      return E_INVALIDARG;
+    *type = kADT_RECT;
+    *data = reinterpret_cast<BYTE*>(margins);
+    *size = sizeof(margins);
+    return S_OK;
+  }
+  LONG margins[4] = {4000, 5000, 6000, 7000};
+};
+
+TEST_F(PaperSizeTest, PostScriptCustomAreaTakesTheHardwareMarginsAsTheFeatureAnswersThem) {
+  for (const char* text : {"", "12345678901234567890"}) {
+    SCOPED_TRACE(text);
+    Qvpf::test::CScriptedModelMgr manager;
+    Qvpf::CDeviceModelContainer container;
+    auto* plugIn = new PsPlugInModel;
+    plugIn->marginsText = text;
+    ASSERT_TRUE(container.AddModel(Qvpf::kPlugInModelId, plugIn));
+    ASSERT_TRUE(container.AddModel(Qvpf::kCoreModelId, new PsCoreModel));
+    Qvpf::CFeature_PaperSize_PS feature(&manager, &container, "PaperSize", DxdNodeHandle{});
+    FormRecord record;
+    record.Width = 100000;
+    record.Length = 150000;
+    record.ImageableArea = {1, 2, 3, 4};
+    EXPECT_TRUE(feature.ComputeCustomRecordArea(record));
+    if (*text) {
+      EXPECT_EQ(record.ImageableArea, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+    } else {
+      // x1 = h0, y1 = L - h3, x2 = W - h0, y2 = h3.
+      EXPECT_EQ(record.ImageableArea, (std::array<std::int32_t, 4>{4000, 150000 - 7000, 100000 - 4000, 7000}));
+    }
+  }
+}
+
+// The bytes a write leaves in a DEVMODE, and what is read back from it. The forms database's forms
+// and the custom size change exactly the paper fields and their bits; a description size is the
+// core driver's own paper option.
 TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
   struct Case {
     CoreKind kind;
     const char* option;
     short paperSize;
-    short width, length;  // tenths of a millimetre; 0: not checked
+    short width, length;  // tenths of a millimetre; 0: left as they were
     DWORD fieldsSet, fieldsClear;
+    bool exact;  // every other byte stays as it was
     const char* readBack;
   };
+  const DWORD sizeBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
   const std::vector<Case> cases = {
-      {CoreKind::Unidrv, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, "QVC_119"},
-      {CoreKind::Unidrv, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME, "QVL_1"},
-      {CoreKind::Unidrv, "SpecifySize", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
-       "QVL_1"},  // the same size as the local form, which comes first
-      {CoreKind::PostScript, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME,
+      {CoreKind::Unidrv, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, true,
        "QVC_119"},
-      {CoreKind::PostScript, "QVL_1", 256, 2100, 2970, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, DM_FORMNAME,
-       "QVL_1"},
+      {CoreKind::Unidrv, "QVL_1", 256, 2100, 2970, sizeBits, DM_FORMNAME, true, "QVL_1"},
+      {CoreKind::Unidrv, "SpecifySize", 256, 2100, 2970, sizeBits, DM_FORMNAME, true,
+       "QVL_1"},  // the same size as the local form, which comes first
+      {CoreKind::Unidrv, "A4", 9, 0, 0, DM_PAPERSIZE, 0, false, "A4"},
+      {CoreKind::PostScript, "QVC_119", 119, 0, 0, DM_PAPERSIZE, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, true,
+       "QVC_119"},
+      {CoreKind::PostScript, "QVL_1", 256, 2100, 2970, sizeBits, DM_FORMNAME, true, "QVL_1"},
+      {CoreKind::PostScript, "A4", 9, 0, 0, DM_PAPERSIZE, 0, false, "A4"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(::testing::Message() << (c.kind == CoreKind::Unidrv ? "Uni " : "PS ") << c.option);
     Qvpf::CForm::ResetForTest();
     CDeviceModelMgr* manager = Open(c.kind, kVersion12 + kPaper);
     if (Qvpf::CForm::GetInstance(manager)->CountCommonForms() == 0) {
@@ -509,23 +588,27 @@ TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
     std::vector<BYTE> copy = DevmodeCopy();
     auto* devmode = reinterpret_cast<DEVMODEW*>(copy.data());
     devmode->dmFields |= DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH;
-    const std::u16string formNameBefore(devmode->dmFormName, CCHFORMNAME);
+    devmode->dmPaperSize = 1;
     const std::vector<BYTE> before = copy;
+    std::vector<BYTE> expected = before;
+    auto* want = reinterpret_cast<DEVMODEW*>(expected.data());
+    want->dmPaperSize = c.paperSize;
+    if (c.width) {
+      want->dmPaperWidth = c.width;
+      want->dmPaperLength = c.length;
+    }
+    want->dmFields = (want->dmFields | c.fieldsSet) & ~c.fieldsClear;
     const auto size = static_cast<DWORD>(copy.size());
     const PRINT_FEATURE_OPTION pair = {"PaperSize", c.option};
     DWORD written = 0, result = 0;
     ASSERT_EQ(Paper(manager)->WriteOptionInDevmode(devmode, size, TRUE, &pair, 1, &written, &result), S_OK);
-    EXPECT_EQ(devmode->dmPaperSize, c.paperSize);
-    if (c.width) {
-      EXPECT_EQ(devmode->dmPaperWidth, c.width);
-      EXPECT_EQ(devmode->dmPaperLength, c.length);
+    if (c.exact) {
+      // Among the untouched bytes dmFormName: the long form name never reaches it.
+      EXPECT_EQ(copy, expected);
+    } else {
+      EXPECT_EQ(devmode->dmPaperSize, c.paperSize);
+      EXPECT_EQ(devmode->dmFields & c.fieldsSet, c.fieldsSet);
     }
-    EXPECT_EQ(devmode->dmFields & c.fieldsSet, c.fieldsSet);
-    EXPECT_EQ(devmode->dmFields & c.fieldsClear, 0u);
-    // The form name, however long, never reaches dmFormName: that field and everything behind the
-    // public part are left as they were.
-    EXPECT_EQ(std::u16string(devmode->dmFormName, CCHFORMNAME), formNameBefore);
-    EXPECT_TRUE(std::equal(before.begin() + devmode->dmSize, before.end(), copy.begin() + devmode->dmSize));
 
     manager->SetStoreKind(1);
     LPCSTR read = nullptr;

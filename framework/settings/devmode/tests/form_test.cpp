@@ -38,6 +38,15 @@ class ScriptedAccess : public CFormDBAccess {
       FORM_INFO_1W info{FORM_USER, const_cast<LPWSTR>(u"Grown"), SIZEL{1000, 1000}, RECTL{0, 0, 1000, 1000}};
       CFormDBAccess::AddForm(&info);
     }
+    if (ok && buffer && *returned > 1) {
+      auto* forms = reinterpret_cast<FORM_INFO_1W*>(buffer);
+      if (nameOutside) forms[1].pName = const_cast<LPWSTR>(u"Elsewhere");
+      // The last name loses its terminator: it would run to the end of the buffer and beyond.
+      if (nameUnterminated) {
+        auto* units = reinterpret_cast<char16_t*>(buffer);
+        units[size / 2 - 1] = u'x';
+      }
+    }
     return ok;
   }
   BOOL AddForm(FORM_INFO_1W* form) override {
@@ -46,6 +55,8 @@ class ScriptedAccess : public CFormDBAccess {
   }
   bool refuseSet = false;
   bool growAfterQuery = false;
+  bool nameOutside = false;
+  bool nameUnterminated = false;
   std::vector<std::u16string> added;
 };
 
@@ -195,7 +206,8 @@ TEST_F(FormTest, BadFormsAreRefusedWithoutChangingTheStoredOnes) {
     std::u16string name;
   };
   for (const Case& c : {Case{Qvpf::kFormTypeCommon, u""}, Case{Qvpf::kFormTypeCommon, std::u16string(300, u'x')},
-                        Case{Qvpf::kFormTypeLocal, u""}, Case{7, u"No owner"}}) {
+                        Case{Qvpf::kFormTypeLocal, u""}, Case{Qvpf::kFormTypeLocal, std::u16string(64, u'x')},
+                        Case{7, u"No owner"}}) {
     FormRecord record;
     record.FormType = c.type;
     record.FormName = c.name;
@@ -220,6 +232,26 @@ TEST_F(FormTest, AListThatGrowsBetweenSizeQueryAndCallIsNotRead) {
   access->growAfterQuery = false;
   EXPECT_TRUE(Qvpf::ReadSpoolerForms(*access, read));
   EXPECT_EQ(read.size(), 120u);
+  // A name that lies outside the answer, or does not end inside it, is never read.
+  for (bool* fault : {&access->nameOutside, &access->nameUnterminated}) {
+    *fault = true;
+    EXPECT_FALSE(Qvpf::ReadSpoolerForms(*access, read));
+    EXPECT_TRUE(read.empty());
+    *fault = false;
+  }
+}
+
+TEST_F(FormTest, RegistryKeysThatAreNoFormNameAreLeftOut) {
+  for (const char16_t* bad : {u"zz", u"004", u""}) {
+    if (*bad) CCurrentUserRegAccess(std::u16string(kLocalKey) + u"\\" + bad).SetDwordValue(u"FormWidth", 1000);
+  }
+  CCurrentUserRegAccess mine(std::u16string(kLocalKey) + u"\\004d");
+  ASSERT_TRUE(mine.SetDwordValue(u"FormWidth", 100000));
+  ASSERT_TRUE(mine.SetDwordValue(u"FormLength", 150000));
+  auto forms = Make(30, 30);
+  std::vector<FormRecord> local;
+  ASSERT_TRUE(forms->EnumForms(local, Qvpf::kEnumLocalForms, false));
+  EXPECT_EQ(Names(local), (std::vector<std::string>{"QVL_1=M"}));
 }
 
 TEST_F(FormTest, DatabaseAccessFollowsTheUsersRights) {
