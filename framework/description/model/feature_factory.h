@@ -1,13 +1,9 @@
 // The feature factory: which feature class the device model manager makes for a feature of the
 // driver's own description, chosen by the feature's name.
 //
-// Every class of the table derives from CFeature_PlugIn. "PaperSize" gets its own class
-// (CFeature_PaperSize_Uni or CFeature_PaperSize_PS by the core), "CustomPageWidth" and
-// "CustomPageLength" CFeature_CustomSize. The other special features and the derived paper sizes
-// are not built yet; their rows make a plain CFeature_PlugIn until they are (the comment of each
-// row names the class that belongs there), so those features behave as any other feature of the
-// description meanwhile; the paper-size family's already answers "NeedOptionUpdate" with TRUE, as
-// its classes will.
+// Every class of the table derives from CFeature_PlugIn: the paper-size family ("PaperSize",
+// the custom size, the derived paper sizes) and the special features of feature_special.h, tested
+// in the table's order. "TrueTypeFont" gets its class only on the Unidrv core.
 #pragma once
 
 #include "framework/description/model/feature.h"
