@@ -2,24 +2,35 @@
 // line: the public fields that lie inside dmSize, then the plug-ins' private part as the core
 // driver's offset word locates it ("private=none" when there is none). A part of the older layout
 // (no repeated header, or a version before it) is shown as its content after the 12-byte header.
+//
+// devmode default PRINTER: the printer's core driver builds its default DEVMODE, sending the DevMode
+// requests (SIZE, DEFAULT) to the framework's DEVMODE handler as the settings plug-in would; prints
+// each request with its answer, the pushes into the core's own features (its SetOptions calls),
+// whether printer data now holds the default private part, and the DEVMODE.
+// devmode merge PRINTER [FILE]: the same for the DEVMODE the core makes of the printer's stored
+// DEVMODE (or of FILE): SIZE, DEFAULT, CONVERT when the input carries a plug-in area, MERGE.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "framework/description/support/text_format.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/devmode/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "host/command_registry.h"
 #include "host/host_dxd_files.h"
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/spooler/core_kind.h"
+#include "platform/spooler/printer_data.h"
 
 using Qvpf::BytesToHexA;
 using Qvpf::GetPrivateDevmodeBlock;
@@ -113,15 +124,10 @@ std::string SignatureText(DWORD signature) {
   return text;
 }
 
-void Dump(const std::string& file, const std::string& core) {
-  // The largest DEVMODE there can be: a 16-bit dmSize and a 16-bit dmDriverExtra.
-  constexpr std::size_t kLargestDevmode = 2 * 0xFFFF;
-  const auto read = qvhost::ReadHostFile(qv::Utf8ToUtf16(file), kLargestDevmode);
-  if (!read) throw qvhost::CommandError{"cannot read " + file, 2};
-  const std::vector<BYTE> bytes(read->begin(), read->end());
+// The public fields, then the private part as the offset word of `core` ("unidrv", "ps" or "any")
+// locates it.
+void PrintDevmode(const std::vector<BYTE>& bytes, const std::string& core) {
   const qv::DevmodeView view(bytes);
-  if (!view.IsValid()) throw qvhost::CommandError{file + " does not hold a whole DEVMODE", 2};
-
   for (const PublicField& field : kPublicFields) {
     const std::string text = FieldText(view, field);
     if (!text.empty()) std::cout << field.name << "=" << text;
@@ -160,8 +166,112 @@ void Dump(const std::string& file, const std::string& core) {
   std::cout << "private=none\n";
 }
 
+void Dump(const std::string& file, const std::string& core) {
+  // The largest DEVMODE there can be: a 16-bit dmSize and a 16-bit dmDriverExtra.
+  constexpr std::size_t kLargestDevmode = 2 * 0xFFFF;
+  const auto read = qvhost::ReadHostFile(qv::Utf8ToUtf16(file), kLargestDevmode);
+  if (!read) throw qvhost::CommandError{"cannot read " + file, 2};
+  const std::vector<BYTE> bytes(read->begin(), read->end());
+  if (!qv::DevmodeView(bytes).IsValid()) throw qvhost::CommandError{file + " does not hold a whole DEVMODE", 2};
+  PrintDevmode(bytes, core);
+}
+
+const char* RequestName(DWORD mode) {
+  switch (mode) {
+    case OEMDM_SIZE: return "SIZE";
+    case OEMDM_DEFAULT: return "DEFAULT";
+    case OEMDM_CONVERT: return "CONVERT";
+    case OEMDM_MERGE: return "MERGE";
+    default: return "?";
+  }
+}
+
+// The printer's core driver with its DevMode requests answered by the framework as the settings
+// plug-in answers them; every request and every helper call of the core is printed as it happens.
+class HookedCore {
+ public:
+  explicit HookedCore(const std::string& name) : printer_(name, PRINTER_ACCESS_USE) {
+    try {
+      core_ = qv::coredriver::CoreDriver::ForPrinter(qvhost::Wide(name));
+    } catch (const std::invalid_argument& e) {
+      throw qvhost::CommandError{e.what(), 2};
+    }
+    helper_ = core_->CreateHelper();
+    handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+    core_->SetDevModeHook(
+        [this](DWORD mode, OEMDMPARAM* param) {
+          PrintCoreCalls();
+          const HRESULT hr = Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, helper_);
+          std::cout << "request " << RequestName(mode) << " -> " << Hex(static_cast<DWORD>(hr), 8);
+          if (mode == OEMDM_SIZE) std::cout << " size=" << param->cbBufSize;
+          std::cout << "\n";
+          PrintCoreCalls();
+          return hr;
+        },
+        printer_.get());
+  }
+  ~HookedCore() {
+    core_->SetDevModeHook(nullptr);
+    handler_.reset();
+    helper_->Release();
+  }
+  HookedCore(const HookedCore&) = delete;
+  HookedCore& operator=(const HookedCore&) = delete;
+
+  qv::coredriver::CoreDriver& Core() { return *core_; }
+  HANDLE Printer() const { return printer_.get(); }
+  std::string CoreName() const { return core_->Kind() == qv::spooler::CoreKind::Unidrv ? "unidrv" : "ps"; }
+  // The core's helper calls since the last print: the pushes into its own features.
+  void PrintCoreCalls() {
+    for (const std::string& call : core_->Calls())
+      if (call.rfind("SetOptions", 0) == 0) std::cout << "core " << call << "\n";
+    core_->ClearCalls();
+  }
+
+ private:
+  qvhost::Printer printer_;
+  std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  IPrintCoreHelper* helper_ = nullptr;
+  std::unique_ptr<CDevmodeHandler> handler_;
+};
+
+// Where the printer's default private part is stored, after the requests.
+void PrintStoredDefault(HANDLE printer) {
+  DWORD type = 0;
+  DWORD needed = 0;
+  const DWORD status = GetPrinterDataExW(printer, u"PrinterDriverData", u"Default OEM Devmode", &type, nullptr, 0, &needed);
+  std::cout << "stored.printerData=" << (status == ERROR_MORE_DATA || status == ERROR_SUCCESS ? std::to_string(needed) + " bytes" : "none")
+            << "\n";
+}
+
+void Default(const std::string& name) {
+  HookedCore hooked(name);
+  // Setting the hook made the core build its default DEVMODE through the requests.
+  const std::vector<BYTE> devmode = hooked.Core().CurrentDevmode();
+  PrintStoredDefault(hooked.Printer());
+  PrintDevmode(devmode, hooked.CoreName());
+}
+
+void Merge(const std::string& name, const std::string& file) {
+  HookedCore hooked(name);
+  std::vector<BYTE> input;
+  if (file.empty()) {
+    input = qvhost::StoredDevmode(hooked.Printer());
+    if (input.empty()) input = hooked.Core().CurrentDevmode();
+  } else {
+    constexpr std::size_t kLargestDevmode = 2 * 0xFFFF;
+    const auto read = qvhost::ReadHostFile(qv::Utf8ToUtf16(file), kLargestDevmode);
+    if (!read) throw qvhost::CommandError{"cannot read " + file, 2};
+    input.assign(read->begin(), read->end());
+  }
+  std::cout << "merge\n";
+  const auto merged = hooked.Core().MergeDevmode(input);
+  if (!merged) throw qvhost::CommandError{(file.empty() ? std::string("the stored DEVMODE") : file) + " does not hold a whole DEVMODE", 2};
+  PrintDevmode(*merged, hooked.CoreName());
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files")->require_subcommand(1);
+  auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files, and the printer's through the DevMode requests")->require_subcommand(1);
   auto* dump =
       devmode->add_subcommand("dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
   auto file = std::make_shared<std::string>();
@@ -170,6 +280,20 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   dump->add_option("--core", *core, "the core driver whose offset word locates the private part")
       ->check(CLI::IsMember({"unidrv", "ps", "any"}));
   dump->callback([file, core] { Dump(*file, *core); });
+
+  auto* byDefault = devmode->add_subcommand(
+      "default", "build the printer's default DEVMODE through the core driver and the framework's DevMode requests");
+  auto defaultPrinter = std::make_shared<std::string>();
+  byDefault->add_option("PRINTER", *defaultPrinter, "the printer")->required();
+  byDefault->callback([defaultPrinter] { Default(*defaultPrinter); });
+
+  auto* merge = devmode->add_subcommand(
+      "merge", "merge a DEVMODE (the printer's stored one, or FILE) through the core driver and the framework");
+  auto mergePrinter = std::make_shared<std::string>();
+  auto mergeFile = std::make_shared<std::string>();
+  merge->add_option("PRINTER", *mergePrinter, "the printer")->required();
+  merge->add_option("FILE", *mergeFile, "a DEVMODE file (public part, then the driver-extra bytes)");
+  merge->callback([mergePrinter, mergeFile] { Merge(*mergePrinter, *mergeFile); });
 });
 
 }  // namespace

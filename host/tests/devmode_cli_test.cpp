@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,89 @@ TEST_F(DevmodeCliTest, NamesInTheDevmodeCannotForgeLines) {
   auto r = Dump(devmode);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("dmDeviceName=A\\nprivate=none\n", 0), 0u) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// `devmode default` and `devmode merge` on the sample printer: the requests the core driver sends,
+// the pushes into its own features and the DEVMODE it ends with.
+class DevmodeRequestsCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const std::string driver = (SamplesBuildDir() / "driver").string();
+    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+    ASSERT_EQ(Run({"printer", "add", "Office PS", "--driver", driver, "--core", "ps"}).status, 0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  static std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
+  const auto built = Run({"devmode", "default", "Office"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=40\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
+      << built.out;
+  EXPECT_FALSE(LinesStartingWith(built.out, "core SetOptions resolve=0").empty());
+  for (const char* line : {"stored.printerData=40 bytes", "private.size=40", "private.fresh=1", "private.letter=1"})
+    EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line;
+
+  const auto copied = Run({"devmode", "default", "Office"});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_TRUE(LinesStartingWith(copied.out, "core").empty()) << copied.out;
+  EXPECT_EQ(LinesStartingWith(copied.out, "private.features="), LinesStartingWith(built.out, "private.features="));
+}
+
+TEST_F(DevmodeRequestsCliTest, MergePushesAFreshPartsDefaultsIntoEachCore) {
+  const struct {
+    const char* printer;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      // The sample's ".cfg" pre-configures long-edge duplex.
+      {"Office", {"core SetOptions resolve=1 PaperSize=Letter", "core SetOptions resolve=1 Duplex=VERTICAL"}},
+      {"Office PS",
+       {"core SetOptions resolve=1 PageSize=Letter", "core SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "core SetOptions resolve=1 %MetafileSpooling=False"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    const auto merged = Run({"devmode", "merge", c.printer});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    const std::string afterMerge = merged.out.substr(merged.out.find("merge\n"));
+    EXPECT_EQ(LinesStartingWith(afterMerge, "request"),
+              (std::vector<std::string>{"request SIZE -> 0x00000000 size=40", "request DEFAULT -> 0x00000000",
+                                        "request CONVERT -> 0x00000000", "request MERGE -> 0x00000000"}));
+    EXPECT_EQ(LinesStartingWith(afterMerge, "core"), c.pushes);
+    EXPECT_EQ(LinesStartingWith(afterMerge, "private.fresh="), std::vector<std::string>{"private.fresh=0"});
+  }
+}
+
+TEST_F(DevmodeRequestsCliTest, BadInputIsAClearError) {
+  const auto file = root_ / "short.devmode";
+  std::ofstream(file, std::ios::binary) << "not a DEVMODE";
+  const auto broken = Run({"devmode", "merge", "Office", file.string()});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find(file.string() + " does not hold a whole DEVMODE"), std::string::npos) << broken.err;
+  const auto unknown = Run({"devmode", "default", "Nobody"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_NE(unknown.err.find("Nobody"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

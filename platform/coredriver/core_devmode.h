@@ -33,6 +33,10 @@ std::size_t CorePrivateSize(CoreKind kind, std::size_t featureCount);
 std::vector<BYTE> BuildDefaultDevmode(const CoreDescription& description, std::u16string_view deviceName,
                                       WORD pluginSize);
 
+// The core's DEVMODE `defaults` with the public fields of `input` that its dmFields names and its
+// dmSize holds; dmFields is the union of both. The sizes, names and private parts stay the core's.
+std::vector<BYTE> MergePublicFields(const std::vector<BYTE>& defaults, const std::vector<BYTE>& input);
+
 // Option indexes of a DEVMODE that this core wrote: nullopt unless the buffer holds a valid DEVMODE
 // whose driver extra holds the core's private part for this description.
 std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& description, std::span<const BYTE> devmode);

@@ -66,8 +66,77 @@ void CoreDriver::SetPluginSize(WORD size) {
   current_ = BuildDefaultDevmode(description_, deviceName_, pluginSize_);
 }
 
+void CoreDriver::SetDevModeHook(DevModeHook hook, HANDLE printer, HANDLE module) {
+  devModeHook_ = std::move(hook);
+  hookPrinter_ = printer;
+  hookModule_ = module;
+  current_ = DefaultDevmode();
+}
+
 std::vector<BYTE> CoreDriver::DefaultDevmode() const {
-  return BuildDefaultDevmode(description_, deviceName_, pluginSize_);
+  if (!devModeHook_) return BuildDefaultDevmode(description_, deviceName_, pluginSize_);
+  OEMDMPARAM size{};
+  size.cbSize = sizeof size;
+  size.hPrinter = hookPrinter_;
+  size.hModule = hookModule_;
+  const WORD pluginSize =
+      SUCCEEDED(devModeHook_(OEMDM_SIZE, &size)) && size.cbBufSize <= 0x8000 ? static_cast<WORD>(size.cbBufSize) : 0;
+  std::vector<BYTE> bytes = BuildDefaultDevmode(description_, deviceName_, pluginSize);
+  if (pluginSize == 0) return bytes;
+  std::vector<BYTE> base = BuildDefaultDevmode(description_, deviceName_, 0);
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = hookPrinter_;
+  param.hModule = hookModule_;
+  param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(base.data());
+  param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(bytes.data());
+  param.pOEMDMOut = bytes.data() + bytes.size() - pluginSize;
+  param.cbBufSize = pluginSize;
+  if (FAILED(devModeHook_(OEMDM_DEFAULT, &param)))
+    std::fill(bytes.end() - pluginSize, bytes.end(), BYTE{0});
+  return bytes;
+}
+
+std::optional<std::vector<BYTE>> CoreDriver::MergeDevmode(std::span<const BYTE> input) const {
+  DevmodeView view(input.data(), input.size());
+  if (!view.IsValid()) return std::nullopt;
+  std::vector<BYTE> in(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(view.TotalSize()));
+  const std::vector<BYTE> defaults = DefaultDevmode();
+  const DevmodeView out(defaults);
+  const std::size_t corePrivate = CorePrivateSize(Kind(), description_.features.size());
+  const std::size_t pluginSize = out.DriverExtra() - corePrivate;
+  std::vector<BYTE> merged = MergePublicFields(defaults, in);
+
+  // The input's own core settings count when its driver extra starts with a valid part of this core.
+  const DevmodeView inView(in);
+  bool coreGiven = false;
+  if (inView.DriverExtra() >= corePrivate) {
+    std::vector<BYTE> candidate = merged;
+    std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(inView.PublicSize()), corePrivate,
+                candidate.begin() + sizeof(DEVMODEW));
+    if (ReadOptionIndexes(description_, candidate)) {
+      merged = std::move(candidate);
+      coreGiven = true;
+    }
+  }
+  if (!devModeHook_ || pluginSize == 0) return merged;
+
+  const bool pluginGiven = coreGiven && inView.DriverExtra() > corePrivate;
+  BYTE* const outArea = merged.data() + merged.size() - pluginSize;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = hookPrinter_;
+  param.hModule = hookModule_;
+  param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+  param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(merged.data());
+  std::vector<BYTE> defaultArea(defaults.end() - static_cast<std::ptrdiff_t>(pluginSize), defaults.end());
+  param.pOEMDMIn = pluginGiven ? in.data() + inView.PublicSize() + corePrivate : defaultArea.data();
+  param.pOEMDMOut = outArea;
+  param.cbBufSize = static_cast<DWORD>(pluginSize);
+  if (pluginGiven && FAILED(devModeHook_(OEMDM_CONVERT, &param)))
+    std::copy(defaultArea.begin(), defaultArea.end(), outArea);
+  if (FAILED(devModeHook_(OEMDM_MERGE, &param))) std::copy(defaultArea.begin(), defaultArea.end(), outArea);
+  return merged;
 }
 
 bool CoreDriver::SetCurrentDevmode(std::vector<BYTE> devmode) {

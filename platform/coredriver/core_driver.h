@@ -3,7 +3,9 @@
 // the plug-ins. Tests can read every helper call back and make calls fail.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,6 +16,7 @@
 #include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_helper.h"
 #include "platform/coredriver/core_ui.h"
+#include "platform/coredriver/oem_dm_param.h"
 
 namespace qv::coredriver {
 
@@ -29,7 +32,23 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
 
   // Size of the plug-in area the core reserves after its own private part.
   void SetPluginSize(WORD size);
+  // The plug-in's DevMode entry, as the core calls it when it builds, converts and merges a
+  // DEVMODE (the UI plug-in fills it; qvhost and the tests set it). Setting one rebuilds the
+  // current DEVMODE through it; a null hook goes back to the plain plug-in area of SetPluginSize.
+  using DevModeHook = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
+  void SetDevModeHook(DevModeHook hook, HANDLE printer = nullptr, HANDLE module = nullptr);
+  // The printer's default DEVMODE. With a hook: OEMDM_SIZE gives the plug-in area's size (a
+  // failure or more than 0x8000 bytes gives none), OEMDM_DEFAULT fills it (pPublicDMIn the core's
+  // DEVMODE without the area, pPublicDMOut the whole one); a refused default leaves it zero.
+  // Without a hook the area is SetPluginSize's, zero-filled.
   std::vector<BYTE> DefaultDevmode() const;
+  // The DEVMODE the core makes of an application's `input`: the defaults above with the input's
+  // public fields that its dmFields names (the union of both dmFields), the input's own core
+  // settings when its driver extra starts with this core's valid private part, and with a hook:
+  // OEMDM_CONVERT when the input carries a plug-in area after that part (pOEMDMIn points there,
+  // the input DEVMODE's sizes bound it), then OEMDM_MERGE; a refused merge keeps the default area.
+  // nullopt when `input` is not a whole DEVMODE.
+  std::optional<std::vector<BYTE>> MergeDevmode(std::span<const BYTE> input) const;
   // The DEVMODE the core works on when a helper call names none. Starts as the default.
   const std::vector<BYTE>& CurrentDevmode() const { return current_; }
   // False (and nothing changed) unless `devmode` is a DEVMODE of this core.
@@ -76,6 +95,9 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
   CoreDescription description_;
   std::u16string deviceName_;
   WORD pluginSize_ = 0;
+  DevModeHook devModeHook_;
+  HANDLE hookPrinter_ = nullptr;
+  HANDLE hookModule_ = nullptr;
   std::vector<BYTE> current_;
   std::map<std::u16string, std::u16string> fontSubstitutions_;
   mutable std::mutex mutex_;

@@ -279,61 +279,6 @@ LONG ToPixels(LONG microns, ULONG dpi) {
   return static_cast<LONG>(static_cast<long long>(microns) * dpi / kMicronsPerInch);
 }
 
-// The public fields of a DEVMODE a caller may give, by their dmFields bit.
-struct PublicField {
-  DWORD bit;
-  std::size_t offset;
-  std::size_t size;
-};
-#define QV_FIELD(bit, member) \
-  PublicField { bit, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member) }
-constexpr PublicField kPublicFields[] = {
-    QV_FIELD(DM_ORIENTATION, dmOrientation),
-    QV_FIELD(DM_PAPERSIZE, dmPaperSize),
-    QV_FIELD(DM_PAPERLENGTH, dmPaperLength),
-    QV_FIELD(DM_PAPERWIDTH, dmPaperWidth),
-    QV_FIELD(DM_SCALE, dmScale),
-    QV_FIELD(DM_COPIES, dmCopies),
-    QV_FIELD(DM_DEFAULTSOURCE, dmDefaultSource),
-    QV_FIELD(DM_PRINTQUALITY, dmPrintQuality),
-    QV_FIELD(DM_COLOR, dmColor),
-    QV_FIELD(DM_DUPLEX, dmDuplex),
-    QV_FIELD(DM_YRESOLUTION, dmYResolution),
-    QV_FIELD(DM_TTOPTION, dmTTOption),
-    QV_FIELD(DM_COLLATE, dmCollate),
-    QV_FIELD(DM_FORMNAME, dmFormName),
-    QV_FIELD(DM_LOGPIXELS, dmLogPixels),
-    QV_FIELD(DM_BITSPERPEL, dmBitsPerPel),
-    QV_FIELD(DM_PELSWIDTH, dmPelsWidth),
-    QV_FIELD(DM_PELSHEIGHT, dmPelsHeight),
-    QV_FIELD(DM_NUP, dmNup),
-    QV_FIELD(DM_DISPLAYFLAGS, dmDisplayFlags),
-    QV_FIELD(DM_DISPLAYFREQUENCY, dmDisplayFrequency),
-    QV_FIELD(DM_ICMMETHOD, dmICMMethod),
-    QV_FIELD(DM_ICMINTENT, dmICMIntent),
-    QV_FIELD(DM_MEDIATYPE, dmMediaType),
-    QV_FIELD(DM_DITHERTYPE, dmDitherType),
-    QV_FIELD(DM_PANNINGWIDTH, dmPanningWidth),
-    QV_FIELD(DM_PANNINGHEIGHT, dmPanningHeight),
-};
-#undef QV_FIELD
-
-// The core's DEVMODE `defaults` with the public fields of `input` that its dmFields names and its
-// dmSize holds; dmFields is the union of both. The sizes, names and private parts stay the core's.
-std::vector<BYTE> MergePublicFields(const std::vector<BYTE>& defaults, const std::vector<BYTE>& input) {
-  std::vector<BYTE> out = defaults;
-  DevmodeView in(input);
-  const std::size_t inSize = in.PublicSize();
-  const DWORD inFields = in.Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
-  for (const PublicField& field : kPublicFields) {
-    if (!(inFields & field.bit) || field.offset + field.size > inSize) continue;
-    std::copy_n(input.begin() + field.offset, field.size, out.begin() + field.offset);
-  }
-  const DWORD defaultFields = DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields)).value_or(0);
-  MutableDevmodeView(out).SetDword(offsetof(DEVMODEW, dmFields), defaultFields | inFields);
-  return out;
-}
-
 // A resolution field of the DEVMODE when it is marked and holds a positive dpi the device can
 // take; `fallback` otherwise (negative dmPrintQuality values name qualities, not resolutions).
 ULONG DpiOf(const std::vector<BYTE>& devmode, DWORD bit, std::size_t offset, ULONG fallback) {
@@ -591,10 +536,13 @@ class Device final : public RenderDevice {
     const std::size_t coreExtra = DevmodeView(defaults).DriverExtra();
     const std::size_t pluginOffset = defaults.size() - pluginSize;
     if (plugin_) {
+      // The core's own DEVMODE without the plug-in area is the input the default is built over.
+      std::vector<BYTE> base = BuildDefaultDevmode(core_->Description(), printerName_, 0);
       OEMDMPARAM param{};
       param.cbSize = sizeof param;
       param.hPrinter = printer_;
       param.hModule = plugin_->Module();
+      param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(base.data());
       param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(defaults.data());
       param.pOEMDMOut = defaults.data() + pluginOffset;
       param.cbBufSize = pluginSize;

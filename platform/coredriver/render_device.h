@@ -18,7 +18,7 @@
 //    nothing one DC set up reaches another DC through them; a plug-in reads a DC's settings by
 //    handing the helper that DC's DEVMODE.
 // 3. The DC's DEVMODE: DevMode SIZE, DEFAULT and MERGE build the core DEVMODE with the plug-in
-//    area. It starts from the core's defaults and takes each public field of the caller's DEVMODE
+//    area (DEFAULT gets the core's DEVMODE without the area as pPublicDMIn). It starts from the core's defaults and takes each public field of the caller's DEVMODE
 //    (or of the printer's level-2 default when none is given) whose dmFields bit is set and which
 //    lies within its dmSize; dmFields becomes the defaults' bits and the input's. The private part
 //    is read only when dmDriverExtra is exactly this core's size.

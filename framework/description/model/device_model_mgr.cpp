@@ -13,6 +13,7 @@
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature_factory.h"
 #include "framework/description/support/number_parse.h"
+#include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -82,9 +83,18 @@ CDeviceModelMgr::~CDeviceModelMgr() {
   for (auto& [name, feature] : registry_) delete feature;
   registry_.clear();
   krwInfo_.reset();
+  dmeTable_.reset();
 }
 
 CKrwInfo* CDeviceModelMgr::GetKrwInfo() { return krwInfo_.get(); }
+CDmeTable* CDeviceModelMgr::GetDmeTable() { return dmeTable_.get(); }
+
+bool CDeviceModelMgr::IsDevmodeEmulationOn() {
+  std::string option;
+  GetCurrentOption("DevmodeEmulation", option);
+  if (option == "Off") return false;
+  return dmeTable_ && dmeTable_->IsFormDbModeOn();
+}
 
 void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = helper; }
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
@@ -129,6 +139,10 @@ HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
   customizedDriver_ = customizeInfo.IsCustomized();
   if (FAILED(BuildFeatures())) return E_FAIL;
   if (!krwInfo_) krwInfo_ = std::make_unique<CKrwInfo>(this);
+  // A driver without a ".cfg" gives an empty path, and the table holds nothing.
+  if (!dmeTable_)
+    dmeTable_ = std::make_unique<CDmeTable>(printer_ ? FindDriverFileByExtension(printer_, u".cfg") : std::u16string(),
+                                            1);
   initialized_ = true;
   return S_OK;
 }

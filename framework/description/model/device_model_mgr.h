@@ -19,6 +19,7 @@
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/feature.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/settings/devmode/dme_table.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/krw_setting_reader.h"
 
@@ -131,6 +132,10 @@ class CDeviceModelMgr : public IKrwSettingReader {
   virtual bool IsCustomizedDriver();
   // The security-marking block, made at the first successful build; null before.
   virtual CKrwInfo* GetKrwInfo();
+  // "DevmodeEmulation" not "Off" and the emulation table's form-database mode on.
+  virtual bool IsDevmodeEmulationOn();
+  // The emulation table of the driver's ".cfg" (section "DME,1"), made at the first build.
+  virtual CDmeTable* GetDmeTable();
   virtual HRESULT Reinitialize(BYTE initMode);
   virtual IPrintCoreHelperPS* GetPpdHelper();
   virtual IPrintCoreHelperUni* GetGpdHelper();
@@ -183,6 +188,7 @@ class CDeviceModelMgr : public IKrwSettingReader {
   bool initialized_ = false;
   bool customizedDriver_ = false;
   std::unique_ptr<CKrwInfo> krwInfo_;
+  std::unique_ptr<CDmeTable> dmeTable_;
   ICstMacroEvaluator* macroEvaluator_ = nullptr;
 };
 

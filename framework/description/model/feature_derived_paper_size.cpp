@@ -17,6 +17,8 @@ const char kPaperSize[] = "PaperSize";
 const char kSameAsPaperSize[] = "SameAsPaperSize";
 const char kNotDefined[] = "NotDefined";
 const char kSpecifySize[] = "SpecifySize";
+// Stored numbers from here on are form ids; below it, "*DdmMap:" numbers of fixed sizes.
+constexpr DWORD kFirstFormId = 20000;
 
 bool Is(LPCSTR a, const char* b) { return a && std::strcmp(a, b) == 0; }
 
@@ -79,6 +81,14 @@ HRESULT AnswerAscii(const char* text, DWORD* type, BYTE** data, DWORD* size) {
 HRESULT AskPaperSize(CDeviceModelMgr* manager, LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
   if (Is(keyword, "DisplayName")) keyword = "DisplayNameBase";
   return manager->GetOptionAttribute(kPaperSize, option, keyword, type, data, size);
+}
+
+// Whether "PaperSize" knows the option (of any group): its "FormType" answers.
+bool IsPaperSizeOption(CDeviceModelMgr* manager, LPCSTR option) {
+  if (!option || !*option) return false;
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  return manager->GetOptionAttribute(kPaperSize, option, "FormType", &type, &data, &size) == S_OK && data;
 }
 
 // A checksum over UTF-16 text as little-endian bytes, optionally with its terminator.
@@ -248,17 +258,22 @@ void CFeature_OutputPaperSize::UpdateFormBookkeeping(const std::string& option) 
   manager_->SetCurrentOptionInt("SelectedLocalFormLength", length);
 }
 
+bool CFeature_OutputPaperSize::IsPaperOption(LPCSTR option) {
+  return Is(option, kSameAsPaperSize) || IsPaperSizeOption(manager_, option);
+}
+
 HRESULT CFeature_OutputPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                                        const PRINT_FEATURE_OPTION* pairs, DWORD pairCount,
                                                        DWORD* written, DWORD* result) {
-  HRESULT hr =
-      CFeature_PaperSize_Common::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
+  if (!pairs || pairCount == 0 || !IsPaperOption(pairs[0].pszOption)) return E_FAIL;
+  HRESULT hr = CFeature_PaperSize_Common::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount,
+                                                               written, result);
   if (hr == S_OK && pairs && pairCount > 0 && pairs[0].pszOption) UpdateFormBookkeeping(pairs[0].pszOption);
   return hr;
 }
 
 HRESULT CFeature_OutputPaperSize::WriteCurrentOption(LPCSTR option, DWORD* result) {
-  if (!option) return E_FAIL;
+  if (!IsPaperOption(option)) return E_FAIL;
   const std::string written = option;
   HRESULT hr = CFeature_PaperSize_Common::WriteCurrentOption(option, result);
   if (hr == S_OK) UpdateFormBookkeeping(written);
@@ -332,7 +347,7 @@ DWORD CFeature_MarginsPaperSize::FormIdFromDisplayName(const std::u16string& dis
   const std::size_t open = displayName.rfind(u'(');
   if (open == std::u16string::npos || open == 0) return 0;
   const DWORD checksum = WideChecksum(displayName.substr(0, open), true);
-  return checksum >= 20000 ? checksum : checksum + 20000;
+  return checksum >= kFirstFormId ? checksum : checksum + kFirstFormId;
 }
 
 DWORD CFeature_MarginsPaperSize::FirstDdmMap(const std::string& option) {
@@ -355,9 +370,10 @@ bool CFeature_MarginsPaperSize::OptionToNumber(LPCSTR option, std::string& numbe
   }
   std::vector<std::string> fixed;
   if (ReadFixedOptions(fixed) && Contains(fixed, option)) {
-    // A fixed size without a "*DdmMap:" number would be stored as "NotDefined": refused.
+    // A fixed size without a "*DdmMap:" number would be stored as "NotDefined", and one of 20000 or
+    // more would be read back as a form id: both refused.
     const DWORD ddm = FirstDdmMap(option);
-    if (ddm == 0) return false;
+    if (ddm == 0 || ddm >= kFirstFormId) return false;
     number = std::to_string(ddm);
     return true;
   }
@@ -401,7 +417,7 @@ HRESULT CFeature_MarginsPaperSize::ReadCurrentOption(LPCSTR* option) {
   const bool digits = !text.empty() && text.size() <= 9 &&
                       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digits) n = static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
-  if (n >= 1 && n < 20000) {
+  if (n >= 1 && n < kFirstFormId) {
     std::vector<std::string> fixed;
     if (PaperSizeOptions(manager_, CFeature_PaperSize::kListFixed | CFeature_PaperSize::kListNoMacroFilter, fixed)) {
       for (const std::string& candidate : fixed)
@@ -410,7 +426,7 @@ HRESULT CFeature_MarginsPaperSize::ReadCurrentOption(LPCSTR* option) {
           break;
         }
     }
-  } else if (n >= 20000) {
+  } else if (n >= kFirstFormId) {
     std::vector<std::string> forms;
     if (ReadCommonForms(forms))
       for (const std::string& candidate : forms)
@@ -447,6 +463,23 @@ HRESULT CFeature_wmPreviewPaperSize::GetOptionAttribute(LPCSTR option, LPCSTR ke
                                                         DWORD* size) {
   if (!option || !keyword) return E_FAIL;
   return AskPaperSize(manager_, option, keyword, type, data, size);
+}
+
+bool CFeature_wmPreviewPaperSize::IsPreviewPaper(LPCSTR option) {
+  return !Is(option, kSpecifySize) && IsPaperSizeOption(manager_, option);
+}
+
+HRESULT CFeature_wmPreviewPaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                                          const PRINT_FEATURE_OPTION* pairs, DWORD pairCount,
+                                                          DWORD* written, DWORD* result) {
+  if (!pairs || pairCount == 0 || !IsPreviewPaper(pairs[0].pszOption)) return E_FAIL;
+  return CFeature_PaperSize_Common::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written,
+                                                         result);
+}
+
+HRESULT CFeature_wmPreviewPaperSize::WriteCurrentOption(LPCSTR option, DWORD* result) {
+  if (!IsPreviewPaper(option)) return E_FAIL;
+  return CFeature_PaperSize_Common::WriteCurrentOption(option, result);
 }
 
 }  // namespace Qvpf

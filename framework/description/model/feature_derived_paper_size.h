@@ -53,6 +53,9 @@ class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
   void UpdateFormBookkeeping(const std::string& option);
   // The inheritance step: a value chosen in the "*InheritFrom:" feature moves here once.
   void InheritFromSource();
+  // "SameAsPaperSize" or an option "PaperSize" knows (of any group); a write of anything else is
+  // refused, so a name that is no paper never replaces the stored choice.
+  bool IsPaperOption(LPCSTR option);
 
   std::u16string sameAsDisplayName_;
   bool sameAsDisplayNameRead_ = false;
@@ -91,8 +94,8 @@ class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
   bool ReadCommonForms(std::vector<std::string>& forms);
   DWORD FirstDdmMap(const std::string& option);
   DWORD FormIdOf(const std::string& option);
-  // The number stored for an option; false for an option this feature does not offer, or one that
-  // has no number that would read back as itself.
+  // The number stored for an option; false for an option this feature does not offer, a fixed size
+  // without a "*DdmMap:" number below 20000, or a common form whose display text gives no id.
   bool OptionToNumber(LPCSTR option, std::string& number);
 
   std::u16string notDefinedDisplayName_;
@@ -110,8 +113,15 @@ class CFeature_wmPreviewPaperSize : public CFeature_PaperSize_Common {
 
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;
   HRESULT GetOptionAttribute(LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
+  // The plug-in writes, refusing "SpecifySize" and names "PaperSize" does not know, so that a name
+  // that is no paper never replaces the stored choice.
+  HRESULT WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                               DWORD pairCount, DWORD* written, DWORD* result) override;
+  HRESULT WriteCurrentOption(LPCSTR option, DWORD* result) override;
 
  private:
+  bool IsPreviewPaper(LPCSTR option);
+
   OptionNameList list_;
 };
 

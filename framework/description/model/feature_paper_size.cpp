@@ -231,6 +231,8 @@ void CFeature_PaperSize::EnsureDescriptionForms() {
   }
 }
 
+bool CFeature_PaperSize::IsDevmodeEmulationOn() { return manager_ && manager_->IsDevmodeEmulationOn(); }
+
 const std::vector<FormRecord>& CFeature_PaperSize::DescriptionForms() {
   EnsureDescriptionForms();
   return DescriptionFormList;

@@ -107,9 +107,9 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   virtual LONG GetUserPaperId() { return 256; }
   virtual LONG GetCustomPaperId() = 0;
 
-  // Whether DEVMODE emulation keeps the forms database's registered common forms. This build has
-  // no DEVMODE emulation table, so the form-database mode is never on.
-  virtual bool IsDevmodeEmulationOn() { return false; }
+  // Whether DEVMODE emulation keeps the forms database's registered common forms: the manager's
+  // answer from "DevmodeEmulation" and its emulation table.
+  virtual bool IsDevmodeEmulationOn();
 
   // The record of an option: the description's first, then the database's; null when none.
   const FormRecord* FindRecordByOption(LPCSTR option);

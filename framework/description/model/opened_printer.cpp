@@ -2,7 +2,7 @@
 
 #include "framework/description/dxd/dxd_file_info.h"
 #include "framework/description/dxd/dxd_singleton.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 
 namespace Qvpf {
 namespace {

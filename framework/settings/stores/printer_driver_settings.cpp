@@ -7,7 +7,7 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/preservation.h"
 #include "framework/settings/stores/preservation_devmode.h"

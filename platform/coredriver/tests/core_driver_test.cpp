@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -421,3 +422,100 @@ TEST_F(CoreDriverTest, CoreUiRecordsEachSetOptionsWithItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one DevMode request carried, as the hook saw it.
+struct Request {
+  DWORD mode;
+  bool publicIn;
+  bool privateIn;
+  std::ptrdiff_t outAt;  // pOEMDMOut from the start of pPublicDMOut; -1 without one
+  DWORD bufSize;
+};
+
+// A DevMode entry that answers a 16-byte area, fills it with `fill` at DEFAULT and records each
+// request.
+struct RecordingHook {
+  std::vector<Request> requests;
+  BYTE fill = 0x5A;
+  HRESULT Answer(DWORD mode, OEMDMPARAM* param) {
+    const BYTE* out = reinterpret_cast<const BYTE*>(param->pPublicDMOut);
+    requests.push_back({mode, param->pPublicDMIn != nullptr, param->pOEMDMIn != nullptr,
+                        out && param->pOEMDMOut ? static_cast<const BYTE*>(param->pOEMDMOut) - out : -1,
+                        param->cbBufSize});
+    if (mode == OEMDM_SIZE) param->cbBufSize = 16;
+    if (mode == OEMDM_DEFAULT) std::memset(param->pOEMDMOut, fill, param->cbBufSize);
+    if (mode == OEMDM_MERGE) static_cast<BYTE*>(param->pOEMDMOut)[0] = 0x77;
+    return S_OK;
+  }
+  std::vector<DWORD> Modes() const {
+    std::vector<DWORD> modes;
+    for (const Request& r : requests) modes.push_back(r.mode);
+    return modes;
+  }
+};
+
+}  // namespace
+
+TEST_F(CoreDriverTest, WithoutAHookDevmodesAreBuiltAsBefore) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    auto core = Install(kind);
+    core->SetPluginSize(24);
+    const std::vector<BYTE> built = qv::coredriver::BuildDefaultDevmode(
+        core->Description(), kind == CoreKind::Unidrv ? u"QV Office (Unidrv)" : u"QV Office (PS)", 24);
+    EXPECT_EQ(core->DefaultDevmode(), built);
+    // A merge keeps the input's public fields and the default (zero) plug-in area.
+    std::vector<BYTE> input = built;
+    qv::MutableDevmodeView(input).SetShort(offsetof(DEVMODEW, dmCopies), 3);
+    const auto merged = core->MergeDevmode(input);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmCopies)), 3);
+    EXPECT_TRUE(std::all_of(merged->end() - 24, merged->end(), [](BYTE b) { return b == 0; }));
+  }
+}
+
+TEST_F(CoreDriverTest, TheHookGetsTheFourRequestsInTheCoresOrder) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    auto core = Install(kind);
+    RecordingHook hook;
+    core->SetDevModeHook([&hook](DWORD mode, OEMDMPARAM* param) { return hook.Answer(mode, param); });
+    // Setting the hook builds the current DEVMODE through it: SIZE, then DEFAULT into the area at
+    // the DEVMODE's end, over the core's DEVMODE without the area.
+    ASSERT_EQ(hook.Modes(), (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT}));
+    const std::vector<BYTE> current = core->CurrentDevmode();
+    EXPECT_FALSE(hook.requests[0].publicIn);
+    EXPECT_TRUE(hook.requests[1].publicIn);
+    EXPECT_EQ(hook.requests[1].outAt, static_cast<std::ptrdiff_t>(current.size() - 16));
+    EXPECT_EQ(hook.requests[1].bufSize, 16u);
+    EXPECT_TRUE(std::all_of(current.end() - 16, current.end(), [](BYTE b) { return b == 0x5A; }));
+
+    // An application's DEVMODE with the plug-in area: CONVERT before MERGE, both given its area.
+    hook.requests.clear();
+    hook.fill = 0x11;
+    auto merged = core->MergeDevmode(current);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hook.Modes(), (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE}));
+    EXPECT_TRUE(hook.requests[2].privateIn && hook.requests[3].privateIn);
+    EXPECT_EQ(hook.requests[3].outAt, static_cast<std::ptrdiff_t>(merged->size() - 16));
+    EXPECT_EQ((*merged)[merged->size() - 16], 0x77);
+
+    // One with only the public fields: no CONVERT.
+    hook.requests.clear();
+    std::vector<BYTE> publicOnly(current.begin(), current.begin() + sizeof(DEVMODEW));
+    qv::StoreLE<WORD>(publicOnly.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+    ASSERT_TRUE(core->MergeDevmode(publicOnly));
+    EXPECT_EQ(hook.Modes(), (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}));
+
+    // A refused DEFAULT leaves the area zero; a refused MERGE keeps the default area.
+    core->SetDevModeHook([](DWORD mode, OEMDMPARAM* param) {
+      if (mode == OEMDM_SIZE) param->cbBufSize = 8;
+      return mode == OEMDM_SIZE ? S_OK : E_FAIL;
+    });
+    const std::vector<BYTE> refused = core->CurrentDevmode();
+    EXPECT_TRUE(std::all_of(refused.end() - 8, refused.end(), [](BYTE b) { return b == 0; }));
+    // Not a DEVMODE at all.
+    EXPECT_FALSE(core->MergeDevmode(std::vector<BYTE>(10, 0xFF)));
+    core->SetDevModeHook(nullptr);
+  }
+}

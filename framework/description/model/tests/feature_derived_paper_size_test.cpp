@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/settings/devmode/form.h"
 #include "framework/settings/devmode/paper_info.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/kernel/tests/res_builder.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -30,12 +35,21 @@ using Qvpf::FormRecord;
 
 // Paper sizes on the Unidrv core: Letter, A4 and A3 have spooler forms by "*dmPaperSize:";
 // "ChainA4" is matched by name to the form "Chain A4" the test adds, and both have an imageable
-// area 5 mm in from every edge; Executive's "*DdmMap:" is hexadecimal. The master units are
-// micrometres. Then the derived features and the settings they use.
+// area 5 mm in from every edge; the "*DdmMap:" of A4 and Executive are hexadecimal. The master units are
+// micrometres. Then the derived features and the settings they use. The string library holds the
+// size texts of forms and the display names of "SameAsPaperSize" and "NotDefined".
 const std::string kText = R"(*DXDSpecVersion: "1.2"
 *MasterUnits: (25400, 25400)
 *MaxCommonForm: 30
 *MaxLocalForm: 30
+*DefaultStringDLL: Main
+*Feature: RESDLL
+{
+    *Option: Main
+    {
+        *Name: "derived.dll"
+    }
+}
 *Feature: PaperSize
 {
     *GPDKeywordMap: PaperSize
@@ -51,7 +65,7 @@ const std::string kText = R"(*DXDSpecVersion: "1.2"
     {
         *GPDKeywordMap: A4
         *dmPaperSize: 9
-        *DdmMap: 9
+        *DdmMap: 0x0009
         *PageDimensions: (9921, 14031)
     }
     *Option: A3
@@ -74,7 +88,7 @@ const std::string kText = R"(*DXDSpecVersion: "1.2"
         *PageDimensions: (210000, 297000)
         *PrintableOrigin: (5000, 5000)
         *PrintableArea: (200000, 287000)
-        *DdmMap: 0x0009
+        *DdmMap: 9
     }
     *Option: NoDdm
     {
@@ -217,10 +231,30 @@ class DerivedPaperSizeTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     Qvpf::ResetDeviceModelMgrStateForTest();
     Qvpf::CForm::ResetForTest();
+    CResourceAccess::Unload();
+    // Form sizes in millimetres: "Card (100 x 150 mm)".
+    machine().SetKnob("locale.LOCALE_IMEASURE", "0");
+    std::vector<std::u16string> block1441(16), block2214(16), block3133(16), block3134(16);
+    block1441[12] = u"Same as Paper Size";  // 23052
+    block2214[1] = u"Not Defined";          // 35409
+    block3133[14] = u"%1 (%2 x %3 mm)";     // 50126
+    block3133[15] = u"%1 (%2 x %3 in)";     // 50127
+    block3134[0] = u"%1.%2";                // 50128
+    qv::test::ResBuilder res;
+    res.Add(std::uint16_t{6}, std::uint16_t{1441}, qv::test::ResBuilder::StringBlock(block1441));
+    res.Add(std::uint16_t{6}, std::uint16_t{2214}, qv::test::ResBuilder::StringBlock(block2214));
+    res.Add(std::uint16_t{6}, std::uint16_t{3133}, qv::test::ResBuilder::StringBlock(block3133));
+    res.Add(std::uint16_t{6}, std::uint16_t{3134}, qv::test::ResBuilder::StringBlock(block3134));
+    const auto host = qv::HostPathFromWindows(u"C:\\drv\\derived.dll");
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(res.Bytes().data()), static_cast<std::streamsize>(res.Bytes().size()));
   }
   void TearDown() override {
     Close();
     Qvpf::ResetDeviceModelMgrStateForTest();
+    CResourceAccess::Unload();
     MachineTest::TearDown();
   }
   void Close() {
@@ -258,6 +292,7 @@ class DerivedPaperSizeTest : public qv::test::MachineTest {
     }
     core_ = CoreDriver::ForPrinter(u"Office Uni");
     description_ = std::make_unique<CDeviceDescription_PlugIn_bin>(qv::test::PackText(text));
+    description_->SetFolder(u"C:\\drv\\");
     helper_ = core_->CreateHelper();
     manager_ = std::make_unique<CDeviceModelMgr>();
     manager_->SetGpdHelper(static_cast<IPrintCoreHelperUni*>(helper_));
@@ -439,6 +474,13 @@ TEST_F(DerivedPaperSizeTest, AWriteKeepsTheFormChecksumAndAChangedFormFallsBackT
   ASSERT_EQ(manager->SetCurrentOption("OutputPaperSize", "A3"), S_OK);
   ASSERT_EQ(manager->SetCurrentOptionInt("SelectedOutputFormCRC", 0), S_OK);
   EXPECT_EQ(Current("OutputPaperSize"), "A3");
+  // A name that is no paper size is refused, by both writes, and the stored choice stays.
+  for (const char* bogus : {"Bogus", ""}) {
+    SCOPED_TRACE(bogus);
+    EXPECT_NE(manager->SetCurrentOption("OutputPaperSize", bogus), S_OK);
+    EXPECT_NE(manager->SetOptionInDevmode(nullptr, 0, "OutputPaperSize", bogus), S_OK);
+    EXPECT_EQ(Current("OutputPaperSize"), "A3");
+  }
 }
 
 TEST_F(DerivedPaperSizeTest, ALocalFormIsShownAsSpecifySizeWithItsOwnSize) {
@@ -495,9 +537,10 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
     std::string option;
     std::string stored;
   };
-  // "ChainA4"'s "*DdmMap:" 0x0009 is stored as 9 and reads back as the first fixed size with 9,
-  // which is "A4".
-  for (const Case& c : {Case{"A3", "8"}, Case{"Executive", "7"}, Case{"ChainA4", "9"}, Case{"NotDefined", "0"}}) {
+  // "A4"'s "*DdmMap:" 0x0009 is stored as 9 and reads back as "A4"; "ChainA4"'s 9 reads back as the
+  // first fixed size with 9, which is "A4" as well.
+  for (const Case& c :
+       {Case{"A3", "8"}, Case{"Executive", "7"}, Case{"A4", "9"}, Case{"ChainA4", "9"}, Case{"NotDefined", "0"}}) {
     SCOPED_TRACE(c.option);
     ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", c.option), S_OK);
     CFeature* feature = manager->FindFeature("MarginsEntry2_PaperSize");
@@ -510,12 +553,9 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
   ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", "Executive"), S_OK);
   EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "Executive");
   // An option it does not offer, or a fixed size without a number, is refused and the stored
-  // choice stays.
-  // A common form whose display name gives no id (here: the forms carry no display text) would be
-  // stored as 0, "NotDefined": refused as well.
-  const std::string card = CommonForm(u"Card");
+  // choice stays: "Big Poster" is a common form outside the custom-size limits.
   for (const std::string& refused : {std::string("Bogus"), std::string("NoDdm"), std::string("SpecifySize"),
-                                     std::string(), card}) {
+                                     std::string(), CommonForm(u"Big Poster")}) {
     EXPECT_NE(manager->SetCurrentOption("MarginsEntry2_PaperSize", refused), S_OK) << refused;
     EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "Executive") << refused;
   }
@@ -527,6 +567,73 @@ TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreNumbersAndReadThemBack) {
     DWORD result = 0;
     ASSERT_EQ(static_cast<Qvpf::CFeature_PlugIn*>(feature)->CFeature_PlugIn::WriteCurrentOption(text, &result), S_OK);
     EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "NotDefined");
+  }
+  // A fixed size whose number lies where the ids of forms begin (20000) would read back as a form,
+  // that is as "NotDefined": refused.
+  for (const auto& [ddm, stored] : {std::pair{"19999", true}, std::pair{"0x4E20", false}, std::pair{"70000", false}}) {
+    SCOPED_TRACE(ddm);
+    std::string text = kText;
+    const std::string noDdm = "        *dmPaperSize: 11\n";
+    text.insert(text.find(noDdm) + noDdm.size(), std::string("        *DdmMap: ") + ddm + "\n");
+    CDeviceModelMgr* numbered = Open(text);
+    ASSERT_EQ(numbered->SetCurrentOption("MarginsEntry2_PaperSize", "A3"), S_OK);
+    EXPECT_EQ(numbered->SetCurrentOption("MarginsEntry2_PaperSize", "NoDdm") == S_OK, stored);
+    EXPECT_EQ(Current("MarginsEntry2_PaperSize"), stored ? "NoDdm" : "A3");
+  }
+}
+
+// A common form is stored as the id of its display name "Card (100 x 150 mm)": the checksum of
+// "Card " with its terminator, moved to 20000 and above; the id reads back as the same form, also
+// after a DEVMODE write.
+TEST_F(DerivedPaperSizeTest, MarginsEntriesStoreACommonFormByItsDisplayName) {
+  CDeviceModelMgr* manager = Open();
+  const std::string card = CommonForm(u"Card"), chain = CommonForm(u"Chain A4");
+  std::u16string shown;
+  ASSERT_TRUE(manager->GetOptionDisplayName("MarginsEntry2_PaperSize", card, shown));
+  EXPECT_EQ(shown, u"Card (100 x 150 mm)");
+  const std::u16string prefix = u"Card ";
+  std::vector<BYTE> bytes(prefix.size() * 2 + 2, 0);
+  for (std::size_t i = 0; i < prefix.size(); ++i) bytes[2 * i] = static_cast<BYTE>(prefix[i]);
+  const DWORD checksum = Qvpf::FormNameChecksum(bytes.data(), bytes.size());
+  const DWORD id = checksum >= 20000 ? checksum : checksum + 20000;
+  ASSERT_EQ(Qvpf::CFeature_MarginsPaperSize::FormIdFromDisplayName(shown), id);
+
+  for (const std::string& form : {card, chain}) {
+    SCOPED_TRACE(form);
+    ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", form), S_OK);
+    EXPECT_EQ(Current("MarginsEntry2_PaperSize"), form);
+  }
+  ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", card), S_OK);
+  CFeature* feature = manager->FindFeature("MarginsEntry2_PaperSize");
+  LPCSTR raw = nullptr;
+  ASSERT_EQ(static_cast<Qvpf::CFeature_PlugIn*>(feature)->CFeature_PlugIn::ReadCurrentOption(&raw), S_OK);
+  EXPECT_EQ(std::string(raw), std::to_string(id));
+  // Through a DEVMODE write as well.
+  ASSERT_EQ(manager->SetCurrentOption("MarginsEntry2_PaperSize", "NotDefined"), S_OK);
+  ASSERT_EQ(manager->SetOptionInDevmode(nullptr, 0, "MarginsEntry2_PaperSize", card.c_str()), S_OK);
+  EXPECT_EQ(Current("MarginsEntry2_PaperSize"), card);
+  // While user sizes are not shown the common forms are not offered: the number reads as
+  // "NotDefined" and a common form is refused.
+  ASSERT_EQ(manager->SetCurrentOption("pfsst_DisplayUserSize", "Off"), S_OK);
+  EXPECT_EQ(Current("MarginsEntry2_PaperSize"), "NotDefined");
+  EXPECT_NE(manager->SetCurrentOption("MarginsEntry2_PaperSize", card), S_OK);
+}
+
+// The display names of the options of their own come from the description's string library; the
+// others are the paper size's.
+TEST_F(DerivedPaperSizeTest, SameAsPaperSizeAndNotDefinedShowTheirLibraryTexts) {
+  CDeviceModelMgr* manager = Open();
+  std::u16string text;
+  ASSERT_TRUE(manager->GetOptionDisplayName("OutputPaperSize", "SameAsPaperSize", text));
+  EXPECT_EQ(text, u"Same as Paper Size");
+  ASSERT_TRUE(manager->GetOptionDisplayName("MarginsEntry1_PaperSize", "NotDefined", text));
+  EXPECT_EQ(text, u"Not Defined");
+  const std::string card = CommonForm(u"Card");
+  std::u16string paper;
+  ASSERT_TRUE(manager->GetOptionDisplayName("PaperSize", card, paper));
+  for (const char* feature : {"OutputPaperSize", "MarginsEntry1_PaperSize", "wmPreviewPaperSize"}) {
+    ASSERT_TRUE(manager->GetOptionDisplayName(feature, card, text)) << feature;
+    EXPECT_EQ(text, paper) << feature;
   }
 }
 
@@ -542,8 +649,8 @@ TEST_F(DerivedPaperSizeTest, DevmodeWritesConvertAndKeepTheBookkeeping) {
   const std::u16string form = u"Chain A4";
   LONG stored = 0;
   ASSERT_EQ(manager->GetCurrentOptionValue("SelectedOutputFormCRC", &stored), S_OK);
-  EXPECT_EQ(stored,
-            static_cast<std::int16_t>(Qvpf::FormNameChecksum(reinterpret_cast<const BYTE*>(form.data()), form.size() * 2)));
+  EXPECT_EQ(stored, static_cast<std::int16_t>(
+                        Qvpf::FormNameChecksum(reinterpret_cast<const BYTE*>(form.data()), form.size() * 2)));
 }
 
 TEST_F(DerivedPaperSizeTest, FormIdsAndDdmMapTexts) {
@@ -585,6 +692,18 @@ TEST_F(DerivedPaperSizeTest, WatermarkPreviewNeverOffersSpecifySize) {
   std::u16string paperName;
   ASSERT_TRUE(manager->GetOptionDisplayName("PaperSize", card, paperName));
   EXPECT_EQ(name, paperName);
+  // Its choice is one of these; "SpecifySize" or a name that is no paper is refused by both writes
+  // and the stored choice stays.
+  ASSERT_EQ(manager->SetCurrentOption("wmPreviewPaperSize", card), S_OK);
+  EXPECT_EQ(Current("wmPreviewPaperSize"), card);
+  ASSERT_EQ(manager->SetOptionInDevmode(nullptr, 0, "wmPreviewPaperSize", "A3"), S_OK);
+  EXPECT_EQ(Current("wmPreviewPaperSize"), "A3");
+  for (const char* refused : {"SpecifySize", "Bogus", ""}) {
+    SCOPED_TRACE(refused);
+    EXPECT_NE(manager->SetCurrentOption("wmPreviewPaperSize", refused), S_OK);
+    EXPECT_NE(manager->SetOptionInDevmode(nullptr, 0, "wmPreviewPaperSize", refused), S_OK);
+    EXPECT_EQ(Current("wmPreviewPaperSize"), "A3");
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/devmode/devmode_handler.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"

@@ -314,6 +314,38 @@ TEST_F(PaperInfoTest, RegionalTableByCountry) {
   EXPECT_EQ(Qvpf::FindRegionalPaperRow(0), nullptr);
 }
 
+// Every row of the table, by family: each country has exactly the row its family gives.
+TEST_F(PaperInfoTest, RegionalTableHoldsEachCountryOfEachFamily) {
+  struct Family {
+    const char* paper;
+    const char* kai;
+    std::vector<DWORD> countries;
+  };
+  const std::vector<Family> families = {
+      {"Inch", "Taiwan", {1, 2}},
+      {"Legal13", "Taiwan", {7,   20,  27,  30,  31,  32,  33,  34,  36,  39,  40,  41,  43,  44,  45,  46,
+                             47,  48,  49,  61,  64,  90,  91,  92,  212, 213, 216, 254, 263, 351, 353, 358,
+                             359, 420, 421, 961, 962, 963, 965, 966, 967, 968, 971, 972, 973, 974, 981}},
+      {"Legal", "Taiwan", {51, 52, 54, 55, 56, 57, 58, 593}},
+      {"Kai", "Taiwan", {60, 62, 63, 65, 66, 82, 84, 886}},
+      {"Mm", "Taiwan", {81}},
+      {"Kai", "GCO", {86, 852}},
+  };
+  std::size_t rows = 0;
+  for (const Family& family : families) {
+    for (DWORD country : family.countries) {
+      const Qvpf::RegionalPaperRow* row = Qvpf::FindRegionalPaperRow(country);
+      ASSERT_NE(row, nullptr) << country;
+      EXPECT_STREQ(row->paperFamily, family.paper) << country;
+      EXPECT_STREQ(row->kaiType, family.kai) << country;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, Qvpf::RegionalPaperRowCount());
+  for (DWORD country : {3u, 50u, 53u, 59u, 80u, 83u, 85u, 87u, 851u, 887u, 999u, 0xFFFFFFFFu})
+    EXPECT_EQ(Qvpf::FindRegionalPaperRow(country), nullptr) << country;
+}
+
 TEST_F(PaperInfoTest, HasOptionComparesTheReadableCurrentOption) {
   GeometryMgr manager;
   manager.current["Margins"] = "None";

@@ -1,15 +1,16 @@
 // libFuzzer target: arbitrary bytes as DEVMODEs and private parts, as applications hand them in.
-// Locating the part, converting one part into another and reading feature values from a found part
-// must stay inside the buffers (each held in a vector of exactly its size) whatever the sizes say.
+// Locating the part and reading feature values from a found part must stay inside the buffers (each
+// held in a vector of exactly its size) whatever the sizes say. The DEVMODE handler's conversion and
+// merge have their own target in framework/settings/devmode/fuzz.
 //
-// Input: byte 0 chooses the host and the path; bytes 1-2 the length of the first piece; byte 3 the
-// feature-byte size the description would give; the rest is split into two pieces.
+// Input: byte 0 chooses the host; bytes 1-2 the length of the first piece; byte 3 is unused (kept
+// so that the seeds stay valid); the rest is split into two pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "framework/settings/stores/feature_on_devmode.h"
 #include "platform/base/byte_order.h"
 
@@ -37,34 +38,14 @@ void ReadFeatures(std::span<const BYTE> part, std::span<const BYTE> entries) {
   }
 }
 
-void ConvertThroughParam(CDevmodeHandler& handler, Bytes& devmode, std::size_t inOffset, Bytes& out) {
-  // The public DEVMODE's own sizes must describe its buffer; the part pointer may lie anywhere in it.
-  const qv::DevmodeView view(devmode);
-  if (!view.IsValid() || view.TotalSize() != devmode.size()) return;
-  Bytes publicOut(sizeof(DEVMODEW), 0);
-  std::memcpy(publicOut.data(), devmode.data(), std::min(publicOut.size(), devmode.size()));
-  qv::StoreLE<WORD>(publicOut.data() + offsetof(DEVMODEW, dmSize), sizeof(DEVMODEW));
-  qv::StoreLE<WORD>(publicOut.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
-  OEMDMPARAM param{};
-  param.cbSize = sizeof param;
-  param.pPublicDMIn = reinterpret_cast<PDEVMODEW>(devmode.data());
-  param.pPublicDMOut = reinterpret_cast<PDEVMODEW>(publicOut.data());
-  param.pOEMDMIn = devmode.data() + inOffset % devmode.size();
-  param.pOEMDMOut = out.empty() ? nullptr : out.data();
-  param.cbBufSize = static_cast<DWORD>(out.size());
-  handler.ConvertDevmode(&param);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const BYTE mode = data[0];
   const std::size_t split = qv::LoadLE<WORD>(data + 1);
-  const DWORD featureBytes = data[3];
   const std::span<const BYTE> rest(data + 4, size - 4);
   const std::size_t first = std::min(split, rest.size());
-  Bytes one(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(first));
   Bytes two(rest.begin() + static_cast<std::ptrdiff_t>(first), rest.end());
   const DWORD host = mode & 1 ? Qvpf::kCoreDriverKindPScript : Qvpf::kCoreDriverKindUnidrv;
 
@@ -78,15 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qv::DevmodeView view(devmode);
   if (view.IsValid() && view.TotalSize() == devmode.size())
     GetPrivateDevmodeBlock(reinterpret_cast<PDEVMODEW>(devmode.data()), host);
-
-  // Convert the first piece into the second, directly and through the core's request record.
-  CDevmodeHandler handler(nullptr, CDevmodeHandler::kRenderer, host, [featureBytes] { return featureBytes; });
-  Bytes out = two;
-  handler.ConvertPart(one, out, nullptr, nullptr);
-  if (mode & 2) {
-    Bytes in = one;
-    Bytes target = two;
-    ConvertThroughParam(handler, in, split, target);
-  }
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/description/support/core_driver_kind.h"
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/testing/machine_fixture.h"

@@ -1,4 +1,4 @@
-#include "framework/settings/stores/devmode_handler.h"
+#include "framework/settings/devmode/devmode_handler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,591 @@
+// The DevMode requests on the sample printer, driven by the core-driver stand-in through its DevMode
+// hook as the settings plug-in answers them: building, storing and copying the default private
+// part, converting application DEVMODEs and merging with the pushes into the core's own features.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/opened_printer.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/settings/devmode/devmode_handler.h"
+#include "platform/base/byte_order.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/kernel/win_path.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace Qvpf {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<BYTE>;
+using qv::coredriver::CoreDriver;
+using qv::spooler::CoreKind;
+
+constexpr DWORD kVersion = 0x64130000;
+
+// One printer's core driver whose DevMode requests a user-interface handler answers.
+struct HookedCore {
+  std::shared_ptr<CoreDriver> core;
+  IPrintCoreHelper* helper = nullptr;
+  std::unique_ptr<CDevmodeHandler> handler;
+  std::vector<DWORD> modes;
+  ~HookedCore() {
+    if (core) core->SetDevModeHook(nullptr);
+    handler.reset();
+    if (helper) helper->Release();
+  }
+  // The core's SetOptions calls since the last look, the build's (resolve=0) or the pushes (resolve=1).
+  std::vector<std::string> Calls(const std::string& prefix) {
+    std::vector<std::string> calls;
+    for (const std::string& call : core->Calls())
+      if (call.rfind(prefix, 0) == 0) calls.push_back(call);
+    core->ClearCalls();
+    return calls;
+  }
+};
+
+class DevmodeRequestsTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ResetDeviceModelMgrStateForTest();
+    ResetDescriptionCacheForTest();
+    CResourceAccess::Unload();
+    CDevmodeHandler::ForgetModuleCheck();
+  }
+  void TearDown() override {
+    for (HANDLE printer : printers_) ClosePrinter(printer);
+    ResetDescriptionCacheForTest();
+    CResourceAccess::Unload();
+    ResetDeviceModelMgrStateForTest();
+    MachineTest::TearDown();
+  }
+
+  // A copy of the sample's driver folder, which a test may change before installing from it.
+  fs::path DriverCopy(const std::string& name) {
+    const fs::path folder = Root() / name;
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      fs::copy(entry.path(), folder / entry.path().filename(), fs::copy_options::recursive);
+    return folder;
+  }
+  HANDLE Install(const std::u16string& name, const fs::path& folder, CoreKind kind) {
+    EXPECT_EQ(qv::spooler::InstallPrinter({name, u"", folder, kind}), ERROR_SUCCESS);
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer, nullptr));
+    printers_.push_back(printer);
+    return printer;
+  }
+  // The printer's core with the hook set (which builds the current DEVMODE through it).
+  std::unique_ptr<HookedCore> Hook(const std::u16string& name, HANDLE printer) {
+    auto hooked = std::make_unique<HookedCore>();
+    hooked->core = CoreDriver::ForPrinter(name);
+    hooked->helper = hooked->core->CreateHelper();
+    hooked->handler = std::make_unique<CDevmodeHandler>(printer, CDevmodeHandler::kUserInterface);
+    HookedCore* self = hooked.get();
+    hooked->core->SetDevModeHook(
+        [self](DWORD mode, OEMDMPARAM* param) {
+          self->modes.push_back(mode);
+          return AnswerDevModeRequestAsUserInterface(*self->handler, mode, param, self->helper);
+        },
+        printer);
+    return hooked;
+  }
+  static Bytes PartOf(const Bytes& devmode, CoreKind kind) {
+    const auto part = GetPrivateDevmodeBlock(std::span<const BYTE>(devmode), CoreDriverKindFlagOf(kind));
+    return Bytes(part.begin(), part.end());
+  }
+  static Bytes StoredInPrinterData(HANDLE printer) {
+    Bytes data(0x10000);
+    DWORD type = 0;
+    DWORD needed = 0;
+    if (GetPrinterDataExW(printer, u"PrinterDriverData", u"Default OEM DevMode", &type, data.data(),
+                          static_cast<DWORD>(data.size()), &needed) != ERROR_SUCCESS)
+      return {};
+    data.resize(needed);
+    return data;
+  }
+  static Bytes ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  void SetKnob(const char* name, const char* value) { machine().SetKnob(name, value); }
+
+  std::vector<HANDLE> printers_;
+};
+
+TEST_F(DevmodeRequestsTest, DefaultIsBuiltOnceAndStoredInPrinterDataAndTheDefaultFile) {
+  const fs::path folder = DriverCopy("driver");
+  // A ".dxdm" of another driver version: not used, but rewritten with its time kept.
+  Bytes old(40, 0);
+  qv::StoreLE<DWORD>(old.data(), 40);
+  qv::StoreLE<DWORD>(old.data() + 4, kPrivatePartSignature);
+  qv::StoreLE<DWORD>(old.data() + 8, 0x53000000);
+  std::ofstream(folder / "qvsample.dxdm", std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 40);
+  HANDLE printer = Install(u"Office", folder, CoreKind::Unidrv);
+  const fs::path installed = *qv::HostPathFromWindows(FindDriverFileByExtension(printer, u".dxdm"));
+  // A whole second: file times keep 100-nanosecond steps.
+  const auto packageTime = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() -
+                                                                      std::chrono::hours(24 * 400));
+  fs::last_write_time(installed, packageTime);
+
+  auto first = Hook(u"Office", printer);
+  EXPECT_EQ(first->modes, (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT}));
+  EXPECT_FALSE(first->Calls("SetOptions resolve=0").empty()) << "the description's defaults were written";
+  const Bytes part = PartOf(first->core->CurrentDevmode(), CoreKind::Unidrv);
+  ASSERT_GE(part.size(), 29u);
+  EXPECT_EQ(qv::LoadLE<DWORD>(part.data() + 8), kVersion);
+  EXPECT_EQ(qv::LoadLE<DWORD>(part.data() + 16), kPrivatePartSignature);
+  EXPECT_EQ(part[24], 1) << "a new default is fresh";
+  EXPECT_EQ(part[25], 1) << "the machine's locale paper is Letter";
+
+  EXPECT_EQ(StoredInPrinterData(printer), part);
+  EXPECT_EQ(ReadHost(installed), part);
+  EXPECT_EQ(fs::last_write_time(installed), packageTime);
+
+  // A second handler copies the stored default: the same bytes, nothing built.
+  auto second = Hook(u"Office", printer);
+  EXPECT_EQ(second->modes, (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT}));
+  EXPECT_TRUE(second->Calls("SetOptions").empty());
+  EXPECT_EQ(PartOf(second->core->CurrentDevmode(), CoreKind::Unidrv), part);
+  EXPECT_TRUE(second->handler->EnsureDefaultDevmode());
+  const BYTE* stored = second->handler->GetStoredDefaultDevmode();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(Bytes(stored, stored + part.size()), part);
+}
+
+TEST_F(DevmodeRequestsTest, PrinterInitialisationPublishesTheFilesDefault) {
+  const fs::path folder = DriverCopy("driver");
+  Bytes fromFile(48, 0x33);
+  qv::StoreLE<DWORD>(fromFile.data(), 48);
+  qv::StoreLE<DWORD>(fromFile.data() + 4, kPrivatePartSignature);
+  qv::StoreLE<DWORD>(fromFile.data() + 8, kVersion);
+  std::ofstream(folder / "qvsample.dxdm", std::ios::binary)
+      .write(reinterpret_cast<const char*>(fromFile.data()), static_cast<std::streamsize>(fromFile.size()));
+  HANDLE printer = Install(u"Office", folder, CoreKind::Unidrv);
+  EXPECT_TRUE(StoredInPrinterData(printer).empty());
+  CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface);
+  EXPECT_TRUE(handler.EnsureDefaultDevmode());
+  EXPECT_EQ(StoredInPrinterData(printer), fromFile);
+
+  // Without a file default there is nothing to publish.
+  HANDLE plain = Install(u"Plain", DriverCopy("plain"), CoreKind::Unidrv);
+  EXPECT_FALSE(CDevmodeHandler(plain, CDevmodeHandler::kUserInterface).EnsureDefaultDevmode());
+}
+
+TEST_F(DevmodeRequestsTest, ALocaleMismatchMakesOnlyAnAdministratorRebuild) {
+  HANDLE printer = Install(u"Office", SamplesBuildDir() / "driver", CoreKind::Unidrv);
+  { auto built = Hook(u"Office", printer); }  // a fresh default for Letter
+  ASSERT_EQ(StoredInPrinterData(printer)[25], 1);
+  SetKnob("locale.LOCALE_IPAPERSIZE", "9");  // the user now works with A4
+
+  Bytes out(0x100);
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  param.pOEMDMOut = out.data();
+  param.cbBufSize = static_cast<DWORD>(out.size());
+  SetKnob("admin", "0");
+  CDevmodeHandler user(printer, CDevmodeHandler::kUserInterface);
+  EXPECT_EQ(user.CopyDefaultDevmode(&param, true), S_OK) << "a user keeps the stored default";
+  EXPECT_EQ(out[25], 1);
+  auto asUser = Hook(u"Office", printer);
+  EXPECT_TRUE(asUser->Calls("SetOptions").empty());
+  EXPECT_EQ(StoredInPrinterData(printer)[25], 1);
+
+  SetKnob("admin", "1");
+  CDevmodeHandler admin(printer, CDevmodeHandler::kUserInterface);
+  EXPECT_EQ(admin.CopyDefaultDevmode(&param, true), E_FAIL) << "an administrator gets one for A4";
+  EXPECT_EQ(admin.CopyDefaultDevmode(&param, false), S_OK) << "the renderer never checks";
+  auto asAdmin = Hook(u"Office", printer);
+  EXPECT_FALSE(asAdmin->Calls("SetOptions resolve=0").empty());
+  EXPECT_EQ(PartOf(asAdmin->core->CurrentDevmode(), CoreKind::Unidrv)[25], 0);
+  EXPECT_EQ(StoredInPrinterData(printer)[25], 0);
+
+  // A buffer smaller than the default is refused and left as it was.
+  Bytes small(30, 0xEE);
+  param.pOEMDMOut = small.data();
+  param.cbBufSize = 30;
+  EXPECT_EQ(admin.CopyDefaultDevmode(&param, false), E_OUTOFMEMORY);
+  EXPECT_EQ(small, Bytes(30, 0xEE));
+}
+
+TEST_F(DevmodeRequestsTest, ACorruptStoredDefaultIsRebuiltNeverCopied) {
+  HANDLE printer = Install(u"Office", SamplesBuildDir() / "driver", CoreKind::Unidrv);
+  PRINTER_DEFAULTSW all{};
+  all.DesiredAccess = PRINTER_ALL_ACCESS;
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office", &writer, &all));
+  printers_.push_back(writer);
+  const struct {
+    const char* name;
+    DWORD size;
+    DWORD signature;
+    DWORD storedBytes;
+  } cases[] = {
+      {"a size beyond the bytes stored", 0x7FFF, kPrivatePartSignature, 40},
+      {"a size below the header", 12, kPrivatePartSignature, 40},
+      {"a foreign signature", 40, 0x41414141, 40},
+      {"too short", 28, kPrivatePartSignature, 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes corrupt(c.storedBytes, 0xCC);
+    qv::StoreLE<DWORD>(corrupt.data(), c.size);
+    qv::StoreLE<DWORD>(corrupt.data() + 4, c.signature);
+    qv::StoreLE<DWORD>(corrupt.data() + 8, kVersion);
+    ASSERT_EQ(SetPrinterDataExW(writer, u"PrinterDriverData", u"Default OEM Devmode", REG_BINARY, corrupt.data(),
+                                c.storedBytes),
+              ERROR_SUCCESS);
+    auto hooked = Hook(u"Office", printer);
+    EXPECT_FALSE(hooked->Calls("SetOptions resolve=0").empty()) << "built anew";
+    const Bytes part = PartOf(hooked->core->CurrentDevmode(), CoreKind::Unidrv);
+    ASSERT_FALSE(part.empty());
+    EXPECT_EQ(std::count(part.begin(), part.end(), BYTE{0xCC}), 0);
+    EXPECT_EQ(StoredInPrinterData(printer), part);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
+  const struct {
+    const char* name;
+    CoreKind kind;
+    const char* paper;
+    std::vector<std::string> pushes;
+    DWORD icmIntent;
+  } cases[] = {
+      // The sample's ".cfg" pre-configures long-edge duplex.
+      {"Unidrv, Letter", CoreKind::Unidrv, "1",
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+      {"Unidrv, A4", CoreKind::Unidrv, "9",
+       {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+      {"PScript5, Letter", CoreKind::PostScript, "1",
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+      {"PScript5, A4", CoreKind::PostScript, "9",
+       {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetKnob("locale.LOCALE_IPAPERSIZE", c.paper);
+    const std::u16string name = u"Office " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, SamplesBuildDir() / "driver", c.kind);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    ASSERT_EQ(PartOf(defaults, c.kind)[24], 1);
+    hooked->Calls("");
+    hooked->modes.clear();
+
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->modes, (std::vector<DWORD>{OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE}));
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+    const Bytes part = PartOf(*merged, c.kind);
+    EXPECT_EQ(part[24], 0) << "the fresh flag is cleared";
+    EXPECT_EQ(qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmICMIntent)), c.icmIntent);
+
+    // The merged part is no longer fresh: a second merge pushes nothing.
+    const auto again = hooked->core->MergeDevmode(*merged);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(hooked->Calls("SetOptions").empty());
+    EXPECT_EQ(PartOf(*again, c.kind), part);
+
+    // The renderer's merge of a plain build pushes nothing and answers false.
+    Bytes rendered = defaults;
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_FALSE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                  rendered.data() + rendered.size() - part.size(), hooked->helper));
+    EXPECT_TRUE(hooked->Calls("SetOptions").empty());
+  }
+}
+
+TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
+  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
+  const struct {
+    const char* name;
+    const char* config;
+    CoreKind kind;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      {"short edge, Unidrv", "[DEFAULT]\r\nDuplex.enforced=2\r\n", CoreKind::Unidrv,
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL"}},
+      {"short edge, PScript5", "[DEFAULT]\r\nDuplex.enforced=duplex_short\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}},
+      {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=Letter"}},
+      {"no pre-configuration", "[Log]\r\nLog=0\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folderName = "preconfig" + std::to_string(n);
+    const fs::path folder = DriverCopy(folderName);
+    std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    hooked->Calls("");
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
+  // The merge reads "PDLKind" where a DEVMODE's settings live: this copy of the sample keeps it in
+  // printer data (its default PCL); the public TrueType field is the "TTOption" the merge sets.
+  const struct {
+    const char* name;
+    const char* country;
+    const char* config;
+    std::optional<SHORT> ttOption;  // none: the default DEVMODE's value stays
+  } cases[] = {
+      {"country 7", "7", nullptr, DMTT_BITMAP},
+      {"country 359", "359", nullptr, DMTT_BITMAP},
+      {"country 1", "1", nullptr, DMTT_SUBDEV},
+      {"pre-configured font substitution", "7", "[DEFAULT]\r\nFont_subst.default=1\r\n", std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetKnob("locale.LOCALE_ICOUNTRY", c.country);
+    const fs::path folder = DriverCopy("truetype" + std::to_string(n));
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
+    const auto at = text.find(pdl);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + pdl.size() - 9, 9, "PRINTERDATA");
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    if (c.config) std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Fonts " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, CoreKind::Unidrv);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    const auto before = qv::DevmodeView(defaults).Short(offsetof(DEVMODEW, dmTTOption));
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmTTOption)), c.ttOption ? c.ttOption : before);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
+  // The sample made a customised build: the duplex preset for new documents, the colour fixed.
+  const fs::path folder = DriverCopy("customised");
+  std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string duplex = "*Feature: Duplex\r\n{\r\n";
+  const auto at = text.find(duplex);
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + duplex.size(), "    *CustomizeFlag: DefaultOption\r\n    *CustomizedDefault: DuplexShortEdge\r\n");
+  text = "*PDCTID: \"QVC4500X\"\r\n" + text +
+         "\r\n*Feature: ColorMode\r\n{\r\n    *OEMDataType: PUBDM\r\n    *GPDKeywordMap: ColorMode\r\n"
+         "    *PPDKeywordMap: ColorModel\r\n    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Color\r\n"
+         "    *DefaultOption: Mono\r\n    *Option: Mono\r\n    {\r\n        *GPDKeywordMap: Mono\r\n"
+         "        *PPDKeywordMap: Gray\r\n    }\r\n    *Option: Color\r\n    {\r\n"
+         "        *GPDKeywordMap: 24bpp\r\n        *PPDKeywordMap: CMYK\r\n    }\r\n}\r\n"
+         // A PScript5 device setting the build presets.
+         "\r\n*Feature: JobTimeOut\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+         "    *CustomizeFlag: DefaultOption\r\n    *CustomizedDefault: T60\r\n    *DefaultOption: T0\r\n"
+         "    *Option: T0\r\n    *Option: T60\r\n}\r\n";
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary) << text;
+
+  const struct {
+    const char* name;
+    CoreKind kind;
+    std::vector<std::string> fresh;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"Unidrv", CoreKind::Unidrv,
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL",
+        "SetOptions resolve=1 Duplex=HORIZONTAL", "SetOptions resolve=1 ColorMode=24bpp"},
+       {"SetOptions resolve=1 ColorMode=24bpp"}},
+      {"PScript5", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 ColorModel=CMYK"},
+       {"SetOptions resolve=1 ColorModel=CMYK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string name = c.kind == CoreKind::Unidrv ? u"Custom" : u"Custom PS";
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    Bytes defaults = hooked->core->CurrentDevmode();
+    hooked->Calls("");
+    const DWORD fieldsBefore = *qv::DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields));
+    ASSERT_EQ(fieldsBefore & DM_COLOR, 0u);
+
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.fresh);
+    // The pushes changed the core's settings in the DEVMODE, but not the fields it names.
+    LPCSTR option = nullptr;
+    Bytes copy = *merged;
+    ASSERT_EQ(hooked->helper->GetOption(reinterpret_cast<DEVMODEW*>(copy.data()), static_cast<DWORD>(copy.size()),
+                                        c.kind == CoreKind::Unidrv ? "ColorMode" : "ColorModel", &option),
+              S_OK);
+    EXPECT_STREQ(option, c.kind == CoreKind::Unidrv ? "24bpp" : "CMYK");
+    EXPECT_EQ(*qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmFields)) & DM_COLOR, 0u);
+
+    // Later merges push only what the build fixes.
+    ASSERT_TRUE(hooked->core->MergeDevmode(*merged));
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+
+    // The renderer's merge pushes the same, whatever the part's fresh flag, and never clears it.
+    Bytes rendered = defaults;
+    const std::size_t partAt = rendered.size() - PartOf(rendered, c.kind).size();
+    ASSERT_EQ(rendered[partAt + 24], 1);
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_TRUE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                 rendered.data() + partAt, hooked->helper));
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+    EXPECT_EQ(rendered[partAt + 24], 1);
+
+    // At printer initialisation the build's device settings are set in the model, on PScript5 only.
+    auto opened = COpenedPrinter::Open(printer, hooked->helper, rendered);
+    ASSERT_EQ(opened->Manager().SetCurrentOption("JobTimeOut", "T0"), S_OK);
+    CDevmodeHandler settings(printer, CDevmodeHandler::kUserInterface);
+    EXPECT_TRUE(settings.ApplyCustomizedDeviceSettings(&opened->Manager()));
+    std::string timeOut;
+    ASSERT_EQ(opened->Manager().GetCurrentOption("JobTimeOut", timeOut), S_OK);
+    EXPECT_EQ(timeOut, c.kind == CoreKind::Unidrv ? "T0" : "T60");
+  }
+
+}
+
+TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSizesSay) {
+  HANDLE printer = Install(u"Office", SamplesBuildDir() / "driver", CoreKind::Unidrv);
+  auto hooked = Hook(u"Office", printer);
+  const Bytes defaults = hooked->core->CurrentDevmode();
+  const Bytes defaultPart = PartOf(defaults, CoreKind::Unidrv);
+  const std::size_t partAt = defaults.size() - defaultPart.size();
+  const std::size_t size = defaultPart.size();
+
+  // An older part: 12-byte header, content from byte 12 lands at byte 24 of the output.
+  Bytes older = defaults;
+  std::fill(older.begin() + static_cast<std::ptrdiff_t>(partAt), older.end(), BYTE{0});
+  const DWORD olderSize = static_cast<DWORD>(size - 12);
+  qv::StoreLE<DWORD>(older.data() + partAt, olderSize);
+  qv::StoreLE<DWORD>(older.data() + partAt + 4, kPrivatePartSignature);
+  qv::StoreLE<DWORD>(older.data() + partAt + 8, 0x5F000000);
+  for (std::size_t i = 12; i < olderSize; ++i) older[partAt + i] = static_cast<BYTE>(0x40 + i);
+  older[partAt + 12] = 0;  // its first content byte becomes the fresh flag: not fresh
+  auto merged = hooked->core->MergeDevmode(older);
+  ASSERT_TRUE(merged);
+  Bytes part = PartOf(*merged, CoreKind::Unidrv);
+  ASSERT_EQ(part.size(), size);
+  EXPECT_EQ(qv::LoadLE<DWORD>(part.data() + 20), kVersion) << "the header is this driver's";
+  for (std::size_t i = 25; i < size; ++i) EXPECT_EQ(part[i], static_cast<BYTE>(0x40 + i - 12)) << i;
+
+  // Parts whose sizes lie: taken as foreign, the output keeps the default's feature bytes and is fresh
+  // (so the merge pushes its defaults and clears the flag again).
+  const struct {
+    const char* name;
+    DWORD size;
+  } lies[] = {{"beyond the DEVMODE", 0x7FFF}, {"below a header", 8}, {"past the end by one", static_cast<DWORD>(size + 1)}};
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.name);
+    Bytes lying = defaults;
+    qv::StoreLE<DWORD>(lying.data() + partAt, lie.size);
+    hooked->Calls("");
+    merged = hooked->core->MergeDevmode(lying);
+    ASSERT_TRUE(merged);
+    part = PartOf(*merged, CoreKind::Unidrv);
+    ASSERT_EQ(part.size(), size);
+    EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(defaultPart.begin() + 28, defaultPart.end()));
+    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter",
+                                                                      "SetOptions resolve=1 Duplex=VERTICAL"}));
+    EXPECT_EQ(part[24], 0);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurnsItOn) {
+  const fs::path folder = DriverCopy("emulating");
+  std::ofstream(folder / "qvsample.cfg", std::ios::binary)
+      << "[Log]\r\nLog=0\r\n[DME,1]\r\nbin.TRAY1=15\r\nfields.COPIES=1\r\nformdb.mode=1\r\n";
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*Feature: DevmodeEmulation\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+         "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
+  HANDLE printer = Install(u"Emulating", folder, CoreKind::Unidrv);
+
+  auto core = CoreDriver::ForPrinter(u"Emulating");
+  IPrintCoreHelper* helper = core->CreateHelper();
+  {
+    // The model manager loads the same table and reads the form-database switch through it.
+    Bytes devmode = core->CurrentDevmode();
+    auto opened = COpenedPrinter::Open(printer, helper, devmode);
+    ASSERT_NE(opened->Manager().GetDmeTable(), nullptr);
+    EXPECT_EQ(opened->Manager().GetDmeTable()->HasSection(), 1);
+    EXPECT_TRUE(opened->Manager().IsDevmodeEmulationOn());
+    // The paper sizes follow it: a fixed size shows its spooler form's name while emulation is on.
+    auto text = [&](const char* attribute) {
+      DWORD type = 0;
+      BYTE* data = nullptr;
+      DWORD size = 0;
+      if (opened->Manager().GetOptionAttribute("PaperSize", "A4", attribute, &type, &data, &size) != S_OK || !data)
+        return std::u16string(u"<none>");
+      std::u16string value;
+      for (DWORD i = 0; i + 1 < size; i += 2) value.push_back(static_cast<char16_t>(qv::LoadLE<WORD>(data + i)));
+      return value;
+    };
+    const std::u16string formName = text("FormName");
+    const std::u16string ownName = text("DisplayNameBase");
+    ASSERT_NE(formName, ownName);
+    EXPECT_EQ(text("DisplayName"), formName);
+    ASSERT_EQ(opened->Manager().SetCurrentOption("DevmodeEmulation", "Off"), S_OK);
+    EXPECT_FALSE(opened->Manager().IsDevmodeEmulationOn());
+    EXPECT_EQ(text("DisplayName"), ownName);
+  }
+  helper->Release();
+
+  CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+  Bytes out = core->CurrentDevmode();
+  auto* publicOut = reinterpret_cast<DEVMODEW*>(out.data());
+  publicOut->dmDefaultSource = 15;
+  publicOut->dmFields = DM_COPIES | DM_DEFAULTSOURCE | DM_MEDIATYPE;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  param.pPublicDMIn = publicOut;
+  param.pPublicDMOut = publicOut;
+  param.pOEMDMOut = nullptr;  // no plug-in area: the model reads its defaults
+  EXPECT_EQ(renderer.ApplyDevmodeEmulation(&param), S_OK);
+  EXPECT_EQ(publicOut->dmDefaultSource, 1);
+  EXPECT_EQ(publicOut->dmFields, DM_DEFAULTSOURCE | DM_COLLATE | DM_PRINTQUALITY | DM_YRESOLUTION);
+  EXPECT_EQ(renderer.ApplyDevmodeEmulation(nullptr), E_FAIL);
+
+  // The sample's own ".cfg" has no emulation section: the output stays as it is.
+  HANDLE plain = Install(u"Plain", SamplesBuildDir() / "driver", CoreKind::Unidrv);
+  CDevmodeHandler plainRenderer(plain, CDevmodeHandler::kRenderer);
+  publicOut->dmDefaultSource = 15;
+  param.hPrinter = plain;
+  EXPECT_EQ(plainRenderer.ApplyDevmodeEmulation(&param), S_OK);
+  EXPECT_EQ(publicOut->dmDefaultSource, 15);
+}
+
+}  // namespace
+}  // namespace Qvpf
