@@ -274,7 +274,14 @@ HRESULT CFeature_TrueTypeFont::GetFeatureAttribute(LPCSTR keyword, DWORD* type, 
     return CFeature_PlugIn::GetFeatureAttribute(keyword, type, data, size);
   if (!defaultBuilt_) {
     defaultBuilt_ = true;
-    if (!PreConfiguredDefault(manager_, name_, default_)) default_ = GetLocaleDefaultOption();
+    // The administrator pre-configures "TrueTypeFont" only; "TTOption" takes that choice in its own
+    // option names, as the DEVMODE's TrueType option follows "TrueTypeFont": "Bitmap" for
+    // "UseTrueTypeFont", "SubDev" for the others.
+    std::string preConfigured;
+    if (PreConfiguredDefault(manager_, "TrueTypeFont", preConfigured))
+      default_ = !Is(name_, "TTOption") ? preConfigured : preConfigured == "UseTrueTypeFont" ? "Bitmap" : "SubDev";
+    else
+      default_ = GetLocaleDefaultOption();
   }
   return AnswerAscii(default_.c_str(), type, data, size);
 }
@@ -453,7 +460,10 @@ HRESULT CFeature_InputBin::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD 
   if (manager_->GetOptionFromDevmode(devmode, size, "InputSlot", &slot) != S_OK || !slot ||
       !SlotOf(*option, readSlot) || readSlot == slot)
     return hr;
-  // The DEVMODE is corrected in place; the answer stays the option read.
+  // The DEVMODE is corrected in place; the answer stays the option read. It is kept here first, as
+  // the correction may rewrite the text the read answered.
+  readOption_ = *option;
+  *option = readOption_.c_str();
   DEVMODEW* target = const_cast<DEVMODEW*>(devmode);
   std::string follower;
   if (OptionForSlot(slot, follower)) {

@@ -88,8 +88,9 @@ class CFeature_FunctionSettings : public CFeature_PlugIn {
 };
 
 // "TrueTypeFont" (Unidrv core only) and "TTOption" (either core): GetFeatureAttribute. While
-// "PDLKind" is "PCL" the default is the administrator's "default" pre-configuration of the feature,
-// else its "enforced" one, else the locale's default; computed once.
+// "PDLKind" is "PCL" the default is the administrator's "default" pre-configuration of "TrueTypeFont"
+// (for "TTOption" in its own option names), else its "enforced" one, else the locale's default;
+// computed once.
 class CFeature_TrueTypeFont : public CFeature_PlugIn {
  public:
   CFeature_TrueTypeFont(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,

@@ -435,8 +435,12 @@ class ToolObject final : public IUnknown {
 // Makes tool objects; with a gate, each creation first waits for the gate to open.
 class ToolFactory : public IClassFactory {
  public:
-  ToolFactory() : released_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~ToolFactory() { CloseHandle(released_); }
+  ToolFactory()
+      : entered_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), released_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~ToolFactory() {
+    CloseHandle(entered_);
+    CloseHandle(released_);
+  }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
       *ppv = this;
@@ -451,6 +455,7 @@ class ToolFactory : public IClassFactory {
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     ++made;
+    SetEvent(entered_);
     if (gate) WaitForSingleObject(gate, INFINITE);
     auto* object = new ToolObject(released_);
     object->AddRef();
@@ -459,6 +464,8 @@ class ToolFactory : public IClassFactory {
     return hr;
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
+  // True once a creation was asked for.
+  bool WaitEntered(DWORD ms) { return WaitForSingleObject(entered_, ms) == WAIT_OBJECT_0; }
   // True once an object made by the factory was released.
   bool WaitReleased(DWORD ms) { return WaitForSingleObject(released_, ms) == WAIT_OBJECT_0; }
 
@@ -467,6 +474,7 @@ class ToolFactory : public IClassFactory {
   HANDLE gate = nullptr;
 
  private:
+  HANDLE entered_;
   HANDLE released_;
 };
 
@@ -655,7 +663,9 @@ TEST_F(SpecialFeatureTest, ASlowToolTimesOutAndCountsAsMissing) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Default("AccountingSystem"), "Standard");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  // The worker is still inside the creation: the time-out path was taken.
+  // The worker cannot finish before the gate opens, so the answer came from the time-out path. It
+  // reaches the creation (on a busy machine perhaps only after the caller gave up) and waits there.
+  ASSERT_TRUE(factory.WaitEntered(5000));
   EXPECT_EQ(factory.made, 1);
   EXPECT_FALSE(factory.WaitReleased(0));
   SetEvent(factory.gate);
@@ -816,6 +826,7 @@ TEST_F(SpecialFeatureTest, PreConfigurationDefaultsComeBeforeTheLocale) {
   machine().SetKnob("locale.LOCALE_ICOUNTRY", "49");
   Open();
   EXPECT_EQ(Default("TrueTypeFont"), "UseTrueTypeFont");  // "default" before "enforced"
+  EXPECT_EQ(Default("TTOption"), "Bitmap");  // the same choice in its own names; the country says "SubDev"
   EXPECT_EQ(Default("RegionalPaperSetting"), "Kai");      // "enforced" when no "default"
   EXPECT_EQ(Default("SwitchPaperSize"), Qvpf::GetRegionalKaiType());  // by the country
   // Shown by the administrator, the stored value reads as usual.
