@@ -66,6 +66,13 @@
 #define IDS_PAPER_SAME_AS_PAPER_SIZE 23052
 #define IDS_PAPER_NOT_DEFINED 35409
 
+// The watermark's default font (character set as a decimal number, face name) and the shared
+// folder of form files (a folder under the public documents, then the forms folder in it).
+#define IDS_DEFAULT_FONT_CHARSET 21090
+#define IDS_DEFAULT_FONT_FACE 50109
+#define IDS_SHARED_FOLDER 20836
+#define IDS_FORM_FOLDER 26105
+
 // Conflict and limit messages (title, then text; 4106 formats one setting line).
 #define IDS_MSG_NOTALLOW_TITLE 4011
 #define IDS_MSG_NOTALLOW_TEXT 4012

@@ -303,7 +303,7 @@ class CstMessageSampleActionTest : public CstMessageSampleTest {
     *InputType: PickOne
     *DefaultOption: Show
     *Option: Show
-    *Option: Hide
+    *Option: NotShow
 }
 *ConstraintsArray: ThickBypass
 {
@@ -396,7 +396,7 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   EXPECT_EQ(Current("Duplex"), "None");
 
   // With the warnings hidden, the informing rule changes the settings without a box.
-  ASSERT_EQ(Manager().SetCurrentOption("WarningDisplaying", "Hide"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("WarningDisplaying", "NotShow"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("InputBin", "Auto"), S_OK);
   Recorder::Clear();
   EXPECT_TRUE(Change("PaperType", "Thick"));

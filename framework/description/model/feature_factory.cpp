@@ -4,6 +4,7 @@
 
 #include "framework/description/model/feature_derived_paper_size.h"
 #include "framework/description/model/feature_paper_size.h"
+#include "framework/description/model/feature_special.h"
 
 namespace Qvpf {
 namespace {
@@ -47,6 +48,13 @@ CFeature* MakeCustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* contai
   return new CFeature_CustomSize(manager, container, name, entry);
 }
 
+// The special features take the plug-in feature's arguments less the need-update flag.
+template <class Feature>
+CFeature* Make(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+               const char* name) {
+  return new Feature(manager, container, name, entry);
+}
+
 struct FactoryRow {
   const char* name;
   bool unidrvOnly;
@@ -62,30 +70,30 @@ constexpr FactoryRow kFactoryTable[] = {
     {"BookletOutputPaperSize", false, MakePaperSizeCommon},
     {"SPPaperSize", false, MakePaperSizeCommon},
     {"SPPaperSize2nd", false, MakePaperSizeCommon},
-    {"AccountingSystem", false, MakePlugIn},                  // CFeature_AccountingSystem
+    {"AccountingSystem", false, Make<CFeature_AccountingSystem>},
     {"wmPreviewPaperSize", false, MakeWmPreviewPaperSize},
-    {"wmLogfont", false, MakePlugIn},                         // CFeature_LogFont
-    {"FormFolder", false, MakePlugIn},                        // CFeature_FormFolder
-    {"SpecialPagesSummary", false, MakePlugIn},               // CFeature_SpecialPageSummary
-    {"InputBin", false, MakePlugIn},                          // CFeature_InputBin
-    {"WarningDisplaying", false, MakePlugIn},                 // CFeature_WarningDisplaying
+    {"wmLogfont", false, Make<CFeature_LogFont>},
+    {"FormFolder", false, Make<CFeature_FormFolder>},
+    {"SpecialPagesSummary", false, Make<CFeature_SpecialPageSummary>},
+    {"InputBin", false, Make<CFeature_InputBin>},
+    {"WarningDisplaying", false, Make<CFeature_WarningDisplaying>},
     {"MarginsEntry1_PaperSize", false, MakeMarginsPaperSize},
     {"MarginsEntry2_PaperSize", false, MakeMarginsPaperSize},
     {"MarginsEntry3_PaperSize", false, MakeMarginsPaperSize},
     {"MarginsEntry4_PaperSize", false, MakeMarginsPaperSize},
     {"MarginsEntry5_PaperSize", false, MakeMarginsPaperSize},
     {"MarginsEntry6_PaperSize", false, MakeMarginsPaperSize},
-    {"DefaultSource", false, MakePlugIn},                     // CFeature_DefaultSource
-    {"FunctionSettings", false, MakePlugIn},                  // CFeature_FunctionSettings
-    {"TrueTypeFont", true, MakePlugIn},                       // CFeature_TrueTypeFont
-    {"TTOption", false, MakePlugIn},                          // CFeature_TrueTypeFont
-    {"SpecifyZoomValue", false, MakePlugIn},                  // CFeature_SpecifyZoomValue
-    {"IndependentScaling", false, MakePlugIn},                // CFeature_IndependentScaling
-    {"wmPreviewInColor", false, MakePlugIn},                  // CFeature_PreviewInColor
-    {"Units", false, MakePlugIn},                             // CFeature_Units
-    {"RegionalPaperSetting", false, MakePlugIn},              // CFeature_RegionalPaperSetting
-    {"SwitchPaperSize", false, MakePlugIn},                   // CFeature_SwitchPaperSize
-    {"MarginShiftPosition", false, MakePlugIn},               // CFeature_MarginShiftPosition
+    {"DefaultSource", false, Make<CFeature_DefaultSource>},
+    {"FunctionSettings", false, Make<CFeature_FunctionSettings>},
+    {"TrueTypeFont", true, Make<CFeature_TrueTypeFont>},
+    {"TTOption", false, Make<CFeature_TrueTypeFont>},
+    {"SpecifyZoomValue", false, Make<CFeature_SpecifyZoomValue>},
+    {"IndependentScaling", false, Make<CFeature_IndependentScaling>},
+    {"wmPreviewInColor", false, Make<CFeature_PreviewInColor>},
+    {"Units", false, Make<CFeature_Units>},
+    {"RegionalPaperSetting", false, Make<CFeature_RegionalPaperSetting>},
+    {"SwitchPaperSize", false, Make<CFeature_SwitchPaperSize>},
+    {"MarginShiftPosition", false, Make<CFeature_MarginShiftPosition>},
 };
 
 }  // namespace

@@ -1,15 +1,13 @@
 // The feature factory: which feature class the device model manager makes for a feature of the
 // driver's own description, chosen by the feature's name.
 //
-// Every class of the table derives from CFeature_PlugIn. "PaperSize" gets its own class
-// (CFeature_PaperSize_Uni or CFeature_PaperSize_PS by the core), "CustomPageWidth" and
-// "CustomPageLength" CFeature_CustomSize, and the paper sizes derived from "PaperSize" theirs
-// ("OutputPaperSize", the six "MarginsEntry<n>_PaperSize", "wmPreviewPaperSize", and
-// CFeature_PaperSize_Common for "BookletOutputPaperSize", "SPPaperSize", "SPPaperSize2nd"); the
-// paper-size family answers "NeedOptionUpdate" with TRUE. The other special features are not built
-// yet; their rows make a plain CFeature_PlugIn until they are (the comment of each row names the
-// class that belongs there), so those features behave as any other feature of the description
-// meanwhile.
+// Every class of the table derives from CFeature_PlugIn, tested in the table's order. "PaperSize"
+// gets its own class (CFeature_PaperSize_Uni or CFeature_PaperSize_PS by the core),
+// "CustomPageWidth" and "CustomPageLength" CFeature_CustomSize, and the paper sizes derived from
+// "PaperSize" theirs ("OutputPaperSize", the six "MarginsEntry<n>_PaperSize", "wmPreviewPaperSize",
+// and CFeature_PaperSize_Common for "BookletOutputPaperSize", "SPPaperSize", "SPPaperSize2nd"); the
+// paper-size family answers "NeedOptionUpdate" with TRUE. The special features have the classes of
+// feature_special.h; "TrueTypeFont" gets its class only on the Unidrv core.
 #pragma once
 
 #include "framework/description/model/feature.h"
