@@ -14,7 +14,8 @@
 //   peak_ratio, peak_MB    peak heap memory of one parse of the set (the tree, before packing), as a
 //                          multiple of the set's size and in MB; pack_peak_ratio: parse and pack
 // BM_ParseAndPack, BM_PpdOpen and BM_CacheLoad time each load alone (bytes_per_second columns, of
-// the set's or the PPD's bytes); BM_ParseAndPackInMemory parses the set from memory instead of files.
+// the set's or the PPD's bytes); BM_ParseAndPackInMemory parses the set from memory instead of files,
+// BM_CacheCheck checks the cache file's bytes already in memory.
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
@@ -29,6 +30,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/description/dxd/bench/generated_description.h"
 #include "framework/description/dxd/dxd_image.h"
@@ -288,11 +290,28 @@ void BM_CacheLoad(benchmark::State& state) {
   state.counters["pool_KB"] = image.Header().poolSize / 1e3;
 }
 
+// The check of the cache file's bytes alone, already in memory: what the load costs beyond the
+// file's opening and reading.
+void BM_CacheCheck(benchmark::State& state) {
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  if (!fixture.Ok()) {
+    state.SkipWithError("the description set could not be made");
+    return;
+  }
+  const CDxdImage image(Fixture::kCache);
+  const std::vector<std::uint8_t> bytes(image.Bytes().begin(), image.Bytes().end());
+  for (auto _ : state) {
+    if (!CDxdImage::Validate(bytes)) state.SkipWithError("the cache file was rejected");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.SetBytes()));
+}
+
 #define QV_SIZES ->Arg(32 << 10)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SideBySide) QV_SIZES;
 BENCHMARK(BM_ParseAndPack) QV_SIZES;
 BENCHMARK(BM_ParseAndPackInMemory) QV_SIZES;
 BENCHMARK(BM_PpdOpen) QV_SIZES;
 BENCHMARK(BM_CacheLoad) QV_SIZES;
+BENCHMARK(BM_CacheCheck) QV_SIZES;
 
 }  // namespace
