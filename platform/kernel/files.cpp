@@ -347,7 +347,15 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
   }
   std::lock_guard guard(file->mutex());
   off_t origin = 0;
-  if (dwMoveMethod == FILE_CURRENT) origin = ::lseek(file->fd(), 0, SEEK_CUR);
+  if (dwMoveMethod == FILE_CURRENT) {
+    origin = ::lseek(file->fd(), 0, SEEK_CUR);
+    // Asking where the pointer is moves nothing: the position read is the answer.
+    if (liDistanceToMove.QuadPart == 0 && origin >= 0) {
+      if (lpNewFilePointer) lpNewFilePointer->QuadPart = origin;
+      SetLastError(NO_ERROR);
+      return TRUE;
+    }
+  }
   if (dwMoveMethod == FILE_END) {
     struct stat st {};
     ::fstat(file->fd(), &st);

@@ -262,9 +262,15 @@ int CDxdTree::GetDepth() const { return depth_; }
 
 bool CDxdTree::IsPackedFile(const std::u16string& path) {
   probe_ = {};
-  if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
+  // Opened first and sized from the open file: one open instead of a folder search and an open.
+  // A file that does not open is answered as before: not packed when the folder search finds no
+  // file past a header's size, not found otherwise.
   auto file = std::make_unique<CQvFile>();
-  if (!file->Open(path, CQvFile::kModeRead)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
+  if (!file->Open(path, CQvFile::kModeRead)) {
+    if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
+    throw std::invalid_argument(WideToUtf8(path) + " is not found");
+  }
+  if (file->GetSize() <= kDxdHeaderSize) return false;
   unsigned char marker[2] = {0xFF, 0xFF};
   if (file->Read(marker, 2) != 2) return false;
   if (marker[0] == 0 && marker[1] == 0) return true;

@@ -54,9 +54,8 @@ bool CQvFile::AtEnd() {
 
 DWORD CQvFile::GetSize() {
   if (!IsOpen()) return 0;
-  const DWORD position = SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
+  // Asking the size leaves the file pointer where it is.
   const DWORD size = GetFileSize(handle_, nullptr);
-  if (position != INVALID_SET_FILE_POINTER) SetFilePointer(handle_, static_cast<LONG>(position), nullptr, FILE_BEGIN);
   return size == INVALID_FILE_SIZE ? 0 : size;
 }
 

@@ -5,14 +5,17 @@
 // Sizes 32 KB, 256 KB and 2 MB.
 //
 // BM_SideBySide times the three loads of one size in turn in every iteration (each a batch of about
-// 1 MB), so that both parsers see the same machine load, and reports as counters:
-//   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes)
+// 1 MB, run twice, the second timed warm), so that both parsers see the same machine load, and
+// reports as counters:
+//   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), second passes
 //   speed_ratio            ours_MBps / cups_MBps
 //   cache_ratio            how many times faster the cache file loads than the set parses and packs
+//   *_first                the same ratios from the first passes, each run right after the others
 //   peak_ratio, peak_MB    peak heap memory of one parse of the set (the tree, before packing), as a
 //                          multiple of the set's size and in MB; pack_peak_ratio: parse and pack
 // BM_ParseAndPack, BM_PpdOpen and BM_CacheLoad time each load alone (bytes_per_second columns, of
-// the set's or the PPD's bytes); BM_ParseAndPackInMemory parses the set from memory instead of files.
+// the set's or the PPD's bytes); BM_ParseAndPackInMemory parses the set from memory instead of files,
+// BM_CacheCheck checks the cache file's bytes already in memory.
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
 
@@ -27,6 +30,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/description/dxd/bench/generated_description.h"
 #include "framework/description/dxd/dxd_image.h"
@@ -189,33 +193,44 @@ void BM_SideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(tree.GetRoot());
   });
   const std::size_t packPeak = Fixture::PeakOf([] { benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount()); });
-  // Each load runs a batch of about 1 MB in turn, so that each is timed warm, as it runs alone,
-  // while both see the same machine.
+  // Each load runs a batch of about 1 MB in turn, twice: the first pass brings its code and data
+  // into the CPU caches after the other loads ran, the second is timed as the load runs alone. Both
+  // are reported (the *_first counters), so that neither side is timed colder than the other.
   const int batch = std::max(1, static_cast<int>((std::size_t{1} << 20) / fixture.SetBytes()));
-  Clock::duration ours{}, cups{}, cache{};
+  Clock::duration ours{}, cups{}, cache{}, oursFirst{}, cupsFirst{}, cacheFirst{};
+  const auto timeBatch = [batch](auto load) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) load();
+    return Clock::now() - start;
+  };
+  const auto parse = [] { benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount()); };
+  const auto ppd = [&fixture] { benchmark::DoNotOptimize(fixture.OpenPpd()); };
+  const auto load = [&state] {
+    const CDxdImage image(Fixture::kCache);
+    if (image.IsEmpty()) state.SkipWithError("the cache file was rejected");
+    benchmark::DoNotOptimize(image.NodeCount());
+  };
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(Fixture::ParseAndPack().NodeCount());
-    auto t1 = Clock::now();
-    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(fixture.OpenPpd());
-    auto t2 = Clock::now();
-    for (int i = 0; i < batch; ++i) {
-      const CDxdImage image(Fixture::kCache);
-      if (image.IsEmpty()) state.SkipWithError("the cache file was rejected");
-      benchmark::DoNotOptimize(image.NodeCount());
-    }
-    auto t3 = Clock::now();
-    ours += t1 - t0;
-    cups += t2 - t1;
-    cache += t3 - t2;
+    oursFirst += timeBatch(parse);
+    ours += timeBatch(parse);
+    cupsFirst += timeBatch(ppd);
+    cups += timeBatch(ppd);
+    cacheFirst += timeBatch(load);
+    cache += timeBatch(load);
   }
   const double n = static_cast<double>(state.iterations()) * batch;
-  const double oursMBps = n * static_cast<double>(fixture.SetBytes()) / Seconds(ours) / 1e6;
-  const double cupsMBps = n * static_cast<double>(fixture.PpdBytes()) / Seconds(cups) / 1e6;
+  const auto mbps = [n](std::size_t bytes, Clock::duration d) {
+    return n * static_cast<double>(bytes) / Seconds(d) / 1e6;
+  };
+  const double oursMBps = mbps(fixture.SetBytes(), ours);
+  const double cupsMBps = mbps(fixture.PpdBytes(), cups);
   state.counters["ours_MBps"] = oursMBps;
   state.counters["cups_MBps"] = cupsMBps;
   state.counters["speed_ratio"] = oursMBps / cupsMBps;
   state.counters["cache_ratio"] = Seconds(ours) / Seconds(cache);
+  state.counters["speed_ratio_first"] =
+      mbps(fixture.SetBytes(), oursFirst) / mbps(fixture.PpdBytes(), cupsFirst);
+  state.counters["cache_ratio_first"] = Seconds(oursFirst) / Seconds(cacheFirst);
   state.counters["peak_MB"] = static_cast<double>(treePeak) / 1e6;
   state.counters["peak_ratio"] = static_cast<double>(treePeak) / static_cast<double>(fixture.SetBytes());
   state.counters["pack_peak_ratio"] = static_cast<double>(packPeak) / static_cast<double>(fixture.SetBytes());
@@ -275,11 +290,28 @@ void BM_CacheLoad(benchmark::State& state) {
   state.counters["pool_KB"] = image.Header().poolSize / 1e3;
 }
 
+// The check of the cache file's bytes alone, already in memory: what the load costs beyond the
+// file's opening and reading.
+void BM_CacheCheck(benchmark::State& state) {
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  if (!fixture.Ok()) {
+    state.SkipWithError("the description set could not be made");
+    return;
+  }
+  const CDxdImage image(Fixture::kCache);
+  const std::vector<std::uint8_t> bytes(image.Bytes().begin(), image.Bytes().end());
+  for (auto _ : state) {
+    if (!CDxdImage::Validate(bytes)) state.SkipWithError("the cache file was rejected");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.SetBytes()));
+}
+
 #define QV_SIZES ->Arg(32 << 10)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SideBySide) QV_SIZES;
 BENCHMARK(BM_ParseAndPack) QV_SIZES;
 BENCHMARK(BM_ParseAndPackInMemory) QV_SIZES;
 BENCHMARK(BM_PpdOpen) QV_SIZES;
 BENCHMARK(BM_CacheLoad) QV_SIZES;
+BENCHMARK(BM_CacheCheck) QV_SIZES;
 
 }  // namespace
