@@ -17,10 +17,13 @@
 // order as the settings pages make them: the description's constraint rules check each one. A change
 // no rule touches is set through its feature object. A change a rule touches is carried out by the
 // rule's action, and `set` prints "rules: FEATURE=OPTION " with what the rule does, the settings
-// that make it fire ("because ...") and the settings the rules ask for with it, each message the
-// driver would show the user as a "message: " line in words (where the driver would ask, qvhost
-// answers yes for the user and says so), and every other setting the change moved as "also changed:
-// FEATURE=OPTION (was OLD)", with where it is kept when that is a store this command does not save.
+// that make it fire ("because ...") and the settings the rules ask for with it, each message box the
+// driver's conflict messages show (made by the driver's message creator from the printer's string
+// library) as "message: \"CAPTION\" [BUTTONS]", its text as "  | " lines and "  answer: ANSWER"
+// (the machine's message-box script answers for the user, IDOK when it holds none; a box the user
+// asked not to see again is "not shown" with the answer it gave at once), and every other setting
+// the change moved as "also changed: FEATURE=OPTION (was OLD)", with where it is kept when that is a
+// store this command does not save.
 // A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
 // feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
 // taken and reads back as set.
@@ -37,6 +40,8 @@
 #include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/model_data_mgr.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
 #include "platform/base/byte_order.h"
@@ -44,6 +49,8 @@
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
 
 namespace {
 
@@ -162,72 +169,59 @@ std::string CoreOptionOf(CDeviceModelMgr& manager, const Setting& setting) {
   return core;
 }
 
-// What the constraint engine's messages would tell the user, printed in words. The driver asks only
-// through the type-3 message; a command line has no one to ask, so qvhost answers yes and says so.
-class WordsMessage : public Qvpf::CCstMessage_08 {
- public:
-  WordsMessage(int type, std::string key) : type_(type), key_(std::move(key)) {}
-
-  int Show() override {
-    if (key_ == "WARNING_115")
-      std::cout << "message: the change needs an installable option that this customised driver locks\n";
-    else if (key_ == "WARNING_113")
-      std::cout << "message: the change needs a setting that this customised driver locks\n";
-    return 1;
+// The name of a message box's answer.
+std::string AnswerName(std::int64_t answer) {
+  switch (answer) {
+    case IDOK: return "IDOK";
+    case IDCANCEL: return "IDCANCEL";
+    case IDYES: return "IDYES";
+    case IDNO: return "IDNO";
+    default: return std::to_string(answer);
   }
-  bool ShowSolutions(const std::string& feature, const std::string& option,
-                     const std::vector<Qvpf::CstSettingRecord*>& entries) override {
-    if (type_ == Qvpf::kCstMessageChange) {
-      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " also changes "
-                << List(Others(feature, option, entries)) << Key() << "\n";
-    } else if (type_ == Qvpf::kCstMessageNotAllow) {
-      std::cout << "message: " << qvhost::Field(feature + "=" + option) << " is not allowed";
-      if (!entries.empty()) std::cout << " with " << List(entries);
-      std::cout << Key() << "\n";
+}
+
+// The buttons of a message-box style.
+const char* ButtonWords(std::int64_t style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OK: return "OK";
+    case MB_OKCANCEL: return "OK, Cancel";
+    case MB_YESNO: return "Yes, No";
+    default: return "other buttons";
+  }
+}
+
+// The message boxes the driver's conflict messages showed since the recorder held `from` calls: the
+// caption, the buttons, the text line by line and the answer, which the machine's message-box script
+// gives for the user (IDOK when it holds none). Answers the last box's answer, 0 when none showed.
+std::int64_t PrintMessageBoxes(std::size_t from) {
+  std::int64_t answer = 0;
+  const auto calls = qv::user::Recorder::Calls();
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    const auto& call = calls[i];
+    const bool withCheck = call.function == "SHMessageBoxCheckW";
+    if ((call.function != "MessageBoxW" && !withCheck) || call.texts.size() < 2) continue;
+    answer = call.result;
+    std::cout << "message: \"" << qvhost::Field(call.texts[1]) << "\" [" << ButtonWords(call.flags) << "]"
+              << (withCheck ? " with a do-not-show-again check box" : "") << "\n";
+    if (!call.shown) {
+      std::cout << "  not shown: the user asked not to see it again for this printer; answer "
+                << AnswerName(call.result) << "\n";
+      continue;
     }
-    // The confirmation of type 4 shows no box.
-    return true;
+    std::u16string_view text = call.texts[0];
+    // The line feed that ends a check-box text opens no line of its own.
+    if (withCheck && !text.empty() && text.back() == u'\n') text.remove_suffix(1);
+    for (std::size_t start = 0;;) {
+      const std::size_t end = text.find(u'\n', start);
+      const std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? end : end - start);
+      std::cout << "  |" << (line.empty() ? "" : " ") << qvhost::Field(line) << "\n";
+      if (end == std::u16string_view::npos) break;
+      start = end + 1;
+    }
+    std::cout << "  answer: " << AnswerName(call.result) << "\n";
   }
-  bool ShowSolutionsWithReasons(const std::string& feature, const std::string& option,
-                                const std::vector<Qvpf::CstSettingRecord*>& reasons,
-                                const std::vector<Qvpf::CstSettingRecord*>& entries) override {
-    std::cout << "message: " << qvhost::Field(feature + "=" + option);
-    if (!reasons.empty()) std::cout << " conflicts with " << List(reasons) << ";";
-    std::cout << " the driver asks whether to change " << List(Others(feature, option, entries)) << Key()
-              << "; qvhost answers yes for the user\n";
-    return true;
-  }
-
- private:
-  static std::vector<Qvpf::CstSettingRecord*> Others(const std::string& feature, const std::string& option,
-                                                     const std::vector<Qvpf::CstSettingRecord*>& entries) {
-    std::vector<Qvpf::CstSettingRecord*> others;
-    for (auto* entry : entries)
-      if (entry->feature != feature || entry->option != option) others.push_back(entry);
-    return others;
-  }
-  static std::string List(const std::vector<Qvpf::CstSettingRecord*>& records) {
-    if (records.empty()) return "nothing else";
-    std::string text;
-    for (const auto* record : records)
-      text += (text.empty() ? "" : ", ") + qvhost::Field(record->feature + "=" + record->option);
-    return text;
-  }
-  std::string Key() const { return key_.empty() ? "" : " (rule message " + qvhost::Field(key_) + ")"; }
-
-  int type_;
-  std::string key_;
-};
-
-class WordsMessageCreator : public Qvpf::CCstMessageCreator {
- public:
-  std::unique_ptr<Qvpf::CCstMessage> CreateByKey(const std::string& key) override {
-    return std::make_unique<WordsMessage>(0, key);
-  }
-  std::unique_ptr<Qvpf::CCstMessage> CreateByType(int type, const std::string& key) override {
-    return std::make_unique<WordsMessage>(type, key);
-  }
-};
+  return answer;
+}
 
 // What a rule of each level does to a change.
 const char* LevelWords(int level) {
@@ -303,8 +297,8 @@ std::string UnsavedStore(CDeviceModelMgr& manager, const std::string& feature) {
 }
 
 // One change through the constraint rules, printing what they do.
-void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, const std::vector<std::string>& features,
-                     const Setting& setting) {
+void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IResourceHandler& resources,
+                     const std::vector<std::string>& features, const Setting& setting) {
   Qvpf::CWhyCstInfo why;
   std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
   if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
@@ -319,9 +313,19 @@ void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, const
   // The action's resolution does not depend on the messages, so its failure can be told beforehand.
   const std::string failure = resolves ? ResolutionFailure(handler, setting) : std::string();
   const auto before = CurrentOptions(manager, features);
-  WordsMessageCreator creator;
-  if (!action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator))
-    throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+  // The messages come from the driver's own creator over the printer's string library, as the
+  // settings pages make them.
+  Qvpf::CModelDataMgr data(&manager, &handler, &resources);
+  std::u16string library;
+  data.GetResourceDllName(u"String", library);
+  Qvpf::CCstMessageCreator creator(&data, library, nullptr);
+  const std::size_t recorded = qv::user::Recorder::Calls().size();
+  const bool made = action->Execute(setting.feature, setting.option, &manager, &why, &handler, &creator);
+  const std::int64_t answer = PrintMessageBoxes(recorded);
+  // Only the asking box's answer decides; the others tell the user what happens anyway.
+  if (!made && level == Qvpf::kCstLevelSelectionChange && answer != 0 && answer != IDOK && answer != IDYES)
+    throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; nothing was saved"};
+  if (!made) throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
   for (const auto& [feature, option] : CurrentOptions(manager, features)) {
     if (feature == setting.feature) continue;
     auto was = before.find(feature);
@@ -377,7 +381,8 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
   if (!handler)
     throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
-  for (const auto& setting : settings) SetThroughRules(manager, *handler, features, setting);
+  CResourceHandler resources(manager.GetDescription()->GetFolder());
+  for (const auto& setting : settings) SetThroughRules(manager, *handler, resources, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
   std::vector<std::string> notes;

@@ -2,6 +2,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/device_model_mgr.h"
 

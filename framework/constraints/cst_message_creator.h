@@ -1,59 +1,43 @@
-// What the constraint actions need of the conflict messages: a message object that shows the
-// settings of a change (to inform, to ask, or to refuse) and a creator that makes one by message
-// type or by message key. The numbered messages and the creator that builds them on the data
-// manager's string table are separate classes that implement these; the actions see only this.
+// The factory of conflict messages that the constraint actions use: it makes the message of an
+// action's type or of a rule's message key, reading its texts through the creator's data manager,
+// string library and owner window. The user-interface controls build one per user change with the
+// data manager's "String" library and their dialog window; the caller owns what it makes.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "framework/constraints/cst_info.h"
+#include "framework/constraints/cst_message.h"
 
 namespace Qvpf {
 
-// Message types the actions ask for.
-constexpr int kCstMessageChange = 2;           // informs of the changes made with a change
-constexpr int kCstMessageSelectionChange = 3;  // asks, with reasons and changes, before a change
-constexpr int kCstMessageSelection = 4;        // confirms a change
-constexpr int kCstMessageNotAllow = 5;         // refuses a change, with its reasons
-
-// A plain message: it shows nothing. Numbered messages override what they show.
-class CCstMessage {
- public:
-  CCstMessage() = default;
-  CCstMessage(const CCstMessage&) = delete;
-  CCstMessage& operator=(const CCstMessage&) = delete;
-  virtual ~CCstMessage() = default;
-
-  // Shows the message built at construction; the box's answer (0 when nothing was shown).
-  virtual int Show() { return 0; }
-  // Shows a list of settings; true for consent.
-  virtual bool ShowWithList(const std::vector<CstSettingRecord*>&) { return true; }
-  // Shows the change of `feature` to `option` with a list of settings (the changes made with it or
-  // the reasons against it); true for consent.
-  virtual bool ShowSolutions(const std::string&, const std::string&, const std::vector<CstSettingRecord*>&) {
-    return true;
-  }
-};
-
-// The message that asks whether a change may be made, listing what stands against it and what
-// changes with it. Its ShowSolutions confirms without a box.
-class CCstMessage_08 : public CCstMessage {
- public:
-  // True when the user agrees to the change and its final entries.
-  virtual bool ShowSolutionsWithReasons(const std::string& feature, const std::string& option,
-                                        const std::vector<CstSettingRecord*>& reasons,
-                                        const std::vector<CstSettingRecord*>& entries) = 0;
-};
-
 class CCstMessageCreator {
  public:
+  CCstMessageCreator(IDataMgr* dataMgr, const std::u16string& resourceName, HWND owner)
+      : dataMgr_(dataMgr), resourceName_(resourceName), owner_(owner) {}
+  CCstMessageCreator(const CCstMessageCreator&) = delete;
+  CCstMessageCreator& operator=(const CCstMessageCreator&) = delete;
   virtual ~CCstMessageCreator() = default;
-  // The message of a key ("WARNING_113", "WARNING_115", ...); null when it cannot be made.
-  virtual std::unique_ptr<CCstMessage> CreateByKey(const std::string& key) = 0;
-  // The message of a type (2 to 5 above) for a rule's message key; null when it cannot be made.
-  virtual std::unique_ptr<CCstMessage> CreateByType(int type, const std::string& key) = 0;
+
+  // "WARNING_113" and "WARNING_115": the locked-feature messages; any other key a plain message,
+  // which shows nothing.
+  virtual std::unique_ptr<CCstMessage> CreateByKey(const std::string& key);
+  // 2 (changes made), 3 (ask, with a check box), 4 (ask), 5 (not allowed); any other type a plain
+  // message. The key is not used here.
+  virtual std::unique_ptr<CCstMessage> CreateByType(int type, const std::string& key);
+
+ protected:
+  IDataMgr* dataMgr_;
+  std::u16string resourceName_;
+  HWND owner_;
+};
+
+// The creator of the custom-form check box: the keys "WARNING_99" and "WARNING_100" make the form
+// limit messages; everything else as the base creator.
+class CCstMessageCreator_AddCustomForm : public CCstMessageCreator {
+ public:
+  using CCstMessageCreator::CCstMessageCreator;
+  std::unique_ptr<CCstMessage> CreateByType(int type, const std::string& key) override;
 };
 
 }  // namespace Qvpf

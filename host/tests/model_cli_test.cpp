@@ -354,6 +354,17 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
 }
 )";
   ASSERT_EQ(Run({"printer", "add", "Rules", "--driver", folder.Path().string()}).status, 0);
+  // The asking box of the labels rule, as the sample string library words it.
+  const char* const kLabelsRules =
+      "rules: PaperType=Labels changes other settings with it once the user agrees (SELECTIONCHANGE), because "
+      "Collate=On; the rules ask for Collate=Off, Duplex=None\n";
+  const std::string kLabelsBox =
+      "  | Do you want to use Paper Type: Labels? It conflicts with:\n"
+      "  |     Collate: On\n"
+      "  |\n"
+      "  | These settings will be changed with it:\n"
+      "  |     Collate: Off\n"
+      "  |     Duplex: Off\n";
   struct Case {
     std::string printer;
     std::vector<std::string> setup;  // set first, in a run of its own
@@ -361,6 +372,7 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     int status;
     std::string out, err;
     std::vector<std::string> shown;  // FEATURE=OPTION as `show` then gives them
+    std::string answers = {};        // the message-box script the user answers with
   };
   const std::vector<Case> cases = {
       {"Rules",
@@ -378,7 +390,10 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        0,
        "rules: PaperType=Thick changes other settings with it and tells the user (CHANGE); the rules ask for "
        "InputBin=BypassTray\n"
-       "message: PaperType=Thick also changes InputBin=BypassTray (rule message MSG_ThickBypass)\n"
+       "message: \"Settings Changed\" [OK]\n"
+       "  | The following settings were changed to resolve a conflict:\n"
+       "  |     Paper Source: Manual Feed\n"
+       "  answer: IDOK\n"
        "also changed: InputBin=BypassTray (was Auto)\n",
        "",
        {"PaperType=Thick", "InputBin=BypassTray"}},
@@ -388,12 +403,44 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        0,
        "rules: PaperType=Labels changes other settings with it once the user agrees (SELECTIONCHANGE), because "
        "Collate=On; the rules ask for Collate=Off, Duplex=None\n"
-       "message: PaperType=Labels conflicts with Collate=On; the driver asks whether to change Collate=Off, "
-       "Duplex=None (rule message MSG_LabelsCollate); qvhost answers yes for the user\n"
-       "also changed: Collate=Off (was On)\n"
-       "also changed: Duplex=None (was DuplexLongEdge)\n",
+       "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n" +
+           kLabelsBox +
+           "  answer: IDOK\n"
+           "also changed: Collate=Off (was On)\n"
+           "also changed: Duplex=None (was DuplexLongEdge)\n",
        "",
        {"PaperType=Labels", "Collate=Off", "Duplex=None"}},
+      // The user says no: nothing changes.
+      {"Rules",
+       {"PaperType=Plain", "Collate=On", "Duplex=DuplexLongEdge"},
+       {"PaperType=Labels"},
+       1,
+       std::string(kLabelsRules) + "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n" +
+           kLabelsBox + "  answer: IDNO\n",
+       "error: PaperType=Labels was not made: the user answered IDNO; nothing was saved\n",
+       {},
+       "IDNO"},
+      // The user ticks "do not show again": later changes of this printer are not asked again.
+      {"Rules",
+       {"PaperType=Plain", "Collate=On", "Duplex=DuplexLongEdge"},
+       {"PaperType=Labels"},
+       0,
+       std::string(kLabelsRules) + "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n" +
+           kLabelsBox +
+           "  answer: IDYES\nalso changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
+       "",
+       {"PaperType=Labels", "Collate=Off"},
+       "IDYES+CHECK"},
+      {"Rules",
+       {"PaperType=Plain", "Collate=On", "Duplex=DuplexLongEdge"},
+       {"PaperType=Labels"},
+       0,
+       std::string(kLabelsRules) +
+           "message: \"Settings Conflict\" [Yes, No] with a do-not-show-again check box\n"
+           "  not shown: the user asked not to see it again for this printer; answer IDOK\n"
+           "also changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
+       "",
+       {"PaperType=Labels", "Collate=Off"}},
       // A setting the rules move in a store this command does not save is marked so.
       {"Rules",
        {"PaperType=Plain", "Duplex=DuplexLongEdge"},
@@ -432,8 +479,10 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {"StapleInMenu=Staple1"},
        1,
        "rules: StapleInMenu=Staple1 is not allowed (NOTALLOW), because Finisher=NotInstalled\n"
-       "message: StapleInMenu=Staple1 is not allowed with Finisher=NotInstalled (rule message "
-       "MSG_StapleNeedsFinisher)\n",
+       "message: \"Setting Not Available\" [OK]\n"
+       "  | Staple: Top Left cannot be selected with the following settings:\n"
+       "  |     Finisher: Not Installed\n"
+       "  answer: IDOK\n",
        "error: StapleInMenu=Staple1 was refused by the driver's rules; nothing was saved\n",
        {}},
       {"Office",
@@ -456,7 +505,11 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     const std::vector<BYTE> before = SavedDevmode(c.printer);
     std::vector<std::string> args = {"model", "set", c.printer};
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+    if (!c.answers.empty()) {
+      ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + c.answers}).status, 0);
+    }
     auto run = Run(args);
+    ASSERT_EQ(Run({"machine", "set", "script.messagebox="}).status, 0);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);

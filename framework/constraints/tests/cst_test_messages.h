@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/constraints/cst_message_creator.h"
+#include "framework/constraints/cst_message_numbered.h"
 
 namespace Qvpf::test {
 
@@ -28,7 +29,8 @@ struct MessageScript {
 
 class CScriptedMessage : public CCstMessage_08 {
  public:
-  CScriptedMessage(MessageScript& script, std::string name) : script_(script), name_(std::move(name)) {}
+  CScriptedMessage(MessageScript& script, std::string name)
+      : CCstMessage_08(nullptr, u"", nullptr, kCstStyleYesNo), script_(script), name_(std::move(name)) {}
   int Show() override {
     script_.log.push_back("Show " + name_);
     return 1;
@@ -53,7 +55,7 @@ class CScriptedMessage : public CCstMessage_08 {
 // A message that is not one that asks (as a creator may answer type 3 for some keys).
 class CScriptedPlainMessage : public CCstMessage {
  public:
-  explicit CScriptedPlainMessage(MessageScript& script) : script_(script) {}
+  explicit CScriptedPlainMessage(MessageScript& script) : CCstMessage(nullptr, u"", nullptr), script_(script) {}
   bool ShowSolutions(const std::string& feature, const std::string& option,
                      const std::vector<CstSettingRecord*>&) override {
     script_.log.push_back("plain ShowSolutions " + feature + "." + option);
@@ -66,7 +68,8 @@ class CScriptedPlainMessage : public CCstMessage {
 
 class CScriptedMessageCreator : public CCstMessageCreator {
  public:
-  explicit CScriptedMessageCreator(MessageScript& script) : script_(script) {}
+  explicit CScriptedMessageCreator(MessageScript& script)
+      : CCstMessageCreator(nullptr, u"", nullptr), script_(script) {}
   std::unique_ptr<CCstMessage> CreateByKey(const std::string& key) override {
     script_.log.push_back("key " + key);
     if (script_.noMessages) return nullptr;

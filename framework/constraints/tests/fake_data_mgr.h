@@ -1,15 +1,17 @@
 // CFakeDataMgr: the small data manager that tests of the conflict messages and of the constraint
 // engine use in place of the user-interface plug-in's CDataMgr. Values and display names come from a
 // device model manager; the description's keywords, resource libraries, strings and macro answers
-// from tables the test fills in. The constraint queries answer E_NOTIMPL: a test that needs them
-// gives its own data manager.
+// from tables the test fills in. The constraint queries answer what the test scripts, E_NOTIMPL
+// until it scripts them.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_info.h"
 #include "framework/constraints/data_mgr_interface.h"
 #include "framework/description/model/device_model_mgr.h"
 
@@ -26,6 +28,12 @@ class CFakeDataMgr : public IDataMgr {
   std::map<std::u16string, std::u16string> resourceDlls;
   std::map<std::pair<std::u16string, UINT>, std::u16string> strings;
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> macros;
+  // What WhyConstrained answers (level and reasons) and what ResolveAndCheckLocks lists, for any
+  // change; each (feature, option) asked is recorded.
+  std::optional<int> whyLevel;
+  std::vector<CstSettingRecord> whyReasons;
+  std::optional<std::vector<CstSettingRecord>> solutions;
+  std::vector<std::pair<std::string, std::string>> constraintQueries;
 
   CDeviceModelMgr* GetModelMgr() override { return &manager_; }
   HRESULT GetValue(const std::string& feature, std::string& value) override {
@@ -66,9 +74,19 @@ class CFakeDataMgr : public IDataMgr {
                         std::vector<std::string>& options) override {
     return Lookup(macros, {macro, feature}, options);
   }
-  HRESULT WhyConstrained(const std::string&, const std::string&, CWhyCstInfo&) override { return E_NOTIMPL; }
-  HRESULT ResolveAndCheckLocks(const std::string&, const std::string&, CFinalSolutionsInfo&) override {
-    return E_NOTIMPL;
+  HRESULT WhyConstrained(const std::string& feature, const std::string& option, CWhyCstInfo& info) override {
+    constraintQueries.emplace_back(feature, option);
+    if (!whyLevel) return E_NOTIMPL;
+    info.SetLevel(*whyLevel);
+    for (const CstSettingRecord& reason : whyReasons) info.AddReason(reason.feature, reason.option, reason.level);
+    return S_OK;
+  }
+  HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                               CFinalSolutionsInfo& info) override {
+    constraintQueries.emplace_back(feature, option);
+    if (!solutions) return E_NOTIMPL;
+    for (const CstSettingRecord& entry : *solutions) info.SetSolution(entry.feature, entry.option);
+    return S_OK;
   }
 
  private:

@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_info.h"
+#include "framework/constraints/data_mgr_interface.h"
 #include "framework/description/dxd/dxd_access.h"
+#include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/number_parse.h"
@@ -27,6 +30,15 @@ bool TryValue(CDeviceModelMgr* manager, const char* feature, std::string& option
   option.clear();
   if (!manager) return false;
   if (manager->GetCurrentOption(feature, option) == S_OK) return true;
+  option.clear();
+  return false;
+}
+
+// The current option through the data manager; false and empty when it cannot be read.
+bool TryValue(IDataMgr* dataMgr, const char* feature, std::string& option) {
+  option.clear();
+  if (!dataMgr) return false;
+  if (dataMgr->GetValue(feature, option) == S_OK) return true;
   option.clear();
   return false;
 }
@@ -93,17 +105,17 @@ bool ReadDdmMap(CDeviceModelMgr* manager, const std::string& option, unsigned* n
 }
 }  // namespace
 
-int MapTrayNumberForComposition(CDeviceModelMgr* manager, int tray) {
+int MapTrayNumberForComposition(IDataMgr* dataMgr, int tray) {
   std::string composition;
-  if (!TryValue(manager, "TrayComposition", composition)) return tray;
+  if (!TryValue(dataMgr, "TrayComposition", composition)) return tray;
   return MapTrayNumber(composition == "4TrayHC", tray);
 }
 
 bool IsA3Device(CDeviceModelMgr* manager) { return Value(manager, "pfsst_A3Device") != "False"; }
 
-bool IsCurrentOptionEqual(CDeviceModelMgr* manager, const std::string& feature, const std::string& option) {
+bool IsCurrentOptionEqual(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
   std::string current;
-  return TryValue(manager, feature.c_str(), current) && current == option;
+  return TryValue(dataMgr, feature.c_str(), current) && current == option;
 }
 
 bool IsDeviceAttributeTrue(CDeviceModelMgr* manager, const std::string& keyword) {
@@ -126,8 +138,9 @@ bool IsHeaderFooterOn(CDeviceModelMgr* manager) {
   return false;
 }
 
-HRESULT GetDeviceQueryFeatureName(CDeviceModelMgr* manager, std::string& name) {
-  const std::string set = Value(manager, "pfsst_FeatureSet");
+HRESULT GetDeviceQueryFeatureName(IDataMgr* dataMgr, std::string& name) {
+  std::string set;
+  TryValue(dataMgr, "pfsst_FeatureSet", set);
   if (set == "QV" || set == "IBG") {
     name = "GetTrayInfomation";
     return S_OK;
@@ -350,6 +363,39 @@ void GetPaperSizeOptionForDmCode(std::string& option, CDeviceModelMgr* manager, 
       return;
     }
   }
+}
+
+bool IsOptionAllowedByCustomization(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
+  if (!dataMgr) return true;
+  CDeviceModelMgr* manager = dataMgr->GetModelMgr();
+  if (!CDriverCustomizeInfo(manager, dataMgr->GetPrinterHandle()).IsCustomized()) return true;
+  std::string current;
+  if (TryValue(dataMgr, feature.c_str(), current) && current == option) return true;
+
+  CCustomizeInfo customize(manager);
+  if (customize.IsNotChangeFeature(feature) && !customize.IsFixedToOption(feature, option)) return false;
+  // Refused because of a setting the customisation fixes: the user cannot undo that setting.
+  CWhyCstInfo why;
+  if (SUCCEEDED(dataMgr->WhyConstrained(feature, option, why))) {
+    const int level = why.GetLevel();
+    const auto& reasons = why.GetReasons();
+    if ((level == 5 || level == 8 || level == 9) &&
+        std::any_of(reasons.begin(), reasons.end(), [&customize](const CstSettingRecord* reason) {
+          return reason && customize.IsFixedToOption(reason->feature, reason->option);
+        })) {
+      return false;
+    }
+  }
+  // Choosing it would move a locked setting away from the option it is fixed to. The lock check
+  // marks that with its warning even where it offers another option in place of this one.
+  CFinalSolutionsInfo solutions;
+  dataMgr->ResolveAndCheckLocks(feature, option, solutions);
+  if (solutions.GetWarning()) return false;
+  const auto& entries = solutions.GetEntries();
+  return std::none_of(entries.begin(), entries.end(), [&customize](const CstSettingRecord* entry) {
+    return entry && customize.IsNotChangeFeature(entry->feature) &&
+           !customize.IsFixedToOption(entry->feature, entry->option);
+  });
 }
 
 }  // namespace Qvpf

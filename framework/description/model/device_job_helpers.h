@@ -12,13 +12,14 @@
 namespace Qvpf {
 
 class CDeviceModelMgr;
+class IDataMgr;
 
 // MapTrayNumber by "TrayComposition" ("4TrayHC"); the number unchanged when that cannot be read.
-int MapTrayNumberForComposition(CDeviceModelMgr* manager, int tray);
+int MapTrayNumberForComposition(IDataMgr* dataMgr, int tray);
 
 // True unless "pfsst_A3Device" reads "False".
 bool IsA3Device(CDeviceModelMgr* manager);
-bool IsCurrentOptionEqual(CDeviceModelMgr* manager, const std::string& feature, const std::string& option);
+bool IsCurrentOptionEqual(IDataMgr* dataMgr, const std::string& feature, const std::string& option);
 // The device attribute reads "True".
 bool IsDeviceAttributeTrue(CDeviceModelMgr* manager, const std::string& keyword);
 bool IsWarningDisplayingShow(CDeviceModelMgr* manager);
@@ -26,7 +27,7 @@ bool HasWatermarkName(CDeviceModelMgr* manager);
 bool IsHeaderFooterOn(CDeviceModelMgr* manager);
 // The feature that asks the device for its trays, by "pfsst_FeatureSet"; E_FAIL (name unchanged)
 // for another or an unreadable feature set.
-HRESULT GetDeviceQueryFeatureName(CDeviceModelMgr* manager, std::string& name);
+HRESULT GetDeviceQueryFeatureName(IDataMgr* dataMgr, std::string& name);
 // The "*CodePage:" of the current "pfsst_FeatureSet" option; the ANSI code page when unreadable.
 UINT GetDeviceCodePage(CDeviceModelMgr* manager);
 // The orientation of the sheet: that of the document for none, 4, 9 and 16 pages per sheet,
@@ -49,6 +50,10 @@ void ApplyFeatureOptionBlock(CDeviceModelMgr* manager, DWORD blockSize, const BY
 // With "SpecifyMailboxBin" "System": moves a mailbox output method to the given mailbox option and
 // the output bin along with it. True when both were set.
 bool ApplySystemMailboxBin(CDeviceModelMgr* manager, const std::string& option);
+// Whether a customised driver lets the user choose the option: false when the feature is locked to
+// another option, or when choosing it is refused for, or would change, a setting locked to its
+// option. Always true on a driver that is not a customised build and for the current option.
+bool IsOptionAllowedByCustomization(IDataMgr* dataMgr, const std::string& feature, const std::string& option);
 
 bool IsBookletSourceSize(CDeviceModelMgr* manager, const std::string& paperSize);
 bool IsBookletSizePair(CDeviceModelMgr* manager, const std::string& paperSize, const std::string& sheetSize);

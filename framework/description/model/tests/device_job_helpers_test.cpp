@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/tests/fake_data_mgr.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/kernel/codepage.h"
 #include "platform/machine/knobs.h"
@@ -23,16 +24,18 @@ class DeviceJobHelpersTest : public qv::test::MachineTest {
     }
   }
   test::CScriptedModelMgr manager_;
+  // The helpers that take the data manager read the same model through it.
+  test::CFakeDataMgr data_{manager_, nullptr};
 };
 
 TEST_F(DeviceJobHelpersTest, TrayNumberFollowsTheComposition) {
   Use({{"TrayComposition", "4TrayHC"}});
-  EXPECT_EQ(MapTrayNumberForComposition(&manager_, 3), 5);
+  EXPECT_EQ(MapTrayNumberForComposition(&data_, 3), 5);
   Use({{"TrayComposition", "2Tray"}});
-  EXPECT_EQ(MapTrayNumberForComposition(&manager_, 3), 3);
+  EXPECT_EQ(MapTrayNumberForComposition(&data_, 3), 3);
   Use({});
-  EXPECT_EQ(MapTrayNumberForComposition(&manager_, 3), 3);
-  EXPECT_EQ(MapTrayNumberForComposition(&manager_, 5), 5);
+  EXPECT_EQ(MapTrayNumberForComposition(&data_, 3), 3);
+  EXPECT_EQ(MapTrayNumberForComposition(&data_, 5), 5);
 }
 
 TEST_F(DeviceJobHelpersTest, StaplePositionCodes) {
@@ -157,7 +160,7 @@ TEST_F(DeviceJobHelpersTest, SettingsQuestions) {
   EXPECT_FALSE(HasWatermarkName(&manager_));
   EXPECT_FALSE(IsWarningDisplayingShow(&manager_));
   std::string name = "unchanged";
-  EXPECT_EQ(GetDeviceQueryFeatureName(&manager_, name), E_FAIL);
+  EXPECT_EQ(GetDeviceQueryFeatureName(&data_, name), E_FAIL);
   EXPECT_EQ(name, "unchanged");
   EXPECT_EQ(GetDeviceCodePage(&manager_), GetACP());
 
@@ -171,16 +174,16 @@ TEST_F(DeviceJobHelpersTest, SettingsQuestions) {
   EXPECT_TRUE(IsHeaderFooterOn(&manager_));
   EXPECT_TRUE(HasWatermarkName(&manager_));
   EXPECT_TRUE(IsWarningDisplayingShow(&manager_));
-  EXPECT_TRUE(IsCurrentOptionEqual(&manager_, "wmName", "Draft"));
-  EXPECT_FALSE(IsCurrentOptionEqual(&manager_, "wmName", "draft"));
-  EXPECT_FALSE(IsCurrentOptionEqual(&manager_, "Missing", ""));
-  EXPECT_EQ(GetDeviceQueryFeatureName(&manager_, name), S_OK);
+  EXPECT_TRUE(IsCurrentOptionEqual(&data_, "wmName", "Draft"));
+  EXPECT_FALSE(IsCurrentOptionEqual(&data_, "wmName", "draft"));
+  EXPECT_FALSE(IsCurrentOptionEqual(&data_, "Missing", ""));
+  EXPECT_EQ(GetDeviceQueryFeatureName(&data_, name), S_OK);
   EXPECT_EQ(name, "BiDirectionalCommunication");
   EXPECT_EQ(GetDeviceCodePage(&manager_), 932u);
 
   for (const char* set : {"QV", "IBG"}) {
     Use({{"pfsst_FeatureSet", set}});
-    EXPECT_EQ(GetDeviceQueryFeatureName(&manager_, name), S_OK);
+    EXPECT_EQ(GetDeviceQueryFeatureName(&data_, name), S_OK);
     EXPECT_EQ(name, "GetTrayInfomation");
   }
   Use({{"wmName", ""}});
