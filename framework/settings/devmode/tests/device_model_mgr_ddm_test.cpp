@@ -9,6 +9,7 @@
 
 #include "framework/settings/devmode/tests/scripted_ddm_mgr.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/recorder.h"
 
 namespace Qvpf {
 namespace {
@@ -169,6 +170,16 @@ TEST_F(DdmManagerTest, ConditionalIdsAreDeclaredByWhatTheModelHoldsWhenTheSetIsM
     EXPECT_EQ(value, 9);
     EXPECT_EQ(manager.FindAdapter(0x10E), nullptr);
   }
+}
+
+TEST_F(DdmManagerTest, DebugPrintCutsAtTwoHundredSixtyCharactersAndSaysSo) {
+  EXPECT_TRUE(DdmDebugPrint("id 0x%X gave %d", 0x102, 24851));
+  EXPECT_FALSE(DdmDebugPrint("%s", std::string(300, 'x').c_str()));
+  EXPECT_FALSE(DdmDebugPrint(nullptr));
+  const auto calls = qv::user::Recorder::MachineCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{u"id 0x102 gave 24851"}));
+  EXPECT_EQ(calls[1].texts[0], std::u16string(260, u'x'));
 }
 
 }  // namespace
