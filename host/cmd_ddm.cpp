@@ -31,7 +31,8 @@ std::string Hex(unsigned long value) {
 WORD ParseId(const std::string& text) {
   unsigned id = 0;
   if (!Qvpf::TryParseUnsignedNumberA(text.c_str(), &id) || text.empty())
-    throw qvhost::CommandError{"expected a setting id (decimal or 0x hexadecimal), got \"" + qvhost::Field(text) + "\"", 2};
+    throw qvhost::CommandError{"expected a setting id (decimal or 0x hexadecimal), got \"" + qvhost::Field(text) + "\"",
+                               2};
   return static_cast<WORD>(id & 0xFFFF);
 }
 
@@ -112,8 +113,8 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* ddm = app.add_subcommand("ddm", "settings by numeric id through the driver's DEVMODE adapters")
-                  ->require_subcommand(1);
+  auto* ddm =
+      app.add_subcommand("ddm", "settings by numeric id through the driver's DEVMODE adapters")->require_subcommand(1);
   auto* get = ddm->add_subcommand("get", "print the value of a setting id in the printer's default DEVMODE");
   auto getPrinter = std::make_shared<std::string>();
   auto getId = std::make_shared<std::string>();

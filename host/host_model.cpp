@@ -21,8 +21,8 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
   };
   std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
   try {
-    opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode(), 1,
-                                         std::move(manager));
+    opened_ =
+        Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode(), 1, std::move(manager));
   } catch (const Qvpf::COpenedPrinter::Error& e) {
     switch (e.GetFailure()) {
       case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:

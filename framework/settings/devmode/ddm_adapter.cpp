@@ -132,8 +132,8 @@ HRESULT CDdmAdapter::ReadId(DEVMODEW* devmode, DWORD size, WORD id, LONG* value)
   return manager_->DdmGetValue(devmode, size, id, value);
 }
 
-CDdmAdpt_MultiIDs::CDdmAdpt_MultiIDs(CDeviceModelMgr* manager, const DdmMultiIdTable* table,
-                                     const DdmMultiIdRow* rows, std::size_t rowCount)
+CDdmAdpt_MultiIDs::CDdmAdpt_MultiIDs(CDeviceModelMgr* manager, const DdmMultiIdTable* table, const DdmMultiIdRow* rows,
+                                     std::size_t rowCount)
     : CDdmAdapter(manager, kDdmTypePickOne), table_(table), rows_(rows), rowCount_(rowCount) {}
 
 void CDdmAdpt_MultiIDs::GetIds(std::vector<WORD>& ids) {

@@ -53,13 +53,11 @@ const char* PasswordFeature(WORD id, const WORD (&ids)[8]) {
 }
 
 constexpr DdmFieldRow kDmFieldsRows[] = {{6, offsetof(DEVMODEW, dmFields), DdmFieldRow::kDword, false}};
-constexpr DdmFieldRow kResolutionRows[] = {
-    {0x14, offsetof(DEVMODEW, dmPrintQuality), DdmFieldRow::kSigned16, false},
-    {0x15, offsetof(DEVMODEW, dmYResolution), DdmFieldRow::kSigned16, false}};
+constexpr DdmFieldRow kResolutionRows[] = {{0x14, offsetof(DEVMODEW, dmPrintQuality), DdmFieldRow::kSigned16, false},
+                                           {0x15, offsetof(DEVMODEW, dmYResolution), DdmFieldRow::kSigned16, false}};
 constexpr DdmFieldRow kPaperRows[] = {{0xA, offsetof(DEVMODEW, dmPaperWidth), DdmFieldRow::kSigned16, false},
                                       {9, offsetof(DEVMODEW, dmPaperLength), DdmFieldRow::kSigned16, false}};
-constexpr DdmFieldRow kDriverVersionRows[] = {
-    {3, offsetof(DEVMODEW, dmDriverVersion), DdmFieldRow::kUnsigned16, true}};
+constexpr DdmFieldRow kDriverVersionRows[] = {{3, offsetof(DEVMODEW, dmDriverVersion), DdmFieldRow::kUnsigned16, true}};
 constexpr DdmFieldRow kSpecVersionRows[] = {{2, offsetof(DEVMODEW, dmSpecVersion), DdmFieldRow::kUnsigned16, true}};
 
 }  // namespace
@@ -88,12 +86,8 @@ HRESULT CDdmPublicFields::GetValue(DEVMODEW* devmode, DWORD size, WORD id, LONG*
   const BYTE* field = DdmDevmodeField(Manager(), devmode, size, row->offset, Width(row->kind));
   if (!field) return E_FAIL;
   switch (row->kind) {
-    case DdmFieldRow::kSigned16:
-      *value = LoadShort(field);
-      break;
-    case DdmFieldRow::kUnsigned16:
-      *value = static_cast<WORD>(LoadShort(field));
-      break;
+    case DdmFieldRow::kSigned16: *value = LoadShort(field); break;
+    case DdmFieldRow::kUnsigned16: *value = static_cast<WORD>(LoadShort(field)); break;
     case DdmFieldRow::kDword: {
       DWORD whole = 0;
       std::memcpy(&whole, field, sizeof(whole));
@@ -195,8 +189,7 @@ HRESULT CDdmAdpt_DriverVersion::GetValue(DEVMODEW*, DWORD, WORD, LONG* value) {
 }
 HRESULT CDdmAdpt_DriverVersion::SetValue(DEVMODEW*, DWORD, WORD, LONG) { return S_OK; }
 
-CDdmAdpt_DMStructVersion::CDdmAdpt_DMStructVersion(CDeviceModelMgr* manager)
-    : CDdmAdapter(manager, kDdmTypeInteger) {}
+CDdmAdpt_DMStructVersion::CDdmAdpt_DMStructVersion(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypeInteger) {}
 void CDdmAdpt_DMStructVersion::GetIds(std::vector<WORD>& ids) { ids.insert(ids.end(), {0x101, 0x200C, 0x701}); }
 HRESULT CDdmAdpt_DMStructVersion::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* value) {
   LONG version = 0;
@@ -254,8 +247,7 @@ HRESULT CDdmAdpt_StampColor::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG 
   return Manager()->DdmSetValue(devmode, size, 0x73F, value);
 }
 
-CDdmAdpt_KnowledgeBoxNo::CDdmAdpt_KnowledgeBoxNo(CDeviceModelMgr* manager)
-    : CDdmAdapter(manager, kDdmTypeText, 10) {}
+CDdmAdpt_KnowledgeBoxNo::CDdmAdpt_KnowledgeBoxNo(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypeText, 10) {}
 void CDdmAdpt_KnowledgeBoxNo::GetIds(std::vector<WORD>& ids) { ids.push_back(0x1B3); }
 HRESULT CDdmAdpt_KnowledgeBoxNo::GetStringW(DEVMODEW* devmode, DWORD size, WORD, std::u16string& text) {
   std::string option;
@@ -267,8 +259,7 @@ HRESULT CDdmAdpt_KnowledgeBoxNo::SetStringW(DEVMODEW* devmode, DWORD size, WORD,
   return WriteOption(devmode, size, "MailboxNumber", WideToUtf8(text));
 }
 
-CDdmAdpt_NetworkAddress::CDdmAdpt_NetworkAddress(CDeviceModelMgr* manager)
-    : CDdmAdapter(manager, kDdmTypeText, 84) {}
+CDdmAdpt_NetworkAddress::CDdmAdpt_NetworkAddress(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypeText, 84) {}
 void CDdmAdpt_NetworkAddress::GetIds(std::vector<WORD>& ids) { ids.insert(ids.end(), {0x2011, 0x2015}); }
 HRESULT CDdmAdpt_NetworkAddress::GetStringW(DEVMODEW* devmode, DWORD size, WORD id, std::u16string& text) {
   std::string option;

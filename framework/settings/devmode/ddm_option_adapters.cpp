@@ -55,10 +55,10 @@ struct Density {
   int shift;
 };
 constexpr Density kDensities[] = {
-    {0x188, "LowDensity_Cyan", 0},     {0x189, "MiddleDensity_Cyan", 8},     {0x18A, "HighDensity_Cyan", 16},
-    {0x18B, "LowDensity_Magenta", 0},  {0x18C, "MiddleDensity_Magenta", 8},  {0x18D, "HighDensity_Magenta", 16},
-    {0x18E, "LowDensity_Yellow", 0},   {0x18F, "MiddleDensity_Yellow", 8},   {0x190, "HighDensity_Yellow", 16},
-    {0x191, "LowDensity_Black", 0},    {0x192, "MiddleDensity_Black", 8},    {0x193, "HighDensity_Black", 16}};
+    {0x188, "LowDensity_Cyan", 0},    {0x189, "MiddleDensity_Cyan", 8},    {0x18A, "HighDensity_Cyan", 16},
+    {0x18B, "LowDensity_Magenta", 0}, {0x18C, "MiddleDensity_Magenta", 8}, {0x18D, "HighDensity_Magenta", 16},
+    {0x18E, "LowDensity_Yellow", 0},  {0x18F, "MiddleDensity_Yellow", 8},  {0x190, "HighDensity_Yellow", 16},
+    {0x191, "LowDensity_Black", 0},   {0x192, "MiddleDensity_Black", 8},   {0x193, "HighDensity_Black", 16}};
 // Density level -> bit; a level not listed is 8.
 constexpr struct {
   LONG level;
@@ -75,8 +75,7 @@ constexpr DdmOptionNumber kColorTemperatureRows[] = {{"5000K", 0}, {"6500K", 1},
 constexpr LONG kColorTemperatureList[] = {0, 1, 2};
 constexpr DdmOptionMap kColorTemperatureMap = {kColorTemperatureRows, false, 0, nullptr, kColorTemperatureList};
 
-constexpr DdmOptionNumber kGammaRows[] = {
-    {"Lightest", 0}, {"Light", 1}, {"Standard", 2}, {"Dark", 3}, {"Darkest", 4}};
+constexpr DdmOptionNumber kGammaRows[] = {{"Lightest", 0}, {"Light", 1}, {"Standard", 2}, {"Dark", 3}, {"Darkest", 4}};
 constexpr LONG kGammaList[] = {0, 1, 2, 3, 4};
 constexpr DdmOptionMap kGammaMap = {kGammaRows, false, 0, nullptr, kGammaList};
 
@@ -135,8 +134,7 @@ constexpr DdmMultiIdRow kWatermarkRows[] = {
 
 // --- numbers kept in option texts ---
 
-CDdmAdpt_DefaultFontSize::CDdmAdpt_DefaultFontSize(CDeviceModelMgr* manager)
-    : CDdmAdapter(manager, kDdmTypeInteger) {}
+CDdmAdpt_DefaultFontSize::CDdmAdpt_DefaultFontSize(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypeInteger) {}
 void CDdmAdpt_DefaultFontSize::GetIds(std::vector<WORD>& ids) { ids.push_back(0x181); }
 HRESULT CDdmAdpt_DefaultFontSize::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* value) {
   if (!value) return E_FAIL;
@@ -144,8 +142,9 @@ HRESULT CDdmAdpt_DefaultFontSize::GetValue(DEVMODEW* devmode, DWORD size, WORD, 
   // An unreadable size leaves the value as it is.
   if (ReadOption(devmode, size, "FontSetupNotAppFontSize", option) == S_OK) {
     const double points = std::strtod(option.c_str(), nullptr) * 10.0;
-    *value = points >= 2147483647.0 ? 2147483647 : points <= -2147483648.0 ? (-2147483647 - 1)
-                                                                            : static_cast<LONG>(points);
+    *value = points >= 2147483647.0    ? 2147483647
+             : points <= -2147483648.0 ? (-2147483647 - 1)
+                                       : static_cast<LONG>(points);
   }
   return S_OK;
 }
@@ -270,8 +269,7 @@ const DdmOptionMap& CDdmAdpt_ColorTemperature::Map(DEVMODEW*, DWORD) { return kC
 CDdmAdpt_GammaCorrection::CDdmAdpt_GammaCorrection(CDeviceModelMgr* manager) : CDdmOptionTable(manager, 0x120) {}
 const char* CDdmAdpt_GammaCorrection::Feature(DEVMODEW* devmode, DWORD size) {
   std::string pdl;
-  return ReadOption(devmode, size, "PDLKind", pdl) == S_OK && pdl == "PS" ? "RGBGammaCorrection"
-                                                                          : "ProGammaCorrection";
+  return ReadOption(devmode, size, "PDLKind", pdl) == S_OK && pdl == "PS" ? "RGBGammaCorrection" : "ProGammaCorrection";
 }
 const DdmOptionMap& CDdmAdpt_GammaCorrection::Map(DEVMODEW*, DWORD) { return kGammaMap; }
 
@@ -289,8 +287,7 @@ const DdmOptionMap& CDdmAdpt_GradationEnhance::Map(DEVMODEW* devmode, DWORD size
   return DeviceInGroups(Manager(), devmode, size) ? kGradationInGroupsMap : kGradationOtherMap;
 }
 
-CDdmAdpt_MixPageOrientation::CDdmAdpt_MixPageOrientation(CDeviceModelMgr* manager)
-    : CDdmOptionTable(manager, 0x148) {}
+CDdmAdpt_MixPageOrientation::CDdmAdpt_MixPageOrientation(CDeviceModelMgr* manager) : CDdmOptionTable(manager, 0x148) {}
 const char* CDdmAdpt_MixPageOrientation::Feature(DEVMODEW*, DWORD) { return "MixPageOrientation"; }
 const DdmOptionMap& CDdmAdpt_MixPageOrientation::Map(DEVMODEW* devmode, DWORD size) {
   return DeviceInGroups(Manager(), devmode, size) ? kOrientationInGroupsMap : kOrientationOtherMap;
@@ -410,7 +407,7 @@ HRESULT CDdmAdpt_ICMMode::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* va
   return S_OK;
 }
 HRESULT CDdmAdpt_ICMMode::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG value) {
-  const char* adjustment = value == 1 ? "CMSAdjustment"
+  const char* adjustment = value == 1   ? "CMSAdjustment"
                            : value == 3 ? "ICMAdjustment"
                            : value == 4 ? "ComplementaryColorConversion"
                                         : nullptr;
@@ -428,8 +425,7 @@ CDdmAdpt_TonerSave::CDdmAdpt_TonerSave(CDeviceModelMgr* manager) : CDdmAdapter(m
 void CDdmAdpt_TonerSave::GetIds(std::vector<WORD>& ids) { ids.insert(ids.end(), {0x528, 0x720F}); }
 HRESULT CDdmAdpt_TonerSave::GetValue(DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
   std::string option;
-  if ((id != 0x528 && id != 0x720F) || !value || ReadOption(devmode, size, "TonerSave", option) != S_OK)
-    return E_FAIL;
+  if ((id != 0x528 && id != 0x720F) || !value || ReadOption(devmode, size, "TonerSave", option) != S_OK) return E_FAIL;
   if (id == 0x528) *value = option != "Off" ? 1 : 0;
   else *value = option == "Light" ? 1 : option == "Lighter" || option == "On" ? 2 : option == "Lightest" ? 3 : 0;
   return S_OK;
@@ -485,8 +481,8 @@ HRESULT CDdmAdpt_NupType::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* va
   return S_OK;
 }
 HRESULT CDdmAdpt_NupType::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG value) {
-  static constexpr const char* kOrders[] = {"Regular_Horz",  "Regular_Horz", "Converse_Horz", "Regular_Horz",
-                                            "Regular_Vert",  "Converse_Horz", "Converse_Vert"};
+  static constexpr const char* kOrders[] = {"Regular_Horz", "Regular_Horz",  "Converse_Horz", "Regular_Horz",
+                                            "Regular_Vert", "Converse_Horz", "Converse_Vert"};
   if (value < 0 || value > 6) return E_FAIL;
   WriteOption(devmode, size, "ImageOrder", kOrders[value]);
   return S_OK;

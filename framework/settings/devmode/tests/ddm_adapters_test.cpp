@@ -73,8 +73,8 @@ TEST_F(DdmAdaptersTest, PublicFieldsReadAndWriteTheirDevmodeField) {
   const struct {
     WORD id;
     LONG value;
-  } reads[] = {{6, static_cast<LONG>(0x80000001)}, {0xA, 2100}, {9, 2970}, {0x14, -3}, {0x15, 600}, {3, 0xF600},
-               {2, 0x401}};
+  } reads[] = {
+      {6, static_cast<LONG>(0x80000001)}, {0xA, 2100}, {9, 2970}, {0x14, -3}, {0x15, 600}, {3, 0xF600}, {2, 0x401}};
   for (const auto& r : reads) EXPECT_EQ(Read(r.id), r.value) << std::hex << r.id;
   // 16-bit fields take the low half; read-only fields answer S_OK and stay.
   EXPECT_EQ(Set(0xA, 0x12345), S_OK);
@@ -251,9 +251,9 @@ TEST_F(DdmAdaptersTest, FixedQualityMapsDensityLevelsToShiftedBits) {
     const char* feature;
     const char* level;
     LONG value;
-  } reads[] = {{0x188, "LowDensity_Cyan", "-3", 1},          {0x189, "MiddleDensity_Cyan", "-2", 2 << 8},
-               {0x18A, "HighDensity_Cyan", "3", 64 << 16},   {0x191, "LowDensity_Black", "0", 8},
-               {0x193, "HighDensity_Black", "9", 8 << 16},   {0x18E, "LowDensity_Yellow", "1", 16}};
+  } reads[] = {{0x188, "LowDensity_Cyan", "-3", 1},        {0x189, "MiddleDensity_Cyan", "-2", 2 << 8},
+               {0x18A, "HighDensity_Cyan", "3", 64 << 16}, {0x191, "LowDensity_Black", "0", 8},
+               {0x193, "HighDensity_Black", "9", 8 << 16}, {0x18E, "LowDensity_Yellow", "1", 16}};
   for (const auto& r : reads) {
     CScriptedDdmMgr m;
     m.options = {{"PDLKind", "PCL"}, {r.feature, r.level}};
@@ -281,8 +281,8 @@ TEST_F(DdmAdaptersTest, NupTypeReadsBothFeaturesAndWritesOnlyTheOrder) {
     const char* nup;
     const char* order;
     LONG value;
-  } reads[] = {{"None", "Regular_Horz", 0},  {"2Up", "Regular_Horz", 1},  {"2Up", "Converse_Horz", 2},
-               {"4Up", "Regular_Horz", 3},   {"4Up", "Regular_Vert", 4},  {"6Up", "Converse_Horz", 5},
+  } reads[] = {{"None", "Regular_Horz", 0}, {"2Up", "Regular_Horz", 1}, {"2Up", "Converse_Horz", 2},
+               {"4Up", "Regular_Horz", 3},  {"4Up", "Regular_Vert", 4}, {"6Up", "Converse_Horz", 5},
                {"9Up", "Converse_Vert", 6}};
   for (const auto& r : reads) {
     CScriptedDdmMgr m;

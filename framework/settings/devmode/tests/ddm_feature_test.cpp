@@ -23,8 +23,8 @@ class DdmSimpleMapTest : public qv::test::MachineTest {
     m_.AddFeature("Staple", {{"*DdmMap:", "0x2001"}});
     m_.AddOptions("Staple", {{"None", "0"}, {"One", "1"}, {"Two", "2"}});
     m_.options["Staple"] = "One";
-    m_.AddFeature("Shift", {{"*DdmMap:", "8194"}, {"*InputType:", "Integer"}, {"*MinValue:", "-50"},
-                            {"*MaxValue:", "50"}});
+    m_.AddFeature("Shift",
+                  {{"*DdmMap:", "8194"}, {"*InputType:", "Integer"}, {"*MinValue:", "-50"}, {"*MaxValue:", "50"}});
     m_.options["Shift"] = "12";
     m_.AddFeature("Label", {{"*DdmMap:", "0x2003"}, {"*InputType:", "Text"}, {"*DataType:", "STR(8)"}});
     m_.options["Label"] = "ABCDEFGHIJKL";
@@ -67,7 +67,9 @@ TEST_F(DdmSimpleMapTest, SizesAndClassesFollowTheInputType) {
     WORD id;
     DWORD size;
     int valueClass;
-  } cases[] = {{0x2001, 4, kDdmClassNumber}, {0x2002, 4, kDdmClassNumber}, {0x2003, 8, kDdmClassText},
+  } cases[] = {{0x2001, 4, kDdmClassNumber},
+               {0x2002, 4, kDdmClassNumber},
+               {0x2003, 8, kDdmClassText},
                {0x2004, 60, kDdmClassFont}};
   for (const auto& c : cases) {
     int valueClass = -1;
@@ -97,6 +99,29 @@ TEST_F(DdmSimpleMapTest, DescriptionsThatDeclareNoUsableIdAreLeftOut) {
   std::vector<LONG> list;
   EXPECT_FALSE(m_.DdmGetValueList(0x2007, list));
   EXPECT_EQ(m_.DdmGetValue(&dm_, sizeof(dm_), 0, &value), E_FAIL);
+}
+
+TEST_F(DdmSimpleMapTest, PaperSizeOptionsStandForTheirFormIds) {
+  m_.AddFeature("PaperSize", {{"*DdmMap:", "8"}});
+  m_.optionNames["PaperSize"] = {"A4", "Letter", "Custom"};
+  m_.optionKeywords[{"PaperSize", "A4", "FormID"}] = "9";
+  m_.optionKeywords[{"PaperSize", "Letter", "FormID"}] = "1";
+  m_.optionKeywords[{"PaperSize", "Letter", "*DdmMap:"}] = "77";  // not what a paper size reads
+  m_.options["PaperSize"] = "A4";
+  m_.EnsureAdapters();
+  LONG value = 0;
+  EXPECT_EQ(m_.DdmGetValue(&dm_, sizeof(dm_), 8, &value), S_OK);
+  EXPECT_EQ(value, 9);
+  EXPECT_EQ(m_.DdmSetValue(&dm_, sizeof(dm_), 8, 1), S_OK);
+  EXPECT_EQ(m_.Option("PaperSize"), "Letter");
+  EXPECT_EQ(m_.DdmSetValue(&dm_, sizeof(dm_), 8, 77), E_FAIL);
+  // An option without a number is left out of the list; the list itself is still answered.
+  std::vector<LONG> list;
+  EXPECT_TRUE(m_.DdmGetValueList(8, list));
+  EXPECT_EQ(list, (std::vector<LONG>{9, 1}));
+  m_.options["PaperSize"] = "Custom";
+  EXPECT_EQ(m_.DdmGetValue(&dm_, sizeof(dm_), 8, &value), E_FAIL);
+  EXPECT_EQ(value, 9);
 }
 
 TEST_F(DdmSimpleMapTest, WithPostScriptTheId0x2012IsNotServed) {
