@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,155 @@ TEST_F(DdmAdaptersTest, OptionTablesMapOptionsToNumbers) {
   EXPECT_EQ(Set(0x144F, 2), E_FAIL);
   EXPECT_EQ(Set(0x144F, 0), S_OK);
   EXPECT_EQ(m_.Option("GetTrayInfomation"), "Off");
+}
+
+TEST_F(DdmAdaptersTest, DeviceGroupsDecideWhatOnAndLandscapeStandFor) {
+  const struct {
+    const char* modelId;  // null: none
+    const char* gradation;
+    LONG gradationValue;
+    const char* orientation;
+    LONG orientationValue;
+    std::vector<LONG> orientations;
+  } cases[] = {{"0x7B3", "On", 0, "Landscape", 0, {0, 1}},
+               {"0x7B3", "Off", 1, "Portrait", 1, {0, 1}},
+               {"0x123", "On", 1, "Landscape", 2, {2, 1}},
+               {nullptr, "Off", 0, "Portrait", 1, {}}};
+  for (const auto& c : cases) {
+    CScriptedDdmMgr m;
+    if (c.modelId) m.deviceAttributes["*ModelID:"] = c.modelId;
+    m.options = {{"PDLKind", "PCL"}, {"GradationCorrection", c.gradation}, {"MixPageOrientation", c.orientation}};
+    m.EnsureAdapters();
+    LONG value = -1;
+    EXPECT_EQ(m.DdmGetValue(nullptr, 0, 0x556, &value), S_OK);
+    EXPECT_EQ(value, c.gradationValue) << (c.modelId ? c.modelId : "none") << " " << c.gradation;
+    EXPECT_EQ(m.DdmGetValue(nullptr, 0, 0x148, &value), S_OK);
+    EXPECT_EQ(value, c.orientationValue) << (c.modelId ? c.modelId : "none") << " " << c.orientation;
+    std::vector<LONG> list;
+    EXPECT_TRUE(m.DdmGetValueList(0x148, list));
+    EXPECT_EQ(list, c.orientations);
+  }
+  CScriptedDdmMgr inGroup;
+  inGroup.deviceAttributes["*ModelID:"] = "0x860";
+  inGroup.options = {{"PDLKind", "PCL"}, {"GradationCorrection", "Off"}, {"MixPageOrientation", "Portrait"}};
+  inGroup.EnsureAdapters();
+  EXPECT_EQ(inGroup.DdmSetValue(nullptr, 0, 0x556, 0), S_OK);
+  EXPECT_EQ(inGroup.Option("GradationCorrection"), "On");
+  EXPECT_EQ(inGroup.DdmSetValue(nullptr, 0, 0x148, 2), S_OK);
+  EXPECT_EQ(inGroup.Option("MixPageOrientation"), "Portrait");
+  EXPECT_EQ(inGroup.DdmSetValue(nullptr, 0, 0x148, 0), S_OK);
+  EXPECT_EQ(inGroup.Option("MixPageOrientation"), "Landscape");
+}
+
+TEST_F(DdmAdaptersTest, ComputedAnswersReadOtherIds) {
+  // 0x111 sums which adjustment groups hold a value when 0x522 is 1; else 7 when any of 0x112,
+  // 0x116, 0x11A does.
+  const struct {
+    std::map<WORD, std::string> ids;
+    HRESULT result;
+    LONG value;
+  } cases[] = {
+      {{{0x522, "1"},
+        {0x113, "0"},
+        {0x117, "3"},
+        {0x114, "0"},
+        {0x118, "0"},
+        {0x11C, "0"},
+        {0x115, "0"},
+        {0x119, "0"},
+        {0x11D, "2"}},
+       S_OK,
+       5},
+      {{{0x522, "1"}, {0x113, "0"}, {0x117, "0"}, {0x11B, "0"}, {0x114, "1"}, {0x115, "0"}, {0x119, "0"}, {0x11D, "0"}},
+       S_OK,
+       2},
+      {{{0x522, "0"}, {0x112, "0"}, {0x116, "0"}, {0x11A, "4"}}, S_OK, 7},
+      {{{0x522, "0"}, {0x112, "0"}, {0x116, "0"}, {0x11A, "0"}}, S_OK, 0},
+      {{{0x522, "0"}, {0x112, "0"}}, E_FAIL, -1},  // 0x116 cannot be read
+      {{}, E_FAIL, -1},
+  };
+  for (const auto& c : cases) {
+    CScriptedDdmMgr m;
+    m.options["PDLKind"] = "QNT";
+    for (const auto& [id, text] : c.ids) {
+      const std::string feature = "Adjust" + std::to_string(id);
+      m.AddFeature(feature, {{"*DdmMap:", std::to_string(id)}, {"*InputType:", "Integer"}});
+      m.options[feature] = text;
+    }
+    m.EnsureAdapters();
+    LONG value = -1;
+    EXPECT_EQ(m.DdmGetValue(nullptr, 0, 0x111, &value), c.result) << c.ids.size();
+    EXPECT_EQ(value, c.value) << c.ids.size();
+  }
+  // Fixed answers: 0x1406 is 0x204; 0x1421 is 1 unless the language is PCL.
+  for (const char* pdl : {"QNT", "PCL"}) {
+    CScriptedDdmMgr m;
+    m.options["PDLKind"] = pdl;
+    m.EnsureAdapters();
+    LONG value = -1;
+    EXPECT_EQ(m.DdmGetValue(nullptr, 0, 0x1406, &value), S_OK);
+    EXPECT_EQ(value, 0x204);
+    EXPECT_EQ(m.DdmGetValue(nullptr, 0, 0x1421, &value), S_OK);
+    EXPECT_EQ(value, std::string(pdl) == "PCL" ? 0 : 1);
+    EXPECT_EQ(m.DdmSetValue(nullptr, 0, 0x1421, 5), S_OK);
+  }
+}
+
+TEST_F(DdmAdaptersTest, WritesThatTouchTwoFeatures) {
+  const struct {
+    std::map<std::string, std::string> options;
+    WORD id;
+    LONG value;
+    HRESULT result;
+    std::map<std::string, std::string> after;
+  } cases[] = {
+      {{{"PageLayout", "None"}, {"BookletLayout", "Off"}},
+       0x141,
+       2,
+       S_OK,
+       {{"PageLayout", "Booklet"}, {"BookletLayout", "On"}}},
+      {{{"PageLayout", "Booklet"}, {"BookletLayout", "On"}},
+       0x141,
+       1,
+       S_OK,
+       {{"PageLayout", "Poster"}, {"BookletLayout", "Off"}}},
+      {{{"PageLayout", "Booklet"}, {"BookletLayout", "On"}},
+       0x141,
+       7,
+       S_OK,
+       {{"PageLayout", "None"}, {"BookletLayout", "Off"}}},
+      {{{"GraphicsMode", "General"}, {"ImageAdjustmentMode", "CMSAdjustment"}},
+       0x125,
+       3,
+       S_OK,
+       {{"GraphicsMode", "Expert"}, {"ImageAdjustmentMode", "ICMAdjustment"}}},
+      {{{"GraphicsMode", "Expert"}, {"ImageAdjustmentMode", "CMSAdjustment"}},
+       0x125,
+       2,
+       S_OK,
+       {{"GraphicsMode", "General"}, {"ImageAdjustmentMode", "CMSAdjustment"}}},
+      {{{"TonerSave", "On"}, {"pfsst_TonerSave", "Off"}}, 0x528, 0, S_OK, {{"TonerSave", "Off"}}},
+      {{{"TonerSave", "Off"}, {"pfsst_TonerSave", "Off"}}, 0x528, 1, S_OK, {{"TonerSave", "On"}}},
+      {{{"TonerSave", "Off"}, {"pfsst_TonerSave", "On"}}, 0x528, 1, S_OK, {{"TonerSave", "Lighter"}}},
+      {{{"TonerSave", "Light"}, {"pfsst_TonerSave", "On"}}, 0x528, 1, S_OK, {{"TonerSave", "Light"}}},
+      {{{"TonerSave", "Light"}, {"pfsst_TonerSave", "On"}}, 0x720F, 3, S_OK, {{"TonerSave", "Lightest"}}},
+      {{{"TonerSave", "Light"}, {"pfsst_TonerSave", "Off"}}, 0x720F, 3, S_OK, {{"TonerSave", "Light"}}},
+  };
+  for (const auto& c : cases) {
+    CScriptedDdmMgr m;
+    m.options = c.options;
+    m.options["PDLKind"] = "QNT";
+    m.EnsureAdapters();
+    EXPECT_EQ(m.DdmSetValue(nullptr, 0, c.id, c.value), c.result) << std::hex << c.id << " " << c.value;
+    for (const auto& [feature, option] : c.after)
+      EXPECT_EQ(m.Option(feature), option) << std::hex << c.id << " " << std::dec << c.value;
+  }
+  // A poster needs a language other than PostScript.
+  CScriptedDdmMgr ps;
+  ps.options = {{"PDLKind", "PS"}, {"PageLayout", "None"}};
+  ps.EnsureAdapters();
+  EXPECT_EQ(ps.DdmSetValue(nullptr, 0, 0x141, 1), E_FAIL);
+  EXPECT_EQ(ps.Option("PageLayout"), "None");
 }
 
 }  // namespace
