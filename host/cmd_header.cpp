@@ -1,7 +1,9 @@
 // header PRINTER [--set FEATURE=OPTION ...] [--document NAME] [--item N=VALUE ...]: the job-control
 // header and trailer a job on an installed printer would carry, built by the driver's header
 // builder from the printer's device model (over its default DEVMODE, with the --set options set in
-// memory only; nothing is saved) and a job information record.
+// memory only; nothing is saved), with the constraints of those settings resolved as when a job
+// starts (the derived output bin, then the rules' changes for printing), and a job information
+// record.
 //
 // The record holds what the document events would put there: item 3 the user name and item 5 the
 // computer name of the machine ("UnknownUser" and "UnknownHost" when the machine gives none), item
@@ -129,9 +131,9 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   // The rendering plug-in loads the stored settings of a job (store kind 4) before it builds the
-  // header; without them every stored setting would read as unset.
-  if (Qvpf::CDeviceModel* plugIn = manager.Models().GetModel(Qvpf::kPlugInModelId))
-    plugIn->LoadSettings(model.Handle(), 4);
+  // header, through the manager as the plug-in does; without them every stored setting would read
+  // as unset.
+  manager.LoadSettings(model.Handle(), 4, false, false);
   for (const auto& pair : pairs) {
     const auto equals = pair.find('=');
     if (equals == std::string::npos || equals == 0)
@@ -144,6 +146,9 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
     if (manager.GetCurrentOption(feature, current) != S_OK || current != option)
       throw qvhost::CommandError{qvhost::Field(pair) + " reads back as \"" + qvhost::Field(current) + "\"", 2};
   }
+  // As a job starts, the plug-in resolves the constraints of the job's settings: the output bin the
+  // finishing settings imply, then the rules' changes for printing (an enforced job type, say).
+  manager.ResolveConstraintsAfterLoad();
 
   Qvpf::CJobInfo record;
   record.SetStringA(Qvpf::kJobInfoUserName, SystemName(GetUserNameW, "UnknownUser"));

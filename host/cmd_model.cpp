@@ -1,7 +1,8 @@
 // model show PRINTER | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model of an
 // installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
 //
-// Both load the plug-in's setting stores with store kind 0, as `settings show` does by default.
+// Both load the settings through the device model manager with store kind 0, as `settings show`
+// does by default (the manager applies the defaults the kind asks for after the load).
 // `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
 // "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION<TAB>store=WHERE" (an empty OPTION
 // when the model gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line, with
@@ -110,7 +111,6 @@ std::string StoreText(CDeviceModelMgr& manager, const std::string& feature) {
   return "none";
 }
 
-// The plug-in's setting stores told where their values come from for store kind 0.
 // "<TAB>size=WIDTHxLENGTH" when the option's feature answers its paper size, else nothing.
 std::string PaperSizeText(CDeviceModelMgr& manager, const std::string& feature, const std::string& option) {
   if (!manager.FindFeature(feature)) return {};
@@ -122,10 +122,9 @@ std::string PaperSizeText(CDeviceModelMgr& manager, const std::string& feature, 
   return "\tsize=" + std::to_string(qv::LoadLE<LONG>(data)) + "x" + std::to_string(qv::LoadLE<LONG>(data + 4));
 }
 
-void LoadStores(PrinterModel& model) {
-  if (Qvpf::CDeviceModel* plugIn = model.Manager().Models().GetModel(Qvpf::kPlugInModelId))
-    plugIn->LoadSettings(model.Handle(), 0);
-}
+// The settings loaded for store kind 0: the stores told where their values come from, then the
+// defaults the kind asks for.
+void LoadStores(PrinterModel& model) { model.Manager().LoadSettings(model.Handle(), 0, true, false); }
 
 void Show(const std::string& name) {
   PrinterModel model(name, PRINTER_ACCESS_USE);
@@ -378,11 +377,12 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     }
     settings.push_back(std::move(setting));
   }
-  std::unique_ptr<Qvpf::CCstHandler> handler(Qvpf::CreateCstHandler(manager.GetDescription(), &manager));
-  if (!handler)
+  // The manager's own constraint handler, as the settings pages use it.
+  if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
     throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
   CResourceHandler resources(manager.GetDescription()->GetFolder());
-  for (const auto& setting : settings) SetThroughRules(manager, *handler, resources, features, setting);
+  for (const auto& setting : settings)
+    SetThroughRules(manager, *manager.GetCstHandler(), resources, features, setting);
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
   // the option last asked for it, or nothing is saved.
   std::vector<std::string> notes;

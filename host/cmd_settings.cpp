@@ -19,7 +19,13 @@
 // WHERE" when the store reported a problem, or "saved nothing" (with the reason when the kind
 // names a medium: no features, no private part in the DEVMODE, no "SettingName").
 // Kind 5 (the saved-settings entry) is refused when the description gives no "SettingName".
-// Both end with status 1 when a store reports a problem.
+// `reset` loads with kind 7 (every store outside the DEVMODE from the description's defaults, the
+// administrator's pre-configured ones included) and saves with it (to printer data), then prints
+// what `save` and `show` print for the stores and the features.
+// Loads and saves go through the device model manager: after a load it puts back the defaults the
+// kind asks for (kind 7 the store-defaults table; on a customised build the customised defaults),
+// which then show as "set".
+// All end with status 1 when a store reports a problem or the manager could not write every value.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -54,6 +60,11 @@ class PrinterSettings {
   }
 
   CPrinterDriverSettings& Settings() { return *settings_; }
+  // Loads and saves go through the device model manager, which applies the defaults the kind asks
+  // for after a load.
+  void Load(int kind) { model_.Manager().LoadSettings(model_.Handle(), kind, true, false); }
+  // False when the manager could not write every value.
+  bool SaveStores(int kind) { return model_.Manager().SaveSettings(model_.Handle(), kind) == S_OK; }
   HANDLE Handle() const { return model_.Handle(); }
   CDeviceDescription_PlugIn* Description() { return model_.Manager().GetDescription(); }
   void SaveDevmode() { model_.Save(name_); }
@@ -158,16 +169,9 @@ void CheckSettingName(CPrinterDriverSettings& settings, int kind) {
         2};
 }
 
-void Show(const std::string& name, int kind) {
-  CheckKind(kind);
-  PrinterSettings opened(name, PRINTER_ACCESS_USE);
+// One line per description feature: its store, value and state.
+void PrintFeatures(PrinterSettings& opened) {
   CPrinterDriverSettings& settings = opened.Settings();
-  CheckSettingName(settings, kind);
-  settings.LoadSettings(opened.Handle(), kind);
-  std::cout << "kind " << kind << "\n";
-  for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
-    std::cout << "store " << i << "\t" << RowName(i) << "\tloads from "
-              << LoadPlace(i, CPrinterDriverSettings::LoadMedium(kind, i)) << "\n";
   for (const std::string& feature : FeatureNames(opened.Description())) {
     const int store = settings.FindStoreOf(feature.c_str());
     if (store < 0) {
@@ -188,6 +192,19 @@ void Show(const std::string& name, int kind) {
                       : StateText(settings.GetFeatureState(store, feature.c_str())))
               << "\n";
   }
+}
+
+void Show(const std::string& name, int kind) {
+  CheckKind(kind);
+  PrinterSettings opened(name, PRINTER_ACCESS_USE);
+  CPrinterDriverSettings& settings = opened.Settings();
+  CheckSettingName(settings, kind);
+  opened.Load(kind);
+  std::cout << "kind " << kind << "\n";
+  for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
+    std::cout << "store " << i << "\t" << RowName(i) << "\tloads from "
+              << LoadPlace(i, CPrinterDriverSettings::LoadMedium(kind, i)) << "\n";
+  PrintFeatures(opened);
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
 }
 
@@ -217,7 +234,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
                                  2};
     checked.push_back(std::move(p));
   }
-  settings.LoadSettings(opened.Handle(), kind);
+  opened.Load(kind);
   bool devmode = false;
   for (const Pair& p : checked) {
     LPCSTR current = nullptr;
@@ -231,7 +248,7 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
       throw qvhost::CommandError{"\"" + p.feature + "\" does not take \"" + p.value + "\"; nothing was saved", 2};
     devmode = devmode || p.store == CPrinterDriverSettings::kDevmodeStore;
   }
-  settings.SaveSettings(opened.Handle(), kind);
+  const bool saved = opened.SaveStores(kind);
   if (devmode) opened.SaveDevmode();
   for (const Pair& p : checked) {
     if (p.store == CPrinterDriverSettings::kTemporaryStore)
@@ -241,15 +258,12 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
                 << p.value << " to " << SavePlace(p.store, kind) << "\n";
   }
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
 }
 
-void Save(const std::string& name, int kind) {
-  CheckKind(kind);
-  PrinterSettings opened(name, PRINTER_ALL_ACCESS);
+// Per store what a save with the kind wrote.
+void PrintSaved(PrinterSettings& opened, int kind) {
   CPrinterDriverSettings& settings = opened.Settings();
-  CheckSettingName(settings, kind);
-  settings.LoadSettings(opened.Handle(), kind);
-  settings.SaveSettings(opened.Handle(), kind);
   for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i) {
     if (i == CPrinterDriverSettings::kDevmodeStore && CPrinterDriverSettings::SaveMedium(kind, i) != 2) continue;
     const std::string place =
@@ -267,7 +281,35 @@ void Save(const std::string& name, int kind) {
     else outcome = "saved to " + place;
     std::cout << "store " << i << "\t" << RowName(i) << "\t" << outcome << "\n";
   }
+}
+
+void Save(const std::string& name, int kind) {
+  CheckKind(kind);
+  PrinterSettings opened(name, PRINTER_ALL_ACCESS);
+  CPrinterDriverSettings& settings = opened.Settings();
+  CheckSettingName(settings, kind);
+  opened.Load(kind);
+  const bool saved = opened.SaveStores(kind);
+  PrintSaved(opened, kind);
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
+}
+
+// Store kind 7 loads every store outside the DEVMODE from the description's defaults (the
+// administrator's pre-configured ones included), puts the features of the store-defaults table back
+// to their defaults (on a customised build every feature to its customised default), and saves the
+// stores to printer data.
+constexpr int kResetKind = 7;
+
+void Reset(const std::string& name) {
+  PrinterSettings opened(name, PRINTER_ALL_ACCESS);
+  CPrinterDriverSettings& settings = opened.Settings();
+  opened.Load(kResetKind);
+  const bool saved = opened.SaveStores(kResetKind);
+  PrintSaved(opened, kResetKind);
+  PrintFeatures(opened);
+  if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
+  if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -292,6 +334,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   save->add_option("PRINTER", printer, "installed printer")->required();
   save->add_option("--kind", kind, "store kind 0 to 10 (default 0)");
   save->callback([] { Save(printer, kind); });
+
+  auto* reset = group->add_subcommand(
+      "reset", "put the stores back to the description's defaults and save them to printer data (store kind 7)");
+  reset->add_option("PRINTER", printer, "installed printer")->required();
+  reset->callback([] { Reset(printer); });
 });
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "framework/jobheader/jcl_attr_option.h"
 
-#include <memory>
-
-#include "framework/constraints/cst_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 
 namespace Qvpf {
@@ -23,14 +20,9 @@ const char* FindJclKeyword(std::span<const JclKeyword> table, const std::string&
 }
 
 bool CJclAttrOptionMaker::FeatureSelectable(const std::string& feature) {
-  // A constraint handler over the device model's description, with the display state of every
-  // feature evaluated afresh; without one (no model or no description) every feature counts as
-  // selectable.
-  if (!manager_) return true;
-  std::unique_ptr<CCstHandler> handler(CreateCstHandler(manager_->GetDescription(), manager_));
-  if (!handler) return true;
-  handler->RefreshFeaturesInfo();
-  return handler->GetFeatureState(feature) < kCstLevelDimout;
+  // The manager's constraint handler answers with the display states of its last refresh (the
+  // header builder refreshes them first); without a manager every feature counts as selectable.
+  return !manager_ || manager_->IsFeatureSelectable(feature);
 }
 
 bool CJclAttrOptionMaker::DeviceMacroList(const std::string& macro, const std::string& option,

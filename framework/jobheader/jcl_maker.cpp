@@ -147,6 +147,9 @@ void CJclMaker::RunMaker(CJclAttrMaker& maker, std::int32_t kind, std::string& o
 }
 
 bool CJclMaker::MakeHeader(std::string& output) {
+  // The makers ask whether a feature can be chosen: the display states are evaluated once, here.
+  // Without a handler every feature counts as selectable, so the answer is not needed.
+  if (manager_) manager_->EnsureConstraintHandler();
   CJclAttrMaker lines(manager_, jobInfo_);
   lines.SetPdlKind(pdlKind_);
   output += kUel;

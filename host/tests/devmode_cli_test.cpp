@@ -215,8 +215,11 @@ TEST_F(DevmodeRequestsCliTest, MergePushesAFreshPartsDefaultsIntoEachCore) {
     const char* printer;
     std::vector<std::string> pushes;
   } cases[] = {
-      {"Office", {"core SetOptions resolve=1 PaperSize=Letter"}},
-      {"Office PS", {"core SetOptions resolve=1 PageSize=Letter", "core SetOptions resolve=1 %MetafileSpooling=False"}},
+      // The sample's ".cfg" pre-configures long-edge duplex.
+      {"Office", {"core SetOptions resolve=1 PaperSize=Letter", "core SetOptions resolve=1 Duplex=VERTICAL"}},
+      {"Office PS",
+       {"core SetOptions resolve=1 PageSize=Letter", "core SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "core SetOptions resolve=1 %MetafileSpooling=False"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer);

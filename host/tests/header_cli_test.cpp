@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,8 +90,8 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
 }
 
 // The whole header a job on the sample printer carries: its PCL form, the settings its stores hold
-// for a job (the stored "Finisher" and the site default of "TonerSave"), and nothing for features the
-// description does not have.
+// for a job (the stored "Finisher", the site default of "TonerSave", the standard "Margins" and the
+// normal "PageLayout"), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
   auto shown = Run({"header", "Office"});
   ASSERT_EQ(shown.status, 0) << shown.err;
@@ -105,10 +107,12 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET JOBATTR=\"@APSP=NORMAL\"\\n\n"
             "@PJL SET RENDERMODE=COLOR\\n\n"
             "@PJL SET ECONOMODE=ON\\n\n"
+            "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\\n\n"
             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"
             "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"
             "@PJL SET FINISH=NONE\\n\n"
+            "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
             "@PJL ENTER LANGUAGE=PCLXL\\n\n"
             "trailer\n"
             "\\x1b%-12345X@PJL EOJ\\n\n");
@@ -143,6 +147,35 @@ TEST_F(HeaderCliTest, NamesGoOutInTheAnsiCodePageAsAJobCarriesThem) {
   // The document name is held to the device's code page (932 on the sample), which has no "\u00e9":
   // it is left out rather than sent as something else.
   EXPECT_EQ(shown.out.find("ACNA"), std::string::npos) << shown.out;
+}
+
+// As a job starts, the constraints of its settings are resolved: a job type the administrator
+// enforces comes back whatever the job asked for, so the header holds the job.
+TEST_F(HeaderCliTest, AnEnforcedJobTypeComesBackAsTheJobStarts) {
+  auto plain = Run({"header", "Office", "--set", "JobType=NormalPrint"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("HOLD="), std::string::npos) << plain.out;
+
+  // The same driver again, its ".cfg" enforcing secure printing.
+  const std::filesystem::path driver = root_ / "secure-driver";
+  std::filesystem::copy(SamplesBuildDir() / "driver", driver);
+  const std::filesystem::path config = driver / "qvsample.cfg";
+  std::ifstream in(config, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto section = text.find("[DEFAULT]");
+  ASSERT_NE(section, std::string::npos);
+  const auto lineEnd = text.find('\n', section);
+  ASSERT_NE(lineEnd, std::string::npos);
+  text.insert(lineEnd + 1, "SECURE_PRINT=1\r\n");
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run({"printer", "add", "Secure", "--driver", driver.string()}).status, 0);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"header", "Secure"}, {"header", "Secure", "--set", "JobType=NormalPrint"}}) {
+    auto shown = Run(args);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("@PJL SET HOLD=STORE\\n\n"), std::string::npos) << shown.out;
+  }
 }
 
 TEST_F(HeaderCliTest, BadRequestsAreRefused) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,6 +117,33 @@ TEST_F(ModelCliTest, ShowOfTheSamplePrinterMatchesItsGoldenText) {
     ASSERT_TRUE(in) << path;
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(shown.out, expected);
+  }
+}
+
+// The paper sizes taken from "PaperSize" show its options: the output paper size first offers the
+// current paper size, the margins entries "NotDefined", and the watermark preview never the custom
+// size.
+TEST_F(ModelCliTest, ShowListsTheDerivedPaperSizesWithThePaperSizeOptions) {
+  for (const std::string printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    std::vector<std::string> paper;
+    std::map<std::string, Shown> byName;
+    for (const Shown& feature : Features(printer)) byName[feature.name] = feature;
+    for (const std::string& option : byName["PaperSize"].options)
+      if (option != "SpecifySize") paper.push_back(option);
+    ASSERT_FALSE(paper.empty());
+    std::vector<std::string> output{"SameAsPaperSize"};
+    output.insert(output.end(), paper.begin(), paper.end());
+    EXPECT_EQ(byName["OutputPaperSize"].options, output);
+    EXPECT_EQ(byName["OutputPaperSize"].current, "SameAsPaperSize");
+    EXPECT_EQ(byName["wmPreviewPaperSize"].options, paper);
+    for (int entry = 1; entry <= 6; ++entry) {
+      const Shown& margins = byName["MarginsEntry" + std::to_string(entry) + "_PaperSize"];
+      std::vector<std::string> expected{"NotDefined"};
+      expected.insert(expected.end(), paper.begin(), paper.end());
+      EXPECT_EQ(margins.options, expected) << entry;
+      EXPECT_EQ(margins.current, "NotDefined") << entry;
+    }
   }
 }
 

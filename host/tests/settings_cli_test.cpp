@@ -133,4 +133,30 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
             "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
 }
 
+// `reset` reads every store outside the DEVMODE from the description's defaults and saves them to
+// printer data: values saved before, with any kind, are gone from where the next load reads them.
+// The manager puts the store-defaults table's features back after the load, so the sample's
+// AccountingSystem shows as set.
+TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
+  ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
+  ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
+
+  auto reset = Run({"settings", "reset", "Office"});
+  ASSERT_EQ(reset.status, 0) << reset.out << reset.err;
+  for (const char* line : {"store 5\tOEMDM\tsaved to printer data\n",
+                           "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n",
+                           "feature TonerSave\tstore 5\tvalue=On\tdefault\n",
+                           "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault\n",
+                           "feature AccountingSystem\tstore 6\tvalue=None\tset\n"})
+    EXPECT_NE(reset.out.find(line), std::string::npos) << line << reset.out;
+
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
+  EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
+            "feature TonerSave\tstore 5\tvalue=On\tfrom the medium");
+  // Kinds that ask for no defaults leave every feature as its store gave it.
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature AccountingSystem\t"),
+            "feature AccountingSystem\tstore 6\tvalue=None\tdefault");
+}
+
 }  // namespace

@@ -63,6 +63,9 @@
 #define IDS_CHARS_NO_DOUBLE_QUOTE 4001
 #define IDS_CHARS_SJIS_DOUBLE_BYTE 4002
 
+#define IDS_PAPER_SAME_AS_PAPER_SIZE 23052
+#define IDS_PAPER_NOT_DEFINED 35409
+
 // Conflict and limit messages (title, then text; 4106 formats one setting line).
 #define IDS_MSG_NOTALLOW_TITLE 4011
 #define IDS_MSG_NOTALLOW_TEXT 4012

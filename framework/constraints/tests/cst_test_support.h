@@ -26,6 +26,8 @@ class CCstTestModelMgr : public CScriptedModelMgr {
   std::map<std::pair<std::string, std::string>, std::pair<int, int>> dimensions;
 
   bool IsCustomizedDriver() override { return customised; }
+  // The test description stands for the one the description cache would give for the printer.
+  CDeviceDescription_PlugIn* GetCachedDescription() override { return GetDescription(); }
   // The manager's own reading, which resolves '@' values through the constraint engine.
   HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override {
     return CDeviceModelMgr::GetDeviceAttributeText(attribute, text);

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -82,6 +85,9 @@ class CDxdImage {
   static CDxdImage FromBytes(std::vector<std::uint8_t> bytes);
   // The same check without keeping anything; false with a short reason in `why`.
   static bool Validate(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+  // The same answer, found one text and one run at a time (Validate passes a sound image in a few
+  // quick passes and asks this for the reason when they refuse).
+  static bool ValidateStepByStep(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 
   CDxdImage(CDxdImage&&) noexcept = default;
   CDxdImage& operator=(CDxdImage&&) noexcept = default;
@@ -114,8 +120,32 @@ class CDxdImage {
   bool WriteImageFile(std::u16string_view path) const;
 
  private:
-  void DecodeHeader();
+  // Storage whose growth leaves the new bytes as they are: a file read into it overwrites them all.
+  template <typename T>
+  struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Storage = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
-  std::vector<std::uint8_t> bytes_;  // the whole image; empty for the empty image
+  static bool Check(std::span<const std::uint8_t> bytes, std::string* why, bool quickly);
+  void DecodeHeader();
+  // Keeps `bytes_` when they pass Validate; otherwise the image becomes the empty image.
+  void Adopt();
+
+  Storage bytes_;  // the whole image; empty for the empty image
   DxdImageHeader header_;
 };

@@ -1,10 +1,15 @@
 #include "framework/description/dxd/dxd_tree.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/support/text_convert.h"
@@ -17,32 +22,133 @@ using Qvpf::WideToUtf8;
 
 namespace {
 
-constexpr DWORD kReadChunk = 64 * 1024;
+constexpr DWORD kReadChunk = 16 * 1024;
 
 enum CharClass { kQuote = 0, kOpenParen, kCloseParen, kOpenBrace, kCloseBrace, kOrdinary, kBlank, kLineEnd, kEscape };
+
+// The class of every byte, as ClassifyChar gives it.
+constexpr std::array<std::uint8_t, 256> kClassOf = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kOrdinary);
+  table['"'] = kQuote;
+  table['('] = kOpenParen;
+  table[')'] = kCloseParen;
+  table['{'] = kOpenBrace;
+  table['}'] = kCloseBrace;
+  table[' '] = table['\t'] = kBlank;
+  table['\r'] = table['\n'] = kLineEnd;
+  table['%'] = kEscape;
+  return table;
+}();
+
+// Passes over the bytes from `at` that are none of `Stops` (with `Invert`: that are among them),
+// sixteen at a time while sixteen are there. `stopped` tells whether the run's end was found;
+// otherwise the caller finishes the run byte by byte. Each state's stops are exactly the bytes that
+// kRunOf leaves out of its runs.
+template <bool Invert, char... Stops>
+const char* SkipRun(const char* at, const char* end, bool& stopped) {
+  stopped = false;
+#if defined(__SSE2__)
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i stop = _mm_setzero_si128();
+    ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (Invert) mask ^= 0xFFFFu;
+    if (mask != 0) {
+      stopped = true;
+      return at + std::countr_zero(mask);
+    }
+    at += 16;
+  }
+#endif
+  (void)end;
+  return at;
+}
+
+int ClassOf(int c) { return c < 0 ? int{kOrdinary} : int{kClassOf[static_cast<unsigned char>(c)]}; }
+
+// Bytes that a state only appends to its token, with no other effect, so that a run of them can be
+// taken whole (or, for blanks before a token, passed over): in a token, ordinary bytes, ')' and
+// '%'; in quotes (without a pending escape), everything but '"' and '%'; in parentheses, everything
+// but blanks, line ends and parentheses. '*' and '/' may open a comment outside quotes and are left
+// to the character rules there.
+constexpr std::uint8_t kRunInToken = 1;
+constexpr std::uint8_t kRunInQuotes = 2;
+constexpr std::uint8_t kRunInParentheses = 4;
+// Blanks before a token, which that state passes over.
+constexpr std::uint8_t kRunBeforeToken = 8;
+constexpr std::array<std::uint8_t, 256> kRunOf = [] {
+  std::array<std::uint8_t, 256> table{};
+  // A NUL byte is taken one at a time, so that the line notes it (see CDxdTree::Append).
+  for (int c = 1; c < 256; ++c) {
+    const int cls = kClassOf[c];
+    const bool comment = c == '*' || c == '/';
+    std::uint8_t bits = 0;
+    if (!comment && (cls == kOrdinary || cls == kCloseParen || cls == kEscape)) bits |= kRunInToken;
+    if (cls != kQuote && cls != kEscape) bits |= kRunInQuotes;
+    if (!comment && cls != kBlank && cls != kLineEnd && cls != kOpenParen && cls != kCloseParen)
+      bits |= kRunInParentheses;
+    if (cls == kBlank) bits |= kRunBeforeToken;
+    table[c] = bits;
+  }
+  return table;
+}();
 
 bool SamePath(const std::u16string& a, const std::u16string& b) { return CompareNoCaseAsciiW(a, b) == 0; }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// CDxdArena
+
+void* CDxdArena::Allocate(std::size_t size, std::size_t align) {
+  // `align` is a power of two.
+  const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
+  if (next_ && pad + size <= left_) {
+    std::byte* at = next_ + pad;
+    next_ = at + size;
+    left_ -= pad + size;
+    return at;
+  }
+  if (size > kBlockSize / 4) {
+    // A block of its own; the current block keeps serving small requests.
+    blocks_.push_back(std::make_unique<std::byte[]>(size));
+    return blocks_.back().get();
+  }
+  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+  next_ = blocks_.back().get() + size;
+  left_ = kBlockSize - size;
+  return blocks_.back().get();
+}
+
+std::string_view CDxdArena::Copy(std::string_view text) {
+  if (text.empty()) return {};
+  auto* copy = static_cast<char*>(Allocate(text.size(), 1));
+  std::memcpy(copy, text.data(), text.size());
+  return {copy, text.size()};
+}
+
+// ---------------------------------------------------------------------------------------------
 // CParseNode
+
+const std::string CParseNode::kNoKeyword;
 
 CParseNode::~CParseNode() {
   if (parent_ && parent_->firstChild_ == this) parent_->firstChild_ = nullptr;
-  // Everything this node takes down is collected and deleted here, without recursion, so that a
+  // Everything this node takes down is collected and destroyed here, without recursion, so that a
   // block nested a hundred thousand levels deep is no threat to the stack.
   std::vector<CParseNode*> doomed;
   if (firstChild_) doomed.push_back(firstChild_);
-  if (prev_) {
+  if (order_ != 0) {
     // A node inside a list leaves it; its followers stay.
     prev_->next_ = next_;
     if (next_) {
       next_->prev_ = prev_;
     } else {
       CParseNode* first = prev_;
-      while (first->prev_) first = first->prev_;
-      if (first->levelLast_ == this) first->levelLast_ = prev_;
+      while (first->order_ != 0) first = first->prev_;
+      if (first->prev_ == this) first->prev_ = prev_;
     }
   } else if (next_) {
     doomed.push_back(next_);
@@ -52,7 +158,9 @@ CParseNode::~CParseNode() {
     doomed.pop_back();
     if (node->firstChild_) doomed.push_back(node->firstChild_);
     if (node->next_) doomed.push_back(node->next_);
+    // Unlinked first, so that its own destructor touches nothing of the tree.
     node->parent_ = node->firstChild_ = node->prev_ = node->next_ = nullptr;
+    node->order_ = 0;
     delete node;
   }
 }
@@ -60,7 +168,7 @@ CParseNode::~CParseNode() {
 // ---------------------------------------------------------------------------------------------
 // Construction and loading
 
-CDxdTree::CDxdTree() : root_(new CParseNode) {
+CDxdTree::CDxdTree() : root_(new (arena_) CParseNode) {
   Reset();
   ResetLoadBudget();
 }
@@ -68,16 +176,18 @@ CDxdTree::CDxdTree() : root_(new CParseNode) {
 CDxdTree::CDxdTree(const std::u16string& path) : CDxdTree() { LoadFile(path); }
 
 CDxdTree::~CDxdTree() {
+  // The nodes hold nothing of their own: the arena releases the whole tree at once.
   CloseAllSources();
-  delete root_;
 }
 
 void CDxdTree::Reset() {
   current_ = root_;
   depth_ = 0;
   defines_.clear();
+  defineLengths_ = 0;
+  defineFirstBytes_.reset();
   levelStack_.assign(1, root_);
-  if (!root_->levelLast_) root_->levelLast_ = root_;
+  if (!root_->prev_) root_->prev_ = root_;
 }
 
 void CDxdTree::ResetLoadBudget() {
@@ -96,11 +206,23 @@ void CDxdTree::Load(Step step) {
     CloseAllSources();
     throw;
   }
+  // A file looked into and not read (an OpenFile of its own may not take it) is closed as well.
+  probe_ = {};
 }
 
 void CDxdTree::LoadFile(const std::u16string& path) {
   Load([&] {
-    if (IsPackedFile(path)) {
+    // Only here may IsPackedFile keep the text file it opened: the parse that follows reads it.
+    keepProbe_ = true;
+    bool packed = false;
+    try {
+      packed = IsPackedFile(path);
+    } catch (...) {
+      keepProbe_ = false;
+      throw;
+    }
+    keepProbe_ = false;
+    if (packed) {
       CountFile(path, static_cast<std::size_t>(GetFileSizeByName(path)));
       CDxdImage image(path);
       MergeImage(image, 0);
@@ -112,7 +234,7 @@ void CDxdTree::LoadFile(const std::u16string& path) {
 
 void CDxdTree::LoadText(std::string_view text, const std::u16string& path) {
   Load([&] {
-    OpenText(path, std::string(text));
+    OpenView(path, text);
     ParseOpenSource();
   });
 }
@@ -139,12 +261,20 @@ bool CDxdTree::Walk(const CParseNode* node, int level) const {
 int CDxdTree::GetDepth() const { return depth_; }
 
 bool CDxdTree::IsPackedFile(const std::u16string& path) {
+  probe_ = {};
   if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
-  CQvFile file;
-  if (!file.Open(path, CQvFile::kModeRead)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
+  auto file = std::make_unique<CQvFile>();
+  if (!file->Open(path, CQvFile::kModeRead)) throw std::invalid_argument(WideToUtf8(path) + " is not found");
   unsigned char marker[2] = {0xFF, 0xFF};
-  if (file.Read(marker, 2) != 2) return false;
-  return marker[0] == 0 && marker[1] == 0;
+  if (file->Read(marker, 2) != 2) return false;
+  if (marker[0] == 0 && marker[1] == 0) return true;
+  // A text file being loaded: kept open for OpenFile, which reads on from here. Asked at any other
+  // time, the file is closed again at once, so that nothing holds it after the answer.
+  if (!keepProbe_) return false;
+  probe_.path = path;
+  probe_.file = std::move(file);
+  probe_.read.assign(reinterpret_cast<const char*>(marker), 2);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,20 +340,24 @@ void CDxdTree::ScanIncludes(std::vector<std::u16string>& found) {
 }
 
 void CDxdTree::ParseOpenSource() {
+  std::string expanded;
   while (ReadLine()) {
     const std::string& keyword = tokens_[0];
+    // An empty line (every CR LF line end makes one) has nothing to dispatch.
+    if (keyword.empty()) continue;
+    const bool include = IsIncludeKeyword(keyword);
+    const bool define = !include && IsDefineKeyword(keyword);
+    const bool entry = !include && !define && IsEntryKeyword(keyword);
     // Texts are stored NUL-terminated once packed: a NUL inside a line that is used would cut its
     // text short there. Lines that are not used (no entry, include or define) are ignored whole.
-    const bool used = IsIncludeKeyword(keyword) || IsDefineKeyword(keyword) || IsEntryKeyword(keyword);
-    if (used && std::any_of(std::begin(tokens_), std::end(tokens_),
-                            [](const std::string& token) { return token.find('\0') != std::string::npos; }))
+    if ((include || define || entry) && lineHasNul_)
       throw std::invalid_argument(WideToUtf8(source_->path) + ": a NUL byte inside an entry");
-    if (IsIncludeKeyword(keyword)) {
+    if (include) {
       ParseIncluded(GetDirectory(source_->path) + Utf8ToWide(tokens_[1]));
-    } else if (IsDefineKeyword(keyword)) {
-      defines_.try_emplace(tokens_[1], tokens_[2]);
-    } else if (IsEntryKeyword(keyword)) {
-      AddEntry(keyword, ExpandValue(tokens_[1]));
+    } else if (define) {
+      if (defines_.try_emplace(tokens_[1], tokens_[2]).second) NoteDefine(tokens_[1]);
+    } else if (entry) {
+      AddEntry(keyword, Expand(tokens_[1], expanded));
     } else if (IsOpenBrace(keyword)) {
       OpenBlock();
     } else if (IsCloseBrace(keyword)) {
@@ -253,10 +387,20 @@ void CDxdTree::CountFile(const std::u16string& path, std::size_t bytes) {
 }
 
 bool CDxdTree::OpenFile(const std::u16string& path) {
-  auto file = std::make_unique<CQvFile>();
-  if (!file->Open(path, CQvFile::kModeRead)) {
-    CountFile(path, 0);
-    return false;
+  // The file IsPackedFile has just looked into is read on, with the bytes it read, rather than
+  // opened a second time.
+  Probe probe = std::move(probe_);
+  probe_ = {};
+  std::unique_ptr<CQvFile> file;
+  if (probe.file && probe.path == path) {
+    file = std::move(probe.file);
+  } else {
+    probe.read.clear();
+    file = std::make_unique<CQvFile>();
+    if (!file->Open(path, CQvFile::kModeRead)) {
+      CountFile(path, 0);
+      return false;
+    }
   }
   // The whole file counts as it opens, so that a load past the bound ends before reading it.
   const std::size_t size = file->GetSize();
@@ -267,9 +411,11 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
   source->file = std::move(file);
   source->fileDone = false;
   source->bytesRead = &bytesRead_;
-  sources_.push_back(std::move(source));
-  source_ = sources_.back().get();
-  pushBack_ = -1;
+  source->buffer = std::move(probe.read);
+  source->consumed = source->buffer.size();
+  source->next = source->buffer.data();
+  source->end = source->next + source->buffer.size();
+  PushSource(std::move(source));
   return true;
 }
 
@@ -278,6 +424,21 @@ void CDxdTree::OpenText(const std::u16string& path, std::string bytes) {
   auto source = std::make_unique<Source>();
   source->path = path;
   source->buffer = std::move(bytes);
+  source->next = source->buffer.data();
+  source->end = source->next + source->buffer.size();
+  PushSource(std::move(source));
+}
+
+void CDxdTree::OpenView(const std::u16string& path, std::string_view text) {
+  CountFile(path, text.size());
+  auto source = std::make_unique<Source>();
+  source->path = path;
+  source->next = text.data();
+  source->end = text.data() + text.size();
+  PushSource(std::move(source));
+}
+
+void CDxdTree::PushSource(std::unique_ptr<Source> source) {
   sources_.push_back(std::move(source));
   source_ = sources_.back().get();
   pushBack_ = -1;
@@ -292,16 +453,20 @@ void CDxdTree::CloseFile() {
 
 void CDxdTree::CloseAllSources() {
   while (!sources_.empty()) CloseFile();
+  probe_ = {};
   pushBack_ = -1;
 }
 
-bool CDxdTree::Source::Refill() {
-  if (pos < buffer.size()) return true;
+bool CDxdTree::Source::ReadChunk() {
   if (fileDone) return false;
-  buffer.resize(kReadChunk);
-  const DWORD got = file->Read(buffer.data(), kReadChunk);
-  buffer.resize(got);
-  pos = 0;
+  // A chunk is as long as what the file still holds by its size (a small file needs no full
+  // buffer); past that size a short read finds the end, or what the file grew by.
+  const std::size_t left = counted > consumed ? counted - consumed : 0;
+  const DWORD want = left == 0 ? 4096 : static_cast<DWORD>(std::min<std::size_t>(left, kReadChunk));
+  buffer.resize(want);
+  const DWORD got = file->Read(buffer.data(), want);
+  next = buffer.data();
+  end = next + got;
   if (got == 0) fileDone = true;
   consumed += got;
   if (bytesRead && consumed > counted) {
@@ -315,15 +480,7 @@ bool CDxdTree::Source::Refill() {
   return got != 0;
 }
 
-int CDxdTree::ReadChar() {
-  if (pushBack_ != -1) {
-    const int c = pushBack_;
-    pushBack_ = -1;
-    return c;
-  }
-  if (!source_ || !source_->Refill()) return -1;
-  return static_cast<unsigned char>(source_->buffer[source_->pos++]);
-}
+int CDxdTree::ReadChar() { return NextChar(); }
 
 int CDxdTree::UnreadChar(int c) {
   if (pushBack_ != -1) return -1;
@@ -331,7 +488,7 @@ int CDxdTree::UnreadChar(int c) {
   return c;
 }
 
-bool CDxdTree::AtEndOfFile() const { return pushBack_ == -1 && (!source_ || !source_->Refill()); }
+bool CDxdTree::AtEndOfFile() const { return AtEnd(); }
 
 std::u16string CDxdTree::GetDirectory(const std::u16string& path) const {
   const auto slash = path.rfind(u'\\');
@@ -341,75 +498,142 @@ std::u16string CDxdTree::GetDirectory(const std::u16string& path) const {
 // ---------------------------------------------------------------------------------------------
 // Lines and tokens
 
-int CDxdTree::ClassifyChar(int c) const {
-  switch (c) {
-    case '"': return kQuote;
-    case '(': return kOpenParen;
-    case ')': return kCloseParen;
-    case '{': return kOpenBrace;
-    case '}': return kCloseBrace;
-    case ' ':
-    case '\t': return kBlank;
-    case '\r':
-    case '\n': return kLineEnd;
-    case '%': return kEscape;
-    default: return kOrdinary;
-  }
-}
+int CDxdTree::ClassifyChar(int c) const { return ClassOf(c); }
 
 void CDxdTree::AppendChar(int c) {
   // The end of the file is not a character: it never lands in a token.
-  if (c < 0 || tokenIndex_ >= 3) return;
-  tokens_[tokenIndex_].push_back(static_cast<char>(c));
+  Append(c);
 }
 
-int CDxdTree::SkipComment(int c) {
+int CDxdTree::SkipComment(int c) { return Comment(c); }
+
+int CDxdTree::Comment(int c) {
   if (c != '*' && c != '/') return c;
-  const int next = ReadChar();
-  if ((c == '*' && next == '%') || (c == '/' && next == '/')) {
-    // The comment runs to the end of its line; the line end itself is what the line sees, so a
-    // comment never swallows the line after it, whatever the line-end convention of the file.
-    for (;;) {
-      const int skipped = ReadChar();
-      if (skipped == -1 || skipped == '\r' || skipped == '\n') return skipped;
-    }
+  if (pushBack_ == -1 && source_ && source_->Refill()) {
+    // The next byte is looked at where it lies: reading it and pushing it back would come to the
+    // same.
+    const char next = *source_->next;
+    if (next != (c == '*' ? '%' : '/')) return c;
+    ++source_->next;
+    return RestOfComment();
   }
+  const int next = NextChar();
+  if ((c == '*' && next == '%') || (c == '/' && next == '/')) return RestOfComment();
   UnreadChar(next);
   return c;
 }
 
+int CDxdTree::RestOfComment() {
+  // The comment runs to the end of its line; the line end itself is what the line sees, so a
+  // comment never swallows the line after it, whatever the line-end convention of the file.
+  // Nothing is pushed back now: the rest of the comment is searched a chunk at a time.
+  while (source_ && source_->Refill()) {
+    const char* at = source_->next;
+    while (at != source_->end && *at != '\r' && *at != '\n') ++at;
+    if (at != source_->end) {
+      source_->next = at + 1;
+      return static_cast<unsigned char>(*at);
+    }
+    source_->next = at;
+  }
+  return -1;
+}
+
+bool CDxdTree::TakeRun(TokenState state) {
+  std::uint8_t bit = 0;
+  switch (state) {
+    case TokenState::kInToken: bit = kRunInToken; break;
+    case TokenState::kInQuotes: bit = escape_ ? 0 : kRunInQuotes; break;
+    case TokenState::kInParentheses: bit = kRunInParentheses; break;
+    case TokenState::kBeforeToken: bit = kRunBeforeToken; break;
+    default: break;
+  }
+  if (bit == 0) return false;
+  const char* from = source_->next;
+  const char* end = source_->end;
+  const char* at = from;
+  bool stopped = false;
+  switch (state) {
+    case TokenState::kInToken:
+      at = SkipRun<false, '"', '(', '{', '}', ' ', '\t', '\r', '\n', '*', '/', '\0'>(at, end, stopped);
+      break;
+    case TokenState::kInQuotes: at = SkipRun<false, '"', '%', '\0'>(at, end, stopped); break;
+    case TokenState::kInParentheses:
+      at = SkipRun<false, ' ', '\t', '\r', '\n', '(', ')', '*', '/', '\0'>(at, end, stopped);
+      break;
+    case TokenState::kBeforeToken: at = SkipRun<true, ' ', '\t'>(at, end, stopped); break;
+    default: break;
+  }
+  if (!stopped)
+    while (at != end && (kRunOf[static_cast<unsigned char>(*at)] & bit)) ++at;
+  if (at == from) return false;
+  if (state != TokenState::kBeforeToken) tokens_[tokenIndex_].append(from, static_cast<std::size_t>(at - from));
+  source_->next = at;
+  return true;
+}
+
+void CDxdTree::SkipRestOfLine(TokenState state) {
+  while (source_ && source_->Refill()) {
+    if (state == TokenState::kInQuotes) {
+      source_->next = source_->end;
+      continue;
+    }
+    // Outside quotes the first line end ends the line, comment or not.
+    const char* at = source_->next;
+    while (at != source_->end && *at != '\r' && *at != '\n') ++at;
+    if (at != source_->end) {
+      source_->next = at + 1;
+      return;
+    }
+    source_->next = at;
+  }
+}
+
 bool CDxdTree::ReadLine() {
   for (auto& token : tokens_) token.clear();
+  lineHasNul_ = false;
   tokenIndex_ = 0;
   nesting_ = 0;
   escape_ = false;
-  if (AtEndOfFile()) return false;
+  if (AtEnd()) return false;
   TokenState state = TokenState::kBeforeToken;
   for (;;) {
-    int c = ReadChar();
+    // Here a byte is waiting: the pushed-back one, or one in the source's buffer.
+    if (pushBack_ == -1) {
+      if (tokenIndex_ >= 3) {
+        // Characters after the third token are read and ignored.
+        SkipRestOfLine(state);
+        return true;
+      }
+      if (TakeRun(state)) {
+        if (AtEnd()) return true;
+        continue;
+      }
+    }
+    int c = NextChar();
     if (state != TokenState::kInQuotes) {
-      c = SkipComment(c);
-      if (c == -1 || ClassifyChar(c) == kLineEnd) return true;
+      c = Comment(c);
+      if (c == -1 || ClassOf(c) == kLineEnd) return true;
     }
     if (tokenIndex_ < 3) {
       switch (state) {
-        case TokenState::kBeforeToken: state = OnCharBeforeToken(c); break;
-        case TokenState::kInToken: state = OnCharInToken(c); break;
-        case TokenState::kInQuotes: state = OnCharInQuotes(c); break;
-        case TokenState::kInParentheses: state = OnCharInParentheses(c); break;
+        case TokenState::kBeforeToken: state = CDxdTree::OnCharBeforeToken(c); break;
+        case TokenState::kInToken: state = CDxdTree::OnCharInToken(c); break;
+        case TokenState::kInQuotes: state = CDxdTree::OnCharInQuotes(c); break;
+        case TokenState::kInParentheses: state = CDxdTree::OnCharInParentheses(c); break;
         case TokenState::kEndLine: break;
       }
       if (state == TokenState::kEndLine) return true;
     }
-    if (AtEndOfFile()) return true;
+    if (AtEnd()) return true;
   }
 }
 
 CDxdTree::TokenState CDxdTree::OnCharBeforeToken(int c) {
-  switch (ClassifyChar(c)) {
+  switch (ClassOf(c)) {
     case kQuote: escape_ = false; return TokenState::kInQuotes;
     case kOpenParen:
-      AppendChar(c);
+      Append(c);
       nesting_ = 1;
       return TokenState::kInParentheses;
     case kOpenBrace:
@@ -417,7 +641,7 @@ CDxdTree::TokenState CDxdTree::OnCharBeforeToken(int c) {
       // A brace stands alone: as the first token it is the line; after an entry it is pushed back
       // and read as the next line.
       if (tokenIndex_ == 0) {
-        AppendChar(c);
+        Append(c);
       } else {
         UnreadChar(c);
       }
@@ -425,20 +649,20 @@ CDxdTree::TokenState CDxdTree::OnCharBeforeToken(int c) {
     case kBlank:
     case kLineEnd: return TokenState::kBeforeToken;
     default:  // ')', ordinary, '%'
-      AppendChar(c);
+      Append(c);
       return TokenState::kInToken;
   }
 }
 
 CDxdTree::TokenState CDxdTree::OnCharInToken(int c) {
-  switch (ClassifyChar(c)) {
+  switch (ClassOf(c)) {
     case kQuote:
       nesting_ = 0;
       ++tokenIndex_;
       escape_ = false;
       return TokenState::kInQuotes;
     case kOpenParen:
-      AppendChar(c);
+      Append(c);
       nesting_ = 1;
       return TokenState::kInParentheses;
     case kOpenBrace:
@@ -449,32 +673,32 @@ CDxdTree::TokenState CDxdTree::OnCharInToken(int c) {
       return TokenState::kBeforeToken;
     case kLineEnd: return TokenState::kInToken;
     default:  // ')', ordinary, '%'
-      AppendChar(c);
+      Append(c);
       return TokenState::kInToken;
   }
 }
 
 CDxdTree::TokenState CDxdTree::OnCharInParentheses(int c) {
-  switch (ClassifyChar(c)) {
+  switch (ClassOf(c)) {
     case kBlank:
     case kLineEnd: return TokenState::kInParentheses;  // blanks inside parentheses are dropped
     case kOpenParen:
-      AppendChar(c);
+      Append(c);
       ++nesting_;
       return TokenState::kInParentheses;
     case kCloseParen:
-      AppendChar(c);
+      Append(c);
       if (--nesting_ == 0) {
         ++tokenIndex_;
         return TokenState::kBeforeToken;
       }
       return TokenState::kInParentheses;
-    default: AppendChar(c); return TokenState::kInParentheses;
+    default: Append(c); return TokenState::kInParentheses;
   }
 }
 
 CDxdTree::TokenState CDxdTree::OnCharInQuotes(int c) {
-  const int cls = ClassifyChar(c);
+  const int cls = ClassOf(c);
   if (cls == kQuote && !escape_) {
     ++tokenIndex_;
     return TokenState::kBeforeToken;
@@ -483,29 +707,35 @@ CDxdTree::TokenState CDxdTree::OnCharInQuotes(int c) {
     escape_ = true;
     return TokenState::kInQuotes;
   }
-  AppendChar(c);
+  Append(c);
   escape_ = false;
   return TokenState::kInQuotes;
 }
 
-bool CDxdTree::IsIncludeKeyword(const std::string& token) const { return token == "*INCLUDE:" || token == "#INCLUDE"; }
+// The keyword tests compare as string views: the lengths first, the bytes only when they agree.
+bool CDxdTree::IsIncludeKeyword(const std::string& token) const {
+  const std::string_view text(token);
+  return text == "*INCLUDE:" || text == "#INCLUDE";
+}
 
-bool CDxdTree::IsDefineKeyword(const std::string& token) const { return token == "#DEFINE"; }
+bool CDxdTree::IsDefineKeyword(const std::string& token) const { return std::string_view(token) == "#DEFINE"; }
 
 bool CDxdTree::IsEntryKeyword(const std::string& token) const { return !token.empty() && token.back() == ':'; }
 
-bool CDxdTree::IsOpenBrace(const std::string& token) const { return token == "{"; }
+bool CDxdTree::IsOpenBrace(const std::string& token) const { return std::string_view(token) == "{"; }
 
-bool CDxdTree::IsCloseBrace(const std::string& token) const { return token == "}"; }
+bool CDxdTree::IsCloseBrace(const std::string& token) const { return std::string_view(token) == "}"; }
 
 bool CDxdTree::IsMergedBlockKeyword(const std::string& keyword) const {
-  return keyword == "*Feature:" || keyword == "*Option:" || keyword == "*MinMaxSb:" || keyword == "*MinMaxDb:" ||
-         keyword == "*InhibitCharsSb:" || keyword == "*InhibitCharsDb:";
+  const std::string_view text(keyword);
+  return text == "*Feature:" || text == "*Option:" || text == "*MinMaxSb:" || text == "*MinMaxDb:" ||
+         text == "*InhibitCharsSb:" || text == "*InhibitCharsDb:";
 }
 
 bool CDxdTree::IsLayoutKeyword(const std::string& keyword) const {
-  return keyword == "*Tab:" || keyword == "*Dialog:" || keyword == "*PropSheet:" || keyword == "*PropPage:" ||
-         keyword == "*Menu:" || keyword == "*Constraint:" || keyword == "*MenuSeparator:";
+  const std::string_view text(keyword);
+  return text == "*Tab:" || text == "*Dialog:" || text == "*PropSheet:" || text == "*PropPage:" || text == "*Menu:" ||
+         text == "*Constraint:" || text == "*MenuSeparator:";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -531,19 +761,45 @@ bool CDxdTree::IsDotDelimited(const std::string& text, std::size_t start, std::s
   return (start == 0 || text[start - 1] == '.') && (end == text.size() || text[end] == '.');
 }
 
+void CDxdTree::NoteDefine(std::string_view name) {
+  defineLengths_ |= std::uint64_t{1} << std::min<std::size_t>(name.size(), 63);
+  if (!name.empty()) defineFirstBytes_.set(static_cast<unsigned char>(name.front()));
+}
+
+bool CDxdTree::MayBeDefined(std::string_view part) const {
+  if (!(defineLengths_ & (std::uint64_t{1} << std::min<std::size_t>(part.size(), 63)))) return false;
+  return part.empty() || defineFirstBytes_.test(static_cast<unsigned char>(part.front()));
+}
+
 std::string CDxdTree::ExpandValue(const std::string& value) {
+  std::string expanded;
+  return std::string(Expand(value, expanded));
+}
+
+std::string_view CDxdTree::Expand(const std::string& value, std::string& expanded) {
   if (defines_.empty()) return value;
   // The length is worked out before any text is copied, so a value that would grow past the
-  // bounds costs no memory.
-  const std::vector<std::string> parts = SplitAtDots(value);
-  std::size_t length = parts.size() - 1;
-  for (const auto& part : parts) {
-    const auto define = defines_.find(part);
-    length += define == defines_.end() ? part.size() : define->second.size();
+  // bounds costs no memory; a value in which no part is defined is used as it is.
+  const std::string_view text(value);
+  std::size_t length = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
+  bool defined = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    const auto define = MayBeDefined(part) ? defines_.find(part) : defines_.end();
+    if (define == defines_.end()) {
+      length += part.size();
+    } else {
+      length += define->second.size();
+      defined = true;
+    }
     if (length > kMaxExpandedValue && length > value.size())
       throw std::invalid_argument("#DEFINE expansion makes a value longer than " +
                                   std::to_string(kMaxExpandedValue >> 10) + " KiB (the limit of one value)");
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
+  if (!defined) return value;
   if (length > value.size()) {
     const std::size_t growth = length - value.size();
     if (growth > kMaxExpansionPerLoad - expansionBytes_)
@@ -551,14 +807,16 @@ std::string CDxdTree::ExpandValue(const std::string& value) {
                                   " MiB to the load (the limit of one description load)");
     expansionBytes_ += growth;
   }
-  std::string expanded;
+  expanded.clear();
   expanded.reserve(length);
-  bool first = true;
-  for (const auto& part : parts) {
-    if (!first) expanded.push_back('.');
-    first = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
     const auto define = defines_.find(part);
-    expanded += define == defines_.end() ? part : define->second;
+    expanded += define == defines_.end() ? part : std::string_view(define->second);
+    if (dot == std::string_view::npos) break;
+    expanded.push_back('.');
+    start = dot + 1;
   }
   return expanded;
 }
@@ -572,22 +830,42 @@ namespace {
 // get a lookup table.
 constexpr std::uint32_t kLookupThreshold = 24;
 
-std::size_t EntryHash(std::string_view keyword, std::string_view value) {
-  const std::size_t k = std::hash<std::string_view>{}(keyword);
+std::size_t EntryHash(const std::string* keyword, std::string_view value) {
+  const std::size_t k = std::hash<const void*>{}(keyword);
   return k ^ (std::hash<std::string_view>{}(value) + 0x9e3779b97f4a7c15ull + (k << 6) + (k >> 2));
 }
 
 }  // namespace
 
+const CDxdTree::Keyword* CDxdTree::InternKeyword(const std::string& keyword) {
+  // A few keywords make up most entries: a small cache by length and two bytes answers them
+  // without hashing the text.
+  const std::size_t slot = keyword.empty() ? 0
+                                           : (keyword.size() * 7 + static_cast<unsigned char>(keyword.back()) +
+                                              static_cast<unsigned char>(keyword[keyword.size() / 2])) %
+                                                 kKeywordCacheSize;
+  if (const Keyword* cached = keywordCache_[slot]; cached && cached->first == keyword) return cached;
+  const auto [at, added] = keywords_.try_emplace(keyword);
+  if (added) at->second = {IsMergedBlockKeyword(keyword), IsLayoutKeyword(keyword)};
+  keywordCache_[slot] = &*at;
+  return &*at;
+}
+
+const std::string* CDxdTree::FindKeyword(const std::string& keyword) const {
+  if (keyword.empty()) return nullptr;
+  const auto found = keywords_.find(keyword);
+  return found == keywords_.end() ? nullptr : &found->first;
+}
+
 void CDxdTree::OpenBlock() {
   CParseNode* first = current_->firstChild_;
   if (first) {
     levelStack_.push_back(first);
-    current_ = first->levelLast_;
+    current_ = first->prev_;
   } else {
-    first = new CParseNode;
+    first = new (arena_) CParseNode;
     first->parent_ = current_;
-    first->levelLast_ = first;
+    first->prev_ = first;
     current_->firstChild_ = first;
     levelStack_.push_back(first);
     current_ = first;
@@ -606,12 +884,12 @@ bool CDxdTree::CloseBlock() {
 
 CParseNode* CDxdTree::AppendSibling() {
   CParseNode* first = levelStack_.back();
-  CParseNode* last = first->levelLast_;
-  auto* node = new CParseNode;
+  CParseNode* last = first->prev_;
+  auto* node = new (arena_) CParseNode;
   node->prev_ = last;
   node->order_ = last->order_ + 1;
   last->next_ = node;
-  first->levelLast_ = node;
+  first->prev_ = node;
   current_ = node;
   return node;
 }
@@ -624,11 +902,9 @@ CDxdTree::SiblingLookup* CDxdTree::LookupOf(const CParseNode* first) const {
 
 void CDxdTree::IndexNode(SiblingLookup& lookup, CParseNode* node) {
   // Empty keywords never match a search.
-  if (node->keyword_.empty()) return;
-  // The key views the keyword of the level's first node of that keyword, which lives as long as
-  // the level and never changes.
+  if (node->keyword_->empty()) return;
   lookup.byKeyword[node->keyword_].push_back(node);
-  lookup.byEntry.emplace(EntryHash(node->keyword_, node->value_), node);
+  lookup.byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 void CDxdTree::BuildLookup(CParseNode* first) {
@@ -637,9 +913,20 @@ void CDxdTree::BuildLookup(CParseNode* first) {
   lookups_[first] = std::move(lookup);
 }
 
-void CDxdTree::SetEntry(CParseNode* node, const std::string& keyword, const std::string& value) {
+void CDxdTree::StoreValue(CParseNode* node, std::string_view value) {
+  const std::string_view copy = arena_.Copy(value);
+  node->value_ = copy.empty() ? "" : copy.data();
+  node->valueSize_ = static_cast<std::uint32_t>(copy.size());
+}
+
+void CDxdTree::SetEntry(CParseNode* node, const std::string& keyword, std::string_view value) {
+  const std::string* interned = keyword.empty() ? &CParseNode::kNoKeyword : &InternKeyword(keyword)->first;
+  SetInterned(node, interned, value);
+}
+
+void CDxdTree::SetInterned(CParseNode* node, const std::string* keyword, std::string_view value) {
   node->keyword_ = keyword;
-  node->value_ = value;
+  StoreValue(node, value);
   CParseNode* first = levelStack_.back();
   if (SiblingLookup* lookup = LookupOf(first)) {
     IndexNode(*lookup, node);
@@ -648,10 +935,10 @@ void CDxdTree::SetEntry(CParseNode* node, const std::string& keyword, const std:
   }
 }
 
-void CDxdTree::SetValue(CParseNode* node, const std::string& value) {
-  SiblingLookup* lookup = node->keyword_.empty() ? nullptr : LookupOf(levelStack_.back());
+void CDxdTree::SetValue(CParseNode* node, std::string_view value) {
+  SiblingLookup* lookup = node->keyword_->empty() ? nullptr : LookupOf(levelStack_.back());
   if (lookup) {
-    auto [from, to] = lookup->byEntry.equal_range(EntryHash(node->keyword_, node->value_));
+    auto [from, to] = lookup->byEntry.equal_range(EntryHash(node->keyword_, node->GetValue()));
     for (auto it = from; it != to; ++it) {
       if (it->second == node) {
         lookup->byEntry.erase(it);
@@ -659,8 +946,9 @@ void CDxdTree::SetValue(CParseNode* node, const std::string& value) {
       }
     }
   }
-  node->value_ = value;
-  if (lookup) lookup->byEntry.emplace(EntryHash(node->keyword_, node->value_), node);
+  // The same text costs nothing more; another gets its own copy (the old one stays in the arena).
+  if (node->GetValue() != value) StoreValue(node, value);
+  if (lookup) lookup->byEntry.emplace(EntryHash(node->keyword_, node->GetValue()), node);
 }
 
 template <typename Range>
@@ -681,7 +969,18 @@ CParseNode* CDxdTree::Nearest(const Range& candidates) const {
 }
 
 CParseNode* CDxdTree::FindSiblingByKeyword(const std::string& keyword) const {
-  if (keyword.empty()) return nullptr;
+  const std::string* interned = FindKeyword(keyword);
+  return interned ? FindByKeyword(interned) : nullptr;
+}
+
+CParseNode* CDxdTree::FindSiblingByKeywordAndValue(const std::string& keyword, std::string_view value) const {
+  const std::string* interned = FindKeyword(keyword);
+  return interned ? FindByKeywordAndValue(interned, value) : nullptr;
+}
+
+// The searches below take the tree's copy of a non-empty keyword: a node has that keyword exactly
+// when it holds that copy.
+CParseNode* CDxdTree::FindByKeyword(const std::string* keyword) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
     const auto found = lookup->byKeyword.find(keyword);
     if (found == lookup->byKeyword.end()) return nullptr;
@@ -692,8 +991,9 @@ CParseNode* CDxdTree::FindSiblingByKeyword(const std::string& keyword) const {
                          [](std::uint32_t order, const CParseNode* node) { return order < node->order_; });
     return next != nodes.begin() ? *std::prev(next) : (next == nodes.end() ? nullptr : *next);
   }
-  for (CParseNode* node = current_; node; node = node->prev_) {
+  for (CParseNode* node = current_;; node = node->prev_) {
     if (node->keyword_ == keyword) return node;
+    if (node->order_ == 0) break;
   }
   for (CParseNode* node = current_->next_; node; node = node->next_) {
     if (node->keyword_ == keyword) return node;
@@ -701,21 +1001,21 @@ CParseNode* CDxdTree::FindSiblingByKeyword(const std::string& keyword) const {
   return nullptr;
 }
 
-CParseNode* CDxdTree::FindSiblingByKeywordAndValue(const std::string& keyword, const std::string& value) const {
-  if (keyword.empty()) return nullptr;
+CParseNode* CDxdTree::FindByKeywordAndValue(const std::string* keyword, std::string_view value) const {
   if (const SiblingLookup* lookup = LookupOf(levelStack_.back())) {
     auto [from, to] = lookup->byEntry.equal_range(EntryHash(keyword, value));
     std::vector<CParseNode*> matches;
     for (auto it = from; it != to; ++it) {
-      if (it->second->keyword_ == keyword && it->second->value_ == value) matches.push_back(it->second);
+      if (it->second->keyword_ == keyword && it->second->GetValue() == value) matches.push_back(it->second);
     }
     return Nearest(matches);
   }
-  for (CParseNode* node = current_; node; node = node->prev_) {
-    if (node->keyword_ == keyword && node->value_ == value) return node;
+  for (CParseNode* node = current_;; node = node->prev_) {
+    if (node->keyword_ == keyword && node->GetValue() == value) return node;
+    if (node->order_ == 0) break;
   }
   for (CParseNode* node = current_->next_; node; node = node->next_) {
-    if (node->keyword_ == keyword && node->value_ == value) return node;
+    if (node->keyword_ == keyword && node->GetValue() == value) return node;
   }
   return nullptr;
 }
@@ -738,27 +1038,31 @@ void CDxdTree::DeleteBlock(CParseNode* node) {
   delete block;
 }
 
-void CDxdTree::AddEntry(const std::string& keyword, const std::string& value) {
-  if (IsMergedBlockKeyword(keyword)) {
+void CDxdTree::AddEntry(const std::string& keyword, std::string_view value) {
+  // Empty keywords (an image may hold one) never match a search and are kept apart from the
+  // keywords of the tree.
+  const Keyword* kind = keyword.empty() ? nullptr : InternKeyword(keyword);
+  const std::string* interned = kind ? &kind->first : &CParseNode::kNoKeyword;
+  if (kind && kind->second.merged) {
     // Features, options and their kin merge: a later entry with the same value re-opens the block.
-    if (CParseNode* found = FindSiblingByKeywordAndValue(keyword, value)) {
+    if (CParseNode* found = FindByKeywordAndValue(interned, value)) {
       current_ = found;
       return;
     }
-  } else if (CParseNode* found = FindSiblingByKeyword(keyword)) {
+  } else if (CParseNode* found = kind ? FindByKeyword(interned) : nullptr) {
     current_ = found;
-    if (!found->firstChild_ && !IsLayoutKeyword(keyword)) {
+    if (!found->firstChild_ && !kind->second.layout) {
       SetValue(found, value);
       return;
     }
-    if (CParseNode* same = FindSiblingByKeywordAndValue(keyword, value)) {
+    if (CParseNode* same = FindByKeywordAndValue(interned, value)) {
       current_ = same;
       DeleteBlock(same);
       return;
     }
   }
   CParseNode* node = AppendSibling();
-  SetEntry(node, keyword, value);
+  SetInterned(node, interned, value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -775,6 +1079,7 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
   const std::uint32_t start = firstIndex == 0 ? 1u : firstIndex;
   seen.insert(start);
   std::vector<Pending> runs{{start, false}};
+  std::string keyword;
   while (!runs.empty()) {
     Pending& run = runs.back();
     const DxdImageNode node = run.index < image.NodeCount() ? image.Node(run.index) : DxdImageNode{};
@@ -785,8 +1090,8 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
       continue;
     }
     ++run.index;
-    AddEntry(std::string(image.String(node.keywordId), image.StringLength(node.keywordId)),
-             std::string(image.String(node.valueId), image.StringLength(node.valueId)));
+    keyword.assign(image.String(node.keywordId), image.StringLength(node.keywordId));
+    AddEntry(keyword, std::string_view(image.String(node.valueId), image.StringLength(node.valueId)));
     if (node.child != 0) {
       if (!seen.insert(node.child).second) throw std::invalid_argument("the description image links one block twice");
       OpenBlock();
@@ -798,53 +1103,105 @@ void CDxdTree::MergeImage(const CDxdImage& image, std::uint32_t firstIndex) {
 namespace Qvpf {
 
 DxdImageLayout LayOutDxdImage(const CParseNode* root) {
-  // Every distinct keyword and value text, in ascending byte order; ids follow that order. The
-  // first node of each list (the root, and the placeholder that opens every block) is not stored.
-  std::map<std::string_view, std::uint16_t> ids;
-  std::vector<const CParseNode*> lists;
-  if (root) lists.push_back(root->GetNextSibling());
-  while (!lists.empty()) {
-    const CParseNode* node = lists.back();
-    lists.pop_back();
-    for (; node; node = node->GetNextSibling()) {
-      ids.emplace(node->GetKeyword(), 0);
-      ids.emplace(node->GetValue(), 0);
-      if (const CParseNode* block = node->GetFirstChild()) lists.push_back(block->GetNextSibling());
-    }
-  }
-  if (ids.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
-
+  // The node table, breadth first: each list becomes one run ended by a terminator, and the owner
+  // of a block points at the run of its block. The first node of each list (the root, and the
+  // placeholder that opens every block) is not stored. Each entry's texts are noted by their index
+  // among the distinct texts, in the order met, until the ids are known.
   DxdImageLayout layout;
-  layout.texts.reserve(ids.size());
-  std::uint16_t next = 1;
-  for (auto& [text, id] : ids) {
-    id = next++;
-    layout.texts.push_back(text);
-  }
-
-  // Node table, breadth first: each list becomes one run ended by a terminator, and the owner of
-  // a block points at the run of its block.
   std::vector<DxdImageNode>& nodes = layout.nodes;
+  std::vector<std::uint32_t> textOf;  // keyword and value of every entry, by index into `distinct`
+  std::vector<std::string_view> distinct;
+  std::vector<std::size_t> distinctHash;
+  // The distinct texts by hash, open addressing: a slot holds 1 + an index into `distinct`, 0 when
+  // free; the table is kept at most half full.
+  std::vector<std::uint32_t> slots(1024, 0);
+  const auto grow = [&] {
+    std::vector<std::uint32_t> bigger(slots.size() * 2, 0);
+    const std::size_t mask = bigger.size() - 1;
+    for (std::uint32_t i = 0; i < distinct.size(); ++i) {
+      std::size_t at = distinctHash[i] & mask;
+      while (bigger[at] != 0) at = (at + 1) & mask;
+      bigger[at] = i + 1;
+    }
+    slots.swap(bigger);
+  };
+  const auto noteText = [&](std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots[at];
+      if (slot == 0) {
+        const auto index = static_cast<std::uint32_t>(distinct.size());
+        distinct.push_back(text);
+        distinctHash.push_back(hash);
+        slots[at] = index + 1;
+        textOf.push_back(index);
+        if (distinct.size() * 2 > slots.size()) grow();
+        return;
+      }
+      if (distinctHash[slot - 1] == hash && distinct[slot - 1] == text) {
+        textOf.push_back(slot - 1);
+        return;
+      }
+    }
+  };
+  constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
   nodes.resize(1);
-  std::deque<std::pair<std::uint32_t, const CParseNode*>> queue;
+  textOf.resize(2, kNoText);
+  std::vector<std::pair<std::uint32_t, const CParseNode*>> queue;
   queue.emplace_back(0, root ? root->GetNextSibling() : nullptr);
-  while (!queue.empty()) {
-    auto [owner, node] = queue.front();
-    queue.pop_front();
+  // Keywords repeat from entry to entry and are one string each in a parse tree: the last one's
+  // index is kept by address.
+  const char* lastKeyword = nullptr;
+  std::size_t lastKeywordSize = 0;
+  std::uint32_t lastKeywordIndex = 0;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    auto [owner, node] = queue[head];
     nodes[owner].child = static_cast<std::uint32_t>(nodes.size());
     for (; node; node = node->GetNextSibling()) {
-      DxdImageNode entry;
-      entry.keywordId = ids.at(node->GetKeyword());
-      entry.valueId = ids.at(node->GetValue());
-      entry.keywordHash = DxdHash(node->GetKeyword());
-      entry.valueHash = DxdHash(node->GetValue());
-      nodes.push_back(entry);
+      const std::string& keyword = node->GetKeyword();
+      if (keyword.data() == lastKeyword && keyword.size() == lastKeywordSize) {
+        textOf.push_back(lastKeywordIndex);
+      } else {
+        noteText(keyword);
+        lastKeyword = keyword.data();
+        lastKeywordSize = keyword.size();
+        lastKeywordIndex = textOf.back();
+      }
+      noteText(node->GetValue());
+      nodes.emplace_back();
       if (const CParseNode* block = node->GetFirstChild())
         queue.emplace_back(static_cast<std::uint32_t>(nodes.size() - 1), block->GetNextSibling());
     }
     nodes.emplace_back();
+    textOf.resize(textOf.size() + 2, kNoText);
   }
   nodes[0].child = static_cast<std::uint32_t>(nodes.size());
+  if (distinct.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
+
+  // Ids follow the ascending byte order of the texts, from 1; each text is hashed once.
+  std::vector<std::uint32_t> sorted(distinct.size());
+  for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+  std::vector<std::uint16_t> idOf(distinct.size());
+  std::vector<std::uint16_t> hashOf(distinct.size());
+  layout.texts.reserve(distinct.size());
+  for (std::size_t rank = 0; rank < sorted.size(); ++rank) {
+    const std::uint32_t text = sorted[rank];
+    idOf[text] = static_cast<std::uint16_t>(rank + 1);
+    hashOf[text] = DxdHash(distinct[text]);
+    layout.texts.push_back(distinct[text]);
+  }
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const std::uint32_t keyword = textOf[2 * i];
+    if (keyword == kNoText) continue;  // a terminator
+    const std::uint32_t value = textOf[2 * i + 1];
+    DxdImageNode& entry = nodes[i];
+    entry.keywordId = idOf[keyword];
+    entry.valueId = idOf[value];
+    entry.keywordHash = hashOf[keyword];
+    entry.valueHash = hashOf[value];
+  }
   return layout;
 }
 

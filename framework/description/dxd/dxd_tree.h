@@ -4,6 +4,8 @@
 // description is being loaded: it is packed and then deleted.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +18,26 @@
 #include "framework/description/support/qv_file.h"
 
 class CDxdTree;
+
+// The memory of one parse tree: nodes and their texts are carved from 16 KiB blocks one after
+// another and released together when the tree goes, so that a node costs no allocation of its own.
+// A request of more than a quarter block gets a block of its own size.
+class CDxdArena {
+ public:
+  CDxdArena() = default;
+  CDxdArena(const CDxdArena&) = delete;
+  CDxdArena& operator=(const CDxdArena&) = delete;
+
+  void* Allocate(std::size_t size, std::size_t align);
+  // A copy of `text` that lives as long as the arena.
+  std::string_view Copy(std::string_view text);
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{16} << 10;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+};
 
 // One entry of the description: keyword ("*Feature:", with its '*' and ':'), value and block.
 // The first node of every sibling list carries the parent link; the others reach the parent
@@ -31,25 +53,37 @@ class CParseNode {
   virtual ~CParseNode();
   virtual CParseNode* GetFirstChild() const { return firstChild_; }
   virtual CParseNode* GetNextSibling() const { return next_; }
-  virtual const std::string& GetKeyword() const { return keyword_; }
-  virtual const std::string& GetValue() const { return value_; }
+  virtual const std::string& GetKeyword() const { return *keyword_; }
+  virtual std::string_view GetValue() const { return {value_, valueSize_}; }
 
   CParseNode* GetParent() const { return parent_; }
-  CParseNode* GetPreviousSibling() const { return prev_; }
+  CParseNode* GetPreviousSibling() const { return order_ == 0 ? nullptr : prev_; }
+
+  // Nodes are made in their tree's arena. Deleting one runs its destructor, which takes its block
+  // (and, for the first node of a list, its followers) out of the tree; the memory stays with the
+  // arena until the tree goes.
+  static void* operator new(std::size_t size, CDxdArena& arena) { return arena.Allocate(size, alignof(CParseNode)); }
+  static void operator delete(void*, CDxdArena&) noexcept {}
+  static void operator delete(void*) noexcept {}
 
  private:
   friend class CDxdTree;
 
+  static const std::string kNoKeyword;
+
   CParseNode* parent_ = nullptr;
   CParseNode* firstChild_ = nullptr;
+  // On the first node of a list (order 0) there is no previous sibling: the link holds the last
+  // node of the list instead, where the next entry is appended.
   CParseNode* prev_ = nullptr;
   CParseNode* next_ = nullptr;
-  std::string value_;
-  std::string keyword_;
+  // The keyword text is kept once per tree (see CDxdTree::InternKeyword); the value lives in the
+  // tree's arena.
+  const std::string* keyword_ = &kNoKeyword;
+  const char* value_ = "";
+  std::uint32_t valueSize_ = 0;
   // Position in the sibling list (0 for the first node), for the sibling searches' order.
   std::uint32_t order_ = 0;
-  // On the first node of a list: the last node of the list, where the next entry is appended.
-  CParseNode* levelLast_ = nullptr;
 };
 
 class CDxdTree {
@@ -105,23 +139,27 @@ class CDxdTree {
   // Merges the run of image nodes starting at `firstIndex` (0: the top-level run) at the current
   // node, by the same rules as parsed entries.
   virtual void MergeImage(const CDxdImage& image, std::uint32_t firstIndex);
-  virtual void AddEntry(const std::string& keyword, const std::string& value);
-  // True when the file is longer than 44 bytes and its first 16-bit word is 0.
+  virtual void AddEntry(const std::string& keyword, std::string_view value);
+  // True when the file is longer than 44 bytes and its first 16-bit word is 0. Inside LoadFile, a
+  // text file it has opened to look stays open for the OpenFile of the same path that follows, so
+  // that a load opens each file once; the load closes it in any case.
   virtual bool IsPackedFile(const std::u16string& path);
   virtual int GetDepth() const;
   virtual bool CloseBlock();
   virtual void OpenBlock();
   virtual CParseNode* AppendSibling();
-  virtual void SetEntry(CParseNode* node, const std::string& keyword, const std::string& value);
-  virtual void SetValue(CParseNode* node, const std::string& value);
-  virtual CParseNode* FindSiblingByKeywordAndValue(const std::string& keyword, const std::string& value) const;
+  virtual void SetEntry(CParseNode* node, const std::string& keyword, std::string_view value);
+  virtual void SetValue(CParseNode* node, std::string_view value);
+  virtual CParseNode* FindSiblingByKeywordAndValue(const std::string& keyword, std::string_view value) const;
   virtual CParseNode* FindSiblingByKeyword(const std::string& keyword) const;
   virtual bool IsMergedBlockKeyword(const std::string& keyword) const;
   virtual bool IsLayoutKeyword(const std::string& keyword) const;
   virtual bool IsOpenBrace(const std::string& token) const;
   virtual bool IsCloseBrace(const std::string& token) const;
   virtual bool IsEntryKeyword(const std::string& token) const;
-  // Reads one line into the three tokens; false when the file is already at its end.
+  // Reads one line into the three tokens; false when the file is already at its end. The line is
+  // read by the rules of the character operations below (ReadChar, SkipComment, ClassifyChar and
+  // the OnChar* states), but a run of bytes that only joins the token being filled is taken whole.
   virtual bool ReadLine();
   // Turns a "*%" or "//" comment starting at `c` into the line end that closes it.
   virtual int SkipComment(int c);
@@ -159,27 +197,30 @@ class CDxdTree {
   void OpenText(const std::u16string& path, std::string bytes);
 
  private:
-  // One open description file: its path and the bytes not yet read.
+  // One open description file: its path and the bytes not yet read, [next, end).
   struct Source {
     std::u16string path;
     std::unique_ptr<CQvFile> file;
+    // The chunk last read from the file, or the whole text given to OpenText.
     std::string buffer;
-    std::size_t pos = 0;
+    const char* next = nullptr;
+    const char* end = nullptr;
     bool fileDone = true;
     // The load's count of bytes read. A file's size is counted as it opens; a chunk read past that
     // size (a file that grew) adds what it brings.
     std::size_t* bytesRead = nullptr;
     std::size_t counted = 0;
     std::size_t consumed = 0;
-    // True when a byte is waiting in the buffer, reading the next chunk of the file if needed.
-    // Throws std::invalid_argument when the chunk takes the load past kMaxBytesPerLoad.
-    bool Refill();
+    // True when a byte is waiting, reading the next chunk of the file if needed. Throws
+    // std::invalid_argument when the chunk takes the load past kMaxBytesPerLoad.
+    bool Refill() { return next != end || ReadChunk(); }
+    bool ReadChunk();
   };
   // Sibling lookup for a level too long to search node by node, so that the build stays linear
-  // in the size of the input. Keyword keys view the keyword of a node of the level (keywords
-  // never change); entries are found by a hash of keyword and value and then compared.
+  // in the size of the input. Keywords are the tree's single copies, so they are keyed by address;
+  // entries are found by a hash of keyword and value and then compared.
   struct SiblingLookup {
-    std::unordered_map<std::string_view, std::vector<CParseNode*>> byKeyword;  // in sibling order
+    std::unordered_map<const std::string*, std::vector<CParseNode*>> byKeyword;  // in sibling order
     std::unordered_multimap<std::size_t, CParseNode*> byEntry;
   };
 
@@ -202,15 +243,87 @@ class CDxdTree {
   void CloseAllSources();
   // Counts one more file for the load (and `bytes` read from it); throws past the load's bounds.
   void CountFile(const std::u16string& path, std::size_t bytes);
+  // Makes the caller's `text` the file being read, without a copy; it must outlive the load.
+  void OpenView(const std::u16string& path, std::string_view text);
+  void PushSource(std::unique_ptr<Source> source);
 
+  // What AddEntry needs to know of a keyword, asked once per distinct keyword.
+  struct KeywordKind {
+    bool merged = false;  // IsMergedBlockKeyword
+    bool layout = false;  // IsLayoutKeyword
+  };
+  using Keyword = std::pair<const std::string, KeywordKind>;
+  // The tree's single copy of a keyword text, with its kind; null from FindKeyword when the tree
+  // has none.
+  const Keyword* InternKeyword(const std::string& keyword);
+  const std::string* FindKeyword(const std::string& keyword) const;
+  // The searches and the entry step on a keyword's single copy.
+  CParseNode* FindByKeyword(const std::string* keyword) const;
+  CParseNode* FindByKeywordAndValue(const std::string* keyword, std::string_view value) const;
+  void StoreValue(CParseNode* node, std::string_view value);
+  // SetEntry with the keyword's single copy.
+  void SetInterned(CParseNode* node, const std::string* keyword, std::string_view value);
+  // ExpandValue for the parse: the value itself when no part of it is defined (no copy), else the
+  // expansion written to `expanded`.
+  std::string_view Expand(const std::string& value, std::string& expanded);
+  // The lengths and first bytes of the #DEFINE names, so that most parts of a value need no look-up.
+  void NoteDefine(std::string_view name);
+  bool MayBeDefined(std::string_view part) const;
+
+  // ReadChar and AtEndOfFile without the virtual call, for the line reader; Comment is SkipComment.
+  int NextChar() {
+    if (pushBack_ != -1) {
+      const int c = pushBack_;
+      pushBack_ = -1;
+      return c;
+    }
+    if (!source_ || !source_->Refill()) return -1;
+    return static_cast<unsigned char>(*source_->next++);
+  }
+  bool AtEnd() const { return pushBack_ == -1 && (!source_ || !source_->Refill()); }
+  int Comment(int c);
+  // The rest of a comment whose two opening bytes are read: its line end, or -1 at the end.
+  int RestOfComment();
+  void Append(int c) {
+    if (c < 0 || tokenIndex_ >= 3) return;
+    tokens_[tokenIndex_].push_back(static_cast<char>(c));
+    if (c == 0) lineHasNul_ = true;
+  }
+  // Takes the run of bytes at the read position that the state `state` would only append to the
+  // token being filled (before a token: the blanks it passes over); false when there is none (the
+  // next byte needs the character rules).
+  bool TakeRun(TokenState state);
+  // Reads the rest of a line that has all three tokens: to its line end outside quotes, to the end
+  // of the file in quotes (no line end can end it then).
+  void SkipRestOfLine(TokenState state);
+
+  // The text file IsPackedFile opened last, with the bytes it read from it.
+  struct Probe {
+    std::u16string path;
+    std::unique_ptr<CQvFile> file;
+    std::string read;
+  };
+
+  // Declared first, so that it goes last: every node and value of the tree lives in it.
+  CDxdArena arena_;
+  std::unordered_map<std::string, KeywordKind> keywords_;
+  static constexpr std::size_t kKeywordCacheSize = 16;
+  const Keyword* keywordCache_[kKeywordCacheSize] = {};
   std::string tokens_[3];
   int tokenIndex_ = 0;
   int nesting_ = 0;
   int pushBack_ = -1;
   bool escape_ = false;
   Source* source_ = nullptr;
+  Probe probe_;
+  // True while LoadFile asks IsPackedFile, the only time the probe is kept.
+  bool keepProbe_ = false;
   std::vector<std::unique_ptr<Source>> sources_;
-  std::map<std::string, std::string> defines_;
+  std::map<std::string, std::string, std::less<>> defines_;
+  std::uint64_t defineLengths_ = 0;  // bit n: a name of n bytes (bit 63: 63 or more)
+  std::bitset<256> defineFirstBytes_;
+  // A NUL byte went into a token of the line last read.
+  bool lineHasNul_ = false;
   // What the current load has used of its bounds.
   int filesOpened_ = 0;
   std::size_t bytesRead_ = 0;

@@ -37,13 +37,13 @@ HRESULT CDeviceModel::GetFeatureKeywordBlock(LPCSTR, LPCSTR, CDDAttribute*) { re
 HRESULT CDeviceModel::GetOptionEntryKeywordBlock(const DxdNodeHandle&, LPCSTR, LPCSTR, CDDAttribute*) { return E_FAIL; }
 HRESULT CDeviceModel::GetOptionKeywordBlock(LPCSTR, LPCSTR, LPCSTR, CDDAttribute*) { return E_FAIL; }
 
-void CDeviceModel::SaveSettings(HANDLE, int) {}
+HRESULT CDeviceModel::SaveSettings(HANDLE, int) { return E_NOTIMPL; }
 void CDeviceModel::LoadSettings(HANDLE, int) {}
 void CDeviceModel::SetPublicDevmode(DEVMODEW*) {}
 void CDeviceModel::SetPrivateDevmode(BYTE*) {}
 void CDeviceModel::SetPpdHelper(IPrintCoreHelperPS*) {}
 void CDeviceModel::SetGpdHelper(IPrintCoreHelperUni*) {}
-void CDeviceModel::SaveFavoriteOptions(HANDLE, std::u16string) {}
+bool CDeviceModel::SaveFavoriteOptions(HANDLE, std::u16string) { return true; }  // nothing to write
 void CDeviceModel::LoadFavoriteOptions(HANDLE, std::u16string) {}
 
 HRESULT CDeviceModel::EnumDeviceFonts(LPCSTR**, DWORD*) { return E_FAIL; }

@@ -61,13 +61,16 @@ class CDeviceModel {
   virtual HRESULT GetOptionKeywordBlock(LPCSTR feature, LPCSTR option, LPCSTR keyword, CDDAttribute* block);
 
   // Settings and the objects the model works on.
-  virtual void SaveSettings(HANDLE printer, int storeKind);
+  // S_OK when every value of the model's stores was written; a model without stores saves nothing
+  // (E_NOTIMPL).
+  virtual HRESULT SaveSettings(HANDLE printer, int storeKind);
   virtual void LoadSettings(HANDLE printer, int storeKind);
   virtual void SetPublicDevmode(DEVMODEW* devmode);
   virtual void SetPrivateDevmode(BYTE* privatePart);
   virtual void SetPpdHelper(IPrintCoreHelperPS* helper);
   virtual void SetGpdHelper(IPrintCoreHelperUni* helper);
-  virtual void SaveFavoriteOptions(HANDLE printer, std::u16string settingName);
+  // False when a value could not be written to the saved-settings entry.
+  virtual bool SaveFavoriteOptions(HANDLE printer, std::u16string settingName);
   virtual void LoadFavoriteOptions(HANDLE printer, std::u16string settingName);
 
   // Device fonts.

@@ -104,15 +104,17 @@ bool CDeviceModel_GpdPpd::GetFavoriteFeatureNames(std::vector<std::string>& name
   return true;
 }
 
-void CDeviceModel_GpdPpd::SaveFavoriteOptions(HANDLE printer, std::u16string settingName) {
+bool CDeviceModel_GpdPpd::SaveFavoriteOptions(HANDLE printer, std::u16string settingName) {
   std::vector<std::string> names;
-  if (!printer || settingName.empty() || !GetFavoriteFeatureNames(names)) return;
+  if (!printer || settingName.empty() || !GetFavoriteFeatureNames(names)) return true;
   const std::u16string subKey = MakeFavoriteSubKey(settingName);
+  bool written = true;
   for (const auto& name : names) {
     LPCSTR option = nullptr;
     if (GetOption(name.c_str(), &option) != S_OK || !option) continue;
-    WritePerUserString(printer, subKey, Utf8ToWide(name), Utf8ToWide(option));
+    written = WritePerUserString(printer, subKey, Utf8ToWide(name), Utf8ToWide(option)) && written;
   }
+  return written;
 }
 
 void CDeviceModel_GpdPpd::LoadFavoriteOptions(HANDLE printer, std::u16string settingName) {

@@ -32,7 +32,7 @@ class CDeviceModel_GpdPpd : public CDeviceModel {
   HRESULT GetBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override;
   HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
                              DWORD* size) override;
-  void SaveFavoriteOptions(HANDLE printer, std::u16string settingName) override;
+  bool SaveFavoriteOptions(HANDLE printer, std::u16string settingName) override;
   void LoadFavoriteOptions(HANDLE printer, std::u16string settingName) override;
 
   // The core's features that saved settings keep: all of them in core order, less the

@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 #include <algorithm>
 #include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_handler_output_bin.h"
 #include "framework/description/dxd/dd_attribute.h"
+#include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
@@ -40,6 +44,24 @@ FeatureClassFactory FeatureClassFor(const std::string& name) {
   auto it = r.classes.find(name);
   return it != r.classes.end() ? it->second : r.defaultClass;
 }
+
+// Features that a load of kind 7 always, and of kind 8 when their store holds no value read from
+// its medium, puts back to their defaults; with the store of CPrinterDriverSettings that holds each.
+struct StoreDefaultRow {
+  const char* feature;
+  int store;
+};
+constexpr StoreDefaultRow kStoreDefaults[] = {
+    {"AccountingSystem", 1}, {"wmLogfont", 5}, {"FormFolder", 5}, {"RegionalPaperSetting", 7}, {"SwitchPaperSize", 7},
+};
+
+// The paper sizes of the special pages and of the watermark preview, and the units they are shown
+// in: back to their defaults after a load of kinds 1 to 3 or one asked to reset.
+constexpr const char* kPaperResetFeatures[] = {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units"};
+
+// Store states (GetFeatureStoreState) that mean the store holds no value the user or the medium gave.
+constexpr int kStoreStateDefaultRead = 0;
+constexpr int kStoreStateNotHeld = 3;
 
 bool IsCodeRangeKeyword(const std::string& keyword) {
   return keyword == "*MinMaxSb:" || keyword == "*MinMaxDb:" || keyword == "*InhibitCharsSb:" ||
@@ -80,6 +102,8 @@ void ResetDeviceModelMgrStateForTest() {
 CDeviceModelMgr::CDeviceModelMgr() = default;
 
 CDeviceModelMgr::~CDeviceModelMgr() {
+  // The handler's model view reads the features: it goes first.
+  cstHandler_.reset();
   for (auto& [name, feature] : registry_) delete feature;
   registry_.clear();
   krwInfo_.reset();
@@ -736,5 +760,176 @@ HRESULT CDeviceModelMgr::DdmGetFontA(DWORD, LOGFONTA*) { return E_FAIL; }
 void CDeviceModelMgr::DdmGetIds(std::vector<WORD>&) {}
 DWORD CDeviceModelMgr::DdmGetValueSize(DWORD, int*) { return 0; }
 bool CDeviceModelMgr::DdmGetValueList(DWORD, std::vector<LONG>&) { return false; }
+
+// --- saving and loading by store kind ---
+
+HRESULT CDeviceModelMgr::SaveSettings(HANDLE printer, int storeKind) {
+  bool favouritesWritten = true;
+  if (storeKind == 5) {
+    std::u16string settingName;
+    if (GetCurrentOptionW("SettingName", settingName) == S_OK) {
+      for (int id : {kPublicModelId, kCoreModelId})
+        if (CDeviceModel* model = models_.GetModel(id))
+          favouritesWritten = model->SaveFavoriteOptions(printer, settingName) && favouritesWritten;
+    }
+  }
+  CDeviceModel* plugIn = models_.GetModel(kPlugInModelId);
+  if (!plugIn) return E_FAIL;
+  // Model 0 saves whatever the others did; a value any of them could not write fails the save.
+  const HRESULT saved = plugIn->SaveSettings(printer, storeKind);
+  return saved == S_OK && !favouritesWritten ? E_FAIL : saved;
+}
+
+int CDeviceModelMgr::LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) {
+  if (storeKind == 5) {
+    // Set before model 0's stores are prepared, so that the saved-settings entry is the one named now.
+    std::u16string settingName;
+    if (GetCurrentOptionW("SettingName", settingName) == S_OK) {
+      for (int id : {kPublicModelId, kCoreModelId})
+        if (CDeviceModel* model = models_.GetModel(id)) model->LoadFavoriteOptions(printer, settingName);
+    }
+  }
+  if (CDeviceModel* plugIn = models_.GetModel(kPlugInModelId)) plugIn->LoadSettings(printer, storeKind);
+  ApplyDefaultsAfterLoad(storeKind, reset);
+  if (markLoaded) settingsLoaded_ = true;
+  SetStoreKind(storeKind);
+  return storeKind;
+}
+
+void CDeviceModelMgr::ApplyDefaultsAfterLoad(int storeKind, bool reset) {
+  ResetFeaturesForStore(storeKind, reset);
+  if (!IsCustomizedDriver()) return;
+  if (storeKind == 7 || storeKind == 8) ApplyCustomizationToAll();
+  else ApplyCustomizationToTemporary();
+}
+
+void CDeviceModelMgr::ResetFeaturesForStore(int storeKind, bool reset) {
+  if (storeKind == 7) {
+    for (const StoreDefaultRow& row : kStoreDefaults) ResetToDefault(row.feature);
+    return;
+  }
+  if (storeKind == 8) {
+    CDeviceModel* plugIn = models_.GetModel(kPlugInModelId);
+    for (const StoreDefaultRow& row : kStoreDefaults) {
+      // The read makes the store fetch the value from its medium, so that its state says whether
+      // the medium had one.
+      std::string unused;
+      GetCurrentOption(row.feature, unused);
+      const int state = plugIn ? plugIn->GetFeatureStoreState(row.store, row.feature) : kStoreStateNotHeld;
+      if (state == kStoreStateDefaultRead || state == kStoreStateNotHeld) ResetToDefault(row.feature);
+    }
+    return;
+  }
+  if (reset || storeKind == 1 || storeKind == 2 || storeKind == 3)
+    for (const char* feature : kPaperResetFeatures) ResetToDefault(feature);
+}
+
+void CDeviceModelMgr::ResetToDefault(const std::string& feature) {
+  CFeature* object = FindFeature(feature);
+  if (!object) return;
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (object->GetAttribute("DefaultOption", &type, &data, &size) != S_OK || !data || type != kADT_ASCII) return;
+  SetCurrentOption(feature, AnswerText(data, size));  // a locked feature may refuse
+}
+
+void CDeviceModelMgr::ApplyCustomization(const std::string& feature) {
+  CCustomizeInfo info(this);
+  if (info.HasCustomizedDefault(feature)) ResetToDefault(feature);
+}
+
+void CDeviceModelMgr::ApplyCustomizationToAll() {
+  std::vector<std::string> names;
+  for (const auto& [name, object] : registry_)
+    if (LPCSTR text = object->GetName()) names.emplace_back(text);
+  for (const std::string& name : names) ApplyCustomization(name);
+}
+
+void CDeviceModelMgr::ApplyCustomizationToTemporary() {
+  std::vector<std::string> names;
+  for (const auto& [name, object] : registry_)
+    if (LPCSTR text = object->GetName()) names.emplace_back(text);
+  for (const std::string& name : names) {
+    std::vector<std::string> values;
+    if (GetFeatureAttributeValues(name, "*OEMDataType:", values) == S_OK && !values.empty() &&
+        values.front() == "TEMPORARY")
+      ApplyCustomization(name);
+  }
+}
+
+// --- constraint calls ---
+
+CDeviceDescription_PlugIn* CDeviceModelMgr::GetCachedDescription() {
+  try {
+    return CDXDSingleton::GetInstance()->GetDescription(printer_);
+  } catch (const std::exception&) {
+    return nullptr;  // the description could not be loaded; the next request tries again
+  }
+}
+
+std::unique_ptr<ICstHandler> CDeviceModelMgr::MakeOutputBinHandler(ICstHandler* inner) {
+  try {
+    return std::make_unique<CCstHandler_OutputBin>(inner, this);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool CDeviceModelMgr::EnsureConstraintHandler() {
+  if (!cstHandler_) {
+    CDeviceDescription_PlugIn* description = GetCachedDescription();
+    if (!description) return false;
+    cstHandler_.reset(CreateCstHandler(description, this));
+    if (!cstHandler_) return false;
+  }
+  cstHandler_->RefreshFeaturesInfo();
+  return true;
+}
+
+bool CDeviceModelMgr::IsFeatureSelectable(const std::string& feature) {
+  if (!cstHandler_ && !EnsureConstraintHandler()) return true;
+  return cstHandler_->GetFeatureState(feature) < kCstLevelDimout;
+}
+
+DWORD CDeviceModelMgr::IsResolutionSuppressed() { return 0; }
+
+bool CDeviceModelMgr::ComputeOutputBinSolutions(CFinalSolutionsInfo* solutions) {
+  if (!solutions) return false;
+  CDeviceDescription_PlugIn* description = GetCachedDescription();
+  if (!description) return false;
+  if (!cstHandler_) {
+    cstHandler_.reset(CreateCstHandler(description, this));
+    if (!cstHandler_) return false;
+  }
+  {
+    std::unique_ptr<ICstHandler> outputBin = MakeOutputBinHandler(cstHandler_.get());
+    if (!outputBin) return false;
+    CFinalSolutionsInfo derived;
+    outputBin->ResolveChange(0, 0, "", "", derived);
+    const auto& entries = derived.GetEntries();
+    // More than one bin cannot be set: the whole pass fails, and the rules for printing are not
+    // evaluated.
+    if (entries.size() > 1) return false;
+    if (entries.size() == 1 && entries.front()) SetCurrentOption(entries.front()->feature, entries.front()->option);
+  }
+  cstHandler_->ResolveChange(0, 0, "Printing", "START", *solutions);
+  return true;
+}
+
+bool CDeviceModelMgr::ApplySolutions(CFinalSolutionsInfo* solutions) {
+  if (!solutions) return true;
+  for (const CstSettingRecord* entry : solutions->GetEntries())
+    if (entry) SetCurrentOption(entry->feature, entry->option);
+  return true;
+}
+
+bool CDeviceModelMgr::ResolveConstraintsAfterLoad() {
+  LoadSettings(printer_, 4, false, false);
+  if (IsResolutionSuppressed() != 0) return false;
+  CFinalSolutionsInfo solutions;
+  if (!ComputeOutputBinSolutions(&solutions)) return false;
+  ApplySolutions(&solutions);
+  return true;
+}
 
 }  // namespace Qvpf

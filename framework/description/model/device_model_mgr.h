@@ -26,6 +26,10 @@
 
 namespace Qvpf {
 
+class CCstHandler;
+class CFinalSolutionsInfo;
+class ICstHandler;
+
 // Makes the feature object of a plug-in feature (manager, container, its "*Feature:" entry, its
 // name); null when it cannot.
 using FeatureClassFactory =
@@ -147,6 +151,50 @@ class CDeviceModelMgr : public IKrwSettingReader {
   // false, and the value unchanged, when the macro cannot be evaluated or gives no option.
   virtual bool ResolveMacroOption(std::string& value);
   virtual void AddPublicDevmodeFeatures();
+
+  // Saving and loading by store kind. A save of kind 5 first has the public-DEVMODE and core models
+  // save their features under the saved-settings entry that "SettingName" names; then model 0 saves
+  // its stores. E_FAIL without model 0, or when a value could not be written (a store's problem, a
+  // saved-settings value of the other models).
+  virtual HRESULT SaveSettings(HANDLE printer, int storeKind);
+  // Kind 5 first sets the public-DEVMODE and core features from the saved-settings entry; then model
+  // 0's stores are told where their values come from, the defaults the kind asks for are applied, and
+  // the kind becomes the manager's store kind, which is returned.
+  virtual int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset);
+  // After a load: the store-defaults table (kinds 7, 8) or the paper reset list (kinds 1 to 3, or
+  // any other kind with `reset`), then on a customised build the customised defaults (every feature
+  // for kinds 7 and 8, else only the "TEMPORARY" ones).
+  virtual void ApplyDefaultsAfterLoad(int storeKind, bool reset);
+  virtual void ResetFeaturesForStore(int storeKind, bool reset);
+  virtual void ApplyCustomizationToAll();
+  virtual void ApplyCustomizationToTemporary();
+  // The feature's customised default, when it has one, becomes its current option.
+  virtual void ApplyCustomization(const std::string& feature);
+  // The feature's default (a customised one first) becomes its current option; a refusal (a locked
+  // feature) is ignored, an unregistered feature is left alone.
+  virtual void ResetToDefault(const std::string& feature);
+
+  // The manager's constraint handler over the description the process-wide cache holds for the
+  // printer: made once, kept until the manager goes. Each call re-evaluates the display state of
+  // every feature; false when no handler can be made. The handler reads that description, which
+  // the cache keeps until it is reset (the plug-in unloads): as with the description the manager
+  // is given, no manager may outlive it.
+  virtual bool EnsureConstraintHandler();
+  // Neither dimmed nor hidden by the rules, by the display states of the last
+  // EnsureConstraintHandler; true when no handler can be made.
+  virtual bool IsFeatureSelectable(const std::string& feature);
+  // 0: this manager never holds resolution back.
+  virtual DWORD IsResolutionSuppressed();
+  // The print-time pass: the output bin the finishing settings imply is set (more than one
+  // solution fails the whole pass), then the rules' changes for "Printing"="START" go into
+  // `solutions` for the caller to apply.
+  virtual bool ComputeOutputBinSolutions(CFinalSolutionsInfo* solutions);
+  // Sets every pair in order; refusals are ignored. Always true.
+  virtual bool ApplySolutions(CFinalSolutionsInfo* solutions);
+  // Loads with kind 4, then runs the print-time pass and applies its solutions.
+  virtual bool ResolveConstraintsAfterLoad();
+  // The handler made so far, or null.
+  CCstHandler* GetCstHandler() const { return cstHandler_.get(); }
   // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine (or the
   // evaluator set in its place) into the option names it gives. False when the macro cannot be
   // evaluated (the description has no such macro).
@@ -179,6 +227,14 @@ class CDeviceModelMgr : public IKrwSettingReader {
   CDeviceModelContainer& Models() { return models_; }
   bool IsInitialized() const { return initialized_; }
 
+ protected:
+  // The printer's description as the process-wide description cache gives it; null when it cannot
+  // be had.
+  virtual CDeviceDescription_PlugIn* GetCachedDescription();
+  // The handler of the print-time pass that derives the output bin, over the manager's handler;
+  // null when it cannot be made.
+  virtual std::unique_ptr<ICstHandler> MakeOutputBinHandler(ICstHandler* inner);
+
  private:
   HRESULT BuildFeatures();
   void Rebind();
@@ -209,6 +265,7 @@ class CDeviceModelMgr : public IKrwSettingReader {
   std::unique_ptr<CKrwInfo> krwInfo_;
   std::unique_ptr<CDmeTable> dmeTable_;
   ICstMacroEvaluator* macroEvaluator_ = nullptr;
+  std::unique_ptr<CCstHandler> cstHandler_;
 };
 
 }  // namespace Qvpf

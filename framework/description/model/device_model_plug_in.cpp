@@ -9,6 +9,7 @@
 
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/support/text_convert.h"
+#include "framework/settings/stores/preservation.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -215,7 +216,17 @@ HRESULT CDeviceModel_PlugIn::SetOptions(DEVMODEW* devmode, DWORD size, BOOL reso
   return outcome;
 }
 
-void CDeviceModel_PlugIn::SaveSettings(HANDLE printer, int storeKind) { settings_->SaveSettings(printer, storeKind); }
+HRESULT CDeviceModel_PlugIn::SaveSettings(HANDLE printer, int storeKind) {
+  auto problems = [this] {
+    std::size_t count = 0;
+    for (int i = 0; i < CPrinterDriverSettings::kStoreCount; ++i)
+      if (const CPreservation* store = settings_->GetStore(i)) count += store->ProblemCount();
+    return count;
+  };
+  const std::size_t before = problems();
+  const bool saved = settings_->SaveSettings(printer, storeKind);
+  return saved && problems() == before ? S_OK : E_FAIL;
+}
 
 void CDeviceModel_PlugIn::LoadSettings(HANDLE printer, int storeKind) { settings_->LoadSettings(printer, storeKind); }
 

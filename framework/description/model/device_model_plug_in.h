@@ -63,7 +63,10 @@ class CDeviceModel_PlugIn : public CDeviceModel {
                                      CDDAttribute* block) override;
   HRESULT GetOptionKeywordBlock(LPCSTR feature, LPCSTR option, LPCSTR keyword, CDDAttribute* block) override;
 
-  void SaveSettings(HANDLE printer, int storeKind) override;
+  // E_FAIL when a store met a problem during the save (a value or package it could not write, no
+  // saved-settings entry to write to): the settings owner itself answers success whatever its
+  // stores did.
+  HRESULT SaveSettings(HANDLE printer, int storeKind) override;
   void LoadSettings(HANDLE printer, int storeKind) override;
   void SetPrivateDevmode(BYTE* privatePart) override;
 

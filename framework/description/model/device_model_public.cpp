@@ -295,14 +295,16 @@ HRESULT CDeviceModel_public::GetOptionAttribute(LPCSTR feature, LPCSTR option, L
 
 void CDeviceModel_public::SetPublicDevmode(DEVMODEW* devmode) { devmode_ = devmode; }
 
-void CDeviceModel_public::SaveFavoriteOptions(HANDLE printer, std::u16string settingName) {
-  if (!printer || settingName.empty()) return;
+bool CDeviceModel_public::SaveFavoriteOptions(HANDLE printer, std::u16string settingName) {
+  if (!printer || settingName.empty()) return true;
   const std::u16string subKey = MakeFavoriteSubKey(settingName);
+  bool written = true;
   for (const auto& field : kFields) {
     LPCSTR option = nullptr;
     if (GetOption(field.feature, &option) != S_OK) continue;
-    WritePerUserString(printer, subKey, Utf8ToWide(field.feature), Utf8ToWide(option));
+    written = WritePerUserString(printer, subKey, Utf8ToWide(field.feature), Utf8ToWide(option)) && written;
   }
+  return written;
 }
 
 void CDeviceModel_public::LoadFavoriteOptions(HANDLE printer, std::u16string settingName) {

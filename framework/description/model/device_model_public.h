@@ -61,7 +61,7 @@ class CDeviceModel_public : public CDeviceModel {
   HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
                              DWORD* size) override;
   void SetPublicDevmode(DEVMODEW* devmode) override;
-  void SaveFavoriteOptions(HANDLE printer, std::u16string settingName) override;
+  bool SaveFavoriteOptions(HANDLE printer, std::u16string settingName) override;
   void LoadFavoriteOptions(HANDLE printer, std::u16string settingName) override;
 
   DEVMODEW* Devmode() const { return devmode_; }

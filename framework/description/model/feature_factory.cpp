@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/description/model/feature_derived_paper_size.h"
 #include "framework/description/model/feature_paper_size.h"
 
 namespace Qvpf {
@@ -14,17 +15,31 @@ CFeature* MakePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container,
   return new CFeature_PlugIn(manager, container, name, entry, FALSE);
 }
 
-// The paper-size family answers "NeedOptionUpdate" with TRUE: its options follow other settings.
-CFeature* MakePaperSizePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
-                              const char* name) {
-  return new CFeature_PlugIn(manager, container, name, entry, TRUE);
-}
-
 // "PaperSize": the Unidrv variant over a GPD, the PScript5 one otherwise.
 CFeature* MakePaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                         const char* name) {
   if (container && container->IsGpd()) return new CFeature_PaperSize_Uni(manager, container, name, entry);
   return new CFeature_PaperSize_PS(manager, container, name, entry);
+}
+
+CFeature* MakePaperSizeCommon(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                              const char* name) {
+  return new CFeature_PaperSize_Common(manager, container, name, entry);
+}
+
+CFeature* MakeOutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                              const char* name) {
+  return new CFeature_OutputPaperSize(manager, container, name, entry);
+}
+
+CFeature* MakeMarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+                               const char* name) {
+  return new CFeature_MarginsPaperSize(manager, container, name, entry);
+}
+
+CFeature* MakeWmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+                                 const DxdNodeHandle& entry, const char* name) {
+  return new CFeature_wmPreviewPaperSize(manager, container, name, entry);
 }
 
 CFeature* MakeCustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
@@ -41,25 +56,25 @@ struct FactoryRow {
 // In table order; names compare byte for byte.
 constexpr FactoryRow kFactoryTable[] = {
     {"PaperSize", false, MakePaperSize},
-    {"OutputPaperSize", false, MakePaperSizePlugIn},          // CFeature_OutputPaperSize
+    {"OutputPaperSize", false, MakeOutputPaperSize},
     {"CustomPageWidth", false, MakeCustomSize},
     {"CustomPageLength", false, MakeCustomSize},
-    {"BookletOutputPaperSize", false, MakePaperSizePlugIn},   // CFeature_PaperSize_Common
-    {"SPPaperSize", false, MakePaperSizePlugIn},              // CFeature_PaperSize_Common
-    {"SPPaperSize2nd", false, MakePaperSizePlugIn},           // CFeature_PaperSize_Common
+    {"BookletOutputPaperSize", false, MakePaperSizeCommon},
+    {"SPPaperSize", false, MakePaperSizeCommon},
+    {"SPPaperSize2nd", false, MakePaperSizeCommon},
     {"AccountingSystem", false, MakePlugIn},                  // CFeature_AccountingSystem
-    {"wmPreviewPaperSize", false, MakePaperSizePlugIn},       // CFeature_wmPreviewPaperSize
+    {"wmPreviewPaperSize", false, MakeWmPreviewPaperSize},
     {"wmLogfont", false, MakePlugIn},                         // CFeature_LogFont
     {"FormFolder", false, MakePlugIn},                        // CFeature_FormFolder
     {"SpecialPagesSummary", false, MakePlugIn},               // CFeature_SpecialPageSummary
     {"InputBin", false, MakePlugIn},                          // CFeature_InputBin
     {"WarningDisplaying", false, MakePlugIn},                 // CFeature_WarningDisplaying
-    {"MarginsEntry1_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
-    {"MarginsEntry2_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
-    {"MarginsEntry3_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
-    {"MarginsEntry4_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
-    {"MarginsEntry5_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
-    {"MarginsEntry6_PaperSize", false, MakePaperSizePlugIn},  // CFeature_MarginsPaperSize
+    {"MarginsEntry1_PaperSize", false, MakeMarginsPaperSize},
+    {"MarginsEntry2_PaperSize", false, MakeMarginsPaperSize},
+    {"MarginsEntry3_PaperSize", false, MakeMarginsPaperSize},
+    {"MarginsEntry4_PaperSize", false, MakeMarginsPaperSize},
+    {"MarginsEntry5_PaperSize", false, MakeMarginsPaperSize},
+    {"MarginsEntry6_PaperSize", false, MakeMarginsPaperSize},
     {"DefaultSource", false, MakePlugIn},                     // CFeature_DefaultSource
     {"FunctionSettings", false, MakePlugIn},                  // CFeature_FunctionSettings
     {"TrueTypeFont", true, MakePlugIn},                       // CFeature_TrueTypeFont

@@ -3,11 +3,13 @@
 //
 // Every class of the table derives from CFeature_PlugIn. "PaperSize" gets its own class
 // (CFeature_PaperSize_Uni or CFeature_PaperSize_PS by the core), "CustomPageWidth" and
-// "CustomPageLength" CFeature_CustomSize. The other special features and the derived paper sizes
-// are not built yet; their rows make a plain CFeature_PlugIn until they are (the comment of each
-// row names the class that belongs there), so those features behave as any other feature of the
-// description meanwhile; the paper-size family's already answers "NeedOptionUpdate" with TRUE, as
-// its classes will.
+// "CustomPageLength" CFeature_CustomSize, and the paper sizes derived from "PaperSize" theirs
+// ("OutputPaperSize", the six "MarginsEntry<n>_PaperSize", "wmPreviewPaperSize", and
+// CFeature_PaperSize_Common for "BookletOutputPaperSize", "SPPaperSize", "SPPaperSize2nd"); the
+// paper-size family answers "NeedOptionUpdate" with TRUE. The other special features are not built
+// yet; their rows make a plain CFeature_PlugIn until they are (the comment of each row names the
+// class that belongs there), so those features behave as any other feature of the description
+// meanwhile.
 #pragma once
 
 #include "framework/description/model/feature.h"

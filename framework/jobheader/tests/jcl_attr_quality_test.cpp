@@ -111,7 +111,9 @@ TEST_F(JclAttrQualityTest, TheDescriptionsConstraintRulesDecideWhetherASwitchIsS
   manager.SetDescription(description.Get());
   manager.current = {{"ImageEnhancement", "On"}, {"BitmapSmoothing", "On"}, {"PrintAsGray", "On"}, {"Gate", "Closed"}};
   CJobInfo record;
+  // As the header builder does, the display states are evaluated once before the makers run.
   auto lines = [&] {
+    manager.EnsureConstraintHandler();
     return test::RunJclMaker<CJclAttrRET>(manager, record, kPdlQnt) +
            test::RunJclMaker<CJclAttrIREC>(manager, record, kPdlQnt) +
            test::RunJclMaker<CJclAttrPBLK>(manager, record, kPdlQnt);
@@ -119,6 +121,27 @@ TEST_F(JclAttrQualityTest, TheDescriptionsConstraintRulesDecideWhetherASwitchIsS
   EXPECT_EQ(lines(), JclSet("RET", "ON") + JclAttr("IREC", "ON") + JclAttr("PBLK", "ON"));
   manager.current["Gate"] = "Open";
   EXPECT_EQ(lines(), JclSet("RET", "OFF") + JclAttr("IREC", "OFF") + JclAttr("PBLK", "ON"));
+}
+
+// The header builder evaluates the display states once before its makers run, so each header
+// follows the settings of its own moment.
+TEST_F(JclAttrQualityTest, EachHeaderEvaluatesTheDisplayStatesAfresh) {
+  test::CCstTestDescription description{
+      "*ConstraintsArray: Enhance\n{\n"
+      "    *Constraint: (ImageEnhancement, DIMOUT, NONE)\n    *Constraint: (Gate.Open, NORMAL, NONE)\n}\n"};
+  test::CCstTestModelMgr manager;
+  manager.SetDescription(description.Get());
+  manager.current = {{"ImageEnhancement", "On"}, {"Gate", "Closed"}, {"PDLKind", "PCL"}};
+  CJobInfo record;
+  auto header = [&] {
+    CJclMaker maker(&manager, &record);
+    std::string out;
+    EXPECT_TRUE(maker.MakeHeader(out));
+    return out;
+  };
+  EXPECT_NE(header().find(JclSet("RET", "ON")), std::string::npos);
+  manager.current["Gate"] = "Open";
+  EXPECT_NE(header().find(JclSet("RET", "OFF")), std::string::npos);
 }
 
 TEST_F(JclAttrQualityTest, ColourBalance) {

@@ -19,12 +19,10 @@ CDeviceModelMgrDdm::~CDeviceModelMgrDdm() {
   adapters_.clear();
 }
 
-int CDeviceModelMgrDdm::LoadSettings(HANDLE printer, int storeKind, bool /*markLoaded*/, bool /*reset*/) {
-  // The plug-in model's stores are told where their values come from for the kind.
-  SetStoreKind(storeKind);
-  if (CDeviceModel* plugIn = Models().GetModel(kPlugInModelId)) plugIn->LoadSettings(printer, storeKind);
+int CDeviceModelMgrDdm::LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) {
+  const int loaded = CDeviceModelMgr::LoadSettings(printer, storeKind, markLoaded, reset);
   EnsureAdapters();
-  return storeKind;
+  return loaded;
 }
 
 void CDeviceModelMgrDdm::EnsureAdapters() {

@@ -20,9 +20,9 @@ class CDeviceModelMgrDdm : public CDeviceModelMgr {
   CDeviceModelMgrDdm();
   ~CDeviceModelMgrDdm() override;
 
-  // Loads the settings of the store kind (the caller's reset flag is not used) and makes the
-  // adapters. Answers the store kind that was loaded.
-  virtual int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset);
+  // Loads the settings of the store kind as the plain manager does, then makes the adapters.
+  // Answers the store kind that was loaded.
+  int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override;
 
   HRESULT DdmSetValue(DEVMODEW* devmode, DWORD size, DWORD id, LONG value) override;
   HRESULT DdmGetValue(DEVMODEW* devmode, DWORD size, DWORD id, LONG* value) override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_model_plug_in.h"
@@ -554,11 +555,20 @@ void CDevmodeHandler::ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IP
   if (!part || part[kPrivatePartFreshFlag] != 1) return;
   const bool pscript = HostKind() != Qvpf::kCoreDriverKindUnidrv;
   Push(core, pscript ? "PageSize" : "PaperSize", part[kPrivatePartLetterFlag] == 1 ? "Letter" : "A4");
-  // A pre-configured "Duplex" would be pushed here; the administrator pre-configuration gives no
-  // values yet, so nothing is pushed.
+  // The administrator's pre-configured duplex reaches the core's own feature once per fresh part.
+  const Qvpf::CPreConfigInfo preConfig(printer_);
+  std::string duplex;
+  if (PreConfiguredValue(preConfig, "Duplex", duplex)) {
+    const char* coreOption = nullptr;
+    if (duplex == "DuplexLongEdge") coreOption = pscript ? "DuplexNoTumble" : "VERTICAL";
+    else if (duplex == "DuplexShortEdge") coreOption = pscript ? "DuplexTumble" : "HORIZONTAL";
+    if (coreOption) Push(core, "Duplex", coreOption);
+  }
   std::string pdl;
+  std::string preConfiguredTrueType;
   if (accessor_->GetCurrentOption("PDLKind", pdl) == S_OK && pdl == "PCL") {
-    if (!(accessor_->IsCustomizedDriver() && IsCustomizedFeature("TrueTypeFont", true))) {
+    if (!(accessor_->IsCustomizedDriver() && IsCustomizedFeature("TrueTypeFont", true)) &&
+        !PreConfiguredValue(preConfig, "TrueTypeFont", preConfiguredTrueType)) {
       WCHAR country[8] = {};
       const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, country, 8);
       const std::string code = length > 0 ? WideToUtf8(std::u16string_view(country, static_cast<std::size_t>(length - 1))) : "";
@@ -570,6 +580,11 @@ void CDevmodeHandler::ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IP
   } else if (const std::size_t length = DevmodeLength(publicDevmode)) {
     qv::MutableDevmodeView(publicDevmode, length).SetDword(offsetof(DEVMODEW, dmICMIntent), 1);
   }
+}
+
+bool CDevmodeHandler::PreConfiguredValue(const Qvpf::CPreConfigInfo& preConfig, const std::string& feature,
+                                         std::string& option) {
+  return preConfig.GetEnforcedValue(feature, option) || preConfig.GetDefaultValue(feature, option);
 }
 
 bool CDevmodeHandler::IsCustomizedFeature(const std::string& feature, bool fresh) {
@@ -678,7 +693,11 @@ bool CDevmodeHandler::PushTrueTypeOption(bool fresh) {
 }
 
 bool CDevmodeHandler::SyncPublicDevmode(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core) {
+  // The printer's own record of the build (printer data, without a description to ask) settles a
+  // plain driver before any accessor is made.
   Qvpf::CDriverCustomizeInfo info(nullptr, printer_);
+  DWORD decided = 0;
+  if (!info.IsCustomized(&decided) && decided) return false;
   if (!Accessor(publicDevmode, part, core)) return false;
   if (!accessor_->IsCustomizedDriver()) return false;
   const bool pushed = PushCustomizedSettings(core, false);

@@ -29,6 +29,7 @@ namespace Qvpf {
 class CDeviceModelMgr;
 
 class CDMLiteAccess;
+class CPreConfigInfo;
 class CPreservation;
 }  // namespace Qvpf
 
@@ -139,6 +140,9 @@ class CDevmodeHandler {
   void MatchPaperSizeToForm(const DEVMODEW* in, DEVMODEW* out);
   void ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core);
   bool IsCustomizedFeature(const std::string& feature, bool fresh);
+  // The administrator's pre-configured option of `feature`: the enforced one, else the preset one.
+  static bool PreConfiguredValue(const Qvpf::CPreConfigInfo& preConfig, const std::string& feature,
+                                 std::string& option);
   bool PushCustomizedSettings(IPrintCoreHelper* core, bool fresh);
   bool PushCustomizedFeature(const std::string& feature, IPrintCoreHelper* core, bool fresh, bool psList);
   bool PushCustomizedInputBin(DEVMODEW* publicDevmode, IPrintCoreHelper* core, bool fresh);

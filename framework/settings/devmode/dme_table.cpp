@@ -140,6 +140,18 @@ std::vector<DWORD> ValuesOf(const Lines& lines, std::string_view row, std::strin
   return values;
 }
 
+// The number of the last line that begins with "row.key=" and goes on past it; none when there is
+// no such line or the last one does not hold a number (an earlier line then does not count).
+std::optional<DWORD> LastValueOf(const Lines& lines, std::string_view row, std::string_view key) {
+  std::string prefix = std::string(row) + "." + std::string(key) + "=";
+  const std::u16string* last = nullptr;
+  for (const std::u16string& line : lines)
+    if (line.size() > prefix.size() && EqualsIgnoreCase(std::u16string_view(line).substr(0, prefix.size()), prefix))
+      last = &line;
+  if (!last) return std::nullopt;
+  return ParseNumber(std::u16string_view(*last).substr(prefix.size()));
+}
+
 void ApplySection(DmeTableHead& head, const Lines& lines) {
   static constexpr struct {
     WORD bit;
@@ -151,9 +163,9 @@ void ApplySection(DmeTableHead& head, const Lines& lines) {
     DmeEntry& entry = head.entries[index];
     for (const auto& setting : kSettings) {
       if (!(row.keys & setting.bit)) continue;
-      const std::vector<DWORD> values = ValuesOf(lines, row.name, setting.key);
-      if (values.empty()) continue;
-      const SHORT value = static_cast<SHORT>(values.back() & 0xFFFF);
+      const std::optional<DWORD> number = LastValueOf(lines, row.name, setting.key);
+      if (!number) continue;
+      const SHORT value = static_cast<SHORT>(*number & 0xFFFF);
       switch (setting.bit) {
         case kDmeKeyMerge: entry.merge = value; break;
         case kDmeKeyMode: entry.mode = value; break;

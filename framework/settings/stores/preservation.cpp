@@ -602,6 +602,7 @@ bool CPreservation::NoteWrite(bool written, const std::string& what) {
 }
 
 void CPreservation::NoteProblem(std::string text) {
+  ++problemCount_;
   // A model that lives long keeps at most this many: the first ones say what went wrong.
   constexpr std::size_t kMaxProblems = 64;
   if (problems_.size() >= kMaxProblems || std::find(problems_.begin(), problems_.end(), text) != problems_.end())

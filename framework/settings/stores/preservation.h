@@ -179,6 +179,9 @@ class CPreservation : public ISettingStore {
   // Whether a block is attached (the DEVMODE store has none without a private part).
   bool HasBlock() const { return data_ != nullptr; }
   void ClearProblems() { problems_.clear(); }
+  // How many problems the store has met in its life, repeats and those beyond the kept lines
+  // included: a caller compares it before and after an operation.
+  std::size_t ProblemCount() const { return problemCount_; }
 
   int GetMedium() const { return medium_; }
   CDeviceDescription_PlugIn* GetDescription() const { return description_; }
@@ -239,6 +242,7 @@ class CPreservation : public ISettingStore {
   bool fetchedDefault_ = false;
   std::optional<bool> oldLayoutsConvertible_;
   std::vector<std::string> problems_;
+  std::size_t problemCount_ = 0;
   std::vector<FeatureStoreEntry> entries_;
 };
 

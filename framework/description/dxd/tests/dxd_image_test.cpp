@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ TEST(DxdHashTest, HashesBytesAsSignedValues) {
       {"\x7F\x80", static_cast<std::uint16_t>(127 * 137 - 128)},
   };
   for (const auto& c : cases) EXPECT_EQ(DxdHash(c.text), c.hash) << c.text;
+}
+
+TEST(DxdHashTest, EveryLengthHashesAsTheBytesOneByOne) {
+  // Long texts are hashed several bytes a step; the result must be the byte-by-byte value for every
+  // length and every byte value.
+  std::mt19937 random(58);
+  for (std::size_t length = 0; length < 100; ++length) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    std::uint32_t expected = 0;
+    for (char c : text) expected = expected * 137u + static_cast<std::uint32_t>(static_cast<std::int8_t>(c));
+    EXPECT_EQ(DxdHash(text), static_cast<std::uint16_t>(expected)) << length;
+  }
 }
 
 TEST(DxdImageTest, PacksTinyDescriptionToExactBytes) {
@@ -178,6 +192,81 @@ TEST(DxdImageValidationTest, RejectsIndicesThatLeaveTheImageOrLoop) {
     c.damage(bytes);
     EXPECT_FALSE(CDxdImage::Validate(bytes)) << c.name;
     EXPECT_TRUE(CDxdImage::FromBytes(bytes).IsEmpty()) << c.name;
+  }
+}
+
+// A description whose image holds short and long texts (both sides of 32 bytes, prefixes of each
+// other, bytes above 127, the empty text), nested and empty blocks and repeated keywords.
+std::string MixedDescription() {
+  std::string text = "*Top: \"\"\n*Name: \"caf\xc3\xa9 \xff\"\n";
+  for (int f = 0; f < 6; ++f) {
+    const std::string n = std::to_string(f);
+    text += "*Feature: F" + n + "\n{\n*Default: Opt" + n + "\n";
+    for (int o = 0; o < 5; ++o) {
+      const std::string m = std::to_string(o);
+      text += "*Option: Opt" + m + (f % 2 ? m : "") + "\n{\n*Cmd: \"" +
+              std::string(static_cast<std::size_t>(27 + f + o), 'c') + "\"\n*Size: (" + m + "," + n + ")\n}\n";
+    }
+    text += "*Option: Empty\n{\n}\n}\n";
+  }
+  return text;
+}
+
+TEST(DxdImageValidationTest, QuickAndStepByStepChecksAgreeOnEveryDamage) {
+  const std::vector<std::uint8_t> good = PackTextBytes(MixedDescription());
+  ASSERT_TRUE(CDxdImage::Validate(good));
+  ASSERT_TRUE(CDxdImage::ValidateStepByStep(good));
+  const auto agree = [](const std::vector<std::uint8_t>& bytes) {
+    return CDxdImage::Validate(bytes) == CDxdImage::ValidateStepByStep(bytes);
+  };
+  std::size_t refused = 0, tried = 0;
+  for (std::size_t offset = 0; offset < good.size(); ++offset) {
+    std::vector<std::uint8_t> bytes = good;
+    for (const int value : {0x00, 0xFF, 0x01, 0x80, -1, -2, -3, -4, -5, -6, -7, -8}) {
+      // Negative values flip bit -value - 1.
+      bytes[offset] =
+          value >= 0 ? static_cast<std::uint8_t>(value) : good[offset] ^ static_cast<std::uint8_t>(1 << (-value - 1));
+      if (bytes[offset] == good[offset]) continue;
+      ++tried;
+      EXPECT_TRUE(agree(bytes)) << "byte " << offset << " set to " << int{bytes[offset]};
+      refused += CDxdImage::Validate(bytes) ? 0 : 1;
+    }
+  }
+  // Nearly every damage is refused (a changed cache key is not damage).
+  EXPECT_GT(refused, tried * 9 / 10);
+  // Several bytes at once, anywhere past the header.
+  std::mt19937 random(58);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> bytes = good;
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i)
+      bytes[kDxdHeaderSize + random() % (bytes.size() - kDxdHeaderSize)] = static_cast<std::uint8_t>(random());
+    EXPECT_TRUE(agree(bytes)) << "round " << round;
+  }
+  // What a forger would write: entries whose ids name other strings with those strings' hashes,
+  // child links to every entry, terminators moved.
+  const CDxdImage image = CDxdImage::FromBytes(good);
+  const std::uint32_t entries = image.NodeCount();
+  for (std::uint32_t e = 1; e < entries; ++e) {
+    const std::size_t at = kDxdHeaderSize + std::size_t{e} * kDxdNodeSize;
+    for (std::uint32_t child = 0; child <= entries; ++child) {
+      std::vector<std::uint8_t> bytes = good;
+      PutLe32(bytes, at + 8, child);
+      EXPECT_TRUE(agree(bytes)) << "entry " << e << " child " << child;
+    }
+    for (std::uint32_t id = 0; id <= image.StringCount(); ++id) {
+      const std::uint16_t hash = DxdHash(std::string_view(image.String(id), image.StringLength(id)));
+      for (const std::size_t field : {std::size_t{0}, std::size_t{2}}) {
+        std::vector<std::uint8_t> bytes = good;
+        PutLe16(bytes, at + field, static_cast<std::uint16_t>(id));
+        PutLe16(bytes, at + field + 4, hash);
+        EXPECT_TRUE(agree(bytes)) << "entry " << e << " field " << field << " id " << id;
+      }
+    }
+    // The entry made a terminator, and the terminator after it made an entry.
+    std::vector<std::uint8_t> bytes = good;
+    for (std::size_t i = 0; i < kDxdNodeSize; ++i) bytes[at + i] = 0;
+    EXPECT_TRUE(agree(bytes)) << "entry " << e << " ended its run";
   }
 }
 

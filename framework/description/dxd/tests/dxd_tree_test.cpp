@@ -13,6 +13,7 @@
 
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree_dump.h"
+#include "framework/description/support/qv_file.h"
 #include "platform/base/utf.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -227,8 +228,17 @@ TEST_F(DxdTreeTest, PackedFileNeedsMoreThanTheHeaderSizeAndAZeroMarker) {
     bytes[0] = bytes[1] = c.marker;
     const auto path = Put("probe.dxd", bytes);
     EXPECT_EQ(tree.IsPackedFile(path), c.packed) << c.size;
+    // Nothing holds the file after the answer: it can be rewritten at once (a reader that shares
+    // only reading would refuse the writer).
+    CQvFile writer;
+    EXPECT_TRUE(writer.Open(path, CQvFile::kModeWrite)) << c.size;
   }
   EXPECT_FALSE(tree.IsPackedFile(u"C:\\dxd\\missing.dxd"));
+  // Nor after a load, whether the file was text or not.
+  const auto text = Put("text.dxd", "*A: " + std::string(60, 'x') + "\n");
+  tree.LoadFile(text);
+  CQvFile writer;
+  EXPECT_TRUE(writer.Open(text, CQvFile::kModeWrite));
 }
 
 TEST_F(DxdTreeTest, DamagedPackedFileMergesNothing) {
@@ -365,6 +375,38 @@ TEST_F(DxdTreeTest, DeletingABlockNodeKeepsItsSiblings) {
   delete c;
   tree.LoadText("*D: 4\n", u"C:\\dxd\\more.dxdt");
   EXPECT_EQ(DumpDxdTree(tree.GetRoot()), "*A: 1\n*B: 2\n*D: 4\n");
+}
+
+TEST_F(DxdTreeTest, LinesReadAlikeWhereverReadsAndRunsBreakThem) {
+  // Entries of every token kind, many times over: the file is read in chunks and runs of bytes are
+  // taken many at a time, and neither may change what a line gives, wherever its bytes fall.
+  std::string body;
+  for (int i = 0; i < 400; ++i) {
+    const std::string n = std::to_string(i);
+    body += "*Feature: F" + n + "  *% a comment *Feature: no\r\n{\r\n";
+    body += "    *Name: \"quoted %\"" + n + "%\" with %% and\r\n a line end\" third\r\n";
+    body += "\t*Size: (  " + n + ",\t2 ) tail // gone\r\n";
+    body +=
+        "    *Long: " + std::string(static_cast<std::size_t>(i % 37), 'x') + "/y*z" + n + " {\r\n*In: " + n + " }\r\n";
+    body += "}\n*Path%: a*%b\n*Slash: a/b/" + n + "\r\n";
+  }
+  std::string first;
+  for (std::size_t shift = 0; shift < 18; ++shift) {
+    const std::string text = "*% " + std::string(shift, '-') + "\r\n" + body;
+    CDxdTree fromText;
+    fromText.LoadText(text, u"C:\\dxd\\mem.dxd");
+    const std::string dump = DumpDxdTree(fromText.GetRoot());
+    CDxdTree fromFile(Put("shifted.dxd", text));
+    EXPECT_EQ(DumpDxdTree(fromFile.GetRoot()), dump) << shift;
+    if (shift == 0) first = dump;
+    EXPECT_EQ(dump, first) << shift;
+  }
+  EXPECT_NE(first.find("*Feature: F399\n  *Name: quoted \"399\" with % and\\r\\n a line end\n  *Size: (399,2)\n"),
+            std::string::npos)
+      << first.substr(0, 400);
+  EXPECT_NE(first.find("  *Long: xxxx/y*z4\n    *In: 4\n*Feature: F5\n"), std::string::npos);
+  // Ordinary top-level entries keep their first place and their last value.
+  EXPECT_NE(first.find("*Path%: a\n*Slash: a/b/399\n*Feature: F1\n"), std::string::npos);
 }
 
 TEST_F(DxdTreeTest, DirectoryIsThePathUpToItsLastBackslash) {

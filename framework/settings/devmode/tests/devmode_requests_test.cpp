@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,12 +271,17 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
     std::vector<std::string> pushes;
     DWORD icmIntent;
   } cases[] = {
-      {"Unidrv, Letter", CoreKind::Unidrv, "1", {"SetOptions resolve=1 PaperSize=Letter"}, 1},
-      {"Unidrv, A4", CoreKind::Unidrv, "9", {"SetOptions resolve=1 PaperSize=A4"}, 1},
+      // The sample's ".cfg" pre-configures long-edge duplex.
+      {"Unidrv, Letter", CoreKind::Unidrv, "1",
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+      {"Unidrv, A4", CoreKind::Unidrv, "9",
+       {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
       {"PScript5, Letter", CoreKind::PostScript, "1",
-       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
       {"PScript5, A4", CoreKind::PostScript, "9",
-       {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+       {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -302,6 +308,86 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
     ASSERT_TRUE(again);
     EXPECT_TRUE(hooked->Calls("SetOptions").empty());
     EXPECT_EQ(PartOf(*again, c.kind), part);
+
+    // The renderer's merge of a plain build pushes nothing and answers false.
+    Bytes rendered = defaults;
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_FALSE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                  rendered.data() + rendered.size() - part.size(), hooked->helper));
+    EXPECT_TRUE(hooked->Calls("SetOptions").empty());
+  }
+}
+
+TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
+  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
+  const struct {
+    const char* name;
+    const char* config;
+    CoreKind kind;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      {"short edge, Unidrv", "[DEFAULT]\r\nDuplex.enforced=2\r\n", CoreKind::Unidrv,
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL"}},
+      {"short edge, PScript5", "[DEFAULT]\r\nDuplex.enforced=duplex_short\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False"}},
+      {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=Letter"}},
+      {"no pre-configuration", "[Log]\r\nLog=0\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folderName = "preconfig" + std::to_string(n);
+    const fs::path folder = DriverCopy(folderName);
+    std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    hooked->Calls("");
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+  }
+}
+
+TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
+  // The merge reads "PDLKind" where a DEVMODE's settings live: this copy of the sample keeps it in
+  // printer data (its default PCL); the public TrueType field is the "TTOption" the merge sets.
+  const struct {
+    const char* name;
+    const char* country;
+    const char* config;
+    std::optional<SHORT> ttOption;  // none: the default DEVMODE's value stays
+  } cases[] = {
+      {"country 7", "7", nullptr, DMTT_BITMAP},
+      {"country 359", "359", nullptr, DMTT_BITMAP},
+      {"country 1", "1", nullptr, DMTT_SUBDEV},
+      {"pre-configured font substitution", "7", "[DEFAULT]\r\nFont_subst.default=1\r\n", std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetKnob("locale.LOCALE_ICOUNTRY", c.country);
+    const fs::path folder = DriverCopy("truetype" + std::to_string(n));
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
+    const auto at = text.find(pdl);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + pdl.size() - 9, 9, "PRINTERDATA");
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    if (c.config) std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Fonts " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, CoreKind::Unidrv);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    const auto before = qv::DevmodeView(defaults).Short(offsetof(DEVMODEW, dmTTOption));
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmTTOption)), c.ttOption ? c.ttOption : before);
   }
 }
 
@@ -320,7 +406,11 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
          "    *PPDKeywordMap: ColorModel\r\n    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Color\r\n"
          "    *DefaultOption: Mono\r\n    *Option: Mono\r\n    {\r\n        *GPDKeywordMap: Mono\r\n"
          "        *PPDKeywordMap: Gray\r\n    }\r\n    *Option: Color\r\n    {\r\n"
-         "        *GPDKeywordMap: 24bpp\r\n        *PPDKeywordMap: CMYK\r\n    }\r\n}\r\n";
+         "        *GPDKeywordMap: 24bpp\r\n        *PPDKeywordMap: CMYK\r\n    }\r\n}\r\n"
+         // A PScript5 device setting the build presets.
+         "\r\n*Feature: JobTimeOut\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+         "    *CustomizeFlag: DefaultOption\r\n    *CustomizedDefault: T60\r\n    *DefaultOption: T0\r\n"
+         "    *Option: T0\r\n    *Option: T60\r\n}\r\n";
   std::ofstream(folder / "qvsample.dxd", std::ios::binary) << text;
 
   const struct {
@@ -330,12 +420,13 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     std::vector<std::string> kept;
   } cases[] = {
       {"Unidrv", CoreKind::Unidrv,
-       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL",
-        "SetOptions resolve=1 ColorMode=24bpp"},
+       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL",
+        "SetOptions resolve=1 Duplex=HORIZONTAL", "SetOptions resolve=1 ColorMode=24bpp"},
        {"SetOptions resolve=1 ColorMode=24bpp"}},
       {"PScript5", CoreKind::PostScript,
-       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False",
-        "SetOptions resolve=1 Duplex=DuplexTumble", "SetOptions resolve=1 ColorModel=CMYK"},
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
+        "SetOptions resolve=1 %MetafileSpooling=False", "SetOptions resolve=1 Duplex=DuplexTumble",
+        "SetOptions resolve=1 ColorModel=CMYK"},
        {"SetOptions resolve=1 ColorModel=CMYK"}},
   };
   for (const auto& c : cases) {
@@ -363,7 +454,27 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     // Later merges push only what the build fixes.
     ASSERT_TRUE(hooked->core->MergeDevmode(*merged));
     EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+
+    // The renderer's merge pushes the same, whatever the part's fresh flag, and never clears it.
+    Bytes rendered = defaults;
+    const std::size_t partAt = rendered.size() - PartOf(rendered, c.kind).size();
+    ASSERT_EQ(rendered[partAt + 24], 1);
+    CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+    EXPECT_TRUE(renderer.MergeDevmodeForRenderer(reinterpret_cast<DEVMODEW*>(rendered.data()),
+                                                 rendered.data() + partAt, hooked->helper));
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.kept);
+    EXPECT_EQ(rendered[partAt + 24], 1);
+
+    // At printer initialisation the build's device settings are set in the model, on PScript5 only.
+    auto opened = COpenedPrinter::Open(printer, hooked->helper, rendered);
+    ASSERT_EQ(opened->Manager().SetCurrentOption("JobTimeOut", "T0"), S_OK);
+    CDevmodeHandler settings(printer, CDevmodeHandler::kUserInterface);
+    EXPECT_TRUE(settings.ApplyCustomizedDeviceSettings(&opened->Manager()));
+    std::string timeOut;
+    ASSERT_EQ(opened->Manager().GetCurrentOption("JobTimeOut", timeOut), S_OK);
+    EXPECT_EQ(timeOut, c.kind == CoreKind::Unidrv ? "T0" : "T60");
   }
+
 }
 
 TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSizesSay) {
@@ -406,7 +517,8 @@ TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSize
     part = PartOf(*merged, CoreKind::Unidrv);
     ASSERT_EQ(part.size(), size);
     EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(defaultPart.begin() + 28, defaultPart.end()));
-    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter"}));
+    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter",
+                                                                      "SetOptions resolve=1 Duplex=VERTICAL"}));
     EXPECT_EQ(part[24], 0);
   }
 }
@@ -429,8 +541,24 @@ TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurns
     ASSERT_NE(opened->Manager().GetDmeTable(), nullptr);
     EXPECT_EQ(opened->Manager().GetDmeTable()->HasSection(), 1);
     EXPECT_TRUE(opened->Manager().IsDevmodeEmulationOn());
+    // The paper sizes follow it: a fixed size shows its spooler form's name while emulation is on.
+    auto text = [&](const char* attribute) {
+      DWORD type = 0;
+      BYTE* data = nullptr;
+      DWORD size = 0;
+      if (opened->Manager().GetOptionAttribute("PaperSize", "A4", attribute, &type, &data, &size) != S_OK || !data)
+        return std::u16string(u"<none>");
+      std::u16string value;
+      for (DWORD i = 0; i + 1 < size; i += 2) value.push_back(static_cast<char16_t>(qv::LoadLE<WORD>(data + i)));
+      return value;
+    };
+    const std::u16string formName = text("FormName");
+    const std::u16string ownName = text("DisplayNameBase");
+    ASSERT_NE(formName, ownName);
+    EXPECT_EQ(text("DisplayName"), formName);
     ASSERT_EQ(opened->Manager().SetCurrentOption("DevmodeEmulation", "Off"), S_OK);
     EXPECT_FALSE(opened->Manager().IsDevmodeEmulationOn());
+    EXPECT_EQ(text("DisplayName"), ownName);
   }
   helper->Release();
 

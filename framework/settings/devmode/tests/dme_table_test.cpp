@@ -136,7 +136,7 @@ TEST_F(DmeTableTest, WithoutTheFileOrTheSectionThereIsNoEmulation) {
 TEST_F(DmeTableTest, LinesThatAreNotPlainNumbersAreIgnored) {
   const std::string text =
       "[DME,1]\r\nbin.TRAY1=+15\r\nbin.TRAY2=1 5\r\nbin.TRAY3=\r\nbin.TRAY4=0x\r\nbin.AUTO=0XfF\r\n"
-      "BIN.PRINTER=20\r\nmedia.merge=0x1g\r\n";
+      "BIN.PRINTER=20\r\nmedia.merge=0x1g\r\nresolution.merge=0\r\nresolution.merge=-1\r\n";
   CDmeTable table(Config("bad.cfg", &text), 1);
   EXPECT_EQ(table.Lookup(kDmeBin, 15), 15u);
   EXPECT_EQ(table.Lookup(kDmeBin, 255), 7u);  // hexadecimal digits in either case
@@ -144,6 +144,9 @@ TEST_F(DmeTableTest, LinesThatAreNotPlainNumbersAreIgnored) {
   SHORT merge = 0;
   table.GetMerge(kDmeMedia, &merge);
   EXPECT_EQ(merge, 0);
+  // The last line of a setting decides: a signed one leaves the built-in value, not the line before.
+  table.GetMerge(kDmeResolution, &merge);
+  EXPECT_EQ(merge, 1);
 }
 
 }  // namespace

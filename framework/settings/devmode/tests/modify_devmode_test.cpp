@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 #include <string>
 
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/dm_lite_access.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "platform/base/byte_order.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -222,6 +225,125 @@ TEST_F(ModifyDevmodeTest, SheetPassesOverTheAccessorRunEveryRule) {
   // The model-side pass needs the manager for the paper size; over the accessor it reports that.
   EXPECT_FALSE(CModifyDevmode(&accessor).SyncModelFromPublic());
   EXPECT_EQ(accessor.Of("TrueTypeFont"), "UseTrueTypeFont");
+}
+
+// A model manager whose features are texts and whose "PaperSize" options carry a form id and a
+// paper dimension (thousandths of a millimetre), as the paper-size feature answers them.
+class FakeManager : public CDeviceModelMgr {
+ public:
+  struct Paper {
+    std::string option;
+    DWORD formId;
+    LONG width;
+    LONG length;
+  };
+  FakeManager(std::map<std::string, std::string> options, std::vector<Paper> papers)
+      : options_(std::move(options)), papers_(std::move(papers)) {}
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    auto it = options_.find(feature);
+    if (it == options_.end()) return E_FAIL;
+    option = it->second;
+    return S_OK;
+  }
+  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
+    auto it = options_.find(feature);
+    if (it == options_.end()) return E_FAIL;
+    *value = std::atol(it->second.c_str());
+    return S_OK;
+  }
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
+    if (!options_.count(feature)) return E_FAIL;
+    options_[feature] = option;
+    return S_OK;
+  }
+  HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
+    return SetCurrentOption(feature, std::to_string(value));
+  }
+  HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag) override {
+    if (feature != "PaperSize") return E_FAIL;
+    groups_ = flag;
+    for (const Paper& paper : papers_) names.push_back(paper.option);
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    const Paper* paper = Find(feature, option);
+    if (!paper || attribute != "FormID" || paper->formId == 0) return E_FAIL;
+    values.push_back(std::to_string(paper->formId));
+    return S_OK;
+  }
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    const Paper* paper = feature && option ? Find(feature, option) : nullptr;
+    if (!paper || std::string(attribute) != "PaperDimension") return E_FAIL;
+    qv::StoreLE<LONG>(dimension_, paper->width);
+    qv::StoreLE<LONG>(dimension_ + 4, paper->length);
+    *type = kADT_SIZE;
+    *data = dimension_;
+    *size = 8;
+    return S_OK;
+  }
+  std::string Of(const std::string& feature) const {
+    auto it = options_.find(feature);
+    return it == options_.end() ? "<none>" : it->second;
+  }
+  int Groups() const { return groups_; }
+
+ private:
+  const Paper* Find(const std::string& feature, const std::string& option) const {
+    if (feature != "PaperSize") return nullptr;
+    for (const Paper& paper : papers_)
+      if (paper.option == option) return &paper;
+    return nullptr;
+  }
+  std::map<std::string, std::string> options_;
+  std::vector<Paper> papers_;
+  BYTE dimension_[8] = {};
+  int groups_ = -1;
+};
+
+TEST_F(ModifyDevmodeTest, ShowingAPageTakesThePaperSizeTheMergeRequested) {
+  SetCoreDriverKindFlag(kCoreDriverKindPScript);
+  const std::vector<FakeManager::Paper> papers = {
+      {"A4", 9, 210000, 297000},
+      {"A5Cut", 11, 148000, 200000},  // the same form id, other dimensions: passed over
+      {"A5", 11, 148000, 210000},
+      {"SpecifySize", 0, 0, 0},
+  };
+  const struct {
+    const char* name;
+    SHORT requested;
+    int withField;
+    const char* width;
+    const char* length;
+    const char* paper;
+  } cases[] = {
+      {"requested A5 whose sides the fields hold", 11, 1, "1480", "2100", "A5"},
+      {"requested without DM_PAPERSIZE", 11, 0, "1480", "2100", "A4"},
+      {"requested the size the DEVMODE already says", 9, 1, "1480", "2100", "A4"},
+      {"no option of that id and those sides", 11, 1, "2100", "2970", "A4"},
+      {"a size no option has", 70, 1, "1480", "2100", "A4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeManager manager({{"dmPaperSize", "9"}, {"PaperSize", "A4"}, {"PaperWidth", c.width}, {"PaperLength", c.length}},
+                        papers);
+    manager.SetRequestedPaperSize(c.requested, c.withField);
+    EXPECT_TRUE(CModifyDevmode(&manager).SyncModelFromPublic());
+    EXPECT_EQ(manager.Of("PaperSize"), c.paper);
+  }
+
+  // The options asked for are the fixed, custom and both kinds of common forms; a custom size
+  // takes the public sides.
+  FakeManager custom({{"dmPaperSize", "256"}, {"PaperSize", "SpecifySize"}, {"PaperWidth", "1000"},
+                      {"PaperLength", "1500"}, {"CustomPageWidth", "0"}, {"CustomPageLength", "0"}},
+                     papers);
+  custom.SetRequestedPaperSize(11, 1);
+  EXPECT_TRUE(CModifyDevmode(&custom).SyncModelFromPublic());
+  EXPECT_EQ(custom.Groups(), 0x17);
+  EXPECT_EQ(custom.Of("PaperSize"), "SpecifySize");
+  EXPECT_EQ(custom.Of("CustomPageWidth"), "1000");
+  EXPECT_EQ(custom.Of("CustomPageLength"), "1500");
 }
 
 }  // namespace
