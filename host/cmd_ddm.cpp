@@ -1,7 +1,8 @@
 // ddm get PRINTER ID: the printer's setting of a numeric setting id (DDM id; decimal, or hexadecimal
 // after "0x"; only its low 16 bits count), read through the driver's DEVMODE adapters from the
-// printer's default DEVMODE: "ID: 0xHEX (DECIMAL)" for a number, "ID: "TEXT"" for a text,
-// "ID: font "FACE" height H weight W" for a font description.
+// printer's default DEVMODE: "ID: 0xHEX (DECIMAL)" for a number, "ID: no value" when the adapter
+// answers without giving one, "ID: "TEXT"" for a text, "ID: font "FACE" height H weight W" for a
+// font description.
 // ddm set PRINTER ID VALUE: writes a number (decimal or "0x" hexadecimal, may be negative) or a text
 // through the adapter of the id, prints the id as it reads back and saves the DEVMODE as the
 // printer's default. An id no adapter serves, a value the adapter refuses, or a font id is an error
@@ -75,9 +76,15 @@ void Print(DdmPrinter& printer, WORD id) {
     std::cout << name << "font \"" << qvhost::Field(std::u16string_view(font.lfFaceName, length)) << "\" height "
               << font.lfHeight << " weight " << font.lfWeight << "\n";
   } else {
-    LONG value = 0;
+    // Some adapters succeed without giving a value (a size whose feature the printer lacks): a
+    // second read from another starting value shows whether the answer came from the driver.
+    LONG value = 0, probe = -1;
     if (printer.manager.DdmGetValue(printer.devmode, printer.size, id, &value) != S_OK)
       throw qvhost::CommandError{"the value of id " + Hex(id) + " could not be read"};
+    if (value == 0 && printer.manager.DdmGetValue(printer.devmode, printer.size, id, &probe) == S_OK && probe == -1) {
+      std::cout << name << "no value\n";
+      return;
+    }
     std::cout << name << Hex(static_cast<DWORD>(value)) << " (" << value << ")\n";
   }
 }

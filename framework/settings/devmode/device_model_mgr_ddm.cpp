@@ -19,8 +19,8 @@ CDeviceModelMgrDdm::~CDeviceModelMgrDdm() {
   adapters_.clear();
 }
 
-int CDeviceModelMgrDdm::LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) {
-  const int loaded = CDeviceModelMgr::LoadSettings(printer, storeKind, markLoaded, reset);
+int CDeviceModelMgrDdm::LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool /*reset*/) {
+  const int loaded = CDeviceModelMgr::LoadSettings(printer, storeKind, markLoaded, false);
   EnsureAdapters();
   return loaded;
 }

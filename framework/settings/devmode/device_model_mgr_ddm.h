@@ -20,7 +20,8 @@ class CDeviceModelMgrDdm : public CDeviceModelMgr {
   CDeviceModelMgrDdm();
   ~CDeviceModelMgrDdm() override;
 
-  // Loads the settings of the store kind as the plain manager does, then makes the adapters.
+  // Loads the settings of the store kind as the plain manager does, without its reset (the
+  // caller's reset flag is not used), then makes the adapters.
   // Answers the store kind that was loaded.
   int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override;
 

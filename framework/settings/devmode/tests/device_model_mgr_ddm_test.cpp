@@ -108,7 +108,13 @@ TEST_F(DdmManagerTest, TheFirstAdapterOfAnIdKeepsItAndLaterOnesAreStillListed) {
 TEST_F(DdmManagerTest, LoadingTheSettingsMakesTheAdaptersAndAnswersTheStoreKind) {
   EXPECT_EQ(manager_.LoadSettings(nullptr, 4, false, true), 4);
   EXPECT_EQ(manager_.GetStoreKind(), 4);
+  EXPECT_FALSE(manager_.IsSettingsLoaded());
   EXPECT_EQ(Count(0x102), 1u);
+  // The manager's own load runs underneath: it marks the settings loaded when asked to.
+  EXPECT_EQ(manager_.LoadSettings(nullptr, 2, true, false), 2);
+  EXPECT_TRUE(manager_.IsSettingsLoaded());
+  EXPECT_EQ(manager_.GetStoreKind(), 2);
+  EXPECT_EQ(Count(0x102), 1u);  // made once
 }
 
 TEST_F(DdmManagerTest, TheAdapterSetDependsOnThePageDescriptionLanguageWhenMade) {
