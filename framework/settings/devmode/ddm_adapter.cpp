@@ -198,16 +198,27 @@ bool CDdmAdpt_MultiIDs::GetValueList(WORD id, std::vector<LONG>& values) {
 bool DdmDebugPrint(const char* format, ...) {
   if (!format) return false;
   constexpr std::size_t kMaxCharacters = 260;
-  char narrow[kMaxCharacters + 1] = {};
   va_list arguments;
   va_start(arguments, format);
-  const int needed = std::vsnprintf(narrow, sizeof(narrow), format, arguments);
+  va_list again;
+  va_copy(again, arguments);
+  const int needed = std::vsnprintf(nullptr, 0, format, arguments);
   va_end(arguments);
-  if (needed < 0) return false;
+  if (needed < 0) {
+    va_end(again);
+    return false;
+  }
+  // The whole text first: the limit counts wide characters, which in a multibyte code page are
+  // fewer than its bytes.
+  std::string narrow(static_cast<std::size_t>(needed) + 1, '\0');
+  std::vsnprintf(narrow.data(), narrow.size(), format, again);
+  va_end(again);
+  narrow.resize(static_cast<std::size_t>(needed));
   std::u16string wide = AnsiToWide(narrow);
-  if (wide.size() > kMaxCharacters) wide.resize(kMaxCharacters);
+  const bool whole = wide.size() <= kMaxCharacters;
+  if (!whole) wide.resize(kMaxCharacters);
   OutputDebugStringW(wide.c_str());
-  return static_cast<std::size_t>(needed) <= kMaxCharacters;
+  return whole;
 }
 
 }  // namespace Qvpf

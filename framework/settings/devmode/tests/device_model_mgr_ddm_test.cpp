@@ -188,5 +188,16 @@ TEST_F(DdmManagerTest, DebugPrintCutsAtTwoHundredSixtyCharactersAndSaysSo) {
   EXPECT_EQ(calls[1].texts[0], std::u16string(260, u'x'));
 }
 
+TEST_F(DdmManagerTest, DebugPrintCountsWideCharactersInAMultibyteCodePage) {
+  machine().SetKnob("acp", "932");
+  // 200 double-byte characters are 400 bytes but 200 wide characters: nothing is cut.
+  std::string twoByte;
+  for (int i = 0; i < 200; ++i) twoByte += "\x82\xA0";
+  EXPECT_TRUE(DdmDebugPrint("%s", twoByte.c_str()));
+  const auto calls = qv::user::Recorder::MachineCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].texts[0].size(), 200u);
+}
+
 }  // namespace
 }  // namespace Qvpf
