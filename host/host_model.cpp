@@ -6,7 +6,8 @@ namespace qvhost {
 
 using qv::coredriver::CoreDriver;
 
-PrinterModel::PrinterModel(const std::string& name, DWORD access) : printer_(name, access) {
+PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
+    : printer_(name, access) {
   try {
     core_ = CoreDriver::ForPrinter(Wide(name));
   } catch (const std::invalid_argument& e) {
@@ -20,7 +21,8 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access) : printer_(nam
   };
   std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
   try {
-    opened_ = Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode());
+    opened_ =
+        Qvpf::COpenedPrinter::Open(printer_.get(), helper.get(), core_->MutableCurrentDevmode(), 1, std::move(manager));
   } catch (const Qvpf::COpenedPrinter::Error& e) {
     switch (e.GetFailure()) {
       case Qvpf::COpenedPrinter::Failure::kNoDescriptionFile:

@@ -17,7 +17,8 @@ namespace qvhost {
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 class PrinterModel {
  public:
-  PrinterModel(const std::string& name, DWORD access);
+  // `manager` is the device model manager to open (a plain one when null).
+  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 

@@ -748,6 +748,19 @@ bool CDeviceModelMgr::ResolveMacroOption(std::string& value) {
   return true;
 }
 
+HRESULT CDeviceModelMgr::DdmSetValue(DEVMODEW*, DWORD, DWORD, LONG) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmGetValue(DEVMODEW*, DWORD, DWORD, LONG*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmSetStringA(DEVMODEW*, DWORD, DWORD, LPCSTR, DWORD) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmGetStringRef(DEVMODEW*, DWORD, DWORD, LPCWSTR*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmGetStringA(DEVMODEW*, DWORD, DWORD, LPSTR, DWORD*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmSetFontW(DWORD, LOGFONTW) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmSetFontA(DWORD, LOGFONTA) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmGetFontW(DWORD, LOGFONTW*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::DdmGetFontA(DWORD, LOGFONTA*) { return E_FAIL; }
+void CDeviceModelMgr::DdmGetIds(std::vector<WORD>&) {}
+DWORD CDeviceModelMgr::DdmGetValueSize(DWORD, int*) { return 0; }
+bool CDeviceModelMgr::DdmGetValueList(DWORD, std::vector<LONG>&) { return false; }
+
 // --- saving and loading by store kind ---
 
 HRESULT CDeviceModelMgr::SaveSettings(HANDLE printer, int storeKind) {

@@ -22,6 +22,7 @@
 #include "framework/settings/devmode/dme_table.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/krw_setting_reader.h"
+#include "platform/gdi/gdi_objects.h"
 
 namespace Qvpf {
 
@@ -199,6 +200,24 @@ class CDeviceModelMgr : public IKrwSettingReader {
   // evaluated (the description has no such macro).
   virtual bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
                                 std::vector<std::string>& options);
+  // Settings by numeric id (DDM id; only the low 16 bits of an id count). This manager has no
+  // adapters: the value, text and font operations answer E_FAIL, `DdmGetIds` lists nothing,
+  // `DdmGetValueSize` answers 0 and `DdmGetValueList` false. `CDeviceModelMgrDdm` answers them.
+  virtual HRESULT DdmSetValue(DEVMODEW* devmode, DWORD size, DWORD id, LONG value);
+  virtual HRESULT DdmGetValue(DEVMODEW* devmode, DWORD size, DWORD id, LONG* value);
+  virtual HRESULT DdmSetStringA(DEVMODEW* devmode, DWORD size, DWORD id, LPCSTR text, DWORD length);
+  virtual HRESULT DdmGetStringRef(DEVMODEW* devmode, DWORD size, DWORD id, LPCWSTR* text);
+  virtual HRESULT DdmGetStringA(DEVMODEW* devmode, DWORD size, DWORD id, LPSTR buffer, DWORD* length);
+  virtual HRESULT DdmSetFontW(DWORD id, LOGFONTW font);
+  virtual HRESULT DdmSetFontA(DWORD id, LOGFONTA font);
+  virtual HRESULT DdmGetFontW(DWORD id, LOGFONTW* font);
+  virtual HRESULT DdmGetFontA(DWORD id, LOGFONTA* font);
+  virtual void DdmGetIds(std::vector<WORD>& ids);
+  // The value's size (characters for a text, bytes for a font); its class (0 number, 1 text, 2 font)
+  // in `valueClass` when given.
+  virtual DWORD DdmGetValueSize(DWORD id, int* valueClass);
+  virtual bool DdmGetValueList(DWORD id, std::vector<LONG>& values);
+
   // Replaces the constraint engine for QueryDeviceMacro (tests); not owned, null for the engine.
   void SetCstMacroEvaluator(ICstMacroEvaluator* evaluator) { macroEvaluator_ = evaluator; }
   ICstMacroEvaluator* GetCstMacroEvaluator() const { return macroEvaluator_; }

@@ -18,13 +18,13 @@ Interface* Query(IUnknown* unknown, REFIID iid) {
 }  // namespace
 
 COpenedPrinter::COpenedPrinter(HANDLE printer, IPrintCoreHelperUni* unidrv, IPrintCoreHelperPS* pscript,
-                               std::span<BYTE> devmode)
+                               std::span<BYTE> devmode, std::unique_ptr<CDeviceModelMgr> manager)
     : printer_(printer),
       unidrv_(unidrv),
       pscript_(pscript),
       coreKind_(unidrv ? kCoreDriverKindUnidrv : kCoreDriverKindPScript),
       devmode_(devmode),
-      manager_(std::make_unique<CDeviceModelMgr>()) {}
+      manager_(manager ? std::move(manager) : std::make_unique<CDeviceModelMgr>()) {}
 
 COpenedPrinter::~COpenedPrinter() {
   manager_.reset();
@@ -33,7 +33,7 @@ COpenedPrinter::~COpenedPrinter() {
 }
 
 std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IUnknown* helper, std::span<BYTE> devmode,
-                                                     BYTE initMode) {
+                                                     BYTE initMode, std::unique_ptr<CDeviceModelMgr> ownManager) {
   CDeviceDescription_PlugIn* description = nullptr;
   try {
     if (CDxdFileInfo(printer).GetFileCount() == 0)
@@ -52,7 +52,7 @@ std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IUnknown* h
   if (!unidrv && !pscript)
     throw Error(Failure::kNoCoreHelper,
                 "the core driver's helper answers neither IPrintCoreHelperUni nor IPrintCoreHelperPS");
-  std::unique_ptr<COpenedPrinter> opened(new COpenedPrinter(printer, unidrv, pscript, devmode));
+  std::unique_ptr<COpenedPrinter> opened(new COpenedPrinter(printer, unidrv, pscript, devmode, std::move(ownManager)));
   const DWORD coreKind = opened->coreKind_;
   CDeviceModelMgr& manager = *opened->manager_;
   if (unidrv) manager.SetGpdHelper(unidrv);

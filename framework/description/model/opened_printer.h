@@ -40,9 +40,10 @@ class COpenedPrinter {
   // `helper` is the core driver's helper object: it is asked for IPrintCoreHelperUni, then for
   // IPrintCoreHelperPS, and the one it answers gives the core kind (kCoreDriverKindUnidrv or
   // kCoreDriverKindPScript); the object holds that interface until it is destroyed. A DEVMODE
-  // without the plug-ins' private part opens with none. Throws Error when the model cannot be opened.
+  // without the plug-ins' private part opens with none. `manager` is the manager to set up (a plain
+  // `CDeviceModelMgr` when null). Throws Error when the model cannot be opened.
   static std::unique_ptr<COpenedPrinter> Open(HANDLE printer, IUnknown* helper, std::span<BYTE> devmode,
-                                              BYTE initMode = 1);
+                                              BYTE initMode = 1, std::unique_ptr<CDeviceModelMgr> manager = nullptr);
 
   COpenedPrinter(const COpenedPrinter&) = delete;
   COpenedPrinter& operator=(const COpenedPrinter&) = delete;
@@ -56,7 +57,8 @@ class COpenedPrinter {
 
  private:
   // Takes over the one reference of whichever helper is set.
-  COpenedPrinter(HANDLE printer, IPrintCoreHelperUni* unidrv, IPrintCoreHelperPS* pscript, std::span<BYTE> devmode);
+  COpenedPrinter(HANDLE printer, IPrintCoreHelperUni* unidrv, IPrintCoreHelperPS* pscript, std::span<BYTE> devmode,
+                 std::unique_ptr<CDeviceModelMgr> manager);
 
   HANDLE printer_;
   IPrintCoreHelperUni* unidrv_;

@@ -1,0 +1,142 @@
+// ddm get PRINTER ID: the printer's setting of a numeric setting id (DDM id; decimal, or hexadecimal
+// after "0x"; only its low 16 bits count), read through the driver's DEVMODE adapters from the
+// printer's default DEVMODE: "ID: 0xHEX (DECIMAL)" for a number, "ID: no value" when the adapter
+// answers without giving one, "ID: "TEXT"" for a text, "ID: font "FACE" height H weight W" for a
+// font description.
+// ddm set PRINTER ID VALUE: writes a number (decimal or "0x" hexadecimal, may be negative) or a text
+// through the adapter of the id, prints the id as it reads back and saves the DEVMODE as the
+// printer's default. An id no adapter serves, a value the adapter refuses, or a font id is an error
+// and nothing is saved.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "framework/description/support/number_parse.h"
+#include "framework/description/support/text_convert.h"
+#include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "host/command_registry.h"
+#include "host/host_model.h"
+#include "host/host_printer.h"
+
+namespace {
+
+using Qvpf::CDeviceModelMgrDdm;
+
+std::string Hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%lX", value);
+  return text;
+}
+
+WORD ParseId(const std::string& text) {
+  unsigned id = 0;
+  if (!Qvpf::TryParseUnsignedNumberA(text.c_str(), &id) || text.empty())
+    throw qvhost::CommandError{"expected a setting id (decimal or 0x hexadecimal), got \"" + qvhost::Field(text) + "\"",
+                               2};
+  return static_cast<WORD>(id & 0xFFFF);
+}
+
+struct DdmPrinter {
+  explicit DdmPrinter(const std::string& printer, DWORD access)
+      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>()),
+        manager(static_cast<CDeviceModelMgrDdm&>(model.Manager())) {
+    manager.LoadSettings(model.Handle(), 0, false, false);
+    devmode = manager.GetPublicDevmode();
+    size = devmode ? static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra : 0;
+  }
+  qvhost::PrinterModel model;
+  CDeviceModelMgrDdm& manager;
+  DEVMODEW* devmode = nullptr;
+  DWORD size = 0;
+};
+
+// The value class of the id; an error when no adapter serves it.
+int ClassOf(DdmPrinter& printer, WORD id) {
+  if (!printer.manager.FindAdapter(id)) throw qvhost::CommandError{"no DEVMODE adapter serves id " + Hex(id)};
+  int valueClass = Qvpf::kDdmClassNumber;
+  printer.manager.DdmGetValueSize(id, &valueClass);
+  return valueClass;
+}
+
+void Print(DdmPrinter& printer, WORD id) {
+  const int valueClass = ClassOf(printer, id);
+  const std::string name = Hex(id) + ": ";
+  if (valueClass == Qvpf::kDdmClassText) {
+    LPCWSTR text = nullptr;
+    if (printer.manager.DdmGetStringRef(printer.devmode, printer.size, id, &text) != S_OK || !text)
+      throw qvhost::CommandError{"the text of id " + Hex(id) + " could not be read"};
+    std::cout << name << "\"" << qvhost::Field(std::u16string_view(text)) << "\"\n";
+  } else if (valueClass == Qvpf::kDdmClassFont) {
+    LOGFONTW font{};
+    if (printer.manager.DdmGetFontW(id, &font) != S_OK)
+      throw qvhost::CommandError{"the font of id " + Hex(id) + " could not be read"};
+    std::size_t length = 0;
+    while (length < LF_FACESIZE && font.lfFaceName[length]) ++length;
+    std::cout << name << "font \"" << qvhost::Field(std::u16string_view(font.lfFaceName, length)) << "\" height "
+              << font.lfHeight << " weight " << font.lfWeight << "\n";
+  } else {
+    // Some adapters succeed without giving a value (a size whose feature the printer lacks): a
+    // second read from another starting value shows whether the answer came from the driver.
+    LONG value = 0, probe = -1;
+    if (printer.manager.DdmGetValue(printer.devmode, printer.size, id, &value) != S_OK)
+      throw qvhost::CommandError{"the value of id " + Hex(id) + " could not be read"};
+    if (value == 0 && printer.manager.DdmGetValue(printer.devmode, printer.size, id, &probe) == S_OK && probe == -1) {
+      std::cout << name << "no value\n";
+      return;
+    }
+    std::cout << name << Hex(static_cast<DWORD>(value)) << " (" << value << ")\n";
+  }
+}
+
+void Get(const std::string& name, const std::string& idText) {
+  const WORD id = ParseId(idText);
+  DdmPrinter printer(name, PRINTER_ACCESS_USE);
+  Print(printer, id);
+}
+
+void Set(const std::string& name, const std::string& idText, const std::string& value) {
+  const WORD id = ParseId(idText);
+  DdmPrinter printer(name, PRINTER_ALL_ACCESS);
+  const int valueClass = ClassOf(printer, id);
+  HRESULT hr = E_FAIL;
+  if (valueClass == Qvpf::kDdmClassText) {
+    const std::string narrow = Qvpf::WideToAnsi(Qvpf::Utf8ToWide(value));
+    hr = printer.manager.DdmSetStringA(printer.devmode, printer.size, id, narrow.c_str(),
+                                       static_cast<DWORD>(narrow.size()));
+  } else if (valueClass == Qvpf::kDdmClassFont) {
+    throw qvhost::CommandError{"id " + Hex(id) + " holds a font description, which qvhost does not set", 2};
+  } else {
+    int number = 0;
+    if (value.empty() || !Qvpf::TryParseNumberA(value.c_str(), &number))
+      throw qvhost::CommandError{"id " + Hex(id) + " takes a number, not \"" + qvhost::Field(value) + "\"", 2};
+    hr = printer.manager.DdmSetValue(printer.devmode, printer.size, id, number);
+  }
+  if (hr != S_OK)
+    throw qvhost::CommandError{"the driver did not take " + qvhost::Field(value) + " for id " + Hex(id) +
+                               "; nothing was saved"};
+  Print(printer, id);
+  printer.model.Save(name);
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* ddm =
+      app.add_subcommand("ddm", "settings by numeric id through the driver's DEVMODE adapters")->require_subcommand(1);
+  auto* get = ddm->add_subcommand("get", "print the value of a setting id in the printer's default DEVMODE");
+  auto getPrinter = std::make_shared<std::string>();
+  auto getId = std::make_shared<std::string>();
+  get->add_option("PRINTER", *getPrinter, "the printer")->required();
+  get->add_option("ID", *getId, "the setting id (decimal or 0x hexadecimal)")->required();
+  get->callback([getPrinter, getId] { Get(*getPrinter, *getId); });
+
+  auto* set = ddm->add_subcommand("set", "set a setting id and save the DEVMODE as the printer's default");
+  auto setPrinter = std::make_shared<std::string>();
+  auto setId = std::make_shared<std::string>();
+  auto setValue = std::make_shared<std::string>();
+  set->add_option("PRINTER", *setPrinter, "the printer")->required();
+  set->add_option("ID", *setId, "the setting id (decimal or 0x hexadecimal)")->required();
+  set->add_option("VALUE", *setValue, "a number (decimal or 0x hexadecimal) or a text")->required();
+  set->callback([setPrinter, setId, setValue] { Set(*setPrinter, *setId, *setValue); });
+});
+
+}  // namespace
