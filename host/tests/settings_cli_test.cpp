@@ -136,7 +136,9 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
 // `reset` reads every store outside the DEVMODE from the description's defaults and saves them to
 // printer data: values saved before, with any kind, are gone from where the next load reads them.
 // The manager puts the store-defaults table's features back after the load, so the sample's
-// AccountingSystem shows as set.
+// AccountingSystem shows as set, to the default its class computes: the sample's feature set is "QV"
+// and the test machine has no accounting tool installed, so "Standard" rather than the description's
+// "None".
 TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
   ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
   ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
@@ -147,7 +149,7 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
                            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n",
                            "feature TonerSave\tstore 5\tvalue=On\tdefault\n",
                            "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault\n",
-                           "feature AccountingSystem\tstore 6\tvalue=None\tset\n"})
+                           "feature AccountingSystem\tstore 6\tvalue=Standard\tset\n"})
     EXPECT_NE(reset.out.find(line), std::string::npos) << line << reset.out;
 
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),

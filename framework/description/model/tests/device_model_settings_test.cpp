@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,7 +18,9 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/answer_text.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/text_format.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
@@ -34,22 +37,29 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // Every feature of the store-defaults table and of the paper reset list in the store that holds it,
 // a feature of neither (TonerSave), the job type the ".cfg" can enforce and an output bin. Two
 // features carry a customised default, one kept in memory only (TEMPORARY) and one in printer data.
+// The table's features and "Units" have classes of their own that compute their defaults; they get
+// the options those defaults come from, and the font and the forms folder are texts.
 std::string Description(bool customised, bool settingName) {
   auto feature = [](const std::string& name, const std::string& store, const std::string& def, const std::string& other,
-                    const std::string& extra = "") {
+                    const std::string& extra = "", const std::string& more = "") {
     return "*Feature: " + name + "\n{\n    *OEMDataType: " + store + "\n    *InputType: PickOne\n" + extra +
-           "    *DefaultOption: " + def + "\n    *Option: " + def + "\n    *Option: " + other + "\n}\n";
+           "    *DefaultOption: " + def + "\n    *Option: " + def + "\n    *Option: " + other + "\n" + more + "}\n";
+  };
+  auto text = [](const std::string& name, const std::string& store, int length, const std::string& def) {
+    return "*Feature: " + name + "\n{\n    *OEMDataType: " + store + "\n    *DataType: CHAR(" +
+           std::to_string(length) + ")\n    *InputType: Text\n    *DefaultOption: " + def + "\n}\n";
   };
   const std::string deviceOptions = "    *FeatureProperty: DEVICE_OPTIONS\n";
   return std::string(customised ? "*CustomizedDriver: True\n" : "") +
-         feature("AccountingSystem", "PRINTERDATA", "Off", "On") + feature("wmLogfont", "OEMDM", "Arial", "Courier") +
-         feature("FormFolder", "OEMDM", "Shared", "Private") +
-         feature("RegionalPaperSetting", "EXTERNAL_PRINTERDATA", "Metric", "Inch", deviceOptions) +
-         feature("SwitchPaperSize", "EXTERNAL_PRINTERDATA", "Off", "On", deviceOptions) +
+         feature("AccountingSystem", "PRINTERDATA", "Off", "On") + text("wmLogfont", "OEMDM", 200, "0") +
+         text("FormFolder", "OEMDM", 260, "Shared") +
+         feature("RegionalPaperSetting", "EXTERNAL_PRINTERDATA", "Mm", "Inch", deviceOptions,
+                 "    *Option: Legal13\n    *Option: Kai\n    *Option: Legal\n") +
+         feature("SwitchPaperSize", "EXTERNAL_PRINTERDATA", "Taiwan", "GCO", deviceOptions) +
          feature("SPPaperSize", "PRINTERDATA", "A4", "Letter") +
          feature("SPPaperSize2nd", "PRINTERDATA", "A4", "Letter") +
-         feature("wmPreviewPaperSize", "PRINTERDATA", "A4", "Letter") + feature("Units", "PRINTERDATA", "mm", "inch") +
-         feature("TonerSave", "PRINTERDATA", "Off", "On") +
+         feature("wmPreviewPaperSize", "PRINTERDATA", "A4", "Letter") +
+         feature("Units", "PRINTERDATA", "Millimeter", "Inches") + feature("TonerSave", "PRINTERDATA", "Off", "On") +
          feature("Tone", "TEMPORARY", "Light", "Dark",
                  "    *CustomizeFlag: DefaultOption\n    *CustomizedDefault: Dark\n") +
          feature("Shade", "PRINTERDATA", "Pale", "Deep",
@@ -59,21 +69,44 @@ std::string Description(bool customised, bool settingName) {
          (settingName ? feature("SettingName", "TEMPORARY", "Mine", "Other") : "");
 }
 
-// The paper sizes' default is the locale's paper (Letter on the test machine's country), whatever
-// the description names; their options are those of the paper list.
-const Pairs kPaperDefaults = {
-    {"SPPaperSize", "Letter"}, {"SPPaperSize2nd", "Letter"}, {"wmPreviewPaperSize", "Letter"}, {"Units", "mm"}};
-// "wmPreviewPaperSize" offers the core driver's paper names here (the description has no "PaperSize"),
-// so it is only reset, never saved away from its default.
-const Pairs kSavedAwayFromDefaults = {
-    {"AccountingSystem", "On"},       {"wmLogfont", "Courier"},  {"FormFolder", "Private"},
-    {"RegionalPaperSetting", "Inch"}, {"SwitchPaperSize", "On"}, {"SPPaperSize", "A4"},
-    {"SPPaperSize2nd", "A4"},         {"Units", "inch"},         {"TonerSave", "On"}};
-const Pairs kStoreDefaults = {{"AccountingSystem", "Off"},
-                              {"wmLogfont", "Arial"},
-                              {"FormFolder", "Shared"},
-                              {"RegionalPaperSetting", "Metric"},
-                              {"SwitchPaperSize", "Off"}};
+using Names = std::vector<std::string>;
+const Names kStoreDefaultsTable = {"AccountingSystem", "wmLogfont", "FormFolder", "RegionalPaperSetting",
+                                   "SwitchPaperSize"};
+const Names kPaperResetList = {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units"};
+// What each feature is saved with away from its default: the first choice that is not the default
+// the feature computes (the regional settings and the units follow the test machine's locale). A
+// font is its 92 bytes as hex. "wmPreviewPaperSize" offers the core driver's paper names here (the
+// description has no "PaperSize"), so it is only reset, never saved away from its default.
+const std::vector<std::pair<std::string, Names>> kSaveChoices = {
+    {"AccountingSystem", {"On"}},
+    {"wmLogfont", {std::string(184, 'a')}},
+    {"FormFolder", {"Private"}},
+    {"RegionalPaperSetting", {"Legal13", "Kai"}},
+    {"SwitchPaperSize", {"Taiwan", "GCO"}},
+    {"SPPaperSize", {"A4"}},
+    {"SPPaperSize2nd", {"A4"}},
+    {"Units", {"Millimeter", "Inches"}},
+    {"TonerSave", {"On"}}};
+
+// What the feature itself answers as its default, as its current option shows it: the text, or a
+// binary value (the font) as hex.
+std::string Default(CDeviceModelMgr& manager, const std::string& feature) {
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (manager.GetFeatureAttribute(feature.c_str(), "DefaultOption", &type, &data, &size) != S_OK || !data)
+    return "<no default>";
+  return type == kADT_ASCII ? AnswerText(data, size) : BytesToHexA(data, size);
+}
+
+// The current options a reset of these features sets, in order: each feature's own default. The
+// font's default is a binary value, not an option, so the reset sets nothing for it; its store then
+// answers the description's all-zero text, which the font reads as the default font.
+Pairs ResetSets(CDeviceModelMgr& manager, const Names& features) {
+  Pairs sets;
+  for (const std::string& feature : features)
+    if (feature != "wmLogfont") sets.emplace_back(feature, Default(manager, feature));
+  return sets;
+}
 
 // A manager that notes every current option set through it.
 class RecordingModelMgr : public CDeviceModelMgr {
@@ -164,16 +197,22 @@ class DeviceModelSettingsTest : public qv::test::MachineTest {
 
   // Every feature of the store-defaults table and the paper list set away from its default, the
   // control feature too, and saved with kind 0 (printer data, the device options also per user; the
-  // OEMDM store is not saved by kind 0).
+  // OEMDM store is not saved by kind 0). Notes each saved value in `saved_`.
   void SaveNonDefaults() {
     RecordingModelMgr& manager = Manager();
     manager.LoadSettings(printer_, 0, true, false);
-    for (const auto& [feature, option] : kSavedAwayFromDefaults) {
-      ASSERT_EQ(manager.SetCurrentOption(feature, option), S_OK) << feature;
+    for (const auto& [feature, choices] : kSaveChoices) {
+      const std::string standard = Default(manager, feature);
+      const auto away = std::find_if(choices.begin(), choices.end(), [&](const std::string& c) { return c != standard; });
+      ASSERT_NE(away, choices.end()) << feature << " has no choice away from its default " << standard;
+      ASSERT_EQ(manager.SetCurrentOption(feature, *away), S_OK) << feature << "=" << *away;
+      ASSERT_EQ(Current(manager, feature), *away) << feature;
+      saved_[feature] = *away;
     }
     ASSERT_EQ(manager.SaveSettings(printer_, 0), S_OK);
   }
 
+  std::map<std::string, std::string> saved_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn> ownDescription_;  // outlives the managers (TearDown)
   std::vector<std::vector<BYTE>> devmodes_;
@@ -194,23 +233,20 @@ TEST_F(DeviceModelSettingsTest, EachStoreKindResetsExactlyItsFeatures) {
   const struct {
     int kind;
     bool reset;
-    Pairs resets;
-    Pairs kept;  // features that keep the saved value
+    Names resets;
+    Names kept;  // features that keep the saved value
   } cases[] = {
-      {0, false, {}, {{"SPPaperSize", "A4"}, {"Units", "inch"}, {"AccountingSystem", "On"}, {"TonerSave", "On"}}},
-      {0, true, kPaperDefaults, {{"AccountingSystem", "On"}, {"SwitchPaperSize", "On"}, {"TonerSave", "On"}}},
-      {1, false, kPaperDefaults, {}},
-      {3, false, kPaperDefaults, {}},
-      {4, false, {}, {{"SPPaperSize", "A4"}, {"TonerSave", "On"}}},
+      {0, false, {}, {"SPPaperSize", "Units", "AccountingSystem", "TonerSave"}},
+      {0, true, kPaperResetList, {"AccountingSystem", "SwitchPaperSize", "TonerSave"}},
+      {1, false, kPaperResetList, {}},
+      {3, false, kPaperResetList, {}},
+      {4, false, {}, {"SPPaperSize", "TonerSave"}},
       // Kind 7 reads every store from the description's defaults, then sets the table's features.
-      {7, false, kStoreDefaults, {}},
-      {7, true, kStoreDefaults, {}},
+      {7, false, kStoreDefaultsTable, {}},
+      {7, true, kStoreDefaultsTable, {}},
       // Kind 8 reads printer data: the features kind 0 saved there keep their values; the OEMDM
       // store's, which kind 0 does not save, go back to their defaults.
-      {8,
-       false,
-       {{"wmLogfont", "Arial"}, {"FormFolder", "Shared"}},
-       {{"AccountingSystem", "On"}, {"RegionalPaperSetting", "Inch"}, {"SwitchPaperSize", "On"}, {"Units", "inch"}}},
+      {8, false, {"wmLogfont", "FormFolder"}, {"AccountingSystem", "RegionalPaperSetting", "SwitchPaperSize", "Units"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.reset ? " with reset" : ""));
@@ -218,14 +254,15 @@ TEST_F(DeviceModelSettingsTest, EachStoreKindResetsExactlyItsFeatures) {
     EXPECT_FALSE(manager.IsSettingsLoaded());
     EXPECT_EQ(manager.GetStoreKind(), 9);
     EXPECT_EQ(manager.LoadSettings(printer_, c.kind, true, c.reset), c.kind);
-    EXPECT_EQ(manager.sets, c.resets);
-    for (const auto& [feature, option] : c.resets) {
+    EXPECT_EQ(manager.sets, ResetSets(manager, c.resets));
+    for (const std::string& feature : c.resets) {
       // The preview size's list holds the core driver's names here, so the locale's "Letter" that
       // the reset asks for (checked in `sets` above) is not one of its options.
       if (feature == "wmPreviewPaperSize") continue;
-      EXPECT_EQ(Current(manager, feature), option) << feature;
+      EXPECT_NE(Default(manager, feature), saved_[feature]) << feature << ": a reset would not show";
+      EXPECT_EQ(Current(manager, feature), Default(manager, feature)) << feature;
     }
-    for (const auto& [feature, option] : c.kept) EXPECT_EQ(Current(manager, feature), option) << feature;
+    for (const std::string& feature : c.kept) EXPECT_EQ(Current(manager, feature), saved_[feature]) << feature;
     EXPECT_EQ(manager.GetStoreKind(), c.kind);
     EXPECT_TRUE(manager.IsSettingsLoaded());
   }
@@ -238,7 +275,7 @@ TEST_F(DeviceModelSettingsTest, ASaveThatCouldNotWriteFails) {
   RecordingModelMgr& manager = Manager();
   manager.LoadSettings(printer_, 0, true, false);
   ASSERT_EQ(manager.SetCurrentOption("AccountingSystem", "On"), S_OK);
-  ASSERT_EQ(manager.SetCurrentOption("SwitchPaperSize", "On"), S_OK);
+  ASSERT_EQ(manager.SetCurrentOption("SwitchPaperSize", "GCO"), S_OK);
   machine().SetKnob("fault.printerdata.write", "1");
   EXPECT_EQ(manager.SaveSettings(printer_, 0), E_FAIL);
   EXPECT_EQ(manager.SaveSettings(printer_, 0), E_FAIL) << "the same problem again";
@@ -254,7 +291,8 @@ TEST_F(DeviceModelSettingsTest, KindEightWithNothingSavedResetsTheWholeTable) {
   Install(false);
   RecordingModelMgr& manager = Manager();
   manager.LoadSettings(printer_, 8, false, false);
-  EXPECT_EQ(manager.sets, kStoreDefaults);
+  EXPECT_EQ(manager.sets, ResetSets(manager, kStoreDefaultsTable));
+  EXPECT_EQ(Current(manager, "wmLogfont"), Default(manager, "wmLogfont"));
   EXPECT_FALSE(manager.IsSettingsLoaded()) << "asked not to mark the settings loaded";
 }
 
@@ -268,9 +306,9 @@ TEST_F(DeviceModelSettingsTest, CustomisedDefaultsAfterALoad) {
   } cases[] = {
       {4, {{"Tone", "Dark"}}},
       {0, {{"Tone", "Dark"}}},
-      {7, Join(kStoreDefaults, {{"Shade", "Deep"}, {"Tone", "Dark"}})},
-      // Nothing saved: kind 8 finds no value on any medium for the table's features.
-      {8, Join(kStoreDefaults, {{"Shade", "Deep"}, {"Tone", "Dark"}})},
+      // Kinds 7 and 8 (nothing saved: no value on any medium) reset the table's features first.
+      {7, {{"Shade", "Deep"}, {"Tone", "Dark"}}},
+      {8, {{"Shade", "Deep"}, {"Tone", "Dark"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
@@ -279,9 +317,9 @@ TEST_F(DeviceModelSettingsTest, CustomisedDefaultsAfterALoad) {
     manager.LoadSettings(printer_, c.kind, false, false);
     // The customisation pass goes through the registry, whose order is not the description's.
     Pairs sets = manager.sets;
-    Pairs expected = c.resets;
     const bool everyFeature = c.kind == 7 || c.kind == 8;
-    const std::size_t table = everyFeature ? kStoreDefaults.size() : 0;
+    Pairs expected = Join(everyFeature ? ResetSets(manager, kStoreDefaultsTable) : Pairs{}, c.resets);
+    const std::size_t table = everyFeature ? ResetSets(manager, kStoreDefaultsTable).size() : 0;
     ASSERT_GE(sets.size(), table);
     std::sort(sets.begin() + static_cast<std::ptrdiff_t>(table), sets.end());
     std::sort(expected.begin() + static_cast<std::ptrdiff_t>(table), expected.end());
