@@ -4,7 +4,7 @@
 
 #include "framework/description/model/feature_derived_paper_size.h"
 #include "framework/description/model/feature_paper_size.h"
-#include "framework/description/model/feature_special.h"
+#include "framework/description/model/feature_computed.h"
 
 namespace Qvpf {
 namespace {

@@ -7,7 +7,7 @@
 // "PaperSize" theirs ("OutputPaperSize", the six "MarginsEntry<n>_PaperSize", "wmPreviewPaperSize",
 // and CFeature_PaperSize_Common for "BookletOutputPaperSize", "SPPaperSize", "SPPaperSize2nd"); the
 // paper-size family answers "NeedOptionUpdate" with TRUE. The special features have the classes of
-// feature_special.h; "TrueTypeFont" gets its class only on the Unidrv core.
+// feature_computed.h; "TrueTypeFont" gets its class only on the Unidrv core.
 #pragma once
 
 #include "framework/description/model/feature.h"

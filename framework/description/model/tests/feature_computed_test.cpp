@@ -1,4 +1,4 @@
-#include "framework/description/model/feature_special.h"
+#include "framework/description/model/feature_computed.h"
 
 #include <gtest/gtest.h>
 
