@@ -704,3 +704,22 @@ TEST_F(SettingsOwnerTest, SavedSettingsWithoutASettingNameAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setting name that was cleared names no saved-settings entry: nothing lands in the "Favorite"
+// key itself, where no entry would ever find it.
+TEST_F(SettingsOwnerTest, AnEmptySettingNameNamesNoSavedSetting) {
+  auto settings = Open(description_);
+  settings->LoadSettings(printer_, 5);
+  Set(*settings, "SettingName", "");
+  Set(*settings, "DmValue", "dm");
+  Set(*settings, "NonDevValue", "nd");
+  const auto before = StoredValues();
+  settings->SaveSettings(printer_, 5);
+  EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
+  for (int store : {0, 5})
+    EXPECT_EQ(settings->GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
+}
+
+}  // namespace
