@@ -795,3 +795,16 @@ TEST_F(PaperSizeTest, TheSelectedFormNamesTheCurrentOption) {
   manager->SetStoreKind(3);
   EXPECT_EQ(current(), "A4");
 }
+
+// The selected form is the description's own bookkeeping: a description without it sends nothing
+// of it to the core driver.
+TEST_F(PaperSizeTest, WithoutTheSelectedFormFeaturesTheCoreHearsNothingOfThem) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    SCOPED_TRACE(kind == CoreKind::Unidrv ? "Uni" : "PS");
+    CDeviceModelMgr* manager = Open(kind, kVersion12 + kPaper);
+    core_->ClearCalls();
+    DWORD result = 0;
+    ASSERT_EQ(Paper(manager)->WriteCurrentOption("A4", &result), S_OK);
+    for (const std::string& call : core_->Calls()) EXPECT_EQ(call.find("SelectedForm"), std::string::npos) << call;
+  }
+}
