@@ -554,7 +554,15 @@ void CDevmodeHandler::MergeDevmode(DEVMODEW* publicDevmode, BYTE* part, IPrintCo
 void CDevmodeHandler::ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core) {
   if (!part || part[kPrivatePartFreshFlag] != 1) return;
   const bool pscript = HostKind() != Qvpf::kCoreDriverKindUnidrv;
-  Push(core, pscript ? "PageSize" : "PaperSize", part[kPrivatePartLetterFlag] == 1 ? "Letter" : "A4");
+  // The core knows the paper by its own name (a GPD's "LETTER"): the description's keyword map of
+  // its "PaperSize" option gives it, the plain name where the description has none.
+  const std::string paper = part[kPrivatePartLetterFlag] == 1 ? "Letter" : "A4";
+  std::vector<std::string> corePaper;
+  if (accessor_->GetOptionKeywordValues("PaperSize", paper, pscript ? "*PPDKeywordMap:" : "*GPDKeywordMap:",
+                                        corePaper) != S_OK ||
+      corePaper.empty() || corePaper.front().empty())
+    corePaper = {paper};
+  Push(core, pscript ? "PageSize" : "PaperSize", corePaper.front());
   // The administrator's pre-configured duplex reaches the core's own feature once per fresh part.
   const Qvpf::CPreConfigInfo preConfig(printer_);
   std::string duplex;
