@@ -799,5 +799,59 @@ TEST_F(DevmodeRequestsTest, TheLocalePaperReachesTheCoreUnderItsOwnName) {
   }
 }
 
+
+// A customised build's fixed resolution reaches the public resolution fields on the merge: PScript5
+// by its "Resolution" options, Unidrv by "DriverResolution", whose "Auto" leaves them as they are.
+TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
+  const struct {
+    const char* name;
+    CoreKind kind;
+    const char* extra;  // appended to the description
+    SHORT dpi;          // dmPrintQuality and dmYResolution after the merge
+  } cases[] = {
+      {"Unidrv dpi300", CoreKind::Unidrv,
+       "*Feature: DriverResolution\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+       "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: dpi300\r\n    *DefaultOption: dpi300\r\n"
+       "    *Option: Auto\r\n    *Option: dpi300\r\n    *Option: dpi600\r\n}\r\n",
+       300},
+      {"Unidrv Auto", CoreKind::Unidrv,
+       "*Feature: DriverResolution\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+       "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Auto\r\n    *DefaultOption: Auto\r\n"
+       "    *Option: Auto\r\n    *Option: dpi300\r\n    *Option: dpi600\r\n}\r\n",
+       0},
+      {"PScript5 DPI1200", CoreKind::PostScript, "", 1200},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case installs its own copy of the driver over the one before: the description is read anew.
+    ResetDescriptionCacheForTest();
+    const fs::path folder = DriverCopy("resolution" + std::to_string(n));
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string resolution = "*Feature: Resolution\r\n{\r\n";
+    const auto at = text.find(resolution);
+    ASSERT_NE(at, std::string::npos);
+    if (c.kind == CoreKind::PostScript)
+      text.insert(at + resolution.size(), "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: DPI1200\r\n");
+    text = "*PDCTID: \"QVC4500X\"\r\n" + text + "\r\n" + c.extra;
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    const std::u16string name = u"Resolution " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    Bytes defaults = hooked->core->CurrentDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(defaults.data());
+    dm->dmPrintQuality = 600;
+    dm->dmYResolution = 600;
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    const SHORT expected = c.dpi ? c.dpi : 600;
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmPrintQuality)), expected);
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmYResolution)), expected);
+  }
+}
+
+
 }  // namespace
 }  // namespace Qvpf
