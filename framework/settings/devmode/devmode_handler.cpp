@@ -15,6 +15,7 @@
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
+#include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -667,8 +668,8 @@ bool CDevmodeHandler::PushCustomizedInputBin(DEVMODEW*, IPrintCoreHelper* core, 
   if (Push(core, "InputBin", option) == S_OK) return true;
   std::vector<std::string> ddmMap;
   if (accessor_->GetOptionKeywordValues("InputBin", option, "*DdmMap:", ddmMap) != S_OK || ddmMap.empty()) return true;
-  return accessor_->SetOptionByNumber("InputBin", static_cast<int>(std::strtol(ddmMap.front().c_str(), nullptr, 10))) ==
-         S_OK;
+  // The number as the description writes it, in hexadecimal after "0x" ("0x0101" is tray 257).
+  return accessor_->SetOptionByNumber("InputBin", static_cast<int>(Qvpf::StringToNumberA(ddmMap.front()))) == S_OK;
 }
 
 bool CDevmodeHandler::PushResolution(bool fresh) {

@@ -853,5 +853,38 @@ TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
 }
 
 
+
+// A customised build that fixes the tray an application selects: the core does not know the
+// description's tray name, so the tray goes into dmDefaultSource by its "*DdmMap:" number, which a
+// description may write in hexadecimal ("0x0101" is tray 257).
+TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
+  const fs::path folder = DriverCopy("tray");
+  {
+    std::ifstream in(folder / "qvsample_media.inc", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string inputBin = "*Feature: InputBin\r\n{\r\n";
+    const auto at = text.find(inputBin);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + inputBin.size(), "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Tray1\r\n");
+    std::ofstream(folder / "qvsample_media.inc", std::ios::binary | std::ios::trunc) << text;
+  }
+  {
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text = "*PDCTID: \"QVC4500X\"\r\n" + text +
+           "\r\n*Feature: PaperTraySelectionMethod\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n"
+           "    *InputType: PickOne\r\n    *DefaultOption: Application\r\n    *Option: Printer\r\n"
+           "    *Option: Application\r\n}\r\n";
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+  }
+  HANDLE printer = Install(u"Tray", folder, CoreKind::Unidrv);
+  auto hooked = Hook(u"Tray", printer);
+  const auto merged = hooked->core->MergeDevmode(hooked->core->CurrentDevmode());
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmDefaultSource)), 0x0101);
+}
+
 }  // namespace
 }  // namespace Qvpf
