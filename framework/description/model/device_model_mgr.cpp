@@ -507,8 +507,10 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   BYTE* data = nullptr;
   if (attribute == "PaperDimension" || attribute == "ImageableArea") {
     const bool rect = attribute == "ImageableArea";
+    // Only a size or a rectangle holds the numbers; a text answer (a description's own
+    // "*PaperDimension:" entry) is not read as one.
     if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK || !data ||
-        size < (rect ? 16u : 8u))
+        type != (rect ? kADT_RECT : kADT_SIZE) || size < (rect ? 16u : 8u))
       return E_FAIL;
     auto at = [&](int i) { return std::to_string(qv::LoadLE<LONG>(data + 4 * i)); };
     if (rect) values.insert(values.end(), {at(1), at(3), at(2), at(0)});  // top, bottom, right, left

@@ -16,6 +16,7 @@
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/dm_lite_access.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
@@ -798,6 +799,44 @@ TEST_F(DeviceModelMgrAttributeTest, OptionAttributesAsTexts) {
     SCOPED_TRACE(std::string(c.feature) + "/" + c.option + " " + c.attribute);
     std::vector<std::string> values = {"earlier"};
     EXPECT_EQ(manager_->GetOptionAttributeValues(c.feature, c.option, c.attribute, values), c.hr);
+    std::vector<std::string> expected = {"earlier"};
+    expected.insert(expected.end(), c.values.begin(), c.values.end());
+    EXPECT_EQ(values, expected);
+  }
+}
+
+// The driver's own model answers a "PageSize" option's "PaperDimension" with the description's
+// text: the list shape reads numbers only from a size or a rectangle, never from the bytes of a
+// text.
+TEST_F(DeviceModelMgrTest, PaperGeometryGivenAsTextIsNoNumberList) {
+  Qvpf::SetPlugInModelFactory(Qvpf::MakePlugInDeviceModel);
+  CDeviceDescription_PlugIn_bin description{qv::test::PackText(R"(*Feature: PageSize
+{
+    *DefaultOption: A4
+    *Option: A4
+    {
+        *PaperDimension: (210000,297000)
+    }
+    *Option: CustomPageSize
+}
+)")};
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv), true, &description);
+  const struct {
+    const char* feature;
+    const char* option;
+    const char* attribute;
+    HRESULT hr;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"PageSize", "A4", "PaperDimension", E_FAIL, {}},
+      // The fixed geometry of the custom size is a size and a rectangle.
+      {"PageSize", "CustomPageSize", "PaperDimension", S_OK, {"210000", "297000"}},
+      {"PageSize", "CustomPageSize", "ImageableArea", S_OK, {"0", "297000", "210000", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "/" + c.option + " " + c.attribute);
+    std::vector<std::string> values = {"earlier"};
+    EXPECT_EQ(manager->GetOptionAttributeValues(c.feature, c.option, c.attribute, values), c.hr);
     std::vector<std::string> expected = {"earlier"};
     expected.insert(expected.end(), c.values.begin(), c.values.end());
     EXPECT_EQ(values, expected);
