@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/description/dxd/dd_attribute.h"
@@ -356,6 +357,25 @@ TEST_F(DeviceModelMgrTest, ListsPlugInFeaturesThenTheCoreFeaturesNoneOfThemMaps)
     EXPECT_EQ(Current(manager, "Collate"), "On");
     EXPECT_EQ(Current(manager, "PluginType"), c.kind == CoreKind::Unidrv ? "UniDrv" : "PScript");
   }
+}
+
+// Holders of the manager (the job-header builder, the layout interpreters, the data manager) reach it
+// through its interface alone.
+TEST_F(DeviceModelMgrTest, HoldersReachTheManagerThroughItsInterface) {
+  static_assert(std::is_abstract_v<Qvpf::IDeviceModelMgr>);
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
+  Qvpf::IDeviceModelMgr* holder = manager;
+  std::vector<std::string> names;
+  ASSERT_EQ(holder->GetFeatureNames(names), S_OK);
+  EXPECT_EQ(names, List(manager));
+  ASSERT_EQ(holder->SetCurrentOption("TonerSave", "On"), S_OK);
+  std::string option;
+  ASSERT_EQ(holder->GetCurrentOption("TonerSave", option), S_OK);
+  EXPECT_EQ(option, "On");
+  EXPECT_EQ(holder->SetCurrentOption("TonerSave", "Sideways"), E_FAIL);
+  EXPECT_EQ(holder->GetFeatureInputType("NoSuchFeature"), 11);
+  EXPECT_EQ(holder->GetStoreKind(), 9);
+  EXPECT_EQ(holder->GetKrwInfo(), manager->GetKrwInfo());
 }
 
 TEST_F(DeviceModelMgrTest, CoreFeaturesNamedRESDLLOrWithPercentAreNeitherListedNorRegistered) {
