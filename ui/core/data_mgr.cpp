@@ -539,8 +539,10 @@ HRESULT CDataMgr::SetPSMemory(LPCSTR value, DWORD* result) {
   static_assert(sizeof(kKey) == 10);
   std::memcpy(buffer, kKey, sizeof(kKey));
   std::memcpy(buffer + sizeof(kKey), value, length);
+  // The model's setters take a null result word; the core is always given a place to write its own.
+  DWORD dropped = 0;
   return coreUI_->SetOptions(uiObject_, SETOPTIONS_FLAG_KEEP_CONFLICT, buffer, static_cast<DWORD>(length + 12),
-                             result);
+                             result ? result : &dropped);
 }
 
 }  // namespace Qvpf

@@ -315,7 +315,8 @@ class CDataMgr : public IDataMgr_UI {
   // Sends the printer memory to the PostScript core: SetOptions with SETOPTIONS_FLAG_KEEP_CONFLICT
   // and the list "%PSMemory", value, "" (value length + 12 bytes). The model is never touched.
   // E_INVALIDARG for a missing or empty value or one longer than kMaxPSMemoryValueLength; E_FAIL
-  // without a core UI; otherwise what SetOptions answers.
+  // without a core UI; otherwise what SetOptions answers. A null `result` is allowed, as the
+  // model's setters allow it: the core then writes into a word of the data manager's own.
   virtual HRESULT SetPSMemory(LPCSTR value, DWORD* result);
 
  private:

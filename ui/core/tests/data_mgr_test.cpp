@@ -504,6 +504,34 @@ TEST_F(PSMemoryTest, EverySetterSendsUsedPSMemoryToTheCore) {
     EXPECT_EQ(recorded.back().bytes, expected) << row.name;
   }
 
+  // Without a result word of the caller's (the model's setters take none) the core is given one of
+  // the data manager's own.
+  const struct {
+    const char* name;
+    std::function<HRESULT()> call;
+  } withoutWord[] = {
+      {"SetCurrentOptionA", [&] { return data_.SetCurrentOptionA("UsedPSMemory", "16384", nullptr); }},
+      {"SetCurrentOptionPair",
+       [&] {
+         PRINT_FEATURE_OPTION pair{"UsedPSMemory", "16384"};
+         return data_.SetCurrentOptionPair(&pair, nullptr);
+       }},
+      {"SetOptionInDevmode",
+       [&] {
+         PRINT_FEATURE_OPTION pair{"UsedPSMemory", "16384"};
+         DWORD written = 0;
+         return data_.SetOptionInDevmode(nullptr, 0, TRUE, &pair, 1, &written, nullptr);
+       }},
+  };
+  for (const auto& row : withoutWord) {
+    log_.clear();
+    EXPECT_EQ(row.call(), S_OK) << row.name << " without a result word";
+    EXPECT_EQ(log_, CallLog{}) << row.name;
+    const auto recorded = core_->CoreUiSetOptionsCalls();
+    ASSERT_EQ(recorded.size(), ++calls) << row.name;
+    EXPECT_EQ(recorded.back().bytes, expected) << row.name;
+  }
+
   // A longer name is an ordinary feature.
   log_.clear();
   DWORD result = 0;
