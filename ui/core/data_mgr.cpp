@@ -17,6 +17,9 @@ namespace {
 const std::string kBitmapKeyword = "*Bitmap:";
 const std::string kIconKeyword = "*Icon:";
 
+// The input type a model answers for a feature it does not know.
+constexpr int kNoInputType = 11;
+
 bool IsPSMemory(LPCSTR feature) { return feature && std::strcmp(feature, kUsedPSMemoryFeature) == 0; }
 
 }  // namespace
@@ -235,12 +238,12 @@ int CDataMgr::GetFeatureType(LPCSTR feature) {
 
 int CDataMgr::GetInputType(const std::string& feature) {
   CDeviceModelMgr* manager = GetModelMgr();
-  return manager ? manager->GetFeatureInputType(feature) : 0;
+  return manager ? manager->GetFeatureInputType(feature) : kNoInputType;
 }
 
 int CDataMgr::GetInputType(LPCSTR feature) {
   CDeviceModelMgr* manager = GetModelMgr();
-  return manager ? manager->GetFeatureInputType(feature) : 0;
+  return manager ? manager->GetFeatureInputType(feature) : kNoInputType;
 }
 
 int CDataMgr::GetOptionIndex(const std::string& feature, const std::string& option) {

@@ -4,8 +4,8 @@
 // Almost every operation forwards unchanged to one of the four. Each forwarding operation fetches
 // its target through GetModelMgr, GetCstHandler, GetLayoutHandler or GetResourceHandler at each
 // call, so a component replaced through a setter takes effect at once. A target that has not been
-// set answers failure (E_FAIL, false, 0, null or an empty answer) and a void operation does
-// nothing. The layout handler's queries throw std::invalid_argument as the layout handler does; the
+// set answers failure (E_FAIL, false, 0, null or an empty answer; the input type 11 that a model
+// gives a feature it does not know) and a void operation does nothing. The layout handler's queries throw std::invalid_argument as the layout handler does; the
 // callers catch them.
 //
 // A few operations intercept particular keys:

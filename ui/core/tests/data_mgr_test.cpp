@@ -277,6 +277,12 @@ TEST_F(DataMgrTest, AnEmptyDataManagerAnswersFailure) {
   EXPECT_EQ(empty.EvaluateMacro("@CM_X", "", values), E_FAIL);
   EXPECT_FALSE(empty.GetResourceString(1, wide));
   EXPECT_EQ(empty.CaptureCurrentOptions(), nullptr);
+  // The answers a model gives for a feature it does not know: no scope, input type 11 ("none"),
+  // position 0.
+  EXPECT_EQ(empty.GetFeatureType(std::string("F")), 0);
+  EXPECT_EQ(empty.GetInputType(std::string("F")), 11);
+  EXPECT_EQ(empty.GetInputType("F"), 11);
+  EXPECT_EQ(empty.GetOptionIndex("F", "O"), 0);
   EXPECT_FALSE(empty.ChangeOption("F", "O", &cstA_, Window(1)));
   EXPECT_FALSE(empty.ChangeOptionSilently("F", "O", &cstA_));
   EXPECT_TRUE(values.empty());
