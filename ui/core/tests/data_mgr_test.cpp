@@ -361,8 +361,11 @@ class CListModelMgr : public test::CScriptedModelMgr {
  public:
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> featureLists;
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> optionLists;
+  // Features whose every keyword fails with this answer.
+  std::map<std::string, HRESULT> failures;
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
+    if (failures.count(feature)) return failures.at(feature);
     auto it = featureLists.find({feature, attribute});
     if (it == featureLists.end()) return E_FAIL;
     values.insert(values.end(), it->second.begin(), it->second.end());
@@ -370,6 +373,7 @@ class CListModelMgr : public test::CScriptedModelMgr {
   }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string&, const std::string& attribute,
                                    std::vector<std::string>& values) override {
+    if (failures.count(feature)) return failures.at(feature);
     auto it = optionLists.find({feature, attribute});
     if (it == optionLists.end()) return E_FAIL;
     values.insert(values.end(), it->second.begin(), it->second.end());
@@ -398,6 +402,11 @@ TEST_F(DataMgrTest, BitmapsAndIconsAnswerANameAndAResource) {
   model.featureLists[{"One", "*Bitmap:"}] = {"qvbmp.dll"};
   model.featureLists[{"Three", "*Bitmap:"}] = {"qvbmp.dll", "5", "extra"};
   model.featureLists[{"Title", "*Title:"}] = {"x=y"};
+  // Only options have icons: a feature's "*Icon:" is the model's answer as it is.
+  model.featureLists[{"FeatureIcon", "*Icon:"}] = {"a=b", "@CM_StapleIcon"};
+  // The model's own failure comes back as it is, not as the data manager's E_FAIL.
+  const HRESULT notFound = static_cast<HRESULT>(0x80070490);
+  model.failures["Refused"] = notFound;
   cstA_.macros["@CM_StapleIcon"] = {"205", "206"};
   cstA_.macros["@CM_Nothing"] = {};
   data_.SetModelMgr(&model);
@@ -427,6 +436,10 @@ TEST_F(DataMgrTest, BitmapsAndIconsAnswerANameAndAResource) {
       {"Three", "*Bitmap:", false, S_OK, "kept qvbmp.dll 5"},
       {"Missing", "*Bitmap:", false, E_FAIL, "kept"},
       {"Title", "*Title:", false, S_OK, "kept x=y"},
+      {"FeatureIcon", "*Icon:", false, S_OK, "kept a=b @CM_StapleIcon"},
+      {"Refused", "*Icon:", true, notFound, "kept"},
+      {"Refused", "*Bitmap:", true, notFound, "kept"},
+      {"Refused", "*Bitmap:", false, notFound, "kept"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> values{"kept"};
