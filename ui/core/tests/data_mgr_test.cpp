@@ -70,6 +70,8 @@ class DataMgrTest : public qv::test::MachineTest {
 std::string Hr(HRESULT hr) { return "hr " + std::to_string(hr); }
 std::string Int(int value) { return "int " + std::to_string(value); }
 std::string Bool(bool value) { return value ? "true" : "false"; }
+// A component's bool answer as the HRESULT the data manager makes of it.
+std::string HrOf(bool value) { return Hr(value ? S_OK : E_FAIL); }
 
 // Every operation that forwards reaches the component set last, with the component's answer
 // unchanged; the components set first hear nothing.
@@ -606,9 +608,7 @@ TEST_F(PSMemoryTest, ValuesThatDoNotFitAndAMissingCoreUIAreRefused) {
   EXPECT_EQ(core_->CoreUiSetOptionsCalls().size(), 2u);
 }
 
-// On the sample printer, with the plug-in's own layout, constraint and resource handlers: a change
-// the rules refuse answers false, shows the refusal from the "String" library and leaves the model
-// as it was; a change with consequences applies them and says so; the silent road shows nothing.
+// On the sample printer, with the plug-in's own model, layout, constraint and resource handlers.
 class DataMgrSampleTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
@@ -662,6 +662,389 @@ class DataMgrSampleTest : public qv::test::MachineTest {
   std::unique_ptr<CResourceHandler> resources_;
   CDataMgr data_;
 };
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+template <typename Container>
+std::string Texts(const Container& values) {
+  std::string out;
+  for (const auto& value : values) out += "[" + value + "]";
+  return out;
+}
+
+std::string Records(const std::vector<CstSettingRecord*>& records) {
+  std::string out;
+  for (const CstSettingRecord* record : records) {
+    out += "[" + record->feature + "." + record->option + " " + std::to_string(record->level) + "]";
+  }
+  return out;
+}
+
+// Each operation that hands data back answers, through the data manager, exactly what the component
+// it forwards to answers when asked directly with the same arguments: the arguments reach it in
+// their places and the outputs come back whole. Every row is a success with something to compare.
+TEST_F(DataMgrSampleTest, AnswersAreThoseOfTheComponentAskedDirectly) {
+  CDeviceModelMgr& model = opened_->Manager();
+  ICstHandler& cst = *cst_;
+  const UINT stringId = 1002;
+  using Ask = std::function<std::string()>;
+  const struct {
+    const char* name;
+    Ask viaDataMgr;
+    Ask direct;
+  } rows[] = {
+      // The model manager.
+      {"GetValue",
+       [&] {
+         std::string o;
+         const std::string head = Hr(data_.GetValue("OutputBin", o));
+         return head + " " + o;
+       },
+       [&] {
+         std::string o;
+         const std::string head = Hr(model.GetCurrentOption("OutputBin", o));
+         return head + " " + o;
+       }},
+      {"GetCurrentOptionW",
+       [&] {
+         std::u16string o;
+         const std::string head = Hr(data_.GetCurrentOptionW("Duplex", o));
+         return head + " " + Narrow(o);
+       },
+       [&] {
+         std::u16string o;
+         const std::string head = Hr(model.GetCurrentOptionW("Duplex", o));
+         return head + " " + Narrow(o);
+       }},
+      {"GetCurrentOptionValue",
+       [&] {
+         LONG v = -1;
+         const std::string head = Hr(data_.GetCurrentOptionValue("Copies", &v));
+         return head + " " + std::to_string(v);
+       },
+       [&] {
+         LONG v = -1;
+         const std::string head = Hr(model.GetCurrentOptionValue("Copies", &v));
+         return head + " " + std::to_string(v);
+       }},
+      {"EnumOptions vector",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.EnumOptions("StapleInMenu", v, 0));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(model.GetOptionNames("StapleInMenu", v, 0));
+         return head + Texts(v);
+       }},
+      {"EnumOptions list",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Hr(data_.EnumOptions("OutputBin", v, 0));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Hr(model.GetOptionNames("OutputBin", v, 0));
+         return head + Texts(v);
+       }},
+      {"EnumFeatures",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.EnumFeatures(v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(model.GetFeatureNames(v));
+         return head + Texts(v);
+       }},
+      {"GetFeatureDisplayName",
+       [&] {
+         std::u16string n;
+         const std::string head = Bool(data_.GetFeatureDisplayName(std::string("Duplex"), n));
+         return head + " " + Narrow(n);
+       },
+       [&] {
+         std::u16string n;
+         const std::string head = Bool(model.GetFeatureDisplayName(std::string("Duplex"), n));
+         return head + " " + Narrow(n);
+       }},
+      {"GetOptionDisplayName",
+       [&] {
+         std::u16string n;
+         const std::string head =
+             Bool(data_.GetOptionDisplayName(std::string("StapleInMenu"), std::string("Staple1"), n));
+         return head + " " + Narrow(n);
+       },
+       [&] {
+         std::u16string n;
+         const std::string head =
+             Bool(model.GetOptionDisplayName(std::string("StapleInMenu"), std::string("Staple1"), n));
+         return head + " " + Narrow(n);
+       }},
+      {"GetOptionIndex", [&] { return Int(data_.GetOptionIndex(std::string("StapleInMenu"), std::string("Staple2"))); },
+       [&] { return Int(model.GetOptionIndex(std::string("StapleInMenu"), std::string("Staple2"))); }},
+      {"GetInputType", [&] { return Int(data_.GetInputType(std::string("Copies"))); },
+       [&] { return Int(model.GetFeatureInputType(std::string("Copies"))); }},
+      {"GetGlobalKeyword",
+       [&] {
+         std::string v;
+         const std::string head = Hr(data_.GetGlobalKeyword("*RegSubKey:", v));
+         return head + " " + v;
+       },
+       [&] {
+         std::string v;
+         const std::string head = Hr(model.GetDeviceAttributeText("*RegSubKey:", v));
+         return head + " " + v;
+       }},
+      {"GetFeatureKeyword *rcNameID:",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.GetFeatureKeyword("Duplex", "*rcNameID:", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(model.GetFeatureAttributeValues("Duplex", "*rcNameID:", v));
+         return head + Texts(v);
+       }},
+      {"GetFeatureKeyword *Bitmap:",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.GetFeatureKeyword("Duplex", "*Bitmap:", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(model.GetFeatureAttributeValues("Duplex", "*Bitmap:", v));
+         return head + Texts(v);
+       }},
+      {"GetOptionKeyword *rcNameID:",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.GetOptionKeyword("StapleInMenu", "Staple2", "*rcNameID:", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(model.GetOptionAttributeValues("StapleInMenu", "Staple2", "*rcNameID:", v));
+         return head + Texts(v);
+       }},
+      // The layout handler.
+      {"GetResourceDllName",
+       [&] {
+         std::u16string l;
+         const std::string head = Hr(data_.GetResourceDllName(u"String", l));
+         return head + " " + Narrow(l);
+       },
+       [&] {
+         std::u16string l;
+         const std::string head = HrOf(layout_.GetDefaultResourceDll(u"String", l));
+         return head + " " + Narrow(l);
+       }},
+      {"EnumTabs",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(data_.EnumTabs("DOCPROP", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(layout_.EnumTabs("DOCPROP", v));
+         return head + Texts(v);
+       }},
+      {"EnumTopLevels",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(data_.EnumTopLevels("DEVPROP", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(layout_.EnumTopLevels("DEVPROP", v));
+         return head + Texts(v);
+       }},
+      {"EnumChildren",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(data_.EnumChildren("TAB_T013_Basic", v, false));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(layout_.EnumChildren("TAB_T013_Basic", v, false));
+         return head + Texts(v);
+       }},
+      {"EnumLayout in document order",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(data_.EnumLayout("TAB_T013_Basic", v, true));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(layout_.EnumLayout("TAB_T013_Basic", v, true));
+         return head + Texts(v);
+       }},
+      {"EnumLayout in table order",
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(data_.EnumLayout("TAB_T013_Basic", v, false));
+         return head + Texts(v);
+       },
+       [&] {
+         std::list<std::string> v;
+         const std::string head = Bool(layout_.EnumLayout("TAB_T013_Basic", v, false));
+         return head + Texts(v);
+       }},
+      {"GetResource",
+       [&] {
+         std::u16string l;
+         UINT id = 0;
+         const std::string head = Bool(data_.GetResource("DLG_D029_About", "Title", l, id));
+         return head + " " + Narrow(l) + " " + std::to_string(id);
+       },
+       [&] {
+         std::u16string l;
+         UINT id = 0;
+         const std::string head = Bool(layout_.GetResource("DLG_D029_About", "Title", l, id));
+         return head + " " + Narrow(l) + " " + std::to_string(id);
+       }},
+      {"GetFeature",
+       [&] {
+         std::string f;
+         const std::string head = Bool(data_.GetFeature("CMB_T005_Staple", f));
+         return head + " " + f;
+       },
+       [&] {
+         std::string f;
+         const std::string head = Bool(layout_.GetFeature("CMB_T005_Staple", f));
+         return head + " " + f;
+       }},
+      {"EnumLayoutFeatures",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Bool(data_.EnumLayoutFeatures("BTN_T013_JobTypeSetup", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Bool(layout_.EnumFeatures("BTN_T013_JobTypeSetup", v));
+         return head + Texts(v);
+       }},
+      {"GetLayoutTypeID", [&] { return Int(data_.GetLayoutTypeID("CMB_T005_Staple")); },
+       [&] { return Int(layout_.GetLayoutTypeID("CMB_T005_Staple")); }},
+      {"GetLayoutAttrID", [&] { return data_.GetLayoutAttrID("*HelpTopic:", "TAB_T013_Basic"); },
+       [&] { return layout_.GetLayoutAttrID("*HelpTopic:", "TAB_T013_Basic"); }},
+      {"GetLayoutLevel", [&] { return Int(data_.GetLayoutLevel("DLG_D029_About")); },
+       [&] { return Int(layout_.GetLayoutLevel("DLG_D029_About")); }},
+      // The constraint handler.
+      {"GetOptionsInfo",
+       [&] {
+         CCstOptionsInfo info;
+         std::string out = Bool(data_.GetOptionsInfo("OutputBin", info));
+         for (const auto& entry : info.GetEntries())
+           out += "[" + entry.option + " " + std::to_string(entry.level) + "]";
+         return out;
+       },
+       [&] {
+         CCstOptionsInfo info;
+         std::string out = Bool(cst.GetOptionsInfo(0, 0, "OutputBin", info));
+         for (const auto& entry : info.GetEntries())
+           out += "[" + entry.option + " " + std::to_string(entry.level) + "]";
+         return out;
+       }},
+      {"WhyConstrained",
+       [&] {
+         CWhyCstInfo why;
+         const std::string head = Hr(data_.WhyConstrained("OutputBin", "FinisherTray", why));
+         return head + " " + std::to_string(why.GetLevel()) + Records(why.GetReasons());
+       },
+       [&] {
+         CWhyCstInfo why;
+         const std::string head = HrOf(cst.WhyConstrained(0, 0, "OutputBin", "FinisherTray", why));
+         return head + " " + std::to_string(why.GetLevel()) + Records(why.GetReasons());
+       }},
+      {"CheckChangeWithSwitchMap",
+       [&] {
+         CWhyCstInfo why;
+         const std::string head = Bool(data_.CheckChangeWithSwitchMap("OutputBin", "FinisherTray", why));
+         return head + " " + std::to_string(why.GetLevel()) + Records(why.GetReasons()) +
+                Records(why.GetMacroSwitches());
+       },
+       [&] {
+         CWhyCstInfo why;
+         const std::string head = Bool(cst.CheckChangeWithSwitchMap(0, 0, "OutputBin", "FinisherTray", why));
+         return head + " " + std::to_string(why.GetLevel()) + Records(why.GetReasons()) +
+                Records(why.GetMacroSwitches());
+       }},
+      {"ResolveAndCheckLocks",
+       [&] {
+         CFinalSolutionsInfo solutions;
+         const std::string head = Hr(data_.ResolveAndCheckLocks("OutputColor", "Gray", solutions));
+         return head + Records(solutions.GetEntries());
+       },
+       [&] {
+         CFinalSolutionsInfo solutions;
+         const std::string head = HrOf(cst.ResolveAndCheckLocks(0, 0, "OutputColor", "Gray", solutions));
+         return head + Records(solutions.GetEntries());
+       }},
+      {"EvaluateMacro",
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = Hr(data_.EvaluateMacro("@CM_FinisherBins", "OutputBin", v));
+         return head + Texts(v);
+       },
+       [&] {
+         std::vector<std::string> v;
+         const std::string head = HrOf(cst.EvaluateMacro("@CM_FinisherBins", "OutputBin", v));
+         return head + Texts(v);
+       }},
+      // The resource handler.
+      {"GetResourceString",
+       [&] {
+         std::u16string t;
+         const std::string head = Bool(data_.GetResourceString(stringId, t));
+         return head + " " + Narrow(t);
+       },
+       [&] {
+         std::u16string t;
+         const std::string head = Bool(resources_->LoadString(model.GetDescription(), stringId, t));
+         return head + " " + Narrow(t);
+       }},
+      {"LoadStringFromDlls",
+       [&] {
+         std::u16string t;
+         const std::string head = Bool(data_.LoadStringFromDlls(u"qvres.dll", stringId, t));
+         return head + " " + Narrow(t);
+       },
+       [&] {
+         std::u16string t;
+         const std::string head = Bool(resources_->LoadStringFromDlls(u"qvres.dll", stringId, t));
+         return head + " " + Narrow(t);
+       }},
+  };
+  for (const auto& row : rows) {
+    const std::string direct = row.direct();
+    EXPECT_TRUE(direct.rfind("false", 0) == std::string::npos && direct.rfind("hr -", 0) == std::string::npos)
+        << row.name << ": " << direct;
+    EXPECT_EQ(row.viaDataMgr(), direct) << row.name;
+  }
+
+  // The model answers an option's "*Icon:" as one text, library "=" id; the data manager splits it.
+  std::vector<std::string> icon;
+  ASSERT_EQ(model.GetOptionAttributeValues("StapleInMenu", "Staple1", "*Icon:", icon), S_OK);
+  EXPECT_EQ(icon, (std::vector<std::string>{"qvres.dll=300"}));
+  icon.clear();
+  EXPECT_EQ(data_.GetOptionKeyword("StapleInMenu", "Staple1", "*Icon:", icon), S_OK);
+  EXPECT_EQ(icon, (std::vector<std::string>{"qvres.dll", "300"}));
+}
 
 TEST_F(DataMgrSampleTest, ARefusedChangeAnswersFalseAndLeavesTheModel) {
   ASSERT_EQ(Current("OutputBin"), "FaceDownTray");
