@@ -5,8 +5,8 @@
 // its target through GetModelMgr, GetCstHandler, GetLayoutHandler or GetResourceHandler at each
 // call, so a component replaced through a setter takes effect at once. A target that has not been
 // set answers failure (E_FAIL, false, 0, null or an empty answer; the input type 11 that a model
-// gives a feature it does not know) and a void operation does nothing. The layout handler's queries throw std::invalid_argument as the layout handler does; the
-// callers catch them.
+// gives a feature it does not know) and a void operation does nothing. The layout handler's
+// queries throw std::invalid_argument as the layout handler does; the callers catch them.
 //
 // A few operations intercept particular keys:
 // - the setters of a current option hand the feature "UsedPSMemory" (the whole name, case-sensitive)
