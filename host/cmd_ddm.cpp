@@ -39,7 +39,7 @@ WORD ParseId(const std::string& text) {
 
 struct DdmPrinter {
   explicit DdmPrinter(const std::string& printer, DWORD access)
-      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>()),
+      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>(), true),
         manager(static_cast<CDeviceModelMgrDdm&>(model.Manager())) {
     manager.LoadSettings(model.Handle(), 0, false, false);
     devmode = manager.GetPublicDevmode();

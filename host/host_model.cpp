@@ -1,24 +1,43 @@
 #include "host/host_model.h"
 
+#include <optional>
 #include <stdexcept>
+
+#include "framework/settings/devmode/devmode_handler.h"
 
 namespace qvhost {
 
 using qv::coredriver::CoreDriver;
 
-PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
+PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager,
+                           bool pluginPart)
     : printer_(name, access) {
   try {
     core_ = CoreDriver::ForPrinter(Wide(name));
   } catch (const std::invalid_argument& e) {
     throw CommandError{e.what(), 2};
   }
-  std::vector<BYTE> stored = StoredDevmode(printer_.get());
-  if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
-
   struct Release {
     void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
   };
+  std::vector<BYTE> stored = StoredDevmode(printer_.get());
+  if (pluginPart) {
+    // The requests go to the framework's DEVMODE handler as the settings plug-in's would; the hook
+    // is removed again once the DEVMODE is made.
+    CDevmodeHandler handler(printer_.get(), CDevmodeHandler::kUserInterface);
+    std::unique_ptr<IPrintCoreHelper, Release> hookHelper(core_->CreateHelper());
+    core_->SetDevModeHook(
+        [&handler, &hookHelper](DWORD mode, OEMDMPARAM* param) {
+          return Qvpf::AnswerDevModeRequestAsUserInterface(handler, mode, param, hookHelper.get());
+        },
+        printer_.get());
+    std::optional<std::vector<BYTE>> merged;
+    if (!stored.empty()) merged = core_->MergeDevmode(stored);
+    stored = merged ? std::move(*merged) : core_->DefaultDevmode();
+    core_->SetDevModeHook(nullptr);
+  }
+  if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+
   std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
   try {
     opened_ =

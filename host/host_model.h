@@ -17,8 +17,12 @@ namespace qvhost {
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 class PrinterModel {
  public:
-  // `manager` is the device model manager to open (a plain one when null).
-  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
+  // `manager` is the device model manager to open (a plain one when null). With `pluginPart` the
+  // DEVMODE is first made as the settings plug-in makes it, through the DevMode requests (the
+  // stored DEVMODE merged, or the default), so that it carries the plug-ins' private part and the
+  // features kept there can be read and written in it.
+  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr,
+               bool pluginPart = false);
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 
