@@ -1,9 +1,12 @@
 #include "host/host_model.h"
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
+#include "framework/settings/stores/private_devmode_part.h"
 
 namespace qvhost {
 
@@ -31,9 +34,17 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
           return Qvpf::AnswerDevModeRequestAsUserInterface(handler, mode, param, hookHelper.get());
         },
         printer_.get());
-    std::optional<std::vector<BYTE>> merged;
-    if (!stored.empty()) merged = core_->MergeDevmode(stored);
-    stored = merged ? std::move(*merged) : core_->DefaultDevmode();
+    // A stored DEVMODE of the size the requests make, with the plug-ins' part in it, is taken as
+    // it is (merging would also bring its public fields in step with the settings); any other is
+    // merged, or replaced by the default when it is no whole DEVMODE.
+    std::vector<BYTE> made = core_->DefaultDevmode();
+    const DWORD hostKind =
+        core_->Kind() == qv::spooler::CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
+    if (stored.size() != made.size() || Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(stored), hostKind).empty()) {
+      std::optional<std::vector<BYTE>> merged;
+      if (!stored.empty()) merged = core_->MergeDevmode(stored);
+      stored = merged ? std::move(*merged) : std::move(made);
+    }
     core_->SetDevModeHook(nullptr);
   }
   if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
