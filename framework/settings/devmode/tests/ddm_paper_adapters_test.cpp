@@ -110,6 +110,7 @@ TEST_F(DdmPaperAdaptersTest, TrayIdsByRangeAndFeederExchange) {
   for (const auto& c : cases) {
     CScriptedDdmMgr m;
     m.options = {{"PDLKind", "PCL"}};
+    m.optionNames["OutputPaperSize"] = {"SameAsPaperSize"};
     if (c.feeder) {
       m.optionNames["HCFTray"] = {"None", "HCF1A3", "HCF2", "HCF2A3"};
       m.options["HCFTray"] = c.feeder;
@@ -137,6 +138,14 @@ TEST_F(DdmPaperAdaptersTest, TrayIdsByRangeAndFeederExchange) {
     } else {
       EXPECT_EQ(hr, S_OK);
       EXPECT_EQ(m.Option(feature), "*Undefined");
+      EXPECT_EQ(readHr, S_OK);
+      // The exchanged tray 7 of a feeder with "HCF2" exists; without a feeder it does not.
+      if (c.id == 0x184D) {
+        EXPECT_EQ(read, 0x111);
+      }
+      if (c.id == 0x1807 && !c.feeder) {
+        EXPECT_EQ(read, 0);
+      }
     }
     const std::size_t expected = feature.empty() || feature == "fail" ? 0 : 1;
     EXPECT_EQ(m.writes.size(), expected);
