@@ -98,8 +98,8 @@ HRESULT CDdmAdpt_PunchHoleSetting::SetValue(DEVMODEW* devmode, DWORD size, WORD,
   } else {
     return E_FAIL;
   }
-  WriteOption(devmode, size, "PunchHoleInMenu", option);
-  return S_OK;
+  // A write the model refuses changed nothing: that is no success.
+  return WriteOption(devmode, size, "PunchHoleInMenu", option);
 }
 
 bool CDdmAdpt_PunchHoleSetting::GetValueList(WORD id, std::vector<LONG>& values) {
@@ -181,7 +181,14 @@ HRESULT CDdmAdpt_PunchEdge::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* 
 
 HRESULT CDdmAdpt_PunchEdge::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG value) {
   if (value == 0) return WriteOption(devmode, size, "PunchHoleInMenu", "None");
-  if (value == kMixedSizeFirst) return Manager()->DdmSetValue(devmode, size, kMixPunchId, 1);
+  if (value == kMixedSizeFirst) {
+    // Mixed-size punching (0x157) is read only: the code is taken only where the settings already
+    // make it so; elsewhere nothing could change, which is no success.
+    const HRESULT hr = Manager()->DdmSetValue(devmode, size, kMixPunchId, 1);
+    if (hr != S_OK) return hr;
+    LONG mixed = 0;
+    return ReadId(devmode, size, kMixPunchId, &mixed) == S_OK && mixed == 1 ? S_OK : E_FAIL;
+  }
   const StaplePosition* row = PunchOfCode(value);
   return row ? WriteOption(devmode, size, row->feature, row->position) : E_FAIL;
 }
@@ -207,8 +214,7 @@ HRESULT CDdmAdpt_MixStaple::GetValue(DEVMODEW* devmode, DWORD size, WORD, LONG* 
 }
 
 HRESULT CDdmAdpt_MixStaple::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG value) {
-  WriteOption(devmode, size, "StapleInMenu", value == 1 ? "Staple1" : value == 2 ? "Staple2" : "Off");
-  return S_OK;
+  return WriteOption(devmode, size, "StapleInMenu", value == 1 ? "Staple1" : value == 2 ? "Staple2" : "Off");
 }
 
 bool CDdmAdpt_MixStaple::GetValueList(WORD, std::vector<LONG>& values) {
@@ -254,10 +260,14 @@ HRESULT CDdmAdpt_StapleEdge::SetValue(DEVMODEW* devmode, DWORD size, WORD, LONG 
   const StaplePosition* row = StapleOfCode(value);
   if (!row) return E_FAIL;
   if (std::string(row->menu) != "Staple4") {
-    WriteOption(devmode, size, "StapleInMenu", row->menu);
+    // A refused menu leaves the position as it was.
+    const HRESULT menu = WriteOption(devmode, size, "StapleInMenu", row->menu);
+    if (menu != S_OK) return menu;
     return WriteOption(devmode, size, row->feature, row->position);
   }
-  // Four staples: mixed-size stapling off first; the position's failure counts most.
+  // Four staples, only on a model that has them (else stapling would be turned off for nothing):
+  // mixed-size stapling off first; the position's failure counts most.
+  if (!HasOption("StapleInMenu", "Staple4")) return E_FAIL;
   const HRESULT mixed = Manager()->DdmSetValue(devmode, size, kMixStapleId, 0);
   const HRESULT menu = WriteOption(devmode, size, "StapleInMenu", row->menu);
   const HRESULT position = WriteOption(devmode, size, row->feature, row->position);

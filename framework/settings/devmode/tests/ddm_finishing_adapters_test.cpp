@@ -160,6 +160,65 @@ TEST_F(DdmFinishingAdaptersTest, PunchHolesAndPositions) {
   EXPECT_EQ(Get(0x158, &value), E_FAIL);
 }
 
+TEST_F(DdmFinishingAdaptersTest, RefusedWritesAreNoSuccessAndChangeNothing) {
+  m_.optionNames["StapleInMenu"] = {"Off", "Staple1", "Staple2"};  // no four staples on this model
+  const std::map<std::string, std::string> start = {
+      {"StapleInMenu", "Staple1"}, {"1Staple", "P_TL_L_TL"}, {"2Staple", "P_L_L_T"}, {"PunchHoleInMenu", "2Hole"}};
+  const struct {
+    std::pair<std::string, std::string> refused;  // the write the model refuses
+    WORD id;
+    LONG value;
+  } cases[] = {
+      {{"PunchHoleInMenu", "4Hole"}, 0x1BD, 1},
+      {{"PunchHoleInMenu", "CoilPunch"}, 0x1BD, 3},  // 0x550 reads 0
+      {{"StapleInMenu", "Staple1"}, 0x156, 1},
+      {{"StapleInMenu", "Off"}, 0x156, 0},
+      {{"StapleInMenu", "Staple2"}, 0x146, 0x101},   // the menu refused: the position stays
+      {{"StapleInMenu", "Staple2"}, 0x146, 0x707},   // mixed-size stapling through 0x156
+      {{"", ""}, 0x146, 0xA0A},                      // four staples on a model without them
+      {{"PunchHoleInMenu", "CoilPunchTab"}, 0x550, 1},
+  };
+  Make();
+  for (const auto& c : cases) {
+    m_.options = start;
+    m_.refused = {c.refused};
+    m_.writes.clear();
+    EXPECT_NE(Set(c.id, c.value), S_OK) << std::hex << c.id << " " << c.value;
+    EXPECT_EQ(m_.options, start) << std::hex << c.id << " " << c.value;
+  }
+  m_.refused.clear();
+
+  // 0x157 is read only: 0x158 takes 0x606 only where mixed-size punching already reads 1.
+  m_.options = {{"PunchHoleInMenu", "2Hole"}, {"2Staple", "P_T_L_R"}, {"EnableMixSizePrint", "False"}};
+  EXPECT_EQ(Set(0x158, 0x606), E_FAIL);
+  EXPECT_EQ(Read(0x158), 0x101);
+  m_.options["EnableMixSizePrint"] = "True";
+  EXPECT_EQ(Set(0x158, 0x606), S_OK);
+  EXPECT_EQ(Read(0x158), 0x606);
+}
+
+TEST_F(DdmFinishingAdaptersTest, TabPaperForCoilPunching) {
+  Make();
+  const struct {
+    const char* current;
+    LONG value;
+    const char* after;
+  } cases[] = {
+      {"2Hole", 1, "CoilPunchTab"},
+      {"CoilPunchTab", 0, "CoilPunch"},  // tabs off keeps coil punching
+      {"2Hole", 0, "2Hole"},             // no tabs to turn off: nothing changes
+      {"CoilPunch", 0, "CoilPunch"},
+  };
+  for (const auto& c : cases) {
+    m_.options = {{"PunchHoleInMenu", c.current}};
+    EXPECT_EQ(Set(0x550, c.value), S_OK) << c.current;
+    EXPECT_EQ(m_.Option("PunchHoleInMenu"), c.after) << c.current;
+    EXPECT_EQ(Read(0x550), std::string(c.after) == "CoilPunchTab" ? 1 : 0);
+  }
+  m_.options.clear();
+  EXPECT_EQ(Set(0x550, 0), E_FAIL);  // punching unreadable
+}
+
 TEST_F(DdmFinishingAdaptersTest, BindingEdgeThroughThePositionCode) {
   // The orientation (7), the layout (0x127) and the position code (0x10B) as plain numbers.
   m_.AddFeature("Orient", {{"*DdmMap:", "7"}, {"*InputType:", "Integer"}});
