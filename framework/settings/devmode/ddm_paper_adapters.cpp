@@ -343,8 +343,15 @@ HRESULT CDdmAdpt_PaperInDevice::GetValue(DEVMODEW* devmode, DWORD size, WORD id,
       }
       std::vector<std::string> names;
       if (Manager()->GetOptionNames(list, names, 0) != S_OK || !Contains(names, option)) {
-        *value = fallback;
-        return S_OK;
+        names.clear();
+        // A type that a write took from the bypass tray's list reads back as its own number.
+        if (attribute == kType && Manager()->GetOptionNames("BypassPaperType", names, 0) == S_OK &&
+            Contains(names, option)) {
+          list = "BypassPaperType";
+        } else {
+          *value = fallback;
+          return S_OK;
+        }
       }
       std::vector<std::string> numbers;
       const HRESULT read = Manager()->GetOptionAttributeValues(list, option, "*DdmMap:", numbers);

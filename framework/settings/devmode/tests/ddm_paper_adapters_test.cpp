@@ -205,6 +205,37 @@ TEST_F(DdmPaperAdaptersTest, TrayPaperSizeReadsAsCodes) {
   EXPECT_EQ(Read(0x1830), 2100);
 }
 
+TEST_F(DdmPaperAdaptersTest, TraysWithoutASizeExistByFeederKind) {
+  // An undefined tray reads 0x111 where the tray exists, 0 where it does not; the feeder option is
+  // one that exchanges nothing.
+  const struct {
+    std::vector<std::string> feeders;  // the options of "HCFTray"; empty: no feeder
+    WORD id;
+    LONG code;
+  } cases[] = {
+      {{}, 0x1806, 0x111},
+      {{}, 0x1807, 0},
+      {{"None", "HCF1A3"}, 0x1807, 0x111},
+      {{"None", "HCF1A3"}, 0x180B, 0},
+      {{"None", "HCF2"}, 0x1807, 0x111},
+      {{"None", "HCF2A3"}, 0x180B, 0x111},
+  };
+  for (const auto& c : cases) {
+    CScriptedDdmMgr m;
+    m.optionNames["OutputPaperSize"] = {"SameAsPaperSize"};
+    m.options = {{"PDLKind", "PCL"}, {"TrayComposition", "4TrayHC"}};
+    if (!c.feeders.empty()) {
+      m.optionNames["HCFTray"] = c.feeders;
+      m.options["HCFTray"] = "None";
+    }
+    m.options["PaperSize_Tray" + std::to_string(c.id == 0x180B ? 8 : c.id - 0x1800)] = "*Undefined";
+    m.EnsureAdapters();
+    LONG value = -1;
+    EXPECT_EQ(m.DdmGetValue(&dm_, sizeof(dm_), c.id, &value), S_OK);
+    EXPECT_EQ(value, c.code) << std::hex << c.id << " " << c.feeders.size();
+  }
+}
+
 TEST_F(DdmPaperAdaptersTest, CustomTraySizeFollowsWidthLengthAndCommonForms) {
   UseForms({Form("QVC_1", u"Letter", 215900, 279400), Form("QVC_119", u"Mine", 100000, 150000)});
   m_.AddOptions("OutputPaperSize", {{"A4", "9"}});
@@ -272,6 +303,7 @@ TEST_F(DdmPaperAdaptersTest, TrayDirectionTypeAndColour) {
   EXPECT_EQ(Read(0x1897), 0);
   EXPECT_EQ(Set(0x181F, 20), S_OK);
   EXPECT_EQ(m_.Option("PaperType_Tray1"), "Envelope");
+  EXPECT_EQ(Read(0x181F), 20);  // a bypass paper type reads back as written
   EXPECT_EQ(Set(0x1897, 1), S_OK);
   EXPECT_EQ(m_.Option("PaperColor_Tray1"), "White");
   EXPECT_EQ(Set(0x181F, 99), E_FAIL);
