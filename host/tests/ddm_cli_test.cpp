@@ -119,4 +119,19 @@ TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
   EXPECT_NE(run.err.find("no DEVMODE adapter serves id 0x1851"), std::string::npos) << run.err;
 }
 
+TEST_F(DdmCliTest, KeepsTheSettingsOfAStoredDevmodeWithoutThePluginsPart) {
+  // `model set` stores the core's DEVMODE without the plug-ins' part; the administrator's duplex
+  // default for a new part must not replace the duplex stored there.
+  auto run = Run({"model", "set", "QV Office MFP C4500", "Duplex=DuplexShortEdge", "Orientation=Landscape"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0x146", "0x303"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"model", "show", "QV Office MFP C4500"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge\t"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("feature Orientation\tOrientation\tcurrent=Landscape\t"), std::string::npos);
+  EXPECT_NE(run.out.find("feature StapleInMenu\tStaple\tcurrent=Staple2\t"), std::string::npos);
+  EXPECT_EQ(Get("0x146"), "0x146: 0x303 (771)\n");
+}
+
 }  // namespace
