@@ -101,10 +101,14 @@ TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
     EXPECT_EQ(run.out, w.shown);
     EXPECT_EQ(Get(w.id), w.shown);
   }
-  // A custom size for tray 1 reads back as the custom-size code within the run that sets it.
+  // A custom size for tray 1 reads back as the custom-size code within the run that sets it; the
+  // sample keeps the trays' paper outside the DEVMODE, and qvhost says that it was not kept.
   auto run = Run({"ddm", "set", "QV Office MFP C4500", "0x1801", "0x113"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "0x1801: 0x113 (275)\n");
+  EXPECT_EQ(run.out,
+            "0x1801: 0x113 (275)\n"
+            "note: id 0x1801 was not kept in the saved DEVMODE; the printer's default reads 0x1801: 0x9 (9)\n");
+  EXPECT_EQ(Get("0x1801"), "0x1801: 0x9 (9)\n");
   // Codes the adapters do not know change nothing.
   for (const auto& [id, value] : {std::pair{"0x146", "0x505"}, std::pair{"0x158", "0x306"}, std::pair{"0x1BD", "7"}}) {
     run = Run({"ddm", "set", "QV Office MFP C4500", id, value});
