@@ -247,6 +247,8 @@ TEST_F(DdmPaperAdaptersTest, CustomTraySizeFollowsWidthLengthAndCommonForms) {
   ASSERT_EQ(Set(0x182E, 2000), S_OK);
   EXPECT_EQ(m_.Option("PaperWidth_Tray1"), "200000");
   EXPECT_EQ(m_.Option("PaperSize_Tray1"), "*Size:200000,297000");
+  ASSERT_EQ(Set(0x183D, 2500), S_OK);  // and a new length with the width just set
+  EXPECT_EQ(m_.Option("PaperSize_Tray1"), "*Size:200000,250000");
 
   // A custom size within 100 of a common form, either way round, is that form.
   const struct {
@@ -341,6 +343,10 @@ TEST_F(DdmPaperAdaptersTest, OutputPaperSizeByHost) {
   std::vector<LONG> values;
   EXPECT_TRUE(m_.DdmGetValueList(0x106, values));
   EXPECT_EQ(values, (std::vector<LONG>{0x10B, 9, 1}));
+  // The long sizes are set also when the paper sizes cannot be listed.
+  m_.optionNames.erase("PaperSize");
+  EXPECT_EQ(Set(0x106, 0x137), S_OK);
+  EXPECT_EQ(m_.Option("OutputPaperSize"), "LONG_A");
 }
 
 TEST_F(DdmPaperAdaptersTest, PostScriptOutputPaperSize) {
