@@ -13,8 +13,21 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
   } catch (const std::invalid_argument& e) {
     throw CommandError{e.what(), 2};
   }
+  // Setting the hook makes the core build its default DEVMODE through the requests; the stored
+  // DEVMODE (or, before one is stored, that default) is then merged into it as the core merges every
+  // DEVMODE it is handed: its private part comes over (or the default one when it has none of this
+  // driver) and a fresh part gets its locale and pre-configured settings pushed into the core.
+  hookHelper_.reset(core_->CreateHelper());
+  handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+  hookRemover_.core = core_.get();
+  core_->SetDevModeHook(
+      [this](DWORD mode, OEMDMPARAM* param) {
+        return Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, hookHelper_.get());
+      },
+      printer_.get());
   std::vector<BYTE> stored = StoredDevmode(printer_.get());
-  if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+  if (stored.empty()) stored = core_->CurrentDevmode();
+  if (auto merged = core_->MergeDevmode(stored)) core_->SetCurrentDevmode(std::move(*merged));
 
   struct Release {
     void operator()(IPrintCoreHelper* helper) const { helper->Release(); }

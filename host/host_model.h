@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/description/model/opened_printer.h"
+#include "framework/settings/devmode/devmode_handler.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
@@ -15,6 +16,9 @@ namespace qvhost {
 
 // One printer's device model: its core driver working on the printer's default DEVMODE, opened
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
+// The core's DevMode requests are answered by the framework as the settings plug-in answers them, so
+// the DEVMODE carries the plug-in's private part: the core builds its default through them and
+// merges the stored DEVMODE through them, as it does for the plug-in.
 class PrinterModel {
  public:
   // `manager` is the device model manager to open (a plain one when null).
@@ -37,6 +41,19 @@ class PrinterModel {
  private:
   qvhost::Printer printer_;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  // The helper and the handler that answer the core's DevMode requests; the hook is taken off the
+  // core before they go, also when the constructor throws.
+  struct ReleaseHelper {
+    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+  };
+  std::unique_ptr<IPrintCoreHelper, ReleaseHelper> hookHelper_;
+  std::unique_ptr<CDevmodeHandler> handler_;
+  struct HookRemover {
+    qv::coredriver::CoreDriver* core = nullptr;
+    ~HookRemover() {
+      if (core) core->SetDevModeHook(nullptr);
+    }
+  } hookRemover_;
   // Declared after the core, so that the model goes first.
   std::unique_ptr<Qvpf::COpenedPrinter> opened_;
 };

@@ -36,9 +36,18 @@ TEST_F(DdmCliTest, ReadsIdsOfTheDefaultDevmode) {
 }
 
 TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
+  // A public field counts only while dmFields names it: the core's merge of the saved DEVMODE in
+  // the next process drops a form name written without DM_FORMNAME.
   auto run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "0x13: \"My Form\"\n");
+  EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
+  const std::string fields = Get("6");
+  ASSERT_EQ(fields.rfind("0x6: 0x", 0), 0u) << fields;
+  const unsigned long withFormName = std::stoul(fields.substr(5), nullptr, 16) | 0x10000;
+  ASSERT_EQ(Run({"ddm", "set", "QV Office MFP C4500", "6", std::to_string(withFormName)}).status, 0);
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
+  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x13"), "0x13: \"My Form\"\n");
   run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
   ASSERT_EQ(run.status, 0) << run.err;
