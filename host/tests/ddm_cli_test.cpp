@@ -67,6 +67,9 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
       {{"ddm", "get", "QV Office MFP C4500", "twelve"}, "expected a setting id"},
       {{"ddm", "set", "QV Office MFP C4500", "0x13", std::string(32, 'F')}, "the driver did not take"},
       {{"ddm", "set", "QV Office MFP C4500", "0x14", "high"}, "takes a number"},
+      // The toner saving is kept in the OEMDM store, which saving the DEVMODE does not keep.
+      {{"ddm", "set", "QV Office MFP C4500", "0x528", "0"},
+       "id 0x528 sets TonerSave, kept in setting store 5 (OEMDM), which is not saved with the DEVMODE"},
   };
   for (const auto& c : cases) {
     const auto run = Run(c.args);
@@ -74,6 +77,7 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
   EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
+  EXPECT_EQ(Get("0x528"), "0x528: 0x1 (1)\n");
 }
 
 }  // namespace
