@@ -176,7 +176,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   Step({"model", "set", printer_, "Duplex=None", "Collate=On"});
   const std::string paperBefore = Shown()["PaperType"];
   SetAnswer("IDNO");
-  RunResult declined = Run({"model", "set", printer_, "PaperType=Recycled"});
+  const RunResult declined = Run({"model", "set", printer_, "PaperType=Recycled"});
   SetAnswer("");
   EXPECT_EQ(declined.status, 1);
   EXPECT_NE(declined.out.find("message: \"Settings Conflict\" [Yes, No]"), std::string::npos) << declined.out;
@@ -272,7 +272,8 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
       {"0xE", "0x04B00000", "0xE: 0x4B00258 (78643800)\n"},
       {"0x14", nullptr, "0x14: 0x4B0 (1200)\n"},
       {"0x528", nullptr, "0x528: 0x1 (1)\n"},
-      // The tray and finishing ids join this list once their adapters exist.
+      // Tray and finishing ids go here, each written and read back, once the paper, tray and
+      // finishing adapters exist.
   };
   for (const DdmCase& c : ddmCases) {
     SCOPED_TRACE(c.id);
@@ -281,8 +282,8 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
     }
     EXPECT_EQ(Step({"ddm", "get", printer_, c.id}), c.readBack);
   }
-  // What the road left: the paper type the user agreed to, the collation the rule moved, the
-  // enforced colour mode and the toner saving.
+  // The ids left what the road set as it was: the paper type the user agreed to, the collation the
+  // rule moved.
   shown = Shown();
   EXPECT_EQ(shown["PaperType"], "Recycled");
   EXPECT_EQ(shown["Collate"], "Off");
