@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/base/utf.h"
+#include "platform/coredriver/ui_plugin_host.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -46,6 +47,27 @@ CoreDriver::CoreDriver(CoreDescription description, std::u16string deviceName)
   current_ = BuildDefaultDevmode(description_, deviceName_, pluginSize_);
   // The usual substitutions of TrueType fonts by printer-resident fonts.
   fontSubstitutions_ = {{u"Arial", u"Helvetica"}, {u"Times New Roman", u"Times"}, {u"Courier New", u"Courier"}};
+}
+
+CoreDriver::~CoreDriver() {
+  // The hook calls into the plug-in: it goes before the plug-in is released and unloaded.
+  devModeHook_ = nullptr;
+  uiPlugin_.reset();
+}
+
+bool CoreDriver::LoadUiPlugin(HANDLE printer, bool userInterface) {
+  if (uiPlugin_) return true;  // the core loads its plug-in once
+  std::vector<std::string> log;
+  std::unique_ptr<UiPluginHost> host = UiPluginHost::Load(printer, *this, userInterface, log);
+  uiPluginLog_.insert(uiPluginLog_.end(), log.begin(), log.end());
+  if (!host) return false;
+  uiPlugin_ = std::move(host);
+  if (uiPlugin_->TakesDevmodeWork()) {
+    IPrintOemUI2* object = uiPlugin_->Object();
+    SetDevModeHook([object](DWORD mode, OEMDMPARAM* param) { return object->DevMode(mode, param); }, printer,
+                   uiPlugin_->Module());
+  }
+  return true;
 }
 
 std::shared_ptr<CoreDriver> CoreDriver::FromDescription(CoreDescription description, std::u16string deviceName) {

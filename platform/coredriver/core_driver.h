@@ -20,12 +20,15 @@
 
 namespace qv::coredriver {
 
+class UiPluginHost;
+
 class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
  public:
   // Loads the core for an installed printer from its driver's data file (the GPD or PPD).
   // Throws std::invalid_argument naming the printer or file when that fails.
   static std::shared_ptr<CoreDriver> ForPrinter(std::u16string_view printerName);
   static std::shared_ptr<CoreDriver> FromDescription(CoreDescription description, std::u16string deviceName);
+  ~CoreDriver();
 
   const CoreDescription& Description() const { return description_; }
   CoreKind Kind() const { return description_.kind; }
@@ -37,6 +40,13 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
   // current DEVMODE through it; a null hook goes back to the plain plug-in area of SetPluginSize.
   using DevModeHook = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
   void SetDevModeHook(DevModeHook hook, HANDLE printer = nullptr, HANDLE module = nullptr);
+  // Loads the printer's user-interface plug-in as the core does (ui_plugin_host.h), keeps it for the
+  // core's life and, when it takes DEVMODE work, makes its DevMode the hook (with the open `printer`,
+  // which must stay open, and the plug-in's module). False, and nothing changed, when the driver has
+  // no plug-in or it cannot be loaded; UiPluginLog tells why.
+  bool LoadUiPlugin(HANDLE printer, bool userInterface);  // once; later calls keep the first
+  UiPluginHost* UiPlugin() const { return uiPlugin_.get(); }
+  const std::vector<std::string>& UiPluginLog() const { return uiPluginLog_; }
   // The printer's default DEVMODE. With a hook: OEMDM_SIZE gives the plug-in area's size (a
   // failure or more than 0x8000 bytes gives none), OEMDM_DEFAULT fills it (pPublicDMIn the core's
   // DEVMODE without the area, pPublicDMOut the whole one); a refused default leaves it zero.
@@ -93,6 +103,8 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
  private:
   CoreDriver(CoreDescription description, std::u16string deviceName);
   CoreDescription description_;
+  std::unique_ptr<UiPluginHost> uiPlugin_;  // outlives the hook that calls it
+  std::vector<std::string> uiPluginLog_;
   std::u16string deviceName_;
   WORD pluginSize_ = 0;
   DevModeHook devModeHook_;

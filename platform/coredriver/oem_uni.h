@@ -12,14 +12,7 @@
 #include "platform/coredriver/oem_ids.h"
 #include "platform/gdi/ddi.h"
 
-// GetInfo modes.
-inline constexpr DWORD OEMGI_GETSIGNATURE = 1;
-inline constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
-inline constexpr DWORD OEMGI_GETVERSION = 3;
-inline constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
-inline constexpr DWORD OEMGI_GETREQUESTEDHELPERINTERFACES = 5;
-// GetInfo mode 5 bit: the plug-in asks for the IPrintCoreHelper family.
-inline constexpr DWORD OEMPUBLISH_IPRINTCOREHELPER = 1;
+#include "platform/coredriver/oem_getinfo.h"
 
 // GetPDEVAdjustment types this host asks for. Both buffers hold four LONGs in device pixels:
 // type 8 {left offset, top offset, printable width, printable height}; type 16 {paper width,

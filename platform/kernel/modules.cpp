@@ -107,6 +107,7 @@ struct Module {
   std::map<std::string, FARPROC> exports;
   std::vector<HMODULE> imports;  // the modules it imports, loaded for it and freed with it
   bool sharedObject = false;     // code: its imports and entry point are set up on a full load
+  std::uint64_t entryOffset = 0;  // a shared object's entry point from its ELF header (0: none)
   bool resolved = false;         // its imports are loaded and the object is open
   bool loading = false;          // its imports are being loaded (a nested request gets it as it is)
 };
@@ -278,6 +279,10 @@ FileKind Sniff(const fs::path& hostPath) {
 bool CallDllMain(const std::shared_ptr<Module>& m, DWORD reason) {
   if (!m->dl) return true;
   auto entry = reinterpret_cast<DllMainProc>(dlsym(m->dl, "DllMain"));
+  // A module that keeps DllMain out of its exports names it as the entry point of its header, as a
+  // Windows module does.
+  if (!entry && m->entryOffset && m->linkMap)
+    entry = reinterpret_cast<DllMainProc>(m->linkMap->l_addr + m->entryOffset);
   if (!entry) return true;
   return entry(Loader::HandleOf(m->id), reason, nullptr) != FALSE;
 }
@@ -338,6 +343,75 @@ std::vector<std::string> WindowsImports(const fs::path& hostPath) {
     }
   }
   return names;
+}
+
+// The ELF header of a 64-bit shared object and its section headers; false when they cannot be read
+// within bounds.
+bool ReadElfHeaders(std::ifstream& in, Elf64_Ehdr& header, std::vector<Elf64_Phdr>* segments,
+                    std::vector<Elf64_Shdr>* sections) {
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  if (segments) {
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > 256) return false;
+    segments->resize(header.e_phnum);
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    if (!in.read(reinterpret_cast<char*>(segments->data()),
+                 static_cast<std::streamsize>(segments->size() * sizeof(Elf64_Phdr))))
+      return false;
+  }
+  if (sections) {
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum > 4096 || header.e_shstrndx >= header.e_shnum)
+      return false;
+    sections->resize(header.e_shnum);
+    in.seekg(static_cast<std::streamoff>(header.e_shoff));
+    if (!in.read(reinterpret_cast<char*>(sections->data()),
+                 static_cast<std::streamsize>(sections->size() * sizeof(Elf64_Shdr))))
+      return false;
+  }
+  return true;
+}
+
+// The entry point a shared object's header names (linked with "-e"), as an offset from its load
+// address; 0 when there is none or it lies outside every executable load segment.
+std::uint64_t ElfEntryOffset(const fs::path& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  Elf64_Ehdr header{};
+  std::vector<Elf64_Phdr> segments;
+  if (!ReadElfHeaders(in, header, &segments, nullptr) || header.e_type != ET_DYN || header.e_entry == 0) return 0;
+  for (const auto& segment : segments)
+    if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) && header.e_entry >= segment.p_vaddr &&
+        header.e_entry - segment.p_vaddr < segment.p_memsz)
+      return header.e_entry;
+  return 0;
+}
+
+// The resources a shared object carries: the compiled resource file in its section ".rsrc" (the
+// section a Windows module keeps its resources in). nullopt without such a section; an empty
+// vector when the section cannot be read.
+std::optional<std::vector<std::uint8_t>> ElfResourceSection(const fs::path& hostPath) {
+  constexpr std::string_view kName = ".rsrc";
+  constexpr std::uint64_t kMaxSize = 64u << 20;
+  std::ifstream in(hostPath, std::ios::binary);
+  Elf64_Ehdr header{};
+  std::vector<Elf64_Shdr> sections;
+  if (!ReadElfHeaders(in, header, nullptr, &sections)) return std::nullopt;
+  const Elf64_Shdr& names = sections[header.e_shstrndx];
+  for (const auto& section : sections) {
+    if (section.sh_name >= names.sh_size || names.sh_size - section.sh_name < kName.size() + 1) continue;
+    std::string name(kName.size() + 1, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(names.sh_offset + section.sh_name));
+    if (!in.read(name.data(), static_cast<std::streamsize>(name.size())) || name.compare(0, kName.size(), kName) != 0 ||
+        name.back() != '\0')
+      continue;
+    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxSize) return std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> bytes(section.sh_size);
+    in.seekg(static_cast<std::streamoff>(section.sh_offset));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+      return std::vector<std::uint8_t>{};
+    return bytes;
+  }
+  return std::nullopt;
 }
 
 HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_view alteredFolder, int depth);
@@ -450,7 +524,17 @@ HMODULE LoadModule(std::u16string_view fileName, DWORD flags, std::u16string_vie
       m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
       break;
     }
-    case FileKind::kSharedObject: m->sharedObject = true; break;
+    case FileKind::kSharedObject: {
+      m->sharedObject = true;
+      m->entryOffset = ElfEntryOffset(hostPath);
+      if (auto section = ElfResourceSection(hostPath)) {
+        DWORD error = ERROR_BAD_FORMAT;
+        auto res = qv::ResFile::Parse(std::move(*section), &error);
+        if (!res) return Fail(ERROR_BAD_EXE_FORMAT);
+        m->resources = std::make_shared<const qv::ResFile>(std::move(*res));
+      }
+      break;
+    }
   }
   m->id = loader.AllocateId();
   if (m->id == 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/modules.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ SyncState& State() {
 
 std::atomic<DWORD> g_nextThreadId{0};
 thread_local DWORD t_threadId = 0;
+// True on threads CreateThread started: only they have a start of their own to unwind to.
+thread_local bool t_platformThread = false;
+
+// Thrown by FreeLibraryAndExitThread and caught at the thread's start, so that every frame above it
+// unwinds normally before the module (whose code those frames may be) is freed.
+struct ThreadExitRequest {
+  HMODULE module;
+  DWORD exitCode;
+};
 
 DWORD CurrentThreadId() {
   if (t_threadId == 0) t_threadId = (g_nextThreadId += 4);
@@ -244,7 +254,16 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
   try {
     std::thread([object, start, parameter, id] {
       t_threadId = id;
-      DWORD code = start(parameter);
+      t_platformThread = true;
+      DWORD code = 0;
+      HMODULE toFree = nullptr;
+      try {
+        code = start(parameter);
+      } catch (const ThreadExitRequest& request) {
+        code = request.exitCode;
+        toFree = request.module;
+      }
+      if (toFree) FreeLibrary(toFree);
       SyncState& s = State();
       std::lock_guard lock(s.mutex);
       // Mutexes still owned are abandoned before the thread counts as ended, as on Windows.
@@ -260,6 +279,14 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
   }
   if (threadId) *threadId = id;
   return h;
+}
+
+void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode) {
+  if (!t_platformThread) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return;
+  }
+  throw ThreadExitRequest{module, exitCode};
 }
 
 BOOL GetExitCodeThread(HANDLE h, LPDWORD exitCode) {

@@ -64,6 +64,12 @@ using PTHREAD_START_ROUTINE = LPTHREAD_START_ROUTINE;
 // signalled when the routine returns; closing it does not stop the thread.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                     LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
+// Ends the calling thread with `exitCode` and then frees one reference of `module`, so that a
+// thread running the module's own code can drop the module as it ends. The thread unwinds (every
+// destructor runs) back to its start inside the platform, and only there is the module freed. Only
+// a thread CreateThread started can end so; on any other thread it changes nothing and returns with
+// ERROR_INVALID_FUNCTION. The routine must let the unwinding pass (no catch (...) that swallows it).
+void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 // STILL_ACTIVE while the thread runs, then its routine's result.
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 

@@ -11,6 +11,7 @@
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/printers.h"
 #include "platform/spooler/spooler_info_writer.h"
 #include "platform/spooler/spooler_store.h"
 
@@ -186,7 +187,7 @@ DWORD InstallPrinter(const PrinterInstall& install) {
     if (driver.dataFile.empty() && HasExtension(name, ps ? u".ppd" : u".gpd")) driver.dataFile = windowsPath;
   }
 
-  return GuardDbCall([&](MachineDb& db) -> DWORD {
+  const DWORD installed = GuardDbCall([&](MachineDb& db) -> DWORD {
     // A machine this process may only read: refused before any driver file is copied.
     if (db.IsReadOnly() || !store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
     store::EnsureSchema(db);
@@ -217,6 +218,8 @@ DWORD InstallPrinter(const PrinterInstall& install) {
     tx.Commit();
     return ERROR_SUCCESS;
   });
+  if (installed == ERROR_SUCCESS) SendPrinterEvent(install.printerName, 3);
+  return installed;
 }
 
 }  // namespace qv::spooler

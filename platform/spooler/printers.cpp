@@ -1,6 +1,7 @@
 #include "platform/spooler/printers.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/base/utf.h"
 #include "platform/kernel/codepage.h"
@@ -309,7 +310,39 @@ DWORD ListPrinters(std::vector<PrinterSummary>& out) {
   });
 }
 
+namespace {
+
+std::mutex g_eventSinkMutex;
+PrinterEventSink g_eventSink;
+
+// Whether RemovePrinter would go ahead: the printer exists and the user may remove it.
+bool MayRemove(std::u16string_view name) {
+  return GuardDbCall([&](MachineDb& db) -> DWORD {
+           store::EnsureSchema(db);
+           if (!store::FindPrinter(db, name)) return ERROR_INVALID_PRINTER_NAME;
+           if (db.IsReadOnly() || !store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
+           return ERROR_SUCCESS;
+         }) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void SetPrinterEventSink(PrinterEventSink sink) {
+  std::lock_guard lock(g_eventSinkMutex);
+  g_eventSink = std::move(sink);
+}
+
+void SendPrinterEvent(std::u16string_view printerName, int event) {
+  PrinterEventSink sink;
+  {
+    std::lock_guard lock(g_eventSinkMutex);
+    sink = g_eventSink;
+  }
+  if (sink) sink(printerName, event);
+}
+
 DWORD RemovePrinter(std::u16string_view name) {
+  if (MayRemove(name)) SendPrinterEvent(name, 4);
   return GuardDbCall([&](MachineDb& db) -> DWORD {
     store::EnsureSchema(db);
     Transaction tx(db);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,15 @@ struct PrinterSummary {
 // for a closed or unknown handle or one whose printer was removed.
 DWORD PrinterNameOfHandle(HANDLE hPrinter, std::u16string& name);
 DWORD HandleAccess(HANDLE hPrinter, DWORD& access);
+
+// The driver side of printer events, as the spooler calls a printer driver's DrvPrinterEvent: once a
+// printer is installed (PRINTER_EVENT_INITIALIZE, 3, after InstallPrinter has recorded it) and
+// before it is removed (PRINTER_EVENT_DELETE, 4, while it still exists). No sink is set by default,
+// so that a process that only keeps printers sends no events; the core-driver stand-in provides one
+// and qvhost sets it. The sink's result does not change the spooler's.
+using PrinterEventSink = std::function<void(std::u16string_view printerName, int event)>;
+void SetPrinterEventSink(PrinterEventSink sink);
+void SendPrinterEvent(std::u16string_view printerName, int event);
 
 // All printers in installation order.
 DWORD ListPrinters(std::vector<PrinterSummary>& out);

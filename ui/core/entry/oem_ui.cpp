@@ -1,0 +1,328 @@
+#include "ui/core/entry/oem_ui.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "framework/constraints/cst_handler.h"
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/customize_info.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/printer_identity.h"
+#include "framework/settings/devmode/devmode_handler.h"
+#include "framework/settings/devmode/framework_devmode_lock.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
+#include "framework/settings/stores/private_devmode_part.h"
+#include "platform/kernel/sync.h"
+#include "platform/spooler/printers.h"
+#include "ui/core/entry/ui_plugin_state.h"
+#include "ui/core/layout_handler.h"
+
+namespace Qvpf {
+
+namespace {
+
+// An open printer handle closed at the end of the scope; null when the open failed.
+class ScopedPrinter {
+ public:
+  ScopedPrinter(LPCWSTR name, DWORD access) {
+    if (!name) return;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    if (!OpenPrinterW(name, &printer_, access ? &defaults : nullptr)) printer_ = nullptr;
+  }
+  ~ScopedPrinter() {
+    if (printer_) ClosePrinter(printer_);
+  }
+  ScopedPrinter(const ScopedPrinter&) = delete;
+  ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+  HANDLE get() const { return printer_; }
+
+ private:
+  HANDLE printer_ = nullptr;
+};
+
+// The text after the last ',' of a comma-separated list; the whole text without a comma.
+std::u16string LastListEntry(const std::u16string& list) {
+  const auto comma = list.rfind(u',');
+  return comma == std::u16string::npos ? list : list.substr(comma + 1);
+}
+
+}  // namespace
+
+INT HandleDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, IUnknown*, DWORD) {
+  return kDocumentEventUnsupported;
+}
+
+IOemUI::IOemUI() { NoteUiObjectMade(); }
+
+IOemUI::~IOemUI() {
+  if (coreHelper_) coreHelper_->Release();
+  coreHelper_ = nullptr;
+  if (coreUI_) coreUI_->Release();
+  coreUI_ = nullptr;
+  devmodeHandler_.reset();
+  dataMgr_.SetLayoutHandler(nullptr);
+  dataMgr_.SetCstHandler(nullptr);
+  dataMgr_.SetResourceHandler(nullptr);
+  layout_.reset();
+  cst_.reset();
+  resources_.reset();
+  NoteUiObjectDestroyed();
+}
+
+HRESULT IOemUI::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUI) || IsEqualIID(riid, IID_IPrintOemUI2)) {
+    *ppv = static_cast<IPrintOemUI2*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG IOemUI::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG IOemUI::Release() {
+  const LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+HRESULT IOemUI::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
+  if (!needed || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
+                  mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+  }
+  *needed = sizeof(DWORD);
+  if (!buffer || size < sizeof(DWORD)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return E_FAIL;
+  }
+  DWORD value = 0;
+  switch (mode) {
+    case OEMGI_GETSIGNATURE: value = kPrivatePartSignature; break;
+    case OEMGI_GETVERSION: value = GetDriverVersionDword(); break;
+    case OEMGI_GETPUBLISHERINFO:
+      *needed = 0;
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return E_FAIL;
+    default: value = OEMPUBLISH_IPRINTCOREHELPER; break;
+  }
+  std::memcpy(buffer, &value, sizeof value);
+  return S_OK;
+}
+
+void IOemUI::EnsureDescription(HANDLE printer) {
+  if (description_) return;
+  try {
+    description_ = CDXDSingleton::GetInstance()->GetDescription(printer);
+  } catch (const std::invalid_argument&) {
+    description_ = nullptr;  // a description that does not load leaves the object without one
+  }
+}
+
+HRESULT IOemUI::SetupModel(BYTE* privateDevmode) {
+  if (!description_) return E_FAIL;
+  manager_.SetPrivateDevmode(privateDevmode);
+  manager_.SetDescription(description_);
+  return manager_.Initialize(1);
+}
+
+bool IOemUI::BuildDataManager() {
+  if (!description_) return false;
+  if (!layout_) {
+    auto layout = std::make_unique<CLayoutHandler>();
+    layout->Initialize(description_, &manager_);
+    layout_ = std::move(layout);
+  }
+  if (!cst_) cst_.reset(CreateCstHandler(description_, &manager_));
+  if (!resources_) resources_ = std::make_unique<CResourceHandler>(description_->GetFolder());
+  dataMgr_.SetModelMgr(&manager_);
+  dataMgr_.SetLayoutHandler(layout_.get());
+  dataMgr_.SetCstHandler(cst_.get());
+  dataMgr_.SetResourceHandler(resources_.get());
+  return true;
+}
+
+bool IOemUI::EnsureDevmodeHandler(HANDLE printer) {
+  if (!devmodeHandler_) {
+    try {
+      devmodeHandler_ = std::make_unique<CDevmodeHandler>(printer, CDevmodeHandler::kUserInterface);
+    } catch (const std::bad_alloc&) {
+      devmodeHandler_.reset();
+    }
+  }
+  return devmodeHandler_ != nullptr;
+}
+
+HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
+  CFrameworkDevmodeLockScope lock;
+  const bool request = mode == OEMDM_SIZE || mode == OEMDM_DEFAULT || mode == OEMDM_CONVERT || mode == OEMDM_MERGE;
+  if (!request) return S_OK;
+  // Every request reads and writes through the parameters; without them nothing can be answered.
+  if (!param) return E_INVALIDARG;
+  // Without a handler no request can be answered; saying S_OK would leave SIZE without a size and
+  // DEFAULT without a default part.
+  if (!EnsureDevmodeHandler(param->hPrinter)) return E_OUTOFMEMORY;
+  CDevmodeHandler& handler = *devmodeHandler_;
+  switch (mode) {
+    case OEMDM_SIZE:
+      param->cbBufSize = handler.GetPrivateDevmodeSize();
+      return S_OK;
+    case OEMDM_DEFAULT: {
+      if (handler.CopyDefaultDevmode(param, true) == S_OK) return S_OK;
+      EnsureDescription(param->hPrinter);
+      manager_.SetPrinterHandle(param->hPrinter);
+      SetupModel(nullptr);
+      manager_.LoadSettings(param->hPrinter, 0, false, false);
+      return handler.BuildDefaultDevmode(param, &manager_);
+    }
+    case OEMDM_CONVERT:
+      return handler.ConvertDevmode(param);
+    default: {  // OEMDM_MERGE
+      const HRESULT hr = handler.ValidateAndMergeDevmode(param);
+      if (hr == S_OK) handler.MergeDevmode(param->pPublicDMOut, static_cast<BYTE*>(param->pOEMDMOut), coreHelper_);
+      if (const DEVMODEW* out = param->pPublicDMOut)
+        manager_.SetRequestedPaperSize(out->dmPaperSize, static_cast<int>(out->dmFields & DM_PAPERSIZE));
+      return hr;
+    }
+  }
+}
+
+HRESULT IOemUI::PublishDriverInterface(IUnknown* driver) {
+  if (!driver) return E_FAIL;
+  if (!coreHelper_) {
+    void* found = nullptr;
+    if (driver->QueryInterface(IID_IPrintCoreHelperPS, &found) == S_OK && found) {
+      coreHelper_ = static_cast<IPrintCoreHelperPS*>(found);
+      SetCoreDriverKindFlag(kCoreDriverKindPScript);
+      manager_.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(found));
+      pscript_ = 1;
+      return S_OK;
+    }
+    found = nullptr;
+    if (driver->QueryInterface(IID_IPrintCoreHelperUni, &found) == S_OK && found) {
+      coreHelper_ = static_cast<IPrintCoreHelperUni*>(found);
+      SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+      manager_.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(found));
+      pscript_ = 0;
+      return S_OK;
+    }
+  }
+  if (coreUI_) return E_FAIL;
+  void* found = nullptr;
+  if (driver->QueryInterface(IID_IPrintCoreUI2, &found) == S_OK && found) {
+    coreUI_ = static_cast<IPrintCoreUI2*>(found);
+    return S_OK;
+  }
+  return E_FAIL;
+}
+
+HRESULT IOemUI::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
+  if (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+  }
+  if (param && !param->pOEMOptItems) param->cOEMOptItems = 0;
+  return S_OK;
+}
+
+// The sheets come with the property-sheet objects; until then there is no sheet to dispatch to.
+HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
+HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
+
+HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
+
+// The capability answers come with their handler; until then the core driver answers.
+HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*, PVOID, DWORD, DWORD*) {
+  return E_NOTIMPL;
+}
+
+HRESULT IOemUI::UpgradePrinter(DWORD, LPBYTE info) {
+  // Nothing to carry over while no settings were loaded into this object's model.
+  if (manager_.GetStoreKind() == 9 || !info) return E_NOTIMPL;
+  const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
+  ScopedPrinter printer(upgrade->pPrinterName, PRINTER_ALL_ACCESS);
+  if (!printer.get()) return E_NOTIMPL;
+  manager_.LoadSettings(printer.get(), 8, false, false);
+  manager_.SaveSettings(printer.get(), 8);
+  DeletePrinterDataValue(printer.get(), u"", u"DeviceFontTable");
+  return E_NOTIMPL;
+}
+
+HRESULT IOemUI::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
+  if (event == PRINTER_EVENT_DELETE_CONNECTION || event == PRINTER_EVENT_DELETE) {
+    ScopedPrinter printer(printerName, 0);
+    if (printer.get()) DeletePerUserPrinterData(printer.get());
+    return S_OK;
+  }
+  if (event != PRINTER_EVENT_INITIALIZE) return E_NOTIMPL;
+  ScopedPrinter opened(printerName, PRINTER_ALL_ACCESS);
+  HANDLE printer = opened.get();
+  if (!printer) return S_OK;
+  std::u16string identity;
+  if (GetPrinterIdentity(printer, &identity))
+    SetPrinterDataString(printer, u"", u"UserEntrySubPath", GetUserRegistryBasePath(printer) + u"\\" + identity);
+  const BYTE* storedDefault = nullptr;
+  if (EnsureDevmodeHandler(printer)) {
+    devmodeHandler_->EnsureDefaultDevmode();
+    storedDefault = devmodeHandler_->GetStoredDefaultDevmode();
+  }
+  EnsureDescription(printer);
+  manager_.SetPrinterHandle(printer);
+  SetupModel(const_cast<BYTE*>(storedDefault));
+  manager_.LoadSettings(printer, 7, false, false);
+  manager_.SaveSettings(printer, 7);
+  CDriverCustomizeInfo customize(&manager_, printer);
+  customize.WriteCustomizedDriverFlag();
+  if (pscript_ && devmodeHandler_ && customize.IsCustomized()) devmodeHandler_->ApplyCustomization(&manager_);
+  std::u16string libraries;
+  if (description_ && GetDefaultResourceDll(description_, u"String", libraries) && !libraries.empty())
+    SetPrinterDataString(printer, u"", u"ResourseStringdll", LastListEntry(libraries));
+  return S_OK;
+}
+
+HRESULT IOemUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) { return E_NOTIMPL; }
+
+HRESULT IOemUI::QueryColorProfile(HANDLE, POEMUIOBJ, DEVMODEW*, PVOID, ULONG, void*, ULONG*, ULONG*) {
+  return E_NOTIMPL;
+}
+
+HRESULT IOemUI::FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM) { return E_NOTIMPL; }
+
+HRESULT IOemUI::UpdateExternalFonts(HANDLE, HANDLE, LPWSTR) { return E_NOTIMPL; }
+
+HRESULT IOemUI::QueryJobAttributes(HANDLE printer, DEVMODEW* devmode, DWORD, LPBYTE info) {
+  if (!pscript_) return E_NOTIMPL;
+  EnsureDescription(printer);
+  manager_.SetPrinterHandle(printer);
+  manager_.SetPublicDevmode(devmode);
+  SetupModel(nullptr);
+  BuildDataManager();
+  if (!dataMgr_.IsSettingsLoaded()) dataMgr_.LoadSettings(printer, 4, true, false);
+  std::string collate;
+  if (dataMgr_.GetValue("Collate", collate) != S_OK) return E_NOTIMPL;
+  if (collate == "Off") return S_OK;
+  std::string hardDisk;
+  std::string ramDisk;
+  if (dataMgr_.GetValue("HardDisk", hardDisk) != S_OK || dataMgr_.GetValue("RamDisk", ramDisk) != S_OK) return S_OK;
+  if (hardDisk == "False" && ramDisk == "False" && info)
+    reinterpret_cast<ATTRIBUTE_INFO_1*>(info)->dwDrvNumberOfCopies = 1;
+  return S_OK;
+}
+
+HRESULT IOemUI::HideStandardUI(DWORD) { return S_OK; }
+
+HRESULT IOemUI::DocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                              INT* result) {
+  if (result)
+    *result = HandleDocumentEvent(printer, dc, escape, inSize, in, outSize, out, coreHelper_, pscript_ ? 1 : 3);
+  return S_OK;
+}
+
+}  // namespace Qvpf

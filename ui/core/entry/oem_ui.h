@@ -1,0 +1,100 @@
+// IOemUI: the object through which the Unidrv or PScript5 core driver drives the user-interface
+// plug-in (IPrintOemUI2). One object owns the plug-in's stack for one printer, built lazily in a
+// fixed order: the description (from the process's description cache), the model set-up, the
+// layout, constraint and resource handlers, the data manager that joins them; the DEVMODE handler
+// on first need. DevMode runs under the framework's DEVMODE lock for its whole call; the other
+// entry points take no lock.
+//
+// Answers per slot: GetInfo (signature, version, requested helpers), DevMode (SIZE, DEFAULT,
+// CONVERT, MERGE through the DEVMODE handler; E_OUTOFMEMORY for those four when no handler can be
+// made, S_OK for any other mode), PublishDriverInterface (the core helper once, which fixes the
+// process's core-driver kind, then IPrintCoreUI2 once), CommonUIProp (no items of its own),
+// PrinterEvent (initialise and delete), QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
+// The property sheets answer S_OK without a sheet, DeviceCapabilities E_NOTIMPL, and DocumentEvent
+// puts 0 (not handled) into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,
+// QueryColorProfile, FontInstallerDlgProc and UpdateExternalFonts answer E_NOTIMPL.
+#pragma once
+
+#include <memory>
+
+#include "framework/description/model/device_model_mgr.h"
+#include "platform/coredriver/oem_ui.h"
+#include "ui/core/data_mgr.h"
+
+class CDevmodeHandler;
+class CDeviceDescription_PlugIn;
+class CResourceHandler;
+
+namespace Qvpf {
+
+class CLayoutHandler;
+class ICstHandler;
+
+// What HandleDocumentEvent answers until the document events exist: not handled.
+inline constexpr INT kDocumentEventUnsupported = 0;
+// The document-event entry: (printer, device context, escape, input size, input, output size,
+// output, core helper, core code 1 PScript5 / 3 Unidrv) -> the DOCUMENTEVENT_* result.
+INT HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                        IUnknown* coreHelper, DWORD coreCode);
+
+class IOemUI : public IPrintOemUI2 {
+ public:
+  IOemUI();
+  IOemUI(const IOemUI&) = delete;
+  IOemUI& operator=(const IOemUI&) = delete;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) override;
+  HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
+  HRESULT PublishDriverInterface(IUnknown* driver) override;
+  HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) override;
+  HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  HRESULT DevQueryPrintEx(POEMUIOBJ uiObject, PVOID info, DEVMODEW* publicDevmode, PVOID privateDevmode) override;
+  HRESULT DeviceCapabilities(POEMUIOBJ uiObject, HANDLE printer, LPWSTR deviceName, WORD capability, PVOID output,
+                             DEVMODEW* publicDevmode, PVOID privateDevmode, DWORD oldValue, DWORD* result) override;
+  HRESULT UpgradePrinter(DWORD level, LPBYTE info) override;
+  HRESULT PrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) override;
+  HRESULT DriverEvent(DWORD event, DWORD level, LPBYTE info, LPARAM lParam) override;
+  HRESULT QueryColorProfile(HANDLE printer, POEMUIOBJ uiObject, DEVMODEW* publicDevmode, PVOID privateDevmode,
+                            ULONG queryMode, void* profileData, ULONG* size, ULONG* flags) override;
+  HRESULT FontInstallerDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  HRESULT UpdateExternalFonts(HANDLE printer, HANDLE heap, LPWSTR cartridges) override;
+  HRESULT QueryJobAttributes(HANDLE printer, DEVMODEW* devmode, DWORD level, LPBYTE info) override;
+  HRESULT HideStandardUI(DWORD mode) override;
+  HRESULT DocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                        INT* result) override;
+
+  // For tests: what the object holds.
+  IPrintCoreHelper* CoreHelper() const { return coreHelper_; }
+  IPrintCoreUI2* CoreUI() const { return coreUI_; }
+  bool IsPScript() const { return pscript_ != 0; }
+  bool HasDevmodeHandler() const { return devmodeHandler_ != nullptr; }
+  bool HasDescription() const { return description_ != nullptr; }
+  CDeviceModelMgr& ModelMgr() { return manager_; }
+
+ private:
+  virtual ~IOemUI();
+
+  void EnsureDescription(HANDLE printer);
+  HRESULT SetupModel(BYTE* privateDevmode);
+  bool BuildDataManager();
+  bool EnsureDevmodeHandler(HANDLE printer);
+
+  volatile LONG refs_ = 1;
+  IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperPS or IPrintCoreHelperUni
+  IPrintCoreUI2* coreUI_ = nullptr;
+  CDeviceModelMgr manager_;
+  std::unique_ptr<CDevmodeHandler> devmodeHandler_;
+  CDeviceDescription_PlugIn* description_ = nullptr;  // the description cache's, not owned
+  std::unique_ptr<CLayoutHandler> layout_;
+  std::unique_ptr<ICstHandler> cst_;
+  std::unique_ptr<CResourceHandler> resources_;
+  CDataMgr dataMgr_;
+  BYTE pscript_ = 0;
+};
+
+}  // namespace Qvpf

@@ -1,0 +1,47 @@
+#include "ui/core/entry/oem_ui_cf.h"
+
+#include <new>
+
+#include "platform/kernel/sync.h"
+#include "ui/core/entry/oem_ui.h"
+#include "ui/core/entry/ui_plugin_state.h"
+
+namespace Qvpf {
+
+HRESULT COemUICF::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG COemUICF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG COemUICF::Release() {
+  const LONG left = InterlockedDecrement(&refs_);
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+HRESULT COemUICF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  auto* object = new (std::nothrow) IOemUI();
+  if (!object) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+HRESULT COemUICF::LockServer(BOOL lock) {
+  if (lock) InterlockedIncrement(&UiState().serverLocks);
+  else InterlockedDecrement(&UiState().serverLocks);
+  return S_OK;
+}
+
+}  // namespace Qvpf

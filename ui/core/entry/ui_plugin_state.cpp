@@ -1,0 +1,55 @@
+#include "ui/core/entry/ui_plugin_state.h"
+
+#include <mutex>
+#include <utility>
+
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/settings/devmode/devmode_handler.h"
+#include "platform/kernel/sync.h"
+
+namespace Qvpf {
+
+namespace {
+
+std::mutex g_sleepMutex;
+UnloadSleep g_sleep;
+
+}  // namespace
+
+UiPluginState& UiState() {
+  static UiPluginState state;
+  return state;
+}
+
+void NoteUiObjectMade() { InterlockedIncrement(&UiState().liveObjects); }
+void NoteUiObjectDestroyed() { InterlockedDecrement(&UiState().liveObjects); }
+
+void SetUnloadSleepForTest(UnloadSleep sleep) {
+  std::lock_guard lock(g_sleepMutex);
+  g_sleep = std::move(sleep);
+}
+
+void UnloadSleepFor(DWORD milliseconds) {
+  UnloadSleep sleep;
+  {
+    std::lock_guard lock(g_sleepMutex);
+    sleep = g_sleep;
+  }
+  if (sleep) sleep(milliseconds);
+  else Sleep(milliseconds);
+}
+
+void ResetUiPluginStateForTest() {
+  UiPluginState& state = UiState();
+  InterlockedExchange(&state.serverLocks, 0);
+  InterlockedExchange(&state.liveObjects, 0);
+  InterlockedExchange(&state.unloadPending, 0);
+  InterlockedExchange(&state.olderThanWindows7, -1);
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+  ResetDescriptionCacheForTest();
+  CDevmodeHandler::ForgetModuleCheck();
+  SetUnloadSleepForTest(nullptr);
+}
+
+}  // namespace Qvpf
