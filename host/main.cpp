@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/command_registry.h"
+#include "platform/coredriver/ui_plugin_host.h"
 #include "platform/machine/machine.h"
 
 namespace qvhost {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::string root;
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
+  // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
+  qv::coredriver::InstallPrinterEventSink();
   // Open the machine before any command callback runs.
   app.parse_complete_callback(
       [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });

@@ -88,7 +88,7 @@ TEST_F(RenderEnvCliTest, PrinterWithItsPluginShowsTheTraceAndTheStringLibrary) {
       "trace-devmode-blocks DrvEnablePDEV DrvResetPDEV DrvStartDoc DrvStartPage\n"  // the ids enable them
       "trace-output file\n"
       "trace-log C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt (missing)\n"
-      "resource-string-dll qvres.dll (from the description; stored as printer data \"ResourseStringdll\")\n"
+      "resource-string-dll qvres.dll (from printer data \"ResourseStringdll\")\n"  // written at printer initialisation
       "resource-string-library loaded\n"
       "custom-size-name ユーザー定義1\n"
       "language-code none\n";

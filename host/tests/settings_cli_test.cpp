@@ -45,9 +45,10 @@ class SettingsCliTest : public qv::test::MachineTest {
 // an OEMDM value (printer data with kind 1); the show says where each lives and that it came from
 // its medium.
 TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
-  // The sample's option features are "PickOne": their stores hold option names.
+  // The sample's option features are "PickOne": their stores hold option names. The printer's
+  // initialisation saved the device options' defaults to their medium.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault");
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
 
   auto set = Run({"settings", "set", "Office", "Finisher=Installed"});
   ASSERT_EQ(set.status, 0) << set.out << set.err;
@@ -97,7 +98,7 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   auto mixed = Run({"settings", "set", "Office", "Finisher=Installed", "PaperTrays=Sideways"});
   EXPECT_NE(mixed.status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault");
+            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
 }
 
 // `save` says per store what it wrote: "saved nothing" with the reason when the kind names a

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/base/utf.h"
@@ -19,6 +20,18 @@ std::string Hex(DWORD value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
   return text;
+}
+
+// The plug-ins this process loaded keep one reference each until the process ends: the core keeps a
+// plug-in it once loaded, and the plug-in's process-wide state (its description cache, its locks)
+// lives as long as the process.
+std::mutex g_keptMutex;
+std::set<HMODULE> g_kept;
+
+void KeepLoaded(HMODULE module, const std::u16string& path) {
+  std::lock_guard lock(g_keptMutex);
+  if (g_kept.count(module)) return;
+  if (LoadLibraryExW(path.c_str(), nullptr, 0) == module) g_kept.insert(module);
 }
 
 std::mutex g_eventLogMutex;
@@ -71,6 +84,7 @@ std::unique_ptr<UiPluginHost> UiPluginHost::Load(HANDLE printer, CoreDriver& cor
     return nullptr;
   }
   log.push_back("LoadLibraryExW " + name);
+  KeepLoaded(host->module_, host->path_);
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(host->module_, "DllGetClassObject"));
   if (!getClassObject) {
     log.push_back("GetProcAddress DllGetClassObject: error " + std::to_string(GetLastError()));

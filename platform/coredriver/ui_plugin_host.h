@@ -8,6 +8,7 @@
 //   IPrintCoreHelperPS); in a user-interface context, PublishDriverInterface with a new IPrintCoreUI2.
 //   GetInfo 1 (signature) and GetInfo 3 (version) are asked before any DEVMODE work: a plug-in
 //   without a signature gets no DevMode request.
+// A plug-in once loaded stays loaded for the rest of the process (one reference is kept).
 // A driver without a UI plug-in gives no host and the line "no UI plug-in"; a plug-in that cannot
 // be loaded or made gives no host and a line with the step and its error. The core then works
 // without one, as before.
