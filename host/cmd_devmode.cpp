@@ -4,7 +4,8 @@
 // (no repeated header, or a version before it) is shown as its content after the 12-byte header.
 //
 // devmode default PRINTER: the printer's core driver builds its default DEVMODE, sending the DevMode
-// requests (SIZE, DEFAULT) to the framework's DEVMODE handler as the settings plug-in would; prints
+// requests (SIZE, DEFAULT) to the driver's UI plug-in (qvui) when the core loads one, else to the
+// framework's DEVMODE handler as the settings plug-in would; prints
 // each request with its answer, the pushes into the core's own features (its SetOptions calls),
 // whether printer data now holds the default private part, and the DEVMODE.
 // devmode merge PRINTER [FILE]: the same for the DEVMODE the core makes of the printer's stored
@@ -23,6 +24,7 @@
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "host/command_registry.h"
+#include "platform/coredriver/ui_plugin_host.h"
 #include "host/host_dxd_files.h"
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
@@ -186,8 +188,8 @@ const char* RequestName(DWORD mode) {
   }
 }
 
-// The printer's core driver with its DevMode requests answered by the framework as the settings
-// plug-in answers them; every request and every helper call of the core is printed as it happens.
+// The printer's core driver with its DevMode requests answered by its UI plug-in (or, without one, by
+// the framework as the settings plug-in answers them); every request and every helper call of the core is printed as it happens.
 class HookedCore {
  public:
   explicit HookedCore(const std::string& name) : printer_(name, PRINTER_ACCESS_USE) {
@@ -197,21 +199,33 @@ class HookedCore {
       throw qvhost::CommandError{e.what(), 2};
     }
     helper_ = core_->CreateHelper();
-    handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+    // The driver's UI plug-in answers when the core loads one; else the framework answers as the
+    // plug-in does.
+    IPrintOemUI2* plugin = nullptr;
+    HANDLE module = nullptr;
+    if (core_->LoadUiPlugin(printer_.get(), false, false) && core_->UiPlugin()->TakesDevmodeWork()) {
+      plugin = core_->UiPlugin()->Object();
+      module = core_->UiPlugin()->Module();
+      core_->ClearCalls();
+    } else {
+      handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+    }
     core_->SetDevModeHook(
-        [this](DWORD mode, OEMDMPARAM* param) {
+        [this, plugin](DWORD mode, OEMDMPARAM* param) {
           PrintCoreCalls();
-          const HRESULT hr = Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, helper_);
+          const HRESULT hr = plugin ? plugin->DevMode(mode, param)
+                                    : Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, helper_);
           std::cout << "request " << RequestName(mode) << " -> " << Hex(static_cast<DWORD>(hr), 8);
           if (mode == OEMDM_SIZE) std::cout << " size=" << param->cbBufSize;
           std::cout << "\n";
           PrintCoreCalls();
           return hr;
         },
-        printer_.get());
+        printer_.get(), module);
   }
   ~HookedCore() {
     core_->SetDevModeHook(nullptr);
+    core_->UnloadUiPlugin();
     handler_.reset();
     helper_->Release();
   }

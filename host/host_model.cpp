@@ -8,6 +8,7 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "platform/coredriver/ui_plugin_host.h"
 
 namespace qvhost {
 
@@ -41,14 +42,20 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
   // DEVMODE (or, before one is stored, that default) is then merged into it as the core merges every
   // DEVMODE it is handed: its private part comes over (or the default one when it has none of this
   // driver) and a fresh part gets its locale and pre-configured settings pushed into the core.
-  hookHelper_.reset(core_->CreateHelper());
-  handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+  // The requests go to the driver's UI plug-in when the core loads one; a driver without one (or
+  // whose plug-in does not load) has them answered by the framework as the plug-in answers them.
   hookRemover_.core = core_.get();
-  core_->SetDevModeHook(
-      [this](DWORD mode, OEMDMPARAM* param) {
-        return Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, hookHelper_.get());
-      },
-      printer_.get());
+  const bool pluginHooked = core_->LoadUiPlugin(printer_.get(), false) && core_->UiPlugin() &&
+                            core_->UiPlugin()->TakesDevmodeWork();
+  if (!pluginHooked) {
+    hookHelper_.reset(core_->CreateHelper());
+    handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+    core_->SetDevModeHook(
+        [this](DWORD mode, OEMDMPARAM* param) {
+          return Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, hookHelper_.get());
+        },
+        printer_.get());
+  }
   std::vector<BYTE> stored = StoredDevmode(printer_.get());
   const std::vector<BYTE> made = core_->CurrentDevmode();
   if (stored.empty()) stored = made;

@@ -54,7 +54,10 @@ class PrinterModel {
   struct HookRemover {
     qv::coredriver::CoreDriver* core = nullptr;
     ~HookRemover() {
-      if (core) core->SetDevModeHook(nullptr);
+      if (core) {
+        core->SetDevModeHook(nullptr);
+        core->UnloadUiPlugin();
+      }
     }
   } hookRemover_;
   // Declared after the core, so that the model goes first.

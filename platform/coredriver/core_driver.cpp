@@ -55,14 +55,20 @@ CoreDriver::~CoreDriver() {
   uiPlugin_.reset();
 }
 
-bool CoreDriver::LoadUiPlugin(HANDLE printer, bool userInterface) {
+void CoreDriver::UnloadUiPlugin() {
+  if (!uiPlugin_) return;
+  if (uiPlugin_->TakesDevmodeWork()) SetDevModeHook(nullptr);
+  uiPlugin_.reset();
+}
+
+bool CoreDriver::LoadUiPlugin(HANDLE printer, bool userInterface, bool setHook) {
   if (uiPlugin_) return true;  // the core loads its plug-in once
   std::vector<std::string> log;
   std::unique_ptr<UiPluginHost> host = UiPluginHost::Load(printer, *this, userInterface, log);
   uiPluginLog_.insert(uiPluginLog_.end(), log.begin(), log.end());
   if (!host) return false;
   uiPlugin_ = std::move(host);
-  if (uiPlugin_->TakesDevmodeWork()) {
+  if (setHook && uiPlugin_->TakesDevmodeWork()) {
     IPrintOemUI2* object = uiPlugin_->Object();
     SetDevModeHook([object](DWORD mode, OEMDMPARAM* param) { return object->DevMode(mode, param); }, printer,
                    uiPlugin_->Module());

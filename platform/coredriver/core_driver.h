@@ -42,9 +42,13 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
   void SetDevModeHook(DevModeHook hook, HANDLE printer = nullptr, HANDLE module = nullptr);
   // Loads the printer's user-interface plug-in as the core does (ui_plugin_host.h), keeps it for the
   // core's life and, when it takes DEVMODE work, makes its DevMode the hook (with the open `printer`,
-  // which must stay open, and the plug-in's module). False, and nothing changed, when the driver has
-  // no plug-in or it cannot be loaded; UiPluginLog tells why.
-  bool LoadUiPlugin(HANDLE printer, bool userInterface);  // once; later calls keep the first
+  // which must stay open, and the plug-in's module; with `setHook` false the caller sets a hook of
+  // its own). False, and nothing changed, when the driver has no plug-in or it cannot be loaded;
+  // UiPluginLog tells why. Once; later calls keep the first plug-in.
+  bool LoadUiPlugin(HANDLE printer, bool userInterface, bool setHook = true);
+  // Takes the plug-in's hook off and releases the plug-in. The plug-in holds the core's helper, which
+  // holds the core: whoever loaded the plug-in unloads it when done with the core.
+  void UnloadUiPlugin();
   UiPluginHost* UiPlugin() const { return uiPlugin_.get(); }
   const std::vector<std::string>& UiPluginLog() const { return uiPluginLog_; }
   // The printer's default DEVMODE. With a hook: OEMDM_SIZE gives the plug-in area's size (a
