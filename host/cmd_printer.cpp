@@ -48,7 +48,7 @@ struct PrinterArgs {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrinterArgs args;
-  auto* printer = app.add_subcommand("printer", "printers, their drivers and printer data")->require_subcommand(1);
+  auto* printer = qvhost::Subcommand(app, "printer", "printers, their drivers and printer data");
 
   auto* add = printer->add_subcommand("add", "install a printer from a driver folder");
   add->add_option("name", args.name, "printer name")->required();
