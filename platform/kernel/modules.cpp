@@ -694,6 +694,10 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 
 namespace qv {
 
+std::optional<std::vector<std::uint8_t>> SharedObjectResources(const std::filesystem::path& hostPath) {
+  return ElfResourceSection(hostPath);
+}
+
 std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error) {
   Loader& loader = TheLoader();
   std::lock_guard lock(loader.mutex);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/res_file.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/win_path.h"
@@ -124,6 +125,10 @@ void AddRefActCtx(HANDLE context) {
 }
 }  // namespace qv::user::detail
 
+namespace {
+HANDLE MakeContext(std::vector<std::uint8_t> bytes, LPCWSTR name);
+}  // namespace
+
 HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
   constexpr ULONG kNeeded = offsetof(ACTCTXW, lpResourceName) + sizeof(LPCWSTR);
   if (!pActCtx || pActCtx->cbSize < kNeeded || !pActCtx->lpSource) return Fail(ERROR_INVALID_PARAMETER);
@@ -139,11 +144,19 @@ HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
   if (!path) return Fail(ERROR_FILE_NOT_FOUND);
   std::ifstream in(*path, std::ios::binary);
   if (!in) return Fail(ERROR_FILE_NOT_FOUND);
-  // The header first: a file that is no resource module (a shared object, say) is not read whole.
+  // The header first: a file that is no resource module is not read whole; a shared object gives
+  // the resources of its ".rsrc" section.
   std::vector<std::uint8_t> bytes(qv::kResSignatureSize);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || !qv::ResFile::HasSignature(bytes))
-    return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+  const bool whole = in.gcount() == static_cast<std::streamsize>(bytes.size());
+  if (whole && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F') {
+    auto section = qv::SharedObjectResources(*path);
+    if (!section) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+    if (section->size() > kLargestModule) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    bytes = std::move(*section);
+    return MakeContext(std::move(bytes), pActCtx->lpResourceName);
+  }
+  if (!whole || !qv::ResFile::HasSignature(bytes)) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND);
   std::error_code sizeError;
   std::uintmax_t size = std::filesystem::file_size(*path, sizeError);
   if (sizeError || size > kLargestModule) return Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -151,12 +164,18 @@ HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
   in.read(reinterpret_cast<char*>(bytes.data() + qv::kResSignatureSize),
           static_cast<std::streamsize>(size - qv::kResSignatureSize));
   bytes.resize(qv::kResSignatureSize + static_cast<std::size_t>(in.gcount()));
+  return MakeContext(std::move(bytes), pActCtx->lpResourceName);
+}
+
+namespace {
+
+// A context from the manifest `name` of a compiled resource file.
+HANDLE MakeContext(std::vector<std::uint8_t> bytes, LPCWSTR name) {
   DWORD error = 0;
   auto file = qv::ResFile::Parse(std::move(bytes), &error);
   if (!file) return Fail(error);
   qv::ResId type = qv::ResId::Ordinal(kManifestType);
   if (!file->HasType(type)) return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
-  LPCWSTR name = pActCtx->lpResourceName;
   qv::ResId id = IS_INTRESOURCE(name) ? qv::ResId::Ordinal(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)))
                                       : qv::ResId::Named(name);
   const qv::ResEntry* entry = file->Find(type, id, std::nullopt);
@@ -169,6 +188,8 @@ HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
   t.live[handle].references = 1;
   return reinterpret_cast<HANDLE>(handle);
 }
+
+}  // namespace
 
 void ReleaseActCtx(HANDLE hActCtx) {
   Contexts& t = Table();

@@ -8,7 +8,7 @@
 //   only kind this stand-in makes. Failures answer INVALID_HANDLE_VALUE with the last
 //   error: ERROR_INVALID_PARAMETER (no ACTCTXW, a cbSize that does not reach lpResourceName),
 //   ERROR_FILE_NOT_FOUND (no module file), ERROR_RESOURCE_DATA_NOT_FOUND (a module without resources,
-//   such as a shared object), ERROR_RESOURCE_TYPE_NOT_FOUND (no manifest at all),
+//   such as a shared object without a ".rsrc" section), ERROR_RESOURCE_TYPE_NOT_FOUND (no manifest at all),
 //   ERROR_RESOURCE_NAME_NOT_FOUND (no manifest of that id), ERROR_SXS_MANIFEST_PARSE_ERROR (a manifest
 //   that is not well-formed XML), ERROR_SXS_CANT_GEN_ACTCTX (a manifest without common controls 6, or
 //   the knob "fault.actctx.create" set to "1").
@@ -20,8 +20,9 @@
 // - Windows made while a context is active remember it (qv::user::DumpWindows shows it) and hold a
 //   reference on it until they are destroyed (after WM_NCDESTROY).
 // - The module file is checked for the resource-module header before it is read whole, and a file
-//   over 64 MiB answers ERROR_NOT_ENOUGH_MEMORY. A plug-in built as a shared object has no manifest
-//   resource: CreateActCtxW on it answers ERROR_RESOURCE_DATA_NOT_FOUND.
+//   over 64 MiB answers ERROR_NOT_ENOUGH_MEMORY. A plug-in built as a shared object carries its
+//   manifest in its ".rsrc" section (qv::SharedObjectResources); one without the section answers
+//   ERROR_RESOURCE_DATA_NOT_FOUND.
 #pragma once
 
 #include "platform/base/win_types.h"
