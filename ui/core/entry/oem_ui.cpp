@@ -9,7 +9,9 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/log.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/devmode/devmode_handler.h"
@@ -160,6 +162,19 @@ bool IOemUI::EnsureDevmodeHandler(HANDLE printer) {
   return devmodeHandler_ != nullptr;
 }
 
+void IOemUI::TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line) {
+  EnsureDescription(printer);
+  std::unique_ptr<CDeviceModel_PlugIn> model;
+  try {
+    model = std::make_unique<CDeviceModel_PlugIn>(description_, privatePart, printer);
+  } catch (const std::invalid_argument&) {
+    model.reset();  // without a description the line and the public dumps are written alone
+  }
+  LogTrace(kLogUiDevModeConvert | kLogUiDevModeMerge, line);
+  LogPublicDevmodeDumps(publicDevmode);
+  if (model) LogPrivateDump(model.get());
+}
+
 HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
   CFrameworkDevmodeLockScope lock;
   const bool request = mode == OEMDM_SIZE || mode == OEMDM_DEFAULT || mode == OEMDM_CONVERT || mode == OEMDM_MERGE;
@@ -183,12 +198,23 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       return handler.BuildDefaultDevmode(param, &manager_);
     }
     case OEMDM_CONVERT:
+      if (IsLogOn(kLogUiDevModeConvert)) {
+        // The input part is dumped only where it lies inside the input DEVMODE's driver extra.
+        BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
+        const auto* publicIn = reinterpret_cast<const BYTE*>(param->pPublicDMIn);
+        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize &&
+                            in < publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra;
+        TraceDevmode(param->hPrinter, inside ? in : nullptr, param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
+      }
       return handler.ConvertDevmode(param);
     default: {  // OEMDM_MERGE
       const HRESULT hr = handler.ValidateAndMergeDevmode(param);
       if (hr == S_OK) handler.MergeDevmode(param->pPublicDMOut, static_cast<BYTE*>(param->pOEMDMOut), coreHelper_);
       if (const DEVMODEW* out = param->pPublicDMOut)
         manager_.SetRequestedPaperSize(out->dmPaperSize, static_cast<int>(out->dmFields & DM_PAPERSIZE));
+      if (IsLogOn(kLogUiDevModeMerge))
+        TraceDevmode(param->hPrinter, static_cast<BYTE*>(param->pOEMDMOut), param->pPublicDMOut,
+                     "<IOemUI::DevMode OEMDM_MERGE> out");
       return hr;
     }
   }

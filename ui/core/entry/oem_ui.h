@@ -6,7 +6,8 @@
 // entry points take no lock.
 //
 // Answers per slot: GetInfo (signature, version, requested helpers), DevMode (SIZE, DEFAULT,
-// CONVERT, MERGE through the DEVMODE handler; E_OUTOFMEMORY for those four when no handler can be
+// CONVERT, MERGE through the DEVMODE handler, CONVERT's input and MERGE's output traced to the
+// support log when its mask has kLogUiDevModeConvert / kLogUiDevModeMerge; E_OUTOFMEMORY for those four when no handler can be
 // made, S_OK for any other mode), PublishDriverInterface (the core helper once, which fixes the
 // process's core-driver kind, then IPrintCoreUI2 once), CommonUIProp (no items of its own),
 // PrinterEvent (initialise and delete), QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
@@ -83,6 +84,9 @@ class IOemUI : public IPrintOemUI2 {
   HRESULT SetupModel(BYTE* privateDevmode);
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
+  // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
+  // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
+  void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
 
   volatile LONG refs_ = 1;
   IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperPS or IPrintCoreHelperUni

@@ -5,6 +5,7 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/log.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
 
@@ -49,6 +50,7 @@ void ResetUiPluginStateForTest() {
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
   ResetDescriptionCacheForTest();
   CDevmodeHandler::ForgetModuleCheck();
+  ResetLogStateForTest();
   SetUnloadSleepForTest(nullptr);
 }
 

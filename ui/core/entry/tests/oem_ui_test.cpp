@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/log.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
@@ -330,6 +331,32 @@ TEST_F(UiPluginTest, DevModeDefaultFromTheStoredDefaultNeverBuildsTheModel) {
   // A buffer that says it is smaller than the part is refused, never overrun.
   param.cbBufSize = 8;
   EXPECT_EQ(fresh->DevMode(OEMDM_DEFAULT, &param), E_OUTOFMEMORY);
+}
+
+TEST_F(UiPluginTest, ConvertAndMergeAreTracedWhenTheSupportLogAsksForIt) {
+  const auto folder = Root() / "traced";
+  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+  {
+    std::ifstream in(folder / "qvsample.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string cfg = text.str();
+    cfg.replace(cfg.find("Log=0"), 5, "Log=0x03000001");
+    std::ofstream(folder / "qvsample.cfg", std::ios::trunc) << cfg;
+  }
+  Install(qv::spooler::CoreKind::Unidrv, folder);
+  IPrintOemUI2* ui = NewObject();
+  ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+  core_->SetDevModeHook([ui](DWORD mode, OEMDMPARAM* param) { return ui->DevMode(mode, param); }, printer_);
+  const std::vector<BYTE> made = core_->CurrentDevmode();
+  ASSERT_TRUE(core_->MergeDevmode(made).has_value());
+  core_->SetDevModeHook(nullptr);
+  Qvpf::ResetLogStateForTest();  // closes the log file
+  std::ifstream in(machine().Root() / "drive_c" / "DEBUG_LOG" / "DEBUG_LOG.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("<IOemUI::DevMode OEMDM_CONVERT> in"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("<IOemUI::DevMode OEMDM_MERGE> out"), std::string::npos) << text.str();
 }
 
 TEST_F(UiPluginTest, PrinterInitialisationWritesTheUserPathDefaultAndLibraryAndDeleteDropsTheUserKey) {
