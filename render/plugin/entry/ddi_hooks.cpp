@@ -2,6 +2,7 @@
 
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/byte_order.h"
 #include "platform/gdi/engine.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
 #include "render/plugin/entry/escape_base.h"
@@ -184,7 +185,9 @@ BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
       LONG value = 0;
       pdev->jobMadeByDocumentEvent =
           model && model->GetCurrentOptionValue("DocEventCreateJobType", &value) == S_OK && value == 1 ? 1 : 0;
-      pdev->GetDocumentInfo()->JobInfo().SetDword(kJobInfoJobId, jobId);
+      BYTE id[4];
+      qv::StoreLE<DWORD>(id, jobId);
+      pdev->GetDocumentInfo()->JobInfo().SetBytes(kJobInfoJobId, id, sizeof id);
       pdev->jobState = pdev->jobState == kJobStateAnnounced ? kJobStateStartedAfterAnnouncement : kJobStateStartedPlain;
     }
   }
