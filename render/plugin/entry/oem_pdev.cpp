@@ -98,4 +98,24 @@ BOOL COemPDEVUni::TakeConstraintHandler(COemPDEVBase* older) {
   return olderModel->MoveCstHandlerTo(model_.get()) ? TRUE : FALSE;
 }
 
+namespace {
+
+DocumentInfoUni* DocumentOf(RenderPdevOwner* owner) {
+  return owner ? static_cast<COemPDEVUni*>(owner)->GetDocumentInfo() : nullptr;
+}
+
+}  // namespace
+
+int CopyJobUserStrings(RenderPdevOwner* owner, BYTE* block) {
+  DocumentInfoUni* info = DocumentOf(owner);
+  if (!info || !block) return 0;
+  info->CopyJobStrings(block);
+  return 1;
+}
+
+int StoreAccountRecord(RenderPdevOwner* owner, DWORD size, const BYTE* record) {
+  DocumentInfoUni* info = DocumentOf(owner);
+  return info && info->StoreAccountRecord(size, record) ? 1 : 0;
+}
+
 }  // namespace Qvpf

@@ -93,6 +93,13 @@ class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
   std::unique_ptr<CDeviceModelMgrDdm> model_;
 };
 
+// The job services the render engine reaches through its record's back pointer.
+// The five job strings into the engine's 2112-byte block: 1, or 0 without document information.
+int CopyJobUserStrings(RenderPdevOwner* owner, BYTE* block);
+// The 850-byte account record into the document's job record: 1, or 0 without document
+// information or for a record of another size.
+int StoreAccountRecord(RenderPdevOwner* owner, DWORD size, const BYTE* record);
+
 // The private-DEVMODE check: present, signature 'QVPF', this driver's version and the size the
 // printer's handler gives.
 BOOL IsValidPrivateDevmode(HANDLE printer, const BYTE* part);

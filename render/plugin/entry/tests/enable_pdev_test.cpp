@@ -257,6 +257,14 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   BYTE jobId[4] = {};
   ASSERT_TRUE(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetBytes(1, jobId, sizeof jobId));
   EXPECT_EQ(qv::LoadLE<DWORD>(jobId), 3u);
+  // The engine reaches the document's job record through its back pointer.
+  std::vector<BYTE> account(850, 0);
+  std::memcpy(account.data() + 588, "Sales", 5);
+  EXPECT_EQ(Qvpf::StoreAccountRecord(record->owner, 850, account.data()), 1);
+  EXPECT_EQ(Qvpf::StoreAccountRecord(record->owner, 849, account.data()), 0);
+  EXPECT_STREQ(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetStringA(33), "Sales");
+  std::vector<BYTE> strings(Qvpf::kJobStringsBlockSize);
+  EXPECT_EQ(Qvpf::CopyJobUserStrings(record->owner, strings.data()), 1);
   ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
   EXPECT_TRUE(Pdev(pdev)->GetDocumentInfo()->PageStarted());
   EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
@@ -265,6 +273,9 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
   EXPECT_EQ(Pdev(pdev)->GetDocumentInfo(), nullptr);
   EXPECT_EQ(record->state.flags, 0u);
+  EXPECT_EQ(Qvpf::CopyJobUserStrings(record->owner, strings.data()), 0);
+  EXPECT_EQ(Qvpf::StoreAccountRecord(record->owner, 850, account.data()), 0);
+  EXPECT_EQ(Qvpf::CopyJobUserStrings(nullptr, strings.data()), 0);
 }
 
 class DocumentEventJobTest : public RenderEntryTest {
