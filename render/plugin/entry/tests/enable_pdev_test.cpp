@@ -8,6 +8,9 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/registry/registry.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
@@ -125,6 +128,25 @@ TEST_F(EnablePdevSplwowTest, ARawOnlyPrinterIsLeftAlone) {
   EXPECT_EQ(Option(pdev, "MetafileSpool"), "False");
 }
 
+class EnablePdevWatermarkTest : public RenderEntryTest {
+ protected:
+  void SetUp() override {
+    defaults_["wmName"] = "Confidential";
+    // Marking would be asked about only without a watermark.
+    defaults_["Sigmark"] = "On";
+    pdlKind_ = "QNT";
+    RenderEntryTest::SetUp();
+  }
+};
+
+TEST_F(EnablePdevWatermarkTest, AWatermarkInSplwow64AsksForMetafileSpooling) {
+  SetProgram("C:\\Windows\\splwow64.exe");
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  EXPECT_EQ(Option(pdev, "MetafileSpool"), "True");
+  EXPECT_EQ(Option(pdev, "Sigmark"), "On");
+}
+
 class EnablePdevMarkingTest : public RenderEntryTest {
  protected:
   void SetUp() override {
@@ -133,6 +155,46 @@ class EnablePdevMarkingTest : public RenderEntryTest {
     RenderEntryTest::SetUp();
   }
 };
+
+class EnablePdevMarkingLibraryTest : public EnablePdevMarkingTest {
+ protected:
+  void SetUp() override {
+    rootLines_ = "*CapSupport_ENABLE_KRW_INTERACTION: True\n";
+    EnablePdevMarkingTest::SetUp();
+  }
+  static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+};
+
+TEST_F(EnablePdevMarkingLibraryTest, SecurityMarkingWithItsLibraryAsksForMetafileSpooling) {
+  CreateDirectoryW(u"C:\\Sigmark", nullptr);
+  HANDLE file = CreateFileW(u"C:\\Sigmark\\drvif.dll", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\drvif.dll");
+  SetString(u"\\PRINTERS", u"TYPE_1", u"list \"QV Office MFP C4500\"");
+  SetProgram("C:\\Windows\\splwow64.exe");
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  EXPECT_EQ(Option(pdev, "MetafileSpool"), "True");
+  EXPECT_EQ(Option(pdev, "Sigmark"), "On");
+}
+
+TEST_F(EnablePdevMarkingLibraryTest, SecurityMarkingWithoutItsLibraryIsSwitchedOff) {
+  SetProgram("C:\\Windows\\splwow64.exe");
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  EXPECT_EQ(Option(pdev, "Sigmark"), "Off");
+}
 
 TEST_F(EnablePdevMarkingTest, SecurityMarkingWithoutItsLibraryIsSwitchedOff) {
   SetProgram("C:\\Windows\\splwow64.exe");

@@ -46,7 +46,7 @@ struct TestPdev {
 class RenderEntryTest : public MachineTest {
  protected:
   // Features the description gains, with their options and the default; a test may change the
-  // defaults before SetUp runs (in its constructor) through `defaults_`.
+  // defaults, or add "wmName" (a watermark), before SetUp runs through `defaults_`.
   std::map<std::string, std::string> defaults_ = {
       {"TransparentProcessMethod", "None"}, {"DocEventCreateJobType", "0"}, {"Sigmark", "Off"},
       {"MetafileSpool", "False"},           {"TrueTypeFont", "Substitute"}, {"TTOption", "Outline"},
@@ -61,7 +61,8 @@ class RenderEntryTest : public MachineTest {
         {"TrueTypeFont", {"Substitute", "UseTrueTypeFont"}},
         {"TTOption", {"Outline", "Bitmap"}},
         {"ApplicationSpecifyDmColor", {"Off", "On"}},
-        {"HFUserNameToPrint", {"Off", "On"}}};
+        {"HFUserNameToPrint", {"Off", "On"}},
+        {"wmName", {"Confidential"}}};
     std::string text;
     for (const auto& option : options.at(feature)) text += "    *Option: " + option + " { *Name: \"" + option + "\" }\n";
     return text;
@@ -90,6 +91,7 @@ class RenderEntryTest : public MachineTest {
     const std::size_t at = dxd.find("*Feature: pfsst_FeatureSet");
     ASSERT_NE(at, std::string::npos);
     dxd.insert(at, extra);
+    if (!rootLines_.empty()) dxd.insert(dxd.find("*Feature:"), rootLines_);
     if (pdlKind_) {
       const std::size_t pdl = dxd.find("*DefaultOption: PCL");
       ASSERT_NE(pdl, std::string::npos);
@@ -205,6 +207,7 @@ class RenderEntryTest : public MachineTest {
   };
 
   std::optional<std::string> pdlKind_;
+  std::string rootLines_;  // description lines before the first feature
   HANDLE printer_ = nullptr;
   IPrintOemUni3* oem_ = nullptr;
   std::shared_ptr<coredriver::CoreDriver> core_;
