@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
 #include "render/plugin/entry/ddi_hooks.h"
@@ -110,6 +111,22 @@ TEST_F(OemUni3Test, DriverDmsHooksTheTransparencyCallsTheDescriptionAsksFor) {
   EXPECT_EQ(needed, 4u);
   EXPECT_EQ(small[0], 0xEE);
   EXPECT_EQ(oem_->DriverDMS(&pdev.devobj, nullptr, 4, nullptr), E_NOTIMPL);
+}
+
+TEST_F(OemUni3Test, DevModeBuildsAndMergesThePrivatePart) {
+  OEMDMPARAM size{};
+  size.cbSize = sizeof size;
+  size.hPrinter = printer_;
+  ASSERT_EQ(oem_->DevMode(OEMDM_SIZE, &size), S_OK);
+  ASSERT_GT(size.cbBufSize, 28u);
+  for (const auto& devmode : {core_->DefaultDevmode(), *core_->MergeDevmode(core_->DefaultDevmode())}) {
+    const BYTE* part = devmode.data() + devmode.size() - size.cbBufSize;
+    EXPECT_EQ(qv::LoadLE<DWORD>(part), size.cbBufSize);
+    EXPECT_EQ(qv::LoadLE<DWORD>(part + 4), 0x51565046u);
+    EXPECT_EQ(qv::LoadLE<DWORD>(part + 8), 0x64130000u);
+    EXPECT_TRUE(Qvpf::IsValidPrivateDevmode(printer_, part));
+  }
+  EXPECT_EQ(oem_->DevMode(77, &size), S_OK);
 }
 
 TEST_F(OemUni3Test, PdevAdjustmentRefusesOtherTypesAndShortBuffers) {
