@@ -1,6 +1,6 @@
 // DocumentInfoBase / DocumentInfoUni: what the rendering plug-in keeps about the document that is
 // open on a device context, from StartDoc (a non-zero job id) to EndDoc: the job information record
-// with its four byte blocks, the replay data and the two values of block 0x2007. The job
+// with its four byte blocks and the two values of block 0x2007. The job
 // information blob and the account record come from applications, so every size in them is checked
 // against the bytes that are really there.
 #pragma once
@@ -88,9 +88,6 @@ class DocumentInfoBase {
  private:
   bool jobInfoReceived_ = false;
   bool pageStarted_ = false;
-  bool replayPending_ = false;
-  std::vector<BYTE> replayData_;
-  DWORD replayCode_ = 0;
   CJobInfo jobInfo_;
   JobByteBlock blockA_;         // tag 0x2003
   JobByteBlock settingsBlock_;  // tag 0x2001

@@ -36,8 +36,10 @@ class COemPDEVBase {
   const BYTE* GetPrivateDevmodeCopy() const { return privateCopy_.empty() ? nullptr : privateCopy_.data(); }
   DWORD GetPrivateDevmodeCopySize() const { return static_cast<DWORD>(privateCopy_.size()); }
   DocumentInfoUni* GetDocumentInfo() const { return documentInfo_.get(); }
-  // Takes the document information of the older object, its private-DEVMODE copy, constraint
-  // handler, job state and job-made-by-document-event flag. True when there was nothing to take.
+  // Inside a document, takes the older object's document information, private-DEVMODE copy,
+  // constraint handler, job state and job-made-by-document-event flag, and reloads the model with
+  // the document's settings block. Between documents nothing is taken. False only when the model
+  // cannot be reinitialised.
   virtual BOOL TakeOver(COemPDEVBase* older);
   // Copies the private part (its size as the printer's handler gives it) under the framework DEVMODE
   // lock. Null, a part shorter than its header or a failed allocation fail; the old copy stays.

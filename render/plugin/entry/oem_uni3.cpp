@@ -3,14 +3,17 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/device_job_helpers.h"
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/sync.h"
 #include "render/plugin/entry/ddi_hooks.h"
@@ -40,6 +43,22 @@ void LogEntry(DWORD bit, const char* text, const DEVMODEW* devmode, CDeviceModel
   LogTrace(bit, text);
   LogPublicDevmodeDumps(devmode);
   LogPrivateDump(model);
+}
+
+// A label line, then the settings a plug-in device model reads from the private part; the part is
+// read only when it is a whole part of this driver.
+void LogPartSettings(DWORD bit, const char* label, HANDLE printer, CDeviceDescription_PlugIn* description,
+                     const void* part) {
+  if (!IsLogOn(bit)) return;
+  LogTrace(bit, label);
+  const auto* bytes = static_cast<const BYTE*>(part);
+  if (!description || !IsValidPrivateDevmode(printer, bytes)) return;
+  std::vector<BYTE> copy(bytes, bytes + qv::LoadLE<DWORD>(bytes));
+  try {
+    CDeviceModel_PlugIn model(description, copy.data(), printer);
+    LogPrivateDump(&model);
+  } catch (const std::invalid_argument&) {
+  }
 }
 
 // The option, or the empty text when it cannot be read.
@@ -154,6 +173,8 @@ HRESULT COemUni3::DevModeUnguarded(DWORD mode, OEMDMPARAM* param) {
       if (IsLogOn(kLogUniDevModeConvert)) {
         LogTrace(kLogUniDevModeConvert, "<COemUni3::DevMode OEMDM_CONVERT> in");
         LogPublicDevmodeDumps(param->pPublicDMIn);
+        if (!description_) description_ = Description(param->hPrinter);
+        LogPartSettings(kLogUniDevModeConvert, "OEMDMIn:", param->hPrinter, description_, param->pOEMDMIn);
       }
       return handler.ConvertDevmode(param);
     case OEMDM_MERGE: {
@@ -162,6 +183,9 @@ HRESULT COemUni3::DevModeUnguarded(DWORD mode, OEMDMPARAM* param) {
       if (IsLogOn(kLogUniDevModeMerge)) {
         LogTrace(kLogUniDevModeMerge, "<COemUni3::DevMode OEMDM_MERGE> out");
         LogPublicDevmodeDumps(param->pPublicDMOut);
+        if (!description_) description_ = Description(param->hPrinter);
+        LogPartSettings(kLogUniDevModeMerge, "OEMDMIn:", param->hPrinter, description_, param->pOEMDMIn);
+        LogPartSettings(kLogUniDevModeMerge, "OEMDMOut:", param->hPrinter, description_, param->pOEMDMOut);
       }
       return hr;
     }

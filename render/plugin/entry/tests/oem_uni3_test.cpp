@@ -129,6 +129,33 @@ TEST_F(OemUni3Test, DevModeBuildsAndMergesThePrivatePart) {
   EXPECT_EQ(oem_->DevMode(77, &size), S_OK);
 }
 
+class OemUni3LogTest : public RenderEntryTest {
+ protected:
+  void SetUp() override {
+    logMask_ = "0x50004";  // the merge and EnablePDEV traces with the private settings
+    RenderEntryTest::SetUp();
+  }
+};
+
+TEST_F(OemUni3LogTest, MergeAndEnableTracesGoToTheSupportLog) {
+  auto merged = core_->MergeDevmode(core_->DefaultDevmode());
+  ASSERT_TRUE(merged);
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  std::ifstream in(machine().DriveC() / "DEBUG_LOG" / "DEBUG_LOG.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string log = text.str();
+  std::size_t at = 0;
+  // Each private part's settings follow its label (the log's lines end in CR LF).
+  for (const char* line : {"<COemUni3::DevMode OEMDM_MERGE> out", "OEMDMIn:\r\n<PrivateDevmode>",
+                           "OEMDMOut:\r\n<PrivateDevmode>", "<COemUni3::EnablePDEV> in\r\n<PrivateDevmode>",
+                           "<COemUni3::EnablePDEV> out\r\n<PrivateDevmode>"}) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
+}
+
 TEST_F(OemUni3Test, PdevAdjustmentRefusesOtherTypesAndShortBuffers) {
   auto& pdev = NewPdev();
   LONG buffer[4] = {1, 2, 3, 4};

@@ -77,6 +77,9 @@ class RenderEntryTest : public MachineTest {
       std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
     }
     std::ofstream(folder / "qvsample.ini", std::ios::trunc) << "[OEMFiles]\n";
+    if (logMask_) {
+      std::ofstream(folder / "qvsample.cfg", std::ios::trunc) << "[Log]\r\nLog=" << *logMask_ << "\r\n";
+    }
     std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -207,7 +210,8 @@ class RenderEntryTest : public MachineTest {
   };
 
   std::optional<std::string> pdlKind_;
-  std::string rootLines_;  // description lines before the first feature
+  std::string rootLines_;              // description lines before the first feature
+  std::optional<std::string> logMask_;  // the support log's mask in the driver's ".cfg"
   HANDLE printer_ = nullptr;
   IPrintOemUni3* oem_ = nullptr;
   std::shared_ptr<coredriver::CoreDriver> core_;
