@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +51,16 @@ TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "GetSurfaceSize", "DrvEnablePDEV",
                                                "DrvStartDoc", "DrvStartPage", "DrvSendPage", "DrvStartPage",
                                                "DrvSendPage", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
+}
+
+TEST_F(PrintCliTest, AnExtendedHookHostGetsTheWholeHookMask) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "process.commandline=\"C:\\Program Files\\QV\\qvdraw.exe\" /p"}).status, 0);
+  auto result = Run({"print", printer, "--calls"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto lines = Lines(result.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  DrvEnableSurface hooks 0x0003A5EF"), lines.end()) << result.out;
 }
 
 TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder) {
