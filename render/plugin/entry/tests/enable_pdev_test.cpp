@@ -293,6 +293,13 @@ TEST_F(EnablePdevTest, AlphaBlendAndTransparentBltSucceedWhateverTheEngineSays) 
                                 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(Qvpf::OEMStartPage(&bare.surface));
+  EXPECT_FALSE(Qvpf::OEMStartDoc(&bare.surface, nullptr, 9));
+  EXPECT_FALSE(Qvpf::OEMEndDoc(nullptr, 0));
+  EXPECT_EQ(oem_->DisablePDEV(&bare.devobj), S_OK);
+  EXPECT_EQ(oem_->DisablePDEV(nullptr), S_OK);
+  DWORD mask = 0;
+  EXPECT_EQ(oem_->DriverDMS(&bare.devobj, &mask, sizeof mask, nullptr), S_OK);
+  EXPECT_EQ(mask, 0x24EBu);
   EXPECT_EQ(Qvpf::OEMEscape(&bare.surface, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0u);
 }
 
