@@ -43,6 +43,5 @@ PluginState& State();
 // Puts every process-wide value of the rendering plug-in back to its state after loading: frees
 // the resource-string library, forgets the module, folder, region caches, version answer, trace
 // switch, ids and log path, the format number of the last device-data main file and the COM
-// server counts. Tests and
-// tools call it; the plug-in itself never does.
+// server counts. Tests and tools call it; the plug-in itself never does.
 void ResetRenderPluginForTest();
