@@ -5,11 +5,13 @@
 // font description.
 // ddm set PRINTER ID VALUE: writes a number (decimal or "0x" hexadecimal, may be negative) or a text
 // through the adapter of the id, prints the id as it reads back and saves the DEVMODE as the
-// printer's default. An id no adapter serves, a value the adapter refuses, or a font id is an error
-// and nothing is saved.
+// printer's default. A setting the driver keeps outside the DEVMODE (a temporary one) is not kept:
+// a "note:" line then says what the printer's default reads. An id no adapter serves, a value the
+// adapter refuses, or a font id is an error and nothing is saved.
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "framework/description/support/number_parse.h"
@@ -39,7 +41,7 @@ WORD ParseId(const std::string& text) {
 
 struct DdmPrinter {
   explicit DdmPrinter(const std::string& printer, DWORD access)
-      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>()),
+      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>(), true),
         manager(static_cast<CDeviceModelMgrDdm&>(model.Manager())) {
     manager.LoadSettings(model.Handle(), 0, false, false);
     devmode = manager.GetPublicDevmode();
@@ -59,35 +61,39 @@ int ClassOf(DdmPrinter& printer, WORD id) {
   return valueClass;
 }
 
-void Print(DdmPrinter& printer, WORD id) {
+// The line that shows the id's value.
+std::string Shown(DdmPrinter& printer, WORD id) {
   const int valueClass = ClassOf(printer, id);
   const std::string name = Hex(id) + ": ";
+  std::ostringstream out;
   if (valueClass == Qvpf::kDdmClassText) {
     LPCWSTR text = nullptr;
     if (printer.manager.DdmGetStringRef(printer.devmode, printer.size, id, &text) != S_OK || !text)
       throw qvhost::CommandError{"the text of id " + Hex(id) + " could not be read"};
-    std::cout << name << "\"" << qvhost::Field(std::u16string_view(text)) << "\"\n";
+    out << name << "\"" << qvhost::Field(std::u16string_view(text)) << "\"\n";
   } else if (valueClass == Qvpf::kDdmClassFont) {
     LOGFONTW font{};
     if (printer.manager.DdmGetFontW(id, &font) != S_OK)
       throw qvhost::CommandError{"the font of id " + Hex(id) + " could not be read"};
     std::size_t length = 0;
     while (length < LF_FACESIZE && font.lfFaceName[length]) ++length;
-    std::cout << name << "font \"" << qvhost::Field(std::u16string_view(font.lfFaceName, length)) << "\" height "
-              << font.lfHeight << " weight " << font.lfWeight << "\n";
+    out << name << "font \"" << qvhost::Field(std::u16string_view(font.lfFaceName, length)) << "\" height "
+        << font.lfHeight << " weight " << font.lfWeight << "\n";
   } else {
     // Some adapters succeed without giving a value (a size whose feature the printer lacks): a
     // second read from another starting value shows whether the answer came from the driver.
     LONG value = 0, probe = -1;
     if (printer.manager.DdmGetValue(printer.devmode, printer.size, id, &value) != S_OK)
       throw qvhost::CommandError{"the value of id " + Hex(id) + " could not be read"};
-    if (value == 0 && printer.manager.DdmGetValue(printer.devmode, printer.size, id, &probe) == S_OK && probe == -1) {
-      std::cout << name << "no value\n";
-      return;
-    }
-    std::cout << name << Hex(static_cast<DWORD>(value)) << " (" << value << ")\n";
+    if (value == 0 && printer.manager.DdmGetValue(printer.devmode, printer.size, id, &probe) == S_OK && probe == -1)
+      out << name << "no value\n";
+    else
+      out << name << Hex(static_cast<DWORD>(value)) << " (" << value << ")\n";
   }
+  return out.str();
 }
+
+void Print(DdmPrinter& printer, WORD id) { std::cout << Shown(printer, id); }
 
 void Get(const std::string& name, const std::string& idText) {
   const WORD id = ParseId(idText);
@@ -115,8 +121,19 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
   if (hr != S_OK)
     throw qvhost::CommandError{"the driver did not take " + qvhost::Field(value) + " for id " + Hex(id) +
                                "; nothing was saved"};
-  Print(printer, id);
+  const std::string shown = Shown(printer, id);
+  std::cout << shown;
   printer.model.Save(name);
+  // What the printer's default reads now: a setting kept outside the DEVMODE is gone with this run.
+  std::string kept;
+  try {
+    DdmPrinter again(name, PRINTER_ACCESS_USE);
+    kept = Shown(again, id);
+  } catch (const qvhost::CommandError&) {
+    kept = "no value that can be read\n";
+  }
+  if (kept != shown)
+    std::cout << "note: id " << Hex(id) << " was not kept in the saved DEVMODE; the printer's default reads " << kept;
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

@@ -17,8 +17,13 @@ namespace qvhost {
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 class PrinterModel {
  public:
-  // `manager` is the device model manager to open (a plain one when null).
-  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
+  // `manager` is the device model manager to open (a plain one when null). With `pluginPart` the
+  // DEVMODE is first made as the settings plug-in makes it, through the DevMode requests (the
+  // stored DEVMODE as it is when it carries this driver's part, with the default part added when it
+  // is the core's alone, else merged, or the default), so that it carries the plug-ins' private part
+  // and the features kept there can be read and written in it.
+  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr,
+               bool pluginPart = false);
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 
@@ -35,6 +40,8 @@ class PrinterModel {
   }
 
  private:
+  bool AddDefaultPart(std::vector<BYTE>& stored, const std::vector<BYTE>& made, std::size_t areaAt);
+
   qvhost::Printer printer_;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
   // Declared after the core, so that the model goes first.

@@ -91,6 +91,13 @@ std::size_t FindTopLevelDelimiter(const std::string& text, std::size_t start, co
   return last;
 }
 
+// "LIST(...)" or "!LIST(...)" whose parenthesis closes at the text's end.
+static bool IsWholeList(const std::string& text) {
+  const std::size_t start = !text.empty() && text[0] == '!' ? 1 : 0;
+  if (text.compare(start, 5, "LIST(") != 0 || text.back() != ')') return false;
+  return FindTopLevelDelimiter(text, start + 4, ")") == text.size() - 1;
+}
+
 // ---- CTarget ----
 
 CTarget::CTarget(const std::string& feature, const std::string& text, int kind, CDXDAccess* access, CCstDMM* model)
@@ -574,8 +581,16 @@ void CTarget_Logic::SplitOperands() {
   }
   // Without a top-level operator the whole reduced text is the only operand. When parsing took
   // nothing off (no set operator, negation or outer parentheses), that operand is the whole text
-  // this target was made from and would be read again forever: the expression matches nothing.
+  // this target was made from and would be read again forever. A list, negated or not, whose
+  // option names hold '-', '+' or '*' ("LIST(A4-R,B5)") is that list of names; any other such
+  // text matches nothing.
   if (splits.empty() && text_ == source_) {
+    if (IsWholeList(text_)) {
+      auto list = std::make_unique<CTarget_Option>(feature_, text_, kind_, access_, model_);
+      list->Parse();
+      operands_.push_back(std::move(list));
+      return;
+    }
     refused_ = true;
     return;
   }

@@ -327,11 +327,13 @@ void CJclAttrFARE::Make(std::string& output) {
   // Ready-made lines of the fax transmission: each piece a line feed closes; the rest is dropped.
   const std::string lines = jobInfo_->GetStringA(kJobInfoFaxLines);
   // A piece holding a carriage return or an escape byte would start another command or leave PJL,
-  // so it is not sent; the other pieces go out.
+  // so it is not sent; the other pieces go out. Lines closed by CR LF keep their CR: right before
+  // the line feed it only ends the line.
   std::size_t start = 0;
   for (std::size_t feed = lines.find('\n'); feed != std::string::npos; feed = lines.find('\n', start)) {
     const std::string piece = lines.substr(start, feed - start);
-    if (IsSafeJclValue(piece)) AppendLine(output, piece);
+    const bool closedByCrLf = !piece.empty() && piece.back() == '\r';
+    if (IsSafeJclValue(closedByCrLf ? piece.substr(0, piece.size() - 1) : piece)) AppendLine(output, piece);
     start = feed + 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
@@ -65,6 +66,76 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
   EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
+}
+
+TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
+  const struct {
+    const char* id;
+    const char* shown;
+  } reads[] = {
+      {"0x1801", "0x1801: 0x9 (9)\n"},      // tray 1 holds A4
+      {"0x182E", "0x182E: 0x834 (2100)\n"},  // its width and length in tenths of a millimetre
+      {"0x183D", "0x183D: 0xB9A (2970)\n"},
+      {"0x1802", "0x1802: 0x111 (273)\n"},   // tray 2 is there with no size defined
+      {"0x1807", "0x1807: no value\n"},       // the sample reports no tray 7
+      {"0x146", "0x146: 0x0 (0)\n"},
+      {"0x158", "0x158: 0x0 (0)\n"},
+      {"0x1BD", "0x1BD: 0x0 (0)\n"},
+  };
+  for (const auto& r : reads) EXPECT_EQ(Get(r.id), r.shown);
+
+  // Finishing is kept in the private part of the DEVMODE and saved with it.
+  const struct {
+    const char* id;
+    const char* value;
+    const char* shown;
+  } writes[] = {
+      {"0x146", "0x303", "0x146: 0x303 (771)\n"},  // two staples on the left
+      {"0x1BD", "1", "0x1BD: 0x1 (1)\n"},          // four holes
+      {"0x158", "0x101", "0x158: 0x101 (257)\n"},  // punched along the top
+      {"0x146", "0x104", "0x146: 0x104 (260)\n"},  // one staple top right
+  };
+  for (const auto& w : writes) {
+    const auto run = Run({"ddm", "set", "QV Office MFP C4500", w.id, w.value});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, w.shown);
+    EXPECT_EQ(Get(w.id), w.shown);
+  }
+  // A custom size for tray 1 reads back as the custom-size code within the run that sets it; the
+  // sample keeps the trays' paper outside the DEVMODE, and qvhost says that it was not kept.
+  auto run = Run({"ddm", "set", "QV Office MFP C4500", "0x1801", "0x113"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0x1801: 0x113 (275)\n"
+            "note: id 0x1801 was not kept in the saved DEVMODE; the printer's default reads 0x1801: 0x9 (9)\n");
+  EXPECT_EQ(Get("0x1801"), "0x1801: 0x9 (9)\n");
+  // Codes the adapters do not know change nothing.
+  for (const auto& [id, value] : {std::pair{"0x146", "0x505"}, std::pair{"0x158", "0x306"}, std::pair{"0x1BD", "7"}}) {
+    run = Run({"ddm", "set", "QV Office MFP C4500", id, value});
+    EXPECT_NE(run.status, 0) << id;
+    EXPECT_NE(run.err.find("the driver did not take"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Get("0x146"), "0x146: 0x104 (260)\n");
+  // Punching and two staples share their edge: the punch edge moved the staples' too.
+  EXPECT_EQ(Get("0x158"), "0x158: 0x101 (257)\n");
+  run = Run({"ddm", "get", "QV Office MFP C4500", "0x1851"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("no DEVMODE adapter serves id 0x1851"), std::string::npos) << run.err;
+}
+
+TEST_F(DdmCliTest, KeepsTheSettingsOfAStoredDevmodeWithoutThePluginsPart) {
+  // `model set` stores the core's DEVMODE without the plug-ins' part; the administrator's duplex
+  // default for a new part must not replace the duplex stored there.
+  auto run = Run({"model", "set", "QV Office MFP C4500", "Duplex=DuplexShortEdge", "Orientation=Landscape"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0x146", "0x303"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Run({"model", "show", "QV Office MFP C4500"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge\t"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("feature Orientation\tOrientation\tcurrent=Landscape\t"), std::string::npos);
+  EXPECT_NE(run.out.find("feature StapleInMenu\tStaple\tcurrent=Staple2\t"), std::string::npos);
+  EXPECT_EQ(Get("0x146"), "0x146: 0x303 (771)\n");
 }
 
 }  // namespace

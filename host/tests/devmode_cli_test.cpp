@@ -216,7 +216,7 @@ TEST_F(DevmodeRequestsCliTest, MergePushesAFreshPartsDefaultsIntoEachCore) {
     std::vector<std::string> pushes;
   } cases[] = {
       // The sample's ".cfg" pre-configures long-edge duplex.
-      {"Office", {"core SetOptions resolve=1 PaperSize=Letter", "core SetOptions resolve=1 Duplex=VERTICAL"}},
+      {"Office", {"core SetOptions resolve=1 PaperSize=LETTER", "core SetOptions resolve=1 Duplex=VERTICAL"}},
       {"Office PS",
        {"core SetOptions resolve=1 PageSize=Letter", "core SetOptions resolve=1 Duplex=DuplexNoTumble",
         "core SetOptions resolve=1 %MetafileSpooling=False"}},

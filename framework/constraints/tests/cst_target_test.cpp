@@ -310,7 +310,19 @@ TEST_F(CstTargetTest, TargetsMatchOptionsByKindAndOperator) {
       {"Staple", ".! (On+Off)", "Left", false},
       {"Staple", ".! (On+Off)", "On", false},
       {"Staple", ".(On+Off", "On", false},
-      {"Staple", ".LIST(On-Right,Off)", "Off", false},
+      // A list whose option names hold '-' is that list, negated or not: the name is not split.
+      {"PaperSize", ".LIST(A4-R,Letter)", "A4-R", true},
+      {"PaperSize", ".LIST(A4-R,Letter)", "Letter", true},
+      {"PaperSize", ".LIST(A4-R,Letter)", "A4", false},
+      {"PaperSize", ".!LIST(A4-R,Letter)", "A4", true},
+      {"PaperSize", ".!LIST(A4-R,Letter)", "A4-R", false},
+      {"PaperSize", ".LIST(A4-R,Letter)+A5", "A5", true},
+      {"PaperSize", ".LIST(A4-R,Letter)-Letter", "Letter", false},
+      {"PaperSize", ".LIST(A4-R,Letter)-Letter", "A4-R", true},
+      {"Staple", ".LIST(On-Right,Off)", "Off", true},
+      // Text after the list's parenthesis is no list: still nothing.
+      {"Staple", ".LIST(On-Right)Off", "Off", false},
+      {"Staple", ".! LIST(On-Right,Off)", "Left", false},
   };
   for (const auto& c : cases) {
     auto target = Make(c.feature, c.text);
@@ -372,6 +384,9 @@ TEST_F(CstTargetTest, OptionSetsFollowTheSetOperatorsAndComplement) {
   EXPECT_EQ(Options("OutputBin", ".@M_Bins"), (std::vector<std::string>{"Upper"}));
   EXPECT_EQ(Options("F", ".@M_Self"), std::vector<std::string>{});
   EXPECT_EQ(Options("Staple", ".! (On+Off)"), std::vector<std::string>{});
+  EXPECT_EQ(Options("PaperSize", ".LIST(A4-R,Letter)"), (std::vector<std::string>{"A4-R", "Letter"}));
+  EXPECT_EQ(Options("PaperSize", ".!LIST(A4-R,Letter)"),
+            (std::vector<std::string>{"A4", "A5", "Postcard", "User1", "NoSize"}));
 }
 
 TEST_F(CstTargetTest, TheFirstSwitchOfAMacroIsReported) {

@@ -363,10 +363,9 @@ bool CDxdImage::Check(std::span<const std::uint8_t> bytes, std::string* why, boo
   if (size <= kDxdHeaderSize) return Fail(why, "shorter than an image");
   const std::uint8_t* p = bytes.data();
   const DxdImageHeader h = ReadHeader(p);
+  // The magic ("BDXD" as packed, "CDXD" once stamped) and the version are not read: an image is
+  // taken by its layout alone, so one stamped by another tool still serves.
   if (h.marker != 0 || h.headerSize != kDxdHeaderSize || h.reserved != 0) return Fail(why, "bad header");
-  // "BDXD" as packed, "CDXD" once stamped with a cache key.
-  if (std::memcmp(h.magic, "BDXD", 4) != 0 && std::memcmp(h.magic, "CDXD", 4) != 0) return Fail(why, "bad magic");
-  if (h.version != 1) return Fail(why, "unsupported version");
   if (h.nodeTableOffset != kDxdHeaderSize) return Fail(why, "bad node-table offset");
   if (h.nodeEntries < 2) return Fail(why, "too few node entries");
   if (h.strings < 1) return Fail(why, "no string index");

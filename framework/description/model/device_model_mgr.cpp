@@ -70,6 +70,19 @@ bool IsCodeRangeKeyword(const std::string& keyword) {
 
 bool OpensSomething(const std::string& action) { return action == "OpenMenu" || action == "OpenDialog"; }
 
+// An attribute answer as the 8-bit text the list shapes hand out: a wide text (a display name) as
+// UTF-8, up to its NUL and never beyond its size; any other answer up to its first NUL byte.
+std::string ListText(DWORD type, const BYTE* data, DWORD size) {
+  if (type != kADT_UNICODE || !data) return AnswerText(data, size);
+  std::u16string wide;
+  for (DWORD at = 0; at + 1 < size; at += 2) {
+    const char16_t c = qv::LoadLE<WORD>(data + at);
+    if (c == u'\0') break;
+    wide.push_back(c);
+  }
+  return qv::Utf16ToUtf8(wide);
+}
+
 }  // namespace
 
 void RegisterFeatureClass(const std::string& featureName, FeatureClassFactory factory) {
@@ -448,7 +461,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
     if (!core) return E_FAIL;
     HRESULT hr = core->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
     if (FAILED(hr)) return hr;
-    values.push_back(AnswerText(data, size));
+    values.push_back(ListText(type, data, size));
     return S_OK;
   }
   if (IsCodeRangeKeyword(attribute)) {
@@ -460,7 +473,7 @@ HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, c
   }
   HRESULT hr = object->GetAttribute(attribute.c_str(), &type, &data, &size);
   if (FAILED(hr)) return hr;
-  std::string value = AnswerText(data, size);
+  std::string value = ListText(type, data, size);
 
   if (attribute == "*Action:") {
     if (!OpensSomething(value)) {
@@ -507,8 +520,10 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   BYTE* data = nullptr;
   if (attribute == "PaperDimension" || attribute == "ImageableArea") {
     const bool rect = attribute == "ImageableArea";
+    // Only a size or a rectangle holds the numbers; a text answer (a description's own
+    // "*PaperDimension:" entry) is not read as one.
     if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK || !data ||
-        size < (rect ? 16u : 8u))
+        type != (rect ? kADT_RECT : kADT_SIZE) || size < (rect ? 16u : 8u))
       return E_FAIL;
     auto at = [&](int i) { return std::to_string(qv::LoadLE<LONG>(data + 4 * i)); };
     if (rect) values.insert(values.end(), {at(1), at(3), at(2), at(0)});  // top, bottom, right, left
@@ -546,7 +561,7 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK)
     return E_FAIL;
   std::string value =
-      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<LONG>(data)) : AnswerText(data, size);
+      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<LONG>(data)) : ListText(type, data, size);
   if (!ResolveMacroOption(value)) return E_FAIL;
   values.push_back(value);
   return S_OK;
@@ -691,7 +706,7 @@ HRESULT CDeviceModelMgr::GetDeviceFontAttributeText(const std::string& font, con
   BYTE* data = nullptr;
   HRESULT hr = GetDeviceFontAttribute(font.c_str(), attribute.c_str(), &type, &data, &size);
   if (FAILED(hr)) return hr;
-  values.push_back(AnswerText(data, size));
+  values.push_back(ListText(type, data, size));
   return S_OK;
 }
 

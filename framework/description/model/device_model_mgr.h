@@ -17,6 +17,7 @@
 
 #include "framework/constraints/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_container.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/model/feature.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/dme_table.h"
@@ -45,100 +46,100 @@ void SetPlugInModelFactory(CDeviceModelContainer::PlugInModelFactory factory);
 // class, the real model-0 maker.
 void ResetDeviceModelMgrStateForTest();
 
-// The manager answers the security-marking block's read of "DocPropFileName" (IKrwSettingReader).
-class CDeviceModelMgr : public IKrwSettingReader {
+// The manager implements IDeviceModelMgr, and answers the security-marking block's read of
+// "DocPropFileName" (IKrwSettingReader).
+class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
  public:
   CDeviceModelMgr();
   CDeviceModelMgr(const CDeviceModelMgr&) = delete;
   CDeviceModelMgr& operator=(const CDeviceModelMgr&) = delete;
   ~CDeviceModelMgr() override;
 
-  virtual void SetPpdHelper(IPrintCoreHelperPS* helper);
-  virtual void SetGpdHelper(IPrintCoreHelperUni* helper);
-  virtual void SetDescription(CDeviceDescription_PlugIn* description);
-  virtual void SetPublicDevmode(DEVMODEW* devmode);
-  virtual void SetPrivateDevmode(BYTE* privatePart);
+  void SetPpdHelper(IPrintCoreHelperPS* helper) override;
+  void SetGpdHelper(IPrintCoreHelperUni* helper) override;
+  void SetDescription(CDeviceDescription_PlugIn* description) override;
+  void SetPublicDevmode(DEVMODEW* devmode) override;
+  void SetPrivateDevmode(BYTE* privatePart) override;
   // Builds the model once; later calls only hand the models the current helpers and DEVMODEs.
-  virtual HRESULT Initialize(BYTE initMode);
-  virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size);
+  HRESULT Initialize(BYTE initMode) override;
+  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override;
   HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override;
   // The current option read as atol reads it with a 32-bit long ("4294967295" gives 2147483647).
-  virtual HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value);
-  virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
-  virtual HRESULT GetCurrentOptionA(LPCSTR feature, LPCSTR* option);
-  virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option);
-  virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
-                                      const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
-                                      DWORD* result);
-  virtual HRESULT SetFeatureData(const std::string& feature, const void* data, DWORD size);
-  virtual HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& option);
-  virtual HRESULT SetCurrentOptionInt(const std::string& feature, int value);
+  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override;
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override;
+  HRESULT GetCurrentOptionA(LPCSTR feature, LPCSTR* option) override;
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR* option) override;
+  HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                              DWORD pairCount, DWORD* written, DWORD* result) override;
+  HRESULT SetFeatureData(const std::string& feature, const void* data, DWORD size) override;
+  HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& option) override;
+  HRESULT SetCurrentOptionInt(const std::string& feature, int value) override;
   // Any answer other than S_OK (a refusal included) becomes E_FAIL.
-  virtual HRESULT SetCurrentOption(const std::string& feature, const std::string& option);
-  virtual HRESULT SetCurrentOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result);
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override;
+  HRESULT SetCurrentOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
   // 1 when a lock refuses the option.
-  virtual HRESULT SetCurrentOptionA(LPCSTR feature, LPCSTR option, DWORD* result);
-  virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR option);
-  virtual HRESULT GetFeatureNames(std::vector<std::string>& names);
-  virtual HRESULT GetFeatureNames(std::list<std::string>& names);
-  virtual HRESULT GetFeatureList(const char*** names, DWORD* count);
-  virtual HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag);
-  virtual HRESULT GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag);
-  virtual HRESULT GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag);
+  HRESULT SetCurrentOptionA(LPCSTR feature, LPCSTR option, DWORD* result) override;
+  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, LPCSTR feature, LPCSTR option) override;
+  HRESULT GetFeatureNames(std::vector<std::string>& names) override;
+  HRESULT GetFeatureNames(std::list<std::string>& names) override;
+  HRESULT GetFeatureList(const char*** names, DWORD* count) override;
+  HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag) override;
+  HRESULT GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag) override;
+  HRESULT GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag) override;
   // An 8-bit text attribute of the device, a '@' macro resolved to its first option.
-  virtual HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text);
+  HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override;
   // Asks models 0, 1 and 2 in turn.
-  virtual HRESULT GetDeviceBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
-  virtual HRESULT GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block);
+  HRESULT GetDeviceBaseAttribute(LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override;
+  HRESULT GetRootKeywordBlock(LPCSTR keyword, CDDAttribute* block) override;
   // The list shapes append the answer as texts: "*Action:" with its target (and active page),
   // "*Bitmap:" as library and id, code-range keywords as their strings, the default of a BYTE-array
   // feature in hexadecimal. A failure appends nothing.
-  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
-                                            std::vector<std::string>& values);
-  virtual HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override;
+  HRESULT GetFeatureAttribute(LPCSTR feature, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override;
   // "PaperDimension" as cx, cy; "ImageableArea" as top, bottom, right, left.
-  virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
-                                           const std::string& attribute, std::vector<std::string>& values);
-  virtual HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
-                                     DWORD* size);
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override;
+  HRESULT GetOptionAttribute(LPCSTR feature, LPCSTR option, LPCSTR attribute, DWORD* type, BYTE** data,
+                             DWORD* size) override;
   // 1 document, 2 printer; 0 for an unknown feature.
-  virtual int GetFeatureScope(const std::string& feature);
-  virtual int GetFeatureScope(LPCSTR feature);
+  int GetFeatureScope(const std::string& feature) override;
+  int GetFeatureScope(LPCSTR feature) override;
   // 11 for an unknown feature.
-  virtual int GetFeatureInputType(const std::string& feature);
-  virtual int GetFeatureInputType(LPCSTR feature);
+  int GetFeatureInputType(const std::string& feature) override;
+  int GetFeatureInputType(LPCSTR feature) override;
   // The option's position in the option list; the list's length when it has no such option; 0 for
   // an unknown feature.
-  virtual int GetOptionIndex(const std::string& feature, const std::string& option);
-  virtual int GetOptionIndex(LPCSTR feature, LPCSTR option);
-  virtual bool GetFeatureDisplayName(const std::string& feature, std::u16string& name);
-  virtual HRESULT GetFeatureDisplayName(LPCSTR feature, LPCWSTR* name);
-  virtual bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name);
-  virtual HRESULT GetOptionDisplayName(LPCSTR feature, LPCSTR option, LPCWSTR* name);
+  int GetOptionIndex(const std::string& feature, const std::string& option) override;
+  int GetOptionIndex(LPCSTR feature, LPCSTR option) override;
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override;
+  HRESULT GetFeatureDisplayName(LPCSTR feature, LPCWSTR* name) override;
+  bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) override;
+  HRESULT GetOptionDisplayName(LPCSTR feature, LPCSTR option, LPCWSTR* name) override;
   // The current option of every listed feature; the caller deletes the map.
-  virtual std::map<std::string, std::string>* CaptureCurrentOptions();
+  std::map<std::string, std::string>* CaptureCurrentOptions() override;
   // Sets every feature of the map whose current option differs.
-  virtual void RestoreOptions(const std::map<std::string, std::string>& options);
-  virtual void SetPrinterHandle(HANDLE printer);
-  virtual HANDLE GetPrinterHandle();
-  virtual CDeviceDescription_PlugIn* GetDescription();
-  virtual bool IsSettingsLoaded();
-  virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont);
-  virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont);
-  virtual DEVMODEW* GetPublicDevmode();
-  virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names);
+  void RestoreOptions(const std::map<std::string, std::string>& options) override;
+  void SetPrinterHandle(HANDLE printer) override;
+  HANDLE GetPrinterHandle() override;
+  CDeviceDescription_PlugIn* GetDescription() override;
+  bool IsSettingsLoaded() override;
+  HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) override;
+  HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) override;
+  DEVMODEW* GetPublicDevmode() override;
+  HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
   // The texts of the device font's "*SubstFont:" block.
-  virtual HRESULT GetSubstituteFontNames(const std::string& font, std::vector<std::u16string>& names);
-  virtual HRESULT GetDeviceFontAttributeText(const std::string& font, const std::string& attribute,
-                                             std::vector<std::string>& values);
-  virtual HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size);
-  virtual int GetStoreKind();
-  virtual BYTE GetInitMode();
-  virtual bool IsCustomizedDriver();
+  HRESULT GetSubstituteFontNames(const std::string& font, std::vector<std::u16string>& names) override;
+  HRESULT GetDeviceFontAttributeText(const std::string& font, const std::string& attribute,
+                                     std::vector<std::string>& values) override;
+  HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override;
+  int GetStoreKind() override;
+  BYTE GetInitMode() override;
+  bool IsCustomizedDriver() override;
   // The security-marking block, made at the first successful build; null before.
-  virtual CKrwInfo* GetKrwInfo();
+  CKrwInfo* GetKrwInfo() override;
   // "DevmodeEmulation" not "Off" and the emulation table's form-database mode on.
-  virtual bool IsDevmodeEmulationOn();
+  bool IsDevmodeEmulationOn() override;
   // The emulation table of the driver's ".cfg" (section "DME,1"), made at the first build.
   virtual CDmeTable* GetDmeTable();
   virtual HRESULT Reinitialize(BYTE initMode);
@@ -156,11 +157,11 @@ class CDeviceModelMgr : public IKrwSettingReader {
   // save their features under the saved-settings entry that "SettingName" names; then model 0 saves
   // its stores. E_FAIL without model 0, or when a value could not be written (a store's problem, a
   // saved-settings value of the other models).
-  virtual HRESULT SaveSettings(HANDLE printer, int storeKind);
+  HRESULT SaveSettings(HANDLE printer, int storeKind) override;
   // Kind 5 first sets the public-DEVMODE and core features from the saved-settings entry; then model
   // 0's stores are told where their values come from, the defaults the kind asks for are applied, and
   // the kind becomes the manager's store kind, which is returned.
-  virtual int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset);
+  int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override;
   // After a load: the store-defaults table (kinds 7, 8) or the paper reset list (kinds 1 to 3, or
   // any other kind with `reset`), then on a customised build the customised defaults (every feature
   // for kinds 7 and 8, else only the "TEMPORARY" ones).

@@ -111,7 +111,7 @@ bool CDMLiteAccess::CollectCacheFeatures() {
     KeywordValue(&node, "*DataType:", dataType);
     entry.size = GetDataTypeSize(dataType);
     KeywordValue(&node, "*DMOrder:", entry.dmOrder);
-    if (!cached && kind.starts_with("PRINTERDATA")) printerDataFeatures_.push_back(entry);
+    if (!cached && kind == "PRINTERDATA") printerDataFeatures_.push_back(entry);
     else if (kind == "PUBDM") publicFeatures_.push_back(entry);
   }
   if (cached) return true;

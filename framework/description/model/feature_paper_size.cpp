@@ -461,8 +461,15 @@ HRESULT CFeature_PaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, 
   const FormRecord* found = FindRecordByOption(pairs[0].pszOption);
   if (!found) return E_FAIL;
   const FormRecord record = *found;
-  // The selected form, kept for reading the option back; its outcome does not stop the write.
-  if (manager_->SetCurrentOptionW("SelectedFormName", record.FormName) == S_OK) {
+  // The selected form, kept for reading the option back; its outcome does not stop the write. An
+  // option without a form name clears it: the name of the form chosen before would otherwise name
+  // the current option from then on. It is the description's own bookkeeping: without the feature
+  // nothing is set (the manager would hand an unknown feature on to the core driver).
+  const bool keepsForm = manager_->FindFeature("SelectedFormName") != nullptr;
+  const HRESULT named = !keepsForm               ? E_FAIL
+                        : record.FormName.empty() ? manager_->SetCurrentOption("SelectedFormName", "")
+                                                  : manager_->SetCurrentOptionW("SelectedFormName", record.FormName);
+  if (named == S_OK) {
     static const char* const kTypes[] = {"Fixed", "Common", "Local", "Custom"};
     if (record.FormType >= 0 && record.FormType <= 3)
       manager_->SetCurrentOption("SelectedFormType", kTypes[record.FormType]);

@@ -303,6 +303,8 @@ void CLog::DumpDmFields(const DEVMODEW* devmode) {
     return;
   }
   *this << "<dmFields>" << std::endl;
+  // A DEVMODE that ends before dmFields has no bits to show.
+  if (devmode->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(devmode->dmFields)) return;
   for (const FieldBit& field : kFieldBits) Field(field.name, (devmode->dmFields & field.bit) ? "ON" : "OFF");
 }
 

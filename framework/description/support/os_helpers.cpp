@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "platform/kernel/modules.h"
@@ -9,6 +10,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/registry/registry.h"
+#include "platform/user/window.h"
 
 namespace {
 
@@ -265,4 +267,60 @@ bool Qvpf::ClassifyHostWindowTitle(const std::u16string& windowTitle, const std:
   }
   kind = 1;
   return true;
+}
+
+bool Qvpf::IsShellParentWindow(HWND window) {
+  if (!window) return false;
+  while (HWND parent = GetParent(window)) window = parent;
+  // Module handles are 32-bit values, so the 32-bit slot holds the whole handle.
+  const auto instance = static_cast<DWORD>(GetWindowLongW(window, GWL_HINSTANCE));
+  if (instance == 0) return false;
+  WCHAR path[kPathLength] = {};
+  const DWORD length =
+      GetModuleFileNameW(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(instance)), path, kPathLength);
+  if (length == 0 || length >= kPathLength) return false;
+  std::u16string name(path, length);
+  const size_t slash = name.rfind(u'\\');
+  if (slash != std::u16string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name.resize(dot);
+  return name == u"SHELL32";
+}
+
+bool Qvpf::ClassifyHostWindow(HWND window, int& kind, const std::u16string* extra) {
+  // Each window on the way up that has a parent gives its text, so the last one read is the text of
+  // the highest window below the top-level one.
+  std::u16string title;
+  for (HWND at = window; at;) {
+    HWND parent = GetParent(at);
+    if (!parent) break;
+    WCHAR text[kTitleBufferLength] = {};
+    const int length = GetWindowTextW(at, text, kTitleBufferLength);
+    title.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
+    at = parent;
+  }
+  return ClassifyHostWindowTitle(title, extra, kind);
+}
+
+void Qvpf::GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind) {
+  kind = 0;
+  if (!IsOsXpOrLater()) {
+    if (!IsShellParentWindow(window)) {
+      request = 2;
+    } else if (request == 2) {
+      request = 1;
+    }
+  }
+  switch (request) {
+    case 0: kind = 0; break;
+    case 1: {
+      int windowKind = 0;
+      kind = ClassifyHostWindow(window, windowKind, extra) ? 2 : 1;
+      break;
+    }
+    case 2: kind = 3; break;
+    case 3: kind = 4; break;
+    case 4: kind = 5; break;
+    default: kind = 9; break;
+  }
 }

@@ -39,6 +39,17 @@ bool GetPrintUILocalizedTitle(std::u16string& title);
 // below the top-level one: 3 when it matches printui's printing-defaults title, 2 when it matches
 // a built-in one, else 1. Answers true only for kind 1.
 bool ClassifyHostWindowTitle(const std::u16string& windowTitle, const std::u16string* extra, int& kind);
+// Whether the top-level window above `window` (following GetParent) belongs to the module whose file
+// name without folder and extension is exactly "SHELL32". False for no window.
+bool IsShellParentWindow(HWND window);
+// Classifies the window that shows the preferences pages by the text of its highest window below
+// the top-level one (empty for a missing window or one without a parent), as
+// ClassifyHostWindowTitle does.
+bool ClassifyHostWindow(HWND window, int& kind, const std::u16string* extra);
+// The kind of dialog a request comes from: request 0 gives 0; 1 gives 1 in the printing defaults
+// and 2 elsewhere (ClassifyHostWindow); 2, 3 and 4 give 3, 4 and 5; any other 9. Before Windows XP
+// a window outside the shell is taken as request 2, and the shell's request 2 as request 1.
+void GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind);
 
 // Forgets the cached version answers, as unloading the plug-in would.
 void ResetOsVersionCacheForTest();

@@ -387,6 +387,32 @@ TEST_F(JclAttrJobIdentityTest, FaxGroup) {
   }
 }
 
+TEST_F(JclAttrJobIdentityTest, FaxLinesEndingInCrLfAreSent) {
+  Job("Fax");
+  // Lines closed by CR LF: the CR before each line feed ends the line with it and goes out as it
+  // came, followed by the line end; a CR inside a line still keeps that line out.
+  Set(kJobInfoFaxLines,
+      "@PJL SET FAXNUMBER=\"0123\"\r\n@PJL SET FAXNAME=\"a\r@PJL SET HOLD=STORE\"\r\n@PJL SET FAXNAME=\"Jo\"\r\n");
+  EXPECT_EQ(Run<CJclAttrFARE>(kPdlPcl), "@PJL SET FAXNUMBER=\"0123\"\r\n@PJL SET FAXNAME=\"Jo\"\r\n");
+  EXPECT_EQ(Run<CJclAttrFARE>(kPdlPostScript),
+            "@PJL SET FAXNUMBER=\"0123\"\r\r\n@PJL SET FAXNAME=\"Jo\"\r\r\n");
+  // A piece that is only a CR, and one holding an ESC before its CR, send nothing harmful.
+  Set(kJobInfoFaxLines, "\r\n@PJL SET FAXNUMBER=\"1\x1b\"\r\n");
+  EXPECT_EQ(Run<CJclAttrFARE>(kPdlQnt), "\r\n");
+}
+
+TEST_F(JclAttrJobIdentityTest, JobOwnerLoginNameKeepsTheDefaultMaximum) {
+  // Without "*MaxLength:" only the owner of the account block is refused; the login user name is
+  // held to the rule's own maximum of 32.
+  manager_.current["AccountingSystem"] = "UseDevice";
+  manager_.current["AccountIDSelection"] = "UserID";
+  manager_.optionAttributes.erase({"PJLInfo", "JOAU", "*MaxLength:"});
+  Set(kJobInfoUserName, "jdoe");
+  EXPECT_EQ(Run<CJclAttrJOAU>(), Attr("JOAU", "jdoe"));
+  Set(kJobInfoUserName, std::string(33, 'u'));
+  EXPECT_EQ(Run<CJclAttrJOAU>(), "");
+}
+
 TEST_F(JclAttrJobIdentityTest, JobOwner) {
   manager_.current["AccountingSystem"] = "UseDevice";
   AccountBlock block;

@@ -1,7 +1,6 @@
 // Whole headers and trailers of the sample printer: its description gives the names' length rules
-// ("*MaxLength:") and the code page; the test chooses the current options and the job. The names'
-// character rules sit in "*CodeRange:" blocks, which the device model cannot read yet, so no
-// character rule applies here (the makers' tests give them through a scripted model).
+// ("*MaxLength:"), their character rules ("*CodeRange:" blocks whose values name texts of the
+// resource library) and the code page; the test chooses the current options and the job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +327,42 @@ TEST_F(JclMakerGoldenTest, EveryAttributeGroupInTheOrderOfEachList) {
   EXPECT_EQ(placesShown(text, PostScriptMakerList()),
             (std::vector<std::string>{"JCID", "CNAM", "NLPP", "JOAU", "JOEP", "DAID", "ACID", "BANR", "TABS", "LUNA",
                                       "JOBOFFSET", "TRMR", "SQFD", "MSDA", "FACE"}));
+}
+
+// The sample's character rules: printable ASCII for every name, no double quote in a job name. A
+// name that breaks them is left out (or replaced, for the host name and the block's owner) and
+// nothing else in the header changes.
+TEST_F(JclMakerGoldenTest, TheSamplesCharacterRulesHoldTheNames) {
+  const std::string golden = Golden("header_pcl_delayed.pjl");
+  auto without = [&](std::vector<std::pair<std::string, std::string>> changes) {
+    std::string expected = golden;
+    for (const auto& [from, to] : changes) {
+      const auto at = expected.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) expected.replace(at, from.size(), to);
+    }
+    return expected;
+  };
+  // A double quote is allowed in the comment and account names but not in the job name.
+  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly \"Q4\""));
+  EXPECT_EQ(Build("PCL", "DelayedPrint"),
+            without({{"DNAME=Quarterly Report", "DNAME=Quarterly \"Q4\""},
+                     {"@PJL SET JOBNAME=\"Quarterly Report\"\n", ""},
+                     {"@ACNA=Quarterly Report", "@ACNA=Quarterly \"Q4\""}}));
+  // A tab breaks every name's rule.
+  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly\tReport"));
+  ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QV\tPC"));
+  AccountBlock block;
+  block.flags = 0x1;
+  block.sets[0] = {u"Jo\tDoe", u"D-100", u"pw", u"A-77", u"apw"};
+  const auto bytes = block.Serialize();
+  ASSERT_TRUE(record_.SetBytes(kJobInfoAccountBlock, bytes.data(), bytes.size()));
+  EXPECT_EQ(Build("PCL", "DelayedPrint"),
+            without({{"@PJL COMMENT DNAME=Quarterly Report\n", ""},
+                     {"@PJL SET JOBNAME=\"Quarterly Report\"\n", ""},
+                     {"@PJL SET JOBATTR=\"@ACNA=Quarterly Report\"\n", ""},
+                     {"@JOAU=Jo Doe", "@JOAU=UnknownUser"},
+                     {"@CNAM=QVPC", "@CNAM=UnknownHost"}}));
 }
 
 TEST_F(JclMakerGoldenTest, DocumentNamesAreCutToEachLimitOfTheDescription) {

@@ -1,8 +1,11 @@
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 
+#include "framework/description/support/device_codes.h"
 #include "framework/description/support/number_parse.h"
+#include "framework/settings/devmode/ddm_finishing_adapters.h"
 #include "framework/settings/devmode/ddm_field_adapters.h"
 #include "framework/settings/devmode/ddm_option_adapters.h"
+#include "framework/settings/devmode/ddm_paper_adapters.h"
 
 namespace Qvpf {
 namespace {
@@ -42,8 +45,12 @@ void CDeviceModelMgrDdm::RegisterAdapter(std::unique_ptr<CDdmAdapter> adapter) {
 }
 
 void CDeviceModelMgrDdm::CreateAdapters() {
-  // The order decides which adapter keeps an id. The paper, tray and finishing adapters are not
-  // built yet; their ids are served by the description's "*DdmMap:" features only.
+  // The device code of the model: "*ModelID:" without its low four bits.
+  std::string model;
+  const WORD deviceCode =
+      GetDeviceAttributeText("*ModelID:", model) == S_OK ? static_cast<WORD>(StringToNumberA(model) & 0xFFF0) : 0;
+
+  // The order decides which adapter keeps an id.
   RegisterAdapter(std::make_unique<CDdmAdapter_SimpleMap>(this, ddmFeature_.get()));
   RegisterAdapter(std::make_unique<CDdmAdpt_OffsetCatch>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_WatermarkOptions>(this));
@@ -51,6 +58,7 @@ void CDeviceModelMgrDdm::CreateAdapters() {
   RegisterAdapter(std::make_unique<CDdmAdpt_NupType>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_DMFields>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_FormName>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_PunchHoleSetting>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_FoldingType>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_ResolutionPQYR>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_PrintQuality>(this));
@@ -61,19 +69,34 @@ void CDeviceModelMgrDdm::CreateAdapters() {
   RegisterAdapter(std::make_unique<CDdmAdpt_ModelName>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_StampNameList>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_StampColor>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_MixStaple>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_MixPunch>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_Password>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_NetworkAddress>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_ModelID>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_DelayedPrintTime>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_UseTabCoatPaper>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_DeviceName>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_SpecVersion>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_PunchEdge>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_StapleEdge>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_MarginEdge>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_KnowledgeBoxNo>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_PasswordWithEncrypting>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_ConfigEnableBidi>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_TonerSave>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_ColorTemperature>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_GammaCorrection>(this));
+
+  if (IsDeviceCodeGroup1(deviceCode))
+    RegisterAdapter(std::make_unique<CDdmAdpt_TrayModuleSelect_Kisyu>(this));
+  else
+    RegisterAdapter(std::make_unique<CDdmAdpt_TrayModuleSelect>(this));
+
+  RegisterAdapter(std::make_unique<CDdmAdpt_PaperInDevice>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_FixedQuality>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_CustomPaperSize>(this));
+  RegisterAdapter(std::make_unique<CDdmAdpt_CustomPaperName>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_StampScale>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_PageComposeType>(this));
   RegisterAdapter(std::make_unique<CDdmAdpt_MixPageOrientation>(this));
@@ -82,19 +105,24 @@ void CDeviceModelMgrDdm::CreateAdapters() {
   std::string pdl;
   if (GetCurrentOption("PDLKind", pdl) != S_OK) pdl.clear();
   if (pdl != "PS") {
+    RegisterAdapter(std::make_unique<CDdmAdpt_OutputPaperSize>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_ProfileInputImage>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_FewColorPrint>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_PrintType>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_AdjustObject>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_DefaultFontSize>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_HeaderLFHeight>(this));
+    RegisterAdapter(std::make_unique<CDdmAdpt_MemorySelect>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_GradationEnhance>(this));
   }
   if (pdl == "PS" || pdl == "PCL") {
     RegisterAdapter(std::make_unique<CDdmAdpt_SeparatorOptions>(this));
     RegisterAdapter(std::make_unique<CDdmAdpt_CenterMargin>(this));
   }
-  if (pdl == "PS") RegisterAdapter(std::make_unique<CDdmAdpt_NegativeImage>(this));
+  if (pdl == "PS") {
+    RegisterAdapter(std::make_unique<CDdmAdpt_OutputPaperSize_PS>(this));
+    RegisterAdapter(std::make_unique<CDdmAdpt_NegativeImage>(this));
+  }
   if (pdl == "QNT") RegisterAdapter(std::make_unique<CDdmAdpt_ICMMode>(this));
   if (pdl != "PS") {
     auto requisite = std::make_unique<CDdmAdpt_RequisiteFeatures>(this);

@@ -15,6 +15,7 @@
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
+#include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -554,7 +555,15 @@ void CDevmodeHandler::MergeDevmode(DEVMODEW* publicDevmode, BYTE* part, IPrintCo
 void CDevmodeHandler::ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core) {
   if (!part || part[kPrivatePartFreshFlag] != 1) return;
   const bool pscript = HostKind() != Qvpf::kCoreDriverKindUnidrv;
-  Push(core, pscript ? "PageSize" : "PaperSize", part[kPrivatePartLetterFlag] == 1 ? "Letter" : "A4");
+  // The core knows the paper by its own name (a GPD's "LETTER"): the description's keyword map of
+  // its "PaperSize" option gives it, the plain name where the description has none.
+  const std::string paper = part[kPrivatePartLetterFlag] == 1 ? "Letter" : "A4";
+  std::vector<std::string> corePaper;
+  if (accessor_->GetOptionKeywordValues("PaperSize", paper, pscript ? "*PPDKeywordMap:" : "*GPDKeywordMap:",
+                                        corePaper) != S_OK ||
+      corePaper.empty() || corePaper.front().empty())
+    corePaper = {paper};
+  Push(core, pscript ? "PageSize" : "PaperSize", corePaper.front());
   // The administrator's pre-configured duplex reaches the core's own feature once per fresh part.
   const Qvpf::CPreConfigInfo preConfig(printer_);
   std::string duplex;
@@ -659,8 +668,8 @@ bool CDevmodeHandler::PushCustomizedInputBin(DEVMODEW*, IPrintCoreHelper* core, 
   if (Push(core, "InputBin", option) == S_OK) return true;
   std::vector<std::string> ddmMap;
   if (accessor_->GetOptionKeywordValues("InputBin", option, "*DdmMap:", ddmMap) != S_OK || ddmMap.empty()) return true;
-  return accessor_->SetOptionByNumber("InputBin", static_cast<int>(std::strtol(ddmMap.front().c_str(), nullptr, 10))) ==
-         S_OK;
+  // The number as the description writes it, in hexadecimal after "0x" ("0x0101" is tray 257).
+  return accessor_->SetOptionByNumber("InputBin", static_cast<int>(Qvpf::StringToNumberA(ddmMap.front()))) == S_OK;
 }
 
 bool CDevmodeHandler::PushResolution(bool fresh) {

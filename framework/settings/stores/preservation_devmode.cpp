@@ -7,7 +7,8 @@ namespace Qvpf {
 
 bool FavoriteSectionOf(const CPreservation& store, std::u16string& section) {
   std::u16string name;
-  if (!store.GetContextValue(u"SettingName", name)) return false;
+  // An empty name names no entry: its values would land in the "Favorite" key itself.
+  if (!store.GetContextValue(u"SettingName", name) || name.empty()) return false;
   section = MakeFavoriteSubKey(name);
   return true;
 }

@@ -23,7 +23,7 @@ class CPreservation_Devmode : public CPreservation {
 };
 
 // The section of the saved-settings entry named by the store's context value "SettingName"; false
-// when the store has none.
+// when the store has none or an empty one.
 bool FavoriteSectionOf(const CPreservation& store, std::u16string& section);
 // What a store notes when it saves to the saved-settings entry without a "SettingName".
 inline constexpr char kNoSettingName[] = "no \"SettingName\" names the saved setting; nothing was saved to it";

@@ -150,9 +150,8 @@ TEST(DxdImageValidationTest, RejectsEveryBitFlipOutsideTheCacheKey) {
   ASSERT_TRUE(CDxdImage::Validate(good));
   for (std::size_t offset = 0; offset < good.size(); ++offset) {
     for (int bit = 0; bit < 8; ++bit) {
-      // The key (8..11) is free; the magic (4..7) is "BDXD" as packed or "CDXD" as stamped, and the
-      // version (12..13) is 1.
-      const bool free = (offset >= 8 && offset < 12) || (offset == 4 && bit == 0);
+      // The magic (4..7), the key (8..11) and the version (12..13) are not read: any value is free.
+      const bool free = offset >= 4 && offset < 14;
       std::vector<std::uint8_t> bytes = good;
       bytes[offset] ^= static_cast<std::uint8_t>(1 << bit);
       std::string why;
@@ -335,6 +334,32 @@ TEST_F(DxdImageFileTest, RewritingCacheFileKeepsItsLastWriteTime) {
   EXPECT_EQ(after.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
   EXPECT_EQ(CDxdImage(path).Header().cacheKey, 2u);
   EXPECT_EQ(after.nFileSizeLow, other.Bytes().size());
+}
+
+TEST_F(DxdImageFileTest, AnotherMagicOrVersionIsReadLikeAnyImage) {
+  // Only the sizes, offsets, runs and strings decide whether an image is sound; its magic and
+  // version are not read. An image file with others is used as a cache file and merged as a
+  // description file, not taken for an empty one.
+  std::vector<std::uint8_t> bytes = PackTextBytes("*Feature: Duplex\n{\n*Option: Off\n}\n*Model: M1\n");
+  bytes[4] = 'A';
+  PutLe16(bytes, 12, 2);
+  PutLe32(bytes, 8, 77);
+  const CDxdImage image = CDxdImage::FromBytes(bytes);
+  ASSERT_FALSE(image.IsEmpty());
+  EXPECT_EQ(std::string(image.Header().magic, 4), "ADXD");
+  EXPECT_EQ(image.Header().cacheKey, 77u);
+
+  const std::u16string path = u"C:\\Windows\\Temp\\other.dxdb";
+  CQvFile file;
+  ASSERT_TRUE(file.Open(path, CQvFile::kModeWrite));
+  ASSERT_EQ(file.Write(bytes.data(), static_cast<DWORD>(bytes.size())), bytes.size());
+  file.Close();
+  EXPECT_EQ(CDxdImage(path).Header().cacheKey, 77u);
+  CDxdTree tree(path);
+  const auto merged = Qvpf::PackDxdTree(tree.GetRoot());
+  const auto expected = PackText("*Feature: Duplex\n{\n*Option: Off\n}\n*Model: M1\n");
+  EXPECT_TRUE(
+      std::equal(merged.Bytes().begin(), merged.Bytes().end(), expected.Bytes().begin(), expected.Bytes().end()));
 }
 
 TEST_F(DxdImageFileTest, MergesPackedImageFoundAmongDescriptionFiles) {

@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_gpd_ppd.h"
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/dm_lite_access.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
@@ -355,6 +357,25 @@ TEST_F(DeviceModelMgrTest, ListsPlugInFeaturesThenTheCoreFeaturesNoneOfThemMaps)
     EXPECT_EQ(Current(manager, "Collate"), "On");
     EXPECT_EQ(Current(manager, "PluginType"), c.kind == CoreKind::Unidrv ? "UniDrv" : "PScript");
   }
+}
+
+// Holders of the manager (the job-header builder, the layout interpreters, the data manager) reach it
+// through its interface alone.
+TEST_F(DeviceModelMgrTest, HoldersReachTheManagerThroughItsInterface) {
+  static_assert(std::is_abstract_v<Qvpf::IDeviceModelMgr>);
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv));
+  Qvpf::IDeviceModelMgr* holder = manager;
+  std::vector<std::string> names;
+  ASSERT_EQ(holder->GetFeatureNames(names), S_OK);
+  EXPECT_EQ(names, List(manager));
+  ASSERT_EQ(holder->SetCurrentOption("TonerSave", "On"), S_OK);
+  std::string option;
+  ASSERT_EQ(holder->GetCurrentOption("TonerSave", option), S_OK);
+  EXPECT_EQ(option, "On");
+  EXPECT_EQ(holder->SetCurrentOption("TonerSave", "Sideways"), E_FAIL);
+  EXPECT_EQ(holder->GetFeatureInputType("NoSuchFeature"), 11);
+  EXPECT_EQ(holder->GetStoreKind(), 9);
+  EXPECT_EQ(holder->GetKrwInfo(), manager->GetKrwInfo());
 }
 
 TEST_F(DeviceModelMgrTest, CoreFeaturesNamedRESDLLOrWithPercentAreNeitherListedNorRegistered) {
@@ -798,6 +819,44 @@ TEST_F(DeviceModelMgrAttributeTest, OptionAttributesAsTexts) {
     SCOPED_TRACE(std::string(c.feature) + "/" + c.option + " " + c.attribute);
     std::vector<std::string> values = {"earlier"};
     EXPECT_EQ(manager_->GetOptionAttributeValues(c.feature, c.option, c.attribute, values), c.hr);
+    std::vector<std::string> expected = {"earlier"};
+    expected.insert(expected.end(), c.values.begin(), c.values.end());
+    EXPECT_EQ(values, expected);
+  }
+}
+
+// The driver's own model answers a "PageSize" option's "PaperDimension" with the description's
+// text: the list shape reads numbers only from a size or a rectangle, never from the bytes of a
+// text.
+TEST_F(DeviceModelMgrTest, PaperGeometryGivenAsTextIsNoNumberList) {
+  Qvpf::SetPlugInModelFactory(Qvpf::MakePlugInDeviceModel);
+  CDeviceDescription_PlugIn_bin description{qv::test::PackText(R"(*Feature: PageSize
+{
+    *DefaultOption: A4
+    *Option: A4
+    {
+        *PaperDimension: (210000,297000)
+    }
+    *Option: CustomPageSize
+}
+)")};
+  CDeviceModelMgr* manager = Manager(InstallCore(CoreKind::Unidrv), true, &description);
+  const struct {
+    const char* feature;
+    const char* option;
+    const char* attribute;
+    HRESULT hr;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"PageSize", "A4", "PaperDimension", E_FAIL, {}},
+      // The fixed geometry of the custom size is a size and a rectangle.
+      {"PageSize", "CustomPageSize", "PaperDimension", S_OK, {"210000", "297000"}},
+      {"PageSize", "CustomPageSize", "ImageableArea", S_OK, {"0", "297000", "210000", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "/" + c.option + " " + c.attribute);
+    std::vector<std::string> values = {"earlier"};
+    EXPECT_EQ(manager->GetOptionAttributeValues(c.feature, c.option, c.attribute, values), c.hr);
     std::vector<std::string> expected = {"earlier"};
     expected.insert(expected.end(), c.values.begin(), c.values.end());
     EXPECT_EQ(values, expected);

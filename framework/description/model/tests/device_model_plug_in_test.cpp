@@ -683,4 +683,15 @@ TEST_F(PlugInModelSampleTest, ManagerInitialisesWithTheRealModelZero) {
   EXPECT_EQ(data[0], 1);
 }
 
+// The list shapes hand out 8-bit texts: a wide answer (a display name) comes as its UTF-8 text, not
+// as the bytes up to the first NUL of its UTF-16.
+TEST_F(PlugInModelSampleTest, WideAnswersInTheListShapesAreTheirWholeText) {
+  opened_ = Qvpf::COpenedPrinter::Open(printer_, helper_, devmode_);
+  Qvpf::CDeviceModelMgr* manager = &opened_->Manager();
+  std::vector<std::string> values = {"earlier"};
+  ASSERT_EQ(manager->GetFeatureAttributeValues("OutputColor", "DisplayName", values), S_OK);
+  ASSERT_EQ(manager->GetOptionAttributeValues("OutputColor", "Auto", "DisplayName", values), S_OK);
+  EXPECT_EQ(values, (std::vector<std::string>{"earlier", "Color Mode", "Auto Color"}));
+}
+
 }  // namespace

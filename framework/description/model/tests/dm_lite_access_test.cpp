@@ -75,6 +75,12 @@ constexpr const char* kDescription = R"(*Feature: Alpha
     *DefaultOption: Kept
     *Option: Kept
 }
+*Feature: StoredElsewhere
+{
+    *OEMDataType: PRINTERDATA_OLD
+    *DefaultOption: Other
+    *Option: Other
+}
 *Feature: Copies
 {
     *OEMDataType: PUBDM
@@ -178,6 +184,7 @@ TEST_F(DMLiteAccessTest, PrivateFeaturesAreLaidOutByTheirOrderTexts) {
   for (const auto& entry : access->PrivateFeatures()) layout.emplace_back(entry.name, entry.offset, entry.size);
   EXPECT_EQ(layout, (std::vector<std::tuple<std::string, DWORD, DWORD>>{
                         {"Gamma", 0, 4}, {"Alpha", 4, 2}, {"Delta", 6, 3}, {"Beta", 9, 1}}));
+  // Only "PRINTERDATA" itself names the printer-data store.
   ASSERT_EQ(access->PrinterDataFeatures().size(), 1u);
   EXPECT_EQ(access->PrinterDataFeatures()[0].name, "Stored");
   ASSERT_EQ(access->PublicFeatures().size(), 2u);

@@ -743,3 +743,68 @@ TEST_F(PaperSizeTest, SpoolerFormsSearchTheAddedFormsFirstOnUnidrvOnly) {
 }
 
 }  // namespace
+
+// The form a write selected names the current option once a write has been made (or the settings
+// came from elsewhere than the printer's properties or a pop-up); an option without a form name
+// leaves no earlier form selected behind it.
+const std::string kSelectedForm = R"(*Feature: SelectedFormName
+{
+    *OEMDataType: TEMPORARY
+    *DataType: CHAR(64)
+    *DefaultOption: ""
+}
+*Feature: SelectedFormType
+{
+    *OEMDataType: TEMPORARY
+    *DataType: CHAR(16)
+    *DefaultOption: ""
+}
+)";
+
+TEST_F(PaperSizeTest, TheSelectedFormNamesTheCurrentOption) {
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper + kSelectedForm);
+  auto current = [&] {
+    LPCSTR option = nullptr;
+    return Paper(manager)->ReadCurrentOption(&option) == S_OK && option ? std::string(option) : std::string("<none>");
+  };
+  auto value = [&](const char* feature) {
+    std::string text;
+    return manager->GetCurrentOption(feature, text) == S_OK ? text : std::string("<none>");
+  };
+  // Settings of the printer's properties, nothing written yet: the DEVMODE's paper (Letter) counts,
+  // not a form named before; settings of any other kind take the named form.
+  ASSERT_EQ(manager->SetCurrentOption("SelectedFormName", "A3"), S_OK);
+  ASSERT_EQ(manager->SetCurrentOption("SelectedFormType", "Fixed"), S_OK);
+  manager->SetStoreKind(3);
+  EXPECT_EQ(current(), "Letter");
+  manager->SetStoreKind(1);
+  EXPECT_EQ(current(), "A3");
+
+  DWORD result = 0;
+  ASSERT_EQ(Paper(manager)->WriteCurrentOption("A4", &result), S_OK);
+  EXPECT_EQ(value("SelectedFormName"), "A4");
+  EXPECT_EQ(value("SelectedFormType"), "Fixed");
+  EXPECT_EQ(current(), "A4");
+  // "SpecifySize" has no form name here: no form stays selected behind it.
+  ASSERT_EQ(Paper(manager)->WriteCurrentOption("SpecifySize", &result), S_OK);
+  EXPECT_EQ(value("SelectedFormName"), "");
+  EXPECT_EQ(value("SelectedFormType"), "Custom");
+  EXPECT_EQ(current(), "SpecifySize");
+  // Written once, the named form counts also for settings of the printer's properties.
+  ASSERT_EQ(Paper(manager)->WriteCurrentOption("A4", &result), S_OK);
+  manager->SetStoreKind(3);
+  EXPECT_EQ(current(), "A4");
+}
+
+// The selected form is the description's own bookkeeping: a description without it sends nothing
+// of it to the core driver.
+TEST_F(PaperSizeTest, WithoutTheSelectedFormFeaturesTheCoreHearsNothingOfThem) {
+  for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    SCOPED_TRACE(kind == CoreKind::Unidrv ? "Uni" : "PS");
+    CDeviceModelMgr* manager = Open(kind, kVersion12 + kPaper);
+    core_->ClearCalls();
+    DWORD result = 0;
+    ASSERT_EQ(Paper(manager)->WriteCurrentOption("A4", &result), S_OK);
+    for (const std::string& call : core_->Calls()) EXPECT_EQ(call.find("SelectedForm"), std::string::npos) << call;
+  }
+}

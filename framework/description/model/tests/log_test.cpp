@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,22 @@ TEST_F(LogTest, PublicDumpStopsAtTheDevmodeSize) {
   EXPECT_NE(text.find("dmPaperSize              =  9\r\n"), std::string::npos);
   EXPECT_EQ(text.find("dmPaperLength"), std::string::npos);
   EXPECT_EQ(text.find("dmFormName"), std::string::npos);
+}
+
+TEST_F(LogTest, FieldBitsAreNotReadPastTheDevmodeSize) {
+  UseConfig("Log=3");
+  // A DEVMODE that ends before dmFields: neither dump reads beyond what it announces.
+  const DEVMODEW sample = SampleDevmode();
+  std::vector<BYTE> bytes(offsetof(DEVMODEW, dmFields));
+  std::memcpy(bytes.data(), &sample, bytes.size());
+  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+  devmode->dmSize = static_cast<WORD>(bytes.size());
+  LogPublicDevmodeDumps(devmode);
+  const std::string text = ReadAll(LogFile());
+  EXPECT_NE(text.find("dmDriverExtra            =  1024\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("dmFields "), std::string::npos);
+  EXPECT_NE(text.find("\r\n\r\n<dmFields>\r\n\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dmOrientation"), std::string::npos);
 }
 
 TEST_F(LogTest, ThreadsLoggingAtOnceWriteWholeStatements) {

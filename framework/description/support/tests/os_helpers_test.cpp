@@ -12,8 +12,11 @@
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/window.h"
 
+using Qvpf::ClassifyHostWindow;
 using Qvpf::ClassifyHostWindowTitle;
+using Qvpf::GetHostDialogKind;
 using Qvpf::GetOsVersionClass;
 using Qvpf::GetPrintUILocalizedTitle;
 using Qvpf::GetProcessorKind;
@@ -24,6 +27,7 @@ using Qvpf::IsOsVistaOrLater;
 using Qvpf::IsOsWin10OrLater;
 using Qvpf::IsOsWin7OrLater;
 using Qvpf::IsOsXpOrLater;
+using Qvpf::IsShellParentWindow;
 using Qvpf::ResetOsVersionCacheForTest;
 using Qvpf::TitleMatches;
 
@@ -282,6 +286,110 @@ TEST_F(OsHelpersTest, HostWindowKindFromItsTitle) {
   EXPECT_EQ(kind, 3);
   EXPECT_FALSE(ClassifyHostWindowTitle(u"Office Printer Printing Defaults", nullptr, kind));
   EXPECT_EQ(kind, 2);
+}
+
+// A top-level window of `module` holding a child titled `middle`, which holds `leaf`.
+struct WindowChain {
+  HWND top = nullptr;
+  HWND middle = nullptr;
+  HWND leaf = nullptr;
+  WindowChain(HMODULE module, const std::u16string& middleTitle) {
+    top = CreateWindowExW(0, u"Static", u"Top", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, module, nullptr);
+    middle = CreateWindowExW(0, u"Static", middleTitle.c_str(), WS_CHILD, 0, 0, 50, 50, top, nullptr, module, nullptr);
+    leaf = CreateWindowExW(0, u"Static", u"Leaf", WS_CHILD, 0, 0, 10, 10, middle, nullptr, nullptr, nullptr);
+  }
+  ~WindowChain() { DestroyWindow(top); }
+};
+
+TEST_F(OsHelpersTest, HostWindowIsClassifiedByTheTitleBelowTheTopLevelWindow) {
+  SetVersion("5.1.2600");
+  struct Case {
+    std::u16string middleTitle;
+    const std::u16string* extra;
+    int kind;
+  } cases[] = {
+      {u"Office Printer Printing Defaults", nullptr, 2},
+      {u"Office Printer Printing Preferences", nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    const WindowChain chain(nullptr, c.middleTitle);
+    ASSERT_NE(chain.leaf, nullptr);
+    int kind = 0;
+    EXPECT_EQ(ClassifyHostWindow(chain.leaf, kind, c.extra), c.kind == 1);
+    EXPECT_EQ(kind, c.kind);
+    // The middle window is itself the highest below the top: its own title counts.
+    EXPECT_EQ(ClassifyHostWindow(chain.middle, kind, c.extra), c.kind == 1);
+    EXPECT_EQ(kind, c.kind);
+  }
+  // The top-level window's own title is never read: a window without a parent has no title.
+  const WindowChain chain(nullptr, u"Office Printer Printing Preferences");
+  SetWindowTextW(chain.top, u"Printing Defaults");
+  int kind = 0;
+  EXPECT_TRUE(ClassifyHostWindow(chain.top, kind, nullptr));
+  EXPECT_EQ(kind, 1);
+  EXPECT_TRUE(ClassifyHostWindow(nullptr, kind, nullptr));
+  EXPECT_EQ(kind, 1);
+  // The printui title in the user's language comes first.
+  Install(kTestData / "printui_title.dll", u"C:\\Windows\\System32\\printui.dll");
+  const WindowChain german(nullptr, u"Office Printer Druckstandards");
+  EXPECT_FALSE(ClassifyHostWindow(german.leaf, kind, nullptr));
+  EXPECT_EQ(kind, 3);
+}
+
+TEST_F(OsHelpersTest, ShellParentIsTheTopWindowsModuleNamedShell32) {
+  Install(kTestData / "printui_short.dll", u"C:\\Windows\\System32\\SHELL32.dll");
+  Install(kTestData / "printui_short.dll", u"C:\\Other\\shell32.dll");
+  HMODULE shell = LoadLibraryW(u"C:\\Windows\\System32\\SHELL32.dll");
+  HMODULE lower = LoadLibraryW(u"C:\\Other\\shell32.dll");
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(lower, nullptr);
+  {
+    const WindowChain fromShell(shell, u"Properties");
+    EXPECT_TRUE(IsShellParentWindow(fromShell.leaf));
+    EXPECT_TRUE(IsShellParentWindow(fromShell.top));
+    // The name compares with its case.
+    const WindowChain fromLower(lower, u"Properties");
+    EXPECT_FALSE(IsShellParentWindow(fromLower.leaf));
+    const WindowChain fromApplication(nullptr, u"Properties");
+    EXPECT_FALSE(IsShellParentWindow(fromApplication.leaf));
+    EXPECT_FALSE(IsShellParentWindow(nullptr));
+  }
+  FreeLibrary(shell);
+  FreeLibrary(lower);
+}
+
+TEST_F(OsHelpersTest, HostDialogKindByRequestAndBeforeXpByTheShellWindow) {
+  Install(kTestData / "printui_short.dll", u"C:\\Windows\\System32\\SHELL32.dll");
+  HMODULE shell = LoadLibraryW(u"C:\\Windows\\System32\\SHELL32.dll");
+  ASSERT_NE(shell, nullptr);
+  {
+    const WindowChain defaults(nullptr, u"Office Printer Printing Defaults");
+    const WindowChain preferences(nullptr, u"Office Printer Printing Preferences");
+    const WindowChain shellDefaults(shell, u"Office Printer Printing Defaults");
+    const auto kindOf = [](HWND window, int request) {
+      int kind = -1;
+      GetHostDialogKind(window, nullptr, request, kind);
+      return kind;
+    };
+    SetVersion("5.1.2600");
+    EXPECT_EQ(kindOf(preferences.leaf, 0), 0);
+    EXPECT_EQ(kindOf(preferences.leaf, 1), 2);  // not the printing defaults
+    EXPECT_EQ(kindOf(defaults.leaf, 1), 1);     // the printing defaults
+    EXPECT_EQ(kindOf(defaults.leaf, 2), 3);
+    EXPECT_EQ(kindOf(defaults.leaf, 3), 4);
+    EXPECT_EQ(kindOf(defaults.leaf, 4), 5);
+    EXPECT_EQ(kindOf(defaults.leaf, 5), 9);
+    EXPECT_EQ(kindOf(defaults.leaf, -1), 9);
+    // Before Windows XP a window outside the shell is asked as request 2, and the shell's
+    // request 2 as request 1.
+    SetVersion("5.0.2195");
+    EXPECT_EQ(kindOf(defaults.leaf, 0), 3);
+    EXPECT_EQ(kindOf(defaults.leaf, 1), 3);
+    EXPECT_EQ(kindOf(shellDefaults.leaf, 2), 1);
+    EXPECT_EQ(kindOf(shellDefaults.leaf, 0), 0);
+    EXPECT_EQ(kindOf(shellDefaults.leaf, 3), 4);
+  }
+  FreeLibrary(shell);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "framework/description/support/scrambler.h"
 #include "framework/settings/devmode/ddm_field_adapters.h"
 #include "framework/settings/devmode/tests/scripted_ddm_mgr.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -225,6 +229,68 @@ TEST_F(DdmAdaptersTest, NetworkAddressSplitsByAddressForm) {
   EXPECT_EQ(m_.Option("NetworkAddress"), "10.0.0.1");
   EXPECT_EQ(SetText(0x2015, "::1"), S_OK);
   EXPECT_EQ(m_.Option("NetworkAddress"), "::1");
+}
+
+// The model name is the printer's driver name, read only, and none when it is over 42 characters.
+TEST_F(DdmAdaptersTest, ModelNameIsThePrintersDriverName) {
+  const std::filesystem::path folder = Root() / "driver";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "qvsample.dxd") << "*%\n";
+  const std::u16string longName(43, u'D');
+  for (const std::u16string& driver : {std::u16string(u"QV Office"), std::u16string(42, u'D'), longName}) {
+    qv::spooler::PrinterInstall install;
+    install.printerName = u"P" + std::u16string(1, static_cast<char16_t>(u'0' + driver.size() % 10));
+    install.driverName = driver;
+    install.driverFolder = folder;
+    ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(install.printerName.c_str(), &printer, nullptr));
+    CScriptedDdmMgr m;
+    m.options = {{"PDLKind", "PCL"}};
+    m.SetPrinterHandle(printer);
+    m.EnsureAdapters();
+    LPCWSTR text = nullptr;
+    if (driver == longName) {
+      EXPECT_EQ(m.DdmGetStringRef(nullptr, 0, 0x103, &text), E_FAIL);
+    } else {
+      ASSERT_EQ(m.DdmGetStringRef(nullptr, 0, 0x103, &text), S_OK);
+      EXPECT_EQ(std::u16string(text), driver);
+      EXPECT_EQ(m.DdmSetStringA(nullptr, 0, 0x103, "X", 1), S_OK);  // read only: nothing changes
+      ASSERT_EQ(m.DdmGetStringRef(nullptr, 0, 0x103, &text), S_OK);
+      EXPECT_EQ(std::u16string(text), driver);
+    }
+    ClosePrinter(printer);
+  }
+  CScriptedDdmMgr none;  // no printer
+  none.options = {{"PDLKind", "PCL"}};
+  none.EnsureAdapters();
+  LPCWSTR text = nullptr;
+  EXPECT_EQ(none.DdmGetStringRef(nullptr, 0, 0x103, &text), E_FAIL);
+}
+
+// The mailbox number is a text of at most five characters; an empty one is written too.
+TEST_F(DdmAdaptersTest, KnowledgeBoxNumberIsTheMailboxNumberText) {
+  Make({{"MailboxNumber", "042"}});
+  EXPECT_EQ(Text(0x1B3), u"042");
+  int valueClass = -1;
+  EXPECT_EQ(m_.DdmGetValueSize(0x1B3, &valueClass), 5u);
+  EXPECT_EQ(valueClass, kDdmClassText);
+  char buffer[8] = "xxxxxxx";
+  DWORD length = 4;
+  EXPECT_EQ(m_.DdmGetStringA(&dm_, sizeof(dm_), 0x1B3, buffer, &length), E_FAIL);
+  EXPECT_EQ(length, 5u);
+  length = sizeof buffer;
+  EXPECT_EQ(m_.DdmGetStringA(&dm_, sizeof(dm_), 0x1B3, buffer, &length), S_OK);
+  EXPECT_STREQ(buffer, "042");
+  EXPECT_EQ(SetText(0x1B3, "12345"), S_OK);
+  EXPECT_EQ(m_.Option("MailboxNumber"), "12345");
+  EXPECT_EQ(SetText(0x1B3, "123456"), E_FAIL);  // longer than the capacity
+  EXPECT_EQ(m_.Option("MailboxNumber"), "12345");
+  EXPECT_EQ(SetText(0x1B3, ""), S_OK);
+  EXPECT_EQ(m_.Option("MailboxNumber"), "");
+  m_.options.erase("MailboxNumber");
+  LPCWSTR text = nullptr;
+  EXPECT_EQ(m_.DdmGetStringRef(&dm_, sizeof(dm_), 0x1B3, &text), E_FAIL);
 }
 
 TEST_F(DdmAdaptersTest, DelayedPrintTimeHoldsHourAndMinute) {

@@ -18,6 +18,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/opened_printer.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/devmode/devmode_handler.h"
@@ -273,7 +274,7 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
   } cases[] = {
       // The sample's ".cfg" pre-configures long-edge duplex.
       {"Unidrv, Letter", CoreKind::Unidrv, "1",
-       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
       {"Unidrv, A4", CoreKind::Unidrv, "9",
        {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
       {"PScript5, Letter", CoreKind::PostScript, "1",
@@ -327,11 +328,11 @@ TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
     std::vector<std::string> pushes;
   } cases[] = {
       {"short edge, Unidrv", "[DEFAULT]\r\nDuplex.enforced=2\r\n", CoreKind::Unidrv,
-       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=HORIZONTAL"}},
+       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=HORIZONTAL"}},
       {"short edge, PScript5", "[DEFAULT]\r\nDuplex.enforced=duplex_short\r\n", CoreKind::PostScript,
        {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexTumble",
         "SetOptions resolve=1 %MetafileSpooling=False"}},
-      {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=Letter"}},
+      {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=LETTER"}},
       {"no pre-configuration", "[Log]\r\nLog=0\r\n", CoreKind::PostScript,
        {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}},
   };
@@ -420,7 +421,7 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     std::vector<std::string> kept;
   } cases[] = {
       {"Unidrv", CoreKind::Unidrv,
-       {"SetOptions resolve=1 PaperSize=Letter", "SetOptions resolve=1 Duplex=VERTICAL",
+       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL",
         "SetOptions resolve=1 Duplex=HORIZONTAL", "SetOptions resolve=1 ColorMode=24bpp"},
        {"SetOptions resolve=1 ColorMode=24bpp"}},
       {"PScript5", CoreKind::PostScript,
@@ -517,7 +518,7 @@ TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSize
     part = PartOf(*merged, CoreKind::Unidrv);
     ASSERT_EQ(part.size(), size);
     EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(defaultPart.begin() + 28, defaultPart.end()));
-    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=Letter",
+    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=LETTER",
                                                                       "SetOptions resolve=1 Duplex=VERTICAL"}));
     EXPECT_EQ(part[24], 0);
   }
@@ -528,7 +529,7 @@ TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurns
   std::ofstream(folder / "qvsample.cfg", std::ios::binary)
       << "[Log]\r\nLog=0\r\n[DME,1]\r\nbin.TRAY1=15\r\nfields.COPIES=1\r\nformdb.mode=1\r\n";
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
-      << "\r\n*Feature: DevmodeEmulation\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+      << "\r\n*Feature: DevmodeEmulation\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
          "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
   HANDLE printer = Install(u"Emulating", folder, CoreKind::Unidrv);
 
@@ -585,6 +586,304 @@ TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurns
   param.hPrinter = plain;
   EXPECT_EQ(plainRenderer.ApplyDevmodeEmulation(&param), S_OK);
   EXPECT_EQ(publicOut->dmDefaultSource, 15);
+}
+
+}  // namespace
+}  // namespace Qvpf
+
+namespace Qvpf {
+namespace {
+
+// The first merge step on Unidrv brings the paper fields of the output in line with the spooler's
+// forms: a size the input names by its form, a user size where no form fits; the renderer turns a
+// user size wider than long into a landscape sheet.
+TEST_F(DevmodeRequestsTest, TheMergeMatchesThePaperFieldsToTheForms) {
+  const fs::path folder = DriverCopy("paper");
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*Feature: ChangePaperInfoHandling\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+         "    *DefaultOption: Off\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
+  HANDLE printer = Install(u"Paper", folder, CoreKind::Unidrv);
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  const Bytes defaults = Hook(u"Paper", printer)->core->CurrentDevmode();
+  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
+  const std::size_t partAt = defaults.size() - partSize;
+  constexpr SHORT kA4Form = 9;  // the spooler's ninth form
+
+  struct Case {
+    const char* name;
+    DWORD caller;
+    SHORT inPaper;           // with DM_PAPERSIZE; 0 without
+    SHORT outWidth, outLength;
+    SHORT paper;             // the output's dmPaperSize afterwards
+    DWORD fields;            // its paper bits afterwards
+    SHORT width, length, orientation;
+  };
+  const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  const Case cases[] = {
+      {"a form within a millimetre", CDevmodeHandler::kUserInterface, kA4Form, 2100, 2970, kA4Form, DM_PAPERSIZE, 2100,
+       2970, DMORIENT_PORTRAIT},
+      {"turned", CDevmodeHandler::kUserInterface, kA4Form, 2975, 2095, kA4Form, DM_PAPERSIZE, 2100, 2970,
+       DMORIENT_PORTRAIT},
+      {"no form fits", CDevmodeHandler::kUserInterface, kA4Form, 2112, 2970, 256, DM_PAPERSIZE | sides, 2112, 2970,
+       DMORIENT_PORTRAIT},
+      {"the input names no size", CDevmodeHandler::kUserInterface, 0, 2100, 2970, 256, DM_PAPERSIZE | sides, 2100, 2970,
+       DMORIENT_PORTRAIT},
+      {"the renderer's landscape user size", CDevmodeHandler::kRenderer, 256, 2970, 2100, 256, DM_PAPERSIZE | sides,
+       2100, 2970, DMORIENT_LANDSCAPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes in = defaults;
+    Bytes out = defaults;
+    auto* publicIn = reinterpret_cast<DEVMODEW*>(in.data());
+    auto* publicOut = reinterpret_cast<DEVMODEW*>(out.data());
+    publicIn->dmFields = c.inPaper ? (publicIn->dmFields | DM_PAPERSIZE) : (publicIn->dmFields & ~DM_PAPERSIZE);
+    publicIn->dmPaperSize = c.inPaper;
+    publicOut->dmFields = ((publicOut->dmFields | sides) & ~DM_PAPERSIZE) | DM_NUP;
+    publicOut->dmPaperSize = 0;
+    publicOut->dmPaperWidth = c.outWidth;
+    publicOut->dmPaperLength = c.outLength;
+    publicOut->dmOrientation = DMORIENT_PORTRAIT;
+    CDevmodeHandler handler(printer, c.caller);
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer;
+    param.pPublicDMIn = publicIn;
+    param.pPublicDMOut = publicOut;
+    param.pOEMDMIn = in.data() + partAt;
+    param.pOEMDMOut = out.data() + partAt;
+    param.cbBufSize = static_cast<DWORD>(partSize);
+    ASSERT_EQ(handler.PrepareMerge(&param), S_OK);
+    EXPECT_EQ(publicOut->dmPaperSize, c.paper);
+    EXPECT_EQ(publicOut->dmFields & (DM_PAPERSIZE | sides), c.fields);
+    EXPECT_EQ(publicOut->dmPaperWidth, c.width);
+    EXPECT_EQ(publicOut->dmPaperLength, c.length);
+    EXPECT_EQ(publicOut->dmOrientation, c.orientation);
+    EXPECT_EQ(publicOut->dmFields & DM_NUP, 0u);
+  }
+}
+
+
+// With "ChangePaperInfoHandling" on, the input's paper is copied over: a user size with its sides, a
+// form with the form's sides (shorter one as the width).
+TEST_F(DevmodeRequestsTest, WithChangePaperInfoHandlingTheInputsPaperIsCopied) {
+  const fs::path folder = DriverCopy("paperOn");
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*Feature: ChangePaperInfoHandling\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+         "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
+  HANDLE printer = Install(u"PaperOn", folder, CoreKind::Unidrv);
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  const Bytes defaults = Hook(u"PaperOn", printer)->core->CurrentDevmode();
+  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
+  const std::size_t partAt = defaults.size() - partSize;
+  const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  struct Case {
+    const char* name;
+    SHORT inPaper, inWidth, inLength;
+    SHORT paper;
+    DWORD fields;
+    SHORT width, length;
+  };
+  const Case cases[] = {
+      {"a user size", 256, 1500, 2000, 256, DM_PAPERSIZE | sides, 1500, 2000},
+      {"a form", 9, 0, 0, 9, DM_PAPERSIZE | sides, 2100, 2970},
+      // A paper size of 0 is nothing to copy: the sizes are matched to the forms, and none is named.
+      {"paper size 0", 0, 0, 0, 256, DM_PAPERSIZE | sides, 2100, 2970},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes in = defaults;
+    Bytes out = defaults;
+    auto* publicIn = reinterpret_cast<DEVMODEW*>(in.data());
+    auto* publicOut = reinterpret_cast<DEVMODEW*>(out.data());
+    publicIn->dmFields |= DM_PAPERSIZE;
+    publicIn->dmPaperSize = c.inPaper;
+    publicIn->dmPaperWidth = c.inWidth;
+    publicIn->dmPaperLength = c.inLength;
+    publicOut->dmFields = (publicOut->dmFields | sides) & ~DM_PAPERSIZE;
+    publicOut->dmPaperSize = 0;
+    publicOut->dmPaperWidth = 2100;
+    publicOut->dmPaperLength = 2970;
+    CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface);
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer;
+    param.pPublicDMIn = publicIn;
+    param.pPublicDMOut = publicOut;
+    param.pOEMDMIn = in.data() + partAt;
+    param.pOEMDMOut = out.data() + partAt;
+    param.cbBufSize = static_cast<DWORD>(partSize);
+    ASSERT_EQ(handler.PrepareMerge(&param), S_OK);
+    EXPECT_EQ(publicOut->dmPaperSize, c.paper);
+    EXPECT_EQ(publicOut->dmFields & (DM_PAPERSIZE | sides), c.fields);
+    EXPECT_EQ(publicOut->dmPaperWidth, c.width);
+    EXPECT_EQ(publicOut->dmPaperLength, c.length);
+  }
+}
+
+
+// The renderer's emulation step beyond the table: a resolution merge of 0 takes the user's own
+// default resolution, a colour mode sets "OutputColor" from the input's dmColor, and a media merge
+// selects the "BypassPaperType" option whose "*DdmMap:" number plus 513 is the media type.
+TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) {
+  const fs::path folder = DriverCopy("emulatingMedia");
+  std::ofstream(folder / "qvsample.cfg", std::ios::binary)
+      << "[Log]\r\nLog=0\r\n[DME,1]\r\nresolution.merge=0\r\nmedia.merge=1\r\n";
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*Feature: DevmodeEmulation\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+         "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n"
+         "*Feature: BypassPaperType\r\n{\r\n    *OEMDataType: OEMDM_MUST\r\n    *DataType: BYTE\r\n"
+         "    *DMOrder: 30\r\n    *InputType: PickOne\r\n    *DefaultOption: Plain\r\n"
+         "    *Option: Plain { *DdmMap: 0 }\r\n    *Option: Thick { *DdmMap: 1 }\r\n"
+         "    *Option: Film { *DdmMap: 3 }\r\n}\r\n";
+  HANDLE printer = Install(u"EmulatingMedia", folder, CoreKind::Unidrv);
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  const Bytes defaults = Hook(u"EmulatingMedia", printer)->core->CurrentDevmode();
+  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
+  const std::size_t partAt = defaults.size() - partSize;
+
+  // The user's own default DEVMODE, whose resolution the output takes.
+  Bytes user = defaults;
+  reinterpret_cast<DEVMODEW*>(user.data())->dmPrintQuality = 300;
+  reinterpret_cast<DEVMODEW*>(user.data())->dmYResolution = 300;
+  PRINTER_INFO_9W info9{reinterpret_cast<DEVMODEW*>(user.data())};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info9), 0));
+
+  Bytes out = defaults;
+  auto* publicOut = reinterpret_cast<DEVMODEW*>(out.data());
+  publicOut->dmFields |= DM_MEDIATYPE;
+  publicOut->dmMediaType = 516;  // "Film": 3 + 513
+  publicOut->dmPrintQuality = 600;
+  publicOut->dmYResolution = 600;
+  CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  param.pPublicDMIn = publicOut;
+  param.pPublicDMOut = publicOut;
+  param.pOEMDMOut = out.data() + partAt;
+  param.cbBufSize = static_cast<DWORD>(partSize);
+  ASSERT_EQ(renderer.ApplyDevmodeEmulation(&param), S_OK);
+  EXPECT_EQ(publicOut->dmPrintQuality, 300);
+  EXPECT_EQ(publicOut->dmYResolution, 300);
+  EXPECT_NE(publicOut->dmFields & DM_MEDIATYPE, 0u);
+  CDeviceModel_PlugIn model(CDXDSingleton::GetInstance()->GetDescription(printer), out.data() + partAt, printer);
+  model.LoadSettings(printer, 0);
+  LPCSTR media = nullptr;
+  ASSERT_EQ(model.GetOption("BypassPaperType", &media), S_OK);
+  EXPECT_STREQ(media, "Film");
+}
+
+
+// A fresh part's locale paper reaches the core under the core's own option name: on Unidrv the
+// description's "*GPDKeywordMap:" of the paper size ("LETTER"), which the core takes.
+TEST_F(DevmodeRequestsTest, TheLocalePaperReachesTheCoreUnderItsOwnName) {
+  const fs::path folder = DriverCopy("a4core");
+  {
+    std::ifstream in(folder / "qvsample_paper.gpi", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("*DefaultOption: LETTER");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 22, "*DefaultOption: A4");
+    std::ofstream(folder / "qvsample_paper.gpi", std::ios::binary | std::ios::trunc) << text;
+  }
+  for (const char* paper : {"1", "9"}) {
+    SCOPED_TRACE(paper);
+    SetKnob("locale.LOCALE_IPAPERSIZE", paper);
+    const std::u16string name = std::u16string(u"A4 core ") + (paper[0] == '1' ? u"Letter" : u"A4");
+    HANDLE printer = Install(name, folder, CoreKind::Unidrv);
+    auto hooked = Hook(name, printer);
+    const auto merged = hooked->core->MergeDevmode(hooked->core->CurrentDevmode());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(merged->data())->dmPaperSize, paper[0] == '1' ? DMPAPER_LETTER : DMPAPER_A4);
+  }
+}
+
+
+// A customised build's fixed resolution reaches the public resolution fields on the merge: PScript5
+// by its "Resolution" options, Unidrv by "DriverResolution", whose "Auto" leaves them as they are.
+TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
+  const struct {
+    const char* name;
+    CoreKind kind;
+    const char* extra;  // appended to the description
+    SHORT dpi;          // dmPrintQuality and dmYResolution after the merge
+  } cases[] = {
+      {"Unidrv dpi300", CoreKind::Unidrv,
+       "*Feature: DriverResolution\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+       "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: dpi300\r\n    *DefaultOption: dpi300\r\n"
+       "    *Option: Auto\r\n    *Option: dpi300\r\n    *Option: dpi600\r\n}\r\n",
+       300},
+      {"Unidrv Auto", CoreKind::Unidrv,
+       "*Feature: DriverResolution\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
+       "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Auto\r\n    *DefaultOption: Auto\r\n"
+       "    *Option: Auto\r\n    *Option: dpi300\r\n    *Option: dpi600\r\n}\r\n",
+       0},
+      {"PScript5 DPI1200", CoreKind::PostScript, "", 1200},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case installs its own copy of the driver over the one before: the description is read anew.
+    ResetDescriptionCacheForTest();
+    const fs::path folder = DriverCopy("resolution" + std::to_string(n));
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string resolution = "*Feature: Resolution\r\n{\r\n";
+    const auto at = text.find(resolution);
+    ASSERT_NE(at, std::string::npos);
+    if (c.kind == CoreKind::PostScript)
+      text.insert(at + resolution.size(), "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: DPI1200\r\n");
+    text = "*PDCTID: \"QVC4500X\"\r\n" + text + "\r\n" + c.extra;
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    const std::u16string name = u"Resolution " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    Bytes defaults = hooked->core->CurrentDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(defaults.data());
+    dm->dmPrintQuality = 600;
+    dm->dmYResolution = 600;
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    const SHORT expected = c.dpi ? c.dpi : 600;
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmPrintQuality)), expected);
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmYResolution)), expected);
+  }
+}
+
+
+
+// A customised build that fixes the tray an application selects: the core does not know the
+// description's tray name, so the tray goes into dmDefaultSource by its "*DdmMap:" number, which a
+// description may write in hexadecimal ("0x0101" is tray 257).
+TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
+  const fs::path folder = DriverCopy("tray");
+  {
+    std::ifstream in(folder / "qvsample_media.inc", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string inputBin = "*Feature: InputBin\r\n{\r\n";
+    const auto at = text.find(inputBin);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + inputBin.size(), "    *CustomizeFlag: NotChange\r\n    *CustomizedDefault: Tray1\r\n");
+    std::ofstream(folder / "qvsample_media.inc", std::ios::binary | std::ios::trunc) << text;
+  }
+  {
+    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text = "*PDCTID: \"QVC4500X\"\r\n" + text +
+           "\r\n*Feature: PaperTraySelectionMethod\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n"
+           "    *InputType: PickOne\r\n    *DefaultOption: Application\r\n    *Option: Printer\r\n"
+           "    *Option: Application\r\n}\r\n";
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+  }
+  HANDLE printer = Install(u"Tray", folder, CoreKind::Unidrv);
+  auto hooked = Hook(u"Tray", printer);
+  const auto merged = hooked->core->MergeDevmode(hooked->core->CurrentDevmode());
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmDefaultSource)), 0x0101);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -23,6 +24,8 @@ class CScriptedDdmMgr : public CDeviceModelMgrDdm {
   std::map<std::string, std::string> deviceAttributes;
   std::map<std::string, std::vector<BYTE>> featureData;
   std::vector<std::pair<std::string, std::string>> writes;
+  // Option writes the model refuses (E_FAIL, nothing changed, not recorded).
+  std::set<std::pair<std::string, std::string>> refused;
 
   // A description feature with its keywords ("*DdmMap:", "*InputType:", ...).
   void AddFeature(const std::string& name, std::map<std::string, std::string> keywords) {
@@ -48,6 +51,7 @@ class CScriptedDdmMgr : public CDeviceModelMgrDdm {
     return S_OK;
   }
   HRESULT SetOptionInDevmode(DEVMODEW*, DWORD, LPCSTR feature, LPCSTR option) override {
+    if (refused.count({feature, option})) return E_FAIL;
     writes.emplace_back(feature, option);
     options[feature] = option;
     return S_OK;

@@ -704,3 +704,43 @@ TEST_F(SettingsOwnerTest, SavedSettingsWithoutASettingNameAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Feature data travels as lower-case hexadecimal text in the first store that holds the feature;
+// reading it back reports the size it needs when the buffer is short.
+TEST_F(SettingsOwnerTest, FeatureDataIsKeptAsHexadecimalText) {
+  auto settings = Open(description_);
+  const BYTE bytes[] = {0xAB, 0x01, 0xF0};
+  ASSERT_EQ(settings->SetFeatureData("TempValue", bytes, sizeof bytes), S_OK);
+  EXPECT_EQ(Get(*settings, "TempValue"), "ab01f0");
+  BYTE read[3] = {};
+  DWORD size = 2;
+  EXPECT_EQ(settings->GetFeatureData("TempValue", read, &size), E_OUTOFMEMORY);
+  EXPECT_EQ(size, 3u);
+  size = sizeof read;
+  ASSERT_EQ(settings->GetFeatureData("TempValue", read, &size), S_OK);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(std::vector<BYTE>(read, read + 3), std::vector<BYTE>(bytes, bytes + 3));
+  EXPECT_EQ(settings->SetFeatureData("NoSuchFeature", bytes, sizeof bytes), E_FAIL);
+  EXPECT_EQ(settings->GetFeatureData("NoSuchFeature", read, &size), E_FAIL);
+  // A core driver's feature is in no store.
+  EXPECT_EQ(settings->GetFeatureData("CoreValue", read, &size), E_FAIL);
+}
+
+// A setting name that was cleared names no saved-settings entry: nothing lands in the "Favorite"
+// key itself, where no entry would ever find it.
+TEST_F(SettingsOwnerTest, AnEmptySettingNameNamesNoSavedSetting) {
+  auto settings = Open(description_);
+  settings->LoadSettings(printer_, 5);
+  Set(*settings, "SettingName", "");
+  Set(*settings, "DmValue", "dm");
+  Set(*settings, "NonDevValue", "nd");
+  const auto before = StoredValues();
+  settings->SaveSettings(printer_, 5);
+  EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
+  for (int store : {0, 5})
+    EXPECT_EQ(settings->GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
+}
+
+}  // namespace
