@@ -5,18 +5,25 @@
 // font description.
 // ddm set PRINTER ID VALUE: writes a number (decimal or "0x" hexadecimal, may be negative) or a text
 // through the adapter of the id, prints the id as it reads back and saves the DEVMODE as the
-// printer's default. A setting the driver keeps outside the DEVMODE (a temporary one) is not kept:
-// a "note:" line then says what the printer's default reads. An id no adapter serves, a value the
-// adapter refuses, or a font id is an error and nothing is saved.
+// printer's default. An id no adapter serves, a value the adapter refuses, or a font id is an error
+// and nothing is saved; so is a write that changes a feature kept in a setting store other than the
+// DEVMODE's, which saving the DEVMODE would not keep ("settings set" saves those stores).
+// When the saved DEVMODE still reads otherwise (a merge may drop a field that dmFields does not
+// name), a "note:" line says what the printer's default reads.
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/text_convert.h"
+#include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/feature.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
@@ -41,7 +48,7 @@ WORD ParseId(const std::string& text) {
 
 struct DdmPrinter {
   explicit DdmPrinter(const std::string& printer, DWORD access)
-      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>(), true),
+      : model(printer, access, std::make_unique<CDeviceModelMgrDdm>()),
         manager(static_cast<CDeviceModelMgrDdm&>(model.Manager())) {
     manager.LoadSettings(model.Handle(), 0, false, false);
     devmode = manager.GetPublicDevmode();
@@ -95,6 +102,27 @@ std::string Shown(DdmPrinter& printer, WORD id) {
 
 void Print(DdmPrinter& printer, WORD id) { std::cout << Shown(printer, id); }
 
+// The current value of every feature of the driver's own description that a setting store other
+// than the DEVMODE's keeps, by feature name with its store.
+std::map<std::string, std::pair<int, std::string>> ValuesOutsideTheDevmode(CDeviceModelMgrDdm& manager) {
+  std::map<std::string, std::pair<int, std::string>> values;
+  auto* plugIn = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(manager.Models().GetModel(Qvpf::kPlugInModelId));
+  Qvpf::CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
+  if (!settings) return values;
+  std::vector<std::string> features;
+  manager.GetFeatureNames(features);
+  for (const std::string& feature : features) {
+    auto* object = dynamic_cast<Qvpf::CFeature_PlugIn*>(manager.FindFeature(feature));
+    if (!object || object->IsMapped()) continue;
+    const int store = settings->FindStoreOf(feature.c_str());
+    if (store < 0 || store == Qvpf::CPrinterDriverSettings::kDevmodeStore) continue;
+    std::string value;
+    if (manager.GetCurrentOption(feature, value) != S_OK) value = "<none>";
+    values[feature] = {store, value};
+  }
+  return values;
+}
+
 void Get(const std::string& name, const std::string& idText) {
   const WORD id = ParseId(idText);
   DdmPrinter printer(name, PRINTER_ACCESS_USE);
@@ -105,6 +133,7 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
   const WORD id = ParseId(idText);
   DdmPrinter printer(name, PRINTER_ALL_ACCESS);
   const int valueClass = ClassOf(printer, id);
+  const auto before = ValuesOutsideTheDevmode(printer.manager);
   HRESULT hr = E_FAIL;
   if (valueClass == Qvpf::kDdmClassText) {
     const std::string narrow = Qvpf::WideToAnsi(Qvpf::Utf8ToWide(value));
@@ -121,6 +150,14 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
   if (hr != S_OK)
     throw qvhost::CommandError{"the driver did not take " + qvhost::Field(value) + " for id " + Hex(id) +
                                "; nothing was saved"};
+  for (const auto& [feature, kept] : ValuesOutsideTheDevmode(printer.manager)) {
+    const auto was = before.find(feature);
+    if (was == before.end() || was->second.second == kept.second) continue;
+    const Qvpf::StoreTableRow& row = Qvpf::CPrinterDriverSettings::StoreTable()[static_cast<std::size_t>(kept.first)];
+    throw qvhost::CommandError{"id " + Hex(id) + " sets " + qvhost::Field(feature) + ", kept in setting store " +
+                               std::to_string(kept.first) + " (" + row.oemDataType +
+                               "), which is not saved with the DEVMODE; nothing was saved"};
+  }
   const std::string shown = Shown(printer, id);
   std::cout << shown;
   printer.model.Save(name);

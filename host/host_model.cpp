@@ -30,54 +30,44 @@ bool PrinterModel::AddDefaultPart(std::vector<BYTE>& stored, const std::vector<B
   return true;
 }
 
-PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager,
-                           bool pluginPart)
+PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
     : printer_(name, access) {
   try {
     core_ = CoreDriver::ForPrinter(Wide(name));
   } catch (const std::invalid_argument& e) {
     throw CommandError{e.what(), 2};
   }
+  // Setting the hook makes the core build its default DEVMODE through the requests; the stored
+  // DEVMODE (or, before one is stored, that default) is then merged into it as the core merges every
+  // DEVMODE it is handed: its private part comes over (or the default one when it has none of this
+  // driver) and a fresh part gets its locale and pre-configured settings pushed into the core.
+  hookHelper_.reset(core_->CreateHelper());
+  handler_ = std::make_unique<CDevmodeHandler>(printer_.get(), CDevmodeHandler::kUserInterface);
+  hookRemover_.core = core_.get();
+  core_->SetDevModeHook(
+      [this](DWORD mode, OEMDMPARAM* param) {
+        return Qvpf::AnswerDevModeRequestAsUserInterface(*handler_, mode, param, hookHelper_.get());
+      },
+      printer_.get());
+  std::vector<BYTE> stored = StoredDevmode(printer_.get());
+  const std::vector<BYTE> made = core_->CurrentDevmode();
+  if (stored.empty()) stored = made;
+  const DWORD hostKind =
+      core_->Kind() == qv::spooler::CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
+  const std::span<const BYTE> madePart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(made), hostKind);
+  const std::span<const BYTE> storedPart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(stored), hostKind);
+  const std::size_t areaAt = madePart.empty() ? 0 : static_cast<std::size_t>(madePart.data() - made.data());
+  if (!madePart.empty() && storedPart.empty() && stored.size() == areaAt && AddDefaultPart(stored, made, areaAt)) {
+    // The core's DEVMODE alone, as an older qvhost stored it: the plug-ins' default part is added
+    // after it. A merge would take the part for a new one and push the administrator's defaults
+    // (the duplex) over the core settings stored here.
+  } else if (auto merged = core_->MergeDevmode(stored)) {
+    core_->SetCurrentDevmode(std::move(*merged));
+  }
   struct Release {
     void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
   };
-  std::vector<BYTE> stored = StoredDevmode(printer_.get());
-  if (pluginPart) {
-    // The requests go to the framework's DEVMODE handler as the settings plug-in's would; the hook
-    // is removed again once the DEVMODE is made.
-    CDevmodeHandler handler(printer_.get(), CDevmodeHandler::kUserInterface);
-    std::unique_ptr<IPrintCoreHelper, Release> hookHelper(core_->CreateHelper());
-    core_->SetDevModeHook(
-        [&handler, &hookHelper](DWORD mode, OEMDMPARAM* param) {
-          return Qvpf::AnswerDevModeRequestAsUserInterface(handler, mode, param, hookHelper.get());
-        },
-        printer_.get());
-    std::vector<BYTE> made = core_->DefaultDevmode();
-    const DWORD hostKind =
-        core_->Kind() == qv::spooler::CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
-    const std::span<const BYTE> madePart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(made), hostKind);
-    const std::span<const BYTE> storedPart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(stored), hostKind);
-    const std::size_t areaAt = madePart.empty() ? 0 : static_cast<std::size_t>(madePart.data() - made.data());
-    // The part's size, signature and version: a part that differs there is converted by the merge.
-    constexpr std::size_t kPartHeader = 12;
-    const bool samePart = !madePart.empty() && storedPart.size() >= kPartHeader && madePart.size() >= kPartHeader &&
-                          std::equal(madePart.begin(), madePart.begin() + kPartHeader, storedPart.begin());
-    if (stored.size() == made.size() && samePart) {
-      // The DEVMODE the requests make, with the plug-ins' part of this driver in it: taken as it is
-      // (merging would also bring its public fields in step with the settings).
-    } else if (!madePart.empty() && storedPart.empty() && stored.size() == areaAt && AddDefaultPart(stored, made, areaAt)) {
-      // The core's DEVMODE alone, as qvhost's model and settings commands store it: the plug-ins'
-      // default part is added after it. A merge would take the part for a new one and push the
-      // administrator's defaults (the duplex) over the core settings stored here.
-    } else {
-      // Any other is merged, or replaced by the default when it is no whole DEVMODE.
-      std::optional<std::vector<BYTE>> merged;
-      if (!stored.empty()) merged = core_->MergeDevmode(stored);
-      stored = merged ? std::move(*merged) : std::move(made);
-    }
-    core_->SetDevModeHook(nullptr);
-  }
-  if (stored.empty() || !core_->SetCurrentDevmode(std::move(stored))) core_->SetCurrentDevmode(core_->DefaultDevmode());
+
 
   std::unique_ptr<IPrintCoreHelper, Release> helper(core_->CreateHelper());
   try {

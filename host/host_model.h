@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/description/model/opened_printer.h"
+#include "framework/settings/devmode/devmode_handler.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
@@ -15,15 +16,14 @@ namespace qvhost {
 
 // One printer's device model: its core driver working on the printer's default DEVMODE, opened
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
+// The core's DevMode requests are answered by the framework as the settings plug-in answers them, so
+// the DEVMODE carries the plug-in's private part: the core builds its default through them and
+// merges the stored DEVMODE through them, as it does for the plug-in.
 class PrinterModel {
  public:
-  // `manager` is the device model manager to open (a plain one when null). With `pluginPart` the
-  // DEVMODE is first made as the settings plug-in makes it, through the DevMode requests (the
-  // stored DEVMODE as it is when it carries this driver's part, with the default part added when it
-  // is the core's alone, else merged, or the default), so that it carries the plug-ins' private part
-  // and the features kept there can be read and written in it.
-  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr,
-               bool pluginPart = false);
+  // `manager` is the device model manager to open (a plain one when null). A stored DEVMODE that is
+  // the core's alone, without the plug-ins' part, gets the default part added instead of a merge.
+  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 
@@ -44,6 +44,19 @@ class PrinterModel {
 
   qvhost::Printer printer_;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  // The helper and the handler that answer the core's DevMode requests; the hook is taken off the
+  // core before they go, also when the constructor throws.
+  struct ReleaseHelper {
+    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+  };
+  std::unique_ptr<IPrintCoreHelper, ReleaseHelper> hookHelper_;
+  std::unique_ptr<CDevmodeHandler> handler_;
+  struct HookRemover {
+    qv::coredriver::CoreDriver* core = nullptr;
+    ~HookRemover() {
+      if (core) core->SetDevModeHook(nullptr);
+    }
+  } hookRemover_;
   // Declared after the core, so that the model goes first.
   std::unique_ptr<Qvpf::COpenedPrinter> opened_;
 };

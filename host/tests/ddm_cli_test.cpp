@@ -37,9 +37,20 @@ TEST_F(DdmCliTest, ReadsIdsOfTheDefaultDevmode) {
 }
 
 TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
+  // A public field counts only while dmFields names it: the core's merge of the saved DEVMODE in
+  // the next process drops a form name written without DM_FORMNAME.
   auto run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "0x13: \"My Form\"\n");
+  EXPECT_EQ(run.out,
+            "0x13: \"My Form\"\n"
+            "note: id 0x13 was not kept in the saved DEVMODE; the printer's default reads 0x13: \"\"\n");
+  EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
+  const std::string fields = Get("6");
+  ASSERT_EQ(fields.rfind("0x6: 0x", 0), 0u) << fields;
+  const unsigned long withFormName = std::stoul(fields.substr(5), nullptr, 16) | 0x10000;
+  ASSERT_EQ(Run({"ddm", "set", "QV Office MFP C4500", "6", std::to_string(withFormName)}).status, 0);
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
+  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x13"), "0x13: \"My Form\"\n");
   run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -59,6 +70,9 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
       {{"ddm", "get", "QV Office MFP C4500", "twelve"}, "expected a setting id"},
       {{"ddm", "set", "QV Office MFP C4500", "0x13", std::string(32, 'F')}, "the driver did not take"},
       {{"ddm", "set", "QV Office MFP C4500", "0x14", "high"}, "takes a number"},
+      // The toner saving is kept in the OEMDM store, which saving the DEVMODE does not keep.
+      {{"ddm", "set", "QV Office MFP C4500", "0x528", "0"},
+       "id 0x528 sets TonerSave, kept in setting store 5 (OEMDM), which is not saved with the DEVMODE"},
   };
   for (const auto& c : cases) {
     const auto run = Run(c.args);
@@ -66,6 +80,7 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
   EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
+  EXPECT_EQ(Get("0x528"), "0x528: 0x1 (1)\n");
 }
 
 TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
@@ -101,13 +116,12 @@ TEST_F(DdmCliTest, ReachesTheTrayAndFinishingIdsOfTheSample) {
     EXPECT_EQ(run.out, w.shown);
     EXPECT_EQ(Get(w.id), w.shown);
   }
-  // A custom size for tray 1 reads back as the custom-size code within the run that sets it; the
-  // sample keeps the trays' paper outside the DEVMODE, and qvhost says that it was not kept.
+  // The sample keeps the trays' paper in the temporary store, which saving the DEVMODE would not
+  // keep: the write is refused and nothing is saved.
   auto run = Run({"ddm", "set", "QV Office MFP C4500", "0x1801", "0x113"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "0x1801: 0x113 (275)\n"
-            "note: id 0x1801 was not kept in the saved DEVMODE; the printer's default reads 0x1801: 0x9 (9)\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("id 0x1801 sets PaperSize_Tray1, kept in setting store 6 (TEMPORARY)"), std::string::npos)
+      << run.err;
   EXPECT_EQ(Get("0x1801"), "0x1801: 0x9 (9)\n");
   // Codes the adapters do not know change nothing.
   for (const auto& [id, value] : {std::pair{"0x146", "0x505"}, std::pair{"0x158", "0x306"}, std::pair{"0x1BD", "7"}}) {

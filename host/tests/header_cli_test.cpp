@@ -89,9 +89,10 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
   EXPECT_EQ(four.out, expected);
 }
 
-// The whole header a job on the sample printer carries: its PCL form, the settings its stores hold
-// for a job (the stored "Finisher", the site default of "TonerSave", the standard "Margins" and the
-// normal "PageLayout"), and nothing for features the description does not have.
+// The whole header a job on the sample printer carries: its PCL form, the long-edge duplex the
+// sample's ".cfg" presets, the settings its stores hold for a job (the stored "Finisher", the site
+// default of "TonerSave", the standard "Margins" and the normal "PageLayout", the staple and punch
+// settings of the DEVMODE's private part), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
   auto shown = Run({"header", "Office"});
   ASSERT_EQ(shown.status, 0) << shown.err;
@@ -102,7 +103,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL JOB MODE=PRINTER\\n\n"
             "@PJL SET JOBATTR=\"@LUNA=User\"\\n\n"
             "@PJL SET JOBATTR=\"@TRCH=ON\"\\n\n"
-            "@PJL SET DUPLEX=OFF\\n\n"
+            "@PJL SET DUPLEX=ON\\n\n"
             "@PJL SET BINDING=LONGEDGE\\n\n"
             "@PJL SET JOBATTR=\"@APSP=NORMAL\"\\n\n"
             "@PJL SET RENDERMODE=COLOR\\n\n"
@@ -112,29 +113,32 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET JOBATTR=\"@NLPP=1\"\\n\n"
             "@PJL SET JOBATTR=\"@CNAM=QVPC\"\\n\n"
             "@PJL SET FINISH=NONE\\n\n"
+            "@PJL SET STAPLE=NONE\\n\n"
+            "@PJL SET PUNCH=NONE\\n\n"
             "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
             "@PJL ENTER LANGUAGE=PCLXL\\n\n"
             "trailer\n"
             "\\x1b%-12345X@PJL EOJ\\n\n");
 }
 
-TEST_F(HeaderCliTest, DuplexChangesOnlyItsOwnLineAndAStapleTheModelCannotHoldIsRefused) {
-  auto simplex = Run({"header", "Office"});
+// Each setting given changes only its own lines: the duplex its DUPLEX line, and the staple kept in
+// the DEVMODE's private part the FINISH and STAPLE lines.
+TEST_F(HeaderCliTest, DuplexAndStapleChangeOnlyTheirOwnLines) {
+  auto simplex = Run({"header", "Office", "--set", "Duplex=None"});
   ASSERT_EQ(simplex.status, 0) << simplex.err;
   auto duplex = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge"});
   ASSERT_EQ(duplex.status, 0) << duplex.err;
-  std::string expected = simplex.out;
-  const std::string off = "@PJL SET DUPLEX=OFF\\n\n";
-  const auto at = expected.find(off);
-  ASSERT_NE(at, std::string::npos) << simplex.out;
-  expected.replace(at, off.size(), "@PJL SET DUPLEX=ON\\n\n");
-  EXPECT_EQ(duplex.out, expected);
-  // "StapleInMenu" lives in the private part of the DEVMODE, which the sample's DEVMODE does not
-  // hold yet: the model cannot take it, so no header is shown rather than one without the staple.
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " in " << text;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  EXPECT_EQ(duplex.out, replaced(simplex.out, "@PJL SET DUPLEX=OFF\\n\n", "@PJL SET DUPLEX=ON\\n\n"));
   auto stapled = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge", "--set", "StapleInMenu=Staple1"});
-  EXPECT_EQ(stapled.status, 2);
-  EXPECT_EQ(stapled.err, "error: the device model did not take StapleInMenu=Staple1\n");
-  EXPECT_EQ(stapled.out, "");
+  ASSERT_EQ(stapled.status, 0) << stapled.err;
+  EXPECT_EQ(stapled.out, replaced(replaced(duplex.out, "@PJL SET FINISH=NONE\\n\n", "@PJL SET FINISH=ON\\n\n"),
+                                  "@PJL SET STAPLE=NONE\\n\n", "@PJL SET STAPLE=TOPLEFT\\n\n"));
 }
 
 TEST_F(HeaderCliTest, NamesGoOutInTheAnsiCodePageAsAJobCarriesThem) {

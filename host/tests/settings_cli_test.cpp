@@ -41,9 +41,9 @@ class SettingsCliTest : public qv::test::MachineTest {
 };
 
 // A value set by one qvhost process is read back by another, for a device option (printer data
-// and the per-user copy) and an OEMDM value (printer data with kind 1); the show says where each
-// lives and that it came from its medium. The sample's default DEVMODE holds no private part, and
-// the DEVMODE features say so.
+// and the per-user copy), a DEVMODE value (the private part of the printer's default DEVMODE) and
+// an OEMDM value (printer data with kind 1); the show says where each lives and that it came from
+// its medium.
 TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
   // The sample's option features are "PickOne": their stores hold option names.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
@@ -55,7 +55,12 @@ TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
             "feature Finisher\tstore 7\tvalue=Installed\tfrom the medium");
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature StapleInMenu\t"),
-            "feature StapleInMenu\tstore 0\tno value\tthe DEVMODE holds no private part");
+            "feature StapleInMenu\tstore 0\tvalue=Off\tfrom the DEVMODE");
+  set = Run({"settings", "set", "Office", "StapleInMenu=Staple1"});
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  EXPECT_EQ(set.out, "saved StapleInMenu=Staple1 to the printer's default DEVMODE\n");
+  EXPECT_EQ(Line({"settings", "show", "Office"}, "feature StapleInMenu\t"),
+            "feature StapleInMenu\tstore 0\tvalue=Staple1\tfrom the DEVMODE");
 
   ASSERT_EQ(Run({"settings", "set", "Office", "--kind", "1", "TonerSave=Off"}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
@@ -77,7 +82,6 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
       {{"settings", "set", "Office", "Duplex=None"}, "\"Duplex\" is kept by no setting store"},
       {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save"},
       {{"settings", "set", "Office", "Finisher"}, "expected FEATURE=VALUE"},
-      {{"settings", "set", "Office", "StapleInMenu=Staple1"}, "which the printer's DEVMODE does not hold"},
       {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
       {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
       // The sample's description gives no "SettingName" for the saved-settings entry.

@@ -220,4 +220,30 @@ bool WriteOptionIndexes(const CoreDescription& description, std::span<BYTE> devm
   return true;
 }
 
+void TakeNamedPublicFields(const CoreDescription& description, std::span<BYTE> devmode, DWORD fields) {
+  std::optional<std::vector<BYTE>> indexes = ReadOptionIndexes(description, devmode);
+  if (!indexes) return;
+  const DevmodeView view(devmode.data(), devmode.size());
+  for (const auto& rule : kPublicRules) {
+    if (!(fields & rule.fieldBit)) continue;
+    const int f = description.FindFeature(rule.feature);
+    const std::optional<SHORT> value = view.Short(rule.offset);
+    if (f < 0 || !value) continue;
+    const auto& options = description.features[static_cast<std::size_t>(f)].options;
+    auto standsFor = [&](std::size_t index) {
+      return std::any_of(rule.values.begin(), rule.values.end(), [&](const auto& pair) {
+        return pair.second == *value && options[index].name == pair.first;
+      });
+    };
+    BYTE& index = (*indexes)[static_cast<std::size_t>(f)];
+    if (standsFor(index)) continue;
+    for (std::size_t o = 0; o < options.size() && o <= 0xFF; ++o) {
+      if (!standsFor(o)) continue;
+      index = static_cast<BYTE>(o);
+      break;
+    }
+  }
+  WriteOptionIndexes(description, devmode, *indexes);
+}
+
 }  // namespace qv::coredriver

@@ -37,6 +37,13 @@ std::vector<BYTE> BuildDefaultDevmode(const CoreDescription& description, std::u
 // dmSize holds; dmFields is the union of both. The sizes, names and private parts stay the core's.
 std::vector<BYTE> MergePublicFields(const std::vector<BYTE>& defaults, const std::vector<BYTE>& input);
 
+// The core's own features follow the public fields that `fields` (an application's dmFields) names,
+// as the core reads an application's DEVMODE: a feature whose current option does not stand for the
+// field's value takes its first option that does; a value no option stands for leaves the feature
+// as it is and the field is brought back in step with it. Nothing happens to a DEVMODE that is not
+// one of this core's.
+void TakeNamedPublicFields(const CoreDescription& description, std::span<BYTE> devmode, DWORD fields);
+
 // Option indexes of a DEVMODE that this core wrote: nullopt unless the buffer holds a valid DEVMODE
 // whose driver extra holds the core's private part for this description.
 std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& description, std::span<const BYTE> devmode);

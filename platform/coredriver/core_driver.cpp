@@ -119,6 +119,8 @@ std::optional<std::vector<BYTE>> CoreDriver::MergeDevmode(std::span<const BYTE> 
       coreGiven = true;
     }
   }
+  // The public fields the application named set the core's own features, over its own part.
+  TakeNamedPublicFields(description_, merged, inView.Dword(offsetof(DEVMODEW, dmFields)).value_or(0));
   if (!devModeHook_ || pluginSize == 0) return merged;
 
   const bool pluginGiven = coreGiven && inView.DriverExtra() > corePrivate;

@@ -574,6 +574,7 @@ class Device final : public RenderDevice {
                 candidate.begin() + sizeof(DEVMODEW));
       if (ReadOptionIndexes(core_->Description(), candidate)) merged = std::move(candidate);
     }
+    TakeNamedPublicFields(core_->Description(), merged, in.Dword(offsetof(DEVMODEW, dmFields)).value_or(0));
     if (plugin_) {
       OEMDMPARAM param{};
       param.cbSize = sizeof param;

@@ -16,6 +16,7 @@
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature_factory.h"
+#include "framework/settings/stores/preservation.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
@@ -837,6 +838,27 @@ void CDeviceModelMgr::ResetFeaturesForStore(int storeKind, bool reset) {
   }
   if (reset || storeKind == 1 || storeKind == 2 || storeKind == 3)
     for (const char* feature : kPaperResetFeatures) ResetToDefault(feature);
+  // In an ordinary load a store the kind loads from nowhere keeps the values it holds; one it never
+  // held would read as no value at all, where a medium without it answers the default. The
+  // saved-settings entry (kind 5) and a reload from the earlier media (kind 6) set nothing else.
+  if (storeKind >= 0 && storeKind <= 4) ResetFeaturesWithoutValue(storeKind);
+}
+
+void CDeviceModelMgr::ResetFeaturesWithoutValue(int storeKind) {
+  auto* plugIn = dynamic_cast<CDeviceModel_PlugIn*>(models_.GetModel(kPlugInModelId));
+  CPrinterDriverSettings* settings = plugIn ? plugIn->Settings() : nullptr;
+  if (!settings) return;
+  std::vector<std::string> names;
+  for (const auto& [name, object] : registry_)
+    if (LPCSTR text = object->GetName()) names.emplace_back(text);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const int store = settings->FindStoreOf(name.c_str());
+    if (store < 0 || CPrinterDriverSettings::LoadMedium(storeKind, store) != kMediumNone) continue;
+    std::string current;
+    if (GetCurrentOption(name, current) == S_OK) continue;
+    ResetToDefault(name);
+  }
 }
 
 void CDeviceModelMgr::ResetToDefault(const std::string& feature) {

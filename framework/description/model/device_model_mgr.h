@@ -167,6 +167,9 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   // for kinds 7 and 8, else only the "TEMPORARY" ones).
   virtual void ApplyDefaultsAfterLoad(int storeKind, bool reset);
   virtual void ResetFeaturesForStore(int storeKind, bool reset);
+  // The features of stores that `storeKind` loads from no medium and that hold no value (the store
+  // was made for this manager and never given one) get their defaults.
+  virtual void ResetFeaturesWithoutValue(int storeKind);
   virtual void ApplyCustomizationToAll();
   virtual void ApplyCustomizationToTemporary();
   // The feature's customised default, when it has one, becomes its current option.

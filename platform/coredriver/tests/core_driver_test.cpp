@@ -475,6 +475,45 @@ TEST_F(CoreDriverTest, WithoutAHookDevmodesAreBuiltAsBefore) {
   }
 }
 
+// An application's DEVMODE sets the core's own features through the public fields it names, over
+// its own part; a value no option stands for changes nothing and its field is put back in step.
+TEST_F(CoreDriverTest, AMergeTakesThePublicFieldsTheApplicationNamed) {
+  struct Case {
+    CoreKind kind;
+    const char* orientation;  // the core's feature standing for dmOrientation
+    const char* landscape;
+    const char* longEdge;
+  };
+  for (const Case& c : {Case{CoreKind::Unidrv, "Orientation", "LANDSCAPE_CC90", "VERTICAL"},
+                        Case{CoreKind::PostScript, "%Orientation", "Landscape", "DuplexNoTumble"}}) {
+    auto core = Install(c.kind);
+    auto* helper = Helper<IPrintCoreHelper>(core);
+    const std::vector<BYTE> defaults = core->DefaultDevmode();
+    std::vector<BYTE> application = defaults;
+    qv::MutableDevmodeView view(application);
+    view.SetDword(offsetof(DEVMODEW, dmFields), DM_ORIENTATION | DM_DUPLEX | DM_COPIES);
+    view.SetShort(offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE);
+    view.SetShort(offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL);
+    view.SetShort(offsetof(DEVMODEW, dmCopies), 4);
+    auto merged = core->MergeDevmode(application);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(OptionOf(helper, c.orientation, &*merged), c.landscape);
+    EXPECT_EQ(OptionOf(helper, "Duplex", &*merged), c.longEdge);
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmCopies)), 4);
+
+    // Fields the application does not name leave the core's features alone, and a value that no
+    // option stands for is no setting.
+    view.SetDword(offsetof(DEVMODEW, dmFields), DM_ORIENTATION);
+    view.SetShort(offsetof(DEVMODEW, dmOrientation), 7);
+    merged = core->MergeDevmode(application);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(OptionOf(helper, c.orientation, &*merged), OptionOf(helper, c.orientation));
+    EXPECT_EQ(OptionOf(helper, "Duplex", &*merged), OptionOf(helper, "Duplex"));
+    EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmOrientation)), DMORIENT_PORTRAIT);
+  }
+}
+
 TEST_F(CoreDriverTest, TheHookGetsTheFourRequestsInTheCoresOrder) {
   for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
     auto core = Install(kind);

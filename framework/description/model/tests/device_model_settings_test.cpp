@@ -286,6 +286,27 @@ TEST_F(DeviceModelSettingsTest, ASaveThatCouldNotWriteFails) {
   EXPECT_EQ(Current(next, "AccountingSystem"), "On");
 }
 
+// An ordinary load of a store from no medium (the OEMDM store with kind 0) keeps what the store
+// holds; a feature it never held a value for gets its default, as from a medium without the value,
+// instead of no value at all.
+TEST_F(DeviceModelSettingsTest, AFeatureNoStoreHeldReadsAsItsDefaultAfterAnOrdinaryLoad) {
+  fs::create_directories(Root() / "settings-driver");
+  std::ofstream(Root() / "settings-driver" / "zeconomy.dxd", std::ios::binary)
+      << "*Feature: Economy\n{\n    *OEMDataType: OEMDM\n    *InputType: PickOne\n    *DefaultOption: On\n"
+         "    *Option: Off\n    *Option: On\n}\n";
+  Install(false);
+  RecordingModelMgr& manager = Manager();
+  manager.LoadSettings(printer_, 0, true, false);
+  EXPECT_EQ(Current(manager, "Economy"), "On");
+  ASSERT_EQ(manager.SetCurrentOption("Economy", "Off"), S_OK);
+  manager.LoadSettings(printer_, 0, true, false);
+  EXPECT_EQ(Current(manager, "Economy"), "Off");
+  // The saved-settings entry sets nothing beside what it loads.
+  RecordingModelMgr& fromEntry = Manager();
+  fromEntry.LoadSettings(printer_, 5, false, false);
+  EXPECT_TRUE(fromEntry.sets.empty());
+}
+
 // With nothing saved, a kind-8 load finds no value on any medium: the whole table goes back.
 TEST_F(DeviceModelSettingsTest, KindEightWithNothingSavedResetsTheWholeTable) {
   Install(false);

@@ -588,6 +588,60 @@ TEST_F(DevmodeRequestsTest, EmulationMapsTheOutputDevmodeWhenTheDescriptionTurns
   EXPECT_EQ(publicOut->dmDefaultSource, 15);
 }
 
+// An application's DEVMODE on its way to a job, on each core: the core merges it through the
+// user-interface requests (the application's public fields come through, with the driver's private
+// part), then the renderer's emulation step reads the values it wrote for another driver through the
+// ".cfg" table; without the table they stay as the application wrote them.
+TEST_F(DevmodeRequestsTest, AnApplicationsDevmodeIsMergedThenEmulatedWithTheTableOnly) {
+  int n = 0;
+  for (const CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
+    for (const bool withTable : {true, false}) {
+      SCOPED_TRACE(std::string(kind == CoreKind::Unidrv ? "Unidrv" : "PScript5") +
+                   (withTable ? " with the table" : " without the table"));
+      const fs::path folder = DriverCopy("driver" + std::to_string(n));
+      if (withTable)
+        std::ofstream(folder / "qvsample.cfg", std::ios::binary)
+            << "[Log]\r\nLog=0\r\n[DME,1]\r\nbin.TRAY1=15\r\nfields.COPIES=1\r\n";
+      std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+          << "\r\n*Feature: DevmodeEmulation\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+             "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
+      const std::u16string name = u"Application " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+      HANDLE printer = Install(name, folder, kind);
+      auto hooked = Hook(name, printer);
+
+      Bytes application(hooked->core->CurrentDevmode().begin(),
+                        hooked->core->CurrentDevmode().begin() + sizeof(DEVMODEW));
+      qv::StoreLE<WORD>(application.data() + offsetof(DEVMODEW, dmDriverExtra), 0);
+      qv::MutableDevmodeView view(application);
+      view.SetDword(offsetof(DEVMODEW, dmFields), DM_ORIENTATION | DM_COPIES | DM_DEFAULTSOURCE);
+      view.SetShort(offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE);
+      view.SetShort(offsetof(DEVMODEW, dmCopies), 3);
+      view.SetShort(offsetof(DEVMODEW, dmDefaultSource), 15);
+      auto merged = hooked->core->MergeDevmode(application);
+      ASSERT_TRUE(merged);
+      EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE);
+      EXPECT_EQ(qv::DevmodeView(*merged).Short(offsetof(DEVMODEW, dmCopies)), 3);
+      ASSERT_FALSE(PartOf(*merged, kind).empty());
+
+      CDevmodeHandler renderer(printer, CDevmodeHandler::kRenderer);
+      auto* publicOut = reinterpret_cast<DEVMODEW*>(merged->data());
+      OEMDMPARAM param{};
+      param.cbSize = sizeof param;
+      param.hPrinter = printer;
+      param.pPublicDMIn = publicOut;
+      param.pPublicDMOut = publicOut;
+      param.pOEMDMOut = nullptr;  // the model reads the description's defaults
+      EXPECT_EQ(renderer.ApplyDevmodeEmulation(&param), S_OK);
+      const qv::DevmodeView out(*merged);
+      EXPECT_EQ(out.Short(offsetof(DEVMODEW, dmDefaultSource)), withTable ? 1 : 15);
+      EXPECT_EQ(out.Short(offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE);
+      EXPECT_EQ(out.Short(offsetof(DEVMODEW, dmCopies)), 3);
+      EXPECT_EQ((*out.Dword(offsetof(DEVMODEW, dmFields)) & DM_COPIES) != 0, !withTable)
+          << "the table clears the copies field";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Qvpf
 

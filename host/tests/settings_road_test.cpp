@@ -1,0 +1,301 @@
+// The settings road as a user meets it, over the sample printer on both core drivers, every step a
+// qvhost process of its own: install, the default DEVMODE built through the DevMode requests, option
+// changes through the constraint rules with the messages the user answers, the administrator's
+// enforced value, saving and reloading by store kind, an application's DEVMODE merged, a setting by
+// its numeric id, and the job header that carries the result. Each step checks the values the user
+// set, so a step that silently loses one shows here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/devmode.h"
+#include "framework/settings/stores/private_devmode_part.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvhost::test::Lines;
+using qvhost::test::RunResult;
+
+// The administrator's pre-configuration of the road: a preset duplex, an enforced colour mode, and
+// lines that are no settings at all, which the driver skips.
+constexpr const char* kRoadConfig =
+    "[Log]\r\nLog=0\r\n"
+    "[DEFAULT]\r\n"
+    "Duplex.default=duplex_long\r\n"
+    "ColorMode.enforced=gray\r\n"
+    "this line is no setting\r\n"
+    "=gray\r\n"
+    "Nothing.enforced=\r\n"
+    "ColorMode.sideways=on\r\n"
+    "\x01\x02\xff=\xfe\r\n";
+
+// A rule that asks the user before it moves another setting, beside the sample's own rules, and the
+// feature that has the driver show its warnings.
+constexpr const char* kRoadRules =
+    "*Feature: WarningDisplaying\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
+    "    *DefaultOption: Show\r\n    *Option: Show\r\n    *Option: Hide\r\n}\r\n"
+    "*ConstraintsArray: RecycledCollate\r\n{\r\n"
+    "    *Constraint: (Collate.On, NORMAL, NONE)\r\n"
+    "    *Constraint: (PaperType.Recycled, SELECTIONCHANGE, LIST(Collate.Off), MSG_RecycledCollate)\r\n}\r\n";
+
+struct Core {
+  friend void PrintTo(const Core& core, std::ostream* out) { *out << core.name; }
+  const char* name;     // as `printer add --core` takes it
+  const char* printer;  // the road's printer on that core
+};
+
+class SettingsRoadTest : public qv::test::MachineTest, public ::testing::WithParamInterface<Core> {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // every step is a qvhost process of its own
+    printer_ = GetParam().printer;
+    driver_ = root_ / "road-driver";
+    fs::create_directories(driver_);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      fs::copy_file(file.path(), driver_ / file.path().filename());
+    std::ofstream(driver_ / "qvsample.cfg", std::ios::binary | std::ios::trunc) << kRoadConfig;
+    std::ofstream(driver_ / "zroad.dxd", std::ios::binary) << kRoadRules;
+    // The default private part a driver package ships, of an older driver version: the first default
+    // built on the machine replaces it.
+    std::vector<BYTE> shipped(40, 0);
+    qv::StoreLE<DWORD>(shipped.data(), 40);
+    qv::StoreLE<DWORD>(shipped.data() + 4, kPrivatePartSignature);
+    qv::StoreLE<DWORD>(shipped.data() + 8, 0x53000000);
+    std::ofstream(driver_ / "qvsample.dxdm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(shipped.data()), static_cast<std::streamsize>(shipped.size()));
+    ASSERT_EQ(Run({"machine", "set", "clock=2026-12-12T10:30:15"}).status, 0);
+    const RunResult added = Run({"printer", "add", printer_, "--driver", driver_.string(), "--core", GetParam().name});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+
+  RunResult Run(const std::vector<std::string>& args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
+  // Runs a step that must succeed and answers its output.
+  std::string Step(const std::vector<std::string>& args) {
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 0) << args[0] << " " << args[1] << ": " << run.err;
+    return run.out;
+  }
+  // Each feature's current option as `model show` gives it, read by a process of its own.
+  std::map<std::string, std::string> Shown() {
+    std::map<std::string, std::string> current;
+    for (const std::string& line : Lines(Step({"model", "show", printer_}))) {
+      if (line.rfind("feature ", 0) != 0) continue;
+      const std::size_t nameEnd = line.find('\t');
+      const std::size_t at = line.find("\tcurrent=");
+      if (nameEnd == std::string::npos || at == std::string::npos) continue;
+      const std::size_t end = line.find('\t', at + 1);
+      current[line.substr(8, nameEnd - 8)] = line.substr(at + 9, end - at - 9);
+    }
+    return current;
+  }
+  // The settings of a store kind as `settings show` gives them: "feature NAME<TAB>store N<TAB>VALUE".
+  std::vector<std::string> StoreValues(int kind) {
+    std::vector<std::string> values;
+    for (const std::string& line : Lines(Step({"settings", "show", printer_, "--kind", std::to_string(kind)}))) {
+      if (line.rfind("feature ", 0) != 0) continue;
+      // The last column says where the value came from, which a reload changes; the value stays.
+      const std::size_t last = line.rfind('\t');
+      values.push_back(line.substr(0, last));
+    }
+    return values;
+  }
+  void SetAnswer(const std::string& answer) {
+    ASSERT_EQ(Run({"machine", "set", "script.messagebox=" + answer}).status, 0);
+  }
+  // A DEVMODE an application hands over: the public part only, with the fields it names.
+  fs::path ApplicationDevmode(const std::string& name, WORD size, WORD driverExtra, std::size_t fileBytes) {
+    std::vector<BYTE> bytes(std::max<std::size_t>(fileBytes, sizeof(DEVMODEW)), 0);
+    const std::u16string device = u"Some Application";
+    for (std::size_t i = 0; i < device.size(); ++i) qv::StoreLE<WORD>(bytes.data() + 2 * i, device[i]);
+    qv::StoreLE<WORD>(bytes.data() + offsetof(DEVMODEW, dmSpecVersion), 0x0401);
+    qv::StoreLE<WORD>(bytes.data() + offsetof(DEVMODEW, dmSize), size);
+    qv::StoreLE<WORD>(bytes.data() + offsetof(DEVMODEW, dmDriverExtra), driverExtra);
+    qv::StoreLE<DWORD>(bytes.data() + offsetof(DEVMODEW, dmFields), DM_ORIENTATION | DM_COPIES | DM_DEFAULTSOURCE);
+    qv::StoreLE<SHORT>(bytes.data() + offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE);
+    qv::StoreLE<SHORT>(bytes.data() + offsetof(DEVMODEW, dmCopies), 3);
+    qv::StoreLE<SHORT>(bytes.data() + offsetof(DEVMODEW, dmDefaultSource), 15);
+    bytes.resize(fileBytes);
+    const fs::path path = root_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  // The value of `name=` in a DEVMODE print, or "<none>".
+  static std::string Field(const std::string& printed, const std::string& name) {
+    for (const std::string& line : Lines(printed))
+      if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "<none>";
+  }
+  static fs::path Golden(const std::string& name) { return SourceFileDir(__FILE__) / "data" / name; }
+
+  fs::path root_;
+  fs::path driver_;
+  std::string printer_;
+};
+
+TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
+  // The default DEVMODE, built by the core driver through the DevMode requests, answered by the
+  // framework; its private part is stored in printer data and in the driver's ".dxdm" file.
+  const std::string built = Step({"devmode", "default", printer_});
+  EXPECT_NE(built.find("request SIZE -> 0x00000000"), std::string::npos) << built;
+  EXPECT_NE(built.find("request DEFAULT -> 0x00000000"), std::string::npos) << built;
+  const std::string partSize = Field(built, "private.size");
+  ASSERT_NE(partSize, "<none>") << built;
+  EXPECT_EQ(Field(built, "stored.printerData"), partSize + " bytes");
+  const fs::path dxdm = root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3/qvsample.dxdm";
+  ASSERT_TRUE(fs::exists(dxdm));
+  EXPECT_EQ(std::to_string(fs::file_size(dxdm)), partSize);
+  // The same part, also after the next process has copied it instead of building one.
+  const std::string privateFeatures = Field(built, "private.features");
+  EXPECT_EQ(Field(Step({"devmode", "default", printer_}), "private.features"), privateFeatures);
+
+  // The administrator's preset and enforced values hold from the start; the garbage lines of the
+  // ".cfg" are skipped.
+  const std::string preconfig = Step({"printer", "preconfig", printer_});
+  EXPECT_EQ(preconfig.find("sideways"), std::string::npos) << preconfig;
+  auto shown = Shown();
+  EXPECT_EQ(shown["Duplex"], "DuplexLongEdge");
+  const std::string colourBefore = shown["OutputColor"];
+
+  // A change the user declines: nothing moves.
+  Step({"model", "set", printer_, "Duplex=None", "Collate=On"});
+  const std::string paperBefore = Shown()["PaperType"];
+  SetAnswer("IDNO");
+  const RunResult declined = Run({"model", "set", printer_, "PaperType=Recycled"});
+  SetAnswer("");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.out.find("message: \"Settings Conflict\" [Yes, No]"), std::string::npos) << declined.out;
+  EXPECT_NE(declined.err.find("the user answered IDNO"), std::string::npos) << declined.err;
+  shown = Shown();
+  EXPECT_EQ(shown["PaperType"], paperBefore);
+  EXPECT_EQ(shown["Collate"], "On");
+
+  // The same change accepted: the rule moves Collate with it, and the user saw why.
+  SetAnswer("IDYES");
+  const std::string accepted = Step({"model", "set", printer_, "PaperType=Recycled"});
+  SetAnswer("");
+  EXPECT_NE(accepted.find("also changed: Collate=Off (was On)"), std::string::npos) << accepted;
+  shown = Shown();
+  EXPECT_EQ(shown["PaperType"], "Recycled");
+  EXPECT_EQ(shown["Collate"], "Off");
+
+  // The enforced colour mode refuses a change away from it, and nothing is saved; the job header
+  // below carries the enforced value.
+  const RunResult enforced = Run({"model", "set", printer_, "OutputColor=Color"});
+  EXPECT_EQ(enforced.status, 1) << enforced.out;
+  EXPECT_NE(enforced.out.find("the rules ask for OutputColor=Gray"), std::string::npos) << enforced.out;
+  EXPECT_EQ(Shown()["OutputColor"], colourBefore);
+
+  // Every store kind saves what it loaded, and a second process loads the same values. Kinds 7 and
+  // 8 load the description's defaults outside the DEVMODE and save them (a reset), so they go first;
+  // kinds 3 and 6 save the OEMDM store to the doc-property file, which the sample does not name, and
+  // say so; kind 5 needs a "SettingName", which the sample does not give.
+  for (int kind : {7, 8, 0, 1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE("store kind " + std::to_string(kind));
+    if (kind == 5) {
+      const RunResult refused = Run({"settings", "save", printer_, "--kind", "5"});
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_NE(refused.err.find("named by \"SettingName\""), std::string::npos) << refused.err;
+      continue;
+    }
+    if (kind == 0) {
+      // A device option, saved by one process and read by the next.
+      EXPECT_EQ(Step({"settings", "set", printer_, "Finisher=Installed"}),
+                "saved Finisher=Installed to printer data and the per-user copy\n");
+    }
+    const std::vector<std::string> before = StoreValues(kind);
+    const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
+    if (kind == 3 || kind == 6) {
+      EXPECT_EQ(saved.status, 1);
+      EXPECT_NE(saved.out.find("problem store 5: could not write doc-property value TonerSave"), std::string::npos)
+          << saved.out;
+    } else {
+      EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+    }
+    EXPECT_EQ(StoreValues(kind), before);
+  }
+  shown = Shown();
+  EXPECT_EQ(shown["OutputColor"], colourBefore);
+  EXPECT_EQ(shown["PaperType"], "Recycled");
+  EXPECT_EQ(shown["Collate"], "Off");
+  EXPECT_EQ(shown["Finisher"], "Installed");
+
+  // An application's DEVMODE merged into the printer's: its public fields come through and the
+  // result carries the driver's private part.
+  const fs::path application = ApplicationDevmode("application.dm", sizeof(DEVMODEW), 0, sizeof(DEVMODEW));
+  const std::string merged = Step({"devmode", "merge", printer_, application.string()});
+  EXPECT_NE(merged.find("request MERGE -> 0x00000000"), std::string::npos) << merged;
+  EXPECT_EQ(Field(merged, "dmOrientation"), "2");
+  EXPECT_EQ(Field(merged, "dmCopies"), "3");
+  EXPECT_EQ(Field(merged, "private.size"), partSize);
+
+  // DEVMODEs whose sizes lie are refused with an error, and the printer's settings stay as they are.
+  const auto settingsBefore = Shown();
+  for (const auto& [name, size, extra, bytes] :
+       {std::tuple<const char*, WORD, WORD, std::size_t>{"extra beyond the file", sizeof(DEVMODEW), 512,
+                                                         sizeof(DEVMODEW)},
+        {"public part beyond the file", 0x7000, 0, sizeof(DEVMODEW)},
+        {"public part too small", 20, 0, sizeof(DEVMODEW)},
+        {"a file shorter than a DEVMODE", sizeof(DEVMODEW), 0, 40}}) {
+    SCOPED_TRACE(name);
+    const fs::path lying = ApplicationDevmode("lying.dm", size, extra, bytes);
+    const RunResult refused = Run({"devmode", "merge", printer_, lying.string()});
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.err.find("does not hold a whole DEVMODE"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Shown(), settingsBefore);
+
+  // Settings by numeric id, written through the id's adapter and read back by another process:
+  // the print quality (the high half of 0xE), its plain field (0x14), and the toner saving the job
+  // header carries as ECONOMODE (0x528, read only: it is kept in the OEMDM store).
+  struct DdmCase {
+    const char* id;
+    const char* value;  // written first unless null
+    const char* readBack;
+  };
+  const std::vector<DdmCase> ddmCases = {
+      {"0xE", "0x04B00000", "0xE: 0x4B00258 (78643800)\n"},
+      {"0x14", nullptr, "0x14: 0x4B0 (1200)\n"},
+      {"0x528", nullptr, "0x528: 0x1 (1)\n"},
+      // Tray and finishing ids go here, each written and read back, once the paper, tray and
+      // finishing adapters exist.
+  };
+  for (const DdmCase& c : ddmCases) {
+    SCOPED_TRACE(c.id);
+    if (c.value) {
+      EXPECT_EQ(Step({"ddm", "set", printer_, c.id, c.value}), c.readBack);
+    }
+    EXPECT_EQ(Step({"ddm", "get", printer_, c.id}), c.readBack);
+  }
+  // The ids left what the road set as it was: the paper type the user agreed to, the collation the
+  // rule moved.
+  shown = Shown();
+  EXPECT_EQ(shown["PaperType"], "Recycled");
+  EXPECT_EQ(shown["Collate"], "Off");
+
+  // The job header carries the settings as the road left them (the machine's clock is fixed).
+  const std::string header = Step({"header", printer_, "--document", "Road Report", "--item", "5=ROADPC"});
+  const fs::path golden = Golden(std::string("road_header_") + GetParam().name + ".txt");
+  EXPECT_EQ(header, qvhost::test::ReadAll(golden)) << "golden " << golden;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCores, SettingsRoadTest,
+                         ::testing::Values(Core{"unidrv", "Road Office"}, Core{"ps", "Road Office PS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
