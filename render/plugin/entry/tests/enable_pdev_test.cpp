@@ -93,6 +93,25 @@ TEST_F(EnablePdevTest, FrameMakerGetsTrueTypeFontsAsBitmapsOnUnidrv) {
   }
 }
 
+class ApplicationTrayTest : public RenderEntryTest {
+ protected:
+  void SetUp() override {
+    defaults_["PaperTraySelectionMethod"] = "Application";
+    defaults_["InputBin"] = "Auto";
+    defaults_["DefaultSource"] = "Tray2";
+    RenderEntryTest::SetUp();
+  }
+};
+
+TEST_F(ApplicationTrayTest, TheRenderSideTakesTheApplicationsTrayIntoInputBin) {
+  // The render side checks "InputBin" against "DefaultSource", not the other way round as the
+  // settings pages do.
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  EXPECT_EQ(Option(pdev, "InputBin"), "Tray2");
+  EXPECT_EQ(Option(pdev, "DefaultSource"), "Tray2");
+}
+
 class EnablePdevSplwowTest : public RenderEntryTest {
  protected:
   void SetUp() override {
