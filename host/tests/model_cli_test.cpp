@@ -208,6 +208,11 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
        DMORIENT_PORTRAIT,
        DMDUP_HORIZONTAL,
        DMCOLLATE_FALSE},
+      // Colour after grey: the next process opens the model with the saved DEVMODE merged in.
+      {"Office", {"OutputColor=Gray"}, {{"ColorMode", "Mono"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office PS", {"OutputColor=Gray"}, {{"ColorModel", "Gray"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer + " " + c.pairs.front());
