@@ -250,7 +250,8 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
     if (p.store != CPrinterDriverSettings::kTemporaryStore && SavePlace(p.store, kind).empty())
       throw qvhost::CommandError{"\"" + p.feature + "\" is kept by store " + std::to_string(p.store) + " (" +
                                      RowName(p.store) + "), which store kind " + std::to_string(kind) +
-                                     " does not save; nothing was saved",
+                                     " does not save (--kind " + qvhost::StoreKindsThatSave(p.store) +
+                                     " do); nothing was saved",
                                  2};
     checked.push_back(std::move(p));
   }

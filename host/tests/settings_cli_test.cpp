@@ -84,7 +84,7 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   } cases[] = {
       {{"settings", "set", "Office", "Finisher=Sideways"}, "\"Finisher\" does not take \"Sideways\""},
       {{"settings", "set", "Office", "Duplex=None"}, "\"Duplex\" is kept by no setting store"},
-      {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save"},
+      {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save (--kind 1, 2, 3, 5, 6, 7, 8 do); nothing"},
       {{"settings", "set", "Office", "Finisher"}, "expected FEATURE=VALUE"},
       {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
       {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
