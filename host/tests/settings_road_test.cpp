@@ -222,6 +222,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
                 "saved Finisher=Installed to printer data and the per-user copy\n");
     }
     const std::vector<std::string> before = StoreValues(kind);
+    ASSERT_FALSE(before.empty());
     const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
     if (kind == 3 || kind == 6) {
       EXPECT_EQ(saved.status, 1);
@@ -245,6 +246,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_NE(merged.find("request MERGE -> 0x00000000"), std::string::npos) << merged;
   EXPECT_EQ(Field(merged, "dmOrientation"), "2");
   EXPECT_EQ(Field(merged, "dmCopies"), "3");
+  EXPECT_EQ(Field(merged, "dmDefaultSource"), "15");
   EXPECT_EQ(Field(merged, "private.size"), partSize);
 
   // DEVMODEs whose sizes lie are refused with an error, and the printer's settings stay as they are.
