@@ -437,8 +437,10 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     auto hooked = Hook(name, printer);
     Bytes defaults = hooked->core->CurrentDevmode();
     hooked->Calls("");
+    // The Unidrv core names dmColor for its colour option; the PostScript core keeps its colour
+    // model apart from dmColor.
     const DWORD fieldsBefore = *qv::DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields));
-    ASSERT_EQ(fieldsBefore & DM_COLOR, 0u);
+    ASSERT_EQ(fieldsBefore & DM_COLOR, c.kind == CoreKind::Unidrv ? DWORD{DM_COLOR} : 0u);
 
     const auto merged = hooked->core->MergeDevmode(defaults);
     ASSERT_TRUE(merged);
@@ -450,7 +452,7 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
                                         c.kind == CoreKind::Unidrv ? "ColorMode" : "ColorModel", &option),
               S_OK);
     EXPECT_STREQ(option, c.kind == CoreKind::Unidrv ? "24bpp" : "CMYK");
-    EXPECT_EQ(*qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmFields)) & DM_COLOR, 0u);
+    EXPECT_EQ(*qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmFields)), fieldsBefore);
 
     // Later merges push only what the build fixes.
     ASSERT_TRUE(hooked->core->MergeDevmode(*merged));
