@@ -138,6 +138,10 @@ class DevmodeRequestsTest : public test::ModelStateTest {
     param.cbBufSize = static_cast<DWORD>(partSize);
     return param;
   }
+  static std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   static Bytes StoredInPrinterData(HANDLE printer) {
     Bytes data(0x10000);
     DWORD type = 0;
@@ -397,9 +401,7 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
     SCOPED_TRACE(c.name);
     SetKnob("locale.LOCALE_ICOUNTRY", c.country);
     const fs::path folder = DriverCopy("truetype" + std::to_string(n));
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
     const auto at = text.find(pdl);
     ASSERT_NE(at, std::string::npos);
@@ -420,9 +422,7 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
 TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
   // The sample made a customised build: the duplex preset for new documents, the colour fixed.
   const fs::path folder = DriverCopy("customised");
-  std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = ReadText(folder / "qvsample.dxd");
   const std::string duplex = "*Feature: Duplex\r\n{\r\n";
   const auto at = text.find(duplex);
   ASSERT_NE(at, std::string::npos);
@@ -833,8 +833,7 @@ TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) 
 TEST_F(DevmodeRequestsTest, TheLocalePaperReachesTheCoreUnderItsOwnName) {
   const fs::path folder = DriverCopy("a4core");
   {
-    std::ifstream in(folder / "qvsample_paper.gpi", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadText(folder / "qvsample_paper.gpi");
     const std::size_t at = text.find("*DefaultOption: LETTER");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 22, "*DefaultOption: A4");
@@ -880,9 +879,7 @@ TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
     // Each case installs its own copy of the driver over the one before: the description is read anew.
     ResetDescriptionCacheForTest();
     const fs::path folder = DriverCopy("resolution" + std::to_string(n));
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     const std::string resolution = "*Feature: Resolution\r\n{\r\n";
     const auto at = text.find(resolution);
     ASSERT_NE(at, std::string::npos);
@@ -913,9 +910,7 @@ TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
 TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
   const fs::path folder = DriverCopy("tray");
   {
-    std::ifstream in(folder / "qvsample_media.inc", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample_media.inc");
     const std::string inputBin = "*Feature: InputBin\r\n{\r\n";
     const auto at = text.find(inputBin);
     ASSERT_NE(at, std::string::npos);
@@ -923,9 +918,7 @@ TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
     std::ofstream(folder / "qvsample_media.inc", std::ios::binary | std::ios::trunc) << text;
   }
   {
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     text = "*PDCTID: \"QVC4500X\"\r\n" + text +
            "\r\n*Feature: PaperTraySelectionMethod\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n"
            "    *InputType: PickOne\r\n    *DefaultOption: Application\r\n    *Option: Printer\r\n"
