@@ -1,5 +1,9 @@
 #include "render/plugin/entry/ddi_hooks.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/byte_order.h"
@@ -18,30 +22,6 @@ template <class Fn>
 DRVFN Entry(ULONG index, Fn fn) {
   return DRVFN{index, reinterpret_cast<PFN>(fn)};
 }
-
-const DRVFN kNormalHooks[kNormalHookCount] = {
-    Entry(INDEX_DrvAlphaBlend, &OEMAlphaBlend),
-    Entry(INDEX_DrvBitBlt, &OEMBitBlt),
-    Entry(INDEX_DrvCopyBits, &OEMCopyBits),
-    Entry(INDEX_DrvFillPath, &OEMFillPath),
-    Entry(INDEX_DrvGetGlyphMode, &OEMGetGlyphMode),
-    Entry(INDEX_DrvQueryAdvanceWidths, &OEMQueryAdvanceWidths),
-    Entry(INDEX_DrvQueryFont, &OEMQueryFont),
-    Entry(INDEX_DrvQueryFontData, &OEMQueryFontData),
-    Entry(INDEX_DrvQueryFontTree, &OEMQueryFontTree),
-    Entry(INDEX_DrvRealizeBrush, &OEMRealizeBrush),
-    Entry(INDEX_DrvStretchBlt, &OEMStretchBlt),
-    Entry(INDEX_DrvStretchBltROP, &OEMStretchBltROP),
-    Entry(INDEX_DrvStrokeAndFillPath, &OEMStrokeAndFillPath),
-    Entry(INDEX_DrvStrokePath, &OEMStrokePath),
-    Entry(INDEX_DrvTextOut, &OEMTextOut),
-    Entry(INDEX_DrvTransparentBlt, &OEMTransparentBlt),
-    Entry(INDEX_DrvStartDoc, &OEMStartDoc),
-    Entry(INDEX_DrvEndDoc, &OEMEndDoc),
-    Entry(INDEX_DrvStartPage, &OEMStartPage),
-    Entry(INDEX_DrvSendPage, &OEMSendPage),
-    Entry(INDEX_DrvEscape, &OEMEscape),
-};
 
 const DRVFN kExtendedHooks[kExtendedHookCount] = {
     Entry(INDEX_DrvAlphaBlend, &OEMAlphaBlend),
@@ -71,6 +51,23 @@ const DRVFN kExtendedHooks[kExtendedHookCount] = {
     Entry(INDEX_DrvEscape, &OEMEscape),
 };
 
+// The hooks that only the extended-hook hosts take; every other host gets the extended table without
+// them, in the same order.
+constexpr ULONG kExtendedOnlyHooks[] = {INDEX_DrvDitherColor, INDEX_DrvGradientFill, INDEX_DrvLineTo,
+                                        INDEX_DrvPlgBlt};
+static_assert(kNormalHookCount + std::size(kExtendedOnlyHooks) == kExtendedHookCount);
+
+std::array<DRVFN, kNormalHookCount> NormalHooks() {
+  std::array<DRVFN, kNormalHookCount> table{};
+  std::size_t n = 0;
+  for (const DRVFN& entry : kExtendedHooks)
+    if (std::find(std::begin(kExtendedOnlyHooks), std::end(kExtendedOnlyHooks), entry.iFunc) ==
+        std::end(kExtendedOnlyHooks))
+      table.at(n++) = entry;
+  return table;
+}
+const std::array<DRVFN, kNormalHookCount> kNormalHooks = NormalHooks();
+
 // The debug-log trace of a job hook: the line, the public DEVMODE and the model's settings.
 void LogJobHook(DWORD bit, const char* text, SURFOBJ* surface) {
   if (!IsLogOn(bit)) return;
@@ -90,7 +87,7 @@ bool MadeByDocumentEvent(SURFOBJ* surface) {
 
 const DRVFN* GetHookTable(bool extended, ULONG* count) {
   if (count) *count = extended ? kExtendedHookCount : kNormalHookCount;
-  return extended ? kExtendedHooks : kNormalHooks;
+  return extended ? kExtendedHooks : kNormalHooks.data();
 }
 
 BOOL OEMCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint) {
