@@ -133,8 +133,16 @@ BOOL GetDeviceModelAttributeText(RenderPdevOwner* owner, DWORD id, LPCWSTR* text
 }
 
 BOOL GetUserRegistryPath(RenderPdevOwner* owner, HANDLE printer, DWORD chars, LPWSTR buffer) {
-  if (!BridgeModel(owner)) return FALSE;
-  return CopyWhole(Qvpf::GetUserRegistryBasePath(printer) + u"\\", buffer, chars);
+  if (!BridgeModel(owner) || !buffer || chars == 0) return FALSE;
+  buffer[0] = u'\0';
+  std::u16string path;
+  try {
+    // A printer whose description cannot be read has no path; the engine is told so, not thrown at.
+    path = Qvpf::GetUserRegistryBasePath(printer) + u"\\";
+  } catch (...) {
+    return FALSE;
+  }
+  return CopyWhole(path, buffer, chars);
 }
 
 BOOL GetFeatureMinMax(RenderPdevOwner* owner, LPCSTR feature, LONG* minimum, LONG* maximum) {

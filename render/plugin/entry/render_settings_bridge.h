@@ -41,7 +41,8 @@ BOOL SetDeviceModelAttribute(RenderPdevOwner* owner, DWORD id, LONG value);
 BOOL GetDeviceModelAttribute(RenderPdevOwner* owner, DWORD id, LONG* value);
 BOOL GetDeviceModelAttributeText(RenderPdevOwner* owner, DWORD id, LPCWSTR* text);
 // The printer's per-user registry base path ("Software\" + "*RegSubKey:", or the driver's default
-// key without it) followed by '\'; `chars` in characters.
+// key without it) followed by '\'; `chars` in characters. 0 when the printer's description cannot
+// be read.
 BOOL GetUserRegistryPath(RenderPdevOwner* owner, HANDLE printer, DWORD chars, LPWSTR buffer);
 
 // The first values of the feature's "*MinValue:" and "*MaxValue:" as decimal numbers; 1, or 0 (the
