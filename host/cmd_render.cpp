@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
@@ -35,7 +36,6 @@
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
-#include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"

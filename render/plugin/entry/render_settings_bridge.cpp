@@ -1,6 +1,5 @@
 #include "render/plugin/entry/render_settings_bridge.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,8 +12,6 @@
 #include "render/plugin/entry/render_keywords.h"
 
 namespace {
-
-std::atomic<DWORD> descriptionReads{0};
 
 template <typename Char>
 BOOL CopyWhole(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
@@ -60,13 +57,10 @@ BOOL GetFeatureValueText(RenderPdevOwner* owner, LPCSTR feature, DWORD size, LPS
 BOOL GetDescriptionKeywordText(RenderPdevOwner* owner, LPCSTR keyword, DWORD size, LPSTR buffer) {
   auto* model = BridgeModel(owner);
   if (!model || !keyword) return FALSE;
-  ++descriptionReads;
   std::string text;
   if (model->GetDeviceAttributeText(keyword, text) != S_OK) return FALSE;
   return CopyWhole(text, buffer, size);
 }
-
-DWORD GetDescriptionKeywordReadCount() { return descriptionReads.load(); }
 
 BOOL GetFeatureDisplayNameW(RenderPdevOwner* owner, LPCSTR feature, DWORD chars, LPWSTR buffer) {
   auto* model = BridgeModel(owner);

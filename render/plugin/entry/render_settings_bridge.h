@@ -22,9 +22,6 @@ RenderPdevOwner* RecordOwner(const RenderPdev* record);
 BOOL GetFeatureValueText(RenderPdevOwner* owner, LPCSTR feature, DWORD size, LPSTR buffer);
 // The description's device-attribute text of a keyword (e.g. "*CapSupport_JBA:").
 BOOL GetDescriptionKeywordText(RenderPdevOwner* owner, LPCSTR keyword, DWORD size, LPSTR buffer);
-// How many device-attribute texts GetDescriptionKeywordText has asked the description for in this
-// process (a question answered without reading never counts).
-DWORD GetDescriptionKeywordReadCount();
 // The feature's display name without accelerator marks; `chars` in characters.
 BOOL GetFeatureDisplayNameW(RenderPdevOwner* owner, LPCSTR feature, DWORD chars, LPWSTR buffer);
 // The display name of the feature's current option.
