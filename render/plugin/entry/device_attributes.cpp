@@ -367,6 +367,8 @@ WORD GetDeviceAttributeTraced(WORD id, RenderPdev* record, WORD* type, WORD* siz
     return kAttrOk;
   }
   if (finalType == 6) {
+    // The value is the text's address: a caller's buffer too small for it is refused.
+    if (*size != 0 && *size < sizeof(LPCWSTR)) return kAttrBadArgument;
     LPCWSTR text = nullptr;
     AttributeSource from = AttributeSource::Model;
     if (!GetDeviceModelAttributeText(owner, id, &text)) {
@@ -446,9 +448,9 @@ DWORD GetDeviceAttributeFlags(RenderPdev* record, WORD id) { return ReadTyped<DW
 LPCWSTR GetDeviceAttributeString(RenderPdev* record, WORD id) {
   WORD type = 6, size = 0;
   LPCWSTR text = nullptr;
-  // Size 0 keeps the definition; a text is asked for by its type alone.
+  // A defined id keeps its definition (size 0); an undefined one is asked for as a text.
   AttributeDefinition definition{};
-  if (!FindAttributeDefinition(id, &definition, nullptr)) size = 4;
+  if (!FindAttributeDefinition(id, &definition, nullptr)) size = sizeof text;
   if (GetDeviceAttribute(id, record, &type, &size, &text) != kAttrOk || type != 6) return nullptr;
   return text;
 }

@@ -71,8 +71,9 @@ const char* AttributeSourceName(AttributeSource source);
 
 // `type` and `size` in and out; `value` receives the value (a text's pointer for type 6). A size
 // of 1 to 4 for a cached id copies that many bytes of the cached value; a non-zero size otherwise
-// replaces the definition's type and size, numbers taking at most 4 bytes. Status 0, 16 for an
-// unknown type without a default, 1 for a missing argument.
+// replaces the definition's type and size, numbers taking at most 4 bytes; a text needs room for
+// its address. With size 0 the buffer holds at least 4 bytes, or an address for a text. Status 0,
+// 16 for an unknown type without a default (or a text without one), 1 for a missing argument.
 WORD GetDeviceAttribute(WORD id, RenderPdev* record, WORD* type, WORD* size, void* value);
 WORD GetDeviceAttributeTraced(WORD id, RenderPdev* record, WORD* type, WORD* size, void* value,
                               AttributeSource* source);

@@ -197,6 +197,12 @@ TEST_F(DeviceAttributeTest, TextsAndTheSetter) {
   Model().texts[259] = u"From the model";
   EXPECT_EQ(std::u16string(GetDeviceAttributeString(Record(), 259)), u"From the model");
   EXPECT_EQ(GetDeviceAttributeString(Record(), 17), nullptr);
+  // A caller's buffer too small for the text's address is refused and left alone.
+  WORD small = 0xEEEE;
+  type = 6;
+  size = 2;
+  EXPECT_EQ(GetDeviceAttribute(259, Record(), &type, &size, &small), kAttrBadArgument);
+  EXPECT_EQ(small, 0xEEEE);
 
   // A text or block type is left alone and answered 0; the model is not asked.
   EXPECT_EQ(StoreDeviceAttribute(259, Record(), 5), kAttrOk);
