@@ -19,8 +19,9 @@ RenderPdev* GetRenderPdevOfDevobj(const DEVOBJ* devobj) {
   return static_cast<RenderPdevOwner*>(devobj->pdevOEM)->renderPdev;
 }
 
-RenderPdev* GetRenderPdev(SURFOBJ* surface) {
-  if (!surface || !surface->dhpdev) return nullptr;
+RenderPdev* GetRenderPdev(DHPDEV pdev) {
   // The core PDEV's first member is its DEVOBJ.
-  return GetRenderPdevOfDevobj(static_cast<const DEVOBJ*>(surface->dhpdev));
+  return pdev ? GetRenderPdevOfDevobj(static_cast<const DEVOBJ*>(pdev)) : nullptr;
 }
+
+RenderPdev* GetRenderPdev(SURFOBJ* surface) { return surface ? GetRenderPdev(surface->dhpdev) : nullptr; }

@@ -141,8 +141,10 @@ struct RenderPdev {
 bool IsValidRenderPdev(const RenderPdev* record);
 // Releases what the record owns and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
-// Surface -> the core PDEV's DEVOBJ -> the plug-in's per-PDEV object -> its record; null when any
-// link is missing.
+// A surface's driver device handle (the core PDEV, whose DEVOBJ comes first) -> the plug-in's
+// per-PDEV object -> its record; null when any link is missing.
+RenderPdev* GetRenderPdev(DHPDEV pdev);
+// The same from the surface itself.
 RenderPdev* GetRenderPdev(SURFOBJ* surface);
 // The record of a DEVOBJ; null when it or its per-PDEV object is missing.
 RenderPdev* GetRenderPdevOfDevobj(const DEVOBJ* devobj);

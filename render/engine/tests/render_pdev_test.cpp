@@ -128,12 +128,23 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(RenderPdevTest, TheRecordIsFoundFromTheSurfacesDriverDeviceHandle) {
+  // The page renderer looks the record up from a surface's dhpdev, as the font and escape calls
+  // hand it over without their surface.
+  Device device;
+  ASSERT_TRUE(device.Enable());
+  EXPECT_EQ(GetRenderPdev(device.surface.dhpdev), device.owner.renderPdev);
+  EXPECT_EQ(GetRenderPdev(DHPDEV{}), nullptr);
+  DEVOBJ bare{};
+  EXPECT_EQ(GetRenderPdev(static_cast<DHPDEV>(&bare)), nullptr);
+}
+
 TEST_F(RenderPdevTest, DisableOfAnInvalidRecordSetsError87) {
   SetLastError(0);
   DrvDisablePDEVImpl(nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(GetSurfaceSizeImpl(1, reinterpret_cast<HANDLE>(8), nullptr, nullptr, nullptr, nullptr));
-  EXPECT_EQ(GetRenderPdev(nullptr), nullptr);
+  EXPECT_EQ(GetRenderPdev(static_cast<SURFOBJ*>(nullptr)), nullptr);
   SURFOBJ bare{};
   EXPECT_EQ(GetRenderPdev(&bare), nullptr);
 }

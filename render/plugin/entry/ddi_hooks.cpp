@@ -178,13 +178,13 @@ BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     LogJobHook(kLogUniStartDoc, "<UNI::OEMStartDoc> in", surface);
     CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
     if (model) model->ResolveConstraintsAfterLoad();
+    // Read at every StartDoc, a document without a job id included, so that a later document on
+    // the same DC is not taken for one the document event made.
+    LONG value = 0;
+    pdev->jobMadeByDocumentEvent =
+        model && model->GetCurrentOptionValue("DocEventCreateJobType", &value) == S_OK && value == 1 ? 1 : 0;
     if (jobId != 0) {
       pdev->NewDocumentInfo();
-      // Read at every StartDoc, so that a later document on the same DC is not taken for one the
-      // document event made.
-      LONG value = 0;
-      pdev->jobMadeByDocumentEvent =
-          model && model->GetCurrentOptionValue("DocEventCreateJobType", &value) == S_OK && value == 1 ? 1 : 0;
       BYTE id[4];
       qv::StoreLE<DWORD>(id, jobId);
       pdev->GetDocumentInfo()->JobInfo().SetBytes(kJobInfoJobId, id, sizeof id);

@@ -12,12 +12,19 @@ unsigned PointerValue(const void* pointer) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
+// The OUT line of an entry, formatted only when the trace writes it: the drawing entries run for
+// every object of a page.
+template <class... Args>
+void TraceOut(LPCWSTR format, Args... args) {
+  if (DdiTraceLinesOn()) DdiTraceOut(format, args...);
+}
+
 }  // namespace
 
 BOOL TraceDrvEnableDriver(ULONG version, ULONG size, DRVENABLEDATA* data) {
   DdiTraceIn(u"DrvEnableDriver");
   BOOL result = DrvEnableDriverImpl(version, size, data);
-  DdiTraceOut(u"DrvEnableDriver RetValue = %d", result);
+  TraceOut(u"DrvEnableDriver RetValue = %d", result);
   return result;
 }
 
@@ -28,34 +35,34 @@ RenderPdev* TraceDrvEnablePDEV(const DEVMODEW* devmode, LPWSTR logAddress, ULONG
   DdiTraceIn(u"DrvEnablePDEV");
   RenderPdev* result = DrvEnablePDEVImpl(devmode, logAddress, patternCount, patterns, gdiInfoSize, gdiInfo,
                                          devInfoSize, devInfo, hdev, deviceName, printer, owner);
-  DdiTraceOut(u"DrvEnablePDEV RetValue = 0x%08X", PointerValue(result));
+  TraceOut(u"DrvEnablePDEV RetValue = 0x%08X", PointerValue(result));
   return result;
 }
 
 BOOL TraceDrvResetPDEV(RenderPdev* oldRecord, RenderPdev* newRecord) {
   DdiTraceIn(u"DrvResetPDEV");
   BOOL result = DrvResetPDEVImpl(oldRecord, newRecord);
-  DdiTraceOut(u"DrvResetPDEV RetValue = %d", result);
+  TraceOut(u"DrvResetPDEV RetValue = %d", result);
   return result;
 }
 
 BOOL TraceDrvDisablePDEV(RenderPdev* record) {
   DdiTraceIn(u"DrvDisablePDEV");
   DrvDisablePDEVImpl(record);
-  DdiTraceOut(u"DrvDisablePDEV");
+  TraceOut(u"DrvDisablePDEV");
   return TRUE;
 }
 
 BOOL TraceDrvDisableDriver() {
   DdiTraceIn(u"DrvDisableDriver");
-  DdiTraceOut(u"DrvDisableDriver");
+  TraceOut(u"DrvDisableDriver");
   return TRUE;
 }
 
 BOOL TraceDrvCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint) {
   DdiTraceIn(u"DrvCopyBits");
   BOOL result = DrvCopyBitsImpl(dst, src, clip, xlate, dstRect, srcPoint);
-  DdiTraceOut(u"DrvCopyBits RetValue = %d", result);
+  TraceOut(u"DrvCopyBits RetValue = %d", result);
   return result;
 }
 
@@ -63,7 +70,7 @@ BOOL TraceDrvBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XL
                     POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop) {
   DdiTraceIn(u"DrvBitBlt");
   BOOL result = DrvBitBltImpl(dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush, brushOrigin, rop);
-  DdiTraceOut(u"DrvBitBlt RetValue = %d", result);
+  TraceOut(u"DrvBitBlt RetValue = %d", result);
   return result;
 }
 
@@ -73,7 +80,7 @@ BOOL TraceDrvStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip
   DdiTraceIn(u"DrvStretchBlt");
   BOOL result =
       DrvStretchBltImpl(dst, src, mask, clip, xlate, adjust, halftoneOrigin, dstRect, srcRect, maskPoint, mode);
-  DdiTraceOut(u"DrvStretchBlt RetValue = %d", result);
+  TraceOut(u"DrvStretchBlt RetValue = %d", result);
   return result;
 }
 
@@ -83,7 +90,7 @@ BOOL TraceDrvStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
   DdiTraceIn(u"DrvStretchBltROP");
   BOOL result = DrvStretchBltROPImpl(dst, src, mask, clip, xlate, adjust, halftoneOrigin, dstRect, srcRect,
                                      maskPoint, mode, brush, rop);
-  DdiTraceOut(u"DrvStretchBltROP RetValue = %d", result);
+  TraceOut(u"DrvStretchBltROP RetValue = %d", result);
   return result;
 }
 
@@ -91,7 +98,7 @@ BOOL TraceDrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ
                         POINTL* brushOrigin, LINEATTRS* attrs, MIX mix) {
   DdiTraceIn(u"DrvStrokePath");
   BOOL result = DrvStrokePathImpl(surface, path, clip, xform, brush, brushOrigin, attrs, mix);
-  DdiTraceOut(u"DrvStrokePath RetValue = %d", result);
+  TraceOut(u"DrvStrokePath RetValue = %d", result);
   return result;
 }
 
@@ -99,7 +106,7 @@ BOOL TraceDrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* 
                       FLONG options) {
   DdiTraceIn(u"DrvFillPath");
   BOOL result = DrvFillPathImpl(surface, path, clip, brush, brushOrigin, mix, options);
-  DdiTraceOut(u"DrvFillPath RetValue = %d", result);
+  TraceOut(u"DrvFillPath RetValue = %d", result);
   return result;
 }
 
@@ -107,7 +114,7 @@ BOOL TraceDrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, X
                                LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* brushOrigin, MIX mix, FLONG options) {
   DdiTraceIn(u"DrvStrokeAndFillPath");
   BOOL result = DrvStrokeAndFillPathImpl(surface, path, clip, xform, stroke, attrs, fill, brushOrigin, mix, options);
-  DdiTraceOut(u"DrvStrokeAndFillPath RetValue = %d", result);
+  TraceOut(u"DrvStrokeAndFillPath RetValue = %d", result);
   return result;
 }
 
@@ -115,7 +122,7 @@ BOOL TraceDrvAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xla
                         BLENDOBJ* blend) {
   DdiTraceIn(u"DrvAlphaBlend");
   BOOL result = DrvAlphaBlendImpl(dst, src, clip, xlate, dstRect, srcRect, blend);
-  DdiTraceOut(u"DrvAlphaBlend RetValue = %d", result);
+  TraceOut(u"DrvAlphaBlend RetValue = %d", result);
   return result;
 }
 
@@ -123,7 +130,7 @@ BOOL TraceDrvTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ*
                             RECTL* srcRect, ULONG transparentColor, ULONG reserved) {
   DdiTraceIn(u"DrvTransparentBlt");
   BOOL result = DrvTransparentBltImpl(dst, src, clip, xlate, dstRect, srcRect, transparentColor, reserved);
-  DdiTraceOut(u"DrvTransparentBlt RetValue = %d", result);
+  TraceOut(u"DrvTransparentBlt RetValue = %d", result);
   return result;
 }
 
@@ -131,7 +138,7 @@ BOOL TraceDrvTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* cli
                      BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
   DdiTraceIn(u"DrvTextOut");
   BOOL result = DrvTextOutImpl(surface, text, font, clip, extra, opaque, fore, opaqueBrush, origin, mix);
-  DdiTraceOut(u"DrvTextOut RetValue = %d", result);
+  TraceOut(u"DrvTextOut RetValue = %d", result);
   return result;
 }
 
@@ -139,56 +146,56 @@ BOOL TraceDrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SU
                           ULONG hatch) {
   DdiTraceIn(u"DrvRealizeBrush");
   BOOL result = DrvRealizeBrushImpl(brush, target, pattern, mask, xlate, hatch);
-  DdiTraceOut(u"DrvRealizeBrush RetValue = %d", result);
+  TraceOut(u"DrvRealizeBrush RetValue = %d", result);
   return result;
 }
 
 ULONG TraceDrvGetGlyphMode(DHPDEV, FONTOBJ*) {
   DdiTraceIn(u"DrvGetGlyphMode");
   const ULONG result = FO_GLYPHBITS;
-  DdiTraceOut(u"DrvGetGlyphMode RetValue = %ld", static_cast<long>(result));
+  TraceOut(u"DrvGetGlyphMode RetValue = %ld", static_cast<long>(result));
   return result;
 }
 
 ULONG TraceDrvEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   DdiTraceIn(u"DrvEscape");
   ULONG result = DrvEscapeImpl(surface, escape, inSize, in, outSize, out);
-  DdiTraceOut(u"DrvEscape RetValue = %ld", static_cast<long>(result));
+  TraceOut(u"DrvEscape RetValue = %ld", static_cast<long>(result));
   return result;
 }
 
 BOOL TraceDrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   DdiTraceIn(u"DrvStartDoc");
   BOOL result = DrvStartDocImpl(surface, documentName, jobId);
-  DdiTraceOut(u"DrvStartDoc RetValue = %d", result);
+  TraceOut(u"DrvStartDoc RetValue = %d", result);
   return result;
 }
 
 BOOL TraceDrvStartPage(SURFOBJ* surface) {
   DdiTraceIn(u"DrvStartPage");
   BOOL result = DrvStartPageImpl(surface);
-  DdiTraceOut(u"DrvStartPage RetValue = %d", result);
+  TraceOut(u"DrvStartPage RetValue = %d", result);
   return result;
 }
 
 BOOL TraceDrvSendPage(SURFOBJ* surface) {
   DdiTraceIn(u"DrvSendPage");
   BOOL result = DrvSendPageImpl(surface);
-  DdiTraceOut(u"DrvSendPage RetValue = %d", result);
+  TraceOut(u"DrvSendPage RetValue = %d", result);
   return result;
 }
 
 BOOL TraceDrvEndDoc(SURFOBJ* surface, FLONG flags) {
   DdiTraceIn(u"DrvEndDoc");
   BOOL result = DrvEndDocImpl(surface, flags);
-  DdiTraceOut(u"DrvEndDoc RetValue = %d", result);
+  TraceOut(u"DrvEndDoc RetValue = %d", result);
   return result;
 }
 
 IFIMETRICS* TraceDrvQueryFont(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
   DdiTraceIn(u"DrvQueryFont");
   IFIMETRICS* result = DrvQueryFontImpl(pdev, file, face, id);
-  DdiTraceOut(u"DrvQueryFont RetValue = 0x%08X", PointerValue(result));
+  TraceOut(u"DrvQueryFont RetValue = 0x%08X", PointerValue(result));
   return result;
 }
 
@@ -196,27 +203,27 @@ LONG TraceDrvQueryFontData(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
                            ULONG size) {
   DdiTraceIn(u"DrvQueryFontData");
   LONG result = DrvQueryFontDataImpl(pdev, font, mode, glyph, data, buffer, size);
-  DdiTraceOut(u"DrvQueryFontData RetValue = %ld", static_cast<long>(result));
+  TraceOut(u"DrvQueryFontData RetValue = %ld", static_cast<long>(result));
   return result;
 }
 
 PVOID TraceDrvQueryFontTree(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
   DdiTraceIn(u"DrvQueryFontTree");
   PVOID result = DrvQueryFontTreeImpl(pdev, file, face, mode, id);
-  DdiTraceOut(u"DrvQueryFontTree RetValue = 0x%08X", PointerValue(result));
+  TraceOut(u"DrvQueryFontTree RetValue = 0x%08X", PointerValue(result));
   return result;
 }
 
 BOOL TraceDrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths, ULONG count) {
   DdiTraceIn(u"DrvQueryAdvanceWidths");
   BOOL result = DrvQueryAdvanceWidthsImpl(pdev, font, mode, glyphs, widths, count);
-  DdiTraceOut(u"DrvQueryAdvanceWidths RetValue = %d", result);
+  TraceOut(u"DrvQueryAdvanceWidths RetValue = %d", result);
   return result;
 }
 
 BOOL TraceGetSurfaceSize(HDEV hdev, HANDLE printer, RenderPdevOwner* owner, LONG* a, LONG* b, LONG pair[2]) {
   DdiTraceIn(u"GetSurfaceSize");
   BOOL result = GetSurfaceSizeImpl(hdev, printer, owner, a, b, pair);
-  DdiTraceOut(u"GetSurfaceSize RetValue = %d", result);
+  TraceOut(u"GetSurfaceSize RetValue = %d", result);
   return result;
 }

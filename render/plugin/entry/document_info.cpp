@@ -11,7 +11,8 @@
 namespace Qvpf {
 namespace {
 
-// Stores one record's bytes in the item of that id, as its kind reads them.
+// Stores one record's bytes in the item of that id, as its kind reads them. A record larger than
+// its item is dropped, a number's included: cutting it to its first bytes would store another value.
 void StoreItem(CJobInfo& info, int item, const BYTE* data, std::size_t size) {
   switch (CJobInfo::KindOf(item)) {
     case JobInfoKind::kText: {
@@ -20,10 +21,10 @@ void StoreItem(CJobInfo& info, int item, const BYTE* data, std::size_t size) {
       break;
     }
     case JobInfoKind::kShort:
-      if (size >= 2) info.SetShort(item, static_cast<SHORT>(qv::LoadLE<WORD>(data)));
+      if (size == 2) info.SetShort(item, static_cast<SHORT>(qv::LoadLE<WORD>(data)));
       break;
     case JobInfoKind::kDword:
-      if (size >= 4) info.SetDword(item, qv::LoadLE<DWORD>(data));
+      if (size == 4) info.SetDword(item, qv::LoadLE<DWORD>(data));
       break;
     case JobInfoKind::kBytes:
       info.SetBytes(item, data, size);

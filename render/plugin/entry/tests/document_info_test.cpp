@@ -112,6 +112,21 @@ TEST_F(DocumentInfoTest, BlobRecordsGoToTheirItemsAndOversizedOnesAreDropped) {
   EXPECT_EQ(info.JobInfo().GetValueSize(17), 0u);
 }
 
+TEST_F(DocumentInfoTest, ANumberRecordLargerThanItsItemIsDropped) {
+  // Item 8 holds 16 bits, item 26 32 bits: a longer record is not cut down to its first bytes.
+  const auto blob =
+      Blob(0x51764A49, 2,
+           {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00\x07\x00\x00\x00", 8)}});
+  DocumentInfoUni info;
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
+  EXPECT_EQ(info.JobInfo().GetValueSize(8), 0u);
+  EXPECT_EQ(info.JobInfo().GetValueSize(26), 0u);
+  const auto exact = Blob(0x51764A49, 2, {{8, std::string("\x04\x00", 2)}, {26, std::string("\x41\x00\x00\x00", 4)}});
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(exact.size()), exact.data()));
+  EXPECT_EQ(info.JobInfo().GetShort(8), 4);
+  EXPECT_EQ(info.JobInfo().GetDword(26), 0x41u);
+}
+
 TEST_F(DocumentInfoTest, AByteBlockOfSizeZeroKeepsTheOldOne) {
   DocumentInfoUni info;
   const BYTE first[] = {1, 2, 3};

@@ -93,6 +93,25 @@ TEST_F(EnablePdevTest, FrameMakerGetsTrueTypeFontsAsBitmapsOnUnidrv) {
   }
 }
 
+class ApplicationTrayTest : public RenderEntryTest {
+ protected:
+  void SetUp() override {
+    defaults_["PaperTraySelectionMethod"] = "Application";
+    defaults_["InputBin"] = "Auto";
+    defaults_["DefaultSource"] = "Tray2";
+    RenderEntryTest::SetUp();
+  }
+};
+
+TEST_F(ApplicationTrayTest, TheRenderSideTakesTheApplicationsTrayIntoInputBin) {
+  // The render side checks "InputBin" against "DefaultSource", not the other way round as the
+  // settings pages do.
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  EXPECT_EQ(Option(pdev, "InputBin"), "Tray2");
+  EXPECT_EQ(Option(pdev, "DefaultSource"), "Tray2");
+}
+
 class EnablePdevSplwowTest : public RenderEntryTest {
  protected:
   void SetUp() override {
@@ -375,6 +394,39 @@ TEST_F(DocumentEventJobTest, AJobTheDocumentEventMadeDrawsNoPageAndEndsAborted) 
   EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
   ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
   EXPECT_FALSE(record->state.flags & kJobAborted);
+}
+
+TEST_F(DocumentEventJobTest, AStartDocWithoutAJobIdReadsTheSettingAgain) {
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  RenderPdev* record = Pdev(pdev)->Record();
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 5));
+  ASSERT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 1u);
+  ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
+
+  // A document that the spooler gives no job id is not one the document event made.
+  ASSERT_EQ(Pdev(pdev)->GetDeviceModel()->SetCurrentOption("DocEventCreateJobType", "0"), S_OK);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 0));
+  EXPECT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 0u);
+  EXPECT_EQ(Pdev(pdev)->GetDocumentInfo(), nullptr);
+  ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
+  EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
+  ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
+  ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
+  EXPECT_FALSE(record->state.flags & kJobAborted);
+}
+
+TEST_F(DocumentEventJobTest, ResetInsideADocumentEventJobKeepsItOne) {
+  auto& older = NewPdev();
+  ASSERT_EQ(Enable(older), S_OK);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&older.surface, const_cast<LPWSTR>(u"doc"), 5));
+  auto& newer = NewPdev();
+  ASSERT_EQ(Enable(newer), S_OK);
+  ASSERT_EQ(Pdev(newer)->jobMadeByDocumentEvent, 0u);
+  ASSERT_EQ(oem_->ResetPDEV(&older.devobj, &newer.devobj), S_OK);
+  EXPECT_EQ(Pdev(newer)->jobMadeByDocumentEvent, 1u);
+  EXPECT_TRUE(Qvpf::OEMStartPage(&newer.surface));
+  EXPECT_FALSE(Pdev(newer)->Record()->state.flags & kLogicalPageOpen);
 }
 
 }  // namespace

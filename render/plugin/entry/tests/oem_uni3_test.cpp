@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
+#include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
+#include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
 
@@ -250,6 +252,15 @@ TEST_F(DllEntryTest, AttachAndDetachMakeAndDropTheLocks) {
   ASSERT_NE(Qvpf::DeviceDataOpenLock(), nullptr);
   EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(Qvpf::GlyphSetLock(), nullptr);
+}
+
+TEST_F(DllEntryTest, DetachFreesTheGlyphSetBuffer) {
+  ASSERT_TRUE(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
+  GlyphSetBuffer = GlobalAlloc(GMEM_ZEROINIT, 64);
+  ASSERT_NE(GlyphSetBuffer, nullptr);
+  // The leak check of the test run fails the test when detach leaves the buffer behind.
+  EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(GlyphSetBuffer, nullptr);
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ class RenderEntryTest : public MachineTest {
         {"TTOption", {"Outline", "Bitmap"}},
         {"ApplicationSpecifyDmColor", {"Off", "On"}},
         {"HFUserNameToPrint", {"Off", "On"}},
-        {"wmName", {"Confidential"}}};
+        {"wmName", {"Confidential"}},
+        {"PaperTraySelectionMethod", {"Auto", "Application"}},
+        {"InputBin", {"Auto", "Tray1", "Tray2"}},
+        {"DefaultSource", {"Auto", "Tray1", "Tray2"}}};
     std::string text;
     for (const auto& option : options.at(feature)) text += "    *Option: " + option + " { *Name: \"" + option + "\" }\n";
     return text;
