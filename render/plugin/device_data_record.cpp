@@ -212,12 +212,13 @@ LPBYTE GetFontSubstitutionTable(HANDLE printer, DWORD* size) {
     auto* block = static_cast<LPBYTE>(GlobalAlloc(GPTR, stored));
     if (!block) return nullptr;
     DWORD got = stored;
-    if (!ReadPrinterDataBlock(printer, kFontSubTableBlock, block, &got)) {
-      GlobalFree(block);
-      return nullptr;
+    if (ReadPrinterDataBlock(printer, kFontSubTableBlock, block, &got)) {
+      if (size) *size = got;
+      return block;
     }
-    if (size) *size = got;
-    return block;
+    // A table value that does not match its size value (or is missing) is no table: the device
+    // data's table serves instead, so one broken printer-data value does not stop printing.
+    GlobalFree(block);
   }
   return BuildFontTableFromDeviceData(printer, size);
 }

@@ -55,7 +55,7 @@ inline constexpr DWORD kPaperMarginArrayBlock = 4;
 BOOL ReadPrinterDataBlock(HANDLE printer, DWORD index, BYTE* buffer, DWORD* size);
 
 // The printer's font substitution table: the "FontSubTable" block when "FontSubTableSize" is not
-// 0, else a table of (device-font text, device-font name) pairs built from the device data's
+// 0 and the block reads as that size says, else a table of (device-font text, device-font name) pairs built from the device data's
 // device fonts, each text terminated and the whole ended by an empty text. `size` (optional)
 // receives its bytes. Null when neither gives a table.
 LPBYTE GetFontSubstitutionTable(HANDLE printer, DWORD* size);

@@ -187,6 +187,25 @@ TEST_F(DeviceDataRecordTest, FontSubstitutionTableFromPrinterDataOrTheDeviceData
   EXPECT_EQ(GlobalSize(table), 1279u);
   GlobalFree(table);
   EXPECT_EQ(GetFontSubstitutionTable(nullptr, &size), nullptr);
+
+  // Printer data that cannot be read as its size value says gives way to the device data's table.
+  struct Lie {
+    const char* name;
+    DWORD sizeValue;
+    std::string data;  // empty: no data value
+  };
+  const Lie lies[] = {{"data beyond its size value", 10, std::string(40, 'f')}, {"size value without data", 64, ""}};
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.name);
+    ASSERT_EQ(DeletePrinterDataExW(printer_, u"PrinterDriverData", u"FontSubTable"), ERROR_SUCCESS);
+    SetSize(u"FontSubTableSize", lie.sizeValue);
+    if (!lie.data.empty()) SetData(u"FontSubTable", lie.data);
+    size = 0;
+    table = GetFontSubstitutionTable(printer_, &size);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(table), size / 2), built);
+    GlobalFree(table);
+  }
 }
 
 }  // namespace
