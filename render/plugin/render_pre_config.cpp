@@ -353,7 +353,9 @@ WORD AttributeTypeSize(WORD type) {
 }
 
 BOOL GetPreConfiguredAttributeValue(WORD key, const RenderPreConfig* record, void* value, WORD valueType) {
-  const WORD size = AttributeTypeSize(valueType);
+  // A preset is a number: a text slot would take it as an address and a paper record cannot be
+  // stored at all, so types 6 and 9 take no preset.
+  const WORD size = valueType == 6 || valueType == 9 ? 0 : AttributeTypeSize(valueType);
   DWORD preset = 0;
   if (!value || size == 0 || !GetPreConfigPreset(key, record, &preset, nullptr)) return FALSE;
   if (size == 4) std::memcpy(value, &preset, 4);

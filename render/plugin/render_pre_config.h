@@ -45,8 +45,9 @@ void FreeRenderPreConfig(RenderPreConfig* record);
 // first, else the feature entry; the entry must be a default or an enforced one and its value must
 // have a translation for the key. True with the translated value and the entry's flags.
 BOOL GetPreConfigPreset(WORD key, const RenderPreConfig* record, DWORD* value, WORD* flags);
-// The same value stored in the width of an attribute type (types 1, 4, 5, 6, 9, 10: 4 bytes; 2 and
-// 3: 2 bytes; 8: 1 byte); false for an unknown type or without a preset.
+// The same value stored in the width of an attribute type (types 1, 4, 5, 10: 4 bytes; 2 and 3:
+// 2 bytes; 8: 1 byte); false for a text or paper-record type (6, 9), an unknown type or without a
+// preset, the output then untouched.
 BOOL GetPreConfiguredAttributeValue(WORD key, const RenderPreConfig* record, void* value, WORD valueType);
 
 // The value size of an attribute type; 0 for an unknown type.

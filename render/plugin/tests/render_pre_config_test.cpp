@@ -1,6 +1,7 @@
 // The render engine's reader of the driver's ".cfg": the model's section or "default", the preset,
 // enforced and display lines of the feature table, the special switches, the value words and the
 // translation into attribute values, and files it must survive.
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,16 @@ TEST_F(RenderPreConfigTest, EntriesInReverseTableOrderWithTheirFlags) {
   DWORD wide = 0xEEEEEEEE;
   EXPECT_FALSE(GetPreConfiguredAttributeValue(270, record_, &wide, 7));
   EXPECT_EQ(wide, 0xEEEEEEEEu);
+  // A preset is a number: it is no text's address and no paper record, so neither is written.
+  for (WORD type : {WORD{6}, WORD{9}}) {
+    BYTE slot[16];
+    std::memset(slot, 0xEE, sizeof slot);
+    EXPECT_FALSE(GetPreConfiguredAttributeValue(270, record_, slot, type)) << type;
+    for (BYTE b : slot) ASSERT_EQ(b, 0xEE) << type;
+  }
+  WORD word = 0xEEEE;
+  EXPECT_TRUE(GetPreConfiguredAttributeValue(270, record_, &word, 3));
+  EXPECT_EQ(word, 1);
 }
 
 TEST_F(RenderPreConfigTest, FilesWithoutPresetsGiveNoRecordAndNoCrash) {
