@@ -214,6 +214,15 @@ TEST_F(DeviceAttributeTest, TextsAndTheSetter) {
   EXPECT_EQ(GetDeviceAttributeShort(Record(), 17), -3);
   Model().refusedIds.insert(16);
   EXPECT_EQ(StoreDeviceAttribute(16, Record(), 2), kAttrNotFound);
+  // The copy count that enable and the copy-count escape store.
+  EXPECT_EQ(StoreDeviceAttribute(12, Record(), 3), kAttrOk);
+  EXPECT_EQ(Model().values.at(12), 3);
+  WORD type12 = 0, size12 = 0;
+  SHORT copies = 0;
+  ASSERT_EQ(GetDeviceAttribute(12, Record(), &type12, &size12, &copies), kAttrOk);
+  EXPECT_EQ(type12, 2);
+  EXPECT_EQ(size12, 2);
+  EXPECT_EQ(copies, 3);
 }
 
 TEST_F(DeviceAttributeTest, EffectiveValuesAsTheJobSeesThem) {
@@ -320,7 +329,7 @@ TEST_F(DeviceAttributeTest, MappingsAndSizes) {
 }
 
 TEST_F(DeviceAttributeTest, EveryIdTheRulesAndPresetsNameIsDefined) {
-  const WORD named[] = {14,   16,   17,   20,   21,   259,  270,  271,  273,  278,  288,  291,  292,  293,
+  const WORD named[] = {12,   14,   16,   17,   20,   21,   259,  270,  271,  273,  278,  288,  291,  292,  293,
                         311,  320,  332,  334,  336,  341,  346,  392,  400,  403,  454,  455,  458,  467,
                         1303, 1307, 1308, 1311, 1317, 1318, 1333, 1335, 1832, 1833, 4098, 4099, 4103, 4108,
                         4110, 4113, 4121, 4122, 4125, 4126, 4127, 4129, 4142, 4143, 4144, 4355, 4356, 4357,
