@@ -375,13 +375,16 @@ WORD GetDeviceAttributeTraced(WORD id, RenderPdev* record, WORD* type, WORD* siz
       text = defined ? DefaultText(definition, kind, version) : nullptr;
       from = AttributeSource::Default;
     }
-    const bool found = text != nullptr;
-    if (!text) text = u"";
+    if (!text) {
+      // A text without a default has no value: the outputs stay as they were.
+      setSource(AttributeSource::Fallback);
+      return kAttrNotFound;
+    }
     std::memcpy(value, &text, sizeof text);
     *type = finalType;
     *size = static_cast<WORD>(std::min<std::size_t>(std::char_traits<char16_t>::length(text) * 2 + 2, 0xFFFF));
-    setSource(found ? from : AttributeSource::Fallback);
-    return found ? kAttrOk : kAttrNotFound;
+    setSource(from);
+    return kAttrOk;
   }
 
   // 3. and 4. Numbers, at most 4 bytes and never more than the caller's size.

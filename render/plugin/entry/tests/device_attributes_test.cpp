@@ -203,6 +203,12 @@ TEST_F(DeviceAttributeTest, TextsAndTheSetter) {
   size = 2;
   EXPECT_EQ(GetDeviceAttribute(259, Record(), &type, &size, &small), kAttrBadArgument);
   EXPECT_EQ(small, 0xEEEE);
+  // A text neither the model nor the defaults hold fails and leaves the outputs as they were.
+  const Read missing = Get(30000, 6, sizeof(LPCWSTR));
+  EXPECT_EQ(missing.status, kAttrNotFound);
+  EXPECT_EQ(missing.type, 6);
+  EXPECT_EQ(missing.size, sizeof(LPCWSTR));
+  for (BYTE b : missing.bytes) ASSERT_EQ(b, kGuard);
 
   // A text or block type is left alone and answered 0; the model is not asked.
   EXPECT_EQ(StoreDeviceAttribute(259, Record(), 5), kAttrOk);
