@@ -320,7 +320,10 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
       std::cout << " effective -";
     } else {
       const LONG effective = GetEffectiveDeviceAttribute(record.get(), id, type, size);
-      std::cout << " effective " << (effective == -1 ? std::string("undecided") : std::to_string(effective));
+      // -1 is also a value an attribute may hold: it means undecided only when a governing
+      // attribute of the id's rule cannot be read.
+      const bool undecided = effective == -1 && AttributeApplies(record.get(), id, nullptr) == -1;
+      std::cout << " effective " << (undecided ? std::string("undecided") : std::to_string(effective));
     }
     DWORD preset = 0;
     WORD flags = 0;
