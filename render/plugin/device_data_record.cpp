@@ -183,6 +183,49 @@ int GetDeviceDataDeviceByte(DeviceDataRecord* record) {
   return static_cast<BYTE>(value);
 }
 
+WORD CopyDeviceDataObject(const DddObject* object, void** data, void** extra, WORD* count) {
+  if (data) *data = nullptr;
+  if (extra) *extra = nullptr;
+  if (count) *count = 0;
+  if (!object || !data || !extra || !count) return ddd::kBad;
+  const WORD type = object->type;
+  const bool choiceList = type == 3 || type == 4;
+  const bool numbered = type == 5 || type == 6 || type == 10;
+  const bool choiceValue = type == 13 || type == 14;
+  if (!choiceList && !numbered && !choiceValue) return ddd::kBad;
+  const LPCWSTR name = DddObjectName(object);
+  LPWSTR nameCopy = NewCopy(name ? std::u16string_view(name) : std::u16string_view());
+  if (!nameCopy) return ddd::kNoMemory;
+  const void* source = nullptr;
+  DWORD bytes = 0;
+  WORD valueType = 0;
+  if (numbered) {
+    source = &object->record;
+    bytes = sizeof object->record;
+    valueType = 3;
+  } else if (choiceValue) {
+    const DddValue& typed = reinterpret_cast<const DddChoiceValue*>(object)->value;
+    if (typed.data) {
+      source = typed.data;
+      bytes = typed.length;
+    }
+    valueType = typed.type;
+  }
+  void* value = nullptr;
+  if (source && bytes) {
+    value = GlobalAlloc(GPTR, bytes);
+    if (!value) {
+      GlobalFree(nameCopy);
+      return ddd::kNoMemory;
+    }
+    std::memcpy(value, source, bytes);
+  }
+  *data = nameCopy;
+  *extra = value;
+  *count = valueType;
+  return ddd::kOk;
+}
+
 BOOL ReadPrinterDataBlock(HANDLE printer, DWORD index, BYTE* buffer, DWORD* size) {
   if (!size) return FALSE;
   const DWORD given = *size;

@@ -12,6 +12,7 @@
 namespace Qvpf {
 struct DmeTableHead;
 }
+struct DddObject;
 
 struct DeviceDataRecord {
   DddFile main;
@@ -41,6 +42,15 @@ WORD MapDeviceDataStatus(WORD readerStatus);
 LPWSTR GetDeviceDataHeaderName(DeviceDataRecord* record, WORD* status);
 // Global field 7 of the main file as a byte, or -1.
 int GetDeviceDataDeviceByte(DeviceDataRecord* record);
+
+// A loaded object of the device data in the flat form the render engine copies it in, the same
+// parts as the value summary: `data` receives a new copy of the object's name (an empty text for a
+// nameless one); `extra` and `count` its value and that value's type: types 3 and 4 (choice lists)
+// none and 0; types 5, 6 and 10 (features and papers) a new 2-byte block holding the record number
+// and 3; types 13 and 14 (choice values) a new copy of the typed value's bytes (none when it has no
+// bytes) and its value type. Any other type or a missing argument: 1; no memory: 4. On failure
+// every output is null or 0 and nothing stays allocated.
+WORD CopyDeviceDataObject(const DddObject* object, void** data, void** extra, WORD* count);
 
 // The printer-data blocks, each a 32-bit size value and a data value.
 inline constexpr DWORD kFontSubTableBlock = 0;

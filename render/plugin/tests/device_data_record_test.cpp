@@ -11,6 +11,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "render/plugin/ddd_object.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/tests/ddd_test_fixture.h"
 
@@ -206,6 +207,61 @@ TEST_F(DeviceDataRecordTest, FontSubstitutionTableFromPrinterDataOrTheDeviceData
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(table), size / 2), built);
     GlobalFree(table);
   }
+}
+
+TEST_F(DeviceDataRecordTest, ObjectsCopiedFlatWithNameValueAndValueType) {
+  Install(u"Office");
+  DeviceDataRecord* record = DddOpenDeviceData(printer_);
+  ASSERT_NE(record, nullptr);
+  struct Case {
+    WORD type;
+    WORD status;
+    bool value;  // a value block is expected
+    WORD count;  // 0xFFFF: the choice value's own value type
+  };
+  const Case cases[] = {{3, 0, false, 0}, {5, 0, true, 3}, {10, 0, true, 3}, {13, 0, true, 0xFFFF}, {11, 1, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    DddObject* object = nullptr;
+    ASSERT_EQ(DddLoadObject(TRUE, &record->main, &record->companion, c.type, 1, &object), ddd::kOk);
+    void* data = reinterpret_cast<void*>(1);
+    void* extra = reinterpret_cast<void*>(1);
+    WORD count = 77;
+    EXPECT_EQ(CopyDeviceDataObject(object, &data, &extra, &count), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(extra, nullptr);
+      EXPECT_EQ(count, 0);
+    } else {
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(data)), std::u16string(DddObjectName(object)));
+      EXPECT_NE(data, DddObjectName(object)) << "a copy, not the object's own text";
+      if (c.type == 13) {
+        const DddValue& typed = reinterpret_cast<const DddChoiceValue*>(object)->value;
+        EXPECT_EQ(count, typed.type);
+        ASSERT_NE(extra, nullptr);
+        EXPECT_EQ(std::memcmp(extra, typed.data, typed.length), 0);
+      } else if (c.value) {
+        EXPECT_EQ(count, c.count);
+        ASSERT_NE(extra, nullptr);
+        WORD number = 0;
+        std::memcpy(&number, extra, 2);
+        EXPECT_EQ(number, object->record);
+        EXPECT_EQ(GlobalSize(extra), 2u);
+      } else {
+        EXPECT_EQ(extra, nullptr);
+        EXPECT_EQ(count, 0);
+      }
+      GlobalFree(data);
+      if (extra) GlobalFree(extra);
+    }
+    DddFreeObject(&object, kDddOwnType);
+  }
+  void* data = nullptr;
+  void* extra = nullptr;
+  WORD count = 0;
+  EXPECT_EQ(CopyDeviceDataObject(nullptr, &data, &extra, &count), 1);
+  EXPECT_TRUE(DddCloseDeviceData(record));
 }
 
 }  // namespace
