@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/memory.h"
+#include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/render_pre_config.h"
 #include "render/plugin/tests/render_plugin_fixture.h"
 
@@ -147,6 +148,17 @@ TEST_F(RenderPreConfigTest, FilesWithoutPresetsGiveNoRecordAndNoCrash) {
   EXPECT_EQ(ReadRenderPreConfig(u"M", (kDriverFolder + u"missing.cfg").c_str()), nullptr);
   EXPECT_EQ(ReadRenderPreConfig(u"M", nullptr), nullptr);
   EXPECT_EQ(LiveLocalGlobalBlocks(), blocks);
+}
+
+TEST_F(RenderPreConfigTest, TheTraceSwitchIsReadAgainOnlyWhenTheFileIsThere) {
+  InstallPluginModule();
+  WriteMachineFile(kDriverFolder + u"TRQBMVK.CFG", "[LOG]\nLog=3\n");
+  ASSERT_EQ(GetDdiTraceWord(), 3u);
+  WriteMachineFile(kDriverFolder + u"TRQBMVK.CFG", "[LOG]\nLog=0\n");
+  EXPECT_EQ(ReadRenderPreConfig(u"M", (kDriverFolder + u"missing.cfg").c_str()), nullptr);
+  EXPECT_EQ(GetDdiTraceWord(), 3u) << "no .cfg: the switch is not read";
+  ASSERT_NE(Read("[default]\nstaple.default=1\n"), nullptr);
+  EXPECT_EQ(GetDdiTraceWord(), 0u) << "read again after the .cfg";
 }
 
 }  // namespace
