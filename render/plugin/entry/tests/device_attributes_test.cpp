@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/plugin/ddd_file.h"
+#include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"
 
@@ -288,6 +289,10 @@ TEST_F(DeviceAttributeTest, CapabilitiesFromTheDescriptionOnlyWhenNeeded) {
     EXPECT_EQ(Model().keywordReads - before, c.reads) << std::hex << c.bit;
   }
   EXPECT_FALSE(IsCapSupportedWithData(Record(), nullptr, 0x10));
+  const DeviceDataRecord deviceData{};
+  EXPECT_TRUE(IsCapSupportedWithData(Record(), &deviceData, 0x10));
+  EXPECT_TRUE(IsCapSupportedWithData(Record(), &deviceData, 0x2000000));
+  EXPECT_FALSE(IsCapSupportedWithData(Record(), &deviceData, 0x2000));
 }
 
 TEST_F(DeviceAttributeTest, MappingsAndSizes) {
