@@ -84,6 +84,16 @@ struct RenderUserMargins {
 };
 static_assert(sizeof(RenderUserMargins) == 12);
 
+// One entry of the device-attribute cache; the list ends with id 0.
+struct AttributeCacheEntry {
+  DWORD valid;
+  WORD id;
+  WORD type;
+  DWORD value;
+};
+static_assert(sizeof(AttributeCacheEntry) == 12);
+inline constexpr std::size_t kAttributeCacheEntries = 13;
+
 struct RenderPdev {
   DWORD tag;
   DWORD docField;
@@ -119,7 +129,7 @@ struct RenderPdev {
   DWORD preConfiguredOutputColor;
   RenderOutputFields output;
   BYTE devmodeCopy[5880];
-  DWORD attributeCache[13];
+  AttributeCacheEntry attributeCache[kAttributeCacheEntries];
   RenderPdevOwner* owner;
   const WCHAR* defaultFaceName;
   BYTE qntVersion;
