@@ -103,6 +103,9 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"10", "8.1", "none"});
        }},
+      {kProcessCommandLine, "C:\\Windows\\System32\\spoolsv.exe",
+       "the command line of the process the plug-ins run in (printable text)",
+       [](std::string_view v) { return !v.empty() && IsEnvironmentText(v); }},
       {kProcessor, "x86", "x86 or amd64",
        [](std::string_view v) {
          return OneOf(v, {"x86", "amd64"});

@@ -368,9 +368,13 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     if (const int store = PlugInStoreOf(manager, setting.feature);
         store >= 0 && store != CPrinterDriverSettings::kDevmodeStore) {
       // The temporary store holds a value for one use and never keeps it; `settings set` saves the others.
-      const std::string where = store == CPrinterDriverSettings::kTemporaryStore
-                                    ? ", whose values are never stored"
-                                    : ", which is not saved with the DEVMODE; use \"qvhost settings set\" for it";
+      const std::string kinds = qvhost::StoreKindsThatSave(store);
+      const std::string where =
+          store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
+          : !qvhost::StoreKindSaves(0, store)
+              ? ", which is not saved with the DEVMODE; \"qvhost settings set --kind K\" saves it with a store kind K of " +
+                    kinds
+              : ", which is not saved with the DEVMODE; use \"qvhost settings set\" for it";
       throw qvhost::CommandError{qvhost::Field(setting.feature) + " is kept in " + StoreText(manager, setting.feature) +
                                      where + "; nothing was saved",
                                  2};

@@ -10,14 +10,24 @@
 // library is named, loaded from the plug-in folder, and its custom paper name and language code
 // are shown. Naming it writes: when only the description names the library, the name is stored in
 // the printer data "ResourseStringdll", as the plug-in does, and the output says so.
+//
+// render attr PRINTER ID...: the device attributes the render engine reads, over the printer's device
+// model and the sample model's built-in defaults. The record's attribute cache is loaded first, as the
+// engine loads it for a job; then each id prints where its value came from (cache, model, default or
+// fallback), its type and value, its value as it applies to the job, and the value the driver's
+// ".cfg" presets for it (read beside the loaded plug-in through the printer's device data).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/memory.h"
 #include "platform/base/utf.h"
@@ -26,6 +36,10 @@
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/device_data_record.h"
+#include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/extended_hook_host.h"
 #include "render/plugin/plugin_environment.h"
@@ -233,6 +247,98 @@ void Env(const std::optional<std::string>& printerName) {
   if (plugin.module) FreeLibrary(plugin.module);
 }
 
+// The per-PDEV object over the command's model, as EnablePDEV makes it over the job's.
+class HostPdev : public Qvpf::COemPDEVUni {
+ public:
+  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : model_(model) {}
+  Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return &model_; }
+
+ private:
+  Qvpf::CDeviceModelMgrDdm& model_;
+};
+
+WORD ParseAttributeId(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || id == 0 || id > 0xFFFF)
+    throw qvhost::CommandError{"expected an attribute id from 1 to 65535, got \"" + qvhost::Field(text) + "\"", 2};
+  return static_cast<WORD>(id);
+}
+
+std::string AttributeValueText(WORD type, WORD size, const BYTE* value) {
+  if (type == 6) {
+    LPCWSTR text = nullptr;
+    std::memcpy(&text, value, sizeof text);
+    return "\"" + qvhost::Field(text ? text : u"") + "\"";
+  }
+  if (type == 9) return "block of " + std::to_string(size) + " zero bytes";
+  if (size == 1) return std::to_string(value[0]);
+  if (size == 2) {
+    WORD word = 0;
+    std::memcpy(&word, value, 2);
+    return type == 2 ? std::to_string(static_cast<SHORT>(word)) : std::to_string(word);
+  }
+  LONG number = 0;
+  std::memcpy(&number, value, 4);
+  return std::to_string(number);
+}
+
+void Attributes(const std::string& printerName, const std::vector<std::string>& idTexts) {
+  std::vector<WORD> ids;
+  for (const auto& text : idTexts) ids.push_back(ParseAttributeId(text));
+  qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
+  auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
+  manager.LoadSettings(model.Handle(), 0, false, false);
+  PluginLoad plugin = LoadRenderPlugin(model.Handle());
+  DeviceDataRecord* deviceData = DddOpenDeviceData(model.Handle());
+  if (!deviceData) std::cout << "device-data none (no pair among the driver's files opens)\n";
+  else if (!deviceData->preConfig)
+    std::cout << "pre-configuration none (" << (plugin.module ? "no preset for the model" : plugin.missing) << ")\n";
+
+  HostPdev pdev(manager);
+  pdev.printer = model.Handle();
+  auto record = std::make_unique<RenderPdev>();
+  record->owner = &pdev;
+  record->printer = model.Handle();
+  record->qntVersion = QntVersionByte();
+  pdev.renderPdev = record.get();
+  LoadDeviceAttributeCache(record.get(), TRUE);
+
+  for (WORD id : ids) {
+    WORD type = 0, size = 0;
+    alignas(8) BYTE value[64] = {};
+    AttributeSource source{};
+    std::cout << id;
+    const WORD status = GetDeviceAttributeTraced(id, record.get(), &type, &size, value, &source);
+    if (status != kAttrOk) {
+      std::cout << " unreadable (status " << status << ")\n";
+      continue;
+    }
+    std::cout << " source " << AttributeSourceName(source) << " type " << type << " value "
+              << AttributeValueText(type, size, value);
+    if (type == 6 || type == 9) {
+      std::cout << " effective -";
+    } else {
+      const LONG effective = GetEffectiveDeviceAttribute(record.get(), id, type, size);
+      // -1 is also a value an attribute may hold: it means undecided only when a governing
+      // attribute of the id's rule cannot be read.
+      const bool undecided = effective == -1 && AttributeApplies(record.get(), id, nullptr) == -1;
+      std::cout << " effective " << (undecided ? std::string("undecided") : std::to_string(effective));
+    }
+    DWORD preset = 0;
+    WORD flags = 0;
+    if (deviceData && GetPreConfigPreset(id, deviceData->preConfig, &preset, &flags))
+      std::cout << " preset " << preset << ((flags & kPreConfigEnforced) ? " (enforced)" : " (default)");
+    else
+      std::cout << " preset none";
+    std::cout << "\n";
+  }
+  pdev.renderPdev = nullptr;
+  DddCloseDeviceData(deviceData);
+  ResetRenderPluginForTest();
+  if (plugin.module) FreeLibrary(plugin.module);
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
   auto* env = render->add_subcommand(
@@ -245,6 +351,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                   "installed printer whose render plug-in and string library to use (may store "
                   "\"ResourseStringdll\" in its printer data)");
   env->callback([env, printer] { Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt); });
+
+  auto* attr = render->add_subcommand(
+      "attr",
+      "print device attributes as the render engine reads them: source (cache, model, default, fallback), type, "
+      "value, the value as it applies to the job, and the driver's pre-configured value");
+  auto attrPrinter = std::make_shared<std::string>();
+  auto attrIds = std::make_shared<std::vector<std::string>>();
+  attr->add_option("printer", *attrPrinter, "installed printer")->required();
+  attr->add_option("ids", *attrIds, "attribute ids (decimal or 0x hexadecimal)")->required();
+  attr->callback([attrPrinter, attrIds] { Attributes(*attrPrinter, *attrIds); });
 });
 
 }  // namespace

@@ -13,7 +13,8 @@
 // first, loads with the kind, sets the values, saves with the kind (and the DEVMODE when a DEVMODE feature changed) and
 // prints "saved NAME=VALUE to WHERE" per pair
 // ("tried to save" when its store reported a problem); a
-// feature whose store the kind does not save is refused before anything changes.
+// feature whose store the kind does not save, or a value other than the customised default of a
+// feature a customised build locks, is refused before anything changes.
 // `save` loads with the kind and saves every store with it: each value is written where the kind
 // saves it, read first from where the kind loads it; per store "saved to WHERE", "tried to save to
 // WHERE" when the store reported a problem, or "saved nothing" (with the reason when the kind
@@ -27,6 +28,7 @@
 // which then show as "set".
 // All end with status 1 when a store reports a problem or the manager could not write every value.
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/feature.h"
 #include "framework/description/model/opened_printer.h"
 #include "framework/settings/stores/preservation.h"
 #include "framework/settings/stores/preservation_devmode.h"
@@ -67,6 +70,18 @@ class PrinterSettings {
   bool SaveStores(int kind) { return model_.Manager().SaveSettings(model_.Handle(), kind) == S_OK; }
   HANDLE Handle() const { return model_.Handle(); }
   CDeviceDescription_PlugIn* Description() { return model_.Manager().GetDescription(); }
+  // The option a customised build locks the feature to; false when it is not locked.
+  bool LockedOption(const std::string& feature, std::string& option) {
+    Qvpf::CFeature* object = model_.Manager().FindFeature(feature);
+    if (!object || !object->IsLocked()) return false;
+    // A locked feature's "DefaultOption" is its customised default.
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    option.clear();
+    if (object->GetAttribute("DefaultOption", nullptr, &data, &size) == S_OK && data && size > 0)
+      option.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    return true;
+  }
   void SaveDevmode() { model_.Save(name_); }
 
  private:
@@ -227,10 +242,16 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
     if (p.store < 0)
       throw qvhost::CommandError{"\"" + p.feature + "\" is kept by no setting store of the driver; nothing was saved",
                                  2};
+    // A locked feature reads as its customised default whatever its store holds, so another value
+    // written there would be reported saved and never be seen.
+    if (std::string locked; opened.LockedOption(p.feature, locked) && p.value != locked)
+      throw qvhost::CommandError{p.feature + " is locked to its customised default" +
+                                 (locked.empty() ? "" : " " + locked) + "; " + pair + " was refused; nothing was saved"};
     if (p.store != CPrinterDriverSettings::kTemporaryStore && SavePlace(p.store, kind).empty())
       throw qvhost::CommandError{"\"" + p.feature + "\" is kept by store " + std::to_string(p.store) + " (" +
                                      RowName(p.store) + "), which store kind " + std::to_string(kind) +
-                                     " does not save; nothing was saved",
+                                     " does not save (--kind " + qvhost::StoreKindsThatSave(p.store) +
+                                     " do); nothing was saved",
                                  2};
     checked.push_back(std::move(p));
   }

@@ -7,12 +7,28 @@
 
 #include "framework/description/model/opened_printer.h"
 #include "framework/settings/devmode/devmode_handler.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/core_kind.h"
 
 namespace qvhost {
+
+// Whether a save with store kind `kind` writes the values of setting store `store` somewhere
+// (printer data, the per-user registry or copy, the saved-settings entry or the doc-property file).
+inline bool StoreKindSaves(int kind, int store) {
+  const int medium = Qvpf::CPrinterDriverSettings::SaveMedium(kind, store);
+  return medium == 0 || medium == 1 || medium == 2 || medium == 4 || medium == 6;
+}
+
+// The store kinds (of 0 to 10) that save setting store `store`, as "1, 2, 7".
+inline std::string StoreKindsThatSave(int store) {
+  std::string kinds;
+  for (int kind = 0; kind < Qvpf::CPrinterDriverSettings::kStoreKindCount; ++kind)
+    if (StoreKindSaves(kind, store)) kinds += (kinds.empty() ? "" : ", ") + std::to_string(kind);
+  return kinds;
+}
 
 // One printer's device model: its core driver working on the printer's default DEVMODE, opened
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.

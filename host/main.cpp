@@ -29,7 +29,15 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // Help is no error; a command line that cannot be read ends with 2, as bad input does. Words
+    // that name no command are said so, rather than only that a command is missing.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    const std::vector<std::string> unexpected = app.remaining(true);
+    if (dynamic_cast<const CLI::RequiredError*>(&e) && !unexpected.empty())
+      app.exit(CLI::ExtrasError(unexpected));
+    else
+      app.exit(e);
+    return 2;
   } catch (const qvhost::CommandError& e) {
     std::cerr << "error: " << e.message << "\n";
     return e.status;

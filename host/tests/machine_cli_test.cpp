@@ -67,6 +67,30 @@ TEST_F(MachineCliTest, SetTakesEnvironmentVariablesAsTheReadmeSays) {
   EXPECT_EQ(machine().Knob("env.QVEXTRA"), "on");
 }
 
+// A command line qvhost cannot read ends with status 2, as its own refusals of bad input do, with the
+// parser's text; asking for help is no error.
+TEST_F(MachineCliTest, ACommandLineThatCannotBeReadEndsWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"bogus"}, "The following argument was not expected: bogus"},
+      {{"machine", "bogus"}, "The following argument was not expected: bogus"},
+      {{"machine"}, "A subcommand is required"},
+      {{"printer", "add", "Office", "--driver", "somewhere", "--core", "xps"}, "xps not in {unidrv,ps}"},
+      {{"settings", "show", "Office", "--kind", "x"}, "Could not convert: --kind = x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  const auto help = Run({"machine", "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("Usage:"), std::string::npos) << help.out;
+}
+
 TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnything) {
   machine().SetKnob(qv::knob::kUser, "bob");
   struct Case {

@@ -208,6 +208,11 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
        DMORIENT_PORTRAIT,
        DMDUP_HORIZONTAL,
        DMCOLLATE_FALSE},
+      // Colour after grey: the next process opens the model with the saved DEVMODE merged in.
+      {"Office", {"OutputColor=Gray"}, {{"ColorMode", "Mono"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office PS", {"OutputColor=Gray"}, {{"ColorModel", "Gray"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer + " " + c.pairs.front());
@@ -295,11 +300,16 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
        "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"\n"},
       // The description's "Auto" bin names no option of the core's OutputBin, which keeps the value.
       {{"Office", "OutputBin=Auto"}, 2, "error: feature \"OutputBin\" has no option \"Auto\"\n"},
-      // Values of a setting store other than the DEVMODE's are saved by `settings set`.
+      // Values of a setting store other than the DEVMODE's are saved by `settings set`, with the
+      // store kinds that save their store: the default kind 0 saves the device options, not OEMDM.
       {{"Office", "PaperSize=A3", "TonerSave=Off"},
        2,
-       "error: TonerSave is kept in setting store 5 (OEMDM), which is not saved with the DEVMODE; use \"qvhost "
-       "settings set\" for it; nothing was saved\n"},
+       "error: TonerSave is kept in setting store 5 (OEMDM), which is not saved with the DEVMODE; \"qvhost settings "
+       "set --kind K\" saves it with a store kind K of 1, 2, 3, 5, 6, 7, 8; nothing was saved\n"},
+      {{"Office", "PaperTrays=TwoTrays"},
+       2,
+       "error: PaperTrays is kept in setting store 7 (EXTERNAL_PRINTERDATA/DEVICE_OPTIONS), which is not saved with "
+       "the DEVMODE; use \"qvhost settings set\" for it; nothing was saved\n"},
       {{"Office", "JobType=SecurePrint"},
        2,
        "error: JobType is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},

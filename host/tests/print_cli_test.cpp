@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,21 +13,54 @@ using qvhost::test::Lines;
 
 class PrintCliTest : public qvhost::test::CliTest {};
 
-TEST_F(PrintCliTest, TheSamplePrinterWithoutPluginsMakesAnEmptyJobThroughTheCore) {
+TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   const std::string printer = "QV Office MFP C4500";
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
   auto result = Run({"print", printer, "--pages", "2", "--calls"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out),
             (std::vector<std::string>{
-                "job: 1", "spool size: 0", "calls:", "  DrvEnablePDEV core", "  DrvEnableSurface hooks 0x00000000",
-                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> core", "  StartPagePrinter",
-                "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter", "  StartPagePrinter",
-                "  DrvStartPage -> core", "  DrvSendPage -> core", "  EndPagePrinter", "  DrvEndDoc -> core",
-                "  EndDocPrinter job 1", "  DrvDisableSurface", "  DrvDisablePDEV core"}));
+                "job: 1", "spool size: 0", "calls:", "  LoadLibraryExW qvrender.dll",
+                "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
+                "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
+                "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
+                "  GetPDEVAdjustment 16", "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x000024EB",
+                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
+                "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
+                "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface", "  DisablePDEV",
+                "  DisableDriver", "  Release", "  DllCanUnloadNow S_FALSE"}));
   auto job = Run({"jobs", "show", "1"});
   EXPECT_NE(job.out.find("pages: 2\n"), std::string::npos);
   EXPECT_NE(job.out.find("document: qvhost print\n"), std::string::npos);
+}
+
+TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  // The switch file lies beside the installed plug-in.
+  std::ofstream(machine().Root() / "drive_c/Windows/System32/spool/drivers/W32X86/3/TRQBMVK.CFG") << "[LOG]\r\nLog=0x3\r\n";
+  auto result = Run({"print", printer, "--pages", "2"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::ifstream in(machine().Root() / "drive_c/DEBUG_LOG/WIN2000/DDI_UM_TRACE_LOG.txt");
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("IN <<", 0) == 0) entries.push_back(line.substr(5));
+    else if (!line.empty()) EXPECT_EQ(line.rfind("OUT>>", 0), 0u) << line;
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "GetSurfaceSize", "DrvEnablePDEV",
+                                               "DrvStartDoc", "DrvStartPage", "DrvSendPage", "DrvStartPage",
+                                               "DrvSendPage", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
+}
+
+TEST_F(PrintCliTest, AnExtendedHookHostGetsTheWholeHookMask) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "process.commandline=\"C:\\Program Files\\QV\\qvdraw.exe\" /p"}).status, 0);
+  auto result = Run({"print", printer, "--calls"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto lines = Lines(result.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  DrvEnableSurface hooks 0x0003A5EF"), lines.end()) << result.out;
 }
 
 TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder) {

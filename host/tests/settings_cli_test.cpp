@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,7 +85,7 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   } cases[] = {
       {{"settings", "set", "Office", "Finisher=Sideways"}, "\"Finisher\" does not take \"Sideways\""},
       {{"settings", "set", "Office", "Duplex=None"}, "\"Duplex\" is kept by no setting store"},
-      {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save"},
+      {{"settings", "set", "Office", "TonerSave=On"}, "which store kind 0 does not save (--kind 1, 2, 3, 5, 6, 7, 8 do); nothing"},
       {{"settings", "set", "Office", "Finisher"}, "expected FEATURE=VALUE"},
       {{"settings", "show", "Office", "--kind", "11"}, "store kind 11 is not one of 0 to 10"},
       {{"settings", "show", "Nobody"}, "printer \"Nobody\""},
@@ -164,6 +168,44 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
   // Kinds that ask for no defaults leave every feature as its store gave it.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature AccountingSystem\t"),
             "feature AccountingSystem\tstore 6\tvalue=None\tdefault");
+}
+
+// A customised build locks Finisher and StapleInMenu to their defaults: `settings set` refuses any
+// other value before it writes a store, as `model set` does, and takes the locked value itself.
+TEST_F(SettingsCliTest, ALockedFeatureOfACustomisedDriverTakesOnlyItsCustomisedDefault) {
+  namespace fs = std::filesystem;
+  const fs::path driver = root_ / "custom-driver";
+  fs::create_directories(driver);
+  for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+    fs::copy_file(file.path(), driver / file.path().filename());
+  std::stringstream read;
+  read << std::ifstream(driver / "qvsample.dxd", std::ios::binary).rdbuf();
+  std::string text = "*CustomizedDriver: True\n" + read.str();
+  std::erase(text, '\r');  // the description reads the same with plain line feeds
+  for (const std::string feature : {"Finisher", "StapleInMenu"}) {
+    const std::string open = "*Feature: " + feature + "\n{\n";
+    const std::size_t at = text.find(open);
+    ASSERT_NE(at, std::string::npos) << feature;
+    text.insert(at + open.size(), "    *CustomizeFlag: NotChange\n");
+  }
+  std::ofstream(driver / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run({"printer", "add", "Custom", "--driver", driver.string()}).status, 0);
+
+  for (const auto& [pair, locked] : {std::pair<std::string, std::string>{"Finisher=Installed", "NotInstalled"},
+                                     {"StapleInMenu=Staple1", "Off"}}) {
+    SCOPED_TRACE(pair);
+    const auto set = Run({"settings", "set", "Custom", pair});
+    EXPECT_EQ(set.status, 1) << set.out;
+    EXPECT_EQ(set.out, "");
+    const std::string feature = pair.substr(0, pair.find('='));
+    EXPECT_EQ(set.err, "error: " + feature + " is locked to its customised default " + locked + "; " + pair +
+                           " was refused; nothing was saved\n");
+    EXPECT_NE(Line({"settings", "show", "Custom"}, "feature " + feature + "\t").find("\tvalue=" + locked + "\t"),
+              std::string::npos);
+  }
+  const auto same = Run({"settings", "set", "Custom", "Finisher=NotInstalled"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "saved Finisher=NotInstalled to printer data and the per-user copy\n");
 }
 
 }  // namespace

@@ -170,7 +170,10 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_EQ(preconfig.find("sideways"), std::string::npos) << preconfig;
   auto shown = Shown();
   EXPECT_EQ(shown["Duplex"], "DuplexLongEdge");
+  // The enforced grey reaches the settings when the rules run (a change, the job header below), not
+  // when the model opens: the model opens on the core's colour.
   const std::string colourBefore = shown["OutputColor"];
+  EXPECT_EQ(colourBefore, "Auto");
 
   // A change the user declines: nothing moves.
   Step({"model", "set", printer_, "Duplex=None", "Collate=On"});
@@ -219,6 +222,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
                 "saved Finisher=Installed to printer data and the per-user copy\n");
     }
     const std::vector<std::string> before = StoreValues(kind);
+    ASSERT_FALSE(before.empty());
     const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
     if (kind == 3 || kind == 6) {
       EXPECT_EQ(saved.status, 1);
@@ -242,6 +246,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_NE(merged.find("request MERGE -> 0x00000000"), std::string::npos) << merged;
   EXPECT_EQ(Field(merged, "dmOrientation"), "2");
   EXPECT_EQ(Field(merged, "dmCopies"), "3");
+  EXPECT_EQ(Field(merged, "dmDefaultSource"), "15");
   EXPECT_EQ(Field(merged, "private.size"), partSize);
 
   // DEVMODEs whose sizes lie are refused with an error, and the printer's settings stay as they are.
@@ -272,8 +277,10 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
       {"0xE", "0x04B00000", "0xE: 0x4B00258 (78643800)\n"},
       {"0x14", nullptr, "0x14: 0x4B0 (1200)\n"},
       {"0x528", nullptr, "0x528: 0x1 (1)\n"},
-      // Tray and finishing ids go here, each written and read back, once the paper, tray and
-      // finishing adapters exist.
+      // The punching (0x1BD: 1 four holes), which the finisher installed above allows.
+      {"0x1BD", "1", "0x1BD: 0x1 (1)\n"},
+      // The paper size in tray 1 (0x1801: 9 is A4).
+      {"0x1801", nullptr, "0x1801: 0x9 (9)\n"},
   };
   for (const DdmCase& c : ddmCases) {
     SCOPED_TRACE(c.id);
@@ -282,13 +289,24 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
     }
     EXPECT_EQ(Step({"ddm", "get", printer_, c.id}), c.readBack);
   }
+  // The sample keeps the paper in each tray in the temporary store, which a saved DEVMODE does not
+  // keep: the tray's write is refused and the tray reads as before.
+  const RunResult tray = Run({"ddm", "set", printer_, "0x1801", "8"});
+  EXPECT_EQ(tray.status, 1);
+  EXPECT_EQ(tray.err,
+            "error: id 0x1801 sets PaperSize_Tray1, kept in setting store 6 (TEMPORARY), which is not saved with the "
+            "DEVMODE; nothing was saved\n");
+  EXPECT_EQ(Step({"ddm", "get", printer_, "0x1801"}), "0x1801: 0x9 (9)\n");
   // The ids left what the road set as it was: the paper type the user agreed to, the collation the
-  // rule moved.
+  // rule moved; the punching is the model's too.
   shown = Shown();
   EXPECT_EQ(shown["PaperType"], "Recycled");
   EXPECT_EQ(shown["Collate"], "Off");
+  EXPECT_EQ(shown["PunchHoleInMenu"], "4Hole");
+  EXPECT_EQ(shown["PaperSize_Tray1"], "A4");
 
-  // The job header carries the settings as the road left them (the machine's clock is fixed).
+  // The job header carries the settings as the road left them, the punching set by its id among
+  // them (the machine's clock is fixed).
   const std::string header = Step({"header", printer_, "--document", "Road Report", "--item", "5=ROADPC"});
   const fs::path golden = Golden(std::string("road_header_") + GetParam().name + ".txt");
   EXPECT_EQ(header, qvhost::test::ReadAll(golden)) << "golden " << golden;

@@ -74,6 +74,7 @@ const PublicFieldRule kPublicRules[] = {
      offsetof(DEVMODEW, dmColor),
      DM_COLOR,
      {{"Mono", DMCOLOR_MONOCHROME},
+      {"24bpp", DMCOLOR_COLOR},
       {"Color", DMCOLOR_COLOR},
       {"Gray", DMCOLOR_MONOCHROME},
       {"CMYK", DMCOLOR_COLOR},

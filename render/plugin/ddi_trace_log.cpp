@@ -168,6 +168,8 @@ BOOL DdiTraceIn(LPCWSTR name) {
   return WriteText(u"IN <<" + std::u16string(name, length));
 }
 
+bool DdiTraceLinesOn() { return LinesOn(GetDdiTraceWord()); }
+
 BOOL DdiTraceOut(LPCWSTR format, ...) {
   if (!format) return FALSE;
   char16_t text[kFormatBuffer] = {};

@@ -53,6 +53,9 @@ BOOL DdiTraceIn(LPCWSTR name);
 // lines on, writes "OUT>>", the text and a line feed, so that an empty line follows in the file.
 // With the trace off it answers TRUE.
 BOOL DdiTraceOut(LPCWSTR format, ...);
+// Whether the trace writes IN and OUT lines: callers on drawing paths ask first, so that a trace
+// that is off costs no formatting.
+bool DdiTraceLinesOn();
 // The DEVMODE label block of a DDI entry: the label line (when given) and two lines of 69 '-'.
 // Nothing without a DEVMODE unless `force`, with the trace off, without bit 0x10 or 0x20 and without
 // ids, or when an entry filter bit is set but not `entryBit`.

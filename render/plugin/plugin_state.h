@@ -29,6 +29,10 @@ struct PluginState {
   std::u16string traceLogPath;  // empty until built
 
   DWORD dddFormat = 0;  // format number of the device-data main file opened last
+
+  // COM server counts: every plug-in object made (never lowered) and the class factory's locks.
+  LONG liveObjects = 0;
+  LONG serverLocks = 0;
 };
 
 // The one instance. The host calls the services from its rendering thread; nothing here locks.
@@ -38,6 +42,6 @@ PluginState& State();
 
 // Puts every process-wide value of the rendering plug-in back to its state after loading: frees
 // the resource-string library, forgets the module, folder, region caches, version answer, trace
-// switch, ids and log path, and the format number of the last device-data main file. Tests and
-// tools call it; the plug-in itself never does.
+// switch, ids and log path, the format number of the last device-data main file and the COM
+// server counts. Tests and tools call it; the plug-in itself never does.
 void ResetRenderPluginForTest();

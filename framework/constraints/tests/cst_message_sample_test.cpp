@@ -20,6 +20,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/printer_identity.h"
 #include "platform/coredriver/core_driver.h"
@@ -33,7 +34,6 @@
 namespace Qvpf {
 namespace {
 
-using qv::coredriver::CoreDriver;
 using qv::user::RecordedCall;
 using qv::user::Recorder;
 
@@ -58,20 +58,14 @@ class CSharingDataMgr : public CModelDataMgr {
   }
 };
 
-class CstMessageSampleTest : public qv::test::MachineTest {
+class CstMessageSampleTest : public test::SamplePrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    InstallFrom(u"QV Sample", DriverFolder());
+    SamplePrinterTest::SetUp();
     // Full access, as the identity is made and stored on first use.
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, &defaults));
-    devmode_ = CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
-    helper_ = CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
-    opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults, DriverFolder());
+    if (HasFatalFailure()) return;
     ASSERT_NE(opened_, nullptr);
     handler_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
     ASSERT_NE(handler_, nullptr);
@@ -84,13 +78,7 @@ class CstMessageSampleTest : public qv::test::MachineTest {
     data_.reset();
     resources_.reset();
     handler_.reset();
-    opened_.reset();
-    if (helper_) helper_->Release();
-    if (printer_) ClosePrinter(printer_);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    SamplePrinterTest::TearDown();
   }
   static void Install(const std::u16string& name) { InstallFrom(name, SamplesBuildDir() / "driver"); }
   static void InstallFrom(const std::u16string& name, const std::filesystem::path& folder) {
@@ -98,17 +86,12 @@ class CstMessageSampleTest : public qv::test::MachineTest {
   }
   // The driver files the printer is installed from.
   virtual std::filesystem::path DriverFolder() { return SamplesBuildDir() / "driver"; }
-  CDeviceModelMgr& Manager() { return opened_->Manager(); }
   static std::vector<CstSettingRecord*> Pointers(std::vector<CstSettingRecord>& records) {
     std::vector<CstSettingRecord*> pointers;
     for (CstSettingRecord& record : records) pointers.push_back(&record);
     return pointers;
   }
 
-  HANDLE printer_ = nullptr;
-  std::vector<BYTE> devmode_;
-  IPrintCoreHelper* helper_ = nullptr;
-  std::unique_ptr<COpenedPrinter> opened_;
   std::unique_ptr<CCstHandler> handler_;
   std::unique_ptr<CResourceHandler> resources_;
   std::unique_ptr<CSharingDataMgr> data_;

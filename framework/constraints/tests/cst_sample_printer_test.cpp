@@ -10,6 +10,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -18,38 +19,13 @@
 namespace Qvpf {
 namespace {
 
-using qv::coredriver::CoreDriver;
 
-class CstSamplePrinterTest : public qv::test::MachineTest {
+class CstSamplePrinterTest : public test::SamplePrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ASSERT_EQ(
-        qv::spooler::InstallPrinter({u"QV Sample", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-        ERROR_SUCCESS);
-    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, nullptr));
-    devmode_ = CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
-    helper_ = CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
-    opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+    SamplePrinterTest::SetUp();
+    OpenSamplePrinter(nullptr);
   }
-  void TearDown() override {
-    opened_.reset();
-    if (helper_) helper_->Release();
-    if (printer_) ClosePrinter(printer_);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
-  }
-  CDeviceModelMgr& Manager() { return opened_->Manager(); }
-
-  HANDLE printer_ = nullptr;
-  std::vector<BYTE> devmode_;
-  IPrintCoreHelper* helper_ = nullptr;
-  std::unique_ptr<COpenedPrinter> opened_;
 };
 
 TEST_F(CstSamplePrinterTest, MacroValuesAnswerTheirResolvedOption) {

@@ -960,6 +960,13 @@ bool CDeviceModelMgr::ApplySolutions(CFinalSolutionsInfo* solutions) {
   return true;
 }
 
+bool CDeviceModelMgr::MoveCstHandlerTo(CDeviceModelMgr* other) {
+  if (!other || other == this || !cstHandler_) return false;
+  other->cstHandler_ = std::move(cstHandler_);
+  other->cstHandler_->BindDeviceModel(other);
+  return true;
+}
+
 bool CDeviceModelMgr::ResolveConstraintsAfterLoad() {
   LoadSettings(printer_, 4, false, false);
   if (IsResolutionSuppressed() != 0) return false;

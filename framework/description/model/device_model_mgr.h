@@ -199,6 +199,10 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   virtual bool ResolveConstraintsAfterLoad();
   // The handler made so far, or null.
   CCstHandler* GetCstHandler() const { return cstHandler_.get(); }
+  // Moves this manager's constraint handler to `other`, rebound to it; this manager holds none
+  // afterwards and `other`'s own handler is dropped. False (nothing moved) when this manager holds
+  // none or `other` is null or this manager.
+  bool MoveCstHandlerTo(CDeviceModelMgr* other);
   // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine (or the
   // evaluator set in its place) into the option names it gives. False when the macro cannot be
   // evaluated (the description has no such macro).

@@ -18,6 +18,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/jobheader/jcl_maker.h"
 #include "framework/jobheader/job_info.h"
 #include "platform/coredriver/core_driver.h"
@@ -57,13 +58,10 @@ class CSampleWithOptions : public CDeviceModelMgr {
   CDeviceModelMgr& sample_;
 };
 
-class JclMakerGoldenTest : public qv::test::MachineTest {
+class JclMakerGoldenTest : public test::ModelStateTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
+    ModelStateTest::SetUp();
     ASSERT_EQ(
         qv::spooler::InstallPrinter({u"Office", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
         ERROR_SUCCESS);
@@ -123,10 +121,7 @@ class JclMakerGoldenTest : public qv::test::MachineTest {
     opened_.reset();
     if (helper_) helper_->Release();
     if (printer_) ClosePrinter(printer_);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    ModelStateTest::TearDown();
   }
 
   std::string Build(const char* kind, const char* jobType) {

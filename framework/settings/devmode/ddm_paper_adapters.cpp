@@ -33,6 +33,17 @@ bool FitsLong(std::int64_t value) {
   return value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max();
 }
 
+// The paper-size numbers of the "OutputPaperSize" options other than the same-as-paper one, in the
+// description's order: what both output paper size adapters list.
+void AppendOutputPaperNumbers(CDeviceModelMgr* manager, std::vector<LONG>& values) {
+  std::vector<std::string> names;
+  if (manager->GetOptionNames("OutputPaperSize", names, 0) != S_OK) return;
+  for (const auto& option : names) {
+    LONG number = 0;
+    if (option != kSameAsPaperSize && FirstDdmMap(manager, "PaperSize", option, &number)) values.push_back(number);
+  }
+}
+
 // --- the tray id table ---
 
 using Attribute = CDdmAdpt_PaperInDevice::Attribute;
@@ -176,13 +187,7 @@ HRESULT CDdmAdpt_OutputPaperSize::SetValue(DEVMODEW* devmode, DWORD size, WORD, 
 
 bool CDdmAdpt_OutputPaperSize::GetValueList(WORD, std::vector<LONG>& values) {
   values.push_back(kDdmPaperSameAsPaper);
-  std::vector<std::string> names;
-  if (Manager()->GetOptionNames("OutputPaperSize", names, 0) == S_OK) {
-    for (const auto& option : names) {
-      LONG number = 0;
-      if (option != kSameAsPaperSize && FirstDdmMap(Manager(), "PaperSize", option, &number)) values.push_back(number);
-    }
-  }
+  AppendOutputPaperNumbers(Manager(), values);
   return true;
 }
 
@@ -231,13 +236,7 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
 }
 
 bool CDdmAdpt_OutputPaperSize_PS::GetValueList(WORD, std::vector<LONG>& values) {
-  std::vector<std::string> names;
-  if (Manager()->GetOptionNames("OutputPaperSize", names, 0) == S_OK) {
-    for (const auto& option : names) {
-      LONG number = 0;
-      if (option != kSameAsPaperSize && FirstDdmMap(Manager(), "PaperSize", option, &number)) values.push_back(number);
-    }
-  }
+  AppendOutputPaperNumbers(Manager(), values);
   return true;
 }
 

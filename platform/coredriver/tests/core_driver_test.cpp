@@ -514,6 +514,37 @@ TEST_F(CoreDriverTest, AMergeTakesThePublicFieldsTheApplicationNamed) {
   }
 }
 
+// A colour option set back after monochrome survives the merge of its own DEVMODE: on Unidrv dmColor
+// follows the option both ways, so the field the DEVMODE names does not take it back to monochrome.
+TEST_F(CoreDriverTest, TheColourFieldFollowsTheColourOptionBothWays) {
+  struct Case {
+    CoreKind kind;
+    const char* feature;
+    const char* mono;
+    const char* colour;
+  };
+  for (const Case& c : {Case{CoreKind::Unidrv, "ColorMode", "Mono", "24bpp"},
+                        Case{CoreKind::PostScript, "ColorModel", "Gray", "CMYK"}}) {
+    auto core = Install(c.kind);
+    auto* helper = Helper<IPrintCoreHelper>(core);
+    std::vector<BYTE> dm = core->DefaultDevmode();
+    auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
+    DWORD written = 0, result = 0;
+    for (const auto& [option, expected] : {std::pair{c.mono, DMCOLOR_MONOCHROME}, std::pair{c.colour, DMCOLOR_COLOR}}) {
+      SCOPED_TRACE(option);
+      PRINT_FEATURE_OPTION pair[] = {{c.feature, option}};
+      ASSERT_EQ(helper->SetOptions(devmode, static_cast<DWORD>(dm.size()), FALSE, pair, 1, &written, &result), S_OK);
+      // The PostScript core keeps its colour model apart from dmColor.
+      if (c.kind == CoreKind::Unidrv) {
+        EXPECT_EQ(qv::DevmodeView(dm).Short(offsetof(DEVMODEW, dmColor)), expected);
+      }
+      auto merged = core->MergeDevmode(dm);
+      ASSERT_TRUE(merged);
+      EXPECT_EQ(OptionOf(helper, c.feature, &*merged), option);
+    }
+  }
+}
+
 TEST_F(CoreDriverTest, TheHookGetsTheFourRequestsInTheCoresOrder) {
   for (CoreKind kind : {CoreKind::Unidrv, CoreKind::PostScript}) {
     auto core = Install(kind);

@@ -36,8 +36,9 @@ class RenderDeviceTest : public qv::test::MachineTest {
                    const std::string& moreIni = "", const std::string& paperGpi = "") {
     fs::path folder = Root() / "driver-source";
     fs::create_directories(folder);
+    // The sample's own rendering plug-in stays behind: the INI below names the one under test.
     for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
-      fs::copy_file(entry.path(), folder / entry.path().filename());
+      if (entry.path().filename() != "qvrender.dll") fs::copy_file(entry.path(), folder / entry.path().filename());
     if (!plugin.empty()) fs::copy_file(plugin, folder / "fakerender.dll");
     std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\n" << moreIni << "OEMDriverFile1=" << iniValue << "\n";
     if (!paperGpi.empty()) std::ofstream(folder / "qvsample_paper.gpi", std::ios::trunc) << paperGpi;
@@ -333,8 +334,7 @@ TEST_F(RenderDeviceTest, AFailingEnablePdevLeavesNothingBehind) {
 }
 
 TEST_F(RenderDeviceTest, WithoutAPluginTheCoreAnswersAndTheJobIsEmpty) {
-  ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-            ERROR_SUCCESS);
+  InstallWith({}, "");
   HDC dc = Open();
   ASSERT_NE(dc, nullptr);
   int job = Start(dc);

@@ -14,6 +14,7 @@
 #include "framework/constraints/tests/cst_test_support.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -609,21 +610,13 @@ TEST_F(PSMemoryTest, ValuesThatDoNotFitAndAMissingCoreUIAreRefused) {
 }
 
 // On the sample printer, with the plug-in's own model, layout, constraint and resource handlers.
-class DataMgrSampleTest : public qv::test::MachineTest {
+class DataMgrSampleTest : public test::SamplePrinterTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Sample", u"", SamplesBuildDir() / "driver",
-                                           qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, &defaults));
-    devmode_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
-    helper_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
-    opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+    SamplePrinterTest::SetUp();
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults);
+    if (HasFatalFailure()) return;
     ASSERT_NE(opened_, nullptr);
     CDeviceModelMgr& manager = opened_->Manager();
     ASSERT_TRUE(layout_.Initialize(manager.GetDescription(), &manager));
@@ -639,13 +632,7 @@ class DataMgrSampleTest : public qv::test::MachineTest {
   void TearDown() override {
     resources_.reset();
     cst_.reset();
-    opened_.reset();
-    if (helper_) helper_->Release();
-    if (printer_) ClosePrinter(printer_);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    SamplePrinterTest::TearDown();
   }
   std::string Current(const std::string& feature) {
     std::string option;
@@ -653,10 +640,6 @@ class DataMgrSampleTest : public qv::test::MachineTest {
     return option;
   }
 
-  HANDLE printer_ = nullptr;
-  std::vector<BYTE> devmode_;
-  IPrintCoreHelper* helper_ = nullptr;
-  std::unique_ptr<COpenedPrinter> opened_;
   CLayoutHandler layout_;
   std::unique_ptr<CCstHandler> cst_;
   std::unique_ptr<CResourceHandler> resources_;

@@ -20,6 +20,7 @@
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/answer_text.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/text_format.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/win_path.h"
@@ -137,22 +138,13 @@ class RecordingModelMgr : public CDeviceModelMgr {
   const std::vector<std::string>* scriptedBins = nullptr;
 };
 
-class DeviceModelSettingsTest : public qv::test::MachineTest {
+class DeviceModelSettingsTest : public test::ModelStateTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-  }
   void TearDown() override {
     managers_.clear();
     for (auto* helper : helpers_) helper->Release();
     if (printer_) ClosePrinter(printer_);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    ModelStateTest::TearDown();
   }
 
   // Installs "Office" over the sample's core files, the test description and the ".cfg".

@@ -13,6 +13,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
@@ -27,21 +28,12 @@ namespace fs = std::filesystem;
 using qv::coredriver::CoreDriver;
 using qv::spooler::CoreKind;
 
-class OpenedPrinterTest : public qv::test::MachineTest {
+class OpenedPrinterTest : public test::ModelStateTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-  }
   void TearDown() override {
     for (auto* helper : helpers_) helper->Release();
     for (HANDLE printer : printers_) ClosePrinter(printer);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    ModelStateTest::TearDown();
   }
 
   HANDLE Install(const std::u16string& name, const fs::path& folder, CoreKind core) {

@@ -11,7 +11,7 @@
 
 #include "framework/description/support/scrambler.h"
 #include "framework/settings/devmode/ddm_field_adapters.h"
-#include "framework/settings/devmode/tests/scripted_ddm_mgr.h"
+#include "framework/settings/devmode/tests/scripted_ddm_test.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -21,20 +21,8 @@ namespace {
 
 using test::CScriptedDdmMgr;
 
-class DdmAdaptersTest : public qv::test::MachineTest {
+class DdmAdaptersTest : public test::ScriptedDdmTest {
  protected:
-  void Make(std::map<std::string, std::string> options = {}) {
-    m_.options = std::move(options);
-    if (!m_.options.count("PDLKind")) m_.options["PDLKind"] = "PCL";
-    m_.EnsureAdapters();
-  }
-  HRESULT Get(WORD id, LONG* value) { return m_.DdmGetValue(&dm_, sizeof(dm_), id, value); }
-  HRESULT Set(WORD id, LONG value) { return m_.DdmSetValue(&dm_, sizeof(dm_), id, value); }
-  LONG Read(WORD id) {
-    LONG value = -999;
-    EXPECT_EQ(Get(id, &value), S_OK) << std::hex << id;
-    return value;
-  }
   std::u16string Text(WORD id) {
     LPCWSTR text = nullptr;
     EXPECT_EQ(m_.DdmGetStringRef(&dm_, sizeof(dm_), id, &text), S_OK) << std::hex << id;
@@ -43,8 +31,6 @@ class DdmAdaptersTest : public qv::test::MachineTest {
   HRESULT SetText(WORD id, const std::string& text) {
     return m_.DdmSetStringA(&dm_, sizeof(dm_), id, text.c_str(), static_cast<DWORD>(text.size()));
   }
-  DEVMODEW dm_{};
-  CScriptedDdmMgr m_;
 };
 
 TEST_F(DdmAdaptersTest, PrintQualityPacksQualityAndYResolution) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/settings/devmode/tests/scripted_ddm_mgr.h"
+#include "framework/settings/devmode/tests/scripted_ddm_test.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -16,23 +16,7 @@ namespace {
 using test::CScriptedDdmMgr;
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-class DdmFinishingAdaptersTest : public qv::test::MachineTest {
- protected:
-  void Make(std::map<std::string, std::string> options = {}) {
-    m_.options = std::move(options);
-    if (!m_.options.count("PDLKind")) m_.options["PDLKind"] = "PCL";
-    m_.EnsureAdapters();
-  }
-  HRESULT Get(WORD id, LONG* value) { return m_.DdmGetValue(&dm_, sizeof(dm_), id, value); }
-  HRESULT Set(WORD id, LONG value) { return m_.DdmSetValue(&dm_, sizeof(dm_), id, value); }
-  LONG Read(WORD id) {
-    LONG value = -999;
-    EXPECT_EQ(Get(id, &value), S_OK) << std::hex << id;
-    return value;
-  }
-  DEVMODEW dm_{};
-  CScriptedDdmMgr m_;
-};
+class DdmFinishingAdaptersTest : public test::ScriptedDdmTest {};
 
 TEST_F(DdmFinishingAdaptersTest, StaplePositionsWriteAndReadBack) {
   m_.optionNames["StapleInMenu"] = {"Off", "Staple1", "Staple2", "Staple4"};

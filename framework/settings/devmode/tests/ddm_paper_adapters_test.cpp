@@ -12,7 +12,7 @@
 
 #include "framework/settings/devmode/ddm_paper_adapters.h"
 #include "framework/settings/devmode/form.h"
-#include "framework/settings/devmode/tests/scripted_ddm_mgr.h"
+#include "framework/settings/devmode/tests/scripted_ddm_test.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace Qvpf {
@@ -46,31 +46,17 @@ FormRecord Form(const std::string& option, const std::u16string& name, std::int3
   return record;
 }
 
-class DdmPaperAdaptersTest : public qv::test::MachineTest {
+class DdmPaperAdaptersTest : public test::ScriptedDdmTest {
  protected:
   void TearDown() override {
     CForm::ResetForTest();
     MachineTest::TearDown();
-  }
-  void Make(std::map<std::string, std::string> options = {}) {
-    m_.options = std::move(options);
-    if (!m_.options.count("PDLKind")) m_.options["PDLKind"] = "PCL";
-    m_.EnsureAdapters();
   }
   // Common forms, then local forms, as the forms list holds them.
   void UseForms(std::vector<FormRecord> common, std::vector<FormRecord> local = {}) {
     CForm::GetInstance(nullptr)->Adopt(std::make_unique<ListedForms>(kFormKindCommon, std::move(common)),
                                        std::make_unique<ListedForms>(kFormKindLocal, std::move(local)));
   }
-  HRESULT Get(WORD id, LONG* value) { return m_.DdmGetValue(&dm_, sizeof(dm_), id, value); }
-  HRESULT Set(WORD id, LONG value) { return m_.DdmSetValue(&dm_, sizeof(dm_), id, value); }
-  LONG Read(WORD id) {
-    LONG value = -999;
-    EXPECT_EQ(Get(id, &value), S_OK) << std::hex << id;
-    return value;
-  }
-  DEVMODEW dm_{};
-  CScriptedDdmMgr m_;
 };
 
 TEST_F(DdmPaperAdaptersTest, TrayIdsByRangeAndFeederExchange) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
@@ -20,6 +21,7 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/base/byte_order.h"
@@ -62,21 +64,15 @@ struct HookedCore {
   }
 };
 
-class DevmodeRequestsTest : public qv::test::MachineTest {
+class DevmodeRequestsTest : public test::ModelStateTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    ResetDeviceModelMgrStateForTest();
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
+    ModelStateTest::SetUp();
     CDevmodeHandler::ForgetModuleCheck();
   }
   void TearDown() override {
     for (HANDLE printer : printers_) ClosePrinter(printer);
-    ResetDescriptionCacheForTest();
-    CResourceAccess::Unload();
-    ResetDeviceModelMgrStateForTest();
-    MachineTest::TearDown();
+    ModelStateTest::TearDown();
   }
 
   // A copy of the sample's driver folder, which a test may change before installing from it.
@@ -112,6 +108,39 @@ class DevmodeRequestsTest : public qv::test::MachineTest {
   static Bytes PartOf(const Bytes& devmode, CoreKind kind) {
     const auto part = GetPrivateDevmodeBlock(std::span<const BYTE>(devmode), CoreDriverKindFlagOf(kind));
     return Bytes(part.begin(), part.end());
+  }
+  // A Unidrv printer installed from `folder`, as the current core, with the DEVMODE its core builds
+  // through the hook and the size and place of the private part in it.
+  struct UnidrvPrinter {
+    HANDLE printer;
+    Bytes defaults;
+    std::size_t partSize;
+    std::size_t partAt;
+  };
+  UnidrvPrinter InstallUnidrv(const std::u16string& name, const fs::path& folder) {
+    HANDLE printer = Install(name, folder, CoreKind::Unidrv);
+    SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+    Bytes defaults = Hook(name, printer)->core->CurrentDevmode();
+    const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
+    const std::size_t partAt = defaults.size() - partSize;
+    return {printer, std::move(defaults), partSize, partAt};
+  }
+  // The merge request from the input DEVMODE to the output one, whose private parts of `partSize`
+  // bytes start at `partAt`.
+  static OEMDMPARAM MergeParam(HANDLE printer, Bytes& in, Bytes& out, std::size_t partAt, std::size_t partSize) {
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer;
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
+    param.pOEMDMIn = in.data() + partAt;
+    param.pOEMDMOut = out.data() + partAt;
+    param.cbBufSize = static_cast<DWORD>(partSize);
+    return param;
+  }
+  static std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   static Bytes StoredInPrinterData(HANDLE printer) {
     Bytes data(0x10000);
@@ -372,9 +401,7 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
     SCOPED_TRACE(c.name);
     SetKnob("locale.LOCALE_ICOUNTRY", c.country);
     const fs::path folder = DriverCopy("truetype" + std::to_string(n));
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
     const auto at = text.find(pdl);
     ASSERT_NE(at, std::string::npos);
@@ -395,9 +422,7 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
 TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
   // The sample made a customised build: the duplex preset for new documents, the colour fixed.
   const fs::path folder = DriverCopy("customised");
-  std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = ReadText(folder / "qvsample.dxd");
   const std::string duplex = "*Feature: Duplex\r\n{\r\n";
   const auto at = text.find(duplex);
   ASSERT_NE(at, std::string::npos);
@@ -437,8 +462,10 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
     auto hooked = Hook(name, printer);
     Bytes defaults = hooked->core->CurrentDevmode();
     hooked->Calls("");
+    // The Unidrv core names dmColor for its colour option; the PostScript core keeps its colour
+    // model apart from dmColor.
     const DWORD fieldsBefore = *qv::DevmodeView(defaults).Dword(offsetof(DEVMODEW, dmFields));
-    ASSERT_EQ(fieldsBefore & DM_COLOR, 0u);
+    ASSERT_EQ(fieldsBefore & DM_COLOR, c.kind == CoreKind::Unidrv ? DWORD{DM_COLOR} : 0u);
 
     const auto merged = hooked->core->MergeDevmode(defaults);
     ASSERT_TRUE(merged);
@@ -450,7 +477,7 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
                                         c.kind == CoreKind::Unidrv ? "ColorMode" : "ColorModel", &option),
               S_OK);
     EXPECT_STREQ(option, c.kind == CoreKind::Unidrv ? "24bpp" : "CMYK");
-    EXPECT_EQ(*qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmFields)) & DM_COLOR, 0u);
+    EXPECT_EQ(*qv::DevmodeView(*merged).Dword(offsetof(DEVMODEW, dmFields)), fieldsBefore);
 
     // Later merges push only what the build fixes.
     ASSERT_TRUE(hooked->core->MergeDevmode(*merged));
@@ -656,11 +683,7 @@ TEST_F(DevmodeRequestsTest, TheMergeMatchesThePaperFieldsToTheForms) {
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
       << "\r\n*Feature: ChangePaperInfoHandling\r\n{\r\n    *OEMDataType: TEMPORARY\r\n    *InputType: PickOne\r\n"
          "    *DefaultOption: Off\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
-  HANDLE printer = Install(u"Paper", folder, CoreKind::Unidrv);
-  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
-  const Bytes defaults = Hook(u"Paper", printer)->core->CurrentDevmode();
-  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
-  const std::size_t partAt = defaults.size() - partSize;
+  const auto [printer, defaults, partSize, partAt] = InstallUnidrv(u"Paper", folder);
   constexpr SHORT kA4Form = 9;  // the spooler's ninth form
 
   struct Case {
@@ -699,14 +722,7 @@ TEST_F(DevmodeRequestsTest, TheMergeMatchesThePaperFieldsToTheForms) {
     publicOut->dmPaperLength = c.outLength;
     publicOut->dmOrientation = DMORIENT_PORTRAIT;
     CDevmodeHandler handler(printer, c.caller);
-    OEMDMPARAM param{};
-    param.cbSize = sizeof param;
-    param.hPrinter = printer;
-    param.pPublicDMIn = publicIn;
-    param.pPublicDMOut = publicOut;
-    param.pOEMDMIn = in.data() + partAt;
-    param.pOEMDMOut = out.data() + partAt;
-    param.cbBufSize = static_cast<DWORD>(partSize);
+    OEMDMPARAM param = MergeParam(printer, in, out, partAt, partSize);
     ASSERT_EQ(handler.PrepareMerge(&param), S_OK);
     EXPECT_EQ(publicOut->dmPaperSize, c.paper);
     EXPECT_EQ(publicOut->dmFields & (DM_PAPERSIZE | sides), c.fields);
@@ -725,11 +741,7 @@ TEST_F(DevmodeRequestsTest, WithChangePaperInfoHandlingTheInputsPaperIsCopied) {
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
       << "\r\n*Feature: ChangePaperInfoHandling\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n    *InputType: PickOne\r\n"
          "    *DefaultOption: On\r\n    *Option: Off\r\n    *Option: On\r\n}\r\n";
-  HANDLE printer = Install(u"PaperOn", folder, CoreKind::Unidrv);
-  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
-  const Bytes defaults = Hook(u"PaperOn", printer)->core->CurrentDevmode();
-  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
-  const std::size_t partAt = defaults.size() - partSize;
+  const auto [printer, defaults, partSize, partAt] = InstallUnidrv(u"PaperOn", folder);
   const DWORD sides = DM_PAPERLENGTH | DM_PAPERWIDTH;
   struct Case {
     const char* name;
@@ -759,14 +771,7 @@ TEST_F(DevmodeRequestsTest, WithChangePaperInfoHandlingTheInputsPaperIsCopied) {
     publicOut->dmPaperWidth = 2100;
     publicOut->dmPaperLength = 2970;
     CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface);
-    OEMDMPARAM param{};
-    param.cbSize = sizeof param;
-    param.hPrinter = printer;
-    param.pPublicDMIn = publicIn;
-    param.pPublicDMOut = publicOut;
-    param.pOEMDMIn = in.data() + partAt;
-    param.pOEMDMOut = out.data() + partAt;
-    param.cbBufSize = static_cast<DWORD>(partSize);
+    OEMDMPARAM param = MergeParam(printer, in, out, partAt, partSize);
     ASSERT_EQ(handler.PrepareMerge(&param), S_OK);
     EXPECT_EQ(publicOut->dmPaperSize, c.paper);
     EXPECT_EQ(publicOut->dmFields & (DM_PAPERSIZE | sides), c.fields);
@@ -790,11 +795,7 @@ TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) 
          "    *DMOrder: 30\r\n    *InputType: PickOne\r\n    *DefaultOption: Plain\r\n"
          "    *Option: Plain { *DdmMap: 0 }\r\n    *Option: Thick { *DdmMap: 1 }\r\n"
          "    *Option: Film { *DdmMap: 3 }\r\n}\r\n";
-  HANDLE printer = Install(u"EmulatingMedia", folder, CoreKind::Unidrv);
-  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
-  const Bytes defaults = Hook(u"EmulatingMedia", printer)->core->CurrentDevmode();
-  const std::size_t partSize = PartOf(defaults, CoreKind::Unidrv).size();
-  const std::size_t partAt = defaults.size() - partSize;
+  const auto [printer, defaults, partSize, partAt] = InstallUnidrv(u"EmulatingMedia", folder);
 
   // The user's own default DEVMODE, whose resolution the output takes.
   Bytes user = defaults;
@@ -834,8 +835,7 @@ TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) 
 TEST_F(DevmodeRequestsTest, TheLocalePaperReachesTheCoreUnderItsOwnName) {
   const fs::path folder = DriverCopy("a4core");
   {
-    std::ifstream in(folder / "qvsample_paper.gpi", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadText(folder / "qvsample_paper.gpi");
     const std::size_t at = text.find("*DefaultOption: LETTER");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 22, "*DefaultOption: A4");
@@ -881,9 +881,7 @@ TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
     // Each case installs its own copy of the driver over the one before: the description is read anew.
     ResetDescriptionCacheForTest();
     const fs::path folder = DriverCopy("resolution" + std::to_string(n));
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     const std::string resolution = "*Feature: Resolution\r\n{\r\n";
     const auto at = text.find(resolution);
     ASSERT_NE(at, std::string::npos);
@@ -914,9 +912,7 @@ TEST_F(DevmodeRequestsTest, ACustomisedResolutionSetsThePublicResolution) {
 TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
   const fs::path folder = DriverCopy("tray");
   {
-    std::ifstream in(folder / "qvsample_media.inc", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample_media.inc");
     const std::string inputBin = "*Feature: InputBin\r\n{\r\n";
     const auto at = text.find(inputBin);
     ASSERT_NE(at, std::string::npos);
@@ -924,9 +920,7 @@ TEST_F(DevmodeRequestsTest, AFixedApplicationTrayIsWrittenByItsNumber) {
     std::ofstream(folder / "qvsample_media.inc", std::ios::binary | std::ios::trunc) << text;
   }
   {
-    std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = ReadText(folder / "qvsample.dxd");
     text = "*PDCTID: \"QVC4500X\"\r\n" + text +
            "\r\n*Feature: PaperTraySelectionMethod\r\n{\r\n    *OEMDataType: PRINTERDATA\r\n"
            "    *InputType: PickOne\r\n    *DefaultOption: Application\r\n    *Option: Printer\r\n"

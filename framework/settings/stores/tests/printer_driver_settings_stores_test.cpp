@@ -169,6 +169,17 @@ class SettingsOwnerTest : public qv::test::StorePrinterTest {
     Qvpf::XorByteScramble(block.data(), static_cast<int>(block.size()), scrambled.data(), &written);
     return "REG_BINARY " + qv::registry::FormatValue(REG_BINARY, scrambled);
   }
+  // With no setting name to name the saved-settings entry, a store kind 5 save of a DEVMODE and a
+  // non-DEVMODE value stores nothing, and the DEVMODE and OEMDM stores say why.
+  void ExpectSavedSettingsRefusedForWantOfAName(CPrinterDriverSettings& settings) {
+    Set(settings, "DmValue", "dm");
+    Set(settings, "NonDevValue", "nd");
+    const auto before = StoredValues();
+    settings.SaveSettings(printer_, 5);
+    EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
+    for (int store : {0, 5})
+      EXPECT_EQ(settings.GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
+  }
   static std::vector<BYTE> Text8(const std::string& text) {
     std::vector<BYTE> bytes(8, 0);
     for (std::size_t i = 0; i < text.size() && i < 8; ++i) bytes[i] = static_cast<BYTE>(text[i]);
@@ -694,13 +705,7 @@ TEST_F(SettingsOwnerTest, SavedSettingsWithoutASettingNameAreReported) {
   unnamed.SetCacheKey(kKey + 1);
   auto settings = Open(unnamed);
   settings->LoadSettings(printer_, 5);
-  Set(*settings, "DmValue", "dm");
-  Set(*settings, "NonDevValue", "nd");
-  const auto before = StoredValues();
-  settings->SaveSettings(printer_, 5);
-  EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
-  for (int store : {0, 5})
-    EXPECT_EQ(settings->GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
+  ExpectSavedSettingsRefusedForWantOfAName(*settings);
 }
 
 }  // namespace
@@ -734,13 +739,7 @@ TEST_F(SettingsOwnerTest, AnEmptySettingNameNamesNoSavedSetting) {
   auto settings = Open(description_);
   settings->LoadSettings(printer_, 5);
   Set(*settings, "SettingName", "");
-  Set(*settings, "DmValue", "dm");
-  Set(*settings, "NonDevValue", "nd");
-  const auto before = StoredValues();
-  settings->SaveSettings(printer_, 5);
-  EXPECT_EQ(Changes(before, StoredValues()), (std::map<std::string, std::string>{}));
-  for (int store : {0, 5})
-    EXPECT_EQ(settings->GetStore(store)->Problems(), std::vector<std::string>{Qvpf::kNoSettingName}) << store;
+  ExpectSavedSettingsRefusedForWantOfAName(*settings);
 }
 
 }  // namespace

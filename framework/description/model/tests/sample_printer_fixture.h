@@ -1,0 +1,69 @@
+// Test support for tests over the device model: a fresh machine whose process holds no device model,
+// description or resource library from an earlier test, and the sample printer opened through the
+// model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/opened_printer.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace Qvpf::test {
+
+// The process's device models, description cache and resource library are forgotten before and after
+// each test. A fixture that holds printers or models of its own lets them go before calling TearDown.
+class ModelStateTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ResetDeviceModelMgrStateForTest();
+    ResetDescriptionCacheForTest();
+    CResourceAccess::Unload();
+  }
+  void TearDown() override {
+    ResetDescriptionCacheForTest();
+    CResourceAccess::Unload();
+    ResetDeviceModelMgrStateForTest();
+    MachineTest::TearDown();
+  }
+};
+
+// The sample printer "QV Sample", opened through the device model with its default DEVMODE.
+class SamplePrinterTest : public ModelStateTest {
+ protected:
+  // Installs "QV Sample" from `folder` (the sample driver unless given) and opens it with `defaults`
+  // (none: the default access). A caller's SetUp returns when this fails fatally.
+  void OpenSamplePrinter(const PRINTER_DEFAULTSW* defaults,
+                         const std::filesystem::path& folder = SamplesBuildDir() / "driver") {
+    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Sample", u"", folder, qv::spooler::CoreKind::Unidrv}),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, defaults));
+    devmode_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
+    helper_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
+    opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+  }
+  void TearDown() override {
+    opened_.reset();
+    if (helper_) helper_->Release();
+    if (printer_) ClosePrinter(printer_);
+    ModelStateTest::TearDown();
+  }
+  CDeviceModelMgr& Manager() { return opened_->Manager(); }
+
+  HANDLE printer_ = nullptr;
+  std::vector<BYTE> devmode_;
+  IPrintCoreHelper* helper_ = nullptr;
+  std::unique_ptr<COpenedPrinter> opened_;
+};
+
+}  // namespace Qvpf::test

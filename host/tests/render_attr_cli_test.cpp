@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderAttrCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
+                  .status,
+              0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
+
+  fs::path root_;
+};
+
+TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
+  auto result = Run({"render", "attr", "QV Office MFP C4500", "20", "21", "270", "292", "346", "1333", "320", "392"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The cached ids come from the cache loaded first; "ColorMode.default=gray" and "staple.default=2" of
+  // qvsample.cfg preset 270 and 320; 392 does not apply while 270 reads 1.
+  EXPECT_EQ(result.out,
+            "20 source cache type 2 value 600 effective 600 preset none\n"
+            "21 source cache type 2 value 600 effective 600 preset none\n"
+            "270 source cache type 8 value 1 effective 1 preset 1 (default)\n"
+            "292 source cache type 8 value 1 effective 1 preset none\n"
+            "346 source cache type 8 value 1 effective 1 preset none\n"
+            "1333 source default type 1 value 1 effective 1 preset none\n"
+            "320 source default type 3 value 0 effective 0 preset 2 (default)\n"
+            "392 source fallback type 1 value 0 effective 0 preset none\n");
+}
+
+TEST_F(RenderAttrCliTest, AnAttributeHoldingMinusOneIsNotCalledUndecided) {
+  // The vertical resolution is a signed 16-bit attribute without an applicability rule: -1 is its value.
+  ASSERT_EQ(Run({"ddm", "set", "QV Office MFP C4500", "21", "-1"}).status, 0);
+  auto result = Run({"render", "attr", "QV Office MFP C4500", "21"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "21 source cache type 2 value -1 effective -1 preset none\n");
+}
+
+TEST_F(RenderAttrCliTest, BadIdsAndPrinters) {
+  for (const char* id : {"0", "65536", "x1", ""}) {
+    auto result = Run({"render", "attr", "QV Office MFP C4500", id});
+    EXPECT_EQ(result.status, 2) << id;
+    EXPECT_NE(result.err.find("expected an attribute id"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+  EXPECT_NE(Run({"render", "attr", "Nope", "20"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The render engine's entries that the rendering plug-in calls: the DDI implementations reached
+// through the traced entry layer, the record's life cycle, the application escapes and the unit
+// arithmetic. Every drawing, job and escape entry first checks the record (IsValidRenderPdev) and
+// fails with last error 87 when it is not valid.
+//
+// Until the page renderer is in place the bodies are placeholders kept in one file
+// (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
+// keep the job/page state flags and write nothing; the lifecycle entries make, carry over and free
+// the record with its heap, tags, back pointer and DEVMODE label blocks; no surface size is known
+// and no escape, device font or glyph query is answered.
+#pragma once
+
+#include "platform/base/devmode.h"
+#include "platform/base/win_types.h"
+#include "platform/gdi/ddi.h"
+#include "render/engine/render_pdev.h"
+
+// ---- lifecycle (called through the traced layer) ----------------------------------------------
+BOOL DrvEnableDriverImpl(ULONG version, ULONG size, DRVENABLEDATA* data);
+// Null unless GDIINFO, DEVINFO, the engine handle and the printer handle are all given.
+RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, HSURF* patterns,
+                              ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev,
+                              LPWSTR deviceName, HANDLE printer, RenderPdevOwner* owner);
+BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord);
+void DrvDisablePDEVImpl(RenderPdev* record);
+// a, b: printable width and height; pair: paper width and height; all in device pixels.
+BOOL GetSurfaceSizeImpl(HDEV hdev, HANDLE printer, RenderPdevOwner* owner, LONG* a, LONG* b, LONG pair[2]);
+
+// ---- drawing ------------------------------------------------------------------------------------
+BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint);
+BOOL DrvBitBltImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                   POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop);
+BOOL DrvStretchBltImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                       POINTL* maskPoint, ULONG mode);
+BOOL DrvStretchBltROPImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                          COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
+                          POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop);
+BOOL DrvStrokePathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
+                       POINTL* brushOrigin, LINEATTRS* attrs, MIX mix);
+BOOL DrvFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
+                     FLONG options);
+BOOL DrvStrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* stroke,
+                              LINEATTRS* attrs, BRUSHOBJ* fill, POINTL* brushOrigin, MIX mix, FLONG options);
+BOOL DrvAlphaBlendImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect,
+                       BLENDOBJ* blend);
+BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                           RECTL* srcRect, ULONG transparentColor, ULONG reserved);
+BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                    BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix);
+BOOL DrvRealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
+                         ULONG hatch);
+
+// ---- job and page sequence ---------------------------------------------------------------------
+BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
+BOOL DrvStartPageImpl(SURFOBJ* surface);
+BOOL DrvSendPageImpl(SURFOBJ* surface);
+// ED_ABORTDOC in the flags ends the job as aborted.
+BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags);
+
+// ---- escapes and device fonts -------------------------------------------------------------------
+ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+IFIMETRICS* DrvQueryFontImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+LONG DrvQueryFontDataImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer,
+                          ULONG size);
+PVOID DrvQueryFontTreeImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id);
+BOOL DrvQueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths, ULONG count);
+
+// ---- record life cycle helpers -------------------------------------------------------------------
+// 0, or -1 without a record.
+int InitPrivateEscapeState(RenderPdev* record);
+// Sets "set-up pending after reset" in the new record: 0; -1 when a record is missing, the old one
+// was aborted or the new one was aborted or has a logical page open.
+int FlagStateCarriedOver(RenderPdev* newRecord, RenderPdev* oldRecord);
+// Copies the document field when the old record has a sheet open. 1.
+int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord);
+// Clears the output pointers and the state flags. 0, or -1 without a record.
+int EndJobCleanup(RenderPdev* record);
+int RmNoOpHook(RenderPdev* record);
+void StoreHostCallback(RenderPdev* record, DWORD callback);
+// The QNT version the record is initialised with.
+BYTE QntVersionByte();
+// The page renderer's process-wide glyph-set buffer (GlobalAlloc), built under the glyph-set lock.
+extern HGLOBAL GlyphSetBuffer;
+
+// ---- units ----------------------------------------------------------------------------------------
+// The internal length unit is 1/18432 inch.
+LONG MicronsToInternalUnits(LONG microns);
+LONG InternalUnitsToMicrons(LONG units);
+LONG ScaleByInternalUnits(LONG a, LONG b);
+// By the smaller resolution: below 180 → 3, 400 → 5, 900 → 7, 1200 → 9, 1800 → 11, 2400 → 13, else
+// 15; two less with the flag.
+ULONG PickHalftonePatternSize(ULONG xResolution, ULONG yResolution, BOOL smaller);

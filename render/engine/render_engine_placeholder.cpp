@@ -1,0 +1,244 @@
+// Placeholder bodies of the render engine's entries, kept together so that the page renderer
+// replaces this one file. Nothing here draws or writes to the job.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/memory.h"
+#include "platform/base/win_errors.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/ddi_trace_log.h"
+
+HGLOBAL GlyphSetBuffer = nullptr;
+
+namespace {
+
+constexpr BYTE kQntVersion = 1;
+
+// Every engine entry starts here: failure with last error 87 for a record that is not valid.
+bool CheckRecord(const RenderPdev* record) {
+  if (IsValidRenderPdev(record)) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+BOOL DrawNothing(SURFOBJ* surface) {
+  RenderPdev* record = GetRenderPdev(surface);
+  if (!CheckRecord(record)) return FALSE;
+  if (record->state.flags & kLogicalPageOpen) record->state.flags |= kPageHasDrawing;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
+
+RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns, ULONG,
+                              GDIINFO* gdiInfo, ULONG, DEVINFO* devInfo, HDEV hdev, LPWSTR, HANDLE printer,
+                              RenderPdevOwner* owner) {
+  if (!gdiInfo || !devInfo || !hdev || !printer) return nullptr;
+  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
+  if (!heap) return nullptr;
+  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
+  if (!record) {
+    HeapDestroy(heap);
+    return nullptr;
+  }
+  record->heap = heap;
+  record->printer = printer;
+  record->hdev = hdev;
+  record->owner = owner;
+  record->tag = record->tailTag = kRenderPdevTag;
+  record->qntVersion = QntVersionByte();
+  record->currentDevmode = devmode;
+  record->defaultFaceName = u"Arial";
+  record->constant256 = 256;
+  record->workBuffer = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize));
+  if (!record->workBuffer) {
+    FreeRenderPdev(record);
+    return nullptr;
+  }
+  if (devmode) {
+    const std::size_t size = std::min<std::size_t>(sizeof record->devmodeCopy,
+                                                   std::size_t{devmode->dmSize} + devmode->dmDriverExtra);
+    std::memcpy(record->devmodeCopy, devmode, size);
+  }
+  if (patterns)
+    for (ULONG i = 0; i < patternCount; ++i) patterns[i] = 0;
+  DdiTraceDevmode(kDdiTraceEnablePdev, u"<INPUT  DEVMODE>", devmode, FALSE);
+  DdiTraceDevmode(kDdiTraceEnablePdev, u"<OUTPUT DEVMODE>", record->currentDevmode, FALSE);
+  return record;
+}
+
+BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
+  if (!IsValidRenderPdev(oldRecord) || !IsValidRenderPdev(newRecord)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  CopyDocFieldsOnReset(oldRecord, newRecord);
+  BOOL answer = TRUE;
+  if ((oldRecord->state.flags & kSheetOpen) || oldRecord->jobLevel) {
+    // A job is under way: the new record takes it over, and only it owns the output from now on.
+    newRecord->docField = oldRecord->docField;
+    newRecord->jobSettings = oldRecord->jobSettings;
+    newRecord->pageGeometry = oldRecord->pageGeometry;
+    newRecord->state = oldRecord->state;
+    newRecord->directFax = oldRecord->directFax;
+    std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
+    newRecord->privateEscapes = oldRecord->privateEscapes;
+    std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
+    std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
+    std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);
+    newRecord->output = oldRecord->output;
+    oldRecord->output.sink = nullptr;
+    oldRecord->output.writer = nullptr;
+    newRecord->flags |= kRecordCarriedOver | (oldRecord->flags & kRecordCarryMask);
+    oldRecord->flags |= kRecordHandedOver;
+    if (FlagStateCarriedOver(newRecord, oldRecord) != 0) answer = FALSE;
+    newRecord->jobLevel = oldRecord->jobLevel;
+    newRecord->qntVersion = oldRecord->qntVersion;
+  }
+  if (!answer) return FALSE;
+  std::memcpy(newRecord->devmodeCopy, oldRecord->devmodeCopy, sizeof newRecord->devmodeCopy);
+  DdiTraceDevmode(kDdiTraceResetPdev, u"<OLD DEVMODE>", oldRecord->currentDevmode, FALSE);
+  DdiTraceDevmode(kDdiTraceResetPdev, u"<NEW DEVMODE>", newRecord->currentDevmode, FALSE);
+  return TRUE;
+}
+
+void DrvDisablePDEVImpl(RenderPdev* record) {
+  if (!IsValidRenderPdev(record)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return;
+  }
+  if (!(record->flags & kRecordHandedOver)) EndJobCleanup(record);
+  RmNoOpHook(record);
+  FreeRenderPdev(record);
+}
+
+// No page geometry is known yet: the host keeps its own sizes.
+BOOL GetSurfaceSizeImpl(HDEV, HANDLE, RenderPdevOwner*, LONG*, LONG*, LONG*) { return FALSE; }
+
+BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return DrawNothing(dst); }
+BOOL DrvBitBltImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+                   ROP4) {
+  return DrawNothing(dst);
+}
+BOOL DrvStretchBltImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                       RECTL*, POINTL*, ULONG) {
+  return DrawNothing(dst);
+}
+BOOL DrvStretchBltROPImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                          RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
+  return DrawNothing(dst);
+}
+BOOL DrvStrokePathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return DrawNothing(surface);
+}
+BOOL DrvFillPathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return DrawNothing(surface);
+}
+BOOL DrvStrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                              POINTL*, MIX, FLONG) {
+  return DrawNothing(surface);
+}
+BOOL DrvAlphaBlendImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
+  return DrawNothing(dst);
+}
+BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
+  return DrawNothing(dst);
+}
+BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                    MIX) {
+  return DrawNothing(surface);
+}
+BOOL DrvRealizeBrushImpl(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  return DrawNothing(target);
+}
+
+BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD) {
+  RenderPdev* record = GetRenderPdev(surface);
+  if (!CheckRecord(record)) return FALSE;
+  record->state.flags = kJobOpen;
+  record->jobLevel = 1;
+  return TRUE;
+}
+
+BOOL DrvStartPageImpl(SURFOBJ* surface) {
+  RenderPdev* record = GetRenderPdev(surface);
+  if (!CheckRecord(record)) return FALSE;
+  record->state.flags |= kOutputStarted | kSheetOpen | kLogicalPageOpen;
+  return TRUE;
+}
+
+BOOL DrvSendPageImpl(SURFOBJ* surface) {
+  RenderPdev* record = GetRenderPdev(surface);
+  if (!CheckRecord(record)) return FALSE;
+  record->state.flags &= ~(kSheetOpen | kLogicalPageOpen | kPageHasDrawing);
+  return TRUE;
+}
+
+BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
+  RenderPdev* record = GetRenderPdev(surface);
+  if (!CheckRecord(record)) return FALSE;
+  record->state.flags &= ~(kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kPageHasDrawing);
+  if (flags & ED_ABORTDOC) record->state.flags |= kJobAborted;
+  record->jobLevel = 0;
+  return TRUE;
+}
+
+// No escape is supported yet.
+ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  CheckRecord(GetRenderPdev(surface));
+  return 0;
+}
+
+// No device font is offered yet: the queries have nothing to answer.
+IFIMETRICS* DrvQueryFontImpl(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return nullptr; }
+LONG DrvQueryFontDataImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return FD_ERROR; }
+PVOID DrvQueryFontTreeImpl(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return nullptr; }
+BOOL DrvQueryAdvanceWidthsImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
+
+int InitPrivateEscapeState(RenderPdev* record) {
+  if (!record) return -1;
+  record->privateEscapes = RenderPrivateEscapeState{};
+  return 0;
+}
+
+int FlagStateCarriedOver(RenderPdev* newRecord, RenderPdev* oldRecord) {
+  if (!newRecord || !oldRecord) return -1;
+  if (oldRecord->state.flags & kJobAborted) return -1;
+  if (newRecord->state.flags & (kJobAborted | kLogicalPageOpen)) return -1;
+  newRecord->state.flags |= kSetupPendingAfterReset;
+  return 0;
+}
+
+int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord) {
+  if (oldRecord && newRecord && (oldRecord->flags & kSheetOpen)) newRecord->docField = oldRecord->docField;
+  return 1;
+}
+
+int EndJobCleanup(RenderPdev* record) {
+  if (!record) return -1;
+  record->output.sink = nullptr;
+  record->output.writer = nullptr;
+  record->state.flags = 0;
+  record->jobLevel = 0;
+  return 0;
+}
+
+int RmNoOpHook(RenderPdev*) { return 1; }
+
+void StoreHostCallback(RenderPdev* record, DWORD callback) {
+  if (record) record->hostCallback = callback;
+}
+
+BYTE QntVersionByte() { return kQntVersion; }
+
+LONG MicronsToInternalUnits(LONG microns) { return static_cast<LONG>(static_cast<long long>(microns) * 18432 / 25400); }
+LONG InternalUnitsToMicrons(LONG units) { return static_cast<LONG>(static_cast<long long>(units) * 25400 / 18432); }
+LONG ScaleByInternalUnits(LONG a, LONG b) { return static_cast<LONG>(static_cast<long long>(a) * b / 18432); }
+
+ULONG PickHalftonePatternSize(ULONG xResolution, ULONG yResolution, BOOL smaller) {
+  const ULONG dpi = std::min(xResolution, yResolution);
+  ULONG size = dpi < 180 ? 3 : dpi < 400 ? 5 : dpi < 900 ? 7 : dpi < 1200 ? 9 : dpi < 1800 ? 11 : dpi < 2400 ? 13 : 15;
+  return smaller ? size - 2 : size;
+}

@@ -1,0 +1,165 @@
+#include "render/engine/render_pdev.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/memory.h"
+#include "platform/base/win_errors.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/render_engine.h"
+
+namespace {
+
+// A core PDEV as the host lays it out (DEVOBJ first) with the plug-in's part behind pdevOEM.
+struct Device {
+  DEVOBJ devobj{};
+  RenderPdevOwner owner;
+  SURFOBJ surface{};
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  HSURF patterns[HS_DDI_MAX] = {1, 2, 3, 4, 5, 6};
+
+  Device() {
+    devobj.pdevOEM = &owner;
+    surface.dhpdev = &devobj;
+  }
+  ~Device() {
+    if (owner.renderPdev) DrvDisablePDEVImpl(owner.renderPdev);
+  }
+  bool Enable() {
+    owner.renderPdev = DrvEnablePDEVImpl(nullptr, nullptr, HS_DDI_MAX, patterns, sizeof gdiInfo, &gdiInfo,
+                                         sizeof devInfo, &devInfo, 0x0D000001, nullptr, reinterpret_cast<HANDLE>(8),
+                                         &owner);
+    return owner.renderPdev != nullptr;
+  }
+};
+
+class RenderPdevTest : public qv::test::MachineTest {};
+
+TEST_F(RenderPdevTest, EnableMakesATaggedRecordInItsOwnHeap) {
+  Device device;
+  ASSERT_TRUE(device.Enable());
+  RenderPdev* record = device.owner.renderPdev;
+  EXPECT_TRUE(IsValidRenderPdev(record));
+  EXPECT_EQ(record->owner, &device.owner);
+  EXPECT_EQ(record->hdev, 0x0D000001u);
+  EXPECT_NE(record->workBuffer, nullptr);
+  EXPECT_EQ(qv::HeapBlockCount(record->heap), 2u);
+  EXPECT_EQ(device.patterns[5], 0u);
+  EXPECT_EQ(GetRenderPdev(&device.surface), record);
+
+  Device missing;
+  EXPECT_EQ(DrvEnablePDEVImpl(nullptr, nullptr, 0, nullptr, 0, nullptr, sizeof missing.devInfo, &missing.devInfo,
+                              1, nullptr, reinterpret_cast<HANDLE>(8), &missing.owner),
+            nullptr);
+  EXPECT_EQ(DrvEnablePDEVImpl(nullptr, nullptr, 0, nullptr, 0, &missing.gdiInfo, 0, &missing.devInfo, 1, nullptr,
+                              nullptr, &missing.owner),
+            nullptr);
+}
+
+TEST_F(RenderPdevTest, ARecordWithABrokenTagFailsEveryEntryWithError87) {
+  Device device;
+  ASSERT_TRUE(device.Enable());
+  device.owner.renderPdev->tailTag = 0;
+  struct Call {
+    const char* name;
+    BOOL (*call)(SURFOBJ*);
+  } calls[] = {
+      {"BitBlt", [](SURFOBJ* s) { return DrvBitBltImpl(s, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"TextOut", [](SURFOBJ* s) { return DrvTextOutImpl(s, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"AlphaBlend", [](SURFOBJ* s) { return DrvAlphaBlendImpl(s, 0, 0, 0, 0, 0, 0); }},
+      {"StartDoc", [](SURFOBJ* s) { return DrvStartDocImpl(s, nullptr, 1); }},
+      {"StartPage", [](SURFOBJ* s) { return DrvStartPageImpl(s); }},
+      {"EndDoc", [](SURFOBJ* s) { return DrvEndDocImpl(s, 0); }},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_FALSE(c.call(&device.surface));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetLastError(0);
+    EXPECT_FALSE(c.call(nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  device.owner.renderPdev->tailTag = kRenderPdevTag;
+}
+
+TEST_F(RenderPdevTest, JobEntriesKeepTheStateFlags) {
+  Device device;
+  ASSERT_TRUE(device.Enable());
+  const DWORD& flags = device.owner.renderPdev->state.flags;
+  ASSERT_TRUE(DrvStartDocImpl(&device.surface, nullptr, 4));
+  EXPECT_EQ(flags, kJobOpen);
+  ASSERT_TRUE(DrvStartPageImpl(&device.surface));
+  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen);
+  ASSERT_TRUE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_TRUE(flags & kPageHasDrawing);
+  ASSERT_TRUE(DrvSendPageImpl(&device.surface));
+  EXPECT_EQ(flags, kJobOpen | kOutputStarted);
+  ASSERT_TRUE(DrvEndDocImpl(&device.surface, ED_ABORTDOC));
+  EXPECT_EQ(flags, kJobAborted);
+}
+
+TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
+  Device older, newer;
+  ASSERT_TRUE(older.Enable());
+  ASSERT_TRUE(newer.Enable());
+  // Between documents nothing but the DEVMODE copy moves.
+  older.owner.renderPdev->devmodeCopy[0] = 0x42;
+  ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
+  EXPECT_EQ(newer.owner.renderPdev->devmodeCopy[0], 0x42);
+  EXPECT_EQ(newer.owner.renderPdev->flags, 0u);
+
+  ASSERT_TRUE(DrvStartDocImpl(&older.surface, nullptr, 4));
+  older.owner.renderPdev->output.sink = &older;
+  ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
+  EXPECT_EQ(newer.owner.renderPdev->state.flags, kJobOpen | kSetupPendingAfterReset);
+  EXPECT_TRUE(newer.owner.renderPdev->flags & kRecordCarriedOver);
+  EXPECT_TRUE(older.owner.renderPdev->flags & kRecordHandedOver);
+  EXPECT_EQ(newer.owner.renderPdev->output.sink, &older);
+  EXPECT_EQ(older.owner.renderPdev->output.sink, nullptr);
+
+  // An aborted job is not carried over.
+  Device third;
+  ASSERT_TRUE(third.Enable());
+  newer.owner.renderPdev->state.flags |= kJobAborted;
+  EXPECT_FALSE(DrvResetPDEVImpl(newer.owner.renderPdev, third.owner.renderPdev));
+  SetLastError(0);
+  EXPECT_FALSE(DrvResetPDEVImpl(nullptr, third.owner.renderPdev));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RenderPdevTest, TheRecordIsFoundFromTheSurfacesDriverDeviceHandle) {
+  // The page renderer looks the record up from a surface's dhpdev, as the font and escape calls
+  // hand it over without their surface.
+  Device device;
+  ASSERT_TRUE(device.Enable());
+  EXPECT_EQ(GetRenderPdev(device.surface.dhpdev), device.owner.renderPdev);
+  EXPECT_EQ(GetRenderPdev(DHPDEV{}), nullptr);
+  DEVOBJ bare{};
+  EXPECT_EQ(GetRenderPdev(static_cast<DHPDEV>(&bare)), nullptr);
+}
+
+TEST_F(RenderPdevTest, DisableOfAnInvalidRecordSetsError87) {
+  SetLastError(0);
+  DrvDisablePDEVImpl(nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(GetSurfaceSizeImpl(1, reinterpret_cast<HANDLE>(8), nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetRenderPdev(static_cast<SURFOBJ*>(nullptr)), nullptr);
+  SURFOBJ bare{};
+  EXPECT_EQ(GetRenderPdev(&bare), nullptr);
+}
+
+TEST_F(RenderPdevTest, HalftonePatternSizeFollowsTheSmallerResolution) {
+  struct Case {
+    ULONG x, y;
+    BOOL smaller;
+    ULONG size;
+  } cases[] = {{179, 600, FALSE, 3},  {180, 600, FALSE, 5},  {600, 399, FALSE, 5},  {600, 600, FALSE, 7},
+               {1200, 1200, FALSE, 11}, {2400, 2400, FALSE, 15}, {1800, 2400, TRUE, 11}, {100, 100, TRUE, 1}};
+  for (const Case& c : cases) EXPECT_EQ(PickHalftonePatternSize(c.x, c.y, c.smaller), c.size) << c.x << "x" << c.y;
+  EXPECT_EQ(MicronsToInternalUnits(25400), 18432);
+  EXPECT_EQ(InternalUnitsToMicrons(18432), 25400);
+  EXPECT_EQ(ScaleByInternalUnits(18432, 600), 600);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "render/plugin/entry/dll_entry.h"
+
+#include <clocale>
+#include <new>
+
+#include "platform/base/memory.h"
+#include "platform/coredriver/oem_ids.h"
+#include "platform/kernel/modules.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/entry/oem_uni3.h"
+#include "render/plugin/plugin_environment.h"
+#include "render/plugin/plugin_state.h"
+
+namespace {
+
+CRITICAL_SECTION g_deviceDataOpenLock;
+CRITICAL_SECTION g_glyphSetLock;
+bool g_locksMade = false;
+
+}  // namespace
+
+namespace Qvpf {
+
+CRITICAL_SECTION* DeviceDataOpenLock() { return g_locksMade ? &g_deviceDataOpenLock : nullptr; }
+CRITICAL_SECTION* GlyphSetLock() { return g_locksMade ? &g_glyphSetLock : nullptr; }
+
+}  // namespace Qvpf
+
+extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    SetPluginModule(instance);
+    if (!g_locksMade) {
+      InitializeCriticalSection(&g_deviceDataOpenLock);
+      InitializeCriticalSection(&g_glyphSetLock);
+      g_locksMade = true;
+    }
+    std::setlocale(LC_CTYPE, "");
+  } else if (reason == DLL_PROCESS_DETACH && g_locksMade) {
+    EnterCriticalSection(&g_glyphSetLock);
+    if (GlyphSetBuffer) GlobalFree(GlyphSetBuffer);
+    GlyphSetBuffer = nullptr;
+    LeaveCriticalSection(&g_glyphSetLock);
+    DeleteCriticalSection(&g_glyphSetLock);
+    DeleteCriticalSection(&g_deviceDataOpenLock);
+    g_locksMade = false;
+  }
+  return TRUE;
+}
+
+extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!IsEqualCLSID(rclsid, CLSID_OEMRENDER)) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) Qvpf::COemCF();
+  if (!factory) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+extern "C" HRESULT DllCanUnloadNow() {
+  const qvrender::PluginState& state = qvrender::State();
+  return state.liveObjects == 0 && state.serverLocks == 0 ? S_OK : S_FALSE;
+}

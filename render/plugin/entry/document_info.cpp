@@ -1,0 +1,114 @@
+#include "render/plugin/entry/document_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "framework/description/model/device_job_helpers.h"
+#include "platform/base/byte_order.h"
+
+namespace Qvpf {
+namespace {
+
+// Stores one record's bytes in the item of that id, as its kind reads them. A record larger than
+// its item is dropped, a number's included: cutting it to its first bytes would store another value.
+void StoreItem(CJobInfo& info, int item, const BYTE* data, std::size_t size) {
+  switch (CJobInfo::KindOf(item)) {
+    case JobInfoKind::kText: {
+      const std::size_t length = std::find(data, data + size, BYTE{0}) - data;
+      info.SetStringA(item, std::string_view(reinterpret_cast<const char*>(data), length));
+      break;
+    }
+    case JobInfoKind::kShort:
+      if (size == 2) info.SetShort(item, static_cast<SHORT>(qv::LoadLE<WORD>(data)));
+      break;
+    case JobInfoKind::kDword:
+      if (size == 4) info.SetDword(item, qv::LoadLE<DWORD>(data));
+      break;
+    case JobInfoKind::kBytes:
+      info.SetBytes(item, data, size);
+      break;
+  }
+}
+
+// The text in [data, data + limit) up to its first NUL.
+std::string_view BoundedText(const BYTE* data, std::size_t limit) {
+  const std::size_t length = std::find(data, data + limit, BYTE{0}) - data;
+  return std::string_view(reinterpret_cast<const char*>(data), length);
+}
+
+struct JobStringSlot {
+  int item;
+  std::size_t offset;
+  std::size_t size;
+};
+constexpr JobStringSlot kJobStringSlots[] = {
+    {kJobInfoHostName, 0, 522}, {kJobInfoDocumentName, 522, 522}, {6, 1044, 32}, {kJobInfoUserName, 1076, 514},
+    {4, 1590, 522}};
+static_assert(1590 + 522 == kJobStringsBlockSize);
+
+}  // namespace
+
+BOOL DocumentInfoBase::SetByteBlock(JobByteBlock& block, DWORD size, const BYTE* data) {
+  if (size == 0) return TRUE;
+  if (!data) return FALSE;
+  block.data.assign(data, data + size);
+  return TRUE;
+}
+
+BOOL DocumentInfoBase::ApplySettingsBlock(CDeviceModelMgr* model, DWORD size, const BYTE* data) {
+  if (model && data && size) ApplyFeatureOptionBlock(model, size, data);
+  return SetSettingsBlock(size, data);
+}
+
+BOOL DocumentInfoBase::ReadJobInfoBlob(DWORD size, const BYTE* blob) {
+  if (!blob || size < kJobInfoBlobHeaderSize) return FALSE;
+  if (qv::LoadLE<DWORD>(blob) != kJobInfoBlobSignature || qv::LoadLE<DWORD>(blob + 4) != kJobInfoBlobVersion) return FALSE;
+  const DWORD count = qv::LoadLE<DWORD>(blob + 8);
+  // Every record is checked against the blob's end before anything is stored.
+  struct Record {
+    int item;
+    const BYTE* data;
+    std::size_t size;
+  };
+  std::vector<Record> records;
+  std::size_t offset = kJobInfoBlobHeaderSize;
+  for (DWORD i = 0; i < count; ++i) {
+    if (size - offset < kJobInfoRecordHeaderSize) return FALSE;
+    const DWORD id = qv::LoadLE<DWORD>(blob + offset);
+    const DWORD recordSize = qv::LoadLE<DWORD>(blob + offset + 8);
+    offset += kJobInfoRecordHeaderSize;
+    if (recordSize > size - offset) return FALSE;
+    records.push_back({static_cast<int>(id), blob + offset, recordSize});
+    offset += recordSize;
+  }
+  for (const Record& r : records)
+    if (r.item >= 1 && r.item <= kJobInfoItemCount) StoreItem(jobInfo_, r.item, r.data, r.size);
+  return TRUE;
+}
+
+BOOL DocumentInfoBase::StoreAccountRecord(DWORD size, const BYTE* record) {
+  if (!record || size != kAccountRecordBytes) return FALSE;
+  jobInfo_.SetDword(kJobInfoAccountPopupFlags, qv::LoadLE<WORD>(record));
+  for (int i = 0; i < 6; ++i) {
+    const BYTE* slot = record + kAccountTextsOffset + i * kAccountTextSlot;
+    jobInfo_.SetStringA(kJobInfoPopupOwner + i, BoundedText(slot, kAccountTextSlot - 1));
+  }
+  jobInfo_.SetStringA(kJobInfoPopupAccountName,
+                      BoundedText(record + kAccountNameOffset, kAccountRecordBytes - kAccountNameOffset));
+  return TRUE;
+}
+
+void DocumentInfoBase::CopyJobStrings(BYTE* block) const {
+  if (!block) return;
+  for (const JobStringSlot& slot : kJobStringSlots) {
+    std::u16string text;
+    if (!jobInfo_.GetStringW(slot.item, text, slot.size)) continue;
+    BYTE* out = block + slot.offset;
+    std::memset(out, 0, slot.size);
+    for (std::size_t i = 0; i < text.size() && (i + 1) * 2 < slot.size; ++i) qv::StoreLE<WORD>(out + 2 * i, text[i]);
+  }
+}
+
+}  // namespace Qvpf

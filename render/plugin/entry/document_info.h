@@ -1,0 +1,101 @@
+// DocumentInfoBase / DocumentInfoUni: what the rendering plug-in keeps about the document that is
+// open on a device context, from StartDoc (a non-zero job id) to EndDoc: the job information record
+// with its four byte blocks and the two values of block 0x2007. The job
+// information blob and the account record come from applications, so every size in them is checked
+// against the bytes that are really there.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "framework/jobheader/job_info.h"
+#include "platform/base/win_types.h"
+
+namespace Qvpf {
+
+class CDeviceModelMgr;
+
+inline constexpr DWORD kJobInfoBlobSignature = 0x51764A49;  // 'QvJI'
+inline constexpr DWORD kJobInfoBlobVersion = 2;
+inline constexpr std::size_t kJobInfoBlobHeaderSize = 16;
+inline constexpr std::size_t kJobInfoRecordHeaderSize = 12;
+
+// The account record the render engine hands over: a 16-bit word, six 65-byte texts from byte 2 and
+// a text at byte 588.
+inline constexpr DWORD kAccountRecordBytes = 850;
+inline constexpr std::size_t kAccountTextSlot = 65;
+inline constexpr std::size_t kAccountTextsOffset = 2;
+inline constexpr std::size_t kAccountNameOffset = 588;
+
+// The caller's block of the five job strings: UTF-16 texts at these byte offsets and sizes.
+inline constexpr std::size_t kJobStringsBlockSize = 2112;
+
+// One owned block of bytes with its size.
+struct JobByteBlock {
+  std::vector<BYTE> data;
+  DWORD Size() const { return static_cast<DWORD>(data.size()); }
+  bool Empty() const { return data.empty(); }
+};
+
+class DocumentInfoBase {
+ public:
+  DocumentInfoBase() = default;
+  DocumentInfoBase(const DocumentInfoBase&) = delete;
+  DocumentInfoBase& operator=(const DocumentInfoBase&) = delete;
+  virtual ~DocumentInfoBase() = default;
+
+  // Applies a block of NUL-terminated feature and option names in pairs to the model and keeps the
+  // block as the settings block. False when the block cannot be kept.
+  virtual BOOL ApplySettingsBlock(CDeviceModelMgr* model, DWORD size, const BYTE* data);
+
+  // The shared setter of the four byte blocks: size 0 keeps the held block and succeeds; null data
+  // with a size fails; otherwise the bytes replace the held block.
+  static BOOL SetByteBlock(JobByteBlock& block, DWORD size, const BYTE* data);
+  BOOL SetBlockA(DWORD size, const BYTE* data) { return SetByteBlock(blockA_, size, data); }
+  BOOL SetSettingsBlock(DWORD size, const BYTE* data) { return SetByteBlock(settingsBlock_, size, data); }
+  BOOL SetBlockC(DWORD size, const BYTE* data) { return SetByteBlock(blockC_, size, data); }
+  BOOL SetBlockD(DWORD size, const BYTE* data) { return SetByteBlock(blockD_, size, data); }
+  const JobByteBlock& BlockA() const { return blockA_; }
+  const JobByteBlock& SettingsBlock() const { return settingsBlock_; }
+  const JobByteBlock& BlockC() const { return blockC_; }
+  const JobByteBlock& BlockD() const { return blockD_; }
+
+  // Reads a 'QvJI' blob (signature, version 2, record count, then records of {id, unused word,
+  // size, bytes} after the 16-byte header) into the job record. A wrong signature or version, a
+  // blob shorter than its header or a record that runs past the blob's end fails; nothing is
+  // stored then. A record larger than its item's capacity is dropped by the job record.
+  BOOL ReadJobInfoBlob(DWORD size, const BYTE* blob);
+  // Exactly 850 bytes: word -> item 26, six texts of at most 64 bytes -> items 27 to 32, the text at
+  // byte 588 (bounded by the record's end) -> item 33. Any other size or null fails.
+  BOOL StoreAccountRecord(DWORD size, const BYTE* record);
+  // Items 5, 2, 6, 3 and 4 as UTF-16 into a 2112-byte block at 0, 522, 1044, 1076 and 1590; a text
+  // that does not fit its slot leaves the slot as it was.
+  void CopyJobStrings(BYTE* block) const;
+
+  CJobInfo& JobInfo() { return jobInfo_; }
+  const CJobInfo& JobInfo() const { return jobInfo_; }
+  bool JobInfoReceived() const { return jobInfoReceived_; }
+  void SetJobInfoReceived() { jobInfoReceived_ = true; }
+  bool PageStarted() const { return pageStarted_; }
+  void SetPageStarted() { pageStarted_ = true; }
+  void SetBlock2007(DWORD first, DWORD second) {
+    block2007_[0] = first;
+    block2007_[1] = second;
+  }
+  DWORD Block2007(int index) const { return block2007_[index & 1]; }
+
+ private:
+  bool jobInfoReceived_ = false;
+  bool pageStarted_ = false;
+  CJobInfo jobInfo_;
+  JobByteBlock blockA_;         // tag 0x2003
+  JobByteBlock settingsBlock_;  // tag 0x2001
+  JobByteBlock blockC_;         // tag 0x2005
+  JobByteBlock blockD_;         // tag 0x2006
+  DWORD block2007_[2] = {};
+};
+
+class DocumentInfoUni : public DocumentInfoBase {};
+
+}  // namespace Qvpf

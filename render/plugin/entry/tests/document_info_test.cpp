@@ -1,0 +1,165 @@
+#include "render/plugin/entry/document_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/byte_order.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+using Qvpf::DocumentInfoUni;
+
+class DocumentInfoTest : public qv::test::MachineTest {};
+
+void PutDword(std::vector<BYTE>& bytes, DWORD value) {
+  BYTE b[4];
+  qv::StoreLE<DWORD>(b, value);
+  bytes.insert(bytes.end(), b, b + 4);
+}
+
+// A blob with the given header and records {id, bytes}.
+std::vector<BYTE> Blob(DWORD signature, DWORD version, const std::vector<std::pair<DWORD, std::string>>& records,
+                       DWORD count = 0xFFFFFFFF) {
+  std::vector<BYTE> blob;
+  PutDword(blob, signature);
+  PutDword(blob, version);
+  PutDword(blob, count == 0xFFFFFFFF ? static_cast<DWORD>(records.size()) : count);
+  PutDword(blob, 0);
+  for (const auto& [id, bytes] : records) {
+    PutDword(blob, id);
+    PutDword(blob, 0);
+    PutDword(blob, static_cast<DWORD>(bytes.size()));
+    blob.insert(blob.end(), bytes.begin(), bytes.end());
+  }
+  return blob;
+}
+
+TEST_F(DocumentInfoTest, AnAccountRecordMustBeExactly850Bytes) {
+  std::vector<BYTE> record(850, 0);
+  qv::StoreLE<WORD>(record.data(), 0x0041);
+  const char* texts[] = {"owner", "ownerpw", "account", "accountpw", "department", "login"};
+  for (int i = 0; i < 6; ++i) std::memcpy(record.data() + 2 + i * 65, texts[i], std::strlen(texts[i]));
+  std::memcpy(record.data() + 588, "Account Name", 12);
+  for (DWORD size : {849u, 851u, 0u}) {
+    DocumentInfoUni info;
+    EXPECT_FALSE(info.StoreAccountRecord(size, record.data())) << size;
+    EXPECT_EQ(info.JobInfo().GetValueSize(26), 0u);
+  }
+  DocumentInfoUni info;
+  EXPECT_FALSE(info.StoreAccountRecord(850, nullptr));
+  ASSERT_TRUE(info.StoreAccountRecord(850, record.data()));
+  EXPECT_EQ(info.JobInfo().GetDword(26), 0x41u);
+  for (int i = 0; i < 6; ++i) EXPECT_STREQ(info.JobInfo().GetStringA(27 + i), texts[i]);
+  EXPECT_STREQ(info.JobInfo().GetStringA(33), "Account Name");
+}
+
+TEST_F(DocumentInfoTest, AccountTextsStayInsideTheirSlotsAndTheRecord) {
+  std::vector<BYTE> record(850, 'x');
+  qv::StoreLE<WORD>(record.data(), 1);
+  DocumentInfoUni info;
+  ASSERT_TRUE(info.StoreAccountRecord(850, record.data()));
+  // Unterminated slots give their first 64 bytes; the last text ends with the record.
+  EXPECT_EQ(std::string(info.JobInfo().GetStringA(27)), std::string(64, 'x'));
+  EXPECT_EQ(std::string(info.JobInfo().GetStringA(32)), std::string(64, 'x'));
+  const std::string last = info.JobInfo().GetStringA(33);
+  EXPECT_LE(last.size(), 850u - 588u);
+  EXPECT_EQ(last.find_first_not_of('x'), std::string::npos);
+}
+
+TEST_F(DocumentInfoTest, TheJobInformationBlobIsReadOnlyWhenWhole) {
+  struct Case {
+    const char* name;
+    std::vector<BYTE> blob;
+    bool accepted;
+  };
+  std::vector<BYTE> truncated = Blob(0x51764A49, 2, {{2, "Report.doc"}});
+  truncated.pop_back();
+  std::vector<BYTE> oversized = Blob(0x51764A49, 2, {{2, "Report.doc"}, {3, "alice"}});
+  qv::StoreLE<DWORD>(oversized.data() + 16 + 12 + 10 + 8, 0x7FFFFFFF);
+  const std::vector<BYTE> empty = Blob(0x51764A49, 2, {});
+  const Case cases[] = {
+      {"version 2, no records", Blob(0x51764A49, 2, {}), true},
+      {"version 1", Blob(0x51764A49, 1, {{2, "Report.doc"}}), false},
+      {"wrong signature", Blob(0x51564650, 2, {{2, "Report.doc"}}), false},
+      {"record past the end", truncated, false},
+      {"second record's size past the end", oversized, false},
+      {"count beyond the records", Blob(0x51764A49, 2, {{2, "Report.doc"}}, 2), false},
+      {"header only half there", std::vector<BYTE>(empty.begin(), empty.begin() + 12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentInfoUni info;
+    EXPECT_EQ(info.ReadJobInfoBlob(static_cast<DWORD>(c.blob.size()), c.blob.data()) != FALSE, c.accepted);
+    EXPECT_EQ(info.JobInfo().GetValueSize(2), 0u);
+  }
+  DocumentInfoUni info;
+  EXPECT_FALSE(info.ReadJobInfoBlob(16, nullptr));
+}
+
+TEST_F(DocumentInfoTest, BlobRecordsGoToTheirItemsAndOversizedOnesAreDropped) {
+  std::string pages("\x04\x00", 2);
+  const auto blob = Blob(0x51764A49, 2, {{2, std::string("Report.doc\0", 11)}, {8, pages}, {17, std::string(300, 'h')},
+                                         {99, "ignored"}, {3, "alice"}});
+  DocumentInfoUni info;
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
+  EXPECT_STREQ(info.JobInfo().GetStringA(2), "Report.doc");
+  EXPECT_EQ(info.JobInfo().GetShort(8), 4);
+  EXPECT_STREQ(info.JobInfo().GetStringA(3), "alice");
+  EXPECT_EQ(info.JobInfo().GetValueSize(17), 0u);
+}
+
+TEST_F(DocumentInfoTest, ANumberRecordLargerThanItsItemIsDropped) {
+  // Item 8 holds 16 bits, item 26 32 bits: a longer record is not cut down to its first bytes.
+  const auto blob =
+      Blob(0x51764A49, 2,
+           {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00\x07\x00\x00\x00", 8)}});
+  DocumentInfoUni info;
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
+  EXPECT_EQ(info.JobInfo().GetValueSize(8), 0u);
+  EXPECT_EQ(info.JobInfo().GetValueSize(26), 0u);
+  const auto exact = Blob(0x51764A49, 2, {{8, std::string("\x04\x00", 2)}, {26, std::string("\x41\x00\x00\x00", 4)}});
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(exact.size()), exact.data()));
+  EXPECT_EQ(info.JobInfo().GetShort(8), 4);
+  EXPECT_EQ(info.JobInfo().GetDword(26), 0x41u);
+}
+
+TEST_F(DocumentInfoTest, AByteBlockOfSizeZeroKeepsTheOldOne) {
+  DocumentInfoUni info;
+  const BYTE first[] = {1, 2, 3};
+  const BYTE second[] = {9, 8};
+  EXPECT_TRUE(info.SetBlockC(3, first));
+  EXPECT_TRUE(info.SetBlockC(0, nullptr));
+  EXPECT_EQ(info.BlockC().data, std::vector<BYTE>(first, first + 3));
+  EXPECT_FALSE(info.SetBlockC(2, nullptr));
+  EXPECT_EQ(info.BlockC().Size(), 3u);
+  EXPECT_TRUE(info.SetBlockC(2, second));
+  EXPECT_EQ(info.BlockC().data, std::vector<BYTE>(second, second + 2));
+  EXPECT_TRUE(info.BlockD().Empty());
+}
+
+TEST_F(DocumentInfoTest, TheFiveJobStringsLandAtTheirOffsets) {
+  DocumentInfoUni info;
+  info.JobInfo().SetStringA(5, "HOST");
+  info.JobInfo().SetStringA(2, "Doc");
+  info.JobInfo().SetStringA(3, "alice");
+  std::vector<BYTE> block(Qvpf::kJobStringsBlockSize, 0xEE);
+  info.CopyJobStrings(block.data());
+  auto text = [&](std::size_t offset) {
+    std::u16string out;
+    for (std::size_t i = offset; qv::LoadLE<WORD>(block.data() + i) != 0; i += 2)
+      out += static_cast<char16_t>(qv::LoadLE<WORD>(block.data() + i));
+    return out;
+  };
+  EXPECT_EQ(text(0), u"HOST");
+  EXPECT_EQ(text(522), u"Doc");
+  EXPECT_EQ(text(1076), u"alice");
+  // Items that are not set leave their slots as they were.
+  EXPECT_EQ(block[1044], 0xEE);
+  EXPECT_EQ(block[1590], 0xEE);
+}
+
+}  // namespace
