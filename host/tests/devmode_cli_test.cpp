@@ -196,6 +196,13 @@ class DevmodeRequestsCliTest : public qv::test::MachineTest {
 };
 
 TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
+  // Adding the printer built and stored its default part: the first request copies it.
+  const auto atInstall = Run({"devmode", "default", "Office"});
+  ASSERT_EQ(atInstall.status, 0) << atInstall.err;
+  EXPECT_TRUE(LinesStartingWith(atInstall.out, "core").empty()) << atInstall.out;
+  EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=40 bytes").size(), 1u) << atInstall.out;
+  // Without a stored default the request builds one.
+  ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "Default OEM Devmode"}).status, 0);
   const auto built = Run({"devmode", "default", "Office"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=40\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
@@ -208,6 +215,7 @@ TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   ASSERT_EQ(copied.status, 0) << copied.err;
   EXPECT_TRUE(LinesStartingWith(copied.out, "core").empty()) << copied.out;
   EXPECT_EQ(LinesStartingWith(copied.out, "private.features="), LinesStartingWith(built.out, "private.features="));
+  EXPECT_EQ(LinesStartingWith(atInstall.out, "private.features="), LinesStartingWith(built.out, "private.features="));
 }
 
 TEST_F(DevmodeRequestsCliTest, MergePushesAFreshPartsDefaultsIntoEachCore) {

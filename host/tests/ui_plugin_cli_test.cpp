@@ -55,7 +55,16 @@ TEST_F(UiPluginCliTest, AddingAPrinterInitialisesItThroughThePlugin) {
       << listed.out;
   EXPECT_NE(listed.out.find("CustomizedDriver\tREG_DWORD\t0x00000000\n"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("ResourseStringdll\tREG_SZ\tqvres.dll\n"), std::string::npos) << listed.out;
+  // The printer's default private part is stored when the printer is added, before any DEVMODE
+  // command asks for it.
+  EXPECT_NE(listed.out.find("Default OEM Devmode\tREG_BINARY\t"), std::string::npos) << listed.out;
+  // Removing the printer removes the user's key of it (a key marked as this machine's printer's).
+  const std::string userKey = "HKCU\\Software\\QV\\QV Office MFP C4500\\" + prnid;
+  ASSERT_EQ(Run({"reg", "set", userKey, "", "0x20000000", "--type", "REG_DWORD"}).status, 0);
+  ASSERT_EQ(Run({"reg", "set", userKey, "Test", "1"}).status, 0);
+  ASSERT_EQ(Run({"reg", "query", userKey}).status, 0);
   EXPECT_EQ(Run({"printer", "remove", "QV Office MFP C4500"}).status, 0);
+  EXPECT_NE(Run({"reg", "query", userKey}).status, 0);
 }
 
 TEST_F(UiPluginCliTest, InfoShowsHowTheCoreLoadsThePluginAndWhatItAnswers) {

@@ -158,8 +158,15 @@ void InstallPrinterEventSink() {
       return;
     }
     std::vector<std::string> log;
+    std::u16string nameBuffer(printerText);
+    if (event == PRINTER_EVENT_INITIALIZE) {
+      // A new printer: the spooler first takes the driver's default DEVMODE, which the core builds
+      // through the plug-in's DevMode (SIZE, DEFAULT), so that the plug-in has stored the printer's
+      // default private part when it initialises the printer.
+      core->LoadUiPlugin(printer, false);
+      core->UnloadUiPlugin();
+    }
     if (auto host = UiPluginHost::Load(printer, *core, false, log)) {
-      std::u16string nameBuffer(printerText);
       const HRESULT hr = host->Object()->PrinterEvent(nameBuffer.data(), event, 0, 0);
       log.push_back("PrinterEvent " + std::to_string(event) + ": " + HresultText(hr));
     }

@@ -76,7 +76,10 @@ class UiPluginHost {
 std::string HresultText(HRESULT hr);
 
 // Sets the spooler's printer-event sink to the core driver: for each event it loads the printer's
-// core and UI plug-in and calls PrinterEvent(printer name, event, 0, 0). What happened goes to
+// core and UI plug-in and calls PrinterEvent(printer name, event, 0, 0). For
+// PRINTER_EVENT_INITIALIZE the core first builds the printer's default DEVMODE through the plug-in's
+// DevMode, as the spooler takes a new printer's default DEVMODE from its driver, so that the default
+// private part is stored before the plug-in initialises the printer. What happened goes to
 // PrinterEventLog.
 void InstallPrinterEventSink();
 std::vector<std::string> PrinterEventLog();
