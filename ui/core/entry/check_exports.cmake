@@ -1,5 +1,6 @@
 # Fails unless the module's defined dynamic symbols are exactly DllCanUnloadNow, DllGetClassObject
-# and Pr_NotStealModule, in that order of the symbol table.
+# and Pr_NotStealModule. Their order is not checked: an ELF symbol table has no ordinals, and the
+# linker orders it by its own hashing (the version script lists them in the ordinal order).
 execute_process(COMMAND nm -D --defined-only -p ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm could not read ${MODULE}")
