@@ -4,8 +4,8 @@
 // the class object, the object, GetInfo 5, the helper and, as in a settings context, the core UI
 // published, GetInfo 1 and 3), then the GetInfo answers of modes 1 to 5 one a line ("getinfo MODE
 // RESULT value=... needed=... error=..."), the interfaces the object accepts ("accepts NAME yes|no"),
-// what it took through PublishDriverInterface, and the core-driver kind it learnt from the helper it
-// took (unidrv 0, ps 1; unknown 2 when it took none). A driver without a plug-in, or a plug-in that
+// what it took through PublishDriverInterface, and the core-driver kind that the helper it took
+// sets (unidrv 0, ps 1; unknown 2 when it took none), marked as such. A driver without a plug-in, or a plug-in that
 // does not load, prints its step and fails.
 // ui jobattr PRINTER: QueryJobAttributes at level 3 with the printer's DEVMODE as the core makes it,
 // on a record as the spooler fills it from that DEVMODE (one page a side, the DEVMODE's copies as
@@ -103,7 +103,9 @@ void Info(const std::string& name) {
     if (published.hr == S_OK && published.interfaceName == "IPrintCoreHelperUni") kind = "unidrv 0";
     if (published.hr == S_OK && published.interfaceName == "IPrintCoreHelperPS") kind = "ps 1";
   }
-  std::cout << "core-kind " << kind << "\n";
+  // The plug-in keeps the kind in its own copy of the framework, out of reach: the kind shown is
+  // the one that the helper it accepted sets.
+  std::cout << "core-kind " << kind << " (from the helper it took)\n";
 }
 
 void JobAttributes(const std::string& name) {

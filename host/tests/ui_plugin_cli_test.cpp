@@ -93,7 +93,7 @@ TEST_F(UiPluginCliTest, InfoShowsHowTheCoreLoadsThePluginAndWhatItAnswers) {
             "accepts IPrintOemUni3 no\n"
             "published IPrintCoreHelperUni S_OK\n"
             "published IPrintCoreUI2 S_OK\n"
-            "core-kind unidrv 0\n");
+            "core-kind unidrv 0 (from the helper it took)\n");
 }
 
 TEST_F(UiPluginCliTest, JobAttributesReachThePluginOnPScriptOnlyAndUpgradeIsLeftToTheCore) {
