@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/description/support/core_driver_kind.h"
 #include "platform/coredriver/core_driver.h"
@@ -87,6 +92,53 @@ TEST_F(QvuiModuleTest, CarriesItsManifestForTheCommonControls) {
   EXPECT_EQ(CreateActCtxW(&context), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
   EXPECT_TRUE(FreeLibrary(module));
+}
+
+// A copy of qvui.dll whose resource section is damaged does not load; one whose section is gone
+// loads without resources.
+TEST_F(QvuiModuleTest, ADamagedResourceSectionIsRefusedAndAMissingOneLeavesNoResources) {
+  const auto source = SamplesBuildDir() / "driver" / "qvui.dll";
+  std::ifstream in(source, std::ios::binary);
+  const std::vector<char> original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto section = qv::SharedObjectResources(source);
+  ASSERT_TRUE(section.has_value());
+  ASSERT_GT(section->size(), 8u);
+  const auto at = std::search(original.begin(), original.end(), section->begin(), section->end(),
+                              [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  ASSERT_NE(at, original.end());
+  const std::string_view name(".rsrc", 6);  // with its terminating zero, as the section names hold it
+  const auto nameAt = std::search(original.begin(), original.end(), name.begin(), name.end());
+  ASSERT_NE(nameAt, original.end());
+  ASSERT_EQ(std::search(nameAt + 1, original.end(), name.begin(), name.end()), original.end()) << "one section name";
+
+  const auto folder = machine().Root() / "drive_c" / "copies";
+  std::filesystem::create_directories(folder);
+  struct Row {
+    const char16_t* path;
+    const char* file;
+    std::ptrdiff_t offset;
+    char replacement;
+  };
+  for (const Row& row : {Row{u"C:\\copies\\damaged.dll", "damaged.dll", at - original.begin(), '\xFF'},
+                         Row{u"C:\\copies\\bare.dll", "bare.dll", nameAt - original.begin() + 4, 'X'}}) {
+    SCOPED_TRACE(row.file);
+    std::vector<char> bytes = original;
+    for (int i = 0; i < (row.replacement == 'X' ? 1 : 8); ++i)
+      bytes[static_cast<std::size_t>(row.offset + i)] = row.replacement;
+    std::ofstream(folder / row.file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    SetLastError(0);
+    HMODULE module = LoadLibraryExW(row.path, nullptr, 0);
+    if (row.replacement != 'X') {
+      EXPECT_EQ(module, nullptr);
+      EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+      if (module) FreeLibrary(module);
+      continue;
+    }
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(2), RT_MANIFEST), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
 }
 
 }  // namespace
