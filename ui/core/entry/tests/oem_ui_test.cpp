@@ -389,10 +389,11 @@ TEST_F(UiPluginTest, PrinterInitialisationWritesTheUserPathDefaultAndLibraryAndD
 TEST_F(UiPluginTest, QueryJobAttributesKeepsOneDriverCopyWithoutDisksOnPScriptOnly) {
   struct Row {
     const char* hardDisk;
+    bool collate;
     DWORD copies;
   };
-  for (const Row& row : {Row{"False", 1}, Row{"True", 5}}) {
-    SCOPED_TRACE(row.hardDisk);
+  for (const Row& row : {Row{"False", true, 1}, Row{"True", true, 5}, Row{"False", false, 5}}) {
+    SCOPED_TRACE(std::string(row.hardDisk) + (row.collate ? " collated" : " not collated"));
     Qvpf::ResetUiPluginStateForTest();
     if (printer_) ClosePrinter(printer_);
     printer_ = nullptr;
@@ -403,17 +404,36 @@ TEST_F(UiPluginTest, QueryJobAttributesKeepsOneDriverCopyWithoutDisksOnPScriptOn
     ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
     ATTRIBUTE_INFO_3 info{};
     info.dwDrvNumberOfCopies = 5;
+    // "Collate" is the PScript5 core's own feature: set in the DEVMODE the core works on, the job's.
+    auto* helper = static_cast<IPrintCoreHelper*>(Helper());
+    PRINT_FEATURE_OPTION collate{"Collate", row.collate ? "True" : "False"};
+    DWORD written = 0;
+    DWORD result = 0;
+    ASSERT_EQ(helper->SetOptions(nullptr, 0, FALSE, &collate, 1, &written, &result), S_OK);
     std::vector<BYTE> devmode = core_->CurrentDevmode();
     EXPECT_EQ(ui->QueryJobAttributes(printer_, reinterpret_cast<DEVMODEW*>(devmode.data()), 3,
                                      reinterpret_cast<LPBYTE>(&info)),
               S_OK);
     EXPECT_EQ(info.dwDrvNumberOfCopies, row.copies);
   }
-  // Unidrv leaves the job attributes to the core.
+  // Unidrv leaves the job attributes to the core, as does an object that knows no core yet.
   Qvpf::ResetUiPluginStateForTest();
   IPrintOemUI2* ui = NewObject();
   ATTRIBUTE_INFO_3 info{};
+  info.dwDrvNumberOfCopies = 5;
   EXPECT_EQ(ui->QueryJobAttributes(printer_, nullptr, 3, reinterpret_cast<LPBYTE>(&info)), E_NOTIMPL);
+  if (printer_) ClosePrinter(printer_);
+  printer_ = nullptr;
+  qv::spooler::RemovePrinter(kPrinter);
+  std::filesystem::remove_all(Root() / "disks");
+  Install(qv::spooler::CoreKind::Unidrv, DriverWithDisks("False", "False"));
+  ui = NewObject();
+  ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+  std::vector<BYTE> devmode = core_->CurrentDevmode();
+  EXPECT_EQ(ui->QueryJobAttributes(printer_, reinterpret_cast<DEVMODEW*>(devmode.data()), 3,
+                                   reinterpret_cast<LPBYTE>(&info)),
+            E_NOTIMPL);
+  EXPECT_EQ(info.dwDrvNumberOfCopies, 5u);
 }
 
 }  // namespace
