@@ -127,9 +127,12 @@ std::unique_ptr<UiPluginHost> UiPluginHost::Load(HANDLE printer, CoreDriver& cor
     host->published_.push_back({"IPrintCoreUI2", hr});
   }
   const InfoAnswer signature = getInfo(OEMGI_GETSIGNATURE);
-  getInfo(OEMGI_GETVERSION);
-  host->signatureOk_ = SUCCEEDED(signature.hr) && signature.needed == sizeof(DWORD) && signature.value != 0;
-  if (!host->signatureOk_) log.push_back("no signature: no DevMode requests");
+  const InfoAnswer version = getInfo(OEMGI_GETVERSION);
+  const bool hasSignature = SUCCEEDED(signature.hr) && signature.needed == sizeof(DWORD) && signature.value != 0;
+  const bool hasVersion = SUCCEEDED(version.hr) && version.needed == sizeof(DWORD);
+  host->signatureOk_ = hasSignature && hasVersion;
+  if (!hasSignature) log.push_back("no signature: no DevMode requests");
+  else if (!hasVersion) log.push_back("no version: no DevMode requests");
   return host;
 }
 

@@ -7,7 +7,7 @@
 //   helper family, PublishDriverInterface with a new helper of the core (IPrintCoreHelperUni or
 //   IPrintCoreHelperPS); in a user-interface context, PublishDriverInterface with a new IPrintCoreUI2.
 //   GetInfo 1 (signature) and GetInfo 3 (version) are asked before any DEVMODE work: a plug-in
-//   without a signature gets no DevMode request.
+//   without a signature or without a version gets no DevMode request.
 // A plug-in once loaded stays loaded for the rest of the process (one reference is kept).
 // A driver without a UI plug-in gives no host and the line "no UI plug-in"; a plug-in that cannot
 // be loaded or made gives no host and a line with the step and its error. The core then works
@@ -50,7 +50,7 @@ class UiPluginHost {
     DWORD lastError = 0;
   };
   const std::vector<InfoAnswer>& InfoAnswers() const { return info_; }
-  // True when GetInfo 1 answered a signature: the core sends DevMode requests.
+  // True when GetInfo 1 answered a signature and GetInfo 3 a version: the core sends DevMode requests.
   bool TakesDevmodeWork() const { return signatureOk_; }
   // The interfaces offered through PublishDriverInterface and what the plug-in answered.
   struct Published {
