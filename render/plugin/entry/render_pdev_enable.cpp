@@ -283,6 +283,29 @@ bool SetUpOutputPaper(RenderPdev* record) {
     if (status != 0 && status != 2) return false;
     pageObject = own;
   }
+  if (pageObject && !IsPaperFlagSet(pageObject)) {
+    // A paper without a flag word stands for the default paper's object.
+    if (own) DddFreeObject(&own, kDddOwnType);
+    char keyword[32] = {};
+    DddObject* standard = FindPaper(record, GetDefaultPaper(owner, keyword, sizeof keyword));
+    if (!standard) return false;
+    if (IsSizeBeyondPaperMin(standard, pageWidth, pageHeight)) {
+      RenderPaperRecord filled = output;
+      if (!FillPaperInfoFromRecord(standard, &filled, 0)) {
+        DddFreeObject(&standard, kDddOwnType);
+        return false;
+      }
+      CopyKeyword(keyword, filled);
+      output = filled;
+    } else {
+      void* previous = output.paperObject;
+      output = page;
+      output.paperObject = previous;
+      output.defaultPaper = TRUE;
+    }
+    AttachPaper(record, output, standard);
+    return true;
+  }
   if (pageObject && IsPaperSizeRange(pageObject) && IsSizeWithinPaperRange(pageObject, pageWidth, pageHeight)) {
     void* previous = output.paperObject;
     output = page;

@@ -75,6 +75,10 @@ TEST_F(PageSetUpTest, AQuarterTurnExchangesTheOutputsWidthAndHeight) {
   const RenderPaperRecord& page = Record()->pagePaper;
   const RenderPaperRecord& out = Record()->outputPaper;
   EXPECT_EQ(IdOf(page.paperObject), 262);  // not a QVC paper: the custom object is attached
+  // The custom object has no flag word: the output takes the default paper's object, the page
+  // (smaller than A4) unchanged.
+  EXPECT_EQ(IdOf(out.paperObject), 9);
+  EXPECT_TRUE(out.defaultPaper);
   EXPECT_TRUE(out.rotated);
   EXPECT_EQ(out.width, page.height);
   EXPECT_EQ(out.height, page.width);
@@ -121,6 +125,18 @@ TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
   Model().values[262] = 267;
   ASSERT_TRUE(SetUpPagePaper(record));
   EXPECT_EQ(IdOf(record->outputPaper.paperObject), 262);
+}
+
+TEST_F(PageSetUpTest, APageLargerThanTheDefaultPaperTakesTheDefaultPapersRecord) {
+  Paper("Odd", "300000 420000", "5000 5000 295000 415000");  // beyond A4 both ways
+  Model().options["PaperSize"] = "Odd";
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& out = Record()->outputPaper;
+  EXPECT_EQ(IdOf(Record()->pagePaper.paperObject), 262);
+  EXPECT_EQ(IdOf(out.paperObject), 9);
+  EXPECT_EQ(out.width, TenthMmToInternalUnits(2100));
+  EXPECT_EQ(out.imageable[0], TenthMmToInternalUnits(42));
+  EXPECT_STREQ(out.keyword, "A4");
 }
 
 TEST_F(PageSetUpTest, PaperRecordsOfTheSampleDeviceData) {
