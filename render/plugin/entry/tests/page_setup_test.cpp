@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/base/memory.h"
+#include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/ddd_body_reader.h"
@@ -137,6 +139,49 @@ TEST_F(PageSetUpTest, APageLargerThanTheDefaultPaperTakesTheDefaultPapersRecord)
   EXPECT_EQ(out.width, TenthMmToInternalUnits(2100));
   EXPECT_EQ(out.imageable[0], TenthMmToInternalUnits(42));
   EXPECT_STREQ(out.keyword, "A4");
+}
+
+TEST_F(PageSetUpTest, GdiInfoFollowsTheAttributesOfMarginsColourAndScale) {
+  Model().options["PaperSize"] = "A4";  // 210 x 297 mm, 4.2 mm margins from its imageable area
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderUserMargins margins{9, 9, 100, 200, 300, 400};  // left, right, top, bottom
+  struct Case {
+    const char* name;
+    std::map<DWORD, LONG> values;
+    bool withMargins;
+    LONG offsetX, offsetY;
+    ULONG horzRes, bits, colours, format, horzSizeMm, logPixels;
+  } cases[] = {
+      {"plain", {{20, 600}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"borderless 383", {{20, 600}, {383, 1}}, false, 0, 0, 4961, 1, 2, 0, 210, 600},
+      {"borderless 473", {{20, 600}, {473, 1}}, true, 0, 0, 4961, 1, 2, 0, 210, 600},
+      {"margins portrait", {{20, 600}, {387, 1}, {7, 1}}, true, 236, 709, 4252, 1, 2, 0, 180, 600},
+      {"margins turned", {{20, 600}, {387, 1}, {7, 2}}, true, 945, 236, 3307, 1, 2, 0, 140, 600},
+      {"margins not filled", {{20, 600}, {387, 1}, {7, 1}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"colour", {{20, 600}, {15, 2}}, false, 99, 99, 4762, 24, 16, 2, 202, 600},
+      {"true colour", {{20, 600}, {15, 2}, {464, 1}, {270, 1}}, false, 99, 99, 4762, 24, 0xFFFFFF, 0, 202, 600},
+      {"scale 50", {{20, 600}, {6, 0x10}, {11, 50}}, false, 99, 99, 4762, 1, 2, 0, 403, 300},
+      {"scale 0", {{20, 600}, {6, 0x10}, {11, 0}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"scale -5", {{20, 600}, {6, 0x10}, {11, -5}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"scale without DM_SCALE", {{20, 600}, {11, 50}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"no resolution", {{20, 0}}, false, 0, 0, 0, 1, 2, 0, 202, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model().values = c.values;
+    const DWORD scale = (c.values.count(6) && c.values.count(11)) ? c.values.at(11) : 100;
+    Record()->logicalDpi = LogicalResolution(c.values.at(20), static_cast<LONG>(scale));
+    GDIINFO gdi{};
+    ASSERT_TRUE(FillGdiInfo(Record(), c.withMargins ? &margins : nullptr, sizeof gdi, &gdi));
+    EXPECT_EQ(gdi.ptlPhysOffset.x, c.offsetX);
+    EXPECT_EQ(gdi.ptlPhysOffset.y, c.offsetY);
+    EXPECT_EQ(gdi.ulHorzRes, c.horzRes);
+    EXPECT_EQ(gdi.cBitsPixel, c.bits);
+    EXPECT_EQ(gdi.ulNumColors, c.colours);
+    EXPECT_EQ(gdi.ulHTOutputFormat, c.format);
+    EXPECT_EQ(gdi.ulHorzSize, c.horzSizeMm);
+    EXPECT_EQ(gdi.ulLogPixelsX, c.logPixels);
+  }
 }
 
 TEST_F(PageSetUpTest, PaperRecordsOfTheSampleDeviceData) {
