@@ -14,13 +14,18 @@
 namespace {
 
 // The new record takes the old record's output paper, which it owns from now on.
+// A paper object is owned by one record: the page and output records of that record may share it.
 void TakeOutputPaper(RenderPdev* oldRecord, RenderPdev* newRecord) {
-  if (newRecord->outputPaper.paperObject != oldRecord->outputPaper.paperObject) {
-    auto* own = static_cast<DddObject*>(newRecord->outputPaper.paperObject);
-    DddFreeObject(&own, kDddOwnType);
+  void* taken = oldRecord->outputPaper.paperObject;
+  void* own = newRecord->outputPaper.paperObject;
+  if (own && own != taken && own != newRecord->pagePaper.paperObject) {
+    auto* object = static_cast<DddObject*>(own);
+    DddFreeObject(&object, kDddOwnType);
   }
   newRecord->outputPaper = oldRecord->outputPaper;
   oldRecord->outputPaper.paperObject = nullptr;
+  // The handed-over record keeps no pointer to the object the new one now frees.
+  if (oldRecord->pagePaper.paperObject == taken) oldRecord->pagePaper.paperObject = nullptr;
 }
 
 }  // namespace

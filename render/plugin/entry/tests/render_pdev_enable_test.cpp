@@ -14,6 +14,7 @@
 #include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
+#include "render/plugin/ddd_object.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
@@ -145,6 +146,30 @@ TEST_F(RenderPdevEnableTest, DisableGivesBackThePaletteAndTheLibraryLoad) {
   pdev.devobj.pdevOEM = nullptr;
   EXPECT_EQ(GetResourceStringLibraryLoads(), loads);
   EXPECT_EQ(gdi::LivePaletteCount(), palettes);
+}
+
+TEST_F(RenderPdevEnableTest, AResetInsideAJobMovesTheOutputPaperToTheNewRecordOnce) {
+  TestPdev& olderPdev = NewPdev();
+  TestPdev& newerPdev = NewPdev();
+  RenderPdev* older = EnableSample(olderPdev);
+  RenderPdev* newer = EnableSample(newerPdev);
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  // The older record's page and output share one paper object, as when the page's range holds it.
+  auto* output = static_cast<DddObject*>(older->outputPaper.paperObject);
+  ASSERT_NE(output, nullptr);
+  DddFreeObject(&output, kDddOwnType);
+  void* shared = older->pagePaper.paperObject;
+  older->outputPaper.paperObject = shared;
+  ASSERT_TRUE(DrvStartDocImpl(&olderPdev.surface, nullptr, 4));
+
+  ASSERT_TRUE(DrvResetPDEVImpl(older, newer));
+  EXPECT_EQ(newer->outputPaper.paperObject, shared);
+  EXPECT_EQ(older->outputPaper.paperObject, nullptr);
+  EXPECT_EQ(older->pagePaper.paperObject, nullptr);
+  EXPECT_NE(newer->pagePaper.paperObject, shared);
+  EXPECT_TRUE(older->flags & kRecordHandedOver);
+  // Both are disabled by the fixture: the shared object is freed once, by the new record.
 }
 
 TEST_F(RenderPdevEnableTest, AFailingDeviceDataOpenLeavesTheLibraryLoadCountAsItWas) {
