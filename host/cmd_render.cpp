@@ -16,6 +16,12 @@
 // engine loads it for a job; then each id prints where its value came from (cache, model, default or
 // fallback), its type and value, its value as it applies to the job, and the value the driver's
 // ".cfg" presets for it (read beside the loaded plug-in through the printer's device data).
+//
+// render pdev PRINTER: the render engine's record made as the plug-in's EnablePDEV makes it, over
+// the printer's device model with its stored settings and the driver folder's plug-in and device
+// data, with buffers for a whole GDIINFO and DEVINFO; then GDIINFO, DEVINFO, the page and output
+// paper records, the user margins and the surface size GetPDEVAdjustment would answer. The record
+// is disabled again before the command ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +46,7 @@
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_pdev_enable.h"
 #include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/extended_hook_host.h"
 #include "render/plugin/plugin_environment.h"
@@ -339,6 +346,71 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
   if (plugin.module) FreeLibrary(plugin.module);
 }
 
+std::string PaperText(const RenderPaperRecord& paper) {
+  // Sizes in the internal unit of 1/18432 inch, and in 0.1 mm.
+  auto both = [](LONG units) {
+    return std::to_string(units) + " (" + std::to_string((InternalUnitsToMicrons(units) + 50) / 100) + ")";
+  };
+  std::string text = "keyword \"" + std::string(paper.keyword) + "\" form \"" + qvhost::Field(paper.formName) + "\"";
+  text += " size " + both(paper.width) + " x " + both(paper.height);
+  text += " imageable " + both(paper.imageable[0]) + " " + both(paper.imageable[1]) + " " + both(paper.imageable[2]) +
+          " " + both(paper.imageable[3]);
+  text += " rotated " + std::to_string(paper.rotated ? 1 : 0) + " default " + std::to_string(paper.defaultPaper ? 1 : 0);
+  return text;
+}
+
+void EnablePdev(const std::string& printerName) {
+  qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
+  auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
+  manager.LoadSettings(model.Handle(), 0, false, false);
+  PluginLoad plugin = LoadRenderPlugin(model.Handle());
+  if (!plugin.module) std::cout << "plugin none (" << plugin.missing << "): no resource-string library\n";
+  HostPdev pdev(manager);
+  pdev.printer = model.Handle();
+  GDIINFO gdi{};
+  DEVINFO dev{};
+  HSURF patterns[HS_DDI_MAX] = {};
+  constexpr HDEV kHostDevice = 0x0D000001;
+  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
+                                         sizeof dev, &dev, kHostDevice, nullptr, model.Handle(), &pdev);
+  if (!record) {
+    ResetRenderPluginForTest();
+    if (plugin.module) FreeLibrary(plugin.module);
+    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
+                                   "\" (its device data, page set-up or font substitution table failed)",
+                               1};
+  }
+  pdev.renderPdev = record;
+  std::cout << "gdiinfo version " << Hex(gdi.ulVersion) << " technology " << gdi.ulTechnology << "\n"
+            << "  size-mm " << gdi.ulHorzSize << " x " << gdi.ulVertSize << " res " << gdi.ulHorzRes << " x "
+            << gdi.ulVertRes << "\n"
+            << "  bits " << gdi.cBitsPixel << " planes " << gdi.cPlanes << " colours " << Hex(gdi.ulNumColors)
+            << " logpixels " << gdi.ulLogPixelsX << " x " << gdi.ulLogPixelsY << "\n"
+            << "  textcaps " << Hex(gdi.flTextCaps) << " aspect " << gdi.ulAspectX << " " << gdi.ulAspectY << " "
+            << gdi.ulAspectXY << " stylestep " << gdi.xStyleStep << " " << gdi.yStyleStep << " " << gdi.denStyleStep
+            << "\n"
+            << "  physoffset " << gdi.ptlPhysOffset.x << " " << gdi.ptlPhysOffset.y << " physsize "
+            << gdi.szlPhysSize.cx << " x " << gdi.szlPhysSize.cy << "\n"
+            << "  halftone pattern " << gdi.ulHTPatternSize << " format " << gdi.ulHTOutputFormat << " flags "
+            << Hex(gdi.flHTFlags) << "\n";
+  std::cout << "devinfo graphicscaps " << Hex(dev.flGraphicsCaps) << " fonts " << dev.cFonts << " dither "
+            << dev.iDitherFormat << " palette " << (dev.hpalDefault ? "made" : "none") << "\n";
+  std::cout << "page-paper " << PaperText(record->pagePaper) << "\n";
+  std::cout << "output-paper " << PaperText(record->outputPaper) << "\n";
+  const RenderUserMargins& m = record->userMargins;
+  std::cout << "user-margins dmPaperSize " << m.dmPaperSize << " paper " << m.paperId << " left " << m.left
+            << " right " << m.right << " top " << m.top << " bottom " << m.bottom << "\n";
+  LONG a = 0, b = 0, pair[2] = {};
+  if (GetSurfaceSizeImpl(kHostDevice, model.Handle(), &pdev, &a, &b, pair))
+    std::cout << "surface printable " << a << " x " << b << " paper " << pair[0] << " x " << pair[1] << "\n";
+  else
+    std::cout << "surface none\n";
+  DrvDisablePDEVImpl(record);
+  pdev.renderPdev = nullptr;
+  ResetRenderPluginForTest();
+  if (plugin.module) FreeLibrary(plugin.module);
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
   auto* env = render->add_subcommand(
@@ -361,6 +433,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   attr->add_option("printer", *attrPrinter, "installed printer")->required();
   attr->add_option("ids", *attrIds, "attribute ids (decimal or 0x hexadecimal)")->required();
   attr->callback([attrPrinter, attrIds] { Attributes(*attrPrinter, *attrIds); });
+
+  auto* pdevCommand = render->add_subcommand(
+      "pdev",
+      "make the render engine's record as EnablePDEV does over the printer's model and device data, and print "
+      "GDIINFO, DEVINFO, the page and output paper records (internal units, 0.1 mm in brackets), the user margins "
+      "and the surface size");
+  auto pdevPrinter = std::make_shared<std::string>();
+  pdevCommand->add_option("printer", *pdevPrinter, "installed printer")->required();
+  pdevCommand->callback([pdevPrinter] { EnablePdev(*pdevPrinter); });
 });
 
 }  // namespace

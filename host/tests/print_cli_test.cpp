@@ -48,7 +48,8 @@ TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
     if (line.rfind("IN <<", 0) == 0) entries.push_back(line.substr(5));
     else if (!line.empty()) EXPECT_EQ(line.rfind("OUT>>", 0), 0u) << line;
   }
-  EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "GetSurfaceSize", "DrvEnablePDEV",
+  // The surface size is asked once: the plug-in keeps the answer for the second adjustment.
+  EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV",
                                                "DrvStartDoc", "DrvStartPage", "DrvSendPage", "DrvStartPage",
                                                "DrvSendPage", "DrvEndDoc", "DrvDisablePDEV", "DrvDisableDriver"}));
 }

@@ -3,11 +3,12 @@
 // arithmetic. Every drawing, job and escape entry first checks the record (IsValidRenderPdev) and
 // fails with last error 87 when it is not valid.
 //
-// Until the page renderer is in place the bodies are placeholders kept in one file
+// The record is made at enable and sized for GetSurfaceSize by the rendering plug-in (it reads the
+// device attributes and the settings), carried over at reset and freed at disable here. Until the
+// page renderer is in place the drawing and job bodies are placeholders kept in one file
 // (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
-// keep the job/page state flags and write nothing; the lifecycle entries make, carry over and free
-// the record with its heap, tags, back pointer and DEVMODE label blocks; no surface size is known
-// and no escape, device font or glyph query is answered.
+// keep the job/page state flags and write nothing; no escape, device font or glyph query is
+// answered.
 #pragma once
 
 #include "platform/base/devmode.h"
@@ -17,7 +18,8 @@
 
 // ---- lifecycle (called through the traced layer) ----------------------------------------------
 BOOL DrvEnableDriverImpl(ULONG version, ULONG size, DRVENABLEDATA* data);
-// Null unless GDIINFO, DEVINFO, the engine handle and the printer handle are all given.
+// Null unless GDIINFO, DEVINFO, the engine handle and the printer handle are all given, and on any
+// failure of the record's set-up (built in the rendering plug-in).
 RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, HSURF* patterns,
                               ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev,
                               LPWSTR deviceName, HANDLE printer, RenderPdevOwner* owner);
@@ -71,8 +73,8 @@ BOOL DrvQueryAdvanceWidthsImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* g
 int InitPrivateEscapeState(RenderPdev* record);
 // Sets "set-up pending after reset" in the new record: 0; -1 when a record is missing, the old one
 // was aborted or the new one was aborted or has a logical page open.
-int FlagStateCarriedOver(RenderPdev* newRecord, RenderPdev* oldRecord);
-// Copies the document field when the old record has a sheet open. 1.
+int FlagStateCarriedOver(RenderPdev* oldRecord, RenderPdev* newRecord);
+// Copies the document field when the old record is inside a document. 1.
 int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord);
 // Clears the output pointers and the state flags. 0, or -1 without a record.
 int EndJobCleanup(RenderPdev* record);

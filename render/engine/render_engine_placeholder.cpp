@@ -32,91 +32,6 @@ BOOL DrawNothing(SURFOBJ* surface) {
 
 BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
 
-RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns, ULONG,
-                              GDIINFO* gdiInfo, ULONG, DEVINFO* devInfo, HDEV hdev, LPWSTR, HANDLE printer,
-                              RenderPdevOwner* owner) {
-  if (!gdiInfo || !devInfo || !hdev || !printer) return nullptr;
-  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
-  if (!heap) return nullptr;
-  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
-  if (!record) {
-    HeapDestroy(heap);
-    return nullptr;
-  }
-  record->heap = heap;
-  record->printer = printer;
-  record->hdev = hdev;
-  record->owner = owner;
-  record->tag = record->tailTag = kRenderPdevTag;
-  record->qntVersion = QntVersionByte();
-  record->currentDevmode = devmode;
-  record->defaultFaceName = u"Arial";
-  record->constant256 = 256;
-  record->workBuffer = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize));
-  if (!record->workBuffer) {
-    FreeRenderPdev(record);
-    return nullptr;
-  }
-  if (devmode) {
-    const std::size_t size = std::min<std::size_t>(sizeof record->devmodeCopy,
-                                                   std::size_t{devmode->dmSize} + devmode->dmDriverExtra);
-    std::memcpy(record->devmodeCopy, devmode, size);
-  }
-  if (patterns)
-    for (ULONG i = 0; i < patternCount; ++i) patterns[i] = 0;
-  DdiTraceDevmode(kDdiTraceEnablePdev, u"<INPUT  DEVMODE>", devmode, FALSE);
-  DdiTraceDevmode(kDdiTraceEnablePdev, u"<OUTPUT DEVMODE>", record->currentDevmode, FALSE);
-  return record;
-}
-
-BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
-  if (!IsValidRenderPdev(oldRecord) || !IsValidRenderPdev(newRecord)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  CopyDocFieldsOnReset(oldRecord, newRecord);
-  BOOL answer = TRUE;
-  if ((oldRecord->state.flags & kSheetOpen) || oldRecord->jobLevel) {
-    // A job is under way: the new record takes it over, and only it owns the output from now on.
-    newRecord->docField = oldRecord->docField;
-    newRecord->jobSettings = oldRecord->jobSettings;
-    newRecord->pageGeometry = oldRecord->pageGeometry;
-    newRecord->state = oldRecord->state;
-    newRecord->directFax = oldRecord->directFax;
-    std::copy(std::begin(oldRecord->singleWords), std::end(oldRecord->singleWords), newRecord->singleWords);
-    newRecord->privateEscapes = oldRecord->privateEscapes;
-    std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
-    std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
-    std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);
-    newRecord->output = oldRecord->output;
-    oldRecord->output.sink = nullptr;
-    oldRecord->output.writer = nullptr;
-    newRecord->flags |= kRecordCarriedOver | (oldRecord->flags & kRecordCarryMask);
-    oldRecord->flags |= kRecordHandedOver;
-    if (FlagStateCarriedOver(newRecord, oldRecord) != 0) answer = FALSE;
-    newRecord->jobLevel = oldRecord->jobLevel;
-    newRecord->qntVersion = oldRecord->qntVersion;
-  }
-  if (!answer) return FALSE;
-  std::memcpy(newRecord->devmodeCopy, oldRecord->devmodeCopy, sizeof newRecord->devmodeCopy);
-  DdiTraceDevmode(kDdiTraceResetPdev, u"<OLD DEVMODE>", oldRecord->currentDevmode, FALSE);
-  DdiTraceDevmode(kDdiTraceResetPdev, u"<NEW DEVMODE>", newRecord->currentDevmode, FALSE);
-  return TRUE;
-}
-
-void DrvDisablePDEVImpl(RenderPdev* record) {
-  if (!IsValidRenderPdev(record)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return;
-  }
-  if (!(record->flags & kRecordHandedOver)) EndJobCleanup(record);
-  RmNoOpHook(record);
-  FreeRenderPdev(record);
-}
-
-// No page geometry is known yet: the host keeps its own sizes.
-BOOL GetSurfaceSizeImpl(HDEV, HANDLE, RenderPdevOwner*, LONG*, LONG*, LONG*) { return FALSE; }
-
 BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return DrawNothing(dst); }
 BOOL DrvBitBltImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
                    ROP4) {
@@ -203,19 +118,6 @@ int InitPrivateEscapeState(RenderPdev* record) {
   return 0;
 }
 
-int FlagStateCarriedOver(RenderPdev* newRecord, RenderPdev* oldRecord) {
-  if (!newRecord || !oldRecord) return -1;
-  if (oldRecord->state.flags & kJobAborted) return -1;
-  if (newRecord->state.flags & (kJobAborted | kLogicalPageOpen)) return -1;
-  newRecord->state.flags |= kSetupPendingAfterReset;
-  return 0;
-}
-
-int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord) {
-  if (oldRecord && newRecord && (oldRecord->flags & kSheetOpen)) newRecord->docField = oldRecord->docField;
-  return 1;
-}
-
 int EndJobCleanup(RenderPdev* record) {
   if (!record) return -1;
   record->output.sink = nullptr;
@@ -224,8 +126,6 @@ int EndJobCleanup(RenderPdev* record) {
   record->jobLevel = 0;
   return 0;
 }
-
-int RmNoOpHook(RenderPdev*) { return 1; }
 
 void StoreHostCallback(RenderPdev* record, DWORD callback) {
   if (record) record->hostCallback = callback;

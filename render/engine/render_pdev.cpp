@@ -1,6 +1,8 @@
 #include "render/engine/render_pdev.h"
 
 #include "platform/base/memory.h"
+#include "render/plugin/ddd_object.h"
+#include "render/plugin/device_data_record.h"
 
 bool IsValidRenderPdev(const RenderPdev* record) {
   return record && record->tag == kRenderPdevTag && record->tailTag == kRenderPdevTag;
@@ -8,6 +10,18 @@ bool IsValidRenderPdev(const RenderPdev* record) {
 
 void FreeRenderPdev(RenderPdev* record) {
   if (!record) return;
+  if (record->fontSubstitution) GlobalFree(record->fontSubstitution);
+  record->fontSubstitution = nullptr;
+  if (record->deviceData) DddCloseDeviceData(static_cast<DeviceDataRecord*>(record->deviceData));
+  record->deviceData = nullptr;
+  record->deviceDataFiles[0] = record->deviceDataFiles[1] = nullptr;
+  for (RenderPaperRecord* paper : {&record->outputPaper, &record->pagePaper}) {
+    auto* object = static_cast<DddObject*>(paper->paperObject);
+    // The page and the output may share one object: it is freed once.
+    if (paper == &record->pagePaper && object == record->outputPaper.paperObject) object = nullptr;
+    if (object) DddFreeObject(&object, kDddOwnType);
+  }
+  record->outputPaper.paperObject = record->pagePaper.paperObject = nullptr;
   // The record, its work buffer and everything else it holds live in its heap.
   HANDLE heap = record->heap;
   record->tag = record->tailTag = 0;

@@ -31,6 +31,8 @@ inline constexpr DWORD kPageHasDrawing = 0x80;
 inline constexpr DWORD kJobAborted = 0x8000;
 
 // Record flag word bits.
+// Set by the page renderer while a document is under way: a reset carries the job over.
+inline constexpr DWORD kRecordInsideDocument = 0x4;
 inline constexpr DWORD kRecordCarriedOver = 0x100000;
 inline constexpr DWORD kRecordHandedOver = 0x80000000;
 // The record flag bits a carried-over record takes from the old one.
@@ -134,12 +136,14 @@ struct RenderPdev {
   const WCHAR* defaultFaceName;
   BYTE qntVersion;
   DWORD hostCallback;
+  BOOL holdsStringLibrary;  // this record took a load of the resource-string library
   DWORD tailTag;
 };
 
 // Not null and tagged at both ends.
 bool IsValidRenderPdev(const RenderPdev* record);
-// Releases what the record owns and destroys its heap, the record with it. Null is ignored.
+// Releases what the record owns (the font substitution table, the device data and the paper
+// objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
 // A surface's driver device handle (the core PDEV, whose DEVOBJ comes first) -> the plug-in's
 // per-PDEV object -> its record; null when any link is missing.

@@ -25,36 +25,23 @@ struct Device {
   ~Device() {
     if (owner.renderPdev) DrvDisablePDEVImpl(owner.renderPdev);
   }
+  // A record as the enable leaves it, without the plug-in's answers: its own heap, the tags, the
+  // back pointer and the work buffer.
   bool Enable() {
-    owner.renderPdev = DrvEnablePDEVImpl(nullptr, nullptr, HS_DDI_MAX, patterns, sizeof gdiInfo, &gdiInfo,
-                                         sizeof devInfo, &devInfo, 0x0D000001, nullptr, reinterpret_cast<HANDLE>(8),
-                                         &owner);
-    return owner.renderPdev != nullptr;
+    HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
+    auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
+    if (!record) return false;
+    record->heap = heap;
+    record->owner = &owner;
+    record->hdev = 0x0D000001;
+    record->tag = record->tailTag = kRenderPdevTag;
+    record->workBuffer = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize));
+    owner.renderPdev = record;
+    return true;
   }
 };
 
 class RenderPdevTest : public qv::test::MachineTest {};
-
-TEST_F(RenderPdevTest, EnableMakesATaggedRecordInItsOwnHeap) {
-  Device device;
-  ASSERT_TRUE(device.Enable());
-  RenderPdev* record = device.owner.renderPdev;
-  EXPECT_TRUE(IsValidRenderPdev(record));
-  EXPECT_EQ(record->owner, &device.owner);
-  EXPECT_EQ(record->hdev, 0x0D000001u);
-  EXPECT_NE(record->workBuffer, nullptr);
-  EXPECT_EQ(qv::HeapBlockCount(record->heap), 2u);
-  EXPECT_EQ(device.patterns[5], 0u);
-  EXPECT_EQ(GetRenderPdev(&device.surface), record);
-
-  Device missing;
-  EXPECT_EQ(DrvEnablePDEVImpl(nullptr, nullptr, 0, nullptr, 0, nullptr, sizeof missing.devInfo, &missing.devInfo,
-                              1, nullptr, reinterpret_cast<HANDLE>(8), &missing.owner),
-            nullptr);
-  EXPECT_EQ(DrvEnablePDEVImpl(nullptr, nullptr, 0, nullptr, 0, &missing.gdiInfo, 0, &missing.devInfo, 1, nullptr,
-                              nullptr, &missing.owner),
-            nullptr);
-}
 
 TEST_F(RenderPdevTest, ARecordWithABrokenTagFailsEveryEntryWithError87) {
   Device device;
@@ -105,9 +92,29 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   ASSERT_TRUE(newer.Enable());
   // Between documents nothing but the DEVMODE copy moves.
   older.owner.renderPdev->devmodeCopy[0] = 0x42;
+  older.owner.renderPdev->docField = 7;
+  older.owner.renderPdev->jobSettings.values[0] = 9;
+  older.owner.renderPdev->output.sink = &older;
   ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
   EXPECT_EQ(newer.owner.renderPdev->devmodeCopy[0], 0x42);
   EXPECT_EQ(newer.owner.renderPdev->flags, 0u);
+  EXPECT_EQ(newer.owner.renderPdev->docField, 0u);
+  EXPECT_EQ(newer.owner.renderPdev->jobSettings.values[0], 0u);
+  EXPECT_EQ(newer.owner.renderPdev->output.sink, nullptr);
+  EXPECT_EQ(older.owner.renderPdev->output.sink, &older);
+  EXPECT_FALSE(older.owner.renderPdev->flags & kRecordHandedOver);
+
+  // Inside a document (record flag 0x4) the document fields move, and the carried record keeps the
+  // flags under the carry mask.
+  older.owner.renderPdev->flags = kRecordInsideDocument | 0x1000000 | 0x2;
+  ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
+  EXPECT_EQ(newer.owner.renderPdev->docField, 7u);
+  EXPECT_EQ(newer.owner.renderPdev->jobSettings.values[0], 9u);
+  EXPECT_EQ(newer.owner.renderPdev->flags, kRecordCarriedOver | kRecordInsideDocument | 0x1000000);
+  EXPECT_TRUE(older.owner.renderPdev->flags & kRecordHandedOver);
+  older.owner.renderPdev->flags = 0;
+  newer.owner.renderPdev->flags = 0;
+  newer.owner.renderPdev->state.flags = 0;
 
   ASSERT_TRUE(DrvStartDocImpl(&older.surface, nullptr, 4));
   older.owner.renderPdev->output.sink = &older;
@@ -143,7 +150,6 @@ TEST_F(RenderPdevTest, DisableOfAnInvalidRecordSetsError87) {
   SetLastError(0);
   DrvDisablePDEVImpl(nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_FALSE(GetSurfaceSizeImpl(1, reinterpret_cast<HANDLE>(8), nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(GetRenderPdev(static_cast<SURFOBJ*>(nullptr)), nullptr);
   SURFOBJ bare{};
   EXPECT_EQ(GetRenderPdev(&bare), nullptr);

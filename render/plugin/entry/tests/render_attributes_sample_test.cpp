@@ -71,6 +71,9 @@ TEST_F(RenderAttributesSampleTest, KeywordsOfTheSampleDescription) {
 TEST_F(RenderAttributesSampleTest, AttributesFromTheModelAndTheSampleDefaults) {
   RenderPdev* record = EnableSample();
   ASSERT_NE(record, nullptr);
+  // The enable loaded the cache; emptied, every read goes to the model again.
+  EXPECT_TRUE(record->flags & kAttributeCacheLoaded);
+  LoadDeviceAttributeCache(record, FALSE);
   WORD type = 0, size = 0;
   SHORT resolution = 0;
   AttributeSource source{};

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderPdevCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
+                  .status,
+              0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
+
+  fs::path root_;
+};
+
+TEST_F(RenderPdevCliTest, TheSamplesA4At600DpiThroughTheHost) {
+  auto result = Run({"render", "pdev", "QV Office MFP C4500"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* line : {"gdiinfo version 0x00000400 technology 2\n", "  physoffset 99 99 physsize 4961 x 7016\n",
+                           "  halftone pattern 7 format 0 flags 0x00000002\n", "surface printable 4762 x 6817 paper 4961 x 7016\n",
+                           " aspect 600 600 848 stylestep 1 1 24\n", "devinfo graphicscaps 0x0000011F fonts 0 dither 5 palette made\n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  // The sample's DEVMODE names paper 9: the spooler form at that position, A4, with the margins of
+  // the device-data paper that holds its size.
+  EXPECT_NE(result.out.find("form \"A4\" size 152390 (2100) x 215523 (2970) imageable 3047 (42) 3047 (42)"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(RenderPdevCliTest, AnUnknownPrinterIsAClearError) {
+  auto result = Run({"render", "pdev", "No Such Printer"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_FALSE(result.err.empty());
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace

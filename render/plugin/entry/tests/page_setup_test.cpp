@@ -1,0 +1,228 @@
+// The page and output paper set up at enable, over a scripted device model and the sample's
+// device data (papers 9 "A4", 1 "Letter", 262 the custom range, 43 the QVC postcard).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/base/memory.h"
+#include "render/engine/gdi_info_builder.h"
+#include "render/engine/paper_records.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/ddd_body_reader.h"
+#include "render/plugin/ddd_object.h"
+#include "render/plugin/device_data_record.h"
+#include "render/plugin/entry/paper_utility.h"
+#include "render/plugin/entry/render_pdev_enable.h"
+#include "render/plugin/entry/tests/render_attribute_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class PageSetUpTest : public RenderAttributeTest {
+ protected:
+  void SetUp() override {
+    RenderAttributeTest::SetUp();
+    const auto folder = machine().Root() / "drive_c/qvdata";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"qvsample.ddd", "qvsample.cdd"})
+      std::filesystem::copy_file(SamplesBuildDir() / "driver" / name, folder / name);
+    auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(DddOpenFilePair(u"C:\\qvdata\\qvsample.ddd", &data->main, &data->companion), 0);
+    RenderPdev* record = Record();
+    record->deviceData = data;
+    record->tag = record->tailTag = kRenderPdevTag;
+    AttributeModel& m = Model();
+    m.AddOptions("PaperSize", {{"A4", "9"}, {"Letter", "1"}, {"QVCPostcard", "43"}, {"Odd", "77"}});
+    Paper("A4", "210000 297000", "4200 4200 205800 292800");
+    Paper("QVCPostcard", "100000 148000", "3000 3000 97000 145000");
+    Paper("Odd", "120000 200000", "5000 5000 115000 195000");
+  }
+  void TearDown() override {
+    FreeRenderPdev(Record());  // the papers and the device data; the record has no heap
+    RenderAttributeTest::TearDown();
+  }
+  void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
+    Model().optionKeywords[{"PaperSize", keyword, "*PaperDimension:"}] = dimension;
+    Model().optionKeywords[{"PaperSize", keyword, "*ImageableArea:"}] = area;
+  }
+  static WORD IdOf(void* object) { return object ? static_cast<DddObject*>(object)->record : 0; }
+};
+
+TEST_F(PageSetUpTest, AQvcKeywordTakesThePaperOfItsSizeAndTheOutputTheCustomRange) {
+  Model().options["PaperSize"] = "QVCPostcard";
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& page = Record()->pagePaper;
+  EXPECT_STREQ(page.keyword, "QVCPostcard");
+  EXPECT_EQ(IdOf(page.paperObject), 43);
+  EXPECT_EQ(page.width, MicronsToInternalUnits(100000));
+  EXPECT_EQ(page.height, MicronsToInternalUnits(148000));
+  EXPECT_EQ(page.imageable[0], MicronsToInternalUnits(3000));
+  EXPECT_EQ(page.imageable[3], MicronsToInternalUnits(145000));
+  // No output paper size: the postcard's fixed object does not range, the custom range holds the
+  // page, so the output is the page with that object.
+  const RenderPaperRecord& out = Record()->outputPaper;
+  EXPECT_EQ(IdOf(out.paperObject), 262);
+  EXPECT_EQ(out.width, page.width);
+  EXPECT_EQ(out.height, page.height);
+  EXPECT_STREQ(out.keyword, "QVCPostcard");
+  EXPECT_FALSE(out.rotated);
+}
+
+TEST_F(PageSetUpTest, AQuarterTurnExchangesTheOutputsWidthAndHeight) {
+  Model().options["PaperSize"] = "Odd";
+  Model().values[7] = 2;
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& page = Record()->pagePaper;
+  const RenderPaperRecord& out = Record()->outputPaper;
+  EXPECT_EQ(IdOf(page.paperObject), 262);  // not a QVC paper: the custom object is attached
+  // The custom object has no flag word: the output takes the default paper's object, the page
+  // (smaller than A4) unchanged.
+  EXPECT_EQ(IdOf(out.paperObject), 9);
+  EXPECT_TRUE(out.defaultPaper);
+  EXPECT_TRUE(out.rotated);
+  EXPECT_EQ(out.width, page.height);
+  EXPECT_EQ(out.height, page.width);
+  EXPECT_EQ(out.imageable[0], page.imageable[1]);
+  EXPECT_EQ(out.imageable[1], page.width - page.imageable[2]);
+  EXPECT_EQ(out.imageable[2], page.imageable[3]);
+  EXPECT_EQ(out.imageable[3], page.width - page.imageable[0]);
+}
+
+TEST_F(PageSetUpTest, WithoutADimensionTheDefaultPaperGivesThePage) {
+  Model().options["PaperSize"] = "Letter";  // listed, but the model gives no dimension
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& page = Record()->pagePaper;
+  EXPECT_EQ(IdOf(page.paperObject), 9);  // no default option: 9, "A4"
+  EXPECT_STREQ(page.keyword, "A4");
+  EXPECT_TRUE(page.defaultPaper);
+  EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
+  EXPECT_EQ(page.height, TenthMmToInternalUnits(2970));
+  EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(42));
+  EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 42));
+  EXPECT_EQ(std::u16string(page.formName), u"A4");
+}
+
+TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
+  Model().options["PaperSize"] = "QVCPostcard";
+  Model().options["OutputPaperSize"] = "A4";
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& out = Record()->outputPaper;
+  EXPECT_EQ(IdOf(out.paperObject), 9);
+  EXPECT_EQ(out.width, MicronsToInternalUnits(210000));
+  EXPECT_EQ(out.imageable[0], TenthMmToInternalUnits(42));
+  EXPECT_STREQ(out.keyword, "A4");
+
+  // Attribute 262 = 267 leaves the output paper size aside.
+  FreeRenderPdev(Record());
+  RenderPdev* record = Record();
+  *record = RenderPdev{};
+  record->owner = &pdev_;
+  record->qntVersion = 2;
+  auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
+  ASSERT_EQ(DddOpenFilePair(u"C:\\qvdata\\qvsample.ddd", &data->main, &data->companion), 0);
+  record->deviceData = data;
+  record->tag = record->tailTag = kRenderPdevTag;
+  Model().values[262] = 267;
+  ASSERT_TRUE(SetUpPagePaper(record));
+  EXPECT_EQ(IdOf(record->outputPaper.paperObject), 262);
+}
+
+TEST_F(PageSetUpTest, APageLargerThanTheDefaultPaperTakesTheDefaultPapersRecord) {
+  Paper("Odd", "300000 420000", "5000 5000 295000 415000");  // beyond A4 both ways
+  Model().options["PaperSize"] = "Odd";
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderPaperRecord& out = Record()->outputPaper;
+  EXPECT_EQ(IdOf(Record()->pagePaper.paperObject), 262);
+  EXPECT_EQ(IdOf(out.paperObject), 9);
+  EXPECT_EQ(out.width, TenthMmToInternalUnits(2100));
+  EXPECT_EQ(out.imageable[0], TenthMmToInternalUnits(42));
+  EXPECT_STREQ(out.keyword, "A4");
+}
+
+TEST_F(PageSetUpTest, GdiInfoFollowsTheAttributesOfMarginsColourAndScale) {
+  Model().options["PaperSize"] = "A4";  // 210 x 297 mm, 4.2 mm margins from its imageable area
+  ASSERT_TRUE(SetUpPagePaper(Record()));
+  const RenderUserMargins margins{9, 9, 100, 200, 300, 400};  // left, right, top, bottom
+  struct Case {
+    const char* name;
+    std::map<DWORD, LONG> values;
+    bool withMargins;
+    LONG offsetX, offsetY;
+    ULONG horzRes, bits, colours, format, horzSizeMm, logPixels;
+  } cases[] = {
+      {"plain", {{20, 600}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"borderless 383", {{20, 600}, {383, 1}}, false, 0, 0, 4961, 1, 2, 0, 210, 600},
+      {"borderless 473", {{20, 600}, {473, 1}}, true, 0, 0, 4961, 1, 2, 0, 210, 600},
+      {"margins portrait", {{20, 600}, {387, 1}, {7, 1}}, true, 236, 709, 4252, 1, 2, 0, 180, 600},
+      {"margins turned", {{20, 600}, {387, 1}, {7, 2}}, true, 945, 236, 3307, 1, 2, 0, 140, 600},
+      {"margins not filled", {{20, 600}, {387, 1}, {7, 1}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"colour", {{20, 600}, {15, 2}}, false, 99, 99, 4762, 24, 16, 2, 202, 600},
+      {"true colour", {{20, 600}, {15, 2}, {464, 1}, {270, 1}}, false, 99, 99, 4762, 24, 0xFFFFFF, 0, 202, 600},
+      {"scale 50", {{20, 600}, {6, 0x10}, {11, 50}}, false, 99, 99, 4762, 1, 2, 0, 403, 300},
+      {"scale 0", {{20, 600}, {6, 0x10}, {11, 0}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"scale -5", {{20, 600}, {6, 0x10}, {11, -5}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"scale without DM_SCALE", {{20, 600}, {11, 50}}, false, 99, 99, 4762, 1, 2, 0, 202, 600},
+      {"no resolution", {{20, 0}}, false, 0, 0, 0, 1, 2, 0, 202, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model().values = c.values;
+    const DWORD scale = (c.values.count(6) && c.values.count(11)) ? c.values.at(11) : 100;
+    Record()->logicalDpi = LogicalResolution(c.values.at(20), static_cast<LONG>(scale));
+    GDIINFO gdi{};
+    ASSERT_TRUE(FillGdiInfo(Record(), c.withMargins ? &margins : nullptr, sizeof gdi, &gdi));
+    EXPECT_EQ(gdi.ptlPhysOffset.x, c.offsetX);
+    EXPECT_EQ(gdi.ptlPhysOffset.y, c.offsetY);
+    EXPECT_EQ(gdi.ulHorzRes, c.horzRes);
+    EXPECT_EQ(gdi.cBitsPixel, c.bits);
+    EXPECT_EQ(gdi.ulNumColors, c.colours);
+    EXPECT_EQ(gdi.ulHTOutputFormat, c.format);
+    EXPECT_EQ(gdi.ulHorzSize, c.horzSizeMm);
+    EXPECT_EQ(gdi.ulLogPixelsX, c.logPixels);
+  }
+}
+
+TEST_F(PageSetUpTest, PaperRecordsOfTheSampleDeviceData) {
+  auto* data = static_cast<DeviceDataRecord*>(Record()->deviceData);
+  struct Case {
+    WORD id;
+    WORD status;
+    bool range;
+    bool flagged;
+  } cases[] = {{9, 0, false, true}, {262, 0, true, false}, {43, 0, false, true}, {555, 2, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    DddObject* paper = nullptr;
+    ASSERT_EQ(DddFindPaperById(&data->main, &data->companion, c.id, &paper), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(paper, nullptr);
+      continue;
+    }
+    EXPECT_EQ(IsPaperSizeRange(paper), c.range);
+    EXPECT_EQ(IsPaperFlagSet(paper), c.flagged);
+    DddFreeObject(&paper, kDddOwnType);
+  }
+  DddObject* paper = nullptr;
+  EXPECT_EQ(DddFindPaperById(&data->main, &data->companion, 0, &paper), 1);
+  ASSERT_EQ(DddFindPaperById(&data->main, &data->companion, 262, &paper), 0);
+  EXPECT_EQ(IsSizeWithinPaperRange(paper, 900, 1480), 1);
+  EXPECT_EQ(IsSizeWithinPaperRange(paper, 2970, 4318), 1);
+  EXPECT_EQ(IsSizeWithinPaperRange(paper, 899, 1480), 0);
+  EXPECT_EQ(IsSizeWithinPaperRange(paper, 0, 0), 0);
+  EXPECT_EQ(IsSizeWithinPaperRange(paper, 65535, 65535), 0);
+  EXPECT_EQ(IsSizeBeyondPaperMin(paper, 900, 1480), 0);
+  EXPECT_EQ(IsSizeBeyondPaperMin(paper, 901, 1480), 1);
+  RenderPaperRecord filled{};
+  ASSERT_EQ(FillPaperInfoFromRecord(paper, &filled, 1), 1);
+  EXPECT_EQ(filled.width, TenthMmToInternalUnits(2970));
+  EXPECT_EQ(filled.imageable[0], 0);
+  EXPECT_EQ(filled.imageable[2], filled.width);
+  EXPECT_EQ(std::u16string(filled.formName), u"Custom size");
+  EXPECT_EQ(FillPaperInfoFromRecord(nullptr, &filled, 0), 0);
+  DddFreeObject(&paper, kDddOwnType);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,192 @@
+// The render engine's record as the sample printer's DrvEnablePDEV makes it through the plug-in:
+// GDIINFO and DEVINFO for its A4 page at 600 dpi, the papers, the palette and the resource-string
+// library given back at disable, and a device-data open that fails.
+#include "render/plugin/entry/render_pdev_enable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/base/memory.h"
+#include "platform/base/win_errors.h"
+#include "platform/gdi/engine.h"
+#include "platform/kernel/files.h"
+#include "render/engine/gdi_info_builder.h"
+#include "render/engine/paper_records.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/ddd_object.h"
+#include "render/plugin/device_data_record.h"
+#include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/tests/render_entry_fixture.h"
+#include "render/plugin/plugin_environment.h"
+#include "render/plugin/resource_string_library.h"
+#include "platform/kernel/modules.h"
+
+namespace qv::test {
+namespace {
+
+class RenderPdevEnableTest : public RenderEntryTest {
+ protected:
+  // The plug-in's folder is the installed driver's, as when Unidrv loads qvrender.dll from there:
+  // the resource-string library is found beside it.
+  void SetUp() override {
+    RenderEntryTest::SetUp();
+    if (HasFatalFailure()) return;
+    LPWSTR path = FindDeviceDataFileName(printer_);
+    ASSERT_NE(path, nullptr);
+    std::u16string folder(path);
+    GlobalFree(path);
+    folder.resize(folder.rfind(u'\\') + 1);
+    module_ = LoadLibraryExW((folder + u"qvres.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module_, nullptr);
+    SetPluginModule(module_);
+  }
+  void TearDown() override {
+    RenderEntryTest::TearDown();
+    SetPluginModule(nullptr);
+    if (module_) FreeLibrary(module_);
+  }
+  HMODULE module_ = nullptr;
+
+  RenderPdev* EnableSample(TestPdev& pdev) {
+    EXPECT_EQ(Enable(pdev), S_OK);
+    Qvpf::COemPDEVUni* object = Pdev(pdev);
+    return object ? object->Record() : nullptr;
+  }
+};
+
+TEST_F(RenderPdevEnableTest, TheSamplesA4At600DpiGivesItsGdiAnswers) {
+  TestPdev& pdev = NewPdev();
+  RenderPdev* record = EnableSample(pdev);
+  ASSERT_NE(record, nullptr);
+  const GDIINFO& gdi = pdev.gdiInfo;
+  EXPECT_EQ(gdi.ulVersion, 0x400u);
+  EXPECT_EQ(gdi.szlPhysSize.cx, 4961);
+  EXPECT_EQ(gdi.szlPhysSize.cy, 7016);
+  // The sample's A4 object has 4.2 mm margins all round.
+  EXPECT_EQ(gdi.ptlPhysOffset.x, 99);
+  EXPECT_EQ(gdi.ptlPhysOffset.y, 99);
+  EXPECT_EQ(gdi.ulHorzRes, 4762u);
+  EXPECT_EQ(gdi.ulVertRes, 6817u);
+  EXPECT_EQ(gdi.ulHorzSize, 202u);
+  EXPECT_EQ(gdi.ulAspectXY, 848u);
+  EXPECT_EQ(gdi.denStyleStep, 24);
+  EXPECT_EQ(gdi.ulHTPatternSize, 7u);
+  EXPECT_EQ(gdi.flTextCaps, 0x19F7u);
+  EXPECT_EQ(gdi.flHTFlags, 2u);
+  EXPECT_EQ(gdi.ulLogPixelsX, 600u);
+  EXPECT_EQ(record->logicalDpi, 600u);
+
+  const DEVINFO& dev = pdev.devInfo;
+  const FLONG journal = GetDeviceAttributeLong(record, 1333) == 0 ? kGraphicsCapsDontJournal : 0;
+  EXPECT_EQ(dev.flGraphicsCaps, 0x11Fu | journal);
+  EXPECT_EQ(dev.iDitherFormat, 5u);
+  EXPECT_EQ(dev.cFonts, 0u);
+  EXPECT_NE(dev.hpalDefault, 0u);
+  EXPECT_EQ(dev.hpalDefault, record->palette);
+
+  // The record as the enable left it: tagged, its device data, cache and substitution table.
+  EXPECT_TRUE(IsValidRenderPdev(record));
+  EXPECT_NE(record->deviceData, nullptr);
+  EXPECT_NE(record->fontSubstitution, nullptr);
+  EXPECT_TRUE(record->flags & kAttributeCacheLoaded);
+  EXPECT_EQ(record->constant256, 256u);
+  EXPECT_EQ(record->pagePaper.width, TenthMmToInternalUnits(2100));
+  EXPECT_EQ(record->outputPaper.height, TenthMmToInternalUnits(2970));
+  for (ULONG i = 0; i < HS_DDI_MAX; ++i) EXPECT_EQ(pdev.patterns[i], 0u);
+
+  // The surface size agrees with GDIINFO.
+  LONG a = 0, b = 0, pair[2] = {};
+  ASSERT_TRUE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, record->owner, &a, &b, pair));
+  EXPECT_EQ(a, 4762);
+  EXPECT_EQ(b, 6817);
+  EXPECT_EQ(pair[0], 4961);
+  EXPECT_EQ(pair[1], 7016);
+  EXPECT_FALSE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, nullptr, &a, &b, pair));
+}
+
+TEST_F(RenderPdevEnableTest, GdiAndDevInfoWriteOnlyTheBytesAsked) {
+  TestPdev& pdev = NewPdev();
+  RenderPdev* record = EnableSample(pdev);
+  ASSERT_NE(record, nullptr);
+  GDIINFO gdi;
+  std::memset(&gdi, 0xAB, sizeof gdi);
+  ASSERT_TRUE(FillGdiInfo(record, nullptr, 100, &gdi));
+  EXPECT_EQ(std::memcmp(&gdi, &pdev.gdiInfo, 100), 0);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&gdi);
+  for (std::size_t i = 100; i < sizeof gdi; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
+  std::memset(&gdi, 0xAB, sizeof gdi);
+  ASSERT_TRUE(FillGdiInfo(record, nullptr, 0, &gdi));
+  EXPECT_EQ(gdi.ulVersion, 0xABABABABu);
+  EXPECT_FALSE(FillGdiInfo(record, nullptr, 100, nullptr));
+
+  // A second DEVINFO deletes the palette of the first.
+  DEVINFO dev;
+  std::memset(&dev, 0xAB, sizeof dev);
+  const std::size_t palettes = gdi::LivePaletteCount();
+  ASSERT_TRUE(FillDevInfo(record, 0, &dev));
+  EXPECT_EQ(dev.flGraphicsCaps, 0xABABABABu);
+  EXPECT_EQ(gdi::LivePaletteCount(), palettes);
+  EXPECT_FALSE(FillDevInfo(nullptr, sizeof dev, &dev));
+}
+
+TEST_F(RenderPdevEnableTest, DisableGivesBackThePaletteAndTheLibraryLoad) {
+  const DWORD loads = GetResourceStringLibraryLoads();
+  const std::size_t palettes = gdi::LivePaletteCount();
+  TestPdev& pdev = NewPdev();
+  ASSERT_NE(EnableSample(pdev), nullptr);
+  EXPECT_EQ(GetResourceStringLibraryLoads(), loads + 1);
+  EXPECT_EQ(gdi::LivePaletteCount(), palettes + 1);
+  // A disable without a record takes no one's load away.
+  SetLastError(0);
+  DrvDisablePDEVImpl(nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetResourceStringLibraryLoads(), loads + 1);
+  EXPECT_EQ(oem_->DisablePDEV(&pdev.devobj), S_OK);
+  pdev.devobj.pdevOEM = nullptr;
+  EXPECT_EQ(GetResourceStringLibraryLoads(), loads);
+  EXPECT_EQ(gdi::LivePaletteCount(), palettes);
+}
+
+TEST_F(RenderPdevEnableTest, AResetInsideAJobMovesTheOutputPaperToTheNewRecordOnce) {
+  TestPdev& olderPdev = NewPdev();
+  TestPdev& newerPdev = NewPdev();
+  RenderPdev* older = EnableSample(olderPdev);
+  RenderPdev* newer = EnableSample(newerPdev);
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  // The older record's page and output share one paper object, as when the page's range holds it.
+  auto* output = static_cast<DddObject*>(older->outputPaper.paperObject);
+  ASSERT_NE(output, nullptr);
+  DddFreeObject(&output, kDddOwnType);
+  void* shared = older->pagePaper.paperObject;
+  older->outputPaper.paperObject = shared;
+  ASSERT_TRUE(DrvStartDocImpl(&olderPdev.surface, nullptr, 4));
+
+  ASSERT_TRUE(DrvResetPDEVImpl(older, newer));
+  EXPECT_EQ(newer->outputPaper.paperObject, shared);
+  EXPECT_EQ(older->outputPaper.paperObject, nullptr);
+  EXPECT_EQ(older->pagePaper.paperObject, nullptr);
+  EXPECT_NE(newer->pagePaper.paperObject, shared);
+  EXPECT_TRUE(older->flags & kRecordHandedOver);
+  // Both are disabled by the fixture: the shared object is freed once, by the new record.
+}
+
+TEST_F(RenderPdevEnableTest, AFailingDeviceDataOpenLeavesTheLibraryLoadCountAsItWas) {
+  LPWSTR path = FindDeviceDataFileName(printer_);
+  ASSERT_NE(path, nullptr);
+  ASSERT_TRUE(DeleteFileW(path));
+  GlobalFree(path);
+  const DWORD loads = GetResourceStringLibraryLoads();
+  const std::size_t palettes = gdi::LivePaletteCount();
+  TestPdev& pdev = NewPdev();
+  EXPECT_EQ(Enable(pdev), S_OK);  // the plug-in keeps the PDEV without an engine record
+  EXPECT_EQ(Pdev(pdev)->Record(), nullptr);
+  EXPECT_EQ(GetResourceStringLibraryLoads(), loads);
+  EXPECT_EQ(gdi::LivePaletteCount(), palettes);
+  LONG a = 0, b = 0, pair[2] = {};
+  EXPECT_FALSE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, Pdev(pdev), &a, &b, pair));
+}
+
+}  // namespace
+}  // namespace qv::test
