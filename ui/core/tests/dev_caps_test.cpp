@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -10,6 +11,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/settings/devmode/dme_table.h"
 #include "framework/settings/devmode/form.h"
 #include "framework/settings/stores/current_user_reg_access.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
@@ -128,7 +130,8 @@ class ScriptedModel : public CDeviceModelMgr {
   // The forms database is reloaded for the printer the model is set up for.
   static inline HANDLE printer = nullptr;
   HANDLE GetPrinterHandle() override { return printer; }
-  CDmeTable* GetDmeTable() override { return nullptr; }
+  CDmeTable* dme = nullptr;
+  CDmeTable* GetDmeTable() override { return dme; }
   CDeviceDescription_PlugIn* GetDescription() override { return nullptr; }
 };
 
@@ -479,6 +482,36 @@ TEST_F(DevCapsTest, ExtentsBinsAndResolutions) {
   }
 }
 
+// With the emulation table's bin map {(260, 7)}: the option numbered 260 first (no pair emulates
+// it), then an entry numbered 7 with that option's name; the option numbered 7 is left out.
+TEST_F(DevCapsTest, TheEmulationMapRenumbersBins) {
+  std::ofstream(machine().DriveC() / "dme.cfg") << "[DME,1]\nbin.MANUAL_CONFIRM=7\n";
+  CDmeTable table(u"C:\\dme.cfg", 1);
+  ASSERT_TRUE(table.IsLoaded());
+  struct Case {
+    const char* emulation;
+    std::vector<WORD> bins;
+    std::u16string lastName;
+  } cases[] = {{"On", {260, 7}, u"Manual"}, {"Off", {7, 260}, u"Manual"}};
+  for (const Case& c : cases) {
+    ScriptedModel bins;
+    bins.dme = &table;
+    bins.current["DevmodeEmulation"] = c.emulation;
+    bins.current["PaperTraySelectionMethod"] = "Application";
+    bins.AddBin("Tray7", "7", u"Tray 7");
+    bins.AddBin("Manual", "260", u"Manual");
+    CDevCaps_Handler handler(&bins, false, printer_, true);
+    std::vector<WORD> numbers(4);
+    DWORD count = 0;
+    ASSERT_TRUE(handler.Query(1, kDcBins, numbers.data(), 0, &count));
+    numbers.resize(count);
+    EXPECT_EQ(numbers, c.bins) << c.emulation;
+    std::vector<char16_t> names(2 * 24);
+    ASSERT_TRUE(handler.Query(1, kDcBinNames, names.data(), 0, &count));
+    EXPECT_EQ(std::u16string(names.data() + 24), c.lastName) << c.emulation;
+  }
+}
+
 TEST_F(DevCapsTest, SingleValuesAndWhatEachHostAnswers) {
   struct Case {
     bool postScript;
@@ -555,7 +588,12 @@ TEST(DevCapsPrivatePart, LocatedOnlyInsideTheDriverExtra) {
     if (start + 4 <= devmode.size()) std::memcpy(devmode.data() + start, &c.partSize, 4);
     EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(devmode.data(), 220 + c.extra, c.postScript), c.offset)
         << c.extra << " " << c.coreSize << " " << c.partSize;
+    // Sizes that claim more than the copy holds give no part at all.
+    EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(devmode.data(), 220 + c.extra - 1, c.postScript),
+              std::nullopt);
   }
+  const std::vector<BYTE> tiny(40, 0);
+  EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(tiny.data(), tiny.size(), false), std::nullopt);
 }
 
 }  // namespace
