@@ -2,6 +2,8 @@
 // the printer entries that printer initialisation stores.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,9 @@ class OemUiDevCapsTest : public qv::test::MachineTest {
     Qvpf::ResetUiPluginStateForTest();
     MachineTest::TearDown();
   }
-  IPrintOemUI2* Open(qv::spooler::CoreKind kind) {
-    EXPECT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", SamplesBuildDir() / "driver", kind}), ERROR_SUCCESS);
+  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {}) {
+    if (folder.empty()) folder = SamplesBuildDir() / "driver";
+    EXPECT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, kind}), ERROR_SUCCESS);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
     core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
@@ -79,6 +82,29 @@ TEST_F(OemUiDevCapsTest, UnidrvAnswersListsWithTheListStatusAndConstantsWithSOk)
   EXPECT_EQ(value, 90u);
   EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), 1, nullptr, nullptr, nullptr, 0, &value),
             E_NOTIMPL);
+}
+
+// A bin that the setting rules hide is in neither DC_BINS nor DC_BINNAMES.
+TEST_F(OemUiDevCapsTest, HiddenBinsAreLeftOut) {
+  const auto folder = Root() / "hidden";
+  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
+         "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n";
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv, folder);
+  std::u16string device = kPrinter;
+  std::vector<WORD> numbers(8);
+  DWORD count = 0;
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcBins, numbers.data(), nullptr, nullptr,
+                                   0, &count),
+            Qvpf::kDevCapsListStatus);
+  numbers.resize(count);
+  EXPECT_EQ(numbers, (std::vector<WORD>{7, 0x0101, 4}));
+  std::vector<char16_t> names(8 * 24);
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcBinNames, names.data(), nullptr,
+                                   nullptr, 0, &count),
+            Qvpf::kDevCapsListStatus);
+  EXPECT_EQ(count, 3u);
 }
 
 TEST_F(OemUiDevCapsTest, PScriptServesOnlyItsIndicesAndMakesNoHandlerForTheOthers) {
