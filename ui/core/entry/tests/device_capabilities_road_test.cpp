@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/ui_plugin_host.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -32,6 +33,10 @@ TEST_F(DeviceCapabilitiesRoadTest, ApplicationsGetThePluginsAnswers) {
   EXPECT_EQ(DeviceCapabilitiesW(u"QV", u"FILE:", 2, numbers.data(), nullptr), count);
   EXPECT_EQ(numbers[count], 0xEEEE);
   EXPECT_EQ(DeviceCapabilitiesW(u"QV", u"FILE:", 17, nullptr, nullptr), 90);
+  // With the application's DEVMODE (here the printer's default as the core makes it).
+  std::vector<BYTE> devmode = qv::coredriver::CoreDriver::ForPrinter(u"QV")->DefaultDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(DeviceCapabilitiesW(u"QV", u"FILE:", 2, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data())), count);
   // Declined by the plug-in, no such printer, no device name.
   EXPECT_EQ(DeviceCapabilitiesW(u"QV", u"FILE:", 1, nullptr, nullptr), -1);
   EXPECT_EQ(DeviceCapabilitiesW(u"Nobody", u"FILE:", 2, nullptr, nullptr), -1);
