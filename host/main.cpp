@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
   // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
   qv::coredriver::InstallPrinterEventSink();
+  qv::coredriver::InstallDeviceCapabilitiesSink();
   // Open the machine before any command callback runs.
   app.parse_complete_callback(
       [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });

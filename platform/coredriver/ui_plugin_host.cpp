@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/plugin_ini.h"
 #include "platform/kernel/modules.h"
@@ -176,6 +179,49 @@ void InstallPrinterEventSink() {
     ClosePrinter(printer);
     for (auto& line : log) LogEvent("event " + std::to_string(event) + " \"" + name + "\": " + line);
   });
+}
+
+void InstallDeviceCapabilitiesSink() {
+  qv::spooler::SetDeviceCapabilitiesSink(
+      [](std::u16string_view device, WORD index, void* output, const DEVMODEW* devmode) -> int {
+        std::u16string name(device);
+        HANDLE printer = nullptr;
+        if (!OpenPrinterW(name.c_str(), &printer, nullptr)) return -1;
+        int answer = -1;
+        try {
+          std::shared_ptr<CoreDriver> core = CoreDriver::ForPrinter(name);
+          if (core->LoadUiPlugin(printer, false)) {
+            std::optional<std::vector<BYTE>> bytes;
+            if (devmode) {
+              const auto* raw = reinterpret_cast<const BYTE*>(devmode);
+              const std::size_t total = static_cast<std::size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+              bytes = core->MergeDevmode(std::span<const BYTE>(raw, total));
+            } else {
+              bytes = core->DefaultDevmode();
+            }
+            if (bytes && bytes->size() >= sizeof(DEVMODEW)) {
+              auto* publicPart = reinterpret_cast<DEVMODEW*>(bytes->data());
+              // The plug-in area's offset inside the driver extra, as the core keeps it.
+              BYTE* privatePart = nullptr;
+              const std::size_t field = LayoutOf(core->Kind()).pluginOffsetField;
+              const std::size_t size = publicPart->dmSize, extra = publicPart->dmDriverExtra;
+              if (size + extra <= bytes->size() && field + 2 <= extra) {
+                const WORD offset = static_cast<WORD>((*bytes)[size + field] | ((*bytes)[size + field + 1] << 8));
+                if (offset < extra) privatePart = bytes->data() + size + offset;
+              }
+              DWORD result = 0;
+              const HRESULT hr = core->UiPlugin()->Object()->DeviceCapabilities(
+                  nullptr, printer, name.data(), index, output, publicPart, privatePart, 0, &result);
+              if (SUCCEEDED(hr)) answer = static_cast<int>(result);
+            }
+            core->UnloadUiPlugin();
+          }
+        } catch (const std::invalid_argument&) {
+          answer = -1;
+        }
+        ClosePrinter(printer);
+        return answer;
+      });
 }
 
 std::vector<std::string> PrinterEventLog() {

@@ -83,6 +83,12 @@ std::string HresultText(HRESULT hr);
 // PrinterEventLog.
 void InstallPrinterEventSink();
 std::vector<std::string> PrinterEventLog();
+// Sets the spooler's DeviceCapabilities sink to the core driver: it loads the printer's core and UI
+// plug-in, makes the DEVMODE the question is about (the application's merged into the printer's
+// defaults, or the defaults) and asks the plug-in's DeviceCapabilities with old value 0. The
+// plug-in's result word when it answers; -1 when it declines (the core's own answers are not
+// modelled) or the printer or its driver cannot be loaded.
+void InstallDeviceCapabilitiesSink();
 void ClearPrinterEventLog();
 
 }  // namespace qv::coredriver

@@ -327,6 +327,21 @@ bool MayRemove(std::u16string_view name) {
 
 }  // namespace
 
+namespace {
+std::mutex g_capsSinkMutex;
+DeviceCapabilitiesSink g_capsSink;
+}  // namespace
+
+void SetDeviceCapabilitiesSink(DeviceCapabilitiesSink sink) {
+  std::lock_guard lock(g_capsSinkMutex);
+  g_capsSink = std::move(sink);
+}
+
+DeviceCapabilitiesSink CurrentDeviceCapabilitiesSink() {
+  std::lock_guard lock(g_capsSinkMutex);
+  return g_capsSink;
+}
+
 void SetPrinterEventSink(PrinterEventSink sink) {
   std::lock_guard lock(g_eventSinkMutex);
   g_eventSink = std::move(sink);
@@ -359,3 +374,9 @@ DWORD RemovePrinter(std::u16string_view name) {
 }
 
 }  // namespace qv::spooler
+
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode) {
+  if (!pDevice) return -1;
+  const qv::spooler::DeviceCapabilitiesSink sink = qv::spooler::CurrentDeviceCapabilitiesSink();
+  return sink ? sink(std::u16string_view(pDevice), fwCapability, pOutput, pDevMode) : -1;
+}

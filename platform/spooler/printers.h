@@ -157,7 +157,19 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 BOOL EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned);
 
+// DeviceCapabilitiesW as an application calls it: the spooler hands the question to the printer's
+// driver through the capabilities sink (the core-driver stand-in provides one). The driver's answer
+// (a count or value), or -1 when there is no sink, no device name, or the driver does not answer.
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput, const DEVMODEW* pDevMode);
+
 namespace qv::spooler {
+
+// The driver side of DeviceCapabilitiesW: (device name, capability index, output or null, the
+// application's DEVMODE or null) -> the answer. No sink is set by default.
+using DeviceCapabilitiesSink =
+    std::function<int(std::u16string_view device, WORD index, void* output, const DEVMODEW* devmode)>;
+void SetDeviceCapabilitiesSink(DeviceCapabilitiesSink sink);
+DeviceCapabilitiesSink CurrentDeviceCapabilitiesSink();
 
 // Longest printer name accepted, in UTF-16 units.
 inline constexpr std::size_t kMaxPrinterName = 220;

@@ -20,6 +20,7 @@
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/layout_handler.h"
 
@@ -72,6 +73,7 @@ IOemUI::~IOemUI() {
   layout_.reset();
   cst_.reset();
   resources_.reset();
+  devCaps_.reset();
   NoteUiObjectDestroyed();
 }
 
@@ -264,9 +266,34 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
 
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
 
-// The capability answers come with their handler; until then the core driver answers.
-HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*, PVOID, DWORD, DWORD*) {
-  return E_NOTIMPL;
+HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode) {
+  if (printer) {
+    EnsureDescription(printer);
+    manager_.SetPrinterHandle(printer);
+  }
+  if (publicDevmode) manager_.SetPublicDevmode(publicDevmode);
+  return SetupModel(privateDevmode);
+}
+
+HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capability, PVOID output,
+                                   DEVMODEW* publicDevmode, PVOID privateDevmode, DWORD oldValue, DWORD* result) {
+  if (!IsDevCapsIndexServed(capability, pscript_ != 0) || !result) return E_NOTIMPL;
+  if (!devCaps_) devCaps_.reset(new (std::nothrow) CDevCaps_Handler(&manager_, pscript_ != 0, printer, true));
+  if (!devCaps_) return E_NOTIMPL;
+  const HRESULT status = devCaps_->GetStatus(capability);
+  if (status == E_NOTIMPL) return E_NOTIMPL;
+  if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
+  if (PrepareModelForQuery(printer, publicDevmode, static_cast<BYTE*>(privateDevmode)) != S_OK) return E_NOTIMPL;
+  manager_.LoadSettings(printer, 0, false, false);
+  return devCaps_->Query(1, capability, output, oldValue, result) ? status : E_NOTIMPL;
+}
+
+void IOemUI::RefreshDeviceCaps(HANDLE printer) {
+  if (!devCaps_)
+    devCaps_.reset(new (std::nothrow) CDevCaps_HandlerForDevice(&manager_, pscript_ != 0, printer, true));
+  if (!devCaps_) return;
+  manager_.LoadSettings(printer, 0, false, false);
+  devCaps_->Refresh(kDeviceRefreshList, static_cast<DWORD>(std::size(kDeviceRefreshList)), 1, false);
 }
 
 HRESULT IOemUI::UpgradePrinter(DWORD, LPBYTE info) {
@@ -278,6 +305,7 @@ HRESULT IOemUI::UpgradePrinter(DWORD, LPBYTE info) {
   manager_.LoadSettings(printer.get(), 8, false, false);
   manager_.SaveSettings(printer.get(), 8);
   DeletePrinterDataValue(printer.get(), u"", u"DeviceFontTable");
+  RefreshDeviceCaps(printer.get());
   return E_NOTIMPL;
 }
 
@@ -310,6 +338,7 @@ HRESULT IOemUI::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   std::u16string libraries;
   if (description_ && GetDefaultResourceDll(description_, u"String", libraries) && !libraries.empty())
     SetPrinterDataString(printer, u"", u"ResourseStringdll", LastListEntry(libraries));
+  RefreshDeviceCaps(printer);
   return S_OK;
 }
 

@@ -11,7 +11,8 @@
 // made, S_OK for any other mode), PublishDriverInterface (the core helper once, which fixes the
 // process's core-driver kind, then IPrintCoreUI2 once), CommonUIProp (no items of its own),
 // PrinterEvent (initialise and delete), QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
-// The property sheets answer S_OK without a sheet, DeviceCapabilities E_NOTIMPL, and DocumentEvent
+// DeviceCapabilities answers through its capability handler (stored entries first, then the model).
+// The property sheets answer S_OK without a sheet, and DocumentEvent
 // puts 0 (not handled) into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,
 // QueryColorProfile, FontInstallerDlgProc and UpdateExternalFonts answer E_NOTIMPL.
 #pragma once
@@ -29,6 +30,7 @@ class CResourceHandler;
 namespace Qvpf {
 
 class CLayoutHandler;
+class CDevCaps_Handler;
 class ICstHandler;
 
 // What HandleDocumentEvent answers until the document events exist: not handled.
@@ -75,6 +77,7 @@ class IOemUI : public IPrintOemUI2 {
   bool IsPScript() const { return pscript_ != 0; }
   bool HasDevmodeHandler() const { return devmodeHandler_ != nullptr; }
   bool HasDescription() const { return description_ != nullptr; }
+  CDevCaps_Handler* DevCapsHandler() const { return devCaps_.get(); }
   CDeviceModelMgr& ModelMgr() { return manager_; }
 
  private:
@@ -84,6 +87,9 @@ class IOemUI : public IPrintOemUI2 {
   HRESULT SetupModel(BYTE* privateDevmode);
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
+  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode);
+  // Recomputes the printer's stored capability answers (printer initialisation and upgrade).
+  void RefreshDeviceCaps(HANDLE printer);
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
   // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
   void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
@@ -97,6 +103,7 @@ class IOemUI : public IPrintOemUI2 {
   std::unique_ptr<CLayoutHandler> layout_;
   std::unique_ptr<ICstHandler> cst_;
   std::unique_ptr<CResourceHandler> resources_;
+  std::unique_ptr<CDevCaps_Handler> devCaps_;
   CDataMgr dataMgr_;
   BYTE pscript_ = 0;
 };

@@ -1,0 +1,153 @@
+// ui caps PRINTER DC_NAME... [--count-only]: DeviceCapabilities questions as an application asks them
+// (the count first, then with a buffer of that many entries, unless --count-only), answered by the
+// settings plug-in's capability handler over the printer's default settings: stored entries first,
+// the model when none is usable. Per index: "DC_NAME result=N status=0x........ source=S" with S one
+// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=..."; then the
+// entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in tenths
+// of a millimetre, names, resolutions as x y dots per inch).
+// ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
+// (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
+// user (the user's copies of six indices, mode 2).
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "host/host_model.h"
+#include "platform/base/utf.h"
+#include "ui/core/dev_caps_handler.h"
+#include "ui/core/dev_caps_lists.h"
+
+namespace {
+
+using Qvpf::CDevCaps;
+
+std::string HexStatus(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+const char* SourceName(WORD index, bool postScript, CDevCaps::Source source) {
+  const bool constant = index == Qvpf::kDcTrueType || index == Qvpf::kDcOrientation || index == Qvpf::kDcNup ||
+                        (index == Qvpf::kDcCollate && !postScript);
+  if (constant) return "constant";
+  switch (source) {
+    case CDevCaps::Source::ShortEntry: return "short-entry";
+    case CDevCaps::Source::LongEntry: return "long-entry";
+    default: return "model";
+  }
+}
+
+// Bytes per entry of a list answer; 0 for single values.
+std::size_t EntrySize(WORD index) {
+  switch (index) {
+    case Qvpf::kDcPapers: case Qvpf::kDcBins: return 2;
+    case Qvpf::kDcPaperSize: case Qvpf::kDcEnumResolutions: return 8;
+    case Qvpf::kDcPaperNames: return 2 * Qvpf::kPaperNameChars;
+    case Qvpf::kDcBinNames: return 2 * Qvpf::kBinNameChars;
+    default: return 0;
+  }
+}
+
+void PrintEntries(WORD index, const std::vector<BYTE>& buffer, DWORD count) {
+  const std::size_t size = EntrySize(index);
+  for (DWORD i = 0; i < count && (i + 1) * size <= buffer.size(); ++i) {
+    const BYTE* at = buffer.data() + i * size;
+    std::cout << "  entry " << (i + 1);
+    if (size == 2) {
+      WORD value = 0;
+      std::memcpy(&value, at, 2);
+      std::cout << " " << value;
+    } else if (size == 8) {
+      std::int32_t a = 0, b = 0;
+      std::memcpy(&a, at, 4);
+      std::memcpy(&b, at + 4, 4);
+      std::cout << " " << a << " " << b;
+    } else {
+      std::u16string name(size / 2, u'\0');
+      std::memcpy(name.data(), at, size);
+      name.resize(std::char_traits<char16_t>::length(name.c_str()));
+      std::cout << " " << qvhost::Field(qv::Utf16ToUtf8(name));
+    }
+    std::cout << "\n";
+  }
+}
+
+// Phase 0 (stored entries), then the model.
+bool Ask(Qvpf::CDevCaps_Handler& handler, Qvpf::CDeviceModelMgr& manager, HANDLE printer, WORD index, void* output,
+         DWORD* result) {
+  if (handler.Query(0, index, output, 0, result)) return true;
+  manager.LoadSettings(printer, 0, false, false);
+  return handler.Query(1, index, output, 0, result);
+}
+
+void Caps(const std::string& name, const std::vector<std::string>& indices, bool countOnly) {
+  std::vector<WORD> numbers;
+  for (const std::string& text : indices) {
+    const WORD index = Qvpf::DevCapsIndexOfName(text);
+    if (!index) throw qvhost::CommandError{"unknown capability \"" + qvhost::Field(text) + "\""};
+    numbers.push_back(index);
+  }
+  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  const bool postScript = model.CoreName() == "ps";
+  Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const WORD index = numbers[i];
+    const HRESULT status = Qvpf::IsDevCapsIndexServed(index, postScript) ? handler.GetStatus(index) : E_NOTIMPL;
+    DWORD result = 0;
+    bool answered = status != E_NOTIMPL &&
+                    Ask(handler, model.Manager(), model.Handle(), index, nullptr, &result);
+    std::vector<BYTE> buffer;
+    if (answered && !countOnly && EntrySize(index)) {
+      buffer.assign(EntrySize(index) * result, 0);
+      answered = Ask(handler, model.Manager(), model.Handle(), index, buffer.data(), &result);
+    }
+    if (!answered) {
+      std::cout << indices[i] << " not-answered status=" << HexStatus(status) << "\n";
+      continue;
+    }
+    std::cout << indices[i] << " result=" << result << " status=" << HexStatus(status)
+              << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
+    if (!buffer.empty()) PrintEntries(index, buffer, result);
+  }
+}
+
+void Refresh(const std::string& name, bool user) {
+  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  const bool postScript = model.CoreName() == "ps";
+  if (user) {
+    Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);
+    handler.Refresh(Qvpf::kSettingsRefreshList, static_cast<DWORD>(std::size(Qvpf::kSettingsRefreshList)), 2, false);
+    std::cout << "refreshed user entries (mode 2)\n";
+  } else {
+    Qvpf::CDevCaps_HandlerForDevice handler(&model.Manager(), postScript, model.Handle(), true);
+    model.Manager().LoadSettings(model.Handle(), 0, false, false);
+    handler.Refresh(Qvpf::kDeviceRefreshList, static_cast<DWORD>(std::size(Qvpf::kDeviceRefreshList)), 1, false);
+    std::cout << "refreshed printer entries (mode 1)\n";
+  }
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
+  static std::string printer;
+  static std::vector<std::string> indices;
+  static bool countOnly = false, refresh = false, user = false;
+  auto* caps = group->add_subcommand("caps", "DeviceCapabilities answers of the settings plug-in and where they came from");
+  caps->add_option("PRINTER", printer, "installed printer")->required();
+  caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS");
+  caps->add_flag("--count-only", countOnly, "ask without an output buffer");
+  caps->add_flag("--refresh", refresh, "recompute the stored entries instead of asking");
+  caps->add_flag("--user", user, "with --refresh: the user's copies, as the settings apply makes them");
+  caps->callback([] {
+    if (refresh) {
+      Refresh(printer, user);
+      return;
+    }
+    if (indices.empty()) throw qvhost::CommandError{"name at least one capability, or --refresh"};
+    Caps(printer, indices, countOnly);
+  });
+});
+
+}  // namespace

@@ -1,0 +1,82 @@
+// qvhost ui caps: the settings plug-in's DeviceCapabilities answers on the sample printer, where
+// they came from, and the stored entries they leave, value by value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+class UiCapsCliTest : public qvhost::test::CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    // Every clock reading a second later, so that keys written are soon in the past.
+    ASSERT_EQ(Run({"machine", "set", "clock=2026-03-04T10:00:00", "clock.step=1000"}).status, 0);
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+    const auto path = Run({"printer", "data", "get", kPrinter, "PrinterDriverData", "UserEntrySubPath"});
+    ASSERT_EQ(path.status, 0) << path.err;
+    userKey_ = "HKCU\\" + path.out.substr(path.out.rfind('\t') + 1);
+    userKey_.pop_back();  // the line's end
+  }
+  std::string Values(const std::string& key) {
+    const auto listed = Run({"reg", "query", key});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    return listed.out;
+  }
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+  std::string userKey_;
+};
+
+TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
+  // Printer initialisation stored the printer entries: bins come from there at once.
+  const auto first = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP", "DC_BOGUS"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("unknown capability \"DC_BOGUS\""), std::string::npos) << first.err;
+  const auto bins = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP"});
+  ASSERT_EQ(bins.status, 0) << bins.err;
+  EXPECT_EQ(bins.out,
+            "DC_BINS result=4 status=0x0004DC01 source=long-entry\n"
+            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n"
+            "DC_ORIENTATION result=90 status=0x00000000 source=constant\n"
+            "DC_NUP result=1 status=0x0004DC01 source=constant\n");
+  const auto printerEntry = Run({"printer", "data", "list", kPrinter,
+                                 "PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINS_LONGTIME"});
+  ASSERT_EQ(printerEntry.status, 0) << printerEntry.err;
+  const std::string printerStamp = printerEntry.out.substr(printerEntry.out.rfind('\t') + 1);
+  EXPECT_EQ(printerEntry.out.substr(0, printerEntry.out.rfind('\t') + 1),
+            "Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\nUpdateTime\tREG_BINARY\t");
+  EXPECT_EQ(printerStamp.size(), 17u);  // eight bytes in hex and the line's end
+
+  // With the user's key the answers leave the user's copies and short entries.
+  ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
+  const auto asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_BINS"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=8 status=0x0004DC01 source=model");
+  const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
+  EXPECT_EQ(Values(caps + "DC_BINS_LONGTIME"), "Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\n"
+                                               "UpdateTime\tREG_BINARY\t" + printerStamp);
+  const std::string shortEntry = Values(caps + "DC_PAPERS");
+  EXPECT_EQ(shortEntry.substr(0, shortEntry.rfind('\t') + 1),
+            "Data\tREG_BINARY\t090008000b000d000100050007000001\nResult\tREG_DWORD\t0x00000008\n"
+            "UpdateTime\tREG_BINARY\t");
+  // A SYSTEMTIME of 2026-03-04 (a Wednesday) 10:00.
+  EXPECT_EQ(shortEntry.substr(shortEntry.rfind('\t') + 1, 24), "ea070300030004000a000000");
+  EXPECT_EQ(shortEntry.size() - shortEntry.rfind('\t') - 1, 33u);
+}
+
+TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
+  auto refreshed = Run({"ui", "caps", kPrinter, "--refresh"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
+  ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
+  refreshed = Run({"ui", "caps", kPrinter, "--refresh", "--user"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "refreshed user entries (mode 2)\n");
+  const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
+  EXPECT_NE(Values(caps + "DC_BINS_LONGTIME").find("Result\tREG_DWORD\t0x00000004\n"), std::string::npos);
+  EXPECT_NE(Run({"ui", "caps", "Nobody", "DC_PAPERS"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// DC_PAPERS on the sample printer through IOemUI, answered from a short entry (no model set-up) and
+// from the model (a new plug-in object per question: the model set up, the settings loaded and the
+// paper list built). The printer is made a connection so that no long entry answers.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "framework/settings/stores/per_user_printer_keys.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/oem_ui.h"
+#include "platform/kernel/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/core/dev_caps.h"
+#include "ui/core/entry/ui_dll_entry.h"
+#include "ui/core/entry/ui_plugin_state.h"
+
+namespace {
+
+struct SamplePaths : qv::test::MachineTest {
+  using MachineTest::SamplesBuildDir;
+};
+
+constexpr const char16_t* kPrinter = u"QV Office MFP C4500";
+
+// A machine with the sample printer installed as a connection; the printer stays open.
+struct Bench {
+  qv::test::TempDir dir;
+  HANDLE printer = nullptr;
+  std::shared_ptr<qv::coredriver::CoreDriver> core;
+
+  explicit Bench(bool userKey) {
+    qv::Machine::Open(dir.Path() / "machine");
+    Qvpf::ResetUiPluginStateForTest();
+    qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 0, 0});  // short entries stay fresh
+    qv::spooler::InstallPrinter({kPrinter, u"", SamplePaths::SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv});
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenPrinterW(kPrinter, &printer, &all);
+    std::vector<BYTE> info(1024);
+    DWORD needed = 0;
+    if (GetPrinterW(printer, 5, info.data(), 1024, &needed)) {
+      reinterpret_cast<PRINTER_INFO_5W*>(info.data())->Attributes &= ~PRINTER_ATTRIBUTE_LOCAL;
+      SetPrinterW(printer, 5, info.data(), 0);
+    }
+    if (userKey) {
+      std::u16string path;
+      Qvpf::GetPerUserPrinterKeyPath(printer, path);
+      HKEY key = nullptr;
+      RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      RegCloseKey(key);
+    }
+    core = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
+  }
+  ~Bench() {
+    ClosePrinter(printer);
+    core.reset();
+    Qvpf::ResetUiPluginStateForTest();
+    qv::Machine::Close();
+  }
+  IPrintOemUI2* NewObject() {
+    IClassFactory* factory = nullptr;
+    DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    void* object = nullptr;
+    factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
+    factory->Release();
+    auto* ui = static_cast<IPrintOemUI2*>(object);
+    IPrintCoreHelper* helper = core->CreateHelper();
+    ui->PublishDriverInterface(helper);
+    helper->Release();
+    return ui;
+  }
+  HRESULT Papers(IPrintOemUI2* ui, std::vector<WORD>& numbers, DWORD& count) {
+    std::u16string device = kPrinter;
+    return ui->DeviceCapabilities(nullptr, printer, device.data(), Qvpf::kDcPapers, numbers.data(), nullptr, nullptr,
+                                  0, &count);
+  }
+};
+
+void BM_PapersFromShortEntry(benchmark::State& state) {
+  Bench bench(true);
+  IPrintOemUI2* ui = bench.NewObject();
+  std::vector<WORD> numbers(64);
+  DWORD count = 0;
+  if (bench.Papers(ui, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
+  for (auto _ : state) {
+    IPrintOemUI2* fresh = bench.NewObject();
+    bench.Papers(fresh, numbers, count);
+    benchmark::DoNotOptimize(numbers.data());
+    fresh->Release();
+  }
+  ui->Release();
+}
+BENCHMARK(BM_PapersFromShortEntry)->Unit(benchmark::kMicrosecond);
+
+void BM_PapersFromTheModel(benchmark::State& state) {
+  Bench bench(false);
+  std::vector<WORD> numbers(64);
+  DWORD count = 0;
+  for (auto _ : state) {
+    IPrintOemUI2* fresh = bench.NewObject();
+    if (bench.Papers(fresh, numbers, count) != Qvpf::kDevCapsListStatus) state.SkipWithError("no answer");
+    benchmark::DoNotOptimize(numbers.data());
+    fresh->Release();
+  }
+}
+BENCHMARK(BM_PapersFromTheModel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

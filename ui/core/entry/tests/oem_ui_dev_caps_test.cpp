@@ -1,0 +1,135 @@
+// IOemUI's DeviceCapabilities over the sample printer: what each host serves, the list status, and
+// the printer entries that printer initialisation stores.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/description/support/printer_driver_data.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/oem_ui.h"
+#include "platform/kernel/clock.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/core/dev_caps.h"
+#include "ui/core/entry/oem_ui.h"
+#include "ui/core/entry/ui_dll_entry.h"
+#include "ui/core/entry/ui_plugin_state.h"
+
+namespace {
+
+constexpr const char16_t* kPrinter = u"QV Office MFP C4500";
+
+class OemUiDevCapsTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    Qvpf::ResetUiPluginStateForTest();
+  }
+  void TearDown() override {
+    for (IUnknown* object : held_) object->Release();
+    held_.clear();
+    if (printer_) ClosePrinter(printer_);
+    Qvpf::ResetUiPluginStateForTest();
+    MachineTest::TearDown();
+  }
+  IPrintOemUI2* Open(qv::spooler::CoreKind kind, std::filesystem::path folder = {}) {
+    if (folder.empty()) folder = SamplesBuildDir() / "driver";
+    EXPECT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, kind}), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
+    core_ = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
+    IClassFactory* factory = nullptr;
+    EXPECT_EQ(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    void* object = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
+    factory->Release();
+    auto* ui = static_cast<IPrintOemUI2*>(object);
+    held_.push_back(ui);
+    IUnknown* helper = core_->CreateHelper();
+    held_.push_back(helper);
+    EXPECT_EQ(ui->PublishDriverInterface(helper), S_OK);
+    return ui;
+  }
+
+  HANDLE printer_ = nullptr;
+  std::shared_ptr<qv::coredriver::CoreDriver> core_;
+  std::vector<IUnknown*> held_;
+};
+
+TEST_F(OemUiDevCapsTest, UnidrvAnswersListsWithTheListStatusAndConstantsWithSOk) {
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv);
+  std::u16string device = kPrinter;
+  DWORD count = 0;
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcPapers, nullptr, nullptr, nullptr, 0,
+                                   &count),
+            Qvpf::kDevCapsListStatus);
+  EXPECT_GT(count, 0u);
+  std::vector<WORD> numbers(count + 1, 0xEEEE);
+  DWORD again = 0;
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcPapers, numbers.data(), nullptr,
+                                   nullptr, 0, &again),
+            Qvpf::kDevCapsListStatus);
+  EXPECT_EQ(again, count);
+  EXPECT_EQ(numbers[count], 0xEEEE);
+  DWORD value = 0;
+  EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcOrientation, nullptr, nullptr, nullptr,
+                                   0, &value),
+            S_OK);
+  EXPECT_EQ(value, 90u);
+  EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), 1, nullptr, nullptr, nullptr, 0, &value),
+            E_NOTIMPL);
+}
+
+// A bin that the setting rules hide is in neither DC_BINS nor DC_BINNAMES.
+TEST_F(OemUiDevCapsTest, HiddenBinsAreLeftOut) {
+  const auto folder = Root() / "hidden";
+  std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::app)
+      << "\r\n*ConstraintsArray: HideTray2\r\n{\r\n    *Constraint: (PaperTrays.OneTray, NORMAL, NONE)\r\n"
+         "    *Constraint: (InputBin.Tray2, HIDE, NONE)\r\n}\r\n";
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv, folder);
+  std::u16string device = kPrinter;
+  std::vector<WORD> numbers(8);
+  DWORD count = 0;
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcBins, numbers.data(), nullptr, nullptr,
+                                   0, &count),
+            Qvpf::kDevCapsListStatus);
+  numbers.resize(count);
+  EXPECT_EQ(numbers, (std::vector<WORD>{7, 0x0101, 4}));
+  std::vector<char16_t> names(8 * 24);
+  ASSERT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), Qvpf::kDcBinNames, names.data(), nullptr,
+                                   nullptr, 0, &count),
+            Qvpf::kDevCapsListStatus);
+  EXPECT_EQ(count, 3u);
+}
+
+TEST_F(OemUiDevCapsTest, PScriptServesOnlyItsIndicesAndMakesNoHandlerForTheOthers) {
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::PostScript);
+  std::u16string device = kPrinter;
+  DWORD value = 0;
+  for (WORD index : {4, 5, 6, 12, 13, 15, 17, 32, 33})
+    EXPECT_EQ(ui->DeviceCapabilities(nullptr, printer_, device.data(), index, nullptr, nullptr, nullptr, 0, &value),
+              E_NOTIMPL)
+        << index;
+  EXPECT_EQ(static_cast<Qvpf::IOemUI*>(ui)->DevCapsHandler(), nullptr);
+}
+
+TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePrinterEntries) {
+  qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 0, 0}, 1000);
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv);
+  std::u16string name = kPrinter;
+  ASSERT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
+  for (const char16_t* entry : {u"DC_PAPERS_LONGTIME", u"DC_BINS_LONGTIME", u"DC_MAXEXTENT_LONGTIME",
+                                u"DC_MINEXTENT_LONGTIME", u"DC_ENUMRESOLUTIONS_LONGTIME"}) {
+    DWORD result = 0;
+    EXPECT_TRUE(Qvpf::GetPrinterDataDword(printer_, std::u16string(u"DriverSettings\\Capabilities\\") + entry,
+                                          u"Result", &result))
+        << std::string(entry, entry + std::char_traits<char16_t>::length(entry));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,600 @@
+// DeviceCapabilities answers and their stored entries, over a scripted model and an installed
+// printer (printer data, the user's printer key, the spooler's forms database and a fixed clock).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/printer_driver_data.h"
+#include "framework/settings/devmode/dme_table.h"
+#include "framework/settings/devmode/form.h"
+#include "framework/settings/stores/current_user_reg_access.h"
+#include "framework/settings/stores/per_user_printer_keys.h"
+#include "platform/base/devmode.h"
+#include "platform/kernel/clock.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/forms.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/core/dev_caps_handler.h"
+#include "ui/core/dev_caps_lists.h"
+
+namespace Qvpf {
+namespace {
+
+std::vector<BYTE> Pair(std::int32_t a, std::int32_t b) {
+  std::vector<BYTE> bytes(8);
+  std::memcpy(bytes.data(), &a, 4);
+  std::memcpy(bytes.data() + 4, &b, 4);
+  return bytes;
+}
+
+std::vector<BYTE> Dword(DWORD value) {
+  std::vector<BYTE> bytes(4);
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+std::vector<BYTE> Wide(const std::u16string& text) {
+  std::vector<BYTE> bytes((text.size() + 1) * 2);
+  std::memcpy(bytes.data(), text.c_str(), bytes.size());
+  return bytes;
+}
+
+std::vector<BYTE> Narrow(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end() + 1); }
+
+// A model answered from tables; counts how often the option lists are asked (a model computation).
+class ScriptedModel : public CDeviceModelMgr {
+ public:
+  std::map<std::string, std::vector<std::string>> options;
+  std::map<std::tuple<std::string, std::string>, std::vector<BYTE>> attributes;  // PaperSize option, keyword
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> values;
+  std::map<std::tuple<std::string, std::string>, std::u16string> names;
+  std::map<std::string, std::string> current;
+  std::vector<std::string> defaultPaper;
+  int listQuestions = 0;
+
+  void AddPaper(const std::string& option, DWORD formId, std::int32_t w, std::int32_t l, DWORD formType = 1,
+                const std::u16string& display = u"") {
+    options["PaperSize"].push_back(option);
+    values[{"PaperSize", option, "FormID"}] = {std::to_string(formId)};
+    names[{"PaperSize", option}] = display.empty() ? std::u16string(option.begin(), option.end()) : display;
+    attributes[{option, "FormName"}] = Wide(u"Form " + std::u16string(option.begin(), option.end()));
+    attributes[{option, "PaperDimension"}] = Pair(w, l);
+    attributes[{option, "FormType"}] = Dword(formType);
+  }
+  void AddBin(const std::string& option, const std::string& number, const std::u16string& display) {
+    options["InputBin"].push_back(option);
+    values[{"InputBin", option, "*DdmMap:"}] = {number};
+    names[{"InputBin", option}] = display;
+  }
+
+  HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& out, int) override {
+    ++listQuestions;
+    auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    out = it->second;
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& keyword,
+                                   std::vector<std::string>& out) override {
+    auto it = values.find({feature, option, keyword});
+    if (it == values.end()) return E_FAIL;
+    out = it->second;
+    return S_OK;
+  }
+  HRESULT GetFeatureAttributeValues(const std::string&, const std::string& keyword,
+                                    std::vector<std::string>& out) override {
+    if (keyword != "DefaultOption" || defaultPaper.empty()) return E_FAIL;
+    out = defaultPaper;
+    return S_OK;
+  }
+  HRESULT GetOptionAttribute(LPCSTR, LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data,
+                             DWORD* size) override {
+    auto it = attributes.find({option, keyword});
+    if (it == attributes.end()) return E_FAIL;
+    *type = 0;
+    *data = it->second.data();
+    *size = static_cast<DWORD>(it->second.size());
+    return S_OK;
+  }
+  bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& out) override {
+    auto it = names.find({feature, option});
+    if (it == names.end()) return false;
+    out = it->second;
+    return true;
+  }
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, LPCSTR feature, LPCSTR* option) override {
+    auto it = current.find(feature);
+    if (it == current.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    auto it = current.find(feature);
+    if (it == current.end()) return E_FAIL;
+    option = it->second;
+    return S_OK;
+  }
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
+    current[feature] = option;
+    return S_OK;
+  }
+  HRESULT GetCurrentOptionW(const std::string&, std::u16string&) override { return E_FAIL; }
+  // The forms database is reloaded for the printer the model is set up for.
+  static inline HANDLE printer = nullptr;
+  HANDLE GetPrinterHandle() override { return printer; }
+  CDmeTable* dme = nullptr;
+  CDmeTable* GetDmeTable() override { return dme; }
+  CDeviceDescription_PlugIn* GetDescription() override { return nullptr; }
+};
+
+SYSTEMTIME At(WORD hour, WORD minute, WORD second) {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  t.wMonth = 3;
+  t.wDay = 4;
+  t.wHour = hour;
+  t.wMinute = minute;
+  t.wSecond = second;
+  return t;
+}
+
+class DevCapsTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    qv::SetFixedClock(At(10, 0, 0));
+    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+              ERROR_SUCCESS);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"QV", &printer_, &all));
+    ScriptedModel::printer = printer_;
+    model_.AddPaper("A4", 9, 210000, 297000);
+    model_.AddPaper("Letter", 1, 215900, 279400);
+  }
+  void TearDown() override {
+    CForm::ResetForTest();
+    ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+  // The user's key of the printer, which the stored user entries need.
+  std::u16string MakeUserKey() {
+    std::u16string path;
+    EXPECT_TRUE(GetPerUserPrinterKeyPath(printer_, path));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    return path;
+  }
+  void SetLocal(bool local) {
+    std::vector<BYTE> buffer(1024);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(printer_, 5, buffer.data(), 1024, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_5W*>(buffer.data());
+    info->Attributes = local ? (info->Attributes | PRINTER_ATTRIBUTE_LOCAL) : (info->Attributes & ~PRINTER_ATTRIBUTE_LOCAL);
+    ASSERT_TRUE(SetPrinterW(printer_, 5, buffer.data(), 0));
+  }
+  void AddForm(const std::u16string& name) {
+    FORM_INFO_1W form{};
+    std::u16string text = name;
+    form.Flags = 0;
+    form.pName = text.data();
+    form.Size = {100000, 100000};
+    form.ImageableArea = {0, 0, 100000, 100000};
+    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&form)));
+  }
+  std::vector<WORD> Papers(CDevCaps_Handler& handler, int phase, bool* answered) {
+    std::vector<WORD> numbers(16, 0xEEEE);
+    DWORD count = 0;
+    *answered = handler.Query(phase, kDcPapers, numbers.data(), 0, &count);
+    numbers.resize(*answered ? count : 0);
+    return numbers;
+  }
+
+  HANDLE printer_ = nullptr;
+  ScriptedModel model_;
+};
+
+// The ten-second rule of short entries: same hour, at most ten seconds, never from the future.
+TEST_F(DevCapsTest, ShortEntriesAreFreshForTenSecondsWithinTheHour) {
+  MakeUserKey();
+  struct Case {
+    SYSTEMTIME written, asked;
+    bool fresh;
+  } cases[] = {
+      {At(10, 0, 0), At(10, 0, 10), true},   {At(10, 0, 0), At(10, 0, 11), false},
+      {At(10, 59, 58), At(11, 0, 3), false}, {At(10, 5, 50), At(10, 6, 0), true},
+      {At(10, 0, 5), At(10, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    CDevCapsCache cache(printer_, true);
+    qv::SetFixedClock(c.written);
+    ASSERT_TRUE(cache.WriteUserEntry(u"DC_DUPLEX", nullptr, 0, 1, true));
+    qv::SetFixedClock(c.asked);
+    EXPECT_EQ(cache.IsShortEntryFresh(u"DC_DUPLEX"), c.fresh)
+        << qv::FormatClockText(c.written) << " -> " << qv::FormatClockText(c.asked);
+  }
+}
+
+// On a printer connection (papers have no long entries there): count, then numbers from the model;
+// the next question within ten seconds comes from the short entry (a handler over an empty model
+// answers it), after eleven seconds it needs the model again.
+TEST_F(DevCapsTest, PapersComeFromTheModelThenFromTheShortEntryForTenSeconds) {
+  const std::u16string userKey = MakeUserKey();
+  SetLocal(false);
+  CDevCaps_Handler handler(&model_, false, printer_, true);
+  DWORD count = 0;
+  EXPECT_FALSE(handler.Query(0, kDcPapers, nullptr, 0, &count));
+  ASSERT_TRUE(handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 2u);
+  // The count-only answer left its entry unstamped: the question with a buffer is not answered from it.
+  bool answered = false;
+  EXPECT_TRUE(Papers(handler, 0, &answered).empty());
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(Papers(handler, 1, &answered), (std::vector<WORD>{9, 1}));
+  EXPECT_EQ(handler.LastSource(kDcPapers), CDevCaps::Source::Model);
+
+  ScriptedModel empty;
+  CDevCaps_Handler later(&empty, false, printer_, true);
+  qv::SetFixedClock(At(10, 0, 9));
+  EXPECT_EQ(Papers(later, 0, &answered), (std::vector<WORD>{9, 1}));
+  EXPECT_EQ(later.LastSource(kDcPapers), CDevCaps::Source::ShortEntry);
+  EXPECT_EQ(empty.listQuestions, 0);
+  qv::SetFixedClock(At(10, 0, 12));
+  Papers(later, 0, &answered);
+  EXPECT_FALSE(answered);
+
+  // The short entry's bytes: "Data" 2 bytes per paper, "Result" the count, a 16-byte SYSTEMTIME.
+  CCurrentUserRegAccess entry(userKey + u"\\DriverSettings\\Capabilities\\DC_PAPERS");
+  BYTE data[8] = {};
+  DWORD size = sizeof data;
+  ASSERT_TRUE(entry.QueryBinaryValue(u"Data", data, size));
+  EXPECT_EQ(std::vector<BYTE>(data, data + size), (std::vector<BYTE>{9, 0, 1, 0}));
+  DWORD result = 0;
+  ASSERT_TRUE(entry.QueryDwordValue(u"Result", result));
+  EXPECT_EQ(result, 2u);
+  size = 0;
+  ASSERT_TRUE(entry.QueryBinaryValue(u"UpdateTime", nullptr, size));
+  EXPECT_EQ(size, 16u);
+}
+
+// Stored values that do not fit what the answer asks for are treated as missing.
+TEST_F(DevCapsTest, StoredEntriesOfTheWrongShapeAreNotUsed) {
+  const std::u16string base = MakeUserKey() + u"\\DriverSettings\\Capabilities\\DC_PAPERS";
+  const SYSTEMTIME now = At(10, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> data;
+    bool resultIsDword;
+    DWORD updateSize;
+  } cases[] = {
+      {"data of another size than its count", {9, 0, 1, 0, 7, 0}, true, 16},
+      {"result of another type", {9, 0, 1, 0}, false, 16},
+      {"update time of eight bytes", {9, 0, 1, 0}, true, 8},
+  };
+  for (const Case& c : cases) {
+    CCurrentUserRegAccess key(base);
+    key.SetBinaryValue(u"Data", c.data.data(), static_cast<DWORD>(c.data.size()));
+    if (c.resultIsDword) key.SetDwordValue(u"Result", 2);
+    else key.SetStringValue(u"Result", u"2");
+    key.SetBinaryValue(u"UpdateTime", reinterpret_cast<const BYTE*>(&now), c.updateSize);
+    ScriptedModel empty;
+    CDevCaps_Handler handler(&empty, false, printer_, true);
+    bool answered = true;
+    Papers(handler, 0, &answered);
+    EXPECT_FALSE(answered) << c.what;
+    key.DeleteValue(u"Result");
+  }
+}
+
+// Long entries in printer data: written by a mode-1 refresh, refused after a form is added until the
+// next mode-1 refresh writes the new forms time, and never used for a printer that is not local.
+TEST_F(DevCapsTest, PaperLongEntriesFollowTheFormsDatabaseAndLocalPrinters) {
+  qv::SetFixedClock(At(10, 0, 0), 1000);  // every reading a second later: a key written is soon in the past
+  AddForm(u"Seed");                        // the forms key exists from the first form on
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  DWORD count = 0;
+  EXPECT_TRUE(GetPrinterDataDword(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"Result", &count));
+  EXPECT_EQ(count, 2u);
+  std::vector<BYTE> names;
+  ASSERT_TRUE(GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_PAPERNAMES_LONGTIME", u"Data", &names));
+  EXPECT_EQ(names.size(), 2u * 128);
+  std::vector<BYTE> stamp;
+  ASSERT_TRUE(GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"UpdateTime", &stamp));
+  EXPECT_EQ(stamp.size(), 8u);
+  EXPECT_TRUE(GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities", u"FormDBTime", &stamp));
+
+  const auto ask = [&] {
+    ScriptedModel empty;
+    CDevCaps_Handler handler(&empty, false, printer_, true);
+    bool answered = false;
+    auto numbers = Papers(handler, 0, &answered);
+    return answered ? numbers : std::vector<WORD>{};
+  };
+  EXPECT_EQ(ask(), (std::vector<WORD>{9, 1}));
+  AddForm(u"Postcard big");
+  EXPECT_TRUE(ask().empty());
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  EXPECT_EQ(ask(), (std::vector<WORD>{9, 1}));
+  SetLocal(false);
+  EXPECT_TRUE(ask().empty());
+}
+
+// A user long entry counts only while its "UpdateTime" is the printer entry's.
+TEST_F(DevCapsTest, UserLongEntriesMustMatchThePrinterEntry) {
+  qv::SetFixedClock(At(10, 0, 0), 1000);
+  model_.current["DuplexOption"] = "True";
+  const std::u16string userKey = MakeUserKey();
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  {
+    // No user entry yet: phase 0 finds none, phase 1 computes and stores the user's copy against the
+    // printer entry it saw.
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    DWORD value = 0;
+    EXPECT_FALSE(handler.Query(0, kDcDuplex, nullptr, 0, &value));
+    EXPECT_TRUE(handler.Query(1, kDcDuplex, nullptr, 0, &value));
+  }
+  std::vector<BYTE> printerStamp;
+  ASSERT_TRUE(GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME", u"UpdateTime",
+                                  &printerStamp));
+  BYTE userStamp[8] = {};
+  DWORD size = sizeof userStamp;
+  ASSERT_TRUE(CCurrentUserRegAccess(userKey + u"\\DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME")
+                  .QueryBinaryValue(u"UpdateTime", userStamp, size));
+  EXPECT_EQ(std::vector<BYTE>(userStamp, userStamp + 8), printerStamp);
+  const auto duplex = [&](DWORD* value) {
+    ScriptedModel empty;
+    CDevCaps_Handler handler(&empty, false, printer_, true);
+    *value = 77;
+    return handler.Query(0, kDcDuplex, nullptr, 0, value);
+  };
+  DWORD value = 0;
+  EXPECT_TRUE(duplex(&value));
+  EXPECT_EQ(value, 1u);
+  const FILETIME other{1, 2};
+  CCurrentUserRegAccess(userKey + u"\\DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME")
+      .SetBinaryValue(u"UpdateTime", reinterpret_cast<const BYTE*>(&other), sizeof other);
+  EXPECT_FALSE(duplex(&value));
+}
+
+// Without the user's key nothing is written below it and long entries come from printer data only.
+TEST_F(DevCapsTest, WithoutTheUserKeyNothingIsWrittenThere) {
+  std::u16string path;
+  ASSERT_TRUE(GetPerUserPrinterKeyPath(printer_, path));
+  CDevCaps_Handler handler(&model_, false, printer_, true);
+  DWORD count = 0;
+  ASSERT_TRUE(handler.Query(1, kDcPapers, nullptr, 0, &count));
+  handler.Refresh(kDeviceRefreshList, 8, 2, false);
+  EXPECT_FALSE(CCurrentUserRegAccess(path).KeyExists());
+}
+
+// How the lists are built from the options, and what is left out.
+TEST_F(DevCapsTest, PaperListsAreBuiltFromTheOptions) {
+  model_.AddPaper("Long", 70, 100000, 100000, 1, std::u16string(80, u'x'));
+  model_.AddPaper("NoId", 71, 100000, 100000);
+  model_.values.erase({"PaperSize", "NoId", "FormID"});
+  model_.AddPaper("ShortDim", 72, 100000, 100000);
+  model_.attributes[{"ShortDim", "PaperDimension"}].resize(6);
+  model_.AddPaper("NoType", 73, 100000, 100000);
+  model_.attributes.erase({"NoType", "FormType"});
+  CDevCaps_Handler handler(&model_, false, printer_, true);
+  std::vector<std::int32_t> sizes(32, -1);
+  DWORD count = 0;
+  ASSERT_TRUE(handler.Query(1, kDcPaperSize, sizes.data(), 0, &count));
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(std::vector<std::int32_t>(sizes.begin(), sizes.begin() + 6),
+            (std::vector<std::int32_t>{2100, 2970, 2159, 2794, 1000, 1000}));
+  EXPECT_EQ(sizes[6], -1);
+  std::vector<char16_t> names(4 * 64, u'#');
+  ASSERT_TRUE(handler.Query(1, kDcPaperNames, names.data(), 0, &count));
+  EXPECT_EQ(std::u16string(names.data()), u"A4");
+  EXPECT_EQ(std::u16string(names.data() + 128), std::u16string(63, u'x'));
+  EXPECT_EQ(names[3 * 64], u'#');  // nothing written past the third entry
+}
+
+TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
+  model_.AddPaper("Spare", 300, 100000, 150000, 0);
+  model_.attributes[{"Spare", "*dmPaperSize:"}] = Narrow("9");
+  model_.defaultPaper = {"A4"};
+  model_.names[{"PaperSize", "SpecifySize"}] = u"Custom size";
+  CDevCaps_Handler handler(&model_, true, printer_, true);
+  std::vector<WORD> numbers(8);
+  DWORD count = 0;
+  ASSERT_TRUE(handler.Query(1, kDcPapers, numbers.data(), 0, &count));
+  numbers.resize(count);
+  EXPECT_EQ(numbers, (std::vector<WORD>{9, 1, 300, 9, 256}));
+  std::vector<char16_t> names(5 * 64);
+  ASSERT_TRUE(handler.Query(1, kDcPaperNames, names.data(), 0, &count));
+  DWORD needed = 0, forms = 0;
+  EnumFormsW(printer_, 1, nullptr, 0, &needed, &forms);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &forms));
+  const auto* ninth = reinterpret_cast<const FORM_INFO_1W*>(buffer.data()) + 8;
+  EXPECT_EQ(std::u16string(names.data() + 3 * 64), std::u16string(ninth->pName));
+  EXPECT_EQ(std::u16string(names.data() + 4 * 64), u"Custom size");
+  // Without a display name for the custom size the list is not answered.
+  ScriptedModel noCustom;
+  noCustom.AddPaper("A4", 9, 210000, 297000);
+  noCustom.defaultPaper = {"A4"};
+  CDevCaps_Handler other(&noCustom, true, printer_, true);
+  EXPECT_FALSE(other.Query(1, kDcPapers, nullptr, 0, &count));
+}
+
+TEST_F(DevCapsTest, ExtentsBinsAndResolutions) {
+  CDevCaps_Handler handler(&model_, false, printer_, true);
+  DWORD value = 0;
+  ASSERT_TRUE(handler.Query(1, kDcMaxExtent, nullptr, 0, &value));
+  EXPECT_EQ(value, (2970u << 16) | 2159u);
+  ASSERT_TRUE(handler.Query(1, kDcMinExtent, nullptr, 0, &value));
+  EXPECT_EQ(value, (2794u << 16) | 2100u);
+  ScriptedModel none;
+  none.options["PaperSize"] = {};
+  CDevCaps_Handler empty(&none, false, printer_, true);
+  ASSERT_TRUE(empty.Query(1, kDcMaxExtent, nullptr, 0, &value));
+  EXPECT_EQ(value, 0u);
+  ASSERT_TRUE(empty.Query(1, kDcMinExtent, nullptr, 0, &value));
+  EXPECT_EQ(value, 0xFFFFFFFFu);
+
+  model_.options["Resolution"] = {"DPI1200", "DPI999", "DPI600"};
+  std::vector<std::int32_t> dpi(8, -1);
+  ASSERT_TRUE(handler.Query(1, kDcEnumResolutions, dpi.data(), 0, &value));
+  EXPECT_EQ(value, 2u);
+  EXPECT_EQ(std::vector<std::int32_t>(dpi.begin(), dpi.begin() + 5), (std::vector<std::int32_t>{1200, 1200, 600, 600, -1}));
+
+  struct Case {
+    const char* method;
+    std::vector<WORD> bins;
+  } cases[] = {{"Auto", {15, 7, 260}}, {"Application", {7, 260}}};
+  for (const Case& c : cases) {
+    ScriptedModel bins;
+    bins.current["PaperTraySelectionMethod"] = c.method;
+    bins.names[{"DefaultSource", "FormSource"}] = u"Automatically select";
+    bins.AddBin("Tray1", "7", u"Tray 1 with a name far longer than the field");
+    bins.AddBin("Tray2", "0x104", u"Tray 2");
+    bins.AddBin("NoNumber", "", u"x");
+    bins.values.erase({"InputBin", "NoNumber", "*DdmMap:"});
+    CDevCaps_Handler binHandler(&bins, false, printer_, true);
+    std::vector<WORD> numbers(8);
+    ASSERT_TRUE(binHandler.Query(1, kDcBins, numbers.data(), 0, &value));
+    numbers.resize(value);
+    EXPECT_EQ(numbers, c.bins) << c.method;
+    std::vector<char16_t> names(value * 24 + 24, u'#');
+    ASSERT_TRUE(binHandler.Query(1, kDcBinNames, names.data(), 0, &value));
+    EXPECT_EQ(std::u16string(names.data() + (value - 2) * 24), u"Tray 1 with a name far ");
+    EXPECT_EQ(names[value * 24], u'#');
+  }
+}
+
+// With the emulation table's bin map {(260, 7)}: the option numbered 260 first (no pair emulates
+// it), then an entry numbered 7 with that option's name; the option numbered 7 is left out.
+TEST_F(DevCapsTest, TheEmulationMapRenumbersBins) {
+  std::ofstream(machine().DriveC() / "dme.cfg") << "[DME,1]\nbin.MANUAL_CONFIRM=7\n";
+  CDmeTable table(u"C:\\dme.cfg", 1);
+  ASSERT_TRUE(table.IsLoaded());
+  struct Case {
+    const char* emulation;
+    std::vector<WORD> bins;
+    std::u16string lastName;
+  } cases[] = {{"On", {260, 7}, u"Manual"}, {"Off", {7, 260}, u"Manual"}};
+  for (const Case& c : cases) {
+    ScriptedModel bins;
+    bins.dme = &table;
+    bins.current["DevmodeEmulation"] = c.emulation;
+    bins.current["PaperTraySelectionMethod"] = "Application";
+    bins.AddBin("Tray7", "7", u"Tray 7");
+    bins.AddBin("Manual", "260", u"Manual");
+    CDevCaps_Handler handler(&bins, false, printer_, true);
+    std::vector<WORD> numbers(4);
+    DWORD count = 0;
+    ASSERT_TRUE(handler.Query(1, kDcBins, numbers.data(), 0, &count));
+    numbers.resize(count);
+    EXPECT_EQ(numbers, c.bins) << c.emulation;
+    std::vector<char16_t> names(2 * 24);
+    ASSERT_TRUE(handler.Query(1, kDcBinNames, names.data(), 0, &count));
+    EXPECT_EQ(std::u16string(names.data() + 24), c.lastName) << c.emulation;
+  }
+}
+
+TEST_F(DevCapsTest, SingleValuesAndWhatEachHostAnswers) {
+  struct Case {
+    bool postScript;
+    WORD index;
+    std::map<std::string, std::string> current;
+    bool answered;
+    DWORD value;
+    HRESULT status;
+  } cases[] = {
+      {false, kDcDuplex, {{"DuplexOption", "True"}}, true, 1, S_OK},
+      {false, kDcDuplex, {{"DuplexOption", "False"}}, true, 0, S_OK},
+      {false, kDcDuplex, {}, false, 55, S_OK},
+      {false, kDcStaple, {{"Finisher", "None"}}, true, 0, S_OK},
+      {false, kDcStaple, {{"Finisher", "Staple"}}, true, 1, S_OK},
+      {false, kDcStaple, {}, true, 55, S_OK},
+      {false, kDcColorDevice, {{"pfsst_ImagerType", "Mono"}}, true, 0, S_OK},
+      {false, kDcColorDevice, {{"pfsst_ImagerType", "Color"}}, true, 1, S_OK},
+      {false, kDcCollate, {}, true, 1, S_OK},
+      {false, kDcTrueType, {}, true, 7, S_OK},
+      {false, kDcOrientation, {}, true, 90, S_OK},
+      {true, kDcCollate, {{"%MetafileSpooling", "False"}, {"HardDisk", "False"}, {"RamDisk", "False"}}, true, 0, S_OK},
+      {true, kDcCollate, {{"%MetafileSpooling", "False"}, {"RamDisk", "False"}}, true, 1, S_OK},
+      {true, kDcColorDevice, {}, false, 55, E_NOTIMPL},
+  };
+  for (const Case& c : cases) {
+    ScriptedModel model;
+    model.current = c.current;
+    CDevCaps_Handler handler(&model, c.postScript, printer_, true);
+    DWORD value = 55;
+    EXPECT_EQ(handler.GetStatus(c.index), c.status) << c.index;
+    EXPECT_EQ(handler.Query(1, c.index, nullptr, 0, &value), c.answered) << c.index;
+    EXPECT_EQ(value, c.value) << c.index;
+  }
+  // PostScript collate is never answered from stored entries.
+  ScriptedModel model;
+  CDevCaps_Handler ps(&model, true, printer_, true);
+  DWORD value = 0;
+  EXPECT_FALSE(ps.Query(0, kDcCollate, nullptr, 0, &value));
+  // N-up writes 1 and answers with the list status.
+  CDevCaps_Handler uni(&model, false, printer_, true);
+  DWORD out = 0;
+  EXPECT_TRUE(uni.Query(0, kDcNup, &out, 0, &value));
+  EXPECT_EQ(out, 1u);
+  EXPECT_EQ(uni.GetStatus(kDcNup), kDevCapsListStatus);
+  for (WORD index : {4, 5, 6, 12, 13, 15, 17, 32, 33}) EXPECT_FALSE(IsDevCapsIndexServed(index, true)) << index;
+  for (WORD index : {2, 3, 7, 16, 22, 30}) EXPECT_TRUE(IsDevCapsIndexServed(index, true)) << index;
+}
+
+// The plug-in's part is located only inside the DEVMODE's driver extra.
+TEST(DevCapsPrivatePart, LocatedOnlyInsideTheDriverExtra) {
+  struct Case {
+    bool postScript;
+    WORD extra;
+    WORD coreSize;
+    DWORD partSize;
+    std::optional<std::size_t> offset;
+  } cases[] = {
+      {false, 100, 40, 60, 220 + 40},
+      {false, 100, 40, 61, std::nullopt},     // the part would end beyond the driver extra
+      {false, 100, 100, 8, std::nullopt},     // the core size reaches past it
+      {false, 100, 0xFFFF, 8, std::nullopt},
+      {false, 10, 0, 10, 220},                // too short for a core size word: the part follows at once
+      {true, 200, 120, 80, 220 + 120},
+      {true, 116, 0, 116, 220},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> devmode(220 + c.extra + 16, 0);
+    const WORD size = 220;
+    std::memcpy(devmode.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+    std::memcpy(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), &c.extra, 2);
+    const std::size_t word = c.postScript ? 114 : 8;
+    if (c.extra > word + 2) std::memcpy(devmode.data() + 220 + word, &c.coreSize, 2);
+    const std::size_t start = 220 + (c.extra > (c.postScript ? 116 : 10) ? c.coreSize : 0);
+    if (start + 4 <= devmode.size()) std::memcpy(devmode.data() + start, &c.partSize, 4);
+    EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(devmode.data(), 220 + c.extra, c.postScript), c.offset)
+        << c.extra << " " << c.coreSize << " " << c.partSize;
+    // Sizes that claim more than the copy holds give no part at all.
+    EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(devmode.data(), 220 + c.extra - 1, c.postScript),
+              std::nullopt);
+  }
+  const std::vector<BYTE> tiny(40, 0);
+  EXPECT_EQ(CDevCaps_HandlerForDevice::PrivatePartOffset(tiny.data(), tiny.size(), false), std::nullopt);
+}
+
+}  // namespace
+}  // namespace Qvpf
