@@ -79,4 +79,18 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   EXPECT_NE(Run({"ui", "caps", "Nobody", "DC_PAPERS"}).status, 0);
 }
 
+// The printer refresh writes the printer entries it says it wrote: removed values come back.
+TEST_F(UiCapsCliTest, PrinterRefreshRewritesThePrinterEntries) {
+  const std::string key = "PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINS_LONGTIME";
+  ASSERT_EQ(Run({"printer", "data", "delete", kPrinter, key, "Result"}).status, 0);
+  ASSERT_EQ(Run({"printer", "data", "delete", kPrinter, key, "Data"}).status, 0);
+  const auto refreshed = Run({"ui", "caps", kPrinter, "--refresh"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
+  const auto entry = Run({"printer", "data", "list", kPrinter, key});
+  ASSERT_EQ(entry.status, 0) << entry.err;
+  EXPECT_NE(entry.out.find("Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\n"), std::string::npos)
+      << entry.out;
+}
+
 }  // namespace
