@@ -115,7 +115,9 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
 }
 
 void Refresh(const std::string& name, bool user) {
-  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  // The printer entries live in printer data, which only a handle with the administer right may
+  // write (the printer's set-up opens it with all access); the user's copies need only use.
+  qvhost::PrinterModel model(name, user ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
   const bool postScript = model.CoreName() == "ps";
   if (user) {
     Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);

@@ -79,4 +79,33 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   EXPECT_NE(Run({"ui", "caps", "Nobody", "DC_PAPERS"}).status, 0);
 }
 
+// The printer refresh writes the printer entries it says it wrote: removed values come back.
+TEST_F(UiCapsCliTest, PrinterRefreshRewritesThePrinterEntries) {
+  const std::string key = "PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINS_LONGTIME";
+  ASSERT_EQ(Run({"printer", "data", "delete", kPrinter, key, "Result"}).status, 0);
+  ASSERT_EQ(Run({"printer", "data", "delete", kPrinter, key, "Data"}).status, 0);
+  const auto refreshed = Run({"ui", "caps", kPrinter, "--refresh"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
+  const auto entry = Run({"printer", "data", "list", kPrinter, key});
+  ASSERT_EQ(entry.status, 0) << entry.err;
+  EXPECT_NE(entry.out.find("Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\n"), std::string::npos)
+      << entry.out;
+}
+
+// A stored entry whose "Data" holds another number of entries than its "Result" says is not used,
+// not even for the count: the count would size the buffer that the model then fills.
+TEST_F(UiCapsCliTest, AnEntryWhoseDataDisagreesWithItsCountIsNotUsedForTheCount) {
+  const std::string key = "PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINS_LONGTIME";
+  ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", "2", "--type", "REG_DWORD"}).status, 0);
+  const auto counted = Run({"ui", "caps", kPrinter, "DC_BINS", "--count-only"});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(counted.out, "DC_BINS result=4 status=0x0004DC01 source=model\n");
+  const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.out,
+            "DC_BINS result=4 status=0x0004DC01 source=model\n"
+            "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n");
+}
+
 }  // namespace

@@ -100,10 +100,15 @@ bool CDevCapsCache::ReadUserEntry(const std::u16string& name, BYTE* buffer, cons
   CCurrentUserRegAccess key(GetUserEntryPath(userKey, name));
   DWORD result = 0;
   if (!key.QueryDwordValue(kResult, result)) return false;
+  // The count is only good with its data: an application sizes the buffer of its next question
+  // from it, and that question may be answered from the model.
+  const DWORD expected = dataSize(result);
+  DWORD stored = 0;
+  const bool hasData = key.QueryBinaryValue(kData, nullptr, stored);
+  if (!hasData) stored = 0;
+  if (stored != expected) return false;
   if (buffer) {
-    const DWORD expected = dataSize(result);
-    DWORD stored = 0;
-    if (!key.QueryBinaryValue(kData, nullptr, stored) || stored != expected) return false;
+    if (!hasData) return false;
     if (expected) {
       std::vector<BYTE> bytes(expected);
       DWORD got = expected;
@@ -128,11 +133,12 @@ bool CDevCapsCache::ReadPrinterEntry(const std::u16string& name, BYTE* buffer, c
   const std::u16string path = GetPrinterEntryPath(name);
   DWORD result = 0;
   if (!GetPrinterDataDword(printer_, path, kResult, &result)) return false;
+  // As for the user's entries: a count whose data disagrees with it is not used either.
+  const DWORD expected = dataSize(result);
+  DWORD stored = 0;
+  GetPrinterDataBinary(printer_, path, kData, &stored, nullptr);
+  if (stored != expected) return false;
   if (buffer) {
-    const DWORD expected = dataSize(result);
-    DWORD stored = 0;
-    GetPrinterDataBinary(printer_, path, kData, &stored, nullptr);
-    if (stored != expected) return false;
     if (expected) {
       std::vector<BYTE> bytes(expected);
       DWORD got = expected;
