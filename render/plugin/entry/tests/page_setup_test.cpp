@@ -35,17 +35,18 @@ class PageSetUpTest : public RenderAttributeTest {
     record->tag = record->tailTag = kRenderPdevTag;
     AttributeModel& m = Model();
     m.AddOptions("PaperSize", {{"A4", "9"}, {"Letter", "1"}, {"QVCPostcard", "43"}, {"Odd", "77"}});
-    Paper("A4", "210000 297000", "4200 4200 205800 292800");
-    Paper("QVCPostcard", "100000 148000", "3000 3000 97000 145000");
-    Paper("Odd", "120000 200000", "5000 5000 115000 195000");
+    Paper("A4", "210000 297000", "292800 4200 205800 4200");
+    // The model lists the printable area as bottom edge, top, right edge and left.
+    Paper("QVCPostcard", "100000 148000", "145000 2000 97000 3000");
+    Paper("Odd", "120000 200000", "195000 5000 115000 5000");
   }
   void TearDown() override {
     FreeRenderPdev(Record());  // the papers and the device data; the record has no heap
     RenderAttributeTest::TearDown();
   }
   void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
-    Model().optionKeywords[{"PaperSize", keyword, "*PaperDimension:"}] = dimension;
-    Model().optionKeywords[{"PaperSize", keyword, "*ImageableArea:"}] = area;
+    Model().optionKeywords[{"PaperSize", keyword, "PaperDimension"}] = dimension;
+    Model().optionKeywords[{"PaperSize", keyword, "ImageableArea"}] = area;
   }
   static WORD IdOf(void* object) { return object ? static_cast<DddObject*>(object)->record : 0; }
 };
@@ -59,6 +60,8 @@ TEST_F(PageSetUpTest, AQvcKeywordTakesThePaperOfItsSizeAndTheOutputTheCustomRang
   EXPECT_EQ(page.width, MicronsToInternalUnits(100000));
   EXPECT_EQ(page.height, MicronsToInternalUnits(148000));
   EXPECT_EQ(page.imageable[0], MicronsToInternalUnits(3000));
+  EXPECT_EQ(page.imageable[1], MicronsToInternalUnits(2000));
+  EXPECT_EQ(page.imageable[2], MicronsToInternalUnits(97000));
   EXPECT_EQ(page.imageable[3], MicronsToInternalUnits(145000));
   // No output paper size: the postcard's fixed object does not range, the custom range holds the
   // page, so the output is the page with that object.
@@ -130,7 +133,7 @@ TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
 }
 
 TEST_F(PageSetUpTest, APageLargerThanTheDefaultPaperTakesTheDefaultPapersRecord) {
-  Paper("Odd", "300000 420000", "5000 5000 295000 415000");  // beyond A4 both ways
+  Paper("Odd", "300000 420000", "415000 5000 295000 5000");  // beyond A4 both ways
   Model().options["PaperSize"] = "Odd";
   ASSERT_TRUE(SetUpPagePaper(Record()));
   const RenderPaperRecord& out = Record()->outputPaper;
