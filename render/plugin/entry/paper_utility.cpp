@@ -137,7 +137,10 @@ WORD CCWPaperUtility::PaperIdForSize(LONG width, LONG height) const {
 
 bool CCWPaperUtility::Dimension(const std::string& keyword, LONG* width, LONG* height) const {
   std::vector<LONG> numbers;
-  if (!OptionNumbers(kPaperSize, keyword, kPaperDimension, numbers) || numbers.size() < 2) return false;
+  // A custom size not yet given is answered as 0 x 0: that is no dimension.
+  if (!OptionNumbers(kPaperSize, keyword, kPaperDimension, numbers) || numbers.size() < 2 || numbers[0] <= 0 ||
+      numbers[1] <= 0)
+    return false;
   *width = numbers[0];
   *height = numbers[1];
   return true;
@@ -237,7 +240,8 @@ BOOL GetOutputPaperDimension(RenderPdevOwner* owner, LPCSTR keyword, LONG* width
   if (!keyword || !width || !height) return FALSE;
   CCWPaperUtility paper(BridgeModel(owner));
   std::vector<LONG> numbers;
-  if (paper.OptionNumbers(kOutputPaperSize, keyword, kPaperDimension, numbers) && numbers.size() >= 2) {
+  if (paper.OptionNumbers(kOutputPaperSize, keyword, kPaperDimension, numbers) && numbers.size() >= 2 &&
+      numbers[0] > 0 && numbers[1] > 0) {
     *width = numbers[0];
     *height = numbers[1];
     return TRUE;

@@ -94,17 +94,29 @@ TEST_F(PageSetUpTest, AQuarterTurnExchangesTheOutputsWidthAndHeight) {
 }
 
 TEST_F(PageSetUpTest, WithoutADimensionTheDefaultPaperGivesThePage) {
-  Model().options["PaperSize"] = "Letter";  // listed, but the model gives no dimension
-  ASSERT_TRUE(SetUpPagePaper(Record()));
-  const RenderPaperRecord& page = Record()->pagePaper;
-  EXPECT_EQ(IdOf(page.paperObject), 9);  // no default option: 9, "A4"
-  EXPECT_STREQ(page.keyword, "A4");
-  EXPECT_TRUE(page.defaultPaper);
-  EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
-  EXPECT_EQ(page.height, TenthMmToInternalUnits(2970));
-  EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(42));
-  EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 42));
-  EXPECT_EQ(std::u16string(page.formName), u"A4");
+  for (const char* keyword : {"Letter", "SpecifySize"}) {
+    SCOPED_TRACE(keyword);
+    if (std::string(keyword) == "Letter") {
+      Model().options["PaperSize"] = "Letter";  // listed, but the model gives no dimension
+    } else {
+      // A custom size not yet given: the model answers 0 x 0 and a printable area of no meaning.
+      // That is no dimension either, not a page of no size.
+      Model().AddOptions("PaperSize", {{"SpecifySize", "256"}});
+      Paper("SpecifySize", "0 0", "-4233 4233 -2147382048 2147382048");
+      Model().options["PaperSize"] = "SpecifySize";
+      Record()->pagePaper.formName[0] = 0;  // a record is set up once: start from a clear page
+    }
+    ASSERT_TRUE(SetUpPagePaper(Record()));
+    const RenderPaperRecord& page = Record()->pagePaper;
+    EXPECT_EQ(IdOf(page.paperObject), 9);  // no default option: 9, "A4"
+    EXPECT_STREQ(page.keyword, "A4");
+    EXPECT_TRUE(page.defaultPaper);
+    EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
+    EXPECT_EQ(page.height, TenthMmToInternalUnits(2970));
+    EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(42));
+    EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 42));
+    EXPECT_EQ(std::u16string(page.formName), u"A4");
+  }
 }
 
 TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {

@@ -98,6 +98,8 @@ TEST_F(PaperUtilityTest, DimensionImageableAreaAndFormName) {
   EXPECT_EQ(width, 210000);
   EXPECT_EQ(height, 297000);
   EXPECT_FALSE(GetPaperSizeDimension(Owner(), "Unlisted", &width, &height));
+  Paper("Unsized", "0 0", "0 0 0 0");  // a custom size not yet given
+  EXPECT_FALSE(GetPaperSizeDimension(Owner(), "Unsized", &width, &height));
   LONG a = 0, b = 0, c = 0, d = 0;
   ASSERT_TRUE(GetImageableArea(Owner(), "A4", &a, &b, &c, &d));
   EXPECT_EQ(a, 4200);    // the fourth: left
