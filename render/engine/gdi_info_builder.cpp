@@ -37,6 +37,12 @@ PageSizes ApplyMarginRules(PageSizes sizes, bool borderless, const RenderUserMar
     return sizes;
   }
   if (!margins) return sizes;
+  // Margins that are negative or leave no printable area are not the user's page: the page keeps
+  // its own, rather than GDI receiving a negative size.
+  if (margins->left < 0 || margins->right < 0 || margins->top < 0 || margins->bottom < 0 ||
+      sizes.paperWidth - (portraitMargins ? margins->left + margins->right : margins->top + margins->bottom) < 1 ||
+      sizes.paperHeight - (portraitMargins ? margins->top + margins->bottom : margins->left + margins->right) < 1)
+    return sizes;
   if (portraitMargins) {
     sizes.left = margins->left;
     sizes.top = margins->top;

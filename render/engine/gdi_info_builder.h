@@ -23,7 +23,8 @@ struct PageSizes {
 // The margin rules on top of the page paper's sizes: with `borderless` (attribute 383 = 1 or 473
 // set) no margins and the printable size is the paper; else with `userMargins` (attribute 387 = 1
 // and the record filled) the margins come from the record, in the orientation `portraitMargins`
-// (attribute 7 = 1) or with the roles exchanged.
+// (attribute 7 = 1) or with the roles exchanged. User margins that are negative or leave no
+// printable area are ignored.
 PageSizes ApplyMarginRules(PageSizes sizes, bool borderless, const RenderUserMargins* userMargins,
                            bool portraitMargins);
 

@@ -562,7 +562,8 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   if (GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size) != S_OK)
     return E_FAIL;
   std::string value =
-      type == kADT_DWORD && data && size >= 4 ? std::to_string(qv::LoadLE<LONG>(data)) : ListText(type, data, size);
+      (type == kADT_DWORD || type == kADT_INT) && data && size >= 4 ? std::to_string(qv::LoadLE<LONG>(data))
+                                                                   : ListText(type, data, size);
   if (!ResolveMacroOption(value)) return E_FAIL;
   values.push_back(value);
   return S_OK;

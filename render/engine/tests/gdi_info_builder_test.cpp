@@ -142,6 +142,22 @@ TEST(GdiInfoBuilderTest, MarginRulesGiveBorderlessAndExchangedUserMargins) {
   const PageSizes unchanged = ApplyMarginRules(page, false, nullptr, true);
   EXPECT_EQ(unchanged.left, 50);
   EXPECT_EQ(unchanged.printableWidth, 2000);
+
+  // User margins that leave no printable area, or are negative, would give GDI a negative size
+  // (a huge unsigned one in GDIINFO): the page keeps its own margins.
+  for (const RenderUserMargins& wrong : {RenderUserMargins{9, 9, 1500, 1500, 30, 40},
+                                         RenderUserMargins{9, 9, 10, 20, 1500, 1500},
+                                         RenderUserMargins{9, 9, -10, 20, 30, 40}}) {
+    for (bool portraitMargins : {true, false}) {
+      const PageSizes kept = ApplyMarginRules(page, false, &wrong, portraitMargins);
+      EXPECT_EQ(kept.left, 50);
+      EXPECT_EQ(kept.top, 40);
+      EXPECT_EQ(kept.printableWidth, 2000);
+      EXPECT_EQ(kept.printableHeight, 2890);
+    }
+  }
+  const GDIINFO info = BuildGdiInfo({ApplyMarginRules(page, false, &margins, true), 600, 100, 600});
+  EXPECT_LT(info.ulHorzRes, 5000u);
 }
 
 }  // namespace

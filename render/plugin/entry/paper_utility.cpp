@@ -12,6 +12,13 @@ namespace {
 
 constexpr const char* kPaperSize = "PaperSize";
 constexpr const char* kOutputPaperSize = "OutputPaperSize";
+// The model answers a paper's size, printable area and form under these plain attribute names (the
+// decorated "*PaperDimension:" form is only the description's own text, which the model does not
+// hand out).
+constexpr const char* kPaperDimension = "PaperDimension";
+constexpr const char* kImageableArea = "ImageableArea";
+constexpr const char* kFormName = "FormName";
+constexpr const char* kFormType = "FormType";
 
 bool ParseLong(const std::string& text, LONG* value) {
   if (text.empty()) return false;
@@ -130,7 +137,10 @@ WORD CCWPaperUtility::PaperIdForSize(LONG width, LONG height) const {
 
 bool CCWPaperUtility::Dimension(const std::string& keyword, LONG* width, LONG* height) const {
   std::vector<LONG> numbers;
-  if (!OptionNumbers(kPaperSize, keyword, "*PaperDimension:", numbers) || numbers.size() < 2) return false;
+  // A custom size not yet given is answered as 0 x 0: that is no dimension.
+  if (!OptionNumbers(kPaperSize, keyword, kPaperDimension, numbers) || numbers.size() < 2 || numbers[0] <= 0 ||
+      numbers[1] <= 0)
+    return false;
   *width = numbers[0];
   *height = numbers[1];
   return true;
@@ -138,7 +148,7 @@ bool CCWPaperUtility::Dimension(const std::string& keyword, LONG* width, LONG* h
 
 bool CCWPaperUtility::ImageableArea(const std::string& keyword, LONG* a, LONG* b, LONG* c, LONG* d) const {
   std::vector<LONG> numbers;
-  if (!OptionNumbers(kPaperSize, keyword, "*ImageableArea:", numbers) || numbers.size() < 4) return false;
+  if (!OptionNumbers(kPaperSize, keyword, kImageableArea, numbers) || numbers.size() < 4) return false;
   *a = numbers[3];
   *b = numbers[0];
   *c = numbers[2];
@@ -149,8 +159,8 @@ bool CCWPaperUtility::ImageableArea(const std::string& keyword, LONG* a, LONG* b
 bool CCWPaperUtility::FormName(const std::string& keyword, std::u16string& name) const {
   std::vector<LONG> type;
   std::string text;
-  if (!OptionNumbers(kPaperSize, keyword, "*FormType:", type) || (type[0] != 0 && type[0] != 1) ||
-      !OptionText(kPaperSize, keyword, "*FormName:", text))
+  if (!OptionNumbers(kPaperSize, keyword, kFormType, type) || (type[0] != 0 && type[0] != 1) ||
+      !OptionText(kPaperSize, keyword, kFormName, text))
     return false;
   name.assign(text.begin(), text.end());
   return true;
@@ -230,7 +240,8 @@ BOOL GetOutputPaperDimension(RenderPdevOwner* owner, LPCSTR keyword, LONG* width
   if (!keyword || !width || !height) return FALSE;
   CCWPaperUtility paper(BridgeModel(owner));
   std::vector<LONG> numbers;
-  if (paper.OptionNumbers(kOutputPaperSize, keyword, "*PaperDimension:", numbers) && numbers.size() >= 2) {
+  if (paper.OptionNumbers(kOutputPaperSize, keyword, kPaperDimension, numbers) && numbers.size() >= 2 &&
+      numbers[0] > 0 && numbers[1] > 0) {
     *width = numbers[0];
     *height = numbers[1];
     return TRUE;

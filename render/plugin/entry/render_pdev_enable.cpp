@@ -204,11 +204,12 @@ bool SetUpPage(RenderPdev* record) {
     page.height = MicronsToInternalUnits(height);
     LONG a = 0, b = 0, c = 0, d = 0;
     if (GetImageableArea(owner, keyword, &a, &b, &c, &d)) {
-      // The four numbers are left, top, right and bottom of the printable area.
-      page.imageable[0] = MicronsToInternalUnits(b);
+      // The model lists the printable area as bottom edge, top, right edge and left, so the four
+      // answers are a left, b bottom edge, c right edge and d top (top-down micrometres).
+      page.imageable[0] = MicronsToInternalUnits(a);
       page.imageable[1] = MicronsToInternalUnits(d);
       page.imageable[2] = MicronsToInternalUnits(c);
-      page.imageable[3] = MicronsToInternalUnits(a);
+      page.imageable[3] = MicronsToInternalUnits(b);
     } else {
       page.imageable[0] = page.imageable[1] = 0;
       page.imageable[2] = page.width;

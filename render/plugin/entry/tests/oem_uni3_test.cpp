@@ -173,18 +173,18 @@ TEST_F(OemUni3Test, PdevAdjustmentRefusesOtherTypesAndShortBuffers) {
   EXPECT_EQ(oem_->GetPDEVAdjustment(nullptr, 8, buffer, 16, &done), S_FALSE);
   EXPECT_EQ(oem_->GetPDEVAdjustment(&pdev.devobj, 8, nullptr, 16, &done), S_FALSE);
   EXPECT_EQ(oem_->GetPDEVAdjustment(&pdev.devobj, 8, buffer, 16, nullptr), S_FALSE);
-  // The sample's A4 at 600 dpi with its 4.2 mm margins: the printable area in the second pair, the
-  // paper in the first, in pixels.
+  // The sample's current paper, Letter, at 600 dpi with its 4.2 mm margins: the printable area in
+  // the second pair, the paper in the first, in pixels.
   EXPECT_EQ(oem_->GetPDEVAdjustment(&pdev.devobj, 8, buffer, 16, &done), S_OK);
   EXPECT_TRUE(done);
   EXPECT_EQ(buffer[0], 1);
-  EXPECT_EQ(buffer[2], 4762);
-  EXPECT_EQ(buffer[3], 6817);
+  EXPECT_EQ(buffer[2], 4902);
+  EXPECT_EQ(buffer[3], 6402);
   done = FALSE;
   EXPECT_EQ(oem_->GetPDEVAdjustment(&pdev.devobj, 16, buffer, 8, &done), S_OK);
   EXPECT_TRUE(done);
-  EXPECT_EQ(buffer[0], 4961);
-  EXPECT_EQ(buffer[1], 7016);
+  EXPECT_EQ(buffer[0], 5100);
+  EXPECT_EQ(buffer[1], 6600);
 }
 
 TEST_F(OemUni3Test, OptionalUnidrvCallbacksAreDeclinedButTheCalledOnesStillWork) {

@@ -35,17 +35,18 @@ class PageSetUpTest : public RenderAttributeTest {
     record->tag = record->tailTag = kRenderPdevTag;
     AttributeModel& m = Model();
     m.AddOptions("PaperSize", {{"A4", "9"}, {"Letter", "1"}, {"QVCPostcard", "43"}, {"Odd", "77"}});
-    Paper("A4", "210000 297000", "4200 4200 205800 292800");
-    Paper("QVCPostcard", "100000 148000", "3000 3000 97000 145000");
-    Paper("Odd", "120000 200000", "5000 5000 115000 195000");
+    Paper("A4", "210000 297000", "292800 4200 205800 4200");
+    // The model lists the printable area as bottom edge, top, right edge and left.
+    Paper("QVCPostcard", "100000 148000", "145000 2000 97000 3000");
+    Paper("Odd", "120000 200000", "195000 5000 115000 5000");
   }
   void TearDown() override {
     FreeRenderPdev(Record());  // the papers and the device data; the record has no heap
     RenderAttributeTest::TearDown();
   }
   void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
-    Model().optionKeywords[{"PaperSize", keyword, "*PaperDimension:"}] = dimension;
-    Model().optionKeywords[{"PaperSize", keyword, "*ImageableArea:"}] = area;
+    Model().optionKeywords[{"PaperSize", keyword, "PaperDimension"}] = dimension;
+    Model().optionKeywords[{"PaperSize", keyword, "ImageableArea"}] = area;
   }
   static WORD IdOf(void* object) { return object ? static_cast<DddObject*>(object)->record : 0; }
 };
@@ -59,6 +60,8 @@ TEST_F(PageSetUpTest, AQvcKeywordTakesThePaperOfItsSizeAndTheOutputTheCustomRang
   EXPECT_EQ(page.width, MicronsToInternalUnits(100000));
   EXPECT_EQ(page.height, MicronsToInternalUnits(148000));
   EXPECT_EQ(page.imageable[0], MicronsToInternalUnits(3000));
+  EXPECT_EQ(page.imageable[1], MicronsToInternalUnits(2000));
+  EXPECT_EQ(page.imageable[2], MicronsToInternalUnits(97000));
   EXPECT_EQ(page.imageable[3], MicronsToInternalUnits(145000));
   // No output paper size: the postcard's fixed object does not range, the custom range holds the
   // page, so the output is the page with that object.
@@ -91,17 +94,29 @@ TEST_F(PageSetUpTest, AQuarterTurnExchangesTheOutputsWidthAndHeight) {
 }
 
 TEST_F(PageSetUpTest, WithoutADimensionTheDefaultPaperGivesThePage) {
-  Model().options["PaperSize"] = "Letter";  // listed, but the model gives no dimension
-  ASSERT_TRUE(SetUpPagePaper(Record()));
-  const RenderPaperRecord& page = Record()->pagePaper;
-  EXPECT_EQ(IdOf(page.paperObject), 9);  // no default option: 9, "A4"
-  EXPECT_STREQ(page.keyword, "A4");
-  EXPECT_TRUE(page.defaultPaper);
-  EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
-  EXPECT_EQ(page.height, TenthMmToInternalUnits(2970));
-  EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(42));
-  EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 42));
-  EXPECT_EQ(std::u16string(page.formName), u"A4");
+  for (const char* keyword : {"Letter", "SpecifySize"}) {
+    SCOPED_TRACE(keyword);
+    if (std::string(keyword) == "Letter") {
+      Model().options["PaperSize"] = "Letter";  // listed, but the model gives no dimension
+    } else {
+      // A custom size not yet given: the model answers 0 x 0 and a printable area of no meaning.
+      // That is no dimension either, not a page of no size.
+      Model().AddOptions("PaperSize", {{"SpecifySize", "256"}});
+      Paper("SpecifySize", "0 0", "-4233 4233 -2147382048 2147382048");
+      Model().options["PaperSize"] = "SpecifySize";
+      Record()->pagePaper.formName[0] = 0;  // a record is set up once: start from a clear page
+    }
+    ASSERT_TRUE(SetUpPagePaper(Record()));
+    const RenderPaperRecord& page = Record()->pagePaper;
+    EXPECT_EQ(IdOf(page.paperObject), 9);  // no default option: 9, "A4"
+    EXPECT_STREQ(page.keyword, "A4");
+    EXPECT_TRUE(page.defaultPaper);
+    EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
+    EXPECT_EQ(page.height, TenthMmToInternalUnits(2970));
+    EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(42));
+    EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 42));
+    EXPECT_EQ(std::u16string(page.formName), u"A4");
+  }
 }
 
 TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
@@ -130,7 +145,7 @@ TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
 }
 
 TEST_F(PageSetUpTest, APageLargerThanTheDefaultPaperTakesTheDefaultPapersRecord) {
-  Paper("Odd", "300000 420000", "5000 5000 295000 415000");  // beyond A4 both ways
+  Paper("Odd", "300000 420000", "415000 5000 295000 5000");  // beyond A4 both ways
   Model().options["PaperSize"] = "Odd";
   ASSERT_TRUE(SetUpPagePaper(Record()));
   const RenderPaperRecord& out = Record()->outputPaper;

@@ -17,14 +17,14 @@ class PaperUtilityTest : public RenderAttributeTest {
     RenderAttributeTest::SetUp();
     AttributeModel& m = Model();
     m.AddOptions("PaperSize", {{"A4", "9"}, {"Letter", "1"}, {"QVCPostcard", "43"}});
-    Paper("A4", "210000 297000", "4200 4200 205800 292800");
-    Paper("Letter", "215900 279400", "4200 4200 211700 275200");
-    Paper("QVCPostcard", "100000 148000", "0 0 100000 148000");
+    Paper("A4", "210000 297000", "292800 4000 205800 4200");  // bottom edge, top, right edge, left
+    Paper("Letter", "215900 279400", "275200 4200 211700 4200");
+    Paper("QVCPostcard", "100000 148000", "148000 0 100000 0");
     m.options["PaperSize"] = "A4";
   }
   void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
-    Model().optionKeywords[{"PaperSize", keyword, "*PaperDimension:"}] = dimension;
-    Model().optionKeywords[{"PaperSize", keyword, "*ImageableArea:"}] = area;
+    Model().optionKeywords[{"PaperSize", keyword, "PaperDimension"}] = dimension;
+    Model().optionKeywords[{"PaperSize", keyword, "ImageableArea"}] = area;
   }
   RenderPdevOwner* Owner() { return &pdev_; }
   // The current options of the margin features: the per-paper switch, entries' papers and values.
@@ -88,7 +88,7 @@ TEST_F(PaperUtilityTest, DefaultPaperAndThePaperOfASize) {
   for (const Case& c : cases) EXPECT_EQ(GetPaperIdForSize(Owner(), c.width, c.height), c.id) << c.width << "x" << c.height;
   // The custom size never answers, even when its size matches.
   Model().AddOptions("PaperSize", {{"Custom", "256"}});
-  Paper("Custom", "50000 50000", "0 0 50000 50000");
+  Paper("Custom", "50000 50000", "50000 0 50000 0");
   EXPECT_EQ(GetPaperIdForSize(Owner(), 50000, 50000), 0);
 }
 
@@ -98,33 +98,35 @@ TEST_F(PaperUtilityTest, DimensionImageableAreaAndFormName) {
   EXPECT_EQ(width, 210000);
   EXPECT_EQ(height, 297000);
   EXPECT_FALSE(GetPaperSizeDimension(Owner(), "Unlisted", &width, &height));
+  Paper("Unsized", "0 0", "0 0 0 0");  // a custom size not yet given
+  EXPECT_FALSE(GetPaperSizeDimension(Owner(), "Unsized", &width, &height));
   LONG a = 0, b = 0, c = 0, d = 0;
   ASSERT_TRUE(GetImageableArea(Owner(), "A4", &a, &b, &c, &d));
-  EXPECT_EQ(a, 292800);  // the fourth
-  EXPECT_EQ(b, 4200);    // the first
-  EXPECT_EQ(c, 205800);  // the third
-  EXPECT_EQ(d, 4200);    // the second
+  EXPECT_EQ(a, 4200);    // the fourth: left
+  EXPECT_EQ(b, 292800);  // the first: bottom edge
+  EXPECT_EQ(c, 205800);  // the third: right edge
+  EXPECT_EQ(d, 4000);    // the second: top
   Paper("Short", "1 2", "1 2 3");
   EXPECT_FALSE(GetImageableArea(Owner(), "Short", &a, &b, &c, &d));
   Paper("Words", "wide tall", "a b c d");
   EXPECT_FALSE(GetPaperSizeDimension(Owner(), "Words", &width, &height));
 
   // An output size of its own, else the page's option of the same keyword.
-  Model().optionKeywords[{"OutputPaperSize", "A4", "*PaperDimension:"}] = "200000 290000";
+  Model().optionKeywords[{"OutputPaperSize", "A4", "PaperDimension"}] = "200000 290000";
   ASSERT_TRUE(GetOutputPaperDimension(Owner(), "A4", &width, &height));
   EXPECT_EQ(width, 200000);
   ASSERT_TRUE(GetOutputPaperDimension(Owner(), "Letter", &width, &height));
   EXPECT_EQ(width, 215900);
 
   WCHAR name[32] = {};
-  Model().optionKeywords[{"PaperSize", "A4", "*FormType:"}] = "1";
-  Model().optionKeywords[{"PaperSize", "A4", "*FormName:"}] = "A4";
+  Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "1";
+  Model().optionKeywords[{"PaperSize", "A4", "FormName"}] = "A4";
   ASSERT_TRUE(GetPaperFormName(Owner(), "A4", name));
   EXPECT_EQ(std::u16string(name), u"A4");
-  Model().optionKeywords[{"PaperSize", "A4", "*FormType:"}] = "2";
+  Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "2";
   EXPECT_FALSE(GetPaperFormName(Owner(), "A4", name));
-  Model().optionKeywords[{"PaperSize", "A4", "*FormType:"}] = "0";
-  Model().optionKeywords[{"PaperSize", "A4", "*FormName:"}] = std::string(40, 'F');
+  Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "0";
+  Model().optionKeywords[{"PaperSize", "A4", "FormName"}] = std::string(40, 'F');
   EXPECT_FALSE(GetPaperFormName(Owner(), "A4", name));  // longer than 31 characters: not cut
   EXPECT_EQ(name[0], 0);
 }

@@ -17,6 +17,7 @@
 #include "render/plugin/ddd_object.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
 #include "render/plugin/plugin_environment.h"
 #include "render/plugin/resource_string_library.h"
@@ -55,20 +56,20 @@ class RenderPdevEnableTest : public RenderEntryTest {
   }
 };
 
-TEST_F(RenderPdevEnableTest, TheSamplesA4At600DpiGivesItsGdiAnswers) {
+// The sample's current paper is Letter (215.9 x 279.4 mm); its device-data paper has 4.2 mm margins.
+TEST_F(RenderPdevEnableTest, TheSamplesLetterAt600DpiGivesItsGdiAnswers) {
   TestPdev& pdev = NewPdev();
   RenderPdev* record = EnableSample(pdev);
   ASSERT_NE(record, nullptr);
   const GDIINFO& gdi = pdev.gdiInfo;
   EXPECT_EQ(gdi.ulVersion, 0x400u);
-  EXPECT_EQ(gdi.szlPhysSize.cx, 4961);
-  EXPECT_EQ(gdi.szlPhysSize.cy, 7016);
-  // The sample's A4 object has 4.2 mm margins all round.
+  EXPECT_EQ(gdi.szlPhysSize.cx, 5100);
+  EXPECT_EQ(gdi.szlPhysSize.cy, 6600);
   EXPECT_EQ(gdi.ptlPhysOffset.x, 99);
   EXPECT_EQ(gdi.ptlPhysOffset.y, 99);
-  EXPECT_EQ(gdi.ulHorzRes, 4762u);
-  EXPECT_EQ(gdi.ulVertRes, 6817u);
-  EXPECT_EQ(gdi.ulHorzSize, 202u);
+  EXPECT_EQ(gdi.ulHorzRes, 4902u);
+  EXPECT_EQ(gdi.ulVertRes, 6402u);
+  EXPECT_EQ(gdi.ulHorzSize, 208u);
   EXPECT_EQ(gdi.ulAspectXY, 848u);
   EXPECT_EQ(gdi.denStyleStep, 24);
   EXPECT_EQ(gdi.ulHTPatternSize, 7u);
@@ -91,18 +92,44 @@ TEST_F(RenderPdevEnableTest, TheSamplesA4At600DpiGivesItsGdiAnswers) {
   EXPECT_NE(record->fontSubstitution, nullptr);
   EXPECT_TRUE(record->flags & kAttributeCacheLoaded);
   EXPECT_EQ(record->constant256, 256u);
-  EXPECT_EQ(record->pagePaper.width, TenthMmToInternalUnits(2100));
-  EXPECT_EQ(record->outputPaper.height, TenthMmToInternalUnits(2970));
+  EXPECT_STREQ(record->pagePaper.keyword, "Letter");
+  EXPECT_EQ(record->pagePaper.width, MicronsToInternalUnits(215900));
+  EXPECT_EQ(record->outputPaper.height, MicronsToInternalUnits(279400));
   for (ULONG i = 0; i < HS_DDI_MAX; ++i) EXPECT_EQ(pdev.patterns[i], 0u);
 
   // The surface size agrees with GDIINFO.
   LONG a = 0, b = 0, pair[2] = {};
   ASSERT_TRUE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, record->owner, &a, &b, pair));
-  EXPECT_EQ(a, 4762);
-  EXPECT_EQ(b, 6817);
-  EXPECT_EQ(pair[0], 4961);
-  EXPECT_EQ(pair[1], 7016);
+  EXPECT_EQ(a, 4902);
+  EXPECT_EQ(b, 6402);
+  EXPECT_EQ(pair[0], 5100);
+  EXPECT_EQ(pair[1], 6600);
   EXPECT_FALSE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, nullptr, &a, &b, pair));
+}
+
+// The paper services over the printer's own device model, not a scripted one: sizes, printable area
+// and form name are there under the model's names and in its order.
+TEST_F(RenderPdevEnableTest, ThePaperServicesAnswerOverTheSamplesModel) {
+  TestPdev& pdev = NewPdev();
+  RenderPdev* record = EnableSample(pdev);
+  ASSERT_NE(record, nullptr);
+  RenderPdevOwner* owner = record->owner;
+  LONG width = 0, height = 0;
+  ASSERT_TRUE(GetPaperSizeDimension(owner, "A4", &width, &height));
+  EXPECT_NEAR(width, 210000, 20);
+  EXPECT_NEAR(height, 297000, 20);
+  LONG a = 0, b = 0, c = 0, d = 0;
+  ASSERT_TRUE(GetImageableArea(owner, "Letter", &a, &b, &c, &d));
+  EXPECT_NEAR(a, 4233, 5);            // left
+  EXPECT_NEAR(b, 279400 - 4233, 5);   // bottom edge
+  EXPECT_NEAR(c, 215900 - 4233, 5);   // right edge
+  EXPECT_NEAR(d, 4233, 5);            // top
+  ASSERT_TRUE(GetOutputPaperDimension(owner, "Letter", &width, &height));
+  EXPECT_EQ(width, 215900);
+  EXPECT_EQ(GetPaperIdForSize(owner, 215900 + 999, 279400 - 999), 1);
+  WCHAR name[32] = {};
+  ASSERT_TRUE(GetPaperFormName(owner, "A4", name));
+  EXPECT_EQ(std::u16string(name), u"A4");
 }
 
 TEST_F(RenderPdevEnableTest, GdiAndDevInfoWriteOnlyTheBytesAsked) {
