@@ -13,7 +13,7 @@ namespace {
 
 // ---- the definition table ----------------------------------------------------------------------
 
-struct Spec {
+struct IdRun {
   WORD first;
   WORD last;  // a run of ids with the same type
   WORD type;
@@ -24,7 +24,7 @@ struct Range {
   WORD first;
   WORD last;
   BYTE kind;
-  std::vector<Spec> specs;
+  std::vector<IdRun> runs;
 };
 
 // Ids kept in the four small 32-bit tables; their definitions' offsets are not used.
@@ -40,7 +40,7 @@ int SmallTableOf(WORD id) {
   return -1;
 }
 
-const std::vector<Range>& RangeSpecs() {
+const std::vector<Range>& RangeDefinitions() {
   static const std::vector<Range> ranges = {
       {257, 303, 0, {{259, 259, 6, 0}, {270, 270, 8, 0}, {271, 271, 3, 0}, {273, 273, 1, 0}, {274, 288, 2, 0},
                      {291, 291, 8, 0}, {292, 292, 8, 0}, {293, 293, 3, 0}}},
@@ -77,18 +77,18 @@ struct Table {
 const Table& Definitions() {
   static const Table table = [] {
     Table built;
-    for (const auto& range : RangeSpecs()) {
+    for (const auto& range : RangeDefinitions()) {
       Table::Built out{range.first, range.last, range.kind, {}};
-      for (const auto& spec : range.specs) {
-        for (unsigned id = spec.first; id <= spec.last; ++id) {
-          const WORD used = spec.alternativeType ? spec.alternativeType : spec.type;
+      for (const auto& run : range.runs) {
+        for (unsigned id = run.first; id <= run.last; ++id) {
+          const WORD used = run.alternativeType ? run.alternativeType : run.type;
           const WORD size = AttributeTypeSize(used);
           WORD offset = 0;
           if (SmallTableOf(static_cast<WORD>(id)) < 0) {
             offset = built.blockSize[range.kind];
             built.blockSize[range.kind] = static_cast<WORD>(offset + size);
           }
-          out.entries.push_back({static_cast<WORD>(id), spec.type, spec.alternativeType, offset, size});
+          out.entries.push_back({static_cast<WORD>(id), run.type, run.alternativeType, offset, size});
         }
       }
       out.entries.push_back({0, 0, 0, 0, 0});
