@@ -25,7 +25,10 @@ BOOL CopyWhole(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
   return TRUE;
 }
 
-bool FirstFeatureValue(Qvpf::CDeviceModelMgrDdm* model, LPCSTR feature, LPCSTR keyword, std::string& value) {
+// Kept out of line: inlined into its callers, GCC 12 takes the list's storage for the caller's string
+// (a false -Wfree-nonheap-object).
+[[gnu::noinline]] bool FirstFeatureValue(Qvpf::CDeviceModelMgrDdm* model, LPCSTR feature, LPCSTR keyword,
+                                         std::string& value) {
   std::vector<std::string> values;
   if (!model || !feature || !keyword || model->GetFeatureAttributeValues(feature, keyword, values) != S_OK ||
       values.empty())
