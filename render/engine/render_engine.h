@@ -90,6 +90,10 @@ extern HGLOBAL GlyphSetBuffer;
 LONG MicronsToInternalUnits(LONG microns);
 LONG InternalUnitsToMicrons(LONG units);
 LONG ScaleByInternalUnits(LONG a, LONG b);
+// Tenths of a millimetre in device pixels of the geometry's resolution: the x resolution for axis
+// 1, the y resolution otherwise. 0 and `out` set; 0 with `out` untouched when that resolution is 0;
+// -1 without a geometry or an output.
+int TenthMmToDevice(const RenderPageGeometry* geometry, float* out, LONG tenthMm, int axis);
 // By the smaller resolution: below 180 → 3, 400 → 5, 900 → 7, 1200 → 9, 1800 → 11, 2400 → 13, else
 // 15; two less with the flag.
 ULONG PickHalftonePatternSize(ULONG xResolution, ULONG yResolution, BOOL smaller);

@@ -57,7 +57,12 @@ struct RenderJobSettings {
   DWORD values[64];
 };
 struct RenderPageGeometry {
-  LONG values[48];
+  // Device pixels per inch across and down; 0 until the page renderer sets the page up.
+  LONG resolutionX;
+  LONG resolutionY;
+  // The step (0.1 mm) the device wants a best-fitted printable area aligned to; 0 or 1 for none.
+  LONG alignmentStep;
+  LONG values[45];
 };
 struct RenderJobPageState {
   DWORD flags;

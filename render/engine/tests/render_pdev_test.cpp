@@ -168,4 +168,30 @@ TEST_F(RenderPdevTest, HalftonePatternSizeFollowsTheSmallerResolution) {
   EXPECT_EQ(ScaleByInternalUnits(18432, 600), 600);
 }
 
+TEST_F(RenderPdevTest, TenthsOfAMillimetreBecomePixelsOfTheirAxis) {
+  RenderPageGeometry geometry{};
+  geometry.resolutionX = 600;
+  geometry.resolutionY = 300;
+  struct Case {
+    LONG tenthMm;
+    int axis;
+    float pixels;
+  } cases[] = {{2100, 1, 2100.0f * 600 / 254}, {2100, 2, 2100.0f * 300 / 254}, {254, 0, 300.0f},
+               {-254, 1, -600.0f}, {0, 1, 0.0f}};
+  for (const Case& c : cases) {
+    float out = -1.0f;
+    EXPECT_EQ(TenthMmToDevice(&geometry, &out, c.tenthMm, c.axis), 0);
+    EXPECT_FLOAT_EQ(out, c.pixels) << c.tenthMm << " axis " << c.axis;
+  }
+  // No resolution on the axis asked: nothing is computed, the output keeps its value.
+  geometry.resolutionY = 0;
+  float out = 7.5f;
+  EXPECT_EQ(TenthMmToDevice(&geometry, &out, 2100, 2), 0);
+  EXPECT_EQ(out, 7.5f);
+  EXPECT_EQ(TenthMmToDevice(&geometry, &out, 254, 1), 0);
+  EXPECT_FLOAT_EQ(out, 600.0f);
+  EXPECT_EQ(TenthMmToDevice(nullptr, &out, 254, 1), -1);
+  EXPECT_EQ(TenthMmToDevice(&geometry, nullptr, 254, 1), -1);
+}
+
 }  // namespace
