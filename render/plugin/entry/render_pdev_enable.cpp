@@ -111,31 +111,36 @@ bool ApplyDefaultPaper(RenderPdev* record, RenderPaperRecord& paper, bool keepSi
   return true;
 }
 
-// The paper object whose size range holds the requested size (0.1 mm), its margins on that size;
-// content narrower than the object's paper is centred.
+// The paper object whose size range holds the requested size (0.1 mm), its margins on that size.
+// When the object prints less than the requested size less its margins, the printable area is
+// centred instead; a device alignment step puts the remainders of the size into the right and
+// bottom margins.
 bool BestFit(RenderPdev* record, LONG width, LONG height, RenderPaperRecord& paper) {
   for (DWORD position = 1; position <= 0xFFFF; ++position) {
     DddObject* object = nullptr;
     if (DddLoadObject(FALSE, MainFile(record), CompanionFile(record), 10, static_cast<WORD>(position), &object) != 0)
       return false;
-    const SHORT* maximum = DddPaperMaxSize(object);
+    const SHORT* printable = DddPaperImageableMax(object);
     const SHORT* first = nullptr;
     const SHORT* second = nullptr;
-    if (!maximum || !IsSizeWithinPaperRange(object, width, height) ||
+    if (!printable || !IsSizeWithinPaperRange(object, width, height) ||
         DddPaperMargins(object, &first, &second) != 0 || !first || !second) {
       DddFreeObject(&object, kDddOwnType);
       continue;
     }
     LONG left = first[0], top = first[1], right = second[0], bottom = second[1];
-    const LONG objectWidth = IsPaperSizeRange(object) ? width : maximum[0];
-    const LONG objectHeight = IsPaperSizeRange(object) ? height : maximum[1];
-    if (objectWidth + left + right < width) {
-      left = (width - objectWidth + 1) / 2;
-      right = width - objectWidth - left;
+    if (printable[0] + left + right < width) {
+      left = (width - printable[0] + 1) / 2;
+      right = width - printable[0] - left;
     }
-    if (objectHeight + top + bottom < height) {
-      top = (height - objectHeight + 1) / 2;
-      bottom = height - objectHeight - top;
+    if (printable[1] + top + bottom < height) {
+      top = (height - printable[1] + 1) / 2;
+      bottom = height - printable[1] - top;
+    }
+    const LONG step = record->pageGeometry.alignmentStep;
+    if (step > 1) {
+      right += width % step;
+      bottom += height % step;
     }
     paper.width = TenthMmToInternalUnits(width);
     paper.height = TenthMmToInternalUnits(height);
@@ -149,11 +154,10 @@ bool BestFit(RenderPdev* record, LONG width, LONG height, RenderPaperRecord& pap
   return false;
 }
 
-// Attaches the custom paper object when the page has none; without it the default paper's margins
-// apply.
+// The custom paper object becomes the page's; without it the default paper's margins apply to the
+// page's size.
 bool AttachCustomPaper(RenderPdev* record) {
   RenderPaperRecord& page = record->pagePaper;
-  if (page.paperObject) return true;
   if (DddObject* custom = FindPaper(record, kCustomPaperObjectId)) {
     AttachPaper(record, page, custom);
     return true;

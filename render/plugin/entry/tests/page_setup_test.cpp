@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/base/memory.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
 #include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/ddd_body_reader.h"
 #include "render/plugin/ddd_object.h"
+#include "render/plugin/ddd_writer/ddd_pair_source.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/render_pdev_enable.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"
+#include "render/plugin/spooler_forms.h"
 
 namespace qv::test {
 namespace {
@@ -237,6 +243,167 @@ TEST_F(PageSetUpTest, PaperRecordsOfTheSampleDeviceData) {
   EXPECT_EQ(std::u16string(filled.formName), u"Custom size");
   EXPECT_EQ(FillPaperInfoFromRecord(nullptr, &filled, 0), 0);
   DddFreeObject(&paper, kDddOwnType);
+}
+
+// Papers of our own for the sizes an application asks for: a fixed A4 with uneven margins (50 left,
+// 40 top, 30 right, 20 bottom) that prints all of it, a range from 220 x 220 to 300 x 300 mm that
+// prints at most 215 x 250 mm within 5 mm margins, and the custom range. A printer with the
+// spooler's forms stands behind the record.
+constexpr char kFitPapers[] = R"(first-name "Fit"
+second-name "Fit papers"
+version "QV:1.0.12"
+format 8192
+size 1 2100 2970 2100 2970
+size 2 50 40 30 20
+size 3 2020 2910 2020 2910
+size 4 2200 2200 3000 3000
+size 5 50 50 50 50
+size 6 100 100 2150 2500
+size 7 900 1480 2970 4318
+size 8 42 42 42 42
+size 9 42 42 2886 4234
+paper 9 "A4" a=1 b=2 c=3 flags=0x0009
+paper 300 "Wide" a=4 b=5 c=6 flags=0x0001
+paper 262 "Custom size" a=7 b=8 c=9
+)";
+
+class BestFitTest : public PageSetUpTest {
+ protected:
+  void SetUp() override {
+    PageSetUpTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::istringstream source(kFitPapers);
+    ddd::writer::ParsePairSource(source).WriteFiles(machine().Root() / "drive_c/qvdata/fit.ddd");
+
+    const auto folder = machine().Root() / "drivers" / "office";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "office.gpd") << "*GPD";
+    ASSERT_EQ(spooler::InstallPrinter({u"Office", u"QV Office", folder, spooler::CoreKind::Unidrv}), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    ASSERT_NE(FreshRecord(), nullptr);
+    // The current paper has no dimension of its own: the size comes from elsewhere.
+    Model().options["PaperSize"] = "Unsized";
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    PageSetUpTest::TearDown();
+  }
+  // A record as the enable's first steps leave it, over the fit papers; what the last one held is
+  // freed. Null when the pair does not open.
+  RenderPdev* FreshRecord() {
+    FreeRenderPdev(Record());
+    RenderPdev* record = Record();
+    *record = RenderPdev{};
+    record->owner = &pdev_;
+    record->printer = printer_;
+    auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
+    if (!data) return nullptr;
+    record->deviceData = data;
+    const WORD status = DddOpenFilePair(u"C:\\qvdata\\fit.ddd", &data->main, &data->companion);
+    EXPECT_EQ(status, 0) << "the fit papers do not open";
+    if (status != 0) return nullptr;
+    record->tag = record->tailTag = kRenderPdevTag;
+    return record;
+  }
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(BestFitTest, ARequestedSizeTakesItsBestFitCentredWhereThePaperPrintsLessAndThenTheCustomObject) {
+  struct Case {
+    const char* name;
+    LONG width, height, step;
+    LONG left, top, right, bottom;
+  } cases[] = {
+      // 215 mm printed of 240.1: centred, the odd tenth to the left; 250 + 2 x 5 mm fill 260 mm.
+      {"centred across", 2401, 2600, 0, 126, 50, 125, 50},
+      {"centred both ways", 2401, 2630, 0, 126, 65, 125, 65},
+      // An alignment step of 10 mm: the remainders of the size go to the right and bottom margins.
+      {"aligned", 2401, 2630, 100, 126, 65, 126, 95},
+      {"step of one", 2401, 2630, 1, 126, 65, 125, 65},
+      // Within what the paper prints: its own margins.
+      {"own margins", 2200, 2550, 0, 50, 50, 50, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderPdev* record = FreshRecord();
+    ASSERT_NE(record, nullptr);
+    record->pageGeometry.alignmentStep = c.step;
+    Model().values = {{6, 0x4 | 0x8}, {10, c.width}, {9, c.height}};
+    ASSERT_TRUE(SetUpPagePaper(record));
+    const RenderPaperRecord& page = record->pagePaper;
+    EXPECT_EQ(page.width, TenthMmToInternalUnits(c.width));
+    EXPECT_EQ(page.height, TenthMmToInternalUnits(c.height));
+    EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(c.left));
+    EXPECT_EQ(page.imageable[1], TenthMmToInternalUnits(c.top));
+    EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(c.width - c.right));
+    EXPECT_EQ(page.imageable[3], TenthMmToInternalUnits(c.height - c.bottom));
+    // The page of a requested size is a custom one: the custom object is attached, not the fit.
+    EXPECT_EQ(IdOf(page.paperObject), 262);
+  }
+}
+
+TEST_F(BestFitTest, AFormOrAFormPositionGivesThePageItsBestFit) {
+  // The form A4 by the DEVMODE's form name, or the spooler's form at the DEVMODE's paper number;
+  // either way the fixed A4 object with its own margins, and the set-up ends there.
+  FORM_INFO_1W* a4 = nullptr;
+  DWORD position = 0;
+  for (DWORD p = 1; p < 200 && !position; ++p) {
+    if (GetFormByPosition(printer_, p, &a4) != kFormFound) break;
+    if (std::u16string(a4->pName) == u"A4") position = p;
+    GlobalFree(a4);
+  }
+  ASSERT_NE(position, 0u);
+  struct Case {
+    const char* name;
+    std::map<DWORD, LONG> values;
+    std::u16string formName;
+  } cases[] = {
+      {"form name", {{6, 0x10000}}, u"A4"},
+      {"form position", {{6, 0x2}, {8, static_cast<LONG>(position)}}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderPdev* record = FreshRecord();
+    ASSERT_NE(record, nullptr);
+    Model().values = c.values;
+    Model().texts.clear();
+    if (!c.formName.empty()) Model().texts[19] = c.formName;
+    ASSERT_TRUE(SetUpPagePaper(record));
+    const RenderPaperRecord& page = record->pagePaper;
+    EXPECT_EQ(std::u16string(page.formName), u"A4");
+    EXPECT_EQ(IdOf(page.paperObject), 9);
+    EXPECT_EQ(page.width, TenthMmToInternalUnits(2100));
+    EXPECT_EQ(page.imageable[0], TenthMmToInternalUnits(50));
+    EXPECT_EQ(page.imageable[1], TenthMmToInternalUnits(40));
+    EXPECT_EQ(page.imageable[2], TenthMmToInternalUnits(2100 - 30));
+    EXPECT_EQ(page.imageable[3], TenthMmToInternalUnits(2970 - 20));
+  }
+}
+
+TEST_F(BestFitTest, AListedPaperWithASpoolerFormTakesItsDimensionAndTheObjectsMargins) {
+  Model().options["PaperSize"] = "A4";
+  Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "1";
+  Model().optionKeywords[{"PaperSize", "A4", "FormName"}] = "A4";
+  for (LONG borderless : {0, 1}) {
+    SCOPED_TRACE(borderless);
+    RenderPdev* record = FreshRecord();
+    ASSERT_NE(record, nullptr);
+    Model().values = {{383, borderless}};
+    ASSERT_TRUE(SetUpPagePaper(record));
+    const RenderPaperRecord& page = record->pagePaper;
+    EXPECT_EQ(IdOf(page.paperObject), 9);
+    const LONG width = MicronsToInternalUnits(210000);
+    EXPECT_EQ(page.width, width);
+    EXPECT_EQ(page.imageable[0], borderless ? 0 : TenthMmToInternalUnits(50));
+    EXPECT_EQ(page.imageable[2], borderless ? width : width - (TenthMmToInternalUnits(2100) - TenthMmToInternalUnits(2070)));
+    // GDIINFO takes the spooler form's size and the object's margins.
+    GDIINFO gdi{};
+    Model().values[20] = 600;
+    ASSERT_TRUE(FillGdiInfo(record, nullptr, sizeof gdi, &gdi));
+    EXPECT_EQ(gdi.szlPhysSize.cx, 4961);
+    EXPECT_EQ(gdi.ptlPhysOffset.x, borderless ? 0 : RoundMulDiv(50, 600, 254));
+  }
 }
 
 }  // namespace
