@@ -6,6 +6,7 @@
 
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/utf.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 
 namespace {
@@ -162,8 +163,8 @@ bool CCWPaperUtility::FormName(const std::string& keyword, std::u16string& name)
   if (!OptionNumbers(kPaperSize, keyword, kFormType, type) || (type[0] != 0 && type[0] != 1) ||
       !OptionText(kPaperSize, keyword, kFormName, text))
     return false;
-  name.assign(text.begin(), text.end());
-  return true;
+  // The model's texts are UTF-8: a user's form may be named in any script.
+  return qv::TryUtf8ToUtf16(text, name);
 }
 
 bool CCWPaperUtility::UserMargins(RenderUserMargins* margins) const {
@@ -262,5 +263,5 @@ BOOL GetPreConfiguredOutputColor(HANDLE printer) {
   if (!printer) return FALSE;
   const Qvpf::CPreConfigInfo config(printer);
   std::string option;
-  return config.GetEnforcedValue("OutputColor", option) || config.GetDefaultValue("OutputColor", option);
+  return config.GetEnforcedValue("OutputColor", option);
 }

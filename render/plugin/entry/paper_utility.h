@@ -71,5 +71,5 @@ BOOL GetImageableArea(RenderPdevOwner* owner, LPCSTR keyword, LONG* a, LONG* b, 
 // entry naming the current paper (when "SpecifyMarginsPaperSize" is "On"), else from the default
 // entry with paper id 256. A margin that cannot be read clears the record: 0.
 BOOL GetUserMargins(RenderPdevOwner* owner, RenderUserMargins* margins);
-// 1 when the driver's pre-configuration fixes or defaults "OutputColor" for the printer.
+// 1 when the driver's pre-configuration enforces a value of "OutputColor" for the printer.
 BOOL GetPreConfiguredOutputColor(HANDLE printer);

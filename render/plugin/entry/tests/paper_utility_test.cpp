@@ -123,6 +123,10 @@ TEST_F(PaperUtilityTest, DimensionImageableAreaAndFormName) {
   Model().optionKeywords[{"PaperSize", "A4", "FormName"}] = "A4";
   ASSERT_TRUE(GetPaperFormName(Owner(), "A4", name));
   EXPECT_EQ(std::u16string(name), u"A4");
+  // A user's form named in another script keeps its characters.
+  Model().optionKeywords[{"PaperSize", "A4", "FormName"}] = "Gr\xC3\xB6\xC3\x9F" "e \xE5\xA4\xA7";
+  ASSERT_TRUE(GetPaperFormName(Owner(), "A4", name));
+  EXPECT_EQ(std::u16string(name), u"Gr\u00F6\u00DFe \u5927");
   Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "2";
   EXPECT_FALSE(GetPaperFormName(Owner(), "A4", name));
   Model().optionKeywords[{"PaperSize", "A4", "FormType"}] = "0";

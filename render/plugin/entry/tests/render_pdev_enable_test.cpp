@@ -215,5 +215,36 @@ TEST_F(RenderPdevEnableTest, AFailingDeviceDataOpenLeavesTheLibraryLoadCountAsIt
   EXPECT_FALSE(GetSurfaceSizeImpl(pdev.devobj.hEngine, printer_, Pdev(pdev), &a, &b, pair));
 }
 
+// Only a value the administrator enforces counts as the pre-configured colour: a preset default
+// leaves the user free to choose.
+TEST_F(RenderPdevEnableTest, ThePreConfiguredOutputColorIsAnEnforcedOne) {
+  LPWSTR path = FindDeviceDataFileName(printer_);
+  ASSERT_NE(path, nullptr);
+  std::u16string cfg(path);
+  GlobalFree(path);
+  cfg.replace(cfg.rfind(u'.'), std::u16string::npos, u".cfg");
+  struct Case {
+    const char* lines;
+    DWORD answer;
+  } cases[] = {{"ColorMode.default=gray\r\n", 0},
+               {"ColorMode.enforced=color\r\n", 1},
+               {"Duplex.enforced=duplex_long\r\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string text = std::string("[DEFAULT]\r\n") + c.lines;
+    HANDLE file = CreateFileW(cfg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(GetPreConfiguredOutputColor(printer_), static_cast<BOOL>(c.answer));
+    TestPdev& pdev = NewPdev();
+    RenderPdev* record = EnableSample(pdev);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->preConfiguredOutputColor, c.answer);
+  }
+  EXPECT_FALSE(GetPreConfiguredOutputColor(nullptr));
+}
+
 }  // namespace
 }  // namespace qv::test
