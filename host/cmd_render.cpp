@@ -46,6 +46,7 @@
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/render_pdev_enable.h"
 #include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/extended_hook_host.h"
@@ -397,9 +398,13 @@ void EnablePdev(const std::string& printerName) {
             << dev.iDitherFormat << " palette " << (dev.hpalDefault ? "made" : "none") << "\n";
   std::cout << "page-paper " << PaperText(record->pagePaper) << "\n";
   std::cout << "output-paper " << PaperText(record->outputPaper) << "\n";
-  const RenderUserMargins& m = record->userMargins;
-  std::cout << "user-margins dmPaperSize " << m.dmPaperSize << " paper " << m.paperId << " left " << m.left
-            << " right " << m.right << " top " << m.top << " bottom " << m.bottom << "\n";
+  // The enable keeps no mark of whether the margins were filled; asking again gives its answer.
+  RenderUserMargins m{};
+  if (GetUserMargins(&pdev, &m))
+    std::cout << "user-margins dmPaperSize " << m.dmPaperSize << " paper " << m.paperId << " left " << m.left
+              << " right " << m.right << " top " << m.top << " bottom " << m.bottom << "\n";
+  else
+    std::cout << "user-margins none (\"SpecifyMargins\" is not \"On\", or a margin cannot be read)\n";
   LONG a = 0, b = 0, pair[2] = {};
   if (GetSurfaceSizeImpl(kHostDevice, model.Handle(), &pdev, &a, &b, pair))
     std::cout << "surface printable " << a << " x " << b << " paper " << pair[0] << " x " << pair[1] << "\n";

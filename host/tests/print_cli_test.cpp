@@ -24,7 +24,9 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
-                "  GetPDEVAdjustment 16", "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x000024EB",
+                // The plug-in sizes the sample's Letter page at 600 dpi: 4.2 mm margins.
+                "    -> offset 0 0 printable 4902 x 6402", "  GetPDEVAdjustment 16", "    -> paper 5100 x 6600",
+                "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x000024EB",
                 "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",

@@ -34,7 +34,8 @@ TEST_F(RenderPdevCliTest, TheSamplesA4At600DpiThroughTheHost) {
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* line : {"gdiinfo version 0x00000400 technology 2\n", "  physoffset 99 99 physsize 4961 x 7016\n",
                            "  halftone pattern 7 format 0 flags 0x00000002\n", "surface printable 4762 x 6817 paper 4961 x 7016\n",
-                           " aspect 600 600 848 stylestep 1 1 24\n", "devinfo graphicscaps 0x0000011F fonts 0 dither 5 palette made\n"})
+                           " aspect 600 600 848 stylestep 1 1 24\n", "devinfo graphicscaps 0x0000011F fonts 0 dither 5 palette made\n",
+                           "user-margins none (\"SpecifyMargins\" is not \"On\", or a margin cannot be read)\n"})
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
   // The current paper A4 with its model size (209994 x 296989 micrometres) and the margins of its
   // device-data paper.

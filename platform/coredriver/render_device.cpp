@@ -639,12 +639,15 @@ class Device final : public RenderDevice {
                                           &done) == S_OK &&
         done && printable[2] > 0 && printable[3] > 0) {
       g.left = printable[0], g.top = printable[1], g.printableWidth = printable[2], g.printableHeight = printable[3];
+      Log("  -> offset " + std::to_string(g.left) + " " + std::to_string(g.top) + " printable " +
+          std::to_string(g.printableWidth) + " x " + std::to_string(g.printableHeight));
     }
     done = FALSE;
     Log("GetPDEVAdjustment 16");
     if (plugin_->Oem()->GetPDEVAdjustment(&pdev.devobj, PDEV_ADJUST_PAPER_TYPE, paper, sizeof paper, &done) == S_OK &&
         done && paper[0] > 0 && paper[1] > 0) {
       g.paperWidth = paper[0], g.paperHeight = paper[1];
+      Log("  -> paper " + std::to_string(g.paperWidth) + " x " + std::to_string(g.paperHeight));
     }
   }
 

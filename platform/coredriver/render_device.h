@@ -22,7 +22,8 @@
 //    (or of the printer's level-2 default when none is given) whose dmFields bit is set and which
 //    lies within its dmSize; dmFields becomes the defaults' bits and the input's. The private part
 //    is read only when dmDriverExtra is exactly this core's size.
-// 4. GetPDEVAdjustment 8 and 16 with the core's sizes (oem_uni.h), then EnablePDEV with GDIINFO and
+// 4. GetPDEVAdjustment 8 and 16 with the core's sizes (oem_uni.h; the sizes a plug-in adjusts are
+//    logged after the call, "  -> offset L T printable W x H" and "  -> paper W x H"), then EnablePDEV with GDIINFO and
 //    DEVINFO filled by the core (resolution from dmPrintQuality and dmYResolution when they are
 //    marked and positive, else 600 dpi; 24 bits a pixel, halftone format HT_FORMAT_24BPP;
 //    landscape turns the portrait page a quarter, its bottom margin becoming the left one), with
