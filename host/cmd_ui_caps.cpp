@@ -3,9 +3,10 @@
 // --count-only), answered by the settings plug-in's capability handler over the printer's default
 // settings, or over the application's DEVMODE in FILE merged as the core merges it: stored entries
 // first, the model when none is usable. Per index: "DC_NAME result=N status=0x........ source=S" with S one
-// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=..."; then the
-// entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in tenths
-// of a millimetre, names, resolutions as x y dots per inch).
+// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=0x80004001" (the
+// E_NOTIMPL the plug-in then returns); then the entries one a line ("  entry I VALUE...": paper and
+// bin numbers, sizes as width length in tenths of a millimetre, names, resolutions as x y dots per
+// inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
 // ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
 // (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
 // user (the user's copies of six indices, mode 2).
@@ -116,11 +117,14 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
       answered = Ask(handler, model.Manager(), model.Handle(), index, buffer.data(), &result);
     }
     if (!answered) {
-      std::cout << indices[i] << " not-answered status=" << HexStatus(status) << "\n";
+      // What the plug-in returns to the core for a question it does not answer.
+      std::cout << indices[i] << " not-answered status=" << HexStatus(E_NOTIMPL) << "\n";
       continue;
     }
     std::cout << indices[i] << " result=" << result << " status=" << HexStatus(status)
               << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
+    if (index == Qvpf::kDcMinExtent || index == Qvpf::kDcMaxExtent)
+      std::cout << "  width " << (result & 0xFFFF) << " length " << (result >> 16) << "\n";
     if (!buffer.empty()) PrintEntries(index, buffer, result);
   }
 }

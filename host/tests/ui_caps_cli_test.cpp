@@ -166,6 +166,21 @@ TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
   EXPECT_NE(Run({"ui", "caps", kPrinter, "--refresh", "--devmode", file.string()}).status, 0);
 }
 
+// What the PostScript core is not answered, with the E_NOTIMPL the core then gets, and the extents'
+// result word read as width and length.
+TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
+  ASSERT_EQ(Run({"printer", "add", "PS", "--core", "ps", "--driver", (SamplesBuildDir() / "driver").string()}).status,
+            0);
+  const auto ps = Run({"ui", "caps", "PS", "DC_BINS", "DC_COLORDEVICE"});
+  ASSERT_EQ(ps.status, 0) << ps.err;
+  EXPECT_EQ(ps.out, "DC_BINS not-answered status=0x80004001\nDC_COLORDEVICE not-answered status=0x80004001\n");
+  const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
+  ASSERT_EQ(extents.status, 0) << extents.err;
+  EXPECT_EQ(extents.out,
+            "DC_MINEXTENT result=137561543 status=0x00000000 source=long-entry\n  width 1479 length 2099\n"
+            "DC_MAXEXTENT result=275254169 status=0x00000000 source=long-entry\n  width 2969 length 4200\n");
+}
+
 // A stored entry whose "Data" holds another number of entries than its "Result" says is not used,
 // not even for the count: the count would size the buffer that the model then fills.
 TEST_F(UiCapsCliTest, AnEntryWhoseDataDisagreesWithItsCountIsNotUsedForTheCount) {
