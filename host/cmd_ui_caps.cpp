@@ -1,19 +1,23 @@
-// ui caps PRINTER DC_NAME... [--count-only]: DeviceCapabilities questions as an application asks them
-// (the count first, then with a buffer of that many entries, unless --count-only), answered by the
-// settings plug-in's capability handler over the printer's default settings: stored entries first,
-// the model when none is usable. Per index: "DC_NAME result=N status=0x........ source=S" with S one
-// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=..."; then the
-// entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in tenths
-// of a millimetre, names, resolutions as x y dots per inch).
+// ui caps PRINTER DC_NAME... [--count-only] [--devmode FILE]: DeviceCapabilities questions as an
+// application asks them (the count first, then with a buffer of that many entries, unless
+// --count-only), answered by the settings plug-in's capability handler over the printer's default
+// settings, or over the application's DEVMODE in FILE merged as the core merges it: stored entries
+// first, the model when none is usable. Per index: "DC_NAME result=N status=0x........ source=S" with S one
+// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=0x80004001" (the
+// E_NOTIMPL the plug-in then returns); then the entries one a line ("  entry I VALUE...": paper and
+// bin numbers, sizes as width length in tenths of a millimetre, names, resolutions as x y dots per
+// inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
 // ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
 // (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
 // user (the user's copies of six indices, mode 2).
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_dxd_files.h"
 #include "host/host_model.h"
 #include "platform/base/utf.h"
 #include "ui/core/dev_caps_handler.h"
@@ -83,14 +87,22 @@ bool Ask(Qvpf::CDevCaps_Handler& handler, Qvpf::CDeviceModelMgr& manager, HANDLE
   return handler.Query(1, index, output, 0, result);
 }
 
-void Caps(const std::string& name, const std::vector<std::string>& indices, bool countOnly) {
+void Caps(const std::string& name, const std::vector<std::string>& indices, bool countOnly,
+          const std::string& devmodeFile) {
   std::vector<WORD> numbers;
   for (const std::string& text : indices) {
     const WORD index = Qvpf::DevCapsIndexOfName(text);
     if (!index) throw qvhost::CommandError{"unknown capability \"" + qvhost::Field(text) + "\""};
     numbers.push_back(index);
   }
-  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
+  std::optional<std::vector<BYTE>> devmode;
+  if (!devmodeFile.empty()) {
+    constexpr std::size_t kLargestDevmode = 2 * 0xFFFF;
+    const auto read = qvhost::ReadHostFile(qv::Utf8ToUtf16(devmodeFile), kLargestDevmode);
+    if (!read) throw qvhost::CommandError{"cannot read " + devmodeFile, 2};
+    devmode.emplace(read->begin(), read->end());
+  }
+  qvhost::PrinterModel model(name, PRINTER_ACCESS_USE, nullptr, devmode ? &*devmode : nullptr, devmodeFile);
   const bool postScript = model.CoreName() == "ps";
   Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -105,11 +117,14 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
       answered = Ask(handler, model.Manager(), model.Handle(), index, buffer.data(), &result);
     }
     if (!answered) {
-      std::cout << indices[i] << " not-answered status=" << HexStatus(status) << "\n";
+      // What the plug-in returns to the core for a question it does not answer.
+      std::cout << indices[i] << " not-answered status=" << HexStatus(E_NOTIMPL) << "\n";
       continue;
     }
     std::cout << indices[i] << " result=" << result << " status=" << HexStatus(status)
               << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
+    if (index == Qvpf::kDcMinExtent || index == Qvpf::kDcMaxExtent)
+      std::cout << "  width " << (result & 0xFFFF) << " length " << (result >> 16) << "\n";
     if (!buffer.empty()) PrintEntries(index, buffer, result);
   }
 }
@@ -135,20 +150,23 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   static std::string printer;
   static std::vector<std::string> indices;
+  static std::string devmodeFile;
   static bool countOnly = false, refresh = false, user = false;
   auto* caps = group->add_subcommand("caps", "DeviceCapabilities answers of the settings plug-in and where they came from");
   caps->add_option("PRINTER", printer, "installed printer")->required();
   caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS");
   caps->add_flag("--count-only", countOnly, "ask without an output buffer");
+  caps->add_option("--devmode", devmodeFile, "an application's DEVMODE file the questions come with");
   caps->add_flag("--refresh", refresh, "recompute the stored entries instead of asking");
   caps->add_flag("--user", user, "with --refresh: the user's copies, as the settings apply makes them");
   caps->callback([] {
     if (refresh) {
+      if (!devmodeFile.empty()) throw qvhost::CommandError{"--refresh works on the printer's own settings, not --devmode"};
       Refresh(printer, user);
       return;
     }
     if (indices.empty()) throw qvhost::CommandError{"name at least one capability, or --refresh"};
-    Caps(printer, indices, countOnly);
+    Caps(printer, indices, countOnly, devmodeFile);
   });
 });
 

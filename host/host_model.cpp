@@ -31,7 +31,8 @@ bool PrinterModel::AddDefaultPart(std::vector<BYTE>& stored, const std::vector<B
   return true;
 }
 
-PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager)
+PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager,
+                           const std::vector<BYTE>* devmode, const std::string& devmodeName)
     : printer_(name, access) {
   try {
     core_ = CoreDriver::ForPrinter(Wide(name));
@@ -56,20 +57,27 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
         },
         printer_.get());
   }
-  std::vector<BYTE> stored = StoredDevmode(printer_.get());
-  const std::vector<BYTE> made = core_->CurrentDevmode();
-  if (stored.empty()) stored = made;
-  const DWORD hostKind =
-      core_->Kind() == qv::spooler::CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
-  const std::span<const BYTE> madePart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(made), hostKind);
-  const std::span<const BYTE> storedPart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(stored), hostKind);
-  const std::size_t areaAt = madePart.empty() ? 0 : static_cast<std::size_t>(madePart.data() - made.data());
-  if (!madePart.empty() && storedPart.empty() && stored.size() == areaAt && AddDefaultPart(stored, made, areaAt)) {
-    // The core's DEVMODE alone, as an older qvhost stored it: the plug-ins' default part is added
-    // after it. A merge would take the part for a new one and push the administrator's defaults
-    // (the duplex) over the core settings stored here.
-  } else if (auto merged = core_->MergeDevmode(stored)) {
+  if (devmode) {
+    // An application's DEVMODE, merged as the core merges the one it is handed.
+    auto merged = core_->MergeDevmode(*devmode);
+    if (!merged) throw CommandError{devmodeName + " does not hold a whole DEVMODE", 2};
     core_->SetCurrentDevmode(std::move(*merged));
+  } else {
+    std::vector<BYTE> stored = StoredDevmode(printer_.get());
+    const std::vector<BYTE> made = core_->CurrentDevmode();
+    if (stored.empty()) stored = made;
+    const DWORD hostKind =
+        core_->Kind() == qv::spooler::CoreKind::Unidrv ? Qvpf::kCoreDriverKindUnidrv : Qvpf::kCoreDriverKindPScript;
+    const std::span<const BYTE> madePart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(made), hostKind);
+    const std::span<const BYTE> storedPart = Qvpf::GetPrivateDevmodeBlock(std::span<const BYTE>(stored), hostKind);
+    const std::size_t areaAt = madePart.empty() ? 0 : static_cast<std::size_t>(madePart.data() - made.data());
+    if (!madePart.empty() && storedPart.empty() && stored.size() == areaAt && AddDefaultPart(stored, made, areaAt)) {
+      // The core's DEVMODE alone, as an older qvhost stored it: the plug-ins' default part is added
+      // after it. A merge would take the part for a new one and push the administrator's defaults
+      // (the duplex) over the core settings stored here.
+    } else if (auto merged = core_->MergeDevmode(stored)) {
+      core_->SetCurrentDevmode(std::move(*merged));
+    }
   }
   struct Release {
     void operator()(IPrintCoreHelper* helper) const { helper->Release(); }

@@ -39,7 +39,10 @@ class PrinterModel {
  public:
   // `manager` is the device model manager to open (a plain one when null). A stored DEVMODE that is
   // the core's alone, without the plug-ins' part, gets the default part added instead of a merge.
-  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr);
+  // With `devmode` (an application's DEVMODE), that is merged in place of the stored one; one that
+  // is not a whole DEVMODE is refused with an error naming `devmodeName`.
+  PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager = nullptr,
+               const std::vector<BYTE>* devmode = nullptr, const std::string& devmodeName = {});
   PrinterModel(const PrinterModel&) = delete;
   PrinterModel& operator=(const PrinterModel&) = delete;
 

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
   qv::coredriver::InstallPrinterEventSink();
   qv::coredriver::InstallDeviceCapabilitiesSink();
+  // A printer with no global default DEVMODE set has its driver's default.
+  qv::coredriver::InstallDriverDefaultDevmodeSource();
   // Open the machine before any command callback runs.
   app.parse_complete_callback(
       [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });

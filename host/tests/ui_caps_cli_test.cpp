@@ -2,7 +2,9 @@
 // they came from, and the stored entries they leave, value by value.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/tests/qvhost_runner.h"
 
@@ -91,6 +93,92 @@ TEST_F(UiCapsCliTest, PrinterRefreshRewritesThePrinterEntries) {
   ASSERT_EQ(entry.status, 0) << entry.err;
   EXPECT_NE(entry.out.find("Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\n"), std::string::npos)
       << entry.out;
+}
+
+// The printer's set-up stores the papers of its default DEVMODE, the same list the model answers,
+// custom size (256) included.
+TEST_F(UiCapsCliTest, PrinterSetUpStoresThePapersTheModelAnswers) {
+  const auto entry = Run({"printer", "data", "list", kPrinter,
+                          "PrinterDriverData\\DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME"});
+  ASSERT_EQ(entry.status, 0) << entry.err;
+  EXPECT_EQ(entry.out.substr(0, entry.out.find("UpdateTime")),
+            "Data\tREG_BINARY\t090008000b000d000100050007000001\nResult\tREG_DWORD\t0x00000008\n");
+  const auto model = Run({"ui", "caps", kPrinter, "DC_PAPERS", "--count-only"});
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_EQ(model.out.substr(0, model.out.find(" status")), "DC_PAPERS result=8");
+}
+
+// A form added to the spooler's database makes the stored paper answers stale until the printer's
+// entries are refreshed, which records the database's new time.
+TEST_F(UiCapsCliTest, AnAddedFormHoldsBackThePaperEntriesUntilTheyAreRefreshed) {
+  // Each command a minute later: the forms database's time is then in the past for the next one.
+  int minute = 0;
+  const auto run = [&](const std::vector<std::string>& args) {
+    ++minute;
+    const std::string clock = "clock=2026-03-04T10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00";
+    EXPECT_EQ(Run({"machine", "set", clock}).status, 0);
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  };
+  const auto source = [&] {
+    const std::string out = run({"ui", "caps", kPrinter, "DC_PAPERS", "--count-only"});
+    return out.substr(out.find("source=") + 7);
+  };
+  run({"forms", "add", "Card 1", "100000", "150000"});
+  EXPECT_EQ(source(), "model\n");
+  run({"ui", "caps", kPrinter, "--refresh"});
+  EXPECT_EQ(source(), "long-entry\n");
+  run({"forms", "add", "Card 2", "110000", "160000"});
+  EXPECT_EQ(source(), "model\n");
+  run({"ui", "caps", kPrinter, "--refresh"});
+  EXPECT_EQ(source(), "long-entry\n");
+}
+
+// Questions may come with an application's DEVMODE, merged as the core merges it; a file that holds
+// no whole DEVMODE is refused.
+TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
+  const auto file = Root() / "app.devmode";
+  std::vector<char> devmode(220, 0);
+  devmode[68] = static_cast<char>(220);  // dmSize
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(devmode.data(), 10);
+  }
+  auto asked = Run({"ui", "caps", kPrinter, "DC_ORIENTATION", "--devmode", file.string()});
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_NE(asked.err.find("does not hold a whole DEVMODE"), std::string::npos) << asked.err;
+  asked = Run({"ui", "caps", kPrinter, "DC_ORIENTATION", "--devmode", (Root() / "missing").string()});
+  EXPECT_EQ(asked.status, 2);
+  EXPECT_NE(asked.err.find("cannot read"), std::string::npos) << asked.err;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(devmode.data(), static_cast<std::streamsize>(devmode.size()));
+  }
+  // A public part alone: the core's defaults and the plug-in's default part fill in the rest.
+  asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_DUPLEX", "--devmode", file.string()});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.out,
+            "DC_PAPERS result=8 status=0x0004DC01 source=model\n"
+            "  entry 1 9\n  entry 2 8\n  entry 3 11\n  entry 4 13\n  entry 5 1\n  entry 6 5\n  entry 7 7\n"
+            "  entry 8 256\n"
+            "DC_DUPLEX result=1 status=0x00000000 source=long-entry\n");
+  EXPECT_NE(Run({"ui", "caps", kPrinter, "--refresh", "--devmode", file.string()}).status, 0);
+}
+
+// What the PostScript core is not answered, with the E_NOTIMPL the core then gets, and the extents'
+// result word read as width and length.
+TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
+  ASSERT_EQ(Run({"printer", "add", "PS", "--core", "ps", "--driver", (SamplesBuildDir() / "driver").string()}).status,
+            0);
+  const auto ps = Run({"ui", "caps", "PS", "DC_BINS", "DC_COLORDEVICE"});
+  ASSERT_EQ(ps.status, 0) << ps.err;
+  EXPECT_EQ(ps.out, "DC_BINS not-answered status=0x80004001\nDC_COLORDEVICE not-answered status=0x80004001\n");
+  const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
+  ASSERT_EQ(extents.status, 0) << extents.err;
+  EXPECT_EQ(extents.out,
+            "DC_MINEXTENT result=137561543 status=0x00000000 source=long-entry\n  width 1479 length 2099\n"
+            "DC_MAXEXTENT result=275254169 status=0x00000000 source=long-entry\n  width 2969 length 4200\n");
 }
 
 // A stored entry whose "Data" holds another number of entries than its "Result" says is not used,

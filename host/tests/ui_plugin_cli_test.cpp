@@ -103,7 +103,7 @@ TEST_F(UiPluginCliTest, JobAttributesReachThePluginOnPScriptOnlyAndUpgradeIsLeft
   ASSERT_EQ(ps.status, 0) << ps.err;
   EXPECT_NE(ps.out.find("call PublishDriverInterface IPrintCoreHelperPS: S_OK\n"), std::string::npos) << ps.out;
   EXPECT_NE(ps.out.find("QueryJobAttributes 3 S_OK\n"), std::string::npos) << ps.out;
-  // The sample has no disk options: the copies stay as the spooler set them.
+  // Collate is on and neither disk of the sample is installed: the driver makes one copy at a time.
   EXPECT_NE(ps.out.find("dwDrvNumberOfCopies=1\n"), std::string::npos) << ps.out;
   auto uni = Run({"ui", "jobattr", "Uni"});
   ASSERT_EQ(uni.status, 0) << uni.err;

@@ -224,6 +224,25 @@ void InstallDeviceCapabilitiesSink() {
       });
 }
 
+void InstallDriverDefaultDevmodeSource() {
+  qv::spooler::SetDriverDefaultDevmodeSource([](std::u16string_view printerName) -> std::vector<BYTE> {
+    const std::u16string name(printerName);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr)) return {};
+    std::vector<BYTE> made;
+    try {
+      std::shared_ptr<CoreDriver> core = CoreDriver::ForPrinter(name);
+      const bool loaded = core->LoadUiPlugin(printer, false);
+      made = core->DefaultDevmode();
+      if (loaded) core->UnloadUiPlugin();
+    } catch (const std::invalid_argument&) {
+      made.clear();
+    }
+    ClosePrinter(printer);
+    return made;
+  });
+}
+
 std::vector<std::string> PrinterEventLog() {
   std::lock_guard lock(g_eventLogMutex);
   return g_eventLog;

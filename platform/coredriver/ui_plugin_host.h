@@ -89,6 +89,10 @@ std::vector<std::string> PrinterEventLog();
 // plug-in's result word when it answers; -1 when it declines (the core's own answers are not
 // modelled) or the printer or its driver cannot be loaded.
 void InstallDeviceCapabilitiesSink();
+// Sets the spooler's driver-default source to the core driver: the printer's core, with its UI
+// plug-in loaded, builds its default DEVMODE (through the plug-in's DevMode when it takes DEVMODE
+// work). Nothing when the printer or its driver cannot be loaded.
+void InstallDriverDefaultDevmodeSource();
 void ClearPrinterEventLog();
 
 }  // namespace qv::coredriver

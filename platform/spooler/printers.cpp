@@ -129,6 +129,45 @@ void FillRecord(qv::spooler::InfoWriter& w, std::size_t index, DWORD level, cons
   }
 }
 
+std::mutex g_defaultSourceMutex;
+qv::spooler::DriverDefaultDevmodeSource g_defaultSource;
+// Set while this thread runs the source: the driver reading its own printer gets no default.
+thread_local bool t_inDefaultSource = false;
+
+// The driver's default DEVMODE for a printer that has no global default set; nothing otherwise, or
+// when no source is set or it gives no DEVMODE the spooler could hand back. The source runs outside
+// the database lock: it loads the driver, which reads the machine itself.
+std::optional<std::vector<std::uint8_t>> DriverDefaultWhenNoneSet(HANDLE handle) {
+  if (t_inDefaultSource) return std::nullopt;
+  qv::spooler::DriverDefaultDevmodeSource source;
+  {
+    std::lock_guard lock(g_defaultSourceMutex);
+    source = g_defaultSource;
+  }
+  if (!source) return std::nullopt;
+  std::u16string name;
+  bool noneSet = false;
+  const DWORD read = qv::GuardDbCall([&](MachineDb& db) -> DWORD {
+    store::Printer printer;
+    DWORD access = 0;
+    if (DWORD e = HandlePrinter(db, handle, printer, access)) return e;
+    name = printer.name;
+    noneSet = !printer.devmode;
+    return ERROR_SUCCESS;
+  });
+  if (read != ERROR_SUCCESS || !noneSet) return std::nullopt;
+  t_inDefaultSource = true;
+  std::vector<std::uint8_t> made;
+  try {
+    made = source(name);
+  } catch (...) {
+    made.clear();
+  }
+  t_inDefaultSource = false;
+  if (made.empty()) return std::nullopt;
+  return qv::spooler::StoredDevmode(std::move(made));
+}
+
 }  // namespace
 
 BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULTSW* pDefault) {
@@ -157,13 +196,15 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   if (!pcbNeeded) return Finish(ERROR_INVALID_PARAMETER);
   std::size_t structSize = StructSize(Level);
   if (!structSize) return Finish(ERROR_INVALID_LEVEL);
+  std::optional<std::vector<std::uint8_t>> driverDefault;
+  if (Level == 8) driverDefault = DriverDefaultWhenNoneSet(hPrinter);
   return Finish(qv::GuardDbCall([&](MachineDb& db) -> DWORD {
     store::Printer printer;
     DWORD access = 0;
     if (DWORD e = HandlePrinter(db, hPrinter, printer, access)) return e;
     std::optional<std::vector<std::uint8_t>> devmode;
     if (Level == 2) devmode = EffectiveDevmode(db, printer);
-    if (Level == 8) devmode = printer.devmode;
+    if (Level == 8) devmode = printer.devmode ? printer.devmode : driverDefault;
     if (Level == 9) devmode = store::UserDevmode(db, printer.id, store::CurrentUser());
     return qv::spooler::WriteInfo(structSize, 1, pPrinter, cbBuf, pcbNeeded,
                                   [&](qv::spooler::InfoWriter& w) { FillRecord(w, 0, Level, printer, devmode); });
@@ -340,6 +381,11 @@ void SetDeviceCapabilitiesSink(DeviceCapabilitiesSink sink) {
 DeviceCapabilitiesSink CurrentDeviceCapabilitiesSink() {
   std::lock_guard lock(g_capsSinkMutex);
   return g_capsSink;
+}
+
+void SetDriverDefaultDevmodeSource(DriverDefaultDevmodeSource source) {
+  std::lock_guard lock(g_defaultSourceMutex);
+  g_defaultSource = std::move(source);
 }
 
 void SetPrinterEventSink(PrinterEventSink sink) {

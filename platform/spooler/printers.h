@@ -147,6 +147,9 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 BOOL OpenPrinterW(LPCWSTR pPrinterName, HANDLE* phPrinter, const PRINTER_DEFAULTSW* pDefault);
 // Ends a document the handle still has open (as the spooler does) and forgets the handle.
 BOOL ClosePrinter(HANDLE hPrinter);
+// Level 8 of a printer whose global default DEVMODE was never set answers the driver's default, as
+// the spooler asks the printer's driver for it (see SetDriverDefaultDevmodeSource); with no source
+// set, or one that gives no whole DEVMODE, pDevMode is null.
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 // Level 2 takes port, comment, location, attributes and (when not null) the global DEVMODE;
 // level 5 port and attributes; levels 8 and 9 the DEVMODE (null at level 9 removes the user's own).
@@ -170,6 +173,13 @@ using DeviceCapabilitiesSink =
     std::function<int(std::u16string_view device, WORD index, void* output, const DEVMODEW* devmode)>;
 void SetDeviceCapabilitiesSink(DeviceCapabilitiesSink sink);
 DeviceCapabilitiesSink CurrentDeviceCapabilitiesSink();
+
+// The driver side of a printer's default DEVMODE: (printer name) -> the DEVMODE the printer's driver
+// makes by default, or nothing. GetPrinterW level 8 asks it while no global default is set; a
+// question asked from inside the source (the driver reading its own printer) gets none. No source
+// is set by default; the core-driver stand-in provides one.
+using DriverDefaultDevmodeSource = std::function<std::vector<std::uint8_t>(std::u16string_view printerName)>;
+void SetDriverDefaultDevmodeSource(DriverDefaultDevmodeSource source);
 
 // Longest printer name accepted, in UTF-16 units.
 inline constexpr std::size_t kMaxPrinterName = 220;

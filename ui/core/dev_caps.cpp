@@ -83,7 +83,8 @@ bool CDevCaps::ReadShortEntry(WORD index, void* output, DWORD, DWORD* result) {
   if (!cache_ || !GetEntryName(index, name)) return false;
   DWORD size = 0;
   return cache_->ReadUserEntry(
-      name, static_cast<BYTE*>(output), [&](DWORD count) { return GetDataSize(index, count); }, size, *result);
+      name, static_cast<BYTE*>(StoredOutput(output)), [&](DWORD count) { return StoredDataSize(index, count); }, size,
+      *result);
 }
 
 bool CDevCaps::ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) {
@@ -96,20 +97,22 @@ bool CDevCaps::ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* re
   std::u16string name;
   if (!GetEntryName(index, name)) return false;
   name += kLongSuffix;
-  const auto dataSize = [&](DWORD count) { return GetDataSize(index, count); };
+  const auto dataSize = [&](DWORD count) { return StoredDataSize(index, count); };
+  auto* buffer = static_cast<BYTE*>(StoredOutput(output));
   DWORD size = 0;
   std::u16string userKey;
   if (cache_->GetUserKey(userKey)) {
     if (!cache_->IsUserLongEntryValid(userKey, name, paper)) return false;
-    return cache_->ReadUserEntry(name, static_cast<BYTE*>(output), dataSize, size, *result);
+    return cache_->ReadUserEntry(name, buffer, dataSize, size, *result);
   }
   if (paper && !cache_->IsPrinterFormsTimeValid()) return false;
-  return cache_->ReadPrinterEntry(name, static_cast<BYTE*>(output), dataSize, size, *result);
+  return cache_->ReadPrinterEntry(name, buffer, dataSize, size, *result);
 }
 
 void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
   std::u16string name;
   if (!cache_ || !GetEntryName(index, name)) return;
+  if (!AnswersInOutput()) output = nullptr;
   const DWORD size = GetDataSize(index, count);
   if (output && size == 0) return;
   // A count-only question of a list answer stores no data: it must not look fresh to the question
@@ -119,6 +122,7 @@ void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
 }
 
 bool CDevCaps::WriteLongEntry(WORD index, const void* output, DWORD count, int mode) {
+  if (!AnswersInOutput()) output = nullptr;
   const DWORD size = GetDataSize(index, count);
   std::u16string name;
   if ((output && size == 0) || !cache_ || !GetEntryName(index, name)) return false;

@@ -65,6 +65,9 @@ class CDevCaps {
   virtual bool WriteLongEntry(WORD index, const void* output, DWORD count, int mode);
   virtual bool IsChanged(WORD index, int mode);
   virtual bool UsesShortEntries(int phase) const { return phase == 0 && cache_ != nullptr; }
+  // False for an answer that writes nothing to the output buffer (the extents): its entries hold
+  // the result word alone, and a buffer the application passes is neither stored nor written.
+  virtual bool AnswersInOutput() const { return true; }
 
   // Where the last answer of Query came from: 0 none, 1 constant or model, 2 short entry, 3 long
   // entry (for qvhost's report).
@@ -75,6 +78,9 @@ class CDevCaps {
   // The current option of a feature as the model reads it from its DEVMODE; false when unreadable.
   bool ReadOption(const char* feature, std::string& option) const;
   bool FeatureIsOn(const char* feature) const;
+  // The "Data" bytes a stored entry of `count` entries must hold to be used.
+  DWORD StoredDataSize(WORD index, DWORD count) const { return AnswersInOutput() ? GetDataSize(index, count) : 0; }
+  void* StoredOutput(void* output) const { return AnswersInOutput() ? output : nullptr; }
   // Compute, then store as a long entry in `mode` (the single-value classes).
   bool ComputeAndStoreValue(WORD index, void* output, DWORD oldValue, DWORD* result, int mode);
 

@@ -93,6 +93,7 @@ class CDevCap_xxxExtentCaps : public CDevCaps {
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
   DWORD GetDataSize(WORD, DWORD) const override { return 4; }
+  bool AnswersInOutput() const override { return false; }
   bool IsChanged(WORD, int) override { return FeatureIsOn("CapsExtentChanged"); }
   bool LoadList();
   DWORD GetMaxExtent() const;

@@ -180,6 +180,59 @@ TEST_F(PrintersTest, GlobalAndPerUserDevmodesAreKeptApart) {
   ClosePrinter(admin);
 }
 
+// Until a global default is set, level 8 answers what the printer's driver makes by default; a
+// driver's answer that is no whole DEVMODE, and a question from inside the driver, get none.
+TEST_F(PrintersTest, LevelEightAnswersTheDriversDefaultUntilOneIsSet) {
+  struct ResetSource {
+    ~ResetSource() { qv::spooler::SetDriverDefaultDevmodeSource(nullptr); }
+  } reset;
+  Install(u"Office");
+  HANDLE admin = Open(u"Office");
+  EXPECT_TRUE(Devmode(admin, 8).empty());
+  struct Case {
+    const char* what;
+    std::vector<BYTE> made;
+    bool given;
+  } cases[] = {
+      {"a whole DEVMODE", MakeDevmode(220, 12, 0x66), true},
+      {"nothing", {}, false},
+      {"sizes that claim more than was made", [] {
+         auto dm = MakeDevmode(220, 12, 0x66);
+         dm.resize(220 + 11);
+         return dm;
+       }(), false},
+  };
+  std::vector<std::u16string> asked;
+  for (const Case& c : cases) {
+    qv::spooler::SetDriverDefaultDevmodeSource([&](std::u16string_view name) {
+      asked.emplace_back(name);
+      return c.made;
+    });
+    EXPECT_EQ(Devmode(admin, 8), c.given ? c.made : std::vector<BYTE>{}) << c.what;
+  }
+  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), u"Office");
+  // The driver reading its own printer while it makes the default is given none.
+  bool innerHadNone = false;
+  qv::spooler::SetDriverDefaultDevmodeSource([&](std::u16string_view) {
+    innerHadNone = Devmode(admin, 8).empty();
+    return MakeDevmode(220, 0, 0x77);
+  });
+  EXPECT_EQ(Devmode(admin, 8), MakeDevmode(220, 0, 0x77));
+  EXPECT_TRUE(innerHadNone);
+  // A default that is set is answered, and the driver is not asked.
+  auto global = MakeDevmode(220, 16, 0x11);
+  SetDevmode(admin, 8, global);
+  asked.clear();
+  qv::spooler::SetDriverDefaultDevmodeSource([&](std::u16string_view name) {
+    asked.emplace_back(name);
+    return MakeDevmode(220, 0, 0x77);
+  });
+  EXPECT_EQ(Devmode(admin, 8), global);
+  EXPECT_TRUE(asked.empty());
+  ClosePrinter(admin);
+}
+
 TEST_F(PrintersTest, StoredDevmodesAreReadOnlyWhenTheyCouldBeWrittenBack) {
   // DEVMODEs stored by something other than SetPrinterW (an older release, a damaged database): what
   // GetPrinterW hands out, SetPrinterW takes back.

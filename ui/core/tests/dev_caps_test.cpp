@@ -266,6 +266,87 @@ TEST_F(DevCapsTest, PapersComeFromTheModelThenFromTheShortEntryForTenSeconds) {
   EXPECT_EQ(size, 16u);
 }
 
+// A count-only question of a list answer rewrites its short entry's "Result" but neither its "Data"
+// nor its time stamp, so the entry does not look fresher than the data it holds.
+TEST_F(DevCapsTest, ACountOnlyQuestionLeavesTheShortEntryUnstamped) {
+  const std::u16string userKey = MakeUserKey();
+  SetLocal(false);
+  CCurrentUserRegAccess entry(userKey + u"\\DriverSettings\\Capabilities\\DC_PAPERS");
+  const auto stamp = [&] {
+    std::vector<BYTE> bytes(32);
+    DWORD size = static_cast<DWORD>(bytes.size());
+    bytes.resize(entry.QueryBinaryValue(u"UpdateTime", bytes.data(), size) ? size : 0);
+    return bytes;
+  };
+  CDevCaps_Handler handler(&model_, false, printer_, true);
+  DWORD count = 0;
+  ASSERT_TRUE(handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_TRUE(stamp().empty());
+  std::vector<WORD> numbers(2);
+  ASSERT_TRUE(handler.Query(1, kDcPapers, numbers.data(), 0, &count));
+  const std::vector<BYTE> written = stamp();
+  ASSERT_EQ(written.size(), 16u);
+  qv::SetFixedClock(At(10, 0, 5));
+  model_.AddPaper("Legal", 5, 215900, 355600);  // a new handler's list has three papers
+  CDevCaps_Handler later(&model_, false, printer_, true);
+  ASSERT_TRUE(later.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(stamp(), written);
+  DWORD result = 0;
+  ASSERT_TRUE(entry.QueryDwordValue(u"Result", result));
+  EXPECT_EQ(result, 3u);
+  BYTE data[8] = {};
+  DWORD size = sizeof data;
+  ASSERT_TRUE(entry.QueryBinaryValue(u"Data", data, size));
+  EXPECT_EQ(std::vector<BYTE>(data, data + size), (std::vector<BYTE>{9, 0, 1, 0}));
+  // The count no longer matches the data: the entry answers nothing, not even the count.
+  ScriptedModel empty;
+  CDevCaps_Handler reader(&empty, false, printer_, true);
+  EXPECT_FALSE(reader.Query(0, kDcPapers, nullptr, 0, &count));
+}
+
+// Extents write nothing to the output buffer: their entries hold the value alone and answer with
+// it, from printer data and from the user's short entry, leaving an application's buffer alone.
+TEST_F(DevCapsTest, ExtentsAreAnsweredFromTheirEntries) {
+  qv::SetFixedClock(At(10, 0, 0), 1000);
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  const auto ask = [&](WORD index, DWORD* value, std::vector<BYTE>& buffer) {
+    ScriptedModel empty;
+    CDevCaps_Handler handler(&empty, false, printer_, true);
+    const bool answered = handler.Query(0, index, buffer.data(), 0, value);
+    EXPECT_EQ(empty.listQuestions, 0);
+    return answered ? handler.LastSource(index) : CDevCaps::Source::None;
+  };
+  std::vector<BYTE> buffer(8, 0xEE);
+  DWORD value = 0;
+  EXPECT_EQ(ask(kDcMaxExtent, &value, buffer), CDevCaps::Source::LongEntry);
+  EXPECT_EQ(value, (2970u << 16) | 2159u);
+  EXPECT_EQ(ask(kDcMinExtent, &value, buffer), CDevCaps::Source::LongEntry);
+  EXPECT_EQ(value, (2794u << 16) | 2100u);
+  EXPECT_EQ(buffer, std::vector<BYTE>(8, 0xEE));
+  std::vector<BYTE> data;
+  EXPECT_FALSE(GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_MAXEXTENT_LONGTIME", u"Data", &data));
+
+  // The user's copy, made by a question with a buffer that phase 0 could not answer, holds the
+  // value without the buffer's bytes, and answers later questions.
+  const std::u16string userKey = MakeUserKey();
+  {
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    EXPECT_FALSE(handler.Query(0, kDcMaxExtent, buffer.data(), 0, &value));
+    ASSERT_TRUE(handler.Query(1, kDcMaxExtent, buffer.data(), 0, &value));
+  }
+  DWORD size = 0;
+  EXPECT_FALSE(CCurrentUserRegAccess(userKey + u"\\DriverSettings\\Capabilities\\DC_MAXEXTENT_LONGTIME")
+                   .QueryBinaryValue(u"Data", nullptr, size));
+  value = 0;
+  EXPECT_EQ(ask(kDcMaxExtent, &value, buffer), CDevCaps::Source::LongEntry);
+  EXPECT_EQ(value, (2970u << 16) | 2159u);
+  EXPECT_EQ(buffer, std::vector<BYTE>(8, 0xEE));
+}
+
 // Stored values that do not fit what the answer asks for are treated as missing.
 TEST_F(DevCapsTest, StoredEntriesOfTheWrongShapeAreNotUsed) {
   const std::u16string base = MakeUserKey() + u"\\DriverSettings\\Capabilities\\DC_PAPERS";

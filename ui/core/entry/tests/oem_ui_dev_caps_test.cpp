@@ -2,6 +2,7 @@
 // the printer entries that printer initialisation stores.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
+#include "platform/coredriver/ui_plugin_host.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -130,6 +132,27 @@ TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePrinterEntries) {
                                           u"Result", &result))
         << std::string(entry, entry + std::char_traits<char16_t>::length(entry));
   }
+}
+
+// The device-level refresh answers from the printer's default DEVMODE, which the spooler takes from
+// the driver while none is set: the stored papers are those an application is given, the custom
+// size (256) last.
+TEST_F(OemUiDevCapsTest, PrinterInitialisationStoresThePapersOfTheDefaultDevmode) {
+  qv::coredriver::InstallDriverDefaultDevmodeSource();
+  struct RemoveSource {
+    ~RemoveSource() { qv::spooler::SetDriverDefaultDevmodeSource(nullptr); }
+  } remove;
+  qv::SetFixedClock(SYSTEMTIME{2026, 3, 0, 4, 10, 0, 0, 0}, 1000);
+  IPrintOemUI2* ui = Open(qv::spooler::CoreKind::Unidrv);
+  std::u16string name = kPrinter;
+  ASSERT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(Qvpf::GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"Data",
+                                        &stored));
+  // The sample's papers as an application is given them (DC_PAPERS over the default DEVMODE).
+  const std::vector<WORD> papers{9, 8, 11, 13, 1, 5, 7, 256};
+  ASSERT_EQ(stored.size(), 2 * papers.size());
+  EXPECT_EQ(std::memcmp(stored.data(), papers.data(), stored.size()), 0);
 }
 
 }  // namespace
