@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,9 +123,10 @@ DocCore::DocCore() {
 DocCore::~DocCore() {
   // Only what is still outside every tree is freed here: a node that was appended somewhere goes
   // with its tree. Decide for all before freeing any, as freeing may take nodes of the list along.
-  std::vector<xmlNodePtr> roots;
+  // A node taken out, put back and taken out again is listed twice: free it once.
+  std::set<xmlNodePtr> roots;
   for (xmlNodePtr node : detached)
-    if (!node->parent) roots.push_back(node);
+    if (!node->parent) roots.insert(node);
   for (xmlNodePtr node : roots) xmlFreeNode(node);
   for (xmlDocPtr old : retired) xmlFreeDoc(old);
   xmlFreeDoc(doc);

@@ -120,9 +120,11 @@ TEST_F(XmlDocumentTest, RemovedChildStaysUsableAndLeavesTheTree) {
   // Not a child any more, and never one of the inner element.
   EXPECT_EQ(root->removeChild(first.p, nullptr), E_INVALIDARG);
   EXPECT_EQ(root->removeChild(nullptr, nullptr), E_INVALIDARG);
-  // It can go back in.
+  // It can go back in, and out again.
   EXPECT_EQ(root->appendChild(first.p, nullptr), S_OK);
   EXPECT_EQ(Count(u"psf:Feature"), 3);
+  EXPECT_EQ(root->removeChild(first.p, nullptr), S_OK);
+  EXPECT_EQ(Count(u"psf:Feature"), 2);
 }
 
 TEST_F(XmlDocumentTest, CreatedNodesReuseDeclarationsInScope) {

@@ -162,7 +162,7 @@ TEST_F(UiPluginTest, ClassObjectAndFactoryServeOnlyTheirInterfaces) {
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, nullptr), E_POINTER);
-    // A refused interface destroys the object again; no provider is made in its place.
+    // A refused interface destroys the object again, and the provider refuses it too.
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &other), E_NOINTERFACE);
     EXPECT_EQ(UiState().liveObjects, 0);
     for (const IID& iid : {IID_IUnknown, IID_IPrintOemUI, IID_IPrintOemUI2}) {
