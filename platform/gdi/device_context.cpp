@@ -134,14 +134,6 @@ int SetGraphicsMode(HDC hdc, int iMode) {
   return std::exchange(it->second.graphicsMode, iMode);
 }
 
-int GetGraphicsMode(HDC hdc) {
-  auto dc = qv::gdi::DcOf(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return dc->graphicsMode;
-}
 
 BOOL DeleteDC(HDC hdc) {
   auto dc = qv::gdi::DcOf(hdc);

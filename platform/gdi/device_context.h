@@ -31,7 +31,6 @@ inline constexpr int GM_ADVANCED = 2;
 // Every DC starts in GM_COMPATIBLE; SetGraphicsMode answers the previous mode, 0 with
 // ERROR_INVALID_HANDLE for an unknown DC or ERROR_INVALID_PARAMETER for another mode.
 int SetGraphicsMode(HDC hdc, int iMode);
-int GetGraphicsMode(HDC hdc);
 // Deletes a DC made by CreateDCW/CreateICW; a window or screen DC is given back with ReleaseDC.
 BOOL DeleteDC(HDC hdc);
 // Selects a font into the DC and answers the previous one; null with ERROR_INVALID_HANDLE for an

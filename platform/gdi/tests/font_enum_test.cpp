@@ -134,9 +134,8 @@ TEST_F(FontEnumTest, PrinterInformationContextAddsThePrintersFonts) {
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"Courier/Courier device", "Minion/Minion Regular device ps",
                                                   "Arial/Arial tt", "Helvetica/Helvetica device",
                                                   "Times-Roman/Times-Roman device"}));
-  EXPECT_EQ(GetGraphicsMode(ps), GM_COMPATIBLE);
   EXPECT_EQ(SetGraphicsMode(ps, GM_ADVANCED), GM_COMPATIBLE);
-  EXPECT_EQ(GetGraphicsMode(ps), GM_ADVANCED);
+  EXPECT_EQ(SetGraphicsMode(ps, GM_ADVANCED), GM_ADVANCED);
   EXPECT_EQ(SetGraphicsMode(ps, 3), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(DeleteDC(ps));
