@@ -2,10 +2,8 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlsave.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -254,21 +252,20 @@ class NodeObject : public Interface, public NodeAccess {
   HRESULT get_xml(BSTR* xml) override {
     if (!xml) return E_POINTER;
     xmlNodePtr node = XmlNode();
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (!buffer) return E_OUTOFMEMORY;
     std::string text;
     if (node->type == XML_DOCUMENT_NODE) {
       xmlChar* dumped = nullptr;
       int size = 0;
       xmlDocDumpMemoryEnc(core_->doc, &dumped, &size, "UTF-8");
-      text.assign(reinterpret_cast<const char*>(dumped ? dumped : reinterpret_cast<const xmlChar*>("")),
-                  static_cast<std::size_t>(size > 0 ? size : 0));
+      if (dumped && size > 0) text.assign(reinterpret_cast<const char*>(dumped), static_cast<std::size_t>(size));
       xmlFree(dumped);
     } else {
+      xmlBufferPtr buffer = xmlBufferCreate();
+      if (!buffer) return E_OUTOFMEMORY;
       xmlNodeDump(buffer, core_->doc, node, 0, 0);
       text = S(xmlBufferContent(buffer));
+      xmlBufferFree(buffer);
     }
-    xmlBufferFree(buffer);
     return MakeBstrUtf8(text, xml);
   }
   HRESULT get_parentNode(IXMLDOMNode** parent) override {
