@@ -46,6 +46,8 @@ struct CoreDescription {
   std::vector<CoreConstraint> constraints;
   // Base attributes of the PPD (NickName, LanguageLevel, ColorDevice, ...), as written.
   std::map<std::string, std::string> baseAttributes;
+  // The printer's own fonts: the PPD's "*Font" entries (none on Unidrv).
+  std::vector<std::string> fonts;
 
   int FindFeature(std::string_view feature) const;
 };

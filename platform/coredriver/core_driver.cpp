@@ -4,6 +4,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/coredriver/ui_plugin_host.h"
+#include "platform/gdi/font_enum.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -39,6 +40,32 @@ std::string DataFileOf(std::u16string_view printerName) {
   if (!host) throw std::invalid_argument("the data file of printer " + name + " is not on the machine");
   return host->string();
 }
+
+CoreDescription ReadDescriptionOf(std::u16string_view printerName) {
+  std::string file = DataFileOf(printerName);
+  if (EndsWithIgnoreCase(file, ".ppd")) return ReadPpd(file);
+  if (EndsWithIgnoreCase(file, ".gpd")) return ReadGpd(file);
+  throw std::invalid_argument(file + ": neither a GPD nor a PPD");
+}
+
+// A printer's information context enumerates the fonts the core knows of the printer: the PPD's
+// on PScript5, none on Unidrv (its device fonts are the plug-in's).
+std::optional<qv::gdi::PrinterFonts> PrinterFontsOf(LPCWSTR printerName) {
+  try {
+    CoreDescription description = ReadDescriptionOf(printerName);
+    qv::gdi::PrinterFonts fonts;
+    fonts.postScript = description.kind == CoreKind::PostScript;
+    for (const auto& name : description.fonts) fonts.deviceFonts.push_back(Utf8ToUtf16(name));
+    return fonts;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+[[maybe_unused]] const bool g_fontsRegistered = [] {
+  qv::gdi::SetPrinterFontLister(&PrinterFontsOf);
+  return true;
+}();
 
 }  // namespace
 
@@ -81,12 +108,7 @@ std::shared_ptr<CoreDriver> CoreDriver::FromDescription(CoreDescription descript
 }
 
 std::shared_ptr<CoreDriver> CoreDriver::ForPrinter(std::u16string_view printerName) {
-  std::string file = DataFileOf(printerName);
-  CoreDescription description;
-  if (EndsWithIgnoreCase(file, ".ppd")) description = ReadPpd(file);
-  else if (EndsWithIgnoreCase(file, ".gpd")) description = ReadGpd(file);
-  else throw std::invalid_argument(file + ": neither a GPD nor a PPD");
-  return FromDescription(std::move(description), std::u16string(printerName));
+  return FromDescription(ReadDescriptionOf(printerName), std::u16string(printerName));
 }
 
 void CoreDriver::SetPluginSize(WORD size) {

@@ -46,6 +46,10 @@ struct IPrintCoreHelper : IUnknown {
   virtual HRESULT EnumOptions(LPCSTR feature, LPCSTR** options, DWORD* count) = 0;
   virtual HRESULT GetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR* deviceFont) = 0;
   virtual HRESULT SetFontSubstitution(LPCWSTR trueTypeFont, LPCWSTR deviceFont) = 0;
+  // Makes one of the XML classes (platform/xml/msxml.h: the DOM document and the namespace
+  // manager) for the plug-in and asks it for `riid`.
+  virtual HRESULT CreateInstanceOfMSXMLObject(REFCLSID rclsid, IUnknown* outer, DWORD clsContext, REFIID riid,
+                                              LPVOID* ppv) = 0;
 
  protected:
   ~IPrintCoreHelper() = default;

@@ -6,6 +6,7 @@
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/xml/msxml.h"
 
 namespace qv::coredriver {
 namespace {
@@ -137,6 +138,15 @@ class CoreHelperCommon : public Interface {
     if (!deviceFont || !*deviceFont) core_->FontSubstitutions().erase(trueTypeFont);
     else core_->FontSubstitutions()[trueTypeFont] = deviceFont;
     return S_OK;
+  }
+
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID rclsid, IUnknown* outer, DWORD, REFIID riid, LPVOID* ppv) override {
+    const char* name = IsEqualIID(rclsid, CLSID_DOMDocument60)          ? "DOMDocument60"
+                       : IsEqualIID(rclsid, CLSID_MXNamespaceManager60) ? "MXNamespaceManager60"
+                                                                        : "(other class)";
+    core_->Record(std::string("CreateInstanceOfMSXMLObject ") + name);
+    core_->MaybeCrash("CreateInstanceOfMSXMLObject");
+    return qv::xml::CreateXmlObject(rclsid, outer, riid, ppv);
   }
 
  protected:

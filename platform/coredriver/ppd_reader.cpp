@@ -93,6 +93,8 @@ CoreDescription ReadPpd(const std::string& hostPath) {
                            "ColorDevice", "FileVersion", "FreeVM", "TTRasterizer", "Protocols", "PrintPSErrors"}) {
     if (ppd_attr_t* attr = ppdFindAttr(ppd, name, nullptr); attr && attr->value) out.baseAttributes[name] = attr->value;
   }
+  for (int f = 0; f < ppd->num_fonts; ++f)
+    if (ppd->fonts[f]) out.fonts.emplace_back(ppd->fonts[f]);
   ppdClose(ppd);
   AddCoreOwnFeatures(out);
   return out;

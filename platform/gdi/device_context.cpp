@@ -4,8 +4,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/font_enum.h"
 #include "platform/machine/machine.h"
 
 namespace qv::gdi {
@@ -112,9 +114,26 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* p
   return qv::gdi::CreateDisplayDc(pwszDriver, qv::gdi::DcKind::kDisplay);
 }
 
-HDC CreateICW(LPCWSTR pszDriver, LPCWSTR, LPCWSTR, const DEVMODEW*) {
+HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW*) {
+  if (!qv::gdi::IsDisplayDriver(pszDriver)) return qv::gdi::CreatePrinterInfoContext(pszDevice);
   return qv::gdi::CreateDisplayDc(pszDriver, qv::gdi::DcKind::kInformation);
 }
+
+int SetGraphicsMode(HDC hdc, int iMode) {
+  auto& t = qv::gdi::Dcs();
+  std::lock_guard lock(t.mutex);
+  auto it = t.dcs.find(qv::gdi::ValueOf(hdc));
+  if (it == t.dcs.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(it->second.graphicsMode, iMode);
+}
+
 
 BOOL DeleteDC(HDC hdc) {
   auto dc = qv::gdi::DcOf(hdc);

@@ -20,10 +20,17 @@ inline constexpr int LOGPIXELSY = 90;
 struct DEVMODEW;
 
 // CreateDCW: driver "DISPLAY" (any case) makes a display context; any other driver name makes a
-// printer context for the printer pwszDevice (see printer_dc.h). CreateICW takes "DISPLAY" only
-// (else null with ERROR_INVALID_PARAMETER); an information context measures but never draws.
+// printer context for the printer pwszDevice (see printer_dc.h). CreateICW with "DISPLAY" makes a
+// display information context; with no driver or another one, an information context for the
+// printer pwszDevice, which enumerates its fonts (font_enum.h). An information context measures
+// but never draws.
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdmInit);
+inline constexpr int GM_COMPATIBLE = 1;
+inline constexpr int GM_ADVANCED = 2;
+// Every DC starts in GM_COMPATIBLE; SetGraphicsMode answers the previous mode, 0 with
+// ERROR_INVALID_HANDLE for an unknown DC or ERROR_INVALID_PARAMETER for another mode.
+int SetGraphicsMode(HDC hdc, int iMode);
 // Deletes a DC made by CreateDCW/CreateICW; a window or screen DC is given back with ReleaseDC.
 BOOL DeleteDC(HDC hdc);
 // Selects a font into the DC and answers the previous one; null with ERROR_INVALID_HANDLE for an
@@ -53,6 +60,7 @@ struct DeviceContext {
   HGDIOBJ fontHandle = nullptr;
   std::shared_ptr<const Font> font;  // the selected font (DeleteObject refuses it meanwhile)
   std::shared_ptr<DcExtension> extension;
+  int graphicsMode = GM_COMPATIBLE;
 };
 
 // Adds a DC to the table with SYSTEM_FONT selected; null (ERROR_NOT_ENOUGH_MEMORY) when handles ran out.

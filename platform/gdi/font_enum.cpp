@@ -1,6 +1,8 @@
 #include "platform/gdi/font_enum.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/device_context.h"
@@ -70,21 +72,39 @@ int Report(const qv::gdi::InstalledFamily& family, const qv::gdi::InstalledFace&
   return proc(&elf.elfLogFont, &ntm.ntmTm.tm, type, lParam);
 }
 
-}  // namespace
+// The printer's fonts an information context knows.
+class PrinterInfoContext final : public qv::gdi::DcExtension {
+ public:
+  explicit PrinterInfoContext(qv::gdi::PrinterFonts fonts) : fonts_(std::move(fonts)) {}
+  std::optional<int> DeviceCaps(int) const override { return std::nullopt; }
+  const qv::gdi::PrinterFonts& Fonts() const { return fonts_; }
 
-int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
-  if (!qv::gdi::DcOf(hdc)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+ private:
+  qv::gdi::PrinterFonts fonts_;
+};
+
+std::atomic<qv::gdi::PrinterFontLister> g_lister{nullptr};
+
+// The fonts a DC enumerates: the installed ones, and on a printer's information context its own.
+std::vector<qv::gdi::InstalledFamily> FontsOf(const qv::gdi::DeviceContext& dc) {
+  std::vector<qv::gdi::InstalledFamily> families = qv::gdi::InstalledFonts();
+  auto printer = std::dynamic_pointer_cast<PrinterInfoContext>(dc.extension);
+  if (!printer) return families;
+  if (printer->Fonts().postScript) {
+    // The PostScript driver offers OpenType faces of PostScript flavour as its own fonts.
+    for (auto& family : families)
+      for (auto& face : family.faces)
+        if (face.psOpenType) face.trueType = false;
   }
-  if (!lpLogfont || !lpProc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (lpLogfont->lfCharSet != DEFAULT_CHARSET && lpLogfont->lfCharSet != ANSI_CHARSET) return 1;
-  std::u16string_view wanted = FaceNameOf(*lpLogfont);
+  for (const auto& name : printer->Fonts().deviceFonts)
+    families.push_back(qv::gdi::InstalledFamily{name, {qv::gdi::InstalledFace{name, name, false, false}}});
+  return families;
+}
+
+int Enumerate(HDC hdc, std::u16string_view wanted, FONTENUMPROCW lpProc, LPARAM lParam) {
+  auto dc = qv::gdi::DcOf(hdc);
   int answer = 1;
-  for (const auto& family : qv::gdi::InstalledFonts()) {
+  for (const auto& family : FontsOf(*dc)) {
     if (family.faces.empty()) continue;
     if (wanted.empty()) {
       answer = Report(family, family.faces.front(), lpProc, lParam);
@@ -99,3 +119,48 @@ int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPA
   }
   return answer;
 }
+
+bool CheckCall(HDC hdc, const void* needed, FONTENUMPROCW lpProc) {
+  if (!qv::gdi::DcOf(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!needed || !lpProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
+  if (!CheckCall(hdc, lpLogfont, lpProc)) return 0;
+  if (lpLogfont->lfCharSet != DEFAULT_CHARSET && lpLogfont->lfCharSet != ANSI_CHARSET) return 1;
+  return Enumerate(hdc, FaceNameOf(*lpLogfont), lpProc, lParam);
+}
+
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfamily, FONTENUMPROCW lpProc, LPARAM lParam) {
+  if (!CheckCall(hdc, reinterpret_cast<const void*>(1), lpProc)) return 0;
+  return Enumerate(hdc, lpLogfamily ? std::u16string_view(lpLogfamily) : std::u16string_view(), lpProc, lParam);
+}
+
+namespace qv::gdi {
+
+void SetPrinterFontLister(PrinterFontLister lister) { g_lister.store(lister); }
+
+HDC CreatePrinterInfoContext(LPCWSTR printerName) {
+  PrinterFontLister lister = g_lister.load();
+  if (!printerName || !*printerName || !lister) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::optional<PrinterFonts> fonts = lister(printerName);
+  if (!fonts) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
+  return RegisterDc(DcKind::kInformation, nullptr, std::make_shared<PrinterInfoContext>(std::move(*fonts)));
+}
+
+}  // namespace qv::gdi

@@ -1,5 +1,15 @@
-// EnumFontFamiliesExW over the machine's installed fonts (installed_fonts.h, knob "fonts.installed").
-// - With an empty lfFaceName: one call per family (its first face), in the list's order.
+// EnumFontFamiliesExW and EnumFontFamiliesW over the machine's installed fonts (installed_fonts.h,
+// knob "fonts.installed"), and on a printer's information context also over the printer's fonts.
+// - An information context for a printer (CreateICW with no driver, or one other than "DISPLAY",
+//   and the printer's name) enumerates the installed fonts and then the printer's device fonts, each
+//   a family of one face reported as DEVICE_FONTTYPE. On a PostScript printer a PostScript OpenType
+//   face is a device font too (DEVICE_FONTTYPE with NTM_PS_OPENTYPE). The core-driver stand-in says
+//   which fonts a printer has (SetPrinterFontLister); an unknown printer gives null with
+//   ERROR_INVALID_PRINTER_NAME, no printer name null with ERROR_INVALID_PARAMETER.
+// - EnumFontFamiliesW: a null or empty family name gives one call per family (its first face), a
+//   name one call per face of that family (any case), with an ENUMLOGFONTW (elfFullName the face's
+//   full name, lfFaceName the family) and a NEWTEXTMETRICW.
+// - EnumFontFamiliesExW with an empty lfFaceName: one call per family (its first face), in the list's order.
 // - With a face name: one call per face of the family of that name (any case); none when unknown.
 // - lfCharSet is DEFAULT_CHARSET or ANSI_CHARSET (every installed face answers ANSI_CHARSET);
 //   another character set enumerates nothing.
@@ -13,6 +23,11 @@
 //   ERROR_INVALID_HANDLE for a DC that is not open, with ERROR_INVALID_PARAMETER for a null font
 //   or callback; 1 when nothing was enumerated.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi_objects.h"
@@ -58,7 +73,32 @@ struct NEWTEXTMETRICEXW {
 };
 static_assert(sizeof(NEWTEXTMETRICEXW) == 100);
 
+// The first fields of ENUMLOGFONTEXW, as EnumFontFamiliesW reports them.
+struct ENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+};
+static_assert(sizeof(ENUMLOGFONTW) == 284);
+static_assert(offsetof(ENUMLOGFONTEXW, elfStyle) == offsetof(ENUMLOGFONTW, elfStyle));
+
 // The callback receives an ENUMLOGFONTEXW and a NEWTEXTMETRICEXW through the base pointer types.
 using FONTENUMPROCW = int (*)(const LOGFONTW* lpelfe, const TEXTMETRICW* lpntme, DWORD FontType, LPARAM lParam);
 
 int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD dwFlags);
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfamily, FONTENUMPROCW lpProc, LPARAM lParam);
+
+namespace qv::gdi {
+
+// What a printer has besides the installed fonts, for its information contexts.
+struct PrinterFonts {
+  bool postScript = false;
+  std::vector<std::u16string> deviceFonts;
+};
+// Answers a printer's fonts by its name, or nullopt when there is no such printer.
+using PrinterFontLister = std::optional<PrinterFonts> (*)(LPCWSTR printerName);
+void SetPrinterFontLister(PrinterFontLister lister);
+// The information context of CreateICW for a printer.
+HDC CreatePrinterInfoContext(LPCWSTR printerName);
+
+}  // namespace qv::gdi

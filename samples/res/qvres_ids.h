@@ -1,5 +1,6 @@
 // Resource ids of the sample resource library qvres.dll. Ranges:
 //   1000-1099 feature display names      1100-1199 option display names
+//   1300-1399 TrueType fonts that device fonts stand in for
 //   2000-2099 conflict messages (%1, %2 are feature and option names)
 //   3000-3099 about box texts            4000-4010 character rules of texts (hexadecimal byte lists)
 //   4011-4167 and 23084-23085 conflict and limit messages (%1, %2 ... their inserts)
@@ -46,6 +47,10 @@
 #define IDS_OPTION_LANDSCAPE 1171
 #define IDS_OPTION_600DPI 1180
 #define IDS_OPTION_1200DPI 1181
+
+#define IDS_TT_COURIER_NEW 1300
+#define IDS_TT_ARIAL 1302
+#define IDS_TT_TIMES_NEW_ROMAN 1304
 
 #define IDS_CONFLICT_TITLE 2000
 #define IDS_CONFLICT_NOT_AVAILABLE 2001

@@ -7,7 +7,12 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/base/utf.h"
+#include "platform/base/win_errors.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/font_enum.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/xml/msxml.h"
 #include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -174,6 +179,57 @@ TEST_F(CoreDriverTest, HelperAnswersListsFontsAndAttributeNamesAsDocumented) {
   EXPECT_EQ(base.substr(size - 2), std::string("\0\0", 2));
   EXPECT_NE(base.find(std::string("LanguageLevel\0", 14)), std::string::npos);
   EXPECT_EQ(helper->GetFeatureAttribute("NoSuchFeature", nullptr, &type, &data, &size), E_INVALIDARG);
+}
+
+TEST_F(CoreDriverTest, HelperMakesTheXmlObjectsAndRecordsEachRequest) {
+  auto core = Install(CoreKind::Unidrv);
+  auto* helper = Helper<IPrintCoreHelperUni>(core);
+  core->ClearCalls();
+  IXMLDOMDocument2* document = nullptr;
+  ASSERT_EQ(helper->CreateInstanceOfMSXMLObject(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
+                                                IID_IXMLDOMDocument2, reinterpret_cast<void**>(&document)),
+            S_OK);
+  ASSERT_NE(document, nullptr);
+  document->Release();
+  IMXNamespaceManager* manager = nullptr;
+  ASSERT_EQ(helper->CreateInstanceOfMSXMLObject(CLSID_MXNamespaceManager60, nullptr, CLSCTX_INPROC_SERVER,
+                                                IID_IMXNamespaceManager, reinterpret_cast<void**>(&manager)),
+            S_OK);
+  manager->Release();
+  void* other = nullptr;
+  EXPECT_EQ(helper->CreateInstanceOfMSXMLObject(IID_IPrintCoreHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                                &other),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(core->Calls(), (std::vector<std::string>{"CreateInstanceOfMSXMLObject DOMDocument60",
+                                                     "CreateInstanceOfMSXMLObject MXNamespaceManager60",
+                                                     "CreateInstanceOfMSXMLObject (other class)"}));
+}
+
+// A printer's information context: the PPD's "*Font" entries on PScript5, nothing of its own on Unidrv.
+TEST_F(CoreDriverTest, PrinterInformationContextsEnumerateTheCoresFonts) {
+  Install(CoreKind::PostScript);
+  Install(CoreKind::Unidrv);
+  qv::gdi::SetInstalledFonts({{u"Arial", {{u"Arial", u"Arial", true, false}}}});
+  auto families = [](const char16_t* printer) {
+    std::vector<std::string> names;
+    HDC ic = CreateICW(nullptr, printer, nullptr, nullptr);
+    EXPECT_NE(ic, nullptr);
+    EnumFontFamiliesW(
+        ic, nullptr,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+          reinterpret_cast<std::vector<std::string>*>(param)->push_back(
+              qv::Utf16ToUtf8(font->lfFaceName) + (type == DEVICE_FONTTYPE ? " device" : " tt"));
+          return 1;
+        },
+        reinterpret_cast<LPARAM>(&names));
+    DeleteDC(ic);
+    return names;
+  };
+  EXPECT_EQ(families(u"QV Office (PS)"),
+            (std::vector<std::string>{"Arial tt", "Courier device", "Helvetica device", "Times-Roman device"}));
+  EXPECT_EQ(families(u"QV Office (Unidrv)"), (std::vector<std::string>{"Arial tt"}));
+  EXPECT_EQ(CreateICW(nullptr, u"No Such Printer", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
 }
 
 TEST_F(CoreDriverTest, PluginAreaOffsetSitsWhereEachCoreKeepsIt) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,62 @@ TEST_F(FontEnumTest, ACallbackAnsweringZeroStopsAndBadArgumentsFail) {
   DeleteDC(gone);
   EXPECT_EQ(EnumFontFamiliesExW(gone, &lf, &Collect, reinterpret_cast<LPARAM>(&seen), 0), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// The printers the information-context tests know: a PostScript one with two fonts of its own and
+// a Unidrv one with none.
+std::optional<qv::gdi::PrinterFonts> TestPrinterFonts(LPCWSTR name) {
+  if (std::u16string_view(name) == u"PS") return qv::gdi::PrinterFonts{true, {u"Helvetica", u"Times-Roman"}};
+  if (std::u16string_view(name) == u"Uni") return qv::gdi::PrinterFonts{false, {}};
+  return std::nullopt;
+}
+
+TEST_F(FontEnumTest, FamilyEnumerationGivesFamiliesOrFacesWithFullNames) {
+  Seen families;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, nullptr, &Collect, reinterpret_cast<LPARAM>(&families)), 1);
+  EXPECT_EQ(families.lines,
+            (std::vector<std::string>{"Courier/Courier device", "Minion/Minion Regular tt ps", "Arial/Arial tt"}));
+  Seen faces;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, u"MINION", &Collect, reinterpret_cast<LPARAM>(&faces)), 1);
+  EXPECT_EQ(faces.lines, (std::vector<std::string>{"Minion/Minion Regular tt ps", "Minion/Minion Bold tt ps"}));
+  Seen empty;
+  EXPECT_EQ(EnumFontFamiliesW(dc_, u"", &Collect, reinterpret_cast<LPARAM>(&empty)), 1);
+  EXPECT_EQ(empty.lines.size(), 3u);
+  EXPECT_EQ(EnumFontFamiliesW(dc_, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FontEnumTest, PrinterInformationContextAddsThePrintersFonts) {
+  qv::gdi::SetPrinterFontLister(&TestPrinterFonts);
+  HDC ps = CreateICW(nullptr, u"PS", nullptr, nullptr);
+  ASSERT_NE(ps, nullptr);
+  Seen seen;
+  EXPECT_EQ(EnumFontFamiliesW(ps, nullptr, &Collect, reinterpret_cast<LPARAM>(&seen)), 1);
+  // The PostScript OpenType face becomes a device font there; the printer's fonts come last.
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"Courier/Courier device", "Minion/Minion Regular device ps",
+                                                  "Arial/Arial tt", "Helvetica/Helvetica device",
+                                                  "Times-Roman/Times-Roman device"}));
+  EXPECT_EQ(SetGraphicsMode(ps, GM_ADVANCED), GM_COMPATIBLE);
+  EXPECT_EQ(SetGraphicsMode(ps, GM_ADVANCED), GM_ADVANCED);
+  EXPECT_EQ(SetGraphicsMode(ps, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(DeleteDC(ps));
+  EXPECT_EQ(SetGraphicsMode(ps, GM_ADVANCED), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  HDC uni = CreateICW(u"WINSPOOL", u"Uni", nullptr, nullptr);
+  ASSERT_NE(uni, nullptr);
+  Seen plain;
+  EnumFontFamiliesW(uni, nullptr, &Collect, reinterpret_cast<LPARAM>(&plain));
+  EXPECT_EQ(plain.lines,
+            (std::vector<std::string>{"Courier/Courier device", "Minion/Minion Regular tt ps", "Arial/Arial tt"}));
+  DeleteDC(uni);
+
+  EXPECT_EQ(CreateICW(nullptr, u"Nobody", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  EXPECT_EQ(CreateICW(nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  qv::gdi::SetPrinterFontLister(nullptr);
 }
 
 }  // namespace

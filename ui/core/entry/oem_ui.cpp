@@ -20,6 +20,7 @@
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
+#include "ui/core/font_substitute.h"
 #include "ui/core/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/layout_handler.h"
@@ -332,6 +333,11 @@ HRESULT IOemUI::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   SetupModel(const_cast<BYTE*>(storedDefault));
   manager_.LoadSettings(printer, 7, false, false);
   manager_.SaveSettings(printer, 7);
+  if (!pscript_ && BuildDataManager()) {
+    // The default font-substitution table, which the renderer reads.
+    std::unique_ptr<CFontSubstitute> fonts(CreateFontSubstitute(&dataMgr_, printer));
+    fonts->ResetDefaults();
+  }
   CDriverCustomizeInfo customize(&manager_, printer);
   customize.WriteCustomizedDriverFlag();
   if (pscript_ && devmodeHandler_ && customize.IsCustomized()) devmodeHandler_->ApplyCustomization(&manager_);

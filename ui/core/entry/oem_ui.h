@@ -10,7 +10,8 @@
 // support log when its mask has kLogUiDevModeConvert / kLogUiDevModeMerge; E_OUTOFMEMORY for those four when no handler can be
 // made, S_OK for any other mode), PublishDriverInterface (the core helper once, which fixes the
 // process's core-driver kind, then IPrintCoreUI2 once), CommonUIProp (no items of its own),
-// PrinterEvent (initialise and delete), QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
+// PrinterEvent (initialise, with the default font substitution table on Unidrv, and delete),
+// QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
 // DeviceCapabilities answers through its capability handler (stored entries first, then the model).
 // The property sheets answer S_OK without a sheet, and DocumentEvent
 // puts 0 (not handled) into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "framework/description/support/core_driver_kind.h"
 #include "platform/kernel/sync.h"
+#include "ui/core/entry/oem_pt_provider.h"
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_plugin_state.h"
 
@@ -35,7 +37,13 @@ HRESULT COemUICF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   if (!object) return E_OUTOFMEMORY;
   const HRESULT hr = object->QueryInterface(riid, ppv);
   object->Release();
-  return hr;
+  // Once the PScript5 core has handed over its helper, the core makes its own print tickets.
+  if (SUCCEEDED(hr) || GetCoreDriverKindFlag() == kCoreDriverKindPScript) return hr;
+  auto* provider = new (std::nothrow) COemPTProvider();
+  if (!provider) return E_OUTOFMEMORY;
+  const HRESULT answer = provider->QueryInterface(riid, ppv);
+  provider->Release();
+  return answer;
 }
 
 HRESULT COemUICF::LockServer(BOOL lock) {

@@ -1,8 +1,8 @@
 // COemUICF: the class factory DllGetClassObject hands out for CLSID_OEMUI and CLSID_OEMPTPROVIDER.
 // It serves IUnknown and IClassFactory only, stores no class id and lives as long as its caller
 // holds it. CreateInstance makes an IOemUI and asks it for the requested interface. A request the
-// IOemUI refuses would go to the print-ticket provider while the core driver is not PScript5; that
-// provider is not part of this plug-in yet, so such a request answers E_NOINTERFACE.
+// IOemUI refuses goes to a new print-ticket provider (COemPTProvider) unless a PScript5 core has
+// handed over its helper in this process.
 #pragma once
 
 #include "platform/com/unknown.h"

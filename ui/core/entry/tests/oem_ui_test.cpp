@@ -16,6 +16,7 @@
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
 #include "platform/kernel/modules.h"
@@ -162,7 +163,7 @@ TEST_F(UiPluginTest, ClassObjectAndFactoryServeOnlyTheirInterfaces) {
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, nullptr), E_POINTER);
-    // A refused interface destroys the object again; no provider is made in its place.
+    // A refused interface destroys the object again, and the provider refuses it too.
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &other), E_NOINTERFACE);
     EXPECT_EQ(UiState().liveObjects, 0);
     for (const IID& iid : {IID_IUnknown, IID_IPrintOemUI, IID_IPrintOemUI2}) {
@@ -384,6 +385,28 @@ TEST_F(UiPluginTest, PrinterInitialisationWritesTheUserPathDefaultAndLibraryAndD
   RegCloseKey(key);
   ASSERT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK);
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+// Printer initialisation stores the default font substitution table on Unidrv only: on PScript5
+// the core driver keeps the table.
+TEST_F(UiPluginTest, PrinterInitialisationStoresTheDefaultFontTableOnUnidrvOnly) {
+  for (auto core : {qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript}) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(qv::spooler::CoreKindName(core)));
+    Install(core);
+    IPrintOemUI2* ui = NewObject();
+    ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+    std::u16string name = kPrinter;
+    ASSERT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
+    DWORD tableSize = 0;
+    const bool stored = Qvpf::GetPrinterDataDword(printer_, u"", u"FontSubTableSize", &tableSize);
+    EXPECT_EQ(stored, core == qv::spooler::CoreKind::Unidrv);
+    // "Arial", "Courier New" and "Times New Roman" with their device fonts' five-letter files.
+    if (stored) EXPECT_EQ(tableSize, 106u);
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+    ASSERT_EQ(qv::spooler::RemovePrinter(kPrinter), ERROR_SUCCESS);
+    Qvpf::ResetUiPluginStateForTest();
+  }
 }
 
 TEST_F(UiPluginTest, QueryJobAttributesKeepsOneDriverCopyWithoutDisksOnPScriptOnly) {
