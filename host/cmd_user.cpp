@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
@@ -267,23 +268,6 @@ INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   return FALSE;
 }
 
-void PrintSteps(bool* failed) {
-  std::cout << "steps:\n";
-  std::size_t run = 0;
-  std::optional<std::vector<qv::user::DialogStep>> planned;
-  for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
-      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
-    if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
-    *failed = *failed || !call.result;
-    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
-  }
-  for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (the sheet had ended)\n";
-}
-
 void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& title,
                const std::optional<std::string>& steps, bool dump) {
   if (pageArgs.empty()) throw qvhost::CommandError{"give at least one --page MODULE:ID"};
@@ -375,8 +359,7 @@ void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& titl
   }
   std::cout << "notifications:\n";
   for (const auto& note : g_sheetNotes) std::cout << "  " << note << "\n";
-  bool failed = false;
-  PrintSteps(&failed);
+  const bool failed = qvhost::PrintDialogSteps("the sheet");
   std::cout << "answer " << answer << "\n";
   std::cout.flush();
   if (failed) throw qvhost::CommandError{"a step failed", 2};
