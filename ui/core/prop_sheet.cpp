@@ -82,15 +82,14 @@ LONG CPropSheet::Apply(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   const int storeKind = context_.StoreKind();
   if (storeKind == 2) dataMgr_->SetValue("PrinterPreference", "True");
 
-  CDeviceModelMgr* manager = dataMgr_->GetModelMgr();
   {
-    CCstHandler_OutputBin outputBin(dataMgr_->GetCstHandler(), manager);
     CFinalSolutionsInfo solutions;
-    outputBin.ResolveChange(0, 0, "", "", solutions);
+    ResolveOutputBin(solutions);
     const auto& entries = solutions.GetEntries();
     if (entries.size() > 1) return E_FAIL;
     if (entries.size() == 1) dataMgr_->SetValue(entries.front()->feature, entries.front()->option);
   }
+  CDeviceModelMgr* manager = dataMgr_->GetModelMgr();
   if (manager) CModifyDevmode(manager).SyncPublicFromModel();
 
   HANDLE printer = context_.Printer();
@@ -98,20 +97,32 @@ LONG CPropSheet::Apply(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   if (manager)
     if (CKrwInfo* krw = manager->GetKrwInfo()) krw->Save(printer, storeKind);
 
-  const bool postScript = GetCoreDriverKindFlag() == kCoreDriverKindPScript;
+  if (!manager) return 0;
   std::unique_ptr<CDevCaps_Handler> caps;
   int mode = 1;
   if (storeKind == 0 && context_.Permission()) {
-    if (NeedsCapabilityRefresh(printer, manager))
-      caps = std::make_unique<CDevCaps_HandlerForDevice>(manager, postScript, printer, true);
+    if (NeedsCapabilityRefresh(printer, manager)) caps = MakeCapsHandler(manager, true, true);
   } else if (storeKind == 1) {
-    caps = std::make_unique<CDevCaps_Handler>(manager, postScript, printer, false);
+    caps = MakeCapsHandler(manager, false, false);
   } else if (storeKind == 2) {
-    caps = std::make_unique<CDevCaps_Handler>(manager, postScript, printer, true);
+    caps = MakeCapsHandler(manager, false, true);
     mode = 2;
   }
   if (caps) caps->Refresh(kSettingsRefreshList, static_cast<DWORD>(std::size(kSettingsRefreshList)), mode, true);
   return 0;
+}
+
+std::unique_ptr<CDevCaps_Handler> CPropSheet::MakeCapsHandler(CDeviceModelMgr* manager, bool forDevice, bool stamp) {
+  const bool postScript = GetCoreDriverKindFlag() == kCoreDriverKindPScript;
+  if (forDevice) return std::make_unique<CDevCaps_HandlerForDevice>(manager, postScript, context_.Printer(), stamp);
+  return std::make_unique<CDevCaps_Handler>(manager, postScript, context_.Printer(), stamp);
+}
+
+void CPropSheet::ResolveOutputBin(CFinalSolutionsInfo& solutions) {
+  CDeviceModelMgr* manager = dataMgr_->GetModelMgr();
+  if (!manager) return;
+  CCstHandler_OutputBin outputBin(dataMgr_->GetCstHandler(), manager);
+  outputBin.ResolveChange(0, 0, "", "", solutions);
 }
 
 CDocumentPropSheet::~CDocumentPropSheet() { ReleaseBidiKey(); }

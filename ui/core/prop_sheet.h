@@ -21,6 +21,9 @@
 
 namespace Qvpf {
 
+class CDevCaps_Handler;
+class CDeviceModelMgr;
+class CFinalSolutionsInfo;
 class IDataMgr_UI;
 
 // The title of the plug-in's part of the sheet.
@@ -49,6 +52,12 @@ class CPropSheet {
   const std::vector<std::unique_ptr<CDspBase>>& Tabs() const { return tabs_; }
 
  protected:
+  // The output bin the finishing settings imply, resolved once for the apply.
+  virtual void ResolveOutputBin(CFinalSolutionsInfo& solutions);
+  // The capability handler the apply refreshes through: the device's own (its model over the
+  // printer's default DEVMODE) or one over the sheet's model.
+  virtual std::unique_ptr<CDevCaps_Handler> MakeCapsHandler(CDeviceModelMgr* manager, bool forDevice, bool stamp);
+
   CSystemUIInfo context_;
   IDataMgr_UI* dataMgr_;
   std::vector<std::unique_ptr<CDspBase>> tabs_;
