@@ -7,25 +7,14 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_sheets.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/recorder.h"
 
 namespace qvhost {
 
-std::vector<BYTE> StoredDevmode(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 8, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_8W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data());
-  if (!info->pDevMode) return {};
-  const auto* start = reinterpret_cast<const BYTE*>(info->pDevMode);
-  const std::size_t available = buffer.data() + buffer.size() - start;
-  qv::DevmodeView view(std::span<const BYTE>(start, available));
-  if (!view.IsValid()) return {};
-  return std::vector<BYTE>(start, start + view.TotalSize());
-}
+std::vector<BYTE> StoredDevmode(HANDLE printer) { return qv::coredriver::StoredDevmodeOfLevel(printer, 8); }
+std::vector<BYTE> StoredUserDevmode(HANDLE printer) { return qv::coredriver::StoredDevmodeOfLevel(printer, 9); }
 
 bool PrintDialogSteps(const char* what) {
   std::cout << "steps:\n";

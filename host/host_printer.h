@@ -57,6 +57,8 @@ bool PrintDialogSteps(const char* what);
 
 // The printer's default DEVMODE as the spooler keeps it; empty when it has none or it is not whole.
 std::vector<BYTE> StoredDevmode(HANDLE printer);
+// The user's own default DEVMODE (level 9); empty when the user has none.
+std::vector<BYTE> StoredUserDevmode(HANDLE printer);
 
 [[noreturn]] inline void FailWithError(const std::string& what, DWORD error) {
   throw CommandError{what + ": " + qv::registry::ErrorText(error)};

@@ -86,7 +86,9 @@ LONG CoreSheetUI(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
 }
 
-std::vector<BYTE> DevmodeOfLevel(HANDLE printer, DWORD level) {
+}  // namespace
+
+std::vector<BYTE> StoredDevmodeOfLevel(HANDLE printer, DWORD level) {
   DWORD needed = 0;
   GetPrinterW(printer, level, nullptr, 0, &needed);
   if (needed < sizeof(PRINTER_INFO_9W)) return {};
@@ -102,11 +104,9 @@ std::vector<BYTE> DevmodeOfLevel(HANDLE printer, DWORD level) {
   return std::vector<BYTE>(start, start + view.TotalSize());
 }
 
-}  // namespace
-
 std::vector<BYTE> ApplicationDefaultDevmode(HANDLE printer) {
-  std::vector<BYTE> own = DevmodeOfLevel(printer, 9);
-  return own.empty() ? DevmodeOfLevel(printer, 8) : own;
+  std::vector<BYTE> own = StoredDevmodeOfLevel(printer, 9);
+  return own.empty() ? StoredDevmodeOfLevel(printer, 8) : own;
 }
 
 SheetOutcome RunPropertySheet(CoreDriver& core, HANDLE printer, const std::u16string& printerName,

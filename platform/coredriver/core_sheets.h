@@ -44,6 +44,9 @@ struct SheetOutcome {
   std::vector<std::string> calls;   // the plug-in calls the core made, one a line
 };
 
+// The DEVMODE of information level 8 (the printer's default) or 9 (the user's own); empty when the
+// printer has none there or it is not whole.
+std::vector<BYTE> StoredDevmodeOfLevel(HANDLE printer, DWORD level);
 // The DEVMODE an application gets by default: the user's own (level 9), else the printer's (level
 // 8); empty when neither is whole.
 std::vector<BYTE> ApplicationDefaultDevmode(HANDLE printer);
