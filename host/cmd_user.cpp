@@ -220,21 +220,7 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   }
   std::cout << "notifications:\n";
   for (const auto& note : g_session.notes) std::cout << "  " << note << "\n";
-  std::cout << "steps:\n";
-  std::size_t run = 0;
-  bool failed = false;
-  std::optional<std::vector<qv::user::DialogStep>> planned;  // the steps of this dialog's loop
-  for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
-      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
-    if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
-    failed = failed || !call.result;
-    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
-  }
-  for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (the dialog had ended)\n";
+  const bool failed = qvhost::PrintDialogSteps("the dialog");
   std::cout << "answer " << answer << "\n";
   std::cout.flush();
   if (failed) throw qvhost::CommandError{"a step failed", 2};

@@ -273,8 +273,14 @@ HRESULT IOemUI::DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
 }
 
-HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+// The core's sheet parameters of a sheet call; none when they are missing or of another size.
+static OEMUIPSPARAM* SheetParams(PROPSHEETUI_INFO* info) {
   auto* params = info ? reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit) : nullptr;
+  return params && params->cbSize == sizeof(OEMUIPSPARAM) ? params : nullptr;
+}
+
+HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  OEMUIPSPARAM* params = SheetParams(info);
   if (!sheet_ && params) {
     EnsureDescription(params->hPrinter);
     manager_.SetPublicDevmode(params->pPublicDM);
@@ -302,7 +308,7 @@ HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
 }
 
 HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
-  auto* params = info ? reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit) : nullptr;
+  OEMUIPSPARAM* params = SheetParams(info);
   if (!sheet_ && params) {
     EnsureDescription(params->hPrinter);
     if (coreUI_) dataMgr_.SetCoreUI(coreUI_, params->poemuiobj);

@@ -336,6 +336,48 @@ TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {
   EXPECT_TRUE(two->refreshes.empty());
 }
 
+TEST_F(PropSheetTest, AContextWithoutSheetNamesThePrinterAndFindsItsHelpFile) {
+  CPrintingUIInfo context(printer_);
+  EXPECT_EQ(context.PrinterName(), u"QV");
+  EXPECT_TRUE(context.Permission());
+  EXPECT_EQ(context.SheetKind(), kDocumentSheet);
+  EXPECT_FALSE(context.IsValid());
+  std::u16string help;
+  ASSERT_TRUE(context.GetHelpFile(help));
+  EXPECT_EQ(help.substr(help.rfind(u'\\') + 1), u"qvsample.chm");
+}
+
+TEST_F(PropSheetTest, TheBidiSettingsAreWrittenInOrderUntilOneIsMissing) {
+  data_.values = {{"NetworkAddress", "192.0.2.7"}, {"CommunityName", "public"}};
+  data_.globals = {{"*BidiDAT:", "qvbidi.dat"}, {"*DeviceDLL:", "qvdev.dll"}};
+  CBidiRegKey key(printer_);
+  ASSERT_TRUE(key.WriteBidiSettings(&data_, 10));
+  const std::pair<const char16_t*, const char16_t*> written[] = {{u"DeviceAddress", u"192.0.2.7"},
+                                                                 {u"SNMPCNString", u"public"},
+                                                                 {u"DataFileName", u"qvbidi.dat"},
+                                                                 {u"TalvexFileName", u"qvdev.dll"},
+                                                                 {u"HelpFileID", u"qvsample.chm,11250"}};
+  for (const auto& [name, value] : written) {
+    std::u16string text;
+    EXPECT_TRUE(ReadPerUserString(printer_, kBidiKeyName, name, text));
+    EXPECT_EQ(text, value);
+  }
+  DWORD interval = 0;
+  EXPECT_TRUE(ReadPerUserDword(printer_, kBidiKeyName, u"PollingInterval", interval));
+  EXPECT_EQ(interval, 10u);
+  EXPECT_EQ(key.GetBidiLink(), 0u);
+
+  // A missing description value ends the chain before anything after it.
+  data_.globals.erase("*DeviceDLL:");
+  data_.values["NetworkAddress"] = "192.0.2.8";
+  EXPECT_FALSE(key.WriteBidiSettings(&data_, 20));
+  std::u16string address;
+  ReadPerUserString(printer_, kBidiKeyName, u"DeviceAddress", address);
+  EXPECT_EQ(address, u"192.0.2.8");
+  ReadPerUserDword(printer_, kBidiKeyName, u"PollingInterval", interval);
+  EXPECT_EQ(interval, 10u);
+}
+
 TEST_F(PropSheetTest, TheBidiProgramGetsTheQuotedPrinterNameAndTheUninstallSwitch) {
   CBidiExe missing;
   EXPECT_FALSE(missing.Init(&data_));
