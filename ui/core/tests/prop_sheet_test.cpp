@@ -3,6 +3,7 @@
 // the store kind of the UI context by the window the pages sit in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/win_errors.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
@@ -179,6 +181,22 @@ TEST_F(PropSheetTest, DestroyAndSetResultWithoutTabsAreHarmless) {
   EXPECT_EQ(sheet.Dispatch(&info, 0), 0);
   EXPECT_EQ(sheet.Dispatch(&info, 0), 0);
   EXPECT_TRUE(sheet.Tabs().empty());
+}
+
+TEST_F(PropSheetTest, InAProtectedBrowserTheDocumentSheetClearsTheUsersStoredData) {
+  ASSERT_TRUE(WritePerUserString(printer_, u"UserInfo", u"Kept", u"yes"));
+  const auto library = qv::HostPathFromWindows(u"C:\\Windows\\System32\\ieframe.dll");
+  ASSERT_TRUE(library);
+  std::filesystem::create_directories(library->parent_path());
+  std::filesystem::copy_file(QV_FAKE_IEFRAME, *library, std::filesystem::copy_options::overwrite_existing);
+  data_.tabs["DOCPROP"] = {};
+  CDocumentPropSheet sheet(&data_, nullptr, &params_, test::RecordingComPropSheet);
+  PROPSHEETUI_INFO info = Info(PROPSHEETUI_REASON_INIT);
+  sheet.Dispatch(&info, 0);
+  EXPECT_EQ(data_.values["IsIEProtectedProcess"], "True");
+  std::u16string kept;
+  EXPECT_FALSE(ReadPerUserString(printer_, u"UserInfo", u"Kept", kept));
+  EXPECT_EQ(ReferenceCounter(), 1u);
 }
 
 TEST_F(PropSheetTest, TheDocumentSheetCountsItselfFromInitToDestroy) {
