@@ -6,7 +6,8 @@
 // The user does STEPS in the sheet (the sheet steps of platform/user/dialog_script.h; "cancel"
 // when not given) and each --dialog's STEPS in the dialogs it opens, in order. Prints:
 //   sheet "TITLE" (KIND)       the frame's title and what was opened
-//   calls:                     what the core asked the plug-in and what it answered
+//   calls:                     what the core asked the plug-in and what it answered, and the
+//                              OEMUIPSPARAM flags it added the plug-in's sheet with
 //   pages added:               each page the plug-in added: its record's size, flags, template
 //                              (module:id), title and activation context, or why it was refused
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once

@@ -71,7 +71,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
             "  CommonUIProp 1 S_OK count=0\n"
             "  HideStandardUI 1 S_OK\n"
             "  DocumentPropertySheets INIT S_OK Result=0\n"
-            "  plug-in sheet added\n"
+            "  plug-in sheet added flags=0x00000040\n"
             "  DocumentPropertySheets DESTROY S_OK Result=0\n");
   EXPECT_EQ(Section(sheet.out, "pages added:"),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
@@ -138,6 +138,28 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
+}
+
+TEST_F(UiSheetCliTest, TheSheetParametersCarryWhoOpenedItAndThePermission) {
+  Install();
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{}, "plug-in sheet added flags=0x00000040"},
+      {{"--no-permission"}, "plug-in sheet added flags=0x00000060"},
+      {{"--from", "app"}, "plug-in sheet added flags=0x00000000"},
+      {{"--from", "app", "--no-permission"}, "plug-in sheet added flags=0x00000020"},
+      {{"--device"}, "plug-in sheet added flags=0x00000000"},
+      {{"--device", "--no-permission"}, "plug-in sheet added flags=0x00000001"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"ui", "sheet", kPrinter};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto sheet = Run(args);
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_NE(sheet.out.find(std::string("  ") + c.line + "\n"), std::string::npos) << c.line << "\n" << sheet.out;
+  }
 }
 
 TEST_F(UiSheetCliTest, BadRequestsAreRefused) {

@@ -1,5 +1,6 @@
 #include "platform/coredriver/core_sheets.h"
 
+#include <cstdio>
 #include <span>
 
 #include "platform/base/devmode.h"
@@ -74,7 +75,9 @@ LONG CoreSheetUI(PROPSHEETUI_INFO* info, LPARAM lParam) {
       const LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
                                                    reinterpret_cast<LPARAM>(&PluginSheetUI),
                                                    reinterpret_cast<LPARAM>(&sheet->params));
-      sheet->calls->push_back(std::string("plug-in sheet ") + (added ? "added" : "refused"));
+      char flags[16];
+      std::snprintf(flags, sizeof flags, "0x%08X", static_cast<unsigned>(sheet->params.dwFlags));
+      sheet->calls->push_back(std::string("plug-in sheet ") + (added ? "added" : "refused") + " flags=" + flags);
       info->Result = 1;
       return 1;
     }
