@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
@@ -219,21 +220,7 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   }
   std::cout << "notifications:\n";
   for (const auto& note : g_session.notes) std::cout << "  " << note << "\n";
-  std::cout << "steps:\n";
-  std::size_t run = 0;
-  bool failed = false;
-  std::optional<std::vector<qv::user::DialogStep>> planned;  // the steps of this dialog's loop
-  for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
-      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
-    if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
-    failed = failed || !call.result;
-    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
-  }
-  for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (the dialog had ended)\n";
+  const bool failed = qvhost::PrintDialogSteps("the dialog");
   std::cout << "answer " << answer << "\n";
   std::cout.flush();
   if (failed) throw qvhost::CommandError{"a step failed", 2};
@@ -265,23 +252,6 @@ INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
       g_sheetNotes.push_back(std::string(name) + " " + std::to_string(GetWindowLongPtrW(page, DWLP_USER)));
   }
   return FALSE;
-}
-
-void PrintSteps(bool* failed) {
-  std::cout << "steps:\n";
-  std::size_t run = 0;
-  std::optional<std::vector<qv::user::DialogStep>> planned;
-  for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
-      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
-    if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
-    *failed = *failed || !call.result;
-    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
-  }
-  for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (the sheet had ended)\n";
 }
 
 void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& title,
@@ -375,8 +345,7 @@ void OpenSheet(const std::vector<std::string>& pageArgs, const std::string& titl
   }
   std::cout << "notifications:\n";
   for (const auto& note : g_sheetNotes) std::cout << "  " << note << "\n";
-  bool failed = false;
-  PrintSteps(&failed);
+  const bool failed = qvhost::PrintDialogSteps("the sheet");
   std::cout << "answer " << answer << "\n";
   std::cout.flush();
   if (failed) throw qvhost::CommandError{"a step failed", 2};

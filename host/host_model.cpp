@@ -8,6 +8,7 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "platform/coredriver/core_sheets.h"
 #include "platform/coredriver/ui_plugin_host.h"
 
 namespace qvhost {
@@ -63,7 +64,10 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
     if (!merged) throw CommandError{devmodeName + " does not hold a whole DEVMODE", 2};
     core_->SetCurrentDevmode(std::move(*merged));
   } else {
-    std::vector<BYTE> stored = StoredDevmode(printer_.get());
+    // The DEVMODE an application gets by default: the user's own (printing preferences keep it) or
+    // the printer's.
+    std::vector<BYTE> stored = qv::coredriver::ApplicationDefaultDevmode(printer_.get());
+    usersOwn_ = !StoredUserDevmode(printer_.get()).empty();
     const std::vector<BYTE> made = core_->CurrentDevmode();
     if (stored.empty()) stored = made;
     const DWORD hostKind =

@@ -50,11 +50,12 @@ class PrinterModel {
   HANDLE Handle() const { return printer_.get(); }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
-  // Stores the DEVMODE the models worked on as the printer's default.
+  // Stores the DEVMODE the models worked on where it came from: as the user's own default when the
+  // user has one, else as the printer's default.
   void Save(const std::string& name) {
     PRINTER_INFO_8W info{};
     info.pDevMode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
-    if (!SetPrinterW(printer_.get(), 8, reinterpret_cast<LPBYTE>(&info), 0))
+    if (!SetPrinterW(printer_.get(), usersOwn_ ? 9 : 8, reinterpret_cast<LPBYTE>(&info), 0))
       qvhost::FailWithError("saving the default DEVMODE of \"" + name + "\"", GetLastError());
   }
 
@@ -62,6 +63,7 @@ class PrinterModel {
   bool AddDefaultPart(std::vector<BYTE>& stored, const std::vector<BYTE>& made, std::size_t areaAt);
 
   qvhost::Printer printer_;
+  bool usersOwn_ = false;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;
   // The helper and the handler that answer the core's DevMode requests; the hook is taken off the
   // core before they go, also when the constructor throws.

@@ -1,25 +1,38 @@
 // The shared host helpers that are more than a line or two.
 #include "host/host_printer.h"
 
+#include <iostream>
+#include <optional>
 #include <span>
 
 #include "platform/base/devmode.h"
+#include "platform/base/utf.h"
+#include "platform/coredriver/core_sheets.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/recorder.h"
 
 namespace qvhost {
 
-std::vector<BYTE> StoredDevmode(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 8, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_8W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data());
-  if (!info->pDevMode) return {};
-  const auto* start = reinterpret_cast<const BYTE*>(info->pDevMode);
-  const std::size_t available = buffer.data() + buffer.size() - start;
-  qv::DevmodeView view(std::span<const BYTE>(start, available));
-  if (!view.IsValid()) return {};
-  return std::vector<BYTE>(start, start + view.TotalSize());
+std::vector<BYTE> StoredDevmode(HANDLE printer) { return qv::coredriver::StoredDevmodeOfLevel(printer, 8); }
+std::vector<BYTE> StoredUserDevmode(HANDLE printer) { return qv::coredriver::StoredDevmodeOfLevel(printer, 9); }
+
+bool PrintDialogSteps(const char* what) {
+  std::cout << "steps:\n";
+  std::size_t run = 0;
+  bool failed = false;
+  std::optional<std::vector<qv::user::DialogStep>> planned;
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
+      planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
+    if (call.function != "DialogStep" || call.texts.empty()) continue;
+    if (!call.flags) ++run;
+    failed = failed || !call.result;
+    std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
+              << (call.flags ? " (script spent)" : "") << "\n";
+  }
+  for (std::size_t i = run; planned && i < planned->size(); ++i)
+    std::cout << "  " << (*planned)[i].text << " not run (" << what << " had ended)\n";
+  return failed;
 }
 
 }  // namespace qvhost

@@ -50,8 +50,15 @@ inline std::u16string NewName(const std::string& what, const std::string& text) 
   return Wide(text);
 }
 
+// Prints "steps:" and each recorded dialog step of this process ("STEP done|failed", "(script
+// spent)" for the Cancel pressed when the script ran out), then the planned steps never run ("not
+// run (WHAT had ended)"). True when a step failed.
+bool PrintDialogSteps(const char* what);
+
 // The printer's default DEVMODE as the spooler keeps it; empty when it has none or it is not whole.
 std::vector<BYTE> StoredDevmode(HANDLE printer);
+// The user's own default DEVMODE (level 9); empty when the user has none.
+std::vector<BYTE> StoredUserDevmode(HANDLE printer);
 
 [[noreturn]] inline void FailWithError(const std::string& what, DWORD error) {
   throw CommandError{what + ": " + qv::registry::ErrorText(error)};

@@ -50,8 +50,9 @@ TEST_F(DxdTreeCommandTest, PrintsTheMergedSampleSet) {
   EXPECT_EQ(tree.find("  *DefaultOption: Letter\n"), std::string::npos);
   EXPECT_NE(tree.find("  *DefaultOption: A4\n", paper), std::string::npos);
   // A layout repeated with the same name got the later file's block.
-  EXPECT_NE(tree.find("*Tab: TAB_T020_DeviceOptions\n  *Resource: RESDLL.LayoutRes.100\n  *ListBox: "
-                      "LST_T020_InstallableOptions\n    *Feature: Finisher\n    *Feature: PaperTrays\n"),
+  EXPECT_NE(tree.find("*Tab: TAB_T020_DeviceOptions\n  *Resource: RESDLL.LayoutRes.113\n  *rcNameID: "
+                      "RESDLL.StringRes.1203\n  *ListBox: LST_T020_InstallableOptions\n    *Feature: Finisher\n"
+                      "    *Feature: PaperTrays\n"),
             std::string::npos);
 }
 

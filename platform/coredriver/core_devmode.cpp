@@ -247,4 +247,14 @@ void TakeNamedPublicFields(const CoreDescription& description, std::span<BYTE> d
   WriteOptionIndexes(description, devmode, *indexes);
 }
 
+BYTE* PluginAreaOf(CoreKind kind, std::vector<BYTE>& devmode) {
+  qv::DevmodeView view{std::span<const BYTE>(devmode)};
+  if (!view.IsValid()) return nullptr;
+  const std::size_t size = view.PublicSize(), extra = view.DriverExtra();
+  const std::size_t field = LayoutOf(kind).pluginOffsetField;
+  if (field + 2 > extra) return nullptr;
+  const WORD offset = static_cast<WORD>(devmode[size + field] | (devmode[size + field + 1] << 8));
+  return offset < extra ? devmode.data() + size + offset : nullptr;
+}
+
 }  // namespace qv::coredriver

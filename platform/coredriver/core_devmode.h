@@ -52,4 +52,8 @@ std::optional<std::vector<BYTE>> ReadOptionIndexes(const CoreDescription& descri
 // of this core's.
 bool WriteOptionIndexes(const CoreDescription& description, std::span<BYTE> devmode, const std::vector<BYTE>& indexes);
 
+// The plug-in area of one of the core's DEVMODEs, where the core's offset word puts it inside the
+// driver extra; null when the DEVMODE is not whole or the offset lies outside the extra.
+BYTE* PluginAreaOf(CoreKind kind, std::vector<BYTE>& devmode);
+
 }  // namespace qv::coredriver

@@ -45,6 +45,27 @@ struct OEMCUIPPARAM {
   PVOID OEMCUIPCallback = nullptr;
 };
 
+// What the document and device property sheets receive as the sheet's lParamInit: the printer, the
+// DEVMODE being edited (public and the plug-in's private part) and who may change it.
+struct OEMUIPSPARAM {
+  DWORD cbSize = sizeof(OEMUIPSPARAM);
+  POEMUIOBJ poemuiobj = nullptr;
+  HANDLE hPrinter = nullptr;
+  LPWSTR pPrinterName = nullptr;
+  HANDLE hModule = nullptr;
+  HANDLE hOEMHeap = nullptr;
+  DEVMODEW* pPublicDM = nullptr;
+  PVOID pOEMDM = nullptr;
+  PVOID pOEMUserData = nullptr;
+  DWORD dwFlags = 0;
+  PVOID pOemEntry = nullptr;
+};
+// OEMUIPSPARAM flags: the device sheet without permission, the document sheet without permission,
+// the document sheet of the user's default settings (printing preferences).
+inline constexpr DWORD DPS_NOPERMISSION = 0x00000001;
+inline constexpr DWORD DM_NOPERMISSION = 0x00000020;
+inline constexpr DWORD DM_USER_DEFAULT = 0x00000040;
+
 // UpgradePrinter level 1.
 struct DRIVER_UPGRADE_INFO_1 {
   LPWSTR pPrinterName = nullptr;

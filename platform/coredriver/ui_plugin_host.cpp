@@ -201,14 +201,7 @@ void InstallDeviceCapabilitiesSink() {
             }
             if (bytes && bytes->size() >= sizeof(DEVMODEW)) {
               auto* publicPart = reinterpret_cast<DEVMODEW*>(bytes->data());
-              // The plug-in area's offset inside the driver extra, as the core keeps it.
-              BYTE* privatePart = nullptr;
-              const std::size_t field = LayoutOf(core->Kind()).pluginOffsetField;
-              const std::size_t size = publicPart->dmSize, extra = publicPart->dmDriverExtra;
-              if (size + extra <= bytes->size() && field + 2 <= extra) {
-                const WORD offset = static_cast<WORD>((*bytes)[size + field] | ((*bytes)[size + field + 1] << 8));
-                if (offset < extra) privatePart = bytes->data() + size + offset;
-              }
+              BYTE* privatePart = PluginAreaOf(core->Kind(), *bytes);
               DWORD result = 0;
               const HRESULT hr = core->UiPlugin()->Object()->DeviceCapabilities(
                   nullptr, printer, name.data(), index, output, publicPart, privatePart, 0, &result);

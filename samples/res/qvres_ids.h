@@ -1,5 +1,6 @@
 // Resource ids of the sample resource library qvres.dll. Ranges:
 //   1000-1099 feature display names      1100-1199 option display names
+//   1200-1299 tab titles of the property sheets
 //   1300-1399 TrueType fonts that device fonts stand in for
 //   2000-2099 conflict messages (%1, %2 are feature and option names)
 //   3000-3099 about box texts            4000-4010 character rules of texts (hexadecimal byte lists)
@@ -232,6 +233,16 @@
 #define IDC_DUPLEX 1001
 #define IDC_COPIES 1002
 #define IDC_ABOUT_TEXT 1010
+
+// The property sheets' tabs: a page template each, its title, and the items the layout names by id.
+#define IDD_TAB_BASIC 110
+#define IDD_TAB_PAPER_OUTPUT 111
+#define IDD_TAB_FINISHING 112
+#define IDD_TAB_DEVICE_OPTIONS 113
+#define IDS_TAB_BASIC 1200
+#define IDS_TAB_PAPER_OUTPUT 1201
+#define IDS_TAB_FINISHING 1202
+#define IDS_TAB_DEVICE_OPTIONS 1203
 
 #define IDB_PREVIEW16 200
 #define IDB_LOGO24 201

@@ -7,6 +7,7 @@
 #include "framework/description/support/text_format.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/uuid.h"
+#include "platform/spooler/printers.h"
 
 namespace {
 
@@ -42,6 +43,15 @@ std::u16string Qvpf::GetPrinterDriverName(HANDLE printer) {
   const CDriverInfo1 info(printer);
   if (!info.IsLoaded() || !info.Get()->pName) return {};
   return info.Get()->pName;
+}
+
+std::u16string Qvpf::GetPrinterNameLevel4(HANDLE printer) {
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 4, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_4W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 4, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+  return info->pPrinterName ? std::u16string(info->pPrinterName) : std::u16string();
 }
 
 std::u16string Qvpf::FindDriverFileByExtension(HANDLE printer, std::u16string_view extension) {

@@ -17,6 +17,8 @@ bool GetPrinterIdentity(HANDLE printer, std::u16string* id);
 
 // pName of the printer's DRIVER_INFO_1; empty when it cannot be read.
 std::u16string GetPrinterDriverName(HANDLE printer);
+// pPrinterName of the printer's PRINTER_INFO_4; empty when it cannot be read.
+std::u16string GetPrinterNameLevel4(HANDLE printer);
 // The first dependent file of the printer's driver whose name ends in `extension` (with its
 // dot, any ASCII case); empty when there is none.
 std::u16string FindDriverFileByExtension(HANDLE printer, std::u16string_view extension);

@@ -24,6 +24,8 @@
 #include "ui/core/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/layout_handler.h"
+#include "ui/core/prop_sheet.h"
+#include "ui/core/ui_support.h"
 
 namespace Qvpf {
 
@@ -67,6 +69,7 @@ IOemUI::~IOemUI() {
   coreHelper_ = nullptr;
   if (coreUI_) coreUI_->Release();
   coreUI_ = nullptr;
+  sheet_.reset();
   devmodeHandler_.reset();
   dataMgr_.SetLayoutHandler(nullptr);
   dataMgr_.SetCstHandler(nullptr);
@@ -261,9 +264,63 @@ HRESULT IOemUI::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
   return S_OK;
 }
 
-// The sheets come with the property-sheet objects; until then there is no sheet to dispatch to.
-HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
-HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
+HRESULT IOemUI::DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  try {
+    return static_cast<HRESULT>(sheet_->Dispatch(info, lParam));
+  } catch (const std::exception& error) {
+    LogUiFailure("IOemUI property sheets", error);
+    if (info) info->Result = 0;
+    return E_FAIL;
+  }
+}
+
+// The core's sheet parameters of a sheet call; none when they are missing or of another size.
+static OEMUIPSPARAM* SheetParams(PROPSHEETUI_INFO* info) {
+  auto* params = info ? reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit) : nullptr;
+  return params && params->cbSize == sizeof(OEMUIPSPARAM) ? params : nullptr;
+}
+
+HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  OEMUIPSPARAM* params = SheetParams(info);
+  if (!sheet_ && params) {
+    EnsureDescription(params->hPrinter);
+    manager_.SetPublicDevmode(params->pPublicDM);
+    manager_.SetPrinterHandle(params->hPrinter);
+    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+      sheet_.reset(new (std::nothrow)
+                       CDocumentPropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
+    UpgradePerUserKeyFlags(params->hPrinter);
+  }
+  if (!sheet_) return S_OK;
+  const bool trace = IsLogOn(kLogUiDocumentPropertySheets);
+  const DEVMODEW* publicDevmode = params ? params->pPublicDM : nullptr;
+  if (trace) {
+    LogTrace(kLogUiDocumentPropertySheets, "<IOemUI::DocumentPropertySheets> in");
+    LogPublicDevmodeDumps(publicDevmode);
+    LogPrivateDump(&manager_);
+  }
+  const HRESULT result = DispatchToSheet(info, lParam);
+  if (trace) {
+    LogTrace(kLogUiDocumentPropertySheets, "<IOemUI::DocumentPropertySheets> out");
+    LogPublicDevmodeDumps(publicDevmode);
+    LogPrivateDump(&manager_);
+  }
+  return result;
+}
+
+HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  OEMUIPSPARAM* params = SheetParams(info);
+  if (!sheet_ && params) {
+    EnsureDescription(params->hPrinter);
+    if (coreUI_) dataMgr_.SetCoreUI(coreUI_, params->poemuiobj);
+    manager_.SetPrinterHandle(params->hPrinter);
+    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+      sheet_.reset(new (std::nothrow) CDevicePropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
+    UpgradePerUserKeyFlags(params->hPrinter);
+  }
+  if (!sheet_) return S_OK;
+  return DispatchToSheet(info, lParam);
+}
 
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
 

@@ -13,7 +13,10 @@
 // PrinterEvent (initialise, with the default font substitution table on Unidrv, and delete),
 // QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
 // DeviceCapabilities answers through its capability handler (stored entries first, then the model).
-// The property sheets answer S_OK without a sheet, and DocumentEvent
+// The property sheets: the first sheet call (with its OEMUIPSPARAM) sets the model up and makes the
+// document or device property-sheet object, which every later sheet call of either kind reaches;
+// without a model set up the call answers S_OK and the next one tries again. A failure inside the
+// sheet object answers E_FAIL with the info's Result 0. DocumentEvent
 // puts 0 (not handled) into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,
 // QueryColorProfile, FontInstallerDlgProc and UpdateExternalFonts answer E_NOTIMPL.
 #pragma once
@@ -32,6 +35,7 @@ namespace Qvpf {
 
 class CLayoutHandler;
 class CDevCaps_Handler;
+class CPropSheet;
 class ICstHandler;
 
 // What HandleDocumentEvent answers until the document events exist: not handled.
@@ -80,6 +84,7 @@ class IOemUI : public IPrintOemUI2 {
   bool HasDescription() const { return description_ != nullptr; }
   CDevCaps_Handler* DevCapsHandler() const { return devCaps_.get(); }
   CDeviceModelMgr& ModelMgr() { return manager_; }
+  CPropSheet* PropSheet() const { return sheet_.get(); }
 
  private:
   virtual ~IOemUI();
@@ -94,10 +99,13 @@ class IOemUI : public IPrintOemUI2 {
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
   // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
   void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
+  // The sheet object's Dispatch, no exception let out.
+  HRESULT DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam);
 
   volatile LONG refs_ = 1;
   IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperPS or IPrintCoreHelperUni
   IPrintCoreUI2* coreUI_ = nullptr;
+  std::unique_ptr<CPropSheet> sheet_;
   CDeviceModelMgr manager_;
   std::unique_ptr<CDevmodeHandler> devmodeHandler_;
   CDeviceDescription_PlugIn* description_ = nullptr;  // the description cache's, not owned

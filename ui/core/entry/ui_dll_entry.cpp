@@ -10,6 +10,7 @@
 #include "platform/user/debug_output.h"
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
+#include "ui/core/ui_support.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     OutputDebugStringW(u"UI Process attach.\n");
     UiState().module = instance;
+    Qvpf::SetUiPluginModule(instance);
     std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringW(u"UI Process detach.\n");

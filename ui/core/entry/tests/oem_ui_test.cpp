@@ -17,6 +17,7 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_devmode.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
 #include "platform/kernel/modules.h"
@@ -26,10 +27,12 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/com_prop_sheet.h"
 #include "platform/user/recorder.h"
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
+#include "ui/core/prop_sheet.h"
 
 namespace {
 
@@ -460,3 +463,59 @@ TEST_F(UiPluginTest, QueryJobAttributesKeepsOneDriverCopyWithoutDisksOnPScriptOn
 }
 
 }  // namespace
+
+namespace sheets {
+
+std::vector<UINT> g_functions;
+LONG_PTR RecordingComPropSheet(HANDLE, UINT function, LPARAM, LPARAM) {
+  g_functions.push_back(function);
+  return function == CPSFUNC_ADD_PROPSHEETPAGEW ? 100 + static_cast<LONG_PTR>(g_functions.size()) : 1;
+}
+
+}  // namespace sheets
+
+// The first sheet call with its parameters makes the one sheet object, which both entries reach;
+// without parameters nothing is made and S_OK answers.
+TEST_F(UiPluginTest, TheFirstSheetCallMakesTheSheetBothEntriesReach) {
+  Install(qv::spooler::CoreKind::Unidrv);
+  IPrintOemUI2* ui = NewObject();
+  ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+  EXPECT_EQ(ui->DocumentPropertySheets(nullptr, 0), S_OK);
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.Version = PROPSHEETUI_INFO_VERSION;
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  info.pfnComPropSheet = sheets::RecordingComPropSheet;
+  EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
+  EXPECT_EQ(Inner(ui).PropSheet(), nullptr);
+
+  std::vector<BYTE> devmode = core_->CurrentDevmode();
+  std::u16string name = kPrinter;
+  OEMUIPSPARAM params{};
+  params.hPrinter = printer_;
+  params.pPrinterName = name.data();
+  params.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+  params.pOEMDM = qv::coredriver::PluginAreaOf(core_->Kind(), devmode);
+  params.dwFlags = DM_USER_DEFAULT;
+  info.lParamInit = reinterpret_cast<LPARAM>(&params);
+  sheets::g_functions.clear();
+  EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
+  ASSERT_NE(Inner(ui).PropSheet(), nullptr);
+  EXPECT_EQ(sheets::g_functions, (std::vector<UINT>{1, 1, 1}));
+  // The device entry reaches the same sheet: the document sheet's tabs again.
+  sheets::g_functions.clear();
+  Qvpf::CPropSheet* sheet = Inner(ui).PropSheet();
+  EXPECT_EQ(ui->DevicePropertySheets(&info, 0), S_OK);
+  EXPECT_EQ(Inner(ui).PropSheet(), sheet);
+  EXPECT_EQ(sheets::g_functions.size(), 3u);
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
+  EXPECT_TRUE(sheet->Tabs().empty());
+  // Another version: refused by the sheet, the info untouched.
+  info.Version = 0x0101;
+  info.Result = 5;
+  SetLastError(0);
+  EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(info.Result, 5u);
+}

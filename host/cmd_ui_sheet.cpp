@@ -1,0 +1,161 @@
+// ui sheet PRINTER [--device] [--from preferences|app] [--no-permission] [--do STEPS] [--dialog STEPS]...
+//          [--dump]
+// Opens the printer's document sheet (printing preferences, or an application's document
+// properties with --from app) or, with --device, its device sheet, through the core driver's
+// stand-in with the printer's UI plug-in, as Windows opens it (platform/coredriver/core_sheets.h).
+// The user does STEPS in the sheet (the sheet steps of platform/user/dialog_script.h; "cancel"
+// when not given) and each --dialog's STEPS in the dialogs it opens, in order. Prints:
+//   sheet "TITLE" (KIND)       the frame's title and what was opened
+//   calls:                     what the core asked the plug-in and what it answered, and the
+//                              OEMUIPSPARAM flags it added the plug-in's sheet with
+//   pages added:               each page the plug-in added: its record's size, flags, template
+//                              (module:id), title and activation context, or why it was refused
+//   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
+//                              shown (see platform/user/property_sheet.h)
+//   steps:                     each step and whether it was done
+//   answer N                   1 OK, 0 cancelled, -1 no page could be shown
+//   kept: ...                  after OK, what the core kept: the user's own default DEVMODE
+//                              (printing preferences) or the DEVMODE handed back to the application
+// The status is 2 when a step failed.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "host/host_printer.h"
+#include "platform/base/devmode.h"
+#include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/core_sheets.h"
+#include "platform/machine/machine.h"
+#include "platform/spooler/printers.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/property_sheet.h"
+#include "platform/user/recorder.h"
+
+namespace {
+
+struct SheetOptions {
+  std::string printer;
+  bool device = false;
+  std::string from = "preferences";
+  bool noPermission = false;
+  std::string steps = "cancel";
+  std::vector<std::string> dialogs;
+  bool dump = false;
+};
+
+void CheckOneScript(const std::string& steps, const char* option) {
+  if (auto problem = qv::user::DialogScriptsProblem(steps)) throw qvhost::CommandError{*problem};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i] == '\\') ++i;
+    else if (steps[i] == '|') throw qvhost::CommandError{std::string(option) + " takes the steps of one window (no '|')"};
+  }
+}
+
+void PrintIndented(const std::string& text) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::cout << "  " << text.substr(start, end - start) << "\n";
+    start = end + 1;
+  }
+}
+
+void OpenSheet(const SheetOptions& o) {
+  if (o.from != "preferences" && o.from != "app")
+    throw qvhost::CommandError{"--from is \"preferences\" or \"app\" (got \"" + qvhost::Field(o.from) + "\")"};
+  if (o.device && o.from == "app") throw qvhost::CommandError{"--from app opens a document sheet; not with --device"};
+  CheckOneScript(o.steps, "--do");
+  for (const auto& dialog : o.dialogs) CheckOneScript(dialog, "--dialog");
+
+  const std::u16string name = qvhost::Wide(o.printer);
+  // The device sheet changes the printer: opened to administer it when the user may.
+  std::optional<qvhost::Printer> printer;
+  if (o.device) {
+    try {
+      printer.emplace(o.printer, PRINTER_ALL_ACCESS);
+    } catch (const qvhost::CommandError&) {
+      printer.reset();
+    }
+  }
+  if (!printer) printer.emplace(o.printer, PRINTER_ACCESS_USE);
+
+  std::shared_ptr<qv::coredriver::CoreDriver> core;
+  try {
+    core = qv::coredriver::CoreDriver::ForPrinter(name);
+  } catch (const std::invalid_argument& e) {
+    throw qvhost::CommandError{e.what(), 2};
+  }
+  if (!core->LoadUiPlugin(printer->get(), true)) {
+    std::string why = core->UiPluginLog().empty() ? "" : " (" + core->UiPluginLog().back() + ")";
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(o.printer) + "\": no UI plug-in loaded" + why};
+  }
+
+  auto& machine = qv::Machine::Current();
+  std::string scripts = o.steps;
+  for (const auto& dialog : o.dialogs) scripts += "|" + dialog;
+  machine.SetKnob(qv::user::kDialogScript, scripts);
+  qv::user::Recorder::Clear();
+
+  qv::coredriver::SheetRequest request;
+  request.device = o.device;
+  request.origin = o.from == "app" ? qv::coredriver::SheetOrigin::Application : qv::coredriver::SheetOrigin::Preferences;
+  request.noPermission = o.noPermission;
+  qv::coredriver::SheetOutcome outcome = qv::coredriver::RunPropertySheet(*core, printer->get(), name, request);
+  core->UnloadUiPlugin();
+  machine.ClearKnob(qv::user::kDialogScript);
+
+  std::string kind = o.device ? "device" : o.from == "app" ? "document, application" : "document, printing preferences";
+  if (o.noPermission) kind += ", no permission";
+  std::cout << "sheet \"" << qvhost::Field(outcome.title) << "\" (" << kind << ")\n";
+  std::cout << "calls:\n";
+  for (const auto& call : outcome.calls) std::cout << "  " << call << "\n";
+  std::cout << "pages added:" << "\n";
+  int added = 0;
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function != "ComPropSheet" || call.texts.empty() || call.texts[0] != u"function=ADD_PROPSHEETPAGEW")
+      continue;
+    std::cout << "  page " << ++added;
+    for (std::size_t i = 1; i < call.texts.size(); ++i) std::cout << " " << qvhost::Field(call.texts[i]);
+    std::cout << "\n";
+  }
+  if (added == 0) std::cout << "  none\n";
+  if (o.dump) {
+    std::cout << "sheet:\n";
+    PrintIndented(qv::user::LastPropertySheetDump());
+  }
+  const bool failed = qvhost::PrintDialogSteps("the sheet");
+  std::cout << "answer " << outcome.answer << "\n";
+  if (outcome.answer == 1 && !o.device) {
+    qv::DevmodeView view{std::span<const BYTE>(outcome.devmode)};
+    const std::string size = std::to_string(view.TotalSize()) + " bytes";
+    if (o.from == "app") std::cout << "kept: the DEVMODE handed back to the application (" << size << ")\n";
+    else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
+    else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
+  }
+  std::cout.flush();
+  if (failed) throw qvhost::CommandError{"a step failed", 2};
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
+  auto options = std::make_shared<SheetOptions>();
+  auto* sheet = group->add_subcommand(
+      "sheet", "open the printer's document or device sheet through the core driver, run steps, print what happened");
+  sheet->add_option("PRINTER", options->printer, "installed printer")->required();
+  sheet->add_flag("--device", options->device, "the device sheet (printer properties) instead of the document sheet");
+  sheet->add_option("--from", options->from,
+                    "who opens the document sheet: preferences (the printers folder, the default) or app (an "
+                    "application's document)");
+  sheet->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
+  sheet->add_option("--do", options->steps, "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
+  sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
+  sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends");
+  sheet->callback([options] { OpenSheet(*options); });
+});
+
+}  // namespace

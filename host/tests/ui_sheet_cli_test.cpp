@@ -1,0 +1,184 @@
+// qvhost ui sheet: the printer's document and device sheets opened through the core driver's
+// stand-in with the sample driver's UI plug-in, what the plug-in adds, and what the core keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+constexpr const char* kPrinter = "QV Office MFP C4500";
+
+class UiSheetCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  // Installs the sample printer, from a copy of the driver whose description has `from` replaced
+  // by `to` when `from` is given.
+  void Install(const std::string& from = "", const std::string& to = "") {
+    std::string driver = (SamplesBuildDir() / "driver").string();
+    if (!from.empty()) {
+      const auto folder = dir_.Path() / "driver";
+      std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+      std::filesystem::remove(folder / "qvsample.dxdc");
+      std::string text = qvhost::test::ReadAll(folder / "qvsample.dxd");
+      const auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+      std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+      driver = folder.string();
+    }
+    auto added = Run({"printer", "add", kPrinter, "--driver", driver});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  static std::string Section(const std::string& out, const std::string& title) {
+    const auto at = out.find(title + "\n");
+    if (at == std::string::npos) return "";
+    std::string lines;
+    for (auto line = at + title.size() + 1; line < out.size() && out.compare(line, 2, "  ") == 0;) {
+      const auto end = out.find('\n', line);
+      lines += out.substr(line, end - line + 1);
+      line = end + 1;
+    }
+    return lines;
+  }
+
+  qv::test::TempDir dir_;
+  std::filesystem::path root_;
+};
+
+TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.out.substr(0, sheet.out.find('\n')),
+            "sheet \"QV Office MFP C4500 Printing Defaults\" (document, printing preferences)");
+  EXPECT_EQ(Section(sheet.out, "calls:"),
+            "  CommonUIProp 1 S_OK count=0\n"
+            "  HideStandardUI 1 S_OK\n"
+            "  DocumentPropertySheets INIT S_OK Result=0\n"
+            "  plug-in sheet added flags=0x00000040\n"
+            "  DocumentPropertySheets DESTROY S_OK Result=0\n");
+  EXPECT_EQ(Section(sheet.out, "pages added:"),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
+  // The first page is made from its template with the plug-in's activation context.
+  EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
+  EXPECT_NE(sheet.out.find("1010 ComboBox \"\""), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  page 2 \"Paper/Output\" template qvres.dll:111 actctx 2 not made yet\n"),
+            std::string::npos);
+  EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
+}
+
+TEST_F(UiSheetCliTest, TheDeviceSheetHasOnePage) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "pages added:"),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:113 title=Device Options actctx=1\n");
+  EXPECT_NE(sheet.out.find("  DevicePropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos);
+}
+
+TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
+  Install();
+  auto app = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "page:2;ok"});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_EQ(app.out.substr(0, app.out.find('\n')),
+            "sheet \"QV Office MFP C4500 Document Properties\" (document, application)");
+  EXPECT_NE(app.out.find("steps:\n  page:2 done\n  ok done\nanswer 1\nkept: the DEVMODE handed back to the "
+                         "application ("),
+            std::string::npos)
+      << app.out;
+
+  // Printing preferences keep it as the user's own default, which the model commands then work on.
+  auto set = Run({"model", "set", kPrinter, "Duplex=None"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto preferences = Run({"ui", "sheet", kPrinter, "--do", "ok"});
+  ASSERT_EQ(preferences.status, 0) << preferences.err;
+  EXPECT_NE(preferences.out.find("answer 1\nkept: the user's own default DEVMODE ("), std::string::npos)
+      << preferences.out;
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+}
+
+TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
+  Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n    }\r\n"
+          "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n",
+          "");
+  auto sheet = Run({"ui", "sheet", kPrinter});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "pages added:"), "  none\n");
+  EXPECT_NE(sheet.out.find("  DocumentPropertySheets INIT S_OK Result=0\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("answer -1\n"), std::string::npos) << sheet.out;
+}
+
+TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
+  Install("    *Tab: TAB_T003_PaperOutput\r\n", "    *Tab: TAB_T098_Undefined\r\n    *Tab: TAB_T003_PaperOutput\r\n");
+  auto sheet = Run({"ui", "sheet", kPrinter});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "pages added:"),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
+}
+
+TEST_F(UiSheetCliTest, TheSheetParametersCarryWhoOpenedItAndThePermission) {
+  Install();
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{}, "plug-in sheet added flags=0x00000040"},
+      {{"--no-permission"}, "plug-in sheet added flags=0x00000060"},
+      {{"--from", "app"}, "plug-in sheet added flags=0x00000000"},
+      {{"--from", "app", "--no-permission"}, "plug-in sheet added flags=0x00000020"},
+      {{"--device"}, "plug-in sheet added flags=0x00000000"},
+      {{"--device", "--no-permission"}, "plug-in sheet added flags=0x00000001"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"ui", "sheet", kPrinter};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto sheet = Run(args);
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_NE(sheet.out.find(std::string("  ") + c.line + "\n"), std::string::npos) << c.line << "\n" << sheet.out;
+  }
+}
+
+TEST_F(UiSheetCliTest, BadRequestsAreRefused) {
+  Install();
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"ui", "sheet", kPrinter, "--from", "web"}, "--from is \"preferences\" or \"app\""},
+      {{"ui", "sheet", kPrinter, "--device", "--from", "app"}, "--from app opens a document sheet"},
+      {{"ui", "sheet", kPrinter, "--do", "ok|cancel"}, "--do takes the steps of one window"},
+      {{"ui", "sheet", kPrinter, "--do", "jump:#3"}, "jump"},
+      {{"ui", "sheet", "No Such Printer"}, "No Such Printer"},
+  };
+  for (const Case& c : cases) {
+    auto run = Run(c.args);
+    EXPECT_NE(run.status, 0) << c.error;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

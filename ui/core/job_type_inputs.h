@@ -1,0 +1,16 @@
+// The job-type input check a tab runs after its queued objects (WM_APP+2): whether the inputs the
+// chosen job type needs (mailbox number, document name, secure-print user id and passcode) are
+// there, asking for them otherwise. The dialogs that ask are not built yet, so the check finds the
+// inputs present.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+namespace Qvpf {
+
+class CSystemUIInfo;
+class IDataMgr_UI;
+
+bool CheckJobTypeInputs(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND* page);
+
+}  // namespace Qvpf

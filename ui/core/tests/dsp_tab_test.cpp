@@ -1,0 +1,289 @@
+// Tabs: the page procedure and the page life cycle over a page window made from the sample's tab
+// template, with test controls, a scripted data manager and a recording common sheet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/kernel/modules.h"
+#include "platform/kernel/resources.h"
+#include "platform/spooler/drivers.h"
+#include "platform/testing/machine_fixture.h"
+#include "platform/user/dialog.h"
+#include "platform/user/messages.h"
+#include "platform/user/property_sheet.h"
+#include "platform/user/tooltip.h"
+#include "platform/user/up_down.h"
+#include "platform/user/window.h"
+#include "ui/core/dsp_base.h"
+#include "ui/core/system_ui_info.h"
+#include "ui/core/tests/scripted_sheet_data.h"
+
+namespace Qvpf {
+namespace {
+
+using test::CScriptedSheetData;
+using test::CTestControl;
+using test::HostCalls;
+
+constexpr WORD kBasicTemplate = 110;
+constexpr UINT kPaperSizeItem = 1010;
+constexpr UINT kCopiesItem = 1014;
+
+// A tab whose controls the test makes.
+class CTestTab : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+  std::vector<CTestControl*> made;
+  std::vector<std::pair<std::string, bool>> plan;  // (layout, validates)
+  void CreateControls() override {
+    for (const auto& [layout, valid] : plan) {
+      auto control = std::make_unique<CTestControl>(context_, dataMgr_, window_, layout);
+      control->valid = valid;
+      CTestControl* raw = control.get();
+      if (AddControl(std::move(control))) made.push_back(raw);
+    }
+  }
+};
+
+INT_PTR NoObjectProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The frame the page sits in: it counts PSM_CHANGED.
+int g_changed = 0;
+LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_changed;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class DspTabTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+              ERROR_SUCCESS);
+    module_ = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
+                             DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module_, nullptr);
+    data_.module = module_;
+    data_.layouts["TAB_T099_Extra"] = {1, {{"Resource", kBasicTemplate}, {"Name", 1}}, {}, ""};
+    data_.layouts["CMB_PaperSize"] = {9, {{"Resource", kPaperSizeItem}}, {}, ""};
+    data_.layouts["CMB_PaperSize_Again"] = {9, {{"Resource", kPaperSizeItem}}, {}, ""};
+    data_.layouts["SPN_Copies"] = {22, {{"Resource", kCopiesItem}}, {}, ""};
+    data_.layouts["TXT_NoResource"] = {5, {}, {}, ""};
+    data_.strings[1] = u"Extra";
+    frame_ = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
+    g_changed = 0;
+    HostCalls().clear();
+  }
+  void TearDown() override {
+    tab_.reset();
+    if (frame_) DestroyWindow(frame_);
+    if (module_) FreeLibrary(module_);
+    MachineTest::TearDown();
+  }
+
+  // Makes the tab, its page window from the template and sends WM_INITDIALOG with the page record.
+  HWND Open(std::vector<std::pair<std::string, bool>> plan) {
+    tab_ = std::make_unique<CTestTab>(&context_, &data_, "TAB_T099_Extra", true);
+    tab_->plan = std::move(plan);
+    tab_->SetPageHandle(100);
+    HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(kBasicTemplate), frame_, PageProc, 0);
+    PROPSHEETPAGEW record{};
+    record.dwSize = PROPSHEETPAGEW_V4_SIZE;
+    record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(tab_.get()));
+    EXPECT_EQ(PageProc(page, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&record)), 1);
+    return page;
+  }
+  LRESULT Notify(HWND page, UINT code, UINT_PTR id = 0) {
+    NMHDR header{frame_, id, code};
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+    return PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+
+  OEMUIPSPARAM params_{};
+  CSystemUIInfo context_{nullptr, &params_, test::RecordingComPropSheet, kDocumentSheet};
+  CScriptedSheetData data_;
+  HMODULE module_ = nullptr;
+  HWND frame_ = nullptr;
+  std::unique_ptr<CTestTab> tab_;
+};
+
+TEST_F(DspTabTest, CreateAddsAVersionFourPageWithTitleAndTemplate) {
+  CDspTab tab(&context_, &data_, "TAB_T099_Extra", true);
+  EXPECT_EQ(tab.GetTemplateId(), kBasicTemplate);
+  EXPECT_EQ(tab.GetTitle(), u"Extra");
+  EXPECT_EQ(tab.Create(), 100);
+  ASSERT_EQ(HostCalls().size(), 1u);
+  EXPECT_EQ(HostCalls()[0].function, CPSFUNC_ADD_PROPSHEETPAGEW);
+  EXPECT_EQ(HostCalls()[0].pageSize, 56u);
+  // Without the plug-in's module there is no manifest to make an activation context of.
+  EXPECT_EQ(HostCalls()[0].pageFlags, PSP_USETITLE);
+  EXPECT_EQ(tab.GetPageHandle(), 100);
+}
+
+TEST_F(DspTabTest, TheFirstInitAttachesTheObjectAndMakesATopmostTooltip) {
+  HWND page = Open({{"CMB_PaperSize", true}});
+  EXPECT_EQ(tab_->GetWindow(), page);
+  EXPECT_EQ(GetWindowLongPtrW(page, DWLP_USER), reinterpret_cast<LONG_PTR>(static_cast<CDspBasic*>(tab_.get())));
+  HWND tip = tab_->ToolTip().Window();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 256);
+  EXPECT_TRUE(GetWindowLongW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetWindowLongW(tip, GWL_STYLE) & (TTS_ALWAYSTIP | TTS_NOPREFIX), static_cast<LONG>(TTS_ALWAYSTIP | TTS_NOPREFIX));
+  ASSERT_EQ(tab_->made.size(), 1u);
+  EXPECT_EQ(tab_->made[0]->toolTip, &tab_->ToolTip());
+}
+
+TEST_F(DspTabTest, ApplyReportsOkOnlyWhenEveryControlValidates) {
+  struct Case {
+    const char* name;
+    bool secondValid;
+    LRESULT answer;
+    LONG_PTR msgResult;
+    std::size_t hostCalls;
+  } cases[] = {
+      {"all valid", true, 0, PSNRET_INVALID, 1},
+      {"one invalid", false, 2, PSNRET_INVALID, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostCalls().clear();
+    HWND page = Open({{"CMB_PaperSize", true}, {"SPN_Copies", c.secondValid}});
+    EXPECT_EQ(Notify(page, PSN_APPLY), c.answer);
+    // A non-zero answer hands the host DWLP_MSGRESULT; 0 is PSNRET_NOERROR.
+    EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), c.msgResult);
+    ASSERT_EQ(HostCalls().size(), c.hostCalls);
+    if (c.hostCalls) {
+      EXPECT_EQ(HostCalls()[0].function, CPSFUNC_SET_RESULT);
+      EXPECT_EQ(HostCalls()[0].a, 100);
+      EXPECT_EQ(HostCalls()[0].b, CPSUI_OK);
+    }
+    DestroyWindow(page);
+  }
+}
+
+TEST_F(DspTabTest, AnInvalidControlKeepsThePageOnKillActive) {
+  HWND page = Open({{"CMB_PaperSize", false}});
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 1);
+  EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), TRUE);
+  tab_->made[0]->valid = true;
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 0);
+}
+
+TEST_F(DspTabTest, AChangeStoresTheCurrentPageAndMarksTheSheetChanged) {
+  HWND page = Open({});
+  const int refreshes = data_.refreshes;
+  PageProc(page, WM_APP + 1, 0, 0);
+  EXPECT_EQ(data_.values["CurrentDisplay"], "TAB_T099_Extra");
+  EXPECT_EQ(g_changed, 1);
+  EXPECT_EQ(data_.refreshes, refreshes + 1);
+}
+
+TEST_F(DspTabTest, SetActiveResetsTheUnitsAndStoresTheCurrentPage) {
+  data_.defaults["Units"] = {"Millimeter"};
+  data_.values["Units"] = "Inches";
+  HWND page = Open({{"CMB_PaperSize", true}});
+  Notify(page, PSN_SETACTIVE);
+  EXPECT_EQ(data_.values["Units"], "Millimeter");
+  EXPECT_EQ(data_.values["CurrentDisplay"], "TAB_T099_Extra");
+  EXPECT_EQ(tab_->made[0]->activations, 1);
+}
+
+TEST_F(DspTabTest, TheFirstDeltaPositionOnlyArmsTheFlag) {
+  HWND page = Open({{"SPN_Copies", true}});
+  NMUPDOWN change{};
+  change.hdr = {GetDlgItem(page, kCopiesItem), kCopiesItem, UDN_DELTAPOS};
+  change.iDelta = 1;
+  EXPECT_EQ(PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 0);
+  EXPECT_EQ(data_.values["IsDeltaPosActive"], "True");
+  EXPECT_EQ(tab_->made[0]->deltas, 0);
+  EXPECT_EQ(PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 7);
+  EXPECT_EQ(tab_->made[0]->deltas, 1);
+}
+
+TEST_F(DspTabTest, ActivationMovesTheFocusOnlyToAnItemWithAResource) {
+  struct Case {
+    const char* focus;
+    LRESULT answer;
+  } cases[] = {{"TXT_NoResource", 1}, {"CMB_PaperSize", 0}, {"", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    HWND page = Open({});
+    tab_->SetFocusItem(c.focus);
+    CMsgInfo message(WM_NOTIFY, 0, 0, page);
+    EXPECT_EQ(tab_->ActivateControls(&message), c.answer);
+    if (c.answer == 0) {
+      EXPECT_EQ(GetFocus(), GetDlgItem(page, kPaperSizeItem));
+    }
+    DestroyWindow(page);
+  }
+}
+
+TEST_F(DspTabTest, OfTwoControlsOnOneItemTheFirstCreatedGetsTheMessage) {
+  HWND page = Open({{"CMB_PaperSize", true}, {"CMB_PaperSize_Again", true}});
+  ASSERT_EQ(tab_->made.size(), 2u);
+  HWND item = GetDlgItem(page, kPaperSizeItem);
+  PageProc(page, WM_COMMAND, MAKEWPARAM(kPaperSizeItem, 1), reinterpret_cast<LPARAM>(item));
+  PageProc(page, WM_COMMAND, MAKEWPARAM(kPaperSizeItem, 1), 0);
+  EXPECT_EQ(tab_->made[0]->commands, 2);
+  EXPECT_EQ(tab_->made[1]->commands, 0);
+}
+
+TEST_F(DspTabTest, AControlThatDoesNotInitializeIsDropped) {
+  tab_ = std::make_unique<CTestTab>(&context_, &data_, "TAB_T099_Extra", true);
+  auto control = std::make_unique<CTestControl>(&context_, &data_, nullptr, "CMB_PaperSize");
+  control->initializes = false;
+  const LONG before = CCtrlBase::LiveControlCount();
+  EXPECT_FALSE(tab_->AddControl(std::move(control)));
+  EXPECT_TRUE(tab_->Controls().empty());
+  EXPECT_EQ(CCtrlBase::LiveControlCount(), before - 1);
+}
+
+TEST_F(DspTabTest, TheHotKeyTableJoinsTheControlsLetters) {
+  HWND page = Open({{"CMB_PaperSize", true}, {"SPN_Copies", true}});
+  tab_->made[0]->hotKeys = "P";
+  tab_->made[1]->hotKeys = "C";
+  CMsgInfo message(WM_COMMAND, 0, 0, page);
+  message.SendHotKeyRequest();
+  EXPECT_EQ(data_.values["HotKeyTable"], "PC");
+}
+
+TEST_F(DspTabTest, MessagesWithoutAnObjectAnswerZero) {
+  // No object at all: the procedure never reaches one.
+  HWND bare = CreateDialogParamW(module_, MAKEINTRESOURCEW(kBasicTemplate), frame_, NoObjectProc, 0);
+  PROPSHEETPAGEW empty{};
+  EXPECT_EQ(PageProc(bare, WM_INITDIALOG, 0, 0), 0);
+  EXPECT_EQ(PageProc(bare, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&empty)), 0);
+  EXPECT_EQ(PageProc(bare, WM_APP + 1, 0, 0), 0);
+  // The object deleted while its window lives: the window no longer points at it.
+  HWND page = Open({{"CMB_PaperSize", true}});
+  tab_.reset();
+  EXPECT_EQ(GetWindowLongPtrW(page, DWLP_USER), 0);
+  EXPECT_EQ(Notify(page, PSN_APPLY), 0);
+  EXPECT_TRUE(HostCalls().empty());
+}
+
+TEST_F(DspTabTest, ALayoutErrorInAMessageAnswersZero) {
+  HWND page = Open({});
+  tab_->SetFocusItem("CMB_NotIndexed");
+  EXPECT_EQ(Notify(page, PSN_SETACTIVE), 0);
+}
+
+TEST_F(DspTabTest, QueuedObjectsRunOnceThenGo) {
+  struct Counting : CQueuedObject {
+    int* runs;
+    explicit Counting(int* r) : runs(r) {}
+    void Run() override { ++*runs; }
+  };
+  HWND page = Open({});
+  int runs = 0;
+  tab_->Queue(std::make_unique<Counting>(&runs));
+  tab_->Queue(std::make_unique<Counting>(&runs));
+  EXPECT_EQ(PageProc(page, WM_APP + 2, 0, 0), 1);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(tab_->QueuedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace Qvpf
