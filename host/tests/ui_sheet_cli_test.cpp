@@ -140,6 +140,21 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
 }
 
+// A tab whose layout names no template is added, and the sheet leaves it out when it opens; the
+// output says so beside the pages added.
+TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
+  Install("*Tab: TAB_T013_Basic\r\n{\r\n    *Resource: DLG.110\r\n", "*Tab: TAB_T013_Basic\r\n{\r\n");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "pages added:"),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 1 left out: its template does not load\n");
+  EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos) << sheet.out;
+}
+
 TEST_F(UiSheetCliTest, TheSheetParametersCarryWhoOpenedItAndThePermission) {
   Install();
   struct Case {
