@@ -9,7 +9,9 @@
 //   calls:                     what the core asked the plug-in and what it answered, and the
 //                              OEMUIPSPARAM flags it added the plug-in's sheet with
 //   pages added:               each page the plug-in added: its record's size, flags, template
-//                              (module:id), title and activation context, or why it was refused
+//                              (module:id), title and activation context, or why it was refused;
+//                              then each page the sheet left out when it was to be shown (its
+//                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
 //                              shown (see platform/user/property_sheet.h)
 //   steps:                     each step and whether it was done
@@ -124,6 +126,14 @@ void OpenSheet(const SheetOptions& o) {
     std::cout << "\n";
   }
   if (added == 0) std::cout << "  none\n";
+  for (const auto& call : qv::user::Recorder::Calls()) {
+    if (call.function != "PropertySheetPage" || call.texts.empty() || call.texts.back().rfind(u"left out", 0) != 0)
+      continue;
+    // When the sheet opened the page is named by its place, when it was to be shown by its title.
+    const std::string page =
+        call.texts.size() == 3 ? "\"" + qvhost::Field(call.texts[0]) + "\"" : qvhost::Field(call.texts[0]);
+    std::cout << "  page " << page << " " << qvhost::Field(call.texts.back()) << "\n";
+  }
   if (o.dump) {
     std::cout << "sheet:\n";
     PrintIndented(qv::user::LastPropertySheetDump());

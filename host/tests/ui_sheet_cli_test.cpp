@@ -140,6 +140,41 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
             "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
 }
 
+// With the support log switched on for the document sheet, its calls are traced and a hierarchy
+// tab without definition says why it is missing.
+TEST_F(UiSheetCliTest, TheSupportLogTracesTheDocumentSheetAndSaysWhyATabIsMissing) {
+  Install("    *Tab: TAB_T003_PaperOutput\r\n", "    *Tab: TAB_T098_Undefined\r\n    *Tab: TAB_T003_PaperOutput\r\n");
+  const auto cfg = root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3/qvsample.cfg";
+  std::string text = qvhost::test::ReadAll(cfg);
+  const auto at = text.find("Log=0");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 5, "Log=0x04000000");
+  std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+  auto sheet = Run({"ui", "sheet", kPrinter});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const std::string log = qvhost::test::ReadAll(root_ / "drive_c/DEBUG_LOG/DEBUG_LOG.txt");
+  EXPECT_NE(log.find("<IOemUI::DocumentPropertySheets> in"), std::string::npos) << log;
+  EXPECT_NE(log.find("<IOemUI::DocumentPropertySheets> out"), std::string::npos) << log;
+  EXPECT_NE(log.find("CPropSheet::BuildTabs TAB_T098_Undefined failed: CLayoutHandler::GetLayoutTypeID()"),
+            std::string::npos)
+      << log;
+}
+
+// A tab whose layout names no template is added, and the sheet leaves it out when it opens; the
+// output says so beside the pages added.
+TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
+  Install("*Tab: TAB_T013_Basic\r\n{\r\n    *Resource: DLG.110\r\n", "*Tab: TAB_T013_Basic\r\n{\r\n");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "pages added:"),
+            "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
+            "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
+            "  page 1 left out: its template does not load\n");
+  EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos) << sheet.out;
+}
+
 TEST_F(UiSheetCliTest, TheSheetParametersCarryWhoOpenedItAndThePermission) {
   Install();
   struct Case {

@@ -181,7 +181,9 @@ class CDspTab : public CDspBasic {
   HANDLE ActivationContext() const { return actCtx_; }
 
  protected:
-  // The security-marking check before apply: passes on the device sheet.
+  // The security-marking check before apply: passes on the device sheet, and on a document sheet
+  // while the marking is not in use. The marking's own conflict check is not built, so with the
+  // marking in use a document page is held rather than applied unchecked.
   virtual bool PassesSecurityMarkingCheck();
 
  private:

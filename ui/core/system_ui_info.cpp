@@ -29,7 +29,7 @@ int CSystemUIInfo::GetHostKind(HWND window, int* detail) {
     }
     const std::u16string driver = GetPrinterDriverName(printer_);
     int kind = kStoreKindNotComputed;
-    GetHostDialogKind(window, &driver, request, kind);
+    GetHostDialogKind(window, &driver, request, kind, &kindDetail_);
     storeKind_ = kind;
   }
   if (detail) *detail = kindDetail_;

@@ -32,8 +32,9 @@ class CSystemUIInfo {
   virtual bool GetHelpFile(std::u16string& path);
 
   // The store kind, computed once for `window` (request 3 without parameters, 0 on the device
-  // sheet, 1 for the user's defaults, else 2, classified by the host window) and kept; the detail
-  // goes to `detail` when given.
+  // sheet, 1 for the user's defaults, else 2, classified by the host window) and kept with the
+  // window's own kind from that classification (3 printui's title, 2 a built-in title, 1 neither;
+  // 0 for the other requests), which goes to `detail` when given.
   int GetHostKind(HWND window, int* detail);
   // The store kind as computed so far (kStoreKindNotComputed before GetHostKind).
   int StoreKind() const { return storeKind_; }

@@ -302,8 +302,9 @@ bool Qvpf::ClassifyHostWindow(HWND window, int& kind, const std::u16string* extr
   return ClassifyHostWindowTitle(title, extra, kind);
 }
 
-void Qvpf::GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind) {
+void Qvpf::GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind, int* detail) {
   kind = 0;
+  int windowKind = 0;
   if (!IsOsXpOrLater()) {
     if (!IsShellParentWindow(window)) {
       request = 2;
@@ -313,14 +314,11 @@ void Qvpf::GetHostDialogKind(HWND window, const std::u16string* extra, int reque
   }
   switch (request) {
     case 0: kind = 0; break;
-    case 1: {
-      int windowKind = 0;
-      kind = ClassifyHostWindow(window, windowKind, extra) ? 2 : 1;
-      break;
-    }
+    case 1: kind = ClassifyHostWindow(window, windowKind, extra) ? 2 : 1; break;
     case 2: kind = 3; break;
     case 3: kind = 4; break;
     case 4: kind = 5; break;
     default: kind = 9; break;
   }
+  if (detail) *detail = windowKind;
 }

@@ -49,7 +49,9 @@ bool ClassifyHostWindow(HWND window, int& kind, const std::u16string* extra);
 // The kind of dialog a request comes from: request 0 gives 0; 1 gives 1 in the printing defaults
 // and 2 elsewhere (ClassifyHostWindow); 2, 3 and 4 give 3, 4 and 5; any other 9. Before Windows XP
 // a window outside the shell is taken as request 2, and the shell's request 2 as request 1.
-void GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind);
+// `detail`, when given, gets the window's kind of ClassifyHostWindow for request 1 (3 printui's
+// title, 2 a built-in title, 1 neither) and 0 for any other request.
+void GetHostDialogKind(HWND window, const std::u16string* extra, int request, int& kind, int* detail = nullptr);
 
 // Forgets the cached version answers, as unloading the plug-in would.
 void ResetOsVersionCacheForTest();

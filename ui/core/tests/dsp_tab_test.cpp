@@ -5,9 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/printer_identity.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
+#include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -36,10 +41,13 @@ class CTestTab : public CDspTab {
   using CDspTab::CDspTab;
   std::vector<CTestControl*> made;
   std::vector<std::pair<std::string, bool>> plan;  // (layout, validates)
+  bool addsTools = false;
   void CreateControls() override {
     for (const auto& [layout, valid] : plan) {
       auto control = std::make_unique<CTestControl>(context_, dataMgr_, window_, layout);
       control->valid = valid;
+      control->addsTool = addsTools;
+      control->tip = u"tip of " + std::u16string(layout.begin(), layout.end());
       CTestControl* raw = control.get();
       if (AddControl(std::move(control))) made.push_back(raw);
     }
@@ -48,10 +56,14 @@ class CTestTab : public CDspTab {
 
 INT_PTR NoObjectProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-// The frame the page sits in: it counts PSM_CHANGED.
+// The frame the page sits in: it counts PSM_CHANGED and keeps the page it names.
 int g_changed = 0;
+WPARAM g_changedPage = 0;
 LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED) ++g_changed;
+  if (message == PSM_CHANGED) {
+    ++g_changed;
+    g_changedPage = wParam;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -74,6 +86,7 @@ class DspTabTest : public qv::test::MachineTest {
     frame_ = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc));
     g_changed = 0;
+    g_changedPage = 0;
     HostCalls().clear();
   }
   void TearDown() override {
@@ -83,10 +96,12 @@ class DspTabTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
 
-  // Makes the tab, its page window from the template and sends WM_INITDIALOG with the page record.
-  HWND Open(std::vector<std::pair<std::string, bool>> plan) {
-    tab_ = std::make_unique<CTestTab>(&context_, &data_, "TAB_T099_Extra", true);
+  // Makes the tab (in `context`, else the document sheet's), its page window from the template and
+  // sends WM_INITDIALOG with the page record.
+  HWND Open(std::vector<std::pair<std::string, bool>> plan, CSystemUIInfo* context = nullptr, bool addsTools = false) {
+    tab_ = std::make_unique<CTestTab>(context ? context : &context_, &data_, "TAB_T099_Extra", true);
     tab_->plan = std::move(plan);
+    tab_->addsTools = addsTools;
     tab_->SetPageHandle(100);
     HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(kBasicTemplate), frame_, PageProc, 0);
     PROPSHEETPAGEW record{};
@@ -163,6 +178,94 @@ TEST_F(DspTabTest, ApplyReportsOkOnlyWhenEveryControlValidates) {
   }
 }
 
+// A model whose only answer is that the description enables the security marking.
+class CMarkingModel : public CDeviceModelMgr {
+ public:
+  HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override {
+    if (attribute != "*CapSupport_ENABLE_KRW_INTERACTION:") return E_FAIL;
+    text = "True";
+    return S_OK;
+  }
+};
+
+void SetMarkingValue(const std::u16string& subKey, const std::u16string& name, const std::u16string& data) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// With the security marking in use the marking's library decides whether a document may be
+// applied; its conflict check is not there to ask, so a document sheet's page is held. A device
+// sheet's page never asks.
+TEST_F(DspTabTest, WithTheSecurityMarkingInUseOnlyTheDeviceSheetsPageApplies) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV"), &printer, &access));
+  CreateDirectoryW(u"C:\\Sigmark", nullptr);
+  HANDLE library = CreateFileW(u"C:\\Sigmark\\drvif.dll", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(library, INVALID_HANDLE_VALUE);
+  CloseHandle(library);
+  SetMarkingValue(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\drvif.dll");
+  SetMarkingValue(u"\\PRINTERS", u"TYPE_1", u"\"" + GetPrinterDriverName(printer) + u"\"");
+  CMarkingModel model;
+  data_.SetModelMgr(&model);
+  struct Case {
+    const char* name;
+    int sheet;
+    LRESULT answer;
+    LONG_PTR msgResult;
+    std::size_t hostCalls;
+  } cases[] = {
+      {"device sheet", kDeviceSheet, 0, PSNRET_INVALID, 1},
+      {"document sheet", kDocumentSheet, 1, PSNRET_INVALID_NOCHANGEPAGE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer;
+    CSystemUIInfo context(nullptr, &params, test::RecordingComPropSheet, c.sheet);
+    HostCalls().clear();
+    HWND page = Open({{"CMB_PaperSize", true}}, &context);
+    EXPECT_EQ(Notify(page, PSN_APPLY), c.answer);
+    EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), c.msgResult);
+    EXPECT_EQ(HostCalls().size(), c.hostCalls);
+    DestroyWindow(page);
+    tab_.reset();
+  }
+  data_.SetModelMgr(nullptr);
+  ClosePrinter(printer);
+}
+
+// The page's controls register their items with its tooltip; the tooltip asks the page for the text
+// of the item under the mouse, and the page asks that item's control. With tooltips switched off no
+// control registers.
+TEST_F(DspTabTest, TheTooltipAsksTheControlOfTheItemUnderTheMouse) {
+  struct Case {
+    const char* useToolTip;
+    LRESULT tools;
+    const char16_t* shown;
+  } cases[] = {{"On", 2, u"tip of SPN_Copies"}, {"Off", 0, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.useToolTip);
+    data_.values["pfsst_UseToolTip"] = c.useToolTip;
+    HWND page = Open({{"CMB_PaperSize", true}, {"SPN_Copies", true}}, nullptr, true);
+    HWND tip = tab_->ToolTip().Window();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), c.tools);
+    SendMessageW(GetDlgItem(page, kCopiesItem), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    WCHAR text[64] = {};
+    GetWindowTextW(tip, text, 64);
+    EXPECT_EQ(std::u16string(text), c.shown);
+    DestroyWindow(page);
+  }
+}
+
 TEST_F(DspTabTest, AnInvalidControlKeepsThePageOnKillActive) {
   HWND page = Open({{"CMB_PaperSize", false}});
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 1);
@@ -177,6 +280,7 @@ TEST_F(DspTabTest, AChangeStoresTheCurrentPageAndMarksTheSheetChanged) {
   PageProc(page, WM_APP + 1, 0, 0);
   EXPECT_EQ(data_.values["CurrentDisplay"], "TAB_T099_Extra");
   EXPECT_EQ(g_changed, 1);
+  EXPECT_EQ(g_changedPage, reinterpret_cast<WPARAM>(page));
   EXPECT_EQ(data_.refreshes, refreshes + 1);
 }
 

@@ -32,9 +32,10 @@ using test::CScriptedSheetData;
 using test::HostCalls;
 
 // A sheet whose output-bin answer and capability handlers the test sees.
-class CTestSheet : public CDocumentPropSheet {
+class CTestSheet : public CPropSheet {
  public:
-  using CDocumentPropSheet::CDocumentPropSheet;
+  CTestSheet(IDataMgr_UI* data, OEMUIPSPARAM* params, int sheetKind = kDocumentSheet)
+      : CPropSheet(data, nullptr, params, test::RecordingComPropSheet, sheetKind) {}
   std::vector<std::pair<std::string, std::string>> outputBins;
   std::vector<std::string> refreshes;  // "device|settings stamp=N mode=M"
 
@@ -251,12 +252,13 @@ TEST_F(PropSheetTest, TheStoreKindFollowsTheSheetAndItsWindow) {
     DWORD flags;
     const char16_t* frame;
     int kind;
+    int detail;
   } cases[] = {
-      {"printing preferences under the system's title", false, true, DM_USER_DEFAULT, u"QV Printing Defaults", 1},
-      {"the user's defaults elsewhere", false, true, DM_USER_DEFAULT, u"QV Options", 2},
-      {"an application's document", false, true, 0, u"QV Printing Defaults", 3},
-      {"the device sheet", true, true, 0, u"QV Properties", 0},
-      {"no sheet parameters", false, false, 0, u"QV Printing Defaults", 4},
+      {"printing preferences under the system's title", false, true, DM_USER_DEFAULT, u"QV Printing Defaults", 1, 2},
+      {"the user's defaults elsewhere", false, true, DM_USER_DEFAULT, u"QV Options", 2, 1},
+      {"an application's document", false, true, 0, u"QV Printing Defaults", 3, 0},
+      {"the device sheet", true, true, 0, u"QV Properties", 0, 0},
+      {"no sheet parameters", false, false, 0, u"QV Printing Defaults", 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,10 +269,11 @@ TEST_F(PropSheetTest, TheStoreKindFollowsTheSheetAndItsWindow) {
     HostWindows windows(c.frame);
     int detail = -1;
     EXPECT_EQ(context.GetHostKind(windows.Page(), &detail), c.kind);
-    EXPECT_EQ(detail, 0);
-    // Computed once: another window does not change it.
+    EXPECT_EQ(detail, c.detail);
+    // Computed once: another window changes neither.
     HostWindows other(u"Elsewhere");
-    EXPECT_EQ(context.GetHostKind(other.Page(), nullptr), c.kind);
+    EXPECT_EQ(context.GetHostKind(other.Page(), &detail), c.kind);
+    EXPECT_EQ(detail, c.detail);
   }
 }
 
@@ -298,10 +301,10 @@ TEST_F(PropSheetTest, PermissionComesFromTheSheetsFlag) {
 
 class ApplyTest : public PropSheetTest {
  protected:
-  // A sheet whose store kind is computed for printing preferences under `frame`.
-  std::unique_ptr<CTestSheet> SheetOfKind(DWORD flags, const std::u16string& frame) {
+  // A sheet whose store kind is computed for its pages under `frame`.
+  std::unique_ptr<CTestSheet> SheetOfKind(DWORD flags, const std::u16string& frame, int sheetKind = kDocumentSheet) {
     params_.dwFlags = flags;
-    auto sheet = std::make_unique<CTestSheet>(&data_, nullptr, &params_, test::RecordingComPropSheet);
+    auto sheet = std::make_unique<CTestSheet>(&data_, &params_, sheetKind);
     HostWindows windows(frame);
     sheet->Context().GetHostKind(windows.Page(), nullptr);
     return sheet;
@@ -336,6 +339,39 @@ TEST_F(ApplyTest, StoreKindTwoMarksThePrinterPreferenceAndKindOneDoesNot) {
   auto kind3 = SheetOfKind(0, u"Document");
   EXPECT_EQ(Apply(*kind3), 0);
   EXPECT_TRUE(kind3->refreshes.empty());
+}
+
+// A model whose settings say the printer's capability answers changed.
+class CCapsChangedModel : public CDeviceModelMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    if (feature != "CapsOtherChanged") return E_FAIL;
+    option = "On";
+    return S_OK;
+  }
+};
+
+TEST_F(ApplyTest, TheDeviceSheetRefreshesTheDevicesAnswersOnlyWithPermission) {
+  CCapsChangedModel model;
+  data_.SetModelMgr(&model);
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::vector<std::string> refreshes;
+  } cases[] = {
+      {"with permission", 0, {"device stamp=1 mode=1 count=6 notice=1"}},
+      {"without permission", DPS_NOPERMISSION, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.savedKinds.clear();
+    auto sheet = SheetOfKind(c.flags, u"QV Properties", kDeviceSheet);
+    ASSERT_EQ(sheet->Context().StoreKind(), 0);
+    EXPECT_EQ(Apply(*sheet), 0);
+    EXPECT_EQ(data_.savedKinds, std::vector<int>{0});
+    EXPECT_EQ(sheet->refreshes, c.refreshes);
+  }
+  data_.SetModelMgr(nullptr);
 }
 
 TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "platform/user/com_prop_sheet.h"
+#include "platform/user/tooltip.h"
 #include "ui/core/ctrl_base.h"
+#include "ui/core/msg_info.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/data_mgr.h"
 
 namespace Qvpf::test {
@@ -140,19 +143,26 @@ class CTestControl : public CCtrlBase {
       : CCtrlBase(context, data, page, std::move(layout), 0) {}
   bool valid = true;
   bool initializes = true;
+  bool addsTool = false;  // registers its item with the page's tooltip, as the real controls do
+  std::u16string tip;     // the tooltip text it answers
   std::string hotKeys;
   int commands = 0;
   int deltas = 0;
   int activations = 0;
   CToolTip* toolTip = nullptr;
 
-  bool Initialize(CToolTip* tip) override {
-    toolTip = tip;
+  bool Initialize(CToolTip* tooltip) override {
+    toolTip = tooltip;
+    if (tooltip && addsTool) tooltip->AddTool(GetCtrlWindow());
     return initializes;
   }
   bool Validate() override { return valid; }
   LRESULT UpdateFromDspInfo(CMsgInfo*) override { return 0; }
-  LRESULT OnGetToolTipText(CMsgInfo*) override { return 0; }
+  LRESULT OnGetToolTipText(CMsgInfo* message) override {
+    SetCachedText(tip);
+    reinterpret_cast<NMTTDISPINFOW*>(message->LParam())->lpszText = const_cast<LPWSTR>(GetCachedText().c_str());
+    return 0;
+  }
   LRESULT OnContextMenu(CMsgInfo*) override { return 0; }
   LRESULT OnHelp(CMsgInfo*) override { return 0; }
   std::string GetHotKeys() override { return hotKeys; }

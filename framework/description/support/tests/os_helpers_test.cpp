@@ -371,10 +371,20 @@ TEST_F(OsHelpersTest, HostDialogKindByRequestAndBeforeXpByTheShellWindow) {
       GetHostDialogKind(window, nullptr, request, kind);
       return kind;
     };
+    // The window's own kind comes out beside the store kind, for request 1 only.
+    const auto detailOf = [](HWND window, int request) {
+      int kind = -1, detail = -1;
+      GetHostDialogKind(window, nullptr, request, kind, &detail);
+      return detail;
+    };
     SetVersion("5.1.2600");
     EXPECT_EQ(kindOf(preferences.leaf, 0), 0);
     EXPECT_EQ(kindOf(preferences.leaf, 1), 2);  // not the printing defaults
     EXPECT_EQ(kindOf(defaults.leaf, 1), 1);     // the printing defaults
+    EXPECT_EQ(detailOf(preferences.leaf, 1), 1);
+    EXPECT_EQ(detailOf(defaults.leaf, 1), 2);
+    EXPECT_EQ(detailOf(defaults.leaf, 0), 0);
+    EXPECT_EQ(detailOf(defaults.leaf, 2), 0);
     EXPECT_EQ(kindOf(defaults.leaf, 2), 3);
     EXPECT_EQ(kindOf(defaults.leaf, 3), 4);
     EXPECT_EQ(kindOf(defaults.leaf, 4), 5);
