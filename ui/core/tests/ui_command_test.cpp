@@ -249,6 +249,51 @@ TEST_F(UICommandTest, ACancelledMailDialogWithoutAnAddressAppliesTheSolutionsOfM
   }
 }
 
+// A nested sheet whose run records the page it starts on and changes a setting.
+class CScriptedSheet : public CDspPropSheet {
+ public:
+  CScriptedSheet(CSystemUIInfo* context, CCommandData* data, INT_PTR answer)
+      : CDspPropSheet(context, data, "DLG_D097_Sheet", true), data_(data), answer_(answer) {}
+  UINT shownFrom = 99;
+  INT_PTR Open() override {
+    shownFrom = StartPage();
+    data_->SetValue("Duplex", "LongEdge");
+    return answer_;
+  }
+
+ private:
+  CCommandData* data_;
+  INT_PTR answer_;
+};
+
+TEST_F(UICommandTest, ANestedSheetOpensOnThePageItsButtonNamesInsideABackup) {
+  data_.layouts["DLG_D097_Sheet"] = {3, {}, {}, ""};
+  data_.layouts["CTAB_C001_First"] = {4, {}, {}, ""};
+  data_.layouts["CTAB_C002_Second"] = {4, {}, {}, ""};
+  data_.children["DLG_D097_Sheet"] = {"CTAB_C001_First", "CTAB_C002_Second"};
+  struct Case {
+    std::vector<std::string> action;
+    INT_PTR answer;
+    UINT start;
+    const char* duplex;
+  } cases[] = {
+      {{"OpenPropSheet", "DLG_D097_Sheet", "CTAB_C002_Second"}, IDCANCEL, 1, "None"},
+      {{"OpenPropSheet", "DLG_D097_Sheet", "CTAB_C002_Second"}, IDOK, 1, "LongEdge"},
+      // Without a third value the sheet keeps its first page.
+      {{"OpenPropSheet", "DLG_D097_Sheet"}, IDOK, 0, "LongEdge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action.size());
+    data_.values["Duplex"] = "None";
+    data_.keywords["NestedButton"]["*Action:"] = c.action;
+    CScriptedSheet sheet(&context_, &data_, c.answer);
+    CUICmd_OpenPropSheet command(&sheet, &data_, "NestedButton");
+    EXPECT_EQ(command.Execute(), c.answer);
+    EXPECT_EQ(sheet.shownFrom, c.start);
+    EXPECT_EQ(data_.values["Duplex"], c.duplex);
+  }
+}
+
 // A page whose two controls bind A and B.
 void AddPage(CCommandData& data, const std::string& page, const std::vector<std::string>& bound) {
   test::LayoutRow row{2, {}, {}, ""};
