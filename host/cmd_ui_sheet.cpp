@@ -18,6 +18,8 @@
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
 //   kept: ...                  after OK, what the core kept: the user's own default DEVMODE
 //                              (printing preferences) or the DEVMODE handed back to the application
+//   document-property file: P  after OK from an application, the per-user file the settings of
+//                              its DEVMODE name ("DocPropFileName"), or "none"
 // The status is 2 when a step failed.
 #include <iostream>
 #include <memory>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -65,6 +68,16 @@ void PrintIndented(const std::string& text) {
     std::cout << "  " << text.substr(start, end - start) << "\n";
     start = end + 1;
   }
+}
+
+// The document-property file that an application's DEVMODE names, read as the plug-in reads the
+// settings of an application's document (store kind 3).
+std::string DocPropFileOf(const std::string& printer, const std::vector<BYTE>& devmode) {
+  qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE, nullptr, &devmode, "the kept DEVMODE");
+  model.Manager().LoadSettings(model.Handle(), 3, true, false);
+  std::u16string file;
+  if (model.Manager().GetCurrentOptionW("DocPropFileName", file) != S_OK) file.clear();
+  return qv::Utf16ToUtf8(file);
 }
 
 void OpenSheet(const SheetOptions& o) {
@@ -143,7 +156,11 @@ void OpenSheet(const SheetOptions& o) {
   if (outcome.answer == 1 && !o.device) {
     qv::DevmodeView view{std::span<const BYTE>(outcome.devmode)};
     const std::string size = std::to_string(view.TotalSize()) + " bytes";
-    if (o.from == "app") std::cout << "kept: the DEVMODE handed back to the application (" << size << ")\n";
+    if (o.from == "app") {
+      std::cout << "kept: the DEVMODE handed back to the application (" << size << ")\n";
+      const std::string file = DocPropFileOf(o.printer, outcome.devmode);
+      std::cout << "document-property file: " << (file.empty() ? "none" : qvhost::Field(file)) << "\n";
+    }
     else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
     else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
   }

@@ -31,17 +31,18 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "resource Title qvres.dll 1000\n"
             "resource Name qvres.dll 1200\n"
             "help-topic 1013\n"
-            "children DLG_D029_About\n"
+            "children DLG_D029_About DLG_D050_JobNotification\n"
             "items in table order\n"
             "  RBN_T013_Orientation\ttype 15\tfeature Orientation\n"
             "  CMB_T013_PaperSize\ttype 9\tfeature PaperSize\n"
             "  CMB_T013_InputBin\ttype 9\tfeature InputBin\n"
             "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
             "  BTN_T013_About\ttype 14\tfeature none\n"
+            "  BTN_T013_JobNotification\ttype 14\tfeature none\n"
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "items in document order CMB_T013_PaperSize CMB_T013_InputBin SPN_T013_Copies RBN_T013_Orientation "
-            "CMB_T013_Duplex BTN_T013_About BTN_T013_JobTypeSetup\n");
+            "CMB_T013_Duplex BTN_T013_About BTN_T013_JobNotification BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.
   const auto button = Run({"ui", "layout", kPrinter, "BTN_T013_JobTypeSetup"});
@@ -56,9 +57,11 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "sheet DOCPROP\n"
             "  TAB_T013_Basic\n"
             "    DLG_D029_About\n"
+            "    DLG_D050_JobNotification\n"
             "  TAB_T003_PaperOutput\n"
             "  TAB_T005_Finishing\n"
-            "top-levels DLG_D029_About TAB_T003_PaperOutput TAB_T005_Finishing TAB_T013_Basic\n"
+            "top-levels DLG_D029_About DLG_D050_JobNotification TAB_T003_PaperOutput TAB_T005_Finishing "
+            "TAB_T013_Basic\n"
             "sheet DEVPROP\n"
             "  TAB_T020_DeviceOptions\n"
             "top-levels TAB_T020_DeviceOptions\n");

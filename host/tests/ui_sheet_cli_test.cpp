@@ -119,8 +119,41 @@ TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
 }
 
+// An application's document keeps part of its settings in a per-user file: OK makes one, names it
+// in the DEVMODE handed back and lists it under the user's key of the driver with its owner.
+TEST_F(UiSheetCliTest, AnApplicationsDocumentGetsAPropertyFileListedWithItsOwner) {
+  Install();
+  auto app = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << app.out;
+  const std::string mark = "document-property file: ";
+  const auto at = app.out.find(mark);
+  ASSERT_NE(at, std::string::npos) << app.out;
+  const std::string file = app.out.substr(at + mark.size(), app.out.find('\n', at) - at - mark.size());
+  EXPECT_EQ(file.rfind("C:\\Users\\User\\AppData\\Local\\Temp\\qv", 0), 0u) << file;
+  auto listed = Run({"reg", "query", "HKCU\\Software\\QV\\QV Office MFP C4500\\TempFile"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(file), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("REG_BINARY"), std::string::npos) << listed.out;
+
+  // Printing preferences keep their settings elsewhere: no file.
+  auto preferences = Run({"ui", "sheet", kPrinter, "--do", "ok"});
+  ASSERT_EQ(preferences.status, 0) << preferences.err;
+  EXPECT_EQ(preferences.out.find(mark), std::string::npos) << preferences.out;
+}
+
+TEST_F(UiSheetCliTest, WithoutARegSubKeyTheFilesAreListedUnderTheUndefinedKey) {
+  Install("*RegSubKey: \"QV\\QV Office MFP C4500\"\r\n", "");
+  auto app = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"});
+  ASSERT_EQ(app.status, 0) << app.err;
+  auto listed = Run({"reg", "query", "HKCU\\Software\\Undefined\\Print Driver Data\\TempFile"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\\qv"), std::string::npos) << listed.out;
+}
+
 TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
-  Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n    }\r\n"
+  Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
+          "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
           "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});

@@ -243,6 +243,9 @@
 #define IDS_TAB_PAPER_OUTPUT 1201
 #define IDS_TAB_FINISHING 1202
 #define IDS_TAB_DEVICE_OPTIONS 1203
+// A dialog that a button of the Basic tab opens: its template and title.
+#define IDD_JOB_NOTIFICATION 102
+#define IDS_DLG_JOB_NOTIFICATION 1204
 
 #define IDB_PREVIEW16 200
 #define IDB_LOGO24 201

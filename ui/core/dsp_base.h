@@ -65,8 +65,12 @@ class CDspBase {
   virtual bool CanModify() const { return mayModify_ != 0; }
   virtual LONG_PTR GetPageHandle() const { return pageHandle_; }
   virtual void SetPageHandle(LONG_PTR handle) { pageHandle_ = handle; }
-  // The settings work of the first page to open; nothing is prepared yet.
-  virtual void PrepareSettings(bool, HWND) {}
+  // The settings work of the first page to open (prepare_settings.cpp): with `checkLoaded` it does
+  // nothing once the model's settings are loaded. Otherwise `window` becomes the context's window,
+  // the context computes the store kind of the program that opened the sheet (its host kind), the
+  // stale document-property files of the printer go, the settings and the security-marking block
+  // of that kind are loaded, and the user's decimal separator is stored as "DecimalComma".
+  virtual void PrepareSettings(bool checkLoaded, HWND window);
   // False when "pfsst_UseToolTip" reads "Off".
   virtual bool IsToolTipOn();
   virtual void DeleteQueued() { queued_.clear(); }

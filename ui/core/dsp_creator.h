@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/core/dsp_base.h"
+#include "ui/core/dsp_dlg.h"
 
 namespace Qvpf {
 
@@ -30,6 +31,44 @@ QV_LEAST_TAB(CTabConfiguration)
 QV_LEAST_TAB(CTabTrayOutput)
 #undef QV_LEAST_TAB
 
+// The product's dialogs and property pages, likewise in their least form over CDspDlg and
+// CDspPropPage: the generic life cycle under their own class.
+#define QV_LEAST_DISPLAY(Name, Base)                                                            \
+  class Name : public Base {                                                                    \
+   public:                                                                                      \
+    Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
+        : Base(context, dataMgr, std::move(layoutName), mayModify) {}                           \
+  };
+QV_LEAST_DISPLAY(CDlgAdvancedTraySelection, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSeparatorsCovers, CDspDlg)
+QV_LEAST_DISPLAY(CDlgTransparencySeparators, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSaveSetting, CDspDlg)
+QV_LEAST_DISPLAY(CDlgLoadSetting, CDspDlg)
+QV_LEAST_DISPLAY(CDlgEditWatermark, CDspDlg)
+QV_LEAST_DISPLAY(CDlgAbout, CDspDlg)
+QV_LEAST_DISPLAY(CDlgEnterUserDetails, CDspDlg)
+QV_LEAST_DISPLAY(CDlgAddCovers, CDspDlg)
+QV_LEAST_DISPLAY(CDlgAddInserts, CDspDlg)
+QV_LEAST_DISPLAY(CDlgAddExceptions, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSpecifyPaperSize, CDspDlg)
+QV_LEAST_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSepcialPage, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
+QV_LEAST_DISPLAY(CDlgCustomForm, CDspDlg)
+QV_LEAST_DISPLAY(CDlgBookletCreation, CDspDlg)
+QV_LEAST_DISPLAY(CDlgEditSetting, CDspDlg)
+QV_LEAST_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
+QV_LEAST_DISPLAY(CDlgTrimmerSquareFold, CDspDlg)
+QV_LEAST_DISPLAY(CDlgFolding, CDspDlg)
+QV_LEAST_DISPLAY(CDlgPosterBooklet, CDspDlg)
+QV_LEAST_DISPLAY(CDlgAccounting, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSecurePrint, CDspDlg)
+QV_LEAST_DISPLAY(CDlgSamplePrint, CDspDlg)
+QV_LEAST_DISPLAY(CDlgProFileSettings, CDspPropPage)
+QV_LEAST_DISPLAY(CPropPageEdgeErase, CDspPropPage)
+#undef QV_LEAST_DISPLAY
+
 class CDspCreator {
  public:
   CDspCreator() = default;
@@ -40,6 +79,14 @@ class CDspCreator {
   // ("CLayoutHandler::GetLayoutTypeID()") when the index does not hold it.
   std::unique_ptr<CDspBase> CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                       const std::string& name);
+  // The dialog of `name`: its table class, else a nested sheet for a "*PropSheet:" layout or a
+  // generic dialog for a "*Dialog:" one; none otherwise. Throws as CreateTab does.
+  std::unique_ptr<CDspDlg> CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
+                                     const std::string& name);
+  // The page of a nested sheet: only for a "*PropPage:" layout (its table class or the generic
+  // page); the type is read first, so a name missing from the layout index always throws.
+  std::unique_ptr<CDspPropPage> CreatePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
+                                               const std::string& name);
 };
 
 }  // namespace Qvpf

@@ -9,16 +9,34 @@
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/os_helpers.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/support/text_convert.h"
 #include "framework/settings/devmode/modify_devmode.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/win_errors.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/dev_caps_handler.h"
+#include "ui/core/doc_prop_file.h"
 #include "ui/core/dsp_creator.h"
 #include "ui/core/ui_support.h"
 
 namespace Qvpf {
+
+namespace {
+
+// An application's document settings keep part of themselves in a per-user file: one is made when
+// "DocPropFileName" names none or a file that is gone; an existing one stays in use.
+void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
+  std::string current;
+  dataMgr->GetValue("DocPropFileName", current);
+  if (!current.empty() && PathExists(Utf8ToWide(current))) return;
+  std::u16string path;
+  CDocPropFile(context.Printer()).CreateTempFile(path, context.Window());
+  if (!path.empty()) dataMgr->SetValue("DocPropFileName", WideToUtf8(path));
+}
+
+}  // namespace
 
 CPropSheet::CPropSheet(IDataMgr_UI* dataMgr, HANDLE sheet, OEMUIPSPARAM* params, PFNCOMPROPSHEET callback,
                        int sheetKind)
@@ -80,6 +98,7 @@ LONG CPropSheet::DestroyTabs() {
 LONG CPropSheet::Apply(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   if (!dataMgr_) return E_FAIL;
   const int storeKind = context_.StoreKind();
+  if (storeKind == 3) EnsureDocPropFile(dataMgr_, context_);
   if (storeKind == 2) dataMgr_->SetValue("PrinterPreference", "True");
 
   {

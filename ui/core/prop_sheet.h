@@ -7,8 +7,8 @@
 // The document sheet also clears the user's stored data when it runs in a browser's protected
 // mode, and counts itself in the bidirectional program's "ReferenceCounter" from INIT to DESTROY.
 //
-// Not yet done on apply: an application's document settings (store kind 3) get no document-property
-// temporary file.
+// On apply, an application's document settings (store kind 3) get a document-property temporary
+// file when they name none that exists.
 #pragma once
 
 #include <memory>

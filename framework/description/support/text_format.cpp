@@ -1,5 +1,9 @@
 #include "framework/description/support/text_format.h"
 
+#include <cstdarg>
+
+#include "platform/base/wformat.h"
+
 namespace {
 
 constexpr char kLowerHex[] = "0123456789abcdef";
@@ -143,3 +147,19 @@ bool Qvpf::HasExtensionW(std::u16string_view name, std::u16string_view extension
   if (dot == std::u16string_view::npos) return false;
   return CompareNoCaseAsciiW(name.substr(dot), extension) == 0;
 }
+
+namespace Qvpf {
+
+bool FormatTraceText(const char16_t* format, ...) {
+  constexpr std::size_t kTraceBuffer = 262;
+  constexpr int kTraceLimit = 260;
+  if (!format) return false;
+  char16_t buffer[kTraceBuffer] = {};
+  va_list args;
+  va_start(args, format);
+  const int length = _vsnwprintf(buffer, kTraceBuffer, format, args);
+  va_end(args);
+  return length >= 0 && length < kTraceLimit;
+}
+
+}  // namespace Qvpf

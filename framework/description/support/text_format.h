@@ -38,3 +38,12 @@ const WCHAR* NextMultiSzEntry(const WCHAR* entry);
 bool HasExtensionW(std::u16string_view name, std::u16string_view extension);
 
 }  // namespace Qvpf
+
+namespace Qvpf {
+
+// The trace formatter of the plug-ins' entry lines: formats into 262 wide characters and drops the
+// text. True when it is shorter than 260 characters; a text that does not fit is cut (never written
+// past the buffer) and answers false, as does a format error.
+bool FormatTraceText(const char16_t* format, ...);
+
+}  // namespace Qvpf

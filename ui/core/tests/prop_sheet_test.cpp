@@ -10,7 +10,11 @@
 
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/qv_file.h"
+#include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "platform/kernel/files.h"
+#include "platform/registry/registry.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
@@ -388,6 +392,44 @@ TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {
   EXPECT_EQ(Apply(*two), static_cast<LONG>(E_FAIL));
   EXPECT_TRUE(data_.savedKinds.empty());
   EXPECT_TRUE(two->refreshes.empty());
+}
+
+TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThatExists) {
+  data_.SetModelMgr(&manager_);
+  const std::u16string existing = u"C:\\kept.ini";
+  HANDLE file = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  struct Case {
+    const char* name;
+    DWORD flags;
+    std::string before;
+    bool made;
+  } cases[] = {
+      {"none named", 0, "", true},
+      {"a missing file", 0, "C:\\gone.ini", true},
+      {"an existing file", 0, WideToUtf8(existing), false},
+      {"the user's defaults", DM_USER_DEFAULT, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.values = {{"DocPropFileName", c.before}};
+    auto sheet = SheetOfKind(c.flags, u"Document");
+    EXPECT_EQ(Apply(*sheet), 0);
+    const std::string after = data_.values["DocPropFileName"];
+    EXPECT_EQ(after != c.before, c.made) << after;
+    if (!c.made) continue;
+    EXPECT_EQ(after.rfind("C:\\Users\\User\\AppData\\Local\\Temp\\qv", 0), 0u) << after;
+    EXPECT_TRUE(PathExists(Utf8ToWide(after)));
+    // Listed under the user's key of the driver, with the sheet's window as its owner.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\TempFile", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, Utf8ToWide(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(PropSheetTest, AContextWithoutSheetNamesThePrinterAndFindsItsHelpFile) {

@@ -94,4 +94,19 @@ TEST_F(TextFormatTest, MultiSzWalkAndExtensions) {
   EXPECT_TRUE(HasExtensionW(u"a.b.cfg", u".CFG"));
 }
 
+TEST_F(TextFormatTest, TraceTextIsBoundedAndShorterThan260Characters) {
+  // The formatter writes into 262 characters: a longer text is cut there, never past it.
+  struct Case {
+    std::size_t length;
+    bool fits;
+  } cases[] = {{0, true}, {259, true}, {260, false}, {261, false}, {5000, false}};
+  for (const Case& c : cases) {
+    const std::u16string text(c.length, u'x');
+    EXPECT_EQ(Qvpf::FormatTraceText(u"%s", text.c_str()), c.fits) << c.length;
+  }
+  EXPECT_TRUE(Qvpf::FormatTraceText(u"UICommand:%s entry.", u"CUICmd_OpenDialog::Execute"));
+  EXPECT_FALSE(Qvpf::FormatTraceText(nullptr));
+  EXPECT_FALSE(Qvpf::FormatTraceText(u"%n"));
+}
+
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(DevmodeRequestsTest, ALocaleMismatchMakesOnlyAnAdministratorRebuild) {
   ASSERT_EQ(StoredInPrinterData(printer)[25], 1);
   SetKnob("locale.LOCALE_IPAPERSIZE", "9");  // the user now works with A4
 
-  Bytes out(0x100);
+  Bytes out(0x400);
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer;

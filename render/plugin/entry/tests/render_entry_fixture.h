@@ -90,6 +90,13 @@ class RenderEntryTest : public MachineTest {
     std::string dxd = text.str();
     std::string extra;
     for (const auto& [feature, option] : defaults_) {
+      // A feature the sample defines itself gets the default in its own block.
+      const std::size_t own = dxd.find("*Feature: " + feature + "\r\n");
+      if (own != std::string::npos) {
+        const std::size_t value = dxd.find("*DefaultOption: ", own) + 16;
+        dxd.replace(value, dxd.find("\r\n", value) - value, option);
+        continue;
+      }
       extra += "*Feature: " + feature + "\n{\n    *Name: \"" + feature +
                "\"\n    *OEMDataType: TEMPORARY\n    *InputType: PickOne\n    *DefaultOption: " + option + "\n" +
                Options(feature) + "}\n\n";
