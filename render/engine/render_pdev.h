@@ -53,18 +53,50 @@ struct RenderPaperRecord {
   void* paperObject;
 };
 
+// Lock bit of the job settings' flag byte: the job-information escapes change nothing.
+inline constexpr BYTE kJobSettingsInfoLocked = 0x10;
+
 struct RenderJobSettings {
   DWORD values[64];
+  // Sheet-level drawing: two mode words, the value answered while sheet drawing is on, a flag.
+  DWORD sheetModeFirst;
+  DWORD sheetModeSecond;
+  DWORD sheetDrawValue;
+  DWORD sheetDrawFlag;
+  DWORD impositionValue;
+  WORD pagesPerSheet;
+  BOOL singlePageFlag;
+  BOOL marginFlag;
+  DWORD restorePathFlags;  // non-zero: the sheet placement takes the restore path
+  DWORD escape502BValue;
+  BYTE infoFlags;  // kJobSettingsInfoLocked
+  // What the user-information record answers besides its parts: a value and one presence word per
+  // part (-1 marks an absent part).
+  DWORD userInfoValue;
+  SHORT userInfoPresence[6];
 };
 struct RenderPageGeometry {
   LONG values[48];
+  // Rectangles in the internal unit: the page's (left, top, right, bottom) and the second one.
+  LONG pageRect[4];
+  LONG secondRect[4];
+  // Margins (left, top, right, bottom), upright and rotated.
+  LONG margins[2][4];
+  BOOL rotated;
+  BOOL transformFlag;  // the page transform moves the sheet's origin
+  // The sheet's two sizes in tenths of a millimetre, and the resolutions.
+  LONG sheetSize[2];
+  LONG resolution[2];
 };
 struct RenderJobPageState {
   DWORD flags;
   BOOL sheetDrawingOn;
   BOOL restorePending;
-  WORD escape500DValue;
+  WORD escape500DValue;  // answered by escapes 0x500D and 0x5006
   void* currentFont;
+  WORD faceCounter;         // counted up when a sheet face is completed
+  WORD logicalPageCounter;  // counted up per logical page of the page-area query
+  DWORD countSuppressed;    // read and set by escape 0x5044
 };
 struct RenderDirectFax {
   DWORD deviceMode;
@@ -72,7 +104,23 @@ struct RenderDirectFax {
 };
 struct RenderPrivateEscapeState {
   DWORD values[16];
+  // Escapes 0x5028 and 0x5029: a 32-bit value, a 16-bit value and a second 32-bit value.
+  DWORD replayFirst;
+  WORD replayShort;
+  DWORD replaySecond;
   BYTE accountRecord[kAccountRecordSize];
+};
+
+// The user-information record of escapes 0x5006 and 0x5007: five parts, each allocated (GlobalAlloc,
+// zero-filled) on first use, and the word after part 3.
+inline constexpr std::size_t kUserInfoPart1Size = 128;
+inline constexpr std::size_t kUserInfoPart2Size = 64;
+inline constexpr std::size_t kUserInfoPart3Size = 522;  // 520 bytes and a 16-bit word
+inline constexpr std::size_t kUserInfoPart4Size = 22;   // 20 bytes and a 16-bit word
+inline constexpr std::size_t kUserInfoPart5Size = 12;
+struct RenderUserInfo {
+  BYTE* parts[5];
+  WORD wordAfterPart3;
 };
 struct RenderOutputFields {
   void* sink;
@@ -137,6 +185,13 @@ struct RenderPdev {
   BYTE qntVersion;
   DWORD hostCallback;
   BOOL holdsStringLibrary;  // this record took a load of the resource-string library
+  RenderUserInfo* userInfo;
+  // The data block answered by escape 0x502E.
+  DWORD variableBlockSize;
+  BYTE* variableBlock;
+  // The six transform values saved when sheet drawing starts, and a seventh cleared with them.
+  LONG sheetTransform[7];
+  DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
   DWORD tailTag;
 };
 
