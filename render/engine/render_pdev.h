@@ -200,6 +200,8 @@ bool IsValidRenderPdev(const RenderPdev* record);
 // Releases what the record owns (the font substitution table, the device data and the paper
 // objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
+// Frees the user-information record with its parts (GlobalFree). Null is ignored.
+void FreeUserInfoRecord(RenderPdev* record);
 // A surface's driver device handle (the core PDEV, whose DEVOBJ comes first) -> the plug-in's
 // per-PDEV object -> its record; null when any link is missing.
 RenderPdev* GetRenderPdev(DHPDEV pdev);

@@ -26,9 +26,10 @@ bool HasOutput(PVOID out, ULONG outSize, ULONG need) { return out && outSize >= 
 // A number attribute's value as the job sees it; not set when it cannot be read.
 bool AttributeIsSet(RenderPdev* record, WORD id) {
   if (!IsValidRenderPdev(record)) return false;
-  AttributeDefinition definition{};
+  // An id without a definition reads as a 16-bit enumeration, as the attribute lookup does.
+  AttributeDefinition definition{0, 3, 0, 0, 2};
   BYTE kind = 0;
-  if (!FindAttributeDefinition(id, &definition, &kind)) return false;
+  FindAttributeDefinition(id, &definition, &kind);
   const WORD type = definition.alternativeType ? definition.alternativeType : definition.type;
   const WORD size = static_cast<WORD>(std::min<WORD>(definition.size, 4));
   const LONG value = GetEffectiveDeviceAttribute(record, id, type, size);
