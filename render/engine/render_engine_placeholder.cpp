@@ -73,6 +73,7 @@ BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
   record->docField = jobId;
+  StoreHostCallback(record, jobId);
   record->state.flags = kJobOpen;
   record->jobLevel = 1;
   return TRUE;

@@ -339,6 +339,11 @@ TEST_F(PrivateEscapeTest, AnAnnouncedJobTakesItsDataByEscapeAndLeavesTheFileAlon
   EXPECT_TRUE(Qvpf::PathExists(file));
   ASSERT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, RenderPackageBuilder{}.Block(0x2003, BytesOf("by escape")).Build()), 1u);
   EXPECT_EQ(Document(pdev)->BlockA().data, BytesOf("by escape"));
+  // The engine keeps DrvStartDoc's job id and answers it.
+  EXPECT_EQ(Record(pdev)->hostCallback, job);
+  std::vector<BYTE> out;
+  EXPECT_EQ(Escape(pdev, 0x5043, {}, 4, &out), 1u);
+  EXPECT_EQ(LoadLE<DWORD>(out.data()), job);
 }
 
 TEST_F(PrivateEscapeTest, AJobNotAnnouncedReadsAndDeletesItsJobInformationFile) {
