@@ -7,8 +7,8 @@
 // device attributes and the settings), carried over at reset and freed at disable here. Until the
 // page renderer is in place the drawing and job bodies are placeholders kept in one file
 // (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
-// keep the job/page state flags and write nothing; no escape, device font or glyph query is
-// answered.
+// keep the job/page state flags and write nothing; no escape is answered. The device-font queries
+// are the rendering plug-in's (render/plugin/entry/device_fonts).
 #pragma once
 
 #include "platform/base/devmode.h"
