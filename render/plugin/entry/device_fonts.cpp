@@ -184,6 +184,7 @@ int BuildDeviceFontTables(RenderPdev* record, const std::vector<std::u16string>*
   record->deviceFontCount = 0;
   record->deviceFontFaces = nullptr;
   record->deviceFontIds = nullptr;
+  record->defaultFaceName = u"Arial";
   std::vector<std::u16string> enumerated;
   if (!installed && InstalledTrueTypeNames(&enumerated)) installed = &enumerated;
   std::vector<WORD> usable, all;

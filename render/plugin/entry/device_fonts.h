@@ -30,9 +30,9 @@ struct DeviceFontTable {
   FontFaceEntry** entries;  // face entries
 };
 
-// Builds the face table at enable; 1, or 0 (with no faces) when a font cannot be loaded or the heap
-// refuses. `installed` are the TrueType face names to test against; null: enumerate them
-// (EnumFontFamiliesExW on the screen DC).
+// Builds the face table at enable and names "Arial" the record's default face; 1, or 0 (with no
+// faces) when a font cannot be loaded or the heap refuses. `installed` are the TrueType face names
+// to test against; null: enumerate them (EnumFontFamiliesExW on the screen DC).
 int BuildDeviceFontTables(RenderPdev* record, const std::vector<std::u16string>* installed = nullptr);
 const DeviceFontTable* GetDeviceFontTable(const RenderPdev* record);
 // The face block of a 1-based index among the available faces; null otherwise.

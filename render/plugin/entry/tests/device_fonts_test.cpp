@@ -70,6 +70,7 @@ TEST_F(DeviceFontsTest, TheSampleOffersItsThreeFontsInIdOrder) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->total, 3u);
   EXPECT_EQ(record->deviceFontCount, 3u);
+  EXPECT_EQ(std::u16string(record->defaultFaceName), u"Arial");
   const char16_t* names[] = {u"QV Sans", u"QV Mono", u"QV Gothic"};
   for (ULONG face = 1; face <= 3; ++face) {
     EXPECT_EQ(table->ids[face - 1], face);
