@@ -14,30 +14,30 @@ namespace {
 
 namespace f = ddd::font;
 
-f::FontRecordSpec Spec() {
-  f::FontRecordSpec spec;
-  spec.face = "QV Sans";
-  spec.alternative = "QV Sans Alt";
-  spec.first = 0x41;
-  spec.last = 0x43;
-  spec.heightUnits = 1000;
-  spec.ascent = 800;
-  spec.widths = {600, 650, 700};
-  spec.kerning = {{0x41, 0x42, -50}};
-  spec.directGlyphs = {10, 11, 12};
-  spec.symbolSet = "1a2B";
-  spec.pairs = {{0x20, 5}, {0x30, 6}, {0x3F, 7}};
-  spec.ranges = {{0x100, 0x10F, 40}};
-  spec.blocks = {{0x200, 0x202, {90, 91, 92}}};
-  return spec;
+f::FontRecordFields Fields() {
+  f::FontRecordFields fields;
+  fields.face = "QV Sans";
+  fields.alternative = "QV Sans Alt";
+  fields.first = 0x41;
+  fields.last = 0x43;
+  fields.heightUnits = 1000;
+  fields.ascent = 800;
+  fields.widths = {600, 650, 700};
+  fields.kerning = {{0x41, 0x42, -50}};
+  fields.directGlyphs = {10, 11, 12};
+  fields.symbolSet = "1a2B";
+  fields.pairs = {{0x20, 5}, {0x30, 6}, {0x3F, 7}};
+  fields.ranges = {{0x100, 0x10F, 40}};
+  fields.blocks = {{0x200, 0x202, {90, 91, 92}}};
+  return fields;
 }
 
-std::string Record(const f::FontRecordSpec& spec) { return f::BuildFontRecord(spec); }
+std::string Record(const f::FontRecordFields& fields) { return f::BuildFontRecord(fields); }
 const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
 DWORD Size(const std::string& s) { return static_cast<DWORD>(s.size()); }
 
 TEST(DeviceFontInfoTest, ReadsTheFieldsOfABuiltRecord) {
-  const std::string record = Record(Spec());
+  const std::string record = Record(Fields());
   DeviceFontInfo info;
   ASSERT_TRUE(InitDeviceFontInfo(Bytes(record), &info, Size(record)));
   EXPECT_TRUE(info.valid);
@@ -54,21 +54,21 @@ TEST(DeviceFontInfoTest, ReadsTheFieldsOfABuiltRecord) {
   EXPECT_EQ(FontRecordDword(Bytes(record), Size(record), f::kListNames, &damaged) + f::kListNamesBias,
             info.namesOffset);
 
-  auto spec = Spec();
-  spec.ascent = 0;
-  spec.symbolSet = "12G4";  // a letter beyond F
-  const std::string other = Record(spec);
+  auto fields = Fields();
+  fields.ascent = 0;
+  fields.symbolSet = "12G4";  // a letter beyond F
+  const std::string other = Record(fields);
   ASSERT_TRUE(InitDeviceFontInfo(Bytes(other), &info, Size(other)));
   EXPECT_EQ(info.ascent, 81);
   EXPECT_EQ(info.symbolSet, 0xFFFFu);
-  spec.symbolSet.clear();
-  const std::string none = Record(spec);
+  fields.symbolSet.clear();
+  const std::string none = Record(fields);
   ASSERT_TRUE(InitDeviceFontInfo(Bytes(none), &info, Size(none)));
   EXPECT_EQ(info.symbolSet, 0xFFFFu);
 }
 
 TEST(DeviceFontInfoTest, MapsCharactersThroughTheDirectAndMappingTables) {
-  const std::string record = Record(Spec());
+  const std::string record = Record(Fields());
   DeviceFontInfo info;
   ASSERT_TRUE(InitDeviceFontInfo(Bytes(record), &info, Size(record)));
   const struct {
@@ -85,9 +85,9 @@ TEST(DeviceFontInfoTest, MapsCharactersThroughTheDirectAndMappingTables) {
   for (const auto& c : cases) EXPECT_EQ(MapCharToGlyph(&info, c.character), c.glyph) << std::hex << c.character;
 
   // Without a direct table a character inside the range has no glyph.
-  auto spec = Spec();
-  spec.directGlyphs.clear();
-  const std::string bare = Record(spec);
+  auto fields = Fields();
+  fields.directGlyphs.clear();
+  const std::string bare = Record(fields);
   ASSERT_TRUE(InitDeviceFontInfo(Bytes(bare), &info, Size(bare)));
   EXPECT_EQ(MapCharToGlyph(&info, 0x42), -1);
   EXPECT_EQ(MapCharToGlyph(nullptr, 0x42), -1);
@@ -99,7 +99,7 @@ void PutWord(std::string& s, DWORD at, WORD value) {
 }
 
 TEST(DeviceFontInfoTest, ARecordWithPartsOutsideItIsDamaged) {
-  const std::string good = Record(Spec());
+  const std::string good = Record(Fields());
   const DWORD size = Size(good);
   const struct {
     const char* name;

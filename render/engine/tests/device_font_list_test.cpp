@@ -40,10 +40,10 @@ class DeviceFontListTest : public MachineTest {
                  {"QV Five", "Alt W", false}};
     WORD id = 1;
     for (const auto& font : fonts) {
-      f::FontRecordSpec spec;
-      spec.face = font.object;
-      spec.alternative = font.alternative;
-      std::string record = f::BuildFontRecord(spec);
+      f::FontRecordFields fields;
+      fields.face = font.object;
+      fields.alternative = font.alternative;
+      std::string record = f::BuildFontRecord(fields);
       if (font.damaged) record.resize(f::kHeaderSize - 1);
       dw::DeviceFont body;
       body.name = dw::CountedString::Text(font.object);

@@ -29,7 +29,7 @@ std::uint32_t Here(const std::string& out) {
 
 }  // namespace
 
-std::string BuildFontRecord(const FontRecordSpec& s) {
+std::string BuildFontRecord(const FontRecordFields& s) {
   const std::size_t characters = s.last >= s.first ? s.last - s.first + 1u : 0u;
   if (!s.widths.empty() && s.widths.size() != characters)
     throw std::invalid_argument("the width table holds one width per character from first to last");

@@ -92,7 +92,7 @@ inline constexpr std::uint32_t kMapPairs = 14;
 inline constexpr std::uint32_t kMapHeaderSize = 18;
 
 // What a font record holds, for the writer.
-struct FontRecordSpec {
+struct FontRecordFields {
   std::string face, alternative;
   bool fixedPitch = false, underlined = false, struckOut = false;
   std::uint16_t style = 0;
@@ -123,6 +123,6 @@ struct FontRecordSpec {
 
 // The record's bytes. Throws std::invalid_argument for a record over 65535 bytes or a table whose
 // length does not match the character range.
-std::string BuildFontRecord(const FontRecordSpec& spec);
+std::string BuildFontRecord(const FontRecordFields& fields);
 
 }  // namespace ddd::font

@@ -158,38 +158,38 @@ class Parser {
   }
   // The font data of a device font (ddd_font_record.h) from its fields; "face" gives it one.
   std::string FontRecord(const Fields& f) const {
-    font::FontRecordSpec spec;
-    spec.face = Text(f.values.at("face"));
-    if (auto it = f.values.find("alt"); it != f.values.end()) spec.alternative = Text(it->second);
-    spec.fixedPitch = WordOr(f, "fixed") != 0;
-    spec.charSet = static_cast<std::uint8_t>(WordOr(f, "charset"));
-    spec.family = static_cast<std::uint8_t>(WordOr(f, "family"));
-    spec.weight = WordOr(f, "weight");
-    spec.first = static_cast<std::uint8_t>(WordOr(f, "first", 32));
-    spec.last = static_cast<std::uint8_t>(WordOr(f, "last", 126));
-    spec.defaultSlot = WordOr(f, "default");
-    spec.breakSlot = WordOr(f, "break");
-    spec.averageWidth = WordOr(f, "average");
-    spec.maximumWidth = WordOr(f, "maximum");
-    spec.pitchWidth = WordOr(f, "pitch");
-    spec.heightUnits = WordOr(f, "height", 1000);
-    spec.ascent = WordOr(f, "ascent");
-    spec.widthValue = WordOr(f, "value");
+    font::FontRecordFields fields;
+    fields.face = Text(f.values.at("face"));
+    if (auto it = f.values.find("alt"); it != f.values.end()) fields.alternative = Text(it->second);
+    fields.fixedPitch = WordOr(f, "fixed") != 0;
+    fields.charSet = static_cast<std::uint8_t>(WordOr(f, "charset"));
+    fields.family = static_cast<std::uint8_t>(WordOr(f, "family"));
+    fields.weight = WordOr(f, "weight");
+    fields.first = static_cast<std::uint8_t>(WordOr(f, "first", 32));
+    fields.last = static_cast<std::uint8_t>(WordOr(f, "last", 126));
+    fields.defaultSlot = WordOr(f, "default");
+    fields.breakSlot = WordOr(f, "break");
+    fields.averageWidth = WordOr(f, "average");
+    fields.maximumWidth = WordOr(f, "maximum");
+    fields.pitchWidth = WordOr(f, "pitch");
+    fields.heightUnits = WordOr(f, "height", 1000);
+    fields.ascent = WordOr(f, "ascent");
+    fields.widthValue = WordOr(f, "value");
     const auto metrics = SignedList(f, "metrics", -32768, 32767);
     if (metrics.size() > 3) Fail("metrics takes at most three values");
-    for (std::size_t i = 0; i < metrics.size(); ++i) spec.metricValues[i] = static_cast<std::int16_t>(metrics[i]);
-    for (auto w : SignedList(f, "widths", -32768, 32767)) spec.widths.push_back(static_cast<std::int16_t>(w));
+    for (std::size_t i = 0; i < metrics.size(); ++i) fields.metricValues[i] = static_cast<std::int16_t>(metrics[i]);
+    for (auto w : SignedList(f, "widths", -32768, 32767)) fields.widths.push_back(static_cast<std::int16_t>(w));
     const auto kern = SignedList(f, "kern", -32768, 0xFFFF);
     if (kern.size() % 3) Fail("kern takes first,second,amount triples");
     for (std::size_t i = 0; i < kern.size(); i += 3)
-      spec.kerning.push_back({static_cast<std::uint16_t>(kern[i]), static_cast<std::uint16_t>(kern[i + 1]),
+      fields.kerning.push_back({static_cast<std::uint16_t>(kern[i]), static_cast<std::uint16_t>(kern[i + 1]),
                               static_cast<std::int16_t>(kern[i + 2])});
     const auto block = SignedList(f, "block", 0, 0xFFFFFFFFll);
     if (block.size() > 13) Fail("block takes at most 13 words");
-    for (std::size_t i = 0; i < block.size(); ++i) spec.metrics[i] = static_cast<std::uint32_t>(block[i]);
-    if (auto it = f.values.find("symbols"); it != f.values.end()) spec.symbolSet = Text(it->second);
+    for (std::size_t i = 0; i < block.size(); ++i) fields.metrics[i] = static_cast<std::uint32_t>(block[i]);
+    if (auto it = f.values.find("symbols"); it != f.values.end()) fields.symbolSet = Text(it->second);
     try {
-      return font::BuildFontRecord(spec);
+      return font::BuildFontRecord(fields);
     } catch (const std::invalid_argument& e) {
       Fail(e.what());
     }

@@ -15,13 +15,13 @@
 namespace {
 
 void BM_QueryAdvanceWidths(benchmark::State& state) {
-  ddd::font::FontRecordSpec spec;
-  spec.face = spec.alternative = "QV Sans";
-  spec.family = 0x20;
-  spec.first = 32;
-  spec.last = 126;
-  for (int c = spec.first; c <= spec.last; ++c) spec.widths.push_back(static_cast<std::int16_t>(300 + c * 3));
-  const std::string bytes = ddd::font::BuildFontRecord(spec);
+  ddd::font::FontRecordFields fields;
+  fields.face = fields.alternative = "QV Sans";
+  fields.family = 0x20;
+  fields.first = 32;
+  fields.last = 126;
+  for (int c = fields.first; c <= fields.last; ++c) fields.widths.push_back(static_cast<std::int16_t>(300 + c * 3));
+  const std::string bytes = ddd::font::BuildFontRecord(fields);
   DeviceFontInfo info;
   InitDeviceFontInfo(reinterpret_cast<const BYTE*>(bytes.data()), &info, static_cast<DWORD>(bytes.size()));
 
