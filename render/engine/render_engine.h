@@ -8,8 +8,9 @@
 // page renderer is in place the drawing and job bodies are placeholders kept in one file
 // (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
 // keep the job/page state flags and write nothing; the application escape handlers answer 0 in
-// both forms; no device font or glyph query is answered. The page transform is reached through a
-// table of operations that the page renderer provides; until then every operation fails.
+// both forms. The page transform is reached through a table of operations that the page renderer
+// provides; until then every operation fails. The device-font queries are the rendering plug-in's
+// (render/plugin/entry/device_fonts).
 #pragma once
 
 #include "platform/base/devmode.h"

@@ -102,11 +102,6 @@ BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
   return TRUE;
 }
 
-// No device font is offered yet: the queries have nothing to answer.
-IFIMETRICS* DrvQueryFontImpl(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return nullptr; }
-LONG DrvQueryFontDataImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return FD_ERROR; }
-PVOID DrvQueryFontTreeImpl(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return nullptr; }
-BOOL DrvQueryAdvanceWidthsImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
 
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
