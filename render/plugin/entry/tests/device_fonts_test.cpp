@@ -333,6 +333,15 @@ TEST_F(DeviceFontsSizedTest, DevInfoCarriesTheDefaultFontOfAttribute384) {
   EXPECT_EQ(dev.cFonts, 0u);
 }
 
+// The sample's description has no "FontSetupNotAppFontSize": its size adapter succeeds without a
+// value, so the built-in default of attribute 385 (10 points) gives the height, not a height of 0.
+TEST_F(DeviceFontsTest, WithoutASizeInTheDescriptionTheDefaultFontTakesTheBuiltInSize) {
+  TestPdev& pdev = NewPdev();
+  ASSERT_NE(EnableSample(pdev), nullptr);
+  EXPECT_EQ(pdev.devInfo.lfDefaultFont.lfHeight, -(100 * 600 / 720));
+  EXPECT_EQ(pdev.devInfo.lfAnsiFixFont.lfHeight, -(100 * 600 / 720));
+}
+
 TEST_F(DeviceFontsTest, DeviceFontsAreOfferedUnlessTextGoesAsGraphics) {
   AttributeDefaults defaults = SampleAttributeDefaults();
   SetDefaultAttributeValue(defaults, 292, 0, 1);
