@@ -65,6 +65,15 @@ void Fonts(const std::string& printerName) {
   const DWORD total = table ? table->total : 0;
   std::cout << "device-fonts " << total << " available " << record->deviceFontCount << " devinfo-cfonts "
             << dev.cFonts << "\n";
+  if (total > 0 && dev.cFonts == 0) {
+    if (record->deviceFontCount == 0)
+      std::cout << "  GDI is offered none of them: none is available (each has an installed TrueType face's name "
+                   "or the alternative name of the font before it, or the TrueType faces could not be listed)\n";
+    else if (GetDeviceAttributeLong(record, 292) == 1)
+      std::cout << "  GDI is offered none of them: attribute 292 is 1 (text is sent as graphics)\n";
+    else
+      std::cout << "  GDI is offered none of them: attribute 1343 is 1 for this job\n";
+  }
   if (dev.lfDefaultFont.lfFaceName[0])
     std::cout << "default-font \"" << qvhost::Field(dev.lfDefaultFont.lfFaceName) << "\" height "
               << dev.lfDefaultFont.lfHeight << " charset " << static_cast<int>(dev.lfDefaultFont.lfCharSet)

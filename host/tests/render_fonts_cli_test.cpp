@@ -33,7 +33,11 @@ TEST_F(RenderFontsCliTest, TheSamplesDeviceFontsThroughTheHost) {
   auto result = Run({"render", "fonts", "QV Office MFP C4500"});
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* line :
-       {"device-fonts 3 available 3 devinfo-cfonts 0\n", "ansi-var-font \"Helvetica\" pitch-and-family 34\n",
+       {"device-fonts 3 available 3 devinfo-cfonts 0\n",
+        "  GDI is offered none of them: attribute 292 is 1 (text is sent as graphics)\n",
+        // No font size in the sample's description: the built-in 10 points at 600 dpi.
+        "default-font \"QV Sans\" height -83 charset 0 pitch-and-family 0x22\n",
+        "ansi-var-font \"Helvetica\" pitch-and-family 34\n",
         "face 1 id 1 \"QV Sans\" family \"QV Sans\" available yes\n",
         "  charset 0 pitch-and-family 0x22 weight 400 flInfo 0x00082010 ascender 800 descender 200 kerning-pairs 4\n",
         "  widths ' ' 278 '0' 556 'A' 667 'W' 944 'i' 222 default 278\n",
