@@ -18,7 +18,10 @@ constexpr WORD kFontObjectType = 11;
 constexpr WORD kDefaultAscent = 81;
 constexpr std::size_t kLastNameLimit = 80;
 
-bool Inside(DWORD size, DWORD offset, DWORD length) { return offset <= size && length <= size - offset; }
+// Offsets and lengths in 64 bits: a table offset near 4 GiB must not wrap round into the record.
+bool Inside(DWORD size, unsigned long long offset, unsigned long long length) {
+  return offset <= size && length <= size - offset;
+}
 
 // A hexadecimal text; 0xFFFF for an empty or malformed one.
 DWORD ParseHex(const char* text) {
@@ -116,15 +119,26 @@ BOOL InitDeviceFontInfo(const BYTE* record, DeviceFontInfo* info, DWORD size) {
     dword(header);
     if ((info->rangeOffset = dword(header + f::kMapRanges))) {
       info->rangeCount = word(info->rangeOffset);
-      if (!Inside(size, info->rangeOffset + 2, 6 * info->rangeCount)) damaged = true;
+      if (!Inside(size, info->rangeOffset + 2ull, 6ull * info->rangeCount)) damaged = true;
     }
     if ((info->blockOffset = dword(header + f::kMapBlocks))) {
-      info->blockCount = word(info->blockOffset + 4);
-      if (!Inside(size, info->blockOffset + 6, 8 * info->blockCount)) damaged = true;
+      const unsigned long long entries = info->blockOffset + 6ull;
+      if (!Inside(size, entries - 2, 2)) {
+        damaged = true;
+      } else {
+        info->blockCount = word(info->blockOffset + 4);
+        if (!Inside(size, entries, 8ull * info->blockCount)) damaged = true;
+      }
+      // Each block's glyph array lies inside too.
+      for (DWORD i = 0; !damaged && i < info->blockCount; ++i) {
+        const auto at = static_cast<DWORD>(entries + 8 * i);
+        const WORD first = word(at), last = word(at + 2);
+        if (last >= first && !Inside(size, dword(at + 4), 2ull * (last - first + 1u))) damaged = true;
+      }
     }
     if ((info->pairOffset = dword(header + f::kMapPairs))) {
       info->pairCount = word(info->pairOffset);
-      if (!Inside(size, info->pairOffset + 2, 4 * info->pairCount)) damaged = true;
+      if (!Inside(size, info->pairOffset + 2ull, 4ull * info->pairCount)) damaged = true;
     }
   }
   info->valid = !damaged;
@@ -160,13 +174,16 @@ LONG MapCharToGlyph(const DeviceFontInfo* info, DWORD ch) {
     if (first <= ch && ch <= last) return word(at + 4);
   }
   for (DWORD i = 0; info->blockOffset && i < info->blockCount; ++i) {
-    const DWORD at = info->blockOffset + 6 + 8 * i;
+    const unsigned long long entry = info->blockOffset + 6ull + 8ull * i;
+    if (!Inside(info->size, entry, 8)) return -1;
+    const auto at = static_cast<DWORD>(entry);
     const WORD first = word(at), last = word(at + 2);
     const DWORD glyphs = FontRecordDword(info->record, info->size, at + 4, &damaged);
     if (damaged) return -1;
     if (first <= ch && ch <= last) {
-      const WORD glyph = word(glyphs + 2 * (ch - first));
-      return damaged ? -1 : glyph;
+      const unsigned long long glyph = glyphs + 2ull * (ch - first);
+      if (!Inside(info->size, glyph, 2)) return -1;
+      return word(static_cast<DWORD>(glyph));
     }
   }
   return -1;

@@ -129,6 +129,36 @@ TEST(DeviceFontInfoTest, ARecordWithPartsOutsideItIsDamaged) {
   EXPECT_FALSE(InitDeviceFontInfo(nullptr, &info, 500));
 }
 
+void PutDword(std::string& s, DWORD at, DWORD value) {
+  PutWord(s, at, static_cast<WORD>(value & 0xFFFF));
+  PutWord(s, at + 2, static_cast<WORD>(value >> 16));
+}
+
+// Offsets near 4 GiB must not wrap round to the record's start and pass for a table inside it.
+TEST(DeviceFontInfoTest, TableOffsetsThatWrapRoundAreDamaged) {
+  const std::string good = Record(Fields());
+  bool damaged = false;
+  const DWORD header = FontRecordWord(Bytes(good), Size(good), f::kMappingHeader, &damaged);
+  const DWORD blocks = FontRecordDword(Bytes(good), Size(good), header + f::kMapBlocks, &damaged);
+  ASSERT_FALSE(damaged);
+  const struct {
+    const char* name;
+    DWORD at, value;
+  } cases[] = {
+      {"block table at 4 GiB - 4", header + f::kMapBlocks, 0xFFFFFFFC},
+      {"glyph array at 4 GiB - 2", blocks + 6 + 4, 0xFFFFFFFE},
+      {"glyph array past the end", blocks + 6 + 4, Size(good) - 2},
+  };
+  for (const auto& c : cases) {
+    std::string record = good;
+    PutDword(record, c.at, c.value);
+    DeviceFontInfo info;
+    EXPECT_FALSE(InitDeviceFontInfo(Bytes(record), &info, Size(record))) << c.name;
+    // Asked all the same, the character of the block has no glyph rather than one read elsewhere.
+    EXPECT_EQ(MapCharToGlyph(&info, 0x201), -1) << c.name;
+  }
+}
+
 TEST(DeviceFontInfoTest, HypotenuseIsRoundedUp) {
   const struct {
     LONG x, y, length;
