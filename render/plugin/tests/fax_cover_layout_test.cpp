@@ -224,6 +224,17 @@ TEST_F(FaxCoverLayoutTest, WrappingNeverSplitsADoubleByteCharacter) {
   EXPECT_EQ(rows, 2u);
 }
 
+TEST_F(FaxCoverLayoutTest, ATextLongerThanAnItemIsCutAt128Characters) {
+  FaxSettingsRecord settings = Settings();
+  // Text A fills its whole array with no terminator; its row makes one line of it.
+  std::fill(std::begin(settings.textA), std::end(settings.textA), u'a');
+  const auto items = Lay(Destination(), settings);
+  const AnnotationTextItem* item = Find(items, std::u16string(128, u'a'));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->y, 1010);
+  EXPECT_EQ(item->text[128], 0);
+}
+
 std::vector<BYTE> Table(WORD count, std::size_t entries) {
   std::vector<BYTE> table(kFaxTableHeaderSize + entries * kFaxEntrySize, 0);
   table[kFaxTableCountOffset] = static_cast<BYTE>(count);
