@@ -25,37 +25,19 @@ namespace {
 
 constexpr ULONG kSans = 1, kMono = 2, kGothic = 3;
 
-class DeviceFontsTest : public RenderEntryTest {
+class DeviceFontsTest : public RenderSampleTest {
  protected:
   void SetUp() override {
-    RenderEntryTest::SetUp();
-    if (HasFatalFailure()) return;
-    LPWSTR path = FindDeviceDataFileName(printer_);
-    ASSERT_NE(path, nullptr);
-    std::u16string folder(path);
-    GlobalFree(path);
-    folder.resize(folder.rfind(u'\\') + 1);
-    module_ = LoadLibraryExW((folder + u"qvres.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(module_, nullptr);
-    SetPluginModule(module_);
+    RenderSampleTest::SetUp();
     FreeDeviceFontGlyphSets();
   }
   void TearDown() override {
-    RenderEntryTest::TearDown();
+    RenderSampleTest::TearDown();
     FreeDeviceFontGlyphSets();
     SetAttributeDefaults(nullptr);
-    SetPluginModule(nullptr);
-    if (module_) FreeLibrary(module_);
   }
 
-  RenderPdev* EnableSample(TestPdev& pdev) {
-    EXPECT_EQ(Enable(pdev), S_OK);
-    Qvpf::COemPDEVUni* object = Pdev(pdev);
-    return object ? object->Record() : nullptr;
-  }
   static DHPDEV Dhpdev(TestPdev& pdev) { return pdev.surface.dhpdev; }
-
-  HMODULE module_ = nullptr;
 };
 
 std::u16string FaceName(const IFIMETRICS* ifi) {
