@@ -1,4 +1,5 @@
-// print PRINTER [--pages N] [--document NAME] [--calls]
+// print PRINTER [--pages N] [--document NAME] [--calls] [--announce] [--package FILE] [--jobfile FILE]
+//       [--escape CODE[:HEXINPUT][,OUTSIZE]]...
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. On a Unidrv printer whose
 // driver names a rendering plug-in, the plug-in is loaded and driven as the core driver does.
@@ -6,14 +7,33 @@
 // spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
 // EndPagePrinter, EndDocPrinter) and DDI call in the order they were made.
+//
+// What the document events would send, by ExtEscape on the DC: --announce sends 'SRKl' before
+// StartDoc ("announce: RESULT"); --jobfile writes FILE as the job's job-information file in the
+// user's temporary folder before StartDoc and tells afterwards whether the driver took it
+// ("jobfile: read and deleted" or "jobfile: left in place"). After StartDoc, in the order the command
+// line gives them, --package sends FILE as 'SRKj' ("package: RESULT") and each --escape sends CODE
+// with the input bytes and an output buffer of OUTSIZE bytes ("escape CODE: RESULT", then
+// "  output: HEX BYTES" or "  output: (none)").
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "framework/description/support/locale_text_helpers.h"
+#include "framework/description/support/qv_file.h"
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/printer_dc.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "ui/docevents/job_info_file_name.h"
 
 namespace {
 
@@ -25,6 +45,149 @@ struct PrintArgs {
   int pages = 1;
   std::string document = "qvhost print";
   bool calls = false;
+  bool announce = false;
+  std::string package;
+  std::string jobfile;
+  std::vector<std::string> escapes;
+};
+
+constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
+constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
+constexpr long kMaxEscapeOutput = 1 << 20;
+
+struct EscapeRequest {
+  std::string text;
+  int code = 0;
+  std::vector<char> input;
+  int outSize = 0;
+};
+
+[[noreturn]] void BadEscape(const std::string& text, const std::string& why) {
+  throw qvhost::CommandError{"--escape \"" + qvhost::Field(text) + "\": " + why};
+}
+
+// CODE[:HEXINPUT][,OUTSIZE]: CODE in decimal or 0x-hexadecimal, HEXINPUT pairs of hex digits,
+// OUTSIZE bytes of output (0 to 1 MiB, default 0).
+EscapeRequest ParseEscape(const std::string& text) {
+  EscapeRequest request{text};
+  std::string rest = text;
+  std::string outPart;
+  if (auto comma = rest.find(','); comma != std::string::npos) {
+    outPart = rest.substr(comma + 1);
+    rest.resize(comma);
+  }
+  std::string inPart;
+  bool hasInput = false;
+  if (auto colon = rest.find(':'); colon != std::string::npos) {
+    inPart = rest.substr(colon + 1);
+    rest.resize(colon);
+    hasInput = true;
+  }
+  auto number = [&](const std::string& digits, const char* what, long long limit) {
+    std::size_t used = 0;
+    long long value = -1;
+    try {
+      value = std::stoll(digits, &used, 0);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (digits.empty() || used != digits.size() || value < 0 || value > limit)
+      BadEscape(text, std::string("the ") + what + " is not a number from 0 to " + std::to_string(limit));
+    return value;
+  };
+  request.code = static_cast<int>(static_cast<std::uint32_t>(number(rest, "code", 0xFFFFFFFFLL)));
+  if (hasInput) {
+    if (inPart.size() % 2) BadEscape(text, "the input needs pairs of hex digits");
+    for (std::size_t i = 0; i < inPart.size(); i += 2) {
+      const std::string pair = inPart.substr(i, 2);
+      if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        BadEscape(text, "the input needs pairs of hex digits");
+      request.input.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+    }
+  }
+  if (!outPart.empty()) request.outSize = static_cast<int>(number(outPart, "output size", kMaxEscapeOutput));
+  return request;
+}
+
+std::vector<char> ReadWholeFile(const std::string& path, const char* option) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw qvhost::CommandError{std::string(option) + " \"" + qvhost::Field(path) + "\": cannot read the file"};
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string HexBytes(const std::vector<char>& bytes) {
+  std::string text;
+  char digits[4];
+  for (char b : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(b));
+    if (!text.empty()) text += ' ';
+    text += digits;
+  }
+  return text.empty() ? "(none)" : text;
+}
+
+// The job-information file of the job StartDoc is about to make: the spooler names the job by its
+// submission time, user and machine, so the clock stands still from here until StartDoc has run.
+class JobFileWriter {
+ public:
+  explicit JobFileWriter(const std::vector<char>& content) {
+    previous_ = qv::ReadKnob("clock");
+    previousStep_ = qv::ReadKnob("clock.step");
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    qv::SetFixedClock(now, 0);
+    pinned_ = true;
+    try {
+      Write(now, content);
+    } catch (...) {
+      Unpin();
+      throw;
+    }
+  }
+  ~JobFileWriter() { Unpin(); }
+  JobFileWriter(const JobFileWriter&) = delete;
+  JobFileWriter& operator=(const JobFileWriter&) = delete;
+
+  // Gives the clock back as it was.
+  void Unpin() {
+    if (!pinned_) return;
+    pinned_ = false;
+    std::optional<SYSTEMTIME> fixed = previous_ ? qv::ParseClockText(*previous_) : std::nullopt;
+    DWORD step = 0;
+    if (previousStep_) {
+      try {
+        step = static_cast<DWORD>(std::stoul(*previousStep_));
+      } catch (const std::exception&) {
+        step = 0;
+      }
+    }
+    if (fixed) qv::SetFixedClock(*fixed, step);
+    else qv::UseRealClock();
+  }
+  bool Taken() const { return !Qvpf::PathExists(path_); }
+
+ private:
+  void Write(const SYSTEMTIME& now, const std::vector<char>& content) {
+    JOB_INFO_1W job{};
+    std::u16string user = qv::MachineUserName();
+    std::u16string machine = u"\\\\" + qv::MachineComputerName();
+    job.pUserName = user.data();
+    job.pMachineName = machine.data();
+    job.Submitted = now;
+    Qvpf::CJobInfoFileName name;
+    std::u16string fileName, folder;
+    if (name.SetFromJob(job) != S_OK || name.GetFileName(fileName) != S_OK || !Qvpf::GetUserTempFolder(folder))
+      throw qvhost::CommandError{"--jobfile: no temporary folder for the job-information file"};
+    path_ = folder + fileName;
+    CQvFile file;
+    if (!file.Open(path_, CQvFile::kModeWrite) ||
+        file.Write(content.data(), static_cast<DWORD>(content.size())) != content.size())
+      throw qvhost::CommandError{"--jobfile: cannot write \"" + qvhost::Field(path_) + "\""};
+  }
+
+  std::optional<std::string> previous_, previousStep_;
+  std::u16string path_;
+  bool pinned_ = false;
 };
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -35,19 +198,68 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
                   "list in order the plug-in's slots, the host's and spooler's steps and the DDI calls");
-  print->callback([] {
+  print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
+  CLI::Option* packageOption =
+      print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
+  print->add_option("--jobfile", args.jobfile,
+                    "write this file as the job's job-information file (.fif) in the temporary folder before "
+                    "StartDoc");
+  CLI::Option* escapeOption = print->add_option(
+      "--escape", args.escapes,
+      "after StartDoc, send escape CODE[:HEXINPUT][,OUTSIZE] and print its result and output (with --package, in "
+      "the order given)");
+  print->callback([print, packageOption, escapeOption] {
+    std::vector<EscapeRequest> escapes;
+    for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));
+    std::optional<std::vector<char>> package;
+    if (!args.package.empty()) package = ReadWholeFile(args.package, "--package");
+    std::optional<std::vector<char>> jobfile;
+    if (!args.jobfile.empty()) jobfile = ReadWholeFile(args.jobfile, "--jobfile");
     std::u16string printer = Wide(args.printer);
     std::u16string document = Wide(args.document);
     qv::coredriver::ClearRenderCalls();
+    // The job-information file is in place before the DC exists, so an error here leaves nothing open.
+    std::optional<JobFileWriter> jobFileWriter;
+    if (jobfile) jobFileWriter.emplace(*jobfile);
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
     if (!dc) FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", GetLastError());
+    if (args.announce) {
+      const char announce[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+      std::cout << "announce: " << ExtEscape(dc, kEscapeAnnounce, sizeof announce, announce, 0, nullptr) << "\n";
+    }
     DOCINFOW doc{sizeof(DOCINFOW), document.c_str(), nullptr, nullptr, 0};
     int job = StartDocW(dc, &doc);
+    if (jobFileWriter) jobFileWriter->Unpin();
     if (job <= 0) {
       DWORD error = GetLastError();
       DeleteDC(dc);
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
+    if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
+    // The package and the escapes go in the order the command line gives them.
+    std::size_t nextEscape = 0;
+    auto sendEscape = [&] {
+      const EscapeRequest& e = escapes[nextEscape++];
+      std::vector<char> out(static_cast<std::size_t>(e.outSize));
+      const int result = ExtEscape(dc, e.code, static_cast<int>(e.input.size()),
+                                   e.input.empty() ? nullptr : e.input.data(), e.outSize,
+                                   out.empty() ? nullptr : out.data());
+      std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
+      std::cout << "  output: " << HexBytes(out) << "\n";
+    };
+    for (const CLI::Option* option : print->parse_order()) {
+      if (option == packageOption && package) {
+        // Sent once, whatever the command line repeats.
+        std::vector<char> bytes = std::move(*package);
+        package.reset();
+        std::cout << "package: "
+                  << ExtEscape(dc, kEscapePackage, static_cast<int>(bytes.size()), bytes.data(), 0, nullptr)
+                  << "\n";
+      } else if (option == escapeOption && nextEscape < escapes.size()) {
+        sendEscape();
+      }
+    }
+    while (nextEscape < escapes.size()) sendEscape();
     for (int page = 0; page < args.pages; ++page) {
       if (StartPage(dc) <= 0 || EndPage(dc) <= 0) {
         DWORD error = GetLastError();

@@ -35,6 +35,7 @@
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "host/host_render.h"
 #include "platform/base/memory.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/codepage.h"
@@ -57,6 +58,10 @@
 #include "render/plugin/resource_string_library.h"
 #include "render/plugin/system_queries.h"
 
+using qvhost::HostPdev;
+using qvhost::LoadRenderPlugin;
+using qvhost::PluginLoad;
+
 namespace {
 
 std::string Narrow(const std::u16string& text) { return qv::Utf16ToUtf8(text); }
@@ -70,32 +75,6 @@ std::string Hex(DWORD value) {
 const char* YesNo(BOOL value) { return value ? "yes" : "no"; }
 
 // Where the render plug-in came from, or why there is none.
-struct PluginLoad {
-  HMODULE module = nullptr;
-  std::string missing;  // the reason, when there is no module
-};
-
-// Loads the driver folder's render plug-in as a data module and keeps it as the plug-in's own.
-PluginLoad LoadRenderPlugin(HANDLE printer) {
-  PluginLoad load;
-  LPWSTR folder = GetDriverDllFolder(printer);
-  if (!folder) {
-    load.missing = "the driver folder is unknown";
-    return load;
-  }
-  const std::u16string folderText(folder);
-  GlobalFree(folder);
-  const std::u16string path = folderText + u"qvrender.dll";
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    load.missing = "no qvrender.dll in " + Narrow(folderText);
-    return load;
-  }
-  load.module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-  if (load.module) SetPluginModule(load.module);
-  else load.missing = Narrow(path) + " cannot be loaded";
-  return load;
-}
-
 void PrintProcess() {
   LPWSTR exe = GetProcessExeNameAlloc();
   std::cout << "exe-name " << (exe ? Narrow(exe) : std::string("none")) << "\n";
@@ -254,16 +233,6 @@ void Env(const std::optional<std::string>& printerName) {
   ResetRenderPluginForTest();
   if (plugin.module) FreeLibrary(plugin.module);
 }
-
-// The per-PDEV object over the command's model, as EnablePDEV makes it over the job's.
-class HostPdev : public Qvpf::COemPDEVUni {
- public:
-  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : model_(model) {}
-  Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return &model_; }
-
- private:
-  Qvpf::CDeviceModelMgrDdm& model_;
-};
 
 WORD ParseAttributeId(const std::string& text) {
   char* end = nullptr;
@@ -450,3 +419,23 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 });
 
 }  // namespace
+
+PluginLoad qvhost::LoadRenderPlugin(HANDLE printer) {
+  PluginLoad load;
+  LPWSTR folder = GetDriverDllFolder(printer);
+  if (!folder) {
+    load.missing = "the driver folder is unknown";
+    return load;
+  }
+  const std::u16string folderText(folder);
+  GlobalFree(folder);
+  const std::u16string path = folderText + u"qvrender.dll";
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    load.missing = "no qvrender.dll in " + qv::Utf16ToUtf8(folderText);
+    return load;
+  }
+  load.module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (load.module) SetPluginModule(load.module);
+  else load.missing = qv::Utf16ToUtf8(path) + " cannot be loaded";
+  return load;
+}

@@ -1,6 +1,7 @@
 #include "platform/gdi/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,14 @@ PVOID EngAllocMem(ULONG, ULONG cjMemSize, ULONG) {
 
 void EngFreeMem(PVOID pv) { std::free(pv); }
 
+namespace {
+std::atomic<std::size_t> g_glyphSetCalls{0};
+}  // namespace
+
+std::size_t qv::gdi::ComputeGlyphSetCalls() { return g_glyphSetCalls.load(); }
+
 FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
+  ++g_glyphSetCalls;
   if (cChars <= 0 || nFirstChar < 0 || nFirstChar > 255 || cChars > 256 - nFirstChar) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

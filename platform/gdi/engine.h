@@ -1,7 +1,7 @@
 // The GDI engine services a printer driver calls back (Eng* and the object services).
 // - Palettes: EngCreatePalette takes PAL_BGR and PAL_RGB (no colour table); each live palette is
 //   counted until EngDeletePalette, so tests can see that a device gives back its palette.
-// - EngComputeGlyphSet(code page, first, count): the bytes first .. first+count-1 mapped through the
+// - EngComputeGlyphSet(code page, first, count), counted: the bytes first .. first+count-1 mapped through the
 //   code page (0 = the machine's ANSI code page); bytes the code page leaves undefined are left out,
 //   also those its conversion carries through as the C1 control of the same value (0x81 in 1252).
 //   Each glyph handle is its byte. The set is one block; EngFreeMem frees it.
@@ -48,6 +48,8 @@ BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn,
 
 namespace qv::gdi {
 
+// How many times EngComputeGlyphSet was called in this process.
+std::size_t ComputeGlyphSetCalls();
 // Engine palettes made and not yet deleted.
 std::size_t LivePaletteCount();
 // Every recorded Eng drawing call ("EngLineTo", ...) in order; ClearEngineCalls empties the list.

@@ -7,8 +7,10 @@
 // device attributes and the settings), carried over at reset and freed at disable here. Until the
 // page renderer is in place the drawing and job bodies are placeholders kept in one file
 // (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
-// keep the job/page state flags and write nothing; no escape, device font or glyph query is
-// answered.
+// keep the job/page state flags and write nothing; the application escape handlers answer 0 in
+// both forms. The page transform is reached through a table of operations that the page renderer
+// provides; until then every operation fails. The device-font queries are the rendering plug-in's
+// (render/plugin/entry/device_fonts).
 #pragma once
 
 #include "platform/base/devmode.h"
@@ -61,6 +63,7 @@ BOOL DrvSendPageImpl(SURFOBJ* surface);
 BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags);
 
 // ---- escapes and device fonts -------------------------------------------------------------------
+// Built in the rendering plug-in (its escape handler).
 ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 IFIMETRICS* DrvQueryFontImpl(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
 LONG DrvQueryFontDataImpl(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID buffer,
@@ -79,7 +82,54 @@ int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord);
 // Clears the output pointers and the state flags. 0, or -1 without a record.
 int EndJobCleanup(RenderPdev* record);
 int RmNoOpHook(RenderPdev* record);
+// Keeps the spooler's job id in the record's job id holder and clears the job-monitor handle.
 void StoreHostCallback(RenderPdev* record, DWORD callback);
+// Starts the output, the sheet and the logical page when a job is open and they are not yet
+// started: 0, or -1 without a record or an open job.
+int BeginPageIfNeeded(RenderPdev* record);
+// Resets the QNT graphics state; `full` also drops what the state caches across pages.
+void ResetGraphicsState(RenderPdev* record, BOOL full);
+
+// ---- application escapes ----------------------------------------------------------------------
+// Each takes the record, the input size and input, the output size and output, and the query flag;
+// with the flag set it answers QUERYESCSUPPORT for its code.
+using ApplicationEscapeHandler = ULONG (*)(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL);
+ULONG HandleEscapeCapabilityQuery(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleInsertImageEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleColourModeEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleNupLayoutEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleDataBlockEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleJobOwnerNameEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleDaidEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleOwnerSecretEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleAccountIdEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleAccountSecretEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleLoginUserNameEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+ULONG HandleAccountNameEscape(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out, BOOL query);
+
+// ---- page transform of the sheet-drawing escapes ------------------------------------------------
+// The page renderer's page placement, as the sheet-drawing escapes use it. Every operation answers
+// 0 on success and a non-zero value on failure.
+struct PageTransformOps {
+  // Hands the sheet's size in device pixels to the output writer; `transform` receives the six
+  // transform values it answers.
+  int (*SetPageTransform)(RenderPdev* record, float width, float height, LONG transform[6]);
+  // Resets the writer's clip and, with `origin`, its origin.
+  int (*QntResetClip)(RenderPdev* record, BOOL origin);
+  // Sets the writer's matrix back to six saved values.
+  int (*QntSetMatrix)(RenderPdev* record, const LONG transform[6]);
+  // Transforms the sheet with the rotation bits (0x40, 0x80, 0x100) of the state word.
+  int (*EndSheetTransform)(RenderPdev* record, DWORD rotationBits);
+  // Places the output at a sheet position; `rotationBits` 0 hands the placement to the writer
+  // directly.
+  int (*ComputeOffsetPageTransform)(RenderPdev* record, LONG x, LONG y, DWORD rotationBits);
+  // Moves a point (device pixels) by the current page transform.
+  int (*ApplyPageTransform)(RenderPdev* record, float* x, float* y);
+};
+// The operations in use; never null.
+const PageTransformOps& CurrentPageTransformOps();
+// Puts other operations in place (null restores the page renderer's); answers the earlier ones.
+const PageTransformOps* SetPageTransformOps(const PageTransformOps* ops);
 // The QNT version the record is initialised with.
 BYTE QntVersionByte();
 // The page renderer's process-wide glyph-set buffer (GlobalAlloc), built under the glyph-set lock.

@@ -69,9 +69,11 @@ BOOL DrvRealizeBrushImpl(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOB
   return DrawNothing(target);
 }
 
-BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD) {
+BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
+  record->docField = jobId;
+  StoreHostCallback(record, jobId);
   record->state.flags = kJobOpen;
   record->jobLevel = 1;
   return TRUE;
@@ -100,17 +102,6 @@ BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
   return TRUE;
 }
 
-// No escape is supported yet.
-ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  CheckRecord(GetRenderPdev(surface));
-  return 0;
-}
-
-// No device font is offered yet: the queries have nothing to answer.
-IFIMETRICS* DrvQueryFontImpl(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return nullptr; }
-LONG DrvQueryFontDataImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return FD_ERROR; }
-PVOID DrvQueryFontTreeImpl(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return nullptr; }
-BOOL DrvQueryAdvanceWidthsImpl(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
 
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
@@ -128,7 +119,55 @@ int EndJobCleanup(RenderPdev* record) {
 }
 
 void StoreHostCallback(RenderPdev* record, DWORD callback) {
-  if (record) record->hostCallback = callback;
+  if (!record) return;
+  record->hostCallback = callback;
+  record->jobMonitorHandle = 0;
+}
+
+int BeginPageIfNeeded(RenderPdev* record) {
+  if (!record || !(record->state.flags & kJobOpen)) return -1;
+  record->state.flags |= kOutputStarted | kSheetOpen | kLogicalPageOpen;
+  return 0;
+}
+
+// Nothing of the graphics state is cached yet.
+void ResetGraphicsState(RenderPdev*, BOOL) {}
+
+// The application escapes are the page renderer's: none is supported yet, in either form.
+ULONG HandleEscapeCapabilityQuery(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleInsertImageEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleColourModeEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleNupLayoutEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleDataBlockEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleJobOwnerNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleDaidEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleOwnerSecretEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleAccountIdEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleAccountSecretEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleLoginUserNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+ULONG HandleAccountNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }
+
+namespace {
+
+// The page transform is not built yet: every operation fails.
+const PageTransformOps kNoPageTransform = {
+    [](RenderPdev*, float, float, LONG*) { return -1; },
+    [](RenderPdev*, BOOL) { return -1; },
+    [](RenderPdev*, const LONG*) { return -1; },
+    [](RenderPdev*, DWORD) { return -1; },
+    [](RenderPdev*, LONG, LONG, DWORD) { return -1; },
+    [](RenderPdev*, float*, float*) { return -1; },
+};
+const PageTransformOps* g_pageTransformOps = &kNoPageTransform;
+
+}  // namespace
+
+const PageTransformOps& CurrentPageTransformOps() { return *g_pageTransformOps; }
+
+const PageTransformOps* SetPageTransformOps(const PageTransformOps* ops) {
+  const PageTransformOps* earlier = g_pageTransformOps;
+  g_pageTransformOps = ops ? ops : &kNoPageTransform;
+  return earlier;
 }
 
 BYTE QntVersionByte() { return kQntVersion; }

@@ -22,10 +22,20 @@ void FreeRenderPdev(RenderPdev* record) {
     if (object) DddFreeObject(&object, kDddOwnType);
   }
   record->outputPaper.paperObject = record->pagePaper.paperObject = nullptr;
+  FreeUserInfoRecord(record);
   // The record, its work buffer and everything else it holds live in its heap.
   HANDLE heap = record->heap;
   record->tag = record->tailTag = 0;
   if (heap) HeapDestroy(heap);
+}
+
+void FreeUserInfoRecord(RenderPdev* record) {
+  RenderUserInfo* info = record ? record->userInfo : nullptr;
+  if (!info) return;
+  for (BYTE*& part : info->parts)
+    if (part) GlobalFree(part);
+  GlobalFree(info);
+  record->userInfo = nullptr;
 }
 
 RenderPdev* GetRenderPdevOfDevobj(const DEVOBJ* devobj) {

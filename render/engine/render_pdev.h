@@ -53,8 +53,27 @@ struct RenderPaperRecord {
   void* paperObject;
 };
 
+// Lock bit of the job settings' flag byte: the job-information escapes change nothing.
+inline constexpr BYTE kJobSettingsInfoLocked = 0x10;
+
 struct RenderJobSettings {
   DWORD values[64];
+  // Sheet-level drawing: two mode words, the value answered while sheet drawing is on, a flag.
+  DWORD sheetModeFirst;
+  DWORD sheetModeSecond;
+  DWORD sheetDrawValue;
+  DWORD sheetDrawFlag;
+  DWORD impositionValue;
+  WORD pagesPerSheet;
+  BOOL singlePageFlag;
+  BOOL marginFlag;
+  DWORD restorePathFlags;  // non-zero: the sheet placement takes the restore path
+  DWORD escape502BValue;
+  BYTE infoFlags;  // kJobSettingsInfoLocked
+  // What the user-information record answers besides its parts: a value and one presence word per
+  // part (-1 marks an absent part).
+  DWORD userInfoValue;
+  SHORT userInfoPresence[6];
 };
 struct RenderPageGeometry {
   // Device pixels per inch across and down; 0 until the page renderer sets the page up.
@@ -63,13 +82,25 @@ struct RenderPageGeometry {
   // The step (0.1 mm) the device wants a best-fitted printable area aligned to; 0 or 1 for none.
   LONG alignmentStep;
   LONG values[45];
+  // Rectangles in the internal unit: the page's (left, top, right, bottom) and the second one.
+  LONG pageRect[4];
+  LONG secondRect[4];
+  // Margins (left, top, right, bottom), upright and rotated.
+  LONG margins[2][4];
+  BOOL rotated;
+  BOOL transformFlag;  // the page transform moves the sheet's origin
+  // The sheet's two sizes in tenths of a millimetre.
+  LONG sheetSize[2];
 };
 struct RenderJobPageState {
   DWORD flags;
   BOOL sheetDrawingOn;
   BOOL restorePending;
-  WORD escape500DValue;
+  WORD escape500DValue;  // answered by escapes 0x500D and 0x5006
   void* currentFont;
+  WORD faceCounter;         // counted up when a sheet face is completed
+  WORD logicalPageCounter;  // counted up per logical page of the page-area query
+  DWORD countSuppressed;    // read and set by escape 0x5044
 };
 struct RenderDirectFax {
   DWORD deviceMode;
@@ -77,7 +108,23 @@ struct RenderDirectFax {
 };
 struct RenderPrivateEscapeState {
   DWORD values[16];
+  // Escapes 0x5028 and 0x5029: a 32-bit value, a 16-bit value and a second 32-bit value.
+  DWORD replayFirst;
+  WORD replayShort;
+  DWORD replaySecond;
   BYTE accountRecord[kAccountRecordSize];
+};
+
+// The user-information record of escapes 0x5006 and 0x5007: five parts, each allocated (GlobalAlloc,
+// zero-filled) on first use, and the word after part 3.
+inline constexpr std::size_t kUserInfoPart1Size = 128;
+inline constexpr std::size_t kUserInfoPart2Size = 64;
+inline constexpr std::size_t kUserInfoPart3Size = 522;  // 520 bytes and a 16-bit word
+inline constexpr std::size_t kUserInfoPart4Size = 22;   // 20 bytes and a 16-bit word
+inline constexpr std::size_t kUserInfoPart5Size = 12;
+struct RenderUserInfo {
+  BYTE* parts[5];
+  WORD wordAfterPart3;
 };
 struct RenderOutputFields {
   void* sink;
@@ -142,6 +189,13 @@ struct RenderPdev {
   BYTE qntVersion;
   DWORD hostCallback;
   BOOL holdsStringLibrary;  // this record took a load of the resource-string library
+  RenderUserInfo* userInfo;
+  // The data block answered by escape 0x502E.
+  DWORD variableBlockSize;
+  BYTE* variableBlock;
+  // The six transform values saved when sheet drawing starts, and a seventh cleared with them.
+  LONG sheetTransform[7];
+  DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
   DWORD tailTag;
 };
 
@@ -150,6 +204,8 @@ bool IsValidRenderPdev(const RenderPdev* record);
 // Releases what the record owns (the font substitution table, the device data and the paper
 // objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
+// Frees the user-information record with its parts (GlobalFree). Null is ignored.
+void FreeUserInfoRecord(RenderPdev* record);
 // A surface's driver device handle (the core PDEV, whose DEVOBJ comes first) -> the plug-in's
 // per-PDEV object -> its record; null when any link is missing.
 RenderPdev* GetRenderPdev(DHPDEV pdev);

@@ -254,4 +254,10 @@
 
 #define IDR_SAMPLE_DATA 400
 
+// The direct-fax cover sheet's labels are 1770 to 1789.
+#define IDS_FAXCOVER_FIRST 1770
+// The glyph runs of the character-set-128 device fonts: resource 6 of type 260.
+#define IDR_GLYPH_RUNS_932 6
+#define IDT_GLYPH_RUNS 260
+
 #endif

@@ -1,5 +1,7 @@
 #include "render/plugin/ddd_writer/ddd_pair_source.h"
 
+#include "render/plugin/ddd_writer/ddd_font_record.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -147,6 +149,52 @@ class Parser {
     return it == fields.values.end() ? NumberList{} : Numbers(it->second);
   }
 
+  std::vector<long long> SignedList(const Fields& fields, const char* name, long long low, long long high) const {
+    std::vector<long long> list;
+    auto it = fields.values.find(name);
+    if (it == fields.values.end() || it->second.empty()) return list;
+    for (const auto& item : Items(it->second)) list.push_back(Number(item, low, high));
+    return list;
+  }
+  // The font data of a device font (ddd_font_record.h) from its fields; "face" gives it one.
+  std::string FontRecord(const Fields& f) const {
+    font::FontRecordFields fields;
+    fields.face = Text(f.values.at("face"));
+    if (auto it = f.values.find("alt"); it != f.values.end()) fields.alternative = Text(it->second);
+    fields.fixedPitch = WordOr(f, "fixed") != 0;
+    fields.charSet = static_cast<std::uint8_t>(WordOr(f, "charset"));
+    fields.family = static_cast<std::uint8_t>(WordOr(f, "family"));
+    fields.weight = WordOr(f, "weight");
+    fields.first = static_cast<std::uint8_t>(WordOr(f, "first", 32));
+    fields.last = static_cast<std::uint8_t>(WordOr(f, "last", 126));
+    fields.defaultSlot = WordOr(f, "default");
+    fields.breakSlot = WordOr(f, "break");
+    fields.averageWidth = WordOr(f, "average");
+    fields.maximumWidth = WordOr(f, "maximum");
+    fields.pitchWidth = WordOr(f, "pitch");
+    fields.heightUnits = WordOr(f, "height", 1000);
+    fields.ascent = WordOr(f, "ascent");
+    fields.widthValue = WordOr(f, "value");
+    const auto metrics = SignedList(f, "metrics", -32768, 32767);
+    if (metrics.size() > 3) Fail("metrics takes at most three values");
+    for (std::size_t i = 0; i < metrics.size(); ++i) fields.metricValues[i] = static_cast<std::int16_t>(metrics[i]);
+    for (auto w : SignedList(f, "widths", -32768, 32767)) fields.widths.push_back(static_cast<std::int16_t>(w));
+    const auto kern = SignedList(f, "kern", -32768, 0xFFFF);
+    if (kern.size() % 3) Fail("kern takes first,second,amount triples");
+    for (std::size_t i = 0; i < kern.size(); i += 3)
+      fields.kerning.push_back({static_cast<std::uint16_t>(kern[i]), static_cast<std::uint16_t>(kern[i + 1]),
+                              static_cast<std::int16_t>(kern[i + 2])});
+    const auto block = SignedList(f, "block", 0, 0xFFFFFFFFll);
+    if (block.size() > 13) Fail("block takes at most 13 words");
+    for (std::size_t i = 0; i < block.size(); ++i) fields.metrics[i] = static_cast<std::uint32_t>(block[i]);
+    if (auto it = f.values.find("symbols"); it != f.values.end()) fields.symbolSet = Text(it->second);
+    try {
+      return font::BuildFontRecord(fields);
+    } catch (const std::invalid_argument& e) {
+      Fail(e.what());
+    }
+  }
+
   void Need(std::size_t count, const std::vector<std::string>& tokens) const {
     if (tokens.size() < count) Fail(tokens[0] + " needs " + std::to_string(count - 1) + " values");
   }
@@ -264,9 +312,14 @@ class Parser {
       DeviceFont font;
       font.name = CountedString::Text(Text(t[2]));
       if (t.size() > 3 && IsText(t[3])) font.secondText = CountedString::Text(Text(t[first++]));
-      const auto f = Named(t, first, {"names", "others"}, {});
+      const auto f = Named(t, first,
+                           {"names", "others", "face", "alt", "fixed", "charset", "family", "weight", "first", "last",
+                            "default", "break", "average", "maximum", "pitch", "metrics", "height", "ascent",
+                            "widths", "kern", "symbols", "block", "value"},
+                           {});
       if (auto it = f.values.find("names"); it != f.values.end()) font.names = Texts(it->second);
       if (auto it = f.values.find("others"); it != f.values.end()) font.others = Texts(it->second);
+      if (f.values.count("face")) font.fontData = FontRecord(f);
       Add(11, Word(t[1]), font, f.companion);
     } else if (kind == "data") {
       if (t.size() != 3 && !(t.size() == 4 && t[3] == "companion")) Fail("data takes an id and a text");

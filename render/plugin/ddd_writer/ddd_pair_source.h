@@ -23,7 +23,10 @@
 //   choice 3|4 ID "NAME" items=LIST default=N [number=] [flags=] [data=ID]
 //   value 13|14 ID "NAME" value=TYPE:VALUE [target=TYPE:ID] [data=ID]
 //   feature 5|6 ID "NAME" size=ID [word=] [entries=LIST] [values=LIST] [byte=]
-//   font ID "NAME" ["SECOND"] [names=TEXTS] [others=TEXTS]        type 11, no font data
+//   font ID "NAME" ["SECOND"] [names=TEXTS] [others=TEXTS]        type 11; with face= its font
+//        [face="F" alt="A" fixed= charset= family= weight= first= last= default= break= average=
+//         maximum= pitch= metrics=A,B,C height= ascent= value= widths=LIST kern=C1,C2,AMOUNT,...
+//         symbols="HEX" block=W0,...,W12]   data is a font record (ddd_font_record.h)
 //   data ID "BYTES"                          type 18: the bytes of the text as they are
 //
 // The source is checked as a whole: every size, value and data object named exists, and the k-th

@@ -170,7 +170,8 @@ BOOL OEMGradientFill(SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX
 ULONG OEMDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_SOLID; }
 
 BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
-  COemPDEVUni* pdev = COemPDEVUni::FromSurface(surface);
+  DEVOBJ* devobj = COemPDEVUni::DevobjOf(surface);
+  COemPDEVUni* pdev = COemPDEVUni::FromDevobj(devobj);
   if (pdev) {
     LogJobHook(kLogUniStartDoc, "<UNI::OEMStartDoc> in", surface);
     CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
@@ -185,7 +186,13 @@ BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
       BYTE id[4];
       qv::StoreLE<DWORD>(id, jobId);
       pdev->GetDocumentInfo()->JobInfo().SetBytes(kJobInfoJobId, id, sizeof id);
-      pdev->jobState = pdev->jobState == kJobStateAnnounced ? kJobStateStartedAfterAnnouncement : kJobStateStartedPlain;
+      if (pdev->jobState == kJobStateAnnounced) {
+        pdev->jobState = kJobStateStartedAfterAnnouncement;
+      } else {
+        pdev->jobState = kJobStateStartedPlain;
+        // Not announced: the document events left the job's package in a job-information file.
+        if (pdev->jobMadeByDocumentEvent != 1) CEscapeStreamData().BringInJobData(devobj, jobId, surface);
+      }
     }
   }
   BOOL result = TraceDrvStartDoc(surface, documentName, jobId);
@@ -215,8 +222,8 @@ BOOL OEMEndDoc(SURFOBJ* surface, FLONG flags) {
 }
 
 ULONG OEMEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  CEscapeBase preDispatcher(surface);
-  if (ULONG answer = preDispatcher.Dispatch(escape, inSize, in, outSize, out)) return answer;
+  CEscapeBase preDispatcher;
+  if (ULONG answer = preDispatcher.PreDispatch(surface, escape, inSize, in, outSize, out)) return answer;
   return TraceDrvEscape(surface, escape, inSize, in, outSize, out);
 }
 

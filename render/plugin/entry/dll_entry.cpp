@@ -7,6 +7,7 @@
 #include "platform/coredriver/oem_ids.h"
 #include "platform/kernel/modules.h"
 #include "render/engine/render_engine.h"
+#include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/oem_uni3.h"
 #include "render/plugin/plugin_environment.h"
 #include "render/plugin/plugin_state.h"
@@ -36,10 +37,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     }
     std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH && g_locksMade) {
-    EnterCriticalSection(&g_glyphSetLock);
-    if (GlyphSetBuffer) GlobalFree(GlyphSetBuffer);
-    GlyphSetBuffer = nullptr;
-    LeaveCriticalSection(&g_glyphSetLock);
+    FreeDeviceFontGlyphSets();
     DeleteCriticalSection(&g_glyphSetLock);
     DeleteCriticalSection(&g_deviceDataOpenLock);
     g_locksMade = false;

@@ -1,8 +1,8 @@
 // The rendering plug-in's DLL entry points. qvrender.dll exports DllGetClassObject and
 // DllCanUnloadNow; DllMain is the loader's entry.
 // - DllMain attach keeps the module, makes the device-data open lock and the glyph-set lock and sets
-//   the run-time's character-type locale to the user's default; detach frees the render engine's
-//   glyph-set buffer under its lock and deletes both locks. Always TRUE.
+//   the run-time's character-type locale to the user's default; detach frees the device fonts'
+//   two glyph sets under its lock and deletes both locks. Always TRUE.
 // - DllGetClassObject makes the class factory of CLSID_OEMRENDER only.
 // - DllCanUnloadNow: S_OK only while no plug-in object was ever made and no lock is held. The
 //   object count is never lowered, so once an object was made the library stays loaded.

@@ -7,6 +7,8 @@
 
 #include "framework/description/model/device_job_helpers.h"
 #include "platform/base/byte_order.h"
+#include "render/engine/render_engine.h"
+#include "render/plugin/entry/record_stream_reader.h"
 
 namespace Qvpf {
 namespace {
@@ -60,6 +62,48 @@ BOOL DocumentInfoBase::SetByteBlock(JobByteBlock& block, DWORD size, const BYTE*
 BOOL DocumentInfoBase::ApplySettingsBlock(CDeviceModelMgr* model, DWORD size, const BYTE* data) {
   if (model && data && size) ApplyFeatureOptionBlock(model, size, data);
   return SetSettingsBlock(size, data);
+}
+
+BOOL DocumentInfoBase::ForwardUserInfoBlock(SURFOBJ*, DWORD, BYTE*) { return TRUE; }
+
+BOOL DocumentInfoUni::ForwardUserInfoBlock(SURFOBJ* surface, DWORD size, BYTE* data) {
+  return DrvEscapeImpl(surface, 0x5007, size, data, 0, nullptr) == 1 ? TRUE : FALSE;
+}
+
+LONG DocumentInfoBase::ProcessRenderDataPackage(CDeviceModelMgr* model, DWORD size, const BYTE* data,
+                                                SURFOBJ* surface) {
+  CRecordStreamReader reader;
+  if (!reader.Open(size, data)) return -1;
+  bool allHandled = true;
+  DWORD tag = 0, n = 0;
+  BYTE* block = nullptr;
+  while (reader.Next(&tag, &n, &block)) {
+    bool handled = true;
+    switch (tag) {
+      case 0x1002:
+        handled = ReadJobInfoBlob(n, block);
+        if (handled) SetJobInfoReceived();
+        break;
+      case 0x2001: handled = ApplySettingsBlock(model, n, block); break;
+      case 0x2003: handled = SetBlockA(n, block); break;
+      case 0x2004: handled = ForwardUserInfoBlock(surface, n, block); break;
+      case 0x2005: handled = SetBlockC(n, block); break;
+      case 0x2006: handled = SetBlockD(n, block); break;
+      case 0x2007:
+        if (n >= 8) SetBlock2007(qv::LoadLE<DWORD>(block), qv::LoadLE<DWORD>(block + 4));
+        break;
+      case 0x2008:
+        // A later, larger block takes a larger buffer.
+        replay_.assign(block, block + n);
+        replayCode_ = 0x5029;
+        replayPending_ = true;
+        break;
+      case 0x2009: handled = DrvEscapeImpl(surface, 0x5033, n, block, 0, nullptr) != static_cast<ULONG>(-1); break;
+      default: break;  // 0x1001, 0x2002 and unknown tags are not for the renderer
+    }
+    allHandled = allHandled && handled;
+  }
+  return allHandled ? static_cast<LONG>(size) : -1;
 }
 
 BOOL DocumentInfoBase::ReadJobInfoBlob(DWORD size, const BYTE* blob) {

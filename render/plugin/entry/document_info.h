@@ -11,6 +11,7 @@
 
 #include "framework/jobheader/job_info.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/ddi.h"
 
 namespace Qvpf {
 
@@ -45,9 +46,18 @@ class DocumentInfoBase {
   DocumentInfoBase& operator=(const DocumentInfoBase&) = delete;
   virtual ~DocumentInfoBase() = default;
 
+  // Walks a render data package and applies its blocks by tag (0x1002 job information blob, 0x2001
+  // settings block, 0x2003/0x2005/0x2006 kept blocks, 0x2004 user-information record, 0x2007 two
+  // values, 0x2008 the replay of escape 0x5029, 0x2009 the account record sent as escape 0x5033).
+  // The package's size when every block was handled; -1 when it cannot be opened or a block failed
+  // (the walk goes on after a failing block).
+  virtual LONG ProcessRenderDataPackage(CDeviceModelMgr* model, DWORD size, const BYTE* data, SURFOBJ* surface);
+
   // Applies a block of NUL-terminated feature and option names in pairs to the model and keeps the
   // block as the settings block. False when the block cannot be kept.
   virtual BOOL ApplySettingsBlock(CDeviceModelMgr* model, DWORD size, const BYTE* data);
+  // Block 0x2004 (the user-information record); the base takes it without doing anything.
+  virtual BOOL ForwardUserInfoBlock(SURFOBJ* surface, DWORD size, BYTE* data);
 
   // The shared setter of the four byte blocks: size 0 keeps the held block and succeeds; null data
   // with a size fails; otherwise the bytes replace the held block.
@@ -84,10 +94,18 @@ class DocumentInfoBase {
     block2007_[1] = second;
   }
   DWORD Block2007(int index) const { return block2007_[index & 1]; }
+  // The escape that block 0x2008 left to replay after the package: its code and bytes.
+  bool ReplayPending() const { return replayPending_; }
+  void ClearReplayPending() { replayPending_ = false; }
+  DWORD ReplayCode() const { return replayCode_; }
+  std::vector<BYTE>& ReplayData() { return replay_; }
 
  private:
   bool jobInfoReceived_ = false;
   bool pageStarted_ = false;
+  bool replayPending_ = false;
+  DWORD replayCode_ = 0;
+  std::vector<BYTE> replay_;
   CJobInfo jobInfo_;
   JobByteBlock blockA_;         // tag 0x2003
   JobByteBlock settingsBlock_;  // tag 0x2001
@@ -96,6 +114,10 @@ class DocumentInfoBase {
   DWORD block2007_[2] = {};
 };
 
-class DocumentInfoUni : public DocumentInfoBase {};
+// Sends block 0x2004 to the render engine's escape handler as escape 0x5007.
+class DocumentInfoUni : public DocumentInfoBase {
+ public:
+  BOOL ForwardUserInfoBlock(SURFOBJ* surface, DWORD size, BYTE* data) override;
+};
 
 }  // namespace Qvpf

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/support/qv_file.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
@@ -58,6 +59,8 @@ class COemPDEVBase {
   CDeviceDescription_PlugIn* description = nullptr;
   DWORD jobState = kJobStateNone;
   DWORD jobMadeByDocumentEvent = 0;
+  // The job-data file a job made by the document event writes its package into; null otherwise.
+  std::unique_ptr<CQvFile> jobDataFile;
 
  protected:
   std::unique_ptr<DocumentInfoUni> documentInfo_;

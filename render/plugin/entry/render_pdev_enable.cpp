@@ -18,6 +18,7 @@
 #include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/dll_entry.h"
 #include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/render_settings_bridge.h"
@@ -481,7 +482,12 @@ BOOL FillDevInfo(RenderPdev* record, ULONG size, DEVINFO* info) {
   }
   record->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   if (!record->palette) return FALSE;
-  return CopyDevInfo(BuildDevInfo(GetDeviceAttributeLong(record, 1333) == 0, record->palette), size, info);
+  DEVINFO built = BuildDevInfo(GetDeviceAttributeLong(record, 1333) == 0, record->palette);
+  if (!FillDevInfoFonts(record, &built)) return FALSE;
+  const bool noDeviceFonts =
+      GetDeviceAttributeLong(record, 292) == 1 || GetEffectiveDeviceAttribute(record, 1343, 1, 4) == 1;
+  built.cFonts = noDeviceFonts ? 0 : record->deviceFontCount;
+  return CopyDevInfo(built, size, info);
 }
 
 RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* patterns,
@@ -510,6 +516,9 @@ RenderPdev* DrvEnablePDEVImpl(const DEVMODEW* devmode, LPWSTR, ULONG patternCoun
   }
   record->output.sink = nullptr;
   record->output.writer = nullptr;
+  // Without its device fonts (a font that cannot be loaded, a heap that refuses) the device still
+  // prints: GDI then uses its own fonts.
+  BuildDeviceFontTables(record);
   if (!FillGdiInfo(record, marginsFilled ? &record->userMargins : nullptr, gdiInfoSize, gdiInfo) ||
       !FillDevInfo(record, devInfoSize, devInfo))
     return fail(record);

@@ -13,5 +13,6 @@ BOOL SetUpPagePaper(RenderPdev* record);
 // GDIINFO of the page; the first min(size, 304) bytes written. With `margins` the user margins
 // apply under attribute 387.
 BOOL FillGdiInfo(RenderPdev* record, const RenderUserMargins* margins, ULONG size, GDIINFO* info);
-// DEVINFO with a new PAL_BGR palette (an older one deleted); the first min(size, 300) bytes.
+// DEVINFO with a new PAL_BGR palette (an older one deleted) and the device fonts (device_fonts.h):
+// FALSE when fonts exist but none has the default font's id. The first min(size, 300) bytes.
 BOOL FillDevInfo(RenderPdev* record, ULONG size, DEVINFO* info);

@@ -117,6 +117,10 @@ BOOL GetDeviceModelAttribute(RenderPdevOwner* owner, DWORD id, LONG* value) {
   auto* model = BridgeModel(owner);
   LONG read = 0;
   if (!model || !value || model->DdmGetValue(nullptr, 0, id, &read) != S_OK) return FALSE;
+  // Some adapters succeed without giving a value (a size whose feature the description lacks): a
+  // second read from another starting value tells, and then the model has none.
+  LONG probe = -1;
+  if (read == 0 && model->DdmGetValue(nullptr, 0, id, &probe) == S_OK && probe == -1) return FALSE;
   *value = read;
   return TRUE;
 }

@@ -33,7 +33,8 @@ BOOL GetFeatureMaxLength(RenderPdevOwner* owner, LPCSTR feature, LPCSTR option, 
 // 1 when the feature keyword's value list holds `word` exactly.
 BOOL HasFeatureKeywordValue(RenderPdevOwner* owner, LPCSTR feature, LPCSTR keyword, LPCSTR word);
 // A numbered attribute through the model's DEVMODE adapter for its id: set, read as a number, read
-// as a text the model keeps. 1 on success.
+// as a text the model keeps. 1 on success; a read whose adapter succeeds without giving a value
+// is 0 (the model has none).
 BOOL SetDeviceModelAttribute(RenderPdevOwner* owner, DWORD id, LONG value);
 BOOL GetDeviceModelAttribute(RenderPdevOwner* owner, DWORD id, LONG* value);
 BOOL GetDeviceModelAttributeText(RenderPdevOwner* owner, DWORD id, LPCWSTR* text);

@@ -81,6 +81,11 @@ TEST(DddPairSource, FaultsNameTheirLine) {
       {"global 42 1", "line 1: no global field 42"},
       {"data 1 \"a\"\ndata 1 \"b\"", "line 2: object 1 of type 18 twice"},
       {"feature 5 1 \"f\" size=1 size=2", "line 1: field size twice"},
+      {"font 1 \"f\" face=\"f\" first=65 last=66 widths=1,2,3",
+       "line 1: the width table holds one width per character from first to last"},
+      {"font 1 \"f\" face=\"f\" kern=65,86", "line 1: kern takes first,second,amount triples"},
+      {"font 1 \"f\" face=\"f\" metrics=1,2,3,4", "line 1: metrics takes at most three values"},
+      {"font 1 \"f\" face=\"f\" widths=-40000", "line 1: not a number from -32768 to 32767: -40000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

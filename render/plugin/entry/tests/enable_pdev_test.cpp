@@ -319,7 +319,11 @@ TEST_F(EnablePdevTest, AlphaBlendAndTransparentBltSucceedWhateverTheEngineSays) 
   DWORD mask = 0;
   EXPECT_EQ(oem_->DriverDMS(&bare.devobj, &mask, sizeof mask, nullptr), S_OK);
   EXPECT_EQ(mask, 0x24EBu);
-  EXPECT_EQ(Qvpf::OEMEscape(&bare.surface, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0u);
+  // The engine answers a query from its table even without a record; a query without input is refused.
+  EXPECT_EQ(Qvpf::OEMEscape(&bare.surface, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), static_cast<ULONG>(-1));
+  WORD technology = GETTECHNOLOGY;
+  EXPECT_EQ(Qvpf::OEMEscape(&bare.surface, QUERYESCSUPPORT, sizeof technology, &technology, 0, nullptr), 0x1071u);
+  EXPECT_EQ(Qvpf::OEMEscape(&bare.surface, GETTECHNOLOGY, 0, nullptr, 0, nullptr), 0u);
 }
 
 TEST_F(EnablePdevTest, TheExtendedTableHooksLeaveThoseCallsToTheGdiEngine) {

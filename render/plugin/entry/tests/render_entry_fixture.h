@@ -20,15 +20,19 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/memory.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ids.h"
+#include "platform/kernel/modules.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/plugin/device_data_record.h"
 #include "render/plugin/entry/dll_entry.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/oem_uni3.h"
+#include "render/plugin/plugin_environment.h"
 #include "render/plugin/plugin_state.h"
 
 namespace qv::test {
@@ -229,6 +233,38 @@ class RenderEntryTest : public MachineTest {
   HostObject hostObject_{this};
   std::string spooled_;
   std::vector<std::unique_ptr<TestPdev>> pdevs_;
+};
+
+// The sample printer with its plug-in module set to the installed driver's resource library, as
+// when Unidrv loads qvrender.dll from that folder: the resource-string library is found beside it.
+class RenderSampleTest : public RenderEntryTest {
+ protected:
+  void SetUp() override {
+    RenderEntryTest::SetUp();
+    if (HasFatalFailure()) return;
+    LPWSTR path = FindDeviceDataFileName(printer_);
+    ASSERT_NE(path, nullptr);
+    std::u16string folder(path);
+    GlobalFree(path);
+    folder.resize(folder.rfind(u'\\') + 1);
+    module_ = LoadLibraryExW((folder + u"qvres.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module_, nullptr);
+    SetPluginModule(module_);
+  }
+  void TearDown() override {
+    RenderEntryTest::TearDown();
+    SetPluginModule(nullptr);
+    if (module_) FreeLibrary(module_);
+  }
+
+  // The engine's record of an enabled device; null when the engine made none.
+  RenderPdev* EnableSample(TestPdev& pdev) {
+    EXPECT_EQ(Enable(pdev), S_OK);
+    Qvpf::COemPDEVUni* object = Pdev(pdev);
+    return object ? object->Record() : nullptr;
+  }
+
+  HMODULE module_ = nullptr;
 };
 
 }  // namespace qv::test

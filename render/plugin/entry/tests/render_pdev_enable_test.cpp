@@ -26,35 +26,7 @@
 namespace qv::test {
 namespace {
 
-class RenderPdevEnableTest : public RenderEntryTest {
- protected:
-  // The plug-in's folder is the installed driver's, as when Unidrv loads qvrender.dll from there:
-  // the resource-string library is found beside it.
-  void SetUp() override {
-    RenderEntryTest::SetUp();
-    if (HasFatalFailure()) return;
-    LPWSTR path = FindDeviceDataFileName(printer_);
-    ASSERT_NE(path, nullptr);
-    std::u16string folder(path);
-    GlobalFree(path);
-    folder.resize(folder.rfind(u'\\') + 1);
-    module_ = LoadLibraryExW((folder + u"qvres.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(module_, nullptr);
-    SetPluginModule(module_);
-  }
-  void TearDown() override {
-    RenderEntryTest::TearDown();
-    SetPluginModule(nullptr);
-    if (module_) FreeLibrary(module_);
-  }
-  HMODULE module_ = nullptr;
-
-  RenderPdev* EnableSample(TestPdev& pdev) {
-    EXPECT_EQ(Enable(pdev), S_OK);
-    Qvpf::COemPDEVUni* object = Pdev(pdev);
-    return object ? object->Record() : nullptr;
-  }
-};
+using RenderPdevEnableTest = RenderSampleTest;
 
 // The sample's current paper is Letter (215.9 x 279.4 mm); its device-data paper has 4.2 mm margins.
 TEST_F(RenderPdevEnableTest, TheSamplesLetterAt600DpiGivesItsGdiAnswers) {

@@ -1,0 +1,70 @@
+// qvhost render fonts and render faxcover over the installed sample printer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderFontsCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
+                  .status,
+              0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
+
+  fs::path root_;
+};
+
+TEST_F(RenderFontsCliTest, TheSamplesDeviceFontsThroughTheHost) {
+  auto result = Run({"render", "fonts", "QV Office MFP C4500"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* line :
+       {"device-fonts 3 available 3 devinfo-cfonts 0\n",
+        "  GDI is offered none of them: attribute 292 is 1 (text is sent as graphics)\n",
+        // No font size in the sample's description: the built-in 10 points at 600 dpi.
+        "default-font \"QV Sans\" height -83 charset 0 pitch-and-family 0x22\n",
+        "ansi-var-font \"Helvetica\" pitch-and-family 34\n",
+        "face 1 id 1 \"QV Sans\" family \"QV Sans\" available yes\n",
+        "  charset 0 pitch-and-family 0x22 weight 400 flInfo 0x00082010 ascender 800 descender 200 kerning-pairs 4\n",
+        "  widths ' ' 278 '0' 556 'A' 667 'W' 944 'i' 222 default 278\n",
+        "  charset 128 pitch-and-family 0x31 weight 400 flInfo 0x10482010 ascender 880 descender 120 kerning-pairs 0\n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+}
+
+TEST_F(RenderFontsCliTest, TheCoverSheetItemsOfADestination) {
+  auto result = Run({"render", "faxcover", "QV Office MFP C4500", "--dest", "2"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* line : {"destination 2 \"Branch\" items 22\n", "item 2 x 1221 y 518 size 100 font 1 \"2026-12-12\"\n",
+                           "item 9 x 680 y 864 size 120 font 1 \"Dept. Branch\"\n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  auto own = Run({"render", "faxcover", "QV Office MFP C4500", "--dest", "0", "--own-dest"});
+  ASSERT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("\"My own fax\""), std::string::npos) << own.out;
+  EXPECT_EQ(own.out.find("\"555-0123\""), std::string::npos) << own.out;
+}
+
+TEST_F(RenderFontsCliTest, ABadDestinationOrPrinterIsAClearError) {
+  auto result = Run({"render", "faxcover", "QV Office MFP C4500", "--dest", "3"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("no destination 3"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  result = Run({"render", "fonts", "No Such Printer"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_FALSE(result.err.empty());
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The device-font list of a pair: which font objects count, which are left out as damaged, and
+// which are available against the installed TrueType names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/memory.h"
+#include "platform/kernel/win_path.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/device_font_info.h"
+#include "render/plugin/ddd_file.h"
+#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_pair_writer.h"
+#include "render/plugin/device_data_record.h"
+
+namespace qv::test {
+namespace {
+
+namespace dw = ddd::writer;
+namespace f = ddd::font;
+
+const std::u16string kPairPath = u"C:\\fonts\\fonts.ddd";
+
+class DeviceFontListTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    dw::DddPairWriter writer;
+    struct Font {
+      const char* object;
+      const char* alternative;
+      bool damaged;
+    } fonts[] = {{"QV One", "Alt X", false},
+                 {"QV Two", "Alt Y", true},
+                 {"QV Three", "Alt X", false},  // the same alternative name as the last one seen
+                 {"Arial", "Alt Z", false},     // an installed TrueType name
+                 {"QV Five", "Alt W", false}};
+    WORD id = 1;
+    for (const auto& font : fonts) {
+      f::FontRecordFields fields;
+      fields.face = font.object;
+      fields.alternative = font.alternative;
+      std::string record = f::BuildFontRecord(fields);
+      if (font.damaged) record.resize(f::kHeaderSize - 1);
+      dw::DeviceFont body;
+      body.name = dw::CountedString::Text(font.object);
+      body.fontData = record;
+      writer.Add(11, id, body, false, id);
+      ++id;
+    }
+    const dw::PairImage image = writer.Build();
+    Write(kPairPath, image.main);
+    Write(kPairPath.substr(0, kPairPath.size() - 3) + u"cdd", image.companion);
+    ASSERT_EQ(DddOpenFilePair(kPairPath.c_str(), &data_.main, &data_.companion), 0);
+    record_.deviceData = &data_;
+    record_.heap = HeapCreate(0, 4096, 0);
+  }
+  void TearDown() override {
+    DddClosePair(&data_.main, &data_.companion);
+    HeapDestroy(record_.heap);
+    MachineTest::TearDown();
+  }
+  static void Write(const std::u16string& path, const std::string& bytes) {
+    const auto host = HostPathFromWindows(path);
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  DeviceDataRecord data_{};
+  RenderPdev record_{};
+};
+
+TEST_F(DeviceFontListTest, DamagedFontsAreLeftOutAndInstalledOrRepeatedNamesAreNotAvailable) {
+  DWORD count = 0;
+  ASSERT_EQ(CountDeviceFonts(&record_, &count), 0);
+  EXPECT_EQ(count, 5u);
+
+  const std::vector<std::u16string> installed = {u"Arial", u"Courier New"};
+  std::vector<WORD> usable, all;
+  ASSERT_EQ(ListDeviceFontIds(&record_, &installed, &usable, &all), 0);
+  EXPECT_EQ(all, (std::vector<WORD>{1, 3, 4, 5, 0}));
+  EXPECT_EQ(usable, (std::vector<WORD>{1, 5, 0}));
+  // Without a name list no font is available.
+  ASSERT_EQ(ListDeviceFontIds(&record_, nullptr, &usable, &all), 0);
+  EXPECT_EQ(usable, (std::vector<WORD>{0}));
+  EXPECT_EQ(all, (std::vector<WORD>{1, 3, 4, 5, 0}));
+}
+
+TEST_F(DeviceFontListTest, FontDataIsCopiedOutAndEntriesNameTheirFace) {
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(LoadDeviceFontData(&record_, 5, &data, &size), 0);
+  DeviceFontInfo info;
+  ASSERT_TRUE(InitDeviceFontInfo(data, &info, size));
+  EXPECT_STREQ(info.faceName, "QV Five");
+  FontFaceEntry* entry = CreateFontFaceEntry(&record_, info);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::u16string(entry->faceName), u"QV Five");
+  EXPECT_EQ(entry->pitchAndFamily, 2);  // variable pitch, no family
+  EXPECT_EQ(entry->lastChar, 126);
+  FreeFontData(data);
+  EXPECT_EQ(LoadDeviceFontData(&record_, 6, &data, &size), 2);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
+}  // namespace qv::test
