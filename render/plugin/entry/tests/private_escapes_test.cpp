@@ -199,6 +199,12 @@ TEST_F(PrivateEscapeTest, QueriesAnswerTheJobStateTheDevmodeAndTheSettingsBlock)
   StoreLE<WORD>(pdev.devmode.data() + dm->dmSize + 8, 0xFFFF);
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkm, Dwords({3, 0}), 1, &out), dm->dmSize + dm->dmDriverExtra + privateSize);
   StoreLE<WORD>(pdev.devmode.data() + dm->dmSize + 8, core);
+  // So is a private size beyond the plug-in's part.
+  BYTE* copy = const_cast<BYTE*>(Pdev(pdev)->GetPrivateDevmodeCopy());
+  const DWORD ownSize = LoadLE<DWORD>(copy);
+  StoreLE<DWORD>(copy, 0xFFFFFFF0);
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkm, Dwords({3, 0}), 1, &out), full);
+  StoreLE<DWORD>(copy, ownSize);
   // Selector 4 takes the core size from the word at 114 and selector 3 from the word at 8, each only
   // when the driver-extra area holds that word.
   std::vector<BYTE> wide(pdev.devmode.begin(), pdev.devmode.begin() + dm->dmSize);
