@@ -479,6 +479,10 @@ TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataF
   // An earlier job-data file is closed when another is named.
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"first.dat")), 1u);
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"job.dat")), 1u);
+  // Nothing holds the first file open any more.
+  HANDLE first = CreateFileW(TempPath(u"first.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(first, INVALID_HANDLE_VALUE);
+  if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
   const std::vector<BYTE> package = FullPackage();
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, package), 1u);
   EXPECT_EQ(ReadWhole(TempPath(u"job.dat")), package);
