@@ -535,14 +535,21 @@ TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
   // Without the page renderer's transform the switch fails.
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
   EXPECT_FALSE(Record()->state.sheetDrawingOn);
-  // Nothing asked for, nothing to switch on with.
+  // Nothing asked for, nothing to switch on with: refused, and the mode stays off.
   Record()->jobSettings = RenderJobSettings{};
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
+  EXPECT_FALSE(Record()->state.sheetDrawingOn);
   Record()->jobSettings.impositionValue = 1;
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, 1u);
   EXPECT_TRUE(Record()->state.sheetDrawingOn);
   EXPECT_EQ(Escape(0x5003, Dword(0), std::nullopt).result, 1u);
   EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  // Ending sheet drawing with any value but 1 leaves no restore pending and restores nothing.
+  Record()->state.sheetDrawingOn = TRUE;
+  Record()->state.restorePending = TRUE;
+  EXPECT_EQ(Escape(0x5008, Dword(2), std::nullopt).result, 1u);
+  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.restorePending);
 }
 
 TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {

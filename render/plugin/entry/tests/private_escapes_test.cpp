@@ -132,6 +132,41 @@ TEST_F(PrivateEscapeTest, AnnouncementNeedsEightBytesHoldingOne) {
   EXPECT_EQ(Pdev(pdev)->jobState, Qvpf::kJobStateNone);
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkl, Dwords({1, 0})), 1u);
   EXPECT_EQ(Pdev(pdev)->jobState, Qvpf::kJobStateAnnounced);
+  // A refused announcement keeps whatever state the job is in.
+  Pdev(pdev)->jobState = Qvpf::kJobStateStartedPlain;
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkl, Dwords({2, 0})), kMinus1);
+  EXPECT_EQ(Pdev(pdev)->jobState, Qvpf::kJobStateStartedPlain);
+}
+
+// The caller's sizes come with null buffers: nothing is read or written, and each escape gives its
+// refusal (or its answer for "nothing to do").
+TEST_F(PrivateEscapeTest, NullBuffersWithSizesAreRefusedOrIgnored) {
+  TestPdev& pdev = Enabled();
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
+  struct Case {
+    const char* name;
+    ULONG code;
+    ULONG inSize;
+    ULONG outSize;
+    ULONG answer;
+  };
+  const Case cases[] = {
+      {"query", QUERYESCSUPPORT, 4, 0, kMinus1},  // left to the engine, which refuses it
+      {"job information", Qvpf::kEscapeQvpv, 64, 0, 1},
+      {"package", Qvpf::kEscapeSrkj, 64, 0, kMinus1},
+      {"queries", Qvpf::kEscapeSrkm, 8, 8, kMinus1},
+      {"announcement", Qvpf::kEscapeSrkl, 8, 0, kMinus1},
+      {"job-data file name", Qvpf::kEscapeSrkn, 64, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Qvpf::OEMEscape(&pdev.surface, c.code, c.inSize, nullptr, c.outSize, nullptr), c.answer) << c.name;
+  }
+  EXPECT_FALSE(Document(pdev)->JobInfoReceived());
+  EXPECT_EQ(Pdev(pdev)->jobState, Qvpf::kJobStateStartedPlain);
+  // A job-data file name counts only for a job the document event made.
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"plain.dat")), 1u);
+  EXPECT_EQ(Pdev(pdev)->jobDataFile, nullptr);
+  EXPECT_FALSE(Qvpf::PathExists(TempPath(u"plain.dat")));
 }
 
 TEST_F(PrivateEscapeTest, QueriesAnswerTheJobStateTheDevmodeAndTheSettingsBlock) {
@@ -164,6 +199,32 @@ TEST_F(PrivateEscapeTest, QueriesAnswerTheJobStateTheDevmodeAndTheSettingsBlock)
   StoreLE<WORD>(pdev.devmode.data() + dm->dmSize + 8, 0xFFFF);
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkm, Dwords({3, 0}), 1, &out), dm->dmSize + dm->dmDriverExtra + privateSize);
   StoreLE<WORD>(pdev.devmode.data() + dm->dmSize + 8, core);
+  // So is a private size beyond the plug-in's part.
+  BYTE* copy = const_cast<BYTE*>(Pdev(pdev)->GetPrivateDevmodeCopy());
+  const DWORD ownSize = LoadLE<DWORD>(copy);
+  StoreLE<DWORD>(copy, 0xFFFFFFF0);
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkm, Dwords({3, 0}), 1, &out), full);
+  StoreLE<DWORD>(copy, ownSize);
+  // Selector 4 takes the core size from the word at 114 and selector 3 from the word at 8, each only
+  // when the driver-extra area holds that word.
+  std::vector<BYTE> wide(pdev.devmode.begin(), pdev.devmode.begin() + dm->dmSize);
+  wide.resize(wide.size() + 120, 0);
+  StoreLE<WORD>(wide.data() + dm->dmSize + 8, 30);
+  StoreLE<WORD>(wide.data() + dm->dmSize + 114, 20);
+  DEVMODEW* wideDm = reinterpret_cast<DEVMODEW*>(wide.data());
+  pdev.devobj.pPublicDM = wideDm;
+  struct Extra {
+    WORD driverExtra;
+    DWORD selector;
+    DWORD core;
+  };
+  for (const Extra& e : {Extra{120, 4, 20}, Extra{117, 4, 20}, Extra{116, 4, 0}, Extra{120, 3, 30}, Extra{11, 3, 11},
+                         Extra{10, 3, 0}}) {
+    wideDm->dmDriverExtra = e.driverExtra;
+    EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkm, Dwords({e.selector, 0}), 1, &out), dm->dmSize + e.core + privateSize)
+        << "selector " << e.selector << ", extra " << e.driverExtra;
+  }
+  pdev.devobj.pPublicDM = reinterpret_cast<DEVMODEW*>(pdev.devmode.data());
 
   struct Refused {
     const char* name;
@@ -304,6 +365,12 @@ TEST_F(PrivateEscapeTest, TheReplayBlockReachesTheEngineAfterThePackage) {
   EXPECT_EQ(Record(pdev)->privateEscapes.replayFirst, 5u);
   EXPECT_EQ(Record(pdev)->privateEscapes.replaySecond, 6u);
   EXPECT_EQ(Record(pdev)->privateEscapes.replayShort, 7u);
+  // Once replayed it is no longer pending: a later package without the block leaves the values that
+  // were set since.
+  ASSERT_EQ(Escape(pdev, 0x5029, {9, 0, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0}), 1u);
+  EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, RenderPackageBuilder{}.Block(0x2003, BytesOf("A")).Build()), 1u);
+  EXPECT_EQ(Record(pdev)->privateEscapes.replayFirst, 9u);
+  EXPECT_FALSE(Document(pdev)->ReplayPending());
   // A replay the engine refuses refuses the package.
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, RenderPackageBuilder{}.Block(0x2008, Dwords({1, 2})).Build()), kMinus1);
 
@@ -412,6 +479,10 @@ TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataF
   // An earlier job-data file is closed when another is named.
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"first.dat")), 1u);
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkn, WideName(u"job.dat")), 1u);
+  // Nothing holds the first file open any more.
+  HANDLE first = CreateFileW(TempPath(u"first.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(first, INVALID_HANDLE_VALUE);
+  if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
   const std::vector<BYTE> package = FullPackage();
   EXPECT_EQ(Escape(pdev, Qvpf::kEscapeSrkj, package), 1u);
   EXPECT_EQ(ReadWhole(TempPath(u"job.dat")), package);
