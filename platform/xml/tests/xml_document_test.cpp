@@ -196,6 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"Huge", u"<a>" + std::u16string(kMaxXmlTextLength, u'x') + u"</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The text handed to loadXML is already characters: whatever encoding its declaration names, the
+// document loads and keeps its characters as they are.
+TEST_F(XmlDocumentTest, EncodingDeclarationsDoNotChangeTheCharacters) {
+  for (const char16_t* encoding : {u"UTF-8", u"UTF-16", u"utf-16", u"ISO-8859-1", u"windows-1252", u"x-unknown"}) {
+    const std::u16string declaration = u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) + u"\"?>";
+    ASSERT_TRUE(Load(declaration + u"<a>\u00e9\u20ac\u4e2d</a>")) << std::string(declaration.begin(), declaration.end());
+    BSTR text = nullptr;
+    ASSERT_EQ(doc->get_text(&text), S_OK);
+    EXPECT_EQ(Take(text), u"\u00e9\u20ac\u4e2d") << std::string(declaration.begin(), declaration.end());
+  }
+}
+
 TEST(XmlNamespaceManagerTest, AnswersPrefixesAndUrisOfTheContext) {
   Ref<IXMLDOMDocument2> doc;
   ASSERT_EQ(qv::xml::CreateXmlObject(CLSID_DOMDocument60, nullptr, IID_IXMLDOMDocument2,

@@ -64,7 +64,9 @@ class PTProviderTest : public qv::test::MachineTest {
     return factory->CreateInstance(nullptr, iid, out);
   }
   IPrintOemPrintTicketProvider* Provider() {
-    if (!provider_) EXPECT_EQ(Create(IID_IPrintOemPrintTicketProvider, provider_.putVoid()), S_OK);
+    if (!provider_) {
+      EXPECT_EQ(Create(IID_IPrintOemPrintTicketProvider, provider_.putVoid()), S_OK);
+    }
     return provider_.get();
   }
   ComRef<IXMLDOMDocument2> Load(const std::u16string& text) {
