@@ -76,6 +76,23 @@ TEST(FontSubTableFormat, WritesPackedRecordsAndTheEndMark) {
   EXPECT_EQ(EncodeFontSubTable({{u"Tahoma", u""}}), Join({Units(u"Tahoma"), kZero, kZero, kZero}));
 }
 
+// The sample's data manager with answers taken away: the no-substitution text, or the display name
+// of one device font.
+class CThinnedDataMgr : public CDataMgr {
+ public:
+  using CDataMgr::GetFeatureDisplayName;
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    if (hideNoSubstitution && feature == "DontSubstiture") return false;
+    return CDataMgr::GetFeatureDisplayName(feature, name);
+  }
+  HRESULT GetDeviceFontValue(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    if (fontWithoutName == font && std::string(attribute) == "DisplayName") return E_FAIL;
+    return CDataMgr::GetDeviceFontValue(font, attribute, type, data, size);
+  }
+  bool hideNoSubstitution = false;
+  std::string fontWithoutName;
+};
+
 // The sample printer on either core, with its model behind a data manager and a known set of
 // installed fonts: two Arial faces, Courier New, and a PostScript OpenType face.
 class FontSubstituteTest : public test::ModelStateTest {
@@ -128,7 +145,7 @@ class FontSubstituteTest : public test::ModelStateTest {
   std::vector<BYTE> devmode_;
   IPrintCoreHelper* helper_ = nullptr;
   std::unique_ptr<COpenedPrinter> opened_;
-  CDataMgr data_;
+  CThinnedDataMgr data_;
   std::unique_ptr<CFontSubstitute> fonts_;
 };
 
@@ -208,6 +225,41 @@ TEST_F(FontSubstituteTest, UnidrvLoadKeepsExistingMappingsAndReadsOnlyWhatIsStor
   CFontSubstitute& bounded = Fonts();
   bounded.Load();
   EXPECT_EQ(Table(bounded), (FontSubTable{{u"Arial", u"Helvetica (Printer)"}}));
+}
+
+// Without the no-substitution text an unmapped font reads as not substituted, never as the text a
+// caller's output held before (the substitute of the font asked about earlier).
+TEST_F(FontSubstituteTest, UnidrvWithoutTheNoSubstitutionTextAnUnmappedFontReadsAsNotSubstituted) {
+  Open(CoreKind::Unidrv);
+  data_.hideNoSubstitution = true;
+  CFontSubstitute& fonts = Fonts();
+  fonts.SetTable({{u"Arial", u"Helvetica (Printer)"}});
+  std::u16string device;
+  ASSERT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
+  EXPECT_EQ(fonts.GetSubstitution(u"Courier New", device), S_FALSE);
+  EXPECT_EQ(device, u"");
+  // The empty text is then the first choice, and choosing it removes the mapping.
+  std::list<std::u16string> choices;
+  ASSERT_EQ(fonts.GetDeviceFontChoices(choices), S_OK);
+  EXPECT_EQ(choices.front(), u"");
+  EXPECT_EQ(fonts.SetSubstitution(u"Arial", u""), S_OK);
+  EXPECT_TRUE(Table(fonts).empty());
+}
+
+// A device font without a display name ends the choices (E_FAIL, the earlier ones kept) and the
+// file names Save knows; the defaults skip it.
+TEST_F(FontSubstituteTest, UnidrvDeviceFontWithoutDisplayNameStopsTheListsAtIt) {
+  Open(CoreKind::Unidrv);
+  data_.fontWithoutName = "QVHelvetica";
+  CFontSubstitute& fonts = Fonts();
+  std::list<std::u16string> choices;
+  EXPECT_EQ(fonts.GetDeviceFontChoices(choices), E_FAIL);
+  EXPECT_EQ(choices, (std::list<std::u16string>{u"Do Not Substitute", u"Courier (Printer)"}));
+  fonts.SetTable({{u"Arial", u"Times (Printer)"}, {u"Courier New", u"Courier (Printer)"}});
+  fonts.Save();
+  EXPECT_EQ(Stored(), Join({Units(u"Arial"), kZero, kZero, Units(u"Courier New"), kZero, Units(u"QVCOR"), kZero, kZero}));
+  fonts.ResetDefaults();
+  EXPECT_EQ(Table(fonts), (FontSubTable{{u"Courier New", u"Courier (Printer)"}}));
 }
 
 TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
