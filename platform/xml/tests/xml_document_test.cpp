@@ -193,7 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"ExternalEntity", u"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"},
         BadText{"ExternalDtd", u"<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/x.dtd\"><a/>"},
         BadText{"UndeclaredEntity", u"<a>&e;</a>"},
-        BadText{"Huge", u"<a>" + std::u16string(kMaxXmlTextLength, u'x') + u"</a>"}),
+        BadText{"Huge", u"<a>" + std::u16string(kMaxXmlTextLength, u'x') + u"</a>"},
+        // Nesting deep enough to exhaust a recursive walk of the tree.
+        BadText{"DeeplyNested",
+                [] {
+                  std::u16string text;
+                  for (int i = 0; i < 100000; ++i) text += u"<a>";
+                  for (int i = 0; i < 100000; ++i) text += u"</a>";
+                  return text;
+                }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The text handed to loadXML is already characters: whatever encoding its declaration names, the

@@ -81,6 +81,8 @@ TEST(FontSubTableFormat, WritesPackedRecordsAndTheEndMark) {
 class CThinnedDataMgr : public CDataMgr {
  public:
   using CDataMgr::GetFeatureDisplayName;
+  using CDataMgr::GetFeatureType;
+  using CDataMgr::SetValue;
   bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
     if (hideNoSubstitution && feature == "DontSubstiture") return false;
     return CDataMgr::GetFeatureDisplayName(feature, name);
@@ -89,8 +91,20 @@ class CThinnedDataMgr : public CDataMgr {
     if (fontWithoutName == font && std::string(attribute) == "DisplayName") return E_FAIL;
     return CDataMgr::GetDeviceFontValue(font, attribute, type, data, size);
   }
+  // Features answered as the printer's own (type 2); the values set, as "FEATURE=OPTION".
+  int GetFeatureType(const std::string& feature) override {
+    for (const auto& name : printerFeatures)
+      if (name == feature) return 2;
+    return CDataMgr::GetFeatureType(feature);
+  }
+  HRESULT SetValue(const std::string& feature, const std::string& option) override {
+    setValues.push_back(feature + "=" + option);
+    return CDataMgr::SetValue(feature, option);
+  }
   bool hideNoSubstitution = false;
   std::string fontWithoutName;
+  std::vector<std::string> printerFeatures;
+  std::vector<std::string> setValues;
 };
 
 // The sample printer on either core, with its model behind a data manager and a known set of
@@ -283,6 +297,17 @@ TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
                                                       "SetFontSubstitution Courier New=Courier"}));
   EXPECT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
   EXPECT_EQ(device, u"");
+}
+
+// On PScript5 the core keeps the table: saving writes the first core-mapped setting of the
+// printer's own features (type 2) back unchanged, which makes the core store its settings.
+TEST_F(FontSubstituteTest, PScriptSaveWritesBackOneCoreMappedPrinterSetting) {
+  Open(CoreKind::PostScript);
+  // "OptionalTray" is a printer feature without a core mapping; "Duplex" and "OutputColor" have one.
+  data_.printerFeatures = {"OptionalTray", "Duplex", "OutputColor"};
+  CFontSubstitute& fonts = Fonts();
+  fonts.Save();
+  EXPECT_EQ(data_.setValues, std::vector<std::string>{"Duplex=None"});
 }
 
 TEST_F(FontSubstituteTest, WithoutTrueTypeFontsTheListIsRefusedAndLeftAlone) {
