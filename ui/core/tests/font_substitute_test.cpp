@@ -108,7 +108,8 @@ class CThinnedDataMgr : public CDataMgr {
 };
 
 // The sample printer on either core, with its model behind a data manager and a known set of
-// installed fonts: two Arial faces, Courier New, and a PostScript OpenType face.
+// installed fonts: two Arial faces, Courier New, a PostScript OpenType face and a font that is not
+// TrueType.
 class FontSubstituteTest : public test::ModelStateTest {
  protected:
   void Open(CoreKind kind) {
@@ -116,6 +117,7 @@ class FontSubstituteTest : public test::ModelStateTest {
         {u"Arial", {InstalledFace{u"Arial", u"Arial", true, false}, InstalledFace{u"Arial", u"Arial Bold", true, false}}},
         {u"Courier New", {InstalledFace{u"Courier New", u"Courier New", true, false}}},
         {u"Minion", {InstalledFace{u"Minion", u"Minion Regular", true, true}}},
+        {u"Roman", {InstalledFace{u"Roman", u"Roman", false, false}}},
     });
     ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", SamplesBuildDir() / "driver", kind}), ERROR_SUCCESS);
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -285,8 +287,10 @@ TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
   EXPECT_EQ(trueType, (std::list<std::u16string>{u"Arial", u"Courier New", u"Minion"}));
   std::list<std::u16string> choices;
   ASSERT_EQ(fonts.GetDeviceFontChoices(choices), S_OK);
-  // The PPD's fonts; neither TrueType faces nor the PostScript OpenType one.
-  EXPECT_EQ(choices, (std::list<std::u16string>{u"Do Not Substitute", u"Courier", u"Helvetica", u"Times-Roman"}));
+  // The PPD's fonts and the printer context's other device font, sorted; neither TrueType faces
+  // nor the PostScript OpenType one.
+  EXPECT_EQ(choices,
+            (std::list<std::u16string>{u"Do Not Substitute", u"Courier", u"Helvetica", u"Roman", u"Times-Roman"}));
   std::u16string device;
   EXPECT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
   EXPECT_EQ(device, u"Helvetica");
