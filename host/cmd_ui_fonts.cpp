@@ -2,7 +2,8 @@
 // the settings plug-in for a printer, as its font pages see it. On Unidrv the stored table is loaded
 // first; --reset builds the default table from the description (and stores it when it is not empty),
 // each --set changes one font (DEVICE one of the device-font choices, the first of them meaning no
-// substitution), --save stores the table. Prints "variant unidrv|ps", the TrueType fonts, the
+// substitution), --save stores the table (on PScript5 the core driver keeps it, and the core stand-in
+// only for the run of the command). Prints "variant unidrv|ps", the TrueType fonts, the
 // device-font choices, the table ("  TRUETYPE = DEVICE", fonts without a substitute left out) and
 // the stored "FontSubTable" in hex with "FontSubTableSize".
 #include <algorithm>
@@ -67,7 +68,9 @@ void Fonts(const std::string& name, bool reset, const std::vector<std::string>& 
   for (const auto& font : trueType) std::cout << "  " << qvhost::Field(font) << "\n";
   std::cout << "device-font choices: " << choices.size() << (SUCCEEDED(listed) ? "" : " (incomplete)") << "\n";
   for (const auto& choice : choices) std::cout << "  " << qvhost::Field(choice) << "\n";
-  std::cout << "table:\n";
+  // The PScript5 core owns the table; the core stand-in holds its substitutions in memory only.
+  std::cout << "table:" << (postScript ? " (kept by the core driver, which keeps changes only while this command runs)" : "")
+            << "\n";
   for (const auto& font : trueType) {
     std::u16string device;
     if (fonts->GetSubstitution(font, device) == S_OK && !device.empty())

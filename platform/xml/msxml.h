@@ -16,8 +16,9 @@
 // - get_text of an element is the text of all its descendants; of an attribute, its value.
 //   put_text replaces an element's children (or an attribute's value) with the text.
 // - The namespace manager keeps a stack of contexts. pushNodeContext takes the declarations of the
-//   node (deep: also those of its ancestors, nearer ones winning). getPrefix and getURI look in the
-//   top context; a prefix or URI that is not declared there answers S_FALSE with an empty text.
+//   node (deep: also those of its ancestors, nearer ones winning). getPrefix and getURI answer what
+//   is in scope: every context keeps the declarations of those below it unless it declares the
+//   prefix again. A prefix or URI not in scope answers S_FALSE with an empty text.
 //   Text outputs take a buffer and its size in characters: with a null buffer, *cch becomes the
 //   needed size including the terminator (S_OK); a buffer too small answers E_INVALIDARG and the
 //   needed size; otherwise the text, its terminator and *cch = its length.
@@ -142,10 +143,10 @@ struct IMXNamespaceManager : IUnknown {
   virtual HRESULT popContext() = 0;
   // Declares a prefix (empty: the default namespace) in the top context.
   virtual HRESULT declarePrefix(const WCHAR* prefix, const WCHAR* namespaceURI) = 0;
-  // The index-th prefix (in declaration order) that the top context gives to the URI.
+  // The index-th prefix (in declaration order) that the declarations in scope give to the URI.
   virtual HRESULT getPrefix(const WCHAR* namespaceURI, LONG index, WCHAR* prefix, int* cchPrefix) = 0;
   // The URI of a prefix (empty: the default namespace): in scope at `contextNode` when it is not
-  // null, else in the top context.
+  // null, else in the manager's scope.
   virtual HRESULT getURI(const WCHAR* prefix, IXMLDOMNode* contextNode, WCHAR* uri, int* cchUri) = 0;
 
  protected:

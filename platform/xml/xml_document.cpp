@@ -476,9 +476,11 @@ class DocumentObject final : public NodeObject<IXMLDOMDocument2> {
     bool sawDoctype = false;
     ctxt->_private = &sawDoctype;
     ctxt->sax->internalSubset = RefuseDoctype;
-    // The text is UTF-16 turned into UTF-8 here, whatever its declaration says.
+    // The text is UTF-16 turned into UTF-8 here, whatever its declaration says: the declared
+    // encoding ("UTF-16" for a ticket held as wide text) is ignored, not acted on.
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
+                                XML_PARSE_IGNORE_ENC);
     xmlParseDocument(ctxt);
     xmlDocPtr parsed = ctxt->myDoc;
     const bool good = ctxt->wellFormed && !sawDoctype && parsed && xmlDocGetRootElement(parsed);

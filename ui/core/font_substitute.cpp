@@ -191,8 +191,10 @@ HRESULT CFontSubstituteUni::GetSubstitution(const std::u16string& trueTypeFont, 
     deviceFont = it->second;
     return S_OK;
   }
+  // Not substituted: the no-substitution text, or an empty text when the description has none
+  // (never what the output held before, which a caller would take for this font's substitute).
   std::u16string none;
-  if (!NoSubstitutionText(none)) return S_OK;
+  NoSubstitutionText(none);
   deviceFont = none;
   return S_FALSE;
 }

@@ -8,7 +8,9 @@
 // - CFontSubstitutePS (PScript5): the core driver owns the table; reads and changes go to the core
 //   through the model, and the device fonts are those a printer information context enumerates
 //   (not TrueType, not PostScript OpenType).
-// The choice "no substitution" is shown with the display name of the feature "DontSubstiture".
+// The choice "no substitution" is shown with the display name of the feature "DontSubstiture" (an
+// empty text when the description has no such feature). On Unidrv, GetSubstitution answers S_OK
+// with the device font of a mapped font and S_FALSE with the no-substitution text otherwise.
 //
 // "FontSubTable": per entry, in ascending code-unit order of the TrueType names, the TrueType name
 // and the device font's "*XFMName:" (empty when it has none), each UTF-16LE with one 16-bit 0 after

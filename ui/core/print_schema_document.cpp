@@ -366,9 +366,33 @@ CPrintTicketEditor* CPrintTicketEditor::Create(IXMLDOMDocument2* document, IPrin
 }
 
 bool CPrintTicketEditor::RemoveFeature(const std::u16string& namespaceUri, const std::u16string& name) {
-  ComRef<IXMLDOMElement> feature;
-  if (document_.FindFeature(nullptr, namespaceUri, name, feature.put()) != S_OK) return false;
-  return document_.RemoveNode(nullptr, feature.get()) == S_OK;
+  // Only the root's own features: a feature of that name nested deeper (met first in document
+  // order) neither is removed nor hides the root's.
+  ComRef<IXMLDOMElement> root;
+  ComRef<IXMLDOMNodeList> children;
+  std::u16string featureTag;
+  std::u16string qname;
+  if (document_.GetRoot(root.put()) != S_OK || FAILED(root->get_childNodes(children.put())) ||
+      FAILED(document_.MakeQName(kPsfNamespace, u"Feature", featureTag)) ||
+      FAILED(document_.MakeQName(namespaceUri, name, qname)))
+    return false;
+  LONG length = 0;
+  children->get_length(&length);
+  for (LONG i = 0; i < length; ++i) {
+    ComRef<IXMLDOMNode> node;
+    ComRef<IXMLDOMElement> feature;
+    Bstr tag;
+    if (children->get_item(i, node.put()) != S_OK || node->get_nodeName(tag.put()) != S_OK ||
+        tag.text() != featureTag || FAILED(AsElement(node.get(), feature.put())))
+      continue;
+    ComRef<IXMLDOMAttribute> attribute;
+    Bstr text;
+    if (document_.GetAttributeNode(feature.get(), u"name", attribute.put()) != S_OK ||
+        attribute->get_text(text.put()) != S_OK || text.text() != qname)
+      continue;
+    return document_.RemoveNode(nullptr, feature.get()) == S_OK;
+  }
+  return false;
 }
 
 }  // namespace Qvpf

@@ -193,8 +193,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"ExternalEntity", u"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"},
         BadText{"ExternalDtd", u"<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/x.dtd\"><a/>"},
         BadText{"UndeclaredEntity", u"<a>&e;</a>"},
-        BadText{"Huge", u"<a>" + std::u16string(kMaxXmlTextLength, u'x') + u"</a>"}),
+        BadText{"Huge", u"<a>" + std::u16string(kMaxXmlTextLength, u'x') + u"</a>"},
+        // Nesting deep enough to exhaust a recursive walk of the tree.
+        BadText{"DeeplyNested",
+                [] {
+                  std::u16string text;
+                  for (int i = 0; i < 100000; ++i) text += u"<a>";
+                  for (int i = 0; i < 100000; ++i) text += u"</a>";
+                  return text;
+                }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text handed to loadXML is already characters: whatever encoding its declaration names, the
+// document loads and keeps its characters as they are.
+TEST_F(XmlDocumentTest, EncodingDeclarationsDoNotChangeTheCharacters) {
+  for (const char16_t* encoding : {u"UTF-8", u"UTF-16", u"utf-16", u"ISO-8859-1", u"windows-1252", u"x-unknown"}) {
+    const std::u16string declaration = u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) + u"\"?>";
+    ASSERT_TRUE(Load(declaration + u"<a>\u00e9\u20ac\u4e2d</a>")) << std::string(declaration.begin(), declaration.end());
+    BSTR text = nullptr;
+    ASSERT_EQ(doc->get_text(&text), S_OK);
+    EXPECT_EQ(Take(text), u"\u00e9\u20ac\u4e2d") << std::string(declaration.begin(), declaration.end());
+  }
+}
 
 TEST(XmlNamespaceManagerTest, AnswersPrefixesAndUrisOfTheContext) {
   Ref<IXMLDOMDocument2> doc;

@@ -76,8 +76,40 @@ TEST(FontSubTableFormat, WritesPackedRecordsAndTheEndMark) {
   EXPECT_EQ(EncodeFontSubTable({{u"Tahoma", u""}}), Join({Units(u"Tahoma"), kZero, kZero, kZero}));
 }
 
+// The sample's data manager with answers taken away: the no-substitution text, or the display name
+// of one device font.
+class CThinnedDataMgr : public CDataMgr {
+ public:
+  using CDataMgr::GetFeatureDisplayName;
+  using CDataMgr::GetFeatureType;
+  using CDataMgr::SetValue;
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    if (hideNoSubstitution && feature == "DontSubstiture") return false;
+    return CDataMgr::GetFeatureDisplayName(feature, name);
+  }
+  HRESULT GetDeviceFontValue(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override {
+    if (fontWithoutName == font && std::string(attribute) == "DisplayName") return E_FAIL;
+    return CDataMgr::GetDeviceFontValue(font, attribute, type, data, size);
+  }
+  // Features answered as the printer's own (type 2); the values set, as "FEATURE=OPTION".
+  int GetFeatureType(const std::string& feature) override {
+    for (const auto& name : printerFeatures)
+      if (name == feature) return 2;
+    return CDataMgr::GetFeatureType(feature);
+  }
+  HRESULT SetValue(const std::string& feature, const std::string& option) override {
+    setValues.push_back(feature + "=" + option);
+    return CDataMgr::SetValue(feature, option);
+  }
+  bool hideNoSubstitution = false;
+  std::string fontWithoutName;
+  std::vector<std::string> printerFeatures;
+  std::vector<std::string> setValues;
+};
+
 // The sample printer on either core, with its model behind a data manager and a known set of
-// installed fonts: two Arial faces, Courier New, and a PostScript OpenType face.
+// installed fonts: two Arial faces, Courier New, a PostScript OpenType face and a font that is not
+// TrueType.
 class FontSubstituteTest : public test::ModelStateTest {
  protected:
   void Open(CoreKind kind) {
@@ -85,6 +117,7 @@ class FontSubstituteTest : public test::ModelStateTest {
         {u"Arial", {InstalledFace{u"Arial", u"Arial", true, false}, InstalledFace{u"Arial", u"Arial Bold", true, false}}},
         {u"Courier New", {InstalledFace{u"Courier New", u"Courier New", true, false}}},
         {u"Minion", {InstalledFace{u"Minion", u"Minion Regular", true, true}}},
+        {u"Roman", {InstalledFace{u"Roman", u"Roman", false, false}}},
     });
     ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", SamplesBuildDir() / "driver", kind}), ERROR_SUCCESS);
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -128,7 +161,7 @@ class FontSubstituteTest : public test::ModelStateTest {
   std::vector<BYTE> devmode_;
   IPrintCoreHelper* helper_ = nullptr;
   std::unique_ptr<COpenedPrinter> opened_;
-  CDataMgr data_;
+  CThinnedDataMgr data_;
   std::unique_ptr<CFontSubstitute> fonts_;
 };
 
@@ -210,6 +243,41 @@ TEST_F(FontSubstituteTest, UnidrvLoadKeepsExistingMappingsAndReadsOnlyWhatIsStor
   EXPECT_EQ(Table(bounded), (FontSubTable{{u"Arial", u"Helvetica (Printer)"}}));
 }
 
+// Without the no-substitution text an unmapped font reads as not substituted, never as the text a
+// caller's output held before (the substitute of the font asked about earlier).
+TEST_F(FontSubstituteTest, UnidrvWithoutTheNoSubstitutionTextAnUnmappedFontReadsAsNotSubstituted) {
+  Open(CoreKind::Unidrv);
+  data_.hideNoSubstitution = true;
+  CFontSubstitute& fonts = Fonts();
+  fonts.SetTable({{u"Arial", u"Helvetica (Printer)"}});
+  std::u16string device;
+  ASSERT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
+  EXPECT_EQ(fonts.GetSubstitution(u"Courier New", device), S_FALSE);
+  EXPECT_EQ(device, u"");
+  // The empty text is then the first choice, and choosing it removes the mapping.
+  std::list<std::u16string> choices;
+  ASSERT_EQ(fonts.GetDeviceFontChoices(choices), S_OK);
+  EXPECT_EQ(choices.front(), u"");
+  EXPECT_EQ(fonts.SetSubstitution(u"Arial", u""), S_OK);
+  EXPECT_TRUE(Table(fonts).empty());
+}
+
+// A device font without a display name ends the choices (E_FAIL, the earlier ones kept) and the
+// file names Save knows; the defaults skip it.
+TEST_F(FontSubstituteTest, UnidrvDeviceFontWithoutDisplayNameStopsTheListsAtIt) {
+  Open(CoreKind::Unidrv);
+  data_.fontWithoutName = "QVHelvetica";
+  CFontSubstitute& fonts = Fonts();
+  std::list<std::u16string> choices;
+  EXPECT_EQ(fonts.GetDeviceFontChoices(choices), E_FAIL);
+  EXPECT_EQ(choices, (std::list<std::u16string>{u"Do Not Substitute", u"Courier (Printer)"}));
+  fonts.SetTable({{u"Arial", u"Times (Printer)"}, {u"Courier New", u"Courier (Printer)"}});
+  fonts.Save();
+  EXPECT_EQ(Stored(), Join({Units(u"Arial"), kZero, kZero, Units(u"Courier New"), kZero, Units(u"QVCOR"), kZero, kZero}));
+  fonts.ResetDefaults();
+  EXPECT_EQ(Table(fonts), (FontSubTable{{u"Courier New", u"Courier (Printer)"}}));
+}
+
 TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
   Open(CoreKind::PostScript);
   CFontSubstitute& fonts = Fonts();
@@ -219,8 +287,10 @@ TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
   EXPECT_EQ(trueType, (std::list<std::u16string>{u"Arial", u"Courier New", u"Minion"}));
   std::list<std::u16string> choices;
   ASSERT_EQ(fonts.GetDeviceFontChoices(choices), S_OK);
-  // The PPD's fonts; neither TrueType faces nor the PostScript OpenType one.
-  EXPECT_EQ(choices, (std::list<std::u16string>{u"Do Not Substitute", u"Courier", u"Helvetica", u"Times-Roman"}));
+  // The PPD's fonts and the printer context's other device font, sorted; neither TrueType faces
+  // nor the PostScript OpenType one.
+  EXPECT_EQ(choices,
+            (std::list<std::u16string>{u"Do Not Substitute", u"Courier", u"Helvetica", u"Roman", u"Times-Roman"}));
   std::u16string device;
   EXPECT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
   EXPECT_EQ(device, u"Helvetica");
@@ -231,6 +301,17 @@ TEST_F(FontSubstituteTest, PScriptListsFamiliesAndPrinterFontsAndAsksTheCore) {
                                                       "SetFontSubstitution Courier New=Courier"}));
   EXPECT_EQ(fonts.GetSubstitution(u"Arial", device), S_OK);
   EXPECT_EQ(device, u"");
+}
+
+// On PScript5 the core keeps the table: saving writes the first core-mapped setting of the
+// printer's own features (type 2) back unchanged, which makes the core store its settings.
+TEST_F(FontSubstituteTest, PScriptSaveWritesBackOneCoreMappedPrinterSetting) {
+  Open(CoreKind::PostScript);
+  // "OptionalTray" is a printer feature without a core mapping; "Duplex" and "OutputColor" have one.
+  data_.printerFeatures = {"OptionalTray", "Duplex", "OutputColor"};
+  CFontSubstitute& fonts = Fonts();
+  fonts.Save();
+  EXPECT_EQ(data_.setValues, std::vector<std::string>{"Duplex=None"});
 }
 
 TEST_F(FontSubstituteTest, WithoutTrueTypeFontsTheListIsRefusedAndLeftAlone) {

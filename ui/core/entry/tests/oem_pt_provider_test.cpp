@@ -64,7 +64,9 @@ class PTProviderTest : public qv::test::MachineTest {
     return factory->CreateInstance(nullptr, iid, out);
   }
   IPrintOemPrintTicketProvider* Provider() {
-    if (!provider_) EXPECT_EQ(Create(IID_IPrintOemPrintTicketProvider, provider_.putVoid()), S_OK);
+    if (!provider_) {
+      EXPECT_EQ(Create(IID_IPrintOemPrintTicketProvider, provider_.putVoid()), S_OK);
+    }
     return provider_.get();
   }
   ComRef<IXMLDOMDocument2> Load(const std::u16string& text) {
@@ -280,6 +282,13 @@ TEST_F(PTProviderTest, ADocumentWithoutRootOrANestedFeatureIsLeftAlone) {
   const std::u16string before = Xml(nested.get());
   EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, nested.get()), S_OK);
   EXPECT_EQ(Xml(nested.get()), before);
+  // A nested feature of the name, met first, does not hide the root's own.
+  ComRef<IXMLDOMDocument2> both =
+      Load(u"<psf:PrintCapabilities xmlns:psf=\"" + kPsf + u"\" xmlns:psk=\"" + kPsk +
+           u"\"><psf:Feature name=\"psk:Outer\"><psf:Feature name=\"psk:JobNUpAllDocumentsContiguously\"/>"
+           u"</psf:Feature><psf:Feature name=\"psk:JobNUpAllDocumentsContiguously\"/></psf:PrintCapabilities>");
+  EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, both.get()), S_OK);
+  EXPECT_EQ(Xml(both.get()), Xml(nested.get()));
 }
 
 }  // namespace

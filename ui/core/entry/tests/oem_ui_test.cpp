@@ -404,7 +404,9 @@ TEST_F(UiPluginTest, PrinterInitialisationStoresTheDefaultFontTableOnUnidrvOnly)
     const bool stored = Qvpf::GetPrinterDataDword(printer_, u"", u"FontSubTableSize", &tableSize);
     EXPECT_EQ(stored, core == qv::spooler::CoreKind::Unidrv);
     // "Arial", "Courier New" and "Times New Roman" with their device fonts' five-letter files.
-    if (stored) EXPECT_EQ(tableSize, 106u);
+    if (stored) {
+      EXPECT_EQ(tableSize, 106u);
+    }
     ClosePrinter(printer_);
     printer_ = nullptr;
     ASSERT_EQ(qv::spooler::RemovePrinter(kPrinter), ERROR_SUCCESS);
