@@ -156,6 +156,19 @@ TEST_F(DocPropFileTest, ValuesOfOtherShapesAreSkippedAndMissingFilesLeaveTheList
   EXPECT_FALSE(ReadListValue(missing, type, bytes));
 }
 
+TEST_F(DocPropFileTest, AValueNameTooLongForAPathDoesNotStopTheCleanUp) {
+  const std::u16string tooLong = std::u16string(kTemp) + std::u16string(300, u'n');
+  Register(tooLong, 0, 0);
+  const std::u16string stale = MakeFile(u"after_long.tmp", 30);
+  Register(stale, 0, 0);
+  CDocPropFile(nullptr).RemoveStaleFiles();
+  DWORD type = 0;
+  std::string bytes;
+  EXPECT_FALSE(PathExists(stale));
+  EXPECT_FALSE(ReadListValue(stale, type, bytes));
+  EXPECT_TRUE(ReadListValue(tooLong, type, bytes));
+}
+
 TEST_F(DocPropFileTest, NoFileWithoutATemporaryFolderOrWithAFolderPathOf260Characters) {
   // A folder path of 259 characters (with its closing backslash) is asked for a name, which fails
   // there for a folder that does not exist; one of 260 is never asked.
