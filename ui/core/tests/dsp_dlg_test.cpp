@@ -275,6 +275,15 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
   ASSERT_NE(nested, nullptr);
   ASSERT_EQ(nested->Pages().size(), 2u);
   EXPECT_EQ(nested->Pages()[1]->GetLayoutName(), "CTAB_C002_Second");
+  // The generic dialog's name declared as a nested sheet makes the sheet.
+  CSheetData redeclared;
+  redeclared.layouts = data_.layouts;
+  redeclared.layouts["DLG_D099_Extra"].type = 3;
+  redeclared.children["DLG_D099_Extra"] = {"CTAB_C001_First"};
+  auto asSheet = creator.CreateDlg(&context_, &redeclared, true, "DLG_D099_Extra");
+  ASSERT_NE(asSheet, nullptr);
+  EXPECT_EQ(typeid(*asSheet), typeid(CDspPropSheet));
+  EXPECT_EQ(static_cast<CDspPropSheet&>(*asSheet).Pages().size(), 1u);
   auto paper = creator.CreateDlg(&context_, &data_, true, "DLG_D034_SpecifyPaperSize");
   auto options = creator.CreateDlg(&context_, &data_, true, "D032_InstallableOptions");
   ASSERT_NE(paper, nullptr);
