@@ -14,13 +14,15 @@
 //                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
 //                              shown (see platform/user/property_sheet.h)
-//   steps:                     each step and whether it was done
+//   steps:                     each step and whether it was done, then each --dialog whose
+//                              dialog never opened
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
 //   kept: ...                  after OK, what the core kept: the user's own default DEVMODE
 //                              (printing preferences) or the DEVMODE handed back to the application
 //   document-property file: P  after OK from an application, the per-user file the settings of
 //                              its DEVMODE name ("DocPropFileName"), or "none"
 // The status is 2 when a step failed.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -122,7 +124,13 @@ void OpenSheet(const SheetOptions& o) {
   request.noPermission = o.noPermission;
   qv::coredriver::SheetOutcome outcome = qv::coredriver::RunPropertySheet(*core, printer->get(), name, request);
   core->UnloadUiPlugin();
-  machine.ClearKnob(qv::user::kDialogScript);
+  // The scripts of dialogs that never opened are still waiting: the last `unused` --dialog ones.
+  std::size_t unused = 0;
+  while (machine.Knob(qv::user::kDialogScript)) {
+    qv::user::TakeDialogScript();
+    ++unused;
+  }
+  unused = std::min(unused, o.dialogs.size());
 
   std::string kind = o.device ? "device" : o.from == "app" ? "document, application" : "document, printing preferences";
   if (o.noPermission) kind += ", no permission";
@@ -152,6 +160,8 @@ void OpenSheet(const SheetOptions& o) {
     PrintIndented(qv::user::LastPropertySheetDump());
   }
   const bool failed = qvhost::PrintDialogSteps("the sheet");
+  for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
+    std::cout << "  --dialog \"" << qvhost::Field(o.dialogs[i]) << "\" not used: no dialog opened for it\n";
   std::cout << "answer " << outcome.answer << "\n";
   if (outcome.answer == 1 && !o.device) {
     qv::DevmodeView view{std::span<const BYTE>(outcome.devmode)};

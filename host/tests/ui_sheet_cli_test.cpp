@@ -119,6 +119,18 @@ TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
 }
 
+// A button whose dialog does not open leaves the --dialog steps meant for it unused, and says so.
+TEST_F(UiSheetCliTest, DialogStepsForADialogThatNeverOpenedAreReportedUnused) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:#1023;ok", "--dialog", "cancel", "--dialog", "ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("steps:\n  click:#1023 done\n  ok done\n"
+                           "  --dialog \"cancel\" not used: no dialog opened for it\n"
+                           "  --dialog \"ok\" not used: no dialog opened for it\nanswer 1\n"),
+            std::string::npos)
+      << sheet.out;
+}
+
 // An application's document keeps part of its settings in a per-user file: OK makes one, names it
 // in the DEVMODE handed back and lists it under the user's key of the driver with its owner.
 TEST_F(UiSheetCliTest, AnApplicationsDocumentGetsAPropertyFileListedWithItsOwner) {

@@ -105,7 +105,10 @@ bool CDocPropFile::ReadRegisteredFiles(std::map<std::u16string, Owner>& files) {
   for (DWORD index = 0;; ++index) {
     WCHAR name[kPathBuffer] = {};
     DWORD length = kPathBuffer;
-    if (RegEnumValueW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    const LSTATUS status = RegEnumValueW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    // A name too long for a path of ours is someone else's value: skipped, the rest still read.
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) break;
     names.emplace_back(name, length);
   }
   for (const auto& name : names) {

@@ -269,34 +269,25 @@ CDspTab::~CDspTab() {
   if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
 }
 
-LONG_PTR CDspTab::Create() {
-  if (!context_ || !dataMgr_) return 0;
+void CDspTab::FillPageRecord(PROPSHEETPAGEW& page) {
   std::u16string library;
   UINT id = 0;
-  dataMgr_->GetResource(layoutName_, "Resource", library, id);
-  HMODULE module = dataMgr_->LoadResourceDll(library, id, RT_DIALOG);
-
-  PROPSHEETPAGEW page{};
+  if (dataMgr_) dataMgr_->GetResource(layoutName_, "Resource", library, id);
+  page = PROPSHEETPAGEW{};
   page.dwSize = PROPSHEETPAGEW_V4_SIZE;
   page.dwFlags = PSP_USETITLE;
-  page.hInstance = module;
+  page.hInstance = dataMgr_ ? dataMgr_->LoadResourceDll(library, id, RT_DIALOG) : nullptr;
   page.pszTemplate = MAKEINTRESOURCEW(static_cast<WORD>(id));
   page.pszTitle = title_.c_str();
   page.pfnDlgProc = PageProc;
   page.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(this));
+}
 
-  if (actCtx_ == INVALID_HANDLE_VALUE) {
-    WCHAR path[kModulePathLength] = {};
-    const DWORD length = GetModuleFileNameW(GetUiPluginModule(), path, kModulePathLength - 1);
-    if (length > 0 && length < kModulePathLength - 1) {
-      ACTCTXW request{};
-      request.cbSize = sizeof request;
-      request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-      request.lpSource = path;
-      request.lpResourceName = MAKEINTRESOURCEW(kManifestId);
-      actCtx_ = CreateActCtxW(&request);
-    }
-  }
+LONG_PTR CDspTab::Create() {
+  if (!context_ || !dataMgr_) return 0;
+  PROPSHEETPAGEW page;
+  FillPageRecord(page);
+  if (actCtx_ == INVALID_HANDLE_VALUE) actCtx_ = CreatePluginActCtx();
   if (actCtx_ != INVALID_HANDLE_VALUE) {
     page.dwFlags |= PSP_USEFUSIONCONTEXT;
     page.hActCtx = actCtx_;
@@ -388,14 +379,26 @@ bool CDspTab::PassesSecurityMarkingCheck() {
   return !handler.IsEnabled();
 }
 
+HANDLE CreatePluginActCtx() {
+  WCHAR path[kModulePathLength] = {};
+  const DWORD length = GetModuleFileNameW(GetUiPluginModule(), path, kModulePathLength - 1);
+  if (length == 0 || length >= kModulePathLength - 1) return INVALID_HANDLE_VALUE;
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = path;
+  request.lpResourceName = MAKEINTRESOURCEW(kManifestId);
+  return CreateActCtxW(&request);
+}
+
 // ---- the page procedure
 
-INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR RouteToDisplay(const char* procedure, CDspBasic* initial, bool endOnInitFailure, HWND window, UINT message,
+                       WPARAM wParam, LPARAM lParam) {
   try {
     CDspBasic* object = nullptr;
     if (message == WM_INITDIALOG) {
-      const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-      object = page ? reinterpret_cast<CDspBasic*>(page->lParam) : nullptr;
+      object = initial;
       if (!object) return 0;
       object->AttachWindow(window);
     } else {
@@ -405,9 +408,19 @@ INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CMsgInfo info(message, wParam, lParam, window);
     return object->OnMessage(&info);
   } catch (const std::exception& error) {
-    LogUiFailure("PageProc", error);
+    LogUiFailure(procedure, error);
+    if (endOnInitFailure && message == WM_INITDIALOG) EndDialog(window, -1);
     return 0;
   }
+}
+
+INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CDspBasic* initial = nullptr;
+  if (message == WM_INITDIALOG) {
+    const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+    initial = page ? reinterpret_cast<CDspBasic*>(page->lParam) : nullptr;
+  }
+  return RouteToDisplay("PageProc", initial, false, window, message, wParam, lParam);
 }
 
 }  // namespace Qvpf

@@ -189,6 +189,9 @@ class CDspTab : public CDspBasic {
   // while the marking is not in use. The marking's own conflict check is not built, so with the
   // marking in use a document page is held rather than applied unchecked.
   virtual bool PassesSecurityMarkingCheck();
+  // The page's record (56-byte version): title, the template of the layout's resource library,
+  // the page procedure and this object; no activation context.
+  void FillPageRecord(PROPSHEETPAGEW& page);
 
  private:
   HANDLE actCtx_ = INVALID_HANDLE_VALUE;
@@ -197,5 +200,16 @@ class CDspTab : public CDspBasic {
 // The window procedure of tabs: the object comes with WM_INITDIALOG's PROPSHEETPAGEW, then from
 // DWLP_USER; without one every message answers 0.
 INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The plug-in's common-controls activation context (its manifest, resource 2, of the plug-in's own
+// module); INVALID_HANDLE_VALUE when there is none.
+HANDLE CreatePluginActCtx();
+
+// What the window procedures share: the object is `initial` on WM_INITDIALOG (attached to the
+// window), afterwards the one in DWLP_USER; without one the message answers 0. A layout error is
+// logged under `procedure` and answers 0; with `endOnInitFailure` it also ends a dialog that was
+// initialising with -1, so that the dialog does not open.
+INT_PTR RouteToDisplay(const char* procedure, CDspBasic* initial, bool endOnInitFailure, HWND window, UINT message,
+                       WPARAM wParam, LPARAM lParam);
 
 }  // namespace Qvpf

@@ -18,24 +18,13 @@ namespace Qvpf {
 
 namespace {
 
-constexpr WORD kManifestId = 2;
-constexpr DWORD kModulePathLength = 260;
 constexpr DWORD kNestedSheetFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
 
 // The plug-in's common-controls context, active from construction to destruction; nothing when
 // the plug-in's module gives none (the windows then use the process's own).
 class CPluginActCtxScope {
  public:
-  CPluginActCtxScope() {
-    WCHAR path[kModulePathLength] = {};
-    const DWORD length = GetModuleFileNameW(GetUiPluginModule(), path, kModulePathLength - 1);
-    if (length == 0 || length >= kModulePathLength - 1) return;
-    ACTCTXW request{};
-    request.cbSize = sizeof request;
-    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    request.lpSource = path;
-    request.lpResourceName = MAKEINTRESOURCEW(kManifestId);
-    context_ = CreateActCtxW(&request);
+  CPluginActCtxScope() : context_(CreatePluginActCtx()) {
     if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
   }
   CPluginActCtxScope(const CPluginActCtxScope&) = delete;
@@ -46,7 +35,7 @@ class CPluginActCtxScope {
   }
 
  private:
-  HANDLE context_ = INVALID_HANDLE_VALUE;
+  HANDLE context_;
   ULONG_PTR cookie_ = 0;
 };
 
@@ -125,17 +114,7 @@ LRESULT CDspPropPage::OnApply(CMsgInfo*) {
 }
 
 bool CDspPropPage::FillPageHeader(PROPSHEETPAGEW& record) {
-  std::u16string library;
-  UINT id = 0;
-  if (dataMgr_) dataMgr_->GetResource(layoutName_, "Resource", library, id);
-  record = PROPSHEETPAGEW{};
-  record.dwSize = PROPSHEETPAGEW_V4_SIZE;
-  record.dwFlags = PSP_USETITLE;
-  record.hInstance = dataMgr_ ? dataMgr_->LoadResourceDll(library, id, RT_DIALOG) : nullptr;
-  record.pszTemplate = MAKEINTRESOURCEW(static_cast<WORD>(id));
-  record.pszTitle = title_.c_str();
-  record.pfnDlgProc = PageProc;
-  record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(this));
+  FillPageRecord(record);
   return true;
 }
 
@@ -200,24 +179,8 @@ INT_PTR CDspPropSheet::Open() {
 // ---- the dialog procedure
 
 INT_PTR DlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    CDspBasic* object = nullptr;
-    if (message == WM_INITDIALOG) {
-      object = reinterpret_cast<CDspBasic*>(lParam);
-      if (!object) return 0;
-      object->AttachWindow(window);
-    } else {
-      object = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(window, DWLP_USER));
-      if (!object) return 0;
-    }
-    CMsgInfo info(message, wParam, lParam, window);
-    return object->OnMessage(&info);
-  } catch (const std::exception& error) {
-    LogUiFailure("DlgProc", error);
-    // A dialog whose layout cannot be read does not open.
-    if (message == WM_INITDIALOG) EndDialog(window, -1);
-    return 0;
-  }
+  CDspBasic* initial = message == WM_INITDIALOG ? reinterpret_cast<CDspBasic*>(lParam) : nullptr;
+  return RouteToDisplay("DlgProc", initial, true, window, message, wParam, lParam);
 }
 
 }  // namespace Qvpf

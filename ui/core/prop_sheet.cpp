@@ -26,10 +26,11 @@ namespace Qvpf {
 namespace {
 
 // An application's document settings keep part of themselves in a per-user file: one is made when
-// "DocPropFileName" names none or a file that is gone; an existing one stays in use.
+// "DocPropFileName" names none or a file that is gone; an existing one stays in use. A description
+// without that setting gets none, since no setting would name it.
 void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
   std::string current;
-  dataMgr->GetValue("DocPropFileName", current);
+  if (dataMgr->GetValue("DocPropFileName", current) != S_OK) return;
   if (!current.empty() && PathExists(Utf8ToWide(current))) return;
   std::u16string path;
   CDocPropFile(context.Printer()).CreateTempFile(path, context.Window());

@@ -153,8 +153,8 @@ void CUICmd_OpenDlg_JobType::OnCancelled() {
   else if (layoutName_ == "DLG_D002_SecurePrint" || layoutName_ == "DLG_D003_SamplePrint") key = "SecurePrintUserID";
   if (!key || !dataMgr_) return;
   std::u16string value;
-  dataMgr_->GetCurrentOptionW(key, value);
-  if (value.empty()) dataMgr_->SetValue("JobType", "NormalPrint");
+  // Only a key input read as empty sends the job type back; an unreadable one changes nothing.
+  if (dataMgr_->GetCurrentOptionW(key, value) == S_OK && value.empty()) dataMgr_->SetValue("JobType", "NormalPrint");
 }
 
 void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
@@ -172,8 +172,7 @@ void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
 void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() {
   if (!dataMgr_) return;
   std::u16string address;
-  dataMgr_->GetCurrentOptionW("EMailAddress", address);
-  if (!address.empty()) return;
+  if (dataMgr_->GetCurrentOptionW("EMailAddress", address) != S_OK || !address.empty()) return;
   CFinalSolutionsInfo solutions;
   if (dataMgr_->ResolveAndCheckLocks("MailNotify", "Off", solutions) != S_OK) return;
   for (const auto* entry : solutions.GetEntries()) dataMgr_->SetValue(entry->feature, entry->option);
@@ -278,8 +277,8 @@ void CUICmd_DefaultBase::ResetOption(const std::string& feature, bool silent) {
   std::string defaultOption;
   if (!FirstKeyword(feature, "DefaultOption", defaultOption)) return;
   std::string current;
-  dataMgr_->GetValue(feature, current);
-  if (current == defaultOption) return;
+  // A setting that cannot be read is left as it is.
+  if (dataMgr_->GetValue(feature, current) != S_OK || current == defaultOption) return;
   if (silent) dataMgr_->ChangeOptionSilently(feature, defaultOption, dataMgr_->GetCstHandler());
   else dataMgr_->SetValue(feature, defaultOption);
 }

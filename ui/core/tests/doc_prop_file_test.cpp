@@ -138,22 +138,30 @@ TEST_F(DocPropFileTest, OnlyStaleFilesOfGoneOwnersAreDeleted) {
 }
 
 TEST_F(DocPropFileTest, ValuesOfOtherShapesAreSkippedAndMissingFilesLeaveTheList) {
+  // A name too long for a path comes first: the values after it are still read.
+  const std::u16string tooLong = std::u16string(kTemp) + std::u16string(300, u'n');
+  Register(tooLong, 0, 0);
   const std::u16string shortValue = MakeFile(u"short.tmp", 30);
   const std::u16string textValue = MakeFile(u"text.tmp", 30);
   const std::u16string missing = std::u16string(kTemp) + u"missing.tmp";
+  const std::u16string stale = MakeFile(u"stale.tmp", 30);
   const BYTE four[4] = {1, 2, 3, 4};
   WriteListValue(shortValue, REG_BINARY, four, 4);
   WriteListValue(textValue, REG_SZ, u"12345678", 18);
   Register(missing, 0, 0);
+  Register(stale, 0, 0);
   CDocPropFile(nullptr).RemoveStaleFiles();
   DWORD type = 0;
   std::string bytes;
   // Not ours: neither the file nor its value is touched.
+  EXPECT_TRUE(ReadListValue(tooLong, type, bytes));
   EXPECT_TRUE(PathExists(shortValue));
   EXPECT_TRUE(ReadListValue(shortValue, type, bytes));
   EXPECT_TRUE(PathExists(textValue));
   EXPECT_TRUE(ReadListValue(textValue, type, bytes));
   EXPECT_FALSE(ReadListValue(missing, type, bytes));
+  EXPECT_FALSE(PathExists(stale));
+  EXPECT_FALSE(ReadListValue(stale, type, bytes));
 }
 
 TEST_F(DocPropFileTest, NoFileWithoutATemporaryFolderOrWithAFolderPathOf260Characters) {

@@ -18,10 +18,12 @@
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
+#include "platform/user/window_dump.h"
 #include "ui/core/dsp_creator.h"
 #include "ui/core/dsp_dlg.h"
 #include "ui/core/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
+#include "ui/core/ui_support.h"
 
 namespace Qvpf {
 namespace {
@@ -42,7 +44,10 @@ class CTestDlg : public CDspDlg {
   std::vector<CTestControl*> made;
   bool failInit = false;
   int deactivations = 0;
+  std::string windows;  // the dialog's windows as made, when asked for
+  bool dumpWindows = false;
   void CreateControls() override {
+    if (dumpWindows) windows = qv::user::DumpWindows(window_);
     if (failInit) throw std::invalid_argument("CLayoutHandler::GetInterpreter()");
     for (bool valid : plan) {
       auto control = std::make_unique<CTestControl>(context_, dataMgr_, window_, "CMB_PaperSize");
@@ -176,6 +181,23 @@ TEST_F(DspDlgTest, ADialogThatCannotBeShownAnswersMinusOne) {
   }
 }
 
+TEST_F(DspDlgTest, ADialogIsMadeWithThePluginsActivationContext) {
+  HMODULE plugin = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvui.dll", nullptr,
+                                  DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(plugin, nullptr);
+  for (HMODULE module : {plugin, static_cast<HMODULE>(nullptr)}) {
+    SCOPED_TRACE(module ? "the plug-in's module" : "no module");
+    SetUiPluginModule(module);
+    CTestDlg dialog(&context_, &data_, "DLG_D099_Extra", true);
+    dialog.dumpWindows = true;
+    dialog.SetOwnerWindow(frame_);
+    qv::user::SetDialogScripts("ok");
+    EXPECT_EQ(dialog.Open(), IDOK);
+    EXPECT_EQ(dialog.windows.find("actctx") != std::string::npos, module != nullptr) << dialog.windows;
+  }
+  FreeLibrary(plugin);
+}
+
 TEST_F(DspDlgTest, AChangeRefreshesADialogWithoutMarkingAnySheetChanged) {
   CTestDlg dialog(&context_, &data_, "DLG_D099_Extra", true);
   HWND window = CreateDialogParamW(module_, MAKEINTRESOURCEW(kOptionsTemplate), frame_, DlgProc,
@@ -275,6 +297,15 @@ TEST_F(DspDlgTest, TheFactoryMakesDialogsSheetsAndPagesByNameThenByLayoutType) {
   ASSERT_NE(nested, nullptr);
   ASSERT_EQ(nested->Pages().size(), 2u);
   EXPECT_EQ(nested->Pages()[1]->GetLayoutName(), "CTAB_C002_Second");
+  // The generic dialog's name declared as a nested sheet makes the sheet.
+  CSheetData redeclared;
+  redeclared.layouts = data_.layouts;
+  redeclared.layouts["DLG_D099_Extra"].type = 3;
+  redeclared.children["DLG_D099_Extra"] = {"CTAB_C001_First"};
+  auto asSheet = creator.CreateDlg(&context_, &redeclared, true, "DLG_D099_Extra");
+  ASSERT_NE(asSheet, nullptr);
+  EXPECT_EQ(typeid(*asSheet), typeid(CDspPropSheet));
+  EXPECT_EQ(static_cast<CDspPropSheet&>(*asSheet).Pages().size(), 1u);
   auto paper = creator.CreateDlg(&context_, &data_, true, "DLG_D034_SpecifyPaperSize");
   auto options = creator.CreateDlg(&context_, &data_, true, "D032_InstallableOptions");
   ASSERT_NE(paper, nullptr);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/qv_file.h"
+#include "framework/settings/stores/krw_info.h"
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
 #include "platform/user/window.h"
@@ -72,6 +74,45 @@ TEST_F(PrepareSettingsTest, TheFirstPageLoadsTheSettingsOfWhoeverOpenedTheSheet)
     EXPECT_EQ(data_.loads, std::vector<std::string>{std::to_string(c.kind) + " mark"});
     DestroyWindow(window);
   }
+}
+
+// A security-marking block that records the loads asked of it.
+class CRecordingKrw : public CKrwInfo {
+ public:
+  CRecordingKrw() : CKrwInfo(nullptr) {}
+  std::vector<int> media;
+  bool Load(HANDLE, int medium) override {
+    media.push_back(medium);
+    return true;
+  }
+};
+
+class CKrwModel : public CDeviceModelMgr {
+ public:
+  CRecordingKrw* krw = nullptr;  // none: the model has no block
+  CKrwInfo* GetKrwInfo() override { return krw; }
+};
+
+TEST_F(PrepareSettingsTest, TheSecurityMarkingBlockIsLoadedForTheSameStoreKind) {
+  // A separator that is not stored keeps the forms out of this model.
+  machine().SetKnob("locale.LOCALE_SDECIMAL", ",,");
+  OEMUIPSPARAM params{};
+  CRecordingKrw krw;
+  CKrwModel model;
+  class CData : public CPrepareData {
+   public:
+    CDeviceModelMgr* manager = nullptr;
+    CDeviceModelMgr* GetModelMgr() override { return manager; }
+  } data;
+  data.manager = &model;
+  for (CRecordingKrw* block : {&krw, static_cast<CRecordingKrw*>(nullptr)}) {
+    model.krw = block;
+    CSystemUIInfo context(nullptr, &params, nullptr, kDocumentSheet);
+    CPlainPage page(&context, &data, "TAB_T099_Extra", true);
+    page.PrepareSettings(true, nullptr);
+  }
+  EXPECT_EQ(krw.media, std::vector<int>{3});
+  EXPECT_EQ(data.loads, (std::vector<std::string>{"3 mark", "3 mark"}));
 }
 
 TEST_F(PrepareSettingsTest, LaterPagesFindTheSettingsLoadedAndDoNothing) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/find_file.h"
 #include "platform/registry/registry.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/win_path.h"
@@ -403,22 +405,32 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
   struct Case {
     const char* name;
     DWORD flags;
-    std::string before;
+    std::optional<std::string> before;  // none: the description has no such setting
     bool made;
   } cases[] = {
       {"none named", 0, "", true},
       {"a missing file", 0, "C:\\gone.ini", true},
       {"an existing file", 0, WideToUtf8(existing), false},
       {"the user's defaults", DM_USER_DEFAULT, "", false},
+      {"no such setting", 0, std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    data_.values = {{"DocPropFileName", c.before}};
+    data_.values.clear();
+    if (c.before) data_.values["DocPropFileName"] = *c.before;
     auto sheet = SheetOfKind(c.flags, u"Document");
     EXPECT_EQ(Apply(*sheet), 0);
+    EXPECT_EQ(data_.values.count("DocPropFileName") != 0, c.before.has_value());
     const std::string after = data_.values["DocPropFileName"];
-    EXPECT_EQ(after != c.before, c.made) << after;
-    if (!c.made) continue;
+    EXPECT_EQ(after != c.before.value_or(""), c.made) << after;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(u"C:\\Users\\User\\AppData\\Local\\Temp\\qv*", &found);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    // Every file made is the one the setting names: none is made for nothing.
+    if (!c.made) {
+      EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+      continue;
+    }
     EXPECT_EQ(after.rfind("C:\\Users\\User\\AppData\\Local\\Temp\\qv", 0), 0u) << after;
     EXPECT_TRUE(PathExists(Utf8ToWide(after)));
     // Listed under the user's key of the driver, with the sheet's window as its owner.
@@ -429,6 +441,7 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
     EXPECT_EQ(RegQueryValueExW(key, Utf8ToWide(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 8u);
     RegCloseKey(key);
+    DeleteFileW(Utf8ToWide(after).c_str());
   }
 }
 

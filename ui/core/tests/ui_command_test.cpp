@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -422,6 +423,40 @@ TEST_F(UICommandTest, DataTypesNeedTheirCount) {
     EXPECT_EQ(command.IsByteFeature("F"), c.bytes);
   }
   EXPECT_FALSE(command.IsStringFeature("Unknown"));
+}
+
+// A setting the model cannot read is neither reset nor taken for an empty key input.
+TEST_F(UICommandTest, SettingsThatCannotBeReadAreLeftAlone) {
+  CCommandData data;
+  data.defaults["Unreadable"] = {"Off"};
+  data.keywords["Unreadable"]["*OEMDataType:"] = {"OEMDM"};
+  for (bool silent : {true, false}) {
+    CUICmd_DefaultAll reset(&data, kDocumentSheet);
+    reset.ResetFeatures({"Unreadable"}, silent);
+  }
+  EXPECT_TRUE(data.calls.empty());
+
+  struct Case {
+    const char* name;
+    std::function<int(CDspDlg*)> run;
+    const char* untouched;  // the setting the cancel would have changed
+    const char* value;
+  } cases[] = {
+      {"secure print without a readable user id",
+       [&](CDspDlg* dialog) { return CUICmd_OpenDlg_JobType(dialog, &data, "DLG_D002_SecurePrint").Execute(); },
+       "JobType", "SecurePrint"},
+      {"mail without a readable address",
+       [&](CDspDlg* dialog) { return CUICmd_OpenDlg_EmailJobConfirmation(dialog, &data).Execute(); }, "MailNotify",
+       "On"},
+  };
+  data.solutions["MailNotify=Off"] = {{"MailNotify", "Off"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data.values = {{"JobType", "SecurePrint"}, {"MailNotify", "On"}};
+    CScriptedDialog dialog(&context_, &data, {}, IDCANCEL);
+    EXPECT_EQ(c.run(&dialog), IDCANCEL);
+    EXPECT_EQ(data.values[c.untouched], c.value);
+  }
 }
 
 TEST_F(UICommandTest, TheSpecialPagesSummaryIsNotResetWhileTheSpecialPagesAreNotBuilt) {
