@@ -68,6 +68,27 @@ class CliTest : public qv::test::MachineTest {
   }
 };
 
+// Fixture for command-line tests over the installed sample printer "QV Office MFP C4500": the
+// machine is closed in this process while qvhost, run as a second process, works on its root.
+class SamplePrinterCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
+                  .status,
+              0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  RunResult Run(const std::vector<std::string>& args) { return RunQvhost(QvhostPath(), root_, args); }
+
+  std::filesystem::path root_;
+};
+
 // The lines of a text, without their line ends.
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -7,26 +7,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class RenderAttrCliTest : public qv::test::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    root_ = machine().Root();
-    qv::Machine::Close();  // qvhost opens the machine root itself
-    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
-                  .status,
-              0);
-  }
-  void TearDown() override {
-    qv::Machine::Open(root_);
-    MachineTest::TearDown();
-  }
-  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
-
-  fs::path root_;
-};
+class RenderAttrCliTest : public qvhost::test::SamplePrinterCliTest {};
 
 TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
   auto result = Run({"render", "attr", "QV Office MFP C4500", "20", "21", "270", "292", "346", "1333", "320", "392"});

@@ -8,26 +8,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class RenderFontsCliTest : public qv::test::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    root_ = machine().Root();
-    qv::Machine::Close();  // qvhost opens the machine root itself
-    ASSERT_EQ(Run({"printer", "add", "QV Office MFP C4500", "--driver", (SamplesBuildDir() / "driver").string()})
-                  .status,
-              0);
-  }
-  void TearDown() override {
-    qv::Machine::Open(root_);
-    MachineTest::TearDown();
-  }
-  qvhost::test::RunResult Run(std::vector<std::string> args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
-
-  fs::path root_;
-};
+class RenderFontsCliTest : public qvhost::test::SamplePrinterCliTest {};
 
 TEST_F(RenderFontsCliTest, TheSamplesDeviceFontsThroughTheHost) {
   auto result = Run({"render", "fonts", "QV Office MFP C4500"});

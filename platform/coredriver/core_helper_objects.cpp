@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/base/utf.h"
+#include "platform/com/single_interface_object.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/xml/msxml.h"
@@ -373,27 +374,10 @@ class PscriptHelper final : public CoreHelperCommon<IPrintCoreHelperPS> {
 };
 
 // The user-interface helper of one open sheet.
-class CoreUI final : public IPrintCoreUI2 {
+class CoreUI final : public qv::CSingleInterfaceObject<IPrintCoreUI2, IID_IPrintCoreUI2> {
  public:
   explicit CoreUI(std::shared_ptr<CoreDriver> core) : core_(std::move(core)) {}
   virtual ~CoreUI() = default;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintCoreUI2)) {
-      *ppv = static_cast<IPrintCoreUI2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT SetOptions(POEMUIOBJ uiObject, DWORD flags, LPCSTR buffer, DWORD size, DWORD* result) override {
     // The core reads exactly the bytes the caller announces, as the real one does.
@@ -437,7 +421,6 @@ class CoreUI final : public IPrintCoreUI2 {
   }
 
   std::shared_ptr<CoreDriver> core_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

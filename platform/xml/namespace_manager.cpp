@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/com/single_interface_object.h"
 #include "platform/xml/xml_internal.h"
 
 namespace qv::xml {
@@ -56,26 +57,9 @@ void Declare(Declarations& context, std::u16string prefix, std::u16string uri) {
   context.emplace_back(std::move(prefix), std::move(uri));
 }
 
-class NamespaceManager final : public IMXNamespaceManager {
+class NamespaceManager final : public qv::CSingleInterfaceObject<IMXNamespaceManager, IID_IMXNamespaceManager> {
  public:
   NamespaceManager() { contexts_.push_back({{u"xml", kXmlNamespace}}); }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMXNamespaceManager)) {
-      *ppv = static_cast<IMXNamespaceManager*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT pushContext() override {
     contexts_.emplace_back();
@@ -151,7 +135,6 @@ class NamespaceManager final : public IMXNamespaceManager {
   }
 
   std::vector<Declarations> contexts_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

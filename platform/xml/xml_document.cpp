@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/com/single_interface_object.h"
 #include "platform/xml/msxml.h"
 #include "platform/xml/xml_internal.h"
 
@@ -138,25 +139,9 @@ bool DocCore::IsScratch(xmlNodePtr node) const {
 
 // --- node lists ---
 
-class NodeList final : public IXMLDOMNodeList {
+class NodeList final : public qv::CSingleInterfaceObject<IXMLDOMNodeList, IID_IXMLDOMNodeList> {
  public:
   NodeList(std::shared_ptr<DocCore> core, std::vector<xmlNodePtr> nodes) : core_(std::move(core)), nodes_(std::move(nodes)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IXMLDOMNodeList)) {
-      *ppv = static_cast<IXMLDOMNodeList*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT get_length(LONG* length) override {
     if (!length) return E_POINTER;
     *length = static_cast<LONG>(nodes_.size());
@@ -173,7 +158,6 @@ class NodeList final : public IXMLDOMNodeList {
   ~NodeList() = default;
   std::shared_ptr<DocCore> core_;
   std::vector<xmlNodePtr> nodes_;
-  std::atomic<ULONG> refs_{1};
 };
 
 HRESULT MakeNodeList(const std::shared_ptr<DocCore>& core, std::vector<xmlNodePtr> nodes, IXMLDOMNodeList** out) {
