@@ -69,7 +69,8 @@ struct EscapeRequest {
 // CODE[:HEXINPUT][,OUTSIZE]: CODE in decimal or 0x-hexadecimal, HEXINPUT pairs of hex digits,
 // OUTSIZE bytes of output (0 to 1 MiB, default 0).
 EscapeRequest ParseEscape(const std::string& text) {
-  EscapeRequest request{text};
+  EscapeRequest request;
+  request.text = text;
   std::string rest = text;
   std::string outPart;
   if (auto comma = rest.find(','); comma != std::string::npos) {
