@@ -47,8 +47,11 @@ TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   std::ifstream in(machine().Root() / "drive_c/DEBUG_LOG/WIN2000/DDI_UM_TRACE_LOG.txt");
   std::vector<std::string> entries;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("IN <<", 0) == 0) entries.push_back(line.substr(5));
-    else if (!line.empty()) EXPECT_EQ(line.rfind("OUT>>", 0), 0u) << line;
+    if (line.rfind("IN <<", 0) == 0) {
+      entries.push_back(line.substr(5));
+    } else if (!line.empty()) {
+      EXPECT_EQ(line.rfind("OUT>>", 0), 0u) << line;
+    }
   }
   // The surface size is asked once: the plug-in keeps the answer for the second adjustment.
   EXPECT_EQ(entries, (std::vector<std::string>{"DrvEnableDriver", "GetSurfaceSize", "DrvEnablePDEV",

@@ -243,7 +243,9 @@ TEST_F(EngineEscapeTest, NullAndShortBuffersAreRefused) {
   for (const Case& c : cases) {
     Answer a = Escape(c.code, c.in, c.outSize);
     EXPECT_EQ(a.result, c.answer) << c.name;
-    if (a.result == kMinus1 && c.code != 0x5006) EXPECT_EQ(a.out, std::vector<BYTE>(a.out.size(), 0xEE)) << c.name;
+    if (a.result == kMinus1 && c.code != 0x5006) {
+      EXPECT_EQ(a.out, std::vector<BYTE>(a.out.size(), 0xEE)) << c.name;
+    }
   }
   EXPECT_EQ(Record()->state.countSuppressed, 0u);
   EXPECT_FALSE(Record()->state.sheetDrawingOn);
