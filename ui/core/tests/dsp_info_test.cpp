@@ -11,7 +11,10 @@
 
 #include "framework/constraints/cst_action.h"
 #include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_message_creator.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
+#include "platform/user/recorder.h"
 #include "ui/core/data_mgr.h"
 
 namespace Qvpf {
@@ -416,6 +419,55 @@ TEST_F(DspInfoTest, DisplayNamesAreKeptAsTheModelGivesThem) {
   auto unknown = Bound<CDspInfo>("Unknown");
   EXPECT_EQ(unknown->GetDisplayName(), u"");
   EXPECT_EQ(unknown->GetState(), 0);
+}
+
+// On the sample printer with its own rules: without the finisher a staple is listed but refused.
+class DspInfoSampleTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(opened_, nullptr);
+    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
+    ASSERT_NE(cst_, nullptr);
+    data_.SetModelMgr(&Manager());
+    data_.SetCstHandler(cst_.get());
+  }
+  void TearDown() override {
+    cst_.reset();
+    SamplePrinterTest::TearDown();
+  }
+  std::unique_ptr<CCstHandler> cst_;
+  CDataMgr data_;
+};
+
+TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing) {
+  Manager().LoadSettings(printer_, 0, true, false);
+  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "NotInstalled"), S_OK);
+  std::string before;
+  ASSERT_EQ(data_.GetValue("OutputBin", before), S_OK);
+  std::unique_ptr<CDspInfo> info(CreateDspInfo(&data_, "OutputBin", nullptr));
+  ASSERT_NE(dynamic_cast<CDspInfo_Select*>(info.get()), nullptr);
+  info->Update("OutputBin");
+  info->LoadValue();
+  unsigned finisher = info->GetCount();
+  for (unsigned i = 0; i < info->GetCount(); ++i)
+    if (info->GetOptionName(i) == "FinisherTray") finisher = i;
+  ASSERT_LT(finisher, info->GetCount());
+  ASSERT_NE(finisher, info->GetCurrentIndex());
+  const unsigned held = info->GetCurrentIndex();
+  EXPECT_EQ(info->GetOptionState(finisher), 4);
+  std::u16string library;
+  data_.GetResourceDllName(u"String", library);
+  CCstMessageCreator creator(&data_, library, nullptr);
+  EXPECT_FALSE(info->SelectIndex(&creator, info->GetVisiblePosition(finisher)));
+  std::string after;
+  data_.GetValue("OutputBin", after);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(info->LoadValue()) << "the refresh restores the model's option";
+  EXPECT_EQ(info->GetCurrentIndex(), held);
 }
 
 }  // namespace
