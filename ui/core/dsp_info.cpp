@@ -191,8 +191,7 @@ bool CDspInfo_Select::StoreValue() {
   std::string option;
   dataMgr_->GetValue(feature_, option);
   if (option == entry->option) return false;
-  dataMgr_->SetValue(feature_, entry->option);
-  return true;
+  return dataMgr_->SetValue(feature_, entry->option) == S_OK;
 }
 
 bool CDspInfo_Select::SelectIndex(CCstMessageCreator* creator, unsigned visible) {
@@ -313,8 +312,7 @@ bool CDspInfo_Text::StoreValue() {
   std::u16string text;
   dataMgr_->GetCurrentOptionW(feature_, text);
   if (text == text_) return false;
-  dataMgr_->SetCurrentOptionW(feature_, text_);
-  return true;
+  return dataMgr_->SetCurrentOptionW(feature_, text_) == S_OK;
 }
 
 // ---- CDspInfo_Value ----
@@ -349,8 +347,7 @@ bool CDspInfo_Value::StoreValue() {
   if (!dataMgr_) return false;
   LONG number = 0;
   if (dataMgr_->GetCurrentOptionValue(feature_, &number) == S_OK && number == value_) return false;
-  dataMgr_->SetCurrentOptionInt(feature_, value_);
-  return true;
+  return dataMgr_->SetCurrentOptionInt(feature_, value_) == S_OK;
 }
 
 bool CDspInfo_Value::ChangeValue(CCstMessageCreator* creator, int number) {
@@ -394,8 +391,7 @@ bool CDspInfo_SelectText::StoreValue() {
   std::u16string text;
   dataMgr_->GetCurrentOptionW(feature_, text);
   if (text == text_) return false;
-  dataMgr_->SetCurrentOptionW(feature_, text_);
-  return true;
+  return dataMgr_->SetCurrentOptionW(feature_, text_) == S_OK;
 }
 
 // ---- CreateDspInfo ----

@@ -53,7 +53,8 @@ class CDspInfo {
   virtual bool Update(const std::string& feature);
   // Reads the value from the model; true when the held value changed.
   virtual bool LoadValue() { return false; }
-  // Writes the held value with the plain setter (no rules) when the model differs; true when written.
+  // Writes the held value with the plain setter (no rules) when the model differs; true only when the
+  // model took it.
   virtual bool StoreValue() { return false; }
   virtual bool ChangeValue(CCstMessageCreator*, int) { return false; }
   virtual bool SelectIndex(CCstMessageCreator*, unsigned) { return false; }

@@ -48,6 +48,7 @@ class CDspTestModel : public test::CScriptedModelMgr {
   }
   HRESULT SetCurrentOptionInt(const std::string& feature, int value) override {
     numberWrites.emplace_back(feature, value);
+    if (refusedWrites.count(feature)) return E_FAIL;
     numbers[feature] = value;
     return S_OK;
   }
@@ -406,6 +407,105 @@ TEST_F(DspInfoTest, TextsAndNumbersLoadAndStoreThroughThePlainSetters) {
   EXPECT_FALSE(number->StoreValue());
   EXPECT_FALSE(number->ChangeValue(nullptr, 30)) << "the held number";
   EXPECT_TRUE(handler_.actions.empty());
+}
+
+// A write the model refuses is not reported as written, and the held value stays for the next try.
+TEST_F(DspInfoTest, AStoreTheModelRefusesAnswersFalse) {
+  Feature("List", {"A", "B"});
+  Feature("ListText", {"A", "B"});
+  Keyword("ListText", "*MaxLength:", "8");
+  Keyword("Text", "*MaxLength:", "8");
+  Keyword("Number", "*MaxValue:", "99");
+  model_.current = {{"List", "A"}, {"ListText", "a"}, {"Text", "old"}};
+  model_.numbers["Number"] = 1;
+  auto list = Bound<CDspInfo_Select>("List");
+  list->SetCurrentIndex(1);
+  auto listText = Bound<CDspInfo_SelectText>("ListText");
+  listText->SetText(u"b");
+  auto text = Bound<CDspInfo_Text>("Text");
+  text->SetText(u"new");
+  auto number = Bound<CDspInfo_Value>("Number");
+  number->SetNumber(5);
+  const struct {
+    const char* feature;
+    CDspInfo* info;
+  } rows[] = {{"List", list.get()}, {"ListText", listText.get()}, {"Text", text.get()}, {"Number", number.get()}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.feature);
+    model_.refusedWrites.insert(row.feature);
+    EXPECT_FALSE(row.info->StoreValue()) << "refused";
+    model_.refusedWrites.erase(row.feature);
+    EXPECT_TRUE(row.info->StoreValue()) << "accepted";
+  }
+  EXPECT_EQ(model_.current["List"], "B");
+  EXPECT_EQ(model_.current["ListText"], "b");
+  EXPECT_EQ(model_.current["Text"], "new");
+  EXPECT_EQ(model_.numbers["Number"], 5);
+}
+
+// A number change goes through the rules with the handler the display info was given, and answers
+// what they answer; the held number follows the request until the next load.
+TEST_F(DspInfoTest, ANumberChangeTakesTheConstraintRoadWithTheOverride) {
+  Keyword("Number", "*MaxValue:", "99");
+  model_.numbers["Number"] = 1;
+  CTableCstHandler override;
+  override.action = [](CDeviceModelMgr* manager) { return manager->SetCurrentOptionInt("Number", 7) == S_OK; };
+  handler_.featureLevels["Number"] = 8;  // the data manager's own handler would dim it
+  CDspInfo_Value number(&data_, &override);
+  number.Update("Number");
+  EXPECT_EQ(number.GetCstHandler(), &override);
+  EXPECT_EQ(number.GetState(), 0) << "the override's level";
+  EXPECT_TRUE(number.LoadValue());
+  EXPECT_TRUE(number.ChangeValue(nullptr, 7));
+  EXPECT_EQ(override.actions, std::vector<std::string>{"Number=7"});
+  EXPECT_TRUE(handler_.actions.empty());
+  EXPECT_EQ(model_.numbers["Number"], 7);
+
+  override.action = [](CDeviceModelMgr*) { return false; };
+  EXPECT_FALSE(number.ChangeValue(nullptr, 50)) << "refused by the rules";
+  EXPECT_EQ(number.GetNumber(), 50) << "held until the next load";
+  EXPECT_TRUE(number.LoadValue());
+  EXPECT_EQ(number.GetNumber(), 7);
+}
+
+// The walk for the next choosable entry, from the current one forward and round to the first.
+TEST_F(DspInfoTest, NextSelectableWrapsAndFallsBackToTheStart) {
+  Feature("F", {"A", "B", "C"});
+  const struct {
+    std::vector<std::pair<std::string, int>> levels;  // option levels of the rules
+    unsigned current;
+    unsigned next;
+  } rows[] = {
+      {{}, 1, 1},                                  // the current one is choosable
+      {{{"B", 5}, {"C", 9}}, 1, 0},                // round past the end to A
+      {{{"C", 8}, {"A", 1}}, 2, 0},                // marked states can be chosen
+      {{{"A", 5}, {"B", 8}, {"C", 9}}, 1, 1},      // none can: the start
+      {{{"A", 4}, {"B", 3}}, 2, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.current);
+    handler_.optionLevels["F"] = row.levels;
+    auto info = Bound<CDspInfo_Select>("F");
+    info->SetCurrentIndex(row.current);
+    EXPECT_EQ(info->NextSelectable(), row.next);
+  }
+}
+
+// The entry of the model's option, the first when the model's option is not listed.
+TEST_F(DspInfoTest, ASelectLoadsTheModelsOptionAndStoresItsOwn) {
+  Feature("F", {"A", "B", "C"});
+  model_.current["F"] = "B";
+  auto info = Bound<CDspInfo_Select>("F");
+  EXPECT_TRUE(info->LoadValue());
+  EXPECT_EQ(info->GetCurrentIndex(), 1u);
+  model_.current["F"] = "Gone";
+  EXPECT_TRUE(info->LoadValue());
+  EXPECT_EQ(info->GetCurrentIndex(), 0u);
+  info->SetCurrentIndex(2);
+  EXPECT_TRUE(info->StoreValue());
+  EXPECT_EQ(model_.current["F"], "C");
+  EXPECT_FALSE(info->StoreValue()) << "the model already has it";
+  EXPECT_TRUE(handler_.actions.empty()) << "plain writes, no rules";
 }
 
 TEST_F(DspInfoTest, DisplayNamesAreKeptAsTheModelGivesThem) {
