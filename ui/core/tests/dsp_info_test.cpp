@@ -151,7 +151,8 @@ TEST_F(DspInfoTest, CreateDspInfoChoosesTheClassByTheFeaturesKeywords) {
     std::string feature;
     std::string kind;
   } rows[] = {{"Listed", "Select"},  {"ListedText", "SelectText"}, {"Number", "Value"},
-              {"Free", "Text"},      {"Empty", "plain"},           {"Unknown", "plain"}};
+              {"Free", "Text"},      {"Empty", "plain"},           {"Unknown", "plain"},
+              {"EmptyKeyword", "Value"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.feature);
     std::unique_ptr<CDspInfo> info(CreateDspInfo(&data_, row.feature, nullptr));
@@ -509,13 +510,14 @@ TEST_F(DspInfoTest, ASelectLoadsTheModelsOptionAndStoresItsOwn) {
 }
 
 TEST_F(DspInfoTest, DisplayNamesAreKeptAsTheModelGivesThem) {
-  Feature("F", {"A"});
+  Feature("F", {"A", "B"});
   model_.featureNames["F"] = u"&Staple&";
   model_.optionNames[{"F", "A"}] = u"Corner &";
-  model_.optionNames.erase({"F", "A"});
+  model_.optionNames.erase({"F", "B"});
   auto info = Bound<CDspInfo_Select>("F");
   EXPECT_EQ(info->GetDisplayName(), u"&Staple&");
-  EXPECT_EQ(info->GetOptionDisplayName(0), u"") << "unreadable";
+  EXPECT_EQ(info->GetOptionDisplayName(0), u"Corner &");
+  EXPECT_EQ(info->GetOptionDisplayName(1), u"") << "unreadable";
   auto unknown = Bound<CDspInfo>("Unknown");
   EXPECT_EQ(unknown->GetDisplayName(), u"");
   EXPECT_EQ(unknown->GetState(), 0);
