@@ -132,23 +132,19 @@ void CDspBasic::StoreHotKeyTable() {
 }
 
 LRESULT CDspBasic::OnDrawItem(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnDrawItem(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnDrawItem);
 }
 
 LRESULT CDspBasic::OnCommand(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnCommand(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnCommand);
 }
 
 LRESULT CDspBasic::OnHScroll(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnHScroll(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnHScroll);
 }
 
 LRESULT CDspBasic::OnDateTimeChange(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnDateTimeChange(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnDateTimeChange);
 }
 
 LRESULT CDspBasic::OnDeltaPos(CMsgInfo* message) {
@@ -163,33 +159,27 @@ LRESULT CDspBasic::OnDeltaPos(CMsgInfo* message) {
 bool CDspBasic::IsDeltaPosActive() { return ReadsTrue(dataMgr_, "IsDeltaPosActive"); }
 
 LRESULT CDspBasic::OnClick(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnClick(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnClick);
 }
 
 LRESULT CDspBasic::OnDblClk(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnDblClk(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnDblClk);
 }
 
 LRESULT CDspBasic::OnItemChanged(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnItemChanged(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnItemChanged);
 }
 
 LRESULT CDspBasic::OnListKeyDown(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnListKeyDown(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnListKeyDown);
 }
 
 LRESULT CDspBasic::OnGetToolTipText(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnGetToolTipText(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnGetToolTipText);
 }
 
 LRESULT CDspBasic::OnCtlColorStatic(CMsgInfo* message) {
-  CCtrlBase* control = FindControlByMsg(message);
-  return control ? control->OnCtlColorStatic(message) : 0;
+  return RouteToControl(message, &CCtrlBase::OnCtlColorStatic);
 }
 
 LRESULT CDspBasic::ActivateControls(CMsgInfo* message) {

@@ -139,6 +139,11 @@ class CDspBasic : public CDspBase {
   virtual bool DeactivateControls(CMsgInfo* message);
   // The first control, in creation order, whose window or else whose item id the message names.
   virtual CCtrlBase* FindControlByMsg(CMsgInfo* message);
+  // The control the message is for handles it; 0 when no control owns its item.
+  LRESULT RouteToControl(CMsgInfo* message, LRESULT (CCtrlBase::*handler)(CMsgInfo*)) {
+    CCtrlBase* control = FindControlByMsg(message);
+    return control ? (control->*handler)(message) : 0;
+  }
   virtual CCtrlBase* FindControlByTitle(CMsgInfo* message);
   // One control per item of the layout, from the control factory.
   virtual void CreateControls();
