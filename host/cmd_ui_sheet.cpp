@@ -14,6 +14,8 @@
 //                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
 //                              shown (see platform/user/property_sheet.h)
+//   named controls:            (with --dump) each control the plug-in's factory made by name, as
+//                              it traced it: "NAME on PAGE: CLASS"; the others are generic
 //   steps:                     each step and whether it was done, then each --dialog whose
 //                              dialog never opened
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
@@ -158,6 +160,17 @@ void OpenSheet(const SheetOptions& o) {
   if (o.dump) {
     std::cout << "sheet:\n";
     PrintIndented(qv::user::LastPropertySheetDump());
+    std::cout << "named controls:\n";
+    int named = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      static constexpr std::u16string_view kTrace = u"named control ";
+      if (call.function != "OutputDebugStringW" || call.texts.empty() || !call.texts[0].starts_with(kTrace)) continue;
+      std::u16string line = call.texts[0].substr(kTrace.size());
+      while (!line.empty() && line.back() == u'\n') line.pop_back();
+      std::cout << "  " << qvhost::Field(line) << "\n";
+      ++named;
+    }
+    if (named == 0) std::cout << "  none\n";
   }
   const bool failed = qvhost::PrintDialogSteps("the sheet");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
@@ -170,8 +183,7 @@ void OpenSheet(const SheetOptions& o) {
       std::cout << "kept: the DEVMODE handed back to the application (" << size << ")\n";
       const std::string file = DocPropFileOf(o.printer, outcome.devmode);
       std::cout << "document-property file: " << (file.empty() ? "none" : qvhost::Field(file)) << "\n";
-    }
-    else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
+    } else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
     else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
   }
   std::cout.flush();

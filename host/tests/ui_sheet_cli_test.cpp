@@ -84,6 +84,32 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
             std::string::npos);
   EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
+  // The Basic tab's catalogue names get their own classes; its other controls are generic.
+  EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
+            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
+}
+
+// A name is the catalogue's whatever page lists it, and only when it matches in every byte.
+TEST_F(UiSheetCliTest, CatalogueNamesGetTheirClassOnAnyPage) {
+  Install("*ComboBox: CMB_T013_Duplex", "*ComboBox: CMB_D001_AccountingSystem");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(Section(sheet.out, "named controls:")
+                .find("  CMB_D001_AccountingSystem on TAB_T013_Basic: "
+                      "CComboBox_AccountingSystem\n"),
+            std::string::npos)
+      << sheet.out;
+}
+
+TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
+  Install("*ComboBox: CMB_T013_PaperSize", "*ComboBox: CMB_T013_Papersize");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
 }
 
 TEST_F(UiSheetCliTest, TheDeviceSheetHasOnePage) {

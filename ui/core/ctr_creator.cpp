@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
+#include "platform/base/utf.h"
+#include "platform/user/debug_output.h"
 #include "ui/core/bitmap_ctrl.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/edit_box.h"
 #include "ui/core/list_box.h"
+#include "ui/core/named_controls.h"
 #include "ui/core/radio_buttons.h"
 #include "ui/core/static_text.h"
 #include "ui/core/time_ctrl.h"
@@ -52,7 +55,19 @@ std::string CCtrCreator::ItemFeature(const std::string& item) {
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
-                                                      void*) {
+                                                      void* controlContext) {
+  if (const CtrlCatalogueEntry* entry = FindNamedControl(item)) {
+    const std::string_view className = ChooseNamedClass(*entry, dataMgr_, controlContext != nullptr);
+    NamedCtrlArgs args{context_, dataMgr_, page, item, pageLayout, controlContext};
+    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) {
+      // Which class a name got, for whoever debugs a page.
+      std::u16string trace;
+      if (qv::TryUtf8ToUtf16("named control " + item + " on " + pageLayout + ": " + std::string(className) + "\n",
+                             trace))
+        OutputDebugStringW(trace.c_str());
+      return control;
+    }
+  }
   return CreateControlByType(item, page, pageLayout, 0, 0);
 }
 
@@ -97,8 +112,9 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
     case kTree: return std::make_unique<CTreeView>(c, d, page, item);
     case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
-    // Push buttons (14) come with the buttons; single radio buttons (17), menus (24-26) and tree
-    // nodes (28, 29) belong to their group, menu or tree.
+    // Push buttons (14) come with what buttons do: a bare button hides itself without a feature of
+    // its own, which would take the sample's buttons off their pages. Single radio buttons (17),
+    // menus (24-26) and tree nodes (28, 29) belong to their group, menu or tree.
     default: return nullptr;
   }
 }
@@ -129,6 +145,14 @@ std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuByType(HWND owner, int typeId
   }
 }
 
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND, int, const std::string&, UINT) { return nullptr; }
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND owner, int typeId, const std::string& item,
+                                                         UINT firstCommandId) {
+  if (typeId != kMenu && typeId != kMenuItem) return nullptr;
+  // A hidden feature's item is left out whatever its name.
+  if (typeId == kMenuItem && (!dataMgr_ || dataMgr_->GetFeatureState(ItemFeature(item)) == kCstLevelHide))
+    return nullptr;
+  const NamedMenuEntry* entry = FindNamedMenu(typeId, item);
+  return entry ? MakeNamedMenu(entry->className, context_, dataMgr_, owner, item, firstCommandId) : nullptr;
+}
 
 }  // namespace Qvpf
