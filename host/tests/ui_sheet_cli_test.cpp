@@ -86,6 +86,42 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
 }
 
+// The pages' controls: each caption the feature's display name with the suffix string, in the bold
+// caption font unless the description keeps captions non-bold; disabled without permission; hidden
+// with its item when the model lacks the feature.
+TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;page:3", "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1019 Static \"Duplex:\" 12,146 105x13 weight 700 "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 weight 700 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 weight 400 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("  tip:#1010 done\n"), std::string::npos) << sheet.out;
+
+  auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--dump"});
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  EXPECT_NE(locked.out.find("1011 Static \"Paper Size:\" 12,16 105x13 disabled weight 700 "), std::string::npos)
+      << locked.out;
+  EXPECT_NE(locked.out.find("1010 ComboBox \"\" 126,13 240x21 disabled "), std::string::npos);
+}
+
+TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) {
+  Install("*HelpTopic: 2014\r\n        *Feature: Duplex", "*HelpTopic: 2014\r\n        *Feature: NoSuchFeature");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1019 Static \"Two-Sided:\" 12,146 105x13 hidden "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 hidden "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos);
+}
+
+TEST_F(UiSheetCliTest, NonBoldCaptionsKeepTheDialogFont) {
+  Install("*DefaultStringDLL: StringRes", "*SetTitleFont_NonBold: True\r\n*DefaultStringDLL: StringRes");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 400 "), std::string::npos) << sheet.out;
+}
+
 TEST_F(UiSheetCliTest, TheDeviceSheetHasOnePage) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "ok"});
