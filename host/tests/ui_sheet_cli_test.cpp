@@ -106,6 +106,22 @@ TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
   EXPECT_NE(locked.out.find("1010 ComboBox \"\" 126,13 240x21 disabled "), std::string::npos);
 }
 
+// A setting a rule answers by dimming another feature: the next sheet shows that control disabled.
+TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
+  Install();
+  const std::string position = "1042 ComboBox \"\" 126,46 240x21 ";
+  auto before = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(before.out.find(position + "weight 400 "), std::string::npos) << before.out;
+  auto set = Run({"model", "set", kPrinter, "2Staple=P_T_L_R"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto after = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find(position + "disabled weight 400 "), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 disabled weight 700 "), std::string::npos);
+  EXPECT_NE(after.out.find("1046 ComboBox \"\" 126,111 240x21 weight 400 "), std::string::npos) << "the edge itself";
+}
+
 TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) {
   Install("*HelpTopic: 2014\r\n        *Feature: Duplex", "*HelpTopic: 2014\r\n        *Feature: NoSuchFeature");
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
