@@ -122,6 +122,21 @@ TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
   EXPECT_NE(after.out.find("1046 ComboBox \"\" 126,111 240x21 weight 400 "), std::string::npos) << "the edge itself";
 }
 
+// F1 on a control with a help topic opens that topic of the driver's help file; one without a topic
+// opens nothing.
+TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "focus:#1012;f1;focus:#1010;f1"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  auto calls = Run({"calls", "list"});
+  ASSERT_EQ(calls.status, 0) << calls.err;
+  std::vector<std::string> help;
+  for (const auto& line : qvhost::test::Lines(calls.out))
+    if (line.rfind("HtmlHelpW\t", 0) == 0) help.push_back(line);
+  ASSERT_EQ(help.size(), 1u) << calls.out;
+  EXPECT_NE(help[0].find("\\\\qvsample.chm::2010\t"), std::string::npos) << help[0];
+}
+
 TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) {
   Install("*HelpTopic: 2014\r\n        *Feature: Duplex", "*HelpTopic: 2014\r\n        *Feature: NoSuchFeature");
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});

@@ -32,7 +32,8 @@ class CCtrCreator {
   CCtrCreator(CSystemUIInfo* context, IDataMgr_UI* dataMgr) : context_(context), dataMgr_(dataMgr) {}
   virtual ~CCtrCreator() = default;
 
-  // The control of the layout item on the page: the named controls first, then the generic path.
+  // The control of the layout item on the page. The controls named by the catalogues are not built
+  // yet, so every name takes the generic path.
   virtual std::unique_ptr<CCtrlBase> CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
                                                    void* controlContext);
   // A menu entry, named first, then by type, prepared before it is returned; none for a type that is
