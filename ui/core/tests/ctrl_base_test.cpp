@@ -214,8 +214,12 @@ TEST_F(CtrlBaseTest, AMissingFeatureHidesTheControlAndItemsWithoutReferencesMatc
   EXPECT_FALSE(bare.IsCtrlWindow(nullptr));
   EXPECT_FALSE(bare.IsTitleWindow(nullptr));
   EXPECT_FALSE(bare.Initialize(nullptr)) << "binds no feature";
+  HWND unnumbered = page_->Add(u"Static", 0, u"Label");
   bare.SetText();
   EXPECT_EQ(CaptionText(), u"Template caption") << "no caption item: no other item is written";
+  WCHAR text[16] = {};
+  GetWindowTextW(unnumbered, text, 16);
+  EXPECT_EQ(std::u16string(text), u"Label") << "not even an item whose id is 0";
 
   // A layout the interpreter does not know stays inside the control.
   CComboBox unknown(&context_, &data_, page_->Window(), "CMB_Unknown");
