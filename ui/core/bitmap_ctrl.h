@@ -13,6 +13,8 @@ class CBitmapCtrl : public CCtrlBase {
  public:
   CBitmapCtrl(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName)
       : CCtrlBase(context, dataMgr, parent, std::move(layoutName), 3) {}
+  // The caption and state as the page opens; the refreshes after changes keep them.
+  LRESULT OnPageActivate(CMsgInfo* message) override { return UpdateFromDspInfo(message); }
 };
 
 class CClickBitmap : public CBitmapCtrl {

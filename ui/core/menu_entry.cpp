@@ -34,13 +34,12 @@ void CMenu::BuildChildren() {
   }
   CCtrCreator creator(GetContext(), dataMgr);
   for (const auto& name : names) {
-    int type = 0;
+    std::unique_ptr<CMenuEntry> child;
     try {
-      type = dataMgr->GetLayoutTypeID(name);
+      child = creator.CreateMenu(GetOwnerWindow(), dataMgr->GetLayoutTypeID(name), name, GetNextCommandID());
     } catch (const std::invalid_argument&) {
-      continue;
+      continue;  // a child the layout does not know is left out
     }
-    auto child = creator.CreateMenu(GetOwnerWindow(), type, name, GetNextCommandID());
     if (!child) continue;
     // The child took its ids from ours; ours go on after its last.
     while (GetNextCommandID() < child->GetNextCommandID()) TakeCommandID();

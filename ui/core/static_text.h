@@ -14,6 +14,8 @@ class CStaticText : public CCtrlBase {
   CStaticText(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
               std::string targetLayout, int textId)
       : CCtrlBase(context, dataMgr, parent, std::move(layoutName), textId), targetLayout_(std::move(targetLayout)) {}
+  // The caption and state as the page opens; the refreshes after changes keep them.
+  LRESULT OnPageActivate(CMsgInfo* message) override { return UpdateFromDspInfo(message); }
 
   const std::string& GetTargetLayout() const { return targetLayout_; }
 

@@ -12,6 +12,8 @@ class CNodeItem : public CCtrlBase {
  public:
   CNodeItem(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName, LPARAM itemData)
       : CCtrlBase(context, dataMgr, parent, std::move(layoutName), 3), itemData_(itemData) {}
+  // The caption and state as the page opens; the refreshes after changes keep them.
+  LRESULT OnPageActivate(CMsgInfo* message) override { return UpdateFromDspInfo(message); }
 
   LPARAM GetItemData() const { return itemData_; }
 
