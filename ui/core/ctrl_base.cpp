@@ -38,19 +38,6 @@ constexpr int kPushButtonType = 14;
 constexpr int kMenuItemType = 25;
 constexpr int kMaxMeasuredText = 256;
 
-// The id of the item's resource reference, 0 when it has none or the layout is not indexed.
-UINT ResourceId(IDataMgr_UI* dataMgr, const std::string& layout, const char* attribute) {
-  if (!dataMgr) return 0;
-  std::u16string library;
-  UINT id = 0;
-  try {
-    if (!dataMgr->GetResource(layout, attribute, library, id)) return 0;
-  } catch (const std::invalid_argument&) {
-    return 0;
-  }
-  return id;
-}
-
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
@@ -87,13 +74,25 @@ bool FirstKeyword(IDataMgr_UI* dataMgr, const std::string& feature, const char* 
 
 }  // namespace
 
+UINT LayoutResourceID(IDataMgr_UI* dataMgr, const std::string& layoutName, const char* attribute) {
+  if (!dataMgr) return 0;
+  std::u16string library;
+  UINT id = 0;
+  try {
+    if (!dataMgr->GetResource(layoutName, attribute, library, id)) return 0;
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
+  return id;
+}
+
 CCtrlBase::CCtrlBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND dialog, std::string layoutName, int textId)
     : context_(context), dataMgr_(dataMgr), dialog_(dialog), layoutName_(std::move(layoutName)), textId_(textId) {
-  if (UINT id = ResourceId(dataMgr_, layoutName_, "Resource")) {
+  if (UINT id = LayoutResourceID(dataMgr_, layoutName_, "Resource")) {
     ctrlId_ = id;
     ctrlWindow_ = GetDlgItem(dialog_, static_cast<int>(id));
   }
-  if (UINT id = ResourceId(dataMgr_, layoutName_, "Title")) {
+  if (UINT id = LayoutResourceID(dataMgr_, layoutName_, "Title")) {
     titleId_ = id;
     titleWindow_ = GetDlgItem(dialog_, static_cast<int>(id));
   }

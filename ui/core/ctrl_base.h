@@ -185,6 +185,10 @@ class CCtrlBase {
   int textId_;
 };
 
+// The id of the layout item's resource reference `attribute` ("Resource", "Title", "SubResource"); 0
+// when it has none or the layout is not known.
+UINT LayoutResourceID(IDataMgr_UI* dataMgr, const std::string& layoutName, const char* attribute);
+
 // The user's own name of a custom option: the wide value of the feature `option` + "_CustomName";
 // false when it cannot be read or is empty.
 bool GetCustomOptionName(IDataMgr_UI* dataMgr, const std::string& option, std::u16string& text);

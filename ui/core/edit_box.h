@@ -58,7 +58,9 @@ class CEditBox_Decimal : public CEditBox_Value {
 };
 
 // The id of the layout item's "SubResource" (the buddy up-down control); 0 when it has none.
-UINT SpinBuddyID(IDataMgr_UI* dataMgr, const std::string& layoutName);
+inline UINT SpinBuddyID(IDataMgr_UI* dataMgr, const std::string& layoutName) {
+  return LayoutResourceID(dataMgr, layoutName, "SubResource");
+}
 
 class CSpinEditBox : public CEditBox_Value {
  public:

@@ -76,6 +76,17 @@ TEST_F(CtrCreatorTest, EachLayoutTypeMakesItsGenericClassWithItsSuffixString) {
   }
 }
 
+TEST_F(CtrCreatorTest, ASpinBoxKeepsItsUpDownControlFromTheSubResource) {
+  data_.layouts["SPN_T001_Copies"] = {19, {{"Resource", 1014}, {"SubResource", 1022}}, {}, ""};
+  data_.layouts["SPN_T001_Bare"] = {19, {{"Resource", 1014}}, {}, ""};
+  auto spin = CCtrCreator(&context_, &data_).CreateControl("SPN_T001_Copies", nullptr, "TAB", nullptr);
+  auto bare = CCtrCreator(&context_, &data_).CreateControl("SPN_T001_Bare", nullptr, "TAB", nullptr);
+  ASSERT_NE(dynamic_cast<CSpinEditBox*>(spin.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetBuddyID(), 1022u);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetScaleFactor(), 1);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(bare.get())->GetBuddyID(), 0u);
+}
+
 TEST_F(CtrCreatorTest, AnEditBoxFollowsTheFeaturesInputType) {
   EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Integer"}}}})), typeid(CEditBox_Value));
   EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Text"}}}})), typeid(CEditBox));
