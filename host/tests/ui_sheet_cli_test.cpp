@@ -355,3 +355,41 @@ TEST_F(UiSheetCliTest, BadRequestsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+class UiSheetButtonsCliTest : public UiSheetCliTest {};
+
+// The Basic tab's reset button puts the page's features back to their defaults; OK keeps them.
+TEST_F(UiSheetButtonsCliTest, TheDefaultsButtonResetsThePage) {
+  Install();
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:Defaults;ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_NE(sheet.out.find("steps:\n  click:Defaults done\n  ok done\n"), std::string::npos) << sheet.out;
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=None"), std::string::npos) << shown.out;
+}
+
+// A button whose feature opens a dialog shows the suffix string and runs the dialog's modal loop.
+TEST_F(UiSheetButtonsCliTest, TheAboutButtonOpensItsDialog) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:About...;ok", "--dialog", "ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_NE(sheet.out.find("steps:\n  click:About... done\n  ok done\nanswer 1\n"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("not used"), std::string::npos) << "the dialog took its steps: " << sheet.out;
+}
+
+// A menu name the layout lacks: the click does nothing, and the sheet goes on.
+TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
+  Install("*Target: MN_T013_QuickSettings", "*Target: MN_T013_Missing");
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:Quick Settings...;ok"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_NE(sheet.out.find("steps:\n  click:Quick Settings... done\n  ok done\nanswer 1\n"), std::string::npos)
+      << sheet.out;
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+}
+
+}  // namespace

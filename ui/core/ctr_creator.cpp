@@ -6,6 +6,7 @@
 #include "platform/base/utf.h"
 #include "platform/user/debug_output.h"
 #include "ui/core/bitmap_ctrl.h"
+#include "ui/core/button.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/edit_box.h"
@@ -31,6 +32,7 @@ enum LayoutType {
   kListBox = 11,
   kEditBox = 12,
   kEditComboBox = 13,
+  kPushButton = 14,
   kRadioButtons = 15,
   kRadioButtonsWithGroup = 16,
   kCheckBox = 18,
@@ -112,9 +114,10 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
     case kTree: return std::make_unique<CTreeView>(c, d, page, item);
     case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
-    // Push buttons (14) come with what buttons do: a bare button hides itself without a feature of
-    // its own, which would take the sample's buttons off their pages. Single radio buttons (17),
-    // menus (24-26) and tree nodes (28, 29) belong to their group, menu or tree.
+    // A push button acts through its own feature ("*Action:"); without one it hides itself.
+    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
+    // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
+    // or tree.
     default: return nullptr;
   }
 }

@@ -245,9 +245,10 @@ std::u16string CCtrlBase::GetDisplayText() {
 
 void CCtrlBase::SetText() {
   // Without a caption item there is nothing to write into: item id 0 would name some other item.
-  if (titleId_ == 0) return;
+  const UINT titleId = GetTitleID();
+  if (titleId == 0) return;
   const std::u16string text = GetDisplayText();
-  SetDlgItemTextW(dialog_, static_cast<int>(titleId_), text.c_str());
+  SetDlgItemTextW(dialog_, static_cast<int>(titleId), text.c_str());
   SetBoldCaption();
 }
 

@@ -47,6 +47,8 @@ void CMenu::BuildChildren() {
   }
 }
 
+bool CMenu::TrackBelow(HWND) { return false; }
+
 void CMenuItems::BuildItems() {
   CDspInfo* info = GetDspInfo();
   if (!info) return;

@@ -54,6 +54,9 @@ class CMenu : public CMenuEntry {
   void Prepare() override;
   // One child entry per item of the layout that the factory makes, in document order.
   virtual void BuildChildren();
+  // Shows the menu under `anchor` and runs the chosen item; whether an item ran. Showing comes with
+  // the menus themselves: until then nothing shows and the answer is false.
+  virtual bool TrackBelow(HWND anchor);
 
   const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren() const { return children_; }
 

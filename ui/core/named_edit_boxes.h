@@ -8,6 +8,7 @@
 
 #include "ui/core/dsp_info.h"
 #include "ui/core/edit_box.h"
+#include "ui/core/sub_class.h"
 
 namespace Qvpf {
 
@@ -27,11 +28,16 @@ class CEditBox_Pages : public CEditBox {
   using CEditBox::CEditBox;
 };
 
-// The read-only box that sums up settings beside a summary button. Its window subclass comes with
-// window subclassing.
+// The read-only box that sums up settings beside a summary button, with the window subclass that
+// keeps its right-click menu shut (not attached until the box takes its window over).
 class CEditBox_Summary : public CEditBox {
  public:
   using CEditBox::CEditBox;
+
+  CSubClass_Summary& GetSubClass() { return subClass_; }
+
+ private:
+  CSubClass_Summary subClass_;
 };
 
 class CEdit_ADCResult : public CEditBox {
