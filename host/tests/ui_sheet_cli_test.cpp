@@ -87,6 +87,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
   // The Basic tab's catalogue names get their own classes; its other controls are generic.
   EXPECT_EQ(Section(sheet.out, "named controls:"),
             "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
+            "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
 }
@@ -108,6 +109,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
 }
@@ -212,12 +214,12 @@ TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
 }
 
-// A button whose dialog does not open leaves the --dialog steps meant for it unused, and says so.
+// A button that opens no dialog leaves the --dialog steps meant for one unused, and says so.
 TEST_F(UiSheetCliTest, DialogStepsForADialogThatNeverOpenedAreReportedUnused) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:#1023;ok", "--dialog", "cancel", "--dialog", "ok"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:#1024;ok", "--dialog", "cancel", "--dialog", "ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("steps:\n  click:#1023 done\n  ok done\n"
+  EXPECT_NE(sheet.out.find("steps:\n  click:#1024 done\n  ok done\n"
                            "  --dialog \"cancel\" not used: no dialog opened for it\n"
                            "  --dialog \"ok\" not used: no dialog opened for it\nanswer 1\n"),
             std::string::npos)
@@ -363,12 +365,12 @@ class UiSheetButtonsCliTest : public UiSheetCliTest {};
 // The Basic tab's reset button puts the page's features back to their defaults; OK keeps them.
 TEST_F(UiSheetButtonsCliTest, TheDefaultsButtonResetsThePage) {
   Install();
-  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Copies=3"}).status, 0);
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:Defaults;ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   EXPECT_NE(sheet.out.find("steps:\n  click:Defaults done\n  ok done\n"), std::string::npos) << sheet.out;
   auto shown = Run({"model", "show", kPrinter});
-  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=None"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("feature Copies\tCopies\tcurrent=1\t"), std::string::npos) << shown.out;
 }
 
 // A button whose feature opens a dialog shows the suffix string and runs the dialog's modal loop.
@@ -376,20 +378,22 @@ TEST_F(UiSheetButtonsCliTest, TheAboutButtonOpensItsDialog) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:About...;ok", "--dialog", "ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(sheet.out.find("steps:\n  click:About... done\n  ok done\nanswer 1\n"), std::string::npos) << sheet.out;
+  // The dialog's own steps come first: they ran inside the click.
+  EXPECT_NE(sheet.out.find("steps:\n  ok done\n  click:About... done\n  ok done\nanswer 1\n"), std::string::npos)
+      << sheet.out;
   EXPECT_EQ(sheet.out.find("not used"), std::string::npos) << "the dialog took its steps: " << sheet.out;
 }
 
 // A menu name the layout lacks: the click does nothing, and the sheet goes on.
 TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
   Install("*Target: MN_T013_QuickSettings", "*Target: MN_T013_Missing");
-  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Copies=3"}).status, 0);
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:Quick Settings...;ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   EXPECT_NE(sheet.out.find("steps:\n  click:Quick Settings... done\n  ok done\nanswer 1\n"), std::string::npos)
       << sheet.out;
   auto shown = Run({"model", "show", kPrinter});
-  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("feature Copies\tCopies\tcurrent=3\t"), std::string::npos) << shown.out;
 }
 
 }  // namespace
