@@ -84,11 +84,12 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
             std::string::npos);
   EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
-  // The Basic tab's catalogue names get their own classes; its other controls are generic.
+  // The tabs' catalogue names get their own classes; their other controls are generic.
   EXPECT_EQ(Section(sheet.out, "named controls:"),
             "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
-            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n");
 }
 
 // A name is the catalogue's whatever page lists it, and only when it matches in every byte.
@@ -109,7 +110,8 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(Section(sheet.out, "named controls:"),
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
-            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n");
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n");
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold

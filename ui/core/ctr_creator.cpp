@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
-#include "platform/base/utf.h"
-#include "platform/user/debug_output.h"
 #include "ui/core/bitmap_ctrl.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/data_mgr.h"
@@ -59,14 +57,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, H
   if (const CtrlCatalogueEntry* entry = FindNamedControl(item)) {
     const std::string_view className = ChooseNamedClass(*entry, dataMgr_, controlContext != nullptr);
     NamedCtrlArgs args{context_, dataMgr_, page, item, pageLayout, controlContext};
-    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) {
-      // Which class a name got, for whoever debugs a page.
-      std::u16string trace;
-      if (qv::TryUtf8ToUtf16("named control " + item + " on " + pageLayout + ": " + std::string(className) + "\n",
-                             trace))
-        OutputDebugStringW(trace.c_str());
-      return control;
-    }
+    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) return control;
   }
   return CreateControlByType(item, page, pageLayout, 0, 0);
 }
