@@ -4,6 +4,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/bitmap_ctrl.h"
+#include "ui/core/button.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/edit_box.h"
@@ -29,6 +30,7 @@ enum LayoutType {
   kListBox = 11,
   kEditBox = 12,
   kEditComboBox = 13,
+  kPushButton = 14,
   kRadioButtons = 15,
   kRadioButtonsWithGroup = 16,
   kCheckBox = 18,
@@ -84,6 +86,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
       return nullptr;
     }
     case kEditComboBox: return std::make_unique<CEditComboBox>(c, d, page, item);
+    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
     case kRadioButtons: return std::make_unique<CRadioButtons>(c, d, page, item, 3);
     case kRadioButtonsWithGroup: return std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0);
     case kCheckBox: return std::make_unique<CCheckBox>(c, d, page, item, 0);
@@ -103,9 +106,8 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
     case kTree: return std::make_unique<CTreeView>(c, d, page, item);
     case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
-    // Push buttons (14) come with what buttons do: a bare button hides itself without a feature of
-    // its own, which would take the sample's buttons off their pages. Single radio buttons (17),
-    // menus (24-26) and tree nodes (28, 29) belong to their group, menu or tree.
+    // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
+    // or tree.
     default: return nullptr;
   }
 }
