@@ -2,7 +2,7 @@
 // With names, one line each:
 //   NAME: CLASS (page creator N[; EXTRAS])            a named control
 //   NAME: CLASS (named menu, layout type T)            a named pop-up menu (24) or menu item (25)
-//   NAME: not named; the generic control of its layout type
+//   NAME: not named; the generic control or menu entry of its layout type
 // where EXTRAS are the construction arguments beyond those of the class's family. Without names, the
 // whole table: "named controls" with one line per name in chain order (position, name, class,
 // extras, tab-separated), then "named menus" (type, name, class). Names are compared whole and
@@ -38,7 +38,7 @@ void ShowName(const std::string& name) {
     std::cout << (menu ? "; " : "") << entry.className << " (named menu, layout type " << entry.typeId << ")";
     menu = true;
   }
-  std::cout << (menu ? "\n" : "not named; the generic control of its layout type\n");
+  std::cout << (menu ? "\n" : "not named; the generic control or menu entry of its layout type\n");
 }
 
 void ShowTable() {

@@ -21,9 +21,9 @@ TEST_F(UiCatalogueCliTest, NamesGetTheirClassExtrasOrTheGenericPath) {
             "CMB_D009_OHPPaperTray: CComboBox_InputBinAndPaperInfo (page creator 50; Auto-entry flag 0)\n"
             "SPN_D078_CreepSize: CSpinEditBox_Decimal (page creator 55; decimal places 2, scale factor 100, unit "
             "conversion on)\n"
-            "cmb_D001_AccountingSystem: not named; the generic control of its layout type\n"
+            "cmb_D001_AccountingSystem: not named; the generic control or menu entry of its layout type\n"
             "MN_InsertSelectPaper: CMenu_SPSelectPaper (named menu, layout type 24)\n"
-            "MN_SelectPaper: not named; the generic control of its layout type\n"
+            "MN_SelectPaper: not named; the generic control or menu entry of its layout type\n"
             "BMP_D010_MixBitmap: by the current settings (page creator 5; CBitmapCtrl_MixBitmap_Second when "
             "\"pfsst_MixSizeSettingPattern\" is \"Second\", else CBitmapCtrl_MixBitmap_QNT when \"PDLKind\" is "
             "\"QNT\", else CBitmapCtrl_MixBitmap)\n");

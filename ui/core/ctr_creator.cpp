@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
-#include "platform/base/utf.h"
-#include "platform/user/debug_output.h"
 #include "ui/core/bitmap_ctrl.h"
 #include "ui/core/button.h"
 #include "ui/core/combo_box.h"
@@ -61,14 +59,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, H
   if (const CtrlCatalogueEntry* entry = FindNamedControl(item)) {
     const std::string_view className = ChooseNamedClass(*entry, dataMgr_, controlContext != nullptr);
     NamedCtrlArgs args{context_, dataMgr_, page, item, pageLayout, controlContext};
-    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) {
-      // Which class a name got, for whoever debugs a page.
-      std::u16string trace;
-      if (qv::TryUtf8ToUtf16("named control " + item + " on " + pageLayout + ": " + std::string(className) + "\n",
-                             trace))
-        OutputDebugStringW(trace.c_str());
-      return control;
-    }
+    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) return control;
   }
   return CreateControlByType(item, page, pageLayout, 0, 0);
 }
@@ -95,6 +86,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
       return nullptr;
     }
     case kEditComboBox: return std::make_unique<CEditComboBox>(c, d, page, item);
+    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
     case kRadioButtons: return std::make_unique<CRadioButtons>(c, d, page, item, 3);
     case kRadioButtonsWithGroup: return std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0);
     case kCheckBox: return std::make_unique<CCheckBox>(c, d, page, item, 0);
@@ -114,8 +106,6 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
     case kTree: return std::make_unique<CTreeView>(c, d, page, item);
     case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
-    // A push button acts through its own feature ("*Action:"); without one it hides itself.
-    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
     // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
     // or tree.
     default: return nullptr;

@@ -9,10 +9,10 @@
 // page's layout as their target, combo and list boxes, edit boxes by the feature's "*InputType:"
 // ("Text" a text box, "Integer" a number box, anything else or none nothing), radio-button groups,
 // check boxes, spin boxes, bitmaps (a click bitmap by the feature: an "*Action:" with two values acts,
-// else options choose, else a plain click bitmap), date-time controls, sliders, trees and static
-// controls, push buttons with the page's layout as their target. Single radio buttons, tree nodes
-// and menu items listed on a page make nothing. Menus: the named menus, else by type a menu, a list of options or an
-// action, a separator; nothing for an item whose feature the rules hide.
+// else options choose, else a plain click bitmap), date-time controls, sliders, push buttons acting
+// on the page, trees and static controls. Single radio buttons, tree nodes and menu items listed on
+// a page make nothing. Menus: the named menus, else by type a menu, a list of options or an action,
+// a separator; nothing for an item whose feature the rules hide.
 //
 // A layout name the layout interpreter does not know throws std::invalid_argument out of the
 // factory; names that come from the layout's own lists are always known.

@@ -10,6 +10,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/bitmap_ctrl.h"
+#include "ui/core/button.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/ctr_creator.h"
 #include "ui/core/edit_box.h"

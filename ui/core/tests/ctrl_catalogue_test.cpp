@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,6 +63,44 @@ TEST(ControlCatalogue, RowsStandInChainOrderWithEveryCreatorAndEachNameOnce) {
   EXPECT_EQ(positions.size(), static_cast<std::size_t>(kCtrlCreatorCount));
   EXPECT_EQ(*positions.begin(), 1);
   EXPECT_EQ(*positions.rbegin(), kCtrlCreatorCount);
+}
+
+// Each name stands at a creator that serves its page. The pages each creator serves, by position:
+// a page split over several creators (paper summaries, zoom texts, booklet bitmaps and margins, the
+// brightness family, transparency trays, creep settings) is listed at each of them.
+TEST(ControlCatalogue, EachNameStandsAtACreatorOfItsPage) {
+  const std::map<int, std::vector<std::string>> pagesOf = {
+      {1, {"D001", "D030"}}, {2, {"D002", "D003", "D004", "D005"}}, {3, {"D007", "D009", "T003"}}, {4, {"D008"}},
+      {5, {"D010"}},         {6, {"D016", "D025"}},                 {7, {"D023"}},                 {8, {"D024", "C006", "T005"}},
+      {9, {"D027"}},         {10, {"D028"}},                        {11, {"D029"}},                {12, {"D032"}},
+      {13, {"T003"}},        {14, {"T005"}},                        {15, {"T006"}},                {16, {"D018", "D019"}},
+      {17, {"D022"}},        {18, {"D026"}},                        {19, {"D038"}},                {20, {"T010"}},
+      {21, {"D035"}},        {22, {"D036"}},                        {23, {"D037"}},                {24, {"T009", "T011"}},
+      {25, {"D007"}},        {26, {"D034"}},                        {27, {"D039"}},                {28, {"D040"}},
+      {29, {"D046"}},        {30, {"D054"}},                        {31, {"D016"}},                {32, {"D025"}},
+      {33, {"D045"}},        {34, {"D047", "D053"}},                {35, {"D052"}},                {36, {"D056"}},
+      {37, {"C002"}},        {38, {"D049", "T009", "T017"}},        {39, {"D048"}},                {40, {"D058"}},
+      {41, {"D059"}},        {42, {"T013", "D060", "D061"}},        {43, {"T014"}},                {44, {"T016"}},
+      {45, {"D066"}},        {46, {"D014"}},                        {47, {"T012"}},                {48, {"T017"}},
+      {49, {"D061"}},        {50, {"D060", "D009"}},                {51, {"D071"}},                {52, {"T001"}},
+      {53, {"D074"}},        {54, {"D075"}},                        {55, {"D078", "D061"}},
+  };
+  for (const auto& row : ListedControls()) {
+    const CtrlCatalogueEntry* entry = FindNamedControl(row.name);
+    ASSERT_NE(entry, nullptr) << row.name;
+    const auto& pages = pagesOf.at(entry->position);
+    EXPECT_NE(std::find(pages.begin(), pages.end(), row.page), pages.end())
+        << row.name << " of " << row.page << " stands at creator " << entry->position;
+  }
+  // Where a page is split, its names go to the creator of their kind.
+  const std::pair<const char*, int> split[] = {
+      {"EDT_T003_PaperSummary", 3},      {"EDT_T003_FinishingSummary", 13}, {"EDT_D009_PaperSummary", 3},
+      {"CMB_D009_OHPPaperTray", 50},     {"TXT_D060_PaperSizeZoomInfo", 42}, {"TXT_D061_PaperSizeZoomInfo", 42},
+      {"SPN_D061_CreepSize", 55},        {"SPN_D061_TrimWidth", 49},        {"BMP_D016_BookletFinishingBitmap", 31},
+      {"SPN_D025_CenterMarginWidth", 32}, {"RBN_D025_Divide", 6},           {"BMP_T009_Brightness", 38},
+      {"LST_T017_ImageType", 48},        {"SPN_T017_Saturation", 38},       {"BMP_T009_ImageTypePreview", 24},
+  };
+  for (const auto& [name, position] : split) EXPECT_EQ(FindNamedControl(name)->position, position) << name;
 }
 
 TEST(ControlCatalogue, NameKnownTwiceBelongsToTheEarlierCreator) {

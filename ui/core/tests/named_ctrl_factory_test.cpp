@@ -83,9 +83,8 @@ TEST_F(NamedCtrlFactoryTest, SavedSettingsDialogGetsGenericControlsWithoutAConte
   data_.Declare("CMB_D019_LoadSettingName", 9);
   EXPECT_TRUE(IsExactly(Create("CMB_D018_SaveSettingName"), typeid(CEditComboBox)));
   EXPECT_TRUE(IsExactly(Create("CMB_D019_LoadSettingName"), typeid(CComboBox)));
-  // The generic path makes no push button yet.
-  EXPECT_EQ(Create("BTN_D018_DeleteSetting"), nullptr);
-  EXPECT_EQ(Create("BTN_D018_SaveSetting"), nullptr);
+  EXPECT_TRUE(IsExactly(Create("BTN_D018_DeleteSetting", "DLG_D018_SaveSetting"), typeid(CButton)));
+  EXPECT_TRUE(IsExactly(Create("BTN_D018_SaveSetting", "DLG_D018_SaveSetting"), typeid(CButton)));
 
   CFavoriteDlgContext context;
   EXPECT_TRUE(IsExactly(Create("CMB_D018_SaveSettingName", "DLG_D018_SaveSetting", &context),
