@@ -271,7 +271,8 @@ TEST_F(CtrlBaseTest, HotKeysComeFromTheCaptionOrElseFromTheChoosableOptionsInOrd
       {"disabled control", u"&Staple", 6, {}, ""},
       {"hidden control", u"&Staple", 7, {}, ""},
       {"mark at the end", u"Staple&", 0, {{u"&A4", 0}}, ""},
-      {"option mark at the end stops", u"Paper", 0, {{u"&A4", 0}, {u"B&", 0}, {u"&C", 0}}, "A"},
+      {"option mark at the end adds nothing and the walk goes on", u"Paper", 0,
+       {{u"&A4", 0}, {u"B&", 0}, {u"&C", 0}, {u"D", 0}, {u"&E", 0}}, "AC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
