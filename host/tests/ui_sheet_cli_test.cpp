@@ -393,11 +393,15 @@ class UiSheetButtonsCliTest : public UiSheetCliTest {};
 // The Basic tab's reset button puts the page's features back to their defaults; OK keeps them.
 TEST_F(UiSheetButtonsCliTest, TheDefaultsButtonResetsThePage) {
   Install();
-  ASSERT_EQ(Run({"model", "set", kPrinter, "Copies=3"}).status, 0);
+  // One feature the core driver keeps, one of the public DEVMODE.
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge", "Copies=3"}).status, 0);
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:Defaults;ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
   EXPECT_NE(sheet.out.find("steps:\n  click:Defaults done\n  ok done\n"), std::string::npos) << sheet.out;
   auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexLongEdge\tdefault=DuplexLongEdge"),
+            std::string::npos)
+      << shown.out;
   EXPECT_NE(shown.out.find("feature Copies\tCopies\tcurrent=1\t"), std::string::npos) << shown.out;
 }
 
