@@ -74,7 +74,8 @@ LRESULT CButton::OnCommand(CMsgInfo* message) {
       ResetAllToDefault();
     }
   } catch (const std::invalid_argument&) {
-    // A menu or dialog name the layout does not know: the click does nothing.
+    // A layout name the interpreter does not know (a menu or dialog of the action, or a layout the
+    // page reset reads): the click does nothing.
     return 1;
   }
   if (button) SetFocus(button);

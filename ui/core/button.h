@@ -43,7 +43,8 @@ class CButton : public CCtrlBase, public CSubclassedControl {
   ~CButton() override;
 
   LRESULT OnPageActivate(CMsgInfo* message) override { return UpdateFromDspInfo(message); }
-  // The click: see above. 0 for the help button, else 1.
+  // The click: see above. 0 for the help button, else 1; a layout name the interpreter does not
+  // know ends the click without effect.
   LRESULT OnCommand(CMsgInfo* message) override;
   // The text after a new binding, then the state, then the window taken over (once).
   void Refresh(UINT flags, bool valueChanged) override;
@@ -53,11 +54,12 @@ class CButton : public CCtrlBase, public CSubclassedControl {
   int GetDataTypeState(int state) override;
 
   virtual const std::string& GetTargetLayout() const { return targetLayout_; }
-  // Builds the menu of `menuLayout` and shows it under MenuAnchor(). Throws std::invalid_argument
-  // for a name the layout does not know.
+  // Builds the menu of `menuLayout` and shows it under MenuAnchor() (CMenu::TrackBelow). A layout
+  // name the interpreter does not know may throw std::invalid_argument out of the factory.
   virtual void OpenMenu(const std::string& menuLayout);
   // Runs the dialog of `dialogLayout` owned by the button's dialog window; 0 when the display
-  // factory makes no dialog of it, else the command's answer.
+  // factory makes no dialog of it, else the command's answer. Throws std::invalid_argument for a
+  // name the layout does not know.
   virtual int OpenActionDialog(const std::string& dialogLayout);
   virtual int ResetToDefault();
   virtual int ResetFuncToDefault();
