@@ -76,6 +76,14 @@ std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view pat
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
+  // A path whose every name is spelled as stored (nearly every path the driver opens) is found with
+  // one look at the whole path: when it exists, each folder on the way exists under that exact name,
+  // which is what the name by name walk would have taken. Otherwise the walk matches each name
+  // without regard to case.
+  std::filesystem::path exact = Machine::Current().DriveC();
+  for (const auto& part : parts) exact /= Utf16ToUtf8(part);
+  std::error_code ec;
+  if (parts.empty() || std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   std::filesystem::path host = Machine::Current().DriveC();
   for (const auto& part : parts) host = ResolveComponent(host, part);
   return host;
