@@ -194,15 +194,19 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
+    // Opening an existing file needs no look first: the open itself finds it missing, and what
+    // the look would refuse (a folder, a read-only file opened to change it) is refused from the
+    // opened file's own status below.
+    const bool looksFirst = dwCreationDisposition != OPEN_EXISTING;
     struct stat st {};
-    exists = ::stat(host->c_str(), &st) == 0;
+    exists = !looksFirst || ::stat(host->c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
       SetLastError(qv::Win32ErrorFromErrno(errno));
       return INVALID_HANDLE_VALUE;
     }
     const bool truncates =
         exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
-    if (exists) {
+    if (exists && looksFirst) {
       if (dwCreationDisposition == CREATE_NEW) {
         SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
@@ -211,7 +215,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
       }
-    } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
+    } else if (!exists && dwCreationDisposition == TRUNCATE_EXISTING) {
       SetLastError(qv::MissingError(*host));
       return INVALID_HANDLE_VALUE;
     }
@@ -224,7 +228,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (fd < 0) {
       // Created by another process since the look: opened as the existing file it now is. Gone
       // since the look: looked at again.
-      if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists)) continue;
+      if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists && looksFirst))
+        continue;
       SetLastError(errno == ENOENT   ? qv::MissingError(*host)
                    : errno == EEXIST ? ERROR_FILE_EXISTS
                                      : qv::Win32ErrorFromErrno(errno));
@@ -242,6 +247,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       if (::fstat(fd, &opened) != 0 || opened.st_nlink == 0 || ::stat(host->c_str(), &named) != 0 ||
           opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
         retry = true;
+      } else if (!looksFirst && (S_ISDIR(opened.st_mode) || (qv::ReadOnly(opened) && (writes || deleteOnClose)))) {
+        error = ERROR_ACCESS_DENIED;
         // Truncating writes the file once, so it is checked as a write even for a handle that only reads.
       } else if (DWORD conflict = of::Conflicts(fd, access | (truncates ? GENERIC_WRITE : 0), dwShareMode);
                  conflict != ERROR_SUCCESS) {
