@@ -1184,6 +1184,11 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   }
   nodes[0].child = static_cast<std::uint32_t>(nodes.size());
   if (distinct.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
+  // The look-up of texts and the queue have done their work; their memory goes before the ids are
+  // made, which is when the layout holds the most.
+  std::vector<std::uint32_t>().swap(slots);
+  std::vector<std::size_t>().swap(distinctHash);
+  std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
   // Ids follow the ascending byte order of the texts, from 1; each text is hashed once.
   std::vector<std::uint32_t> sorted(distinct.size());
