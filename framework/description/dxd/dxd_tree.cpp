@@ -270,16 +270,25 @@ bool CDxdTree::IsPackedFile(const std::u16string& path) {
     if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
     throw std::invalid_argument(WideToUtf8(path) + " is not found");
   }
-  if (file->GetSize() <= kDxdHeaderSize) return false;
-  unsigned char marker[2] = {0xFF, 0xFF};
-  if (file->Read(marker, 2) != 2) return false;
-  if (marker[0] == 0 && marker[1] == 0) return true;
-  // A text file being loaded: kept open for OpenFile, which reads on from here. Asked at any other
-  // time, the file is closed again at once, so that nothing holds it after the answer.
-  if (!keepProbe_) return false;
+  const DWORD size = file->GetSize();
+  if (size <= kDxdHeaderSize) return false;
+  if (!keepProbe_) {
+    // Asked outside a load, the file is closed again at once, so that nothing holds it after the
+    // answer.
+    unsigned char marker[2] = {0xFF, 0xFF};
+    if (file->Read(marker, 2) != 2) return false;
+    return marker[0] == 0 && marker[1] == 0;
+  }
+  // Inside a load the first chunk is read at once: a text file is kept open for OpenFile, which
+  // parses these bytes and reads on from there, with the size found here.
+  std::string read(std::min<std::size_t>(size, kReadChunk), '\0');
+  read.resize(file->Read(read.data(), static_cast<DWORD>(read.size())));
+  if (read.size() < 2) return false;
+  if (read[0] == '\0' && read[1] == '\0') return true;
   probe_.path = path;
   probe_.file = std::move(file);
-  probe_.read.assign(reinterpret_cast<const char*>(marker), 2);
+  probe_.read = std::move(read);
+  probe_.size = size;
   return false;
 }
 
@@ -398,8 +407,10 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
   Probe probe = std::move(probe_);
   probe_ = {};
   std::unique_ptr<CQvFile> file;
+  std::size_t size = 0;
   if (probe.file && probe.path == path) {
     file = std::move(probe.file);
+    size = probe.size;
   } else {
     probe.read.clear();
     file = std::make_unique<CQvFile>();
@@ -407,9 +418,9 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
       CountFile(path, 0);
       return false;
     }
+    size = file->GetSize();
   }
   // The whole file counts as it opens, so that a load past the bound ends before reading it.
-  const std::size_t size = file->GetSize();
   CountFile(path, size);
   auto source = std::make_unique<Source>();
   source->counted = size;

@@ -297,11 +297,12 @@ class CDxdTree {
   // of the file in quotes (no line end can end it then).
   void SkipRestOfLine(TokenState state);
 
-  // The text file IsPackedFile opened last, with the bytes it read from it.
+  // The text file IsPackedFile opened last, with the bytes it read from it and its size.
   struct Probe {
     std::u16string path;
     std::unique_ptr<CQvFile> file;
     std::string read;
+    std::size_t size = 0;
   };
 
   // Declared first, so that it goes last: every node and value of the tree lives in it.
