@@ -556,7 +556,7 @@ int CDxdTree::RestOfComment() {
   return -1;
 }
 
-bool CDxdTree::TakeRun(TokenState state) {
+inline bool CDxdTree::TakeRun(TokenState state) {
   std::uint8_t bit = 0;
   switch (state) {
     case TokenState::kInToken: bit = kRunInToken; break;
@@ -565,7 +565,14 @@ bool CDxdTree::TakeRun(TokenState state) {
     case TokenState::kBeforeToken: bit = kRunBeforeToken; break;
     default: break;
   }
-  if (bit == 0) return false;
+  // Most runs after a token's first byte or a single blank are empty: the byte the character
+  // rules take is found here, without a call or a scan.
+  const char* from = source_->next;
+  if (bit == 0 || from == source_->end || !(kRunOf[static_cast<unsigned char>(*from)] & bit)) return false;
+  return ScanRun(state, bit);
+}
+
+bool CDxdTree::ScanRun(TokenState state, std::uint8_t bit) {
   const char* from = source_->next;
   const char* end = source_->end;
   const char* at = from;
@@ -630,7 +637,12 @@ bool CDxdTree::ReadLine() {
     int c = NextChar();
     if (state != TokenState::kInQuotes) {
       c = Comment(c);
-      if (c == -1 || ClassOf(c) == kLineEnd) return true;
+      if (c == -1 || ClassOf(c) == kLineEnd) {
+        // A CR LF line end is taken whole when its LF is already in the buffer: the empty line
+        // that the LF alone would make holds nothing that the readers of lines use.
+        if (c == '\r' && pushBack_ == -1 && source_->next != source_->end && *source_->next == '\n') ++source_->next;
+        return true;
+      }
     }
     if (tokenIndex_ < 3) {
       switch (state) {
