@@ -809,8 +809,10 @@ std::string_view CDxdTree::Expand(const std::string& value, std::string& expande
   if (defines_.empty()) return value;
   // The length is worked out before any text is copied, so a value that would grow past the
   // bounds costs no memory; a value in which no part is defined is used as it is.
+  // Each part counts with the dot after it; the running length only grows, so it passes the bounds
+  // exactly when the whole result does.
   const std::string_view text(value);
-  std::size_t length = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
+  std::size_t length = 0;
   bool defined = false;
   for (std::size_t start = 0;;) {
     const std::size_t dot = text.find('.', start);
@@ -822,6 +824,7 @@ std::string_view CDxdTree::Expand(const std::string& value, std::string& expande
       length += define->second.size();
       defined = true;
     }
+    if (dot != std::string_view::npos) ++length;
     if (length > kMaxExpandedValue && length > value.size())
       throw std::invalid_argument("#DEFINE expansion makes a value longer than " +
                                   std::to_string(kMaxExpandedValue >> 10) + " KiB (the limit of one value)");
