@@ -182,8 +182,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   }
   // Deleting on close is a delete access of its own, checked against the other opens' sharing.
   const DWORD access = dwDesiredAccess | (deleteOnClose ? DELETE : 0);
-  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  // Opening an existing file needs no look first: the open itself finds it missing, and what
+  // the look would refuse (a folder, a read-only file opened to change it) is refused from the
+  // opened file's own status below. Its name is tried as spelled first, and looked up without
+  // regard to case only when nothing is found there.
+  const bool looksFirst = dwCreationDisposition != OPEN_EXISTING;
+  const std::u16string_view windowsPath(lpFileName, qv::WLen(lpFileName));
+  auto host = looksFirst ? qv::HostPathFromWindows(windowsPath) : qv::HostPathAsSpelled(windowsPath);
   if (!host) return INVALID_HANDLE_VALUE;
+  bool lookedUp = looksFirst;
 
   // Whether the file exists decides between creating and opening; another process may create,
   // replace or remove it in between, so each step that finds the file changed starts over.
@@ -194,10 +201,6 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
-    // Opening an existing file needs no look first: the open itself finds it missing, and what
-    // the look would refuse (a folder, a read-only file opened to change it) is refused from the
-    // opened file's own status below.
-    const bool looksFirst = dwCreationDisposition != OPEN_EXISTING;
     struct stat st {};
     exists = !looksFirst || ::stat(host->c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
@@ -226,6 +229,17 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     fd = ::open(host->c_str(), flags, mode);
     if (fd < 0) {
+      if (!lookedUp && (errno == ENOENT || errno == ENOTDIR)) {
+        const int openError = errno;
+        lookedUp = true;
+        auto found = qv::HostPathFromWindows(windowsPath);
+        if (!found) return INVALID_HANDLE_VALUE;
+        if (*found != *host) {
+          host = std::move(found);
+          continue;
+        }
+        errno = openError;
+      }
       // Created by another process since the look: opened as the existing file it now is. Gone
       // since the look: looked at again.
       if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists && looksFirst))

@@ -13,11 +13,17 @@ namespace qv::open_files {
 namespace {
 
 // The marks: one byte per kind of data access that an open uses, one per kind it does not share.
+// Their order makes the marks of the common opens neighbours, each set one lock call: an open that
+// reads and shares only reading marks bytes 3-5 and looks at bytes 0-2; one that also writes marks
+// bytes 2-5 and looks at bytes 0-3; one that only writes marks bytes 2-4.
+//   0 uses delete, 1 refuses read, 2 uses write, 3 refuses write, 4 refuses delete, 5 uses read
 constexpr off_t kMarkBase = kMarkBytesStart;
 enum Kind { kRead = 0, kWrite = 1, kDelete = 2 };
-constexpr off_t UsesByte(Kind kind) { return kMarkBase + kind; }
-constexpr off_t RefusesByte(Kind kind) { return kMarkBase + 3 + kind; }
-static_assert(RefusesByte(kDelete) < kMarkBytesStart + kMarkBytesCount);
+constexpr off_t kUses[] = {5, 2, 0};
+constexpr off_t kRefuses[] = {1, 3, 4};
+constexpr off_t UsesByte(Kind kind) { return kMarkBase + kUses[kind]; }
+constexpr off_t RefusesByte(Kind kind) { return kMarkBase + kRefuses[kind]; }
+static_assert(UsesByte(kRead) < kMarkBytesStart + kMarkBytesCount);
 
 // Why a lock request on a mark failed: the file system keeps no such locks (EINVAL, EOPNOTSUPP, as
 // some network file systems answer) or ran out of them (ENOLCK). Neither says anything about other

@@ -37,6 +37,8 @@ TEST_F(WinPathTest, TakesTheExactSpellingFirstAndMatchesEachOtherNameWithoutRega
       {u"C:\\Drv\\Missing\\y.txt", "Drv/Missing/y.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::HostPathFromWindows(c.windows), drive / c.host) << c.host;
+  // As spelled: no name is looked up.
+  EXPECT_EQ(qv::HostPathAsSpelled(u"c:\\drv\\SUB\\..\\.\\SUB\\A.txt"), drive / "drv/SUB/A.txt");
 }
 
 TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
@@ -59,6 +61,9 @@ TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(qv::HostPathFromWindows(c.path).has_value());
+    EXPECT_EQ(GetLastError(), c.error);
+    SetLastError(0);
+    EXPECT_FALSE(qv::HostPathAsSpelled(c.path).has_value());
     EXPECT_EQ(GetLastError(), c.error);
   }
 }
