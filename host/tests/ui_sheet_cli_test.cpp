@@ -122,6 +122,25 @@ TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
   EXPECT_NE(after.out.find("1046 ComboBox \"\" 126,111 240x21 weight 400 "), std::string::npos) << "the edge itself";
 }
 
+// A feature the core driver keeps reaches the sheet's rules from the DEVMODE the sheet edits: a rule
+// on short-edge duplex dims the staple position only once `model set` stored that duplex, and the
+// sheet's OK keeps what the core holds.
+TEST_F(UiSheetCliTest, TheSheetReadsTheCoreDriversFeaturesFromTheDevmodeItEdits) {
+  Install("*ConstraintsArray: TopEdgeStaple",
+          "*ConstraintsArray: ShortEdgeStaple\r\n{\r\n    *Constraint: (Duplex.DuplexShortEdge, NORMAL, NONE)\r\n"
+          "    *Constraint: (1Staple, DIMOUT, NONE)\r\n}\r\n*ConstraintsArray: TopEdgeStaple");
+  const std::string position = "1042 ComboBox \"\" 126,46 240x21 ";
+  auto before = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(before.out.find(position + "weight 400 "), std::string::npos) << before.out;
+  ASSERT_EQ(Run({"model", "set", kPrinter, "Duplex=DuplexShortEdge"}).status, 0);
+  auto after = Run({"ui", "sheet", kPrinter, "--do", "page:3;ok", "--dump"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find(position + "disabled weight 400 "), std::string::npos) << after.out;
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+}
+
 // F1 on a control with a help topic opens that topic of the driver's help file; one without a topic
 // opens nothing.
 TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {

@@ -120,12 +120,15 @@ SheetOutcome RunPropertySheet(CoreDriver& core, HANDLE printer, const std::u16st
     outcome.calls.push_back("no UI plug-in");
     return outcome;
   }
-  std::vector<BYTE> devmode = core.CurrentDevmode();
   if (!request.device) {
     const std::vector<BYTE> stored = ApplicationDefaultDevmode(printer);
     if (!stored.empty())
-      if (auto merged = core.MergeDevmode(stored)) devmode = std::move(*merged);
+      if (auto merged = core.MergeDevmode(stored)) core.SetCurrentDevmode(std::move(*merged));
   }
+  // The sheet edits the core's current DEVMODE itself, so that the core's helper answers and sets
+  // the core's own features in the DEVMODE the plug-in's pages show. Nothing replaces that buffer
+  // while the sheet is open, so the pointers into it stay valid.
+  std::vector<BYTE>& devmode = core.MutableCurrentDevmode();
 
   OpenSheet sheet;
   sheet.plugin = host->Object();

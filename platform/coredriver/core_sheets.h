@@ -14,7 +14,9 @@
 // application's document, "<printer> Properties" for the device sheet.
 //
 // The document sheet edits the DEVMODE an application gets by default (the user's own, else the
-// printer's) merged through the plug-in. After OK the core keeps it: as the user's own default
+// printer's) merged through the plug-in; the device sheet the core's current one. The edited DEVMODE
+// is the core's current DEVMODE while the sheet is open, so the core's helper reads and sets the
+// core's own features in it. After OK the core keeps it: as the user's own default
 // (level 9) for printing preferences, as the caller's output for an application.
 #pragma once
 

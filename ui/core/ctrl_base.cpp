@@ -306,7 +306,8 @@ std::string CCtrlBase::GetHotKeys() {
     const int state = dspInfo_->GetOptionState(i);
     if (state == 6 || state == 7) continue;
     std::string letter;
-    if (!AcceleratorLetter(FormatText(dspInfo_->GetOptionDisplayName(i)), letter) || letter.empty()) break;
+    // A mark that ends the name adds no letter; only a name without a mark ends the walk.
+    if (!AcceleratorLetter(FormatText(dspInfo_->GetOptionDisplayName(i)), letter)) break;
     keys += letter;
   }
   return keys;

@@ -14,7 +14,7 @@ class CRadioButtons : public CCtrlBase {
   CRadioButtons(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName, int textId)
       : CCtrlBase(context, dataMgr, parent, std::move(layoutName), textId) {}
 
-  // The dialog  // The caption and state as the page opens; the refreshes after changes keep them.
+  // The caption and state as the page opens; the refreshes after changes keep them.
   LRESULT OnPageActivate(CMsgInfo* message) override { return UpdateFromDspInfo(message); }
 
   // The dialog item ids of the group's buttons; empty until the group finds them.

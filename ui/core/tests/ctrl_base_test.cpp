@@ -3,11 +3,15 @@
 // data manager answered from tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -271,7 +275,8 @@ TEST_F(CtrlBaseTest, HotKeysComeFromTheCaptionOrElseFromTheChoosableOptionsInOrd
       {"disabled control", u"&Staple", 6, {}, ""},
       {"hidden control", u"&Staple", 7, {}, ""},
       {"mark at the end", u"Staple&", 0, {{u"&A4", 0}}, ""},
-      {"option mark at the end stops", u"Paper", 0, {{u"&A4", 0}, {u"B&", 0}, {u"&C", 0}}, "A"},
+      {"option mark at the end adds nothing and the walk goes on", u"Paper", 0,
+       {{u"&A4", 0}, {u"B&", 0}, {u"&C", 0}, {u"D", 0}, {u"&E", 0}}, "AC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,6 +308,11 @@ TEST_F(CtrlBaseTest, HelpOpensTheTopicUnlessTheHelpKeyWasJustPressed) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].function, "HtmlHelpW");
   EXPECT_EQ(calls[0].texts.at(0), u"C:\\drivers\\qvsample.chm::2010");
+  // Owned by the desktop, the topic command with no data.
+  const auto desktop = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetDesktopWindow()));
+  EXPECT_EQ(calls[0].texts.at(1), qv::Utf8ToUtf16(std::to_string(desktop)));
+  EXPECT_EQ(calls[0].texts.at(2), u"0");
+  EXPECT_EQ(calls[0].flags, 0);
 }
 
 TEST_F(CtrlBaseTest, WithoutAHelpTopicThereIsNoHelpAndNoContextMenu) {
@@ -350,6 +360,12 @@ TEST_F(CtrlBaseTest, SettingHelpersReadTheModel) {
   EXPECT_FALSE(control->IsFeatureValue("Duplex", "none"));
   EXPECT_FALSE(control->IsFeatureValue("Missing", ""));
 
+  EXPECT_TRUE(control->IsToolTipEnabled()) << "no setting";
+  data_.values["pfsst_UseToolTip"] = "On";
+  EXPECT_TRUE(control->IsToolTipEnabled());
+  data_.values["pfsst_UseToolTip"] = "Off";
+  EXPECT_FALSE(control->IsToolTipEnabled());
+
   std::u16string name = u"kept";
   data_.wideValues["Custom1_CustomName"] = u"My paper";
   data_.wideValues["Custom2_CustomName"] = u"";
@@ -369,6 +385,18 @@ TEST_F(CtrlBaseTest, TextFitsOnlyWhenNarrowerThanTheItemAndLongTextsAreMeasuredU
   SetWindowTextW(caption_, longText.c_str());
   EXPECT_FALSE(control->IsTextFullyVisible(caption_));
   EXPECT_FALSE(control->IsTextFullyVisible(nullptr));
+
+  // An item just wider than 256 characters: a longer text is measured by its first 256 only.
+  const std::u16string measured(256, u'W');
+  HDC dc = GetDC(caption_);
+  RECT needed{};
+  DrawTextW(dc, measured.c_str(), static_cast<int>(measured.size()), &needed, DT_CALCRECT);
+  ReleaseDC(caption_, dc);
+  MoveWindow(caption_, 0, 0, needed.right - needed.left + 1, 20, FALSE);
+  SetWindowTextW(caption_, std::u16string(300, u'W').c_str());
+  EXPECT_TRUE(control->IsTextFullyVisible(caption_));
+  MoveWindow(caption_, 0, 0, needed.right - needed.left, 20, FALSE);
+  EXPECT_FALSE(control->IsTextFullyVisible(caption_)) << "as wide as the text is not narrower";
 }
 
 TEST_F(CtrlBaseTest, MovingByDialogUnitsGoesLeftAndUpForPositiveValues) {
@@ -385,6 +413,25 @@ TEST_F(CtrlBaseTest, MovingByDialogUnitsGoesLeftAndUpForPositiveValues) {
   EXPECT_EQ(after.right - after.left, 100);
   EXPECT_EQ(after.bottom - after.top, 20);
   EXPECT_FALSE(control->MoveByDialogUnits(1, 1, nullptr));
+
+  // A unit is the page's character width / 4 and height / 8, scaled by the display's DPI (the page's
+  // device context has the system font: 8 pixels wide, 16 high at 96 DPI).
+  struct MoveCase {
+    const char* dpi;
+    int dx, dy;
+    LONG left, top;  // how far the item moved
+  };
+  for (const MoveCase& c : {MoveCase{"96", 4, 8, -8, -16}, MoveCase{"144", 4, -2, -12, 6},
+                            MoveCase{"108", 3, 1, -6, -2}}) {
+    SCOPED_TRACE(c.dpi);
+    machine().SetKnob(qv::gdi::kDisplayDpiKnob, c.dpi);
+    MoveWindow(item_, 50, 40, 100, 20, FALSE);
+    GetWindowRect(item_, &before);
+    ASSERT_TRUE(control->MoveByDialogUnits(c.dx, c.dy, item_));
+    GetWindowRect(item_, &after);
+    EXPECT_EQ(after.left - before.left, c.left);
+    EXPECT_EQ(after.top - before.top, c.top);
+  }
 }
 
 }  // namespace
