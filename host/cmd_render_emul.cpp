@@ -25,14 +25,6 @@
 
 namespace {
 
-WORD ParseId(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long id = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || id == 0 || id > 0xFFFF)
-    throw qvhost::CommandError{"expected an attribute id from 1 to 65535, got \"" + qvhost::Field(text) + "\"", 2};
-  return static_cast<WORD>(id);
-}
-
 std::string ValueText(const EmulationValue& value) {
   if (value.type == 6) {
     const auto* text = reinterpret_cast<const char16_t*>(value.value);
@@ -45,7 +37,7 @@ std::string ValueText(const EmulationValue& value) {
 }
 
 void Emulate(const std::string& printerName, const std::string& idText, const std::optional<std::string>& check) {
-  const WORD id = ParseId(idText);
+  const WORD id = qvhost::ParseAttributeId(idText);
   std::optional<long long> number;
   if (check) {
     char* end = nullptr;
