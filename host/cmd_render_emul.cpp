@@ -4,10 +4,12 @@
 //
 // Prints "attribute ID described" (a fixed value or handler of the directory), "attribute ID known"
 // (a value the device data gives) or "attribute ID unknown"; then "value TYPE VALUE" (a text in
-// double quotes), "value none in the device data" or "value cannot be read". With --check, the
+// double quotes; a paper record as its name and its seven numbers), "value none in the device data"
+// or "value cannot be read". With --check, the
 // handler's check of VALUE (a number, or a text for a text attribute) in the mode the driver's own
 // checks use: "check VALUE accepted", "check VALUE refused" or "check VALUE not served".
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -30,7 +32,18 @@ std::string ValueText(const EmulationValue& value) {
     const auto* text = reinterpret_cast<const char16_t*>(value.value);
     return "\"" + qvhost::Field(text ? std::u16string(text) : std::u16string()) + "\"";
   }
-  if (value.type == 9) return "(paper record of " + std::to_string(value.size) + " bytes)";
+  if (value.type == 9 && value.value && value.size >= kEmulationPaperRecordSize) {
+    // The name, then the seven numbers.
+    const auto* bytes = reinterpret_cast<const BYTE*>(value.value);
+    std::u16string name(reinterpret_cast<const char16_t*>(bytes));
+    std::string text = "\"" + qvhost::Field(name) + "\"";
+    for (std::size_t at = 64; at + 4 <= kEmulationPaperRecordSize; at += 4) {
+      DWORD number = 0;
+      std::memcpy(&number, bytes + at, sizeof number);
+      text += " " + std::to_string(number);
+    }
+    return text;
+  }
   if (value.type == 2 || value.type == 1 || value.type == 4 || value.type == 10)
     return std::to_string(value.type == 2 ? static_cast<SHORT>(value.value) : static_cast<LONG>(value.value));
   return std::to_string(static_cast<DWORD>(value.value));

@@ -31,6 +31,9 @@ TEST_F(RenderEmulCliTest, ValuesAndChecksOfTheSamplePrinter) {
       // The sample's default paper is Letter: 279.4 mm long.
       {{"9"}, {"attribute 9 described", "value 2 2794"}},
       {{"19"}, {"attribute 19 described", "value 6 \"Letter\""}},
+      // The template paper record from the sample library's texts.
+      {{"357"}, {"attribute 357 described", "value 9 \"User Paper\" 256 2100 2970 42 42 42 42"}},
+      {{"358"}, {"attribute 358 described", "value 6 \"User Paper\""}},
       {{"16", "--check", "4"}, {"attribute 16 described", "value 3 1", "check 4 refused"}},
       {{"24", "--check", "x"}, {"attribute 24 described", "value none in the device data", "check x not served"}},
   };

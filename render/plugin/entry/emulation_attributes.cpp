@@ -6,6 +6,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/memory.h"
+#include "platform/kernel/resources.h"
 #include "render/engine/paper_records.h"
 #include "render/plugin/ddd_object.h"
 #include "render/plugin/ddd_typed_lookup.h"
@@ -235,8 +236,55 @@ int UserPaperName(WORD id, WORD, EmulationValueRecord* record) {
   return SetText(record, name, 15, 0) ? 1 : -1;
 }
 
-// Handlers of the paper display lists and the template paper record are not built: they answer
-// that the value cannot be made.
+// The template paper record: a name of at most 32 characters (with its terminator) in bytes 0-63,
+// then seven 32-bit numbers: paper number, width and length (0.1 mm), left, top, right and bottom
+// margins (0.1 mm). Name and numbers are texts of the resource-string library; a number text reads
+// at most 12 characters, and a missing one is 0; a missing name is "Undefined".
+constexpr UINT kTemplateNameText = 26110;
+constexpr UINT kTemplateFirstNumberText = 26111;
+constexpr int kTemplateNumbers = 7;
+constexpr std::size_t kTemplateNameBytes = 64;
+static_assert(kTemplateNameBytes + kTemplateNumbers * 4 == kEmulationPaperRecordSize);
+
+std::u16string TemplateName() {
+  char16_t text[33] = {};
+  HMODULE library = GetResourceStringLibrary();
+  if (library && LoadStringW(library, kTemplateNameText, text, 33) > 0) return text;
+  return u"Undefined";
+}
+
+DWORD TemplateNumber(int index) {
+  char16_t text[13] = {};
+  HMODULE library = GetResourceStringLibrary();
+  if (!library || LoadStringW(library, kTemplateFirstNumberText + static_cast<UINT>(index), text, 13) <= 0) return 0;
+  DWORD value = 0;
+  for (const char16_t* c = text; *c >= u'0' && *c <= u'9'; ++c) value = value * 10 + static_cast<DWORD>(*c - u'0');
+  return value;
+}
+
+int TemplatePaper(WORD, WORD mode, EmulationValueRecord* record) {
+  if (mode != kProduce) return -1;
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, kEmulationPaperRecordSize));
+  if (!block) return -1;
+  const std::u16string name = TemplateName();
+  std::memcpy(block, name.data(), std::min<std::size_t>(name.size(), 31) * sizeof(char16_t));
+  for (int i = 0; i < kTemplateNumbers; ++i) {
+    const DWORD number = TemplateNumber(i);
+    std::memcpy(block + kTemplateNameBytes + 4 * i, &number, sizeof number);
+  }
+  record->value.type = 9;
+  record->value.value = reinterpret_cast<std::uintptr_t>(block);
+  record->value.size = kEmulationPaperRecordSize;
+  return 1;
+}
+
+// Mode 1 of 358: the template's name as a 64-byte text. Its display list is not built.
+int TemplatePaperName(WORD, WORD mode, EmulationValueRecord* record) {
+  if (mode != kProduce) return -1;
+  return SetText(record, TemplateName(), 32, 64) ? 1 : -1;
+}
+
+// Handlers of the paper display lists are not built: they answer that the value cannot be made.
 int NotBuilt(WORD, WORD, EmulationValueRecord*) { return -1; }
 
 constexpr WORD kChecks = kCheck | kCheckApp;
@@ -267,8 +315,8 @@ const Description kDescriptions[] = {
     {259, 259, kProduce | kCheck, HeaderName},
     {298, 298, kProduce | kKind | kText, NotBuilt},
     {305, 305, kProduce | kKind | kText, NotBuilt},
-    {357, 357, kProduce, NotBuilt},
-    {358, 358, kProduce | kKind | kText, NotBuilt},
+    {357, 357, kProduce, TemplatePaper},
+    {358, 358, kProduce | kKind | kText, TemplatePaperName},
     {1793, 1793, kProduce | kCheck, FixedNumber<3, 21040, 21040>},
     {5889, 5928, kProduce, PaperSize},
     {5929, 5948, kProduce, UserPaperName},

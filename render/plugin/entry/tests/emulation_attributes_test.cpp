@@ -122,6 +122,27 @@ TEST(EmulationAttributesTest, UserDefinedPaperNamesCarryTheirNumber) {
   FreeEmulationValue(5931, &value);
 }
 
+// Without a string library the template paper record is "Undefined" with every number 0.
+TEST(EmulationAttributesTest, TheTemplatePaperRecordWithoutItsTexts) {
+  EmulationValue value;
+  ASSERT_EQ(GetEmulationValue(nullptr, 357, &value), 1);
+  ASSERT_EQ(value.type, 9);
+  ASSERT_EQ(value.size, kEmulationPaperRecordSize);
+  const auto* bytes = reinterpret_cast<const BYTE*>(value.value);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bytes)), u"Undefined");
+  EXPECT_EQ(std::vector<BYTE>(bytes + 64, bytes + 92), std::vector<BYTE>(28, 0));
+  FreeEmulationValue(357, &value);
+  ASSERT_EQ(GetEmulationValue(nullptr, 358, &value), 1);
+  EXPECT_EQ(value.size, 64u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(value.value)), u"Undefined");
+  FreeEmulationValue(358, &value);
+  // Its display list is not built.
+  EmulationDisplay display;
+  EmulationValueRecord record;
+  record.display = &display;
+  EXPECT_EQ(CallEmulationHandler(358, kEmulationModeDisplayKind, &record), -1);
+}
+
 TEST(EmulationAttributesTest, ComparisonsByTypeAndAMissingTextIsNotCompared) {
   struct CompareCase {
     WORD type;
