@@ -86,6 +86,73 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
 }
 
+// The pages' controls: each caption the feature's display name with the suffix string, in the bold
+// caption font unless the description keeps captions non-bold; disabled without permission; hidden
+// with its item when the model lacks the feature.
+TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;page:3", "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1019 Static \"Duplex:\" 12,146 105x13 weight 700 "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 weight 700 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 weight 400 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("  tip:#1010 done\n"), std::string::npos) << sheet.out;
+
+  auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--dump"});
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  EXPECT_NE(locked.out.find("1011 Static \"Paper Size:\" 12,16 105x13 disabled weight 700 "), std::string::npos)
+      << locked.out;
+  EXPECT_NE(locked.out.find("1010 ComboBox \"\" 126,13 240x21 disabled "), std::string::npos);
+}
+
+// A setting a rule answers by dimming another feature: the next sheet shows that control disabled.
+TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
+  Install();
+  const std::string position = "1042 ComboBox \"\" 126,46 240x21 ";
+  auto before = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(before.out.find(position + "weight 400 "), std::string::npos) << before.out;
+  auto set = Run({"model", "set", kPrinter, "2Staple=P_T_L_R"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto after = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find(position + "disabled weight 400 "), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 disabled weight 700 "), std::string::npos);
+  EXPECT_NE(after.out.find("1046 ComboBox \"\" 126,111 240x21 weight 400 "), std::string::npos) << "the edge itself";
+}
+
+// F1 on a control with a help topic opens that topic of the driver's help file; one without a topic
+// opens nothing.
+TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "focus:#1012;f1;focus:#1010;f1"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  auto calls = Run({"calls", "list"});
+  ASSERT_EQ(calls.status, 0) << calls.err;
+  std::vector<std::string> help;
+  for (const auto& line : qvhost::test::Lines(calls.out))
+    if (line.rfind("HtmlHelpW\t", 0) == 0) help.push_back(line);
+  ASSERT_EQ(help.size(), 1u) << calls.out;
+  EXPECT_NE(help[0].find("\\\\qvsample.chm::2010\t"), std::string::npos) << help[0];
+}
+
+TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) {
+  Install("*HelpTopic: 2014\r\n        *Feature: Duplex", "*HelpTopic: 2014\r\n        *Feature: NoSuchFeature");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1019 Static \"Two-Sided:\" 12,146 105x13 hidden "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 hidden "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos);
+}
+
+TEST_F(UiSheetCliTest, NonBoldCaptionsKeepTheDialogFont) {
+  Install("*DefaultStringDLL: StringRes", "*SetTitleFont_NonBold: True\r\n*DefaultStringDLL: StringRes");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 400 "), std::string::npos) << sheet.out;
+}
+
 TEST_F(UiSheetCliTest, TheDeviceSheetHasOnePage) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--device", "--do", "ok"});

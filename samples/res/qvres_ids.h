@@ -11,6 +11,10 @@
 #ifndef QVRES_IDS_H
 #define QVRES_IDS_H
 
+// Suffixes that controls append to their captions: 3 for the value controls, 4 for buttons.
+#define IDS_CAPTION_SUFFIX 3
+#define IDS_BUTTON_SUFFIX 4
+
 #define IDS_FEATURE_PAPER_SIZE 1000
 #define IDS_FEATURE_PAPER_SOURCE 1001
 #define IDS_FEATURE_DUPLEX 1002

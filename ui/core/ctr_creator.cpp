@@ -1,9 +1,134 @@
 #include "ui/core/ctr_creator.h"
 
+#include <vector>
+
+#include "framework/constraints/cst_handler.h"
+#include "ui/core/bitmap_ctrl.h"
+#include "ui/core/combo_box.h"
+#include "ui/core/data_mgr.h"
+#include "ui/core/edit_box.h"
+#include "ui/core/list_box.h"
+#include "ui/core/radio_buttons.h"
+#include "ui/core/static_text.h"
+#include "ui/core/time_ctrl.h"
+#include "ui/core/tree_view.h"
+
 namespace Qvpf {
 
-std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string&, HWND, const std::string&, void*) {
-  return nullptr;
+namespace {
+
+// Layout type ids of the items the factory makes.
+enum LayoutType {
+  kStaticText = 5,
+  kStaticTextWithGroup = 6,
+  kStaticTextTitle = 7,
+  kStaticTextDescription = 8,
+  kComboBox = 9,
+  kIconicComboBox = 10,
+  kListBox = 11,
+  kEditBox = 12,
+  kEditComboBox = 13,
+  kRadioButtons = 15,
+  kRadioButtonsWithGroup = 16,
+  kCheckBox = 18,
+  kSpinEditBox = 19,
+  kBitmap = 20,
+  kClickBitmap = 21,
+  kDateTime = 22,
+  kSlider = 23,
+  kMenu = 24,
+  kMenuItem = 25,
+  kMenuSeparator = 26,
+  kTree = 27,
+  kStaticControl = 30,
+};
+
+}  // namespace
+
+std::string CCtrCreator::ItemFeature(const std::string& item) {
+  std::string feature;
+  if (!dataMgr_ || !dataMgr_->GetFeature(item, feature)) feature.clear();
+  return feature;
 }
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
+                                                      void*) {
+  return CreateControlByType(item, page, pageLayout, 0, 0);
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& item, HWND page,
+                                                            const std::string& pageLayout, UINT_PTR, UINT_PTR) {
+  if (!dataMgr_) return nullptr;
+  CSystemUIInfo* c = context_;
+  IDataMgr_UI* d = dataMgr_;
+  switch (dataMgr_->GetLayoutTypeID(item)) {
+    case kStaticText: return std::make_unique<CStaticText>(c, d, page, item, pageLayout, 0);
+    case kStaticTextWithGroup: return std::make_unique<CStaticTextWithGroup>(c, d, page, item, pageLayout, 0);
+    case kStaticTextTitle: return std::make_unique<CStaticTextTitle>(c, d, page, item, pageLayout, 3);
+    case kStaticTextDescription: return std::make_unique<CStaticTextDescription>(c, d, page, item, pageLayout);
+    case kComboBox: return std::make_unique<CComboBox>(c, d, page, item);
+    case kIconicComboBox: return std::make_unique<CIconicComboBox>(c, d, page, item);
+    case kListBox: return std::make_unique<CListBox>(c, d, page, item);
+    case kEditBox: {
+      std::vector<std::string> input;
+      if (dataMgr_->GetFeatureKeyword(ItemFeature(item), "*InputType:", input) != S_OK || input.empty())
+        return nullptr;
+      if (input.front() == "Text") return std::make_unique<CEditBox>(c, d, page, item);
+      if (input.front() == "Integer") return std::make_unique<CEditBox_Value>(c, d, page, item);
+      return nullptr;
+    }
+    case kEditComboBox: return std::make_unique<CEditComboBox>(c, d, page, item);
+    case kRadioButtons: return std::make_unique<CRadioButtons>(c, d, page, item, 3);
+    case kRadioButtonsWithGroup: return std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0);
+    case kCheckBox: return std::make_unique<CCheckBox>(c, d, page, item, 0);
+    case kSpinEditBox: return std::make_unique<CSpinEditBox>(c, d, page, item);
+    case kBitmap: return std::make_unique<CBitmapCtrl>(c, d, page, item);
+    case kClickBitmap: {
+      const std::string feature = ItemFeature(item);
+      std::vector<std::string> action;
+      if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK && action.size() == 2)
+        return std::make_unique<CActionBitmap>(c, d, page, item);
+      std::vector<std::string> options;
+      if (SUCCEEDED(dataMgr_->EnumOptions(feature, options, 0)) && !options.empty())
+        return std::make_unique<CSelectOptionBitmap>(c, d, page, item);
+      return std::make_unique<CClickBitmap>(c, d, page, item);
+    }
+    case kDateTime: return std::make_unique<CTimeCtrl>(c, d, page, item);
+    case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
+    case kTree: return std::make_unique<CTreeView>(c, d, page, item);
+    case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
+    // Push buttons (14) come with the buttons; single radio buttons (17), menus (24-26) and tree
+    // nodes (28, 29) belong to their group, menu or tree.
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenu(HWND owner, int typeId, const std::string& item,
+                                                    UINT firstCommandId) {
+  auto entry = CreateNamedMenu(owner, typeId, item, firstCommandId);
+  if (!entry) entry = CreateMenuByType(owner, typeId, item, firstCommandId);
+  if (entry) entry->Prepare();
+  return entry;
+}
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuByType(HWND owner, int typeId, const std::string& item,
+                                                          UINT firstCommandId) {
+  switch (typeId) {
+    case kMenu: return std::make_unique<CMenu>(context_, dataMgr_, owner, item, firstCommandId);
+    case kMenuItem: {
+      if (!dataMgr_) return nullptr;
+      const std::string feature = ItemFeature(item);
+      if (dataMgr_->GetFeatureState(feature) == kCstLevelHide) return nullptr;
+      std::vector<std::string> action;
+      if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK)
+        return std::make_unique<CMenuAction>(context_, dataMgr_, owner, item, firstCommandId);
+      return std::make_unique<CMenuItems>(context_, dataMgr_, owner, item, firstCommandId);
+    }
+    case kMenuSeparator: return std::make_unique<CMenuSeparator>(context_, dataMgr_, owner, item, firstCommandId);
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND, int, const std::string&, UINT) { return nullptr; }
 
 }  // namespace Qvpf

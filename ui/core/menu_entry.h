@@ -1,0 +1,107 @@
+// Menu entries: the pop-up menus of buttons and summary boxes, made by the control factory from the
+// layout. Each entry is a control of its owner window bound to its feature from construction, and
+// hands out command ids from its first one.
+//
+// Prepare builds what the entry holds: a menu (unless its display state is hidden) its own items and
+// then one child entry per item of its layout, in document order, each made by the factory's
+// CreateMenu with the next free command id; a list of options one item per option that is not
+// hidden; an action entry one item; a separator one separator. The menu window and showing it come
+// with the menus themselves, as does the context menu, which builds nothing and runs nothing yet.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/core/ctrl_base.h"
+
+namespace Qvpf {
+
+struct CMenuItem {
+  UINT commandId = 0;
+  std::string option;    // the option a chosen item sets; empty for actions and separators
+  std::u16string text;   // what the item shows
+  bool separator = false;
+};
+
+class CMenuEntry : public CCtrlBase {
+ public:
+  CMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName, UINT firstCommandId);
+
+  virtual void Prepare() { BuildItems(); }
+  // Appends this entry's own items, each with the next free command id.
+  virtual void BuildItems() {}
+
+  HWND GetOwnerWindow() const { return GetDlgWindow(); }
+  UINT GetNextCommandID() const { return nextCommandId_; }
+  const std::vector<CMenuItem>& GetItems() const { return items_; }
+
+ protected:
+  // A fresh command id.
+  UINT TakeCommandID() { return nextCommandId_++; }
+  void AddItem(CMenuItem item) { items_.push_back(std::move(item)); }
+
+ private:
+  UINT nextCommandId_;
+  std::vector<CMenuItem> items_;
+};
+
+class CMenu : public CMenuEntry {
+ public:
+  using CMenuEntry::CMenuEntry;
+
+  // Nothing when hidden; else its items, then its children.
+  void Prepare() override;
+  // One child entry per item of the layout that the factory makes, in document order.
+  virtual void BuildChildren();
+
+  const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren() const { return children_; }
+
+ private:
+  std::vector<std::unique_ptr<CMenuEntry>> children_;
+};
+
+// One item per option of the feature that is not hidden.
+class CMenuItems : public CMenuEntry {
+ public:
+  using CMenuEntry::CMenuEntry;
+  void BuildItems() override;
+};
+
+// One item that runs the feature's "*Action:".
+class CMenuAction : public CMenuEntry {
+ public:
+  using CMenuEntry::CMenuEntry;
+  void BuildItems() override;
+};
+
+class CMenuSeparator : public CMenuEntry {
+ public:
+  using CMenuEntry::CMenuEntry;
+  void BuildItems() override;
+};
+
+// The context menu of a control with a help topic. Not built yet: it has no items and Track answers
+// false (no item ran).
+class CContextMenu {
+ public:
+  CContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName,
+               UINT firstCommandId, std::string helpTopic);
+  virtual ~CContextMenu() = default;
+
+  virtual void BuildItems() {}
+  // Shows the menu at the screen point and runs the chosen item; whether an item ran.
+  virtual bool Track(POINT point);
+
+  const std::string& GetHelpTopic() const { return helpTopic_; }
+
+ private:
+  CSystemUIInfo* context_;
+  IDataMgr_UI* dataMgr_;
+  HWND owner_;
+  std::string layoutName_;
+  UINT firstCommandId_;
+  std::string helpTopic_;
+};
+
+}  // namespace Qvpf
