@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/base/devmode.h"
@@ -62,8 +63,6 @@ long long Checked(const EmulationValueRecord* record) {
     default: return static_cast<LONG>(record->value.value);
   }
 }
-
-bool IsCheck(WORD mode) { return mode == kCheck || mode == kCheckApp; }
 
 // A fixed number with the values a check accepts.
 template <WORD Type, DWORD Value, DWORD... Accepted>
@@ -284,8 +283,42 @@ int TemplatePaperName(WORD, WORD mode, EmulationValueRecord* record) {
   return SetText(record, TemplateName(), 32, 64) ? 1 : -1;
 }
 
-// Handlers of the paper display lists are not built: they answer that the value cannot be made.
-int NotBuilt(WORD, WORD, EmulationValueRecord*) { return -1; }
+// The display text the display modes fill; the next display call overwrites it.
+char16_t displayText[256];
+
+// Attribute 8, mode 8: the name of paper entry `item` in the display text and its paper number as
+// the value. No engine attaches a paper list yet, so the entry is the device data's paper choice
+// item + 1; with a list attached, or in mode 4 (whose kind only the list gives), there is no answer.
+int PaperDisplay(WORD, WORD mode, EmulationValueRecord* record) {
+  if (mode != kText || !record->display || !record->data || record->data->paperList) return -1;
+  DddValueSummary* summary = nullptr;
+  if (DddGetValueSummary(&record->data->main, &record->data->companion, 8, 0,
+                         static_cast<WORD>(record->display->item + 1), &summary) != 0 ||
+      !summary)
+    return -1;
+  WORD number = 0;
+  const DddValue& value = summary->value;
+  const bool numbered = value.data && value.type != 6 && value.length >= sizeof number;
+  if (numbered) std::memcpy(&number, value.data, sizeof number);
+  std::u16string name;
+  if (summary->name.text) name = summary->name.text;
+  DddObject* object = &summary->head;
+  DddFreeObject(&object, kDddTypeSummary);
+  if (!numbered) return -1;
+  const std::size_t chars = std::min<std::size_t>(name.size(), std::size(displayText) - 1);
+  std::copy_n(name.data(), chars, displayText);
+  displayText[chars] = u'\0';
+  record->display->text = displayText;
+  SetNumber(record, 2, number);
+  return 1;
+}
+
+// 298 and 305: the value is an empty text in a block of 66 and 64 bytes; their display lists are
+// not built.
+int EmptyNameText(WORD id, WORD mode, EmulationValueRecord* record) {
+  if (mode != kProduce) return -1;
+  return SetText(record, std::u16string(), 1, id == 298 ? 66 : 64) ? 1 : -1;
+}
 
 constexpr WORD kChecks = kCheck | kCheckApp;
 
@@ -297,7 +330,7 @@ const Description kDescriptions[] = {
     {5, 5, kProduce | kCheck, FixedNumber<3, 1384, 1384, 5684>},
     {6, 6, kProduce, FieldsMask},
     {7, 7, kChecks, Range<1, 2>},
-    {8, 8, kKind | kText, NotBuilt},
+    {8, 8, kKind | kText, PaperDisplay},
     {9, 10, kProduce, PaperSize},
     {11, 11, kChecks, Positive},
     {12, 12, kProduce | kChecks | kKind | kText, Copies},
@@ -313,8 +346,8 @@ const Description kDescriptions[] = {
     {257, 257, kProduce | kCheck, FixedNumber<3, 21040, 21040>},
     {258, 258, kProduce | kCheck, FixedNumber<3, 24851, 24851>},
     {259, 259, kProduce | kCheck, HeaderName},
-    {298, 298, kProduce | kKind | kText, NotBuilt},
-    {305, 305, kProduce | kKind | kText, NotBuilt},
+    {298, 298, kProduce | kKind | kText, EmptyNameText},
+    {305, 305, kProduce | kKind | kText, EmptyNameText},
     {357, 357, kProduce, TemplatePaper},
     {358, 358, kProduce | kKind | kText, TemplatePaperName},
     {1793, 1793, kProduce | kCheck, FixedNumber<3, 21040, 21040>},

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/devmode.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/render_pre_config.h"
 
@@ -122,6 +126,19 @@ TEST(EmulationAttributesTest, UserDefinedPaperNamesCarryTheirNumber) {
   FreeEmulationValue(5931, &value);
 }
 
+// The name fields 298 and 305 start as empty texts in blocks of 66 and 64 bytes.
+TEST(EmulationAttributesTest, TheNameFieldsStartAsEmptyTexts) {
+  for (const auto& [id, size] : std::vector<std::pair<WORD, DWORD>>{{298, 66}, {305, 64}}) {
+    EmulationValue value;
+    ASSERT_EQ(GetEmulationValue(nullptr, id, &value), 1) << id;
+    EXPECT_EQ(value.type, 6) << id;
+    EXPECT_EQ(value.size, size) << id;
+    ASSERT_NE(value.value, 0u) << id;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(value.value)), u"") << id;
+    FreeEmulationValue(id, &value);
+  }
+}
+
 // Without a string library the template paper record is "Undefined" with every number 0.
 TEST(EmulationAttributesTest, TheTemplatePaperRecordWithoutItsTexts) {
   EmulationValue value;
@@ -225,6 +242,59 @@ TEST(EmulationAttributesTest, APresetReplacesTheValueFound) {
   EmulationValue value;
   ASSERT_EQ(GetEmulationValue(&data, 16, &value), 1);
   EXPECT_EQ(value.value, expected);
+}
+
+// Over the sample printer's device data.
+class EmulationSampleDataTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    qv::spooler::PrinterInstall install;
+    install.printerName = u"QV Office MFP C4500";
+    install.driverFolder = SamplesBuildDir() / "driver";
+    ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
+    ASSERT_TRUE(OpenPrinterW(u"QV Office MFP C4500", &printer_, nullptr));
+    data_ = DddOpenDeviceData(printer_);
+    ASSERT_NE(data_, nullptr);
+  }
+  void TearDown() override {
+    if (data_) DddCloseDeviceData(data_);
+    if (printer_) ClosePrinter(printer_);
+    MachineTest::TearDown();
+  }
+  HANDLE printer_ = nullptr;
+  DeviceDataRecord* data_ = nullptr;
+};
+
+// Without a paper list attached, the paper display shows the device data's paper choices: entry n
+// is choice n + 1, with its name and paper number. An entry past the choices, or a list attached,
+// gives no answer.
+TEST_F(EmulationSampleDataTest, ThePaperDisplayShowsTheDeviceDatasPaperChoices) {
+  EmulationDisplay display;
+  EmulationValueRecord record;
+  record.data = data_;
+  record.display = &display;
+  struct Entry {
+    WORD item;
+    const char16_t* name;
+    WORD paper;
+  };
+  for (const Entry& e : {Entry{0, u"A4", 9}, Entry{1, u"Letter", 1}}) {
+    display.item = e.item;
+    ASSERT_EQ(CallEmulationHandler(8, kEmulationModeDisplayText, &record), 1) << e.item;
+    ASSERT_NE(display.text, nullptr);
+    EXPECT_EQ(std::u16string(display.text), e.name);
+    EXPECT_EQ(record.value.type, 2);
+    EXPECT_EQ(record.value.value, e.paper);
+  }
+  display.item = 2;
+  EXPECT_EQ(CallEmulationHandler(8, kEmulationModeDisplayText, &record), -1);
+  display.item = 0;
+  int list = 0;
+  data_->paperList = &list;
+  EXPECT_EQ(CallEmulationHandler(8, kEmulationModeDisplayText, &record), -1);
+  data_->paperList = nullptr;
+  EXPECT_EQ(CallEmulationHandler(8, kEmulationModeDisplayKind, &record), -1);
 }
 
 }  // namespace
