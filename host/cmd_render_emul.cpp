@@ -7,7 +7,8 @@
 // double quotes; a paper record as its name and its seven numbers), "value none in the device data"
 // or "value cannot be read". With --check, the
 // handler's check of VALUE (a number, or a text for a text attribute) in the mode the driver's own
-// checks use: "check VALUE accepted", "check VALUE refused" or "check VALUE not served".
+// checks use: "check VALUE accepted", "check VALUE refused" or "check VALUE not served"; a VALUE
+// that is not a number for a number attribute is an error.
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -65,9 +66,23 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
 
   bool described = false;
   const bool known = FindEmulationAttribute(id, &described);
-  std::cout << "attribute " << id << (known ? (described ? " described" : " known") : " unknown") << "\n";
   EmulationValue value;
   const int read = GetEmulationValue(data, id, &value, deviceName.c_str());
+  const WORD type = read == 1 || read == 2 ? value.type : WORD{3};
+  auto release = [&] {
+    FreeEmulationValue(id, &value);
+    DddCloseDeviceData(data);
+    if (library) UnloadResourceStringLibrary();
+    ResetRenderPluginForTest();
+    if (plugin.module) FreeLibrary(plugin.module);
+  };
+  // A number attribute checks numbers only: another text is no value the handler could be asked about.
+  if (check && known && type != 6 && !number) {
+    release();
+    throw qvhost::CommandError{
+        "--check \"" + qvhost::Field(*check) + "\": attribute " + std::to_string(id) + " takes a number", 2};
+  }
+  std::cout << "attribute " << id << (known ? (described ? " described" : " known") : " unknown") << "\n";
   if (read == 1) std::cout << "value " << value.type << " " << ValueText(value) << "\n";
   else if (read == 2) std::cout << "value none in the device data\n";
   else std::cout << "value cannot be read\n";
@@ -75,23 +90,15 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
     EmulationValueRecord record;
     record.data = data;
     record.deviceName = deviceName.c_str();
-    const WORD type = read == 1 || read == 2 ? value.type : WORD{3};
     std::u16string text = qv::Utf8ToUtf16(*check);
     record.value.type = type;
     if (type == 6) record.value.value = reinterpret_cast<std::uintptr_t>(text.c_str());
     else if (number) record.value.value = static_cast<std::uintptr_t>(*number);
-    int answer = -1;
-    if (type == 6 || number) {
-      answer = CallEmulationHandler(id, kEmulationModeCheck, &record);
-      if (answer < 0) answer = CallEmulationHandler(id, kEmulationModeCheckApplication, &record);
-    }
+    int answer = CallEmulationHandler(id, kEmulationModeCheck, &record);
+    if (answer < 0) answer = CallEmulationHandler(id, kEmulationModeCheckApplication, &record);
     std::cout << "check " << *check << (answer == 1 ? " accepted" : answer == 0 ? " refused" : " not served") << "\n";
   }
-  FreeEmulationValue(id, &value);
-  DddCloseDeviceData(data);
-  if (library) UnloadResourceStringLibrary();
-  ResetRenderPluginForTest();
-  if (plugin.module) FreeLibrary(plugin.module);
+  release();
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

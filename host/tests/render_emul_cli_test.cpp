@@ -35,7 +35,10 @@ TEST_F(RenderEmulCliTest, ValuesAndChecksOfTheSamplePrinter) {
       {{"357"}, {"attribute 357 described", "value 9 \"User Paper\" 256 2100 2970 42 42 42 42"}},
       {{"358"}, {"attribute 358 described", "value 6 \"User Paper\""}},
       {{"16", "--check", "4"}, {"attribute 16 described", "value 3 1", "check 4 refused"}},
-      {{"24", "--check", "x"}, {"attribute 24 described", "value none in the device data", "check x not served"}},
+      {{"24", "--check", "7"}, {"attribute 24 described", "value none in the device data", "check 7 accepted"}},
+      // The name fields start empty; the paper display is not asked here.
+      {{"298"}, {"attribute 298 described", "value 6 \"\""}},
+      {{"30", "--check", "x"}, {"attribute 30 unknown", "value cannot be read", "check x not served"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"render", "emul", kPrinter};
@@ -54,6 +57,11 @@ TEST_F(RenderEmulCliTest, BadArgumentsAreClearErrors) {
     EXPECT_NE(result.status, 0) << args[3];
     EXPECT_FALSE(result.err.empty()) << args[3];
   }
+  // A number attribute is not checked with a text: an error, not an answer of its handler.
+  auto text = Run({"render", "emul", kPrinter, "24", "--check", "x"});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(text.out, "");
+  EXPECT_NE(text.err.find("--check \"x\": attribute 24 takes a number"), std::string::npos) << text.err;
 }
 
 }  // namespace
