@@ -429,10 +429,13 @@ void SetData(const std::string& name, const std::string& feature, const std::str
     throw qvhost::CommandError{"\"" + qvhost::Field(feature) + "\" is no setting the DEVMODE keeps; nothing was saved",
                                2};
   // The setting carries its bytes as hexadecimal text: its length gives the block's size.
+  // A setting of options (its option name read as such a text) has no block to read.
   std::string current;
-  if (manager.GetCurrentOption(feature, current) != S_OK || current.size() < 2)
-    throw qvhost::CommandError{"\"" + qvhost::Field(feature) + "\" holds no block of bytes; nothing was saved", 2};
+  const bool text = manager.GetCurrentOption(feature, current) == S_OK && current.size() >= 2;
   const std::size_t size = current.size() / 2;
+  std::vector<BYTE> held(size);
+  if (!text || manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(size)) != S_OK)
+    throw qvhost::CommandError{"\"" + qvhost::Field(feature) + "\" holds no block of bytes; nothing was saved", 2};
   if (bytes.size() > size)
     throw qvhost::CommandError{qvhost::Field(file) + " holds " + std::to_string(bytes.size()) +
                                    " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
