@@ -26,6 +26,9 @@ TEST_F(RenderEmulCliTest, ValuesAndChecksOfTheSamplePrinter) {
       {{"30"}, {"attribute 30 unknown", "value cannot be read"}},
       // The sample's string library names user-defined papers.
       {{"5931"}, {"attribute 5931 described", "value 6 \"User Defined 3\""}},
+      // A name longer than its 14 characters keeps its number: paper 12 is not paper 1.
+      {{"5940"}, {"attribute 5940 described", "value 6 \"User Defined12\""}},
+      {{"5948"}, {"attribute 5948 described", "value 6 \"User Defined20\""}},
       {{"259", "--check", "QV Office MFP C4500"},
        {"attribute 259 described", "value 6 \"QV Office MFP C4500\"", "check QV Office MFP C4500 accepted"}},
       // The sample's default paper is Letter: 279.4 mm long.

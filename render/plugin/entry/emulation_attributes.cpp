@@ -228,11 +228,20 @@ int HeaderName(WORD, WORD mode, EmulationValueRecord* record) {
   return answer;
 }
 
-// User-defined paper n: the library's name and n, in 15 characters with the terminator.
+// User-defined paper n: the library's name and n, in 15 characters with the terminator. A name too
+// long for them loses the end of the library's text, never its number: cut there, papers 10 to 20
+// would carry the names of papers 1 and 2.
 int UserPaperName(WORD id, WORD, EmulationValueRecord* record) {
-  char16_t name[15] = {};
-  if (!MakeCustomSizeName(static_cast<DWORD>(id - 5929), name, 15)) return -1;
-  return SetText(record, name, 15, 0) ? 1 : -1;
+  constexpr std::size_t kChars = 15;
+  char16_t full[64] = {};
+  if (!MakeCustomSizeName(static_cast<DWORD>(id - 5929), full, std::size(full))) return -1;
+  std::u16string name = full;
+  if (name.size() > kChars - 1) {
+    const std::string digits = std::to_string(id - 5929 + 1);
+    name.resize(kChars - 1 - digits.size());
+    name.append(digits.begin(), digits.end());
+  }
+  return SetText(record, name, kChars, 0) ? 1 : -1;
 }
 
 // The template paper record: a name of at most 32 characters (with its terminator) in bytes 0-63,
