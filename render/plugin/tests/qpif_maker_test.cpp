@@ -203,6 +203,20 @@ TEST_F(QpifMakerTest, TheTicketIsWantedOnlyForOn) {
   EXPECT_FALSE(Qvpf::IsQpifTicketWanted(&unset));
 }
 
+// Two options with the same code: the later one names it; an option counts only with all its
+// keywords, so one without its code leaves the earlier entry alone.
+TEST_F(QpifMakerTest, ALaterOptionWithTheSameCodeNamesIt) {
+  TicketModel model;
+  model.Option("PaperType", "Heavy", {{"*QPIFSyntax:", "name"}, {"*QPIFValue:", "heavy-card"}});
+  model.Option("SPPaperType", "Heavy", {{"*Value:", "3"}});
+  model.Option("PaperColor", "Navy", {{"*QPIFSyntax:", "name"}, {"*QPIFValue:", "navy"}});
+  model.SetSummary(SummaryBuilder().Cover(kFront, 0, 1, kThickBlueA4).Bytes());
+  const std::string text = Ticket(model);
+  EXPECT_NE(text.find("<media-type syntax=\"name\">heavy-card</media-type>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cardstock"), std::string::npos) << text;
+  EXPECT_NE(text.find("<media-color syntax=\"keyword\">blue</media-color>"), std::string::npos) << text;
+}
+
 // The text is generated once: a later call answers the same text.
 TEST_F(QpifMakerTest, ATicketIsGeneratedOnce) {
   TicketModel model;
