@@ -14,6 +14,10 @@
 //                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
 //                              shown (see platform/user/property_sheet.h)
+//   named controls:            (with --dump) each item of the sheet's tabs that the control
+//                              factory makes by name when its page is made, with the class the
+//                              factory's catalogue gives it: "NAME on TAB: CLASS"; the others
+//                              are generic
 //   steps:                     each step and whether it was done, then each --dialog whose
 //                              dialog never opened
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
@@ -24,6 +28,7 @@
 // The status is 2 when a step failed.
 #include <algorithm>
 #include <iostream>
+#include <list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +47,8 @@
 #include "platform/user/dialog_script.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
+#include "ui/core/ctrl_catalogue.h"
+#include "ui/core/layout_handler.h"
 
 namespace {
 
@@ -80,6 +87,36 @@ std::string DocPropFileOf(const std::string& printer, const std::vector<BYTE>& d
   std::u16string file;
   if (model.Manager().GetCurrentOptionW("DocPropFileName", file) != S_OK) file.clear();
   return qv::Utf16ToUtf8(file);
+}
+
+// The items of the sheet's tabs that the control factory makes by name, with the class its catalogue
+// gives each (a tab holds no control context), in the order the tab makes its controls.
+void PrintNamedControls(const std::string& printer, const std::string& sheet) {
+  qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+  Qvpf::CLayoutHandler handler;
+  handler.Initialize(model.Manager().GetDescription(), &model.Manager());
+  int named = 0;
+  std::list<std::string> tabs;
+  handler.EnumTabs(sheet, tabs);
+  for (const auto& tab : tabs) {
+    std::list<std::string> items;
+    try {
+      handler.EnumLayout(tab, items, false);
+    } catch (const std::invalid_argument&) {
+      continue;  // a tab the description names but never defines
+    }
+    for (const auto& item : items) {
+      const Qvpf::CtrlCatalogueEntry* entry = Qvpf::FindNamedControl(item);
+      if (!entry) continue;
+      const std::string_view cls = entry->extras == Qvpf::CtrlExtras::kBySettings
+                                       ? std::string_view("a class by the current settings")
+                                       : Qvpf::ChooseNamedClass(*entry, nullptr, false);
+      if (cls.empty()) continue;  // made only with a control context, which tabs lack
+      std::cout << "  " << qvhost::Field(item) << " on " << qvhost::Field(tab) << ": " << cls << "\n";
+      ++named;
+    }
+  }
+  if (named == 0) std::cout << "  none\n";
 }
 
 void OpenSheet(const SheetOptions& o) {
@@ -158,6 +195,8 @@ void OpenSheet(const SheetOptions& o) {
   if (o.dump) {
     std::cout << "sheet:\n";
     PrintIndented(qv::user::LastPropertySheetDump());
+    std::cout << "named controls:\n";
+    PrintNamedControls(o.printer, o.device ? "DEVPROP" : "DOCPROP");
   }
   const bool failed = qvhost::PrintDialogSteps("the sheet");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
@@ -170,8 +209,7 @@ void OpenSheet(const SheetOptions& o) {
       std::cout << "kept: the DEVMODE handed back to the application (" << size << ")\n";
       const std::string file = DocPropFileOf(o.printer, outcome.devmode);
       std::cout << "document-property file: " << (file.empty() ? "none" : qvhost::Field(file)) << "\n";
-    }
-    else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
+    } else if (outcome.keptAsUserDefault) std::cout << "kept: the user's own default DEVMODE (" << size << ")\n";
     else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
   }
   std::cout.flush();

@@ -84,6 +84,39 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
             std::string::npos);
   EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
   EXPECT_EQ(sheet.out.find("kept:"), std::string::npos);
+  // The tabs' catalogue names get their own classes; their other controls are generic.
+  EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
+            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n");
+  // A generic push button whose layout item binds no feature is hidden, as every control without
+  // one; the job-type button's feature exists only for secure printing.
+  EXPECT_NE(sheet.out.find("1020 Button \"About...\" 12,257 90x23 hidden disabled "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1021 Button \"Job Type...\" 111,257 90x23 hidden disabled "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1023 Button \"Notification...\" 210,257 90x23 hidden disabled "), std::string::npos);
+}
+
+// A name is the catalogue's whatever page lists it, and only when it matches in every byte.
+TEST_F(UiSheetCliTest, CatalogueNamesGetTheirClassOnAnyPage) {
+  Install("*ComboBox: CMB_T013_Duplex", "*ComboBox: CMB_D001_AccountingSystem");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(Section(sheet.out, "named controls:")
+                .find("  CMB_D001_AccountingSystem on TAB_T013_Basic: "
+                      "CComboBox_AccountingSystem\n"),
+            std::string::npos)
+      << sheet.out;
+}
+
+TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
+  Install("*ComboBox: CMB_T013_PaperSize", "*ComboBox: CMB_T013_Papersize");
+  auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
+            "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
+            "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n");
 }
 
 // The pages' controls: each caption the feature's display name with the suffix string, in the bold
@@ -205,12 +238,12 @@ TEST_F(UiSheetCliTest, AfterOkTheCoreKeepsTheDevmodeByWhoOpenedTheSheet) {
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
 }
 
-// A button whose dialog does not open leaves the --dialog steps meant for it unused, and says so.
+// A click that opens no dialog leaves the --dialog steps meant for it unused, and says so.
 TEST_F(UiSheetCliTest, DialogStepsForADialogThatNeverOpenedAreReportedUnused) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:#1023;ok", "--dialog", "cancel", "--dialog", "ok"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:#1016;ok", "--dialog", "cancel", "--dialog", "ok"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
-  EXPECT_NE(sheet.out.find("steps:\n  click:#1023 done\n  ok done\n"
+  EXPECT_NE(sheet.out.find("steps:\n  click:#1016 done\n  ok done\n"
                            "  --dialog \"cancel\" not used: no dialog opened for it\n"
                            "  --dialog \"ok\" not used: no dialog opened for it\nanswer 1\n"),
             std::string::npos)

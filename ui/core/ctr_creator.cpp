@@ -4,10 +4,12 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/bitmap_ctrl.h"
+#include "ui/core/button.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/edit_box.h"
 #include "ui/core/list_box.h"
+#include "ui/core/named_controls.h"
 #include "ui/core/radio_buttons.h"
 #include "ui/core/static_text.h"
 #include "ui/core/time_ctrl.h"
@@ -28,6 +30,7 @@ enum LayoutType {
   kListBox = 11,
   kEditBox = 12,
   kEditComboBox = 13,
+  kPushButton = 14,
   kRadioButtons = 15,
   kRadioButtonsWithGroup = 16,
   kCheckBox = 18,
@@ -52,7 +55,12 @@ std::string CCtrCreator::ItemFeature(const std::string& item) {
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
-                                                      void*) {
+                                                      void* controlContext) {
+  if (const CtrlCatalogueEntry* entry = FindNamedControl(item)) {
+    const std::string_view className = ChooseNamedClass(*entry, dataMgr_, controlContext != nullptr);
+    NamedCtrlArgs args{context_, dataMgr_, page, item, pageLayout, controlContext};
+    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) return control;
+  }
   return CreateControlByType(item, page, pageLayout, 0, 0);
 }
 
@@ -78,6 +86,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
       return nullptr;
     }
     case kEditComboBox: return std::make_unique<CEditComboBox>(c, d, page, item);
+    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
     case kRadioButtons: return std::make_unique<CRadioButtons>(c, d, page, item, 3);
     case kRadioButtonsWithGroup: return std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0);
     case kCheckBox: return std::make_unique<CCheckBox>(c, d, page, item, 0);
@@ -97,8 +106,8 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
     case kTree: return std::make_unique<CTreeView>(c, d, page, item);
     case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
-    // Push buttons (14) come with the buttons; single radio buttons (17), menus (24-26) and tree
-    // nodes (28, 29) belong to their group, menu or tree.
+    // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
+    // or tree.
     default: return nullptr;
   }
 }
@@ -129,6 +138,14 @@ std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuByType(HWND owner, int typeId
   }
 }
 
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND, int, const std::string&, UINT) { return nullptr; }
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND owner, int typeId, const std::string& item,
+                                                         UINT firstCommandId) {
+  if (typeId != kMenu && typeId != kMenuItem) return nullptr;
+  // A hidden feature's item is left out whatever its name.
+  if (typeId == kMenuItem && (!dataMgr_ || dataMgr_->GetFeatureState(ItemFeature(item)) == kCstLevelHide))
+    return nullptr;
+  const NamedMenuEntry* entry = FindNamedMenu(typeId, item);
+  return entry ? MakeNamedMenu(entry->className, context_, dataMgr_, owner, item, firstCommandId) : nullptr;
+}
 
 }  // namespace Qvpf

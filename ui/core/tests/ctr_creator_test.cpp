@@ -10,6 +10,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/bitmap_ctrl.h"
+#include "ui/core/button.h"
 #include "ui/core/combo_box.h"
 #include "ui/core/ctr_creator.h"
 #include "ui/core/edit_box.h"
@@ -56,9 +57,9 @@ TEST_F(CtrCreatorTest, EachLayoutTypeMakesItsGenericClassWithItsSuffixString) {
       {11, &typeid(CListBox), 3},         {13, &typeid(CEditComboBox), 3},       {15, &typeid(CRadioButtons), 3},
       {16, &typeid(CRadioButtons_withGroupBox), 0}, {18, &typeid(CCheckBox), 0}, {19, &typeid(CSpinEditBox), 3},
       {20, &typeid(CBitmapCtrl), 3},      {22, &typeid(CTimeCtrl), 3},           {23, &typeid(CSliderCtrl), 3},
-      {27, &typeid(CTreeView), 3},        {30, &typeid(CStaticControl), 3},
-      // Not made: push buttons (not built yet), single radio buttons, menus, tree nodes, other ids.
-      {14, nullptr, 0}, {17, nullptr, 0}, {24, nullptr, 0}, {25, nullptr, 0}, {26, nullptr, 0}, {28, nullptr, 0},
+      {27, &typeid(CTreeView), 3},        {30, &typeid(CStaticControl), 3},  {14, &typeid(CButton), 0},
+      // Not made: single radio buttons, menus, tree nodes, other ids.
+      {17, nullptr, 0}, {24, nullptr, 0}, {25, nullptr, 0}, {26, nullptr, 0}, {28, nullptr, 0},
       {29, nullptr, 0}, {4, nullptr, 0},  {31, nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -73,6 +74,7 @@ TEST_F(CtrCreatorTest, EachLayoutTypeMakesItsGenericClassWithItsSuffixString) {
     EXPECT_EQ(control->GetTextID(), c.textId);
     EXPECT_EQ(control->GetLayoutName(), "ITEM");
     if (auto* text = dynamic_cast<CStaticText*>(control.get())) EXPECT_EQ(text->GetTargetLayout(), "TAB_T001_Page");
+    if (auto* button = dynamic_cast<CButton*>(control.get())) EXPECT_EQ(button->GetTargetLayout(), "TAB_T001_Page");
   }
 }
 

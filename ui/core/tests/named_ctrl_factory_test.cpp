@@ -1,0 +1,145 @@
+// The control factory's named path: the catalogue's classes win over the layout type, names are
+// compared whole, the saved-settings dialogs need their control context, and named menus.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "framework/constraints/cst_handler.h"
+#include "ui/core/ctr_creator.h"
+#include "ui/core/named_controls.h"
+#include "ui/core/tests/scripted_sheet_data.h"
+
+namespace Qvpf {
+namespace {
+
+// Layouts with their bound features, and feature states the test sets.
+class CFactoryData : public test::CScriptedSheetData {
+ public:
+  std::map<std::string, std::string> features;  // layout name -> feature
+  std::map<std::string, int> states;            // feature -> constraint level
+
+  bool GetFeature(const std::string& name, std::string& feature) override {
+    Row(name, "CLayoutHandler::GetInterpreter()");
+    auto it = features.find(name);
+    if (it == features.end()) return false;
+    feature = it->second;
+    return true;
+  }
+  int GetFeatureState(const std::string& feature) override {
+    auto it = states.find(feature);
+    return it == states.end() ? 0 : it->second;
+  }
+  void Declare(const std::string& name, int type, const std::string& feature = "") {
+    layouts[name].type = type;
+    if (!feature.empty()) features[name] = feature;
+  }
+};
+
+template <class T>
+bool IsExactly(const std::unique_ptr<T>& object, const std::type_info& type) {
+  return object && typeid(*object) == type;
+}
+
+class NamedCtrlFactoryTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CCtrlBase> Create(const std::string& name, const std::string& page = "DLG_D001_Accounting",
+                                    void* controlContext = nullptr) {
+    CCtrCreator creator(nullptr, &data_);
+    return creator.CreateControl(name, nullptr, page, controlContext);
+  }
+
+  CFactoryData data_;
+};
+
+TEST_F(NamedCtrlFactoryTest, NamedClassWinsWhateverTheKeywordOrPage) {
+  data_.Declare("CMB_D001_AccountingSystem", 11);  // declared as a list box
+  EXPECT_TRUE(IsExactly(Create("CMB_D001_AccountingSystem"), typeid(CComboBox_AccountingSystem)));
+  EXPECT_TRUE(IsExactly(Create("CMB_D001_AccountingSystem", "TAB_T013_Basic"), typeid(CComboBox_AccountingSystem)));
+  // "BTN_T005_Defaults" is the print-position button, never the Graphics tab's.
+  data_.Declare("BTN_T005_Defaults", 14);
+  EXPECT_TRUE(IsExactly(Create("BTN_T005_Defaults", "TAB_T005_Graphics"), typeid(CButton_PrintPosition_Default)));
+}
+
+TEST_F(NamedCtrlFactoryTest, NamesThatDifferInAnyByteTakeTheGenericPath) {
+  for (const char* name : {"cmb_D001_AccountingSystem", "CMB_D001_AccountingSYSTEM", "CMB_D001_AccountingSystem ",
+                           "CMB_T013_AccountingSystem"}) {
+    data_.Declare(name, 9);
+    EXPECT_TRUE(IsExactly(Create(name), typeid(CComboBox))) << '"' << name << '"';
+  }
+  // A single radio button, a tree node and a menu listed on a page give nothing, named or not.
+  for (const auto& [name, type] : {std::pair{"RBN_X", 17}, {"TV_Node", 28}, {"MN_SelectPaper", 24}}) {
+    data_.Declare(name, type);
+    EXPECT_EQ(Create(name), nullptr) << name;
+  }
+}
+
+TEST_F(NamedCtrlFactoryTest, SavedSettingsDialogGetsGenericControlsWithoutAContext) {
+  data_.Declare("CMB_D018_SaveSettingName", 13);
+  data_.Declare("BTN_D018_DeleteSetting", 14);
+  data_.Declare("BTN_D018_SaveSetting", 14);
+  data_.Declare("CMB_D019_LoadSettingName", 9);
+  EXPECT_TRUE(IsExactly(Create("CMB_D018_SaveSettingName"), typeid(CEditComboBox)));
+  EXPECT_TRUE(IsExactly(Create("CMB_D019_LoadSettingName"), typeid(CComboBox)));
+  EXPECT_TRUE(IsExactly(Create("BTN_D018_DeleteSetting", "DLG_D018_SaveSetting"), typeid(CButton)));
+  EXPECT_TRUE(IsExactly(Create("BTN_D018_SaveSetting", "DLG_D018_SaveSetting"), typeid(CButton)));
+
+  CFavoriteDlgContext context;
+  EXPECT_TRUE(IsExactly(Create("CMB_D018_SaveSettingName", "DLG_D018_SaveSetting", &context),
+                        typeid(CEditComboBox_Favorite_PS)));
+  EXPECT_TRUE(
+      IsExactly(Create("BTN_D018_DeleteSetting", "DLG_D018_SaveSetting", &context), typeid(CButton_DeleteSetting)));
+  EXPECT_TRUE(
+      IsExactly(Create("BTN_D018_SaveSetting", "DLG_D018_SaveSetting", &context), typeid(CButton_FavoriteOk_PS)));
+  EXPECT_TRUE(
+      IsExactly(Create("CMB_D019_LoadSettingName", "DLG_D019_LoadSetting", &context), typeid(CComboBox_Favorite_PS)));
+}
+
+TEST_F(NamedCtrlFactoryTest, MixedSizeBitmapIsChosenWhenTheDialogMakesIt) {
+  data_.Declare("BMP_D010_MixBitmap", 20);
+  data_.values["PDLKind"] = "QNT";
+  data_.values["pfsst_MixSizeSettingPattern"] = "Second";
+  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap_Second)));
+  data_.values["pfsst_MixSizeSettingPattern"] = "First";
+  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap_QNT)));
+  data_.values["PDLKind"] = "PCL";
+  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap)));
+}
+
+TEST_F(NamedCtrlFactoryTest, NamedMenusAndTheirItems) {
+  data_.Declare("MN_InsertSelectPaper", 24);
+  data_.Declare("MN_SelectPaper", 24);
+  data_.Declare("MI_PaperSize", 25, "PaperSize");
+  data_.Declare("MI_Other", 25, "Duplex");
+  CCtrCreator creator(nullptr, &data_);
+  EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_InsertSelectPaper", 1), typeid(CMenu_SPSelectPaper)));
+  EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_SelectPaper", 1), typeid(CMenu)));
+  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), typeid(CMenuItems_PaperSize)));
+  EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MI_Other", 4), nullptr);
+  // A menu name is a menu only as a menu: the same name as an item is generic.
+  EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MN_InsertSelectPaper", 1), nullptr);
+
+  // A hidden feature makes no item, named or not.
+  data_.states["PaperSize"] = kCstLevelHide;
+  EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), nullptr);
+  EXPECT_EQ(creator.CreateMenu(nullptr, 25, "MI_PaperSize", 4), nullptr);
+}
+
+TEST_F(NamedCtrlFactoryTest, NamedMenuMissingFromTheLayout) {
+  CCtrCreator creator(nullptr, &data_);
+  // An item's feature is asked of the layout, which throws to the caller.
+  EXPECT_THROW(creator.CreateMenu(nullptr, 25, "MI_InputBin", 1), std::invalid_argument);
+  // A pop-up menu binds no feature, so it is hidden and builds nothing.
+  auto menu = creator.CreateMenu(nullptr, 24, "MN_CoverSelectPaper", 1);
+  ASSERT_TRUE(IsExactly(menu, typeid(CMenu_SPSelectPaper)));
+  auto* popup = static_cast<CMenu*>(menu.get());
+  EXPECT_TRUE(popup->GetItems().empty());
+  EXPECT_TRUE(popup->GetChildren().empty());
+  menu.reset();
+  EXPECT_EQ(CCtrlBase::LiveControlCount(), 0);
+}
+
+}  // namespace
+}  // namespace Qvpf
