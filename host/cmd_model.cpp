@@ -30,8 +30,13 @@
 // taken and reads back as set.
 // A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
 // `settings set`, not with the DEVMODE, or, for the temporary store, never.
+// `set-data PRINTER SETTING FILE` stores the file's bytes as a block setting of the printer's default
+// DEVMODE ("SpecialPagesSummary", say), zero-filled to the setting's size; a file larger than the
+// setting, a setting the DEVMODE does not keep, or bytes the model does not read back save nothing.
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -413,6 +418,38 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   for (const auto& note : notes) std::cout << "note: " << qvhost::Field(note) << "\n";
 }
 
+void SetData(const std::string& name, const std::string& feature, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw qvhost::CommandError{"cannot read \"" + qvhost::Field(file) + "\"", 2};
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PrinterModel model(name, PRINTER_ALL_ACCESS);
+  LoadStores(model);
+  auto& manager = model.Manager();
+  if (PlugInStoreOf(manager, feature) != CPrinterDriverSettings::kDevmodeStore)
+    throw qvhost::CommandError{"\"" + qvhost::Field(feature) + "\" is no setting the DEVMODE keeps; nothing was saved",
+                               2};
+  // The setting carries its bytes as hexadecimal text: its length gives the block's size.
+  // A setting of options (its option name read as such a text) has no block to read.
+  std::string current;
+  const bool text = manager.GetCurrentOption(feature, current) == S_OK && current.size() >= 2;
+  const std::size_t size = current.size() / 2;
+  std::vector<BYTE> held(size);
+  if (!text || manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(size)) != S_OK)
+    throw qvhost::CommandError{"\"" + qvhost::Field(feature) + "\" holds no block of bytes; nothing was saved", 2};
+  if (bytes.size() > size)
+    throw qvhost::CommandError{qvhost::Field(file) + " holds " + std::to_string(bytes.size()) +
+                                   " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
+                                   "\"; nothing was saved",
+                               2};
+  bytes.resize(size, 0);
+  std::vector<BYTE> back(size);
+  if (manager.SetFeatureData(feature, bytes.data(), static_cast<DWORD>(size)) != S_OK ||
+      manager.GetFeatureData(feature, back.data(), static_cast<DWORD>(size)) != S_OK || back != bytes)
+    throw qvhost::CommandError{"the device model did not take the bytes of \"" + qvhost::Field(feature) +
+                               "\"; nothing was saved"};
+  model.Save(name);
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "model", "the device model of an installed printer");
 
@@ -427,6 +464,13 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   set->add_option("PRINTER", setPrinter, "installed printer")->required();
   set->add_option("SETTINGS", pairs, "FEATURE=OPTION pairs")->required();
   set->callback([] { Set(setPrinter, pairs); });
+
+  auto* setData = group->add_subcommand("set-data", "store a file's bytes as a block setting of the printer's default");
+  static std::string dataPrinter, dataFeature, dataFile;
+  setData->add_option("PRINTER", dataPrinter, "installed printer")->required();
+  setData->add_option("SETTING", dataFeature, "block setting, e.g. SpecialPagesSummary")->required();
+  setData->add_option("FILE", dataFile, "file with the bytes")->required();
+  setData->callback([] { SetData(dataPrinter, dataFeature, dataFile); });
 });
 
 }  // namespace

@@ -234,14 +234,6 @@ void Env(const std::optional<std::string>& printerName) {
   if (plugin.module) FreeLibrary(plugin.module);
 }
 
-WORD ParseAttributeId(const std::string& text) {
-  char* end = nullptr;
-  const unsigned long id = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || id == 0 || id > 0xFFFF)
-    throw qvhost::CommandError{"expected an attribute id from 1 to 65535, got \"" + qvhost::Field(text) + "\"", 2};
-  return static_cast<WORD>(id);
-}
-
 std::string AttributeValueText(WORD type, WORD size, const BYTE* value) {
   if (type == 6) {
     LPCWSTR text = nullptr;
@@ -262,7 +254,7 @@ std::string AttributeValueText(WORD type, WORD size, const BYTE* value) {
 
 void Attributes(const std::string& printerName, const std::vector<std::string>& idTexts) {
   std::vector<WORD> ids;
-  for (const auto& text : idTexts) ids.push_back(ParseAttributeId(text));
+  for (const auto& text : idTexts) ids.push_back(qvhost::ParseAttributeId(text));
   qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
   auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
   manager.LoadSettings(model.Handle(), 0, false, false);
@@ -419,6 +411,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 });
 
 }  // namespace
+
+WORD qvhost::ParseAttributeId(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || id == 0 || id > 0xFFFF)
+    throw qvhost::CommandError{"expected an attribute id from 1 to 65535, got \"" + qvhost::Field(text) + "\"", 2};
+  return static_cast<WORD>(id);
+}
 
 PluginLoad qvhost::LoadRenderPlugin(HANDLE printer) {
   PluginLoad load;

@@ -15,6 +15,9 @@ struct PluginLoad {
   std::string missing;  // the reason, when there is no module
 };
 
+// An attribute id from 1 to 65535, decimal or 0x hexadecimal; a command error otherwise.
+WORD ParseAttributeId(const std::string& text);
+
 // Loads the driver folder's render plug-in as a data module and keeps it as the plug-in's own.
 PluginLoad LoadRenderPlugin(HANDLE printer);
 

@@ -29,6 +29,7 @@ ItemShape ShapeOf(int item) {
     case kJobInfoSecurePasscode: return {JobInfoKind::kText, 256};
     case kJobInfoMailAddress: return {JobInfoKind::kText, 512};
     case kJobInfoFaxLines: return {JobInfoKind::kText, 16384};
+    case kJobInfoOutputMethod: return {JobInfoKind::kText, 81};
     case kJobInfoAccountPopupFlags: return {JobInfoKind::kDword, 4};
     case kJobInfoPopupOwner:
     case kJobInfoPopupOwnerPassword:

@@ -31,6 +31,7 @@ enum JobInfoItem : int {
   kJobInfoSecurePasscode = 19,
   kJobInfoMailAddress = 21,
   kJobInfoFaxLines = 22,           // ready-made fax lines, each closed by a line feed
+  kJobInfoOutputMethod = 25,       // "OutputMethod" of the printer's per-user default, at most 81 bytes
   kJobInfoAccountPopupFlags = 26,  // 32-bit: which of items 27 to 33 the pop-ups filled
   kJobInfoPopupOwner = 27,
   kJobInfoPopupOwnerPassword = 28,

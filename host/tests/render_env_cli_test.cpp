@@ -95,7 +95,7 @@ TEST_F(RenderEnvCliTest, PrinterWithItsPluginShowsTheTraceAndTheStringLibrary) {
       "trace-log C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt (missing)\n"
       "resource-string-dll qvres.dll (from printer data \"ResourseStringdll\")\n"  // written at printer initialisation
       "resource-string-library loaded\n"
-      "custom-size-name ユーザー定義1\n"
+      "custom-size-name User Defined 1\n"  // string 26102 of the sample library
       "language-code none\n";
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);

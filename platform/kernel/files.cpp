@@ -182,8 +182,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   }
   // Deleting on close is a delete access of its own, checked against the other opens' sharing.
   const DWORD access = dwDesiredAccess | (deleteOnClose ? DELETE : 0);
-  auto host = qv::HostPathFromWindows(std::u16string_view(lpFileName, qv::WLen(lpFileName)));
+  // Opening an existing file needs no look first: the open itself finds it missing, and what
+  // the look would refuse (a folder, a read-only file opened to change it) is refused from the
+  // opened file's own status below. Its name is tried as spelled first, and looked up without
+  // regard to case only when nothing is found there.
+  const bool looksFirst = dwCreationDisposition != OPEN_EXISTING;
+  const std::u16string_view windowsPath(lpFileName, qv::WLen(lpFileName));
+  auto host = looksFirst ? qv::HostPathFromWindows(windowsPath) : qv::HostPathAsSpelled(windowsPath);
   if (!host) return INVALID_HANDLE_VALUE;
+  bool lookedUp = looksFirst;
 
   // Whether the file exists decides between creating and opening; another process may create,
   // replace or remove it in between, so each step that finds the file changed starts over.
@@ -195,14 +202,14 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       return INVALID_HANDLE_VALUE;
     }
     struct stat st {};
-    exists = ::stat(host->c_str(), &st) == 0;
+    exists = !looksFirst || ::stat(host->c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
       SetLastError(qv::Win32ErrorFromErrno(errno));
       return INVALID_HANDLE_VALUE;
     }
     const bool truncates =
         exists && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING);
-    if (exists) {
+    if (exists && looksFirst) {
       if (dwCreationDisposition == CREATE_NEW) {
         SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
@@ -211,7 +218,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
       }
-    } else if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
+    } else if (!exists && dwCreationDisposition == TRUNCATE_EXISTING) {
       SetLastError(qv::MissingError(*host));
       return INVALID_HANDLE_VALUE;
     }
@@ -222,9 +229,21 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     fd = ::open(host->c_str(), flags, mode);
     if (fd < 0) {
+      if (!lookedUp && (errno == ENOENT || errno == ENOTDIR)) {
+        const int openError = errno;
+        lookedUp = true;
+        auto found = qv::HostPathFromWindows(windowsPath);
+        if (!found) return INVALID_HANDLE_VALUE;
+        if (*found != *host) {
+          host = std::move(found);
+          continue;
+        }
+        errno = openError;
+      }
       // Created by another process since the look: opened as the existing file it now is. Gone
       // since the look: looked at again.
-      if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists)) continue;
+      if ((errno == EEXIST && dwCreationDisposition != CREATE_NEW) || (errno == ENOENT && exists && looksFirst))
+        continue;
       SetLastError(errno == ENOENT   ? qv::MissingError(*host)
                    : errno == EEXIST ? ERROR_FILE_EXISTS
                                      : qv::Win32ErrorFromErrno(errno));
@@ -242,6 +261,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
       if (::fstat(fd, &opened) != 0 || opened.st_nlink == 0 || ::stat(host->c_str(), &named) != 0 ||
           opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
         retry = true;
+      } else if (!looksFirst && (S_ISDIR(opened.st_mode) || (qv::ReadOnly(opened) && (writes || deleteOnClose)))) {
+        error = ERROR_ACCESS_DENIED;
         // Truncating writes the file once, so it is checked as a write even for a handle that only reads.
       } else if (DWORD conflict = of::Conflicts(fd, access | (truncates ? GENERIC_WRITE : 0), dwShareMode);
                  conflict != ERROR_SUCCESS) {

@@ -24,9 +24,9 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& dir, const s
   return exact;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view path) {
+// The names of a Windows path from the drive root, "." and ".." taken out; nullopt (with the last
+// error set) for a path that names no file of the machine.
+std::optional<std::vector<std::u16string>> PathNames(std::u16string_view path) {
   if (path.empty() || !Machine::IsOpen()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
@@ -76,6 +76,34 @@ std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view pat
     SetLastError(ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
+  return parts;
+}
+
+std::filesystem::path Spelled(const std::vector<std::u16string>& parts) {
+  std::filesystem::path exact = Machine::Current().DriveC();
+  for (const auto& part : parts) exact /= Utf16ToUtf8(part);
+  return exact;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> HostPathAsSpelled(std::u16string_view path) {
+  const auto parts = PathNames(path);
+  if (!parts) return std::nullopt;
+  return Spelled(*parts);
+}
+
+std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view path) {
+  const auto names = PathNames(path);
+  if (!names) return std::nullopt;
+  const std::vector<std::u16string>& parts = *names;
+  // A path whose every name is spelled as stored (nearly every path the driver opens) is found with
+  // one look at the whole path: when it exists, each folder on the way exists under that exact name,
+  // which is what the name by name walk would have taken. Otherwise the walk matches each name
+  // without regard to case.
+  const std::filesystem::path exact = Spelled(parts);
+  std::error_code ec;
+  if (parts.empty() || std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   std::filesystem::path host = Machine::Current().DriveC();
   for (const auto& part : parts) host = ResolveComponent(host, part);
   return host;

@@ -19,6 +19,11 @@ inline constexpr std::size_t kMaxPath = 260;  // MAX_PATH, terminator included
 // root, or when no machine is open.
 std::optional<std::filesystem::path> HostPathFromWindows(std::u16string_view windowsPath);
 
+// The same mapping with every name spelled as given, without a look at the disk: what
+// HostPathFromWindows answers whenever that path exists. An open of an existing file tries it first
+// and maps the path again only when it is not found there.
+std::optional<std::filesystem::path> HostPathAsSpelled(std::u16string_view windowsPath);
+
 // The Windows path ("C:\...") of a host path inside the machine's drive_c; nullopt outside it.
 std::optional<std::u16string> WindowsPathFromHost(const std::filesystem::path& hostPath);
 

@@ -7,6 +7,7 @@
 #include "platform/base/win_errors.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/ddi_trace_log.h"
+#include "render/plugin/printer_job_sink.h"
 
 HGLOBAL GlyphSetBuffer = nullptr;
 
@@ -26,6 +27,21 @@ BOOL DrawNothing(SURFOBJ* surface) {
   if (!CheckRecord(record)) return FALSE;
   if (record->state.flags & kLogicalPageOpen) record->state.flags |= kPageHasDrawing;
   return TRUE;
+}
+
+// Stands in for the job spine: the owner's job-control block (header or trailer) goes straight to
+// the record's printer. True when the whole block was written.
+bool WriteJobBlock(RenderPdev* record, BOOL header) {
+  RenderPdevOwner* owner = record->owner;
+  const RenderOwnerServices* services = owner ? owner->services : nullptr;
+  if (!services || !services->buildJobHeaderBlock || !services->freeJobHeaderBlock) return false;
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  if (!services->buildJobHeaderBlock(owner, &block, &size, header, record->state.faceCounter)) return false;
+  DWORD written = 0;
+  const bool sent = WritePrinterChunked(record->printer, block, size, &written) && written == size;
+  services->freeJobHeaderBlock(block);
+  return sent;
 }
 
 }  // namespace
@@ -82,6 +98,10 @@ BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
 BOOL DrvStartPageImpl(SURFOBJ* surface) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
+  if ((record->state.flags & kJobOpen) && !(record->state.flags & kJobHeaderDue)) {
+    record->state.flags |= kJobHeaderDue;
+    if (WriteJobBlock(record, TRUE)) record->state.flags |= kJobHeaderWritten;
+  }
   record->state.flags |= kOutputStarted | kSheetOpen | kLogicalPageOpen;
   return TRUE;
 }
@@ -96,7 +116,10 @@ BOOL DrvSendPageImpl(SURFOBJ* surface) {
 BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
-  record->state.flags &= ~(kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kPageHasDrawing);
+  const bool aborted = (flags & ED_ABORTDOC) || (record->state.flags & kJobAborted);
+  if ((record->state.flags & kJobHeaderWritten) && !aborted) WriteJobBlock(record, FALSE);
+  record->state.flags &= ~(kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kPageHasDrawing | kJobHeaderDue |
+                           kJobHeaderWritten);
   if (flags & ED_ABORTDOC) record->state.flags |= kJobAborted;
   record->jobLevel = 0;
   return TRUE;

@@ -14,9 +14,20 @@
 
 struct RenderPdev;
 
+struct RenderPdevOwner;
+
+// The plug-in's services the engine calls back through the owner.
+struct RenderOwnerServices {
+  // The job-control block (ticket and header, or the trailer) in a new buffer; 1 or 0.
+  BOOL (*buildJobHeaderBlock)(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber);
+  BOOL (*freeJobHeaderBlock)(BYTE* buffer);
+};
+
 // What the engine reaches of the plug-in's per-PDEV object.
 struct RenderPdevOwner {
   RenderPdev* renderPdev = nullptr;
+  // Null when the owner offers none.
+  const RenderOwnerServices* services = nullptr;
 };
 
 inline constexpr DWORD kRenderPdevTag = 0x514E5444;  // 'QNTD'
@@ -28,6 +39,10 @@ inline constexpr DWORD kSheetOpen = 0x4;
 inline constexpr DWORD kLogicalPageOpen = 0x8;
 inline constexpr DWORD kSetupPendingAfterReset = 0x40;
 inline constexpr DWORD kPageHasDrawing = 0x80;
+// The job's first page has been started: its job-control header was due then.
+inline constexpr DWORD kJobHeaderDue = 0x100;
+// The job-control header went to the spooler, so the job ends with the trailer.
+inline constexpr DWORD kJobHeaderWritten = 0x200;
 inline constexpr DWORD kJobAborted = 0x8000;
 
 // Record flag word bits.

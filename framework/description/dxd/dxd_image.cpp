@@ -323,9 +323,8 @@ bool CheckNodesQuickly(const std::uint8_t* table, std::uint32_t entries, std::ui
   }
   // The last entry ends the last run, and every child link starts a run.
   if (Get16(end - kDxdNodeSize) != 0 || childCount + 1 != runsEnded) return false;
-  for (std::uint32_t id = 1; id < strings; ++id)
-    if (used[id] != Mark::kUsed) return false;
-  return true;
+  static_assert(sizeof(Mark) == 1 && static_cast<unsigned char>(Mark::kUnused) == 0);
+  return std::memchr(used.get() + 1, 0, strings - 1) == nullptr;
 }
 
 DxdImageHeader EmptyHeader() {
@@ -384,11 +383,13 @@ bool CDxdImage::Check(std::span<const std::uint8_t> bytes, std::string* why, boo
   const std::uint8_t* index = p + h.stringIndexOffset;
   const char* pool = reinterpret_cast<const char*>(p + h.stringPoolOffset);
   if (Get32(index) != h.strings) return Fail(why, "bad string count");
-  std::vector<std::uint16_t> hashes(h.strings, 0);
+  // Every text's hash is noted before any node asks for it (id 0 names no text).
+  const auto hashes = std::make_unique_for_overwrite<std::uint16_t[]>(h.strings);
+  hashes[0] = 0;
   const std::uint8_t* table = p + kDxdHeaderSize;
   // What a sound image passes in one pass over the pool and one over the node table.
-  if (quickly && CheckStringsQuickly(index, h.strings, pool, h.poolSize, hashes.data()) &&
-      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.data()))
+  if (quickly && CheckStringsQuickly(index, h.strings, pool, h.poolSize, hashes.get()) &&
+      CheckNodesQuickly(table, h.nodeEntries, h.strings, hashes.get()))
     return true;
   // The text by text and run by run checks name the fault, and decide: the quick ones may refuse
   // what they do not cover.
@@ -416,7 +417,7 @@ bool CDxdImage::Check(std::span<const std::uint8_t> bytes, std::string* why, boo
   std::uint32_t nextFree = 1;
   const std::uint32_t entries = h.nodeEntries;
   const std::uint32_t strings = h.strings;
-  const std::uint16_t* hashOf = hashes.data();
+  const std::uint16_t* hashOf = hashes.get();
   std::uint8_t* usedOf = used.data();
   for (std::size_t head = 0; head < runs.size(); ++head) {
     const std::uint32_t start = runs[head];

@@ -270,16 +270,25 @@ bool CDxdTree::IsPackedFile(const std::u16string& path) {
     if (GetFileSizeByName(path) <= kDxdHeaderSize) return false;
     throw std::invalid_argument(WideToUtf8(path) + " is not found");
   }
-  if (file->GetSize() <= kDxdHeaderSize) return false;
-  unsigned char marker[2] = {0xFF, 0xFF};
-  if (file->Read(marker, 2) != 2) return false;
-  if (marker[0] == 0 && marker[1] == 0) return true;
-  // A text file being loaded: kept open for OpenFile, which reads on from here. Asked at any other
-  // time, the file is closed again at once, so that nothing holds it after the answer.
-  if (!keepProbe_) return false;
+  const DWORD size = file->GetSize();
+  if (size <= kDxdHeaderSize) return false;
+  if (!keepProbe_) {
+    // Asked outside a load, the file is closed again at once, so that nothing holds it after the
+    // answer.
+    unsigned char marker[2] = {0xFF, 0xFF};
+    if (file->Read(marker, 2) != 2) return false;
+    return marker[0] == 0 && marker[1] == 0;
+  }
+  // Inside a load the first chunk is read at once: a text file is kept open for OpenFile, which
+  // parses these bytes and reads on from there, with the size found here.
+  std::string read(std::min<std::size_t>(size, kReadChunk), '\0');
+  read.resize(file->Read(read.data(), static_cast<DWORD>(read.size())));
+  if (read.size() < 2) return false;
+  if (read[0] == '\0' && read[1] == '\0') return true;
   probe_.path = path;
   probe_.file = std::move(file);
-  probe_.read.assign(reinterpret_cast<const char*>(marker), 2);
+  probe_.read = std::move(read);
+  probe_.size = size;
   return false;
 }
 
@@ -398,8 +407,10 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
   Probe probe = std::move(probe_);
   probe_ = {};
   std::unique_ptr<CQvFile> file;
+  std::size_t size = 0;
   if (probe.file && probe.path == path) {
     file = std::move(probe.file);
+    size = probe.size;
   } else {
     probe.read.clear();
     file = std::make_unique<CQvFile>();
@@ -407,9 +418,9 @@ bool CDxdTree::OpenFile(const std::u16string& path) {
       CountFile(path, 0);
       return false;
     }
+    size = file->GetSize();
   }
   // The whole file counts as it opens, so that a load past the bound ends before reading it.
-  const std::size_t size = file->GetSize();
   CountFile(path, size);
   auto source = std::make_unique<Source>();
   source->counted = size;
@@ -545,7 +556,7 @@ int CDxdTree::RestOfComment() {
   return -1;
 }
 
-bool CDxdTree::TakeRun(TokenState state) {
+inline bool CDxdTree::TakeRun(TokenState state) {
   std::uint8_t bit = 0;
   switch (state) {
     case TokenState::kInToken: bit = kRunInToken; break;
@@ -554,7 +565,14 @@ bool CDxdTree::TakeRun(TokenState state) {
     case TokenState::kBeforeToken: bit = kRunBeforeToken; break;
     default: break;
   }
-  if (bit == 0) return false;
+  // Most runs after a token's first byte or a single blank are empty: the byte the character
+  // rules take is found here, without a call or a scan.
+  const char* from = source_->next;
+  if (bit == 0 || from == source_->end || !(kRunOf[static_cast<unsigned char>(*from)] & bit)) return false;
+  return ScanRun(state, bit);
+}
+
+bool CDxdTree::ScanRun(TokenState state, std::uint8_t bit) {
   const char* from = source_->next;
   const char* end = source_->end;
   const char* at = from;
@@ -619,7 +637,12 @@ bool CDxdTree::ReadLine() {
     int c = NextChar();
     if (state != TokenState::kInQuotes) {
       c = Comment(c);
-      if (c == -1 || ClassOf(c) == kLineEnd) return true;
+      if (c == -1 || ClassOf(c) == kLineEnd) {
+        // A CR LF line end is taken whole when its LF is already in the buffer: the empty line
+        // that the LF alone would make holds nothing that the readers of lines use.
+        if (c == '\r' && pushBack_ == -1 && source_->next != source_->end && *source_->next == '\n') ++source_->next;
+        return true;
+      }
     }
     if (tokenIndex_ < 3) {
       switch (state) {
@@ -786,8 +809,10 @@ std::string_view CDxdTree::Expand(const std::string& value, std::string& expande
   if (defines_.empty()) return value;
   // The length is worked out before any text is copied, so a value that would grow past the
   // bounds costs no memory; a value in which no part is defined is used as it is.
+  // Each part counts with the dot after it; the running length only grows, so it passes the bounds
+  // exactly when the whole result does.
   const std::string_view text(value);
-  std::size_t length = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
+  std::size_t length = 0;
   bool defined = false;
   for (std::size_t start = 0;;) {
     const std::size_t dot = text.find('.', start);
@@ -799,6 +824,7 @@ std::string_view CDxdTree::Expand(const std::string& value, std::string& expande
       length += define->second.size();
       defined = true;
     }
+    if (dot != std::string_view::npos) ++length;
     if (length > kMaxExpandedValue && length > value.size())
       throw std::invalid_argument("#DEFINE expansion makes a value longer than " +
                                   std::to_string(kMaxExpandedValue >> 10) + " KiB (the limit of one value)");
@@ -1184,6 +1210,11 @@ DxdImageLayout LayOutDxdImage(const CParseNode* root) {
   }
   nodes[0].child = static_cast<std::uint32_t>(nodes.size());
   if (distinct.size() >= 0xFFFFu) throw std::invalid_argument("too many distinct texts in the description");
+  // The look-up of texts and the queue have done their work; their memory goes before the ids are
+  // made, which is when the layout holds the most.
+  std::vector<std::uint32_t>().swap(slots);
+  std::vector<std::size_t>().swap(distinctHash);
+  std::vector<std::pair<std::uint32_t, const CParseNode*>>().swap(queue);
 
   // Ids follow the ascending byte order of the texts, from 1; each text is hashed once.
   std::vector<std::uint32_t> sorted(distinct.size());

@@ -293,15 +293,19 @@ class CDxdTree {
   // token being filled (before a token: the blanks it passes over); false when there is none (the
   // next byte needs the character rules).
   bool TakeRun(TokenState state);
+  // TakeRun's scan and append once the byte at the read position is known to be of the run (of the
+  // kind `bit` of the run table); false, as TakeRun, when no byte was taken.
+  bool ScanRun(TokenState state, std::uint8_t bit);
   // Reads the rest of a line that has all three tokens: to its line end outside quotes, to the end
   // of the file in quotes (no line end can end it then).
   void SkipRestOfLine(TokenState state);
 
-  // The text file IsPackedFile opened last, with the bytes it read from it.
+  // The text file IsPackedFile opened last, with the bytes it read from it and its size.
   struct Probe {
     std::u16string path;
     std::unique_ptr<CQvFile> file;
     std::string read;
+    std::size_t size = 0;
   };
 
   // Declared first, so that it goes last: every node and value of the tree lives in it.

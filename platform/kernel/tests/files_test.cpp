@@ -95,6 +95,12 @@ TEST_F(FilesTest, SecondOpenMustBeSharedByTheFirstAndShareWhatTheFirstUses) {
       {0, 0, GENERIC_READ | GENERIC_WRITE, 0, true},  // an attribute-only open conflicts with nothing
       {GENERIC_READ, FILE_SHARE_READ, DELETE, FILE_SHARE_READ, false},
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE, FILE_SHARE_READ, true},
+      {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},  // must share write
+      {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, GENERIC_READ, kShareAll, false},       // reads are refused
+      {DELETE, kShareAll, GENERIC_READ, FILE_SHARE_READ, false},                             // must share delete
+      {DELETE, kShareAll, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+      {GENERIC_READ, kShareAll, GENERIC_WRITE, FILE_SHARE_WRITE, false},  // must share read
   };
   Put("Work/data.bin", "x");
   for (const auto& c : cases) {
@@ -115,6 +121,37 @@ TEST_F(FilesTest, SecondOpenMustBeSharedByTheFirstAndShareWhatTheFirstUses) {
     EXPECT_NE(second, INVALID_HANDLE_VALUE);
     CloseHandle(second);
   }
+}
+
+TEST_F(FilesTest, AnExistingFileIsOpenedByAnySpellingOfItsName) {
+  Put("Work/Mixed.Bin", "mixed");
+  Put("Work/a.txt", "lower");
+  Put("Work/A.txt", "upper");
+  const struct {
+    const char16_t* path;
+    const char* content;  // nullptr: refused with `error`
+    DWORD error;
+  } cases[] = {
+      {u"C:\\work\\MIXED.bin", "mixed", ERROR_SUCCESS},
+      {u"C:\\WORK\\A.txt", "upper", ERROR_SUCCESS},  // both spellings exist: the exact one
+      {u"C:\\Work\\a.txt", "lower", ERROR_SUCCESS},
+      {u"C:\\WORK\\missing.txt", nullptr, ERROR_FILE_NOT_FOUND},
+      {u"C:\\WORK\\NoSub\\y.txt", nullptr, ERROR_PATH_NOT_FOUND},
+      {u"C:\\Work\\Mixed.Bin\\y.txt", nullptr, ERROR_PATH_NOT_FOUND},  // through a file
+  };
+  for (const auto& c : cases) {
+    SetLastError(12345);
+    HANDLE h = Open(c.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!c.content) {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error) << &c - cases;
+      continue;
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.content;
+    EXPECT_EQ(ReadAll(h), c.content);
+    CloseHandle(h);
+  }
+  EXPECT_EQ(qv::OpenHandleCount(), 0u);
 }
 
 TEST_F(FilesTest, OpenHandlesGuardDeletingTruncatingAndProfileAccess) {
@@ -478,6 +515,8 @@ TEST_F(FilesTest, ReadOnlyAttributeIsHonoured) {
   EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
 
   EXPECT_EQ(Open(kFile, GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open(kFile, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Open(kFile, GENERIC_READ, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

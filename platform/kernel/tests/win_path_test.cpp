@@ -21,6 +21,26 @@ TEST_F(WinPathTest, MapsDriveCAndFindsExistingEntriesWithoutRegardToCase) {
   EXPECT_FALSE(qv::WindowsPathFromHost(machine().Root() / "machine.db").has_value());
 }
 
+TEST_F(WinPathTest, TakesTheExactSpellingFirstAndMatchesEachOtherNameWithoutRegardToCase) {
+  auto drive = machine().DriveC();
+  std::filesystem::create_directories(drive / "Drv/Sub");
+  std::ofstream(drive / "Drv/Sub/a.txt") << "lower";
+  std::ofstream(drive / "Drv/Sub/A.txt") << "upper";
+  const struct {
+    const char16_t* windows;
+    const char* host;
+  } cases[] = {
+      {u"C:\\Drv\\Sub\\A.txt", "Drv/Sub/A.txt"},  // both spellings exist: the exact one
+      {u"C:\\Drv\\Sub\\a.txt", "Drv/Sub/a.txt"},
+      {u"C:\\drv\\SUB\\A.txt", "Drv/Sub/A.txt"},      // the folders' spelling differs, the file's does not
+      {u"C:\\DRV\\sub\\new.txt", "Drv/Sub/new.txt"},  // a file about to be created, in existing folders
+      {u"C:\\Drv\\Missing\\y.txt", "Drv/Missing/y.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::HostPathFromWindows(c.windows), drive / c.host) << c.host;
+  // As spelled: no name is looked up.
+  EXPECT_EQ(qv::HostPathAsSpelled(u"c:\\drv\\SUB\\..\\.\\SUB\\A.txt"), drive / "drv/SUB/A.txt");
+}
+
 TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
   struct Case {
     std::u16string path;
@@ -41,6 +61,9 @@ TEST_F(WinPathTest, RejectsPathsOutsideTheDrive) {
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(qv::HostPathFromWindows(c.path).has_value());
+    EXPECT_EQ(GetLastError(), c.error);
+    SetLastError(0);
+    EXPECT_FALSE(qv::HostPathAsSpelled(c.path).has_value());
     EXPECT_EQ(GetLastError(), c.error);
   }
 }

@@ -77,11 +77,12 @@ TEST_F(RenderPdevTest, JobEntriesKeepTheStateFlags) {
   ASSERT_TRUE(DrvStartDocImpl(&device.surface, nullptr, 4));
   EXPECT_EQ(flags, kJobOpen);
   ASSERT_TRUE(DrvStartPageImpl(&device.surface));
-  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen);
+  // The job-control header was due at the first page; an owner without services wrote none.
+  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kJobHeaderDue);
   ASSERT_TRUE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_TRUE(flags & kPageHasDrawing);
   ASSERT_TRUE(DrvSendPageImpl(&device.surface));
-  EXPECT_EQ(flags, kJobOpen | kOutputStarted);
+  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kJobHeaderDue);
   ASSERT_TRUE(DrvEndDocImpl(&device.surface, ED_ABORTDOC));
   EXPECT_EQ(flags, kJobAborted);
 }

@@ -9,6 +9,7 @@
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
+#include "render/plugin/entry/render_settings_bridge.h"
 
 namespace Qvpf {
 namespace {
@@ -80,7 +81,7 @@ BOOL COemPDEVBase::TakeOver(COemPDEVBase* older) {
   return TRUE;
 }
 
-COemPDEVUni::COemPDEVUni() = default;
+COemPDEVUni::COemPDEVUni() { services = JobBlockServices(); }
 
 COemPDEVUni::~COemPDEVUni() {
   // The model reads the private copy and the document's blocks: it goes first.

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_format.h"
+#include "framework/jobheader/jcl_maker.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/memory.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_keywords.h"
+#include "render/plugin/qpif_maker.h"
 
 namespace {
 
@@ -153,6 +158,120 @@ BOOL GetFeatureMinMax(RenderPdevOwner* owner, LPCSTR feature, LONG* minimum, LON
     return FALSE;
   *minimum = std::strtol(low, nullptr, 10);
   *maximum = std::strtol(high, nullptr, 10);
+  return TRUE;
+}
+
+namespace {
+
+// The job type fields a record without a job information blob takes from the settings: the job
+// type ("NormalPrint" when unreadable), the secure-print user and passcode, and the mail address
+// while mail notification is on.
+void FillJobTypeFields(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  std::string value;
+  if (job.GetStringA(Qvpf::kJobInfoJobType)[0] == '\0')
+    job.SetStringA(Qvpf::kJobInfoJobType,
+                   model->GetCurrentOption("JobType", value) == S_OK ? value : std::string("NormalPrint"));
+  if (model->GetCurrentOption("SecurePrintUserID", value) == S_OK) job.SetStringA(Qvpf::kJobInfoSecureUserId, value);
+  if (model->GetCurrentOption("SecurePrintPasscode", value) == S_OK)
+    job.SetStringA(Qvpf::kJobInfoSecurePasscode, value);
+  if (model->GetCurrentOption("MailNotify", value) == S_OK && value == "On" &&
+      model->GetCurrentOption("EMailAddress", value) == S_OK)
+    job.SetStringA(Qvpf::kJobInfoMailAddress, value);
+}
+
+// Output method of the record (item 25) -> mailbox bin, and offset stacking off for a mailbox.
+void PrepareJobSettings(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  std::string value;
+  if (model->GetCurrentOption("PDLKind", value) != S_OK || value == "PS") return;
+  if (Qvpf::ApplySystemMailboxBin(model, job.GetStringA(Qvpf::kJobInfoOutputMethod)))
+    model->ResolveConstraintsAfterLoad();
+  if (model->GetCurrentOption("OutputMethod", value) == S_OK && value.find("MailBin") != std::string::npos)
+    model->SetCurrentOption("OffsetStacking", "None");
+}
+
+}  // namespace
+
+BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::CDeviceModelMgrDdm* model = BridgeModel(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!model || !info || !buffer || !size) return FALSE;
+  Qvpf::CJobInfo& job = info->JobInfo();
+  if (!info->JobInfoReceived()) FillJobTypeFields(model, job);
+  PrepareJobSettings(model, job);
+  // Both makers are asked for the same half: the ticket maker writes only in front of the header.
+  std::string text;
+  auto make = [&](Qvpf::CJclMakerBase& maker) { return header ? maker.MakeHeader(text) : maker.MakeTrailer(text); };
+  if (Qvpf::IsQpifTicketWanted(model)) {
+    Qvpf::CQPIFMaker ticket(model, &job);
+    make(ticket);
+  }
+  std::int32_t booklet = bookletNumber;
+  Qvpf::CJclMaker maker(model, &job, &booklet);
+  const bool made = make(maker);
+  if (!made || text.empty()) return FALSE;
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, text.size()));
+  if (!block) return FALSE;
+  std::memcpy(block, text.data(), text.size());
+  *buffer = block;
+  *size = static_cast<DWORD>(text.size());
+  return TRUE;
+}
+
+BOOL FreeJobHeaderBlock(BYTE* buffer) {
+  if (!buffer) return FALSE;
+  GlobalFree(buffer);
+  return TRUE;
+}
+
+const RenderOwnerServices* JobBlockServices() {
+  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock};
+  return &services;
+}
+
+BOOL GetJobPrintTypeText(RenderPdevOwner* owner, DWORD size, LPSTR buffer) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!info) return FALSE;
+  return CopyWhole(std::string(info->JobInfo().GetStringA(Qvpf::kJobInfoJobType)), buffer, size);
+}
+
+BOOL ScrambleJobSecretText(LPCSTR text, LPSTR buffer, DWORD size) {
+  if (!text || !buffer || size == 0) return FALSE;
+  const std::string scrambled = Qvpf::ScrambleSettingValue(text);
+  if (scrambled.empty()) {
+    buffer[0] = '\0';
+    return FALSE;
+  }
+  return CopyWhole(scrambled, buffer, size);
+}
+
+BOOL GetDocumentBlockSizes(RenderPdevOwner* owner, DWORD* sizeC, DWORD* sizeD) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  if (!BridgeModel(owner)) return FALSE;
+  if (Qvpf::DocumentInfoUni* info = pdev->GetDocumentInfo()) {
+    if (sizeC && !info->BlockC().Empty()) *sizeC = info->BlockC().Size();
+    if (sizeD && !info->BlockD().Empty()) *sizeD = info->BlockD().Size();
+  }
+  return TRUE;
+}
+
+BOOL CopyDocumentBlocks(RenderPdevOwner* owner, DocumentBlocksRequest* request, DWORD pair[2]) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!info || !request) return TRUE;
+  auto copy = [](const Qvpf::JobByteBlock& block, DWORD& size, BYTE* target) {
+    // The caller sized its buffer for the block: one too small is left alone.
+    if (block.Empty() || !target || size < block.Size()) return;
+    std::memcpy(target, block.data.data(), block.Size());
+    size = block.Size();
+  };
+  copy(info->BlockC(), request->sizeC, request->bufferC);
+  copy(info->BlockD(), request->sizeD, request->bufferD);
+  if (pair && (request->bufferC || request->bufferD)) {
+    pair[0] = info->Block2007(0);
+    pair[1] = info->Block2007(1);
+  }
   return TRUE;
 }
 

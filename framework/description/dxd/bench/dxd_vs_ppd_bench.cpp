@@ -5,11 +5,15 @@
 // Sizes 32 KB, 256 KB and 2 MB.
 //
 // BM_SideBySide times the three loads of one size in turn in every iteration (each a batch of about
-// 1 MB, run twice, the second timed warm), so that both parsers see the same machine load, and
-// reports as counters:
+// 1 MB, run twice, the second timed warm), so that both parsers see the same machine load, then our
+// parse and the cache check once more from memory, and reports as counters:
 //   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), second passes
 //   speed_ratio            ours_MBps / cups_MBps
 //   cache_ratio            how many times faster the cache file loads than the set parses and packs
+//                          (each with its file opens: two for the set, one for the cache file)
+//   cache_ratio_memory     the same without any file open: the set parsed and packed from its text
+//                          in memory against the cache file's bytes checked in memory, so that the
+//                          fixed cost of an open (which weighs most at 32 KB) is out of both sides
 //   *_first                the same ratios from the first passes, each run right after the others
 //   peak_ratio, peak_MB    peak heap memory of one parse of the set (the tree, before packing), as a
 //                          multiple of the set's size and in MB; pack_peak_ratio: parse and pack
@@ -129,6 +133,7 @@ class Fixture {
     setBytes_ = set.Size();
     const std::string ppd = GeneratePpd(bytes);
     ppdBytes_ = ppd.size();
+    set_ = set;
     ppdPath_ = (root_.Path() / "gen.ppd").string();
     std::ofstream(ppdPath_, std::ios::binary) << ppd;
     // libcups must take the whole PPD, or its figures would time a refusal.
@@ -143,6 +148,7 @@ class Fixture {
   bool Ok() const { return ok_; }
   std::size_t SetBytes() const { return setBytes_; }
   std::size_t PpdBytes() const { return ppdBytes_; }
+  const qv::bench::GeneratedSet& Set() const { return set_; }
 
   static void Parse(CDxdTree& tree) {
     tree.LoadFile(u"C:\\drv\\gen.dxd");
@@ -173,6 +179,7 @@ class Fixture {
 
  private:
   qv::test::TempDir root_;
+  qv::bench::GeneratedSet set_;
   std::size_t setBytes_ = 0;
   std::size_t ppdBytes_ = 0;
   std::string ppdPath_;
@@ -210,6 +217,18 @@ void BM_SideBySide(benchmark::State& state) {
     if (image.IsEmpty()) state.SkipWithError("the cache file was rejected");
     benchmark::DoNotOptimize(image.NodeCount());
   };
+  const CDxdImage cached(Fixture::kCache);
+  const std::vector<std::uint8_t> cachedBytes(cached.Bytes().begin(), cached.Bytes().end());
+  const auto parseInMemory = [&fixture] {
+    CDxdTree tree;
+    tree.LoadText(fixture.Set().main, u"C:\\drv\\gen.dxd");
+    tree.LoadText(fixture.Set().merge, u"C:\\drv\\gen.dxdt");
+    benchmark::DoNotOptimize(Qvpf::PackDxdTree(tree.GetRoot()).NodeCount());
+  };
+  const auto checkInMemory = [&state, &cachedBytes] {
+    if (!CDxdImage::Validate(cachedBytes)) state.SkipWithError("the cache file was rejected");
+  };
+  Clock::duration oursMemory{}, cacheMemory{};
   for (auto _ : state) {
     oursFirst += timeBatch(parse);
     ours += timeBatch(parse);
@@ -217,6 +236,10 @@ void BM_SideBySide(benchmark::State& state) {
     cups += timeBatch(ppd);
     cacheFirst += timeBatch(load);
     cache += timeBatch(load);
+    timeBatch(parseInMemory);
+    oursMemory += timeBatch(parseInMemory);
+    timeBatch(checkInMemory);
+    cacheMemory += timeBatch(checkInMemory);
   }
   const double n = static_cast<double>(state.iterations()) * batch;
   const auto mbps = [n](std::size_t bytes, Clock::duration d) {
@@ -228,8 +251,8 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["cups_MBps"] = cupsMBps;
   state.counters["speed_ratio"] = oursMBps / cupsMBps;
   state.counters["cache_ratio"] = Seconds(ours) / Seconds(cache);
-  state.counters["speed_ratio_first"] =
-      mbps(fixture.SetBytes(), oursFirst) / mbps(fixture.PpdBytes(), cupsFirst);
+  state.counters["cache_ratio_memory"] = Seconds(oursMemory) / Seconds(cacheMemory);
+  state.counters["speed_ratio_first"] = mbps(fixture.SetBytes(), oursFirst) / mbps(fixture.PpdBytes(), cupsFirst);
   state.counters["cache_ratio_first"] = Seconds(oursFirst) / Seconds(cacheFirst);
   state.counters["peak_MB"] = static_cast<double>(treePeak) / 1e6;
   state.counters["peak_ratio"] = static_cast<double>(treePeak) / static_cast<double>(fixture.SetBytes());

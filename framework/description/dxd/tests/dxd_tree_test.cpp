@@ -93,6 +93,12 @@ const TreeCase kCases[] = {
      {{"a.dxd", "*A: 1 // one\n*B: 2 //\n*C: 3\n*%\n*D: 4\n"}},
      {"a.dxd"},
      "*A: 1\n*B: 2\n*C: 3\n*D: 4\n"},
+    {"EveryLineEndConventionEndsALine",
+     {{"a.dxd",
+       "*A: 1\r\n*B: 2\r*C: 3\n*D: 4\n\r*E: 5\r\r\n*F: 6 // c\r\n*G: g {\r\n*In: i\r\n}\r\n*H: \"q\r\nr\"\r\n"
+       "*I: 9\r"}},
+     {"a.dxd"},
+     "*A: 1\n*B: 2\n*C: 3\n*D: 4\n*E: 5\n*F: 6\n*G: g\n  *In: i\n*H: q\\r\\nr\n*I: 9\n"},
     {"BracesOnEntryLinesAndAfterCloseBrace",
      {{"a.dxd", "*Feature: F {\n*Name: n }\n*Feature: G\n{\n*Name: g\n} *Top: t\n*Feature: H\n{\n*Last: l}"}},
      {"a.dxd"},

@@ -226,7 +226,8 @@ TEST_F(DevmodeRequestsTest, ALocaleMismatchMakesOnlyAnAdministratorRebuild) {
   ASSERT_EQ(StoredInPrinterData(printer)[25], 1);
   SetKnob("locale.LOCALE_IPAPERSIZE", "9");  // the user now works with A4
 
-  Bytes out(0x400);
+  // Room for the sample's private part with its special-pages summary.
+  Bytes out(0x4000);
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer;

@@ -69,7 +69,9 @@ class RenderEntryTest : public MachineTest {
         {"wmName", {"Confidential"}},
         {"PaperTraySelectionMethod", {"Auto", "Application"}},
         {"InputBin", {"Auto", "Tray1", "Tray2"}},
-        {"DefaultSource", {"Auto", "Tray1", "Tray2"}}};
+        {"DefaultSource", {"Auto", "Tray1", "Tray2"}},
+        {"OutputMethod", {"CenterTray", "MailBin1"}},
+        {"OffsetStacking", {"Offset", "None"}}};
     std::string text;
     for (const auto& option : options.at(feature)) text += "    *Option: " + option + " { *Name: \"" + option + "\" }\n";
     return text;
