@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/model/device_job_helpers.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/utf.h"
@@ -88,6 +89,15 @@ bool CBidiExe::Run(bool uninstall) {
   if (uninstall) parameters += u" -u";
   HINSTANCE answer = ShellExecuteW(nullptr, nullptr, program_.c_str(), parameters.c_str(), nullptr, SW_SHOW);
   return reinterpret_cast<INT_PTR>(answer) > 32;
+}
+
+bool IsBidiAutoStart(IDataMgr* dataMgr) {
+  if (!dataMgr) return false;
+  std::string value;
+  if (dataMgr->GetValue("IsIEProtectedProcess", value) == S_OK && value == "True") return false;
+  std::string feature;
+  return GetDeviceQueryFeatureName(dataMgr, feature) == S_OK && dataMgr->GetValue(feature, value) == S_OK &&
+         value == "On";
 }
 
 }  // namespace Qvpf

@@ -12,9 +12,15 @@
 
 namespace Qvpf {
 
+class IDataMgr;
 class IDataMgr_UI;
 
 inline constexpr const char16_t* kBidiKeyName = u"Printer Bidi";
+
+// Whether the sheets start the device's bidirectional communication: not in a browser's protected
+// mode ("IsIEProtectedProcess" other than "True"), and the device-query feature the description
+// names reads "On".
+bool IsBidiAutoStart(IDataMgr* dataMgr);
 
 class CBidiRegKey {
  public:

@@ -69,7 +69,8 @@ class CDspBase {
   // nothing once the model's settings are loaded. Otherwise `window` becomes the context's window,
   // the context computes the store kind of the program that opened the sheet (its host kind), the
   // stale document-property files of the printer go, the settings and the security-marking block
-  // of that kind are loaded, and the user's decimal separator is stored as "DecimalComma".
+  // of that kind are loaded, the opening adjustments below run, and the user's decimal separator
+  // is stored as "DecimalComma".
   virtual void PrepareSettings(bool checkLoaded, HWND window);
   // False when "pfsst_UseToolTip" reads "Off".
   virtual bool IsToolTipOn();
@@ -78,7 +79,38 @@ class CDspBase {
   void Queue(std::unique_ptr<CQueuedObject> object) { queued_.push_back(std::move(object)); }
   std::size_t QueuedCount() const { return queued_.size(); }
 
+  // ---- What the opening decides with (prepare_settings.cpp) ----
+  // The value a feature returns to: its customised default; else the option the model derives from
+  // the printer's own DEVMODE (PRINTER_INFO_2), no value when it derives none; else, for a printer
+  // without one, its first "DefaultOption". False when there is no value.
+  bool DefaultValueOf(const std::string& feature, std::string& value);
+  // "PDLKind" "QNT", "JobType" "SamplePrint" and "Copies" "1".
+  bool IsSampleWithOneCopy();
+  // A sample or secure job on QNT without a user id, unless the customisation or the administrator
+  // chose that job type: then the user id is asked for by its own dialog, not reset here.
+  bool NeedsUserIdReset();
+  // The feature's current value is held by a setting of a printer property (its "*Featuretype:"),
+  // named among the reasons or macro switches of that value, other than an internal setting.
+  bool ConflictInvolvesPrinterProperty(const std::string& feature);
+  // Names the driver keeps for itself: "pfsst_..." and "PDLKind".
+  static bool IsInternalName(const std::string& name);
+  // The paper's width and length in tenths of a millimetre (rounded half up), the unit of the
+  // margins settings; false when the paper has no size.
+  bool PaperSizeInTenths(const std::string& paper, LONG& width, LONG& height);
+
  protected:
+  // Parts of the opening that are not built yet; each changes nothing until it is. The device's
+  // auto-configuration (mode 3, for the owner window) when the bidirectional start applies, and
+  // the poster/zoom/paper checks of the opened document.
+  virtual void RunDeviceAutoConfiguration(HWND /*owner*/) {}
+  virtual void RunPosterCheck(const std::string& /*feature*/, const std::string& /*option*/) {}
+  // The owner of the opening's messages: the owner window, else the context's window.
+  HWND MessageOwner() const;
+  // The steps of the opening, in the order PrepareSettings runs them.
+  void ResetConstrainedAppSettings();
+  void AdjustOpening();
+  void AllowHeaderFooterChange();
+
   CSystemUIInfo* context_;
   IDataMgr_UI* dataMgr_;
   std::string layoutName_;
