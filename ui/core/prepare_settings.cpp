@@ -85,6 +85,20 @@ bool ResolveOpening(IDataMgr_UI* dataMgr, const std::string& feature, const std:
   return dataMgr->ResolveAndCheckLocks(feature, option, solutions) == S_OK;
 }
 
+// The settings in the way of an opening that could not be resolved, in order: those its refused
+// solutions would have changed (a customisation holds them), then those a rule names for refusing
+// the opening itself.
+std::vector<std::string> ConflictingFeatures(IDataMgr_UI* dataMgr, const CFinalSolutionsInfo& refused) {
+  std::vector<std::string> features;
+  for (const CstSettingRecord* entry : refused.GetEntries())
+    if (entry) features.push_back(entry->feature);
+  CWhyCstInfo why;
+  if (dataMgr->WhyConstrained("DocProp", "OPEN", why) == S_OK)
+    for (const CstSettingRecord* reason : why.GetReasons())
+      if (reason) features.push_back(reason->feature);
+  return features;
+}
+
 void ApplySolutions(IDataMgr_UI* dataMgr, const CFinalSolutionsInfo& solutions) {
   for (const CstSettingRecord* entry : solutions.GetEntries())
     if (entry) dataMgr->SetValue(entry->feature, entry->option);
@@ -236,9 +250,8 @@ void CDspBase::AdjustOpening() {
     ApplySolutions(dataMgr_, document);
   } else {
     CCustomizeInfo customize(manager);
-    for (const CstSettingRecord* entry : document.GetEntries()) {
-      if (!entry || !customize.IsNotChangeFeature(entry->feature) || !ConflictInvolvesPrinterProperty(entry->feature))
-        continue;
+    for (const std::string& feature : ConflictingFeatures(dataMgr_, document)) {
+      if (!customize.IsNotChangeFeature(feature) || !ConflictInvolvesPrinterProperty(feature)) continue;
       CCstMessage_114(dataMgr_, StringLibrary(dataMgr_), MessageOwner()).Show();
       context_->SetPermission(false);
       return;

@@ -50,8 +50,8 @@ TEST_F(CstSamplePrinterTest, MacroValuesAnswerTheirResolvedOption) {
 TEST_F(CstSamplePrinterTest, TheFinisherBinIsNotAllowedUnderThePolicyTheMacroGives) {
   std::unique_ptr<CCstHandler> handler(CreateCstHandler(Manager().GetDescription(), &Manager()));
   ASSERT_NE(handler, nullptr);
-  // Seven arrays of the main file, two of the model variant's file; one forced.
-  EXPECT_EQ(handler->GetArrays().size(), 9u);
+  // Eight arrays of the main file, two of the model variant's file; one forced.
+  EXPECT_EQ(handler->GetArrays().size(), 10u);
   EXPECT_EQ(handler->GetForcedArrays().size(), 1u);
   const CConstraint* binRule = nullptr;
   for (const auto& array : handler->GetArrays())
