@@ -4,17 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_handler.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/settings/stores/krw_info.h"
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
+#include "platform/machine/knobs.h"
+#include "platform/user/messages.h"
+#include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/core/bidi_reg_key.h"
+#include "ui/core/data_mgr.h"
 #include "ui/core/dsp_base.h"
+#include "ui/core/job_type_inputs.h"
+#include "ui/core/layout_handler.h"
 #include "ui/core/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
@@ -175,6 +191,438 @@ TEST_F(PrepareSettingsTest, StaleDocumentPropertyFilesGoWhenTheFirstPageOpens) {
   CPlainPage page(&context, &data_, "TAB_T099_Extra", true);
   page.PrepareSettings(true, nullptr);
   EXPECT_FALSE(PathExists(path));
+}
+
+
+// ---- The device's auto-configuration and the passcode length, decided from settings ----
+
+// A page that records when the opening asks for the device's auto-configuration.
+class CAutoConfigPage : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+  std::vector<HWND> runs;
+
+ protected:
+  void RunDeviceAutoConfiguration(HWND owner) override { runs.push_back(owner); }
+};
+
+TEST_F(PrepareSettingsTest, TheBidirectionalStartNeedsItsQueryFeatureOnAndNoProtectedMode) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> values;
+    bool starts;
+  } cases[] = {
+      {"QV asks for the trays", {{"pfsst_FeatureSet", "QV"}, {"GetTrayInfomation", "On"}}, true},
+      {"MN asks through its own feature",
+       {{"pfsst_FeatureSet", "MN"}, {"BiDirectionalCommunication", "On"}, {"IsIEProtectedProcess", "False"}},
+       true},
+      {"the query feature is off", {{"pfsst_FeatureSet", "QV"}, {"GetTrayInfomation", "Off"}}, false},
+      {"the query feature cannot be read", {{"pfsst_FeatureSet", "MN"}}, false},
+      {"a feature set without a query feature", {{"pfsst_FeatureSet", "XX"}, {"GetTrayInfomation", "On"}}, false},
+      {"a browser's protected mode",
+       {{"pfsst_FeatureSet", "QV"}, {"GetTrayInfomation", "On"}, {"IsIEProtectedProcess", "True"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPrepareData data;
+    data.values = c.values;
+    EXPECT_EQ(IsBidiAutoStart(&data), c.starts);
+    CSystemUIInfo context(nullptr, nullptr, nullptr, kDocumentSheet);
+    CAutoConfigPage page(&context, &data, "TAB_T099_Extra", true);
+    HWND owner = Window();
+    page.SetOwnerWindow(owner);
+    page.PrepareSettings(true, nullptr);
+    EXPECT_EQ(page.runs, c.starts ? std::vector<HWND>{owner} : std::vector<HWND>{});
+    DestroyWindow(owner);
+  }
+}
+
+TEST_F(PrepareSettingsTest, ThePasscodeMinimumIsOneToTwelveDigitsElseNone) {
+  const std::pair<const char*, unsigned> cases[] = {{"1", 1},  {"4", 4},  {"12", 12}, {"13", 0},
+                                                    {"0", 0},  {"04", 0}, {"", 0},    {"four", 0}};
+  for (const auto& [value, digits] : cases) {
+    SCOPED_TRACE(value);
+    data_.values["MinDigitPasscode"] = value;
+    EXPECT_EQ(GetMinPasscodeDigits(&data_), digits);
+  }
+  data_.values.erase("MinDigitPasscode");
+  EXPECT_EQ(GetMinPasscodeDigits(&data_), 0u) << "unreadable";
+  EXPECT_EQ(GetMinPasscodeDigits(nullptr), 0u);
+}
+
+// ---- The opening on the sample printer, with its own rules, layout and resource library ----
+
+// The settings a user or an application brought with them: set once the stored settings are
+// loaded, as a store would answer them.
+class CPresetDataMgr : public CDataMgr {
+ public:
+  std::vector<std::pair<std::string, std::string>> presets;
+  // Values the sample's model cannot hold (its passcode is a pop-up's, kept nowhere).
+  std::map<std::string, std::string> answers;
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    auto it = answers.find(feature);
+    if (it == answers.end()) return CDataMgr::GetValue(feature, value);
+    value = it->second;
+    return S_OK;
+  }
+  int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override {
+    const int result = CDataMgr::LoadSettings(printer, storeKind, markLoaded, reset);
+    for (const auto& [feature, option] : presets) SetValue(feature, option);
+    return result;
+  }
+};
+
+class OpeningSampleTest : public test::SamplePrinterTest {
+ protected:
+  // Opens the sample printer, or with `customised` a copy of its driver made a customised build
+  // (which fixes the copy guard on).
+  void Open(bool customised = false) {
+    std::filesystem::path folder = SamplesBuildDir() / "driver";
+    if (customised) {
+      const std::filesystem::path copy = Root() / "customised";
+      std::filesystem::create_directories(copy);
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() != ".dxdc") std::filesystem::copy(entry.path(), copy / entry.path().filename());
+      std::stringstream text;
+      text << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
+      std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc)
+          << "*CustomizedDriver: True\r\n" << text.str();
+      folder = copy;
+    }
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults, folder);
+    ASSERT_NE(opened_, nullptr);
+    CDeviceModelMgr& manager = opened_->Manager();
+    ASSERT_TRUE(layout_.Initialize(manager.GetDescription(), &manager));
+    cst_.reset(CreateCstHandler(manager.GetDescription(), &manager));
+    ASSERT_NE(cst_, nullptr);
+    resources_ = std::make_unique<CResourceHandler>(manager.GetDescription()->GetFolder());
+    data_.SetModelMgr(&manager);
+    data_.SetLayoutHandler(&layout_);
+    data_.SetCstHandler(cst_.get());
+    data_.SetResourceHandler(resources_.get());
+    data_.SetPrinterHandle(printer_);
+    qv::user::Recorder::Clear();
+  }
+  void TearDown() override {
+    pages_.clear();
+    contexts_.clear();
+    for (HWND window : windows_) DestroyWindow(window);
+    // What the pages posted goes with them: a later test's window may take the same handle.
+    MSG left{};
+    while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {}
+    resources_.reset();
+    cst_.reset();
+    SamplePrinterTest::TearDown();
+  }
+  // A tab of a document sheet opened from the printing preferences (flags DM_USER_DEFAULT), from an
+  // application (no flags), or of the device sheet.
+  CDspTab& Page(int sheetKind = kDocumentSheet, DWORD flags = DM_USER_DEFAULT) {
+    auto params = std::make_unique<OEMUIPSPARAM>();
+    params->hPrinter = printer_;
+    params->pPrinterName = printerName_.data();
+    params->dwFlags = flags;
+    contexts_.push_back({std::move(params), nullptr});
+    contexts_.back().second = std::make_unique<CSystemUIInfo>(nullptr, contexts_.back().first.get(), nullptr, sheetKind);
+    pages_.push_back(std::make_unique<CDspTab>(contexts_.back().second.get(), &data_, "TAB_T013_Basic", true));
+    return *pages_.back();
+  }
+  HWND Window() {
+    windows_.push_back(
+        CreateWindowExW(0, u"Static", u"Page", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    return windows_.back();
+  }
+  std::string Current(const std::string& feature) {
+    std::string option;
+    data_.GetValue(feature, option);
+    return option;
+  }
+  // The captions of the message boxes shown since the last look.
+  std::vector<std::u16string> Messages() {
+    std::vector<std::u16string> captions;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "MessageBoxW" && call.texts.size() > 1) captions.push_back(call.texts[1]);
+    qv::user::Recorder::Clear();
+    return captions;
+  }
+
+  std::u16string printerName_ = u"QV Sample";
+  CLayoutHandler layout_;
+  std::unique_ptr<CCstHandler> cst_;
+  std::unique_ptr<CResourceHandler> resources_;
+  CPresetDataMgr data_;
+  std::vector<std::pair<std::unique_ptr<OEMUIPSPARAM>, std::unique_ptr<CSystemUIInfo>>> contexts_;
+  std::vector<std::unique_ptr<CDspTab>> pages_;
+  std::vector<HWND> windows_;
+};
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(OpeningSampleTest, ADocumentSheetBringsItsSettingsIntoShapeAsItOpens) {
+  struct Case {
+    const char* name;
+    Settings before;
+    Settings after;
+  } cases[] = {
+      {"paper saving onto an output size its macro lacks",
+       {{"PDLKind", "QNT"}, {"LeafsavePrint", "On"}, {"OutputPaperSize", "A3"}},
+       {{"OutputPaperSize", "SameAsPaperSize"}, {"LeafsavePrint", "Off"}}},
+      {"paper saving onto an output size its macro allows",
+       {{"PDLKind", "QNT"}, {"LeafsavePrint", "On"}, {"OutputPaperSize", "A5"}},
+       {{"OutputPaperSize", "A5"}, {"LeafsavePrint", "On"}}},
+      {"paper saving on a paper the bypass tray cannot take",
+       {{"PDLKind", "QNT"}, {"LeafsavePrint", "On"}, {"PaperSize", "A3"}},
+       {{"PaperSize", "Letter"}, {"OutputPaperSize", "SameAsPaperSize"}, {"LeafsavePrint", "On"}}},
+      {"paper saving belongs to QNT",
+       {{"PDLKind", "PCL"}, {"LeafsavePrint", "On"}, {"OutputPaperSize", "A3"}},
+       {{"OutputPaperSize", "A3"}, {"LeafsavePrint", "On"}}},
+      {"a secure job whose passcode is too short",
+       {{"JobType", "SecurePrint"}, {"SecurePrintPasscode", "123"}},
+       {{"JobType", "NormalPrint"}}},
+      {"a secure job with a passcode long enough",
+       {{"JobType", "SecurePrint"}, {"SecurePrintPasscode", "1234"}},
+       {{"JobType", "SecurePrint"}}},
+      {"a secure job without a passcode, one digit the minimum",
+       {{"JobType", "SecurePrint"}, {"SecurePrintPasscode", ""}, {"MinDigitPasscode", "1"}},
+       {{"JobType", "NormalPrint"}}},
+      {"without the security kit the copy guard goes off", {{"SecurityKit", "NotInstalled"}}, {{"CopyGuard", "Off"}}},
+      {"with the kit the copy guard stays", {{"SecurityKit", "Installed"}}, {{"CopyGuard", "On"}}},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.presets.clear();
+    data_.answers.clear();
+    for (const auto& setting : c.before) {
+      if (setting.first == "SecurePrintPasscode") data_.answers[setting.first] = setting.second;
+      else data_.presets.push_back(setting);
+    }
+    CDspTab& page = Page();
+    page.PrepareSettings(false, Window());
+    for (const auto& [feature, option] : c.after) EXPECT_EQ(Current(feature), option) << feature;
+    EXPECT_TRUE(page.GetContext()->Permission());
+    EXPECT_TRUE(Messages().empty());
+    for (const char* feature : {"PDLKind", "LeafsavePrint", "OutputPaperSize", "PaperSize", "JobType",
+                                "SecurePrintPasscode", "MinDigitPasscode", "SecurityKit", "CopyGuard"}) {
+      std::vector<std::string> defaults;
+      if (data_.GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && !defaults.empty())
+        data_.SetValue(feature, defaults.front());
+    }
+  }
+}
+
+
+TEST_F(OpeningSampleTest, ALimitedHeaderAndFooterIsMarkedForUsersWhoDoNotAdministerThePrinter) {
+  struct Case {
+    const char* name;
+    const char* admin;
+    DWORD flags;  // DM_USER_DEFAULT: the printing preferences; 0: an application's document
+    const char* pdl;
+    const char* limit;
+    const char* enabled;
+  } cases[] = {
+      {"a user", "0", DM_USER_DEFAULT, "PCL", "On", "True"},
+      {"the administrator", "1", DM_USER_DEFAULT, "PCL", "On", "False"},
+      {"the administrator in an application's document", "1", 0, "QNT", "On", "True"},
+      {"without the limit", "0", DM_USER_DEFAULT, "PCL", "Off", "False"},
+      {"on PostScript", "0", DM_USER_DEFAULT, "PS", "On", "False"},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine().SetKnob(qv::knob::kAdministrator, c.admin);
+    data_.presets = {{"PDLKind", c.pdl}, {"HeaderFooterLimit", c.limit}, {"IsEnableChangeHF", "False"}};
+    Page(kDocumentSheet, c.flags).PrepareSettings(false, Window());
+    EXPECT_EQ(Current("IsEnableChangeHF"), c.enabled);
+  }
+}
+
+TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
+  struct Case {
+    const char* name;
+    int sheet;
+    Settings before;
+    bool queued;
+  } cases[] = {
+      {"one sample copy", kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}}, true},
+      {"a sample without a user id", kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}}, true},
+      {"a secure job without a user id", kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SecurePrint"}, {"MinDigitPasscode", "1"}}, true},
+      {"three sample copies with a user id", kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}, {"SecurePrintUserID", "jdoe"}}, false},
+      {"a sample copy in PCL", kDocumentSheet, {{"PDLKind", "PCL"}, {"JobType", "SamplePrint"}}, false},
+      {"the device sheet", kDeviceSheet, {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}}, false},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.presets = c.before;
+    data_.answers = {{"SecurePrintPasscode", "1234"}};
+    CDspTab& page = Page(c.sheet);
+    HWND window = Window();
+    page.PrepareSettings(false, window);
+    ASSERT_EQ(page.QueuedCount(), c.queued ? 1u : 0u);
+    const std::string before = Current("JobType");
+    MSG posted{};
+    EXPECT_EQ(PeekMessageW(&posted, window, kMsgShowQueued, kMsgShowQueued, PM_REMOVE) != FALSE,
+              c.sheet == kDocumentSheet)
+        << "the page is told to show what is queued";
+    EXPECT_TRUE(Messages().empty()) << "nothing is shown before the page";
+    page.OnShowQueued(nullptr);
+    EXPECT_EQ(Messages(), c.queued ? std::vector<std::u16string>{u"Settings Changed"} : std::vector<std::u16string>{});
+    EXPECT_EQ(Current("JobType"), c.queued ? "NormalPrint" : before);
+    data_.SetValue("JobType", "NormalPrint");
+    data_.SetValue("SecurePrintUserID", "");
+    data_.SetValue("Copies", "1");
+  }
+}
+
+TEST_F(OpeningSampleTest, AQueuedMessageGoesUnshownWithAPageThatNeverShowedIt) {
+  Open();
+  data_.presets = {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}};
+  CDspTab& page = Page();
+  page.PrepareSettings(false, Window());
+  ASSERT_EQ(page.QueuedCount(), 1u);
+  pages_.clear();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Current("JobType"), "SamplePrint");
+}
+
+TEST_F(OpeningSampleTest, OnlyAnApplicationsDocumentHasItsConstrainedSettingsReset) {
+  // Labels cannot be printed on both sides: the application's duplex goes back to the default.
+  Open();
+  for (const auto& [flags, duplex] : {std::pair<DWORD, const char*>{0, "DuplexLongEdge"},
+                                      std::pair<DWORD, const char*>{DM_USER_DEFAULT, "DuplexShortEdge"}}) {
+    SCOPED_TRACE(flags ? "printing preferences" : "an application's document");
+    data_.presets = {{"PaperType", "Labels"}, {"Duplex", "DuplexShortEdge"}};
+    Page(kDocumentSheet, flags).PrepareSettings(false, Window());
+    EXPECT_EQ(Current("Duplex"), duplex);
+    EXPECT_EQ(Current("PaperType"), "Labels");
+    EXPECT_TRUE(Messages().empty()) << "a standard build does not warn";
+  }
+}
+
+TEST_F(OpeningSampleTest, AFixedSettingAgainstAPrinterPropertyMakesTheSheetReadOnlyWithOneMessage) {
+  Open(true);
+  // A secure job with a short passcode stays: the adjustments end with the conflict.
+  data_.presets = {{"SecurityKit", "NotInstalled"}, {"JobType", "SecurePrint"}};
+  data_.answers = {{"SecurePrintPasscode", "1"}};
+  CDspTab& first = Page();
+  first.PrepareSettings(true, Window());
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Setting"});
+  EXPECT_FALSE(first.GetContext()->Permission());
+  EXPECT_EQ(Current("CopyGuard"), "On");
+  EXPECT_EQ(Current("JobType"), "SecurePrint");
+  // The sheet's next page finds the settings prepared.
+  first.PrepareSettings(true, Window());
+  EXPECT_TRUE(Messages().empty());
+
+  data_.presets = {{"SecurityKit", "Installed"}};
+  CDspTab& kit = Page();
+  kit.PrepareSettings(false, Window());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(kit.GetContext()->Permission());
+}
+
+TEST_F(OpeningSampleTest, TheDefaultIsTheCustomisedOneElseThePrintersDevmodeElseTheDescriptions) {
+  Open(true);
+  CDspTab& page = Page();
+  std::string value;
+  EXPECT_TRUE(page.DefaultValueOf("CopyGuard", value));
+  EXPECT_EQ(value, "On") << "customised";
+  // The printer has no DEVMODE of its own yet: the description's default.
+  ASSERT_TRUE(page.DefaultValueOf("Duplex", value));
+  EXPECT_EQ(value, "DuplexLongEdge");
+  EXPECT_FALSE(page.DefaultValueOf("NoSuchFeature", value));
+
+  // With one, the option that DEVMODE holds.
+  std::vector<BYTE> devmode = devmode_;
+  auto* fields = reinterpret_cast<DEVMODEW*>(devmode.data());
+  fields->dmDuplex = DMDUP_SIMPLEX;
+  fields->dmFields |= DM_DUPLEX;
+  PRINTER_INFO_8W info{fields};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
+  ASSERT_TRUE(page.DefaultValueOf("Duplex", value));
+  EXPECT_EQ(value, "None");
+}
+
+TEST_F(OpeningSampleTest, AConflictInvolvesAPrinterPropertyWhenOneIsAmongItsReasonsOrSwitches) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    const char* feature;
+    bool involved;
+  } cases[] = {
+      {"the copy guard without the kit", {{"SecurityKit", "NotInstalled"}}, "CopyGuard", true},
+      {"the copy guard with the kit", {{"SecurityKit", "Installed"}}, "CopyGuard", false},
+      {"the finisher's tray, a macro switched by the finisher",
+       {{"Finisher", "NotInstalled"}, {"OutputBin", "FinisherTray"}},
+       "OutputBin",
+       true},
+      {"two-sided labels: a paper type is no printer property",
+       {{"PaperType", "Labels"}, {"Duplex", "DuplexShortEdge"}},
+       "Duplex",
+       false},
+      {"a feature the model lacks", {}, "NoSuchFeature", false},
+  };
+  Open();
+  CDspTab& page = Page();
+  Manager().LoadSettings(printer_, 0, true, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [feature, option] : c.settings)
+      ASSERT_EQ(Manager().SetCurrentOption(feature, option), S_OK) << feature << "=" << option;
+    EXPECT_EQ(page.ConflictInvolvesPrinterProperty(c.feature), c.involved);
+  }
+}
+
+TEST_F(OpeningSampleTest, PaperSizesComeInTenthsOfAMillimetreRoundedHalfUp) {
+  Open();
+  CDspTab& page = Page();
+  struct Case {
+    const char* paper;
+    bool known;
+    LONG width;
+    LONG height;
+  } cases[] = {
+      {"A4", true, 2100, 2970},
+      {"Letter", true, 2159, 2794},
+      {"A5", true, 1480, 2100},
+      {"NoSuchPaper", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    LONG width = 0, height = 0;
+    EXPECT_EQ(page.PaperSizeInTenths(c.paper, width, height), c.known);
+    if (c.known) EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.width, c.height));
+  }
+}
+
+TEST_F(OpeningSampleTest, PostScriptMarginsEntriesWiderThanTheirPaperGoBackToTheirDefaults) {
+  Open();
+  const Settings entries = {{"MarginsEntry1_PaperSize", "A5"},  {"MarginsEntry1_Left", "900"},
+                            {"MarginsEntry1_Right", "600"},     {"MarginsEntry1_Top", "10"},
+                            {"MarginsEntry1_Bottom", "20"},     {"MarginsEntry2_PaperSize", "A4"},
+                            {"MarginsEntry2_Left", "900"},      {"MarginsEntry2_Right", "600"},
+                            {"MarginsEntry3_PaperSize", "A5"},  {"MarginsEntry3_Top", "1100"},
+                            {"MarginsEntry3_Bottom", "1000"}};
+  for (const char* pdl : {"PS", "PCL"}) {
+    SCOPED_TRACE(pdl);
+    data_.presets = entries;
+    data_.presets.push_back({"PDLKind", pdl});
+    Page().PrepareSettings(false, Window());
+    const bool ps = std::string(pdl) == "PS";
+    // A5 is 1480 wide: 900 + 600 leave nothing; A4's 2100 leave some; A5's 2100 height not.
+    EXPECT_EQ(Current("MarginsEntry1_Left"), ps ? "42" : "900");
+    EXPECT_EQ(Current("MarginsEntry1_Right"), ps ? "42" : "600");
+    EXPECT_EQ(Current("MarginsEntry1_Top"), ps ? "42" : "10");
+    EXPECT_EQ(Current("MarginsEntry1_Bottom"), ps ? "42" : "20");
+    EXPECT_EQ(Current("MarginsEntry2_Left"), "900");
+    EXPECT_EQ(Current("MarginsEntry3_Top"), ps ? "42" : "1100");
+  }
 }
 
 }  // namespace
