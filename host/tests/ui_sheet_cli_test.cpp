@@ -193,6 +193,32 @@ TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {
   EXPECT_NE(help[0].find("\\\\qvsample.chm::2010\t"), std::string::npos) << help[0];
 }
 
+// A customised build fixes the copy guard on; without the security kit the printing preferences
+// cannot resolve it: one message, and every setting of the sheet is read-only. With the kit the
+// sheet opens as usual.
+TEST_F(UiSheetCliTest, AFixedSettingThePrinterCannotHonourMakesTheSheetReadOnly) {
+  Install("*ModelName: \"QV Office MFP C4500\"\r\n", "*ModelName: \"QV Office MFP C4500\"\r\n*CustomizedDriver: True\r\n");
+  auto messages = [&] {
+    std::vector<std::string> boxes;
+    for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
+      if (line.rfind("MessageBoxW\t", 0) == 0) boxes.push_back(line.substr(line.find("\t", 12) + 1));
+    Run({"calls", "clear"});
+    return boxes;
+  };
+  for (const char* kit : {"NotInstalled", "Installed"}) {
+    SCOPED_TRACE(kit);
+    ASSERT_EQ(Run({"settings", "set", kPrinter, std::string("SecurityKit=") + kit}).status, 0);
+    Run({"calls", "clear"});
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:2;page:1;ok", "--dump"});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    const bool missing = std::string(kit) == "NotInstalled";
+    const auto boxes = messages();
+    EXPECT_EQ(boxes.size(), missing ? 1u : 0u) << sheet.out;
+    if (!boxes.empty()) EXPECT_NE(boxes[0].find("This setting is not available.\tSetting"), std::string::npos) << boxes[0];
+    EXPECT_EQ(sheet.out.find("1010 ComboBox \"\" 126,13 240x21 disabled") != std::string::npos, missing) << sheet.out;
+  }
+}
+
 TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) {
   Install("*HelpTopic: 2014\r\n        *Feature: Duplex", "*HelpTopic: 2014\r\n        *Feature: NoSuchFeature");
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
