@@ -197,7 +197,8 @@ TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {
 // cannot resolve it: one message, and every setting of the sheet is read-only. With the kit the
 // sheet opens as usual.
 TEST_F(UiSheetCliTest, AFixedSettingThePrinterCannotHonourMakesTheSheetReadOnly) {
-  Install("*ModelName: \"QV Office MFP C4500\"\r\n", "*ModelName: \"QV Office MFP C4500\"\r\n*CustomizedDriver: True\r\n");
+  Install("*ModelName: \"QV Office MFP C4500\"\r\n",
+          "*ModelName: \"QV Office MFP C4500\"\r\n*CustomizedDriver: True\r\n");
   auto messages = [&] {
     std::vector<std::string> boxes;
     for (const auto& line : qvhost::test::Lines(Run({"calls", "list"}).out))
@@ -214,7 +215,8 @@ TEST_F(UiSheetCliTest, AFixedSettingThePrinterCannotHonourMakesTheSheetReadOnly)
     const bool missing = std::string(kit) == "NotInstalled";
     const auto boxes = messages();
     EXPECT_EQ(boxes.size(), missing ? 1u : 0u) << sheet.out;
-    if (!boxes.empty()) EXPECT_NE(boxes[0].find("This setting is not available.\tSetting"), std::string::npos) << boxes[0];
+    if (!boxes.empty())
+      EXPECT_NE(boxes[0].find("This setting is not available.\tSetting"), std::string::npos) << boxes[0];
     EXPECT_EQ(sheet.out.find("1010 ComboBox \"\" 126,13 240x21 disabled") != std::string::npos, missing) << sheet.out;
   }
 }

@@ -9,6 +9,7 @@
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/devmode/form.h"
@@ -36,9 +37,9 @@ namespace {
 constexpr int kApplicationDocument = 3;
 
 // The settings of an application's document that must not stay in a constrained state.
-constexpr const char* kApplicationSettings[] = {"PaperSize", "PaperType",   "Resolution", "Duplex",
-                                                "Collate",   "Orientation", "ColorMode",  "InputBin",
-                                                "AppZoomValue", "TTOption", "ICMMethod",  "ICMIntent"};
+constexpr const char* kApplicationSettings[] = {"PaperSize",    "PaperType",   "Resolution", "Duplex",
+                                                "Collate",      "Orientation", "ColorMode",  "InputBin",
+                                                "AppZoomValue", "TTOption",    "ICMMethod",  "ICMIntent"};
 
 // The user's decimal separator, when it is one character whose ANSI form does not begin a
 // double-byte sequence: a setting holds it as one character.
@@ -55,11 +56,6 @@ bool ReadDecimalSeparator(std::u16string& separator) {
   if (utf8.empty() || IsDBCSLeadByte(static_cast<BYTE>(utf8[0]))) return false;
   separator = buffer;
   return true;
-}
-
-bool Is(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
-  std::string value;
-  return dataMgr->GetValue(feature, value) == S_OK && value == option;
 }
 
 bool FirstDefault(IDataMgr* dataMgr, const std::string& feature, std::string& value) {
@@ -212,7 +208,8 @@ void CDspBase::AdjustOpening() {
 
   // A sample job of one copy, or a job that needs a user id the user has not given, goes back to
   // normal printing, and the user is told once the page shows.
-  const bool jobTypeFixed = manager && manager->IsCustomizedDriver() && CCustomizeInfo(manager).IsNotChangeFeature("JobType");
+  const bool jobTypeFixed =
+      manager && manager->IsCustomizedDriver() && CCustomizeInfo(manager).IsNotChangeFeature("JobType");
   if (!jobTypeFixed && (IsSampleWithOneCopy() || NeedsUserIdReset()))
     Queue(std::make_unique<CQueuedChangeMessage>(dataMgr_, StringLibrary(dataMgr_), MessageOwner(), context_->Window(),
                                                  std::vector<CstSettingRecord>{{"JobType", "NormalPrint", 0}}));
@@ -220,7 +217,7 @@ void CDspBase::AdjustOpening() {
 
   // Paper saving prints onto the output sizes its macro allows.
   std::string output;
-  if (Is(dataMgr_, "PDLKind", "QNT") && Is(dataMgr_, "LeafsavePrint", "On") &&
+  if (IsCurrentOptionEqual(dataMgr_, "PDLKind", "QNT") && IsCurrentOptionEqual(dataMgr_, "LeafsavePrint", "On") &&
       dataMgr_->GetValue("OutputPaperSize", output) == S_OK) {
     std::vector<std::string> allowed;
     if (dataMgr_->EvaluateMacro("@CM_OutputPaperSize_CanSelectPaperSize", "OutputPaperSize", allowed) == S_OK) {
@@ -239,8 +236,9 @@ void CDspBase::AdjustOpening() {
   }
 
   // On PostScript an application that picks the tray by the form's source gets the automatic tray.
-  if (Is(dataMgr_, "PDLKind", "PS") && manager && manager->GetStoreKind() == kApplicationDocument &&
-      Is(dataMgr_, "PaperTraySelectionMethod", "Application") && Is(dataMgr_, "DefaultSource", "FormSource"))
+  if (IsCurrentOptionEqual(dataMgr_, "PDLKind", "PS") && manager && manager->GetStoreKind() == kApplicationDocument &&
+      IsCurrentOptionEqual(dataMgr_, "PaperTraySelectionMethod", "Application") &&
+      IsCurrentOptionEqual(dataMgr_, "DefaultSource", "FormSource"))
     dataMgr_->SetValue("InputBin", "Auto");
 
   // The document's own conflicts. One that a customisation fixes against a printer property cannot
@@ -261,13 +259,13 @@ void CDspBase::AdjustOpening() {
   // A secure job whose passcode is too short goes back to normal printing, unless the
   // administrator enforces the job type.
   std::string passcode, enforced;
-  if (Is(dataMgr_, "JobType", "SecurePrint") && dataMgr_->GetValue("SecurePrintPasscode", passcode) == S_OK &&
-      passcode.size() < GetMinPasscodeDigits(dataMgr_) &&
+  if (IsCurrentOptionEqual(dataMgr_, "JobType", "SecurePrint") &&
+      dataMgr_->GetValue("SecurePrintPasscode", passcode) == S_OK && passcode.size() < GetMinPasscodeDigits(dataMgr_) &&
       !CPreConfigInfo(context_->Printer()).GetEnforcedValue("JobType", enforced))
     dataMgr_->SetValue("JobType", "NormalPrint");
 
   // PostScript margins entries that leave nothing of their paper go back to their defaults.
-  if (Is(dataMgr_, "PDLKind", "PS")) {
+  if (IsCurrentOptionEqual(dataMgr_, "PDLKind", "PS")) {
     if (manager)
       if (CForm* forms = CForm::GetInstance(manager)) forms->ReloadAll();
     CMargins margins(dataMgr_);
@@ -300,7 +298,7 @@ void CDspBase::AllowHeaderFooterChange() {
   }
   CDeviceModelMgr* manager = dataMgr_->GetModelMgr();
   const bool applicationDocument = manager && manager->GetStoreKind() == kApplicationDocument;
-  if ((applicationDocument || !administers) && Is(dataMgr_, "HeaderFooterLimit", "On"))
+  if ((applicationDocument || !administers) && IsCurrentOptionEqual(dataMgr_, "HeaderFooterLimit", "On"))
     dataMgr_->SetValue("IsEnableChangeHF", "True");
 }
 
@@ -324,8 +322,8 @@ bool CDspBase::DefaultValueOf(const std::string& feature, std::string& value) {
 }
 
 bool CDspBase::IsSampleWithOneCopy() {
-  return dataMgr_ && Is(dataMgr_, "PDLKind", "QNT") && Is(dataMgr_, "JobType", "SamplePrint") &&
-         Is(dataMgr_, "Copies", "1");
+  return dataMgr_ && IsCurrentOptionEqual(dataMgr_, "PDLKind", "QNT") &&
+         IsCurrentOptionEqual(dataMgr_, "JobType", "SamplePrint") && IsCurrentOptionEqual(dataMgr_, "Copies", "1");
 }
 
 bool CDspBase::NeedsUserIdReset() {
@@ -335,12 +333,14 @@ bool CDspBase::NeedsUserIdReset() {
   CPreConfigInfo preConfig(context_ ? context_->Printer() : nullptr);
   for (const char* jobType : {"SamplePrint", "SecurePrint"}) {
     if (customize.IsFixedToOption("JobType", jobType) || customize.IsDefaultAndCurrentOption("JobType", jobType) ||
-        preConfig.MatchesEnforced("JobType", jobType, dataMgr_) || preConfig.MatchesDefault("JobType", jobType, dataMgr_))
+        preConfig.MatchesEnforced("JobType", jobType, dataMgr_) ||
+        preConfig.MatchesDefault("JobType", jobType, dataMgr_))
       return false;
   }
   std::string userId;
-  return Is(dataMgr_, "PDLKind", "QNT") &&
-         (Is(dataMgr_, "JobType", "SamplePrint") || Is(dataMgr_, "JobType", "SecurePrint")) &&
+  return IsCurrentOptionEqual(dataMgr_, "PDLKind", "QNT") &&
+         (IsCurrentOptionEqual(dataMgr_, "JobType", "SamplePrint") ||
+          IsCurrentOptionEqual(dataMgr_, "JobType", "SecurePrint")) &&
          dataMgr_->GetValue("SecurePrintUserID", userId) == S_OK && userId.empty();
 }
 

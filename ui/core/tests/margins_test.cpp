@@ -29,9 +29,14 @@ std::vector<LONG> Edges(const CMargins& margins, int entry) {
 
 TEST(MarginsTest, EntriesAreReadOnceWithTheGeneralEntryLast) {
   CMarginsData data;
-  data.values = {{"MarginsEntry1_PaperSize", "A4"},   {"MarginsEntry1_Left", "10"}, {"MarginsEntry1_Top", "20"},
-                 {"MarginsEntry1_Right", "30"},       {"MarginsEntry1_Bottom", "40"},
-                 {"MarginsEntry2_PaperSize", "NotDefined"}, {"Margins_Left", "5"},  {"Margins_Bottom", "6"}};
+  data.values = {{"MarginsEntry1_PaperSize", "A4"},
+                 {"MarginsEntry1_Left", "10"},
+                 {"MarginsEntry1_Top", "20"},
+                 {"MarginsEntry1_Right", "30"},
+                 {"MarginsEntry1_Bottom", "40"},
+                 {"MarginsEntry2_PaperSize", "NotDefined"},
+                 {"Margins_Left", "5"},
+                 {"Margins_Bottom", "6"}};
   CMargins margins(&data);
   data.values["MarginsEntry1_Left"] = "99";  // later changes are not followed
 
@@ -55,13 +60,12 @@ TEST(MarginsTest, EntriesAreReadOnceWithTheGeneralEntryLast) {
 
 TEST(MarginsTest, AResetSetsEachMarginToItsFirstDefault) {
   CMarginsData data;
-  data.defaults = {{"MarginsEntry4_Left", {"42", "0"}}, {"MarginsEntry4_Top", {"43"}},
-                   {"MarginsEntry4_Right", {"44"}},    {"MarginsEntry4_Bottom", {"45"}},
-                   {"Margins_Left", {"1"}},            {"Margins_Right", {"3"}}};
+  data.defaults = {{"MarginsEntry4_Left", {"42", "0"}}, {"MarginsEntry4_Top", {"43"}}, {"MarginsEntry4_Right", {"44"}},
+                   {"MarginsEntry4_Bottom", {"45"}},    {"Margins_Left", {"1"}},       {"Margins_Right", {"3"}}};
   CMargins margins(&data);
   EXPECT_TRUE(margins.ResetEntryToDefault(4));
   EXPECT_EQ(data.setCalls, (std::vector<std::string>{"MarginsEntry4_Left=42", "MarginsEntry4_Top=43",
-                                                      "MarginsEntry4_Right=44", "MarginsEntry4_Bottom=45"}));
+                                                     "MarginsEntry4_Right=44", "MarginsEntry4_Bottom=45"}));
   // The general entry's settings lack two defaults: the others are still reset, and it says so.
   data.setCalls.clear();
   EXPECT_FALSE(margins.ResetEntryToDefault(kGeneralMarginsEntry));

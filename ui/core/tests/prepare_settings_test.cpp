@@ -193,7 +193,6 @@ TEST_F(PrepareSettingsTest, StaleDocumentPropertyFilesGoWhenTheFirstPageOpens) {
   EXPECT_FALSE(PathExists(path));
 }
 
-
 // ---- The device's auto-configuration and the passcode length, decided from settings ----
 
 // A page that records when the opening asks for the device's auto-configuration.
@@ -239,8 +238,8 @@ TEST_F(PrepareSettingsTest, TheBidirectionalStartNeedsItsQueryFeatureOnAndNoProt
 }
 
 TEST_F(PrepareSettingsTest, ThePasscodeMinimumIsOneToTwelveDigitsElseNone) {
-  const std::pair<const char*, unsigned> cases[] = {{"1", 1},  {"4", 4},  {"12", 12}, {"13", 0},
-                                                    {"0", 0},  {"04", 0}, {"", 0},    {"four", 0}};
+  const std::pair<const char*, unsigned> cases[] = {{"1", 1}, {"4", 4},  {"12", 12}, {"13", 0},
+                                                    {"0", 0}, {"04", 0}, {"", 0},    {"four", 0}};
   for (const auto& [value, digits] : cases) {
     SCOPED_TRACE(value);
     data_.values["MinDigitPasscode"] = value;
@@ -277,17 +276,21 @@ class OpeningSampleTest : public test::SamplePrinterTest {
  protected:
   // Opens the sample printer, or with `customised` a copy of its driver made a customised build
   // (which fixes the copy guard on).
-  void Open(bool customised = false) {
+  // `openingRule`, when given, replaces the sample's rule for the opening of a document.
+  void Open(bool customised = false, const std::string& openingRule = "") {
     std::filesystem::path folder = SamplesBuildDir() / "driver";
     if (customised) {
       const std::filesystem::path copy = Root() / "customised";
       std::filesystem::create_directories(copy);
       for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() != ".dxdc") std::filesystem::copy(entry.path(), copy / entry.path().filename());
-      std::stringstream text;
-      text << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
-      std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc)
-          << "*CustomizedDriver: True\r\n" << text.str();
+      std::stringstream read;
+      read << std::ifstream(copy / "qvsample.dxd", std::ios::binary).rdbuf();
+      std::string text = read.str();
+      const std::string rule = "(DocProp:OPEN, SILENTCHANGE, CopyGuard.Off)";
+      if (!openingRule.empty()) text.replace(text.find(rule), rule.size(), openingRule);
+      std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n"
+                                                                               << text;
       folder = copy;
     }
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -311,7 +314,8 @@ class OpeningSampleTest : public test::SamplePrinterTest {
     for (HWND window : windows_) DestroyWindow(window);
     // What the pages posted goes with them: a later test's window may take the same handle.
     MSG left{};
-    while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
     resources_.reset();
     cst_.reset();
     SamplePrinterTest::TearDown();
@@ -324,7 +328,8 @@ class OpeningSampleTest : public test::SamplePrinterTest {
     params->pPrinterName = printerName_.data();
     params->dwFlags = flags;
     contexts_.push_back({std::move(params), nullptr});
-    contexts_.back().second = std::make_unique<CSystemUIInfo>(nullptr, contexts_.back().first.get(), nullptr, sheetKind);
+    contexts_.back().second =
+        std::make_unique<CSystemUIInfo>(nullptr, contexts_.back().first.get(), nullptr, sheetKind);
     pages_.push_back(std::make_unique<CDspTab>(contexts_.back().second.get(), &data_, "TAB_T013_Basic", true));
     return *pages_.back();
   }
@@ -412,7 +417,6 @@ TEST_F(OpeningSampleTest, ADocumentSheetBringsItsSettingsIntoShapeAsItOpens) {
   }
 }
 
-
 TEST_F(OpeningSampleTest, ALimitedHeaderAndFooterIsMarkedForUsersWhoDoNotAdministerThePrinter) {
   struct Case {
     const char* name;
@@ -445,14 +449,22 @@ TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
     Settings before;
     bool queued;
   } cases[] = {
-      {"one sample copy", kDocumentSheet,
-       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}}, true},
-      {"a sample without a user id", kDocumentSheet,
-       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}}, true},
-      {"a secure job without a user id", kDocumentSheet,
-       {{"PDLKind", "QNT"}, {"JobType", "SecurePrint"}, {"MinDigitPasscode", "1"}}, true},
-      {"three sample copies with a user id", kDocumentSheet,
-       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}, {"SecurePrintUserID", "jdoe"}}, false},
+      {"one sample copy",
+       kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}},
+       true},
+      {"a sample without a user id",
+       kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}},
+       true},
+      {"a secure job without a user id",
+       kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SecurePrint"}, {"MinDigitPasscode", "1"}},
+       true},
+      {"three sample copies with a user id",
+       kDocumentSheet,
+       {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}, {"SecurePrintUserID", "jdoe"}},
+       false},
       {"a sample copy in PCL", kDocumentSheet, {{"PDLKind", "PCL"}, {"JobType", "SamplePrint"}}, false},
       {"the device sheet", kDeviceSheet, {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}}, false},
   };
@@ -525,6 +537,17 @@ TEST_F(OpeningSampleTest, AFixedSettingAgainstAPrinterPropertyMakesTheSheetReadO
   kit.PrepareSettings(false, Window());
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(kit.GetContext()->Permission());
+}
+
+// The same conflict when the rules refuse the opening outright rather than asking to change the
+// fixed setting: the setting is among the reasons.
+TEST_F(OpeningSampleTest, AnOpeningTheRulesRefuseNamesTheFixedSettingAmongItsReasons) {
+  Open(true, "(DocProp:OPEN, NOTALLOW, NONE)");
+  data_.presets = {{"SecurityKit", "NotInstalled"}};
+  CDspTab& page = Page();
+  page.PrepareSettings(true, Window());
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Setting"});
+  EXPECT_FALSE(page.GetContext()->Permission());
 }
 
 TEST_F(OpeningSampleTest, TheDefaultIsTheCustomisedOneElseThePrintersDevmodeElseTheDescriptions) {
@@ -603,12 +626,11 @@ TEST_F(OpeningSampleTest, PaperSizesComeInTenthsOfAMillimetreRoundedHalfUp) {
 
 TEST_F(OpeningSampleTest, PostScriptMarginsEntriesWiderThanTheirPaperGoBackToTheirDefaults) {
   Open();
-  const Settings entries = {{"MarginsEntry1_PaperSize", "A5"},  {"MarginsEntry1_Left", "900"},
-                            {"MarginsEntry1_Right", "600"},     {"MarginsEntry1_Top", "10"},
-                            {"MarginsEntry1_Bottom", "20"},     {"MarginsEntry2_PaperSize", "A4"},
-                            {"MarginsEntry2_Left", "900"},      {"MarginsEntry2_Right", "600"},
-                            {"MarginsEntry3_PaperSize", "A5"},  {"MarginsEntry3_Top", "1100"},
-                            {"MarginsEntry3_Bottom", "1000"}};
+  const Settings entries = {
+      {"MarginsEntry1_PaperSize", "A5"}, {"MarginsEntry1_Left", "900"},   {"MarginsEntry1_Right", "600"},
+      {"MarginsEntry1_Top", "10"},       {"MarginsEntry1_Bottom", "20"},  {"MarginsEntry2_PaperSize", "A4"},
+      {"MarginsEntry2_Left", "900"},     {"MarginsEntry2_Right", "600"},  {"MarginsEntry3_PaperSize", "A5"},
+      {"MarginsEntry3_Top", "1100"},     {"MarginsEntry3_Bottom", "1000"}};
   for (const char* pdl : {"PS", "PCL"}) {
     SCOPED_TRACE(pdl);
     data_.presets = entries;
