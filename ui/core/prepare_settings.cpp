@@ -213,7 +213,7 @@ void CDspBase::AdjustOpening() {
   if (!jobTypeFixed && (IsSampleWithOneCopy() || NeedsUserIdReset()))
     Queue(std::make_unique<CQueuedChangeMessage>(dataMgr_, StringLibrary(dataMgr_), MessageOwner(), context_->Window(),
                                                  std::vector<CstSettingRecord>{{"JobType", "NormalPrint", 0}}));
-  PostMessageW(context_->Window(), kMsgShowQueued, 0, 0);
+  if (context_->Window()) PostMessageW(context_->Window(), kMsgShowQueued, 0, 0);
 
   // Paper saving prints onto the output sizes its macro allows.
   std::string output;
