@@ -187,6 +187,15 @@ TreeItemRecord* CDspTreeTab::MakeItemRecord(const std::string& name) {
   return pending_.record.get();
 }
 
+OPTTYPE* CDspTreeTab::PendingType(BYTE type, WORD count) {
+  pending_.type = std::make_unique<OPTTYPE>();
+  pending_.type->cbSize = OPTTYPE_TAG;
+  pending_.type->Type = type;
+  pending_.type->Count = count;
+  pending_.type->pOptParam = pending_.params.get();
+  return pending_.type.get();
+}
+
 OPTTYPE* CDspTreeTab::MakeOptType(const std::string& feature) {
   switch (dataMgr_->GetInputType(feature) & 0xFF) {
     case kInputTypeSpin: return MakeSpinType(feature);
@@ -201,12 +210,7 @@ OPTTYPE* CDspTreeTab::MakeSpinType(const std::string& feature) {
   for (int i = 0; i < 2; ++i) pending_.params[i].cbSize = OPTPARAM_TAG;
   pending_.params[1].IconID = static_cast<ULONG_PTR>(FirstNumber(dataMgr_, feature, "*MinValue:"));
   pending_.params[1].lParam = FirstNumber(dataMgr_, feature, "*MaxValue:");
-  pending_.type = std::make_unique<OPTTYPE>();
-  pending_.type->cbSize = OPTTYPE_TAG;
-  pending_.type->Type = TVOT_UDARROW;
-  pending_.type->Count = 2;
-  pending_.type->pOptParam = pending_.params.get();
-  return pending_.type.get();
+  return PendingType(TVOT_UDARROW, 2);
 }
 
 OPTTYPE* CDspTreeTab::MakeComboType(const std::string& feature) {
@@ -224,12 +228,7 @@ OPTTYPE* CDspTreeTab::MakeComboType(const std::string& feature) {
     pending_.params[i].cbSize = OPTPARAM_TAG;
     pending_.params[i].pData = pending_.texts[i].data();
   }
-  pending_.type = std::make_unique<OPTTYPE>();
-  pending_.type->cbSize = OPTTYPE_TAG;
-  pending_.type->Type = TVOT_COMBOBOX;
-  pending_.type->Count = static_cast<WORD>(options.size());
-  pending_.type->pOptParam = pending_.params.get();
-  return pending_.type.get();
+  return PendingType(TVOT_COMBOBOX, static_cast<WORD>(options.size()));
 }
 
 OPTTYPE* CDspTreeTab::MakePushButtonType(const std::string&) {
@@ -237,12 +236,7 @@ OPTTYPE* CDspTreeTab::MakePushButtonType(const std::string&) {
   pending_.params[0].cbSize = OPTPARAM_TAG;
   pending_.params[0].Style = PUSHBUTTON_TYPE_CALLBACK;
   pending_.params[0].pData = reinterpret_cast<LPWSTR>(&TreeTabCallback);
-  pending_.type = std::make_unique<OPTTYPE>();
-  pending_.type->cbSize = OPTTYPE_TAG;
-  pending_.type->Type = TVOT_PUSHBUTTON;
-  pending_.type->Count = 1;
-  pending_.type->pOptParam = pending_.params.get();
-  return pending_.type.get();
+  return PendingType(TVOT_PUSHBUTTON, 1);
 }
 
 EXTCHKBOX* CDspTreeTab::MakeExtCheckBox(const TreeItemRecord& record) {
@@ -591,7 +585,8 @@ LONG CDspTreeTab::OnCallback(CPSUICBPARAM* param) {
     case CPSUICB_REASON_APPLYNOW: return OnApplyNow(param);
     case CPSUICB_REASON_OPTITEM_SETFOCUS: return OnItemSetFocus(param);
     case CPSUICB_REASON_SETACTIVE: {
-      HWND tree = FindWindowExW(param->hDlg, nullptr, kTreeViewClass, nullptr);
+      // Without a page there is no tree view to look for (a null parent would search the desktop).
+      HWND tree = param->hDlg ? FindWindowExW(param->hDlg, nullptr, kTreeViewClass, nullptr) : nullptr;
       PrepareSettings(true, tree);
       return OnPageSetActive(param);
     }
@@ -707,6 +702,7 @@ LONG CDspTreeTab::OnApplyNow(CPSUICBPARAM*) {
 
 LONG CDspTreeTab::OnPageSetActive(CPSUICBPARAM* param) {
   HWND page = param->hDlg;
+  if (!page) return RefreshItems() ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
   if (!tabSubclass_) SetTabSubclass(CreateTabSubclass(page));
   HWND tree = FindWindowExW(page, nullptr, kTreeViewClass, nullptr);
   if (tree) {

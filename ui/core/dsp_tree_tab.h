@@ -173,6 +173,8 @@ class CDspTreeTab : public CDspBase {
   // The first value of the feature's or option's "*Action:" keyword and its target.
   bool ReadAction(const std::string& feature, const std::string* option, std::string& verb, std::string& target);
   OPTITEM* ItemOf(CPSUICBPARAM* param);
+  // The OPTTYPE over the parameters made so far for the item being built.
+  OPTTYPE* PendingType(BYTE type, WORD count);
   void OpenHelp();
 
   std::vector<OPTITEM> items_;
