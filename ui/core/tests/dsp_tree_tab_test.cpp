@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/os_helpers.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
@@ -341,6 +342,39 @@ TEST_F(DspTreeTabTest, NodesBecomeItemsByLevelWithTypesAndExtensions) {
       EXPECT_EQ(item.pOptType->cbSize, OPTTYPE_TAG);
     }
   }
+}
+
+// A model whose listed features a customisation locks.
+class CLockedModel : public CDeviceModelMgr {
+ public:
+  std::vector<std::string> locked;
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    if (attribute != "*CustomizeFlag:" || std::find(locked.begin(), locked.end(), feature) == locked.end())
+      return E_FAIL;
+    values = {"NotChange"};
+    return S_OK;
+  }
+};
+
+// A locked feature's dialog extension is not offered: the node's children become items instead,
+// its "*SubNode:" too.
+TEST_F(DspTreeTabTest, ALockedFeaturesDialogExtensionGivesWayToItsChildren) {
+  CLockedModel model;
+  model.locked = {"Staple", "Color"};
+  data_->SetModelMgr(&model);
+  data_->layouts["TREE"].items = {"ND_Staple", "ND_Group"};
+  Build();
+  const std::vector<std::string> expected = {
+      "STAPLE level 0 flags 0x4 sel 0 type 6 count 2 <None> <Left>",
+      "STAPLESETUP level 1 flags 0x4 sel 0 type 8 count 1 callback",
+      "Graphics level 0 flags 0x4 sel 64077",
+      // A check-box extension stays, locked or not.
+      "COLOR level 1 flags 0x44 sel 1 type 6 count 3 <Auto> <Color> <Gray> check \"TONER\" size 36",
+  };
+  EXPECT_EQ(Lines(), expected);
+  tab_.reset();
+  data_->SetModelMgr(nullptr);
 }
 
 TEST_F(DspTreeTabTest, CreateHandsTheItemsToTheHostAsOneTreePage) {
