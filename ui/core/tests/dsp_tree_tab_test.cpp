@@ -525,6 +525,37 @@ TEST_F(DspTreeTabTest, ComboParametersShowTheOptionStates) {
   }
 }
 
+// A model in which the user has not turned the warnings off.
+class CWarningModel : public CDeviceModelMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    if (feature != "WarningDisplaying") return E_FAIL;
+    option = "Show";
+    return S_OK;
+  }
+};
+
+TEST_F(DspTreeTabTest, SelectableMarksShowTheWarningIconOnlyWhileWarningsAreShown) {
+  Build();
+  OPTITEM& color = Item("COLOR");
+  OPTPARAM& gray = color.pOptType->pOptParam[2];
+  CWarningModel model;
+  for (int level : {2, 3}) {
+    data_->features["Color"].optionStates = {{"Gray", level, ""}};
+    data_->SetModelMgr(nullptr);
+    tab_->UpdateComboParams(color);
+    EXPECT_EQ(gray.Flags, 0) << level;
+    EXPECT_EQ(gray.IconID, kOptionIconId) << level;
+    data_->SetModelMgr(&model);
+    tab_->UpdateComboParams(color);
+    EXPECT_EQ(gray.Flags, OPTPF_ICONID_AS_HICON) << level;
+    EXPECT_NE(gray.IconID, kOptionIconId) << level;
+    EXPECT_NE(gray.IconID, 0u) << level;
+  }
+  tab_.reset();
+  data_->SetModelMgr(nullptr);
+}
+
 TEST_F(DspTreeTabTest, OptionListsThatChangeAfterTheBuildAreReadWithinTheirItems) {
   Build();
   OPTITEM& color = Item("COLOR");
