@@ -447,15 +447,21 @@ TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
 }  // namespace
 
 // The advanced tab is an option tree: a choice in it goes through the plug-in into the settings
-// kept at OK; a read-only sheet refuses every choice but still opens dialogs from buttons.
+// kept at OK, an extension check box toggles its feature; a read-only sheet refuses every choice
+// but still opens dialogs from buttons.
 TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:Advanced;tree:Graphics/Resolution=1200 dpi;ok", "--dump"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do",
+                    "page:Advanced;tree:Graphics/Resolution=1200 dpi;ecb:Graphics/Color Mode;ok", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(Section(sheet.out, "pages added:").find(kTreePage), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("  page 4 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("  tree:Graphics/Resolution=1200 dpi done\n  ok done\nanswer 1\n"), std::string::npos)
+  // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
+  EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  tree:Graphics/Resolution=1200 dpi done\n  ecb:Graphics/Color Mode done\n  ok done\n"
+                           "answer 1\n"),
+            std::string::npos)
       << sheet.out;
   auto model = Run({"model", "show", kPrinter});
   ASSERT_EQ(model.status, 0) << model.err;
