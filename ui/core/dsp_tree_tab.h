@@ -50,12 +50,6 @@ struct TreeItemRecord {
   std::u16string subDisplayName;
 };
 
-// The tab-page subclass of the tree tabs.
-class CTreeTabSubClass : public CSubClassBase {
- public:
-  virtual bool HandlesPageMessages() { return false; }
-};
-
 // A push button of the tree page whose caption the tab chooses: WM_SETTEXT shows the caption, and
 // the button widens to fit it when shown.
 class CButtonSubClass : public CSubClassBase {
