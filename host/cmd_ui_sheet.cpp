@@ -10,6 +10,7 @@
 //                              OEMUIPSPARAM flags it added the plug-in's sheet with
 //   pages added:               each page the plug-in added: its record's size, flags, template
 //                              (module:id), title and activation context, or why it was refused;
+//                              an option tree page with its items as handed over, one line each;
 //                              then each page the sheet left out when it was to be shown (its
 //                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
@@ -177,10 +178,16 @@ void OpenSheet(const SheetOptions& o) {
   std::cout << "pages added:" << "\n";
   int added = 0;
   for (const auto& call : qv::user::Recorder::Calls()) {
-    if (call.function != "ComPropSheet" || call.texts.empty() || call.texts[0] != u"function=ADD_PROPSHEETPAGEW")
-      continue;
-    std::cout << "  page " << ++added;
-    for (std::size_t i = 1; i < call.texts.size(); ++i) std::cout << " " << qvhost::Field(call.texts[i]);
+    if (call.function != "ComPropSheet" || call.texts.empty()) continue;
+    // An option tree page comes with its items as they were handed over, one line each.
+    const bool tree = call.texts[0] == u"function=ADD_PCOMPROPSHEETUIW";
+    if (!tree && call.texts[0] != u"function=ADD_PROPSHEETPAGEW") continue;
+    std::cout << "  page " << ++added << (tree ? " option tree" : "");
+    bool items = false;
+    for (std::size_t i = 1; i < call.texts.size(); ++i) {
+      items = items || (tree && call.texts[i].rfind(u"item ", 0) == 0);
+      std::cout << (items ? "\n    " : " ") << qvhost::Field(call.texts[i]);
+    }
     std::cout << "\n";
   }
   if (added == 0) std::cout << "  none\n";

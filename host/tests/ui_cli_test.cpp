@@ -64,8 +64,9 @@ TEST_F(UiCliTest, ShowsTheSheetsHierarchies) {
             "    DLG_D050_JobNotification\n"
             "  TAB_T003_PaperOutput\n"
             "  TAB_T005_Finishing\n"
+            "  TAB_T007_Advanced\n"
             "top-levels DLG_D029_About DLG_D050_JobNotification TAB_T003_PaperOutput TAB_T005_Finishing "
-            "TAB_T013_Basic\n"
+            "TAB_T007_Advanced TAB_T013_Basic\n"
             "sheet DEVPROP\n"
             "  TAB_T020_DeviceOptions\n"
             "top-levels TAB_T020_DeviceOptions\n");
@@ -102,9 +103,9 @@ TEST_F(UiCliTest, ShowsNestingAndItemsTheIndexLeavesOut) {
 }
 
 TEST_F(UiCliTest, UnknownLayoutsAndPrintersAreErrors) {
-  const auto layout = Run({"ui", "layout", kPrinter, "TAB_T007_Advanced"});
+  const auto layout = Run({"ui", "layout", kPrinter, "TAB_T099_Missing"});
   EXPECT_NE(layout.status, 0);
-  EXPECT_NE(layout.err.find("no layout \"TAB_T007_Advanced\""), std::string::npos) << layout.err;
+  EXPECT_NE(layout.err.find("no layout \"TAB_T099_Missing\""), std::string::npos) << layout.err;
   EXPECT_TRUE(layout.out.empty());
   const auto printer = Run({"ui", "layout", "Nobody", "TAB_T013_Basic"});
   EXPECT_NE(printer.status, 0);

@@ -61,7 +61,20 @@ class UiSheetCliTest : public qv::test::MachineTest {
   std::filesystem::path root_;
 };
 
-TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
+// The advanced tab's option tree as the plug-in hands it over, after the three dialog pages.
+constexpr const char* kTreePage =
+    "  page 4 option tree cbSize=64 Flags=0x5 caller= module=qvui.dll: IconID=64062 itemTree=Advanced Options "
+    "versions=0x100,0x100 items=6 pages=1\n"
+    "    item 0 level=0 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
+    "    item 1 level=1 cbSize=52 name=Resolution flags=0xC sel=0 type=6 count=2 options=600 dpi|1200 dpi\n"
+    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=0 type=6 count=3 "
+    "options=Auto Color|Color|Grayscale\n"
+    "    item 3 level=0 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
+    "    item 4 level=0 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
+    "    item 5 level=0 cbSize=52 name=Other Settings flags=0x4 sel=64077\n"
+    "    DLGPAGE cbSize=20 tab=Advanced template=0xFFFF\n";
+
+TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   Install();
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -76,7 +89,8 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsThreePages) {
   EXPECT_EQ(Section(sheet.out, "pages added:"),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+                std::string(kTreePage));
   // The first page is made from its template with the plug-in's activation context.
   EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
   EXPECT_NE(sheet.out.find("1010 ComboBox \"\""), std::string::npos) << sheet.out;
@@ -317,7 +331,7 @@ TEST_F(UiSheetCliTest, WithoutARegSubKeyTheFilesAreListedUnderTheUndefinedKey) {
 TEST_F(UiSheetCliTest, ALayoutWithoutDocumentTabsOpensASheetWithoutPages) {
   Install("    *Tab: TAB_T013_Basic\r\n    {\r\n        *Dialog: DLG_D029_About\r\n"
           "        *Dialog: DLG_D050_JobNotification\r\n    }\r\n"
-          "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n",
+          "    *Tab: TAB_T003_PaperOutput\r\n    *Tab: TAB_T005_Finishing\r\n    *Tab: TAB_T007_Advanced\r\n",
           "");
   auto sheet = Run({"ui", "sheet", kPrinter});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
@@ -333,7 +347,8 @@ TEST_F(UiSheetCliTest, AHierarchyTabWithoutDefinitionIsLeftOut) {
   EXPECT_EQ(Section(sheet.out, "pages added:"),
             "  page 1 dwSize=56 dwFlags=0x4008 template=qvres.dll:110 title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n");
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+                std::string(kTreePage));
 }
 
 // With the support log switched on for the document sheet, its calls are traced and a hierarchy
@@ -365,8 +380,9 @@ TEST_F(UiSheetCliTest, ATabWithoutTemplateIsLeftOutWhenTheSheetOpens) {
   EXPECT_EQ(Section(sheet.out, "pages added:"),
             "  page 1 dwSize=56 dwFlags=0x4008 template=?: title=Basic actctx=1\n"
             "  page 2 dwSize=56 dwFlags=0x4008 template=qvres.dll:111 title=Paper/Output actctx=2\n"
-            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n"
-            "  page 1 left out: its template does not load\n");
+            "  page 3 dwSize=56 dwFlags=0x4008 template=qvres.dll:112 title=Finishing actctx=3\n" +
+                std::string(kTreePage) +
+                "  page 1 left out: its template does not load\n");
   EXPECT_NE(sheet.out.find("  DocumentPropertySheets SET_RESULT S_OK Result=0\n"), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("answer 1\n"), std::string::npos) << sheet.out;
 }
@@ -457,3 +473,33 @@ TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
 }
 
 }  // namespace
+
+// The advanced tab is an option tree: a choice in it goes through the plug-in into the settings
+// kept at OK, an extension check box toggles its feature; a read-only sheet refuses every choice
+// but still opens dialogs from buttons.
+TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do",
+                    "page:Advanced;tree:Graphics/Resolution=1200 dpi;ecb:Graphics/Color Mode;ok", "--dump"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(Section(sheet.out, "pages added:").find(kTreePage), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  page 4 \"Advanced\" option tree current\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("\"Resolution\" combobox sel 1 \"1200 dpi\""), std::string::npos) << sheet.out;
+  // The toner-save extension was checked when handed over (flags 0x4C) and is cleared by the toggle.
+  EXPECT_NE(sheet.out.find("ecb \"Toner Save\" unchecked"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  tree:Graphics/Resolution=1200 dpi done\n  ecb:Graphics/Color Mode done\n  ok done\n"
+                           "answer 1\n"),
+            std::string::npos)
+      << sheet.out;
+  auto model = Run({"model", "show", kPrinter});
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_NE(model.out.find("feature Resolution\tResolution\tcurrent=DPI1200\t"), std::string::npos) << model.out;
+
+  auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--do",
+                     "page:Advanced;tree:Graphics/Resolution=600 dpi;push:About;cancel", "--dump"});
+  EXPECT_EQ(locked.status, 2) << locked.err;
+  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed\n"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("  push:About done\n"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("\"Copies\" spin 1 range 1..999 disabled callback\n"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("\"About\" push button callback\n"), std::string::npos) << locked.out;
+}

@@ -596,7 +596,11 @@ std::u16string ItemText(HINSTANCE caller, const OPTITEM& item, WORD i) {
   if (item.cbSize == OPTITEM_TAG && item.pOptType) {
     const OPTTYPE& t = *item.pOptType;
     text += u" type=" + Num(t.Type) + u" count=" + Num(t.Count);
-    if (t.cbSize == OPTTYPE_TAG && t.pOptParam) {
+    // A callback push button's parameter holds a function, not a text.
+    if (t.cbSize == OPTTYPE_TAG && t.pOptParam && t.Type == TVOT_PUSHBUTTON && t.pOptParam[0].cbSize == OPTPARAM_TAG &&
+        t.pOptParam[0].Style == PUSHBUTTON_TYPE_CALLBACK) {
+      text += u" callback";
+    } else if (t.cbSize == OPTTYPE_TAG && t.pOptParam) {
       text += u" options=";
       for (WORD k = 0; k < t.Count; ++k) {
         if (t.pOptParam[k].cbSize != OPTPARAM_TAG) break;

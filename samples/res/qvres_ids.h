@@ -250,11 +250,20 @@
 // A dialog that a button of the Basic tab opens: its template and title.
 #define IDD_JOB_NOTIFICATION 102
 #define IDS_DLG_JOB_NOTIFICATION 1204
+// The advanced tab's option tree: the tab, the tree's caption and its group nodes.
+#define IDS_TAB_ADVANCED 1220
+#define IDS_TREE_ADVANCED 1221
+#define IDS_NODE_GRAPHICS 1222
+#define IDS_NODE_DETAIL 1223
 
 #define IDB_PREVIEW16 200
 #define IDB_LOGO24 201
 
 #define IDI_PRINTER 300
+// The warning icons of the option trees (Vista and later, earlier systems); the sample shows its
+// printer icon for both.
+#define IDI_WARNING_VISTA 7018
+#define IDI_WARNING_LEGACY 7019
 
 #define IDR_SAMPLE_DATA 400
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ui/core/data_mgr.h"
+#include "ui/core/dsp_tree_tab.h"
 
 namespace Qvpf {
 
@@ -22,13 +23,13 @@ std::unique_ptr<CDspBase> Make(CSystemUIInfo* context, IDataMgr_UI* dataMgr, con
 
 struct TabRow {
   const char* name;
-  TabMaker make;  // null: a tree tab, not built yet
+  TabMaker make;
 };
 
 constexpr TabRow kTabRows[] = {
     {"TAB_T003_PaperOutput", Make<CTabPaperOutput>},
-    {"TAB_T007_Advanced", nullptr},
-    {"TAB_T008_AdvancedConfiguration", nullptr},
+    {"TAB_T007_Advanced", Make<CDspAdvanced>},
+    {"TAB_T008_AdvancedConfiguration", Make<CDspAdvancedConfiguration>},
     {"TAB_T010_SpecialPages", Make<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", Make<CTabLayoutWatermark>},
     {"TAB_T013_Basic", Make<CTabBasic>},
@@ -113,10 +114,8 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreatePropPage(CSystemUIInfo* context
 
 std::unique_ptr<CDspBase> CDspCreator::CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                                  const std::string& name) {
-  for (const auto& row : kTabRows) {
-    if (name != row.name) continue;
-    return row.make ? row.make(context, dataMgr, name, mayModify) : nullptr;
-  }
+  for (const auto& row : kTabRows)
+    if (name == row.name) return row.make(context, dataMgr, name, mayModify);
   if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypeTab) return nullptr;
   return Make<CDspTab>(context, dataMgr, name, mayModify);
 }

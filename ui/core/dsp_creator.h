@@ -4,7 +4,8 @@
 //
 // The product's tab classes are here in their least form: each is its class over CDspTab with the
 // display objects' constructor and nothing of its own yet. "TAB_T007_Advanced" and
-// "TAB_T008_AdvancedConfiguration" are tree tabs, which are not built: those names get no tab.
+// "TAB_T008_AdvancedConfiguration" are the tree tabs (dsp_tree_tab.h), whatever keyword declares
+// their layout.
 #pragma once
 
 #include <memory>

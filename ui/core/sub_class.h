@@ -57,6 +57,13 @@ class CSubClass_Summary : public CSubClassBase {
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// The page subclass of the advanced tree tabs (dsp_tree_tab.h): the plain one passes every message
+// on.
+class CTreeTabSubClass : public CSubClassBase {
+ public:
+  virtual bool HandlesPageMessages() { return false; }
+};
+
 LRESULT SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A control that takes its window over through GWLP_USERDATA (which holds the CCtrlBase).

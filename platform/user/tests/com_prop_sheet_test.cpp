@@ -497,6 +497,9 @@ TEST_F(ComPropSheetTest, RecordsWithWrongSizeTagsOrBrokenTreesAreRefusedAndRecor
   EXPECT_EQ(texts[9], u"item 0 level=0 cbSize=52 name=Paper flags=0x4 sel=64077");
   EXPECT_EQ(texts[10],
             u"item 1 level=1 cbSize=52 name=Paper Size flags=0x4 sel=0 type=6 count=3 options=A4|Letter|Legal");
+  // A callback push button's parameter holds its function, which is never read as a text.
+  ASSERT_GE(texts.size(), 16u);
+  EXPECT_EQ(texts[15], u"item 6 level=0 cbSize=52 name=Defaults flags=0x0 sel=0 type=8 count=1 callback");
 }
 
 TEST_F(ComPropSheetTest, ACallbackThatEndsTheSheetStopsTheStepAndEveryFunctionIsStillDestroyed) {

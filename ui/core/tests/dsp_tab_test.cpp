@@ -71,10 +71,7 @@ class DspTabTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-              ERROR_SUCCESS);
-    module_ = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
-                             DONT_RESOLVE_DLL_REFERENCES);
+    module_ = test::InstallSampleAndLoadLibrary(SamplesBuildDir());
     ASSERT_NE(module_, nullptr);
     data_.module = module_;
     data_.layouts["TAB_T099_Extra"] = {1, {{"Resource", kBasicTemplate}, {"Name", 1}}, {}, ""};

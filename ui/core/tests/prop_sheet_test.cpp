@@ -83,6 +83,9 @@ class PropSheetTest : public qv::test::MachineTest {
     data_.layouts["TAB_T013_Basic"] = {1, {{"Resource", 110}}, {}, ""};
     data_.layouts["TAB_T099_Extra"] = {1, {{"Resource", 111}}, {}, ""};
     data_.layouts["DLG_D099_Extra"] = {2, {{"Resource", 101}}, {}, ""};
+    // A tree tab declared by whatever keyword, with an empty option tree.
+    data_.layouts["TAB_T007_Advanced"] = {3, {}, {"TREE_T007_Advanced"}, ""};
+    data_.layouts["TREE_T007_Advanced"] = {27, {}, {}, ""};
     HostCalls().clear();
   }
   void TearDown() override {
@@ -144,7 +147,7 @@ TEST_F(PropSheetTest, InitMakesOneTabPerKnownNameAndSkipsTheRest) {
   } cases[] = {
       {"named and generic tabs", {"TAB_T013_Basic", "TAB_T099_Extra"}, true, 2},
       {"a dialog is no tab", {"DLG_D099_Extra", "TAB_T099_Extra"}, true, 1},
-      {"a tree tab is not built yet", {"TAB_T007_Advanced"}, true, 0},
+      {"a tree tab adds an option tree", {"TAB_T007_Advanced"}, true, 1},
       {"a tab without definition is left out", {"TAB_T098_Undefined", "TAB_T099_Extra"}, true, 1},
       {"no tabs", {}, true, 0},
       {"no hierarchy", {}, false, 0},
@@ -158,8 +161,16 @@ TEST_F(PropSheetTest, InitMakesOneTabPerKnownNameAndSkipsTheRest) {
     PROPSHEETUI_INFO info = Info(PROPSHEETUI_REASON_INIT);
     EXPECT_EQ(sheet.Dispatch(&info, 0), 0);
     EXPECT_EQ(sheet.Tabs().size(), c.tabs);
-    EXPECT_EQ(PagesAdded(), c.tabs);
-    for (const auto& call : HostCalls()) EXPECT_EQ(call.pageSize, 56u);
+    std::size_t trees = 0;
+    for (const auto& call : HostCalls()) {
+      if (call.function == CPSFUNC_ADD_PCOMPROPSHEETUIW) {
+        ++trees;
+        EXPECT_EQ(reinterpret_cast<const COMPROPSHEETUI*>(call.a)->cbSize, COMPROPSHEETUI_TAG);
+      } else {
+        EXPECT_EQ(call.pageSize, 56u);
+      }
+    }
+    EXPECT_EQ(PagesAdded() + trees, c.tabs);
   }
 }
 

@@ -3,6 +3,7 @@
 // records what the pages ask of the host, and test controls whose answers a test sets.
 #pragma once
 
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/modules.h"
+#include "platform/spooler/drivers.h"
 #include "platform/user/com_prop_sheet.h"
 #include "platform/user/tooltip.h"
 #include "ui/core/ctrl_base.h"
@@ -109,6 +112,17 @@ class CScriptedSheetData : public CDataMgr {
     return S_OK;
   }
 };
+
+// Installs the sample driver (built below `samplesBuild`) as the printer "QV" on the test's machine
+// and loads its resource library, whose templates, strings and icons the page tests use; null when
+// either fails.
+inline HMODULE InstallSampleAndLoadLibrary(const std::filesystem::path& samplesBuild) {
+  if (qv::spooler::InstallPrinter({u"QV", u"", samplesBuild / "driver",
+                                   qv::spooler::CoreKind::Unidrv}) != ERROR_SUCCESS)
+    return nullptr;
+  return LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
+                        DONT_RESOLVE_DLL_REFERENCES);
+}
 
 // The host side of the common sheet: every function call recorded; pages get handles 100, 101, ...
 struct HostCall {
