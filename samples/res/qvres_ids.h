@@ -255,6 +255,8 @@
 #define IDB_LOGO24 201
 
 #define IDI_PRINTER 300
+// The summary buttons' icon, from the layout library.
+#define IDI_SUMMARY 3045
 
 #define IDR_SAMPLE_DATA 400
 
