@@ -98,6 +98,7 @@ class ButtonTest : public qv::test::MachineTest {
   void TearDown() override {
     g_clicked = nullptr;
     page_.reset();
+    if (library_) FreeLibrary(library_);
     MachineTest::TearDown();
   }
   // The button bound to `feature` with `action` as its "*Action:" (none when empty), refreshed once
@@ -125,6 +126,16 @@ class ButtonTest : public qv::test::MachineTest {
     while (PeekMessageW(&msg, page_->Window(), message, message, PM_REMOVE)) found.push_back(msg.wParam);
     return found;
   }
+  // The sample driver's resource library, from the driver folder of a printer installed for it;
+  // freed at the end of the test.
+  HMODULE SampleLibrary() {
+    if (qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}) !=
+        ERROR_SUCCESS)
+      return nullptr;
+    library_ = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
+                              DONT_RESOLVE_DLL_REFERENCES);
+    return library_;
+  }
   LRESULT Click(CButton& button) {
     CMsgInfo info(WM_COMMAND, MAKEWPARAM(kButtonItem, BN_CLICKED), reinterpret_cast<LPARAM>(button_), page_->Window());
     return button.OnCommand(&info);
@@ -136,6 +147,7 @@ class ButtonTest : public qv::test::MachineTest {
   std::unique_ptr<test::CTestPage> page_;
   HWND button_ = nullptr;
   HWND edit_ = nullptr;
+  HMODULE library_ = nullptr;
 };
 
 struct TextCase {
@@ -340,10 +352,7 @@ class CSheetButtonData : public CButtonData {
 };
 
 TEST_F(ButtonTest, AThirdActionValueOpensTheNestedSheetOnThatPage) {
-  ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-            ERROR_SUCCESS);
-  HMODULE module = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
-                                  DONT_RESOLVE_DLL_REFERENCES);
+  HMODULE module = SampleLibrary();
   ASSERT_NE(module, nullptr);
   struct Case {
     std::vector<std::string> action;
@@ -375,7 +384,6 @@ TEST_F(ButtonTest, AThirdActionValueOpensTheNestedSheetOnThatPage) {
       if (call.function == "PropertySheetW" && call.texts.size() >= 5) starts.push_back(call.texts[4]);
     EXPECT_EQ(starts, std::vector<std::u16string>{c.start});
   }
-  FreeLibrary(module);
 }
 
 // The summary button's icon comes from the layout library as group icon 3045; a library named for
@@ -396,10 +404,7 @@ class CIconData : public CButtonData {
 };
 
 TEST_F(ButtonTest, TheSummaryButtonShowsTheLayoutLibrarysIcon) {
-  ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
-            ERROR_SUCCESS);
-  HMODULE module = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
-                                  DONT_RESOLVE_DLL_REFERENCES);
+  HMODULE module = SampleLibrary();
   ASSERT_NE(module, nullptr);
   struct Case {
     const char16_t* library;
@@ -423,7 +428,6 @@ TEST_F(ButtonTest, TheSummaryButtonShowsTheLayoutLibrarysIcon) {
     EXPECT_EQ(data.asked, (std::vector<std::pair<UINT, ULONG_PTR>>{{3045u, 14u}}));
     EXPECT_EQ(ButtonText(), u"Paper...");
   }
-  FreeLibrary(module);
 }
 
 }  // namespace
