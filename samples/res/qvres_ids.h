@@ -264,6 +264,8 @@
 // printer icon for both.
 #define IDI_WARNING_VISTA 7018
 #define IDI_WARNING_LEGACY 7019
+// The summary buttons' icon, from the layout library.
+#define IDI_SUMMARY 3045
 
 #define IDR_SAMPLE_DATA 400
 

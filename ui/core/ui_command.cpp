@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/constraints/cst_info.h"
@@ -332,7 +333,14 @@ void CUICmd_Default::CollectFeatures(FeatureList& list) {
   if (!dataMgr_) return;
   FeatureList layouts;
   CollectLayouts(layoutName_, layouts);
-  for (const auto& layout : layouts) CollectLayoutFeatures(layout, list);
+  for (const auto& layout : layouts) {
+    // A layout the description lacks (the fixed extra layouts of some dialogs) has no features to
+    // reset; the others are still reset.
+    try {
+      CollectLayoutFeatures(layout, list);
+    } catch (const std::invalid_argument&) {
+    }
+  }
   FilterByFeatureType(list);
   KeepStoredFeatures(list);
   DropHeaderFooter(list);

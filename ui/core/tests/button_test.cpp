@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
+#include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog_script.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
@@ -93,6 +98,7 @@ class ButtonTest : public qv::test::MachineTest {
   void TearDown() override {
     g_clicked = nullptr;
     page_.reset();
+    if (library_) FreeLibrary(library_);
     MachineTest::TearDown();
   }
   // The button bound to `feature` with `action` as its "*Action:" (none when empty), refreshed once
@@ -120,6 +126,16 @@ class ButtonTest : public qv::test::MachineTest {
     while (PeekMessageW(&msg, page_->Window(), message, message, PM_REMOVE)) found.push_back(msg.wParam);
     return found;
   }
+  // The sample driver's resource library, from the driver folder of a printer installed for it;
+  // freed at the end of the test.
+  HMODULE SampleLibrary() {
+    if (qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}) !=
+        ERROR_SUCCESS)
+      return nullptr;
+    library_ = LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\qvres.dll", nullptr,
+                              DONT_RESOLVE_DLL_REFERENCES);
+    return library_;
+  }
   LRESULT Click(CButton& button) {
     CMsgInfo info(WM_COMMAND, MAKEWPARAM(kButtonItem, BN_CLICKED), reinterpret_cast<LPARAM>(button_), page_->Window());
     return button.OnCommand(&info);
@@ -131,6 +147,7 @@ class ButtonTest : public qv::test::MachineTest {
   std::unique_ptr<test::CTestPage> page_;
   HWND button_ = nullptr;
   HWND edit_ = nullptr;
+  HMODULE library_ = nullptr;
 };
 
 struct TextCase {
@@ -209,6 +226,23 @@ TEST_F(ButtonTest, OnlyResetAndCancelButtonsMarkTheirPress) {
   // Without a deferred edit a release outside posts nothing.
   SendMessageW(button_, WM_LBUTTONUP, 0, MAKELPARAM(500, 500));
   EXPECT_TRUE(Posted(WM_COMMAND).empty());
+}
+
+TEST_F(ButtonTest, ThePressMarkFollowsTheButtonsFeature) {
+  const std::vector<std::pair<std::string, bool>> cases = {{"Defaults", true}, {"DefaultAll", true}, {"Cancel", true},
+                                                           {"OK", false},      {"Help", false},      {"Reset", false}};
+  for (const auto& [feature, marks] : cases) {
+    SCOPED_TRACE(feature);
+    data_.values.erase("IsDefultCancelBtnDown");
+    auto button = Make(feature);
+    SendMessageW(button_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(data_.values.count("IsDefultCancelBtnDown") ? data_.values["IsDefultCancelBtnDown"] : "-",
+              marks ? "True" : "-");
+    SendMessageW(button_, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(data_.values.count("IsDefultCancelBtnDown") ? data_.values["IsDefultCancelBtnDown"] : "-",
+              marks ? "False" : "-");
+  }
+  Posted(WM_COMMAND);
 }
 
 TEST_F(ButtonTest, TheWindowGetsItsProcedureBackWhenTheButtonGoes) {
@@ -303,6 +337,97 @@ TEST_F(ButtonTest, TheSummaryButtonAnchorsItsMenuAtTheSummaryBox) {
   bare.OnPageActivate(nullptr);
   EXPECT_EQ(SendMessageW(button_, BM_GETIMAGE, IMAGE_ICON, 0), 0);
   EXPECT_EQ(ButtonText(), u"Paper...");
+}
+
+// A third "*Action:" value names the page a nested sheet opens on; a plain dialog ignores it.
+class CSheetButtonData : public CButtonData {
+ public:
+  std::map<std::string, std::list<std::string>> children;
+  bool EnumChildren(const std::string& name, std::list<std::string>& out, bool) override {
+    auto it = children.find(name);
+    if (it == children.end()) return false;
+    out = it->second;
+    return true;
+  }
+};
+
+TEST_F(ButtonTest, AThirdActionValueOpensTheNestedSheetOnThatPage) {
+  HMODULE module = SampleLibrary();
+  ASSERT_NE(module, nullptr);
+  struct Case {
+    std::vector<std::string> action;
+    const char16_t* start;
+  } cases[] = {
+      {{"OpenDialog", "DLG_D097_Sheet", "CTAB_C002_Second"}, u"start=1"},
+      {{"OpenDialog", "DLG_D097_Sheet"}, u"start=0"},
+      {{"OpenDialog", "DLG_D097_Sheet", "CTAB_C002_Second", "Extra"}, u"start=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action.size());
+    CSheetButtonData data;
+    data.module = module;
+    data.layouts = data_.layouts;
+    data.layouts["DLG_D097_Sheet"] = {3, {{"Resource", 100}}, {}, ""};
+    data.layouts["CTAB_C001_First"] = {4, {{"Resource", 110}}, {}, ""};
+    data.layouts["CTAB_C002_Second"] = {4, {{"Resource", 111}}, {}, ""};
+    data.children["DLG_D097_Sheet"] = {"CTAB_C001_First", "CTAB_C002_Second"};
+    data.itemFeatures["BTN_T001_Button"] = "Nested";
+    data.features["Nested"] = {u"Nested", {{"*Action:", c.action}}, {}};
+    CButton button(&context_, &data, page_->Window(), "BTN_T001_Button", kPage, 0);
+    ASSERT_TRUE(button.Initialize(nullptr));
+    button.UpdateFromDspInfo(nullptr);
+    qv::user::SetDialogScripts("ok");
+    qv::user::Recorder::Clear();
+    EXPECT_EQ(Click(button), 1);
+    std::vector<std::u16string> starts;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "PropertySheetW" && call.texts.size() >= 5) starts.push_back(call.texts[4]);
+    EXPECT_EQ(starts, std::vector<std::u16string>{c.start});
+  }
+}
+
+// The summary button's icon comes from the layout library as group icon 3045; a library named for
+// another kind, or a module without that icon, leaves the button without an image.
+class CIconData : public CButtonData {
+ public:
+  std::u16string layoutLibrary = u"qvres.dll";
+  std::vector<std::pair<UINT, ULONG_PTR>> asked;  // (id, type) of each module asked for
+  HRESULT GetResourceDllName(const std::u16string& kind, std::u16string& name) override {
+    if (kind != u"Layout") return E_FAIL;
+    name = layoutLibrary;
+    return S_OK;
+  }
+  HMODULE LoadResourceDll(const std::u16string& libraries, UINT id, LPCWSTR type) override {
+    asked.emplace_back(id, reinterpret_cast<ULONG_PTR>(type));
+    return libraries == u"qvres.dll" ? module : nullptr;
+  }
+};
+
+TEST_F(ButtonTest, TheSummaryButtonShowsTheLayoutLibrarysIcon) {
+  HMODULE module = SampleLibrary();
+  ASSERT_NE(module, nullptr);
+  struct Case {
+    const char16_t* library;
+    bool image;
+  } cases[] = {{u"qvres.dll", true}, {u"other.dll", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(c.library));
+    CIconData data;
+    data.layouts = data_.layouts;
+    data.layouts["EDT_T001_Summary"] = {12, {}, {}, ""};
+    data.itemFeatures["BTN_T001_Button"] = "Paper";
+    data.features["Paper"] = {u"Paper", {{"*Action:", {"OpenMenu", "MN_Paper"}}}, {}};
+    data.strings[4] = u"...";
+    data.module = module;
+    data.layoutLibrary = c.library;
+    SendMessageW(button_, BM_SETIMAGE, IMAGE_ICON, 0);
+    CButtonSummary button(&context_, &data, page_->Window(), "BTN_T001_Button", kPage, "EDT_T001_Summary", 0);
+    ASSERT_TRUE(button.Initialize(nullptr));
+    button.OnPageActivate(nullptr);
+    EXPECT_EQ(SendMessageW(button_, BM_GETIMAGE, IMAGE_ICON, 0) != 0, c.image);
+    EXPECT_EQ(data.asked, (std::vector<std::pair<UINT, ULONG_PTR>>{{3045u, 14u}}));
+    EXPECT_EQ(ButtonText(), u"Paper...");
+  }
 }
 
 }  // namespace

@@ -369,6 +369,23 @@ TEST_F(UICommandTest, TheSeparatorsDialogResetsItsTwentyLocationsWithoutControls
   EXPECT_EQ(data_.values["SeparatorLocation21"], "5");
 }
 
+// The inserts dialog's reset also covers the advanced paper selection; a description without that
+// dialog still gets the inserts dialog's own features reset.
+TEST_F(UICommandTest, AResetCoversTheLayoutsItAddsOnlyWhenTheDescriptionHasThem) {
+  for (bool withPaperSelection : {true, false}) {
+    SCOPED_TRACE(withPaperSelection);
+    CCommandData data;
+    data.Feature("InsertTray", "Auto", "Tray2");
+    data.Feature("InsertPaper", "Plain", "Thick");
+    AddPage(data, "DLG_D036_AddInserts", {"InsertTray"});
+    if (withPaperSelection) AddPage(data, "DLG_D039_SPAdvancedPaperSelection", {"InsertPaper"});
+    CUICmd_Default command(&data, kDocumentSheet, "DLG_D036_AddInserts");
+    EXPECT_EQ(command.Execute(), 1);
+    EXPECT_EQ(data.values["InsertTray"], "Auto");
+    EXPECT_EQ(data.values["InsertPaper"], withPaperSelection ? "Plain" : "Thick");
+  }
+}
+
 TEST_F(UICommandTest, ResetAllKeepsToTheSheetsKindOfFeatures) {
   struct Case {
     int sheet;
