@@ -75,10 +75,11 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // A failed resolution leaves no solution to apply: its entries, if any, would move a setting the
-// customisation fixes.
+// customisation fixes. The exception is the substitute the lock check puts in their place (an
+// allowed paper), which is meant to be applied.
 bool ResolveOpening(IDataMgr_UI* dataMgr, const std::string& feature, const std::string& option,
                     CFinalSolutionsInfo& solutions) {
-  return dataMgr->ResolveAndCheckLocks(feature, option, solutions) == S_OK;
+  return dataMgr->ResolveAndCheckLocks(feature, option, solutions) == S_OK || solutions.PartialSolution;
 }
 
 // The settings in the way of an opening that could not be resolved, in order: those its refused

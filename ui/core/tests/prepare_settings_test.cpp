@@ -3,6 +3,7 @@
 // loaded, stale document-property files go, and the user's decimal separator is stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/tests/sample_printer_fixture.h"
@@ -265,6 +267,19 @@ class CPresetDataMgr : public CDataMgr {
     value = it->second;
     return S_OK;
   }
+  // What the lock check offers in place of a refused change of a feature, as it offers an allowed
+  // paper for "PaperSize" when the paper held before is no longer valid.
+  std::map<std::string, std::string> substitutes;
+  HRESULT ResolveAndCheckLocks(const std::string& feature, const std::string& option,
+                               CFinalSolutionsInfo& info) override {
+    const HRESULT result = CDataMgr::ResolveAndCheckLocks(feature, option, info);
+    auto it = substitutes.find(feature);
+    if (result == S_OK || it == substitutes.end()) return result;
+    info.Clear();
+    info.SetSolution(feature, it->second);
+    info.PartialSolution = true;
+    return result;
+  }
   int LoadSettings(HANDLE printer, int storeKind, bool markLoaded, bool reset) override {
     const int result = CDataMgr::LoadSettings(printer, storeKind, markLoaded, reset);
     for (const auto& [feature, option] : presets) SetValue(feature, option);
@@ -272,12 +287,15 @@ class CPresetDataMgr : public CDataMgr {
   }
 };
 
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
 class OpeningSampleTest : public test::SamplePrinterTest {
  protected:
   // Opens the sample printer, or with `customised` a copy of its driver made a customised build
   // (which fixes the copy guard on).
-  // `openingRule`, when given, replaces the sample's rule for the opening of a document.
-  void Open(bool customised = false, const std::string& openingRule = "") {
+  // `openingRule`, when given, replaces the sample's rule for the opening of a document; each of
+  // `edits` replaces a text of the customised description.
+  void Open(bool customised = false, const std::string& openingRule = "", const Settings& edits = {}) {
     std::filesystem::path folder = SamplesBuildDir() / "driver";
     if (customised) {
       const std::filesystem::path copy = Root() / "customised";
@@ -289,6 +307,10 @@ class OpeningSampleTest : public test::SamplePrinterTest {
       std::string text = read.str();
       const std::string rule = "(DocProp:OPEN, SILENTCHANGE, CopyGuard.Off)";
       if (!openingRule.empty()) text.replace(text.find(rule), rule.size(), openingRule);
+      for (const auto& [from, to] : edits) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+      }
       std::ofstream(copy / "qvsample.dxd", std::ios::binary | std::ios::trunc) << "*CustomizedDriver: True\r\n"
                                                                                << text;
       folder = copy;
@@ -361,8 +383,6 @@ class OpeningSampleTest : public test::SamplePrinterTest {
   std::vector<std::unique_ptr<CDspTab>> pages_;
   std::vector<HWND> windows_;
 };
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(OpeningSampleTest, ADocumentSheetBringsItsSettingsIntoShapeAsItOpens) {
   struct Case {
@@ -517,6 +537,39 @@ TEST_F(OpeningSampleTest, OnlyAnApplicationsDocumentHasItsConstrainedSettingsRes
   }
 }
 
+// A customised build whose fixed copy guard is what the rules would change to let an
+// application's two-sided setting stay: the setting goes back to its default and the user is
+// warned once, however many settings were reset.
+TEST_F(OpeningSampleTest, AnApplicationsSettingThatOnlyAFixedSettingCouldFollowWarnsOnce) {
+  Open(true, "(Duplex.DuplexShortEdge, CHANGE, CopyGuard.Off)");
+  data_.presets = {{"SecurityKit", "NotInstalled"}, {"Duplex", "DuplexShortEdge"}};
+  Page(kDocumentSheet, 0).PrepareSettings(false, Window());
+  EXPECT_EQ(Current("Duplex"), "DuplexLongEdge");
+  EXPECT_EQ(Current("CopyGuard"), "On");
+  const std::vector<std::u16string> shown = Messages();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Setting Locked"), 1);
+
+  // From the printing preferences the application's reset does not run: nothing to warn of.
+  data_.presets = {{"SecurityKit", "NotInstalled"}, {"Duplex", "DuplexShortEdge"}};
+  Page(kDocumentSheet, DM_USER_DEFAULT).PrepareSettings(false, Window());
+  const std::vector<std::u16string> preferences = Messages();
+  EXPECT_EQ(std::count(preferences.begin(), preferences.end(), u"Setting Locked"), 0);
+}
+
+// When the lock check refuses the change but offers a substitute that may be used instead (as it
+// offers an allowed paper), the substitute is taken and there is nothing to warn of. (The
+// application's paper size itself comes from its DEVMODE; the paper type stands in for it.)
+TEST_F(OpeningSampleTest, AnApplicationsSettingTakesTheSubstituteTheLockCheckOffers) {
+  Open(true, "(PaperType.Transparency, CHANGE, CopyGuard.Off)");
+  data_.presets = {{"PaperType", "Transparency"}, {"SecurityKit", "NotInstalled"}};
+  data_.substitutes = {{"PaperType", "Labels"}};
+  Page(kDocumentSheet, 0).PrepareSettings(false, Window());
+  EXPECT_EQ(Current("PaperType"), "Labels");
+  EXPECT_EQ(Current("CopyGuard"), "On");
+  const std::vector<std::u16string> shown = Messages();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Setting Locked"), 0);
+}
+
 TEST_F(OpeningSampleTest, AFixedSettingAgainstAPrinterPropertyMakesTheSheetReadOnlyWithOneMessage) {
   Open(true);
   // A secure job with a short passcode stays: the adjustments end with the conflict.
@@ -551,7 +604,11 @@ TEST_F(OpeningSampleTest, AnOpeningTheRulesRefuseNamesTheFixedSettingAmongItsRea
 }
 
 TEST_F(OpeningSampleTest, TheDefaultIsTheCustomisedOneElseThePrintersDevmodeElseTheDescriptions) {
-  Open(true);
+  // The customised build also turns the orientation's default to landscape.
+  Open(true, "",
+       {{"*PPDKeywordMap: %Orientation\r\n    *DefaultOption: Portrait\r\n",
+         "*PPDKeywordMap: %Orientation\r\n    *DefaultOption: Portrait\r\n    *CustomizeFlag: DefaultOption\r\n"
+         "    *CustomizedDefault: Landscape\r\n"}});
   CDspTab& page = Page();
   std::string value;
   EXPECT_TRUE(page.DefaultValueOf("CopyGuard", value));
@@ -566,10 +623,15 @@ TEST_F(OpeningSampleTest, TheDefaultIsTheCustomisedOneElseThePrintersDevmodeElse
   auto* fields = reinterpret_cast<DEVMODEW*>(devmode.data());
   fields->dmDuplex = DMDUP_SIMPLEX;
   fields->dmFields |= DM_DUPLEX;
+  fields->dmOrientation = DMORIENT_PORTRAIT;
+  fields->dmFields |= DM_ORIENTATION;
   PRINTER_INFO_8W info{fields};
   ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
   ASSERT_TRUE(page.DefaultValueOf("Duplex", value));
   EXPECT_EQ(value, "None");
+  // A customised default comes before what the printer's DEVMODE holds.
+  ASSERT_TRUE(page.DefaultValueOf("Orientation", value));
+  EXPECT_EQ(value, "Landscape");
 }
 
 TEST_F(OpeningSampleTest, AConflictInvolvesAPrinterPropertyWhenOneIsAmongItsReasonsOrSwitches) {
