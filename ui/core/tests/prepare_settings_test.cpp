@@ -437,6 +437,33 @@ TEST_F(OpeningSampleTest, ADocumentSheetBringsItsSettingsIntoShapeAsItOpens) {
   }
 }
 
+// On PostScript an application's document whose tray the application picks by the form's source
+// prints from the automatic tray.
+TEST_F(OpeningSampleTest, APostScriptApplicationPickingTheTrayByFormGetsTheAutomaticTray) {
+  struct Case {
+    const char* name;
+    const char* pdl;
+    DWORD flags;  // DM_USER_DEFAULT: the printing preferences; 0: an application's document
+    const char* method;
+    const char* source;
+    bool automatic;
+  } cases[] = {
+      {"an application's document by the form's source", "PS", 0, "Application", "FormSource", true},
+      {"the printing preferences", "PS", DM_USER_DEFAULT, "Application", "FormSource", false},
+      {"the printer picks the tray", "PS", 0, "Printer", "FormSource", false},
+      {"another source", "PS", 0, "Application", "Manual", false},
+      {"not PostScript", "PCL", 0, "Application", "FormSource", false},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.presets = {{"PDLKind", c.pdl}, {"PaperTraySelectionMethod", c.method}, {"InputBin", "Tray1"}};
+    data_.answers = {{"DefaultSource", c.source}};
+    Page(kDocumentSheet, c.flags).PrepareSettings(false, Window());
+    EXPECT_EQ(Current("InputBin"), c.automatic ? "Auto" : "Tray1");
+  }
+}
+
 TEST_F(OpeningSampleTest, ALimitedHeaderAndFooterIsMarkedForUsersWhoDoNotAdministerThePrinter) {
   struct Case {
     const char* name;
