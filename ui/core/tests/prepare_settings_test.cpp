@@ -539,6 +539,23 @@ TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
   }
 }
 
+// A customised build that makes sample printing the default job type: a sample job without a user
+// id stays as the customisation chose it; a secure one still goes back to normal printing.
+TEST_F(OpeningSampleTest, AJobTypeTheCustomisationDefaultsToKeepsItsMissingUserId) {
+  Open(true, "",
+       {{"*DefaultOption: NormalPrint\r\n",
+         "*DefaultOption: NormalPrint\r\n    *CustomizeFlag: DefaultOption\r\n    *CustomizedDefault: SamplePrint\r\n"}});
+  for (const auto& [jobType, queued] : {std::pair<const char*, bool>{"SamplePrint", false}, {"SecurePrint", true}}) {
+    SCOPED_TRACE(jobType);
+    data_.presets = {{"PDLKind", "QNT"}, {"JobType", jobType}, {"Copies", "3"}, {"MinDigitPasscode", "1"}};
+    data_.answers = {{"SecurePrintPasscode", "1234"}};
+    CDspTab& page = Page();
+    page.PrepareSettings(false, Window());
+    EXPECT_EQ(page.NeedsUserIdReset(), queued);
+    EXPECT_EQ(page.QueuedCount(), queued ? 1u : 0u);
+  }
+}
+
 TEST_F(OpeningSampleTest, AQueuedMessageGoesUnshownWithAPageThatNeverShowedIt) {
   Open();
   data_.presets = {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}};
