@@ -585,6 +585,12 @@ TEST_F(DspTreeTabTest, AReadOnlySheetDisablesEveryTypedItemButHelpAndDialogButto
       {"Graphics", false}, {"COLOR", true}, {"COPIES", true}, {"ABOUT", false}, {"HELP", false}, {"OTHER", true},
   };
   for (const Case& c : cases) EXPECT_EQ((Item(c.item).Flags & OPTIF_DISABLED) != 0, c.disabled) << c.item;
+  // The kept disabling is no change: a refresh with unchanged states marks nothing.
+  OPTITEM& copies = Item("COPIES");
+  copies.Flags &= ~OPTIF_CHANGED;
+  EXPECT_FALSE(tab_->UpdateItemState(copies));
+  EXPECT_FALSE(tab_->RefreshSelection(copies));
+  EXPECT_EQ(copies.Flags & (OPTIF_CHANGED | OPTIF_DISABLED), OPTIF_DISABLED);
   // Hidden and higher states add nothing.
   EXPECT_EQ(tab_->ReadOnlyFlags("Copies", 7, TVOT_UDARROW), 0u);
   EXPECT_EQ(tab_->ReadOnlyFlags("", 0, TVOT_PUSHBUTTON), OPTIF_DISABLED);
