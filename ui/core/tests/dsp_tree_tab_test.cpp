@@ -737,6 +737,15 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
   EXPECT_EQ(GetPropW(page, kSubClassProperty), nullptr);
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), nullptr);
   DestroyWindow(frame);
+  // Without a page the preparation gets no window: another program's tree view is not taken.
+  HWND stray = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_OVERLAPPED, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(stray, nullptr);
+  Build();
+  context_.SetWindow(stray);
+  Callback(CPSUICB_REASON_SETACTIVE, nullptr, nullptr);
+  EXPECT_EQ(context_.Window(), nullptr);
+  EXPECT_EQ(GetPropW(stray, kSubClassProperty), nullptr);
+  DestroyWindow(stray);
 }
 
 TEST_F(DspTreeTabTest, TheTreeViewSubclassKeepsItsMenuUntilTheWindowGoes) {
