@@ -337,8 +337,16 @@ TEST_F(DspTreeTabTest, NodesBecomeItemsByLevelWithTypesAndExtensions) {
     EXPECT_EQ(item.cbSize, OPTITEM_TAG);
     if (item.pOptType) {
       EXPECT_EQ(item.pOptType->cbSize, OPTTYPE_TAG);
+      for (WORD i = 0; i < item.pOptType->Count; ++i) EXPECT_EQ(item.pOptType->pOptParam[i].cbSize, OPTPARAM_TAG);
     }
   }
+  const OPTITEM& staple = Item("STAPLE");
+  ASSERT_NE(staple.pExtPush, nullptr);
+  EXPECT_EQ(staple.pExtPush->cbSize, EXTPUSH_TAG);
+  const EXTCHKBOX* check = Item("COLOR").pExtChkBox;
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->pSeparator, MAKEINTRESOURCEW(kExtSeparatorTextId));
+  EXPECT_EQ(std::u16string(check->pCheckedName), u"TONER");
 }
 
 // A model whose listed features a customisation locks.
