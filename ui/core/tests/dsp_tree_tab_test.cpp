@@ -801,6 +801,32 @@ TEST_F(DspTreeTabTest, TheButtonSubclassShowsItsCaption) {
   EXPECT_TRUE(subclass.GetCaption().empty());
 }
 
+// A button narrower than its caption widens where it stands when it is shown; a wide enough one,
+// or a move that shows nothing, keeps its size.
+TEST_F(DspTreeTabTest, TheButtonSubclassWidensANarrowButtonWhenShown) {
+  HWND page = CreateWindowExW(0, u"Static", u"Page", WS_OVERLAPPED, 50, 60, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    int width;
+    UINT show;
+    bool widened;
+  } cases[] = {{8, SWP_SHOWWINDOW, true}, {8, 0, false}, {390, SWP_SHOWWINDOW, false}};
+  for (const Case& c : cases) {
+    HWND button = CreateWindowExW(0, u"Button", u"About", WS_CHILD, 10, 20, c.width, 20, page, nullptr, nullptr, nullptr);
+    CButtonSubClass subclass;
+    ASSERT_TRUE(subclass.Attach(button));
+    subclass.SetCaption(u"A caption much wider than the button");
+    SetWindowPos(button, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | c.show);
+    RECT placed{}, parent{};
+    GetWindowRect(button, &placed);
+    GetWindowRect(page, &parent);
+    EXPECT_EQ(placed.right - placed.left > c.width, c.widened) << c.width << " " << c.show;
+    EXPECT_EQ(placed.left - parent.left, 10);
+    EXPECT_EQ(placed.bottom - placed.top, 20);
+    DestroyWindow(button);
+  }
+  DestroyWindow(page);
+}
+
 TEST_F(DspTreeTabTest, AFocusedButtonGetsItsCaptionWithTheButtonSuffix) {
   Build();
   data_->strings[4] = u"...";
