@@ -738,6 +738,7 @@ TEST_F(DspTreeTabTest, LayoutAndFactoryErrorsInTheCallbackChangeNothing) {
 }
 
 TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqualMargins) {
+  data_->layouts["TAB_T007_Advanced"].helpTopic = "1007";
   Build();
   HWND frame = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   HWND page = CreateWindowExW(0, u"Static", u"Page", WS_CHILD, 10, 20, 300, 200, frame, nullptr, nullptr, nullptr);
@@ -758,6 +759,8 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
   EXPECT_EQ(GetPropW(page, kSubClassProperty), tab_->GetTabSubclass());
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), tab_->GetTreeViewSubclass());
   EXPECT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  // Help on the tree opens the tab's topic in the help file (the test's context has none).
+  EXPECT_EQ(tab_->GetTreeViewSubclass()->GetHelpPath(), u"::1007");
   tab_.reset();
   EXPECT_EQ(GetPropW(page, kSubClassProperty), nullptr);
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), nullptr);
