@@ -455,14 +455,17 @@ bool CDspTreeTab::UpdateItemState(OPTITEM& item) {
   const TreeItemRecord* record = RecordOf(item);
   if (!record || record->feature.empty()) return false;
   const int state = dataMgr_->GetFeatureState(record->feature);
-  bool changed = false;
-  if (state == kCstLevelDimout) changed |= SetFlag(item.Flags, OPTIF_DISABLED, true);
-  else if (state == kCstLevelHide) changed |= SetFlag(item.Flags, OPTIF_HIDE, true);
-  else if (state == 0) changed |= SetFlag(item.Flags, OPTIF_DISABLED | OPTIF_HIDE, false);
-  if (item.pOptType && item.pOptType->Type == TVOT_COMBOBOX) changed |= UpdateComboParams(item);
-  if (changed) item.Flags |= OPTIF_CHANGED;
+  // A change is judged on the flags the item ends with: a read-only sheet disables the item again
+  // after state 0 cleared it, which is no change.
+  const DWORD before = item.Flags & (OPTIF_DISABLED | OPTIF_HIDE);
+  if (state == kCstLevelDimout) SetFlag(item.Flags, OPTIF_DISABLED, true);
+  else if (state == kCstLevelHide) SetFlag(item.Flags, OPTIF_HIDE, true);
+  else if (state == 0) SetFlag(item.Flags, OPTIF_DISABLED | OPTIF_HIDE, false);
   if (context_ && !context_->Permission() && item.pOptType)
     item.Flags |= ReadOnlyFlags(record->feature, state, item.pOptType->Type);
+  bool changed = (item.Flags & (OPTIF_DISABLED | OPTIF_HIDE)) != before;
+  if (item.pOptType && item.pOptType->Type == TVOT_COMBOBOX) changed |= UpdateComboParams(item);
+  if (changed) item.Flags |= OPTIF_CHANGED;
   return changed;
 }
 

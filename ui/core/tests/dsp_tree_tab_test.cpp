@@ -337,8 +337,16 @@ TEST_F(DspTreeTabTest, NodesBecomeItemsByLevelWithTypesAndExtensions) {
     EXPECT_EQ(item.cbSize, OPTITEM_TAG);
     if (item.pOptType) {
       EXPECT_EQ(item.pOptType->cbSize, OPTTYPE_TAG);
+      for (WORD i = 0; i < item.pOptType->Count; ++i) EXPECT_EQ(item.pOptType->pOptParam[i].cbSize, OPTPARAM_TAG);
     }
   }
+  const OPTITEM& staple = Item("STAPLE");
+  ASSERT_NE(staple.pExtPush, nullptr);
+  EXPECT_EQ(staple.pExtPush->cbSize, EXTPUSH_TAG);
+  const EXTCHKBOX* check = Item("COLOR").pExtChkBox;
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->pSeparator, MAKEINTRESOURCEW(kExtSeparatorTextId));
+  EXPECT_EQ(std::u16string(check->pCheckedName), u"TONER");
 }
 
 // A model whose listed features a customisation locks.
@@ -372,6 +380,23 @@ TEST_F(DspTreeTabTest, ALockedFeaturesDialogExtensionGivesWayToItsChildren) {
   EXPECT_EQ(Lines(), expected);
   tab_.reset();
   data_->SetModelMgr(nullptr);
+}
+
+// The factory makes the two advanced tabs by name, whatever keyword declares the layout; they
+// build their items as they are made.
+TEST_F(DspTreeTabTest, TheFactoryMakesTheAdvancedTabsWithTheirItems) {
+  data_->Layout("TAB_T008_AdvancedConfiguration", 2, 1, "", {"TREE"});
+  auto advanced = CDspCreator().CreateTab(&context_, data_.get(), true, "TAB_T007_Advanced");
+  auto* tree = dynamic_cast<CDspAdvanced*>(advanced.get());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetTabName(), u"Advanced");
+  EXPECT_EQ(tree->GetItemTreeName(), u"Advanced Options");
+  ASSERT_FALSE(tree->GetItems().empty());
+  EXPECT_EQ(Dump(tree->GetItems().front()), "Graphics level 0 flags 0x4 sel 64077");
+  auto configuration = CDspCreator().CreateTab(&context_, data_.get(), false, "TAB_T008_AdvancedConfiguration");
+  auto* device = dynamic_cast<CDspAdvancedConfiguration*>(configuration.get());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetItems().size(), tree->GetItems().size());
 }
 
 TEST_F(DspTreeTabTest, CreateHandsTheItemsToTheHostAsOneTreePage) {
@@ -585,6 +610,12 @@ TEST_F(DspTreeTabTest, AReadOnlySheetDisablesEveryTypedItemButHelpAndDialogButto
       {"Graphics", false}, {"COLOR", true}, {"COPIES", true}, {"ABOUT", false}, {"HELP", false}, {"OTHER", true},
   };
   for (const Case& c : cases) EXPECT_EQ((Item(c.item).Flags & OPTIF_DISABLED) != 0, c.disabled) << c.item;
+  // The kept disabling is no change: a refresh with unchanged states marks nothing.
+  OPTITEM& copies = Item("COPIES");
+  copies.Flags &= ~OPTIF_CHANGED;
+  EXPECT_FALSE(tab_->UpdateItemState(copies));
+  EXPECT_FALSE(tab_->RefreshSelection(copies));
+  EXPECT_EQ(copies.Flags & (OPTIF_CHANGED | OPTIF_DISABLED), OPTIF_DISABLED);
   // Hidden and higher states add nothing.
   EXPECT_EQ(tab_->ReadOnlyFlags("Copies", 7, TVOT_UDARROW), 0u);
   EXPECT_EQ(tab_->ReadOnlyFlags("", 0, TVOT_PUSHBUTTON), OPTIF_DISABLED);
@@ -707,6 +738,7 @@ TEST_F(DspTreeTabTest, LayoutAndFactoryErrorsInTheCallbackChangeNothing) {
 }
 
 TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqualMargins) {
+  data_->layouts["TAB_T007_Advanced"].helpTopic = "1007";
   Build();
   HWND frame = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   HWND page = CreateWindowExW(0, u"Static", u"Page", WS_CHILD, 10, 20, 300, 200, frame, nullptr, nullptr, nullptr);
@@ -727,10 +759,21 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
   EXPECT_EQ(GetPropW(page, kSubClassProperty), tab_->GetTabSubclass());
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), tab_->GetTreeViewSubclass());
   EXPECT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  // Help on the tree opens the tab's topic in the help file (the test's context has none).
+  EXPECT_EQ(tab_->GetTreeViewSubclass()->GetHelpPath(), u"::1007");
   tab_.reset();
   EXPECT_EQ(GetPropW(page, kSubClassProperty), nullptr);
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), nullptr);
   DestroyWindow(frame);
+  // Without a page the preparation gets no window: another program's tree view is not taken.
+  HWND stray = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_OVERLAPPED, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(stray, nullptr);
+  Build();
+  context_.SetWindow(stray);
+  Callback(CPSUICB_REASON_SETACTIVE, nullptr, nullptr);
+  EXPECT_EQ(context_.Window(), nullptr);
+  EXPECT_EQ(GetPropW(stray, kSubClassProperty), nullptr);
+  DestroyWindow(stray);
 }
 
 TEST_F(DspTreeTabTest, TheTreeViewSubclassKeepsItsMenuUntilTheWindowGoes) {
@@ -759,6 +802,32 @@ TEST_F(DspTreeTabTest, TheButtonSubclassShowsItsCaption) {
   EXPECT_EQ(std::u16string(text), u"About...");
   DestroyWindow(button);
   EXPECT_TRUE(subclass.GetCaption().empty());
+}
+
+// A button narrower than its caption widens where it stands when it is shown; a wide enough one,
+// or a move that shows nothing, keeps its size.
+TEST_F(DspTreeTabTest, TheButtonSubclassWidensANarrowButtonWhenShown) {
+  HWND page = CreateWindowExW(0, u"Static", u"Page", WS_OVERLAPPED, 50, 60, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    int width;
+    UINT show;
+    bool widened;
+  } cases[] = {{8, SWP_SHOWWINDOW, true}, {8, 0, false}, {390, SWP_SHOWWINDOW, false}};
+  for (const Case& c : cases) {
+    HWND button = CreateWindowExW(0, u"Button", u"About", WS_CHILD, 10, 20, c.width, 20, page, nullptr, nullptr, nullptr);
+    CButtonSubClass subclass;
+    ASSERT_TRUE(subclass.Attach(button));
+    subclass.SetCaption(u"A caption much wider than the button");
+    SetWindowPos(button, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | c.show);
+    RECT placed{}, parent{};
+    GetWindowRect(button, &placed);
+    GetWindowRect(page, &parent);
+    EXPECT_EQ(placed.right - placed.left > c.width, c.widened) << c.width << " " << c.show;
+    EXPECT_EQ(placed.left - parent.left, 10);
+    EXPECT_EQ(placed.bottom - placed.top, 20);
+    DestroyWindow(button);
+  }
+  DestroyWindow(page);
 }
 
 TEST_F(DspTreeTabTest, AFocusedButtonGetsItsCaptionWithTheButtonSuffix) {
