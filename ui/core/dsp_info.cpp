@@ -46,6 +46,15 @@ void ReadLengthLimits(IDataMgr_UI* dataMgr, const std::string& feature, unsigned
   if (FirstValue(dataMgr, feature, "*MinLength:", value)) minLength = ParseLength(value);
 }
 
+// Writes a held text to the model when it differs from the current one; true when the model took it.
+bool StoreTextIfChanged(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& held) {
+  if (!dataMgr) return false;
+  std::u16string text;
+  dataMgr->GetCurrentOptionW(feature, text);
+  if (text == held) return false;
+  return dataMgr->SetCurrentOptionW(feature, held) == S_OK;
+}
+
 }  // namespace
 
 int FeatureLevelToDisplayState(int level, int previous) {
@@ -307,13 +316,7 @@ bool CDspInfo_Text::LoadValue() {
   return true;
 }
 
-bool CDspInfo_Text::StoreValue() {
-  if (!dataMgr_) return false;
-  std::u16string text;
-  dataMgr_->GetCurrentOptionW(feature_, text);
-  if (text == text_) return false;
-  return dataMgr_->SetCurrentOptionW(feature_, text_) == S_OK;
-}
+bool CDspInfo_Text::StoreValue() { return StoreTextIfChanged(dataMgr_, feature_, text_); }
 
 // ---- CDspInfo_Value ----
 
@@ -386,13 +389,7 @@ bool CDspInfo_SelectText::LoadValue() {
   return textChanged || indexChanged;
 }
 
-bool CDspInfo_SelectText::StoreValue() {
-  if (!dataMgr_) return false;
-  std::u16string text;
-  dataMgr_->GetCurrentOptionW(feature_, text);
-  if (text == text_) return false;
-  return dataMgr_->SetCurrentOptionW(feature_, text_) == S_OK;
-}
+bool CDspInfo_SelectText::StoreValue() { return StoreTextIfChanged(dataMgr_, feature_, text_); }
 
 // ---- CreateDspInfo ----
 

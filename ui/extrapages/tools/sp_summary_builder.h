@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/specialpages/sp_stream_reader.h"
+#include "ui/extrapages/sp_stream_reader.h"
 
 namespace Qvpf::sp {
 

@@ -1,4 +1,4 @@
-#include "ui/specialpages/sp_stream_reader.h"
+#include "ui/extrapages/sp_stream_reader.h"
 
 #include <cstring>
 

@@ -42,7 +42,7 @@ TEST_F(SpecialPagesRoadTest, TheJobCarriesTheTicketTheHeaderAndTheTrailer) {
   ASSERT_EQ(printed.status, 0) << printed.err;
   auto data = Run({"jobs", "show", "1", "--data"});
   ASSERT_EQ(data.status, 0) << data.err;
-  const fs::path golden = SourceFileDir(__FILE__) / "data" / "special_pages_job.txt";
+  const fs::path golden = SourceFileDir(__FILE__) / "data" / "cover_insert_job.txt";
   std::ifstream in(golden, std::ios::binary);
   ASSERT_TRUE(in) << golden;
   EXPECT_EQ(data.out, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));

@@ -1,11 +1,11 @@
-#include "ui/specialpages/sp_stream_reader.h"
+#include "ui/extrapages/sp_stream_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "ui/specialpages/tools/sp_summary_builder.h"
+#include "ui/extrapages/tools/sp_summary_builder.h"
 
 namespace {
 
