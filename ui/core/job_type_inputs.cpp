@@ -1,10 +1,51 @@
 #include "ui/core/job_type_inputs.h"
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "framework/constraints/cst_message_numbered.h"
 #include "framework/constraints/data_mgr_interface.h"
+#include "framework/description/dxd/pre_config_info.h"
+#include "framework/description/model/customize_info.h"
+#include "ui/core/data_mgr.h"
+#include "ui/core/dsp_creator.h"
+#include "ui/core/dsp_dlg.h"
+#include "ui/core/system_ui_info.h"
+#include "ui/core/ui_command.h"
 
 namespace Qvpf {
+
+namespace {
+
+std::string Current(IDataMgr* dataMgr, const char* feature) {
+  std::string value;
+  dataMgr->GetValue(feature, value);
+  return value;
+}
+
+std::u16string StringLibraryOf(IDataMgr* dataMgr) {
+  std::u16string name;
+  if (dataMgr->GetResourceDllName(u"String", name) != S_OK) name.clear();
+  return name;
+}
+
+// Whether the secure and sample print dialogs open through the job-type command, whose cancel with
+// an empty user id sends the job back to normal printing: only for the device language that holds
+// such jobs, and only while the customisation or the administrator made one of those job types the
+// default the job still has.
+bool UsesJobTypeCommand(IDataMgr_UI* dataMgr, CSystemUIInfo* context) {
+  if (Current(dataMgr, "PDLKind") != "QNT") return false;
+  CCustomizeInfo customize(dataMgr->GetModelMgr());
+  if (customize.IsDefaultAndCurrentOption("JobType", "SamplePrint") ||
+      customize.IsDefaultAndCurrentOption("JobType", "SecurePrint"))
+    return true;
+  const CPreConfigInfo preConfig(context ? context->Printer() : nullptr);
+  return preConfig.MatchesDefault("JobType", "SamplePrint", dataMgr) ||
+         preConfig.MatchesDefault("JobType", "SecurePrint", dataMgr);
+}
+
+}  // namespace
 
 unsigned GetMinPasscodeDigits(IDataMgr* dataMgr) {
   std::string value;
@@ -14,6 +55,73 @@ unsigned GetMinPasscodeDigits(IDataMgr* dataMgr) {
   return 0;
 }
 
-bool CheckJobTypeInputs(IDataMgr_UI*, CSystemUIInfo*, HWND*) { return true; }
+void OpenJobTypeDialog(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND owner, const std::string& dialogName,
+                       const std::string& focusName) {
+  if (!dataMgr) return;
+  std::unique_ptr<CDspDlg> dialog;
+  try {
+    dialog = CDspCreator().CreateDlg(context, dataMgr, context && context->Permission(), dialogName);
+  } catch (const std::invalid_argument&) {
+    // A nested sheet naming a page the layout lacks: nothing opens.
+    return;
+  }
+  if (!dialog) return;
+  dialog->SetOwnerWindow(owner);
+  dialog->SetFocusItem(focusName);
+  if ((dialogName == "DLG_D002_SecurePrint" || dialogName == "DLG_D003_SamplePrint") &&
+      UsesJobTypeCommand(dataMgr, context))
+    CUICmd_OpenDlg_JobType(dialog.get(), dataMgr, dialogName).Execute();
+  else
+    CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
+}
+
+bool CheckJobTypeInputs(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND* page) {
+  if (!dataMgr) return true;
+  const HWND owner = page ? *page : nullptr;
+  const std::string jobType = Current(dataMgr, "JobType");
+  const auto ask = [&](const std::string& dialog, const std::string& focus) {
+    OpenJobTypeDialog(dataMgr, context, owner, dialog, focus);
+    return false;
+  };
+
+  if (jobType == "SaveToMailBox") {
+    LONG mailbox = 0;
+    if (dataMgr->GetCurrentOptionValue("MailboxNumber", &mailbox) != S_OK) return false;
+    if (mailbox == 0) {
+      CCstMessage_42_forNullMailboxNumber(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("JobType", jobType);
+      return ask("DLG_D005_SaveToMailbox", "EDT_D005_MailboxNumber");
+    }
+    if (Current(dataMgr, "RetrieveDocType") == "Manual" && Current(dataMgr, "RetrieveDocName").empty()) {
+      CCstMessage_42_forNullDocName(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs(12300, "RetrieveDocType");
+      return ask("DLG_D005_SaveToMailbox", "EDT_D005_RetrieveDocName");
+    }
+    return true;
+  }
+  if (jobType == "SamplePrint" || jobType == "SecurePrint") {
+    const bool secure = jobType == "SecurePrint";
+    const std::string dialog = secure ? "DLG_D002_SecurePrint" : "DLG_D003_SamplePrint";
+    const std::string prefix = secure ? "EDT_D002_" : "EDT_D003_";
+    if (Current(dataMgr, "SecurePrintUserID").empty()) {
+      CCstMessage_07_forNullUserID(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("JobType", jobType);
+      return ask(dialog, prefix + "SecurePrintUserID");
+    }
+    // A sample print has no passcode.
+    if (!secure) return true;
+    const unsigned minimum = GetMinPasscodeDigits(dataMgr);
+    if (Current(dataMgr, "SecurePrintPasscode").size() < minimum) {
+      CCstMessage_55(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("SecurePrintPasscode", minimum);
+      return ask(dialog, "EDT_D002_SecurePrintPasscode");
+    }
+    return true;
+  }
+  if (jobType == "Form") {
+    if (Current(dataMgr, "FormName").empty()) {
+      CCstMessage_41(dataMgr, StringLibraryOf(dataMgr), owner, "FormName").Show();
+      return ask("DLG_D047_CreateBackgroundForm", "EDT_D047_FormName");
+    }
+    return true;
+  }
+  return true;
+}
 
 }  // namespace Qvpf

@@ -267,6 +267,12 @@ class CPresetDataMgr : public CDataMgr {
     value = it->second;
     return S_OK;
   }
+  HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
+    auto it = answers.find(feature);
+    if (it == answers.end()) return CDataMgr::GetCurrentOptionValue(feature, value);
+    *value = std::stol(it->second);
+    return S_OK;
+  }
   // What the lock check offers in place of a refused change of a feature, as it offers an allowed
   // paper for "PaperSize" when the paper held before is no longer valid.
   std::map<std::string, std::string> substitutes;
@@ -490,11 +496,13 @@ TEST_F(OpeningSampleTest, ALimitedHeaderAndFooterIsMarkedForUsersWhoDoNotAdminis
 }
 
 TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
+  // A job still lacking its user id once the queue ran is then asked for it.
   struct Case {
     const char* name;
     int sheet;
     Settings before;
     bool queued;
+    bool asked = false;
   } cases[] = {
       {"one sample copy",
        kDocumentSheet,
@@ -512,8 +520,8 @@ TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
        kDocumentSheet,
        {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}, {"Copies", "3"}, {"SecurePrintUserID", "jdoe"}},
        false},
-      {"a sample copy in PCL", kDocumentSheet, {{"PDLKind", "PCL"}, {"JobType", "SamplePrint"}}, false},
-      {"the device sheet", kDeviceSheet, {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}}, false},
+      {"a sample copy in PCL", kDocumentSheet, {{"PDLKind", "PCL"}, {"JobType", "SamplePrint"}}, false, true},
+      {"the device sheet", kDeviceSheet, {{"PDLKind", "QNT"}, {"JobType", "SamplePrint"}}, false, true},
   };
   Open();
   for (const Case& c : cases) {
@@ -531,7 +539,10 @@ TEST_F(OpeningSampleTest, AJobThatCannotGoAsItIsTurnsNormalOnceThePageShows) {
         << "the page is told to show what is queued";
     EXPECT_TRUE(Messages().empty()) << "nothing is shown before the page";
     page.OnShowQueued(nullptr);
-    EXPECT_EQ(Messages(), c.queued ? std::vector<std::u16string>{u"Settings Changed"} : std::vector<std::u16string>{});
+    std::vector<std::u16string> shown;
+    if (c.queued) shown.push_back(u"Settings Changed");
+    if (c.asked) shown.push_back(u"Setting Not Available");
+    EXPECT_EQ(Messages(), shown);
     EXPECT_EQ(Current("JobType"), c.queued ? "NormalPrint" : before);
     data_.SetValue("JobType", "NormalPrint");
     data_.SetValue("SecurePrintUserID", "");
@@ -726,7 +737,9 @@ TEST_F(OpeningSampleTest, PaperSizesComeInTenthsOfAMillimetreRoundedHalfUp) {
     SCOPED_TRACE(c.paper);
     LONG width = 0, height = 0;
     EXPECT_EQ(page.PaperSizeInTenths(c.paper, width, height), c.known);
-    if (c.known) EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.width, c.height));
+    if (c.known) {
+      EXPECT_EQ(std::make_pair(width, height), std::make_pair(c.width, c.height));
+    }
   }
 }
 
@@ -750,6 +763,53 @@ TEST_F(OpeningSampleTest, PostScriptMarginsEntriesWiderThanTheirPaperGoBackToThe
     EXPECT_EQ(Current("MarginsEntry1_Bottom"), ps ? "42" : "20");
     EXPECT_EQ(Current("MarginsEntry2_Left"), "900");
     EXPECT_EQ(Current("MarginsEntry3_Top"), ps ? "42" : "1100");
+  }
+}
+
+
+// The inputs each job type needs before the page may be left: a missing one is named in a message
+// and the page is kept. The sample's layout has none of the job types' dialogs, so none opens.
+TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissing) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> answers;
+    bool leaves;
+    std::vector<std::u16string> shown;
+  } cases[] = {
+      {"normal printing", {{"JobType", "NormalPrint"}}, true, {}},
+      {"a sample with its user id", {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}}, true, {}},
+      {"a sample without user id", {{"JobType", "SamplePrint"}}, false, {u"Setting Not Available"}},
+      {"a secure job without user id", {{"JobType", "SecurePrint"}}, false, {u"Setting Not Available"}},
+      {"a passcode exactly as long as the minimum",
+       {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "jdoe"}, {"MinDigitPasscode", "4"},
+        {"SecurePrintPasscode", "1234"}},
+       true,
+       {}},
+      {"a passcode one digit short",
+       {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "jdoe"}, {"MinDigitPasscode", "4"},
+        {"SecurePrintPasscode", "123"}},
+       false,
+       {u"Invalid Number"}},
+      {"a mailbox numbered 0, its document name missing too",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}},
+       false,
+       {u"Information Required"}},
+      {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}}, false, {}},
+      {"a numbered mailbox with its document named",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"},
+        {"RetrieveDocName", "report"}},
+       true,
+       {}},
+      {"a form without its name", {{"JobType", "Form"}}, false, {u"Form Name"}},
+      {"a named form", {{"JobType", "Form"}, {"FormName", "letterhead"}}, true, {}},
+  };
+  Open();
+  HWND page = Window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.answers = c.answers;
+    EXPECT_EQ(CheckJobTypeInputs(&data_, nullptr, &page), c.leaves);
+    EXPECT_EQ(Messages(), c.shown);
   }
 }
 
