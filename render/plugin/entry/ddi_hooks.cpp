@@ -9,6 +9,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/gdi/engine.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/escape_base.h"
 #include "render/plugin/entry/oem_pdev.h"
 
@@ -205,6 +206,11 @@ BOOL OEMStartPage(SURFOBJ* surface) {
   COemPDEVUni* pdev = COemPDEVUni::FromSurface(surface);
   if (pdev && pdev->jobMadeByDocumentEvent == 1) return TRUE;
   if (pdev && pdev->GetDocumentInfo()) pdev->GetDocumentInfo()->SetPageStarted();
+  // The engine starts the job's output at its first page; by then the job's settings are all in
+  // (an announced job's package comes by escape after StartDoc), and the attribute cache takes them.
+  RenderPdev* record = pdev ? pdev->Record() : nullptr;
+  if (IsValidRenderPdev(record) && (record->state.flags & kJobOpen) && !(record->state.flags & kJobHeaderDue))
+    LoadDeviceAttributeCache(record, TRUE);
   return TraceDrvStartPage(surface);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/kernel/sync.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/enable_pdev_checks.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/extended_hook_host.h"
@@ -303,6 +304,8 @@ HRESULT COemUni3::ResetPdevUnguarded(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
   CDeviceModelMgrDdm* model = newer->GetDeviceModel();
   if (info && !info->PageStarted() && !newer->applicationColor.empty() && model)
     model->SetCurrentOption("OutputColor", newer->applicationColor);
+  // The new record's cache was read at its enable, before it took the job's settings over.
+  LoadDeviceAttributeCache(newer->renderPdev, TRUE);
   return S_OK;
 }
 

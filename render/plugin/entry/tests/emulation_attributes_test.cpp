@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/base/devmode.h"
+#include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/plugin/ddd_file.h"
+#include "render/plugin/ddd_writer/ddd_pair_writer.h"
 #include "render/plugin/device_data_record.h"
 #include "render/plugin/render_pre_config.h"
 
@@ -242,6 +248,46 @@ TEST(EmulationAttributesTest, APresetReplacesTheValueFound) {
   EmulationValue value;
   ASSERT_EQ(GetEmulationValue(&data, 16, &value), 1);
   EXPECT_EQ(value.value, expected);
+}
+
+// Attribute 15 (the DEVMODE colour) comes from the device data's choices of 270 and 345: 1 when
+// both read 1, else 2.
+class EmulationColourTest : public qv::test::MachineTest {
+ protected:
+  // A pair whose choices 270 and 345 default to the values given.
+  WORD OpenPair(WORD mode270, WORD mode345) {
+    namespace dw = ddd::writer;
+    dw::DddPairWriter writer;
+    WORD valueId = 1;
+    for (const auto& [key, value] : {std::pair<WORD, WORD>{270, mode270}, {345, mode345}}) {
+      writer.Add(4, key, dw::ChoiceList{dw::CountedString::Text("k"), 0, 1, 0, {valueId}, {}, {}, 0, {}});
+      writer.Add(14, valueId, dw::ChoiceValue{dw::CountedString::Text("v"), 0, 0, 0, {}, {},
+                                              dw::TypedValue::Word(3, value), 0});
+      ++valueId;
+    }
+    const auto host = qv::HostPathFromWindows(u"C:\\drivers\\colour.ddd");
+    if (!host) return 1;
+    std::filesystem::create_directories(host->parent_path());
+    writer.WriteFiles(*host);
+    return DddOpenFilePair(u"C:\\drivers\\colour.ddd", &data_.main, &data_.companion);
+  }
+  void TearDown() override {
+    DddClosePair(&data_.main, &data_.companion);
+    MachineTest::TearDown();
+  }
+  DeviceDataRecord data_{};
+};
+
+TEST_F(EmulationColourTest, ColourIsOneOnlyWhen270And345BothReadOne) {
+  for (const auto& [mode270, mode345, colour] : {std::tuple<WORD, WORD, std::uintptr_t>{1, 1, 1}, {1, 2, 2}, {2, 1, 2}}) {
+    SCOPED_TRACE(std::to_string(mode270) + " " + std::to_string(mode345));
+    ASSERT_EQ(OpenPair(mode270, mode345), 0);
+    EmulationValue value;
+    ASSERT_EQ(GetEmulationValue(&data_, 15, &value), 1);
+    EXPECT_EQ(value.type, 2);
+    EXPECT_EQ(value.value, colour);
+    DddClosePair(&data_.main, &data_.companion);
+  }
 }
 
 // Over the sample printer's device data.

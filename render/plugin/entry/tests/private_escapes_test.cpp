@@ -13,6 +13,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/spooler/jobs.h"
 #include "render/plugin/entry/ddi_hooks.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/engine_escape_handler.h"
 #include "render/plugin/entry/escape_base.h"
 #include "render/plugin/entry/tests/job_data_builders.h"
@@ -294,6 +295,45 @@ TEST_F(PrivateEscapeTest, APackageAppliesEveryBlockKind) {
   ASSERT_NE(record->userInfo, nullptr);
   ASSERT_NE(record->userInfo->parts[0], nullptr);
   EXPECT_EQ(record->userInfo->parts[0][0], 0x11);
+}
+
+// A printer whose description maps a job setting of its own onto attribute 1335, one the engine
+// keeps in its attribute cache.
+class CachedAttributeTest : public PrivateEscapeTest {
+ protected:
+  void SetUp() override {
+    rootLines_ =
+        "*Feature: DeviceTextMode\n{\n    *Name: \"DeviceTextMode\"\n    *OEMDataType: TEMPORARY\n"
+        "    *InputType: PickOne\n    *DdmMap: 1335\n    *DefaultOption: Outline\n"
+        "    *Option: Outline\n    {\n        *Name: \"Outline\"\n        *DdmMap: 1\n    }\n"
+        "    *Option: Bitmap\n    {\n        *Name: \"Bitmap\"\n        *DdmMap: 2\n    }\n}\n\n";
+    PrivateEscapeTest::SetUp();
+  }
+};
+
+// The engine reads cached attributes all through the job: the settings a job's package brings after
+// EnablePDEV, or that a reset inside the document takes over, are what its pages must see.
+TEST_F(CachedAttributeTest, TheCacheTakesTheJobsSettingsAtTheFirstPageAndAtAReset) {
+  TestPdev& pdev = Enabled();
+  ASSERT_TRUE(Record(pdev)->flags & kAttributeCacheLoaded);
+  ASSERT_EQ(GetDeviceAttributeLong(Record(pdev), 1335), 1);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
+  ASSERT_EQ(Escape(pdev, Qvpf::kEscapeSrkj,
+                   RenderPackageBuilder{}.Block(0x2001, SettingsBlock({{"DeviceTextMode", "Bitmap"}})).Build()),
+            1u);
+  ASSERT_EQ(Option(pdev, "DeviceTextMode"), "Bitmap");
+  ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
+  EXPECT_EQ(GetDeviceAttributeLong(Record(pdev), 1335), 2);
+  ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
+
+  // A reset between two pages of the document: the new device was enabled with the printer's own
+  // settings and takes the job's over.
+  TestPdev& newer = Enabled();
+  ASSERT_EQ(GetDeviceAttributeLong(Record(newer), 1335), 1);
+  ASSERT_EQ(oem_->ResetPDEV(&pdev.devobj, &newer.devobj), S_OK);
+  ASSERT_EQ(Option(newer, "DeviceTextMode"), "Bitmap");
+  EXPECT_EQ(GetDeviceAttributeLong(Record(newer), 1335), 2);
+  EXPECT_TRUE(Record(newer)->flags & kAttributeCacheLoaded);
 }
 
 TEST_F(PrivateEscapeTest, AFailingBlockRefusesThePackageButTheOthersAreApplied) {
