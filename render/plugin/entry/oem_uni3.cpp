@@ -18,6 +18,7 @@
 #include "platform/kernel/sync.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/ddi_traced_entries.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/enable_pdev_checks.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/extended_hook_host.h"
@@ -299,6 +300,8 @@ HRESULT COemUni3::ResetPdevUnguarded(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
   if (!older || !newer) return S_OK;
   if (!TraceDrvResetPDEV(older->renderPdev, newer->renderPdev)) return E_FAIL;
   if (!newer->TakeOver(older)) return E_FAIL;
+  // The new record's cache was read over the model as it was before the hand-over.
+  LoadDeviceAttributeCache(newer->renderPdev, TRUE);
   DocumentInfoUni* info = newer->GetDocumentInfo();
   CDeviceModelMgrDdm* model = newer->GetDeviceModel();
   if (info && !info->PageStarted() && !newer->applicationColor.empty() && model)
