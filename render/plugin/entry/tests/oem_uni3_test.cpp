@@ -128,6 +128,19 @@ TEST_F(OemUni3Test, DevModeBuildsAndMergesThePrivatePart) {
     EXPECT_EQ(qv::LoadLE<DWORD>(part + 8), 0x64130000u);
     EXPECT_TRUE(Qvpf::IsValidPrivateDevmode(printer_, part));
   }
+  // A conversion takes the settings of a part of this driver over the default in the output area.
+  std::vector<BYTE> in = core_->DefaultDevmode();
+  std::vector<BYTE> out = in;
+  in[in.size() - size.cbBufSize + 28] ^= 0x0F;
+  OEMDMPARAM convert = size;
+  convert.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+  convert.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
+  convert.pOEMDMIn = in.data() + in.size() - size.cbBufSize;
+  convert.pOEMDMOut = out.data() + out.size() - size.cbBufSize;
+  EXPECT_EQ(oem_->DevMode(OEMDM_CONVERT, &convert), S_OK);
+  EXPECT_TRUE(Qvpf::IsValidPrivateDevmode(printer_, static_cast<const BYTE*>(convert.pOEMDMOut)));
+  EXPECT_EQ(std::vector<BYTE>(out.end() - size.cbBufSize, out.end()),
+            std::vector<BYTE>(in.end() - size.cbBufSize, in.end()));
   EXPECT_EQ(oem_->DevMode(77, &size), S_OK);
 }
 
