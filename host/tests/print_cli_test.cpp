@@ -20,8 +20,9 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out),
             (std::vector<std::string>{
-                // The spool holds the job-control header and trailer; the empty pages add nothing.
-                "job: 1", "spool size: 506", "calls:", "  LoadLibraryExW qvrender.dll",
+                // The spool holds the job-control header (naming the document, the user and the computer)
+                // and the trailer; the empty pages add nothing.
+                "job: 1", "spool size: 599", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
@@ -36,6 +37,26 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   auto job = Run({"jobs", "show", "1"});
   EXPECT_NE(job.out.find("pages: 2\n"), std::string::npos);
   EXPECT_NE(job.out.find("document: qvhost print\n"), std::string::npos);
+}
+
+// The entry filter of the switch picks the entries whose DEVMODE label blocks are written: here
+// StartDoc and StartPage, not EnablePDEV.
+TEST_F(PrintCliTest, TheDdiTraceWritesTheDevmodeBlocksOfTheEntriesItsFilterNames) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  std::ofstream(machine().Root() / "drive_c/Windows/System32/spool/drivers/W32X86/3/TRQBMVK.CFG")
+      << "[LOG]\r\nLog=0x180013\r\n";
+  auto result = Run({"print", printer, "--pages", "2"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::ifstream in(machine().Root() / "drive_c/DEBUG_LOG/WIN2000/DDI_UM_TRACE_LOG.txt");
+  std::vector<std::string> blocks;
+  std::string entry;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("IN <<", 0) == 0) entry = line.substr(5);
+    else if (!line.empty() && line.front() == '<') blocks.push_back(entry + " " + line);
+  }
+  EXPECT_EQ(blocks, (std::vector<std::string>{"DrvStartDoc <INPUT  DEVMODE>", "DrvStartPage <INPUT  DEVMODE>",
+                                              "DrvStartPage <INPUT  DEVMODE>"}));
 }
 
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {

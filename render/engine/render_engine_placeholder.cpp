@@ -88,6 +88,7 @@ BOOL DrvRealizeBrushImpl(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOB
 BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
+  DdiTraceDevmode(kDdiTraceStartDoc, u"<INPUT  DEVMODE>", record->currentDevmode, FALSE);
   record->docField = jobId;
   StoreHostCallback(record, jobId);
   record->state.flags = kJobOpen;
@@ -98,6 +99,7 @@ BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
 BOOL DrvStartPageImpl(SURFOBJ* surface) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
+  DdiTraceDevmode(kDdiTraceStartPage, u"<INPUT  DEVMODE>", record->currentDevmode, FALSE);
   if ((record->state.flags & kJobOpen) && !(record->state.flags & kJobHeaderDue)) {
     record->state.flags |= kJobHeaderDue;
     if (WriteJobBlock(record, TRUE)) record->state.flags |= kJobHeaderWritten;

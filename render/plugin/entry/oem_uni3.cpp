@@ -300,6 +300,8 @@ HRESULT COemUni3::ResetPdevUnguarded(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
   if (!older || !newer) return S_OK;
   if (!TraceDrvResetPDEV(older->renderPdev, newer->renderPdev)) return E_FAIL;
   if (!newer->TakeOver(older)) return E_FAIL;
+  // The new record's cache was read over the model as it was before the hand-over.
+  LoadDeviceAttributeCache(newer->renderPdev, TRUE);
   DocumentInfoUni* info = newer->GetDocumentInfo();
   CDeviceModelMgrDdm* model = newer->GetDeviceModel();
   if (info && !info->PageStarted() && !newer->applicationColor.empty() && model)

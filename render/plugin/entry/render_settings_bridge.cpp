@@ -1,17 +1,26 @@
 #include "render/plugin/entry/render_settings_bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/driver_info.h"
+#include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_format.h"
 #include "framework/jobheader/jcl_maker.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
+#include "platform/kernel/codepage.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printers.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/qpif_maker.h"
@@ -179,6 +188,56 @@ void FillJobTypeFields(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
     job.SetStringA(Qvpf::kJobInfoMailAddress, value);
 }
 
+// A wide text into a text item in the ANSI code page, as the document events store it.
+void SetAnsiItem(Qvpf::CJobInfo& job, int item, const std::u16string& text) {
+  if (std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), text)) job.SetStringA(item, *ansi);
+}
+
+// Pages per sheet of the settings: "MultipleUp", doubled for a booklet unless the setting that
+// counts booklet pages itself says otherwise.
+SHORT PagesPerSheet(Qvpf::CDeviceModelMgrDdm* model) {
+  static const std::map<std::string, SHORT> kPages = {{"None", 1}, {"2Up", 2}, {"4Up", 4},   {"6Up", 6},
+                                                      {"8Up", 8},  {"9Up", 9}, {"16Up", 16}, {"32Up", 32}};
+  std::string value;
+  SHORT pages = 1;
+  if (model->GetCurrentOption("MultipleUp", value) == S_OK)
+    if (auto found = kPages.find(value); found != kPages.end()) pages = found->second;
+  std::string own;
+  if (model->GetCurrentOption("PageLayout", value) == S_OK && value == "Booklet" &&
+      !(model->GetCurrentOption("pfsst_Set_N_toNlpp", own) == S_OK && own != "Off"))
+    pages = static_cast<SHORT>(pages * 2);
+  return pages;
+}
+
+// The record of a document whose events sent no job information, filled from the printer, the
+// spooler job and the settings: the document name of the spooler job, the user and computer names
+// of this process, pages per sheet and the job type fields. False when the printer cannot be read.
+bool FillJobRecord(HANDLE printer, Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  std::vector<BYTE> info(std::max<DWORD>(needed, 1));
+  if (needed == 0 || !GetPrinterW(printer, 5, info.data(), needed, &needed)) return false;
+  // StartDoc keeps the spooler's job id in item 1 as four bytes.
+  BYTE id[4] = {};
+  CJobInfoBuffer spooled(printer, job.GetBytes(1, id, sizeof id) ? qv::LoadLE<DWORD>(id) : 0, 2);
+  if (spooled.Load() && spooled.Buffer()) {
+    const auto* entry = reinterpret_cast<const JOB_INFO_2W*>(spooled.Buffer());
+    std::u16string document = entry->pDocument ? entry->pDocument : u"";
+    // A name whose ANSI form passes the device's 261 bytes is cut to 260 characters first.
+    const std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), document);
+    if (ansi && ansi->size() > 261 && document.size() > 260) document.resize(260);
+    SetAnsiItem(job, Qvpf::kJobInfoDocumentName, document);
+  }
+  std::u16string name;
+  Qvpf::GetUserNameOrUnknown(name);
+  SetAnsiItem(job, Qvpf::kJobInfoUserName, name);
+  Qvpf::GetComputerNameOrUnknown(name);
+  SetAnsiItem(job, Qvpf::kJobInfoHostName, name);
+  job.SetShort(Qvpf::kJobInfoPagesPerSheet, PagesPerSheet(model));
+  FillJobTypeFields(model, job);
+  return true;
+}
+
 // Output method of the record (item 25) -> mailbox bin, and offset stacking off for a mailbox.
 void PrepareJobSettings(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
   std::string value;
@@ -197,7 +256,7 @@ BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOO
   Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
   if (!model || !info || !buffer || !size) return FALSE;
   Qvpf::CJobInfo& job = info->JobInfo();
-  if (!info->JobInfoReceived()) FillJobTypeFields(model, job);
+  if (!info->JobInfoReceived() && !FillJobRecord(pdev->printer, model, job)) FillJobTypeFields(model, job);
   PrepareJobSettings(model, job);
   // Both makers are asked for the same half: the ticket maker writes only in front of the header.
   std::string text;

@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
 
 namespace {
@@ -279,6 +280,34 @@ TEST_F(EnablePdevTest, ResetBetweenDocumentsLeavesTheNewObjectAsItWas) {
   EXPECT_EQ(std::vector<BYTE>(Pdev(newer)->GetPrivateDevmodeCopy(),
                               Pdev(newer)->GetPrivateDevmodeCopy() + Pdev(newer)->GetPrivateDevmodeCopySize()),
             newerCopy);
+}
+
+// The new record's attribute cache was read before the hand-over reloaded its model: the reset
+// reads it again, inside a document and between documents alike.
+TEST_F(EnablePdevTest, ResetReadsTheNewRecordsAttributeCacheAgain) {
+  for (bool insideDocument : {true, false}) {
+    SCOPED_TRACE(insideDocument);
+    auto& older = NewPdev();
+    auto& newer = NewPdev();
+    ASSERT_EQ(Enable(older), S_OK);
+    if (insideDocument) ASSERT_TRUE(Qvpf::OEMStartDoc(&older.surface, const_cast<LPWSTR>(u"doc"), 7));
+    ASSERT_EQ(Enable(newer), S_OK);
+    RenderPdev* record = Pdev(newer)->Record();
+    const RenderPdev* fresh = Pdev(older)->Record();
+    ASSERT_TRUE(IsValidRenderPdev(record));
+    std::size_t resolution = kAttributeCacheEntries;
+    for (std::size_t i = 0; i < kAttributeCacheEntries; ++i)
+      if (record->attributeCache[i].id == 20) resolution = i;
+    ASSERT_LT(resolution, kAttributeCacheEntries);
+    ASSERT_TRUE(fresh->attributeCache[resolution].valid);
+    // A stale answer and a cache marked as not read.
+    record->attributeCache[resolution].value = 12345;
+    record->flags &= ~kAttributeCacheLoaded;
+    ASSERT_EQ(oem_->ResetPDEV(&older.devobj, &newer.devobj), S_OK);
+    EXPECT_TRUE(record->flags & kAttributeCacheLoaded);
+    EXPECT_TRUE(record->attributeCache[resolution].valid);
+    EXPECT_EQ(record->attributeCache[resolution].value, fresh->attributeCache[resolution].value);
+  }
 }
 
 TEST_F(EnablePdevTest, ResetWithoutAnOldObjectSucceedsWithoutTheEngine) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/scrambler.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/jobs.h"
 #include "render/engine/render_pdev.h"
@@ -97,6 +99,47 @@ TEST_F(JobServicesTest, TheTicketGoesInFrontOfTheHeaderOnly) {
   EXPECT_EQ(Block(owner, FALSE), std::string(kUel) + "@PJL EOJ\n");
   ASSERT_EQ(Model(pdev)->SetCurrentOption("pfsst_QPIF_SpecialPages", "OFF"), S_OK);
   EXPECT_EQ(Block(owner, TRUE).rfind(kUel, 0), 0u);
+}
+
+// Without the document events' job information the record is filled from the spooler job, this
+// process and the settings: the header names the document, the user and the computer, and counts
+// the pages per sheet. Job information that arrived is left as it came.
+class FourUpJobTest : public JobServicesTest {
+ protected:
+  FourUpJobTest() { defaults_["MultipleUp"] = "4Up"; }
+};
+
+TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThisProcess) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Quarterly report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  std::u16string user, host;
+  Qvpf::GetUserNameOrUnknown(user);
+  Qvpf::GetComputerNameOrUnknown(host);
+  ASSERT_NE(host, u"UnknownHost");
+  auto& pdev = NewPdev();
+  ASSERT_EQ(Enable(pdev), S_OK);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), job));
+  RenderPdevOwner* owner = Pdev(pdev)->Record()->owner;
+  const std::string header = Block(owner, TRUE);
+  for (const std::string& line :
+       {std::string("@PJL COMMENT DNAME=Quarterly report\n"), "@PJL SET JOBATTR=\"@LUNA=" + qv::Utf16ToUtf8(user) + "\"\n",
+        "@PJL SET JOBATTR=\"@CNAM=" + qv::Utf16ToUtf8(host) + "\"\n", std::string("@PJL SET JOBATTR=\"@NLPP=N4\"\n")})
+    EXPECT_NE(header.find(line), std::string::npos) << line << header;
+  Qvpf::OEMEndDoc(&pdev.surface, 0);
+  EndDocPrinter(printer_);
+
+  // A document whose events sent their job information keeps it.
+  auto& announced = NewPdev();
+  ASSERT_EQ(Enable(announced), S_OK);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&announced.surface, const_cast<LPWSTR>(u"doc"), job));
+  Qvpf::DocumentInfoUni* info = Pdev(announced)->GetDocumentInfo();
+  ASSERT_TRUE(info->JobInfo().SetStringA(Qvpf::kJobInfoUserName, "Someone"));
+  info->SetJobInfoReceived();
+  const std::string given = Block(Pdev(announced)->Record()->owner, TRUE);
+  EXPECT_NE(given.find("\"@LUNA=Someone\""), std::string::npos) << given;
+  EXPECT_EQ(given.find("@CNAM=" + qv::Utf16ToUtf8(host)), std::string::npos) << given;
+  EXPECT_EQ(given.find("DNAME="), std::string::npos) << given;
 }
 
 class MailboxJobTest : public JobServicesTest {

@@ -128,6 +128,19 @@ TEST_F(OemUni3Test, DevModeBuildsAndMergesThePrivatePart) {
     EXPECT_EQ(qv::LoadLE<DWORD>(part + 8), 0x64130000u);
     EXPECT_TRUE(Qvpf::IsValidPrivateDevmode(printer_, part));
   }
+  // A conversion takes the settings of a part of this driver over the default in the output area.
+  std::vector<BYTE> in = core_->DefaultDevmode();
+  std::vector<BYTE> out = in;
+  in[in.size() - size.cbBufSize + 28] ^= 0x0F;
+  OEMDMPARAM convert = size;
+  convert.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+  convert.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
+  convert.pOEMDMIn = in.data() + in.size() - size.cbBufSize;
+  convert.pOEMDMOut = out.data() + out.size() - size.cbBufSize;
+  EXPECT_EQ(oem_->DevMode(OEMDM_CONVERT, &convert), S_OK);
+  EXPECT_TRUE(Qvpf::IsValidPrivateDevmode(printer_, static_cast<const BYTE*>(convert.pOEMDMOut)));
+  EXPECT_EQ(std::vector<BYTE>(out.end() - size.cbBufSize, out.end()),
+            std::vector<BYTE>(in.end() - size.cbBufSize, in.end()));
   EXPECT_EQ(oem_->DevMode(77, &size), S_OK);
 }
 
@@ -185,6 +198,40 @@ TEST_F(OemUni3Test, PdevAdjustmentRefusesOtherTypesAndShortBuffers) {
   EXPECT_TRUE(done);
   EXPECT_EQ(buffer[0], 5100);
   EXPECT_EQ(buffer[1], 6600);
+}
+
+// The surface size is computed once and kept until the next EnablePDEV; an answer the buffer
+// already holds is not reported as a change.
+TEST_F(OemUni3Test, PdevAdjustmentKeepsItsAnswerUntilTheNextEnablePdev) {
+  auto& letter = NewPdev();
+  auto& a4 = NewPdev();
+  PRINT_FEATURE_OPTION pair{"PaperSize", "A4"};
+  DWORD written = 0, result = 0;
+  ASSERT_EQ(helper_->SetOptions(a4.devobj.pPublicDM, static_cast<DWORD>(a4.devmode.size()), TRUE, &pair, 1,
+                                &written, &result),
+            S_OK);
+  LONG paper[2] = {};
+  BOOL done = FALSE;
+  ASSERT_EQ(oem_->GetPDEVAdjustment(&letter.devobj, 16, paper, sizeof paper, &done), S_OK);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(paper[0], 5100);
+  EXPECT_EQ(paper[1], 6600);
+  done = FALSE;
+  EXPECT_EQ(oem_->GetPDEVAdjustment(&letter.devobj, 16, paper, sizeof paper, &done), S_OK);
+  EXPECT_FALSE(done);
+
+  // Before an EnablePDEV the kept answer stands, whatever the device context.
+  LONG other[2] = {};
+  EXPECT_EQ(oem_->GetPDEVAdjustment(&a4.devobj, 16, other, sizeof other, &done), S_OK);
+  EXPECT_EQ(other[0], 5100);
+  EXPECT_EQ(other[1], 6600);
+  ASSERT_EQ(Enable(letter), S_OK);
+  done = FALSE;
+  EXPECT_EQ(oem_->GetPDEVAdjustment(&a4.devobj, 16, other, sizeof other, &done), S_OK);
+  EXPECT_TRUE(done);
+  // A4 at 600 dpi.
+  EXPECT_EQ(other[0], 4961);
+  EXPECT_EQ(other[1], 7016);
 }
 
 TEST_F(OemUni3Test, OptionalUnidrvCallbacksAreDeclinedButTheCalledOnesStillWork) {

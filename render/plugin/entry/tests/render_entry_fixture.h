@@ -71,7 +71,8 @@ class RenderEntryTest : public MachineTest {
         {"InputBin", {"Auto", "Tray1", "Tray2"}},
         {"DefaultSource", {"Auto", "Tray1", "Tray2"}},
         {"OutputMethod", {"CenterTray", "MailBin1"}},
-        {"OffsetStacking", {"Offset", "None"}}};
+        {"OffsetStacking", {"Offset", "None"}},
+        {"MultipleUp", {"None", "2Up", "4Up"}}};
     std::string text;
     for (const auto& option : options.at(feature)) text += "    *Option: " + option + " { *Name: \"" + option + "\" }\n";
     return text;
