@@ -306,8 +306,6 @@ HRESULT COemUni3::ResetPdevUnguarded(PDEVOBJ oldDevobj, PDEVOBJ newDevobj) {
   CDeviceModelMgrDdm* model = newer->GetDeviceModel();
   if (info && !info->PageStarted() && !newer->applicationColor.empty() && model)
     model->SetCurrentOption("OutputColor", newer->applicationColor);
-  // The new record's cache was read at its enable, before it took the job's settings over.
-  LoadDeviceAttributeCache(newer->renderPdev, TRUE);
   return S_OK;
 }
 
