@@ -572,5 +572,24 @@ TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing)
   EXPECT_EQ(info->GetCurrentIndex(), held);
 }
 
+// A text the user empties reaches the model as the empty text, for both text kinds.
+TEST_F(DspInfoSampleTest, AnEmptiedTextIsStored) {
+  Manager().LoadSettings(printer_, 0, true, false);
+  std::unique_ptr<CDspInfo> infos[] = {std::make_unique<CDspInfo_Text>(&data_, nullptr),
+                                       std::make_unique<CDspInfo_SelectText>(&data_, nullptr)};
+  for (auto& info : infos) {
+    ASSERT_EQ(data_.SetCurrentOptionW("EMailAddress", u"me@example.com"), S_OK);
+    info->Update("EMailAddress");
+    EXPECT_TRUE(info->LoadValue());
+    EXPECT_EQ(info->GetText(), u"me@example.com");
+    info->SetText(u"");
+    EXPECT_TRUE(info->StoreValue());
+    std::u16string stored;
+    EXPECT_EQ(data_.GetCurrentOptionW("EMailAddress", stored), S_OK);
+    EXPECT_EQ(stored, u"");
+    EXPECT_FALSE(info->StoreValue()) << "the model has it";
+  }
+}
+
 }  // namespace
 }  // namespace Qvpf

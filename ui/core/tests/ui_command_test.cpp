@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
+#include "ui/core/data_mgr.h"
 #include "ui/core/dsp_dlg.h"
+#include "ui/core/layout_handler.h"
 #include "ui/core/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/core/ui_command.h"
@@ -513,6 +518,92 @@ TEST_F(UICommandTest, APageResetLooksTabsUpInItsOwnDescription) {
   qnt.values["PDLKind"] = "QNT";
   CUICmd_Default(&qnt, kDocumentSheet, "TAB_T003_Qnt").Execute();
   EXPECT_EQ(qnt.values["C"], "c1");
+}
+
+// On the sample printer, through its own model and rules.
+class UICommandSampleTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(opened_, nullptr);
+    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
+    ASSERT_NE(cst_, nullptr);
+    Manager().LoadSettings(printer_, 0, true, false);
+    layout_.Initialize(Manager().GetDescription(), &Manager());
+    data_.SetModelMgr(&Manager());
+    data_.SetLayoutHandler(&layout_);
+    data_.SetCstHandler(cst_.get());
+  }
+  void TearDown() override {
+    cst_.reset();
+    SamplePrinterTest::TearDown();
+  }
+  std::string Value(const std::string& feature) {
+    std::string value;
+    data_.GetValue(feature, value);
+    return value;
+  }
+  std::unique_ptr<CCstHandler> cst_;
+  CLayoutHandler layout_;
+  CDataMgr data_;
+  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
+};
+
+// A dialog whose run changes settings of the real model and ends with a chosen code.
+class CSampleDialog : public CDspDlg {
+ public:
+  CSampleDialog(CSystemUIInfo* context, IDataMgr_UI* data, std::string layout, Pairs changes, INT_PTR answer)
+      : CDspDlg(context, data, std::move(layout), true), data_(data), changes_(std::move(changes)), answer_(answer) {}
+  INT_PTR Open() override {
+    for (const auto& [feature, option] : changes_) EXPECT_EQ(data_->SetValue(feature, option), S_OK) << feature;
+    return answer_;
+  }
+
+ private:
+  IDataMgr_UI* data_;
+  Pairs changes_;
+  INT_PTR answer_;
+};
+
+TEST_F(UICommandSampleTest, ACancelledSecurePrintDialogWithAnEmptyUserIdFallsBackToNormalPrint) {
+  struct Case {
+    const char* userId;
+    const char* jobType;
+  } cases[] = {{"", "NormalPrint"}, {"alice", "SecurePrint"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userId);
+    ASSERT_EQ(data_.SetValue("JobType", "SecurePrint"), S_OK);
+    ASSERT_EQ(data_.SetValue("SecurePrintUserID", c.userId), S_OK);
+    CSampleDialog dialog(&context_, &data_, "DLG_D002_SecurePrint", {{"Duplex", "DuplexShortEdge"}}, IDCANCEL);
+    EXPECT_EQ(CUICmd_OpenDlg_JobType(&dialog, &data_, "DLG_D002_SecurePrint").Execute(), IDCANCEL);
+    EXPECT_EQ(Value("JobType"), c.jobType);
+  }
+}
+// The Basic tab's reset takes in the job notification dialog below it; its address goes back to
+// its empty default, as every reset text does.
+TEST_F(UICommandSampleTest, ResetsPutTextsBackToTheirEmptyDefaults) {
+  const auto change = [&] {
+    ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
+    ASSERT_EQ(data_.SetValue("MailNotify", "On"), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionW("EMailAddress", u"me@example.com"), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionW("SecurePrintUserID", u"alice"), S_OK);
+  };
+  change();
+  EXPECT_EQ(CUICmd_Default(&data_, kDocumentSheet, "TAB_T013_Basic").Execute(), 1);
+  EXPECT_EQ(Value("Orientation"), "Portrait");
+  EXPECT_EQ(Value("MailNotify"), "Off");
+  EXPECT_EQ(Value("EMailAddress"), "");
+  EXPECT_EQ(Value("SecurePrintUserID"), "alice") << "on no page of the tab";
+
+  change();
+  EXPECT_EQ(CUICmd_DefaultAll(&data_, kDocumentSheet).Execute(), 1);
+  EXPECT_EQ(Value("Orientation"), "Portrait");
+  EXPECT_EQ(Value("MailNotify"), "Off");
+  EXPECT_EQ(Value("EMailAddress"), "");
+  EXPECT_EQ(Value("SecurePrintUserID"), "");
 }
 
 }  // namespace
