@@ -2,6 +2,7 @@
 // a cancelled dialog, the page reset in two passes, the sheet-wide reset and their feature filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -326,6 +327,67 @@ TEST_F(UICommandTest, APageResetResetsWhatItsFirstPassMovedButNoMore) {
   EXPECT_EQ(data_.calls, expected);
   EXPECT_EQ(data_.values["B"], "b0");
   EXPECT_EQ(data_.values["A"], "a2");
+}
+
+// Which features a page reset takes in: those bound inside the page's menus and trees too, the
+// fixed extras of a few layouts, only the stored ones of the sheet's kind, and what the variants drop.
+TEST_F(UICommandTest, APageResetTakesInItsMenusTreesAndFixedExtrasAndTheVariantsDropTheirs) {
+  struct Case {
+    const char* name;
+    int sheet;
+    std::string page;
+    std::function<int(CCommandData&, int, const std::string&)> run;
+    std::vector<std::string> reset;
+  };
+  const auto page = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default(&d, sheet, layout).Execute();
+  };
+  const auto func = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default_FuncID1646(&d, sheet, layout).Execute();
+  };
+  const auto position = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default_PrintPosition(&d, sheet, layout).Execute();
+  };
+  const Case cases[] = {
+      {"page", kDocumentSheet, "DLG_D099_Page", page,
+       {"Plain", "MenuItem", "NodeItem", "External", "PrintPositionBitmap"}},
+      {"device sheet", kDeviceSheet, "DLG_D099_Page", page, {"Printer"}},
+      {"without external", kDocumentSheet, "DLG_D099_Page", func,
+       {"Plain", "MenuItem", "NodeItem", "PrintPositionBitmap"}},
+      {"print position", kDocumentSheet, "DLG_D099_Page", position, {"Plain", "MenuItem", "NodeItem", "External"}},
+      {"watermark editor", kDocumentSheet, "DLG_D026_EditWatermark", page, {"wmLogfont", "wmColor"}},
+      {"watermark tab", kDocumentSheet, "TAB_T014_WatermarkForm", page, {"wmName"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCommandData data;
+    for (const char* f : {"Plain", "MenuItem", "NodeItem", "PrintPositionBitmap", "wmLogfont", "wmColor", "wmName"})
+      data.Feature(f, "d", "x");
+    data.Feature("External", "d", "x", "EXTERNAL");
+    data.Feature("Printer", "d", "x", "OEMDM", "PRINTER_PROPERTY");
+    data.Feature("NoData", "d", "x", "NODATA");
+    data.Feature("Elsewhere", "d", "x");
+    AddPage(data, "DLG_D099_Page", {"Plain", "External", "Printer", "NoData", "PrintPositionBitmap"});
+    data.layouts["DLG_D099_Page"].items.push_back("MN_Menu");
+    data.layouts["DLG_D099_Page"].items.push_back("TV_Tree");
+    data.layouts["MN_Menu"] = {24, {}, {"MI_Item"}, ""};
+    data.layouts["MI_Item"] = {25, {}, {}, ""};
+    data.bound["MI_Item"] = {"MenuItem"};
+    data.layouts["TV_Tree"] = {27, {}, {"ND_Node"}, ""};
+    data.layouts["ND_Node"] = {28, {}, {"SN_Sub"}, ""};
+    data.layouts["SN_Sub"] = {29, {}, {}, ""};
+    data.bound["SN_Sub"] = {"NodeItem"};
+    AddPage(data, "DLG_D026_EditWatermark", {});
+    AddPage(data, "TAB_T014_WatermarkForm", {});
+    EXPECT_EQ(c.run(data, c.sheet, c.page), 1);
+    std::vector<std::string> reset;
+    for (const auto& feature : data.features)
+      if (data.values[feature] == "d") reset.push_back(feature);
+    std::vector<std::string> expected = c.reset;
+    std::sort(expected.begin(), expected.end());
+    std::sort(reset.begin(), reset.end());
+    EXPECT_EQ(reset, expected);
+  }
 }
 
 TEST_F(UICommandTest, HeaderAndFooterKeepTheirValuesWhileTheyMayBeChanged) {
