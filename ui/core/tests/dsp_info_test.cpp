@@ -16,6 +16,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data_mgr.h"
+#include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -524,26 +525,7 @@ TEST_F(DspInfoTest, DisplayNamesAreKeptAsTheModelGivesThem) {
 }
 
 // On the sample printer with its own rules: without the finisher a staple is listed but refused.
-class DspInfoSampleTest : public test::SamplePrinterTest {
- protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults);
-    if (HasFatalFailure()) return;
-    ASSERT_NE(opened_, nullptr);
-    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
-    ASSERT_NE(cst_, nullptr);
-    data_.SetModelMgr(&Manager());
-    data_.SetCstHandler(cst_.get());
-  }
-  void TearDown() override {
-    cst_.reset();
-    SamplePrinterTest::TearDown();
-  }
-  std::unique_ptr<CCstHandler> cst_;
-  CDataMgr data_;
-};
+class DspInfoSampleTest : public test::SampleDataMgrTest {};
 
 TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing) {
   Manager().LoadSettings(printer_, 0, true, false);

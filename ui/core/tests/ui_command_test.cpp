@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
-#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/text_convert.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/dsp_dlg.h"
-#include "ui/core/layout_handler.h"
 #include "ui/core/system_ui_info.h"
+#include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/core/ui_command.h"
 
@@ -583,34 +581,17 @@ TEST_F(UICommandTest, APageResetLooksTabsUpInItsOwnDescription) {
 }
 
 // On the sample printer, through its own model and rules.
-class UICommandSampleTest : public test::SamplePrinterTest {
+class UICommandSampleTest : public test::SampleDataMgrTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults);
-    if (HasFatalFailure()) return;
-    ASSERT_NE(opened_, nullptr);
-    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
-    ASSERT_NE(cst_, nullptr);
-    Manager().LoadSettings(printer_, 0, true, false);
-    layout_.Initialize(Manager().GetDescription(), &Manager());
-    data_.SetModelMgr(&Manager());
-    data_.SetLayoutHandler(&layout_);
-    data_.SetCstHandler(cst_.get());
-  }
-  void TearDown() override {
-    cst_.reset();
-    SamplePrinterTest::TearDown();
+    SampleDataMgrTest::SetUp();
+    if (!HasFatalFailure()) Manager().LoadSettings(printer_, 0, true, false);
   }
   std::string Value(const std::string& feature) {
     std::string value;
     data_.GetValue(feature, value);
     return value;
   }
-  std::unique_ptr<CCstHandler> cst_;
-  CLayoutHandler layout_;
-  CDataMgr data_;
   CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
 };
 
