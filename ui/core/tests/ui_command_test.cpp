@@ -649,5 +649,36 @@ TEST_F(UICommandSampleTest, ResetsPutTextsBackToTheirEmptyDefaults) {
   EXPECT_EQ(Value("SecurePrintUserID"), "");
 }
 
+// The device sheet's reset of everything touches only the printer's properties; the document
+// sheet's leaves them alone.
+TEST_F(UICommandSampleTest, ResetAllKeepsToTheSheetsKind) {
+  for (int sheet : {kDocumentSheet, kDeviceSheet}) {
+    SCOPED_TRACE(sheet);
+    ASSERT_EQ(data_.SetValue("Finisher", "Installed"), S_OK);
+    ASSERT_EQ(data_.SetValue("HardDisk", "True"), S_OK);
+    ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
+    EXPECT_EQ(CUICmd_DefaultAll(&data_, sheet).Execute(), 1);
+    const bool device = sheet == kDeviceSheet;
+    EXPECT_EQ(Value("Finisher"), device ? "NotInstalled" : "Installed");
+    EXPECT_EQ(Value("HardDisk"), device ? "False" : "True");
+    EXPECT_EQ(Value("Orientation"), device ? "Landscape" : "Portrait");
+  }
+}
+
+TEST_F(UICommandSampleTest, ACancelledMailDialogWithoutAnAddressTurnsTheNotificationOff) {
+  struct Case {
+    const char* address;
+    const char* notify;
+  } cases[] = {{"", "Off"}, {"me@example.com", "On"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ASSERT_EQ(data_.SetValue("MailNotify", "On"), S_OK);
+    ASSERT_EQ(data_.SetValue("EMailAddress", c.address), S_OK);
+    CSampleDialog dialog(&context_, &data_, "DLG_D050_JobNotification", {}, IDCANCEL);
+    EXPECT_EQ(CUICmd_OpenDlg_EmailJobConfirmation(&dialog, &data_).Execute(), IDCANCEL);
+    EXPECT_EQ(Value("MailNotify"), c.notify);
+  }
+}
+
 }  // namespace
 }  // namespace Qvpf
