@@ -620,8 +620,12 @@ TEST_F(UICommandSampleTest, ACancelledSecurePrintDialogWithAnEmptyUserIdFallsBac
     SCOPED_TRACE(c.userId);
     ASSERT_EQ(data_.SetValue("JobType", "SecurePrint"), S_OK);
     ASSERT_EQ(data_.SetValue("SecurePrintUserID", c.userId), S_OK);
-    CSampleDialog dialog(&context_, &data_, "DLG_D002_SecurePrint", {{"Duplex", "DuplexShortEdge"}}, IDCANCEL);
+    // The user types an id and cancels: the restore brings back the id the dialog opened with.
+    CSampleDialog dialog(&context_, &data_, "DLG_D002_SecurePrint",
+                         {{"Orientation", "Landscape"}, {"SecurePrintUserID", "bob"}}, IDCANCEL);
     EXPECT_EQ(CUICmd_OpenDlg_JobType(&dialog, &data_, "DLG_D002_SecurePrint").Execute(), IDCANCEL);
+    EXPECT_EQ(Value("SecurePrintUserID"), c.userId);
+    EXPECT_EQ(Value("Orientation"), "Portrait");
     EXPECT_EQ(Value("JobType"), c.jobType);
   }
 }
