@@ -52,10 +52,15 @@ bool StoreTextIfChanged(IDataMgr_UI* dataMgr, const std::string& feature, const 
   std::u16string text;
   dataMgr->GetCurrentOptionW(feature, text);
   if (text == held) return false;
-  return dataMgr->SetCurrentOptionW(feature, held) == S_OK;
+  return SetTextValue(dataMgr, feature, held) == S_OK;
 }
 
 }  // namespace
+
+HRESULT SetTextValue(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& text) {
+  if (!dataMgr) return E_FAIL;
+  return text.empty() ? dataMgr->SetValue(feature, std::string()) : dataMgr->SetCurrentOptionW(feature, text);
+}
 
 int FeatureLevelToDisplayState(int level, int previous) {
   switch (level) {

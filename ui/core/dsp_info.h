@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/win_types.h"
+
 namespace Qvpf {
 
 class CCstMessageCreator;
@@ -219,6 +221,10 @@ class CDspInfo_SelectText : public CDspInfo_Select {
   unsigned minLength_ = 0;
   std::u16string text_;
 };
+
+// Writes a wide text with the plain setter (no rules). The model's wide setter refuses an empty
+// text, so an empty one is written as the empty option.
+HRESULT SetTextValue(IDataMgr_UI* dataMgr, const std::string& feature, const std::u16string& text);
 
 // The display info for a feature by its keywords: options with "*MaxLength:" a select-text, options
 // a select, else "*MaxValue:" a value, "*MaxLength:" a text, otherwise the plain base. New and

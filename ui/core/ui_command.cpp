@@ -14,6 +14,7 @@
 #include "platform/user/message_box.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/dsp_dlg.h"
+#include "ui/core/dsp_info.h"
 #include "ui/core/sp_list_info.h"
 
 namespace Qvpf {
@@ -271,7 +272,7 @@ void CUICmd_DefaultBase::ResetFeatures(const FeatureList& list, bool silent) {
 void CUICmd_DefaultBase::ResetText(const std::string& feature) {
   std::string value;
   if (!FirstKeyword(feature, "DefaultOption", value)) value.clear();
-  dataMgr_->SetCurrentOptionW(feature, Utf8ToWide(value));
+  SetTextValue(dataMgr_, feature, Utf8ToWide(value));
 }
 
 void CUICmd_DefaultBase::ResetOption(const std::string& feature, bool silent) {

@@ -21,6 +21,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"
 #include "ui/core/tests/recording_components.h"
+#include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -610,29 +611,18 @@ TEST_F(PSMemoryTest, ValuesThatDoNotFitAndAMissingCoreUIAreRefused) {
 }
 
 // On the sample printer, with the plug-in's own model, layout, constraint and resource handlers.
-class DataMgrSampleTest : public test::SamplePrinterTest {
+class DataMgrSampleTest : public test::SampleDataMgrTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults);
+    SampleDataMgrTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NE(opened_, nullptr);
-    CDeviceModelMgr& manager = opened_->Manager();
-    ASSERT_TRUE(layout_.Initialize(manager.GetDescription(), &manager));
-    cst_.reset(CreateCstHandler(manager.GetDescription(), &manager));
-    ASSERT_NE(cst_, nullptr);
-    resources_ = std::make_unique<CResourceHandler>(manager.GetDescription()->GetFolder());
-    data_.SetModelMgr(&manager);
-    data_.SetLayoutHandler(&layout_);
-    data_.SetCstHandler(cst_.get());
+    resources_ = std::make_unique<CResourceHandler>(Manager().GetDescription()->GetFolder());
     data_.SetResourceHandler(resources_.get());
     qv::user::Recorder::Clear();
   }
   void TearDown() override {
     resources_.reset();
-    cst_.reset();
-    SamplePrinterTest::TearDown();
+    SampleDataMgrTest::TearDown();
   }
   std::string Current(const std::string& feature) {
     std::string option;
@@ -640,10 +630,7 @@ class DataMgrSampleTest : public test::SamplePrinterTest {
     return option;
   }
 
-  CLayoutHandler layout_;
-  std::unique_ptr<CCstHandler> cst_;
   std::unique_ptr<CResourceHandler> resources_;
-  CDataMgr data_;
 };
 
 std::string Narrow(const std::u16string& text) {

@@ -16,6 +16,7 @@
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/user/recorder.h"
 #include "ui/core/data_mgr.h"
+#include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {
 namespace {
@@ -524,26 +525,7 @@ TEST_F(DspInfoTest, DisplayNamesAreKeptAsTheModelGivesThem) {
 }
 
 // On the sample printer with its own rules: without the finisher a staple is listed but refused.
-class DspInfoSampleTest : public test::SamplePrinterTest {
- protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenSamplePrinter(&defaults);
-    if (HasFatalFailure()) return;
-    ASSERT_NE(opened_, nullptr);
-    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
-    ASSERT_NE(cst_, nullptr);
-    data_.SetModelMgr(&Manager());
-    data_.SetCstHandler(cst_.get());
-  }
-  void TearDown() override {
-    cst_.reset();
-    SamplePrinterTest::TearDown();
-  }
-  std::unique_ptr<CCstHandler> cst_;
-  CDataMgr data_;
-};
+class DspInfoSampleTest : public test::SampleDataMgrTest {};
 
 TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing) {
   Manager().LoadSettings(printer_, 0, true, false);
@@ -570,6 +552,25 @@ TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing)
   EXPECT_EQ(after, before);
   EXPECT_TRUE(info->LoadValue()) << "the refresh restores the model's option";
   EXPECT_EQ(info->GetCurrentIndex(), held);
+}
+
+// A text the user empties reaches the model as the empty text, for both text kinds.
+TEST_F(DspInfoSampleTest, AnEmptiedTextIsStored) {
+  Manager().LoadSettings(printer_, 0, true, false);
+  std::unique_ptr<CDspInfo> infos[] = {std::make_unique<CDspInfo_Text>(&data_, nullptr),
+                                       std::make_unique<CDspInfo_SelectText>(&data_, nullptr)};
+  for (auto& info : infos) {
+    ASSERT_EQ(data_.SetCurrentOptionW("EMailAddress", u"me@example.com"), S_OK);
+    info->Update("EMailAddress");
+    EXPECT_TRUE(info->LoadValue());
+    EXPECT_EQ(info->GetText(), u"me@example.com");
+    info->SetText(u"");
+    EXPECT_TRUE(info->StoreValue());
+    std::u16string stored;
+    EXPECT_EQ(data_.GetCurrentOptionW("EMailAddress", stored), S_OK);
+    EXPECT_EQ(stored, u"");
+    EXPECT_FALSE(info->StoreValue()) << "the model has it";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a cancelled dialog, the page reset in two passes, the sheet-wide reset and their feature filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,10 +14,13 @@
 #include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/text_convert.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
+#include "ui/core/data_mgr.h"
 #include "ui/core/dsp_dlg.h"
 #include "ui/core/system_ui_info.h"
+#include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 #include "ui/core/ui_command.h"
 
@@ -323,6 +327,67 @@ TEST_F(UICommandTest, APageResetResetsWhatItsFirstPassMovedButNoMore) {
   EXPECT_EQ(data_.values["A"], "a2");
 }
 
+// Which features a page reset takes in: those bound inside the page's menus and trees too, the
+// fixed extras of a few layouts, only the stored ones of the sheet's kind, and what the variants drop.
+TEST_F(UICommandTest, APageResetTakesInItsMenusTreesAndFixedExtrasAndTheVariantsDropTheirs) {
+  struct Case {
+    const char* name;
+    int sheet;
+    std::string page;
+    std::function<int(CCommandData&, int, const std::string&)> run;
+    std::vector<std::string> reset;
+  };
+  const auto page = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default(&d, sheet, layout).Execute();
+  };
+  const auto func = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default_FuncID1646(&d, sheet, layout).Execute();
+  };
+  const auto position = [](CCommandData& d, int sheet, const std::string& layout) {
+    return CUICmd_Default_PrintPosition(&d, sheet, layout).Execute();
+  };
+  const Case cases[] = {
+      {"page", kDocumentSheet, "DLG_D099_Page", page,
+       {"Plain", "MenuItem", "NodeItem", "External", "PrintPositionBitmap"}},
+      {"device sheet", kDeviceSheet, "DLG_D099_Page", page, {"Printer"}},
+      {"without external", kDocumentSheet, "DLG_D099_Page", func,
+       {"Plain", "MenuItem", "NodeItem", "PrintPositionBitmap"}},
+      {"print position", kDocumentSheet, "DLG_D099_Page", position, {"Plain", "MenuItem", "NodeItem", "External"}},
+      {"watermark editor", kDocumentSheet, "DLG_D026_EditWatermark", page, {"wmLogfont", "wmColor"}},
+      {"watermark tab", kDocumentSheet, "TAB_T014_WatermarkForm", page, {"wmName"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCommandData data;
+    for (const char* f : {"Plain", "MenuItem", "NodeItem", "PrintPositionBitmap", "wmLogfont", "wmColor", "wmName"})
+      data.Feature(f, "d", "x");
+    data.Feature("External", "d", "x", "EXTERNAL");
+    data.Feature("Printer", "d", "x", "OEMDM", "PRINTER_PROPERTY");
+    data.Feature("NoData", "d", "x", "NODATA");
+    data.Feature("Elsewhere", "d", "x");
+    AddPage(data, "DLG_D099_Page", {"Plain", "External", "Printer", "NoData", "PrintPositionBitmap"});
+    data.layouts["DLG_D099_Page"].items.push_back("MN_Menu");
+    data.layouts["DLG_D099_Page"].items.push_back("TV_Tree");
+    data.layouts["MN_Menu"] = {24, {}, {"MI_Item"}, ""};
+    data.layouts["MI_Item"] = {25, {}, {}, ""};
+    data.bound["MI_Item"] = {"MenuItem"};
+    data.layouts["TV_Tree"] = {27, {}, {"ND_Node"}, ""};
+    data.layouts["ND_Node"] = {28, {}, {"SN_Sub"}, ""};
+    data.layouts["SN_Sub"] = {29, {}, {}, ""};
+    data.bound["SN_Sub"] = {"NodeItem"};
+    AddPage(data, "DLG_D026_EditWatermark", {});
+    AddPage(data, "TAB_T014_WatermarkForm", {});
+    EXPECT_EQ(c.run(data, c.sheet, c.page), 1);
+    std::vector<std::string> reset;
+    for (const auto& feature : data.features)
+      if (data.values[feature] == "d") reset.push_back(feature);
+    std::vector<std::string> expected = c.reset;
+    std::sort(expected.begin(), expected.end());
+    std::sort(reset.begin(), reset.end());
+    EXPECT_EQ(reset, expected);
+  }
+}
+
 TEST_F(UICommandTest, HeaderAndFooterKeepTheirValuesWhileTheyMayBeChanged) {
   const std::vector<std::string> headerFooter = {
       "HFUserNameToPrint", "HFUserIDToPrint",  "HFDocNameToPrint",  "HFPageNumberToPrint", "HFDateToPrint",
@@ -513,6 +578,110 @@ TEST_F(UICommandTest, APageResetLooksTabsUpInItsOwnDescription) {
   qnt.values["PDLKind"] = "QNT";
   CUICmd_Default(&qnt, kDocumentSheet, "TAB_T003_Qnt").Execute();
   EXPECT_EQ(qnt.values["C"], "c1");
+}
+
+// On the sample printer, through its own model and rules.
+class UICommandSampleTest : public test::SampleDataMgrTest {
+ protected:
+  void SetUp() override {
+    SampleDataMgrTest::SetUp();
+    if (!HasFatalFailure()) Manager().LoadSettings(printer_, 0, true, false);
+  }
+  std::string Value(const std::string& feature) {
+    std::string value;
+    data_.GetValue(feature, value);
+    return value;
+  }
+  CSystemUIInfo context_{nullptr, nullptr, nullptr, kDocumentSheet};
+};
+
+// A dialog whose run changes settings of the real model and ends with a chosen code.
+class CSampleDialog : public CDspDlg {
+ public:
+  CSampleDialog(CSystemUIInfo* context, IDataMgr_UI* data, std::string layout, Pairs changes, INT_PTR answer)
+      : CDspDlg(context, data, std::move(layout), true), data_(data), changes_(std::move(changes)), answer_(answer) {}
+  INT_PTR Open() override {
+    for (const auto& [feature, option] : changes_) EXPECT_EQ(data_->SetValue(feature, option), S_OK) << feature;
+    return answer_;
+  }
+
+ private:
+  IDataMgr_UI* data_;
+  Pairs changes_;
+  INT_PTR answer_;
+};
+
+TEST_F(UICommandSampleTest, ACancelledSecurePrintDialogWithAnEmptyUserIdFallsBackToNormalPrint) {
+  struct Case {
+    const char* userId;
+    const char* jobType;
+  } cases[] = {{"", "NormalPrint"}, {"alice", "SecurePrint"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userId);
+    ASSERT_EQ(data_.SetValue("JobType", "SecurePrint"), S_OK);
+    ASSERT_EQ(data_.SetValue("SecurePrintUserID", c.userId), S_OK);
+    // The user types an id and cancels: the restore brings back the id the dialog opened with.
+    CSampleDialog dialog(&context_, &data_, "DLG_D002_SecurePrint",
+                         {{"Orientation", "Landscape"}, {"SecurePrintUserID", "bob"}}, IDCANCEL);
+    EXPECT_EQ(CUICmd_OpenDlg_JobType(&dialog, &data_, "DLG_D002_SecurePrint").Execute(), IDCANCEL);
+    EXPECT_EQ(Value("SecurePrintUserID"), c.userId);
+    EXPECT_EQ(Value("Orientation"), "Portrait");
+    EXPECT_EQ(Value("JobType"), c.jobType);
+  }
+}
+// The Basic tab's reset takes in the job notification dialog below it; its address goes back to
+// its empty default, as every reset text does.
+TEST_F(UICommandSampleTest, ResetsPutTextsBackToTheirEmptyDefaults) {
+  const auto change = [&] {
+    ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
+    ASSERT_EQ(data_.SetValue("MailNotify", "On"), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionW("EMailAddress", u"me@example.com"), S_OK);
+    ASSERT_EQ(data_.SetCurrentOptionW("SecurePrintUserID", u"alice"), S_OK);
+  };
+  change();
+  EXPECT_EQ(CUICmd_Default(&data_, kDocumentSheet, "TAB_T013_Basic").Execute(), 1);
+  EXPECT_EQ(Value("Orientation"), "Portrait");
+  EXPECT_EQ(Value("MailNotify"), "Off");
+  EXPECT_EQ(Value("EMailAddress"), "");
+  EXPECT_EQ(Value("SecurePrintUserID"), "alice") << "on no page of the tab";
+
+  change();
+  EXPECT_EQ(CUICmd_DefaultAll(&data_, kDocumentSheet).Execute(), 1);
+  EXPECT_EQ(Value("Orientation"), "Portrait");
+  EXPECT_EQ(Value("MailNotify"), "Off");
+  EXPECT_EQ(Value("EMailAddress"), "");
+  EXPECT_EQ(Value("SecurePrintUserID"), "");
+}
+
+// The device sheet's reset of everything touches only the printer's properties; the document
+// sheet's leaves them alone.
+TEST_F(UICommandSampleTest, ResetAllKeepsToTheSheetsKind) {
+  for (int sheet : {kDocumentSheet, kDeviceSheet}) {
+    SCOPED_TRACE(sheet);
+    ASSERT_EQ(data_.SetValue("Finisher", "Installed"), S_OK);
+    ASSERT_EQ(data_.SetValue("HardDisk", "True"), S_OK);
+    ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
+    EXPECT_EQ(CUICmd_DefaultAll(&data_, sheet).Execute(), 1);
+    const bool device = sheet == kDeviceSheet;
+    EXPECT_EQ(Value("Finisher"), device ? "NotInstalled" : "Installed");
+    EXPECT_EQ(Value("HardDisk"), device ? "False" : "True");
+    EXPECT_EQ(Value("Orientation"), device ? "Landscape" : "Portrait");
+  }
+}
+
+TEST_F(UICommandSampleTest, ACancelledMailDialogWithoutAnAddressTurnsTheNotificationOff) {
+  struct Case {
+    const char* address;
+    const char* notify;
+  } cases[] = {{"", "Off"}, {"me@example.com", "On"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ASSERT_EQ(data_.SetValue("MailNotify", "On"), S_OK);
+    ASSERT_EQ(data_.SetValue("EMailAddress", c.address), S_OK);
+    CSampleDialog dialog(&context_, &data_, "DLG_D050_JobNotification", {}, IDCANCEL);
+    EXPECT_EQ(CUICmd_OpenDlg_EmailJobConfirmation(&dialog, &data_).Execute(), IDCANCEL);
+    EXPECT_EQ(Value("MailNotify"), c.notify);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Test support: the sample printer opened through the device model, with a data manager over its
+// model, its layout and its own constraint rules, as the settings pages reach them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/constraints/cst_handler.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "ui/core/data_mgr.h"
+#include "ui/core/layout_handler.h"
+
+namespace Qvpf::test {
+
+class SampleDataMgrTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenSamplePrinter(&defaults);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(opened_, nullptr);
+    ASSERT_TRUE(layout_.Initialize(Manager().GetDescription(), &Manager()));
+    cst_.reset(CreateCstHandler(Manager().GetDescription(), &Manager()));
+    ASSERT_NE(cst_, nullptr);
+    data_.SetModelMgr(&Manager());
+    data_.SetLayoutHandler(&layout_);
+    data_.SetCstHandler(cst_.get());
+  }
+  void TearDown() override {
+    cst_.reset();
+    SamplePrinterTest::TearDown();
+  }
+
+  CLayoutHandler layout_;
+  std::unique_ptr<CCstHandler> cst_;
+  CDataMgr data_;
+};
+
+}  // namespace Qvpf::test
