@@ -211,6 +211,32 @@ TEST_F(DspDlgTest, AChangeRefreshesADialogWithoutMarkingAnySheetChanged) {
   DestroyWindow(window);
 }
 
+// The title comes from the layout's "Name" string; a layout that names none (or whose string does
+// not load) leaves the template's own caption, not an empty title bar.
+TEST_F(DspDlgTest, ADialogWithoutATitleKeepsItsTemplatesCaption) {
+  data_.layouts["DLG_D094_Untitled"] = {2, {{"Resource", kOptionsTemplate}}, {}, ""};
+  data_.layouts["DLG_D093_TitleMissing"] = {2, {{"Resource", kOptionsTemplate}, {"Name", 99}}, {}, ""};
+  struct Case {
+    const char* layout;
+    const char16_t* caption;
+  } cases[] = {
+      {"DLG_D099_Extra", u"Extra"},
+      {"DLG_D094_Untitled", u"Printing Options"},
+      {"DLG_D093_TitleMissing", u"Printing Options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    CTestDlg dialog(&context_, &data_, c.layout, true);
+    HWND window = CreateDialogParamW(module_, MAKEINTRESOURCEW(kOptionsTemplate), frame_, DlgProc,
+                                     reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(&dialog)));
+    ASSERT_NE(window, nullptr);
+    WCHAR title[32] = {};
+    GetWindowTextW(window, title, 32);
+    EXPECT_EQ(std::u16string(title), c.caption);
+    DestroyWindow(window);
+  }
+}
+
 TEST_F(DspDlgTest, ANestedSheetShowsItsChildrenFromTheNamedStartPage) {
   data_.children["DLG_D097_Sheet"] = {"CTAB_C001_First", "CTAB_C002_Second"};
   struct Case {
