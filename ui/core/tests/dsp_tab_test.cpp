@@ -265,12 +265,18 @@ TEST_F(DspTabTest, TheTooltipAsksTheControlOfTheItemUnderTheMouse) {
   }
 }
 
+// A page that does not validate stays, untouched; one that does resets the units as it is left.
 TEST_F(DspTabTest, AnInvalidControlKeepsThePageOnKillActive) {
   HWND page = Open({{"CMB_PaperSize", false}});
+  data_.defaults["Units"] = {"Millimeter"};
+  data_.values["Units"] = "Inches";
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 1);
   EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), TRUE);
+  EXPECT_EQ(data_.values["Units"], "Inches");
   tab_->made[0]->valid = true;
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 0);
+  EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), 0);
+  EXPECT_EQ(data_.values["Units"], "Millimeter");
 }
 
 TEST_F(DspTabTest, AChangeStoresTheCurrentPageAndMarksTheSheetChanged) {
