@@ -136,6 +136,22 @@ TEST_F(DspTabTest, CreateAddsAVersionFourPageWithTitleAndTemplate) {
   EXPECT_EQ(tab.GetPageHandle(), 100);
 }
 
+// The tab's label is the layout's "Name" string; a layout that names none (or whose string does
+// not load) lets the sheet take the template's caption rather than show an empty tab.
+TEST_F(DspTabTest, ATabWithoutATitleTakesItsTemplatesCaption) {
+  data_.layouts["TAB_T098_Untitled"] = {1, {{"Resource", kBasicTemplate}}, {}, ""};
+  data_.layouts["TAB_T097_TitleMissing"] = {1, {{"Resource", kBasicTemplate}, {"Name", 99}}, {}, ""};
+  for (const char* layout : {"TAB_T098_Untitled", "TAB_T097_TitleMissing"}) {
+    SCOPED_TRACE(layout);
+    HostCalls().clear();
+    CDspTab tab(&context_, &data_, layout, true);
+    EXPECT_EQ(tab.Create(), 100);
+    ASSERT_EQ(HostCalls().size(), 1u);
+    EXPECT_EQ(HostCalls()[0].pageSize, 56u);
+    EXPECT_EQ(HostCalls()[0].pageFlags & PSP_USETITLE, 0u);
+  }
+}
+
 TEST_F(DspTabTest, TheFirstInitAttachesTheObjectAndMakesATopmostTooltip) {
   HWND page = Open({{"CMB_PaperSize", true}});
   EXPECT_EQ(tab_->GetWindow(), page);
