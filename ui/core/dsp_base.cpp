@@ -265,10 +265,11 @@ void CDspTab::FillPageRecord(PROPSHEETPAGEW& page) {
   if (dataMgr_) dataMgr_->GetResource(layoutName_, "Resource", library, id);
   page = PROPSHEETPAGEW{};
   page.dwSize = PROPSHEETPAGEW_V4_SIZE;
-  page.dwFlags = PSP_USETITLE;
+  // Without a title of its own the page's label is its template's caption, not an empty tab.
+  page.dwFlags = title_.empty() ? 0 : PSP_USETITLE;
   page.hInstance = dataMgr_ ? dataMgr_->LoadResourceDll(library, id, RT_DIALOG) : nullptr;
   page.pszTemplate = MAKEINTRESOURCEW(static_cast<WORD>(id));
-  page.pszTitle = title_.c_str();
+  page.pszTitle = title_.empty() ? nullptr : title_.c_str();
   page.pfnDlgProc = PageProc;
   page.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(this));
 }

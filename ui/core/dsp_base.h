@@ -226,8 +226,9 @@ class CDspTab : public CDspBasic {
   // while the marking is not in use. The marking's own conflict check is not built, so with the
   // marking in use a document page is held rather than applied unchecked.
   virtual bool PassesSecurityMarkingCheck();
-  // The page's record (56-byte version): title, the template of the layout's resource library,
-  // the page procedure and this object; no activation context.
+  // The page's record (56-byte version): title (none without a "Name" string: the template's
+  // caption labels the page), the template of the layout's resource library, the page procedure
+  // and this object; no activation context.
   void FillPageRecord(PROPSHEETPAGEW& page);
 
  private:

@@ -78,7 +78,9 @@ LRESULT CDspDlg::OnMessage(CMsgInfo* message) {
 LRESULT CDspDlg::OnInitDialog(CMsgInfo* message) {
   if (dataMgr_) dataMgr_->SetValue("CurrentDisplay", layoutName_);
   ResetUnits();
-  SetWindowTextW(window_, title_.c_str());
+  // A layout that names no title (or whose string does not load) keeps the template's caption
+  // rather than an empty title bar.
+  if (!title_.empty()) SetWindowTextW(window_, title_.c_str());
   CreateControls();
   if (dataMgr_) dataMgr_->RefreshFeaturesInfo();
   return ActivateControls(message);

@@ -4,7 +4,8 @@
 // shows it from its layout's template with the plug-in's common-controls context active and
 // answers the end code (IDOK, IDCANCEL, -1 when it could not be shown: no template, a template
 // that does not load, or a layout error while it initialises). WM_INITDIALOG stores
-// "CurrentDisplay", resets the units, sets the title, makes the controls, refreshes the constraint
+// "CurrentDisplay", resets the units, sets the title (the layout's "Name" string; without one the
+// template's caption stays), makes the controls, refreshes the constraint
 // states and activates the controls; OK ends it only when every control validates; Cancel
 // deactivates the controls (where dialogs undo their own work) and ends it. WM_APP+1 refreshes the
 // controls; a dialog marks no sheet changed.

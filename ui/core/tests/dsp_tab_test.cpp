@@ -2,6 +2,7 @@
 // template, with test controls, a scripted data manager and a recording common sheet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/tooltip.h"
+#include "platform/user/tree_view.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "ui/core/dsp_base.h"
@@ -132,6 +134,22 @@ TEST_F(DspTabTest, CreateAddsAVersionFourPageWithTitleAndTemplate) {
   // Without the plug-in's module there is no manifest to make an activation context of.
   EXPECT_EQ(HostCalls()[0].pageFlags, PSP_USETITLE);
   EXPECT_EQ(tab.GetPageHandle(), 100);
+}
+
+// The tab's label is the layout's "Name" string; a layout that names none (or whose string does
+// not load) lets the sheet take the template's caption rather than show an empty tab.
+TEST_F(DspTabTest, ATabWithoutATitleTakesItsTemplatesCaption) {
+  data_.layouts["TAB_T098_Untitled"] = {1, {{"Resource", kBasicTemplate}}, {}, ""};
+  data_.layouts["TAB_T097_TitleMissing"] = {1, {{"Resource", kBasicTemplate}, {"Name", 99}}, {}, ""};
+  for (const char* layout : {"TAB_T098_Untitled", "TAB_T097_TitleMissing"}) {
+    SCOPED_TRACE(layout);
+    HostCalls().clear();
+    CDspTab tab(&context_, &data_, layout, true);
+    EXPECT_EQ(tab.Create(), 100);
+    ASSERT_EQ(HostCalls().size(), 1u);
+    EXPECT_EQ(HostCalls()[0].pageSize, 56u);
+    EXPECT_EQ(HostCalls()[0].pageFlags & PSP_USETITLE, 0u);
+  }
 }
 
 TEST_F(DspTabTest, TheFirstInitAttachesTheObjectAndMakesATopmostTooltip) {
@@ -263,12 +281,18 @@ TEST_F(DspTabTest, TheTooltipAsksTheControlOfTheItemUnderTheMouse) {
   }
 }
 
+// A page that does not validate stays, untouched; one that does resets the units as it is left.
 TEST_F(DspTabTest, AnInvalidControlKeepsThePageOnKillActive) {
   HWND page = Open({{"CMB_PaperSize", false}});
+  data_.defaults["Units"] = {"Millimeter"};
+  data_.values["Units"] = "Inches";
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 1);
   EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), TRUE);
+  EXPECT_EQ(data_.values["Units"], "Inches");
   tab_->made[0]->valid = true;
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), 0);
+  EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), 0);
+  EXPECT_EQ(data_.values["Units"], "Millimeter");
 }
 
 TEST_F(DspTabTest, AChangeStoresTheCurrentPageAndMarksTheSheetChanged) {
@@ -329,6 +353,95 @@ TEST_F(DspTabTest, OfTwoControlsOnOneItemTheFirstCreatedGetsTheMessage) {
   PageProc(page, WM_COMMAND, MAKEWPARAM(kPaperSizeItem, 1), 0);
   EXPECT_EQ(tab_->made[0]->commands, 2);
   EXPECT_EQ(tab_->made[1]->commands, 0);
+}
+
+// A control that records which of its handlers the page called; each answers its own number.
+class CRoutingControl : public CTestControl {
+ public:
+  using CTestControl::CTestControl;
+  std::string called;
+  LRESULT Record(const char* handler, LRESULT answer) {
+    called += (called.empty() ? "" : " ") + std::string(handler);
+    return answer;
+  }
+  LRESULT OnDrawItem(CMsgInfo*) override { return Record("draw", 11); }
+  LRESULT OnHelp(CMsgInfo*) override { return Record("help", 12); }
+  LRESULT OnContextMenu(CMsgInfo*) override { return Record("menu", 13); }
+  LRESULT OnCommand(CMsgInfo*) override { return Record("command", 14); }
+  LRESULT OnHScroll(CMsgInfo*) override { return Record("scroll", 15); }
+  LRESULT OnCtlColorStatic(CMsgInfo*) override { return Record("colour", 16); }
+  LRESULT OnDateTimeChange(CMsgInfo*) override { return Record("datetime", 17); }
+  LRESULT OnClick(CMsgInfo*) override { return Record("click", 18); }
+  LRESULT OnDblClk(CMsgInfo*) override { return Record("dblclk", 19); }
+  LRESULT OnItemChanged(CMsgInfo*) override { return Record("itemchanged", 20); }
+  LRESULT OnListKeyDown(CMsgInfo*) override { return Record("keydown", 21); }
+  LRESULT OnGetToolTipText(CMsgInfo*) override { return Record("tip", 22); }
+  LRESULT UpdateFromDspInfo(CMsgInfo*) override { return Record("update", 0x40); }
+  LRESULT OnPageDeactivate(CMsgInfo*) override { return Record("deactivate", 23); }
+};
+
+// Each window message reaches the handler of the control it names and answers what the page's
+// dispatch says: the control's answer where the page passes it on, 0 where it does not.
+TEST_F(DspTabTest, EachMessageReachesItsControlsHandler) {
+  data_.layouts["CMB_Titled"] = {9, {{"Resource", kPaperSizeItem}, {"Title", 1011}}, {}, ""};
+  HWND page = Open({});
+  auto owned = std::make_unique<CRoutingControl>(&context_, &data_, page, "CMB_Titled");
+  CRoutingControl* control = owned.get();
+  ASSERT_TRUE(tab_->AddControl(std::move(owned)));
+  HWND combo = GetDlgItem(page, kPaperSizeItem);
+  HWND caption = GetDlgItem(page, 1011);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(caption, nullptr);
+  HELPINFO onCombo{};
+  onCombo.cbSize = sizeof onCombo;
+  onCombo.hItemHandle = combo;
+  HELPINFO onCaption = onCombo;
+  onCaption.hItemHandle = caption;
+  auto notify = [&](UINT code, UINT_PTR id) {
+    NMTTDISPINFOW record{};
+    record.hdr = {combo, id, code};
+    return PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&record));
+  };
+  const auto comboId = static_cast<UINT_PTR>(kPaperSizeItem);
+  struct Case {
+    const char* name;
+    std::function<LRESULT()> send;
+    const char* called;
+    LRESULT answer;
+  } cases[] = {
+      {"draw item", [&] { return PageProc(page, WM_DRAWITEM, kPaperSizeItem, 0); }, "draw", 11},
+      {"help on the control",
+       [&] { return PageProc(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&onCombo)); }, "help", 12},
+      {"help on its caption",
+       [&] { return PageProc(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&onCaption)); }, "help", 12},
+      {"context menu", [&] { return PageProc(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), 0); }, "", 0},
+      {"command",
+       [&] { return PageProc(page, WM_COMMAND, MAKEWPARAM(kPaperSizeItem, 1), reinterpret_cast<LPARAM>(combo)); },
+       "command", 0},
+      {"command of an item no control owns", [&] { return PageProc(page, WM_COMMAND, MAKEWPARAM(1012, 1), 0); }, "",
+       0},
+      {"scroll", [&] { return PageProc(page, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(combo)); }, "scroll", 0},
+      {"static colour",
+       [&] { return PageProc(page, WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(combo)); }, "colour", 16},
+      {"date-time change", [&] { return notify(kDtnDateTimeChange, comboId); }, "datetime", 17},
+      {"click", [&] { return notify(kNmClick, comboId); }, "click", 18},
+      {"double click", [&] { return notify(NM_DBLCLK, comboId); }, "dblclk", 19},
+      {"list item changed", [&] { return notify(kLvnItemChanged, comboId); }, "itemchanged", 20},
+      {"list key down", [&] { return notify(kLvnKeyDown, comboId); }, "keydown", 21},
+      {"tooltip text", [&] { return notify(TTN_GETDISPINFOW, reinterpret_cast<UINT_PTR>(combo)); }, "tip", 22},
+      {"another notification", [&] { return notify(NM_RCLICK, comboId); }, "", 0},
+      {"palette", [&] { return PageProc(page, kWmQueryNewPalette, 0, 0); }, "update", 0x40},
+      {"palette changed", [&] { return PageProc(page, kWmPaletteChanged, 0, 0); }, "update", 0x40},
+      {"query cancel", [&] { return notify(PSN_QUERYCANCEL, 0); }, "deactivate", 0},
+      {"reset", [&] { return notify(PSN_RESET, 0); }, "", 0},
+      {"a message no one handles", [&] { return PageProc(page, 0x0113 /* WM_TIMER */, 1, 0); }, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control->called.clear();
+    EXPECT_EQ(c.send(), c.answer);
+    EXPECT_EQ(control->called, c.called);
+  }
 }
 
 TEST_F(DspTabTest, AControlThatDoesNotInitializeIsDropped) {
