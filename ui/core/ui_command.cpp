@@ -155,8 +155,8 @@ void CUICmd_OpenDlg_JobType::OnCancelled() {
   else if (layoutName_ == "DLG_D002_SecurePrint" || layoutName_ == "DLG_D003_SamplePrint") key = "SecurePrintUserID";
   if (!key || !dataMgr_) return;
   std::u16string value;
-  // Only a key input read as empty sends the job type back; an unreadable one changes nothing.
-  if (dataMgr_->GetCurrentOptionW(key, value) == S_OK && value.empty()) dataMgr_->SetValue("JobType", "NormalPrint");
+  // A key input that cannot be read counts as empty: a job that needs it cannot go as it is.
+  if (dataMgr_->GetCurrentOptionW(key, value) != S_OK || value.empty()) dataMgr_->SetValue("JobType", "NormalPrint");
 }
 
 void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
@@ -174,7 +174,8 @@ void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
 void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() {
   if (!dataMgr_) return;
   std::u16string address;
-  if (dataMgr_->GetCurrentOptionW("EMailAddress", address) != S_OK || !address.empty()) return;
+  // An address that cannot be read counts as none: nothing could be sent.
+  if (dataMgr_->GetCurrentOptionW("EMailAddress", address) == S_OK && !address.empty()) return;
   CFinalSolutionsInfo solutions;
   if (dataMgr_->ResolveAndCheckLocks("MailNotify", "Off", solutions) != S_OK) return;
   for (const auto* entry : solutions.GetEntries()) dataMgr_->SetValue(entry->feature, entry->option);

@@ -507,8 +507,9 @@ TEST_F(UICommandTest, DataTypesNeedTheirCount) {
   EXPECT_FALSE(command.IsStringFeature("Unknown"));
 }
 
-// A setting the model cannot read is neither reset nor taken for an empty key input.
-TEST_F(UICommandTest, SettingsThatCannotBeReadAreLeftAlone) {
+// A setting the model cannot read is not reset; a dialog's key input that cannot be read counts as
+// empty when the dialog is cancelled.
+TEST_F(UICommandTest, UnreadableSettingsAreNotResetAndUnreadableKeyInputsCountAsEmpty) {
   CCommandData data;
   data.defaults["Unreadable"] = {"Off"};
   data.keywords["Unreadable"]["*OEMDataType:"] = {"OEMDM"};
@@ -521,15 +522,15 @@ TEST_F(UICommandTest, SettingsThatCannotBeReadAreLeftAlone) {
   struct Case {
     const char* name;
     std::function<int(CDspDlg*)> run;
-    const char* untouched;  // the setting the cancel would have changed
+    const char* changed;  // the setting the cancel changes
     const char* value;
   } cases[] = {
       {"secure print without a readable user id",
        [&](CDspDlg* dialog) { return CUICmd_OpenDlg_JobType(dialog, &data, "DLG_D002_SecurePrint").Execute(); },
-       "JobType", "SecurePrint"},
+       "JobType", "NormalPrint"},
       {"mail without a readable address",
        [&](CDspDlg* dialog) { return CUICmd_OpenDlg_EmailJobConfirmation(dialog, &data).Execute(); }, "MailNotify",
-       "On"},
+       "Off"},
   };
   data.solutions["MailNotify=Off"] = {{"MailNotify", "Off"}};
   for (const Case& c : cases) {
@@ -537,7 +538,7 @@ TEST_F(UICommandTest, SettingsThatCannotBeReadAreLeftAlone) {
     data.values = {{"JobType", "SecurePrint"}, {"MailNotify", "On"}};
     CScriptedDialog dialog(&context_, &data, {}, IDCANCEL);
     EXPECT_EQ(c.run(&dialog), IDCANCEL);
-    EXPECT_EQ(data.values[c.untouched], c.value);
+    EXPECT_EQ(data.values[c.changed], c.value);
   }
 }
 
