@@ -522,3 +522,59 @@ TEST_F(UiPluginTest, TheFirstSheetCallMakesTheSheetBothEntriesReach) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(info.Result, 5u);
 }
+
+// A description that does not parse (a feature block left open at its end): every entry answers
+// without letting an exception out of the object, on both cores; printer initialisation says it
+// failed.
+TEST_F(UiPluginTest, ABrokenDescriptionLetsNoExceptionOutOfAnyEntry) {
+  for (auto core : {qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript}) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(qv::spooler::CoreKindName(core)));
+    const auto folder = Root() / "broken";
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+    std::ofstream(folder / "qvsample.dxd", std::ios::app) << "\n*Feature: Broken\n{\n";
+    Install(core, folder);
+    IPrintOemUI2* ui = NewObject();
+    ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+    std::u16string name = kPrinter;
+    OEMDMPARAM size{};
+    size.cbSize = sizeof size;
+    size.hPrinter = printer_;
+    EXPECT_NO_THROW(ui->DevMode(OEMDM_SIZE, &size));
+    std::vector<BYTE> devmode = core_->CurrentDevmode();
+    std::vector<BYTE> part(size.cbBufSize ? size.cbBufSize : 64);
+    OEMDMPARAM param = size;
+    param.cbBufSize = static_cast<DWORD>(part.size());
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(devmode.data());
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(devmode.data());
+    param.pOEMDMOut = part.data();
+    EXPECT_NO_THROW(ui->DevMode(OEMDM_DEFAULT, &param));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), E_FAIL));
+    DWORD result = 0;
+    EXPECT_NO_THROW(ui->DeviceCapabilities(nullptr, printer_, name.data(), 2, nullptr, nullptr, nullptr, 0, &result));
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer_;
+    params.pPrinterName = name.data();
+    params.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    info.lParamInit = reinterpret_cast<LPARAM>(&params);
+    EXPECT_NO_THROW(EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->DevicePropertySheets(&info, 0), S_OK));
+    ATTRIBUTE_INFO_3 attributes{};
+    EXPECT_NO_THROW(ui->QueryJobAttributes(printer_, reinterpret_cast<DEVMODEW*>(devmode.data()), 3,
+                                           reinterpret_cast<LPBYTE>(&attributes)));
+    DRIVER_UPGRADE_INFO_1 upgrade{};
+    upgrade.pPrinterName = name.data();
+    EXPECT_NO_THROW(EXPECT_EQ(ui->UpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade)), E_NOTIMPL));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK));
+    for (IUnknown* object : held_) object->Release();
+    held_.clear();
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+    qv::spooler::RemovePrinter(kPrinter);
+    Qvpf::ResetUiPluginStateForTest();
+  }
+}
