@@ -85,6 +85,7 @@ class IOemUI : public IPrintOemUI2 {
   bool HasDescription() const { return description_ != nullptr; }
   CDevCaps_Handler* DevCapsHandler() const { return devCaps_.get(); }
   CDeviceModelMgr& ModelMgr() { return manager_; }
+  CDataMgr& DataMgr() { return dataMgr_; }
   CPropSheet* PropSheet() const { return sheet_.get(); }
 
  private:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -576,5 +577,42 @@ TEST_F(UiPluginTest, ABrokenDescriptionLetsNoExceptionOutOfAnyEntry) {
     printer_ = nullptr;
     qv::spooler::RemovePrinter(kPrinter);
     Qvpf::ResetUiPluginStateForTest();
+  }
+}
+
+// The core UI reaches the data manager on the device sheet only, with the sheet's UI object: there
+// the printer memory goes to the PostScript core; from the document sheet nothing is sent.
+TEST_F(UiPluginTest, OnlyTheDeviceSheetHandsTheCoreUiToThePages) {
+  Install(qv::spooler::CoreKind::PostScript);
+  std::vector<BYTE> devmode = core_->CurrentDevmode();
+  std::u16string name = kPrinter;
+  const auto uiObject = reinterpret_cast<POEMUIOBJ>(static_cast<std::uintptr_t>(0x5150));
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device sheet" : "document sheet");
+    IPrintOemUI2* ui = NewObject();
+    ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+    ASSERT_EQ(ui->PublishDriverInterface(CoreUI()), S_OK);
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer_;
+    params.pPrinterName = name.data();
+    params.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+    params.pOEMDM = qv::coredriver::PluginAreaOf(core_->Kind(), devmode);
+    params.poemuiobj = uiObject;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    info.lParamInit = reinterpret_cast<LPARAM>(&params);
+    PROPSHEETUI_INFO_HEADER header{};
+    const LPARAM lParam = reinterpret_cast<LPARAM>(&header);
+    ASSERT_EQ(device ? ui->DevicePropertySheets(&info, lParam) : ui->DocumentPropertySheets(&info, lParam), S_OK);
+    ASSERT_NE(Inner(ui).PropSheet(), nullptr);
+    const std::size_t before = core_->CoreUiSetOptionsCalls().size();
+    EXPECT_EQ(Inner(ui).DataMgr().SetValue("UsedPSMemory", "8192"), device ? S_OK : E_FAIL);
+    const auto calls = core_->CoreUiSetOptionsCalls();
+    ASSERT_EQ(calls.size(), before + (device ? 1 : 0));
+    if (device) {
+      EXPECT_EQ(calls.back().uiObject, uiObject);
+    }
   }
 }
