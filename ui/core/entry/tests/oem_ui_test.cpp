@@ -244,6 +244,23 @@ TEST_F(UiPluginTest, BeforeWindows7OneDelayedUnloadThreadHoldsTheModuleFor2000Ms
   UiState().module = nullptr;
 }
 
+// Before Windows 7, a module whose path cannot be read is not pinned: no thread starts, nothing is
+// pending, and the next answer tries again.
+TEST_F(UiPluginTest, BeforeWindows7AModuleWithoutAPathStartsNoDelayedUnload) {
+  machine().SetKnob(qv::knob::kWindowsVersion, "6.0.6002");
+  int sleeps = 0;
+  Qvpf::SetUnloadSleepForTest([&](DWORD) { ++sleeps; });
+  for (HMODULE module : {static_cast<HMODULE>(nullptr), reinterpret_cast<HMODULE>(0x7654)}) {
+    UiState().module = module;
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(UiState().unloadPending, 0);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(UiState().unloadPending, 0);
+  }
+  UiState().module = nullptr;
+  EXPECT_EQ(sleeps, 0);
+}
+
 TEST_F(UiPluginTest, FreeLibraryAndExitThreadRefusesAThreadThePlatformDidNotStart) {
   SetLastError(0);
   FreeLibraryAndExitThread(nullptr, 0);
