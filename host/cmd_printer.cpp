@@ -2,6 +2,8 @@
 // printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
 //   [--type T] | delete NAME KEY VALUE-NAME
 //
+// `printer add` warns on stderr when the driver's settings plug-in answers the new printer's
+// initialisation with a failure (a description that does not load); the printer stays installed.
 // `printer list` prints one printer a line, tab-separated: NAME DRIVER PORT ATTRIBUTES (0x%08x).
 // `printer data list` and `get` print NAME TYPE DATA a line, as `reg query` does (DATA forms: see
 // `reg --help`). KEY is a printer-data key: "PrinterDriverData" or one of its sub-keys
@@ -19,6 +21,7 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/ui_plugin_host.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
@@ -61,8 +64,13 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.driverName = qvhost::NewName("the driver name", args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
+    qv::coredriver::ClearPrinterEventLog();
     if (DWORD e = qv::spooler::InstallPrinter(install))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
+    // The printer is installed either way; a plug-in that could not initialise it is said so.
+    for (const std::string& line : qv::coredriver::PrinterEventLog())
+      if (line.find(": PrinterEvent ") != std::string::npos && !line.ends_with(": S_OK"))
+        std::cerr << "warning: the settings plug-in did not initialise the printer: " << line << '\n';
   });
 
   printer->add_subcommand("list", "installed printers")->callback([] {

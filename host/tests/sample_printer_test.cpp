@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -90,6 +91,26 @@ TEST_F(SamplePrinterTest, KeywordMapsNameTheCoreDescriptionsFeaturesAndOptions) 
             << c.core << ": " << feature << "." << option << " -> " << mapped.core << "." << coreOption;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A driver whose description does not parse is installed all the same, and the user is told that
+// its settings plug-in could not initialise the printer; the sample itself installs without a word.
+TEST_F(SamplePrinterTest, AddingAPrinterWhoseDescriptionDoesNotParseWarns) {
+  const auto fine = Run({"printer", "add", "Fine", "--driver", DriverFolder().string()});
+  ASSERT_EQ(fine.status, 0) << fine.err;
+  EXPECT_EQ(fine.err, "");
+  const auto folder = Root() / "broken";
+  fs::copy(DriverFolder(), folder);
+  std::ofstream(folder / "qvsample.dxd", std::ios::app) << "\n*Feature: Broken\n{\n";
+  const auto added = Run({"printer", "add", "Broken", "--driver", folder.string()});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err,
+            "warning: the settings plug-in did not initialise the printer: event 3 \"Broken\": PrinterEvent 3: E_FAIL\n");
+  EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 2u);
 }
 
 }  // namespace

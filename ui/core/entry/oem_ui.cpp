@@ -360,10 +360,15 @@ HRESULT IOemUI::UpgradePrinter(DWORD, LPBYTE info) {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
   ScopedPrinter printer(upgrade->pPrinterName, PRINTER_ALL_ACCESS);
   if (!printer.get()) return E_NOTIMPL;
-  manager_.LoadSettings(printer.get(), 8, false, false);
-  manager_.SaveSettings(printer.get(), 8);
-  DeletePrinterDataValue(printer.get(), u"", u"DeviceFontTable");
-  RefreshDeviceCaps(printer.get());
+  try {
+    manager_.LoadSettings(printer.get(), 8, false, false);
+    manager_.SaveSettings(printer.get(), 8);
+    DeletePrinterDataValue(printer.get(), u"", u"DeviceFontTable");
+    RefreshDeviceCaps(printer.get());
+  } catch (const std::exception& error) {
+    // A description that no longer loads: the upgrade carries nothing over.
+    LogUiFailure("IOemUI::UpgradePrinter", error);
+  }
   return E_NOTIMPL;
 }
 
@@ -377,6 +382,17 @@ HRESULT IOemUI::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   ScopedPrinter opened(printerName, PRINTER_ALL_ACCESS);
   HANDLE printer = opened.get();
   if (!printer) return S_OK;
+  try {
+    InitializePrinter(printer);
+  } catch (const std::exception& error) {
+    // A description that does not load leaves the printer uninitialised, and the spooler is told.
+    LogUiFailure("IOemUI::PrinterEvent", error);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+void IOemUI::InitializePrinter(HANDLE printer) {
   std::u16string identity;
   if (GetPrinterIdentity(printer, &identity))
     SetPrinterDataString(printer, u"", u"UserEntrySubPath", GetUserRegistryBasePath(printer) + u"\\" + identity);
@@ -402,7 +418,6 @@ HRESULT IOemUI::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   if (description_ && GetDefaultResourceDll(description_, u"String", libraries) && !libraries.empty())
     SetPrinterDataString(printer, u"", u"ResourseStringdll", LastListEntry(libraries));
   RefreshDeviceCaps(printer);
-  return S_OK;
 }
 
 HRESULT IOemUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) { return E_NOTIMPL; }

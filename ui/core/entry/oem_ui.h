@@ -10,7 +10,8 @@
 // support log when its mask has kLogUiDevModeConvert / kLogUiDevModeMerge; E_OUTOFMEMORY for those four when no handler can be
 // made, S_OK for any other mode), PublishDriverInterface (the core helper once, which fixes the
 // process's core-driver kind, then IPrintCoreUI2 once), CommonUIProp (no items of its own),
-// PrinterEvent (initialise, with the default font substitution table on Unidrv, and delete),
+// PrinterEvent (initialise, with the default font substitution table on Unidrv, E_FAIL when the
+// description does not load; and delete),
 // QueryJobAttributes (PScript5 only), HideStandardUI (S_OK).
 // DeviceCapabilities answers through its capability handler (stored entries first, then the model).
 // The property sheets: the first sheet call (with its OEMUIPSPARAM) sets the model up and makes the
@@ -84,6 +85,7 @@ class IOemUI : public IPrintOemUI2 {
   bool HasDescription() const { return description_ != nullptr; }
   CDevCaps_Handler* DevCapsHandler() const { return devCaps_.get(); }
   CDeviceModelMgr& ModelMgr() { return manager_; }
+  CDataMgr& DataMgr() { return dataMgr_; }
   CPropSheet* PropSheet() const { return sheet_.get(); }
 
  private:
@@ -94,6 +96,8 @@ class IOemUI : public IPrintOemUI2 {
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
   HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode);
+  // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
+  void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).
   void RefreshDeviceCaps(HANDLE printer);
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the

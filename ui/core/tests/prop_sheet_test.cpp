@@ -339,7 +339,7 @@ TEST_F(ApplyTest, StoreKindTwoMarksThePrinterPreferenceAndKindOneDoesNot) {
   auto kind2 = SheetOfKind(DM_USER_DEFAULT, u"QV Options");
   ASSERT_EQ(kind2->Context().StoreKind(), 2);
   EXPECT_EQ(Apply(*kind2), 0);
-  EXPECT_EQ(data_.values["PrinterPreference"], "True");
+  EXPECT_EQ(data_.valuesAtLastSave["PrinterPreference"], "True") << "set before the settings are saved";
   EXPECT_EQ(data_.savedKinds, std::vector<int>{2});
   EXPECT_EQ(kind2->refreshes, std::vector<std::string>{"settings stamp=1 mode=2 count=6 notice=1"});
 
@@ -396,7 +396,7 @@ TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {
   auto one = SheetOfKind(DM_USER_DEFAULT, u"QV Printing Defaults");
   one->outputBins = {{"OutputBin", "FaceUp"}};
   EXPECT_EQ(Apply(*one), 0);
-  EXPECT_EQ(data_.values["OutputBin"], "FaceUp");
+  EXPECT_EQ(data_.valuesAtLastSave["OutputBin"], "FaceUp") << "set before the settings are saved";
   EXPECT_EQ(data_.savedKinds.size(), 1u);
 
   data_.savedKinds.clear();
@@ -434,6 +434,7 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
     EXPECT_EQ(data_.values.count("DocPropFileName") != 0, c.before.has_value());
     const std::string after = data_.values["DocPropFileName"];
     EXPECT_EQ(after != c.before.value_or(""), c.made) << after;
+    EXPECT_EQ(data_.valuesAtLastSave["DocPropFileName"], after) << "named before the settings are saved";
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(u"C:\\Users\\User\\AppData\\Local\\Temp\\qv*", &found);
     if (search != INVALID_HANDLE_VALUE) FindClose(search);

@@ -40,6 +40,7 @@ class CScriptedSheetData : public CDataMgr {
   std::map<std::string, std::string> globals;
   std::vector<std::string> setCalls;  // "FEATURE=OPTION"
   std::vector<int> savedKinds;
+  std::map<std::string, std::string> valuesAtLastSave;  // what the stores were given
   int refreshes = 0;
   HANDLE printer = nullptr;
   HMODULE module = nullptr;
@@ -109,6 +110,7 @@ class CScriptedSheetData : public CDataMgr {
   HANDLE GetPrinterHandle() override { return printer; }
   HRESULT SaveSettings(HANDLE, int storeKind) override {
     savedKinds.push_back(storeKind);
+    valuesAtLastSave = values;
     return S_OK;
   }
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,23 @@ TEST_F(UiPluginTest, BeforeWindows7OneDelayedUnloadThreadHoldsTheModuleFor2000Ms
   }
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
   UiState().module = nullptr;
+}
+
+// Before Windows 7, a module whose path cannot be read is not pinned: no thread starts, nothing is
+// pending, and the next answer tries again.
+TEST_F(UiPluginTest, BeforeWindows7AModuleWithoutAPathStartsNoDelayedUnload) {
+  machine().SetKnob(qv::knob::kWindowsVersion, "6.0.6002");
+  int sleeps = 0;
+  Qvpf::SetUnloadSleepForTest([&](DWORD) { ++sleeps; });
+  for (HMODULE module : {static_cast<HMODULE>(nullptr), reinterpret_cast<HMODULE>(0x7654)}) {
+    UiState().module = module;
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(UiState().unloadPending, 0);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(UiState().unloadPending, 0);
+  }
+  UiState().module = nullptr;
+  EXPECT_EQ(sleeps, 0);
 }
 
 TEST_F(UiPluginTest, FreeLibraryAndExitThreadRefusesAThreadThePlatformDidNotStart) {
@@ -521,4 +539,97 @@ TEST_F(UiPluginTest, TheFirstSheetCallMakesTheSheetBothEntriesReach) {
   EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(info.Result, 5u);
+}
+
+// A description that does not parse (a feature block left open at its end): every entry answers
+// without letting an exception out of the object, on both cores; printer initialisation says it
+// failed.
+TEST_F(UiPluginTest, ABrokenDescriptionLetsNoExceptionOutOfAnyEntry) {
+  for (auto core : {qv::spooler::CoreKind::Unidrv, qv::spooler::CoreKind::PostScript}) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(qv::spooler::CoreKindName(core)));
+    const auto folder = Root() / "broken";
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(SamplesBuildDir() / "driver", folder);
+    std::ofstream(folder / "qvsample.dxd", std::ios::app) << "\n*Feature: Broken\n{\n";
+    Install(core, folder);
+    IPrintOemUI2* ui = NewObject();
+    ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+    std::u16string name = kPrinter;
+    OEMDMPARAM size{};
+    size.cbSize = sizeof size;
+    size.hPrinter = printer_;
+    EXPECT_NO_THROW(ui->DevMode(OEMDM_SIZE, &size));
+    std::vector<BYTE> devmode = core_->CurrentDevmode();
+    std::vector<BYTE> part(size.cbBufSize ? size.cbBufSize : 64);
+    OEMDMPARAM param = size;
+    param.cbBufSize = static_cast<DWORD>(part.size());
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(devmode.data());
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(devmode.data());
+    param.pOEMDMOut = part.data();
+    EXPECT_NO_THROW(ui->DevMode(OEMDM_DEFAULT, &param));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), E_FAIL));
+    DWORD result = 0;
+    EXPECT_NO_THROW(ui->DeviceCapabilities(nullptr, printer_, name.data(), 2, nullptr, nullptr, nullptr, 0, &result));
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer_;
+    params.pPrinterName = name.data();
+    params.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    info.lParamInit = reinterpret_cast<LPARAM>(&params);
+    EXPECT_NO_THROW(EXPECT_EQ(ui->DocumentPropertySheets(&info, 0), S_OK));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->DevicePropertySheets(&info, 0), S_OK));
+    ATTRIBUTE_INFO_3 attributes{};
+    EXPECT_NO_THROW(ui->QueryJobAttributes(printer_, reinterpret_cast<DEVMODEW*>(devmode.data()), 3,
+                                           reinterpret_cast<LPBYTE>(&attributes)));
+    DRIVER_UPGRADE_INFO_1 upgrade{};
+    upgrade.pPrinterName = name.data();
+    EXPECT_NO_THROW(EXPECT_EQ(ui->UpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade)), E_NOTIMPL));
+    EXPECT_NO_THROW(EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK));
+    for (IUnknown* object : held_) object->Release();
+    held_.clear();
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+    qv::spooler::RemovePrinter(kPrinter);
+    Qvpf::ResetUiPluginStateForTest();
+  }
+}
+
+// The core UI reaches the data manager on the device sheet only, with the sheet's UI object: there
+// the printer memory goes to the PostScript core; from the document sheet nothing is sent.
+TEST_F(UiPluginTest, OnlyTheDeviceSheetHandsTheCoreUiToThePages) {
+  Install(qv::spooler::CoreKind::PostScript);
+  std::vector<BYTE> devmode = core_->CurrentDevmode();
+  std::u16string name = kPrinter;
+  const auto uiObject = reinterpret_cast<POEMUIOBJ>(static_cast<std::uintptr_t>(0x5150));
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device sheet" : "document sheet");
+    IPrintOemUI2* ui = NewObject();
+    ASSERT_EQ(ui->PublishDriverInterface(Helper()), S_OK);
+    ASSERT_EQ(ui->PublishDriverInterface(CoreUI()), S_OK);
+    OEMUIPSPARAM params{};
+    params.hPrinter = printer_;
+    params.pPrinterName = name.data();
+    params.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+    params.pOEMDM = qv::coredriver::PluginAreaOf(core_->Kind(), devmode);
+    params.poemuiobj = uiObject;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.Version = PROPSHEETUI_INFO_VERSION;
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    info.lParamInit = reinterpret_cast<LPARAM>(&params);
+    PROPSHEETUI_INFO_HEADER header{};
+    const LPARAM lParam = reinterpret_cast<LPARAM>(&header);
+    ASSERT_EQ(device ? ui->DevicePropertySheets(&info, lParam) : ui->DocumentPropertySheets(&info, lParam), S_OK);
+    ASSERT_NE(Inner(ui).PropSheet(), nullptr);
+    const std::size_t before = core_->CoreUiSetOptionsCalls().size();
+    EXPECT_EQ(Inner(ui).DataMgr().SetValue("UsedPSMemory", "8192"), device ? S_OK : E_FAIL);
+    const auto calls = core_->CoreUiSetOptionsCalls();
+    ASSERT_EQ(calls.size(), before + (device ? 1 : 0));
+    if (device) {
+      EXPECT_EQ(calls.back().uiObject, uiObject);
+    }
+  }
 }
