@@ -72,6 +72,12 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   auto refreshed = Run({"ui", "caps", kPrinter, "--refresh"});
   ASSERT_EQ(refreshed.status, 0) << refreshed.err;
   EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
+  // The user's copies live below the user's key of the printer, which nothing has made yet.
+  refreshed = Run({"ui", "caps", kPrinter, "--refresh", "--user"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "no user entries written: the user's key of the printer, " + userKey_ +
+                               ", does not exist\n");
+  EXPECT_NE(Run({"reg", "query", userKey_}).status, 0);
   ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
   refreshed = Run({"ui", "caps", kPrinter, "--refresh", "--user"});
   ASSERT_EQ(refreshed.status, 0) << refreshed.err;
