@@ -455,6 +455,117 @@ TEST_F(DevCapsTest, UserLongEntriesMustMatchThePrinterEntry) {
   EXPECT_FALSE(duplex(&value));
 }
 
+// A refresh of changed answers only: each answer is stored when its change feature is "On" (the
+// papers also when the printer's forms time does not hold, in mode 1), and afterwards all four
+// change features are "Off".
+TEST_F(DevCapsTest, AChangedOnlyRefreshStoresTheChangedAnswersAndClearsTheFlags) {
+  const std::u16string userKey = MakeUserKey();
+  model_.AddBin("Tray1", "7", u"Tray 1");
+  model_.current = {{"DuplexOption", "True"},        {"Finisher", "None"},
+                    {"CapsOtherChanged", "Off"},     {"CapsInputBinsChanged", "On"},
+                    {"CapsExtentChanged", "Off"},    {"CapsPapersChanged", "Off"}};
+  const auto printerHas = [&](const char16_t* entry) {
+    DWORD value = 0;
+    return GetPrinterDataDword(printer_, std::u16string(u"DriverSettings\\Capabilities\\") + entry, u"Result", &value);
+  };
+  const auto userHas = [&](const char16_t* entry) {
+    DWORD value = 0;
+    return CCurrentUserRegAccess(userKey + u"\\DriverSettings\\Capabilities\\" + entry).QueryDwordValue(u"Result", value);
+  };
+  {
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    handler.Refresh(kSettingsRefreshList, 6, 1, true);
+  }
+  // No forms time was ever stored: the papers count as changed in mode 1.
+  EXPECT_TRUE(printerHas(u"DC_PAPERS_LONGTIME"));
+  EXPECT_TRUE(printerHas(u"DC_BINS_LONGTIME"));
+  EXPECT_TRUE(printerHas(u"DC_BINNAMES_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_MAXEXTENT_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_DUPLEX_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_STAPLE_LONGTIME"));
+  for (const char* feature : {"CapsOtherChanged", "CapsInputBinsChanged", "CapsExtentChanged", "CapsPapersChanged"})
+    EXPECT_EQ(model_.current[feature], "Off") << feature;
+
+  // The user's copies in mode 2: the other answers changed; the papers follow their own flag only.
+  model_.current["CapsOtherChanged"] = "On";
+  {
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    handler.Refresh(kSettingsRefreshList, 6, 2, true);
+  }
+  EXPECT_TRUE(userHas(u"DC_DUPLEX_LONGTIME"));
+  EXPECT_TRUE(userHas(u"DC_STAPLE_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_PAPERS_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_BINS_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_MAXEXTENT_LONGTIME"));
+  EXPECT_EQ(model_.current["CapsOtherChanged"], "Off");
+}
+
+// The stamp flag: a cache without it rewrites a printer entry's value but keeps the entry's earlier
+// "UpdateTime", so the users' copies made against that time stay valid.
+TEST_F(DevCapsTest, APrinterEntryStoredWithoutTheStampFlagKeepsItsUpdateTime) {
+  const auto stamp = [&] {
+    std::vector<BYTE> bytes;
+    GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME", u"UpdateTime", &bytes);
+    return bytes;
+  };
+  const auto refresh = [&](const char* duplex, bool stampFlag) {
+    model_.current["DuplexOption"] = duplex;
+    CDevCaps_Handler handler(&model_, false, printer_, stampFlag);
+    handler.Refresh(kDeviceRefreshList, 8, 1, false);
+  };
+  refresh("True", true);
+  const std::vector<BYTE> first = stamp();
+  ASSERT_EQ(first.size(), 8u);
+  qv::SetFixedClock(At(10, 0, 5));
+  refresh("False", false);
+  EXPECT_EQ(stamp(), first);
+  DWORD value = 7;
+  ASSERT_TRUE(GetPrinterDataDword(printer_, u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME", u"Result", &value));
+  EXPECT_EQ(value, 0u);
+  qv::SetFixedClock(At(10, 0, 9));
+  refresh("False", true);
+  EXPECT_NE(stamp(), first);
+}
+
+// A cache that once found the forms key's time unusable (not yet in the past) keeps refusing the
+// forms time; a new cache asked later accepts it.
+TEST_F(DevCapsTest, ACacheThatDistrustedTheFormsTimeKeepsDistrustingIt) {
+  AddForm(u"Seed");
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  CDevCapsCache early(printer_, true);
+  EXPECT_FALSE(early.IsPrinterFormsTimeValid());  // the forms key was written this very moment
+  EXPECT_TRUE(early.IsFormsTimeSuspect());
+  qv::SetFixedClock(At(10, 0, 5));
+  EXPECT_FALSE(early.IsPrinterFormsTimeValid());
+  EXPECT_TRUE(early.IsFormsTimeSuspect());
+  CDevCapsCache later(printer_, true);
+  EXPECT_TRUE(later.IsPrinterFormsTimeValid());
+  EXPECT_FALSE(later.IsFormsTimeSuspect());
+}
+
+// The property sheet refreshes the answers when a change feature says so or when the printer's
+// forms time no longer holds.
+TEST_F(DevCapsTest, NeedsCapabilityRefreshFollowsTheFlagsAndTheFormsTime) {
+  qv::SetFixedClock(At(10, 0, 0), 1000);
+  EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_)) << "no forms time stored yet";
+  AddForm(u"Seed");
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  EXPECT_FALSE(NeedsCapabilityRefresh(printer_, &model_));
+  for (const char* feature : {"CapsOtherChanged", "CapsInputBinsChanged", "CapsExtentChanged", "CapsPapersChanged"}) {
+    model_.current = {{feature, "On"}};
+    EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_)) << feature;
+  }
+  model_.current = {{"CapsPapersChanged", "Off"}};
+  AddForm(u"Postcard big");
+  EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_));
+}
+
 // Without the user's key nothing is written below it and long entries come from printer data only.
 TEST_F(DevCapsTest, WithoutTheUserKeyNothingIsWrittenThere) {
   std::u16string path;
