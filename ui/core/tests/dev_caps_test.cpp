@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/settings/devmode/dme_table.h"
 #include "framework/settings/devmode/form.h"
@@ -750,6 +751,58 @@ TEST_F(DevCapsTest, SingleValuesAndWhatEachHostAnswers) {
   EXPECT_EQ(uni.GetStatus(kDcNup), kDevCapsListStatus);
   for (WORD index : {4, 5, 6, 12, 13, 15, 17, 32, 33}) EXPECT_FALSE(IsDevCapsIndexServed(index, true)) << index;
   for (WORD index : {2, 3, 7, 16, 22, 30}) EXPECT_TRUE(IsDevCapsIndexServed(index, true)) << index;
+}
+
+// The device-level handler answers from a model of its own over the printer's default DEVMODE, not
+// from the caller's settings; it takes the caller's change flags and clears them in its own model.
+class DevCapsDeviceHandlerTest : public test::ModelStateTest {
+ protected:
+  void TearDown() override {
+    opened_.reset();
+    if (helper_) helper_->Release();
+    if (printer_) ClosePrinter(printer_);
+    ModelStateTest::TearDown();
+  }
+  HANDLE printer_ = nullptr;
+  IPrintCoreHelper* helper_ = nullptr;
+  std::vector<BYTE> devmode_;
+  std::unique_ptr<COpenedPrinter> opened_;
+};
+
+TEST_F(DevCapsDeviceHandlerTest, AnswersFromThePrintersDefaultsWithTheCallersChangeFlags) {
+  ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+            ERROR_SUCCESS);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"QV", &printer_, &all));
+  const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV");
+  devmode_ = core->DefaultDevmode();
+  PRINTER_INFO_8W defaults{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&defaults), 0));
+  helper_ = core->CreateHelper();
+  opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+  CDeviceModelMgr& caller = opened_->Manager();
+  caller.LoadSettings(printer_, 0, false, false);
+  ASSERT_EQ(caller.SetCurrentOption("DuplexOption", "False"), S_OK);
+  ASSERT_EQ(caller.SetCurrentOption("CapsOtherChanged", "On"), S_OK);
+  const std::u16string entry = u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME";
+  DeletePrinterDataValue(printer_, entry, u"Result");
+  {
+    CDevCaps_HandlerForDevice handler(&caller, false, printer_, true);
+    ASSERT_TRUE(handler.HasOwnModel());
+    ASSERT_NE(handler.Model(), &caller);
+    std::string flag;
+    ASSERT_EQ(handler.Model()->GetCurrentOption("CapsOtherChanged", flag), S_OK);
+    EXPECT_EQ(flag, "On");
+    handler.Refresh(kSettingsRefreshList, 6, 1, true);
+    ASSERT_EQ(handler.Model()->GetCurrentOption("CapsOtherChanged", flag), S_OK);
+    EXPECT_EQ(flag, "Off");
+  }
+  DWORD value = 7;
+  ASSERT_TRUE(GetPrinterDataDword(printer_, entry, u"Result", &value));
+  EXPECT_EQ(value, 1u) << "the printer's duplex unit, not the caller's setting";
+  std::string flag;
+  ASSERT_EQ(caller.GetCurrentOption("CapsOtherChanged", flag), S_OK);
+  EXPECT_EQ(flag, "On");
 }
 
 // The plug-in's part is located only inside the DEVMODE's driver extra.
