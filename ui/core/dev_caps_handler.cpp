@@ -138,7 +138,7 @@ CDevCaps_HandlerForDevice::CDevCaps_HandlerForDevice(CDeviceModelMgr* model, boo
       // The DEVMODE lies inside the answer's buffer; its sizes are checked against what is left.
       const auto* begin = reinterpret_cast<const BYTE*>(devmode);
       const BYTE* end = info.data() + info.size();
-      if (devmode && begin >= info.data() && begin + sizeof(DEVMODEW::dmDeviceName) + 6 <= end) {
+      if (devmode && begin >= info.data() && begin + offsetof(DEVMODEW, dmDriverExtra) + 2 <= end) {
         WORD dmSize = 0, dmExtra = 0;
         std::memcpy(&dmSize, begin + offsetof(DEVMODEW, dmSize), 2);
         std::memcpy(&dmExtra, begin + offsetof(DEVMODEW, dmDriverExtra), 2);
