@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -565,6 +566,43 @@ TEST_F(DevCapsTest, NeedsCapabilityRefreshFollowsTheFlagsAndTheFormsTime) {
   model_.current = {{"CapsPapersChanged", "Off"}};
   AddForm(u"Postcard big");
   EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_));
+}
+
+// Running out of memory while an answer is built leaves the question to the core driver and ends a
+// refresh; nothing is thrown at the caller, a COM method.
+TEST_F(DevCapsTest, AnAllocationFailureLeavesTheQuestionToTheCore) {
+  struct OutOfMemory : ScriptedModel {
+    HRESULT GetOptionNames(const std::string&, std::vector<std::string>&, int) override { throw std::bad_alloc(); }
+  } model;
+  model.current["DuplexOption"] = "True";
+  CDevCaps_Handler handler(&model, false, printer_, true);
+  DWORD count = 0;
+  bool answered = true;
+  EXPECT_NO_THROW(answered = handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_FALSE(answered);
+  EXPECT_NO_THROW(handler.Refresh(kDeviceRefreshList, 8, 1, false));
+  DWORD value = 0;
+  EXPECT_TRUE(handler.Query(1, kDcDuplex, nullptr, 0, &value)) << "other answers still work";
+  EXPECT_EQ(value, 1u);
+
+  // A list cut short by the failure is not kept: the next question builds it whole.
+  struct FailsOnce : ScriptedModel {
+    HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& keyword,
+                                     std::vector<std::string>& out) override {
+      if (option == "Letter" && !failed) {
+        failed = true;
+        throw std::bad_alloc();
+      }
+      return ScriptedModel::GetOptionAttributeValues(feature, option, keyword, out);
+    }
+    bool failed = false;
+  } once;
+  once.AddPaper("A4", 9, 210000, 297000);
+  once.AddPaper("Letter", 1, 215900, 279400);
+  CDevCaps_Handler papers(&once, false, printer_, true);
+  EXPECT_FALSE(papers.Query(1, kDcPapers, nullptr, 0, &count));
+  ASSERT_TRUE(papers.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 2u);
 }
 
 // Without the user's key nothing is written below it and long entries come from printer data only.
