@@ -640,6 +640,18 @@ TEST_F(DevCapsTest, PaperListsAreBuiltFromTheOptions) {
   EXPECT_EQ(names[3 * 64], u'#');  // nothing written past the third entry
 }
 
+// A printer whose options give no paper answers 0 papers and stores no paper entries.
+TEST_F(DevCapsTest, AnEmptyPaperListAnswersZeroAndStoresNothing) {
+  ScriptedModel none;
+  none.options["PaperSize"] = {};
+  CDevCaps_Handler handler(&none, false, printer_, true);
+  DWORD count = 7;
+  ASSERT_TRUE(handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 0u);
+  handler.Refresh(kDeviceRefreshList, 8, 1, false);
+  EXPECT_FALSE(GetPrinterDataDword(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"Result", &count));
+}
+
 TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
   model_.AddPaper("Spare", 300, 100000, 150000, 0);
   model_.attributes[{"Spare", "*dmPaperSize:"}] = Narrow("9");
