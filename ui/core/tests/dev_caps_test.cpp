@@ -655,15 +655,20 @@ TEST_F(DevCapsTest, AnEmptyPaperListAnswersZeroAndStoresNothing) {
 TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
   model_.AddPaper("Spare", 300, 100000, 150000, 0);
   model_.attributes[{"Spare", "*dmPaperSize:"}] = Narrow("9");
+  // No second entry for a spooler form of the entry's own number, none beyond the spooler's forms.
+  model_.AddPaper("Own", 5, 100000, 150000, 0);
+  model_.attributes[{"Own", "*dmPaperSize:"}] = Narrow("5");
+  model_.AddPaper("Beyond", 301, 100000, 150000, 0);
+  model_.attributes[{"Beyond", "*dmPaperSize:"}] = Narrow("9999");
   model_.defaultPaper = {"A4"};
   model_.names[{"PaperSize", "SpecifySize"}] = u"Custom size";
   CDevCaps_Handler handler(&model_, true, printer_, true);
-  std::vector<WORD> numbers(8);
+  std::vector<WORD> numbers(10);
   DWORD count = 0;
   ASSERT_TRUE(handler.Query(1, kDcPapers, numbers.data(), 0, &count));
   numbers.resize(count);
-  EXPECT_EQ(numbers, (std::vector<WORD>{9, 1, 300, 9, 256}));
-  std::vector<char16_t> names(5 * 64);
+  EXPECT_EQ(numbers, (std::vector<WORD>{9, 1, 300, 9, 5, 301, 256}));
+  std::vector<char16_t> names(7 * 64);
   ASSERT_TRUE(handler.Query(1, kDcPaperNames, names.data(), 0, &count));
   DWORD needed = 0, forms = 0;
   EnumFormsW(printer_, 1, nullptr, 0, &needed, &forms);
@@ -671,7 +676,7 @@ TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
   ASSERT_TRUE(EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &forms));
   const auto* ninth = reinterpret_cast<const FORM_INFO_1W*>(buffer.data()) + 8;
   EXPECT_EQ(std::u16string(names.data() + 3 * 64), std::u16string(ninth->pName));
-  EXPECT_EQ(std::u16string(names.data() + 4 * 64), u"Custom size");
+  EXPECT_EQ(std::u16string(names.data() + 6 * 64), u"Custom size");
   // Without a display name for the custom size the list is not answered.
   ScriptedModel noCustom;
   noCustom.AddPaper("A4", 9, 210000, 297000);
