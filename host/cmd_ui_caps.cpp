@@ -9,7 +9,8 @@
 // inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
 // ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
 // (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
-// user (the user's copies of six indices, mode 2).
+// user (the user's copies of six indices, mode 2; none while the user's key of the printer does not
+// exist, which it says).
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -136,6 +137,14 @@ void Refresh(const std::string& name, bool user) {
   const bool postScript = model.CoreName() == "ps";
   if (user) {
     Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);
+    // The cache writes nothing in the user's tree until the user's key of the printer exists.
+    std::u16string userKey;
+    if (!handler.Cache()->GetUserKey(userKey)) {
+      std::cout << "no user entries written: the user's key of the printer, "
+                << (userKey.empty() ? std::string("(unknown)") : "HKCU\\" + qvhost::Field(userKey))
+                << ", does not exist\n";
+      return;
+    }
     handler.Refresh(Qvpf::kSettingsRefreshList, static_cast<DWORD>(std::size(Qvpf::kSettingsRefreshList)), 2, false);
     std::cout << "refreshed user entries (mode 2)\n";
   } else {

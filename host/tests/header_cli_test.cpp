@@ -135,7 +135,9 @@ TEST_F(HeaderCliTest, DuplexAndStapleChangeOnlyTheirOwnLines) {
     return text;
   };
   EXPECT_EQ(duplex.out, replaced(simplex.out, "@PJL SET DUPLEX=OFF\\n\n", "@PJL SET DUPLEX=ON\\n\n"));
-  auto stapled = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge", "--set", "StapleInMenu=Staple1"});
+  // Stapling asks for the finisher, which the sample printer has only once it is installed.
+  auto stapled = Run({"header", "Office", "--set", "Duplex=DuplexLongEdge", "--set", "Finisher=Installed", "--set",
+                      "StapleInMenu=Staple1"});
   ASSERT_EQ(stapled.status, 0) << stapled.err;
   EXPECT_EQ(stapled.out, replaced(replaced(duplex.out, "@PJL SET FINISH=NONE\\n\n", "@PJL SET FINISH=ON\\n\n"),
                                   "@PJL SET STAPLE=NONE\\n\n", "@PJL SET STAPLE=TOPLEFT\\n\n"));

@@ -516,7 +516,7 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        {},
        {"StapleInMenu=Staple1"},
        1,
-       "rules: StapleInMenu=Staple1 is not allowed (NOTALLOW), because Finisher=NotInstalled\n"
+       "rules: StapleInMenu=Staple1 is not allowed (NOTALLOW), because Finisher=None\n"
        "message: \"Setting Not Available\" [OK]\n"
        "  | Staple: Top Left cannot be selected with the following settings:\n"
        "  |     Finisher: Not Installed\n"

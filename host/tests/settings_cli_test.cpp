@@ -52,7 +52,7 @@ TEST_F(SettingsCliTest, AValueSetInOneProcessIsReadBackByAnother) {
   // The sample's option features are "PickOne": their stores hold option names. The printer's
   // initialisation saved the device options' defaults to their medium.
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
+            "feature Finisher\tstore 7\tvalue=None\tfrom the medium");
 
   auto set = Run({"settings", "set", "Office", "Finisher=Installed"});
   ASSERT_EQ(set.status, 0) << set.out << set.err;
@@ -102,7 +102,7 @@ TEST_F(SettingsCliTest, BadRequestsAreRefusedBeforeAnythingIsSaved) {
   auto mixed = Run({"settings", "set", "Office", "Finisher=Installed", "PaperTrays=Sideways"});
   EXPECT_NE(mixed.status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
+            "feature Finisher\tstore 7\tvalue=None\tfrom the medium");
 }
 
 // `save` says per store what it wrote: "saved nothing" with the reason when the kind names a
@@ -131,15 +131,15 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
 TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
   ASSERT_EQ(Run({"settings", "set", "Office", "Finisher=Installed"}).status, 0);
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write=1"}).status, 0);
-  auto set = Run({"settings", "set", "Office", "Finisher=NotInstalled"});
+  auto set = Run({"settings", "set", "Office", "Finisher=None"});
   EXPECT_EQ(set.status, 1) << set.out << set.err;
   EXPECT_EQ(set.out,
-            "tried to save Finisher=NotInstalled to printer data and the per-user copy\n"
+            "tried to save Finisher=None to printer data and the per-user copy\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
             "the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
+            "feature Finisher\tstore 7\tvalue=None\tfrom the medium");
 }
 
 // `reset` reads every store outside the DEVMODE from the description's defaults and saves them to
@@ -157,12 +157,12 @@ TEST_F(SettingsCliTest, ResetPutsTheStoresBackToTheDescriptionsDefaults) {
   for (const char* line : {"store 5\tOEMDM\tsaved to printer data\n",
                            "store 7\tEXTERNAL_PRINTERDATA/DEVICE_OPTIONS\tsaved to printer data\n",
                            "feature TonerSave\tstore 5\tvalue=On\tdefault\n",
-                           "feature Finisher\tstore 7\tvalue=NotInstalled\tdefault\n",
+                           "feature Finisher\tstore 7\tvalue=None\tdefault\n",
                            "feature AccountingSystem\tstore 6\tvalue=Standard\tset\n"})
     EXPECT_NE(reset.out.find(line), std::string::npos) << line << reset.out;
 
   EXPECT_EQ(Line({"settings", "show", "Office"}, "feature Finisher\t"),
-            "feature Finisher\tstore 7\tvalue=NotInstalled\tfrom the medium");
+            "feature Finisher\tstore 7\tvalue=None\tfrom the medium");
   EXPECT_EQ(Line({"settings", "show", "Office", "--kind", "1"}, "feature TonerSave\t"),
             "feature TonerSave\tstore 5\tvalue=On\tfrom the medium");
   // Kinds that ask for no defaults leave every feature as its store gave it.
@@ -191,7 +191,7 @@ TEST_F(SettingsCliTest, ALockedFeatureOfACustomisedDriverTakesOnlyItsCustomisedD
   std::ofstream(driver / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
   ASSERT_EQ(Run({"printer", "add", "Custom", "--driver", driver.string()}).status, 0);
 
-  for (const auto& [pair, locked] : {std::pair<std::string, std::string>{"Finisher=Installed", "NotInstalled"},
+  for (const auto& [pair, locked] : {std::pair<std::string, std::string>{"Finisher=Installed", "None"},
                                      {"StapleInMenu=Staple1", "Off"}}) {
     SCOPED_TRACE(pair);
     const auto set = Run({"settings", "set", "Custom", pair});
@@ -203,9 +203,9 @@ TEST_F(SettingsCliTest, ALockedFeatureOfACustomisedDriverTakesOnlyItsCustomisedD
     EXPECT_NE(Line({"settings", "show", "Custom"}, "feature " + feature + "\t").find("\tvalue=" + locked + "\t"),
               std::string::npos);
   }
-  const auto same = Run({"settings", "set", "Custom", "Finisher=NotInstalled"});
+  const auto same = Run({"settings", "set", "Custom", "Finisher=None"});
   EXPECT_EQ(same.status, 0) << same.err;
-  EXPECT_EQ(same.out, "saved Finisher=NotInstalled to printer data and the per-user copy\n");
+  EXPECT_EQ(same.out, "saved Finisher=None to printer data and the per-user copy\n");
 }
 
 }  // namespace

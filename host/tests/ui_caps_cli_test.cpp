@@ -72,6 +72,12 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   auto refreshed = Run({"ui", "caps", kPrinter, "--refresh"});
   ASSERT_EQ(refreshed.status, 0) << refreshed.err;
   EXPECT_EQ(refreshed.out, "refreshed printer entries (mode 1)\n");
+  // The user's copies live below the user's key of the printer, which nothing has made yet.
+  refreshed = Run({"ui", "caps", kPrinter, "--refresh", "--user"});
+  ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+  EXPECT_EQ(refreshed.out, "no user entries written: the user's key of the printer, " + userKey_ +
+                               ", does not exist\n");
+  EXPECT_NE(Run({"reg", "query", userKey_}).status, 0);
   ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
   refreshed = Run({"ui", "caps", kPrinter, "--refresh", "--user"});
   ASSERT_EQ(refreshed.status, 0) << refreshed.err;
@@ -79,6 +85,28 @@ TEST_F(UiCapsCliTest, RefreshesWriteThePrinterOrTheUserEntries) {
   const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
   EXPECT_NE(Values(caps + "DC_BINS_LONGTIME").find("Result\tREG_DWORD\t0x00000004\n"), std::string::npos);
   EXPECT_NE(Run({"ui", "caps", "Nobody", "DC_PAPERS"}).status, 0);
+}
+
+// The single values tell what the printer has: a duplex unit and a colour imager, and no finisher
+// until one is installed in the device options and the printer's entries are refreshed.
+TEST_F(UiCapsCliTest, SingleValuesFollowTheDeviceOptions) {
+  auto asked = Run({"ui", "caps", kPrinter, "DC_DUPLEX", "DC_STAPLE", "DC_COLORDEVICE", "DC_COLLATE"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.out,
+            "DC_DUPLEX result=1 status=0x00000000 source=long-entry\n"
+            "DC_STAPLE result=0 status=0x00000000 source=long-entry\n"
+            "DC_COLORDEVICE result=1 status=0x00000000 source=long-entry\n"
+            "DC_COLLATE result=1 status=0x00000000 source=constant\n");
+  const auto set = Run({"settings", "set", kPrinter, "Finisher=Installed"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  ASSERT_EQ(Run({"ui", "caps", kPrinter, "--refresh"}).status, 0);
+  // The per-user copy of the device options made the user's key: the answer is computed for the
+  // user once, and the user's copy of the entry answers after that.
+  asked = Run({"ui", "caps", kPrinter, "DC_STAPLE"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=0x00000000 source=model\n");
+  asked = Run({"ui", "caps", kPrinter, "DC_STAPLE"});
+  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=0x00000000 source=long-entry\n");
 }
 
 // The printer refresh writes the printer entries it says it wrote: removed values come back.

@@ -114,10 +114,10 @@ TEST_F(UiFontsCliTest, PScriptAsksTheCoreAndListsThePrintersFonts) {
   EXPECT_EQ(Section(out, "device-font choices:", "table:"),
             "device-font choices: 4\n  Do Not Substitute\n  Courier\n  Helvetica\n  Times-Roman\n");
   EXPECT_EQ(out.find("  Arial Bold\n"), std::string::npos) << "PScript5 lists family names";
-  EXPECT_NE(out.find("table: (kept by the core driver, which keeps changes only while this command runs)\n"
-                     "  Arial = Helvetica\n"),
-            std::string::npos)
-      << out;
+  // Every substitute the core answers is one of the printer's fonts listed above.
+  EXPECT_EQ(Section(out, "table:", "FontSubTable:"),
+            "table: (kept by the core driver, which keeps changes only while this command runs)\n"
+            "  Arial = Helvetica\n  Courier New = Courier\n  Times New Roman = Times-Roman\n");
   EXPECT_NE(out.find("FontSubTable: none\n"), std::string::npos) << "the core owns the table";
 }
 

@@ -72,8 +72,9 @@ std::optional<qv::gdi::PrinterFonts> PrinterFontsOf(LPCWSTR printerName) {
 CoreDriver::CoreDriver(CoreDescription description, std::u16string deviceName)
     : description_(std::move(description)), deviceName_(std::move(deviceName)) {
   current_ = BuildDefaultDevmode(description_, deviceName_, pluginSize_);
-  // The usual substitutions of TrueType fonts by printer-resident fonts.
-  fontSubstitutions_ = {{u"Arial", u"Helvetica"}, {u"Times New Roman", u"Times"}, {u"Courier New", u"Courier"}};
+  // The usual substitutions of TrueType fonts by printer-resident fonts, named as a PostScript
+  // printer names them.
+  fontSubstitutions_ = {{u"Arial", u"Helvetica"}, {u"Times New Roman", u"Times-Roman"}, {u"Courier New", u"Courier"}};
 }
 
 CoreDriver::~CoreDriver() {

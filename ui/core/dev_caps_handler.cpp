@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/base/byte_order.h"
@@ -79,15 +80,26 @@ CDevCaps* CDevCaps_Handler::Find(WORD index) {
   return objects_.back().get();
 }
 
+// The callers are COM methods: an answer that cannot be built (out of memory) is not answered, and the
+// core driver gives its own.
 bool CDevCaps_Handler::Query(int phase, WORD index, void* output, DWORD oldValue, DWORD* result) {
   if (!result || !model_) return false;
-  CDevCaps* object = Find(index);
-  return object && object->Query(index, phase, output, oldValue, result);
+  try {
+    CDevCaps* object = Find(index);
+    return object && object->Query(index, phase, output, oldValue, result);
+  } catch (const std::exception&) {
+    Forget(index);
+    return false;
+  }
 }
 
 HRESULT CDevCaps_Handler::GetStatus(WORD index) {
-  CDevCaps* object = model_ ? Find(index) : nullptr;
-  return object ? object->GetStatus(index) : E_NOTIMPL;
+  try {
+    CDevCaps* object = model_ ? Find(index) : nullptr;
+    return object ? object->GetStatus(index) : E_NOTIMPL;
+  } catch (const std::exception&) {
+    return E_NOTIMPL;
+  }
 }
 
 CDevCaps::Source CDevCaps_Handler::LastSource(WORD index) {
@@ -100,9 +112,20 @@ void CDevCaps_Handler::Refresh(const WORD* indices, DWORD count, int mode, bool 
   if (!model_) return;
   for (DWORD i = 0; i < count; ++i) {
     if (!IsDevCapsIndexServed(indices[i], postScript_)) continue;
-    if (CDevCaps* object = Find(indices[i])) object->Refresh(indices[i], mode, changedOnly);
+    try {
+      if (CDevCaps* object = Find(indices[i])) object->Refresh(indices[i], mode, changedOnly);
+    } catch (const std::exception&) {
+      // The entries not yet refreshed keep their earlier answers; the flags stay for the next refresh.
+      Forget(indices[i]);
+      return;
+    }
   }
   if (changedOnly) ResetChangeFlags();
+}
+
+void CDevCaps_Handler::Forget(WORD index) {
+  // A list that failed half-way is not kept: the next question builds it again.
+  std::erase_if(objects_, [&](const std::unique_ptr<CDevCaps>& object) { return object->IsCapability(index); });
 }
 
 void CDevCaps_Handler::ResetChangeFlags() {
@@ -138,7 +161,7 @@ CDevCaps_HandlerForDevice::CDevCaps_HandlerForDevice(CDeviceModelMgr* model, boo
       // The DEVMODE lies inside the answer's buffer; its sizes are checked against what is left.
       const auto* begin = reinterpret_cast<const BYTE*>(devmode);
       const BYTE* end = info.data() + info.size();
-      if (devmode && begin >= info.data() && begin + sizeof(DEVMODEW::dmDeviceName) + 6 <= end) {
+      if (devmode && begin >= info.data() && begin + offsetof(DEVMODEW, dmDriverExtra) + 2 <= end) {
         WORD dmSize = 0, dmExtra = 0;
         std::memcpy(&dmSize, begin + offsetof(DEVMODEW, dmSize), 2);
         std::memcpy(&dmExtra, begin + offsetof(DEVMODEW, dmDriverExtra), 2);

@@ -44,6 +44,8 @@ class CDevCaps_Handler {
   // For the device variant, which builds its model before the cache.
   CDevCaps_Handler(bool postScript, HANDLE printer);
   CDevCaps* Find(WORD index);
+  // Drops the answer object of `index`, so that its list is built anew.
+  void Forget(WORD index);
   void ResetChangeFlags();
 
   CDeviceModelMgr* model_ = nullptr;

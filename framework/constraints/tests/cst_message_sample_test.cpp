@@ -103,7 +103,7 @@ TEST_F(CstMessageSampleTest, RecordedBoxesMatchByteForByte) {
   ASSERT_TRUE(GetPrinterIdentity(printer_, &identity));
   CCstMessageCreator creator(data_.get(), library_, nullptr);
   CCstMessageCreator_AddCustomForm forms(data_.get(), library_, nullptr);
-  std::vector<CstSettingRecord> finisher{{"Finisher", "NotInstalled", 5}};
+  std::vector<CstSettingRecord> finisher{{"Finisher", "None", 5}};
   std::vector<CstSettingRecord> transparency{{"PaperType", "Transparency", 3}};
   std::vector<CstSettingRecord> stapleOff{{"StapleInMenu", "Off", 0}, {"PunchHoleInMenu", "None", 0}};
   std::vector<CstSettingRecord> labels{{"PaperType", "Labels", 0}, {"Duplex", "None", 0}};
@@ -340,7 +340,7 @@ TEST_F(CstMessageSampleActionTest, ConflictingChangesShowTheBoxTheirLevelAsksFor
   EXPECT_EQ(Current("InputBin"), "BypassTray");
 
   // NOTALLOW (the sample's own rule): stapling needs the finisher; the box explains, nothing changes.
-  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "NotInstalled"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "None"), S_OK);
   const std::string staple = Current("StapleInMenu");
   Recorder::Clear();
   EXPECT_FALSE(Change("StapleInMenu", "Staple1"));

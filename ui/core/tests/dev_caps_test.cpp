@@ -5,11 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/settings/devmode/dme_table.h"
 #include "framework/settings/devmode/form.h"
@@ -455,6 +457,154 @@ TEST_F(DevCapsTest, UserLongEntriesMustMatchThePrinterEntry) {
   EXPECT_FALSE(duplex(&value));
 }
 
+// A refresh of changed answers only: each answer is stored when its change feature is "On" (the
+// papers also when the printer's forms time does not hold, in mode 1), and afterwards all four
+// change features are "Off".
+TEST_F(DevCapsTest, AChangedOnlyRefreshStoresTheChangedAnswersAndClearsTheFlags) {
+  const std::u16string userKey = MakeUserKey();
+  model_.AddBin("Tray1", "7", u"Tray 1");
+  model_.current = {{"DuplexOption", "True"},        {"Finisher", "None"},
+                    {"CapsOtherChanged", "Off"},     {"CapsInputBinsChanged", "On"},
+                    {"CapsExtentChanged", "Off"},    {"CapsPapersChanged", "Off"}};
+  const auto printerHas = [&](const char16_t* entry) {
+    DWORD value = 0;
+    return GetPrinterDataDword(printer_, std::u16string(u"DriverSettings\\Capabilities\\") + entry, u"Result", &value);
+  };
+  const auto userHas = [&](const char16_t* entry) {
+    DWORD value = 0;
+    return CCurrentUserRegAccess(userKey + u"\\DriverSettings\\Capabilities\\" + entry).QueryDwordValue(u"Result", value);
+  };
+  {
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    handler.Refresh(kSettingsRefreshList, 6, 1, true);
+  }
+  // No forms time was ever stored: the papers count as changed in mode 1.
+  EXPECT_TRUE(printerHas(u"DC_PAPERS_LONGTIME"));
+  EXPECT_TRUE(printerHas(u"DC_BINS_LONGTIME"));
+  EXPECT_TRUE(printerHas(u"DC_BINNAMES_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_MAXEXTENT_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_DUPLEX_LONGTIME"));
+  EXPECT_FALSE(printerHas(u"DC_STAPLE_LONGTIME"));
+  for (const char* feature : {"CapsOtherChanged", "CapsInputBinsChanged", "CapsExtentChanged", "CapsPapersChanged"})
+    EXPECT_EQ(model_.current[feature], "Off") << feature;
+
+  // The user's copies in mode 2: the other answers changed; the papers follow their own flag only.
+  model_.current["CapsOtherChanged"] = "On";
+  {
+    CDevCaps_Handler handler(&model_, false, printer_, true);
+    handler.Refresh(kSettingsRefreshList, 6, 2, true);
+  }
+  EXPECT_TRUE(userHas(u"DC_DUPLEX_LONGTIME"));
+  EXPECT_TRUE(userHas(u"DC_STAPLE_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_PAPERS_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_BINS_LONGTIME"));
+  EXPECT_FALSE(userHas(u"DC_MAXEXTENT_LONGTIME"));
+  EXPECT_EQ(model_.current["CapsOtherChanged"], "Off");
+}
+
+// The stamp flag: a cache without it rewrites a printer entry's value but keeps the entry's earlier
+// "UpdateTime", so the users' copies made against that time stay valid.
+TEST_F(DevCapsTest, APrinterEntryStoredWithoutTheStampFlagKeepsItsUpdateTime) {
+  const auto stamp = [&] {
+    std::vector<BYTE> bytes;
+    GetPrinterDataBytes(printer_, u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME", u"UpdateTime", &bytes);
+    return bytes;
+  };
+  const auto refresh = [&](const char* duplex, bool stampFlag) {
+    model_.current["DuplexOption"] = duplex;
+    CDevCaps_Handler handler(&model_, false, printer_, stampFlag);
+    handler.Refresh(kDeviceRefreshList, 8, 1, false);
+  };
+  refresh("True", true);
+  const std::vector<BYTE> first = stamp();
+  ASSERT_EQ(first.size(), 8u);
+  qv::SetFixedClock(At(10, 0, 5));
+  refresh("False", false);
+  EXPECT_EQ(stamp(), first);
+  DWORD value = 7;
+  ASSERT_TRUE(GetPrinterDataDword(printer_, u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME", u"Result", &value));
+  EXPECT_EQ(value, 0u);
+  qv::SetFixedClock(At(10, 0, 9));
+  refresh("False", true);
+  EXPECT_NE(stamp(), first);
+}
+
+// A cache that once found the forms key's time unusable (not yet in the past) keeps refusing the
+// forms time; a new cache asked later accepts it.
+TEST_F(DevCapsTest, ACacheThatDistrustedTheFormsTimeKeepsDistrustingIt) {
+  AddForm(u"Seed");
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  CDevCapsCache early(printer_, true);
+  EXPECT_FALSE(early.IsPrinterFormsTimeValid());  // the forms key was written this very moment
+  EXPECT_TRUE(early.IsFormsTimeSuspect());
+  qv::SetFixedClock(At(10, 0, 5));
+  EXPECT_FALSE(early.IsPrinterFormsTimeValid());
+  EXPECT_TRUE(early.IsFormsTimeSuspect());
+  CDevCapsCache later(printer_, true);
+  EXPECT_TRUE(later.IsPrinterFormsTimeValid());
+  EXPECT_FALSE(later.IsFormsTimeSuspect());
+}
+
+// The property sheet refreshes the answers when a change feature says so or when the printer's
+// forms time no longer holds.
+TEST_F(DevCapsTest, NeedsCapabilityRefreshFollowsTheFlagsAndTheFormsTime) {
+  qv::SetFixedClock(At(10, 0, 0), 1000);
+  EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_)) << "no forms time stored yet";
+  AddForm(u"Seed");
+  {
+    CDevCaps_Handler refresh(&model_, false, printer_, true);
+    refresh.Refresh(kDeviceRefreshList, 8, 1, false);
+  }
+  EXPECT_FALSE(NeedsCapabilityRefresh(printer_, &model_));
+  for (const char* feature : {"CapsOtherChanged", "CapsInputBinsChanged", "CapsExtentChanged", "CapsPapersChanged"}) {
+    model_.current = {{feature, "On"}};
+    EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_)) << feature;
+  }
+  model_.current = {{"CapsPapersChanged", "Off"}};
+  AddForm(u"Postcard big");
+  EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_));
+}
+
+// Running out of memory while an answer is built leaves the question to the core driver and ends a
+// refresh; nothing is thrown at the caller, a COM method.
+TEST_F(DevCapsTest, AnAllocationFailureLeavesTheQuestionToTheCore) {
+  struct OutOfMemory : ScriptedModel {
+    HRESULT GetOptionNames(const std::string&, std::vector<std::string>&, int) override { throw std::bad_alloc(); }
+  } model;
+  model.current["DuplexOption"] = "True";
+  CDevCaps_Handler handler(&model, false, printer_, true);
+  DWORD count = 0;
+  bool answered = true;
+  EXPECT_NO_THROW(answered = handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_FALSE(answered);
+  EXPECT_NO_THROW(handler.Refresh(kDeviceRefreshList, 8, 1, false));
+  DWORD value = 0;
+  EXPECT_TRUE(handler.Query(1, kDcDuplex, nullptr, 0, &value)) << "other answers still work";
+  EXPECT_EQ(value, 1u);
+
+  // A list cut short by the failure is not kept: the next question builds it whole.
+  struct FailsOnce : ScriptedModel {
+    HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& keyword,
+                                     std::vector<std::string>& out) override {
+      if (option == "Letter" && !failed) {
+        failed = true;
+        throw std::bad_alloc();
+      }
+      return ScriptedModel::GetOptionAttributeValues(feature, option, keyword, out);
+    }
+    bool failed = false;
+  } once;
+  once.AddPaper("A4", 9, 210000, 297000);
+  once.AddPaper("Letter", 1, 215900, 279400);
+  CDevCaps_Handler papers(&once, false, printer_, true);
+  EXPECT_FALSE(papers.Query(1, kDcPapers, nullptr, 0, &count));
+  ASSERT_TRUE(papers.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 2u);
+}
+
 // Without the user's key nothing is written below it and long entries come from printer data only.
 TEST_F(DevCapsTest, WithoutTheUserKeyNothingIsWrittenThere) {
   std::u16string path;
@@ -490,18 +640,35 @@ TEST_F(DevCapsTest, PaperListsAreBuiltFromTheOptions) {
   EXPECT_EQ(names[3 * 64], u'#');  // nothing written past the third entry
 }
 
+// A printer whose options give no paper answers 0 papers and stores no paper entries.
+TEST_F(DevCapsTest, AnEmptyPaperListAnswersZeroAndStoresNothing) {
+  ScriptedModel none;
+  none.options["PaperSize"] = {};
+  CDevCaps_Handler handler(&none, false, printer_, true);
+  DWORD count = 7;
+  ASSERT_TRUE(handler.Query(1, kDcPapers, nullptr, 0, &count));
+  EXPECT_EQ(count, 0u);
+  handler.Refresh(kDeviceRefreshList, 8, 1, false);
+  EXPECT_FALSE(GetPrinterDataDword(printer_, u"DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME", u"Result", &count));
+}
+
 TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
   model_.AddPaper("Spare", 300, 100000, 150000, 0);
   model_.attributes[{"Spare", "*dmPaperSize:"}] = Narrow("9");
+  // No second entry for a spooler form of the entry's own number, none beyond the spooler's forms.
+  model_.AddPaper("Own", 5, 100000, 150000, 0);
+  model_.attributes[{"Own", "*dmPaperSize:"}] = Narrow("5");
+  model_.AddPaper("Beyond", 301, 100000, 150000, 0);
+  model_.attributes[{"Beyond", "*dmPaperSize:"}] = Narrow("9999");
   model_.defaultPaper = {"A4"};
   model_.names[{"PaperSize", "SpecifySize"}] = u"Custom size";
   CDevCaps_Handler handler(&model_, true, printer_, true);
-  std::vector<WORD> numbers(8);
+  std::vector<WORD> numbers(10);
   DWORD count = 0;
   ASSERT_TRUE(handler.Query(1, kDcPapers, numbers.data(), 0, &count));
   numbers.resize(count);
-  EXPECT_EQ(numbers, (std::vector<WORD>{9, 1, 300, 9, 256}));
-  std::vector<char16_t> names(5 * 64);
+  EXPECT_EQ(numbers, (std::vector<WORD>{9, 1, 300, 9, 5, 301, 256}));
+  std::vector<char16_t> names(7 * 64);
   ASSERT_TRUE(handler.Query(1, kDcPaperNames, names.data(), 0, &count));
   DWORD needed = 0, forms = 0;
   EnumFormsW(printer_, 1, nullptr, 0, &needed, &forms);
@@ -509,7 +676,7 @@ TEST_F(DevCapsTest, PostScriptPapersEndWithTheCustomSizeAndAddSpoolerForms) {
   ASSERT_TRUE(EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &forms));
   const auto* ninth = reinterpret_cast<const FORM_INFO_1W*>(buffer.data()) + 8;
   EXPECT_EQ(std::u16string(names.data() + 3 * 64), std::u16string(ninth->pName));
-  EXPECT_EQ(std::u16string(names.data() + 4 * 64), u"Custom size");
+  EXPECT_EQ(std::u16string(names.data() + 6 * 64), u"Custom size");
   // Without a display name for the custom size the list is not answered.
   ScriptedModel noCustom;
   noCustom.AddPaper("A4", 9, 210000, 297000);
@@ -639,6 +806,58 @@ TEST_F(DevCapsTest, SingleValuesAndWhatEachHostAnswers) {
   EXPECT_EQ(uni.GetStatus(kDcNup), kDevCapsListStatus);
   for (WORD index : {4, 5, 6, 12, 13, 15, 17, 32, 33}) EXPECT_FALSE(IsDevCapsIndexServed(index, true)) << index;
   for (WORD index : {2, 3, 7, 16, 22, 30}) EXPECT_TRUE(IsDevCapsIndexServed(index, true)) << index;
+}
+
+// The device-level handler answers from a model of its own over the printer's default DEVMODE, not
+// from the caller's settings; it takes the caller's change flags and clears them in its own model.
+class DevCapsDeviceHandlerTest : public test::ModelStateTest {
+ protected:
+  void TearDown() override {
+    opened_.reset();
+    if (helper_) helper_->Release();
+    if (printer_) ClosePrinter(printer_);
+    ModelStateTest::TearDown();
+  }
+  HANDLE printer_ = nullptr;
+  IPrintCoreHelper* helper_ = nullptr;
+  std::vector<BYTE> devmode_;
+  std::unique_ptr<COpenedPrinter> opened_;
+};
+
+TEST_F(DevCapsDeviceHandlerTest, AnswersFromThePrintersDefaultsWithTheCallersChangeFlags) {
+  ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+            ERROR_SUCCESS);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"QV", &printer_, &all));
+  const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV");
+  devmode_ = core->DefaultDevmode();
+  PRINTER_INFO_8W defaults{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&defaults), 0));
+  helper_ = core->CreateHelper();
+  opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+  CDeviceModelMgr& caller = opened_->Manager();
+  caller.LoadSettings(printer_, 0, false, false);
+  ASSERT_EQ(caller.SetCurrentOption("DuplexOption", "False"), S_OK);
+  ASSERT_EQ(caller.SetCurrentOption("CapsOtherChanged", "On"), S_OK);
+  const std::u16string entry = u"DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME";
+  DeletePrinterDataValue(printer_, entry, u"Result");
+  {
+    CDevCaps_HandlerForDevice handler(&caller, false, printer_, true);
+    ASSERT_TRUE(handler.HasOwnModel());
+    ASSERT_NE(handler.Model(), &caller);
+    std::string flag;
+    ASSERT_EQ(handler.Model()->GetCurrentOption("CapsOtherChanged", flag), S_OK);
+    EXPECT_EQ(flag, "On");
+    handler.Refresh(kSettingsRefreshList, 6, 1, true);
+    ASSERT_EQ(handler.Model()->GetCurrentOption("CapsOtherChanged", flag), S_OK);
+    EXPECT_EQ(flag, "Off");
+  }
+  DWORD value = 7;
+  ASSERT_TRUE(GetPrinterDataDword(printer_, entry, u"Result", &value));
+  EXPECT_EQ(value, 1u) << "the printer's duplex unit, not the caller's setting";
+  std::string flag;
+  ASSERT_EQ(caller.GetCurrentOption("CapsOtherChanged", flag), S_OK);
+  EXPECT_EQ(flag, "On");
 }
 
 // The plug-in's part is located only inside the DEVMODE's driver extra.

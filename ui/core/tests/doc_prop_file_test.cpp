@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "platform/kernel/find_file.h"
@@ -16,6 +17,8 @@
 #include "platform/kernel/files.h"
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/window.h"
 #include "ui/core/doc_prop_file.h"
@@ -100,6 +103,35 @@ TEST_F(DocPropFileTest, ANewFileIsListedWithItsTopLevelOwnerUnderTheUndefinedKey
   EXPECT_EQ(window, HandleValue(top));
   EXPECT_EQ(instance, static_cast<DWORD>(GetWindowLongW(top, GWL_HINSTANCE)));
   DestroyWindow(top);
+}
+
+// A printer's description names the user's base key of the driver ("*RegSubKey:"): the list lives
+// below it, and a file made for that printer is listed there.
+// The process keeps the description it reads: the fixture forgets it before and after.
+class DocPropFilePrinterTest : public test::ModelStateTest {
+ protected:
+  void SetUp() override {
+    ModelStateTest::SetUp();
+    CreateDirectoryW(u"C:\\Temp", nullptr);
+    machine().SetKnob("env.TMP", "C:\\Temp");
+  }
+};
+
+TEST_F(DocPropFilePrinterTest, ThePrintersListLivesBelowTheKeyItsDescriptionNames) {
+  ASSERT_EQ(qv::spooler::InstallPrinter({u"QV", u"", SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv}),
+            ERROR_SUCCESS);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"QV", &printer, nullptr));
+  CDocPropFile files(printer);
+  EXPECT_EQ(files.ListKey(), u"Software\\QV\\QV Office MFP C4500\\TempFile");
+  std::u16string path;
+  files.CreateTempFile(path, nullptr);
+  ASSERT_FALSE(path.empty());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, files.ListKey().c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, path.c_str(), nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ClosePrinter(printer);
 }
 
 TEST_F(DocPropFileTest, OnlyStaleFilesOfGoneOwnersAreDeleted) {

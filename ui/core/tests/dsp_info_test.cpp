@@ -529,7 +529,7 @@ class DspInfoSampleTest : public test::SampleDataMgrTest {};
 
 TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing) {
   Manager().LoadSettings(printer_, 0, true, false);
-  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "NotInstalled"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("Finisher", "None"), S_OK);
   std::string before;
   ASSERT_EQ(data_.GetValue("OutputBin", before), S_OK);
   std::unique_ptr<CDspInfo> info(CreateDspInfo(&data_, "OutputBin", nullptr));

@@ -699,7 +699,7 @@ TEST_F(OpeningSampleTest, AConflictInvolvesAPrinterPropertyWhenOneIsAmongItsReas
       {"the copy guard without the kit", {{"SecurityKit", "NotInstalled"}}, "CopyGuard", true},
       {"the copy guard with the kit", {{"SecurityKit", "Installed"}}, "CopyGuard", false},
       {"the finisher's tray, a macro switched by the finisher",
-       {{"Finisher", "NotInstalled"}, {"OutputBin", "FinisherTray"}},
+       {{"Finisher", "None"}, {"OutputBin", "FinisherTray"}},
        "OutputBin",
        true},
       {"two-sided labels: a paper type is no printer property",
