@@ -664,7 +664,7 @@ TEST_F(UICommandSampleTest, ResetAllKeepsToTheSheetsKind) {
     ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
     EXPECT_EQ(CUICmd_DefaultAll(&data_, sheet).Execute(), 1);
     const bool device = sheet == kDeviceSheet;
-    EXPECT_EQ(Value("Finisher"), device ? "NotInstalled" : "Installed");
+    EXPECT_EQ(Value("Finisher"), device ? "None" : "Installed");
     EXPECT_EQ(Value("HardDisk"), device ? "False" : "True");
     EXPECT_EQ(Value("Orientation"), device ? "Landscape" : "Portrait");
   }
