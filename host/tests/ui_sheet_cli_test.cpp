@@ -67,7 +67,7 @@ constexpr const char* kTreePage =
     "versions=0x100,0x100 items=6 pages=1\n"
     "    item 0 level=0 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
     "    item 1 level=1 cbSize=52 name=Resolution flags=0xC sel=0 type=6 count=2 options=600 dpi|1200 dpi\n"
-    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=0 type=6 count=3 "
+    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=2 type=6 count=3 "
     "options=Auto Color|Color|Grayscale\n"
     "    item 3 level=0 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
     "    item 4 level=0 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
