@@ -128,9 +128,12 @@ void OpenSheet(const SheetOptions& o) {
   for (const auto& dialog : o.dialogs) CheckOneScript(dialog, "--dialog");
 
   const std::u16string name = qvhost::Wide(o.printer);
-  // The device sheet changes the printer: opened to administer it when the user may.
+  // The device sheet and the printing preferences change the printer (the preferences sheet carries
+  // the printer's "Printing Defaults" title, under which the driver saves its printer-wide values to
+  // printer data): the printers folder opens them to administer the printer when the user may. An
+  // application's document sheet works on the application's handle.
   std::optional<qvhost::Printer> printer;
-  if (o.device) {
+  if (o.device || o.from == "preferences") {
     try {
       printer.emplace(o.printer, PRINTER_ALL_ACCESS);
     } catch (const qvhost::CommandError&) {

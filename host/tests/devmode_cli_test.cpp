@@ -218,28 +218,24 @@ TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   EXPECT_EQ(LinesStartingWith(atInstall.out, "private.features="), LinesStartingWith(built.out, "private.features="));
 }
 
-TEST_F(DevmodeRequestsCliTest, MergePushesAFreshPartsDefaultsIntoEachCore) {
-  const struct {
-    const char* printer;
-    std::vector<std::string> pushes;
-  } cases[] = {
-      // The sample's ".cfg" pre-configures long-edge duplex.
-      {"Office", {"core SetOptions resolve=1 PaperSize=LETTER", "core SetOptions resolve=1 Duplex=VERTICAL"}},
-      {"Office PS",
-       {"core SetOptions resolve=1 PageSize=Letter", "core SetOptions resolve=1 Duplex=DuplexNoTumble",
-        "core SetOptions resolve=1 %MetafileSpooling=False"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.printer);
-    const auto merged = Run({"devmode", "merge", c.printer});
+// Adding the printer kept the core's default DEVMODE merged once: the fresh part's defaults (the
+// sample's ".cfg" pre-configures long-edge duplex and the grey colour mode) were pushed into the
+// core then, so merging the stored DEVMODE again pushes nothing and keeps them.
+TEST_F(DevmodeRequestsCliTest, TheStoredDefaultHoldsAFreshPartsPushesAndAMergeAddsNone) {
+  for (const char* printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    const auto merged = Run({"devmode", "merge", printer});
     ASSERT_EQ(merged.status, 0) << merged.err;
     const std::string afterMerge = merged.out.substr(merged.out.find("merge\n"));
     EXPECT_EQ(LinesStartingWith(afterMerge, "request"),
               (std::vector<std::string>{"request SIZE -> 0x00000000 size=8844", "request DEFAULT -> 0x00000000",
                                         "request CONVERT -> 0x00000000", "request MERGE -> 0x00000000"}));
-    EXPECT_EQ(LinesStartingWith(afterMerge, "core"), c.pushes);
+    EXPECT_EQ(LinesStartingWith(afterMerge, "core"), std::vector<std::string>{});
     EXPECT_EQ(LinesStartingWith(afterMerge, "private.fresh="), std::vector<std::string>{"private.fresh=0"});
+    EXPECT_EQ(LinesStartingWith(afterMerge, "dmDuplex="), std::vector<std::string>{"dmDuplex=2"});
   }
+  const auto shown = Run({"model", "show", "Office PS"});
+  EXPECT_NE(shown.out.find("feature OutputColor\tColor Mode\tcurrent=Gray\t"), std::string::npos) << shown.out;
 }
 
 TEST_F(DevmodeRequestsCliTest, BadInputIsAClearError) {

@@ -106,7 +106,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET DUPLEX=ON\\n\n"
             "@PJL SET BINDING=LONGEDGE\\n\n"
             "@PJL SET JOBATTR=\"@APSP=NORMAL\"\\n\n"
-            "@PJL SET RENDERMODE=COLOR\\n\n"
+            "@PJL SET RENDERMODE=GRAYSCALE\\n\n"
             "@PJL SET ECONOMODE=ON\\n\n"
             "@PJL SET JOBATTR=\"@IEXT=STANDARD\"\\n\n"
             "@PJL SET JOBATTR=\"@BANR=DEVICE\"\\n\n"

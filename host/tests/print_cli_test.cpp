@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "host/tests/qvhost_runner.h"
 
@@ -22,7 +25,7 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
             (std::vector<std::string>{
                 // The spool holds the job-control header (naming the document, the user and the computer)
                 // and the trailer; the empty pages add nothing.
-                "job: 1", "spool size: 599", "calls:", "  LoadLibraryExW qvrender.dll",
+                "job: 1", "spool size: 602", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
@@ -57,6 +60,40 @@ TEST_F(PrintCliTest, TheDdiTraceWritesTheDevmodeBlocksOfTheEntriesItsFilterNames
   }
   EXPECT_EQ(blocks, (std::vector<std::string>{"DrvStartDoc <INPUT  DEVMODE>", "DrvStartPage <INPUT  DEVMODE>",
                                               "DrvStartPage <INPUT  DEVMODE>"}));
+}
+
+// The sample's site defaults (long-edge duplex, grey colour mode with toner saving) are what a new
+// printer starts with, on either core: the model shows them without breaking the rule that toner
+// saving needs the grey mode, and a job printed with the printer's default DEVMODE carries them.
+TEST_F(PrintCliTest, ANewPrintersDefaultDevmodeCarriesTheSiteDefaults) {
+  const std::string printer = "QV Office MFP C4500";
+  for (const char* core : {"unidrv", "ps"}) {
+    SCOPED_TRACE(core);
+    const std::string name = printer + " " + core;
+    std::vector<std::string> add = {"printer", "add", name, "--driver", (SamplesBuildDir() / "driver").string()};
+    if (std::string(core) == "ps") add.insert(add.end(), {"--core", "ps"});
+    ASSERT_EQ(Run(add).status, 0);
+    auto shown = Run({"model", "show", name});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::map<std::string, std::string> current;
+    for (const auto& line : Lines(shown.out)) {
+      const auto tab = line.find('\t');
+      const auto at = line.find("\tcurrent=");
+      if (line.rfind("feature ", 0) != 0 || tab == std::string::npos || at == std::string::npos) continue;
+      current[line.substr(8, tab - 8)] = line.substr(at + 9, line.find('\t', at + 1) - at - 9);
+    }
+    EXPECT_EQ(current["Duplex"], "DuplexLongEdge");
+    EXPECT_EQ(current["OutputColor"], "Gray");
+    EXPECT_EQ(current["TonerSave"], "On");
+  }
+  // Only the Unidrv core renders here: its job's header carries the defaults.
+  auto printed = Run({"print", printer + " unidrv", "--pages", "2"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  auto data = Run({"jobs", "show", "1", "--data"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  for (const char* line : {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n", "@PJL SET RENDERMODE=GRAYSCALE\n",
+                           "@PJL SET ECONOMODE=ON\n"})
+    EXPECT_NE(data.out.find(line), std::string::npos) << line << data.out;
 }
 
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {

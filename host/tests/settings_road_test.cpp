@@ -170,10 +170,10 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_EQ(preconfig.find("sideways"), std::string::npos) << preconfig;
   auto shown = Shown();
   EXPECT_EQ(shown["Duplex"], "DuplexLongEdge");
-  // The enforced grey reaches the settings when the rules run (a change, the job header below), not
-  // when the model opens: the model opens on the core's colour.
+  // The enforced grey reached the core's own colour mode, as the preset duplex did, when the printer
+  // was added: the model opens on it.
   const std::string colourBefore = shown["OutputColor"];
-  EXPECT_EQ(colourBefore, "Auto");
+  EXPECT_EQ(colourBefore, "Gray");
 
   // A change the user declines: nothing moves.
   Step({"model", "set", printer_, "Duplex=None", "Collate=On"});

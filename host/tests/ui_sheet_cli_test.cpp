@@ -67,7 +67,7 @@ constexpr const char* kTreePage =
     "versions=0x100,0x100 items=6 pages=1\n"
     "    item 0 level=0 cbSize=52 name=Graphics flags=0x4 sel=64077\n"
     "    item 1 level=1 cbSize=52 name=Resolution flags=0xC sel=0 type=6 count=2 options=600 dpi|1200 dpi\n"
-    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=0 type=6 count=3 "
+    "    item 2 level=1 cbSize=52 name=Color Mode flags=0x4C sel=2 type=6 count=3 "
     "options=Auto Color|Color|Grayscale\n"
     "    item 3 level=0 cbSize=52 name=Copies flags=0xC sel=1 type=2 count=2 options=|\n"
     "    item 4 level=0 cbSize=52 name=About flags=0x4 sel=0 type=8 count=1 callback\n"
@@ -190,6 +190,36 @@ TEST_F(UiSheetCliTest, TheSheetReadsTheCoreDriversFeaturesFromTheDevmodeItEdits)
   EXPECT_NE(after.out.find(position + "disabled weight 400 "), std::string::npos) << after.out;
   auto shown = Run({"model", "show", kPrinter});
   EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge"), std::string::npos) << shown.out;
+}
+
+// Toner Save, the Color Mode item's check box in the advanced tree, lives in the OEMDM store, which
+// the printing-preferences sheet saves to printer data: the sheet's OK keeps the change for the next
+// sheet, its Cancel drops it.
+TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
+  Install();
+  const auto tonerSave = [this] {
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    if (sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos) return std::string("checked");
+    if (sheet.out.find("ecb \"Toner Save\" unchecked ") != std::string::npos) return std::string("unchecked");
+    return "not shown:\n" + sheet.out;
+  };
+  const std::string before = tonerSave();
+  ASSERT_TRUE(before == "checked" || before == "unchecked") << before;
+  const std::string toggled = before == "checked" ? "unchecked" : "checked";
+  auto cancelled = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;cancel"});
+  ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_EQ(tonerSave(), before);
+  auto applied = Run({"ui", "sheet", kPrinter, "--do", "page:4;ecb:Graphics/Color Mode;ok"});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
+  EXPECT_EQ(tonerSave(), toggled);
+  auto shown = Run({"settings", "show", kPrinter, "--kind", "1"});
+  const auto line = shown.out.find("feature TonerSave\t");
+  ASSERT_NE(line, std::string::npos) << shown.err;
+  EXPECT_EQ(shown.out.substr(line, shown.out.find('\n', line) - line),
+            std::string("feature TonerSave\tstore 5\tvalue=") + (toggled == "checked" ? "On" : "Off") +
+                "\tfrom the medium");
 }
 
 // F1 on a control with a help topic opens that topic of the driver's help file; one without a topic

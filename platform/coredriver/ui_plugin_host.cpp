@@ -226,7 +226,11 @@ void InstallDriverDefaultDevmodeSource() {
     try {
       std::shared_ptr<CoreDriver> core = CoreDriver::ForPrinter(name);
       const bool loaded = core->LoadUiPlugin(printer, false);
+      // As the core hands its default out: made, then merged once through the plug-in, which brings
+      // a fresh private part's defaults into the core's own features.
       made = core->DefaultDevmode();
+      if (!made.empty())
+        if (auto merged = core->MergeDevmode(made)) made = std::move(*merged);
       if (loaded) core->UnloadUiPlugin();
     } catch (const std::invalid_argument&) {
       made.clear();

@@ -218,7 +218,10 @@ DWORD InstallPrinter(const PrinterInstall& install) {
     tx.Commit();
     return ERROR_SUCCESS;
   });
-  if (installed == ERROR_SUCCESS) SendPrinterEvent(install.printerName, 3);
+  if (installed == ERROR_SUCCESS) {
+    SendPrinterEvent(install.printerName, 3);
+    KeepDriverDefaultDevmode(install.printerName);
+  }
   return installed;
 }
 

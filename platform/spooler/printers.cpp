@@ -388,6 +388,19 @@ void SetDriverDefaultDevmodeSource(DriverDefaultDevmodeSource source) {
   g_defaultSource = std::move(source);
 }
 
+void KeepDriverDefaultDevmode(std::u16string_view printerName) {
+  const std::u16string name(printerName);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, &defaults)) return;
+  std::optional<std::vector<std::uint8_t>> made = DriverDefaultWhenNoneSet(printer);
+  if (made) {
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(made->data())};
+    SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+  }
+  ClosePrinter(printer);
+}
+
 void SetPrinterEventSink(PrinterEventSink sink) {
   std::lock_guard lock(g_eventSinkMutex);
   g_eventSink = std::move(sink);

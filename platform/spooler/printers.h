@@ -180,6 +180,11 @@ DeviceCapabilitiesSink CurrentDeviceCapabilitiesSink();
 // is set by default; the core-driver stand-in provides one.
 using DriverDefaultDevmodeSource = std::function<std::vector<std::uint8_t>(std::u16string_view printerName)>;
 void SetDriverDefaultDevmodeSource(DriverDefaultDevmodeSource source);
+// Keeps the driver's default DEVMODE as the printer's global default when it has none, as the
+// spooler does once a new printer is initialised, so that every later reader (level 2, level 8, a
+// device context made without a DEVMODE) gets the one DEVMODE the driver made then. Nothing happens
+// without a source, when the source gives no whole DEVMODE, or when a global default is set already.
+void KeepDriverDefaultDevmode(std::u16string_view printerName);
 
 // Longest printer name accepted, in UTF-16 units.
 inline constexpr std::size_t kMaxPrinterName = 220;

@@ -573,6 +573,20 @@ void CDevmodeHandler::ApplyFreshDefaults(DEVMODEW* publicDevmode, BYTE* part, IP
     else if (duplex == "DuplexShortEdge") coreOption = pscript ? "DuplexTumble" : "HORIZONTAL";
     if (coreOption) Push(core, "Duplex", coreOption);
   }
+  // So does its pre-configured colour mode: left to the core's own default, a grey site default
+  // would show as colour and the job would print in colour. The description's keyword maps name the
+  // core's feature and option.
+  std::string colour;
+  if (PreConfiguredValue(preConfig, "OutputColor", colour)) {
+    const char* keyword = pscript ? "*PPDKeywordMap:" : "*GPDKeywordMap:";
+    std::vector<std::string> coreFeature;
+    std::vector<std::string> coreOption;
+    if (accessor_->GetFeatureKeywordValues("OutputColor", keyword, coreFeature) == S_OK && !coreFeature.empty() &&
+        !coreFeature.front().empty() &&
+        accessor_->GetOptionKeywordValues("OutputColor", colour, keyword, coreOption) == S_OK &&
+        !coreOption.empty() && !coreOption.front().empty())
+      Push(core, coreFeature.front(), coreOption.front());
+  }
   std::string pdl;
   std::string preConfiguredTrueType;
   if (accessor_->GetCurrentOption("PDLKind", pdl) == S_OK && pdl == "PCL") {

@@ -1,11 +1,13 @@
 #include "render/plugin/entry/oem_pdev.h"
 
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "framework/settings/devmode/devmode_handler.h"
+#include "render/plugin/entry/dc_core_helper.h"
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
@@ -86,6 +88,19 @@ COemPDEVUni::COemPDEVUni() { services = JobBlockServices(); }
 COemPDEVUni::~COemPDEVUni() {
   // The model reads the private copy and the document's blocks: it goes first.
   model_.reset();
+}
+
+void COemPDEVUni::HelperRelease::operator()(IPrintCoreHelperUni* helper) const {
+  if (helper) helper->Release();
+}
+
+IPrintCoreHelperUni* COemPDEVUni::BindCoreHelper(IPrintCoreHelperUni* core, DEVMODEW* devmode) {
+  if (!core) return nullptr;
+  auto* bound = new (std::nothrow) CDcCoreHelper(core, devmode);
+  if (!bound) return nullptr;
+  if (model_) model_->SetGpdHelper(bound);  // the model never keeps a helper that is gone
+  dcHelper_.reset(bound);
+  return bound;
 }
 
 CDeviceModelMgrDdm* COemPDEVUni::EnsureDeviceModel() {

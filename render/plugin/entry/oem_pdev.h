@@ -11,6 +11,7 @@
 
 #include "framework/description/support/qv_file.h"
 #include "platform/base/win_types.h"
+#include "platform/coredriver/core_helper.h"
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/document_info.h"
@@ -94,7 +95,16 @@ class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
   // "OutputColor" as the application chose it, captured at EnablePDEV; empty when none.
   std::string applicationColor;
 
+  // The core's helper bound to this PDEV's DEVMODE (`devmode`, which must outlive the object), for
+  // the device model; null without a core helper. A second call replaces the first binding.
+  IPrintCoreHelperUni* BindCoreHelper(IPrintCoreHelperUni* core, DEVMODEW* devmode);
+
  private:
+  struct HelperRelease {
+    void operator()(IPrintCoreHelperUni* helper) const;
+  };
+  // Declared before the model, so that it goes after it: the model calls it to the end.
+  std::unique_ptr<IPrintCoreHelperUni, HelperRelease> dcHelper_;
   std::unique_ptr<CDeviceModelMgrDdm> model_;
 };
 

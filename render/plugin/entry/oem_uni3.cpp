@@ -222,7 +222,8 @@ bool COemUni3::SetUpPdev(COemPDEVUni& pdev, const DEVOBJ& devobj) {
   model->SetPublicDevmode(devobj.pPublicDM);
   model->SetPrivateDevmode(const_cast<BYTE*>(pdev.GetPrivateDevmodeCopy()));
   model->SetDescription(pdev.description);
-  model->SetGpdHelper(coreHelper_);
+  // The core's features of this PDEV are those of its DEVMODE, not the core's own defaults.
+  model->SetGpdHelper(pdev.BindCoreHelper(coreHelper_, devobj.pPublicDM));
   model->SetPrinterHandle(devobj.hPrinter);
   if (FAILED(model->Initialize(0))) return false;
   model->LoadSettings(devobj.hPrinter, 4, false, false);

@@ -302,17 +302,20 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
     std::vector<std::string> pushes;
     DWORD icmIntent;
   } cases[] = {
-      // The sample's ".cfg" pre-configures long-edge duplex.
+      // The sample's ".cfg" pre-configures long-edge duplex and the grey colour mode, which reach
+      // the core under its own names.
       {"Unidrv, Letter", CoreKind::Unidrv, "1",
-       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL",
+        "SetOptions resolve=1 ColorMode=Mono"}, 1},
       {"Unidrv, A4", CoreKind::Unidrv, "9",
-       {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL"}, 1},
+       {"SetOptions resolve=1 PaperSize=A4", "SetOptions resolve=1 Duplex=VERTICAL",
+        "SetOptions resolve=1 ColorMode=Mono"}, 1},
       {"PScript5, Letter", CoreKind::PostScript, "1",
        {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
-        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+        "SetOptions resolve=1 ColorModel=Gray", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
       {"PScript5, A4", CoreKind::PostScript, "9",
        {"SetOptions resolve=1 PageSize=A4", "SetOptions resolve=1 Duplex=DuplexNoTumble",
-        "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
+        "SetOptions resolve=1 ColorModel=Gray", "SetOptions resolve=1 %MetafileSpooling=False"}, 0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -448,12 +451,13 @@ TEST_F(DevmodeRequestsTest, CustomisedPushesReachTheCoreAndRestoreDmFields) {
   } cases[] = {
       {"Unidrv", CoreKind::Unidrv,
        {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL",
-        "SetOptions resolve=1 Duplex=HORIZONTAL", "SetOptions resolve=1 ColorMode=24bpp"},
+        "SetOptions resolve=1 ColorMode=Mono", "SetOptions resolve=1 Duplex=HORIZONTAL",
+        "SetOptions resolve=1 ColorMode=24bpp"},
        {"SetOptions resolve=1 ColorMode=24bpp"}},
       {"PScript5", CoreKind::PostScript,
        {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 Duplex=DuplexNoTumble",
-        "SetOptions resolve=1 %MetafileSpooling=False", "SetOptions resolve=1 Duplex=DuplexTumble",
-        "SetOptions resolve=1 ColorModel=CMYK"},
+        "SetOptions resolve=1 ColorModel=Gray", "SetOptions resolve=1 %MetafileSpooling=False",
+        "SetOptions resolve=1 Duplex=DuplexTumble", "SetOptions resolve=1 ColorModel=CMYK"},
        {"SetOptions resolve=1 ColorModel=CMYK"}},
   };
   for (const auto& c : cases) {
@@ -546,8 +550,9 @@ TEST_F(DevmodeRequestsTest, ApplicationPartsAreConvertedOrRefusedByWhatTheirSize
     part = PartOf(*merged, CoreKind::Unidrv);
     ASSERT_EQ(part.size(), size);
     EXPECT_EQ(Bytes(part.begin() + 28, part.end()), Bytes(defaultPart.begin() + 28, defaultPart.end()));
-    EXPECT_EQ(hooked->Calls("SetOptions"), (std::vector<std::string>{"SetOptions resolve=1 PaperSize=LETTER",
-                                                                      "SetOptions resolve=1 Duplex=VERTICAL"}));
+    EXPECT_EQ(hooked->Calls("SetOptions"),
+              (std::vector<std::string>{"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 Duplex=VERTICAL",
+                                        "SetOptions resolve=1 ColorMode=Mono"}));
     EXPECT_EQ(part[24], 0);
   }
 }
