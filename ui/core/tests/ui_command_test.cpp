@@ -630,6 +630,7 @@ TEST_F(UICommandSampleTest, ACancelledSecurePrintDialogWithAnEmptyUserIdFallsBac
     EXPECT_EQ(Value("JobType"), c.jobType);
   }
 }
+
 // The Basic tab's reset takes in the job notification dialog below it; its address goes back to
 // its empty default, as every reset text does.
 TEST_F(UICommandSampleTest, ResetsPutTextsBackToTheirEmptyDefaults) {
