@@ -110,17 +110,19 @@ CDevCaps::Source CDevCaps_Handler::LastSource(WORD index) {
 
 void CDevCaps_Handler::Refresh(const WORD* indices, DWORD count, int mode, bool changedOnly) {
   if (!model_) return;
+  bool complete = true;
   for (DWORD i = 0; i < count; ++i) {
     if (!IsDevCapsIndexServed(indices[i], postScript_)) continue;
     try {
       if (CDevCaps* object = Find(indices[i])) object->Refresh(indices[i], mode, changedOnly);
     } catch (const std::exception&) {
-      // The entries not yet refreshed keep their earlier answers; the flags stay for the next refresh.
+      // This entry keeps its earlier answer and the others are still refreshed; the change flags
+      // stay set so that the next refresh tries this one again.
       Forget(indices[i]);
-      return;
+      complete = false;
     }
   }
-  if (changedOnly) ResetChangeFlags();
+  if (changedOnly && complete) ResetChangeFlags();
 }
 
 void CDevCaps_Handler::Forget(WORD index) {

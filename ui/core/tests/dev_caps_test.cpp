@@ -568,8 +568,8 @@ TEST_F(DevCapsTest, NeedsCapabilityRefreshFollowsTheFlagsAndTheFormsTime) {
   EXPECT_TRUE(NeedsCapabilityRefresh(printer_, &model_));
 }
 
-// Running out of memory while an answer is built leaves the question to the core driver and ends a
-// refresh; nothing is thrown at the caller, a COM method.
+// Running out of memory while an answer is built leaves the question to the core driver and skips
+// that entry in a refresh; nothing is thrown at the caller, a COM method.
 TEST_F(DevCapsTest, AnAllocationFailureLeavesTheQuestionToTheCore) {
   struct OutOfMemory : ScriptedModel {
     HRESULT GetOptionNames(const std::string&, std::vector<std::string>&, int) override { throw std::bad_alloc(); }
@@ -584,6 +584,25 @@ TEST_F(DevCapsTest, AnAllocationFailureLeavesTheQuestionToTheCore) {
   DWORD value = 0;
   EXPECT_TRUE(handler.Query(1, kDcDuplex, nullptr, 0, &value)) << "other answers still work";
   EXPECT_EQ(value, 1u);
+
+  // A refresh whose first answer (the papers) cannot be built still rewrites the entries after it,
+  // and keeps the change flags for the next refresh.
+  const auto stored = [&](const char16_t* entry) {
+    DWORD result = 7;
+    return GetPrinterDataDword(printer_, std::u16string(u"DriverSettings\\Capabilities\\") + entry, u"Result", &result)
+               ? result
+               : 7u;
+  };
+  model.current["CapsOtherChanged"] = "On";
+  for (const char* duplex : {"False", "True"}) {
+    SCOPED_TRACE(duplex);
+    model.current["DuplexOption"] = duplex;
+    CDevCaps_Handler refresh(&model, false, printer_, true);
+    EXPECT_NO_THROW(refresh.Refresh(kDeviceRefreshList, 8, 1, false));
+    EXPECT_EQ(stored(u"DC_DUPLEX_LONGTIME"), std::string(duplex) == "True" ? 1u : 0u);
+    EXPECT_NO_THROW(refresh.Refresh(kSettingsRefreshList, 6, 1, true));
+    EXPECT_EQ(model.current["CapsOtherChanged"], "On");
+  }
 
   // A list cut short by the failure is not kept: the next question builds it whole.
   struct FailsOnce : ScriptedModel {
