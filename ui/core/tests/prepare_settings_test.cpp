@@ -24,6 +24,7 @@
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
 #include "platform/machine/knobs.h"
+#include "platform/base/utf.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -32,6 +33,7 @@
 #include "ui/core/bidi_reg_key.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/dsp_base.h"
+#include "ui/core/dsp_creator.h"
 #include "ui/core/job_type_inputs.h"
 #include "ui/core/layout_handler.h"
 #include "ui/core/system_ui_info.h"
@@ -867,6 +869,43 @@ TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancel
     EXPECT_TRUE(help[0].ends_with(u"::4302")) << "the focus is on the user id";
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Setting Not Available"}) << "said before the dialog";
     EXPECT_EQ(Current("JobType"), c.jobType);
+  }
+}
+
+// The Basic and Paper/Output tabs check the job type's inputs before the page may be left or the
+// sheet confirmed: a sample job without its user id keeps the page and asks for it; with it, or on
+// another tab, the page goes.
+TEST_F(OpeningSampleTest, TheBasicAndPaperTabsKeepTheirPageWhileTheJobTypeLacksItsInput) {
+  Open();
+  struct Case {
+    const char* layout;
+    const char* userId;
+    bool leaves;
+  } cases[] = {
+      {"TAB_T013_Basic", "", false},      {"TAB_T003_PaperOutput", "", false},
+      {"TAB_T013_Basic", "jdoe", true},   {"TAB_T003_PaperOutput", "jdoe", true},
+      {"TAB_T005_Finishing", "", true},
+  };
+  CDspTab& context = Page();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " user id \"" + c.userId + "\"");
+    data_.SetValue("PDLKind", "QNT");
+    data_.SetValue("JobType", "SamplePrint");
+    data_.SetCurrentOptionW("SecurePrintUserID", qv::Utf8ToUtf16(c.userId));
+    std::unique_ptr<CDspBase> tab = CDspCreator().CreateTab(context.GetContext(), &data_, true, c.layout);
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<CDspTab*>(tab.get());
+    ASSERT_NE(page, nullptr);
+    HWND window = Window();
+    page->AttachWindow(window);
+    Messages();
+    EXPECT_EQ(page->Validate(), c.leaves);
+    EXPECT_EQ(Messages(), c.leaves ? std::vector<std::u16string>{}
+                                   : std::vector<std::u16string>{u"Setting Not Available"});
+    MSG posted{};
+    EXPECT_EQ(PeekMessageW(&posted, window, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE) != FALSE,
+              !c.leaves)
+        << "a kept page refreshes its controls";
   }
 }
 
