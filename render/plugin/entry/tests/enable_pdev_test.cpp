@@ -341,6 +341,22 @@ TEST_F(EnablePdevTest, EachPdevsModelWorksOnTheCoreFeaturesOfItsOwnDevmode) {
   EXPECT_EQ(coreColor(nullptr), coreOwn) << "the core's own settings are no context's";
 }
 
+// Binding a PDEV's core helper again, to another DEVMODE, takes effect at once: the model reads the
+// new DEVMODE and never calls the binding it let go.
+TEST_F(EnablePdevTest, ABindingReplacedLeavesTheModelOnTheNewDevmode) {
+  auto& pdev = NewPdev();
+  auto& other = NewPdev();
+  const PRINT_FEATURE_OPTION mono{"ColorMode", "Mono"};
+  DWORD written = 0, result = 0;
+  ASSERT_EQ(helper_->SetOptions(other.devobj.pPublicDM, static_cast<DWORD>(other.devmode.size()), FALSE, &mono, 1,
+                                &written, &result),
+            S_OK);
+  ASSERT_EQ(Enable(pdev), S_OK);
+  ASSERT_NE(Option(pdev, "OutputColor"), "Gray");
+  ASSERT_NE(Pdev(pdev)->BindCoreHelper(helper_, other.devobj.pPublicDM), nullptr);
+  EXPECT_EQ(Option(pdev, "OutputColor"), "Gray");
+}
+
 TEST_F(EnablePdevTest, ResetWithoutAnOldObjectSucceedsWithoutTheEngine) {
   auto& older = NewPdev();
   auto& newer = NewPdev();
