@@ -362,6 +362,14 @@ LRESULT CDspTab::OnShowQueued(CMsgInfo*) {
   return 1;
 }
 
+bool CDspTab::ValidateWithJobTypeInputs() {
+  if (!ValidateControls()) return false;
+  HWND page = window_;
+  if (CheckJobTypeInputs(dataMgr_, context_, &page)) return true;
+  PostMessageW(window_, kMsgRefreshControls, 0, 0);
+  return false;
+}
+
 bool CDspTab::PassesSecurityMarkingCheck() {
   if (!context_ || context_->SheetKind() == kDeviceSheet) return true;
   CKrwHandler handler(context_->Printer(), dataMgr_ ? dataMgr_->GetModelMgr() : nullptr);

@@ -230,6 +230,9 @@ class CDspTab : public CDspBasic {
   // caption labels the page), the template of the layout's resource library, the page procedure
   // and this object; no activation context.
   void FillPageRecord(PROPSHEETPAGEW& page);
+  // The controls' validation, then the job type's inputs (CheckJobTypeInputs); when those are
+  // missing the page posts itself the refresh message and answers false, so that it stays.
+  bool ValidateWithJobTypeInputs();
 
  private:
   HANDLE actCtx_ = INVALID_HANDLE_VALUE;

@@ -3,7 +3,8 @@
 // life cycle; anything else gets none.
 //
 // The product's tab classes are here in their least form: each is its class over CDspTab with the
-// display objects' constructor and nothing of its own yet. "TAB_T007_Advanced" and
+// display objects' constructor and nothing of its own yet, except the job-type check of the
+// Paper/Output and Basic tabs. "TAB_T007_Advanced" and
 // "TAB_T008_AdvancedConfiguration" are the tree tabs (dsp_tree_tab.h), whatever keyword declares
 // their layout.
 #pragma once
@@ -22,15 +23,27 @@ namespace Qvpf {
     Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
         : CDspTab(context, dataMgr, std::move(layoutName), mayModify) {}                        \
   };
-QV_LEAST_TAB(CTabPaperOutput)
 QV_LEAST_TAB(CTabSepcialPage)
 QV_LEAST_TAB(CTabLayoutWatermark)
-QV_LEAST_TAB(CTabBasic)
 QV_LEAST_TAB(CTabWatermarkForm)
 QV_LEAST_TAB(CTabFax)
 QV_LEAST_TAB(CTabConfiguration)
 QV_LEAST_TAB(CTabTrayOutput)
 #undef QV_LEAST_TAB
+
+// The Paper/Output and Basic tabs: the page is left, or the sheet confirmed, only once the inputs
+// the chosen job type needs are there (CDspTab::ValidateWithJobTypeInputs).
+class CTabPaperOutput : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+  bool Validate() override { return ValidateWithJobTypeInputs(); }
+};
+
+class CTabBasic : public CDspTab {
+ public:
+  using CDspTab::CDspTab;
+  bool Validate() override { return ValidateWithJobTypeInputs(); }
+};
 
 // The product's dialogs and property pages, likewise in their least form over CDspDlg and
 // CDspPropPage: the generic life cycle under their own class.

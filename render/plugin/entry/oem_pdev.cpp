@@ -98,7 +98,12 @@ IPrintCoreHelperUni* COemPDEVUni::BindCoreHelper(IPrintCoreHelperUni* core, DEVM
   if (!core) return nullptr;
   auto* bound = new (std::nothrow) CDcCoreHelper(core, devmode);
   if (!bound) return nullptr;
-  if (model_) model_->SetGpdHelper(bound);  // the model never keeps a helper that is gone
+  if (model_) {
+    model_->SetGpdHelper(bound);
+    // An initialised model hands the helper to its core model only when it binds again: it does so
+    // now, before the binding it held is let go.
+    if (model_->IsInitialized()) model_->Initialize(0);
+  }
   dcHelper_.reset(bound);
   return bound;
 }

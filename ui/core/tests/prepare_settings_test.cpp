@@ -24,6 +24,8 @@
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
 #include "platform/machine/knobs.h"
+#include "platform/base/utf.h"
+#include "platform/user/dialog_script.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
@@ -31,6 +33,7 @@
 #include "ui/core/bidi_reg_key.h"
 #include "ui/core/data_mgr.h"
 #include "ui/core/dsp_base.h"
+#include "ui/core/dsp_creator.h"
 #include "ui/core/job_type_inputs.h"
 #include "ui/core/layout_handler.h"
 #include "ui/core/system_ui_info.h"
@@ -795,6 +798,20 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
        false,
        {u"Information Required"}},
       {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}}, false, {}},
+      // The sample has no document-type feature to name in the message: the page is kept unsaid.
+      {"a numbered mailbox whose document is to be named but is not",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}},
+       false,
+       {}},
+      {"a numbered mailbox whose document needs no name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Auto"}},
+       true,
+       {}},
+      {"a sample with its user id and a passcode shorter than a secure job's",
+       {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "jdoe"}, {"MinDigitPasscode", "4"},
+        {"SecurePrintPasscode", "1"}},
+       true,
+       {}},
       {"a numbered mailbox with its document named",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"},
         {"RetrieveDocName", "report"}},
@@ -810,6 +827,85 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
     data_.answers = c.answers;
     EXPECT_EQ(CheckJobTypeInputs(&data_, nullptr, &page), c.leaves);
     EXPECT_EQ(Messages(), c.shown);
+  }
+}
+
+// The dialog that asks for the missing user id opens over the page with the focus on that field.
+// Cancelled, it sends the job back to normal printing where the device language holds such jobs
+// and the job type is the one the description makes the default; elsewhere the cancel only undoes
+// what the dialog changed. The sample's job-notification dialog stands in for the sample-print one.
+TEST_F(OpeningSampleTest, TheDialogAskingForTheUserIdOpensOnItsFieldAndItsCancelFollowsTheJobTypeRule) {
+  Open(true, "",
+       {{"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // in the sheet's hierarchy
+        {"*Dialog: DLG_D050_JobNotification", "*Dialog: DLG_D003_SamplePrint"},  // its definition
+        {"*Target: DLG_D050_JobNotification", "*Target: DLG_D003_SamplePrint"},
+        {"*CheckBox: CHK_D050_MailNotify\r\n    {\r\n", "*CheckBox: CHK_D050_MailNotify\r\n    {\r\n        *HelpTopic: 4301\r\n"},
+        {"*EditBox: EDT_D050_EMailAddress\r\n    {\r\n        *Feature: EMailAddress",
+         "*EditBox: EDT_D003_SecurePrintUserID\r\n    {\r\n        *HelpTopic: 4302\r\n        *Feature: SecurePrintUserID"},
+        {"*DefaultOption: NormalPrint", "*DefaultOption: SamplePrint"}});
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    const char* pdl;
+    const char* jobType;
+  } cases[] = {
+      {"cancelled where the device holds sample jobs", "QNT", "NormalPrint"},
+      {"cancelled where it does not", "PCL", "SamplePrint"},
+  };
+  CDspTab& page = Page();
+  HWND window = Window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.SetValue("PDLKind", c.pdl);
+    data_.SetValue("JobType", "SamplePrint");
+    data_.SetCurrentOptionW("SecurePrintUserID", u"");
+    Messages();
+    machine().SetKnob(qv::user::kDialogScript, "f1;cancel");
+    EXPECT_FALSE(CheckJobTypeInputs(&data_, page.GetContext(), &window));
+    std::vector<std::u16string> help;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "HtmlHelpW" && !call.texts.empty()) help.push_back(call.texts[0]);
+    ASSERT_EQ(help.size(), 1u) << "the dialog opened and F1 reached its focused item";
+    EXPECT_TRUE(help[0].ends_with(u"::4302")) << "the focus is on the user id";
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Setting Not Available"}) << "said before the dialog";
+    EXPECT_EQ(Current("JobType"), c.jobType);
+  }
+}
+
+// The Basic and Paper/Output tabs check the job type's inputs before the page may be left or the
+// sheet confirmed: a sample job without its user id keeps the page and asks for it; with it, or on
+// another tab, the page goes.
+TEST_F(OpeningSampleTest, TheBasicAndPaperTabsKeepTheirPageWhileTheJobTypeLacksItsInput) {
+  Open();
+  struct Case {
+    const char* layout;
+    const char* userId;
+    bool leaves;
+  } cases[] = {
+      {"TAB_T013_Basic", "", false},      {"TAB_T003_PaperOutput", "", false},
+      {"TAB_T013_Basic", "jdoe", true},   {"TAB_T003_PaperOutput", "jdoe", true},
+      {"TAB_T005_Finishing", "", true},
+  };
+  CDspTab& context = Page();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " user id \"" + c.userId + "\"");
+    data_.SetValue("PDLKind", "QNT");
+    data_.SetValue("JobType", "SamplePrint");
+    data_.SetCurrentOptionW("SecurePrintUserID", qv::Utf8ToUtf16(c.userId));
+    std::unique_ptr<CDspBase> tab = CDspCreator().CreateTab(context.GetContext(), &data_, true, c.layout);
+    ASSERT_NE(tab, nullptr);
+    auto* page = dynamic_cast<CDspTab*>(tab.get());
+    ASSERT_NE(page, nullptr);
+    HWND window = Window();
+    page->AttachWindow(window);
+    Messages();
+    EXPECT_EQ(page->Validate(), c.leaves);
+    EXPECT_EQ(Messages(), c.leaves ? std::vector<std::u16string>{}
+                                   : std::vector<std::u16string>{u"Setting Not Available"});
+    MSG posted{};
+    EXPECT_EQ(PeekMessageW(&posted, window, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE) != FALSE,
+              !c.leaves)
+        << "a kept page refreshes its controls";
   }
 }
 

@@ -386,6 +386,59 @@ TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
   }
 }
 
+// The pre-configured colour mode reaches the core under the names the description's keyword maps
+// give (an enforced value as a default one).
+TEST_F(DevmodeRequestsTest, APreConfiguredColourModeIsPushedByItsCoreName) {
+  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
+  const struct {
+    const char* name;
+    const char* config;
+    CoreKind kind;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      {"enforced grey, Unidrv", "[DEFAULT]\r\nColorMode.enforced=gray\r\n", CoreKind::Unidrv,
+       {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 ColorMode=Mono"}},
+      {"colour, PScript5", "[DEFAULT]\r\nColorMode.default=color\r\n", CoreKind::PostScript,
+       {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 ColorModel=CMYK",
+        "SetOptions resolve=1 %MetafileSpooling=False"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = DriverCopy("colour" + std::to_string(n));
+    std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
+    const std::u16string name = u"Colour " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = Install(name, folder, c.kind);
+    auto hooked = Hook(name, printer);
+    const Bytes defaults = hooked->core->CurrentDevmode();
+    hooked->Calls("");
+    const auto merged = hooked->core->MergeDevmode(defaults);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
+  }
+}
+
+// A description whose colour feature names no core feature: the pre-configured grey is not pushed
+// under a guessed core name.
+TEST_F(DevmodeRequestsTest, APreConfiguredColourModeWithoutACoreFeaturePushesNothing) {
+  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
+  const fs::path folder = DriverCopy("unmapped");
+  std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << "[DEFAULT]\r\nColorMode.default=gray\r\n";
+  std::string text = ReadText(folder / "qvsample.dxd");
+  const std::string map = "*OEMDataType: PUBDM\r\n    *GPDKeywordMap: ColorMode\r\n";
+  const auto at = text.find(map);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, map.size(), "*OEMDataType: PUBDM\r\n");
+  std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+  HANDLE printer = Install(u"Unmapped", folder, CoreKind::Unidrv);
+  auto hooked = Hook(u"Unmapped", printer);
+  const Bytes defaults = hooked->core->CurrentDevmode();
+  hooked->Calls("");
+  const auto merged = hooked->core->MergeDevmode(defaults);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(hooked->Calls("SetOptions"), std::vector<std::string>{"SetOptions resolve=1 PaperSize=LETTER"});
+}
+
 TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
   // The merge reads "PDLKind" where a DEVMODE's settings live: this copy of the sample keeps it in
   // printer data (its default PCL); the public TrueType field is the "TTOption" the merge sets.

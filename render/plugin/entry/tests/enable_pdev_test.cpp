@@ -310,6 +310,53 @@ TEST_F(EnablePdevTest, ResetReadsTheNewRecordsAttributeCacheAgain) {
   }
 }
 
+// Each device context's model reads and sets the core's features in that context's own DEVMODE:
+// not in another context's, not in the core's own settings, and still after the other is gone.
+TEST_F(EnablePdevTest, EachPdevsModelWorksOnTheCoreFeaturesOfItsOwnDevmode) {
+  const auto coreColor = [this](TestPdev* pdev) {
+    LPCSTR option = nullptr;
+    const HRESULT hr = pdev ? helper_->GetOption(pdev->devobj.pPublicDM, static_cast<DWORD>(pdev->devmode.size()),
+                                                 "ColorMode", &option)
+                            : helper_->GetOption(nullptr, 0, "ColorMode", &option);
+    return hr == S_OK && option ? std::string(option) : std::string("unreadable");
+  };
+  auto& grey = NewPdev();
+  auto& colour = NewPdev();
+  const PRINT_FEATURE_OPTION mono{"ColorMode", "Mono"};
+  DWORD written = 0, result = 0;
+  ASSERT_EQ(helper_->SetOptions(grey.devobj.pPublicDM, static_cast<DWORD>(grey.devmode.size()), FALSE, &mono, 1,
+                                &written, &result),
+            S_OK);
+  const std::string coreOwn = coreColor(nullptr);
+  ASSERT_EQ(coreColor(&colour), "24bpp");
+  ASSERT_EQ(Enable(grey), S_OK);
+  ASSERT_EQ(Enable(colour), S_OK);
+  EXPECT_EQ(Option(grey, "OutputColor"), "Gray");
+  EXPECT_NE(Option(colour, "OutputColor"), "Gray");
+
+  ASSERT_EQ(oem_->DisablePDEV(&grey.devobj), S_OK);
+  ASSERT_EQ(Pdev(colour)->GetDeviceModel()->SetCurrentOption("OutputColor", "Gray"), S_OK);
+  EXPECT_EQ(coreColor(&colour), "Mono");
+  EXPECT_EQ(Option(colour, "OutputColor"), "Gray");
+  EXPECT_EQ(coreColor(nullptr), coreOwn) << "the core's own settings are no context's";
+}
+
+// Binding a PDEV's core helper again, to another DEVMODE, takes effect at once: the model reads the
+// new DEVMODE and never calls the binding it let go.
+TEST_F(EnablePdevTest, ABindingReplacedLeavesTheModelOnTheNewDevmode) {
+  auto& pdev = NewPdev();
+  auto& other = NewPdev();
+  const PRINT_FEATURE_OPTION mono{"ColorMode", "Mono"};
+  DWORD written = 0, result = 0;
+  ASSERT_EQ(helper_->SetOptions(other.devobj.pPublicDM, static_cast<DWORD>(other.devmode.size()), FALSE, &mono, 1,
+                                &written, &result),
+            S_OK);
+  ASSERT_EQ(Enable(pdev), S_OK);
+  ASSERT_NE(Option(pdev, "OutputColor"), "Gray");
+  ASSERT_NE(Pdev(pdev)->BindCoreHelper(helper_, other.devobj.pPublicDM), nullptr);
+  EXPECT_EQ(Option(pdev, "OutputColor"), "Gray");
+}
+
 TEST_F(EnablePdevTest, ResetWithoutAnOldObjectSucceedsWithoutTheEngine) {
   auto& older = NewPdev();
   auto& newer = NewPdev();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/coredriver/core_driver.h"
@@ -32,14 +33,24 @@ struct SheetBench {
 
   SheetBench() {
     qv::Machine::Open(dir.Path() / "machine");
-    qv::spooler::InstallPrinter(
-        {kPrinter, u"", SamplePaths::SamplesBuildDir() / "driver", qv::spooler::CoreKind::Unidrv});
+    if (qv::spooler::InstallPrinter({kPrinter, u"", SamplePaths::SamplesBuildDir() / "driver",
+                                     qv::spooler::CoreKind::Unidrv}) != ERROR_SUCCESS)
+      return;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenPrinterW(kPrinter, &printer, &all);
-    core = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
+    if (!OpenPrinterW(kPrinter, &printer, &all)) {
+      printer = nullptr;
+      return;
+    }
+    try {
+      core = qv::coredriver::CoreDriver::ForPrinter(kPrinter);
+    } catch (const std::invalid_argument&) {
+      core.reset();
+    }
   }
+  // Whether the sample printer was installed and opened.
+  bool Ready() const { return printer && core; }
   ~SheetBench() {
-    ClosePrinter(printer);
+    if (printer) ClosePrinter(printer);
     core.reset();
     qv::Machine::Close();
   }
@@ -57,20 +68,33 @@ struct SheetBench {
 
 void BM_DocumentSheetOpenAndCancel(benchmark::State& state) {
   SheetBench bench;
+  if (!bench.Ready()) {
+    state.SkipWithError("the sample printer could not be installed");
+    return;
+  }
   for (auto _ : state) {
-    if (bench.Open("cancel") != 0) state.SkipWithError("the sheet did not open and cancel");
+    if (bench.Open("cancel") != 0) {
+      state.SkipWithError("the sheet did not open and cancel");
+      break;
+    }
   }
 }
 BENCHMARK(BM_DocumentSheetOpenAndCancel)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentSheetApplyOneChange(benchmark::State& state) {
   SheetBench bench;
+  if (!bench.Ready()) {
+    state.SkipWithError("the sample printer could not be installed");
+    return;
+  }
   bool high = true;
   for (auto _ : state) {
     const std::string choice = high ? "1200 dpi" : "600 dpi";
     high = !high;
-    if (bench.Open("page:Advanced;tree:Graphics/Resolution=" + choice + ";ok") != 1)
+    if (bench.Open("page:Advanced;tree:Graphics/Resolution=" + choice + ";ok") != 1) {
       state.SkipWithError("the change was not applied");
+      break;
+    }
   }
 }
 BENCHMARK(BM_DocumentSheetApplyOneChange)->Unit(benchmark::kMillisecond);
