@@ -182,7 +182,13 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
     std::vector<std::string> pairs;
     std::vector<CoreValue> core;
     SHORT orientation, duplex, collate;
+    std::string out = "";
   };
+  // Leaving the grey mode turns toner saving off, as the sample's rules ask.
+  const std::string tonerOff =
+      "rules: OutputColor=Auto changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules ask for "
+      "TonerSave=Off\nalso changed: TonerSave=Off (was On), kept in setting store 5 (OEMDM), which is not saved with "
+      "the DEVMODE\n";
   const std::vector<Case> cases = {
       {"Office",
        {"PaperType=Thick", "Orientation=Landscape"},
@@ -210,9 +216,9 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
        DMCOLLATE_FALSE},
       // Colour after grey: the next process opens the model with the saved DEVMODE merged in.
       {"Office", {"OutputColor=Gray"}, {{"ColorMode", "Mono"}}, DMORIENT_PORTRAIT, 0, 0},
-      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office", {"OutputColor=Auto"}, {{"ColorMode", "24bpp"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
       {"Office PS", {"OutputColor=Gray"}, {{"ColorModel", "Gray"}}, DMORIENT_PORTRAIT, 0, 0},
-      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0},
+      {"Office PS", {"OutputColor=Auto"}, {{"ColorModel", "CMYK"}}, DMORIENT_PORTRAIT, 0, 0, tonerOff},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer + " " + c.pairs.front());
@@ -220,7 +226,7 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
     auto set = Run(args);
     ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_EQ(set.out, "");
+    EXPECT_EQ(set.out, c.out);
     const std::vector<Shown> features = Features(c.printer);
     for (const auto& pair : c.pairs) {
       const std::string feature = pair.substr(0, pair.find('='));
@@ -275,7 +281,10 @@ TEST_F(ModelCliTest, ANumberFeatureTakesAnyNumberThatFits) {
 TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {
   auto set = Run({"model", "set", "Office", "OutputColor=Color"});
   ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(set.out, "note: OutputColor=Color reads back as Auto: both are the core driver's 24bpp\n");
+  EXPECT_EQ(set.out,
+            "rules: OutputColor=Color changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules "
+            "ask for TonerSave=Off\nalso changed: TonerSave=Off (was On), kept in setting store 5 (OEMDM), which is "
+            "not saved with the DEVMODE\nnote: OutputColor=Color reads back as Auto: both are the core driver's 24bpp\n");
   EXPECT_EQ(CoreOption("Office", SavedDevmode("Office"), "ColorMode"), "24bpp");
 }
 

@@ -201,7 +201,9 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   // below carries the enforced value.
   const RunResult enforced = Run({"model", "set", printer_, "OutputColor=Color"});
   EXPECT_EQ(enforced.status, 1) << enforced.out;
-  EXPECT_NE(enforced.out.find("the rules ask for OutputColor=Gray"), std::string::npos) << enforced.out;
+  const std::size_t asks = enforced.out.find("the rules ask for ");
+  ASSERT_NE(asks, std::string::npos) << enforced.out;
+  EXPECT_NE(enforced.out.find("OutputColor=Gray", asks), std::string::npos) << enforced.out;
   EXPECT_EQ(Shown()["OutputColor"], colourBefore);
 
   // Every store kind saves what it loaded, and a second process loads the same values. Kinds 7 and

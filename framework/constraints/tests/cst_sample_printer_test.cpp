@@ -50,9 +50,9 @@ TEST_F(CstSamplePrinterTest, MacroValuesAnswerTheirResolvedOption) {
 TEST_F(CstSamplePrinterTest, TheFinisherBinIsNotAllowedUnderThePolicyTheMacroGives) {
   std::unique_ptr<CCstHandler> handler(CreateCstHandler(Manager().GetDescription(), &Manager()));
   ASSERT_NE(handler, nullptr);
-  // Eight arrays of the main file, two of the model variant's file; one forced.
+  // Eight arrays of the main file, two of the model variant's file; two forced.
   EXPECT_EQ(handler->GetArrays().size(), 10u);
-  EXPECT_EQ(handler->GetForcedArrays().size(), 1u);
+  EXPECT_EQ(handler->GetForcedArrays().size(), 2u);
   const CConstraint* binRule = nullptr;
   for (const auto& array : handler->GetArrays())
     for (const auto& member : array->GetMembers())
