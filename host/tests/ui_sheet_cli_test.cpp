@@ -259,8 +259,9 @@ TEST_F(UiSheetCliTest, AFixedSettingThePrinterCannotHonourMakesTheSheetReadOnly)
     const bool missing = std::string(kit) == "NotInstalled";
     const auto boxes = messages();
     EXPECT_EQ(boxes.size(), missing ? 1u : 0u) << sheet.out;
-    if (!boxes.empty())
+    if (!boxes.empty()) {
       EXPECT_NE(boxes[0].find("This setting is not available.\tSetting"), std::string::npos) << boxes[0];
+    }
     EXPECT_EQ(sheet.out.find("1010 ComboBox \"\" 126,13 240x21 disabled") != std::string::npos, missing) << sheet.out;
   }
 }

@@ -121,9 +121,7 @@ HRESULT CDataMgr::SetCurrentOptionA(LPCSTR feature, LPCSTR option, DWORD* result
 // ---- The ChangeOption road ----
 
 bool CDataMgr::ChangeOptionInt(const std::string& feature, int value, ICstHandler* handler, HWND owner) {
-  std::u16string library;
-  GetResourceDllName(u"String", library);
-  CCstMessageCreator creator(this, library, owner);
+  CCstMessageCreator creator(this, StringResourceLibrary(this), owner);
   return ChangeOptionInt(feature, value, handler, &creator);
 }
 
@@ -134,9 +132,7 @@ bool CDataMgr::ChangeOptionInt(const std::string& feature, int value, ICstHandle
 
 bool CDataMgr::ChangeOption(const std::string& feature, const std::string& option, ICstHandler* handler,
                             HWND owner) {
-  std::u16string library;
-  GetResourceDllName(u"String", library);
-  CCstMessageCreator creator(this, library, owner);
+  CCstMessageCreator creator(this, StringResourceLibrary(this), owner);
   return ChangeOption(feature, option, handler, &creator);
 }
 
@@ -546,6 +542,12 @@ HRESULT CDataMgr::SetPSMemory(LPCSTR value, DWORD* result) {
   DWORD dropped = 0;
   return coreUI_->SetOptions(uiObject_, SETOPTIONS_FLAG_KEEP_CONFLICT, buffer, static_cast<DWORD>(length + 12),
                              result ? result : &dropped);
+}
+
+std::u16string StringResourceLibrary(IDataMgr* dataMgr) {
+  std::u16string name;
+  if (!dataMgr || dataMgr->GetResourceDllName(u"String", name) != S_OK) name.clear();
+  return name;
 }
 
 }  // namespace Qvpf

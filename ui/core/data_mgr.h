@@ -328,4 +328,8 @@ class CDataMgr : public IDataMgr_UI {
   POEMUIOBJ uiObject_ = nullptr;
 };
 
+// The name of the description's string resource library, which the conflict and input messages
+// load their texts from; empty when the data manager cannot name one.
+std::u16string StringResourceLibrary(IDataMgr* dataMgr);
+
 }  // namespace Qvpf

@@ -24,12 +24,6 @@ std::string Current(IDataMgr* dataMgr, const char* feature) {
   return value;
 }
 
-std::u16string StringLibraryOf(IDataMgr* dataMgr) {
-  std::u16string name;
-  if (dataMgr->GetResourceDllName(u"String", name) != S_OK) name.clear();
-  return name;
-}
-
 // Whether the secure and sample print dialogs open through the job-type command, whose cancel with
 // an empty user id sends the job back to normal printing: only for the device language that holds
 // such jobs, and only while the customisation or the administrator made one of those job types the
@@ -88,11 +82,11 @@ bool CheckJobTypeInputs(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND* page
     LONG mailbox = 0;
     if (dataMgr->GetCurrentOptionValue("MailboxNumber", &mailbox) != S_OK) return false;
     if (mailbox == 0) {
-      CCstMessage_42_forNullMailboxNumber(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("JobType", jobType);
+      CCstMessage_42_forNullMailboxNumber(dataMgr, StringResourceLibrary(dataMgr), owner).ShowWithArgs("JobType", jobType);
       return ask("DLG_D005_SaveToMailbox", "EDT_D005_MailboxNumber");
     }
     if (Current(dataMgr, "RetrieveDocType") == "Manual" && Current(dataMgr, "RetrieveDocName").empty()) {
-      CCstMessage_42_forNullDocName(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs(12300, "RetrieveDocType");
+      CCstMessage_42_forNullDocName(dataMgr, StringResourceLibrary(dataMgr), owner).ShowWithArgs(12300, "RetrieveDocType");
       return ask("DLG_D005_SaveToMailbox", "EDT_D005_RetrieveDocName");
     }
     return true;
@@ -102,21 +96,21 @@ bool CheckJobTypeInputs(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND* page
     const std::string dialog = secure ? "DLG_D002_SecurePrint" : "DLG_D003_SamplePrint";
     const std::string prefix = secure ? "EDT_D002_" : "EDT_D003_";
     if (Current(dataMgr, "SecurePrintUserID").empty()) {
-      CCstMessage_07_forNullUserID(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("JobType", jobType);
+      CCstMessage_07_forNullUserID(dataMgr, StringResourceLibrary(dataMgr), owner).ShowWithArgs("JobType", jobType);
       return ask(dialog, prefix + "SecurePrintUserID");
     }
     // A sample print has no passcode.
     if (!secure) return true;
     const unsigned minimum = GetMinPasscodeDigits(dataMgr);
     if (Current(dataMgr, "SecurePrintPasscode").size() < minimum) {
-      CCstMessage_55(dataMgr, StringLibraryOf(dataMgr), owner).ShowWithArgs("SecurePrintPasscode", minimum);
+      CCstMessage_55(dataMgr, StringResourceLibrary(dataMgr), owner).ShowWithArgs("SecurePrintPasscode", minimum);
       return ask(dialog, "EDT_D002_SecurePrintPasscode");
     }
     return true;
   }
   if (jobType == "Form") {
     if (Current(dataMgr, "FormName").empty()) {
-      CCstMessage_41(dataMgr, StringLibraryOf(dataMgr), owner, "FormName").Show();
+      CCstMessage_41(dataMgr, StringResourceLibrary(dataMgr), owner, "FormName").Show();
       return ask("DLG_D047_CreateBackgroundForm", "EDT_D047_FormName");
     }
     return true;

@@ -101,12 +101,6 @@ void ApplySolutions(IDataMgr_UI* dataMgr, const CFinalSolutionsInfo& solutions) 
     if (entry) dataMgr->SetValue(entry->feature, entry->option);
 }
 
-std::u16string StringLibrary(IDataMgr* dataMgr) {
-  std::u16string name;
-  if (dataMgr->GetResourceDllName(u"String", name) != S_OK) name.clear();
-  return name;
-}
-
 // The printer's own DEVMODE from PRINTER_INFO_2, kept only when its sizes lie inside what the
 // spooler answered.
 bool ReadPrinterDevmode(HANDLE printer, std::vector<BYTE>& buffer, const DEVMODEW*& devmode, DWORD& size) {
@@ -198,7 +192,7 @@ void CDspBase::ResetConstrainedAppSettings() {
       warn = true;
     }
   }
-  if (warn) CCstMessage_113(dataMgr_, StringLibrary(dataMgr_), MessageOwner()).Show();
+  if (warn) CCstMessage_113(dataMgr_, StringResourceLibrary(dataMgr_), MessageOwner()).Show();
 }
 
 void CDspBase::AdjustOpening() {
@@ -212,7 +206,7 @@ void CDspBase::AdjustOpening() {
   const bool jobTypeFixed =
       manager && manager->IsCustomizedDriver() && CCustomizeInfo(manager).IsNotChangeFeature("JobType");
   if (!jobTypeFixed && (IsSampleWithOneCopy() || NeedsUserIdReset()))
-    Queue(std::make_unique<CQueuedChangeMessage>(dataMgr_, StringLibrary(dataMgr_), MessageOwner(), context_->Window(),
+    Queue(std::make_unique<CQueuedChangeMessage>(dataMgr_, StringResourceLibrary(dataMgr_), MessageOwner(), context_->Window(),
                                                  std::vector<CstSettingRecord>{{"JobType", "NormalPrint", 0}}));
   if (context_->Window()) PostMessageW(context_->Window(), kMsgShowQueued, 0, 0);
 
@@ -251,7 +245,7 @@ void CDspBase::AdjustOpening() {
     CCustomizeInfo customize(manager);
     for (const std::string& feature : ConflictingFeatures(dataMgr_, document)) {
       if (!customize.IsNotChangeFeature(feature) || !ConflictInvolvesPrinterProperty(feature)) continue;
-      CCstMessage_114(dataMgr_, StringLibrary(dataMgr_), MessageOwner()).Show();
+      CCstMessage_114(dataMgr_, StringResourceLibrary(dataMgr_), MessageOwner()).Show();
       context_->SetPermission(false);
       return;
     }

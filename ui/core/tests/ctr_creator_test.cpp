@@ -74,8 +74,12 @@ TEST_F(CtrCreatorTest, EachLayoutTypeMakesItsGenericClassWithItsSuffixString) {
     EXPECT_EQ(typeid(*control), *c.made);
     EXPECT_EQ(control->GetTextID(), c.textId);
     EXPECT_EQ(control->GetLayoutName(), "ITEM");
-    if (auto* text = dynamic_cast<CStaticText*>(control.get())) EXPECT_EQ(text->GetTargetLayout(), "TAB_T001_Page");
-    if (auto* button = dynamic_cast<CButton*>(control.get())) EXPECT_EQ(button->GetTargetLayout(), "TAB_T001_Page");
+    if (auto* text = dynamic_cast<CStaticText*>(control.get())) {
+      EXPECT_EQ(text->GetTargetLayout(), "TAB_T001_Page");
+    }
+    if (auto* button = dynamic_cast<CButton*>(control.get())) {
+      EXPECT_EQ(button->GetTargetLayout(), "TAB_T001_Page");
+    }
   }
 }
 
@@ -91,10 +95,10 @@ TEST_F(CtrCreatorTest, ASpinBoxKeepsItsUpDownControlFromTheSubResource) {
 }
 
 TEST_F(CtrCreatorTest, AnEditBoxFollowsTheFeaturesInputType) {
-  EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Integer"}}}})), typeid(CEditBox_Value));
-  EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Text"}}}})), typeid(CEditBox));
-  EXPECT_EQ(Make(12, {u"", {{"*InputType:", {"PickOne"}}}}), nullptr);
-  EXPECT_EQ(Make(12, {u"", {{"*InputType:", {}}}}), nullptr);
+  EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Integer"}}}, {}})), typeid(CEditBox_Value));
+  EXPECT_EQ(typeid(*Make(12, {u"", {{"*InputType:", {"Text"}}}, {}})), typeid(CEditBox));
+  EXPECT_EQ(Make(12, {u"", {{"*InputType:", {"PickOne"}}}, {}}), nullptr);
+  EXPECT_EQ(Make(12, {u"", {{"*InputType:", {}}}, {}}), nullptr);
   EXPECT_EQ(Make(12), nullptr) << "no keyword";
 }
 

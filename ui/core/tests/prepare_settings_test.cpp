@@ -769,7 +769,6 @@ TEST_F(OpeningSampleTest, PostScriptMarginsEntriesWiderThanTheirPaperGoBackToThe
   }
 }
 
-
 // The inputs each job type needs before the page may be left: a missing one is named in a message
 // and the page is kept. The sample's layout has none of the job types' dialogs, so none opens.
 TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissing) {

@@ -352,7 +352,9 @@ TEST_F(DevmodeRequestsTest, MergePushesAFreshPartsDefaultsOnceOnEachCore) {
   }
 }
 
-TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
+// The pre-configured duplex and colour mode reach the core under the names the description's
+// keyword maps give (an enforced value as a default one).
+TEST_F(DevmodeRequestsTest, APreConfiguredDuplexAndColourModeArePushedByTheirCoreNames) {
   SetKnob("locale.LOCALE_IPAPERSIZE", "1");
   const struct {
     const char* name;
@@ -368,34 +370,6 @@ TEST_F(DevmodeRequestsTest, APreConfiguredDuplexIsPushedByItsCoreName) {
       {"none", "[DEFAULT]\r\nDuplex.default=0\r\n", CoreKind::Unidrv, {"SetOptions resolve=1 PaperSize=LETTER"}},
       {"no pre-configuration", "[Log]\r\nLog=0\r\n", CoreKind::PostScript,
        {"SetOptions resolve=1 PageSize=Letter", "SetOptions resolve=1 %MetafileSpooling=False"}},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string folderName = "preconfig" + std::to_string(n);
-    const fs::path folder = DriverCopy(folderName);
-    std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
-    const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
-    HANDLE printer = Install(name, folder, c.kind);
-    auto hooked = Hook(name, printer);
-    const Bytes defaults = hooked->core->CurrentDevmode();
-    hooked->Calls("");
-    const auto merged = hooked->core->MergeDevmode(defaults);
-    ASSERT_TRUE(merged);
-    EXPECT_EQ(hooked->Calls("SetOptions"), c.pushes);
-  }
-}
-
-// The pre-configured colour mode reaches the core under the names the description's keyword maps
-// give (an enforced value as a default one).
-TEST_F(DevmodeRequestsTest, APreConfiguredColourModeIsPushedByItsCoreName) {
-  SetKnob("locale.LOCALE_IPAPERSIZE", "1");
-  const struct {
-    const char* name;
-    const char* config;
-    CoreKind kind;
-    std::vector<std::string> pushes;
-  } cases[] = {
       {"enforced grey, Unidrv", "[DEFAULT]\r\nColorMode.enforced=gray\r\n", CoreKind::Unidrv,
        {"SetOptions resolve=1 PaperSize=LETTER", "SetOptions resolve=1 ColorMode=Mono"}},
       {"colour, PScript5", "[DEFAULT]\r\nColorMode.default=color\r\n", CoreKind::PostScript,
@@ -405,9 +379,10 @@ TEST_F(DevmodeRequestsTest, APreConfiguredColourModeIsPushedByItsCoreName) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = DriverCopy("colour" + std::to_string(n));
+    const std::string folderName = "preconfig" + std::to_string(n);
+    const fs::path folder = DriverCopy(folderName);
     std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
-    const std::u16string name = u"Colour " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    const std::u16string name = u"Preset " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
     HANDLE printer = Install(name, folder, c.kind);
     auto hooked = Hook(name, printer);
     const Bytes defaults = hooked->core->CurrentDevmode();

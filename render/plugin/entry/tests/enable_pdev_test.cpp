@@ -290,7 +290,9 @@ TEST_F(EnablePdevTest, ResetReadsTheNewRecordsAttributeCacheAgain) {
     auto& older = NewPdev();
     auto& newer = NewPdev();
     ASSERT_EQ(Enable(older), S_OK);
-    if (insideDocument) ASSERT_TRUE(Qvpf::OEMStartDoc(&older.surface, const_cast<LPWSTR>(u"doc"), 7));
+    if (insideDocument) {
+      ASSERT_TRUE(Qvpf::OEMStartDoc(&older.surface, const_cast<LPWSTR>(u"doc"), 7));
+    }
     ASSERT_EQ(Enable(newer), S_OK);
     RenderPdev* record = Pdev(newer)->Record();
     const RenderPdev* fresh = Pdev(older)->Record();
