@@ -170,7 +170,7 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
     kept = "no value that can be read\n";
   }
   if (kept != shown)
-    std::cout << "note: id " << Hex(id) << " was not kept in the saved DEVMODE; the printer's default reads " << kept;
+    std::cout << "note: id " << Hex(id) << " reads otherwise once saved; the printer's default reads " << kept;
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {

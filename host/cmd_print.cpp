@@ -6,7 +6,9 @@
 // Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
 // spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
-// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made.
+// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job that spooled no
+// data is an error (status 1) that says why, as is a printer whose driver cannot be set up (the
+// reason its settings cannot be loaded, such as a description that does not parse).
 //
 // What the document events would send, by ExtEscape on the DC: --announce sends 'SRKl' before
 // StartDoc ("announce: RESULT"); --jobfile writes FILE as the job's job-information file in the
@@ -27,7 +29,9 @@
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
@@ -191,6 +195,32 @@ class JobFileWriter {
   bool pinned_ = false;
 };
 
+// When the printer's DC cannot be made, the reason the driver's settings cannot be loaded (a
+// description that does not parse, say), read as the settings commands read it.
+void ExplainUnusableDriver(const std::string& printer) {
+  try {
+    qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+  } catch (const qvhost::CommandError& e) {
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.message};
+  } catch (const std::exception& e) {
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.what()};
+  }
+}
+
+// Why a job came out empty: a driver that cannot be set up (its reason thrown), else the core
+// driver the printer runs on, and whether it renders here.
+std::string NoDataReason(const std::string& printer) {
+  ExplainUnusableDriver(printer);
+  try {
+    if (qv::coredriver::CoreDriver::ForPrinter(qvhost::Wide(printer))->Kind() == qv::spooler::CoreKind::PostScript)
+      return "the PostScript core driver's rendering side is not part of this system, so it writes no page data";
+  } catch (const std::exception&) {
+  }
+  return "the driver wrote no data for its pages";
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrintArgs args;
   auto* print = app.add_subcommand("print", "print a document of empty pages through the printer's driver");
@@ -223,7 +253,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::optional<JobFileWriter> jobFileWriter;
     if (jobfile) jobFileWriter.emplace(*jobfile);
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
-    if (!dc) FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", GetLastError());
+    if (!dc) {
+      const DWORD error = GetLastError();
+      ExplainUnusableDriver(args.printer);
+      FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", error);
+    }
     if (args.announce) {
       const char announce[8] = {1, 0, 0, 0, 0, 0, 0, 0};
       std::cout << "announce: " << ExtEscape(dc, kEscapeAnnounce, sizeof announce, announce, 0, nullptr) << "\n";
@@ -283,6 +317,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       std::cout << "calls:\n";
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";
     }
+    // A job the driver made nothing of has not been printed.
+    if (record && record->size == 0 && args.pages > 0)
+      throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
+                                 "; nothing was printed"};
   });
 });
 

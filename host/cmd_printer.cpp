@@ -2,8 +2,11 @@
 // printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
 //   [--type T] | delete NAME KEY VALUE-NAME
 //
-// `printer add` warns on stderr when the driver's settings plug-in answers the new printer's
-// initialisation with a failure (a description that does not load); the printer stays installed.
+// `printer add` refuses a driver folder without the data file its core driver needs, and one whose
+// device description (its ".dxd", ".dxdb", ".dxdt" and ".dxds" files) does not parse, with the
+// parser's error, unless `--force`; it says which installed files of the same name it replaced with
+// other bytes and which printers run on them from now on. It warns on stderr when the driver's
+// settings plug-in answers the new printer's initialisation with a failure; the printer stays installed.
 // `printer list` prints one printer a line, tab-separated: NAME DRIVER PORT ATTRIBUTES (0x%08x).
 // `printer data list` and `get` print NAME TYPE DATA a line, as `reg query` does (DATA forms: see
 // `reg --help`). KEY is a printer-data key: "PrinterDriverData" or one of its sub-keys
@@ -12,6 +15,8 @@
 // `printer preconfig` prints the description text that the administrator's pre-configuration in the
 // driver's ".cfg" (the section of the driver's name, else "DEFAULT") adds to the printer's
 // description when it is loaded; nothing when the file holds no setting the driver knows.
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -19,6 +24,7 @@
 
 #include "framework/description/dxd/pre_config_info.h"
 #include "host/command_registry.h"
+#include "host/host_dxd_files.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/ui_plugin_host.h"
@@ -47,7 +53,33 @@ struct PrinterArgs {
   std::string valueName;
   std::vector<std::string> pairs;
   std::string type = "REG_SZ";
+  bool force = false;
 };
+
+// The device description files of a driver folder in the order a description load takes them.
+std::vector<std::string> DescriptionFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> ordered;
+  for (const auto& extensions : {std::vector<std::string>{".dxd", ".dxdb"}, {".dxdt"}, {".dxds"}})
+    for (const auto& file : files) {
+      std::string extension = file.extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+        ordered.push_back(file.string());
+    }
+  return ordered;
+}
+
+std::string NameList(const std::vector<std::u16string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "\"" : ", \"") + qvhost::Field(name) + "\"";
+  return text;
+}
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrinterArgs args;
@@ -58,15 +90,40 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver", args.driver, "host folder holding the driver's files")->required();
   add->add_option("--core", args.core, "core driver: unidrv (default) or ps")->check(CLI::IsMember({"unidrv", "ps"}));
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
+  add->add_flag("--force", args.force, "install even when the driver's device description does not parse");
   add->callback([] {
+    // A description that does not parse would replace the files other printers may run on.
+    if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
+      try {
+        qvhost::CHostDxdTree tree;
+        qvhost::LoadHostSet(tree, files);
+      } catch (const qvhost::CommandError& e) {
+        if (!args.force)
+          throw qvhost::CommandError{"the device description of " + qvhost::Field(args.driver) +
+                                         " does not parse: " + e.message + "; nothing was installed (--force installs it)",
+                                     2};
+        std::cerr << "warning: the device description does not parse: " << e.message << "\n";
+      }
+    }
     qv::spooler::PrinterInstall install;
     install.printerName = qvhost::NewName("the printer name", args.name);
     install.driverName = qvhost::NewName("the driver name", args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     qv::coredriver::ClearPrinterEventLog();
-    if (DWORD e = qv::spooler::InstallPrinter(install))
+    qv::spooler::InstallReport report;
+    if (DWORD e = qv::spooler::InstallPrinter(install, &report)) {
+      if (!report.missingFile.empty())
+        throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
+                                       ": the driver lacks " + qvhost::Field(report.missingFile) +
+                                       "; nothing was installed",
+                                   2};
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
+    }
+    if (!report.replacedFiles.empty())
+      std::cout << "replaced the installed driver files " << NameList(report.replacedFiles)
+                << " with other bytes; the printers " << NameList(report.affectedPrinters)
+                << " run on the new files\n";
     // The printer is installed either way; a plug-in that could not initialise it is said so.
     for (const std::string& line : qv::coredriver::PrinterEventLog())
       if (line.find(": PrinterEvent ") != std::string::npos && !line.ends_with(": S_OK"))

@@ -214,12 +214,12 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
-  auto shown = Run({"settings", "show", kPrinter, "--kind", "1"});
-  const auto line = shown.out.find("feature TonerSave\t");
-  ASSERT_NE(line, std::string::npos) << shown.err;
-  EXPECT_EQ(shown.out.substr(line, shown.out.find('\n', line) - line),
-            std::string("feature TonerSave\tstore 5\tvalue=") + (toggled == "checked" ? "On" : "Off") +
-                "\tfrom the medium");
+  // The sheet's OK kept it with the printer's DEVMODE, where `model show` and a job read it.
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find(std::string("feature TonerSave\tToner Save\tcurrent=") + (toggled == "checked" ? "On" : "Off") +
+                           "\t"),
+            std::string::npos)
+      << shown.out;
 }
 
 // F1 on a control with a help topic opens that topic of the driver's help file; one without a topic

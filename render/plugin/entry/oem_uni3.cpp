@@ -246,7 +246,8 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
   if (!devobj || !devOem) return E_FAIL;
   auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
   if (!pdev) return E_FAIL;
-  SetUpPdev(*pdev, *devobj);
+  // Without its settings (a description that does not load) the job would carry none of them.
+  if (!SetUpPdev(*pdev, *devobj)) return E_FAIL;
   CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
   LogEntry(kLogUniEnablePdev, "<COemUni3::EnablePDEV> in", devobj->pPublicDM, model);
 
