@@ -610,7 +610,7 @@ TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
       std::filesystem::copy_file(samples / file, folder->Path() / file);
   std::ofstream(brokenFolder.Path() / "broken.dxd") << "*Feature: X\n{\n  *Option: A\n";
   ASSERT_EQ(Run({"printer", "add", "Bare", "--driver", bareFolder.Path().string()}).status, 0);
-  ASSERT_EQ(Run({"printer", "add", "Broken", "--driver", brokenFolder.Path().string()}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Broken", "--driver", brokenFolder.Path().string(), "--force"}).status, 0);
 
   auto bare = Run({"model", "show", "Bare"});
   EXPECT_EQ(bare.status, 2);

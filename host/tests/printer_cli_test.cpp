@@ -36,6 +36,7 @@ class PrinterCliTest : public qvhost::test::CliTest {
     auto dir = Root() / "driver";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "qv7.gpd") << "*GPDFileName: qv7.gpd\n";
+    std::ofstream(dir / "qv7.ppd") << "*PPD-Adobe: \"4.3\"\n";
     std::ofstream(dir / "qvres.dll", std::ios::binary) << std::string("MZ\0\0", 4);
     return dir;
   }

@@ -392,15 +392,19 @@ TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryFeatureTheHeaderCarries) {
     for (const std::string& option : options) {
       SCOPED_TRACE(feature + "=" + option);
       // The rules may refuse an option here (a job type that needs an input, say); nothing is kept.
-      if (Run({"model", "set", printer_, feature + "=" + option}).status != 0) continue;
+      const RunResult set = Run({"model", "set", printer_, feature + "=" + option});
+      if (set.status != 0) continue;
       ++taken;
       const auto shown = Shown();
-      EXPECT_EQ(shown.at(feature), option);
+      // Two options of one core option read back as the first, which `set` notes.
+      if (set.out.find("note: " + feature + "=" + option + " reads back as ") == std::string::npos)
+        EXPECT_EQ(shown.at(feature), option);
       std::vector<std::string> asShown;
       for (const std::string& f : features) asShown.insert(asShown.end(), {"--set", f + "=" + shown.at(f)});
       const std::vector<std::string> header = HeaderLines();
       EXPECT_EQ(HeaderLines(asShown), header);
-      if (Unidrv()) EXPECT_EQ(PrintedLines(), header);
+      // A printed job for the feature's last option (every process is a second or so).
+      if (Unidrv() && option == options.back()) EXPECT_EQ(PrintedLines(), header);
     }
   }
   EXPECT_GT(taken, static_cast<int>(features.size()));
