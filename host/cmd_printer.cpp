@@ -2,7 +2,8 @@
 // printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
 //   [--type T] | delete NAME KEY VALUE-NAME
 //
-// `printer add` refuses a driver folder without the data file its core driver needs, and one whose
+// `printer add` refuses a driver folder without the data file its core driver needs (the first
+// "*.gpd", or "*.ppd" with `--core ps`), and one whose
 // device description (its ".dxd", ".dxdb", ".dxdt" and ".dxds" files) does not parse, with the
 // parser's error, unless `--force`; it says which installed files of the same name it replaced with
 // other bytes and which printers run on them from now on. It warns on stderr when the driver's
@@ -56,22 +57,28 @@ struct PrinterArgs {
   bool force = false;
 };
 
-// The device description files of a driver folder in the order a description load takes them.
-std::vector<std::string> DescriptionFiles(const std::filesystem::path& folder) {
+// The files of a driver folder whose extension is one of `extensions` (any letter case), in name order.
+std::vector<std::string> FilesEnding(const std::filesystem::path& folder, const std::vector<std::string>& extensions) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) files.push_back(it->path());
   std::sort(files.begin(), files.end());
+  std::vector<std::string> found;
+  for (const auto& file : files) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) found.push_back(file.string());
+  }
+  return found;
+}
+
+// The device description files of a driver folder in the order a description load takes them.
+std::vector<std::string> DescriptionFiles(const std::filesystem::path& folder) {
   std::vector<std::string> ordered;
   for (const auto& extensions : {std::vector<std::string>{".dxd", ".dxdb"}, {".dxdt"}, {".dxds"}})
-    for (const auto& file : files) {
-      std::string extension = file.extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
-        ordered.push_back(file.string());
-    }
+    for (auto& file : FilesEnding(folder, extensions)) ordered.push_back(std::move(file));
   return ordered;
 }
 
@@ -92,6 +99,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
   add->add_flag("--force", args.force, "install even when the driver's device description does not parse");
   add->callback([] {
+    // The core driver cannot run without its data file, which the spooler would not install.
+    const bool ps = args.core == "ps";
+    if (FilesEnding(args.driver, {ps ? ".ppd" : ".gpd"}).empty())
+      throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
+                                     ": the driver lacks " +
+                                     (ps ? "a PostScript description (*.ppd)" : "a GPD description (*.gpd)") +
+                                     "; nothing was installed",
+                                 2};
     // A description that does not parse would replace the files other printers may run on.
     if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
       try {
@@ -112,14 +127,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     qv::coredriver::ClearPrinterEventLog();
     qv::spooler::InstallReport report;
-    if (DWORD e = qv::spooler::InstallPrinter(install, &report)) {
-      if (!report.missingFile.empty())
-        throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
-                                       ": the driver lacks " + qvhost::Field(report.missingFile) +
-                                       "; nothing was installed",
-                                   2};
+    if (DWORD e = qv::spooler::InstallPrinter(install, &report))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
-    }
     if (!report.replacedFiles.empty())
       std::cout << "replaced the installed driver files " << NameList(report.replacedFiles)
                 << " with other bytes; the printers " << NameList(report.affectedPrinters)

@@ -52,9 +52,14 @@ TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
   run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x13"), "0x13: \"My Form\"\n");
+  // The print quality chooses the device's resolution of those dots per inch; one the device does
+  // not offer reads back as the resolution it keeps.
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x04B00000"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
   run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Get("0x14"), "0x14: 0x12C (300)\n");
+  EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
   // A read-only id takes the write and stays as it was.
   run = Run({"ddm", "set", "QV Office MFP C4500", "0x102", "5"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -136,8 +136,10 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
   fs::copy_file(fs::path(QV_FAKE_RENDER), folder / "fakerender.dll");
   std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\nOEMDriverFile1=fakerender.dll\n";
   ASSERT_EQ(Run({"printer", "add", "Fake", "--driver", folder.string()}).status, 0);
+  // The fake writes nothing for its pages: the job is a failure that says so, after the calls.
   auto result = Run({"print", "Fake", "--pages", "2", "--document", "Two pages", "--calls"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: job 1 holds no data: the driver wrote no data for its pages; nothing was printed\n");
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"job: 1",
                                                          "spool size: 0",
                                                          "calls:",

@@ -203,11 +203,6 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
     driver.dependentFiles.push_back(windowsPath);
     if (driver.dataFile.empty() && HasExtension(name, ps ? u".ppd" : u".gpd")) driver.dataFile = windowsPath;
   }
-  // The core driver cannot run without its data file.
-  if (driver.dataFile.empty()) {
-    report->missingFile = ps ? u"a PostScript description (*.ppd)" : u"a GPD description (*.gpd)";
-    return ERROR_FILE_NOT_FOUND;
-  }
 
   const DWORD installed = GuardDbCall([&](MachineDb& db) -> DWORD {
     // A machine this process may only read: refused before any driver file is copied.

@@ -75,10 +75,9 @@ struct PrinterInstall {
   CoreKind core = CoreKind::Unidrv;
 };
 
-// What an install found: the file a refused driver lacks, and the installed files it replaced with
-// different bytes, with the printers whose drivers use them (they run on the new files from now on).
+// What an install found: the installed files it replaced with different bytes, with the printers
+// whose drivers use them (they run on the new files from now on).
 struct InstallReport {
-  std::u16string missingFile;
   std::vector<std::u16string> replacedFiles;
   std::vector<std::u16string> affectedPrinters;
 };
@@ -86,9 +85,9 @@ struct InstallReport {
 // Installs a printer as described above. Errors: ERROR_ACCESS_DENIED when the machine's user is not
 // an administrator, ERROR_INVALID_PRINTER_NAME (empty, over-long, or
 // holding '\' or ','), ERROR_PRINTER_ALREADY_EXISTS, ERROR_PATH_NOT_FOUND (no such folder),
-// ERROR_FILE_NOT_FOUND (a folder without files, or without the data file its core driver needs, which
-// `report` names), ERROR_FILENAME_EXCED_RANGE (a file name too long for a Windows path),
-// ERROR_WRITE_FAULT (a file could not be copied). On failure no printer is recorded and no file copied.
+// ERROR_FILE_NOT_FOUND (a folder without files), ERROR_FILENAME_EXCED_RANGE (a file name too long
+// for a Windows path), ERROR_WRITE_FAULT (a file could not be copied). On failure no printer is
+// recorded.
 DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report = nullptr);
 
 }  // namespace qv::spooler
