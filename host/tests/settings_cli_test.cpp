@@ -119,7 +119,7 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
   auto saved = Run({"settings", "save", "Office", "--kind", "7"});
   ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
   EXPECT_EQ(saved.out,
-            "store 1\tPRINTERDATA\tsaved nothing (it holds no features)\n"
+            "store 1\tPRINTERDATA\tsaved to printer data\n"
             "store 2\tEXTERNAL/DOC_PROPERTY\tsaved nothing (it holds no features)\n"
             "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved nothing (it holds no features)\n"
             "store 4\tEXTERNAL/POPUP\tsaved nothing (it holds no features)\n"
@@ -142,6 +142,7 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
   EXPECT_EQ(set.status, 1) << set.out << set.err;
   EXPECT_EQ(set.out,
             "tried to save Finisher=None to printer data and the per-user copy\n"
+            "problem store 1: could not write package DriverSettings\\PackageData_DriverSettings_Ex\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
             "the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);
