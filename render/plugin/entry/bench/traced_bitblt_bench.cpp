@@ -7,20 +7,22 @@
 #include "render/engine/render_engine.h"
 #include "render/plugin/ddi_trace_log.h"
 #include "render/plugin/entry/ddi_hooks.h"
+#include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/plugin_state.h"
 
 namespace {
 
-// A core PDEV with the plug-in's part and an engine record behind it.
+// A core PDEV with the plug-in's per-PDEV object and an engine record behind it. The hooks take
+// the DEVOBJ's pdevOEM for the whole per-PDEV object, so a bare RenderPdevOwner would not do.
 struct Device {
   DEVOBJ devobj{};
-  RenderPdevOwner owner;
+  Qvpf::COemPDEVUni owner;
   SURFOBJ surface{};
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
 
   Device() {
-    devobj.pdevOEM = &owner;
+    devobj.pdevOEM = owner.AsHostPdev();
     surface.dhpdev = &devobj;
     owner.renderPdev = DrvEnablePDEVImpl(nullptr, nullptr, 0, nullptr, sizeof gdiInfo, &gdiInfo, sizeof devInfo,
                                          &devInfo, 1, nullptr, reinterpret_cast<HANDLE>(8), &owner);
