@@ -6,7 +6,9 @@
 // benchmark is not registered.
 //
 // Each iteration times, in turn, a batch of our loads of about 1 MB and one pass over the class's
-// PPDs, each twice (the second timed), so that both see the same machine load. Counters:
+// PPDs, each twice (the second timed), so that both see the same machine load. The times are of the
+// thread's CPU (user and system, page faults included), so that a busy machine's waits for a CPU do
+// not land on one side more than the other. Counters:
 //   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), second passes
 //   speed_ratio            ours_MBps / cups_MBps
 //   set_KB, ppds, ppd_KB   the set's size, the PPDs of the class and their mean size
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +41,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+// The calling thread's CPU time.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static time_point now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(duration(std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
+  }
+};
+using Clock = ThreadCpuClock;
 
 struct SamplePaths : qv::test::MachineTest {
   using MachineTest::SamplesDir;

@@ -337,7 +337,9 @@ TEST_F(DxdSingletonTest, UnwritableCacheLocationsStillGiveTheDescription) {
   const unsigned parses = DescriptionParseCount();
   Load();
   EXPECT_EQ(DescriptionParseCount(), parses);
-  EXPECT_FALSE(CDxdImage(TempCache()).IsEmpty());
+  std::vector<std::uint8_t> stamp;
+  EXPECT_FALSE(CDxdImage::ReadWithTrailer(TempCache(), stamp).IsEmpty());
+  EXPECT_FALSE(stamp.empty());
 }
 
 TEST_F(DxdSingletonTest, WithoutATemporaryFolderNoCacheFileIsReadOrWrittenThere) {
