@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,10 +189,10 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
     const char* feature;
     const char* options[2];
   };
-  const Writer writers[] = {{"Duplex", {"DuplexNoTumble", "None"}},
-                            {"Collate", {"False", "True"}},
+  const Writer writers[] = {{"Duplex", {"DuplexLongEdge", "None"}},
+                            {"Collate", {"Off", "On"}},
                             {"Orientation", {"Landscape", "Portrait"}},
-                            {"TonerSave", {"On", "Off"}}};
+                            {"Resolution", {"DPI1200", "DPI600"}}};
   constexpr int kRounds = 12;  // each a qvhost process; enough for the writers to overlap
   std::vector<pid_t> children;
   for (const Writer& writer : writers) {
@@ -201,7 +202,7 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
       for (int round = 0; round < kRounds; ++round) {
         const auto run = Run({"model", "set", kPrinter,
                               std::string(writer.feature) + "=" + writer.options[round % 2]});
-        if (run.status != 0) ++failures;
+        if (run.status != 0 && failures++ == 0) std::fprintf(stderr, "%s: %s", writer.feature, run.err.c_str());
       }
       _exit(failures == 0 ? 0 : 1);
     }
@@ -218,7 +219,7 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
     const std::string last = writer.options[(kRounds - 1) % 2];
     bool found = false;
     for (const auto& line : Lines(shown.out)) {
-      if (line.rfind(std::string(writer.feature) + "\t", 0) != 0) continue;
+      if (line.rfind("feature " + std::string(writer.feature) + "\t", 0) != 0) continue;
       found = true;
       EXPECT_NE(line.find("\tcurrent=" + last), std::string::npos) << line;
     }

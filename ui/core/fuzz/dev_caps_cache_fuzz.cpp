@@ -47,7 +47,7 @@ void InstallDevCapsCachePrinter(const fs::path& driver) {
   if (!OpenPrinterW(const_cast<LPWSTR>(u"Fuzz Caps"), &g_printer, &all)) return;
   std::u16string userKey;
   if (!Qvpf::GetPerUserPrinterKeyPath(g_printer, userKey)) return;
-  Qvpf::CCurrentUserRegAccess(userKey).SetDwordValue(u"Marker", 1);
+  CCurrentUserRegAccess(userKey).SetDwordValue(u"Marker", 1);
   g_userEntry = userKey + u"\\" + Qvpf::kDevCapsKey + u"\\" + kEntry;
 }
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::u16string printerEntry = std::u16string(Qvpf::kDevCapsKey) + u"\\" + kEntry;
   if (user) {
-    Qvpf::CCurrentUserRegAccess key(g_userEntry);
+    CCurrentUserRegAccess key(g_userEntry);
     key.DeleteValue(u"Data");
     if (!noData) key.SetBinaryValue(u"Data", stored.data(), static_cast<DWORD>(stored.size()));
     if (textResult) key.SetStringValue(u"Result", u"12");

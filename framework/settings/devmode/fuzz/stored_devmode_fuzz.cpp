@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "framework/settings/stores/preservation.h"
+#include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
@@ -45,7 +47,7 @@ void Install(Printer& printer, const fs::path& driver, const std::u16string& nam
   if (!OpenPrinterW(name.c_str(), &printer.handle, nullptr)) return;
   printer.core = CoreDriver::ForPrinter(name);
   printer.host = host;
-  Qvpf::CDeviceDescription_PlugIn* description = Qvpf::CDXDSingleton::GetInstance()->GetDescription(printer.handle);
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.handle);
   if (!description) return;
   printer.settings = std::make_unique<Qvpf::CPrinterDriverSettings>(description, printer.handle, nullptr);
   if (Qvpf::CPreservation* store = printer.settings->GetStore(Qvpf::CPrinterDriverSettings::kDevmodeStore))
@@ -68,6 +70,11 @@ void ReadAll(Printer& printer, const Bytes& devmode) {
 void InstallStoredDevmodePrinters(const fs::path& driver) {
   Install(g_printers[0], driver, u"Fuzz Unidrv", CoreKind::Unidrv, Qvpf::kCoreDriverKindUnidrv);
   Install(g_printers[1], driver, u"Fuzz PS", CoreKind::PostScript, Qvpf::kCoreDriverKindPScript);
+}
+
+// Whether both printers have their stores (the description loaded).
+bool StoredDevmodePrintersReady() {
+  return g_printers[0].settings && g_printers[1].settings && !g_printers[0].features.empty();
 }
 
 // What a bounded run in a test leaves behind: the printers and their stores go before the machine.

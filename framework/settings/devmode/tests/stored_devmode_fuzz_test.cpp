@@ -35,6 +35,7 @@ class StoredDevmodeFuzzTest : public qv::test::MachineTest {
 
 TEST_F(StoredDevmodeFuzzTest, SeedsAndBoundedMutationsStayInsideTheirBuffers) {
   InstallStoredDevmodePrinters(SamplesBuildDir() / "driver");
+  ASSERT_TRUE(StoredDevmodePrintersReady());
   const auto seeds = Seeds();
   ASSERT_GE(seeds.size(), 2u);
   std::mt19937 random(71);
