@@ -11,6 +11,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/machine/settings_lock.h"
 #include "platform/spooler/core_kind.h"
 
 namespace qvhost {
@@ -62,6 +63,9 @@ class PrinterModel {
  private:
   bool AddDefaultPart(std::vector<BYTE>& stored, const std::vector<BYTE>& made, std::size_t areaAt);
 
+  // Taken before the DEVMODE and the stores are read and held until the model goes, so that a
+  // change saved by another process in between is neither read stale nor overwritten.
+  qv::SettingsLock settingsLock_;
   qvhost::Printer printer_;
   bool usersOwn_ = false;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;

@@ -118,6 +118,8 @@ std::size_t PrivatePartSize(const CoreDescription& description, const DevmodeVie
   if (extra.size() < size) return 0;
   if (LoadLE<DWORD>(extra.data()) != layout.signature) return 0;
   if (LoadLE<WORD>(extra.data() + layout.featureCountField) != description.features.size()) return 0;
+  // The plug-in area follows the core's part: an offset word that says otherwise is not this core's.
+  if (LoadLE<WORD>(extra.data() + layout.pluginOffsetField) != size) return 0;
   return size;
 }
 

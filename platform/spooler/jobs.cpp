@@ -1,9 +1,14 @@
 #include "platform/spooler/jobs.h"
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <unordered_map>
 
@@ -74,7 +79,68 @@ std::optional<WriteFault> ReadWriteFault() {
 std::mutex g_openMutex;
 std::unordered_map<HANDLE, OpenJob> g_open;
 
-void EnsureSchema(MachineDb& db) { db.EnsureSchema("spooler.jobs", kSchema); }
+// The process writing each job that is still spooling: a job whose writer is gone is never ended.
+constexpr const char* kOwnerSchema =
+    "CREATE TABLE IF NOT EXISTS job_owners(job INTEGER PRIMARY KEY, pid INTEGER NOT NULL, started INTEGER NOT NULL)";
+
+void EnsureSchema(MachineDb& db) {
+  db.EnsureSchema("spooler.jobs", kSchema);
+  db.EnsureSchema("spooler.job_owners", kOwnerSchema);
+}
+
+// The start time of a process (clock ticks after boot, field 22 of its stat record), so that a
+// process id taken again by a later process does not pass for the job's writer; 0 when unreadable.
+std::int64_t ProcessStartTime(std::int64_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces: the fields are counted after its last ')'.
+  const std::size_t close = record.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(record.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return 0;
+  try {
+    return std::stoll(field);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool IsProcessAlive(std::int64_t pid, std::int64_t started) {
+  if (pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  return started == 0 || ProcessStartTime(pid) == started;
+}
+
+// Jobs still spooling whose writing process has gone are removed with their spool files, as the
+// spooler removes the job of a writer that went away.
+void RemoveOrphanedJobs(MachineDb& db) {
+  if (db.IsReadOnly()) return;
+  EnsureSchema(db);
+  std::vector<std::int64_t> orphans;
+  {
+    DbStatement st(db,
+                   "SELECT o.job, o.pid, o.started, j.status FROM job_owners AS o LEFT JOIN jobs AS j ON j.id = o.job");
+    while (st.Step()) {
+      const bool spooling = (st.Int(3) & JOB_STATUS_SPOOLING) != 0;
+      if (!spooling || !IsProcessAlive(st.Int(1), st.Int(2))) orphans.push_back(st.Int(0));
+    }
+  }
+  if (orphans.empty()) return;
+  Transaction tx(db);
+  for (std::int64_t job : orphans) {
+    DbStatement check(db, "SELECT status FROM jobs WHERE id = ?");
+    check.Bind(1, job);
+    if (check.Step() && (check.Int(0) & JOB_STATUS_SPOOLING) != 0) {
+      std::error_code ec;
+      std::filesystem::remove(SpoolFilePath(static_cast<DWORD>(job)), ec);
+      DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job).Run();
+    }
+    DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job).Run();
+  }
+  tx.Commit();
+}
 
 SYSTEMTIME ToSystemTime(std::int64_t ticks) {
   FILETIME fileTime = qv::ToFileTime(static_cast<ULONGLONG>(ticks));
@@ -122,6 +188,7 @@ JobRecord ReadJob(DbStatement& st) {
 }
 
 std::optional<JobRecord> SelectJob(MachineDb& db, DWORD id) {
+  RemoveOrphanedJobs(db);
   EnsureSchema(db);
   DbStatement st(db, (std::string(kSelect) + " WHERE id = ?").c_str());
   st.Bind(1, static_cast<std::int64_t>(id));
@@ -194,6 +261,7 @@ DWORD FinishJob(HANDLE printer, bool abort) {
     return GuardDbCall([&](MachineDb& db) -> DWORD {
       EnsureSchema(db);
       DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job.id).Run();
+      DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job.id).Run();
       return ERROR_SUCCESS;
     });
   }
@@ -201,6 +269,7 @@ DWORD FinishJob(HANDLE printer, bool abort) {
     EnsureSchema(db);
     // Spooling is over; with no device behind the queue the job stays there, complete.
     UpdateProgress(db, job, closed ? 0 : JOB_STATUS_ERROR);
+    DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job.id).Run();
     return ERROR_SUCCESS;
   });
   return error ? error : (closed ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
@@ -268,7 +337,7 @@ std::filesystem::path SpoolFilePath(DWORD id) {
 std::vector<JobRecord> ListJobs() {
   std::vector<JobRecord> jobs;
   DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    RemoveOrphanedJobs(db);
     DbStatement st(db, (std::string(kSelect) + " ORDER BY id").c_str());
     while (st.Step()) jobs.push_back(ReadJob(st));
     return ERROR_SUCCESS;
@@ -341,6 +410,12 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         .Bind(11, static_cast<std::int64_t>(qv::ClockNow()));
     insert.Run();
     id = static_cast<DWORD>(sqlite3_last_insert_rowid(db.Handle()));
+    const std::int64_t pid = ::getpid();
+    qv::DbStatement(db, "INSERT OR REPLACE INTO job_owners(job, pid, started) VALUES(?, ?, ?)")
+        .Bind(1, static_cast<std::int64_t>(id))
+        .Bind(2, pid)
+        .Bind(3, ProcessStartTime(pid))
+        .Run();
     file = std::fopen(SpoolFilePath(id).c_str(), "wb");
     if (!file) return ERROR_CANTWRITE;
     tx.Commit();

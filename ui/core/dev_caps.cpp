@@ -53,6 +53,12 @@ WORD DevCapsIndexOfName(const std::string& name) {
   return 0;
 }
 
+std::uint64_t CDevCaps::OptionCount(const char* feature, int flag) const {
+  std::vector<std::string> names;
+  if (!model_ || model_->GetOptionNames(feature, names, flag) != S_OK) return 0;
+  return names.size();
+}
+
 bool CDevCaps::GetEntryName(WORD index, std::u16string& name) const {
   if (!cache_) return false;
   name = DevCapsEntryName(index);
@@ -113,7 +119,7 @@ void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
   std::u16string name;
   if (!cache_ || !GetEntryName(index, name)) return;
   if (!AnswersInOutput()) output = nullptr;
-  const DWORD size = GetDataSize(index, count);
+  const auto size = static_cast<DWORD>(GetDataSize(index, count));
   if (output && size == 0) return;
   // A count-only question of a list answer stores no data: it must not look fresh to the question
   // with a buffer that follows.
@@ -123,7 +129,7 @@ void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
 
 bool CDevCaps::WriteLongEntry(WORD index, const void* output, DWORD count, int mode) {
   if (!AnswersInOutput()) output = nullptr;
-  const DWORD size = GetDataSize(index, count);
+  const auto size = static_cast<DWORD>(GetDataSize(index, count));
   std::u16string name;
   if ((output && size == 0) || !cache_ || !GetEntryName(index, name)) return false;
   name += kLongSuffix;
@@ -189,7 +195,8 @@ bool CDevCap_ColorDevice::Compute(WORD, void*, DWORD, DWORD* result) {
 bool CDevCap_ColorDevice::ReadLongEntry(WORD index, void*, DWORD, DWORD* result, int phase) {
   if (!UsesShortEntries(phase)) return false;
   DWORD size = 0;
-  return cache_->ReadPrinterEntry(DevCapsEntryName(index) + kLongSuffix, nullptr, [](DWORD) { return 0u; }, size,
+  return cache_->ReadPrinterEntry(DevCapsEntryName(index) + kLongSuffix, nullptr,
+                                 [](DWORD) { return std::optional<std::uint64_t>(0); }, size,
                                   *result);
 }
 

@@ -7,6 +7,8 @@
 // otherwise the model's answer, which is written as a short entry.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -58,7 +60,10 @@ class CDevCaps {
   virtual bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) = 0;
   virtual bool ComputeAndStore(WORD, void*, DWORD, DWORD*, int) { return false; }
   virtual bool GetEntryName(WORD index, std::u16string& name) const;
-  virtual DWORD GetDataSize(WORD, DWORD) const { return 0; }
+  // Worked out in 64 bits: a stored count may be any 32-bit number.
+  virtual std::uint64_t GetDataSize(WORD, DWORD) const { return 0; }
+  // The most entries the model can give for `index`; a stored count above it cannot be true.
+  virtual std::uint64_t MaxCount(WORD) const { return 0xFFFFFFFFu; }
   virtual bool ReadShortEntry(WORD index, void* output, DWORD oldValue, DWORD* result);
   virtual bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase);
   virtual void WriteShortEntry(WORD index, const void* output, DWORD count);
@@ -78,8 +83,14 @@ class CDevCaps {
   // The current option of a feature as the model reads it from its DEVMODE; false when unreadable.
   bool ReadOption(const char* feature, std::string& option) const;
   bool FeatureIsOn(const char* feature) const;
-  // The "Data" bytes a stored entry of `count` entries must hold to be used.
-  DWORD StoredDataSize(WORD index, DWORD count) const { return AnswersInOutput() ? GetDataSize(index, count) : 0; }
+  // The "Data" bytes a stored entry of `count` entries must hold to be used; nullopt for a count the
+  // model cannot have.
+  std::optional<std::uint64_t> StoredDataSize(WORD index, DWORD count) const {
+    if (count > MaxCount(index)) return std::nullopt;
+    return AnswersInOutput() ? GetDataSize(index, count) : 0;
+  }
+  // The number of options of a feature the model lists (0 when it lists none).
+  std::uint64_t OptionCount(const char* feature, int flag) const;
   void* StoredOutput(void* output) const { return AnswersInOutput() ? output : nullptr; }
   // Compute, then store as a long entry in `mode` (the single-value classes).
   bool ComputeAndStoreValue(WORD index, void* output, DWORD oldValue, DWORD* result, int mode);

@@ -14,10 +14,12 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/attribute_cache_singleton.h"
+#include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 
@@ -424,7 +426,8 @@ bool CPreservation::FillEntry(const DxdNodeHandle& node, const FeatureStoreEntry
 }
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& value) {
-  contextValues_[name] = value;
+  // The doc-property file name comes from a DEVMODE: only a file of the temporary folder is used.
+  contextValues_[name] = name == kDocPropFileName ? CheckedDocPropFilePath(value, "the settings") : value;
 }
 
 bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& value) const {
@@ -571,7 +574,19 @@ bool CPreservation::LoadFeatureValue(int medium, const std::string& feature, CFe
   if (loadStatus_ != kLoadStatusDefault) loadStatus_ = kLoadStatusMedium;
   // A default from the description is plain text; only a stored value is scrambled.
   if (value->IsEncrypted() && !fetchedDefault_) text = UnscrambleSettingValue(text);
-  if (ApplyText(nullptr, value, text.c_str()) == S_OK) value->SetState(loadStatus_);
+  if (ApplyText(nullptr, value, text.c_str()) == S_OK) {
+    value->SetState(loadStatus_);
+  } else if (!fetchedDefault_) {
+    // A damaged stored value is not kept silently: it is said, and the default takes its place.
+    const std::u16string line =
+        u"qv: the stored value of " + Utf8ToWide(feature) + u" is damaged; its default is used";
+    OutputDebugStringW(line.c_str());
+    NoteProblem("the stored value of " + feature + " is damaged; its default is used");
+    std::u16string fallback;
+    if (ReadDefaultValue(Utf8ToWide(feature), fallback) &&
+        ApplyText(nullptr, value, WideToUtf8(fallback).c_str()) == S_OK)
+      value->SetState(loadStatus_);
+  }
   return true;
 }
 
