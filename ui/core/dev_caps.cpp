@@ -53,12 +53,6 @@ WORD DevCapsIndexOfName(const std::string& name) {
   return 0;
 }
 
-std::uint64_t CDevCaps::OptionCount(const char* feature, int flag) const {
-  std::vector<std::string> names;
-  if (!model_ || model_->GetOptionNames(feature, names, flag) != S_OK) return 0;
-  return names.size();
-}
-
 bool CDevCaps::GetEntryName(WORD index, std::u16string& name) const {
   if (!cache_) return false;
   name = DevCapsEntryName(index);

@@ -45,6 +45,9 @@ std::u16string DevCapsEntryName(WORD index);
 // The index of a "DC_..." name; 0 when unknown.
 WORD DevCapsIndexOfName(const std::string& name);
 
+// The most entries any list answer of the model holds: its items are numbered by WORDs.
+inline constexpr std::uint64_t kMaxListEntries = 0xFFFF;
+
 class CDevCaps {
  public:
   CDevCaps(CDeviceModelMgr* model, CDevCapsCache* cache, HRESULT status)
@@ -62,7 +65,8 @@ class CDevCaps {
   virtual bool GetEntryName(WORD index, std::u16string& name) const;
   // Worked out in 64 bits: a stored count may be any 32-bit number.
   virtual std::uint64_t GetDataSize(WORD, DWORD) const { return 0; }
-  // The most entries the model can give for `index`; a stored count above it cannot be true.
+  // The most entries the model can give for `index`; a stored count above it cannot be true. Known
+  // without asking the model, so that a stored answer still needs no model set up.
   virtual std::uint64_t MaxCount(WORD) const { return 0xFFFFFFFFu; }
   virtual bool ReadShortEntry(WORD index, void* output, DWORD oldValue, DWORD* result);
   virtual bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase);
@@ -89,8 +93,6 @@ class CDevCaps {
     if (count > MaxCount(index)) return std::nullopt;
     return AnswersInOutput() ? GetDataSize(index, count) : 0;
   }
-  // The number of options of a feature the model lists (0 when it lists none).
-  std::uint64_t OptionCount(const char* feature, int flag) const;
   void* StoredOutput(void* output) const { return AnswersInOutput() ? output : nullptr; }
   // Compute, then store as a long entry in `mode` (the single-value classes).
   bool ComputeAndStoreValue(WORD index, void* output, DWORD oldValue, DWORD* result, int mode);

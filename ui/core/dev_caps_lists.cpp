@@ -71,8 +71,6 @@ std::uint64_t CDevCap_PaperCaps::GetDataSize(WORD index, DWORD count) const {
   }
 }
 
-std::uint64_t CDevCap_PaperCaps::MaxCount(WORD) const { return 2 * OptionCount(kPaperSize, 23); }
-
 bool CDevCap_PaperCaps::GetPaperDimension(const std::string& option, LONG& width, LONG& length) const {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
@@ -279,11 +277,6 @@ std::uint64_t CDevCap_InputBinCaps::GetDataSize(WORD index, DWORD count) const {
   if (index == kDcBins) return std::uint64_t{2} * count;
   if (index == kDcBinNames) return std::uint64_t{2} * kBinNameChars * count;
   return 0;
-}
-
-std::uint64_t CDevCap_InputBinCaps::MaxCount(WORD) const {
-  // The map's pair count is a WORD.
-  return OptionCount(kInputBin, 0) + 1 + 0xFFFF;
 }
 
 bool CDevCap_InputBinCaps::LoadList() {

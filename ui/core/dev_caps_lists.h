@@ -42,8 +42,7 @@ class CDevCap_PaperCaps : public CDevCaps {
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
   std::uint64_t GetDataSize(WORD index, DWORD count) const override;
-  // An entry per option, and a second one for an option that also names a spooler form.
-  std::uint64_t MaxCount(WORD) const override;
+  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool IsChanged(WORD index, int mode) override;
 
@@ -114,8 +113,7 @@ class CDevCap_InputBinCaps : public CDevCaps {
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
   std::uint64_t GetDataSize(WORD index, DWORD count) const override;
-  // A bin per option, the form-source bin and at most one per pair of the emulation table's map.
-  std::uint64_t MaxCount(WORD) const override;
+  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
   bool IsChanged(WORD, int) override { return FeatureIsOn("CapsInputBinsChanged"); }
   bool LoadList();
   void FillOutput(WORD index, void* output) const;
@@ -135,7 +133,7 @@ class CDevCap_EnumResolutions : public CDevCaps {
   bool IsCapability(WORD index) const override { return index == kDcEnumResolutions; }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   std::uint64_t GetDataSize(WORD, DWORD count) const override { return std::uint64_t{8} * count; }
-  std::uint64_t MaxCount(WORD) const override { return OptionCount("Resolution", 0); }
+  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool Refresh(WORD index, int mode, bool changedOnly) override;
   bool LoadList();

@@ -200,6 +200,8 @@ class PreservationTest : public qv::test::StorePrinterTest {
     StorePrinterTest::SetUp();
     Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnidrv);
     description_.SetCacheKey(kKey);
+    // A doc-property file is used only inside the temporary folder: here the drive's root.
+    machine().SetKnob("env.TMP", "C:\\");
   }
 
   // A store of the PRINTERDATA row with its own zero-filled block.
