@@ -21,7 +21,7 @@
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/settings/stores/feature_on_devmode.h"
-#include "framework/settings/stores/printer_driver_settings.h"
+#include "framework/settings/stores/setting_store.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
