@@ -1,4 +1,4 @@
-#include "ui/core/button.h"
+#include "ui/core/ctrlbase/button.h"
 
 #include <memory>
 #include <stdexcept>
@@ -10,15 +10,15 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "ui/core/ctr_creator.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/html_help_async.h"
-#include "ui/core/menu_entry.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/system_ui_info.h"
-#include "ui/core/ui_command.h"
+#include "ui/core/ctrlbase/ctr_creator.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/ctrlbase/html_help_async.h"
+#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/ui_command.h"
 
 namespace Qvpf {
 

@@ -21,8 +21,8 @@
 
 #include <string>
 
-#include "ui/core/ctrl_base.h"
-#include "ui/core/sub_class.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/core/ctrl_base.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
 
 namespace Qvpf {
 

@@ -1,19 +1,19 @@
-#include "ui/core/ctr_creator.h"
+#include "ui/core/ctrlbase/ctr_creator.h"
 
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/core/bitmap_ctrl.h"
-#include "ui/core/button.h"
-#include "ui/core/combo_box.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/edit_box.h"
-#include "ui/core/list_box.h"
-#include "ui/core/named_controls.h"
-#include "ui/core/radio_buttons.h"
-#include "ui/core/static_text.h"
-#include "ui/core/time_ctrl.h"
-#include "ui/core/tree_view.h"
+#include "ui/core/ctrlbase/bitmap_ctrl.h"
+#include "ui/core/ctrlbase/button.h"
+#include "ui/core/ctrlbase/combo_box.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/ctrlbase/edit_box.h"
+#include "ui/core/ctrlbase/list_box.h"
+#include "ui/core/ctrlbase/named_controls.h"
+#include "ui/core/ctrlbase/radio_buttons.h"
+#include "ui/core/ctrlbase/static_text.h"
+#include "ui/core/ctrlbase/time_ctrl.h"
+#include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {
 

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "platform/base/win_types.h"
-#include "ui/core/ctrl_base.h"
-#include "ui/core/menu_entry.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/menu_entry.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/ctrl_base.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
 
 #include <algorithm>
 #include <array>
@@ -16,14 +16,14 @@
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/dsp_info.h"
-#include "ui/core/html_help_async.h"
-#include "ui/core/menu_entry.h"
-#include "ui/core/system_ui_info.h"
-#include "ui/core/ui_command.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/html_help_async.h"
+#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/ui_command.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/dsp_info.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_job_helpers.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 

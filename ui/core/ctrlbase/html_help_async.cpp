@@ -1,4 +1,4 @@
-#include "ui/core/html_help_async.h"
+#include "ui/core/ctrlbase/html_help_async.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
-#include "ui/core/menu_entry.h"
+#include "ui/core/ctrlbase/menu_entry.h"
 
 #include <list>
 #include <stdexcept>
 
-#include "ui/core/ctr_creator.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_info.h"
+#include "ui/core/ctrlbase/ctr_creator.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 
 namespace Qvpf {
 

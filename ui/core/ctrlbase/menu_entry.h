@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/ctrl_base.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
 
 namespace Qvpf {
 

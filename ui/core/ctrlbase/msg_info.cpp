@@ -1,4 +1,4 @@
-#include "ui/core/msg_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
 
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"

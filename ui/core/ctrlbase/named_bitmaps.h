@@ -2,7 +2,7 @@
 // string 3); what each paints and does on a click comes with the controls themselves.
 #pragma once
 
-#include "ui/core/bitmap_ctrl.h"
+#include "ui/core/ctrlbase/bitmap_ctrl.h"
 
 namespace Qvpf {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/core/button.h"
+#include "ui/core/ctrlbase/button.h"
 #include "ui/docevents/krw_handler.h"
 
 namespace Qvpf {

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "ui/core/list_box.h"
-#include "ui/core/radio_buttons.h"
-#include "ui/core/time_ctrl.h"
-#include "ui/core/tree_view.h"
+#include "ui/core/ctrlbase/list_box.h"
+#include "ui/core/ctrlbase/radio_buttons.h"
+#include "ui/core/ctrlbase/time_ctrl.h"
+#include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui/core/combo_box.h"
-#include "ui/core/tool_tip.h"
+#include "ui/core/ctrlbase/combo_box.h"
+#include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {
 

@@ -1,10 +1,10 @@
-#include "ui/core/named_controls.h"
+#include "ui/core/ctrlbase/named_controls.h"
 
 #include <unordered_map>
 
 #include "framework/settings/devmode/form.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
-#include "ui/core/ctrl_catalogue.h"
-#include "ui/core/named_bitmaps.h"
-#include "ui/core/named_buttons.h"
-#include "ui/core/named_choice_controls.h"
-#include "ui/core/named_combo_boxes.h"
-#include "ui/core/named_edit_boxes.h"
-#include "ui/core/named_menus.h"
-#include "ui/core/named_static_texts.h"
+#include "ui/core/ctrlbase/ctrl_catalogue.h"
+#include "ui/core/ctrlbase/named_bitmaps.h"
+#include "ui/core/ctrlbase/named_buttons.h"
+#include "ui/core/ctrlbase/named_choice_controls.h"
+#include "ui/core/ctrlbase/named_combo_boxes.h"
+#include "ui/core/ctrlbase/named_edit_boxes.h"
+#include "ui/core/ctrlbase/named_menus.h"
+#include "ui/core/ctrlbase/named_static_texts.h"
 
 namespace Qvpf {
 

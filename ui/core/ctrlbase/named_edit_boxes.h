@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/core/dsp_info.h"
-#include "ui/core/edit_box.h"
-#include "ui/core/sub_class.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/edit_box.h"
+#include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 

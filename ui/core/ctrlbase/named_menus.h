@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/menu_entry.h"
+#include "ui/core/ctrlbase/menu_entry.h"
 
 namespace Qvpf {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/core/static_text.h"
+#include "ui/core/ctrlbase/static_text.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/tool_tip.h"
+#include "ui/core/ctrlbase/tool_tip.h"
 
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"

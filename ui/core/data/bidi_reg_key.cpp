@@ -1,4 +1,4 @@
-#include "ui/core/bidi_reg_key.h"
+#include "ui/core/data/bidi_reg_key.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/utf.h"
 #include "platform/user/shell_execute.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 

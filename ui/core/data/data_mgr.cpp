@@ -1,4 +1,4 @@
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 #include <cstring>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "framework/constraints/cst_message_creator.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
-#include "ui/core/layout_handler.h"
+#include "ui/core/data/layout_handler.h"
 
 namespace Qvpf {
 

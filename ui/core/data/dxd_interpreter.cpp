@@ -1,4 +1,4 @@
-#include "ui/core/dxd_interpreter.h"
+#include "ui/core/data/dxd_interpreter.h"
 
 #include <algorithm>
 #include <set>

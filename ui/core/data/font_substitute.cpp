@@ -1,4 +1,4 @@
-#include "ui/core/font_substitute.h"
+#include "ui/core/data/font_substitute.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "platform/gdi/font_enum.h"
 #include "platform/spooler/printers.h"
 #include "platform/user/window.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_access.h"
-#include "ui/core/dxd_interpreter.h"
+#include "ui/core/data/dxd_interpreter.h"
 
 namespace Qvpf {
 

@@ -1,8 +1,8 @@
-#include "ui/core/margins.h"
+#include "ui/core/data/margins.h"
 
 #include <vector>
 
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/sp_list_info.h"
+#include "ui/core/data/sp_list_info.h"
 
 namespace Qvpf {
 

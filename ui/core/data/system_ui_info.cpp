@@ -1,4 +1,4 @@
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/system_ui_info.h"
 
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/printer_identity.h"

@@ -1,4 +1,4 @@
-#include "ui/core/ui_support.h"
+#include "ui/core/data/ui_support.h"
 
 #include <atomic>
 #include <ostream>

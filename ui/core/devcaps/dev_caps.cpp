@@ -1,10 +1,10 @@
-#include "ui/core/dev_caps.h"
+#include "ui/core/devcaps/dev_caps.h"
 
 #include <cstring>
 #include <iterator>
 
 #include "framework/description/model/device_model_mgr.h"
-#include "ui/core/dev_caps_cache.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 
 namespace Qvpf {
 

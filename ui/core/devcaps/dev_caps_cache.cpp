@@ -1,4 +1,4 @@
-#include "ui/core/dev_caps_cache.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 
 #include <cstdint>
 #include <cstring>

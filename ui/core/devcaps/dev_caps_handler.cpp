@@ -1,4 +1,4 @@
-#include "ui/core/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/dev_caps_lists.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/core/dev_caps.h"
-#include "ui/core/dev_caps_cache.h"
+#include "ui/core/devcaps/dev_caps.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 
 namespace Qvpf {
 

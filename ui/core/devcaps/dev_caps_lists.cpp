@@ -1,4 +1,4 @@
-#include "ui/core/dev_caps_lists.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "framework/settings/devmode/form.h"
 #include "platform/base/byte_order.h"
 #include "platform/spooler/forms.h"
-#include "ui/core/dev_caps_cache.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 
 namespace Qvpf {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/dev_caps.h"
+#include "ui/core/devcaps/dev_caps.h"
 
 namespace Qvpf {
 

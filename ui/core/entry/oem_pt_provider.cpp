@@ -5,7 +5,7 @@
 
 #include "platform/kernel/sync.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/print_schema_document.h"
+#include "ui/core/data/print_schema_document.h"
 
 namespace Qvpf {
 namespace {

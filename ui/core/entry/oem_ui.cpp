@@ -20,12 +20,12 @@
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/font_substitute.h"
-#include "ui/core/dev_caps_handler.h"
+#include "ui/core/data/font_substitute.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/layout_handler.h"
-#include "ui/core/prop_sheet.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/layout_handler.h"
+#include "ui/core/pages/prop_sheet.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 

@@ -26,7 +26,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "platform/coredriver/oem_ui.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 class CDevmodeHandler;
 class CDeviceDescription_PlugIn;

@@ -1,4 +1,4 @@
-#include "ui/core/dsp_base.h"
+#include "ui/core/pages/dsp_base.h"
 
 #include <list>
 #include <stdexcept>
@@ -12,11 +12,11 @@
 #include "platform/user/tree_view.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
-#include "ui/core/ctr_creator.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/job_type_inputs.h"
-#include "ui/core/system_ui_info.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/ctrlbase/ctr_creator.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/job_type_inputs.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/data/ui_support.h"
 #include "ui/docevents/krw_handler.h"
 
 namespace Qvpf {

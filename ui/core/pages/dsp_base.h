@@ -24,9 +24,9 @@
 #include "platform/base/win_types.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/window_types.h"
-#include "ui/core/ctrl_base.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/tool_tip.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {
 

@@ -1,9 +1,9 @@
-#include "ui/core/dsp_creator.h"
+#include "ui/core/pages/dsp_creator.h"
 
 #include <new>
 
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_tree_tab.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_tree_tab.h"
 
 namespace Qvpf {
 

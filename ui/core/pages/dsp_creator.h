@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/core/dsp_base.h"
-#include "ui/core/dsp_dlg.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/dsp_dlg.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/dsp_dlg.h"
+#include "ui/core/pages/dsp_dlg.h"
 
 #include <list>
 #include <stdexcept>
@@ -9,10 +9,10 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/system_ui_info.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/dsp_base.h"
+#include "ui/core/pages/dsp_base.h"
 
 namespace Qvpf {
 

@@ -21,8 +21,8 @@
 
 #include "platform/base/win_types.h"
 #include "platform/user/com_prop_sheet.h"
-#include "ui/core/dsp_base.h"
-#include "ui/core/sub_class.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/job_type_inputs.h"
+#include "ui/core/pages/job_type_inputs.h"
 
 #include <memory>
 #include <stdexcept>
@@ -8,11 +8,11 @@
 #include "framework/constraints/data_mgr_interface.h"
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/customize_info.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/system_ui_info.h"
-#include "ui/core/ui_command.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/ui_command.h"
 
 namespace Qvpf {
 

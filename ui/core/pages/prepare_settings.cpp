@@ -20,14 +20,14 @@
 #include "platform/kernel/locale_info.h"
 #include "platform/spooler/printers.h"
 #include "platform/user/messages.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/doc_prop_file.h"
-#include "ui/core/dsp_base.h"
-#include "ui/core/job_type_inputs.h"
-#include "ui/core/margins.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/doc_prop_file.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/job_type_inputs.h"
+#include "ui/core/data/margins.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
 

@@ -1,4 +1,4 @@
-#include "ui/core/prop_sheet.h"
+#include "ui/core/pages/prop_sheet.h"
 
 #include <list>
 #include <stdexcept>
@@ -15,11 +15,11 @@
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/win_errors.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/doc_prop_file.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/data/doc_prop_file.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/user/com_prop_sheet.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/dsp_base.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/data/system_ui_info.h"
 
 namespace Qvpf {
 

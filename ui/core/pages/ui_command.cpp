@@ -1,4 +1,4 @@
-#include "ui/core/ui_command.h"
+#include "ui/core/pages/ui_command.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,10 +12,10 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 #include "platform/user/message_box.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/dsp_info.h"
-#include "ui/core/sp_list_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/data/sp_list_info.h"
 
 namespace Qvpf {
 

@@ -18,10 +18,10 @@
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
-#include "ui/core/button.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/sub_class.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/ctrlbase/button.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/sub_class.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 
 namespace Qvpf {

@@ -25,10 +25,10 @@
 #include "platform/user/recorder.h"
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/prop_sheet.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/prop_sheet.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
