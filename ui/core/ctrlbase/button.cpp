@@ -18,7 +18,7 @@
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/ui_command.h"
+#include "ui/core/data/ui_command.h"
 
 namespace Qvpf {
 

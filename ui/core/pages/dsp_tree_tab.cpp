@@ -26,7 +26,7 @@
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/ui_command.h"
+#include "ui/core/data/ui_command.h"
 #include "ui/core/data/ui_support.h"
 
 namespace Qvpf {

@@ -1,4 +1,4 @@
-#include "ui/core/pages/ui_command.h"
+#include "ui/core/data/ui_command.h"
 
 #include <algorithm>
 #include <cstdint>
