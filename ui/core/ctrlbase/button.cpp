@@ -12,8 +12,7 @@
 #include "platform/user/window.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_creator.h"
-#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -91,18 +90,10 @@ void CButton::OpenMenu(const std::string& menuLayout) {
 
 int CButton::OpenActionDialog(const std::string& dialogLayout) {
   CSystemUIInfo* context = GetContext();
-  IDataMgr_UI* dataMgr = GetDataMgr();
-  std::unique_ptr<CDspDlg> dialog =
-      CDspCreator().CreateDlg(context, dataMgr, context && context->Permission(), dialogLayout);
-  if (!dialog) return 0;
-  dialog->SetOwnerWindow(GetDlgWindow());
-  std::vector<std::string> action;
-  if (dataMgr && dataMgr->GetFeatureKeyword(GetFeatureName(), "*Action:", action) == S_OK && action.size() == 3 &&
-      action[0] == "OpenDialog") {
-    if (auto* sheet = dynamic_cast<CDspPropSheet*>(dialog.get()))
-      return CUICmd_OpenPropSheet(sheet, dataMgr, GetFeatureName()).Execute();
-  }
-  return CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
+  IDialogOpener* opener = context ? context->DialogOpener() : nullptr;
+  if (!opener) return 0;
+  return opener->OpenActionDialog(context, GetDataMgr(),
+                                  {dialogLayout, GetDlgWindow(), GetCtrlWindow(), GetFeatureName()});
 }
 
 int CButton::ResetToDefault() {

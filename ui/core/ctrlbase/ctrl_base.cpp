@@ -17,8 +17,7 @@
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_creator.h"
-#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/menu_entry.h"
@@ -381,19 +380,13 @@ int CCtrlBase::RunAction(unsigned optionIndex) {
 }
 
 int CCtrlBase::OpenDialog(const std::string& dialogLayout) {
-  std::unique_ptr<CDspDlg> dialog;
+  IDialogOpener* opener = context_ ? context_->DialogOpener() : nullptr;
+  if (!opener) return 0;
   try {
-    dialog = CDspCreator().CreateDlg(context_, dataMgr_, context_ && context_->Permission(), dialogLayout);
+    return opener->OpenActionDialog(context_, dataMgr_, {dialogLayout, dialog_, ctrlWindow_, {}});
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  if (!dialog) return 0;
-  dialog->SetOwnerWindow(dialog_);
-  if (IsOneOf(dialogLayout, {"DLG_D002_SecurePrint", "DLG_D003_SamplePrint", "DLG_D047_CreateBackgroundForm"}))
-    return CUICmd_OpenDlg_JobType(dialog.get(), dataMgr_, dialogLayout).Execute();
-  if (IsOneOf(dialogLayout, {"DLG_D052_CustomForm", "DLG_D007_AdvancedPaperSelection"}))
-    return CUICmd_OpenDlg_CustomPaperSize(dialog.get(), dataMgr_, ctrlWindow_).Execute();
-  return CUICmd_OpenDlg(dialog.get(), dataMgr_).Execute();
 }
 
 // ---- geometry

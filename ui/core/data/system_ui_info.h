@@ -4,6 +4,8 @@
 // and commands keep a pointer to it.
 //
 // CPrintingUIInfo: a context made from a printer handle alone, without a sheet.
+//
+// The context also carries the dialog opener its controls open their actions' dialogs through.
 #pragma once
 
 #include <string>
@@ -19,6 +21,8 @@ inline constexpr int kDocumentSheet = 1;
 inline constexpr int kDeviceSheet = 2;
 // The store kind before it is computed.
 inline constexpr int kStoreKindNotComputed = 9;
+
+class IDialogOpener;
 
 class CSystemUIInfo {
  public:
@@ -54,6 +58,9 @@ class CSystemUIInfo {
   void SetWindow(HWND window) { window_ = window; }
   OEMUIPSPARAM* Params() const { return params_; }
   bool IsValid() const { return valid_ != 0; }
+  // Not owned; null until the pages set theirs (a control then opens no dialog).
+  IDialogOpener* DialogOpener() const { return dialogOpener_; }
+  void SetDialogOpener(IDialogOpener* opener) { dialogOpener_ = opener; }
 
  protected:
   HANDLE printer_ = nullptr;
@@ -67,6 +74,7 @@ class CSystemUIInfo {
   OEMUIPSPARAM* params_;
   PFNCOMPROPSHEET callback_;
   BYTE valid_ = 0;
+  IDialogOpener* dialogOpener_ = nullptr;
 };
 
 class CPrintingUIInfo : public CSystemUIInfo {

@@ -13,8 +13,6 @@
 #include "framework/description/support/text_format.h"
 #include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_dlg.h"
-#include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/data/sp_list_info.h"
 
 namespace Qvpf {
@@ -127,78 +125,6 @@ int CUICmd_SettingsBackup::Restore() {
   return 1;
 }
 
-// ---- dialogs
-
-int CUICmd_OpenDlg::Execute() {
-  Trace(u"UICommand:CUICmd_OpenDialog::Execute entry.");
-  return Run(true);
-}
-
-int CUICmd_OpenDlg::Run(bool traces) {
-  if (!m_pDlg) return 0;
-  backup_.Execute();
-  const int result = static_cast<int>(m_pDlg->Open());
-  if (result == IDCANCEL) {
-    if (traces) Trace(u"UICommand:m_pDlg->Open() returned IDCANCEL.");
-    backup_.Restore();
-    OnCancelled();
-  } else if (traces) {
-    Trace(u"UICommand:m_pDlg->Open() returned IDOK.");
-  }
-  backup_.Discard();
-  return result;
-}
-
-void CUICmd_OpenDlg_JobType::OnCancelled() {
-  const char* key = nullptr;
-  if (layoutName_ == "DLG_D047_CreateBackgroundForm") key = "FormName";
-  else if (layoutName_ == "DLG_D002_SecurePrint" || layoutName_ == "DLG_D003_SamplePrint") key = "SecurePrintUserID";
-  if (!key || !dataMgr_) return;
-  std::u16string value;
-  // A key input that cannot be read counts as empty: a job that needs it cannot go as it is.
-  if (dataMgr_->GetCurrentOptionW(key, value) != S_OK || value.empty()) dataMgr_->SetValue("JobType", "NormalPrint");
-}
-
-void CUICmd_OpenDlg_CustomPaperSize::OnCancelled() {
-  if (!dataMgr_) return;
-  std::string value;
-  if (dataMgr_->GetValue("PaperSize", value) == S_OK)
-    dataMgr_->ChangeOption("PaperSize", value, dataMgr_->GetCstHandler(), owner_);
-  dataMgr_->ChangeOption("IsCustomDlgReadyToClose", "True", dataMgr_->GetCstHandler(), owner_);
-  dataMgr_->SetValue("IsCustomDlgReadyToClose", "False");
-  value.clear();
-  if (dataMgr_->GetValue("OutputPaperSize", value) == S_OK)
-    dataMgr_->ChangeOption("OutputPaperSize", value, dataMgr_->GetCstHandler(), owner_);
-}
-
-void CUICmd_OpenDlg_EmailJobConfirmation::OnCancelled() {
-  if (!dataMgr_) return;
-  std::u16string address;
-  // An address that cannot be read counts as none: nothing could be sent.
-  if (dataMgr_->GetCurrentOptionW("EMailAddress", address) == S_OK && !address.empty()) return;
-  CFinalSolutionsInfo solutions;
-  if (dataMgr_->ResolveAndCheckLocks("MailNotify", "Off", solutions) != S_OK) return;
-  for (const auto* entry : solutions.GetEntries()) dataMgr_->SetValue(entry->feature, entry->option);
-}
-
-int CUICmd_OpenPropSheet::Execute() {
-  Trace(u"UICommand:CUICmd_OpenPropSheet::Execute entry.");
-  if (!m_pDlg) return 0;
-  backup_.Execute();
-  std::vector<std::string> action;
-  if (dataMgr_ && dataMgr_->GetFeatureKeyword(feature_, "*Action:", action) == S_OK && action.size() == 3)
-    m_pDlg->SetStartPage(action[2]);
-  const int result = static_cast<int>(m_pDlg->Open());
-  if (result == IDCANCEL) {
-    Trace(u"UICommand:m_pDlg->Open() returned IDCANCEL.");
-    backup_.Restore();
-  } else {
-    Trace(u"UICommand:m_pDlg->Open() returned IDOK.");
-  }
-  backup_.Discard();
-  return result;
-}
-
 // ---- the reset primitives
 
 bool CUICmd_DefaultBase::FirstKeyword(const std::string& feature, const char* keyword, std::string& value) {
@@ -273,7 +199,7 @@ void CUICmd_DefaultBase::ResetFeatures(const FeatureList& list, bool silent) {
 void CUICmd_DefaultBase::ResetText(const std::string& feature) {
   std::string value;
   if (!FirstKeyword(feature, "DefaultOption", value)) value.clear();
-  SetTextValue(dataMgr_, feature, Utf8ToWide(value));
+  SetTextValue(dataMgr_, feature, qv::Utf8ToUtf16(value));
 }
 
 void CUICmd_DefaultBase::ResetOption(const std::string& feature, bool silent) {

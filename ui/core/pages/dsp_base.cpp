@@ -18,6 +18,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
 #include "ui/docevents/krw_handler.h"
+#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 
@@ -37,7 +38,10 @@ bool ReadsTrue(IDataMgr_UI* dataMgr, const char* name) {
 // ---- CDspBase
 
 CDspBase::CDspBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
-    : context_(context), dataMgr_(dataMgr), layoutName_(std::move(layoutName)), mayModify_(mayModify ? 1 : 0) {}
+    : context_(context), dataMgr_(dataMgr), layoutName_(std::move(layoutName)), mayModify_(mayModify ? 1 : 0) {
+  // The controls of the pages open their actions' dialogs through the pages.
+  if (context_ && !context_->DialogOpener()) context_->SetDialogOpener(&CDspDialogOpener::Instance());
+}
 
 CDspBase::~CDspBase() = default;
 

@@ -26,7 +26,7 @@
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/pages/open_dlg_command.h"
 #include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
@@ -738,17 +738,11 @@ void CDspTreeTab::SetTabSubclass(std::unique_ptr<CTreeTabSubClass> subclass) {
 }
 
 int CDspTreeTab::OpenDialog(const std::string& dialog, HWND owner) {
-  std::unique_ptr<CDspDlg> made;
   try {
-    made = CDspCreator().CreateDlg(context_, dataMgr_, context_ && context_->Permission(), dialog);
+    return CDspDialogOpener::Instance().OpenActionDialog(context_, dataMgr_, {dialog, owner, nullptr, {}});
   } catch (const std::invalid_argument&) {
     return 0;  // a dialog the layout does not have opens nothing
   }
-  if (!made) return 0;
-  made->SetOwnerWindow(owner);
-  if (dialog == "DLG_D027_EMailJobConfirmation") return CUICmd_OpenDlg_EmailJobConfirmation(made.get(), dataMgr_).Execute();
-  if (dialog == "DLG_D075_EnterURL") return CUICmd_OpenDlg_SpecifyURL(made.get(), dataMgr_).Execute();
-  return CUICmd_OpenDlg(made.get(), dataMgr_).Execute();
 }
 
 LONG TreeTabCallback(CPSUICBPARAM* param) {

@@ -12,7 +12,7 @@
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 

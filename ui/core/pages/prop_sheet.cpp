@@ -20,6 +20,7 @@
 #include "ui/core/data/doc_prop_file.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/data/ui_support.h"
+#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 
@@ -31,7 +32,7 @@ namespace {
 void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
   std::string current;
   if (dataMgr->GetValue("DocPropFileName", current) != S_OK) return;
-  if (!current.empty() && PathExists(Utf8ToWide(current))) return;
+  if (!current.empty() && PathExists(qv::Utf8ToUtf16(current))) return;
   std::u16string path;
   CDocPropFile(context.Printer()).CreateTempFile(path, context.Window());
   if (!path.empty()) dataMgr->SetValue("DocPropFileName", WideToUtf8(path));
@@ -41,7 +42,9 @@ void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
 
 CPropSheet::CPropSheet(IDataMgr_UI* dataMgr, HANDLE sheet, OEMUIPSPARAM* params, PFNCOMPROPSHEET callback,
                        int sheetKind)
-    : context_(sheet, params, callback, sheetKind), dataMgr_(dataMgr) {}
+    : context_(sheet, params, callback, sheetKind), dataMgr_(dataMgr) {
+  context_.SetDialogOpener(&CDspDialogOpener::Instance());
+}
 
 CPropSheet::~CPropSheet() = default;
 
