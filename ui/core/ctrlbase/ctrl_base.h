@@ -1,3 +1,6 @@
+// ui/core/ctrlbase: the control base every control derives from, its display info, subclassing,
+// tooltip and menu entries, and the factory with its catalogue of named controls.
+//
 // CCtrlBase: the base of every control and menu object on the pages and dialogs. A control ties its
 // dialog item (the layout item's "Resource") and an optional caption item ("Title") of its page to
 // one feature of the device model through a display info that it owns.

@@ -1,3 +1,6 @@
+// ui/core/data: the UI core's data part, below its controls and pages: the data manager and what it
+// reads and changes the settings through (layout, values, margins, files, the sheet's context).
+//
 // CDataMgr: the one road from every tab, dialog, control and UI command to the data of the plug-in:
 // the device model manager, the layout handler, the constraint handler and the resource handler.
 //

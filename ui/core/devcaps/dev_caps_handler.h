@@ -1,3 +1,6 @@
+// ui/core/devcaps: the DeviceCapabilities answers, from stored entries or the device model, and the
+// refresh of those entries; it needs nothing else of the UI core.
+//
 // CDevCaps_Handler: answers DeviceCapabilities questions through one answer object per kind of
 // answer (made on first need, kept for the handler's life) and refreshes their stored entries.
 // CDevCaps_HandlerForDevice answers from a model of its own over the printer's default DEVMODE.

@@ -1,3 +1,6 @@
+// ui/core/pages: the display objects (tabs, dialogs, tree tabs), the property sheets and the dialog
+// commands; the pages open the controls' dialogs for them (data/dialog_opener.h).
+//
 // Display objects: the run-time twins of the page-level layouts. CDspBase holds what every display
 // object has (context, data manager, layout name, permission, owner window, page handle, queued
 // objects); CDspBasic adds the page window with its template, title, tooltip and controls, and
