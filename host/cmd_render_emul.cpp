@@ -73,8 +73,6 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
     FreeEmulationValue(id, &value);
     DddCloseDeviceData(data);
     if (library) UnloadResourceStringLibrary();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   // A number attribute checks numbers only: another text is no value the handler could be asked about.
   if (check && known && type != 6 && !number) {

@@ -50,8 +50,6 @@ void Fonts(const std::string& printerName) {
   auto release = [&] {
     pdev.renderPdev = nullptr;
     FreeDeviceFontGlyphSets();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   if (!record) {
     release();
@@ -140,8 +138,6 @@ void FaxCover(const std::string& printerName, int destination, int variant, bool
   if (!loaded) std::cout << "labels none (no resource-string library)\n";
   auto release = [&] {
     if (loaded) UnloadResourceStringLibrary();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   const std::vector<BYTE> table = FixtureTable();
   FaxDestinationRecord record{};

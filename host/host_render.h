@@ -10,9 +10,20 @@
 
 namespace qvhost {
 
+// The render plug-in as one command loads it: when the command is done with it, on every path, the
+// plug-in's process-wide state is reset and the module freed.
 struct PluginLoad {
+  PluginLoad() = default;
+  explicit PluginLoad(std::string reason) : missing(std::move(reason)) {}
+  PluginLoad(PluginLoad&& other) noexcept;
+  PluginLoad& operator=(PluginLoad&&) = delete;
+  ~PluginLoad();
+
   HMODULE module = nullptr;
   std::string missing;  // the reason, when there is no module
+
+ private:
+  bool owner_ = true;
 };
 
 // An attribute id from 1 to 65535, decimal or 0x hexadecimal; a command error otherwise.

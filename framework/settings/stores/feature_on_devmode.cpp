@@ -14,7 +14,6 @@ using Qvpf::BytesToHexA;
 using Qvpf::HexToBytesA;
 using Qvpf::ParseSignedDecimalA;
 using Qvpf::ParseUnsignedDecimalA;
-using Qvpf::Utf8ToWide;
 using Qvpf::WideToUtf8;
 
 namespace {
@@ -185,7 +184,7 @@ bool CFeatureOnDevmode_any::SetValue(std::span<BYTE> area, const char* text) {
     case kFeatureTypeBool: return SetUnsigned(area, std::strcmp(text, "False") == 0 ? 0 : 1);
     case kFeatureTypeStr: {
       if (GetCount() == 0) return false;
-      std::u16string wide = Utf8ToWide(text);
+      std::u16string wide = qv::Utf8ToUtf16(text);
       if (const std::size_t zero = wide.find(u'\0'); zero != std::u16string::npos) wide.resize(zero);
       const bool cut = wide.size() > std::size_t{GetCount()} - 1;
       if (cut) wide.resize(GetCount() - 1);

@@ -174,7 +174,7 @@ bool CPreservation::LoadPackageFeatures(CDeviceDescription_PlugIn* description,
     std::unique_ptr<CFeatureOnDevmode> value;
     if (entry.type & kFeaturePickOneBit) value = std::make_unique<CFeatureOnDevmode_pickOne>(description, entry);
     else value = std::make_unique<CFeatureOnDevmode_any>(description, entry);
-    packageFeatures_.try_emplace(Utf8ToWide(name), std::move(value));
+    packageFeatures_.try_emplace(qv::Utf8ToUtf16(name), std::move(value));
   }
   description_ = own;
   return true;
@@ -482,7 +482,7 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const st
 bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string& text) {
   CFeatureOnDevmode* value = FindFeatureValue(WideToUtf8(name));
   if (!value) return false;
-  text = Utf8ToWide(value->GetDefaultOptionName());
+  text = qv::Utf8ToUtf16(value->GetDefaultOptionName());
   loadStatus_ = kLoadStatusDefault;
   fetchedDefault_ = true;
   return true;
@@ -577,7 +577,7 @@ bool CPreservation::LoadFeatureValue(int medium, const std::string& feature, CFe
 
 void CPreservation::ApplyPendingValues(std::map<std::u16string, std::u16string>& values) {
   for (const auto& [name, value] : featureValues_) {
-    const std::u16string wideName = Utf8ToWide(name);
+    const std::u16string wideName = qv::Utf8ToUtf16(name);
     std::u16string text;
     bool fromDefault = false;
     auto it = values.find(wideName);
@@ -640,7 +640,7 @@ void CPreservation::CollectPackageTexts(std::span<const BYTE> oldBlock,
     const char* text = nullptr;
     if (!value->GetValue(oldBlock, &text) || !text) continue;
     const std::string kept = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
-    texts[name] = Utf8ToWide(kept);
+    texts[name] = qv::Utf8ToUtf16(kept);
   }
 }
 
@@ -651,7 +651,7 @@ std::vector<std::u16string> CPreservation::ScrambledFeatureNames(const std::vect
   for (const FeatureStoreEntry& entry : entries) {
     const DxdNodeHandle handle{0, entry.nodeIndex};
     const char* name = description_->GetValueOf(&handle);
-    names.push_back(Utf8ToWide(ScrambleSettingValue(name ? name : "")));
+    names.push_back(qv::Utf8ToUtf16(ScrambleSettingValue(name ? name : "")));
   }
   return names;
 }

@@ -80,25 +80,6 @@ COemUni3::~COemUni3() {
   if (coreHelper_) coreHelper_->Release();
 }
 
-HRESULT COemUni3::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUni3)) {
-    *ppv = static_cast<IPrintOemUni3*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemUni3::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemUni3::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
   if (!needed) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -425,25 +406,6 @@ HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID bu
 }
 
 // ---- COemCF -------------------------------------------------------------------------------------
-
-HRESULT COemCF::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemCF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemCF::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
 
 HRESULT COemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;

@@ -332,23 +332,11 @@ class CButton_OpenSigmarkSettings : public CButton {
   std::unique_ptr<CKrwHandler> krw_;
 };
 
-// The saved-settings editor's buttons, over its control context (not owned).
-class CButton_FavoriteUp : public CButton {
+// The saved-settings editor's buttons, over its control context (not owned): one base, and a class
+// per name for the factory.
+class CButton_FavoriteBase : public CButton {
  public:
-  CButton_FavoriteUp(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                     std::string targetLayout, void* controlContext)
-      : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-        controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
-};
-
-class CButton_FavoriteDown : public CButton {
- public:
-  CButton_FavoriteDown(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
+  CButton_FavoriteBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
                        std::string targetLayout, void* controlContext)
       : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
         controlContext_(controlContext) {}
@@ -359,43 +347,29 @@ class CButton_FavoriteDown : public CButton {
   void* controlContext_;
 };
 
-class CButton_FavoriteDelete : public CButton {
+class CButton_FavoriteUp : public CButton_FavoriteBase {
  public:
-  CButton_FavoriteDelete(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                         std::string targetLayout, void* controlContext)
-      : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-        controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
+  using CButton_FavoriteBase::CButton_FavoriteBase;
 };
 
-class CButton_FavoriteFileRead : public CButton {
+class CButton_FavoriteDown : public CButton_FavoriteBase {
  public:
-  CButton_FavoriteFileRead(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                           std::string targetLayout, void* controlContext)
-      : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-        controlContext_(controlContext) {}
-
-  void* GetControlContext() const { return controlContext_; }
-
- private:
-  void* controlContext_;
+  using CButton_FavoriteBase::CButton_FavoriteBase;
 };
 
-class CButton_OpenFavoriteFileSave : public CButton {
+class CButton_FavoriteDelete : public CButton_FavoriteBase {
  public:
-  CButton_OpenFavoriteFileSave(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                               std::string targetLayout, void* controlContext)
-      : CButton(context, dataMgr, parent, std::move(layoutName), std::move(targetLayout), 0),
-        controlContext_(controlContext) {}
+  using CButton_FavoriteBase::CButton_FavoriteBase;
+};
 
-  void* GetControlContext() const { return controlContext_; }
+class CButton_FavoriteFileRead : public CButton_FavoriteBase {
+ public:
+  using CButton_FavoriteBase::CButton_FavoriteBase;
+};
 
- private:
-  void* controlContext_;
+class CButton_OpenFavoriteFileSave : public CButton_FavoriteBase {
+ public:
+  using CButton_FavoriteBase::CButton_FavoriteBase;
 };
 
 // The delete button of the saved-settings dialogs, over the two objects of the dialog's control

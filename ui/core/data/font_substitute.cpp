@@ -13,6 +13,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
+#include "platform/base/byte_order.h"
 
 namespace Qvpf {
 namespace {
@@ -22,24 +23,22 @@ constexpr const char16_t* kTableSizeValue = u"FontSubTableSize";
 constexpr const char* kNoSubstitutionFeature = "DontSubstiture";
 
 void AppendUnits(std::vector<BYTE>& out, std::u16string_view text) {
-  for (char16_t unit : text) {
-    out.push_back(static_cast<BYTE>(unit & 0xFF));
-    out.push_back(static_cast<BYTE>(unit >> 8));
-  }
+  qv::AppendUtf16LE(out, text);
   out.push_back(0);
   out.push_back(0);
 }
 
 // Reads UTF-16LE units from `at` up to a 16-bit 0 inside `bytes`; false when none comes first.
 bool ReadTerminated(std::span<const BYTE> bytes, std::size_t& at, std::u16string& text) {
-  text.clear();
-  while (at + 1 < bytes.size()) {
-    const char16_t unit = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
-    at += 2;
-    if (unit == 0) return true;
-    text.push_back(unit);
+  if (at >= bytes.size()) {
+    text.clear();
+    return false;
   }
-  return false;
+  bool terminated = false;
+  text = qv::LoadUtf16LE(bytes.data() + at, bytes.size() - at, &terminated);
+  // Past the text and its terminator; without one, past every whole unit.
+  at += terminated ? text.size() * 2 + 2 : (bytes.size() - at) / 2 * 2;
+  return terminated;
 }
 
 // A device font's attribute as text: wide for "DisplayName", UTF-8 for the others, each read no
@@ -62,7 +61,7 @@ bool DeviceFontText(IDataMgr_UI* dataMgr, const std::string& font, const char* a
     return true;
   }
   const auto* narrow = reinterpret_cast<const char*>(data);
-  text = Utf8ToWide(std::string_view(narrow, static_cast<std::size_t>(std::find(narrow, narrow + size, '\0') - narrow)));
+  text = qv::Utf8ToUtf16(std::string_view(narrow, static_cast<std::size_t>(std::find(narrow, narrow + size, '\0') - narrow)));
   return true;
 }
 

@@ -40,15 +40,7 @@ void StoreName(BYTE* at, const std::u16string& name, std::size_t chars) {
 }
 
 // A wide text attribute: UTF-16 bytes up to the first terminator or the end of the data.
-std::u16string WideAttribute(const BYTE* data, DWORD size) {
-  std::u16string text;
-  for (DWORD i = 0; i + 1 < size; i += 2) {
-    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (!c) break;
-    text.push_back(c);
-  }
-  return text;
-}
+std::u16string WideAttribute(const BYTE* data, DWORD size) { return qv::LoadUtf16LE(data, size); }
 
 bool FirstValue(CDeviceModelMgr* model, const char* feature, const std::string& option, const char* keyword,
                 std::string& value) {

@@ -28,25 +28,6 @@ COemPTProvider::~COemPTProvider() {
   NoteUiObjectDestroyed();
 }
 
-HRESULT COemPTProvider::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemPrintTicketProvider)) {
-    *ppv = static_cast<IPrintOemPrintTicketProvider*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemPTProvider::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemPTProvider::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT COemPTProvider::GetSupportedVersions(HANDLE, INT** versions, INT* count) {
   if (!versions || !count) return E_INVALIDARG;
   auto* array = static_cast<INT*>(CoTaskMemAlloc(sizeof(INT)));
