@@ -17,7 +17,7 @@
 #include "ui/core/job_type_inputs.h"
 #include "ui/core/system_ui_info.h"
 #include "ui/core/ui_support.h"
-#include "ui/docevents/krw_handler.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
 

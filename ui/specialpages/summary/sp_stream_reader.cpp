@@ -1,4 +1,4 @@
-#include "ui/extrapages/sp_stream_reader.h"
+#include "ui/specialpages/summary/sp_stream_reader.h"
 
 #include <cstring>
 

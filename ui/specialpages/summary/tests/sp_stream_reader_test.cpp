@@ -1,11 +1,11 @@
-#include "ui/extrapages/sp_stream_reader.h"
+#include "ui/specialpages/summary/sp_stream_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "ui/extrapages/tools/sp_summary_builder.h"
+#include "ui/specialpages/summary/tools/sp_summary_builder.h"
 
 namespace {
 
