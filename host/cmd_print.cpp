@@ -33,7 +33,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
-#include "ui/docevents/job_info_file_name.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "render/plugin/extended_hook_host.h"
 #include "render/plugin/plugin_environment.h"
 #include "render/plugin/plugin_state.h"
-#include "ui/docevents/krw_handler.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/core/ctrlbase/button.h"
-#include "ui/docevents/krw_handler.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
 

@@ -17,7 +17,7 @@
 #include "ui/core/pages/job_type_inputs.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/docevents/krw_handler.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 #include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {

@@ -8,7 +8,7 @@
 #include "platform/base/memory.h"
 #include "platform/gdi/engine.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 #include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/font_face_block.h"
 

@@ -1,4 +1,4 @@
-#include "ui/docevents/job_info_file_name.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
 
 #include <gtest/gtest.h>
 

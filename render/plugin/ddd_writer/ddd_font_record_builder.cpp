@@ -1,4 +1,4 @@
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 
 #include <stdexcept>
 

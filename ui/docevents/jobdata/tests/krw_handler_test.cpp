@@ -1,4 +1,4 @@
-#include "ui/docevents/krw_handler.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 #include <gtest/gtest.h>
 
