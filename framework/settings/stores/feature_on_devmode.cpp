@@ -18,6 +18,13 @@ using Qvpf::WideToUtf8;
 
 namespace {
 
+constexpr FeatureDataTypeInfo kDataTypes[] = {
+    {"CHAR", kFeatureTypeChar, 1},   {"SHORT", kFeatureTypeShort, 2},   {"LONG", kFeatureTypeLong, 4},
+    {"FLOAT", kFeatureTypeFloat, 4}, {"DOUBLE", kFeatureTypeDouble, 8}, {"BOOL", kFeatureTypeBool, 1},
+    {"BIT", kFeatureTypeBit, 0},     {"BYTE", kFeatureTypeByte, 1},     {"WORD", kFeatureTypeWord, 2},
+    {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
+};
+
 // The longest CHAR value read back as text.
 constexpr DWORD kMaxCharText = 1024;
 
@@ -41,6 +48,19 @@ DWORD IntegerWidth(BYTE type) {
 }
 
 }  // namespace
+
+int FeatureDataTypeElementSize(BYTE code) {
+  for (const auto& row : kDataTypes)
+    if (row.code == code) return row.elementSize;
+  return -1;
+}
+
+const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
+  if (!name) return nullptr;
+  for (const auto& row : kDataTypes)
+    if (std::strcmp(row.name, name) == 0) return &row;
+  return nullptr;
+}
 
 CFeatureOnDevmode::CFeatureOnDevmode(CDeviceDescription_PlugIn* description, const FeatureStoreEntry& entry)
     : description_(description), entry_(entry) {}

@@ -23,13 +23,6 @@ namespace Qvpf {
 
 namespace {
 
-constexpr FeatureDataTypeInfo kDataTypes[] = {
-    {"CHAR", kFeatureTypeChar, 1},   {"SHORT", kFeatureTypeShort, 2},   {"LONG", kFeatureTypeLong, 4},
-    {"FLOAT", kFeatureTypeFloat, 4}, {"DOUBLE", kFeatureTypeDouble, 8}, {"BOOL", kFeatureTypeBool, 1},
-    {"BIT", kFeatureTypeBit, 0},     {"BYTE", kFeatureTypeByte, 1},     {"WORD", kFeatureTypeWord, 2},
-    {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
-};
-
 // A slot offset is 16 bits wide.
 constexpr std::uint64_t kMaxSlotOffset = 0xFFFF;
 
@@ -40,19 +33,6 @@ constexpr DWORD kMaxIniReadChars = 1u << 20;
 constexpr char16_t kDocPropFileName[] = u"DocPropFileName";
 
 }  // namespace
-
-int FeatureDataTypeElementSize(BYTE code) {
-  for (const auto& row : kDataTypes)
-    if (row.code == code) return row.elementSize;
-  return -1;
-}
-
-const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
-  if (!name) return nullptr;
-  for (const auto& row : kDataTypes)
-    if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
-}
 
 HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer) {
   DWORD needed = 0;

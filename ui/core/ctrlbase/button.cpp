@@ -10,14 +10,14 @@
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "ui/core/ctrlbase/ctr_creator.h"
+#include "ui/core/ctrlbase/menu_creator.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/ctrlbase/html_help_async.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/ctrlbase/ui_command.h"
 
 namespace Qvpf {
 
@@ -84,7 +84,7 @@ LRESULT CButton::OnCommand(CMsgInfo* message) {
 
 void CButton::OpenMenu(const std::string& menuLayout) {
   std::unique_ptr<CMenuEntry> entry =
-      CCtrCreator(GetContext(), GetDataMgr()).CreateMenu(GetDlgWindow(), kMenuType, menuLayout, 1);
+      CMenuCreator(GetContext(), GetDataMgr()).CreateMenu(GetDlgWindow(), kMenuType, menuLayout, 1);
   if (auto* menu = dynamic_cast<CMenu*>(entry.get())) menu->TrackBelow(MenuAnchor());
 }
 

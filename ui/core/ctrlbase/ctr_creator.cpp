@@ -39,20 +39,11 @@ enum LayoutType {
   kClickBitmap = 21,
   kDateTime = 22,
   kSlider = 23,
-  kMenu = 24,
-  kMenuItem = 25,
-  kMenuSeparator = 26,
   kTree = 27,
   kStaticControl = 30,
 };
 
 }  // namespace
-
-std::string CCtrCreator::ItemFeature(const std::string& item) {
-  std::string feature;
-  if (!dataMgr_ || !dataMgr_->GetFeature(item, feature)) feature.clear();
-  return feature;
-}
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
                                                       void* controlContext) {
@@ -110,42 +101,6 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& i
     // or tree.
     default: return nullptr;
   }
-}
-
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenu(HWND owner, int typeId, const std::string& item,
-                                                    UINT firstCommandId) {
-  auto entry = CreateNamedMenu(owner, typeId, item, firstCommandId);
-  if (!entry) entry = CreateMenuByType(owner, typeId, item, firstCommandId);
-  if (entry) entry->Prepare();
-  return entry;
-}
-
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuByType(HWND owner, int typeId, const std::string& item,
-                                                          UINT firstCommandId) {
-  switch (typeId) {
-    case kMenu: return std::make_unique<CMenu>(context_, dataMgr_, owner, item, firstCommandId);
-    case kMenuItem: {
-      if (!dataMgr_) return nullptr;
-      const std::string feature = ItemFeature(item);
-      if (dataMgr_->GetFeatureState(feature) == kCstLevelHide) return nullptr;
-      std::vector<std::string> action;
-      if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK)
-        return std::make_unique<CMenuAction>(context_, dataMgr_, owner, item, firstCommandId);
-      return std::make_unique<CMenuItems>(context_, dataMgr_, owner, item, firstCommandId);
-    }
-    case kMenuSeparator: return std::make_unique<CMenuSeparator>(context_, dataMgr_, owner, item, firstCommandId);
-    default: return nullptr;
-  }
-}
-
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateNamedMenu(HWND owner, int typeId, const std::string& item,
-                                                         UINT firstCommandId) {
-  if (typeId != kMenu && typeId != kMenuItem) return nullptr;
-  // A hidden feature's item is left out whatever its name.
-  if (typeId == kMenuItem && (!dataMgr_ || dataMgr_->GetFeatureState(ItemFeature(item)) == kCstLevelHide))
-    return nullptr;
-  const NamedMenuEntry* entry = FindNamedMenu(typeId, item);
-  return entry ? MakeNamedMenu(entry->className, context_, dataMgr_, owner, item, firstCommandId) : nullptr;
 }
 
 }  // namespace Qvpf

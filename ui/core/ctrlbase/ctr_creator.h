@@ -1,5 +1,5 @@
-// CCtrCreator: the control factory the pages ask for one control per layout item, and the buttons and
-// menus for their menu entries. A stack object that owns nothing: every object it returns is new
+// CCtrCreator: the control factory the pages ask for one control per layout item; the menu entries
+// it makes as the menu creator (menu_creator.h) does. A stack object that owns nothing: every object it returns is new
 // and the caller's.
 //
 // Named controls come first: a layout name of the control catalogue (ctrl_catalogue.h) gets its
@@ -23,39 +23,23 @@
 
 #include "platform/base/win_types.h"
 #include "ui/core/ctrlbase/ctrl_base.h"
-#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/ctrlbase/menu_creator.h"
 
 namespace Qvpf {
 
 class CSystemUIInfo;
 class IDataMgr_UI;
 
-class CCtrCreator {
+class CCtrCreator : public CMenuCreator {
  public:
-  CCtrCreator(CSystemUIInfo* context, IDataMgr_UI* dataMgr) : context_(context), dataMgr_(dataMgr) {}
-  virtual ~CCtrCreator() = default;
+  using CMenuCreator::CMenuCreator;
 
   // The control of the layout item on the page: the named controls first, then the generic path.
   virtual std::unique_ptr<CCtrlBase> CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
                                                    void* controlContext);
-  // A menu entry, named first, then by type, prepared before it is returned; none for a type that is
-  // no menu entry.
-  virtual std::unique_ptr<CMenuEntry> CreateMenu(HWND owner, int typeId, const std::string& item, UINT firstCommandId);
-  virtual std::unique_ptr<CMenuEntry> CreateMenuByType(HWND owner, int typeId, const std::string& item,
-                                                       UINT firstCommandId);
-  // The menu entries of particular names (pop-up menus and items); none for other names.
-  virtual std::unique_ptr<CMenuEntry> CreateNamedMenu(HWND owner, int typeId, const std::string& item,
-                                                      UINT firstCommandId);
   // The generic control of the item's layout type; the two last words are not read.
   virtual std::unique_ptr<CCtrlBase> CreateControlByType(const std::string& item, HWND page,
                                                          const std::string& pageLayout, UINT_PTR, UINT_PTR);
-
- protected:
-  // The feature the layout item binds; empty when none.
-  std::string ItemFeature(const std::string& item);
-
-  CSystemUIInfo* context_;
-  IDataMgr_UI* dataMgr_;
 };
 
 }  // namespace Qvpf

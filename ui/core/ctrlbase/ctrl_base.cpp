@@ -20,9 +20,11 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/html_help_async.h"
-#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/tool_tip.h"
+#include "ui/core/ctrlbase/context_menu.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/ctrlbase/ui_command.h"
 
 namespace Qvpf {
 

@@ -3,7 +3,6 @@
 #include <list>
 #include <stdexcept>
 
-#include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 
@@ -17,13 +16,13 @@ CMenuEntry::CMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
   BindDspInfo();
 }
 
-void CMenu::Prepare() {
+void CMenu::Prepare(IMenuEntryMaker& maker) {
   if (GetDisplayState() == 7) return;
   BuildItems();
-  BuildChildren();
+  BuildChildren(maker);
 }
 
-void CMenu::BuildChildren() {
+void CMenu::BuildChildren(IMenuEntryMaker& maker) {
   IDataMgr_UI* dataMgr = GetDataMgr();
   if (!dataMgr) return;
   std::list<std::string> names;
@@ -32,11 +31,10 @@ void CMenu::BuildChildren() {
   } catch (const std::invalid_argument&) {
     return;
   }
-  CCtrCreator creator(GetContext(), dataMgr);
   for (const auto& name : names) {
     std::unique_ptr<CMenuEntry> child;
     try {
-      child = creator.CreateMenu(GetOwnerWindow(), dataMgr->GetLayoutTypeID(name), name, GetNextCommandID());
+      child = maker.CreateMenu(GetOwnerWindow(), dataMgr->GetLayoutTypeID(name), name, GetNextCommandID());
     } catch (const std::invalid_argument&) {
       continue;  // a child the layout does not know is left out
     }
@@ -62,16 +60,5 @@ void CMenuItems::BuildItems() {
 void CMenuAction::BuildItems() { AddItem(CMenuItem{TakeCommandID(), {}, GetDisplayText(), false}); }
 
 void CMenuSeparator::BuildItems() { AddItem(CMenuItem{0, {}, {}, true}); }
-
-CContextMenu::CContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName,
-                           UINT firstCommandId, std::string helpTopic)
-    : context_(context),
-      dataMgr_(dataMgr),
-      owner_(owner),
-      layoutName_(std::move(layoutName)),
-      firstCommandId_(firstCommandId),
-      helpTopic_(std::move(helpTopic)) {}
-
-bool CContextMenu::Track(POINT) { return false; }
 
 }  // namespace Qvpf

@@ -6,7 +6,8 @@
 // then one child entry per item of its layout, in document order, each made by the factory's
 // CreateMenu with the next free command id; a list of options one item per option that is not
 // hidden; an action entry one item; a separator one separator. The menu window and showing it come
-// with the menus themselves, as does the context menu, which builds nothing and runs nothing yet.
+// with the menus themselves. A menu asks for its children through IMenuEntryMaker, which the menu
+// creator (menu_creator.h) implements.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,17 @@
 #include "ui/core/ctrlbase/ctrl_base.h"
 
 namespace Qvpf {
+
+// What a menu asks for its children: one prepared entry per layout item (none for an item that is no
+// menu entry, or whose feature the rules hide). A layout name the interpreter does not know throws
+// std::invalid_argument.
+class CMenuEntry;
+class IMenuEntryMaker {
+ public:
+  virtual ~IMenuEntryMaker() = default;
+  virtual std::unique_ptr<CMenuEntry> CreateMenu(HWND owner, int typeId, const std::string& item,
+                                                 UINT firstCommandId) = 0;
+};
 
 struct CMenuItem {
   UINT commandId = 0;
@@ -28,7 +40,8 @@ class CMenuEntry : public CCtrlBase {
  public:
   CMenuEntry(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName, UINT firstCommandId);
 
-  virtual void Prepare() { BuildItems(); }
+  // `maker` makes the children of a menu.
+  virtual void Prepare(IMenuEntryMaker&) { BuildItems(); }
   // Appends this entry's own items, each with the next free command id.
   virtual void BuildItems() {}
 
@@ -51,9 +64,9 @@ class CMenu : public CMenuEntry {
   using CMenuEntry::CMenuEntry;
 
   // Nothing when hidden; else its items, then its children.
-  void Prepare() override;
-  // One child entry per item of the layout that the factory makes, in document order.
-  virtual void BuildChildren();
+  void Prepare(IMenuEntryMaker& maker) override;
+  // One child entry per item of the layout that `maker` makes, in document order.
+  virtual void BuildChildren(IMenuEntryMaker& maker);
   // Shows the menu under `anchor` and runs the chosen item; whether an item ran. Showing comes with
   // the menus themselves: until then nothing shows and the answer is false.
   virtual bool TrackBelow(HWND anchor);
@@ -82,29 +95,6 @@ class CMenuSeparator : public CMenuEntry {
  public:
   using CMenuEntry::CMenuEntry;
   void BuildItems() override;
-};
-
-// The context menu of a control with a help topic. Not built yet: it has no items and Track answers
-// false (no item ran).
-class CContextMenu {
- public:
-  CContextMenu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner, std::string layoutName,
-               UINT firstCommandId, std::string helpTopic);
-  virtual ~CContextMenu() = default;
-
-  virtual void BuildItems() {}
-  // Shows the menu at the screen point and runs the chosen item; whether an item ran.
-  virtual bool Track(POINT point);
-
-  const std::string& GetHelpTopic() const { return helpTopic_; }
-
- private:
-  CSystemUIInfo* context_;
-  IDataMgr_UI* dataMgr_;
-  HWND owner_;
-  std::string layoutName_;
-  UINT firstCommandId_;
-  std::string helpTopic_;
 };
 
 }  // namespace Qvpf

@@ -46,9 +46,4 @@ struct NamedCtrlArgs {
 std::unique_ptr<CCtrlBase> MakeNamedControl(std::string_view className, const CtrlCatalogueEntry& entry,
                                             const NamedCtrlArgs& args);
 
-// The menu entry of class `className` with the five menu construction arguments; null for a class
-// name that is not a named menu class.
-std::unique_ptr<CMenuEntry> MakeNamedMenu(std::string_view className, CSystemUIInfo* context, IDataMgr_UI* dataMgr,
-                                          HWND owner, const std::string& layoutName, UINT firstCommandId);
-
 }  // namespace Qvpf

@@ -3,7 +3,9 @@
 // prepare as their family. The watermark entries' process-wide watermark list comes with that list.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/core/ctrlbase/menu_entry.h"
@@ -94,5 +96,10 @@ class CMenuAction_TransparencySeparators : public CMenuAction {
  public:
   using CMenuAction::CMenuAction;
 };
+
+// The menu entry of class `className` with the five menu construction arguments; null for a class
+// name that is not a named menu class.
+std::unique_ptr<CMenuEntry> MakeNamedMenu(std::string_view className, CSystemUIInfo* context, IDataMgr_UI* dataMgr,
+                                          HWND owner, const std::string& layoutName, UINT firstCommandId);
 
 }  // namespace Qvpf

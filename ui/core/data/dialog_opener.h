@@ -22,6 +22,10 @@ struct ActionDialog {
   // A feature whose "*Action:" is "OpenDialog" DIALOG PAGE: a nested sheet then opens on PAGE.
   // Empty when the caller names no page.
   std::string startPageFeature;
+  // The item that has the focus when the dialog opens; empty for the dialog's own choice.
+  std::string focusItem;
+  // Run with the plain backup command whatever the layout name (no cancel rule of its own).
+  bool plainCommand = false;
 };
 
 class IDialogOpener {

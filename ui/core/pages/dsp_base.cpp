@@ -18,7 +18,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
 #include "ui/docevents/jobdata/krw_handler.h"
-#include "ui/core/pages/open_dlg_command.h"
+#include "ui/core/data/dialog_opener.h"
 
 namespace Qvpf {
 
@@ -40,7 +40,7 @@ bool ReadsTrue(IDataMgr_UI* dataMgr, const char* name) {
 CDspBase::CDspBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
     : context_(context), dataMgr_(dataMgr), layoutName_(std::move(layoutName)), mayModify_(mayModify ? 1 : 0) {
   // The controls of the pages open their actions' dialogs through the pages.
-  if (context_ && !context_->DialogOpener()) context_->SetDialogOpener(&CDspDialogOpener::Instance());
+  if (context_ && !context_->DialogOpener()) context_->SetDialogOpener(&PagesDialogOpener());
 }
 
 CDspBase::~CDspBase() = default;

@@ -33,6 +33,8 @@
 
 namespace Qvpf {
 
+class IDialogOpener;
+
 class CSystemUIInfo;
 class IDataMgr_UI;
 
@@ -255,5 +257,9 @@ HANDLE CreatePluginActCtx();
 // initialising with -1, so that the dialog does not open.
 INT_PTR RouteToDisplay(const char* procedure, CDspBasic* initial, bool endOnInitFailure, HWND window, UINT message,
                        WPARAM wParam, LPARAM lParam);
+
+// The opener through which the pages open the dialogs of their controls' actions (CDspDialogOpener,
+// open_dlg_command.h); every display object hands it to its context.
+IDialogOpener& PagesDialogOpener();
 
 }  // namespace Qvpf

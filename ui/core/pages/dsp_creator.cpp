@@ -12,7 +12,6 @@ namespace {
 constexpr int kLayoutTypeTab = 1;
 constexpr int kLayoutTypeDialog = 2;
 constexpr int kLayoutTypeSheet = 3;
-constexpr int kLayoutTypePage = 4;
 
 using TabMaker = std::unique_ptr<CDspBase> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
 
@@ -101,15 +100,6 @@ std::unique_ptr<CDspDlg> CDspCreator::CreateDlg(CSystemUIInfo* context, IDataMgr
   if (type == kLayoutTypeSheet) return MakeAs<CDspDlg, CDspPropSheet>(context, dataMgr, name, mayModify);
   if (type == kLayoutTypeDialog) return MakeAs<CDspDlg, CDspDlg>(context, dataMgr, name, mayModify);
   return nullptr;
-}
-
-std::unique_ptr<CDspPropPage> CDspCreator::CreatePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
-                                                          bool mayModify, const std::string& name) {
-  if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypePage) return nullptr;
-  if (name == "CTAB_C002_ProFileSettings")
-    return MakeAs<CDspPropPage, CDlgProFileSettings>(context, dataMgr, name, mayModify);
-  if (name == "CTAB_C004_EdgeErase") return MakeAs<CDspPropPage, CPropPageEdgeErase>(context, dataMgr, name, mayModify);
-  return MakeAs<CDspPropPage, CDspPropPage>(context, dataMgr, name, mayModify);
 }
 
 std::unique_ptr<CDspBase> CDspCreator::CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,

@@ -79,8 +79,6 @@ QV_LEAST_DISPLAY(CDlgPosterBooklet, CDspDlg)
 QV_LEAST_DISPLAY(CDlgAccounting, CDspDlg)
 QV_LEAST_DISPLAY(CDlgSecurePrint, CDspDlg)
 QV_LEAST_DISPLAY(CDlgSamplePrint, CDspDlg)
-QV_LEAST_DISPLAY(CDlgProFileSettings, CDspPropPage)
-QV_LEAST_DISPLAY(CPropPageEdgeErase, CDspPropPage)
 #undef QV_LEAST_DISPLAY
 
 class CDspCreator {
@@ -97,10 +95,11 @@ class CDspCreator {
   // generic dialog for a "*Dialog:" one; none otherwise. Throws as CreateTab does.
   std::unique_ptr<CDspDlg> CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                      const std::string& name);
-  // The page of a nested sheet: only for a "*PropPage:" layout (its table class or the generic
-  // page); the type is read first, so a name missing from the layout index always throws.
+  // The page of a nested sheet, as MakePropPage (dsp_dlg.h) makes it.
   std::unique_ptr<CDspPropPage> CreatePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
-                                               const std::string& name);
+                                               const std::string& name) {
+    return MakePropPage(context, dataMgr, mayModify, name);
+  }
 };
 
 }  // namespace Qvpf

@@ -1,5 +1,7 @@
 #include "ui/core/pages/dsp_dlg.h"
 
+#include <new>
+
 #include <list>
 #include <stdexcept>
 
@@ -10,7 +12,6 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_creator.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/ui_support.h"
 
@@ -122,6 +123,20 @@ bool CDspPropPage::FillPageHeader(PROPSHEETPAGEW& record) {
 
 // ---- CDspPropSheet
 
+std::unique_ptr<CDspPropPage> MakePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
+                                           const std::string& name) {
+  constexpr int kLayoutTypePage = 4;
+  if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypePage) return nullptr;
+  CDspPropPage* page = nullptr;
+  if (name == "CTAB_C002_ProFileSettings")
+    page = new (std::nothrow) CDlgProFileSettings(context, dataMgr, name, mayModify);
+  else if (name == "CTAB_C004_EdgeErase")
+    page = new (std::nothrow) CPropPageEdgeErase(context, dataMgr, name, mayModify);
+  else
+    page = new (std::nothrow) CDspPropPage(context, dataMgr, name, mayModify);
+  return std::unique_ptr<CDspPropPage>(page);
+}
+
 CDspPropSheet::CDspPropSheet(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify)
     : CDspDlg(context, dataMgr, std::move(layoutName), mayModify) {
   CreatePages();
@@ -134,10 +149,9 @@ void CDspPropSheet::CreatePages() {
   if (!dataMgr_) return;
   std::list<std::string> names;
   dataMgr_->EnumChildren(layoutName_, names, false);
-  CDspCreator creator;
   const bool permission = context_ && context_->Permission();
   for (const auto& name : names)
-    if (auto page = creator.CreatePropPage(context_, dataMgr_, permission, name)) pages_.push_back(std::move(page));
+    if (auto page = MakePropPage(context_, dataMgr_, permission, name)) pages_.push_back(std::move(page));
 }
 
 void CDspPropSheet::SetStartPage(const std::string& name) {

@@ -21,12 +21,11 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/data/dialog_opener.h"
 #include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/ctrlbase/html_help_async.h"
-#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/ctrlbase/context_menu.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/open_dlg_command.h"
 #include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
@@ -739,7 +738,7 @@ void CDspTreeTab::SetTabSubclass(std::unique_ptr<CTreeTabSubClass> subclass) {
 
 int CDspTreeTab::OpenDialog(const std::string& dialog, HWND owner) {
   try {
-    return CDspDialogOpener::Instance().OpenActionDialog(context_, dataMgr_, {dialog, owner, nullptr, {}});
+    return PagesDialogOpener().OpenActionDialog(context_, dataMgr_, {dialog, owner, nullptr, {}});
   } catch (const std::invalid_argument&) {
     return 0;  // a dialog the layout does not have opens nothing
   }

@@ -9,10 +9,8 @@
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/customize_info.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/pages/dsp_creator.h"
-#include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/pages/open_dlg_command.h"
+#include "ui/core/data/dialog_opener.h"
 
 namespace Qvpf {
 
@@ -51,22 +49,16 @@ unsigned GetMinPasscodeDigits(IDataMgr* dataMgr) {
 
 void OpenJobTypeDialog(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND owner, const std::string& dialogName,
                        const std::string& focusName) {
-  if (!dataMgr) return;
-  std::unique_ptr<CDspDlg> dialog;
+  IDialogOpener* opener = context ? context->DialogOpener() : nullptr;
+  if (!dataMgr || !opener) return;
+  ActionDialog request{dialogName, owner, nullptr, {}, focusName, false};
+  request.plainCommand = !((dialogName == "DLG_D002_SecurePrint" || dialogName == "DLG_D003_SamplePrint") &&
+                           UsesJobTypeCommand(dataMgr, context));
   try {
-    dialog = CDspCreator().CreateDlg(context, dataMgr, context && context->Permission(), dialogName);
+    opener->OpenActionDialog(context, dataMgr, request);
   } catch (const std::invalid_argument&) {
     // A nested sheet naming a page the layout lacks: nothing opens.
-    return;
   }
-  if (!dialog) return;
-  dialog->SetOwnerWindow(owner);
-  dialog->SetFocusItem(focusName);
-  if ((dialogName == "DLG_D002_SecurePrint" || dialogName == "DLG_D003_SamplePrint") &&
-      UsesJobTypeCommand(dataMgr, context))
-    CUICmd_OpenDlg_JobType(dialog.get(), dataMgr, dialogName).Execute();
-  else
-    CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
 }
 
 bool CheckJobTypeInputs(IDataMgr_UI* dataMgr, CSystemUIInfo* context, HWND* page) {

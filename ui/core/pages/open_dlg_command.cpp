@@ -6,8 +6,10 @@
 
 #include "framework/constraints/cst_info.h"
 #include "framework/description/support/text_format.h"
+#include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
+#include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_dlg.h"
 
@@ -94,7 +96,9 @@ int CDspDialogOpener::OpenActionDialog(CSystemUIInfo* context, IDataMgr_UI* data
       CDspCreator().CreateDlg(context, dataMgr, context && context->Permission(), request.layout);
   if (!dialog) return 0;
   dialog->SetOwnerWindow(request.owner);
+  if (!request.focusItem.empty()) dialog->SetFocusItem(request.focusItem);
   const std::string& name = request.layout;
+  if (request.plainCommand) return CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
   std::vector<std::string> action;
   if (!request.startPageFeature.empty() && dataMgr &&
       dataMgr->GetFeatureKeyword(request.startPageFeature, "*Action:", action) == S_OK && action.size() == 3 &&
@@ -112,7 +116,7 @@ int CDspDialogOpener::OpenActionDialog(CSystemUIInfo* context, IDataMgr_UI* data
   return CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
 }
 
-CDspDialogOpener& CDspDialogOpener::Instance() {
+IDialogOpener& PagesDialogOpener() {
   static CDspDialogOpener opener;
   return opener;
 }

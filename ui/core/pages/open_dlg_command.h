@@ -9,7 +9,7 @@
 
 #include "platform/base/win_types.h"
 #include "ui/core/data/dialog_opener.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/ctrlbase/ui_command.h"
 
 namespace Qvpf {
 
@@ -96,8 +96,6 @@ class CUICmd_OpenPropSheet : public CUICmd_OpenDlg {
 class CDspDialogOpener : public IDialogOpener {
  public:
   int OpenActionDialog(CSystemUIInfo* context, IDataMgr_UI* dataMgr, const ActionDialog& request) override;
-  // The process-wide opener the pages hand their contexts.
-  static CDspDialogOpener& Instance();
 };
 
 }  // namespace Qvpf

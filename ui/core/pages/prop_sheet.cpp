@@ -20,7 +20,6 @@
 #include "ui/core/data/doc_prop_file.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/data/ui_support.h"
-#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 
@@ -43,7 +42,7 @@ void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
 CPropSheet::CPropSheet(IDataMgr_UI* dataMgr, HANDLE sheet, OEMUIPSPARAM* params, PFNCOMPROPSHEET callback,
                        int sheetKind)
     : context_(sheet, params, callback, sheetKind), dataMgr_(dataMgr) {
-  context_.SetDialogOpener(&CDspDialogOpener::Instance());
+  context_.SetDialogOpener(&PagesDialogOpener());
 }
 
 CPropSheet::~CPropSheet() = default;

@@ -23,7 +23,7 @@
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/pages/open_dlg_command.h"
+#include "ui/core/pages/dsp_base.h"
 
 namespace Qvpf {
 namespace {
@@ -82,7 +82,7 @@ class ButtonTest : public qv::test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     // As a sheet's pages would: the buttons open their dialogs through the pages.
-    context_.SetDialogOpener(&CDspDialogOpener::Instance());
+    context_.SetDialogOpener(&PagesDialogOpener());
     data_.strings[4] = u"...";
     data_.layouts[kPage] = {1, {}, {"CMB_T001_Duplex", "BTN_T001_Button"}, "1013"};
     data_.layouts["CMB_T001_Duplex"] = {9, {{"Resource", kEditItem}}, {}, ""};

@@ -26,7 +26,7 @@
 #include "platform/user/window.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_tree_tab.h"
-#include "ui/core/ctrlbase/menu_entry.h"
+#include "ui/core/ctrlbase/context_menu.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"

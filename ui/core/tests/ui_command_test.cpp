@@ -22,7 +22,7 @@
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
-#include "ui/core/data/ui_command.h"
+#include "ui/core/ctrlbase/ui_command.h"
 #include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
