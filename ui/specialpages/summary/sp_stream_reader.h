@@ -1,3 +1,6 @@
+// ui/specialpages/summary: the special pages' piece that both plug-ins link, the reader of the
+// packed summary value; it needs nothing but the platform's base.
+//
 // CSPStreamReader: reads the packed "SpecialPagesSummary" value into parsed records.
 //
 // The value (little-endian): a 32-bit element count (not read: the records and the end mark
