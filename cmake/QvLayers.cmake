@@ -72,11 +72,12 @@ qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_specialpages)
 qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)
 
 # The rendering plug-in (qvrender).
-qv_layer(render_plugin_support FOLDERS render/plugin BELOW framework_jobheader ui_specialpages_summary)
-qv_layer(render_engine FOLDERS render/engine BELOW render_plugin_support)
+qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_specialpages_summary)
+qv_layer(render_plugin_devicedata FOLDERS render/plugin/devicedata BELOW render_plugin_support)
+qv_layer(render_engine FOLDERS render/engine BELOW render_plugin_devicedata)
 qv_layer(render_entry FOLDERS render/plugin/entry BELOW render_engine ui_docevents_jobdata)
 #   the device-data pair writer of the tests and the build-time packer
-qv_layer(render_ddd_writer FOR_TESTS FOLDERS render/plugin/ddd_writer BELOW render_plugin_support)
+qv_layer(render_ddd_writer FOR_TESTS FOLDERS render/plugin/ddd_writer BELOW render_plugin_devicedata)
 
 # qvhost, which drives both plug-ins.
 qv_layer(host FOLDERS host BELOW ui_entry render_entry)
@@ -134,4 +135,25 @@ function(qv_add_layer_check)
       set_tests_properties(qv_layers_catches_${name} PROPERTIES FAIL_REGULAR_EXPRESSION "${quiet_${name}}")
     endif()
   endforeach()
+endfunction()
+
+# qv_add_include_cycle_check() - the tests of scripts/include-cycles: the tree holds no include
+# cycle between concepts that its allow-list does not name, and on its fixture tree the script
+# reports a new cycle (and fails) and a known one that is gone (and passes).
+function(qv_add_include_cycle_check)
+  set(script ${CMAKE_SOURCE_DIR}/scripts/include-cycles)
+  set(fixture ${CMAKE_SOURCE_DIR}/scripts/include_cycles_fixture)
+  add_test(NAME qv_include_cycles COMMAND ${script})
+  add_test(NAME qv_include_cycles_catches_a_new_cycle
+           COMMAND ${script} --root ${fixture} --allow ${fixture}/none.allow)
+  set_tests_properties(qv_include_cycles_catches_a_new_cycle PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME qv_include_cycles_names_the_new_cycle
+           COMMAND ${script} --root ${fixture} --allow ${fixture}/none.allow)
+  set_tests_properties(qv_include_cycles_names_the_new_cycle PROPERTIES PASS_REGULAR_EXPRESSION
+    "render_entry: include cycle of 2 concepts: render/plugin/entry/attributes render/plugin/entry/keywords")
+  add_test(NAME qv_include_cycles_passes_a_known_cycle_and_names_a_gone_one
+           COMMAND ${script} --root ${fixture} --allow ${fixture}/known.allow)
+  set_tests_properties(qv_include_cycles_passes_a_known_cycle_and_names_a_gone_one PROPERTIES
+    PASS_REGULAR_EXPRESSION "gone; remove it: platform/gdi/device_context platform/gdi/font_enum"
+    FAIL_REGULAR_EXPRESSION "include cycle of")
 endfunction()

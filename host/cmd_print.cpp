@@ -29,6 +29,7 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/coredriver/render_device.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"

@@ -18,9 +18,9 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/font_face_block.h"
-#include "render/plugin/fax_cover_layout.h"
-#include "render/plugin/plugin_state.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/support/fax_cover_layout.h"
+#include "render/plugin/support/plugin_state.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/win_types.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_job_services.h"
 
 namespace qvhost {
 
@@ -34,7 +35,7 @@ PluginLoad LoadRenderPlugin(HANDLE printer);
 
 class HostPdev : public Qvpf::COemPDEVUni {
  public:
-  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : model_(model) {}
+  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : COemPDEVUni(JobBlockServices()), model_(model) {}
   Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return &model_; }
 
  private:

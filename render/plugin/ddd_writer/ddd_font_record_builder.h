@@ -1,4 +1,4 @@
-// The pair writer's builder of a device font's record (laid out in render/plugin/ddd_font_record.h).
+// The pair writer's builder of a device font's record (laid out in render/plugin/devicedata/ddd_font_record.h).
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/plugin/ddd_font_record.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
 
 namespace ddd::font {
 

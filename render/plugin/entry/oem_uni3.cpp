@@ -21,9 +21,10 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/enable_pdev_checks.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "render/plugin/extended_hook_host.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
+#include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/support/extended_hook_host.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
 #include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
@@ -225,7 +226,7 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
                                       ULONG cjGdiInfo, GDIINFO* gdiInfo, ULONG cjDevInfo, DEVINFO* devInfo,
                                       PDEVOEM* devOem) {
   if (!devobj || !devOem) return E_FAIL;
-  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
   if (!pdev) return E_FAIL;
   SetUpPdev(*pdev, *devobj);
   CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
@@ -386,7 +387,7 @@ HRESULT COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adjustType, PVOID buff
 
 HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID buffer, BOOL* done) {
   if (!adjustment_.valid) {
-    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
     if (!pdev) return S_OK;
     SetUpPdev(*pdev, *devobj);
     LogEntry(kLogUniEnablePdev, "<COemUni3::GetPDEVAdjustment> in", devobj->pPublicDM, pdev->GetDeviceModel());

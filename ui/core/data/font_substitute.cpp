@@ -8,6 +8,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/text_convert.h"
 #include "platform/coredriver/core_helper.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/font_enum.h"
 #include "platform/spooler/printers.h"

@@ -1,3 +1,6 @@
+// ui/docevents/jobdata: the document events' pieces that both plug-ins link, the job-info file name
+// and the security-marking enable check (krw_handler.h); they lie just above the framework.
+//
 // CJobInfoFileName: the name of a job's job-information file in the user's temporary folder. The
 // user-interface plug-in writes the file at start of document and the rendering plug-in reads it at
 // its own, so both derive the name from the spooler's level 1 record of the job alone: an 83-byte

@@ -26,10 +26,8 @@ void BM_QueryAdvanceWidths(benchmark::State& state) {
   InitDeviceFontInfo(reinterpret_cast<const BYTE*>(bytes.data()), &info, static_cast<DWORD>(bytes.size()));
 
   // A record as enable leaves it, with the one face available.
-  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
-  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
-  record->heap = heap;
-  record->tag = record->tailTag = kRenderPdevTag;
+  RenderPdev* record = NewRenderPdev(nullptr);
+  HANDLE heap = record->heap;
   WORD id = 1;
   BYTE* face = BuildFontFaceBlock(heap, info);
   FontFaceEntry* entry = CreateFontFaceEntry(record, info);

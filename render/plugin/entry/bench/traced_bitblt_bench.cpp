@@ -5,9 +5,9 @@
 #include "platform/machine/machine.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddi_trace_log.h"
+#include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/entry/ddi_hooks.h"
-#include "render/plugin/plugin_state.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace {
 
