@@ -21,13 +21,13 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/memory.h"
-#include "render/plugin/ddd_body_reader.h"
-#include "render/plugin/ddd_encoding.h"
-#include "render/plugin/ddd_file.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddd_typed_lookup.h"
-#include "render/plugin/region_info.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/devicedata/ddd_encoding.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/ddd_typed_lookup.h"
+#include "render/plugin/support/region_info.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 

@@ -136,7 +136,7 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
   const auto before = ValuesOutsideTheDevmode(printer.manager);
   HRESULT hr = E_FAIL;
   if (valueClass == Qvpf::kDdmClassText) {
-    const std::string narrow = Qvpf::WideToAnsi(Qvpf::Utf8ToWide(value));
+    const std::string narrow = Qvpf::WideToAnsi(qv::Utf8ToUtf16(value));
     hr = printer.manager.DdmSetStringA(printer.devmode, printer.size, id, narrow.c_str(),
                                        static_cast<DWORD>(narrow.size()));
   } else if (valueClass == Qvpf::kDdmClassFont) {

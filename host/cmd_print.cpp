@@ -33,11 +33,12 @@
 #include "host/host_printer.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/render_device.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
-#include "ui/docevents/job_info_file_name.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/font_face_block.h"
-#include "render/plugin/fax_cover_layout.h"
-#include "render/plugin/plugin_state.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/support/fax_cover_layout.h"
+#include "render/plugin/support/plugin_state.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 
@@ -50,8 +50,6 @@ void Fonts(const std::string& printerName) {
   auto release = [&] {
     pdev.renderPdev = nullptr;
     FreeDeviceFontGlyphSets();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   if (!record) {
     release();
@@ -140,8 +138,6 @@ void FaxCover(const std::string& printerName, int destination, int variant, bool
   if (!loaded) std::cout << "labels none (no resource-string library)\n";
   auto release = [&] {
     if (loaded) UnloadResourceStringLibrary();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   const std::vector<BYTE> table = FixtureTable();
   FaxDestinationRecord record{};

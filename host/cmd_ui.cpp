@@ -22,7 +22,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/layout_handler.h"
+#include "ui/core/data/layout_handler.h"
 
 namespace {
 

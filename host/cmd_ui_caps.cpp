@@ -21,8 +21,8 @@
 #include "host/host_dxd_files.h"
 #include "host/host_model.h"
 #include "platform/base/utf.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/dev_caps_lists.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace {
 

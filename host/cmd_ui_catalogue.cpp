@@ -13,7 +13,7 @@
 
 #include "host/command_registry.h"
 #include "host/host_printer.h"
-#include "ui/core/ctrl_catalogue.h"
+#include "ui/core/ctrlbase/ctrl_catalogue.h"
 
 namespace {
 

@@ -48,8 +48,8 @@
 #include "platform/user/dialog_script.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
-#include "ui/core/ctrl_catalogue.h"
-#include "ui/core/layout_handler.h"
+#include "ui/core/ctrlbase/ctrl_catalogue.h"
+#include "ui/core/data/layout_handler.h"
 
 namespace {
 

@@ -316,6 +316,6 @@ std::u16string Qvpf::GetUserRegistryBasePath(HANDLE printer) {
   const char* value = nullptr;
   DWORD size = 0;
   if (description && description->FindValue(nullptr, &value, &size, "*RegSubKey:", 0) == S_OK && value)
-    return u"Software\\" + Utf8ToWide(value);
+    return u"Software\\" + qv::Utf8ToUtf16(value);
   return u"Software\\Undefined\\Print Driver Data";
 }

@@ -391,21 +391,32 @@ HRESULT CDeviceModelMgr::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, LPCST
   return SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names) {
+namespace {
+
+// The vector and list shapes of a name list: the names appended to `names`.
+template <class Names>
+HRESULT AppendFeatureNames(CDeviceModelMgr& manager, Names& names) {
   const char** list = nullptr;
   DWORD count = 0;
-  if (FAILED(GetFeatureList(&list, &count))) return E_FAIL;
+  if (FAILED(manager.GetFeatureList(&list, &count))) return E_FAIL;
   names.insert(names.end(), list, list + count);
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNames(std::list<std::string>& names) {
-  const char** list = nullptr;
+template <class Names>
+HRESULT AppendOptionNames(CDeviceModelMgr& manager, const std::string& feature, Names& names, int flag) {
+  LPCSTR* list = nullptr;
   DWORD count = 0;
-  if (FAILED(GetFeatureList(&list, &count))) return E_FAIL;
-  names.insert(names.end(), list, list + count);
+  if (FAILED(manager.GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
+  if (count != 0 && list) names.insert(names.end(), list, list + count);
   return S_OK;
 }
+
+}  // namespace
+
+HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names) { return AppendFeatureNames(*this, names); }
+
+HRESULT CDeviceModelMgr::GetFeatureNames(std::list<std::string>& names) { return AppendFeatureNames(*this, names); }
 
 HRESULT CDeviceModelMgr::GetFeatureList(const char*** names, DWORD* count) {
   if (!names || !count) return E_INVALIDARG;
@@ -415,19 +426,11 @@ HRESULT CDeviceModelMgr::GetFeatureList(const char*** names, DWORD* count) {
 }
 
 HRESULT CDeviceModelMgr::GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag) {
-  LPCSTR* list = nullptr;
-  DWORD count = 0;
-  if (FAILED(GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
-  if (count != 0 && list) names.insert(names.end(), list, list + count);
-  return S_OK;
+  return AppendOptionNames(*this, feature, names, flag);
 }
 
 HRESULT CDeviceModelMgr::GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag) {
-  LPCSTR* list = nullptr;
-  DWORD count = 0;
-  if (FAILED(GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
-  if (count != 0 && list) names.insert(names.end(), list, list + count);
-  return S_OK;
+  return AppendOptionNames(*this, feature, names, flag);
 }
 
 HRESULT CDeviceModelMgr::GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag) {

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/constraints/cst_macro_evaluator.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/model/feature.h"

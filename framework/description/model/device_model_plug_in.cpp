@@ -143,7 +143,7 @@ bool CDeviceModel_PlugIn::ParseResourceRef(LPCSTR text, std::u16string& library,
 
 LPCWSTR CDeviceModel_PlugIn::InternWideText(LPCSTR text) {
   if (!text) return nullptr;
-  return widePool_.insert(Utf8ToWide(text)).first->c_str();
+  return widePool_.insert(qv::Utf8ToUtf16(text)).first->c_str();
 }
 
 // --- feature and option lists ---
@@ -279,7 +279,7 @@ HRESULT CDeviceModel_PlugIn::GetTextW(const DxdNodeHandle* entry, LPCSTR keyword
   const char* value = nullptr;
   if (HRESULT result = FindKeywordValue(entry, keyword, &value); result != S_OK) return result;
   if (!std::strstr(value, kStringReference)) {
-    text = Utf8ToWide(value);
+    text = qv::Utf8ToUtf16(value);
   } else {
     std::u16string loaded;
     if (!LoadReferencedString(value, loaded)) return E_FAIL;

@@ -531,7 +531,7 @@ HRESULT CFeature_PaperSize::ReadCurrentOption(LPCSTR* option) { return ReadOptio
 std::u16string CFeature_PaperSize::GetSelectedFormName(const DEVMODEW* devmode, DWORD size) {
   LPCSTR text = nullptr;
   if (manager_->GetOptionFromDevmode(devmode, size, "SelectedFormName", &text) != S_OK || !text) return u"";
-  return Utf8ToWide(text);
+  return qv::Utf8ToUtf16(text);
 }
 
 bool CFeature_PaperSize::IsSelectedFormLocal() {
@@ -667,7 +667,7 @@ bool CFeature_PaperSize_Uni::GetOptionFormName(LPCSTR option, std::u16string& na
       name.push_back(c);
     }
   } else {
-    name = Utf8ToWide(std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)));
+    name = qv::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)));
   }
   return !name.empty();
 }

@@ -252,7 +252,7 @@ void CDdmAdpt_KnowledgeBoxNo::GetIds(std::vector<WORD>& ids) { ids.push_back(0x1
 HRESULT CDdmAdpt_KnowledgeBoxNo::GetStringW(DEVMODEW* devmode, DWORD size, WORD, std::u16string& text) {
   std::string option;
   if (ReadOption(devmode, size, "MailboxNumber", option) != S_OK) return E_FAIL;
-  text = Utf8ToWide(option);
+  text = qv::Utf8ToUtf16(option);
   return S_OK;
 }
 HRESULT CDdmAdpt_KnowledgeBoxNo::SetStringW(DEVMODEW* devmode, DWORD size, WORD, const std::u16string& text) {
@@ -266,7 +266,7 @@ HRESULT CDdmAdpt_NetworkAddress::GetStringW(DEVMODEW* devmode, DWORD size, WORD 
   const HRESULT hr = ReadOption(devmode, size, "NetworkAddress", option);
   if (hr != S_OK) return hr;
   const bool ipv6 = option.find(':') != std::string::npos;
-  if ((id == 0x2015 && ipv6) || (id == 0x2011 && !ipv6)) text = Utf8ToWide(option);
+  if ((id == 0x2015 && ipv6) || (id == 0x2011 && !ipv6)) text = qv::Utf8ToUtf16(option);
   else text.clear();
   return S_OK;
 }
@@ -299,7 +299,7 @@ HRESULT CDdmAdpt_Password::GetStringW(DEVMODEW* devmode, DWORD size, WORD id, st
   std::string option;
   const HRESULT hr = ReadOption(devmode, size, feature, option);
   if (hr != S_OK) return hr;
-  text = Utf8ToWide(ScrambleSettingValue(option));
+  text = qv::Utf8ToUtf16(ScrambleSettingValue(option));
   return S_OK;
 }
 HRESULT CDdmAdpt_Password::SetStringW(DEVMODEW* devmode, DWORD size, WORD id, const std::u16string& text) {

@@ -85,7 +85,7 @@ bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix) {
 
 std::u16string CheckedDocPropFilePath(std::u16string_view path, const char* from) {
   if (path.empty() || IsDocPropFilePath(path)) return std::u16string(path);
-  const std::u16string line = u"qv: the doc-property file name from " + Utf8ToWide(from ? from : "?") +
+  const std::u16string line = u"qv: the doc-property file name from " + qv::Utf8ToUtf16(from ? from : "?") +
                               u" is not a file of the temporary folder and is ignored: " +
                               std::u16string(path.substr(0, 260));
   OutputDebugStringW(line.c_str());

@@ -134,7 +134,7 @@ bool CKrwInfo::SaveDocProp() {
   const std::u16string file = DocPropFileName();
   if (file.empty()) return false;
   const std::u16string sizeKey = EncodeHexW(sizeName_);
-  const std::u16string sizeText = EncodeHexW(Utf8ToWide(std::to_string(data_.size())));
+  const std::u16string sizeText = EncodeHexW(qv::Utf8ToUtf16(std::to_string(data_.size())));
   if (!WritePrivateProfileStringW(sectionName_.c_str(), sizeKey.c_str(), sizeText.c_str(), file.c_str())) return false;
   const std::u16string dataKey = EncodeHexW(dataName_);
   BYTE empty = 0;

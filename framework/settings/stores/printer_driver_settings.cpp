@@ -238,15 +238,15 @@ void CPrinterDriverSettings::PassContextValues(bool forLoad) {
   CPreservation& oemdm = *stores_[kOemdmStore];
   LPCSTR text = nullptr;
   if (stores_[kTemporaryStore]->GetOptionText(nullptr, "SettingName", &text) == S_OK && text) {
-    devmode.SetContextValue(u"SettingName", Utf8ToWide(text));
-    oemdm.SetContextValue(u"SettingName", Utf8ToWide(text));
+    devmode.SetContextValue(u"SettingName", qv::Utf8ToUtf16(text));
+    oemdm.SetContextValue(u"SettingName", qv::Utf8ToUtf16(text));
   }
   text = nullptr;
   if (devmode.GetOptionText(nullptr, "DocPropFileName", &text) == S_OK && text)
-    oemdm.SetContextValue(u"DocPropFileName", Utf8ToWide(text));
+    oemdm.SetContextValue(u"DocPropFileName", qv::Utf8ToUtf16(text));
   text = nullptr;
   if (forLoad && devmode.GetOptionText(nullptr, "PrinterPreference", &text) == S_OK && text)
-    oemdm.SetContextValue(u"PrinterPreference", Utf8ToWide(text));
+    oemdm.SetContextValue(u"PrinterPreference", qv::Utf8ToUtf16(text));
 }
 
 // What each store could or could not write is its own report (Problems); the owner answers true.

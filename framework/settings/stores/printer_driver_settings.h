@@ -7,27 +7,11 @@
 #include <memory>
 
 #include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/settings/stores/setting_store.h"
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
-
-// What the settings owner asks of a setting store.
-class ISettingStore {
- public:
-  virtual ~ISettingStore() = default;
-  // The bytes the store's features occupy in its data block.
-  virtual DWORD GetDataSize() = 0;
-  // Points the store at a data block of `length` bytes; false when it cannot hold the features.
-  virtual bool AttachData(BYTE* data, DWORD length) = 0;
-  // The feature's value text, from `data` when given, else from the store's own block.
-  virtual HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) = 0;
-  virtual HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) = 0;
-  // 3 when the store does not hold the feature.
-  virtual int GetFeatureState(LPCSTR feature) = 0;
-  // Drops the feature values before the store is deleted.
-  virtual bool Release() = 0;
-};
 
 // A byte block a store reads and writes its feature bytes in: owned, or borrowed from the caller.
 class CPreservingMemory {

@@ -10,6 +10,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
 #include "platform/spooler/drivers.h"

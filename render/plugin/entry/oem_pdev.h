@@ -70,7 +70,9 @@ class COemPDEVBase {
 
 class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
  public:
-  COemPDEVUni();
+  // The job services the engine calls back through this owner (render_job_services.h gives the
+  // plug-in's); the per-PDEV object is below them, so its maker hands them in.
+  explicit COemPDEVUni(const RenderOwnerServices* jobServices);
   ~COemPDEVUni() override;
 
   CDeviceModelMgrDdm* GetDeviceModel() override { return model_.get(); }

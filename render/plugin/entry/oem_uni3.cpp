@@ -21,10 +21,11 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/enable_pdev_checks.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "render/plugin/extended_hook_host.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
-#include "ui/docevents/krw_handler.h"
+#include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/support/extended_hook_host.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
 namespace {
@@ -78,25 +79,6 @@ COemUni3::COemUni3() { InterlockedIncrement(&qvrender::State().liveObjects); }
 COemUni3::~COemUni3() {
   if (driverUni_) driverUni_->Release();
   if (coreHelper_) coreHelper_->Release();
-}
-
-HRESULT COemUni3::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUni3)) {
-    *ppv = static_cast<IPrintOemUni3*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemUni3::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemUni3::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 HRESULT COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
@@ -244,7 +226,7 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
                                       ULONG cjGdiInfo, GDIINFO* gdiInfo, ULONG cjDevInfo, DEVINFO* devInfo,
                                       PDEVOEM* devOem) {
   if (!devobj || !devOem) return E_FAIL;
-  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
   if (!pdev) return E_FAIL;
   // Without its settings (a description that does not load) the job would carry none of them.
   if (!SetUpPdev(*pdev, *devobj)) return E_FAIL;
@@ -406,7 +388,7 @@ HRESULT COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adjustType, PVOID buff
 
 HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID buffer, BOOL* done) {
   if (!adjustment_.valid) {
-    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
     if (!pdev) return S_OK;
     SetUpPdev(*pdev, *devobj);
     LogEntry(kLogUniEnablePdev, "<COemUni3::GetPDEVAdjustment> in", devobj->pPublicDM, pdev->GetDeviceModel());
@@ -426,25 +408,6 @@ HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID bu
 }
 
 // ---- COemCF -------------------------------------------------------------------------------------
-
-HRESULT COemCF::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemCF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemCF::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
 
 HRESULT COemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;

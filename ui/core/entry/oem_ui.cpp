@@ -20,12 +20,12 @@
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/font_substitute.h"
-#include "ui/core/dev_caps_handler.h"
+#include "ui/core/data/font_substitute.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/layout_handler.h"
-#include "ui/core/prop_sheet.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/layout_handler.h"
+#include "ui/core/pages/prop_sheet.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 
@@ -79,25 +79,6 @@ IOemUI::~IOemUI() {
   resources_.reset();
   devCaps_.reset();
   NoteUiObjectDestroyed();
-}
-
-HRESULT IOemUI::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUI) || IsEqualIID(riid, IID_IPrintOemUI2)) {
-    *ppv = static_cast<IPrintOemUI2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG IOemUI::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG IOemUI::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 HRESULT IOemUI::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {

@@ -25,8 +25,9 @@
 #include <memory>
 
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/oem_ui.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 class CDevmodeHandler;
 class CDeviceDescription_PlugIn;
@@ -46,15 +47,11 @@ inline constexpr INT kDocumentEventUnsupported = 0;
 INT HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         IUnknown* coreHelper, DWORD coreCode);
 
-class IOemUI : public IPrintOemUI2 {
+class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2> {
  public:
   IOemUI();
   IOemUI(const IOemUI&) = delete;
   IOemUI& operator=(const IOemUI&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
@@ -106,7 +103,6 @@ class IOemUI : public IPrintOemUI2 {
   // The sheet object's Dispatch, no exception let out.
   HRESULT DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam);
 
-  volatile LONG refs_ = 1;
   IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperPS or IPrintCoreHelperUni
   IPrintCoreUI2* coreUI_ = nullptr;
   std::unique_ptr<CPropSheet> sheet_;

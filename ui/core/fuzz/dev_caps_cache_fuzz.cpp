@@ -25,7 +25,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/dev_caps_cache.h"
+#include "ui/core/devcaps/dev_caps_cache.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 #include <gtest/gtest.h>
 

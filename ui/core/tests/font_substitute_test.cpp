@@ -1,4 +1,4 @@
-#include "ui/core/font_substitute.h"
+#include "ui/core/data/font_substitute.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/installed_fonts.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 namespace {

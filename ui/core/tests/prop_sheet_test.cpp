@@ -25,10 +25,10 @@
 #include "platform/user/recorder.h"
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/prop_sheet.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/prop_sheet.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -444,16 +444,16 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
       continue;
     }
     EXPECT_EQ(after.rfind("C:\\Users\\User\\AppData\\Local\\Temp\\qv", 0), 0u) << after;
-    EXPECT_TRUE(PathExists(Utf8ToWide(after)));
+    EXPECT_TRUE(PathExists(qv::Utf8ToUtf16(after)));
     // Listed under the user's key of the driver, with the sheet's window as its owner.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\TempFile", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     DWORD type = 0, size = 0;
-    EXPECT_EQ(RegQueryValueExW(key, Utf8ToWide(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, qv::Utf8ToUtf16(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 8u);
     RegCloseKey(key);
-    DeleteFileW(Utf8ToWide(after).c_str());
+    DeleteFileW(qv::Utf8ToUtf16(after).c_str());
   }
 }
 

@@ -16,7 +16,7 @@
 #include "framework/constraints/cst_message_creator.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
-#include "ui/core/layout_handler.h"
+#include "ui/core/data/layout_handler.h"
 
 namespace Qvpf::test {
 

@@ -24,7 +24,6 @@
 #include "platform/testing/machine_fixture.h"
 
 using Qvpf::ResetDescriptionCacheForTest;
-using Qvpf::Utf8ToWide;
 using Qvpf::WideToUtf8;
 
 namespace {
@@ -564,7 +563,7 @@ TEST_F(PlugInModelTest, InternedTextsKeepTheirAddresses) {
   for (int i = 0; i < 2000; ++i) earlier.push_back(model_->InternWideText(std::to_string(i).c_str()));
   EXPECT_EQ(std::u16string(first), u"Grüße");
   for (int i = 0; i < 2000; i += 199) {
-    EXPECT_EQ(std::u16string(earlier[i]), Utf8ToWide(std::to_string(i)));
+    EXPECT_EQ(std::u16string(earlier[i]), qv::Utf8ToUtf16(std::to_string(i)));
     EXPECT_EQ(model_->InternWideText(std::to_string(i).c_str()), earlier[i]);
   }
   EXPECT_EQ(model_->InternWideText(nullptr), nullptr);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_macro_evaluator.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/os_helpers.h"

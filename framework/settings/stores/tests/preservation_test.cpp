@@ -13,6 +13,7 @@
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/tests/store_test_support.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
@@ -458,7 +459,7 @@ TEST_F(PreservationTest, EncryptValuesAreScrambledOnEveryMedium) {
 
   // Saved settings keep the scrambled text too, and read back plain.
   ASSERT_TRUE(
-      WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr", Qvpf::Utf8ToWide(ScrambleSettingValue("fav0rite"))));
+      WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr", qv::Utf8ToUtf16(ScrambleSettingValue("fav0rite"))));
   TestStore reader;
   InitStore(reader, description_);
   reader.SetMedium(Qvpf::kMediumFavorite);
@@ -575,7 +576,7 @@ TEST_F(PreservationTest, PendingValuesAreAppliedAndTheMapEmptied) {
   TestStore store;
   InitStore(store, description_);
   std::map<std::u16string, std::u16string> pending = {{u"TypeWord", u"42"},
-                                                      {u"TypeStr", Qvpf::Utf8ToWide(ScrambleSettingValue("pw"))}};
+                                                      {u"TypeStr", qv::Utf8ToUtf16(ScrambleSettingValue("pw"))}};
   store.ApplyPendingValues(pending);
   EXPECT_TRUE(pending.empty());
   store.SetStates(1);

@@ -19,6 +19,7 @@
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "framework/settings/stores/tests/store_test_support.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
 

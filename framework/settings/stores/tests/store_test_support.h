@@ -66,8 +66,8 @@ class TestStore : public Qvpf::CPreservation {
  public:
   bool StoreValue(int medium, const std::string& feature, const std::string& text) override {
     stored.push_back(feature);
-    const std::u16string name = Qvpf::Utf8ToWide(feature);
-    const std::u16string value = Qvpf::Utf8ToWide(text);
+    const std::u16string name = qv::Utf8ToUtf16(feature);
+    const std::u16string value = qv::Utf8ToUtf16(text);
     switch (medium) {
       case Qvpf::kMediumPrinterData: return WritePrinterDataValue(kTestSection, name, value);
       case Qvpf::kMediumUser: return WriteUserValue(kTestSection, name, value);
@@ -76,7 +76,7 @@ class TestStore : public Qvpf::CPreservation {
     }
   }
   bool FetchValue(int medium, const std::string& feature, std::string& text) override {
-    const std::u16string name = Qvpf::Utf8ToWide(feature);
+    const std::u16string name = qv::Utf8ToUtf16(feature);
     std::u16string value;
     bool ok = false;
     switch (medium) {

@@ -8,10 +8,10 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddi_trace_log.h"
+#include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "render/plugin/plugin_state.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace {
 
