@@ -1,5 +1,5 @@
-// model show PRINTER | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model of an
-// installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
+// model show PRINTER [FEATURE...] | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model
+// of an installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
 //
 // Both load the settings through the device model manager with store kind 0, as `settings show`
 // does by default (the manager applies the defaults the kind asks for after the load).
@@ -12,7 +12,9 @@
 // under its own names. WHERE is "core driver: NAME" (the core driver's feature that keeps the value),
 // "setting store N (ROW)" (one of the plug-in's setting stores, as `settings show` numbers them),
 // "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
-// of the same name, which both reach the description's feature) is shown once.
+// of the same name, which both reach the description's feature) is shown once. With FEATURE names,
+// only those features are shown, in the model's order; a name the model does not list is an error.
+// A setting that holds a block of bytes shows its first bytes and size unless --full is given.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
 // for a number feature any whole number, which the model may still refuse), then makes the changes in
 // order as the settings pages make them: the description's constraint rules check each one. A change
@@ -24,7 +26,8 @@
 // (the machine's message-box script answers for the user, IDOK when it holds none; a box the user
 // asked not to see again is "not shown" with the answer it gave at once), and every other setting
 // the change moved as "also changed: FEATURE=OPTION (was OLD)", with where it is kept when that is a
-// store this command does not save.
+// store this command does not save. Once saved, `set` says so in one line: "\"PRINTER\": saved F=O
+// ... as the printer's default" (or the user's own default, when the user has one).
 // A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
 // feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
 // taken and reads back as set.
@@ -54,6 +57,7 @@
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
@@ -131,22 +135,40 @@ std::string PaperSizeText(CDeviceModelMgr& manager, const std::string& feature, 
 // defaults the kind asks for.
 void LoadStores(PrinterModel& model) { model.Manager().LoadSettings(model.Handle(), 0, true, false); }
 
-void Show(const std::string& name) {
+// The current option as shown: a setting that holds a block of bytes (read as its hex text) is
+// shortened unless --full.
+std::string CurrentText(CDeviceModelMgr& manager, const std::string& feature, const std::string& current) {
+  if (current.size() <= 2 * qvhost::kShortBinaryBytes || current.size() % 2 ||
+      current.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return qvhost::Field(current);
+  std::vector<BYTE> held(current.size() / 2);
+  if (manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(held.size())) != S_OK)
+    return qvhost::Field(current);
+  return qvhost::HexText(current);
+}
+
+void Show(const std::string& name, const std::vector<std::string>& only) {
   PrinterModel model(name, PRINTER_ACCESS_USE);
   LoadStores(model);
   auto& manager = model.Manager();
-  std::cout << "core " << model.CoreName() << "\n";
   std::vector<std::string> features;
   manager.GetFeatureNames(features);
+  for (const auto& wanted : only)
+    if (std::find(features.begin(), features.end(), wanted) == features.end())
+      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(wanted) + "\" (the features: qvhost model show " +
+                                     qvhost::Field(name) + ")",
+                                 2};
+  std::cout << "core " << model.CoreName() << "\n";
   std::set<std::string> shown;
   for (const auto& feature : features) {
+    if (!only.empty() && std::find(only.begin(), only.end(), feature) == only.end()) continue;
     if (!shown.insert(feature).second) continue;
     std::u16string display;
     manager.GetFeatureDisplayName(feature, display);
     std::string current;
     if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
     std::cout << "feature " << qvhost::Field(feature) << "\t" << qvhost::Field(display)
-              << "\tcurrent=" << qvhost::Field(current)
+              << "\tcurrent=" << CurrentText(manager, feature, current)
               << "\tdefault=" << qvhost::Field(DefaultOption(manager, feature))
               << "\tstore=" << qvhost::Field(StoreText(manager, feature)) << "\n";
     for (const auto& option : Options(manager, feature)) {
@@ -416,6 +438,9 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   }
   model.Save(name);
   for (const auto& note : notes) std::cout << "note: " << qvhost::Field(note) << "\n";
+  std::string saved;
+  for (const auto& pair : pairs) saved += " " + qvhost::Field(pair);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved" << saved << " as " << model.SavedAs() << "\n";
 }
 
 void SetData(const std::string& name, const std::string& feature, const std::string& file) {
@@ -441,6 +466,7 @@ void SetData(const std::string& name, const std::string& feature, const std::str
                                    " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
                                    "\"; nothing was saved",
                                2};
+  const std::size_t given = bytes.size();
   bytes.resize(size, 0);
   std::vector<BYTE> back(size);
   if (manager.SetFeatureData(feature, bytes.data(), static_cast<DWORD>(size)) != S_OK ||
@@ -448,6 +474,8 @@ void SetData(const std::string& name, const std::string& feature, const std::str
     throw qvhost::CommandError{"the device model did not take the bytes of \"" + qvhost::Field(feature) +
                                "\"; nothing was saved"};
   model.Save(name);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved " << qvhost::Field(feature) << " (" << given
+            << " bytes, zero-filled to " << size << ") as " << model.SavedAs() << "\n";
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -455,8 +483,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* show = group->add_subcommand("show", "list features, options, current and default options and stores");
   static std::string showPrinter;
+  static std::vector<std::string> showFeatures;
   show->add_option("PRINTER", showPrinter, "installed printer")->required();
-  show->callback([] { Show(showPrinter); });
+  show->add_option("FEATURE", showFeatures, "show only these features, e.g. Duplex PaperSize");
+  qvhost::AddFullFlag(show);
+  show->callback([] { Show(showPrinter, showFeatures); });
 
   auto* set = group->add_subcommand("set", "set options and save them as the printer's default");
   static std::string setPrinter;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -42,6 +43,8 @@ inline constexpr HRESULT kDevCapsListStatus = static_cast<HRESULT>(0x0004DC01);
 std::u16string DevCapsEntryName(WORD index);
 // The index of a "DC_..." name; 0 when unknown.
 WORD DevCapsIndexOfName(const std::string& name);
+// Every "DC_..." name DevCapsIndexOfName knows, in index order.
+std::vector<std::string> DevCapsNames();
 
 class CDevCaps {
  public:
