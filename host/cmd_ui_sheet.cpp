@@ -159,6 +159,7 @@ void OpenSheet(const SheetOptions& o) {
   for (const auto& dialog : o.dialogs) scripts += "|" + dialog;
   machine.SetKnob(qv::user::kDialogScript, scripts);
   qv::user::Recorder::Clear();
+  qv::user::EndSheetScriptsAtFailure(true);
 
   qv::coredriver::SheetRequest request;
   request.device = o.device;

@@ -226,9 +226,9 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
     auto set = Run(args);
     ASSERT_EQ(set.status, 0) << set.err;
-    std::string saved = "\"" + c.printer + "\": saved";
-    for (const auto& pair : c.pairs) saved += " " + pair;
-    EXPECT_EQ(set.out, c.out + saved + " as the printer's default\n");
+    std::string said = "\"" + c.printer + "\": saved";
+    for (const auto& pair : c.pairs) said += " " + pair;
+    EXPECT_EQ(set.out, c.out + said + " as the printer's default\n");
     const std::vector<Shown> features = Features(c.printer);
     for (const auto& pair : c.pairs) {
       const std::string feature = pair.substr(0, pair.find('='));

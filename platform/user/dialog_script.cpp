@@ -1,6 +1,7 @@
 #include "platform/user/dialog_script.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 
@@ -335,6 +336,13 @@ std::string TakeDialogScript() {
   tx.Commit();
   return first;
 }
+
+namespace {
+std::atomic<bool> g_endSheetScriptsAtFailure{false};
+}  // namespace
+
+void EndSheetScriptsAtFailure(bool on) { g_endSheetScriptsAtFailure = on; }
+bool SheetScriptsEndAtFailure() { return g_endSheetScriptsAtFailure; }
 
 const std::string& StepProblem() { return t_stepProblem; }
 

@@ -382,8 +382,9 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
       RecordSheetCall("DialogStep", done || problem.empty() ? std::vector<std::u16string>{text}
                                                             : std::vector<std::u16string>{text, problem},
                       0, done ? 1 : 0);
-      // A failed step ends the script: the user does not go on as if it had been done.
-      if (!done) next = steps.size();
+      // A failed step ends the script where the process asked for it: the user does not go on as if
+      // it had been done.
+      if (!done && SheetScriptsEndAtFailure()) next = steps.size();
       continue;
     }
     if (!cancelPressed) {
