@@ -363,7 +363,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   save->callback([] { Save(printer, kind); });
 
   auto* reset = group->add_subcommand(
-      "reset", "the stores back to the description's defaults, saved to printer data (kind 7)");
+      "reset", "the stores back to the description's defaults, saved (kind 7)");
   reset->add_option("PRINTER", printer, "installed printer")->required();
   reset->callback([] { Reset(printer); });
 });

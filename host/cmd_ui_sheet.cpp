@@ -241,7 +241,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   auto options = std::make_shared<SheetOptions>();
   auto* sheet = group->add_subcommand(
-      "sheet", "open a printer's document or device sheet, run the user's steps, say what happened");
+      "sheet", "open a document or device sheet, run the user's steps, say what happened");
   sheet->add_option("PRINTER", options->printer, "installed printer")->required();
   sheet->add_flag("--device", options->device, "the device sheet (printer properties) instead of the document sheet");
   sheet->add_option("--from", options->from,

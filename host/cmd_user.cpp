@@ -360,7 +360,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto dump = std::make_shared<bool>(false);
   dialog
       ->add_option("module", *module,
-                   "a file name in the printer-driver folder (such as qvres.dll), or a Windows path")
+                   "a file in the driver folder (such as qvres.dll), or a Windows path")
       ->required();
   dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
   auto* doOption = dialog->add_option(

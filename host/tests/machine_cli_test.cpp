@@ -354,6 +354,7 @@ TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
 TEST_F(MachineCliTest, ASharedRootTakesWritesFromEveryUser) {
   using std::filesystem::perms;
   const auto root = Root() / "shared";
+  ASSERT_EQ(RunAt(root, {"machine", "init"}).status, 0);
   ASSERT_EQ(RunAt(root, {"reg", "set", "HKCU\\Software\\Shared", "First", "one"}).status, 0);
   OwnerPermissionsBack restore(root);
   std::filesystem::permissions(Root(), perms::all);
