@@ -1,5 +1,5 @@
-// model show PRINTER | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model of an
-// installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
+// model show PRINTER [FEATURE...] | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model
+// of an installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
 //
 // Both load the settings through the device model manager with store kind 4, as the rendering
 // plug-in loads them for a job (the manager applies the defaults the kind asks for after the load),
@@ -13,8 +13,11 @@
 // under its own names. WHERE is "core driver: NAME" (the core driver's feature that keeps the value),
 // "setting store N (ROW)" (one of the plug-in's setting stores, as `settings show` numbers them),
 // "public DEVMODE" or "none". Behind the paper size, when the description's own default differs from
-// the user's locale paper that a new printer takes, "  note: ..." says so. A name the model lists twice (a description feature and a core feature
-// of the same name, which both reach the description's feature) is shown once.
+// the user's locale paper that a new printer takes, "  note: ..." says so. A name the model lists twice
+// (a description feature and a core feature of the same name, which both reach the description's
+// feature) is shown once. With FEATURE names, only those features are shown, in the model's order; a
+// name the model does not list is an error. A setting that holds a block of bytes shows its first bytes
+// and size unless --full is given.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
 // for a number feature any whole number, which the model may still refuse), then makes the changes in
 // order as the settings pages make them: the description's constraint rules check each one. A change
@@ -33,7 +36,8 @@
 // the device options' printer data and per-user copy), then the resulting DEVMODE as the printer's
 // default. A feature given twice is refused, as is one of the temporary store (never kept) or of
 // the OEMDM store (which a job reads from a doc-property file no command keeps). An unknown feature
-// or option is an error that lists the valid ones.
+// or option is an error that lists the valid ones. Once saved, `set` says so in one line:
+// "\"PRINTER\": saved F=O ... as the printer's default" (or the user's own default, when the user has one).
 // `set-data PRINTER SETTING FILE` stores the file's bytes as a block setting of the printer's default
 // DEVMODE ("SpecialPagesSummary", say), zero-filled to the setting's size; a file larger than the
 // setting, a setting the DEVMODE does not keep, or bytes the model does not read back save nothing.
@@ -60,6 +64,7 @@
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
@@ -171,15 +176,33 @@ int SavingKindOf(int store) {
   }
 }
 
-void Show(const std::string& name) {
+// The current option as shown: a setting that holds a block of bytes (read as its hex text) is
+// shortened unless --full.
+std::string CurrentText(CDeviceModelMgr& manager, const std::string& feature, const std::string& current) {
+  if (current.size() <= 2 * qvhost::kShortBinaryBytes || current.size() % 2 ||
+      current.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return qvhost::Field(current);
+  std::vector<BYTE> held(current.size() / 2);
+  if (manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(held.size())) != S_OK)
+    return qvhost::Field(current);
+  return qvhost::HexText(current);
+}
+
+void Show(const std::string& name, const std::vector<std::string>& only) {
   PrinterModel model(name, PRINTER_ACCESS_USE);
   LoadStores(model);
   auto& manager = model.Manager();
-  std::cout << "core " << model.CoreName() << "\n";
   std::vector<std::string> features;
   manager.GetFeatureNames(features);
+  for (const auto& wanted : only)
+    if (std::find(features.begin(), features.end(), wanted) == features.end())
+      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(wanted) + "\" (the features: qvhost model show " +
+                                     qvhost::Field(name) + ")",
+                                 2};
+  std::cout << "core " << model.CoreName() << "\n";
   std::set<std::string> shown;
   for (const auto& feature : features) {
+    if (!only.empty() && std::find(only.begin(), only.end(), feature) == only.end()) continue;
     if (!shown.insert(feature).second) continue;
     std::u16string display;
     manager.GetFeatureDisplayName(feature, display);
@@ -187,7 +210,7 @@ void Show(const std::string& name) {
     if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
     const std::string defaultOption = DefaultOption(manager, feature);
     std::cout << "feature " << qvhost::Field(feature) << "\t" << qvhost::Field(display)
-              << "\tcurrent=" << qvhost::Field(current) << "\tdefault=" << qvhost::Field(defaultOption)
+              << "\tcurrent=" << CurrentText(manager, feature, current) << "\tdefault=" << qvhost::Field(defaultOption)
               << "\tstore=" << qvhost::Field(StoreText(manager, feature)) << "\n";
     if (const std::string unused = UnusedPaperDefault(manager, feature, defaultOption); !unused.empty())
       std::cout << "  note: the default is the paper of the user's locale, which a new printer takes; the "
@@ -496,6 +519,9 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   }
   model.Save(name);
   for (const auto& note : notes) std::cout << "note: " << qvhost::Field(note) << "\n";
+  std::string saved;
+  for (const auto& pair : pairs) saved += " " + qvhost::Field(pair);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved" << saved << " as " << model.SavedAs() << "\n";
 }
 
 void SetData(const std::string& name, const std::string& feature, const std::string& file) {
@@ -521,6 +547,7 @@ void SetData(const std::string& name, const std::string& feature, const std::str
                                    " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
                                    "\"; nothing was saved",
                                2};
+  const std::size_t given = bytes.size();
   bytes.resize(size, 0);
   std::vector<BYTE> back(size);
   if (manager.SetFeatureData(feature, bytes.data(), static_cast<DWORD>(size)) != S_OK ||
@@ -528,6 +555,8 @@ void SetData(const std::string& name, const std::string& feature, const std::str
     throw qvhost::CommandError{"the device model did not take the bytes of \"" + qvhost::Field(feature) +
                                "\"; nothing was saved"};
   model.Save(name);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved " << qvhost::Field(feature) << " (" << given
+            << " bytes, zero-filled to " << size << ") as " << model.SavedAs() << "\n";
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -535,8 +564,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* show = group->add_subcommand("show", "list features, options, current and default options and stores");
   static std::string showPrinter;
+  static std::vector<std::string> showFeatures;
   show->add_option("PRINTER", showPrinter, "installed printer")->required();
-  show->callback([] { Show(showPrinter); });
+  show->add_option("FEATURE", showFeatures, "show only these features, e.g. Duplex PaperSize");
+  qvhost::AddFullFlag(show);
+  show->callback([] { Show(showPrinter, showFeatures); });
 
   auto* set = group->add_subcommand("set", "set options and save them as the printer's default");
   static std::string setPrinter;

@@ -229,17 +229,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
-                  "list in order the plug-in's slots, the host's and spooler's steps and the DDI calls");
+                  "list the plug-in's slots, host and spooler steps and DDI calls in order");
   print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
   CLI::Option* packageOption =
       print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
   print->add_option("--jobfile", args.jobfile,
-                    "write this file as the job's job-information file (.fif) in the temporary folder before "
-                    "StartDoc");
+                    "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
-      "after StartDoc, send escape CODE[:HEXINPUT][,OUTSIZE] and print its result and output (with --package, in "
-      "the order given)");
+      "after StartDoc, send escape CODE[:HEXINPUT][,OUTSIZE] (with --package: in order)");
   print->callback([print, packageOption, escapeOption] {
     std::vector<EscapeRequest> escapes;
     for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));

@@ -51,6 +51,8 @@ class PrinterModel {
   HANDLE Handle() const { return printer_.get(); }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
+  // Where Save stores the DEVMODE, for a person to read.
+  const char* SavedAs() const { return usersOwn_ ? "the user's own default" : "the printer's default"; }
   // Stores the DEVMODE the models worked on where it came from: as the user's own default when the
   // user has one, else as the printer's default.
   void Save(const std::string& name) {

@@ -28,10 +28,12 @@ bool PrintDialogSteps(const char* what) {
     if (!call.flags) ++run;
     failed = failed || !call.result;
     std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
+              << (call.flags ? " (script spent)" : "")
+              << (!call.result && call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string()) << "\n";
   }
   for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (" << what << " had ended)\n";
+    std::cout << "  " << (*planned)[i].text << " not run ("
+              << (failed ? std::string("a step before it failed") : std::string(what) + " had ended") << ")\n";
   return failed;
 }
 

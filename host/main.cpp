@@ -2,6 +2,7 @@
 // runs the driver here.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
 
 #include "host/command_registry.h"
@@ -18,16 +19,35 @@ std::vector<CommandGroup>& CommandGroups() {
 int main(int argc, char** argv) {
   CLI::App app{"qvhost - runs the qv printer driver on a machine root"};
   app.require_subcommand(1);
+  // Every command's help shares this formatter; a narrower name column leaves room for descriptions
+  // within 100 characters.
+  app.get_formatter()->column_width(24);
   std::string root;
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
+  app.footer(
+      "Start here, the main road in five commands (P=\"QV Office MFP C4500\", the sample printer;\n"
+      "DRIVER=build/release/samples/driver, which scripts/demo builds):\n"
+      "  qvhost machine init                            make the machine root\n"
+      "  qvhost printer add \"$P\" --driver \"$DRIVER\"      install the sample printer\n"
+      "  qvhost model show \"$P\" Duplex                  a setting, its options and where it is kept\n"
+      "  qvhost model set \"$P\" Duplex=None              change it as the settings pages do\n"
+      "  qvhost print \"$P\"; qvhost jobs show 1 --data   print a page, then read the bytes of job 1\n"
+      "Each command's --help tells more, e.g. qvhost printer --help.");
   // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
   qv::coredriver::InstallPrinterEventSink();
   qv::coredriver::InstallDeviceCapabilitiesSink();
   // A printer with no global default DEVMODE set has its driver's default.
   qv::coredriver::InstallDriverDefaultDevmodeSource();
-  // Open the machine before any command callback runs.
-  app.parse_complete_callback(
-      [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });
+  // Open the machine before any command callback runs. A root named on the command line must hold a
+  // machine already, so that a mistyped one is not silently made a new machine; `machine init` makes
+  // one, and the default root is made on first use.
+  app.parse_complete_callback([&] {
+    const bool init = app.got_subcommand("machine") && app.get_subcommand("machine")->got_subcommand("init");
+    if (!root.empty() && !init && !std::filesystem::exists(std::filesystem::path(root) / "machine.db"))
+      throw qvhost::CommandError{"no machine at " + root + " (make one with: qvhost --root " + root +
+                                 " machine init)"};
+    qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root));
+  });
   for (auto& group : qvhost::CommandGroups()) group(app);
   try {
     app.parse(argc, argv);

@@ -197,13 +197,14 @@ class DevmodeRequestsCliTest : public qv::test::MachineTest {
 
 TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   // Adding the printer built and stored its default part: the first request copies it.
-  const auto atInstall = Run({"devmode", "default", "Office"});
+  // --full: the private parts are compared byte for byte.
+  const auto atInstall = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(atInstall.status, 0) << atInstall.err;
   EXPECT_TRUE(LinesStartingWith(atInstall.out, "core").empty()) << atInstall.out;
   EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=8844 bytes").size(), 1u) << atInstall.out;
   // Without a stored default the request builds one.
   ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "Default OEM Devmode"}).status, 0);
-  const auto built = Run({"devmode", "default", "Office"});
+  const auto built = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=8844\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
       << built.out;
@@ -211,7 +212,7 @@ TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   for (const char* line : {"stored.printerData=8844 bytes", "private.size=8844", "private.fresh=1", "private.letter=1"})
     EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line;
 
-  const auto copied = Run({"devmode", "default", "Office"});
+  const auto copied = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(copied.status, 0) << copied.err;
   EXPECT_TRUE(LinesStartingWith(copied.out, "core").empty()) << copied.out;
   EXPECT_EQ(LinesStartingWith(copied.out, "private.features="), LinesStartingWith(built.out, "private.features="));

@@ -225,7 +225,9 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
     auto set = Run(args);
     ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_EQ(set.out, c.out);
+    std::string said = "\"" + c.printer + "\": saved";
+    for (const auto& pair : c.pairs) said += " " + pair;
+    EXPECT_EQ(set.out, c.out + said + " as the printer's default\n");
     const std::vector<Shown> features = Features(c.printer);
     for (const auto& pair : c.pairs) {
       const std::string feature = pair.substr(0, pair.find('='));
@@ -283,7 +285,7 @@ TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {
   EXPECT_EQ(set.out,
             "rules: OutputColor=Color changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules "
             "ask for TonerSave=Off\nalso changed: TonerSave=Off (was On)\nnote: OutputColor=Color reads back as Auto: "
-            "both are the core driver's 24bpp\n");
+            "both are the core driver's 24bpp\n\"Office\": saved OutputColor=Color as the printer's default\n");
   EXPECT_EQ(CoreOption("Office", SavedDevmode("Office"), "ColorMode"), "24bpp");
 }
 

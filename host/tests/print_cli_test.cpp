@@ -91,8 +91,9 @@ TEST_F(PrintCliTest, ANewPrintersDefaultDevmodeCarriesTheSiteDefaults) {
   ASSERT_EQ(printed.status, 0) << printed.err;
   auto data = Run({"jobs", "show", "1", "--data"});
   ASSERT_EQ(data.status, 0) << data.err;
-  for (const char* line : {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n", "@PJL SET RENDERMODE=GRAYSCALE\n",
-                           "@PJL SET ECONOMODE=ON\n"})
+  // Each line of the job shows with its line feed escaped.
+  for (const char* line : {"@PJL SET DUPLEX=ON\\n\n", "@PJL SET BINDING=LONGEDGE\\n\n",
+                           "@PJL SET RENDERMODE=GRAYSCALE\\n\n", "@PJL SET ECONOMODE=ON\\n\n"})
     EXPECT_NE(data.out.find(line), std::string::npos) << line << data.out;
 }
 

@@ -155,7 +155,7 @@ class SettingsRoadTest : public qv::test::MachineTest, public ::testing::WithPar
 TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   // The default DEVMODE, built by the core driver through the DevMode requests, answered by the
   // framework; its private part is stored in printer data and in the driver's ".dxdm" file.
-  const std::string built = Step({"devmode", "default", printer_});
+  const std::string built = Step({"devmode", "default", printer_, "--full"});
   EXPECT_NE(built.find("request SIZE -> 0x00000000"), std::string::npos) << built;
   EXPECT_NE(built.find("request DEFAULT -> 0x00000000"), std::string::npos) << built;
   const std::string partSize = Field(built, "private.size");
@@ -166,7 +166,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_EQ(std::to_string(fs::file_size(dxdm)), partSize);
   // The same part, also after the next process has copied it instead of building one.
   const std::string privateFeatures = Field(built, "private.features");
-  EXPECT_EQ(Field(Step({"devmode", "default", printer_}), "private.features"), privateFeatures);
+  EXPECT_EQ(Field(Step({"devmode", "default", printer_, "--full"}), "private.features"), privateFeatures);
 
   // The administrator's preset and enforced values hold from the start; the garbage lines of the
   // ".cfg" are skipped.

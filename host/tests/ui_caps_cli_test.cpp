@@ -34,8 +34,12 @@ class UiCapsCliTest : public qvhost::test::CliTest {
 TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   // Printer initialisation stored the printer entries: bins come from there at once.
   const auto first = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP", "DC_BOGUS"});
-  EXPECT_EQ(first.status, 1);
-  EXPECT_NE(first.err.find("unknown capability \"DC_BOGUS\""), std::string::npos) << first.err;
+  EXPECT_EQ(first.status, 2);
+  EXPECT_EQ(first.err,
+            "error: unknown capability \"DC_BOGUS\"; the capabilities: DC_PAPERS DC_PAPERSIZE DC_MINEXTENT "
+            "DC_MAXEXTENT DC_BINS DC_DUPLEX DC_BINNAMES DC_ENUMRESOLUTIONS DC_TRUETYPE DC_PAPERNAMES DC_ORIENTATION "
+            "DC_COLLATE DC_STAPLE DC_COLORDEVICE DC_NUP\n");
+  EXPECT_EQ(first.out, "");
   const auto bins = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP"});
   ASSERT_EQ(bins.status, 0) << bins.err;
   EXPECT_EQ(bins.out,
@@ -207,6 +211,33 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
   EXPECT_EQ(extents.out,
             "DC_MINEXTENT result=137561543 status=0x00000000 source=long-entry\n  width 1479 length 2099\n"
             "DC_MAXEXTENT result=275254169 status=0x00000000 source=long-entry\n  width 2969 length 4200\n");
+}
+
+// Without names, every capability the plug-in answers on the printer's core is asked, in index order.
+TEST_F(UiCapsCliTest, WithoutNamesEveryAnsweredCapabilityIsAsked) {
+  ASSERT_EQ(Run({"printer", "add", "PS", "--core", "ps", "--driver", (SamplesBuildDir() / "driver").string()}).status,
+            0);
+  struct Case {
+    const char* printer;
+    std::vector<std::string> names;
+  } cases[] = {
+      {kPrinter,
+       {"DC_PAPERS", "DC_PAPERSIZE", "DC_MINEXTENT", "DC_MAXEXTENT", "DC_BINS", "DC_DUPLEX", "DC_BINNAMES",
+        "DC_ENUMRESOLUTIONS", "DC_TRUETYPE", "DC_PAPERNAMES", "DC_ORIENTATION", "DC_COLLATE", "DC_STAPLE",
+        "DC_COLORDEVICE", "DC_NUP"}},
+      {"PS", {"DC_PAPERS", "DC_PAPERSIZE", "DC_DUPLEX", "DC_PAPERNAMES", "DC_COLLATE", "DC_STAPLE"}},
+  };
+  for (const auto& c : cases) {
+    const auto all = Run({"ui", "caps", c.printer});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::vector<std::string> asked;
+    for (const auto& line : qvhost::test::Lines(all.out)) {
+      if (line.rfind("  ", 0) == 0) continue;
+      EXPECT_NE(line.find(" result="), std::string::npos) << line;
+      asked.push_back(line.substr(0, line.find(' ')));
+    }
+    EXPECT_EQ(asked, c.names) << c.printer;
+  }
 }
 
 // A stored entry whose "Data" holds another number of entries than its "Result" says is not used,

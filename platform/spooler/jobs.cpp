@@ -255,6 +255,16 @@ DWORD FinishJob(HANDLE printer, bool abort) {
     g_open.erase(it);
   }
   bool closed = std::fclose(job.file) == 0;
+  // A job deleted while it was being spooled goes once its writer is done with it.
+  if (!abort) {
+    GuardDbCall([&](MachineDb& db) -> DWORD {
+      EnsureSchema(db);
+      DbStatement st(db, "SELECT status FROM jobs WHERE id = ?");
+      st.Bind(1, job.id);
+      abort = st.Step() && (static_cast<DWORD>(st.Int(0)) & JOB_STATUS_DELETING);
+      return ERROR_SUCCESS;
+    });
+  }
   if (abort) {
     std::error_code ec;
     std::filesystem::remove(SpoolFilePath(job.id), ec);
@@ -492,45 +502,80 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   }));
 }
 
+namespace {
+
+// Deletes the job's record, or marks it deleting while it is still being spooled; `gone` tells
+// whether its spool file is to be removed once the change is committed.
+DWORD DeleteJob(qv::MachineDb& db, HANDLE printer, const JobRecord& job, bool& gone) {
+  DWORD access = 0;
+  if (HandleAccess(printer, access) != ERROR_SUCCESS) return ERROR_INVALID_HANDLE;
+  if (!(access & PRINTER_ACCESS_ADMINISTER) &&
+      qv::registry::FoldName(job.user) != qv::registry::FoldName(qv::MachineUserName()))
+    return ERROR_ACCESS_DENIED;
+  if (job.status & JOB_STATUS_SPOOLING) {
+    qv::DbStatement(db, "UPDATE jobs SET status = status | ? WHERE id = ?")
+        .Bind(1, JOB_STATUS_DELETING)
+        .Bind(2, job.id)
+        .Run();
+    return ERROR_SUCCESS;
+  }
+  qv::DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job.id).Run();
+  gone = true;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
   auto printer = PrinterOf(hPrinter);
   if (!printer) return ReportBool(ERROR_INVALID_HANDLE);
-  if (Command != 0) return ReportBool(ERROR_NOT_SUPPORTED);
-  if (Level != 1 && Level != 2) return ReportBool(ERROR_INVALID_LEVEL);
-  if (!pJob) return ReportBool(ERROR_INVALID_PARAMETER);
-  DWORD priority, position;
-  LPCWSTR documentText;
+  if (Command != 0 && Command != JOB_CONTROL_DELETE && Command != JOB_CONTROL_CANCEL)
+    return ReportBool(ERROR_NOT_SUPPORTED);
+  if (Level > 2 || (Level == 0 && Command == 0)) return ReportBool(ERROR_INVALID_LEVEL);
+  if (Level != 0 && !pJob) return ReportBool(ERROR_INVALID_PARAMETER);
+  DWORD priority = 0, position = 0;
+  LPCWSTR documentText = nullptr;
   if (Level == 1) {
     const auto* info = reinterpret_cast<const JOB_INFO_1W*>(pJob);
     priority = info->Priority;
     position = info->Position;
     documentText = info->pDocument;
-  } else {
+  } else if (Level == 2) {
     const auto* info = reinterpret_cast<const JOB_INFO_2W*>(pJob);
     priority = info->Priority;
     position = info->Position;
     documentText = info->pDocument;
   }
   std::u16string document;
-  if (priority < MIN_PRIORITY || priority > MAX_PRIORITY || !ReadText(documentText, document))
+  if (Level != 0 && (priority < MIN_PRIORITY || priority > MAX_PRIORITY || !ReadText(documentText, document)))
     return ReportBool(ERROR_INVALID_PARAMETER);
-  return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+  bool gone = false;
+  const DWORD error = GuardDbCall([&](qv::MachineDb& db) -> DWORD {
     qv::Transaction tx(db);
     auto job = SelectJob(db, JobId);
     if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer))
       return ERROR_INVALID_PARAMETER;
-    if (position != JOB_POSITION_UNSPECIFIED) {
-      qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
-      count.Bind(1, Fold(job->printer));
-      count.Step();
-      if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
-      MoveJob(db, *job, position);
+    if (Level != 0) {
+      if (position != JOB_POSITION_UNSPECIFIED) {
+        qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
+        count.Bind(1, Fold(job->printer));
+        count.Step();
+        if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
+        MoveJob(db, *job, position);
+      }
+      qv::DbStatement update(
+          db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
+      update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
+      update.Run();
     }
-    qv::DbStatement update(
-        db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
-    update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
-    update.Run();
+    if (Command != 0)
+      if (DWORD error = DeleteJob(db, hPrinter, *job, gone)) return error;
     tx.Commit();
     return ERROR_SUCCESS;
-  }));
+  });
+  if (gone) {
+    std::error_code ec;
+    std::filesystem::remove(SpoolFilePath(JobId), ec);
+  }
+  return ReportBool(error);
 }

@@ -53,6 +53,12 @@ WORD DevCapsIndexOfName(const std::string& name) {
   return 0;
 }
 
+std::vector<std::string> DevCapsNames() {
+  std::vector<std::string> names;
+  for (const auto& row : kIndexNames) names.emplace_back(row.name);
+  return names;
+}
+
 bool CDevCaps::GetEntryName(WORD index, std::u16string& name) const {
   if (!cache_) return false;
   name = DevCapsEntryName(index);

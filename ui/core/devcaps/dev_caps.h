@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -44,6 +45,8 @@ inline constexpr HRESULT kDevCapsListStatus = static_cast<HRESULT>(0x0004DC01);
 std::u16string DevCapsEntryName(WORD index);
 // The index of a "DC_..." name; 0 when unknown.
 WORD DevCapsIndexOfName(const std::string& name);
+// Every "DC_..." name DevCapsIndexOfName knows, in index order.
+std::vector<std::string> DevCapsNames();
 
 // The most entries any list answer of the model holds: its items are numbered by WORDs.
 inline constexpr std::uint64_t kMaxListEntries = 0xFFFF;
