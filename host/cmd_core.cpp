@@ -12,7 +12,7 @@ namespace {
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* core = app.add_subcommand("core", "the core driver's view of a printer")->require_subcommand(1);
   auto* features = core->add_subcommand(
-      "features", "the core's features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then options");
+      "features", "core features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then options");
   static std::string printer;
   features->add_option("PRINTER", printer, "installed printer")->required();
   features->callback([] {

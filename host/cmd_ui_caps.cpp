@@ -7,8 +7,9 @@
 // E_NOTIMPL the plug-in then returns); then the entries one a line ("  entry I VALUE...": paper and
 // bin numbers, sizes as width length in tenths of a millimetre, names, resolutions as x y dots per
 // inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
-// Without names, every capability the plug-in answers on the printer's core is asked; an unknown
-// name is an error that lists the known ones.
+// Without names, every capability the plug-in serves on the printer's core is asked (one it leaves
+// to the core for this printer says not-answered); an unknown name is an error that lists the known
+// ones.
 // ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
 // (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
 // user (the user's copies of six indices, mode 2; none while the user's key of the printer does not
@@ -111,7 +112,7 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
   }
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE, nullptr, devmode ? &*devmode : nullptr, devmodeFile);
   const bool postScript = model.CoreName() == "ps";
-  // Without names: every capability the plug-in answers on this core.
+  // Without names: every capability the plug-in serves on this core.
   std::vector<std::string> names = indices;
   if (names.empty()) {
     for (const auto& known : Qvpf::DevCapsNames()) {
@@ -178,7 +179,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static bool countOnly = false, refresh = false, user = false;
   auto* caps = group->add_subcommand("caps", "DeviceCapabilities answers of the settings plug-in and where they came from");
   caps->add_option("PRINTER", printer, "installed printer")->required();
-  caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS (default: every one answered)");
+  caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS (default: all the plug-in serves)");
   caps->add_flag("--count-only", countOnly, "ask without an output buffer");
   caps->add_option("--devmode", devmodeFile, "an application's DEVMODE file the questions come with");
   caps->add_flag("--refresh", refresh, "recompute the stored entries instead of asking");

@@ -4,35 +4,16 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "host/command_registry.h"
 #include "platform/coredriver/ui_plugin_host.h"
 #include "platform/machine/machine.h"
 
-namespace qvhost {
-std::vector<CommandGroup>& CommandGroups() {
-  static std::vector<CommandGroup> groups;
-  return groups;
-}
-}  // namespace qvhost
-
 int main(int argc, char** argv) {
-  CLI::App app{"qvhost - runs the qv printer driver on a machine root"};
-  app.require_subcommand(1);
-  // Every command's help shares this formatter; a narrower name column leaves room for descriptions
-  // within 100 characters.
-  app.get_formatter()->column_width(24);
+  CLI::App app;
   std::string root;
-  app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
-  app.footer(
-      "Start here, the main road in five commands (P=\"QV Office MFP C4500\", the sample printer;\n"
-      "DRIVER=build/release/samples/driver, which scripts/demo builds):\n"
-      "  qvhost machine init                            make the machine root\n"
-      "  qvhost printer add \"$P\" --driver \"$DRIVER\"      install the sample printer\n"
-      "  qvhost model show \"$P\" Duplex                  a setting, its options and where it is kept\n"
-      "  qvhost model set \"$P\" Duplex=None              change it as the settings pages do\n"
-      "  qvhost print \"$P\"; qvhost jobs show 1 --data   print a page, then read the bytes of job 1\n"
-      "Each command's --help tells more, e.g. qvhost printer --help.");
+  qvhost::BuildApp(app, root);
   // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
   qv::coredriver::InstallPrinterEventSink();
   qv::coredriver::InstallDeviceCapabilitiesSink();
@@ -48,7 +29,6 @@ int main(int argc, char** argv) {
                                  " machine init)"};
     qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root));
   });
-  for (auto& group : qvhost::CommandGroups()) group(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

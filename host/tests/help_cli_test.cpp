@@ -2,9 +2,13 @@
 // a terminal.
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
+
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/command_registry.h"
 #include "host/tests/qvhost_runner.h"
 
 namespace {
@@ -12,48 +16,34 @@ namespace {
 using qvhost::test::Lines;
 using HelpCliTest = qvhost::test::CliTest;
 
-// The sub-command names a help text lists under its sub-commands heading.
-std::vector<std::string> SubcommandsOf(const std::string& help) {
-  std::vector<std::string> names;
-  bool listing = false;
-  for (const auto& line : Lines(help)) {
-    if (line.find("SUBCOMMANDS:") != std::string::npos || line.find("Subcommands:") != std::string::npos) {
-      listing = true;
-      continue;
-    }
-    if (!listing) continue;
-    if (line.rfind("  ", 0) != 0) {
-      listing = false;
-      continue;
-    }
-    const auto start = line.find_first_not_of(' ');
-    names.push_back(line.substr(start, line.find(' ', start) - start));
+// Every command's help as `qvhost ... --help` prints it, one entry per command, walked over the
+// command line qvhost builds: ~70 helps would take a qvhost start each.
+std::vector<std::pair<std::string, std::string>> EveryHelp(CLI::App& app) {
+  std::vector<std::pair<std::string, std::string>> helps;
+  std::vector<std::pair<std::string, CLI::App*>> pending = {{"", &app}};
+  while (!pending.empty()) {
+    auto [parent, command] = pending.back();
+    pending.pop_back();
+    const std::string name = parent.empty() ? command->get_name() : parent + " " + command->get_name();
+    helps.emplace_back(name, parent.empty() ? command->help() : command->help(parent));
+    for (CLI::App* sub : command->get_subcommands({}))
+      if (!sub->get_name().empty()) pending.emplace_back(name, sub);
   }
-  return names;
+  return helps;
 }
 
 TEST_F(HelpCliTest, EveryCommandsHelpFitsOnLinesOfAHundredCharacters) {
-  std::vector<std::vector<std::string>> pending = {{}};
-  std::size_t commands = 0;
-  while (!pending.empty()) {
-    std::vector<std::string> command = pending.back();
-    pending.pop_back();
-    std::vector<std::string> args = command;
-    args.push_back("--help");
-    const auto help = Run(args);
-    std::string name = "qvhost";
-    for (const auto& word : command) name += " " + word;
-    ASSERT_EQ(help.status, 0) << name << ": " << help.err;
-    ++commands;
-    for (const auto& line : Lines(help.out)) EXPECT_LE(line.size(), 100u) << name << ": " << line;
-    for (const auto& sub : SubcommandsOf(help.out)) {
-      auto next = command;
-      next.push_back(sub);
-      pending.push_back(next);
-    }
+  CLI::App app;
+  std::string root;
+  qvhost::BuildApp(app, root);
+  app.name("qvhost");
+  const auto helps = EveryHelp(app);
+  for (const auto& [name, help] : helps) {
+    EXPECT_NE(help.find("Usage: " + name), std::string::npos) << name << ":\n" << help;
+    for (const auto& line : Lines(help)) EXPECT_LE(line.size(), 100u) << name << ": " << line;
   }
   // The walk reached the commands below the groups, not only the groups.
-  EXPECT_GT(commands, 60u);
+  EXPECT_GT(helps.size(), 60u);
 }
 
 // The top help names the main road, and the groups whose names say little say what they are.

@@ -11,6 +11,7 @@
 #include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_job_services.h"
 #include "render/plugin/support/plugin_state.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct SamplePrinter {
 // the DEVOBJ's pdevOEM for the whole per-PDEV object, so a bare RenderPdevOwner would not do.
 struct Device {
   DEVOBJ devobj{};
-  Qvpf::COemPDEVUni owner;
+  Qvpf::COemPDEVUni owner{JobBlockServices()};
   SURFOBJ surface{};
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
