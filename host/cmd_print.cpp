@@ -237,7 +237,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                     "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
-      "escape CODE[:HEXINPUT][,OUTSIZE] sent after StartDoc (in order with --package)");
+      "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
   print->callback([print, packageOption, escapeOption] {
     std::vector<EscapeRequest> escapes;
     for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));
