@@ -215,7 +215,7 @@ TEST_F(PlugInModelTest, NeedsADescription) {
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "CDeviceModel_PlugIn");
   }
-  EXPECT_EQ(Qvpf::MakePlugInDeviceModel(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(Qvpf::MakePlugInDeviceModel(nullptr, {}, nullptr), nullptr);
 }
 
 TEST_F(PlugInModelTest, ListsFeaturesAndOptionsInDescriptionOrder) {
