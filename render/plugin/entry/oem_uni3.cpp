@@ -57,7 +57,7 @@ void LogPartSettings(DWORD bit, const char* label, HANDLE printer, CDeviceDescri
   if (!description || !IsValidPrivateDevmode(printer, bytes)) return;
   std::vector<BYTE> copy(bytes, bytes + qv::LoadLE<DWORD>(bytes));
   try {
-    CDeviceModel_PlugIn model(description, copy.data(), printer);
+    CDeviceModel_PlugIn model(description, copy, printer);
     LogPrivateDump(&model);
   } catch (const std::invalid_argument&) {
   }

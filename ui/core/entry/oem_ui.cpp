@@ -154,7 +154,8 @@ bool IOemUI::EnsureDevmodeHandler(HANDLE printer) {
   return devmodeHandler_ != nullptr;
 }
 
-void IOemUI::TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line) {
+void IOemUI::TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode,
+                          const char* line) {
   EnsureDescription(printer);
   std::unique_ptr<CDeviceModel_PlugIn> model;
   try {
@@ -194,9 +195,12 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
         // The input part is dumped only where it lies inside the input DEVMODE's driver extra.
         BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
         const auto* publicIn = reinterpret_cast<const BYTE*>(param->pPublicDMIn);
-        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize &&
-                            in < publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra;
-        TraceDevmode(param->hPrinter, inside ? in : nullptr, param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
+        const BYTE* extraEnd =
+            publicIn ? publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra : nullptr;
+        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize && in < extraEnd;
+        TraceDevmode(param->hPrinter,
+                     inside ? std::span<BYTE>(in, static_cast<std::size_t>(extraEnd - in)) : std::span<BYTE>(),
+                     param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
       }
       return handler.ConvertDevmode(param);
     default: {  // OEMDM_MERGE
@@ -205,7 +209,7 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       if (const DEVMODEW* out = param->pPublicDMOut)
         manager_.SetRequestedPaperSize(out->dmPaperSize, static_cast<int>(out->dmFields & DM_PAPERSIZE));
       if (IsLogOn(kLogUiDevModeMerge))
-        TraceDevmode(param->hPrinter, static_cast<BYTE*>(param->pOEMDMOut), param->pPublicDMOut,
+        TraceDevmode(param->hPrinter, HostPrivatePart(param->hPrinter, param->pOEMDMOut), param->pPublicDMOut,
                      "<IOemUI::DevMode OEMDM_MERGE> out");
       return hr;
     }

@@ -102,7 +102,7 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   void RefreshDeviceCaps(HANDLE printer);
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
   // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
-  void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
+  void TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode, const char* line);
   // The sheet object's Dispatch, no exception let out.
   HRESULT DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam);
 

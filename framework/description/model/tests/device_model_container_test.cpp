@@ -90,7 +90,7 @@ TEST(DeviceModelContainerTest, PlugInModelComesFromTheFactoryAndGetsEachPrivateP
     CDeviceModelContainer container;
     container.AddPlugInModel(nullptr, {&part1, 1}, nullptr);
     EXPECT_EQ(container.GetModel(Qvpf::kPlugInModelId), nullptr) << "no factory, no model";
-    container.UpdatePrivateDevmode(&part1);
+    container.UpdatePrivateDevmode({&part1, 1});
     EXPECT_TRUE(log.empty());
 
     container.SetPlugInModelFactory([&](CDeviceDescription_PlugIn*, std::span<BYTE>, HANDLE) -> CDeviceModel* {
@@ -99,7 +99,7 @@ TEST(DeviceModelContainerTest, PlugInModelComesFromTheFactoryAndGetsEachPrivateP
     });
     container.AddPlugInModel(nullptr, {&part1, 1}, nullptr);
     container.AddPlugInModel(nullptr, {&part2, 1}, nullptr);
-    container.UpdatePrivateDevmode(&part3);
+    container.UpdatePrivateDevmode({&part3, 1});
     EXPECT_EQ(made, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"private 1", "private 2", "private 3"}));
 

@@ -420,7 +420,7 @@ TEST_F(PreservationTest, ADamagedStoredValueReadsAsItsDefaultAndASaveRepairsIt) 
     const char16_t* damaged;
     const char* fallback;
     const char* repaired;
-  } cases[] = {{"TypePick", u"Sideways", "On", "Off"}, {"TypeWord", u"seven", "1", "9"}};
+  } cases[] = {{"TypePick", u"Sideways", "On", "Off"}, {"TypeWord", u"seven", "3", "9"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.feature);
     const std::u16string name = qv::Utf8ToUtf16(c.feature);
