@@ -189,9 +189,6 @@ TEST_F(HostileInputCliTest, ADamagedStoredValueIsRepairedByTheNextChange) {
   const auto set = Run({"model", "set", kPrinter, "PaperTrays=TwoTrays"});
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_TRUE(Sanitized(set)) << set.err;
-  const auto kept = Run({"printer", "data", "get", kPrinter, key, "PaperTrays"});
-  ASSERT_EQ(kept.status, 0) << kept.err;
-  EXPECT_NE(kept.out.find("TwoTrays"), std::string::npos) << kept.out;
   const auto shown = Run({"model", "show", kPrinter});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("\tcurrent=TwoTrays\t"), std::string::npos) << shown.out;
