@@ -65,9 +65,10 @@ class PrinterModel {
  private:
   bool AddDefaultPart(std::vector<BYTE>& stored, const std::vector<BYTE>& made, std::size_t areaAt);
 
-  // Taken before the DEVMODE and the stores are read and held until the model goes, so that a
-  // change saved by another process in between is neither read stale nor overwritten.
-  qv::SettingsLock settingsLock_;
+  // A writer's (full access) hold on the settings lock, taken before the DEVMODE and the stores are
+  // read and kept until the model goes, so that a change saved by another process in between is not
+  // overwritten; a reader takes none.
+  std::unique_ptr<qv::SettingsLock> settingsLock_;
   qvhost::Printer printer_;
   bool usersOwn_ = false;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,10 +157,22 @@ TEST_F(HostileInputCliTest, CachedListCountsThatCannotBeTrueAreAnsweredFromTheMo
   for (const auto& line : Lines(honest.out))
     if (line.rfind("DC_", 0) == 0) expected.push_back(line.substr(0, line.find(" status=")));
   ASSERT_EQ(expected.size(), 3u) << honest.out;
-  for (const char* entry : {"DC_BINS_LONGTIME", "DC_BINNAMES_LONGTIME", "DC_ENUMRESOLUTIONS_LONGTIME"}) {
-    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + entry;
+  // Each count times its entry's size (2 bytes a bin, 48 a bin name, 8 a resolution) is 0 in 32 bits,
+  // so that a 32-bit check would take the entry without its "Data".
+  const struct {
+    const char* entry;
+    const char* count;
+    std::uint64_t entrySize;
+  } wrapping[] = {{"DC_BINS_LONGTIME", "0x80000000", 2},
+                  {"DC_BINNAMES_LONGTIME", "0x10000000", 48},
+                  {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 8}};
+  for (const auto& w : wrapping) {
+    ASSERT_EQ(static_cast<std::uint32_t>(std::stoull(w.count, nullptr, 16) * w.entrySize), 0u) << w.entry;
+    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + w.entry;
     Run({"printer", "data", "delete", kPrinter, key, "Data"});
-    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", "0x10000000", "--type", "REG_DWORD"}).status, 0);
+    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", w.count, "--type", "REG_DWORD"})
+                  .status,
+              0);
   }
   const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
@@ -167,6 +180,18 @@ TEST_F(HostileInputCliTest, CachedListCountsThatCannotBeTrueAreAnsweredFromTheMo
   for (const auto& line : Lines(asked.out))
     if (line.rfind("DC_", 0) == 0) got.push_back(line.substr(0, line.find(" status=")));
   EXPECT_EQ(got, expected) << asked.out;
+}
+
+// A damaged stored value reads as its default and does not fail the change that repairs it.
+TEST_F(HostileInputCliTest, ADamagedStoredValueIsRepairedByTheNextChange) {
+  const std::string key = "PrinterDriverData\\DriverSettings\\DeviceOptions";
+  ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "PaperTrays", "NoSuchTrays"}).status, 0);
+  const auto set = Run({"model", "set", kPrinter, "PaperTrays=TwoTrays"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Sanitized(set)) << set.err;
+  const auto shown = Run({"model", "show", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\tcurrent=TwoTrays\t"), std::string::npos) << shown.out;
 }
 
 TEST_F(HostileInputCliTest, CustomSizeOutsideTheDescriptionsLimitsIsRefused) {
@@ -183,26 +208,34 @@ TEST_F(HostileInputCliTest, CustomSizeOutsideTheDescriptionsLimitsIsRefused) {
 }
 
 TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
-  // Each writer flips its own feature between two options; the last option each asked for must be
-  // what the printer keeps.
-  struct Writer {
+  // Each writer owns a few features, of the DEVMODE's public fields, its private part and the
+  // printer's device options, and sets all of them in each of its changes, alternating between two
+  // options; its last change sets each to an option other than the feature's default, and every
+  // one of those must be what the printer keeps.
+  struct Owned {
     const char* feature;
-    const char* options[2];
+    const char* last;
+    const char* other;
   };
-  const Writer writers[] = {{"Duplex", {"DuplexLongEdge", "None"}},
-                            {"Collate", {"Off", "On"}},
-                            {"Orientation", {"Landscape", "Portrait"}},
-                            {"Resolution", {"DPI1200", "DPI600"}}};
-  constexpr int kRounds = 12;  // each a qvhost process; enough for the writers to overlap
+  const std::vector<std::vector<Owned>> writers = {
+      {{"Duplex", "None", "DuplexLongEdge"}, {"FaxResolution", "Superfine600dpi", "Standard"}},
+      {{"Collate", "Off", "On"}, {"BannerSheet", "None", "StartPage"}},
+      {{"Orientation", "Landscape", "Portrait"},
+       {"FaxPrintReport", "Always", "NoReport"},
+       {"HFUserNamePosition", "FooterRight", "HeaderRight"}},
+      {{"Resolution", "DPI1200", "DPI600"}, {"PaperTrays", "TwoTrays", "OneTray"}, {"FaxSendMarker", "Off", "On"}}};
+  constexpr int kRounds = 10;  // each a qvhost process; enough for the writers to overlap
   std::vector<pid_t> children;
-  for (const Writer& writer : writers) {
+  for (const auto& owned : writers) {
     const pid_t child = fork();
     if (child == 0) {
       int failures = 0;
       for (int round = 0; round < kRounds; ++round) {
-        const auto run = Run({"model", "set", kPrinter,
-                              std::string(writer.feature) + "=" + writer.options[round % 2]});
-        if (run.status != 0 && failures++ == 0) std::fprintf(stderr, "%s: %s", writer.feature, run.err.c_str());
+        std::vector<std::string> command = {"model", "set", kPrinter};
+        for (const Owned& o : owned)
+          command.push_back(std::string(o.feature) + "=" + ((kRounds - 1 - round) % 2 == 0 ? o.last : o.other));
+        const auto run = Run(command);
+        if (run.status != 0 && failures++ == 0) std::fprintf(stderr, "%s: %s", owned[0].feature, run.err.c_str());
       }
       _exit(failures == 0 ? 0 : 1);
     }
@@ -215,15 +248,16 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
   }
   const auto shown = Run({"model", "show", kPrinter});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  for (const Writer& writer : writers) {
-    const std::string last = writer.options[(kRounds - 1) % 2];
-    bool found = false;
-    for (const auto& line : Lines(shown.out)) {
-      if (line.rfind("feature " + std::string(writer.feature) + "\t", 0) != 0) continue;
-      found = true;
-      EXPECT_NE(line.find("\tcurrent=" + last), std::string::npos) << line;
+  for (const auto& owned : writers) {
+    for (const Owned& o : owned) {
+      bool found = false;
+      for (const auto& line : Lines(shown.out)) {
+        if (line.rfind("feature " + std::string(o.feature) + "\t", 0) != 0) continue;
+        found = true;
+        EXPECT_NE(line.find("\tcurrent=" + std::string(o.last) + "\t"), std::string::npos) << line;
+      }
+      EXPECT_TRUE(found) << o.feature << " in\n" << shown.out;
     }
-    EXPECT_TRUE(found) << writer.feature << " in\n" << shown.out;
   }
 }
 

@@ -97,6 +97,21 @@ TEST_F(PrintCliTest, ANewPrintersDefaultDevmodeCarriesTheSiteDefaults) {
     EXPECT_NE(data.out.find(line), std::string::npos) << line << data.out;
 }
 
+// A setting kept in the DEVMODE's private part reaches the rendered job: the renderer reads its
+// copy of the part, not only a part inside the public DEVMODE's own bytes.
+TEST_F(PrintCliTest, APrivatePartSettingReachesTheRenderedJob) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  auto set = Run({"model", "set", printer, "TonerSave=Off"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto printed = Run({"print", printer});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  auto data = Run({"jobs", "show", "1", "--data"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  EXPECT_EQ(data.out.find("@PJL SET ECONOMODE=ON\n"), std::string::npos) << data.out;
+  EXPECT_NE(data.out.find("@PJL SET ECONOMODE=OFF\n"), std::string::npos) << data.out;
+}
+
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
   const std::string printer = "QV Office MFP C4500";
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
+#include <system_error>
 
 #include "platform/machine/machine.h"
 
@@ -13,37 +13,28 @@ namespace qv {
 
 namespace {
 
-// The process's hold on the settings lock: the file stays locked while any SettingsLock lives.
-std::recursive_mutex g_settingsMutex;
-int g_settingsDepth = 0;
-int g_settingsFd = -1;
+// A lock on a file is shared by the threads of its process: they take turns here first.
+std::mutex g_settingsThreads;
 
 }  // namespace
 
-SettingsLock::SettingsLock() {
-  if (!Machine::IsOpen()) return;
-  g_settingsMutex.lock();
-  held_ = true;
-  if (g_settingsDepth++ > 0) return;
+SettingsLock::SettingsLock() : threads_(g_settingsThreads) {
+  if (!Machine::IsOpen())
+    throw std::system_error(std::make_error_code(std::errc::no_such_device), "no machine to lock the settings of");
   const std::filesystem::path file = Machine::Current().Root() / "settings.lock";
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  while (::flock(fd, LOCK_EX) != 0) {
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
+  while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    ::close(fd);
-    return;
+    const int error = errno;
+    ::close(fd_);
+    throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
   }
-  g_settingsFd = fd;
 }
 
 SettingsLock::~SettingsLock() {
-  if (!held_) return;
-  if (--g_settingsDepth == 0 && g_settingsFd >= 0) {
-    ::flock(g_settingsFd, LOCK_UN);
-    ::close(g_settingsFd);
-    g_settingsFd = -1;
-  }
-  g_settingsMutex.unlock();
+  // Closing the descriptor releases its lock.
+  ::close(fd_);
 }
 
 }  // namespace qv

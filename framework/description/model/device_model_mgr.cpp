@@ -136,35 +136,17 @@ bool CDeviceModelMgr::IsDevmodeEmulationOn() {
   return dmeTable_ && dmeTable_->IsFormDbModeOn();
 }
 
-namespace {
-
-// The private part given, when it is the part its public DEVMODE locates inside its own bytes (or no
-// public DEVMODE or core is known to check it against); null otherwise, said in a debug line.
-BYTE* CheckedPrivatePart(DEVMODEW* publicDevmode, BYTE* privatePart) {
-  if (!privatePart || !publicDevmode) return privatePart;
-  const DWORD kind = GetCoreDriverKindFlag();
-  if (kind != kCoreDriverKindUnidrv && kind != kCoreDriverKindPScript) return privatePart;
-  // The part must be the one the DEVMODE's own sizes and offset word locate, wholly inside its
-  // bytes: a part pointer elsewhere would have the stores read past the DEVMODE.
-  const POEM_DMEXTRAHEADER located = GetPrivateDevmodeBlock(publicDevmode);
-  if (reinterpret_cast<BYTE*>(located) == privatePart) return privatePart;
-  OutputDebugStringW(u"qv: the private part given lies outside its DEVMODE's bytes and is not read");
-  return nullptr;
-}
-
-}  // namespace
-
 void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = helper; }
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
 void CDeviceModelMgr::SetDescription(CDeviceDescription_PlugIn* description) { description_ = description; }
 void CDeviceModelMgr::SetPublicDevmode(DEVMODEW* devmode) { publicDevmode_ = devmode; }
-void CDeviceModelMgr::SetPrivateDevmode(BYTE* privatePart) { privatePart_ = privatePart; }
+void CDeviceModelMgr::SetPrivateDevmode(std::span<BYTE> privatePart) { privatePart_ = privatePart; }
 
 void CDeviceModelMgr::Rebind() {
   if (ppdHelper_) models_.UpdatePpdHelper(ppdHelper_);
   if (gpdHelper_) models_.UpdateGpdHelper(gpdHelper_);
   models_.UpdatePublicDevmode(publicDevmode_);
-  models_.UpdatePrivateDevmode(CheckedPrivatePart(publicDevmode_, privatePart_));
+  models_.UpdatePrivateDevmode(privatePart_);
 }
 
 HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
@@ -190,7 +172,7 @@ HRESULT CDeviceModelMgr::Initialize(BYTE initMode) {
     models_.AddGpdModel(gpdHelper_);
     SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
   }
-  if (description_) models_.AddPlugInModel(description_, CheckedPrivatePart(publicDevmode_, privatePart_), printer_);
+  if (description_) models_.AddPlugInModel(description_, privatePart_, printer_);
   // Decided once, before the feature objects exist: they take their customisation flags only on a
   // customised build.
   CDriverCustomizeInfo customizeInfo(this, printer_);

@@ -753,7 +753,10 @@ HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
   if (!dmeTable_.IsLoaded() || !dmeTable_.HasSection()) return S_OK;
   CDeviceDescription_PlugIn* description = Description();
   if (!description) return E_FAIL;
-  Qvpf::CDeviceModel_PlugIn model(description, static_cast<BYTE*>(param->pOEMDMOut), printer_);
+  const std::span<BYTE> outPart = param->pOEMDMOut
+                                      ? std::span<BYTE>(static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize)
+                                      : std::span<BYTE>();
+  Qvpf::CDeviceModel_PlugIn model(description, outPart, printer_);
   model.LoadSettings(printer_, 0);
 
   LPCSTR current = nullptr;

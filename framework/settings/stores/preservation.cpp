@@ -295,7 +295,12 @@ bool CPreservation::ReleasePackageFeatures() {
 }
 
 bool CPreservation::AttachData(BYTE* data, DWORD length) {
-  if (!data || length < dataSize_) return false;
+  if (!data || length < dataSize_) {
+    // The block attached before is the caller's old one: it is not read again.
+    data_ = nullptr;
+    dataLength_ = 0;
+    return false;
+  }
   data_ = data;
   dataLength_ = length;
   return true;
@@ -557,11 +562,11 @@ bool CPreservation::LoadFeatureValue(int medium, const std::string& feature, CFe
   if (ApplyText(nullptr, value, text.c_str()) == S_OK) {
     value->SetState(loadStatus_);
   } else if (!fetchedDefault_) {
-    // A damaged stored value is not kept silently: it is said, and the default takes its place.
+    // A damaged stored value is not kept silently: it is logged, and the default takes its place. It
+    // is no problem of a save, which may be the one that repairs it.
     const std::u16string line =
         u"qv: the stored value of " + qv::Utf8ToUtf16(feature) + u" is damaged; its default is used";
     OutputDebugStringW(line.c_str());
-    NoteProblem("the stored value of " + feature + " is damaged; its default is used");
     std::u16string fallback;
     if (ReadDefaultValue(qv::Utf8ToUtf16(feature), fallback) &&
         ApplyText(nullptr, value, WideToUtf8(fallback).c_str()) == S_OK)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/devcaps/dev_caps_cache.h"
@@ -155,6 +156,16 @@ bool CDevCaps::Refresh(WORD index, int mode, bool changedOnly) {
 bool CDevCaps::FeatureIsOn(const char* feature) const {
   std::string option;
   return model_ && model_->GetCurrentOption(feature, option) == S_OK && option == "On";
+}
+
+std::optional<std::uint64_t> CDevCaps::DescriptionOptionCount(const char* feature) const {
+  CDeviceDescription_PlugIn* description = model_ ? model_->GetDescription() : nullptr;
+  DxdNodeHandle node;
+  std::vector<DxdNodeHandle> options;
+  if (!description || description->FindNodeByValue(nullptr, &node, "*Feature:", feature) != S_OK ||
+      description->EnumNodes(&node, "*Option:", options) != S_OK)
+    return std::nullopt;
+  return options.size();
 }
 
 bool CDevCaps::IsChanged(WORD, int) { return FeatureIsOn("CapsOtherChanged"); }

@@ -90,6 +90,9 @@ class CDevCaps {
   // The current option of a feature as the model reads it from its DEVMODE; false when unreadable.
   bool ReadOption(const char* feature, std::string& option) const;
   bool FeatureIsOn(const char* feature) const;
+  // How many options the plug-in's description gives `feature`: known once the model has its
+  // description, before anything is built. nullopt without a description or such a feature.
+  std::optional<std::uint64_t> DescriptionOptionCount(const char* feature) const;
   // The "Data" bytes a stored entry of `count` entries must hold to be used; nullopt for a count the
   // model cannot have.
   std::optional<std::uint64_t> StoredDataSize(WORD index, DWORD count) const {

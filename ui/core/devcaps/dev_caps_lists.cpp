@@ -394,6 +394,10 @@ bool CDevCap_InputBinCaps::ComputeAndStore(WORD index, void* output, DWORD oldVa
 
 // ---- resolutions ----
 
+std::uint64_t CDevCap_EnumResolutions::MaxCount(WORD) const {
+  return std::min(DescriptionOptionCount("Resolution").value_or(kMaxListEntries), kMaxListEntries);
+}
+
 bool CDevCap_EnumResolutions::LoadList() {
   if (!resolutions_.empty()) return true;
   std::vector<std::string> names;

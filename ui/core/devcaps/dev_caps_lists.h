@@ -133,7 +133,8 @@ class CDevCap_EnumResolutions : public CDevCaps {
   bool IsCapability(WORD index) const override { return index == kDcEnumResolutions; }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   std::uint64_t GetDataSize(WORD, DWORD count) const override { return std::uint64_t{8} * count; }
-  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
+  // One resolution at most per option of the description's "Resolution".
+  std::uint64_t MaxCount(WORD) const override;
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool Refresh(WORD index, int mode, bool changedOnly) override;
   bool LoadList();

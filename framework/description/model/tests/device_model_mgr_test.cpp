@@ -198,9 +198,9 @@ class DescriptionModel : public CDeviceModel {
     if (description_->FindNodeByValue(nullptr, &node, "*DeviceFont:", font) != S_OK) return E_FAIL;
     return Text(&node, attribute, type, data, size);
   }
-  void SetPrivateDevmode(BYTE* part) override { privatePart_ = part; }
+  void SetPrivateDevmode(std::span<BYTE> part) override { privatePart_ = part; }
 
-  BYTE* privatePart_ = nullptr;
+  std::span<BYTE> privatePart_;
 
  private:
   static constexpr BYTE kPatternBytes[] = {0x01, 0x0A, 0xFF, 0x00};
@@ -243,7 +243,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     Qvpf::ResetDeviceModelMgrStateForTest();
-    Qvpf::SetPlugInModelFactory([this](CDeviceDescription_PlugIn* description, BYTE*, HANDLE) {
+    Qvpf::SetPlugInModelFactory([this](CDeviceDescription_PlugIn* description, std::span<BYTE>, HANDLE) {
       plugInModel_ = new DescriptionModel(description);
       return plugInModel_;
     });
@@ -277,7 +277,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
     else manager->SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper));
     manager->SetDescription(description ? description : &description_);
     manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-    manager->SetPrivateDevmode(&privatePart_);
+    manager->SetPrivateDevmode({&privatePart_, 1});
     if (initialize) {
       EXPECT_EQ(manager->Initialize(1), S_OK);
     }
@@ -533,14 +533,14 @@ TEST_F(DeviceModelMgrTest, SecondInitializeRebindsWithoutRebuilding) {
   qv::StoreLE<SHORT>(other.data() + offsetof(DEVMODEW, dmPaperSize), DMPAPER_A5);
   BYTE otherPart = 7;
   manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(other.data()));
-  manager->SetPrivateDevmode(&otherPart);
+  manager->SetPrivateDevmode({&otherPart, 1});
   ASSERT_EQ(manager->Initialize(0), S_OK);
   EXPECT_EQ(manager->GetInitMode(), 0);
   EXPECT_EQ(manager->FindFeature("dmPaperSize"), paperSize);
   EXPECT_EQ(manager->FindFeature("Duplex"), duplex);
   EXPECT_EQ(List(manager), list);
   EXPECT_EQ(Current(manager, "dmPaperSize"), std::to_string(DMPAPER_A5));
-  EXPECT_EQ(plugInModel_->privatePart_, &otherPart);
+  EXPECT_EQ(plugInModel_->privatePart_.data(), &otherPart);
   EXPECT_EQ(manager->Reinitialize(1), S_OK);
 }
 

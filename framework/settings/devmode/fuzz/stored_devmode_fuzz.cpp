@@ -49,7 +49,7 @@ void Install(Printer& printer, const fs::path& driver, const std::u16string& nam
   printer.host = host;
   CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.handle);
   if (!description) return;
-  printer.settings = std::make_unique<Qvpf::CPrinterDriverSettings>(description, printer.handle, nullptr);
+  printer.settings = std::make_unique<Qvpf::CPrinterDriverSettings>(description, printer.handle, std::span<BYTE>());
   if (Qvpf::CPreservation* store = printer.settings->GetStore(Qvpf::CPrinterDriverSettings::kDevmodeStore))
     for (const auto& [feature, value] : store->FeatureValues()) printer.features.push_back(feature);
 }

@@ -856,7 +856,8 @@ TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) 
   EXPECT_EQ(publicOut->dmPrintQuality, 300);
   EXPECT_EQ(publicOut->dmYResolution, 300);
   EXPECT_NE(publicOut->dmFields & DM_MEDIATYPE, 0u);
-  CDeviceModel_PlugIn model(CDXDSingleton::GetInstance()->GetDescription(printer), out.data() + partAt, printer);
+  CDeviceModel_PlugIn model(CDXDSingleton::GetInstance()->GetDescription(printer),
+                            std::span<BYTE>(out).subspan(partAt, partSize), printer);
   model.LoadSettings(printer, 0);
   LPCSTR media = nullptr;
   ASSERT_EQ(model.GetOption("BypassPaperType", &media), S_OK);
