@@ -6,9 +6,11 @@
 // Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
 // spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
-// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job that spooled no
-// data is an error (status 1) that says why, as is a printer whose driver cannot be set up (the
-// reason its settings cannot be loaded, such as a description that does not parse).
+// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job-data file the job
+// wrote (named by 'SRKn', see below) shows as "job data: NAME, N bytes". A job that produced no
+// data, neither spooled nor in a job-data file, is an error (status 1) that says why, as is a
+// printer whose driver cannot be set up (the reason its settings cannot be loaded, such as a
+// description that does not parse).
 //
 // What the document events would send, by ExtEscape on the DC: --announce sends 'SRKl' before
 // StartDoc ("announce: RESULT"); --jobfile writes FILE as the job's job-information file in the
@@ -36,6 +38,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
@@ -58,6 +61,7 @@ struct PrintArgs {
 
 constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
 constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
+constexpr int kEscapeJobDataName = 0x53524B6E;  // 'SRKn'
 constexpr long kMaxEscapeOutput = 1 << 20;
 
 struct EscapeRequest {
@@ -210,15 +214,70 @@ void ExplainUnusableDriver(const std::string& printer) {
   }
 }
 
-// Why a job came out empty: a driver that cannot be set up (its reason thrown), else the core
-// driver the printer runs on, and whether it renders here.
+// The job-data file a job made by the document events writes instead of the spool file: named
+// by 'SRKn' in the temporary folder. What was there before the escape tells a file the job wrote
+// from one it left alone.
+class JobDataFile {
+ public:
+  // A name the driver would take (a plain, terminated file name); none otherwise.
+  static std::optional<JobDataFile> Named(const std::vector<char>& input) {
+    std::u16string name, folder;
+    std::size_t i = 0;
+    for (; i + 1 < input.size(); i += 2) {
+      const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(input[i]) |
+                                               static_cast<unsigned char>(input[i + 1]) << 8);
+      if (c == 0) break;
+      name += c;
+    }
+    if (i + 1 >= input.size() || name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos ||
+        name.find(u"..") != std::u16string::npos || !Qvpf::GetUserTempFolder(folder))
+      return std::nullopt;
+    JobDataFile file;
+    file.name_ = name;
+    file.path_ = folder + name;
+    WIN32_FIND_DATAW data{};
+    if (Qvpf::GetFileFindData(file.path_, &data)) file.before_ = data;
+    return file;
+  }
+  // Its size when the job wrote it (created or changed it) with data; 0 otherwise.
+  unsigned long long Written() const {
+    WIN32_FIND_DATAW now{};
+    if (!Qvpf::GetFileFindData(path_, &now)) return 0;
+    const unsigned long long size = (static_cast<unsigned long long>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+    if (before_ && before_->ftLastWriteTime.dwLowDateTime == now.ftLastWriteTime.dwLowDateTime &&
+        before_->ftLastWriteTime.dwHighDateTime == now.ftLastWriteTime.dwHighDateTime &&
+        before_->nFileSizeLow == now.nFileSizeLow && before_->nFileSizeHigh == now.nFileSizeHigh)
+      return 0;
+    return size;
+  }
+  const std::u16string& Name() const { return name_; }
+
+ private:
+  std::u16string name_, path_;
+  std::optional<WIN32_FIND_DATAW> before_;
+};
+
+// Why a job came out empty: a driver that cannot be set up (its reason thrown), else who had the
+// pages, from the call log of the job: the core driver (on the PostScript core, whose rendering
+// side is not part of this system) or the rendering plug-in.
 std::string NoDataReason(const std::string& printer) {
   ExplainUnusableDriver(printer);
-  try {
-    if (qv::coredriver::CoreDriver::ForPrinter(qvhost::Wide(printer))->Kind() == qv::spooler::CoreKind::PostScript)
-      return "the PostScript core driver's rendering side is not part of this system, so it writes no page data";
-  } catch (const std::exception&) {
+  std::size_t toCore = 0, toPlugin = 0;
+  for (const std::string& call : qv::coredriver::RenderCalls()) {
+    if (call == "DrvSendPage -> core") ++toCore;
+    else if (call == "DrvSendPage -> plug-in") ++toPlugin;
   }
+  auto pages = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); };
+  if (toCore) {
+    std::string reason = "the core driver wrote no page data for " + pages(toCore);
+    try {
+      if (qv::coredriver::CoreDriver::ForPrinter(qvhost::Wide(printer))->Kind() == qv::spooler::CoreKind::PostScript)
+        reason += " (the PostScript core's rendering side is not part of this system)";
+    } catch (const std::exception&) {
+    }
+    return reason;
+  }
+  if (toPlugin) return "the rendering plug-in wrote no page data for " + pages(toPlugin);
   return "the driver wrote no data for its pages";
 }
 
@@ -270,14 +329,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
+    std::vector<JobDataFile> jobDataFiles;
     // The package and the escapes go in the order the command line gives them.
     std::size_t nextEscape = 0;
     auto sendEscape = [&] {
       const EscapeRequest& e = escapes[nextEscape++];
+      // Looked at before the driver writes it.
+      std::optional<JobDataFile> named = e.code == kEscapeJobDataName ? JobDataFile::Named(e.input) : std::nullopt;
       std::vector<char> out(static_cast<std::size_t>(e.outSize));
       const int result = ExtEscape(dc, e.code, static_cast<int>(e.input.size()),
                                    e.input.empty() ? nullptr : e.input.data(), e.outSize,
                                    out.empty() ? nullptr : out.data());
+      if (named && result == 1) jobDataFiles.push_back(std::move(*named));
       std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
       std::cout << "  output: " << HexBytes(out) << "\n";
     };
@@ -312,12 +375,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::cout << "job: " << job << "\n";
     if (record) std::cout << "spool size: " << record->size << "\n";
     else std::cout << "spool size: unknown (no record of job " << job << ")\n";
+    unsigned long long jobData = 0;
+    for (const JobDataFile& file : jobDataFiles)
+      if (const unsigned long long size = file.Written()) {
+        std::cout << "job data: " << qvhost::Field(file.Name()) << ", " << size << " bytes\n";
+        jobData += size;
+      }
     if (args.calls) {
       std::cout << "calls:\n";
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";
     }
-    // A job the driver made nothing of has not been printed.
-    if (record && record->size == 0 && args.pages > 0)
+    // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
+    if (record && record->size == 0 && jobData == 0 && args.pages > 0)
       throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
                                  "; nothing was printed"};
   });

@@ -53,12 +53,14 @@ TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x13"), "0x13: \"My Form\"\n");
   // The print quality chooses the device's resolution of those dots per inch; one the device does
-  // not offer reads back as the resolution it keeps.
+  // not offer is refused and the resolution stays.
   run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x04B00000"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
   run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the driver did not take 0x012C0000 for id 0xE; nothing was saved"), std::string::npos)
+      << run.err;
   EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
   // A read-only id takes the write and stays as it was.
   run = Run({"ddm", "set", "QV Office MFP C4500", "0x102", "5"});

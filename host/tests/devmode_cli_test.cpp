@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,41 @@ TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   EXPECT_TRUE(LinesStartingWith(copied.out, "core").empty()) << copied.out;
   EXPECT_EQ(LinesStartingWith(copied.out, "private.features="), LinesStartingWith(built.out, "private.features="));
   EXPECT_EQ(LinesStartingWith(atInstall.out, "private.features="), LinesStartingWith(built.out, "private.features="));
+}
+
+// A printer installed before the private part grew keeps a stored default of the older, smaller
+// size: it is built anew at the description's size, so the features of the part stay readable.
+TEST_F(DevmodeRequestsCliTest, AStoredDefaultOfTheOlderSizeIsBuiltAnew) {
+  const auto got = Run({"printer", "data", "get", "Office", "PrinterDriverData", "Default OEM Devmode"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  const std::string hex = got.out.substr(got.out.rfind('\t') + 1, got.out.size() - got.out.rfind('\t') - 2);
+  ASSERT_GE(hex.size(), 2u * 64);
+  const auto dword = [](const std::string& text) {
+    unsigned long value = 0;
+    for (int i = 3; i >= 0; --i) value = value * 256 + std::stoul(text.substr(2 * i, 2), nullptr, 16);
+    return value;
+  };
+  const unsigned long size = dword(hex);
+  ASSERT_EQ(hex.size(), 2 * size);
+  // The same part, 16 bytes shorter, its two size fields saying so.
+  std::string older = hex.substr(0, hex.size() - 32);
+  char field[9];
+  std::snprintf(field, sizeof field, "%02lx%02lx%02lx%02lx", (size - 16) & 0xFF, ((size - 16) >> 8) & 0xFF,
+                ((size - 16) >> 16) & 0xFF, (size - 16) >> 24);
+  for (std::size_t at : {0u, 24u}) older.replace(at, 8, field);
+  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "Default OEM Devmode", older, "--type",
+                 "REG_BINARY"})
+                .status,
+            0);
+  const auto built = Run({"devmode", "default", "Office"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  for (const std::string& line : {"stored.printerData=" + std::to_string(size) + " bytes",
+                                  "private.size=" + std::to_string(size)})
+    EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line << "\n" << built.out;
+  // A feature of the part is set and read as before.
+  const auto header = Run({"header", "Office", "--set", "StapleInMenu=Staple1"});
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_NE(header.out.find("@PJL SET STAPLE="), std::string::npos) << header.out;
 }
 
 // Adding the printer kept the core's default DEVMODE merged once: the fresh part's defaults (the

@@ -155,7 +155,8 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
   // The fake writes nothing for its pages: the job is a failure that says so, after the calls.
   auto result = Run({"print", "Fake", "--pages", "2", "--document", "Two pages", "--calls"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: job 1 holds no data: the driver wrote no data for its pages; nothing was printed\n");
+  EXPECT_EQ(result.err,
+            "error: job 1 holds no data: the rendering plug-in wrote no page data for 2 pages; nothing was printed\n");
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"job: 1",
                                                          "spool size: 0",
                                                          "calls:",

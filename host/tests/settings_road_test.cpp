@@ -448,7 +448,8 @@ TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
     EXPECT_EQ(printed.status, 0) << printed.err;
   } else {
     EXPECT_EQ(printed.status, 1);
-    EXPECT_NE(printed.err.find("holds no data: the PostScript core driver's rendering side is not part of this system"),
+    EXPECT_NE(printed.err.find("holds no data: the core driver wrote no page data for 1 page (the PostScript core's "
+                               "rendering side is not part of this system)"),
               std::string::npos)
         << printed.err;
   }
