@@ -52,7 +52,7 @@ qv_layer(framework_jobheader FOLDERS ${folders} BELOW framework_model)
 #   subsystem 11: the job-data pieces (job-info file name, security-marking enable check)
 qv_layer(ui_docevents_jobdata FOLDERS ui/docevents/jobdata BELOW framework_jobheader)
 #   subsystem 10: the special-pages summary reader
-qv_layer(ui_specialpages_summary FOLDERS ui/specialpages/summary BELOW platform)
+qv_layer(ui_extrapages_summary FOLDERS ui/extrapages/summary BELOW platform)
 
 # The settings plug-in (qvui). Its core is four libraries (ui/core/CMakeLists.txt): the data part at
 # the bottom, the DeviceCapabilities answers beside it, the control base on the data part, the pages
@@ -61,18 +61,18 @@ qv_layer(ui_core_data FOLDERS ui/core/data BELOW framework_jobheader)
 qv_layer(ui_core_devcaps FOLDERS ui/core/devcaps BELOW framework_jobheader)
 qv_layer(ui_core_ctrlbase FOLDERS ui/core/ctrlbase BELOW ui_core_data ui_docevents_jobdata)
 qv_layer(ui_core_pages FOLDERS ui/core/pages BELOW ui_core_ctrlbase ui_core_devcaps ui_docevents_jobdata)
-qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_specialpages_summary)
+qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_extrapages_summary)
 #   subsystem 11's drawing libraries that the controls and dialogs draw through
 qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobheader)
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
 qv_layer(ui_controls FOLDERS ui/controls BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks)
 qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls)
-qv_layer(ui_specialpages FOLDERS ui/specialpages BELOW ui_dialogs)
-qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_specialpages)
+qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_dialogs)
+qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_extrapages)
 qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)
 
 # The rendering plug-in (qvrender).
-qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_specialpages_summary)
+qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_extrapages_summary)
 qv_layer(render_plugin_devicedata FOLDERS render/plugin/devicedata BELOW render_plugin_support)
 qv_layer(render_engine FOLDERS render/engine BELOW render_plugin_devicedata)
 qv_layer(render_entry FOLDERS render/plugin/entry BELOW render_engine ui_docevents_jobdata)

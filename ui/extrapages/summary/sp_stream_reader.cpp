@@ -1,4 +1,4 @@
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/extrapages/summary/sp_stream_reader.h"
 
 #include <cstring>
 

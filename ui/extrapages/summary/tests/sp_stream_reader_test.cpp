@@ -1,11 +1,11 @@
-#include "ui/specialpages/summary/sp_stream_reader.h"
+#include "ui/extrapages/summary/sp_stream_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "ui/specialpages/summary/tools/sp_summary_builder.h"
+#include "ui/extrapages/summary/tools/sp_summary_builder.h"
 
 namespace {
 
