@@ -21,6 +21,7 @@
 #include "framework/description/model/dm_lite_access.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/kernel/files.h"
 #include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -917,10 +918,13 @@ TEST_F(DeviceModelMgrTest, InitializeMakesTheSecurityMarkingBlockOnceAndItReadsT
   // A plug-in feature that names the doc-property file, as the user-interface plug-in keeps it.
   CDeviceDescription_PlugIn_bin withDocProp{qv::test::PackText(std::string(kDescription) + R"(*Feature: DocPropFileName
 {
-    *DefaultOption: C:\doc.ini
-    *Option: C:\doc.ini
+    *DefaultOption: C:\Temp\doc.ini
+    *Option: C:\Temp\doc.ini
 }
 )")};
+  // Doc-property files are taken only from the user's temporary folder.
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  machine().SetKnob("env.TMP", "C:\\Temp");
   auto core = InstallCore(CoreKind::Unidrv);
   CDeviceModelMgr* manager = Manager(core, false, &withDocProp);
   EXPECT_EQ(manager->GetKrwInfo(), nullptr);
@@ -934,7 +938,7 @@ TEST_F(DeviceModelMgrTest, InitializeMakesTheSecurityMarkingBlockOnceAndItReadsT
   Qvpf::IKrwSettingReader* reader = manager;
   std::u16string file;
   ASSERT_EQ(reader->GetCurrentOptionW("DocPropFileName", file), S_OK);
-  EXPECT_EQ(file, u"C:\\doc.ini");
+  EXPECT_EQ(file, u"C:\\Temp\\doc.ini");
   const BYTE bytes[] = {9, 8, 7};
   info->SetData(bytes, sizeof bytes);
   ASSERT_TRUE(info->Save(nullptr, Qvpf::kKrwMediumDocProp));

@@ -210,10 +210,10 @@ class SaveTableTest : public SettingsOwnerTest, public ::testing::WithParamInter
 // save, and the difference of everything the stores can reach is compared whole.
 TEST_P(SaveTableTest, WritesExactlyTheValuesOfItsRow) {
   const int kind = GetParam();
-  const std::u16string ini = u"C:\\docprop.ini";
+  const std::u16string ini = u"C:\\Temp\\docprop.ini";
   auto settings = Open(description_);
   for (const char* feature : kStoreFeature) Set(*settings, feature, "set");
-  Set(*settings, "DocPropFileName", "C:\\docprop.ini");
+  Set(*settings, "DocPropFileName", "C:\\Temp\\docprop.ini");
   Set(*settings, "PrinterPreference", "True");
   const auto before = StoredValues(ini);
   EXPECT_TRUE(settings->SaveSettings(printer_, kind));
@@ -281,7 +281,7 @@ class LoadTableTest : public SettingsOwnerTest, public ::testing::WithParamInter
   std::unique_ptr<CPrinterDriverSettings> OpenForLoad() {
     auto settings = Open(description_);
     Set(*settings, "DmValue", "dm");
-    Set(*settings, "DocPropFileName", "C:\\docprop.ini");
+    Set(*settings, "DocPropFileName", "C:\\Temp\\docprop.ini");
     Set(*settings, "PrinterPreference", "True");
     return settings;
   }
@@ -318,7 +318,7 @@ TEST_F(LoadTableTest, KindSixKeepsTheMediaOfTheLoadBefore) {
 
 void LoadTableTest::ExpectValuesFrom(CPrinterDriverSettings& settings, const int (&media)[8],
                                      const std::string& trace) {
-  const std::u16string ini = u"C:\\docprop.ini";
+  const std::u16string ini = u"C:\\Temp\\docprop.ini";
   const std::u16string favorite = Qvpf::MakeFavoriteSubKey(u"Mine");
   const struct {
     int store;
