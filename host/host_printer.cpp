@@ -20,12 +20,17 @@ bool PrintDialogSteps(const char* what) {
   std::cout << "steps:\n";
   std::size_t run = 0;
   bool failed = false;
+  // Steps are left when the script stopped at a failed step, or when the dialog ended before them.
+  bool stoppedAtFailure = false;
   std::optional<std::vector<qv::user::DialogStep>> planned;
   for (const auto& call : qv::user::Recorder::Calls()) {
     if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
       planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
     if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
+    if (!call.flags) {
+      ++run;
+      stoppedAtFailure = !call.result;
+    }
     failed = failed || !call.result;
     std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
               << (call.flags ? " (script spent)" : "")
@@ -33,7 +38,7 @@ bool PrintDialogSteps(const char* what) {
   }
   for (std::size_t i = run; planned && i < planned->size(); ++i)
     std::cout << "  " << (*planned)[i].text << " not run ("
-              << (failed ? std::string("a step before it failed") : std::string(what) + " had ended") << ")\n";
+              << (stoppedAtFailure ? std::string("a step before it failed") : std::string(what) + " had ended") << ")\n";
   return failed;
 }
 

@@ -50,7 +50,9 @@ TEST_F(SpecialPagesRoadTest, TheJobCarriesTheTicketTheHeaderAndTheTrailer) {
   // `jobs show --data` shows the same bytes with no control byte but its line ends.
   auto data = Run({"jobs", "show", "1", "--data"});
   ASSERT_EQ(data.status, 0) << data.err;
-  EXPECT_EQ(data.out.rfind("\\x1b", 0), 0u) << data.out.substr(0, 80);
+  // The ticket comes first, then the job-control header, its escape byte written out.
+  EXPECT_EQ(data.out.rfind("<?xml", 0), 0u) << data.out.substr(0, 80);
+  EXPECT_NE(data.out.find("\\x1b%-12345X@PJL "), std::string::npos);
   EXPECT_TRUE(std::none_of(data.out.begin(), data.out.end(), [](char c) {
     return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F);
   }));

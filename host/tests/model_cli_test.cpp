@@ -587,7 +587,14 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     auto run = Run(args);
     ASSERT_EQ(Run({"machine", "set", "script.messagebox="}).status, 0);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, c.out);
+    // A change that was kept ends with the line saying where it was saved.
+    std::string out = c.out;
+    if (c.status == 0) {
+      out += "\"" + c.printer + "\": saved";
+      for (const std::string& pair : c.pairs) out += " " + pair;
+      out += " as the printer's default\n";
+    }
+    EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, c.err);
     if (c.status != 0) {
       EXPECT_EQ(SavedDevmode(c.printer), before);

@@ -349,13 +349,19 @@ class SiteRoadTest : public SettingsRoadTest {
       if (line.rfind("job: ", 0) == 0) job = line.substr(5);
     return SetLines(Step({"jobs", "show", job, "--data"}));
   }
-  // The options of a feature as `model show` lists them.
-  std::vector<std::string> OptionsOf(const std::string& feature) {
-    std::vector<std::string> options;
-    bool inFeature = false;
+  void WalkEveryOption(const std::vector<std::string>& features);
+  // The options of each of `features` as one `model show` lists them.
+  std::map<std::string, std::vector<std::string>> OptionsOf(const std::vector<std::string>& features) {
+    std::map<std::string, std::vector<std::string>> options;
+    std::string current;
     for (const std::string& line : Lines(Step({"model", "show", printer_}))) {
-      if (line.rfind("feature ", 0) == 0) inFeature = line.rfind("feature " + feature + "\t", 0) == 0;
-      else if (inFeature && line.rfind("  option ", 0) == 0) options.push_back(line.substr(9, line.find('\t') - 9));
+      if (line.rfind("feature ", 0) == 0) {
+        current = line.substr(8, line.find('\t') - 8);
+        if (std::find(features.begin(), features.end(), current) == features.end()) current.clear();
+        else options[current];
+      } else if (!current.empty() && line.rfind("  option ", 0) == 0) {
+        options[current].push_back(line.substr(9, line.find('\t') - 9));
+      }
     }
     return options;
   }
@@ -373,41 +379,64 @@ TEST_P(SiteRoadTest, AColourModeTurnsTonerSavingOffInEveryJob) {
   const std::vector<std::string> header = HeaderLines();
   EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());
   EXPECT_EQ(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=ON"), header.end());
-  if (Unidrv()) EXPECT_EQ(PrintedLines(), header);
+  if (Unidrv()) {
+    EXPECT_EQ(PrintedLines(), header);
+  }
 }
 
-// Every feature the job header carries, each option in turn: `model show` lists what was set, the
-// header built from the stored settings equals one built from what `model show` lists, and a printed
-// job carries that header.
-TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryFeatureTheHeaderCarries) {
+// Every feature the job header carries, each option in turn: `model show` lists what was set, and
+// the header built from the stored settings, once per feature, equals one built from what `model
+// show` lists; a printed job carries that header. Each qvhost process costs about a second under the
+// sanitizers, so each option takes three (set, show, header), each feature three more, and the
+// features are walked in three tests that can run side by side.
+void SiteRoadTest::WalkEveryOption(const std::vector<std::string>& features) {
   // The finishing features need the finisher.
   Step({"model", "set", printer_, "Finisher=Installed"});
-  const std::vector<std::string> features = {"Duplex",       "PaperType",      "OutputColor",     "TonerSave",
-                                             "BannerSheet",  "StapleInMenu",   "PunchHoleInMenu", "BookletLayout",
-                                             "JobType",      "Collate",        "PDLKind"};
+  const std::map<std::string, std::vector<std::string>> optionsOf = OptionsOf(features);
   int taken = 0;
   for (const std::string& feature : features) {
-    const std::vector<std::string> options = OptionsOf(feature);
+    const auto listed = optionsOf.find(feature);
+    ASSERT_NE(listed, optionsOf.end()) << feature << " is not in model show";
+    const std::vector<std::string>& options = listed->second;
     ASSERT_FALSE(options.empty()) << feature;
+    std::map<std::string, std::string> shown;
+    std::vector<std::string> header;
     for (const std::string& option : options) {
       SCOPED_TRACE(feature + "=" + option);
       // The rules may refuse an option here (a job type that needs an input, say); nothing is kept.
       const RunResult set = Run({"model", "set", printer_, feature + "=" + option});
       if (set.status != 0) continue;
       ++taken;
-      const auto shown = Shown();
+      shown = Shown();
       // Two options of one core option read back as the first, which `set` notes.
-      if (set.out.find("note: " + feature + "=" + option + " reads back as ") == std::string::npos)
+      if (set.out.find("note: " + feature + "=" + option + " reads back as ") == std::string::npos) {
         EXPECT_EQ(shown.at(feature), option);
-      std::vector<std::string> asShown;
-      for (const std::string& f : features) asShown.insert(asShown.end(), {"--set", f + "=" + shown.at(f)});
-      const std::vector<std::string> header = HeaderLines();
-      EXPECT_EQ(HeaderLines(asShown), header);
-      // A printed job for the feature's last option (every process is a second or so).
-      if (Unidrv() && option == options.back()) EXPECT_EQ(PrintedLines(), header);
+      }
+      header = HeaderLines();
+      EXPECT_FALSE(header.empty());
+    }
+    if (shown.empty()) continue;
+    SCOPED_TRACE(feature + " as last taken");
+    std::vector<std::string> asShown;
+    for (const std::string& f : features) asShown.insert(asShown.end(), {"--set", f + "=" + shown.at(f)});
+    EXPECT_EQ(HeaderLines(asShown), header);
+    if (Unidrv()) {
+      EXPECT_EQ(PrintedLines(), header);
     }
   }
   EXPECT_GT(taken, static_cast<int>(features.size()));
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfThePaperAndColourFeatures) {
+  WalkEveryOption({"Duplex", "PaperType", "OutputColor", "TonerSave"});
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheFinishingFeatures) {
+  WalkEveryOption({"BannerSheet", "StapleInMenu", "PunchHoleInMenu", "BookletLayout"});
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheJobFeatures) {
+  WalkEveryOption({"JobType", "Collate", "PDLKind"});
 }
 
 // 1200 dpi reaches the public DEVMODE, the render device and the printed job's page layout.

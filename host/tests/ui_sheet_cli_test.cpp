@@ -559,11 +559,17 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   ASSERT_EQ(model.status, 0) << model.err;
   EXPECT_NE(model.out.find("feature Resolution\tResolution\tcurrent=DPI1200\t"), std::string::npos) << model.out;
 
+  // Without permission the tree's settings cannot change (the failed step ends the script), while
+  // the About button still works.
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--do",
-                     "page:Advanced;tree:Graphics/Resolution=600 dpi;push:About;cancel", "--dump"});
+                     "page:Advanced;tree:Graphics/Resolution=600 dpi;cancel", "--dump"});
   EXPECT_EQ(locked.status, 2) << locked.err;
-  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed\n"), std::string::npos) << locked.out;
-  EXPECT_NE(locked.out.find("  push:About done\n"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed: \"Graphics/Resolution\" cannot be changed"),
+            std::string::npos)
+      << locked.out;
   EXPECT_NE(locked.out.find("\"Copies\" spin 1 range 1..999 disabled callback\n"), std::string::npos) << locked.out;
   EXPECT_NE(locked.out.find("\"About\" push button callback\n"), std::string::npos) << locked.out;
+  auto about = Run({"ui", "sheet", kPrinter, "--no-permission", "--do", "page:Advanced;push:About;cancel"});
+  EXPECT_EQ(about.status, 0) << about.err;
+  EXPECT_NE(about.out.find("  push:About done\n"), std::string::npos) << about.out;
 }

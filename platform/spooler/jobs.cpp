@@ -115,9 +115,11 @@ bool IsProcessAlive(std::int64_t pid, std::int64_t started) {
 
 // Jobs still spooling whose writing process has gone are removed with their spool files, as the
 // spooler removes the job of a writer that went away.
+// The tables are set up first, so that a caller reading them after this finds them on a read-only
+// root too.
 void RemoveOrphanedJobs(MachineDb& db) {
-  if (db.IsReadOnly()) return;
   EnsureSchema(db);
+  if (db.IsReadOnly()) return;
   std::vector<std::int64_t> orphans;
   {
     DbStatement st(db,

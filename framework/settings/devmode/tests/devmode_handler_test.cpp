@@ -613,8 +613,9 @@ TEST_F(StoredDefaultTest, AcceptsOnlyWholeDefaultsOfThisDriverVersionAndTheDescr
     EXPECT_EQ(handler.GetPrivateDevmodeSize(), kPartSize);
     const BYTE* part = handler.ReadDefaultFromPrinterData();
     EXPECT_EQ(part != nullptr, c.accepted);
-    if (part && c.accepted)
+    if (part && c.accepted) {
       EXPECT_EQ(Bytes(part, part + kPartSize), Bytes(c.stored.begin(), c.stored.begin() + kPartSize));
+    }
   }
 }
 

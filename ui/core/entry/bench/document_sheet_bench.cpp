@@ -39,12 +39,15 @@ std::filesystem::path DriverWithLargeHierarchy(const std::filesystem::path& fold
   if (error) return {};
   std::ifstream in(folder / "qvsample.dxd", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string anchor = "        *Dialog: DLG_D050_JobNotification\n";
-  const std::size_t at = text.find(anchor);
-  if (at == std::string::npos) return {};
+  // The first mention is the tab's hierarchy entry; the new entries follow its line, with the
+  // file's own line ends.
+  const std::size_t at = text.find("        *Dialog: DLG_D050_JobNotification");
+  const std::size_t lineEnd = at == std::string::npos ? at : text.find('\n', at);
+  if (lineEnd == std::string::npos) return {};
+  const std::string newline = text[lineEnd - 1] == '\r' ? "\r\n" : "\n";
   std::string added;
-  for (int i = 0; i < entries; ++i) added += "        *Dialog: DLG_BENCH_" + std::to_string(i) + "\n";
-  text.insert(at + anchor.size(), added);
+  for (int i = 0; i < entries; ++i) added += "        *Dialog: DLG_BENCH_" + std::to_string(i) + newline;
+  text.insert(lineEnd + 1, added);
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
   return folder;
 }
