@@ -74,7 +74,23 @@ qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)
 # The rendering plug-in (qvrender).
 qv_layer(render_plugin_support FOLDERS render/plugin/support BELOW framework_jobheader ui_extrapages_summary)
 qv_layer(render_plugin_devicedata FOLDERS render/plugin/devicedata BELOW render_plugin_support)
-qv_layer(render_engine FOLDERS render/engine BELOW render_plugin_devicedata)
+#   the render engine grows by concept, one library per sub-folder, each on those below it; the
+#   engine's own folder keeps the device record's life cycle and the entries the plug-in calls
+qv_layer(render_engine_record FOLDERS render/engine/record BELOW render_plugin_devicedata)
+qv_layer(render_engine_sink FOLDERS render/engine/sink BELOW render_engine_record)
+qv_layer(render_engine_encoder FOLDERS render/engine/encoder BELOW render_engine_record)
+qv_layer(render_engine_compression FOLDERS render/engine/compression BELOW render_engine_record)
+qv_layer(render_engine_colour FOLDERS render/engine/colour BELOW render_engine_record)
+qv_layer(render_engine_imposition FOLDERS render/engine/imposition BELOW render_engine_record)
+qv_layer(render_engine_images FOLDERS render/engine/images
+  BELOW render_engine_encoder render_engine_compression render_engine_colour)
+qv_layer(render_engine_drawing FOLDERS render/engine/drawing BELOW render_engine_images render_engine_imposition)
+qv_layer(render_engine_fonts FOLDERS render/engine/fonts BELOW render_engine_drawing)
+qv_layer(render_engine_pipeline FOLDERS render/engine/pipeline BELOW render_engine_fonts render_engine_sink)
+qv_layer(render_engine_job FOLDERS render/engine/job BELOW render_engine_pipeline)
+qv_layer(render_engine_escapes FOLDERS render/engine/escapes BELOW render_engine_job)
+qv_layer(render_engine_ddi FOLDERS render/engine/ddi BELOW render_engine_escapes)
+qv_layer(render_engine FOLDERS render/engine BELOW render_engine_ddi)
 qv_layer(render_entry FOLDERS render/plugin/entry BELOW render_engine ui_docevents_jobdata)
 #   the device-data pair writer of the tests and the build-time packer
 qv_layer(render_ddd_writer FOR_TESTS FOLDERS render/plugin/ddd_writer BELOW render_plugin_devicedata)
