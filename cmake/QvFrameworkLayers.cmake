@@ -1,10 +1,6 @@
 # The framework's layers, lowest first: the folders (under framework/) of each library. The build
-# makes each library from its folders (framework/CMakeLists.txt) and the layer check
-# (QvLayerCheck.cmake) lets a file include only headers of its own library or of a lower one.
+# makes each library from its folders (framework/CMakeLists.txt), and the tree's layer table
+# (QvLayers.cmake) makes one row of each, between the platform below and the plug-ins above.
 set(QV_FRAMEWORK_BASE_DIRS description/support description/dxd settings/stores)
 set(QV_FRAMEWORK_MODEL_DIRS description/model constraints settings/devmode)
 set(QV_FRAMEWORK_JOBHEADER_DIRS jobheader)
-# Below the framework: the Windows stand-in, whose files may include nothing of the layers above it.
-set(QV_BELOW_FRAMEWORK_DIRS platform)
-# Above the framework: the plug-ins and qvhost, which no framework file may include.
-set(QV_ABOVE_FRAMEWORK_DIRS ui render host)

@@ -1,33 +1,34 @@
-# The framework's layer check: cmake -DQV_ROOT=<source tree> -P QvLayerCheck.cmake
+# The tree's layer check: cmake -DQV_ROOT=<source tree> -P QvLayerCheck.cmake
 #
-# Every source and header under QV_ROOT/platform and QV_ROOT/framework belongs to the layer of its
-# folder, and may include only headers of its own layer or of a lower one. Both "..." and <...>
-# includes count: a header is looked up beside the including file first, then from the top of the
-# tree, and the file it names is classified by where it lies, so "../model/x.h" counts as the model
-# folder it reaches. A header found in neither place is a system or package header, unless its text
-# names a folder of the table. A framework file outside the table, an include of a framework folder
-# outside the table, or an include of a higher layer fails the check with one line per fault.
-#
-# The layers (cmake/QvFrameworkLayers.cmake): 0 the platform, 1 qv_framework_base, 2 qv_framework_model,
-# 3 qv_framework_jobheader, 4 the plug-ins and qvhost.
-include(${CMAKE_CURRENT_LIST_DIR}/QvFrameworkLayers.cmake)
-set(QV_LAYERS)
-foreach(dir IN LISTS QV_BELOW_FRAMEWORK_DIRS)
-  list(APPEND QV_LAYERS ${dir} 0)
-endforeach()
-set(levels 1 2 3)
-set(groups QV_FRAMEWORK_BASE_DIRS QV_FRAMEWORK_MODEL_DIRS QV_FRAMEWORK_JOBHEADER_DIRS)
-foreach(layer dirs IN ZIP_LISTS levels groups)
-  foreach(dir IN LISTS ${dirs})
-    list(APPEND QV_LAYERS framework/${dir} ${layer})
+# Every source and header under QV_ROOT's platform, framework, ui, render and host folders belongs to
+# the row of the layer table (cmake/QvLayers.cmake) whose folder holds it most closely, and may
+# include only headers of its own row or of the rows it reaches downward; a file in a tests, bench or
+# fuzz folder may also include a test library (a FOR_TESTS row) that lies on nothing above its own
+# row. Both "..." and <...> includes count: a header is looked up beside the including file first,
+# then from the top of the tree, and the file it names is classified by where it lies, so
+# "../model/x.h" counts as the model folder it reaches. A header found in neither place is a system or
+# package header, unless its text names a folder of the tree. A file outside the table, an include of
+# a folder outside the table, or an include of a row out of reach fails the check with one line per
+# fault.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/QvLayers.cmake)
+
+# The top folders whose files are classified; an include that lands elsewhere is not checked.
+set(QV_CLASSIFIED_TOPS platform framework ui render host)
+list(JOIN QV_CLASSIFIED_TOPS "|" QV_CLASSIFIED_PATTERN)
+
+# Folder/row pairs, longest folder first, so that the first folder that holds a path is its row's.
+get_property(rows GLOBAL PROPERTY QV_LAYER_ROWS)
+set(QV_FOLDER_ROWS)
+foreach(row IN LISTS rows)
+  get_property(folders GLOBAL PROPERTY QV_LAYER_${row}_FOLDERS)
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    math(EXPR key "10000 - ${length}")
+    list(APPEND QV_FOLDER_ROWS "${key}|${folder}|${row}")
   endforeach()
 endforeach()
-foreach(dir IN LISTS QV_ABOVE_FRAMEWORK_DIRS)
-  list(APPEND QV_LAYERS ${dir} 4)
-endforeach()
-# The top folders whose files are classified; an include that lands elsewhere is not checked.
-set(QV_CLASSIFIED_TOPS framework ${QV_BELOW_FRAMEWORK_DIRS} ${QV_ABOVE_FRAMEWORK_DIRS})
-list(JOIN QV_CLASSIFIED_TOPS "|" QV_CLASSIFIED_PATTERN)
+list(SORT QV_FOLDER_ROWS)
 
 if(NOT QV_ROOT)
   message(FATAL_ERROR "QvLayerCheck: set QV_ROOT to the source tree")
@@ -35,19 +36,42 @@ endif()
 cmake_path(SET QV_ROOT NORMALIZE "${QV_ROOT}")
 string(REGEX REPLACE "/$" "" QV_ROOT "${QV_ROOT}")
 
-# The layer of a path relative to the tree ("" when no folder of the table holds it).
-function(qv_layer_of path out)
+# The row of a path relative to the tree ("" when no folder of the table holds it).
+function(qv_row_of path out)
   set(${out} "" PARENT_SCOPE)
-  set(pairs ${QV_LAYERS})
-  while(pairs)
-    list(POP_FRONT pairs folder layer)
+  foreach(entry IN LISTS QV_FOLDER_ROWS)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 1 folder)
+    list(GET parts 2 row)
     string(LENGTH "${folder}/" length)
     string(SUBSTRING "${path}" 0 ${length} head)
     if(head STREQUAL "${folder}/")
-      set(${out} ${layer} PARENT_SCOPE)
+      set(${out} ${row} PARENT_SCOPE)
       return()
     endif()
-  endwhile()
+  endforeach()
+endfunction()
+
+# Whether a file of row `row` (at `path`) may include a header of row `target`.
+function(qv_may_include path row target out)
+  get_property(reach GLOBAL PROPERTY QV_LAYER_${row}_REACH)
+  if(target IN_LIST reach)
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  set(${out} FALSE PARENT_SCOPE)
+  get_property(forTests GLOBAL PROPERTY QV_LAYER_${target}_FOR_TESTS)
+  if(NOT forTests OR NOT path MATCHES "/(tests|bench|fuzz)/")
+    return()
+  endif()
+  get_property(under GLOBAL PROPERTY QV_LAYER_${target}_REACH)
+  list(REMOVE_ITEM under ${target})
+  foreach(needed IN LISTS under)
+    if(NOT needed IN_LIST reach)
+      return()
+    endif()
+  endforeach()
+  set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
 # The path, relative to the tree, of the file that `header` names when `file` (relative to the tree)
@@ -79,14 +103,14 @@ function(qv_resolve_include file header out)
 endfunction()
 
 set(globs)
-foreach(top IN ITEMS framework ${QV_BELOW_FRAMEWORK_DIRS})
+foreach(top IN LISTS QV_CLASSIFIED_TOPS)
   list(APPEND globs ${QV_ROOT}/${top}/*.h ${QV_ROOT}/${top}/*.cpp)
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${QV_ROOT} ${globs})
 set(faults)
 foreach(file IN LISTS files)
-  qv_layer_of(${file} layer)
-  if(layer STREQUAL "")
+  qv_row_of(${file} row)
+  if(row STREQUAL "")
     list(APPEND faults "${file} lies in no folder of the layer table")
     continue()
   endif()
@@ -104,7 +128,7 @@ foreach(file IN LISTS files)
     if(resolved STREQUAL "")
       continue()
     endif()
-    qv_layer_of(${resolved} target)
+    qv_row_of(${resolved} target)
     if(header STREQUAL resolved)
       set(named "${header}")
     else()
@@ -112,13 +136,16 @@ foreach(file IN LISTS files)
     endif()
     if(target STREQUAL "")
       list(APPEND faults "${file} includes ${named}, which lies in no folder of the layer table")
-    elseif(target GREATER layer)
-      list(APPEND faults "${file} includes ${named} from a higher layer (${target} above ${layer})")
+      continue()
+    endif()
+    qv_may_include(${file} ${row} ${target} allowed)
+    if(NOT allowed)
+      list(APPEND faults "${file} includes ${named} from a row out of reach (${target} is not below ${row})")
     endif()
   endforeach()
 endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Framework layering broken:\n  ${text}")
+  message(FATAL_ERROR "Layering broken:\n  ${text}")
 endif()

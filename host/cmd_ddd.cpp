@@ -21,13 +21,13 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/memory.h"
-#include "render/plugin/ddd_body_reader.h"
-#include "render/plugin/ddd_encoding.h"
-#include "render/plugin/ddd_file.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddd_typed_lookup.h"
-#include "render/plugin/region_info.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/devicedata/ddd_encoding.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/ddd_typed_lookup.h"
+#include "render/plugin/support/region_info.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 
@@ -399,7 +399,7 @@ void ShowDefault(Source source, std::vector<std::string> args) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* ddd = qvhost::Subcommand(app, "ddd", "the render plug-in's device-data files");
+  auto* ddd = qvhost::Subcommand(app, "ddd", "device data (.ddd/.cdd): the rendering plug-in's typed records");
 
   auto* dump = ddd->add_subcommand("dump", "header, version, format, known global fields and type indexes");
   auto dumpSource = std::make_shared<Source>();

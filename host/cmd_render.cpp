@@ -44,19 +44,19 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/render_pdev_enable.h"
-#include "render/plugin/ddi_trace_log.h"
-#include "render/plugin/extended_hook_host.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
-#include "render/plugin/printer_info.h"
-#include "render/plugin/region_info.h"
-#include "render/plugin/resource_string_library.h"
-#include "render/plugin/system_queries.h"
+#include "render/plugin/support/ddi_trace_log.h"
+#include "render/plugin/support/extended_hook_host.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
+#include "render/plugin/support/printer_info.h"
+#include "render/plugin/support/region_info.h"
+#include "render/plugin/support/resource_string_library.h"
+#include "render/plugin/support/system_queries.h"
 
 using qvhost::HostPdev;
 using qvhost::LoadRenderPlugin;
@@ -220,18 +220,12 @@ void PrintStringLibrary(HANDLE printer, bool havePluginFolder) {
 
 void Env(const std::optional<std::string>& printerName) {
   std::unique_ptr<qvhost::Printer> printer;
-  PluginLoad plugin;
-  plugin.missing = "no printer given";
-  if (printerName) {
-    printer = std::make_unique<qvhost::Printer>(*printerName, PRINTER_ACCESS_USE);
-    plugin = LoadRenderPlugin(printer->get());
-  }
+  if (printerName) printer = std::make_unique<qvhost::Printer>(*printerName, PRINTER_ACCESS_USE);
+  PluginLoad plugin = printer ? LoadRenderPlugin(printer->get()) : PluginLoad("no printer given");
   PrintProcess();
   PrintRegionAndSystem();
   PrintTrace(plugin.missing);
   if (printer) PrintStringLibrary(printer->get(), plugin.module != nullptr);
-  ResetRenderPluginForTest();
-  if (plugin.module) FreeLibrary(plugin.module);
 }
 
 std::string AttributeValueText(WORD type, WORD size, const BYTE* value) {
@@ -304,8 +298,6 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
   }
   pdev.renderPdev = nullptr;
   DddCloseDeviceData(deviceData);
-  ResetRenderPluginForTest();
-  if (plugin.module) FreeLibrary(plugin.module);
 }
 
 std::string PaperText(const RenderPaperRecord& paper) {
@@ -336,8 +328,6 @@ void EnablePdev(const std::string& printerName) {
   RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
                                          sizeof dev, &dev, kHostDevice, nullptr, model.Handle(), &pdev);
   if (!record) {
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
     throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
                                    "\" (its device data, page set-up or font substitution table failed)",
                                1};
@@ -373,38 +363,33 @@ void EnablePdev(const std::string& printerName) {
     std::cout << "surface none\n";
   DrvDisablePDEVImpl(record);
   pdev.renderPdev = nullptr;
-  ResetRenderPluginForTest();
-  if (plugin.module) FreeLibrary(plugin.module);
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
-  auto* env = render->add_subcommand(
-      "env",
-      "print what the rendering plug-in learns about its surroundings. With PRINTER this writes, as the plug-in "
-      "does: when only the description names the resource-string library, its name is stored in the printer data "
-      "\"ResourseStringdll\"");
+  auto* env = render->add_subcommand("env", "what the rendering plug-in learns about its surroundings");
+  env->footer(
+      "With PRINTER this writes, as the plug-in does: when only the description names the resource-\n"
+      "string library, its name is stored in the printer data \"ResourseStringdll\".");
   auto printer = std::make_shared<std::string>();
   env->add_option("printer", *printer,
-                  "installed printer whose render plug-in and string library to use (may store "
-                  "\"ResourseStringdll\" in its printer data)");
+                  "installed printer whose plug-in and string library to use");
   env->callback([env, printer] { Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt); });
 
-  auto* attr = render->add_subcommand(
-      "attr",
-      "print device attributes as the render engine reads them: source (cache, model, default, fallback), type, "
-      "value, the value as it applies to the job, and the driver's pre-configured value");
+  auto* attr = render->add_subcommand("attr", "device attributes as the render engine reads them");
+  attr->footer(
+      "Each attribute with its source (cache, model, default, fallback), type, value, the value as it\n"
+      "applies to the job, and the driver's pre-configured value.");
   auto attrPrinter = std::make_shared<std::string>();
   auto attrIds = std::make_shared<std::vector<std::string>>();
   attr->add_option("printer", *attrPrinter, "installed printer")->required();
   attr->add_option("ids", *attrIds, "attribute ids (decimal or 0x hexadecimal)")->required();
   attr->callback([attrPrinter, attrIds] { Attributes(*attrPrinter, *attrIds); });
 
-  auto* pdevCommand = render->add_subcommand(
-      "pdev",
-      "make the render engine's record as EnablePDEV does over the printer's model and device data, and print "
-      "GDIINFO, DEVINFO, the page and output paper records (internal units, 0.1 mm in brackets), the user margins "
-      "and the surface size");
+  auto* pdevCommand = render->add_subcommand("pdev", "the render engine's record as EnablePDEV makes it");
+  pdevCommand->footer(
+      "Made over the printer's model and device data: GDIINFO, DEVINFO, the page and output paper\n"
+      "records (internal units, 0.1 mm in brackets), the user margins and the surface size.");
   auto pdevPrinter = std::make_shared<std::string>();
   pdevCommand->add_option("printer", *pdevPrinter, "installed printer")->required();
   pdevCommand->callback([pdevPrinter] { EnablePdev(*pdevPrinter); });
@@ -418,6 +403,18 @@ WORD qvhost::ParseAttributeId(const std::string& text) {
   if (text.empty() || *end != '\0' || id == 0 || id > 0xFFFF)
     throw qvhost::CommandError{"expected an attribute id from 1 to 65535, got \"" + qvhost::Field(text) + "\"", 2};
   return static_cast<WORD>(id);
+}
+
+qvhost::PluginLoad::PluginLoad(PluginLoad&& other) noexcept
+    : module(other.module), missing(std::move(other.missing)), owner_(other.owner_) {
+  other.module = nullptr;
+  other.owner_ = false;
+}
+
+qvhost::PluginLoad::~PluginLoad() {
+  if (!owner_) return;
+  ResetRenderPluginForTest();
+  if (module) FreeLibrary(module);
 }
 
 PluginLoad qvhost::LoadRenderPlugin(HANDLE printer) {

@@ -21,10 +21,10 @@
 #include "host/host_render.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/modules.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/emulation_attributes.h"
-#include "render/plugin/plugin_state.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/support/plugin_state.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 
@@ -73,8 +73,6 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
     FreeEmulationValue(id, &value);
     DddCloseDeviceData(data);
     if (library) UnloadResourceStringLibrary();
-    ResetRenderPluginForTest();
-    if (plugin.module) FreeLibrary(plugin.module);
   };
   // A number attribute checks numbers only: another text is no value the handler could be asked about.
   if (check && known && type != 6 && !number) {
@@ -104,7 +102,7 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
   auto* emul = render->add_subcommand(
-      "emul", "an attribute of the DEVMODE emulation: its value over the device data, and a handler's check of VALUE");
+      "emul", "a DEVMODE-emulation attribute: its value, and its handler's check");
   auto printer = std::make_shared<std::string>();
   auto id = std::make_shared<std::string>();
   auto check = std::make_shared<std::string>();

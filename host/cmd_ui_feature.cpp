@@ -19,8 +19,8 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 
 namespace {
 

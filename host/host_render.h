@@ -7,12 +7,24 @@
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/win_types.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_job_services.h"
 
 namespace qvhost {
 
+// The render plug-in as one command loads it: when the command is done with it, on every path, the
+// plug-in's process-wide state is reset and the module freed.
 struct PluginLoad {
+  PluginLoad() = default;
+  explicit PluginLoad(std::string reason) : missing(std::move(reason)) {}
+  PluginLoad(PluginLoad&& other) noexcept;
+  PluginLoad& operator=(PluginLoad&&) = delete;
+  ~PluginLoad();
+
   HMODULE module = nullptr;
   std::string missing;  // the reason, when there is no module
+
+ private:
+  bool owner_ = true;
 };
 
 // An attribute id from 1 to 65535, decimal or 0x hexadecimal; a command error otherwise.
@@ -23,7 +35,7 @@ PluginLoad LoadRenderPlugin(HANDLE printer);
 
 class HostPdev : public Qvpf::COemPDEVUni {
  public:
-  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : model_(model) {}
+  explicit HostPdev(Qvpf::CDeviceModelMgrDdm& model) : COemPDEVUni(JobBlockServices()), model_(model) {}
   Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return &model_; }
 
  private:

@@ -47,6 +47,28 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// The comparison a target's text opens with: 0 ">", 1 ">=", 2 "<", 3 "<="; -1 for none. Each kind
+// of target numbers its comparisons from this.
+int ParseComparison(const std::string& text) {
+  const bool greater = StartsWith(text, ">");
+  if (!greater && !StartsWith(text, "<")) return -1;
+  const bool orEqual = text.size() > 1 && text[1] == '=';
+  return (greater ? 0 : 2) + (orEqual ? 1 : 0);
+}
+
+// The two numbers of the text's first "(a,b)"; false when it has none.
+bool ParseParenPair(const std::string& text, double& first, double& second) {
+  const std::size_t open = text.find('(');
+  if (open == std::string::npos) return false;
+  const std::size_t comma = text.find(',', open + 1);
+  if (comma == std::string::npos) return false;
+  const std::size_t close = text.find(')', comma + 1);
+  if (close == std::string::npos) return false;
+  first = ToDouble(text.substr(open + 1, comma - open - 1));
+  second = ToDouble(text.substr(comma + 1, close - comma - 1));
+  return true;
+}
+
 // The items of "LIST(a,b,...)": between the '(' after "LIST" and each next ',' or ')'. False when
 // the text holds no "LIST" followed by '('.
 bool ListItems(const std::string& text, std::vector<std::string>& items) {
@@ -237,22 +259,9 @@ bool CTarget_PreOption::MatchesOption(const std::string&) {
 
 void CTarget_String::Parse() {
   CTarget::Parse();
-  ParseComparison();
+  const int comparison = ParseComparison(text_);
+  comparison_ = comparison < 0 ? 5 : comparison + 1;
   Prepare();
-}
-
-void CTarget_String::ParseComparison() {
-  if (StartsWith(text_, ">=")) {
-    comparison_ = 2;
-  } else if (StartsWith(text_, ">")) {
-    comparison_ = 1;
-  } else if (StartsWith(text_, "<=")) {
-    comparison_ = 4;
-  } else if (StartsWith(text_, "<")) {
-    comparison_ = 3;
-  } else {
-    comparison_ = 5;
-  }
 }
 
 void CTarget_String::Prepare() {
@@ -283,22 +292,9 @@ bool CTarget_String::MatchesValue(const std::u16string& value) {
 
 void CTarget_Value::Parse() {
   CTarget::Parse();
-  ParseComparison();
+  const int comparison = ParseComparison(text_);
+  comparison_ = comparison >= 0 ? comparison : Contains(text_, "RANGE") ? 4 : 5;
   Prepare();
-}
-
-void CTarget_Value::ParseComparison() {
-  if (StartsWith(text_, ">=")) {
-    comparison_ = 1;
-  } else if (StartsWith(text_, ">")) {
-    comparison_ = 0;
-  } else if (StartsWith(text_, "<=")) {
-    comparison_ = 3;
-  } else if (StartsWith(text_, "<")) {
-    comparison_ = 2;
-  } else {
-    comparison_ = Contains(text_, "RANGE") ? 4 : 5;
-  }
 }
 
 void CTarget_Value::Prepare() {
@@ -309,17 +305,7 @@ void CTarget_Value::Prepare() {
   }
 }
 
-bool CTarget_Value::ParseRange(double& first, double& second) {
-  const std::size_t open = text_.find('(');
-  if (open == std::string::npos) return false;
-  const std::size_t comma = text_.find(',', open + 1);
-  if (comma == std::string::npos) return false;
-  const std::size_t close = text_.find(')', comma + 1);
-  if (close == std::string::npos) return false;
-  first = ToDouble(text_.substr(open + 1, comma - open - 1));
-  second = ToDouble(text_.substr(comma + 1, close - comma - 1));
-  return true;
-}
+bool CTarget_Value::ParseRange(double& first, double& second) { return ParseParenPair(text_, first, second); }
 
 bool CTarget_Value::MatchesOption(const std::string& option) {
   if (refused_) return false;
@@ -340,25 +326,14 @@ bool CTarget_Value::MatchesOption(const std::string& option) {
 
 void CTarget_PairValue::Parse() {
   CTarget::Parse();
-  ParseComparison();
-  Prepare();
-}
-
-void CTarget_PairValue::ParseComparison() {
-  const bool greater = StartsWith(text_, ">");
-  const bool less = StartsWith(text_, "<");
-  if (!greater && !less) {
+  const int comparison = ParseComparison(text_);
+  if (comparison < 0) {
     comparison_ = Contains(text_, "RANGE") ? 12 : 13;
-    return;
+  } else {
+    const int base = Contains(text_, "WIDTH") ? 4 : Contains(text_, "LENGTH") ? 8 : 0;
+    comparison_ = base + comparison;
   }
-  const bool orEqual = text_.size() > 1 && text_[1] == '=';
-  int base = 0;
-  if (Contains(text_, "WIDTH")) {
-    base = 4;
-  } else if (Contains(text_, "LENGTH")) {
-    base = 8;
-  }
-  comparison_ = base + (less ? 2 : 0) + (orEqual ? 1 : 0);
+  Prepare();
 }
 
 void CTarget_PairValue::Prepare() {
@@ -389,17 +364,7 @@ bool CTarget_PairValue::ParseNumber(double& number) {
   return true;
 }
 
-bool CTarget_PairValue::ParsePair(double& first, double& second) {
-  const std::size_t open = text_.find('(');
-  if (open == std::string::npos) return false;
-  const std::size_t comma = text_.find(',', open + 1);
-  if (comma == std::string::npos) return false;
-  const std::size_t close = text_.find(')', comma + 1);
-  if (close == std::string::npos) return false;
-  first = ToDouble(text_.substr(open + 1, comma - open - 1));
-  second = ToDouble(text_.substr(comma + 1, close - comma - 1));
-  return true;
-}
+bool CTarget_PairValue::ParsePair(double& first, double& second) { return ParseParenPair(text_, first, second); }
 
 bool CTarget_PairValue::ParseRange(double numbers[4]) {
   std::size_t start = text_.find('(');

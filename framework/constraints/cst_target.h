@@ -125,7 +125,6 @@ class CTarget_String : public CTarget {
   bool MatchesOption(const std::string&) override { return false; }
   bool GetOwnOptions(CstOptionSet&) override { return true; }
   void Parse() override;
-  virtual void ParseComparison();
   virtual void Prepare();
 
  private:
@@ -140,7 +139,6 @@ class CTarget_Value : public CTarget {
   bool MatchesOption(const std::string& option) override;
   bool GetOwnOptions(CstOptionSet&) override { return true; }
   void Parse() override;
-  virtual void ParseComparison();
   virtual void Prepare();
   virtual bool ParseRange(double& first, double& second);
 
@@ -159,7 +157,6 @@ class CTarget_PairValue : public CTarget {
   bool GetOwnOptions(CstOptionSet& set) override;
   void Parse() override;
   virtual void Prepare();
-  virtual void ParseComparison();
   virtual bool ParseNumber(double& number);
   virtual bool ParsePair(double& first, double& second);
   virtual bool ParseRange(double numbers[4]);

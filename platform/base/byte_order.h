@@ -5,6 +5,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace qv {
@@ -22,6 +24,32 @@ constexpr void StoreLE(std::uint8_t* p, T value) {
   using U = std::make_unsigned_t<T>;
   U v = static_cast<U>(value);
   for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// UTF-16LE text in stored bytes: the units of the `size` bytes at `p` up to the first NUL unit or the
+// end (an odd last byte is left out). `terminated`, when given, tells whether a NUL unit ended it.
+inline std::u16string LoadUtf16LE(const std::uint8_t* p, std::size_t size, bool* terminated = nullptr) {
+  std::u16string text;
+  if (terminated) *terminated = false;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const char16_t unit = LoadLE<char16_t>(p + i);
+    if (unit == u'\0') {
+      if (terminated) *terminated = true;
+      break;
+    }
+    text.push_back(unit);
+  }
+  return text;
+}
+
+// Appends the UTF-16LE bytes of `text`, without a terminator, to a container of bytes.
+template <class Bytes>
+void AppendUtf16LE(Bytes& out, std::u16string_view text) {
+  using Byte = typename Bytes::value_type;
+  for (char16_t unit : text) {
+    out.push_back(static_cast<Byte>(unit & 0xFF));
+    out.push_back(static_cast<Byte>(unit >> 8));
+  }
 }
 
 }  // namespace qv

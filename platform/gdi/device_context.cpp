@@ -7,14 +7,7 @@
 #include <utility>
 
 #include "platform/base/win_errors.h"
-#include "platform/gdi/font_enum.h"
 #include "platform/machine/machine.h"
-
-namespace qv::gdi {
-// Printer DCs (printer_dc.cpp).
-HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode);
-bool DeletePrinterDc(HDC hdc);
-}  // namespace qv::gdi
 
 namespace qv::gdi {
 namespace {
@@ -34,6 +27,8 @@ std::uint32_t ValueOf(HDC hdc) {
   return raw > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(raw);
 }
 
+}  // namespace
+
 bool IsDisplayDriver(LPCWSTR driver) {
   if (!driver) return false;
   const char16_t* expected = u"DISPLAY";
@@ -52,8 +47,6 @@ HDC CreateDisplayDc(LPCWSTR driver, DcKind kind) {
   }
   return RegisterDc(kind, nullptr);
 }
-
-}  // namespace
 
 HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension) {
   std::uint32_t value = NextHandleValue(HandleKind::kDeviceContext);
@@ -109,16 +102,6 @@ int DisplayDpi() {
 
 }  // namespace qv::gdi
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-  if (!qv::gdi::IsDisplayDriver(pwszDriver)) return qv::gdi::CreatePrinterDc(pwszDevice, pdm);
-  return qv::gdi::CreateDisplayDc(pwszDriver, qv::gdi::DcKind::kDisplay);
-}
-
-HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW*) {
-  if (!qv::gdi::IsDisplayDriver(pszDriver)) return qv::gdi::CreatePrinterInfoContext(pszDevice);
-  return qv::gdi::CreateDisplayDc(pszDriver, qv::gdi::DcKind::kInformation);
-}
-
 int SetGraphicsMode(HDC hdc, int iMode) {
   auto& t = qv::gdi::Dcs();
   std::lock_guard lock(t.mutex);
@@ -134,19 +117,6 @@ int SetGraphicsMode(HDC hdc, int iMode) {
   return std::exchange(it->second.graphicsMode, iMode);
 }
 
-
-BOOL DeleteDC(HDC hdc) {
-  auto dc = qv::gdi::DcOf(hdc);
-  // A printer DC's device ends its job and lets go of the driver first.
-  if (dc && dc->kind == qv::gdi::DcKind::kPrinter && qv::gdi::DeletePrinterDc(hdc)) return TRUE;
-  // Window and screen DCs belong to ReleaseDC.
-  if (!dc || dc->kind == qv::gdi::DcKind::kScreen || dc->kind == qv::gdi::DcKind::kWindow ||
-      !qv::gdi::UnregisterDc(hdc)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto font = qv::gdi::FontOf(h);

@@ -1,6 +1,7 @@
 // Device contexts: one table for every kind of DC. The screen (GetDC of the desktop or a window, in
-// platform/user) and information contexts for the display live here now; printer contexts join the
-// same table later through a DcExtension that answers their device capabilities.
+// platform/user) and the display's contexts live here; printer contexts (printer_dc.h) and printer
+// information contexts (font_enum.h) join the same table through a DcExtension that answers their
+// device capabilities. CreateDCW, CreateICW and DeleteDC, which choose among them, are dc_entry.h.
 // - Handles are 32-bit, never reused: a deleted or released DC is refused (ERROR_INVALID_HANDLE).
 // - A fresh DC has SYSTEM_FONT selected; SelectObject answers the font it replaces.
 // - LOGPIXELSX/Y of display contexts come from the knob "display.dpi" (default 96).
@@ -17,22 +18,11 @@
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 
-struct DEVMODEW;
-
-// CreateDCW: driver "DISPLAY" (any case) makes a display context; any other driver name makes a
-// printer context for the printer pwszDevice (see printer_dc.h). CreateICW with "DISPLAY" makes a
-// display information context; with no driver or another one, an information context for the
-// printer pwszDevice, which enumerates its fonts (font_enum.h). An information context measures
-// but never draws.
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
-HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdmInit);
 inline constexpr int GM_COMPATIBLE = 1;
 inline constexpr int GM_ADVANCED = 2;
 // Every DC starts in GM_COMPATIBLE; SetGraphicsMode answers the previous mode, 0 with
 // ERROR_INVALID_HANDLE for an unknown DC or ERROR_INVALID_PARAMETER for another mode.
 int SetGraphicsMode(HDC hdc, int iMode);
-// Deletes a DC made by CreateDCW/CreateICW; a window or screen DC is given back with ReleaseDC.
-BOOL DeleteDC(HDC hdc);
 // Selects a font into the DC and answers the previous one; null with ERROR_INVALID_HANDLE for an
 // unknown DC or font.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
@@ -73,5 +63,9 @@ bool UnregisterDc(HDC hdc);
 std::size_t OpenDcCount();
 // The knob "display.dpi": a whole number from 24 to 960, else 96.
 int DisplayDpi();
+// Whether a driver name is "DISPLAY" (any case).
+bool IsDisplayDriver(LPCWSTR driver);
+// A display DC or information context; null (ERROR_INVALID_PARAMETER) for another driver name.
+HDC CreateDisplayDc(LPCWSTR driver, DcKind kind);
 
 }  // namespace qv::gdi

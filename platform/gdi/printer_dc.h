@@ -66,4 +66,11 @@ void SetPrinterDeviceMaker(PrinterDeviceMaker maker);
 // The device of an open printer DC, or null (the core driver's tests reach the surface through it).
 std::shared_ptr<PrinterDevice> PrinterDeviceOf(HDC hdc);
 
+// CreateDCW's printer DC: the maker's device in the DC table; null with ERROR_INVALID_PRINTER_NAME
+// for no device name or no maker, or with the maker's error.
+HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode);
+// DeleteDC's printer part: false for a handle that is not an open printer DC; else the DC leaves the
+// table and its device closes.
+bool DeletePrinterDc(HDC hdc);
+
 }  // namespace qv::gdi

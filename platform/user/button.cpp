@@ -5,6 +5,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -151,4 +152,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kButtonProcClass = RegisterWindowClass(u"Button", {ClassKind::kButton, ButtonProc});
+}  // namespace
 }  // namespace qv::user::detail

@@ -9,6 +9,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -441,3 +442,12 @@ BOOL GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
   }
   return SendMessageW(hwndCombo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(pcbi)) ? TRUE : FALSE;
 }
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kComboBoxProcClass = RegisterWindowClass(u"ComboBox", {ClassKind::kComboBox, ComboBoxProc,
+                           [](HWND hwnd, DWORD) { InitComboBox(hwnd); }});
+[[maybe_unused]] const bool kComboListProcClass = RegisterWindowClass(kComboListClass, {ClassKind::kComboList, ComboListProc, nullptr, true});
+}  // namespace
+}  // namespace qv::user::detail

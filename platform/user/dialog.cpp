@@ -18,6 +18,7 @@
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 using namespace qv::user::detail;
 
@@ -516,3 +517,10 @@ BOOL MapDialogRect(HWND hDlg, RECT* lpRect) {
                  MulDiv(lpRect->bottom, by, 8)};
   return TRUE;
 }
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kDefDlgProcWClass = RegisterWindowClass(u"#32770", {ClassKind::kDialog, DefDlgProcW});
+}  // namespace
+}  // namespace qv::user::detail

@@ -6,6 +6,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -194,4 +195,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kEditProcClass = RegisterWindowClass(u"Edit", {ClassKind::kEdit, EditProc});
+}  // namespace
 }  // namespace qv::user::detail

@@ -10,6 +10,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace items {
@@ -333,4 +334,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kListBoxProcClass = RegisterWindowClass(u"ListBox", {ClassKind::kListBox, ListBoxProc,
+                           [](HWND hwnd, DWORD style) {
+                            if (style & LBS_OWNERDRAWFIXED) items::MeasureFixed(hwnd, ODT_LISTBOX);
+                          }});
+}  // namespace
 }  // namespace qv::user::detail

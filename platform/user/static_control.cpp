@@ -2,6 +2,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 
@@ -38,4 +39,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kStaticProcClass = RegisterWindowClass(u"Static", {ClassKind::kStatic, StaticProc});
+}  // namespace
 }  // namespace qv::user::detail

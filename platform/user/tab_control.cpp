@@ -9,6 +9,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -139,4 +140,11 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kTabProcClass = RegisterWindowClass(u"SysTabControl32", {ClassKind::kTab, TabProc});
+}  // namespace
 }  // namespace qv::user::detail

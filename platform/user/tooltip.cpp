@@ -11,6 +11,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -300,3 +301,10 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
   }
   return TRUE;
 }
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kTooltipProcClass = RegisterWindowClass(u"tooltips_class32", {ClassKind::kTooltip, TooltipProc});
+}  // namespace
+}  // namespace qv::user::detail

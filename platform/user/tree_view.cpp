@@ -7,6 +7,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -270,4 +271,11 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kTreeViewProcClass = RegisterWindowClass(u"SysTreeView32", {ClassKind::kTreeView, TreeViewProc});
+}  // namespace
 }  // namespace qv::user::detail

@@ -10,6 +10,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -235,4 +236,12 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace qv::user::detail
+
+// The class, registered when the library loads.
+namespace qv::user::detail {
+namespace {
+[[maybe_unused]] const bool kUpDownProcClass = RegisterWindowClass(u"msctls_updown32", {ClassKind::kUpDown, UpDownProc,
+                           [](HWND hwnd, DWORD) { InitUpDown(hwnd); }});
+}  // namespace
 }  // namespace qv::user::detail

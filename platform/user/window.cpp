@@ -1,6 +1,5 @@
 #include "platform/user/window.h"
 #include "platform/user/activation_context.h"
-#include "platform/user/list_box.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,10 +11,10 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
-#include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window_handles.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_table.h"
 
 namespace qv::user::detail {
 namespace {
@@ -31,64 +30,7 @@ LONG Saturate(long long v) { return static_cast<LONG>(std::clamp<long long>(v, I
 LONG Coord(long long v) { return static_cast<LONG>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
 LONG Extent(long long v) { return static_cast<LONG>(std::clamp(v, 0ll, kCoordLimit)); }
 
-struct Table {
-  std::recursive_mutex mutex;
-  std::unordered_map<std::uint32_t, std::shared_ptr<Window>> windows;
-  std::vector<HWND> topLevel;  // in creation order
-  HWND focus = nullptr;
-  unsigned machine = 0;  // the generation of the machine the windows belong to
-};
-
-Table& TheTable() {
-  static Table* table = new Table;  // never destroyed: windows may be touched at exit
-  return *table;
-}
-
-// The generation of the process's open machine; 0 when none is open.
-unsigned MachineGeneration() {
-  try {
-    return qv::Machine::IsOpen() ? qv::Machine::Current().Generation() : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-// Handles come from the open machine, so windows made on an earlier machine (closed, or replaced
-// by Machine::Open) are dropped when the machine changes: their handles mean nothing on the new one
-// and could be handed out again there. Nothing is sent to them.
-void DropWindowsOfAnotherMachine() {
-  unsigned current = MachineGeneration();
-  Table& t = TheTable();
-  std::vector<HFONT> fonts;
-  {
-    std::lock_guard lock(t.mutex);
-    if (t.machine == current) return;
-    t.machine = current;
-    for (auto& [handle, w] : t.windows) {
-      if (w->dialog && w->dialog->ownFont) fonts.push_back(std::exchange(w->dialog->ownFont, nullptr));
-      w->destroying = true;
-    }
-    t.windows.clear();
-    t.topLevel.clear();
-    t.focus = nullptr;
-  }
-  for (HFONT font : fonts) DeleteObject(font);
-}
-
-std::uint32_t ValueOf(HWND hwnd) {
-  auto raw = reinterpret_cast<std::uintptr_t>(hwnd);
-  return raw > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(raw);
-}
-
 bool IsDesktop(HWND hwnd) { return ValueOf(hwnd) == kDesktopHandle; }
-
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
-std::u16string Folded(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out) c = Upper(c);
-  return out;
-}
 
 std::u16string PropKey(LPCWSTR name) {
   auto raw = reinterpret_cast<std::uintptr_t>(name);
@@ -103,7 +45,7 @@ std::u16string PropKey(LPCWSTR name) {
 // The screen position of a window's client origin (no frames: the window's own corner).
 POINT Origin(HWND hwnd) {
   long long x = 0, y = 0;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   for (std::uint32_t v = ValueOf(hwnd); v != 0 && v != kDesktopHandle;) {
     auto it = t.windows.find(v);
@@ -115,13 +57,13 @@ POINT Origin(HWND hwnd) {
   return POINT{Coord(x), Coord(y)};
 }
 
-std::vector<HWND>* Siblings(Table& t, const Window& w) {
+std::vector<HWND>* Siblings(WindowTable& t, const Window& w) {
   if (!w.parent) return &t.topLevel;
   auto it = t.windows.find(ValueOf(w.parent));
   return it == t.windows.end() ? nullptr : &it->second->children;
 }
 
-bool IsSelfOrDescendant(Table& t, HWND ancestor, HWND hwnd) {
+bool IsSelfOrDescendant(WindowTable& t, HWND ancestor, HWND hwnd) {
   for (std::uint32_t v = ValueOf(hwnd); v != 0;) {
     if (v == ValueOf(ancestor)) return true;
     auto it = t.windows.find(v);
@@ -132,7 +74,7 @@ bool IsSelfOrDescendant(Table& t, HWND ancestor, HWND hwnd) {
 }
 
 void DestroyTree(const std::shared_ptr<Window>& w) {
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   {
     std::lock_guard lock(t.mutex);
     w->destroying = true;
@@ -166,60 +108,14 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
 
 }  // namespace
 
-std::recursive_mutex& TableMutex() { return TheTable().mutex; }
-
-HWND HandleOf(std::uint32_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
-
-std::shared_ptr<Window> Find(HWND hwnd) {
-  DropWindowsOfAnotherMachine();
-  Table& t = TheTable();
-  std::lock_guard lock(t.mutex);
-  auto it = t.windows.find(ValueOf(hwnd));
-  return it == t.windows.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<Window> FindOrFail(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return w;
-}
-
-bool KnownClass(const std::u16string& className, ClassKind* kind) {
-  std::u16string name = Folded(className);
-  ClassKind k;
-  if (name == u"BUTTON") {
-    k = ClassKind::kButton;
-  } else if (name == u"STATIC") {
-    k = ClassKind::kStatic;
-  } else if (name == u"EDIT") {
-    k = ClassKind::kEdit;
-  } else if (name == u"#32770") {
-    k = ClassKind::kDialog;
-  } else if (name == u"COMBOBOX") {
-    k = ClassKind::kComboBox;
-  } else if (name == u"LISTBOX") {
-    k = ClassKind::kListBox;
-  } else if (name == u"MSCTLS_UPDOWN32") {
-    k = ClassKind::kUpDown;
-  } else if (name == u"TOOLTIPS_CLASS32") {
-    k = ClassKind::kTooltip;
-  } else if (name == u"SYSTABCONTROL32") {
-    k = ClassKind::kTab;
-  } else if (name == u"SYSTREEVIEW32") {
-    k = ClassKind::kTreeView;
-  } else {
-    return false;
-  }
-  if (kind) *kind = k;
-  return true;
-}
-
 HWND CreateWindowInternal(CreateParams params) {
-  ClassKind kind = ClassKind::kComboList;
-  if (!params.comboPart && !KnownClass(params.className, &kind)) {
+  const WindowClass* windowClass =
+      params.comboPart ? FindWindowClass(kComboListClass, true) : FindWindowClass(params.className);
+  if (!windowClass) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
+  const ClassKind kind = windowClass->kind;
   HWND parent = nullptr, owner = nullptr;
   if (params.style & WS_CHILD) {
     if (!Find(params.parent)) {
@@ -239,20 +135,7 @@ HWND CreateWindowInternal(CreateParams params) {
   auto w = std::make_shared<Window>();
   w->className = params.className;
   w->kind = kind;
-  switch (kind) {
-    case ClassKind::kButton: w->proc = ButtonProc; break;
-    case ClassKind::kStatic: w->proc = StaticProc; break;
-    case ClassKind::kEdit: w->proc = EditProc; break;
-    case ClassKind::kDialog: w->proc = DefDlgProcW; break;
-    case ClassKind::kComboBox: w->proc = ComboBoxProc; break;
-    case ClassKind::kComboList: w->proc = ComboListProc; break;
-    case ClassKind::kListBox: w->proc = ListBoxProc; break;
-    case ClassKind::kUpDown: w->proc = UpDownProc; break;
-    case ClassKind::kTooltip: w->proc = TooltipProc; break;
-    case ClassKind::kTab: w->proc = TabProc; break;
-    case ClassKind::kTreeView: w->proc = TreeViewProc; break;
-    case ClassKind::kGeneric: w->proc = DefWindowProcW; break;
-  }
+  w->proc = windowClass->proc;
   w->actCtx = ActiveActCtx();
   w->instance = params.instance;
   w->style = params.style;
@@ -268,7 +151,7 @@ HWND CreateWindowInternal(CreateParams params) {
     w->dialog = params.dialog ? std::move(params.dialog) : std::make_unique<DialogState>();
   EnsureThreadQueue();
   auto instance = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(params.instance));
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   // A handle that a live window of this process already holds is never handed out twice: such a
   // value is given back and the next one taken (the machine's counter only grows).
   for (int tries = 0; tries < 16; ++tries) {
@@ -302,9 +185,7 @@ HWND CreateWindowInternal(CreateParams params) {
     return nullptr;
   }
   AddRefActCtx(w->actCtx);  // the context stays while the window lives
-  if (kind == ClassKind::kComboBox) InitComboBox(w->hwnd);
-  if (kind == ClassKind::kListBox && (params.style & LBS_OWNERDRAWFIXED)) items::MeasureFixed(w->hwnd, ODT_LISTBOX);
-  if (kind == ClassKind::kUpDown) InitUpDown(w->hwnd);
+  if (windowClass->created) windowClass->created(w->hwnd, params.style);
   return w->hwnd;
 }
 
@@ -340,7 +221,7 @@ using qv::user::kDesktopHandle;
 namespace qv::user {
 std::size_t LiveWindowCount() {
   DropWindowsOfAnotherMachine();
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   return t.windows.size();
 }
@@ -379,7 +260,7 @@ BOOL DestroyWindow(HWND hWnd) {
   // Owned windows go first, as their owner's end takes them along.
   std::vector<HWND> owned;
   {
-    Table& t = TheTable();
+    WindowTable& t = TheTable();
     std::lock_guard lock(t.mutex);
     for (HWND top : t.topLevel) {
       auto it = t.windows.find(ValueOf(top));
@@ -412,7 +293,7 @@ HWND GetParent(HWND hWnd) {
 
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
   if (hWndParent == hWnd) return FALSE;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   auto it = t.windows.find(ValueOf(hWnd));
   if (it == t.windows.end() || !it->second->parent) return FALSE;
@@ -422,7 +303,7 @@ BOOL IsChild(HWND hWndParent, HWND hWnd) {
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   auto w = FindOrFail(hWnd);
   if (!w) return nullptr;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   if (uCmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (uCmd == GW_OWNER) return w->owner;
@@ -440,7 +321,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
 
 HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow) {
   std::vector<HWND> list;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   {
     std::lock_guard lock(t.mutex);
     if (!hWndParent || IsDesktop(hWndParent)) {
@@ -701,7 +582,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
 
 BOOL IsWindowVisible(HWND hWnd) {
   if (IsDesktop(hWnd)) return TRUE;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   for (std::uint32_t v = ValueOf(hWnd); v != 0;) {
     auto it = t.windows.find(v);
@@ -717,7 +598,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   bool wasDisabled;
   bool loseFocus = false;
   {
-    Table& t = TheTable();
+    WindowTable& t = TheTable();
     std::lock_guard lock(t.mutex);
     wasDisabled = (w->style & WS_DISABLED) != 0;
     if (bEnable) w->style &= ~WS_DISABLED;
@@ -746,7 +627,7 @@ HWND SetFocus(HWND hWnd) {
   }
   HWND old;
   {
-    Table& t = TheTable();
+    WindowTable& t = TheTable();
     std::lock_guard lock(t.mutex);
     old = t.focus;
     if (old == hWnd) return old;
@@ -758,7 +639,7 @@ HWND SetFocus(HWND hWnd) {
 }
 
 HWND GetFocus() {
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   return t.focus;
 }
@@ -847,7 +728,7 @@ BOOL MoveOrShow(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, U
   SendMessageW(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (!FindOrFail(hWnd)) return FALSE;
   {
-    Table& t = TheTable();
+    WindowTable& t = TheTable();
     std::lock_guard lock(t.mutex);
     LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
     if (!(pos.flags & SWP_NOSIZE)) width = Extent(pos.cx), height = Extent(pos.cy);
@@ -882,7 +763,7 @@ BOOL PtInRect(const RECT* lprc, POINT pt) {
 HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
   auto w = FindOrFail(hwnd);
   if (!w) return nullptr;
-  Table& t = TheTable();
+  WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   if (!PtInRect(&client, pt)) return nullptr;

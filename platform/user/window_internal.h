@@ -209,30 +209,13 @@ struct CreateParams {
 // Makes a window without sending it anything; null with the last error set (an unknown class:
 // ERROR_CANNOT_FIND_WND_CLASS; a parent that is not a live window: ERROR_INVALID_WINDOW_HANDLE).
 HWND CreateWindowInternal(CreateParams params);
-// The class kind of a class name, or nullopt for a class this stand-in does not have.
+// Whether a class name is registered (window_table.h), with its kind.
 bool KnownClass(const std::u16string& className, ClassKind* kind);
 
 // SetWindowPos; ShowWindow, which has sent WM_SHOWWINDOW itself, asks for no second one.
 BOOL MoveOrShow(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags, bool sendShowWindow);
 // Gives the calling thread a message queue that goes away with the thread (messages.cpp).
 void EnsureThreadQueue();
-
-// Class procedures.
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// What a class does once its window is in the table, before anyone sends it anything (a combo box
-// makes its list and edit, an up-down control takes its buddy).
-void InitComboBox(HWND hwnd);
-void InitUpDown(HWND hwnd);
 
 // Dialog templates for the property sheets (dialog.cpp): a named RT_DIALOG of a module, a template
 // inside a loaded resource (empty with the last error when refused), a page made from a template

@@ -6,9 +6,9 @@
 
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace f = ddd::font;
 

@@ -1,5 +1,5 @@
 // The render engine's reading of device-font records (the font data of type-11 device-data
-// objects, laid out in render/plugin/ddd_writer/ddd_font_record.h), the device-font list of a
+// objects, laid out in render/plugin/devicedata/ddd_font_record.h), the device-font list of a
 // record and its face entries.
 //
 // Every read of a record is bounded by the record's size: a read outside it gives 0 and marks the

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_body_reader.h"
-#include "render/plugin/ddd_object.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/devicedata/ddd_object.h"
 
 namespace {
 

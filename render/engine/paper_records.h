@@ -5,7 +5,7 @@
 
 #include "platform/base/win_types.h"
 #include "render/engine/render_pdev.h"
-#include "render/plugin/ddd_file.h"
+#include "render/plugin/devicedata/ddd_file.h"
 
 struct DddObject;
 

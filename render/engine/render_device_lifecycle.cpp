@@ -7,9 +7,9 @@
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddi_trace_log.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/support/ddi_trace_log.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddi_trace_log.h"
-#include "render/plugin/printer_job_sink.h"
+#include "render/plugin/support/ddi_trace_log.h"
+#include "render/plugin/support/printer_job_sink.h"
 
 HGLOBAL GlyphSetBuffer = nullptr;
 

@@ -1,11 +1,27 @@
 #include "render/engine/render_pdev.h"
 
 #include "platform/base/memory.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 bool IsValidRenderPdev(const RenderPdev* record) {
   return record && record->tag == kRenderPdevTag && record->tailTag == kRenderPdevTag;
+}
+
+RenderPdev* NewRenderPdev(RenderPdevOwner* owner) {
+  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
+  if (!heap) return nullptr;
+  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
+  BYTE* workBuffer = record ? static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize)) : nullptr;
+  if (!workBuffer) {
+    HeapDestroy(heap);
+    return nullptr;
+  }
+  record->heap = heap;
+  record->owner = owner;
+  record->workBuffer = workBuffer;
+  record->tag = record->tailTag = kRenderPdevTag;
+  return record;
 }
 
 void FreeRenderPdev(RenderPdev* record) {

@@ -216,6 +216,9 @@ struct RenderPdev {
 
 // Not null and tagged at both ends.
 bool IsValidRenderPdev(const RenderPdev* record);
+// A zeroed record in a heap of its own (kRenderHeapInitialSize to start), tagged at both ends, with
+// its owner and its work buffer; null when memory runs out. FreeRenderPdev takes it back.
+RenderPdev* NewRenderPdev(RenderPdevOwner* owner);
 // Releases what the record owns (the font substitution table, the device data and the paper
 // objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);

@@ -75,7 +75,7 @@ bool Qvpf::ParseResourceRef(CDeviceDescription_PlugIn* description, std::string_
     return false;
   const char* name = nullptr;
   DWORD size = 0;
-  if (description->FindValue(&entry, &name, &size, "*Name:", 0) == S_OK && name) library = Utf8ToWide(name);
+  if (description->FindValue(&entry, &name, &size, "*Name:", 0) == S_OK && name) library = qv::Utf8ToUtf16(name);
   id = parsed;
   return true;
 }

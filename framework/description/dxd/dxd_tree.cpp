@@ -17,7 +17,6 @@
 
 using Qvpf::CompareNoCaseAsciiW;
 using Qvpf::GetFileSizeByName;
-using Qvpf::Utf8ToWide;
 using Qvpf::WideToUtf8;
 
 namespace {
@@ -341,7 +340,7 @@ std::vector<std::u16string> CDxdTree::ListIncludedFiles(const std::vector<std::u
 void CDxdTree::ScanIncludes(std::vector<std::u16string>& found) {
   while (ReadLine()) {
     if (!IsIncludeKeyword(tokens_[0])) continue;
-    const std::u16string path = GetDirectory(source_->path) + Utf8ToWide(tokens_[1]);
+    const std::u16string path = GetDirectory(source_->path) + qv::Utf8ToUtf16(tokens_[1]);
     // A file already found has had its includes listed (or is being scanned, a cycle the load
     // reports).
     if (std::any_of(found.begin(), found.end(), [&](const std::u16string& known) { return SamePath(known, path); }))
@@ -368,7 +367,7 @@ void CDxdTree::ParseOpenSource() {
     if ((include || define || entry) && lineHasNul_)
       throw std::invalid_argument(WideToUtf8(source_->path) + ": a NUL byte inside an entry");
     if (include) {
-      ParseIncluded(GetDirectory(source_->path) + Utf8ToWide(tokens_[1]));
+      ParseIncluded(GetDirectory(source_->path) + qv::Utf8ToUtf16(tokens_[1]));
     } else if (define) {
       if (defines_.try_emplace(tokens_[1], tokens_[2]).second) NoteDefine(tokens_[1]);
     } else if (entry) {
@@ -782,12 +781,6 @@ std::vector<std::string> CDxdTree::SplitAtDots(const std::string& value) const {
     parts.push_back(value.substr(start, dot - start));
     start = dot + 1;
   }
-}
-
-bool CDxdTree::IsDotDelimited(const std::string& text, std::size_t start, std::size_t length) const {
-  if (start > text.size() || length > text.size() - start) return false;
-  const std::size_t end = start + length;
-  return (start == 0 || text[start - 1] == '.') && (end == text.size() || text[end] == '.');
 }
 
 void CDxdTree::NoteDefine(std::string_view name) {

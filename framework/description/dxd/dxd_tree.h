@@ -169,7 +169,6 @@ class CDxdTree {
   // std::invalid_argument when the result is longer than kMaxExpandedValue (and than `value`), or
   // when the load's expansions together grow past kMaxExpansionPerLoad.
   virtual std::string ExpandValue(const std::string& value);
-  virtual bool IsDotDelimited(const std::string& text, std::size_t start, std::size_t length) const;
   virtual std::vector<std::string> SplitAtDots(const std::string& value) const;
   virtual bool OpenFile(const std::u16string& path);
   virtual void CloseFile();

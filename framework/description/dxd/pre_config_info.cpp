@@ -275,7 +275,7 @@ void CPreConfigInfo::Load(std::optional<std::u16string> iniPath) {
 
   std::vector<std::string> lines;
   const std::string model = SectionForDriverName(GetPrinterDriverName(printer_));
-  if (!model.empty()) lines = ReadSection(Utf8ToWide(model), path, size);
+  if (!model.empty()) lines = ReadSection(qv::Utf8ToUtf16(model), path, size);
   if (lines.empty()) lines = ReadSection(u"DEFAULT", path, size);
 
   for (const auto& line : ExpandMacros(lines)) AddSettingLine(line);

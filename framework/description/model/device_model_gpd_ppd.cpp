@@ -112,7 +112,7 @@ bool CDeviceModel_GpdPpd::SaveFavoriteOptions(HANDLE printer, std::u16string set
   for (const auto& name : names) {
     LPCSTR option = nullptr;
     if (GetOption(name.c_str(), &option) != S_OK || !option) continue;
-    written = WritePerUserString(printer, subKey, Utf8ToWide(name), Utf8ToWide(option)) && written;
+    written = WritePerUserString(printer, subKey, qv::Utf8ToUtf16(name), qv::Utf8ToUtf16(option)) && written;
   }
   return written;
 }
@@ -123,7 +123,7 @@ void CDeviceModel_GpdPpd::LoadFavoriteOptions(HANDLE printer, std::u16string set
   const std::u16string subKey = MakeFavoriteSubKey(settingName);
   for (const auto& name : names) {
     std::u16string value;
-    if (!ReadPerUserString(printer, subKey, Utf8ToWide(name), value)) continue;
+    if (!ReadPerUserString(printer, subKey, qv::Utf8ToUtf16(name), value)) continue;
     std::string option = WideToUtf8(value);
     PRINT_FEATURE_OPTION pair = {name.c_str(), option.c_str()};
     DWORD result = 0;

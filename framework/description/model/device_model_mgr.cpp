@@ -17,11 +17,13 @@
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature_factory.h"
 #include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 namespace {
@@ -138,7 +140,7 @@ void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = he
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
 void CDeviceModelMgr::SetDescription(CDeviceDescription_PlugIn* description) { description_ = description; }
 void CDeviceModelMgr::SetPublicDevmode(DEVMODEW* devmode) { publicDevmode_ = devmode; }
-void CDeviceModelMgr::SetPrivateDevmode(BYTE* privatePart) { privatePart_ = privatePart; }
+void CDeviceModelMgr::SetPrivateDevmode(std::span<BYTE> privatePart) { privatePart_ = privatePart; }
 
 void CDeviceModelMgr::Rebind() {
   if (ppdHelper_) models_.UpdatePpdHelper(ppdHelper_);
@@ -371,21 +373,32 @@ HRESULT CDeviceModelMgr::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, LPCST
   return SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names) {
+namespace {
+
+// The vector and list shapes of a name list: the names appended to `names`.
+template <class Names>
+HRESULT AppendFeatureNames(CDeviceModelMgr& manager, Names& names) {
   const char** list = nullptr;
   DWORD count = 0;
-  if (FAILED(GetFeatureList(&list, &count))) return E_FAIL;
+  if (FAILED(manager.GetFeatureList(&list, &count))) return E_FAIL;
   names.insert(names.end(), list, list + count);
   return S_OK;
 }
 
-HRESULT CDeviceModelMgr::GetFeatureNames(std::list<std::string>& names) {
-  const char** list = nullptr;
+template <class Names>
+HRESULT AppendOptionNames(CDeviceModelMgr& manager, const std::string& feature, Names& names, int flag) {
+  LPCSTR* list = nullptr;
   DWORD count = 0;
-  if (FAILED(GetFeatureList(&list, &count))) return E_FAIL;
-  names.insert(names.end(), list, list + count);
+  if (FAILED(manager.GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
+  if (count != 0 && list) names.insert(names.end(), list, list + count);
   return S_OK;
 }
+
+}  // namespace
+
+HRESULT CDeviceModelMgr::GetFeatureNames(std::vector<std::string>& names) { return AppendFeatureNames(*this, names); }
+
+HRESULT CDeviceModelMgr::GetFeatureNames(std::list<std::string>& names) { return AppendFeatureNames(*this, names); }
 
 HRESULT CDeviceModelMgr::GetFeatureList(const char*** names, DWORD* count) {
   if (!names || !count) return E_INVALIDARG;
@@ -395,19 +408,11 @@ HRESULT CDeviceModelMgr::GetFeatureList(const char*** names, DWORD* count) {
 }
 
 HRESULT CDeviceModelMgr::GetOptionNames(const std::string& feature, std::vector<std::string>& names, int flag) {
-  LPCSTR* list = nullptr;
-  DWORD count = 0;
-  if (FAILED(GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
-  if (count != 0 && list) names.insert(names.end(), list, list + count);
-  return S_OK;
+  return AppendOptionNames(*this, feature, names, flag);
 }
 
 HRESULT CDeviceModelMgr::GetOptionNames(const std::string& feature, std::list<std::string>& names, int flag) {
-  LPCSTR* list = nullptr;
-  DWORD count = 0;
-  if (FAILED(GetOptionList(feature.c_str(), &list, &count, flag))) return E_FAIL;
-  if (count != 0 && list) names.insert(names.end(), list, list + count);
-  return S_OK;
+  return AppendOptionNames(*this, feature, names, flag);
 }
 
 HRESULT CDeviceModelMgr::GetOptionList(LPCSTR feature, LPCSTR** names, DWORD* count, int flag) {

@@ -11,11 +11,12 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "framework/constraints/cst_macro_evaluator.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/model/feature.h"
@@ -59,7 +60,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   void SetGpdHelper(IPrintCoreHelperUni* helper) override;
   void SetDescription(CDeviceDescription_PlugIn* description) override;
   void SetPublicDevmode(DEVMODEW* devmode) override;
-  void SetPrivateDevmode(BYTE* privatePart) override;
+  void SetPrivateDevmode(std::span<BYTE> privatePart) override;
   // Builds the model once; later calls only hand the models the current helpers and DEVMODEs.
   HRESULT Initialize(BYTE initMode) override;
   HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override;
@@ -259,7 +260,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   IPrintCoreHelperPS* ppdHelper_ = nullptr;
   IPrintCoreHelperUni* gpdHelper_ = nullptr;
   CDeviceDescription_PlugIn* description_ = nullptr;
-  BYTE* privatePart_ = nullptr;
+  std::span<BYTE> privatePart_;
   CDeviceModelContainer models_;
   std::unordered_map<std::string, CFeature*> registry_;
   std::vector<const char*> featureList_;

@@ -302,7 +302,7 @@ bool CDeviceModel_public::SaveFavoriteOptions(HANDLE printer, std::u16string set
   for (const auto& field : kFields) {
     LPCSTR option = nullptr;
     if (GetOption(field.feature, &option) != S_OK) continue;
-    written = WritePerUserString(printer, subKey, Utf8ToWide(field.feature), Utf8ToWide(option)) && written;
+    written = WritePerUserString(printer, subKey, qv::Utf8ToUtf16(field.feature), qv::Utf8ToUtf16(option)) && written;
   }
   return written;
 }
@@ -312,7 +312,7 @@ void CDeviceModel_public::LoadFavoriteOptions(HANDLE printer, std::u16string set
   const std::u16string subKey = MakeFavoriteSubKey(settingName);
   for (const auto& field : kFields) {
     std::u16string value;
-    if (!ReadPerUserString(printer, subKey, Utf8ToWide(field.feature), value)) continue;
+    if (!ReadPerUserString(printer, subKey, qv::Utf8ToUtf16(field.feature), value)) continue;
     std::string option = WideToUtf8(value);
     PRINT_FEATURE_OPTION pair = {field.feature, option.c_str()};
     DWORD result = 0;

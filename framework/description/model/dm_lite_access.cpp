@@ -230,7 +230,7 @@ HRESULT CDMLiteAccess::GetCurrentOption(const std::string& feature, std::string&
   }
   if (const FeatureEntry* entry = Find(printerDataFeatures_, feature)) {
     std::u16string value;
-    if (GetPrinterDataString(printer_, u"DriverSettings", Utf8ToWide(feature), &value)) {
+    if (GetPrinterDataString(printer_, u"DriverSettings", qv::Utf8ToUtf16(feature), &value)) {
       option = WideToUtf8(value);
       return S_OK;
     }

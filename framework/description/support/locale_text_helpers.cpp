@@ -67,7 +67,7 @@ std::u16string FormatWithInserts(const std::u16string& pattern, const std::vecto
   return out;
 }
 
-std::u16string DecimalText(long value) { return Utf8ToWide(std::to_string(value)); }
+std::u16string DecimalText(long value) { return qv::Utf8ToUtf16(std::to_string(value)); }
 
 std::u16string FormatTenths(long tenths, const std::u16string& decimalPattern, const std::u16string& separator) {
   if (tenths % 10 == 0) return DecimalText(tenths / 10);

@@ -198,7 +198,7 @@ void ReadLogSwitch() {
   if (state.switchRead) return;
   state.switchRead = true;
   if (!state.configPath.empty()) {
-    const std::u16string fallback = Utf8ToWide(std::to_string(state.mask));
+    const std::u16string fallback = qv::Utf8ToUtf16(std::to_string(state.mask));
     WCHAR text[261] = {};
     const DWORD copied =
         GetPrivateProfileStringW(u"Log", u"Log", fallback.c_str(), text, 261, state.configPath.c_str());

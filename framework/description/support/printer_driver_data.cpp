@@ -4,6 +4,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/base/byte_order.h"
 
 namespace {
 
@@ -51,15 +52,12 @@ bool WriteValue(HANDLE printer, std::u16string_view subkey, std::u16string_view 
 std::vector<BYTE> WideBytes(std::u16string_view text) {
   std::vector<BYTE> bytes;
   bytes.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>(unit >> 8));
-  }
+  qv::AppendUtf16LE(bytes, text);
   return bytes;
 }
 
 char16_t UnitAt(const std::vector<BYTE>& bytes, std::size_t index) {
-  return static_cast<char16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+  return qv::LoadLE<char16_t>(bytes.data() + 2 * index);
 }
 
 bool ReadBinary(HANDLE printer, std::u16string_view subkey, std::u16string_view name, std::vector<BYTE>* bytes,
@@ -109,7 +107,7 @@ bool Qvpf::GetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::
   const std::u16string key = KeyName(subkey);
   BYTE bytes[4] = {0, 0, 0, 0};
   if (!ReadValue(printer, key, std::u16string(name), bytes, sizeof bytes, nullptr, nullptr)) return false;
-  *value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+  *value = qv::LoadLE<DWORD>(bytes);
   return true;
 }
 

@@ -29,8 +29,6 @@ std::string Qvpf::WideToMultiByteString(std::u16string_view text, UINT codePage)
   return narrow;
 }
 
-std::u16string Qvpf::Utf8ToWide(std::string_view text) { return MultiByteToWideString(text, CP_UTF8); }
-
 std::string Qvpf::WideToUtf8(std::u16string_view text) { return WideToMultiByteString(text, CP_UTF8); }
 
 std::u16string Qvpf::AnsiToWide(std::string_view text) { return MultiByteToWideString(text, CP_ACP); }

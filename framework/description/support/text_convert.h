@@ -1,15 +1,15 @@
 // Conversions between 8-bit and wide text. Every conversion returns a new string; one that fails
-// returns an empty string.
+// returns an empty string. UTF-8 text becomes wide through the platform's qv::Utf8ToUtf16.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/base/utf.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
 
-std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 // Through the machine's ANSI code page (CP_ACP).
 std::u16string AnsiToWide(std::string_view text);

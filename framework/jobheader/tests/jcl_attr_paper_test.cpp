@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_macro_evaluator.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/jobheader/tests/jcl_attr_test_support.h"
 #include "platform/testing/machine_fixture.h"
 

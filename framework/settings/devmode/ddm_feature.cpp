@@ -206,7 +206,7 @@ HRESULT CDdmAdapter_SimpleMap::GetStringW(DEVMODEW* devmode, DWORD size, WORD id
   if (!GetValueInfo(id, feature, &type, &bytes)) return E_FAIL;
   std::string option;
   const HRESULT hr = ReadOption(devmode, size, feature.c_str(), option);
-  if (hr == S_OK) text = Utf8ToWide(option);
+  if (hr == S_OK) text = qv::Utf8ToUtf16(option);
   return hr;
 }
 

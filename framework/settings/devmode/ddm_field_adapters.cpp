@@ -124,6 +124,30 @@ CDdmAdpt_DMDriverVersion::CDdmAdpt_DMDriverVersion(CDeviceModelMgr* manager)
 CDdmAdpt_SpecVersion::CDdmAdpt_SpecVersion(CDeviceModelMgr* manager)
     : CDdmPublicFields(manager, kDdmTypeInteger, kSpecVersionRows) {}
 
+namespace {
+
+// False when the device's "Resolution" options give their dots per inch ("*DdmMap:") and none is
+// `dpi`; a device quality (a negative DMRES_ value) and a device that lists none are not checked.
+bool DeviceOffersResolution(CDeviceModelMgr* manager, int dpi) {
+  if (dpi <= 0 || !manager) return true;
+  std::vector<std::string> options;
+  if (manager->GetOptionNames("Resolution", options, 0) != S_OK) return true;
+  bool listed = false;
+  for (const std::string& option : options) {
+    std::vector<std::string> values;
+    if (manager->GetOptionAttributeValues("Resolution", option, "*DdmMap:", values) != S_OK) continue;
+    for (const std::string& value : values) {
+      int number = 0;
+      if (!TryParseNumberA(value.c_str(), &number)) continue;
+      if (number == dpi) return true;
+      listed = true;
+    }
+  }
+  return !listed;
+}
+
+}  // namespace
+
 CDdmAdpt_PrintQuality::CDdmAdpt_PrintQuality(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypePickOne) {}
 
 void CDdmAdpt_PrintQuality::GetIds(std::vector<WORD>& ids) { ids.push_back(0xE); }
@@ -142,6 +166,7 @@ HRESULT CDdmAdpt_PrintQuality::SetValue(DEVMODEW* devmode, DWORD size, WORD id, 
   if (id != 0xE) return E_FAIL;
   BYTE* quality = DdmDevmodeField(Manager(), devmode, size, offsetof(DEVMODEW, dmPrintQuality), 2);
   if (!quality) return E_FAIL;
+  if (!DeviceOffersResolution(Manager(), static_cast<SHORT>(value >> 16))) return E_FAIL;
   StoreShort(quality, value >> 16);
   return S_OK;
 }
@@ -252,7 +277,7 @@ void CDdmAdpt_KnowledgeBoxNo::GetIds(std::vector<WORD>& ids) { ids.push_back(0x1
 HRESULT CDdmAdpt_KnowledgeBoxNo::GetStringW(DEVMODEW* devmode, DWORD size, WORD, std::u16string& text) {
   std::string option;
   if (ReadOption(devmode, size, "MailboxNumber", option) != S_OK) return E_FAIL;
-  text = Utf8ToWide(option);
+  text = qv::Utf8ToUtf16(option);
   return S_OK;
 }
 HRESULT CDdmAdpt_KnowledgeBoxNo::SetStringW(DEVMODEW* devmode, DWORD size, WORD, const std::u16string& text) {
@@ -266,7 +291,7 @@ HRESULT CDdmAdpt_NetworkAddress::GetStringW(DEVMODEW* devmode, DWORD size, WORD 
   const HRESULT hr = ReadOption(devmode, size, "NetworkAddress", option);
   if (hr != S_OK) return hr;
   const bool ipv6 = option.find(':') != std::string::npos;
-  if ((id == 0x2015 && ipv6) || (id == 0x2011 && !ipv6)) text = Utf8ToWide(option);
+  if ((id == 0x2015 && ipv6) || (id == 0x2011 && !ipv6)) text = qv::Utf8ToUtf16(option);
   else text.clear();
   return S_OK;
 }
@@ -299,7 +324,7 @@ HRESULT CDdmAdpt_Password::GetStringW(DEVMODEW* devmode, DWORD size, WORD id, st
   std::string option;
   const HRESULT hr = ReadOption(devmode, size, feature, option);
   if (hr != S_OK) return hr;
-  text = Utf8ToWide(ScrambleSettingValue(option));
+  text = qv::Utf8ToUtf16(ScrambleSettingValue(option));
   return S_OK;
 }
 HRESULT CDdmAdpt_Password::SetStringW(DEVMODEW* devmode, DWORD size, WORD id, const std::u16string& text) {

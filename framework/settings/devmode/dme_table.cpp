@@ -235,7 +235,7 @@ DmeTableHead* LoadHead(const std::u16string& path, int section) {
 
   char name[32];
   std::snprintf(name, sizeof name, "%s,%d", "DME", section);
-  const std::u16string sectionName = Utf8ToWide(name);
+  const std::u16string sectionName = qv::Utf8ToUtf16(name);
   const DWORD size = found.nFileSizeLow * 2 + 2;
   std::u16string buffer(size, u'\0');
   const DWORD namesLength = GetPrivateProfileSectionNamesW(buffer.data(), size, path.c_str());

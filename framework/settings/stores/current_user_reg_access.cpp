@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/registry/registry.h"
+#include "platform/base/byte_order.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ bool ReadValue(HKEY key, const std::u16string& name, DWORD expectedType, std::ve
 }
 
 // UTF-16 text from value data: up to the first terminator or the end of the data.
-std::u16string TextOf(const BYTE* data, DWORD size) {
-  std::u16string text;
-  for (DWORD i = 0; i + 1 < size; i += 2) {
-    const char16_t unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (unit == u'\0') break;
-    text.push_back(unit);
-  }
-  return text;
-}
+std::u16string TextOf(const BYTE* data, DWORD size) { return qv::LoadUtf16LE(data, size); }
 
 bool WriteValue(const std::u16string& path, const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
   Key key;
@@ -75,10 +68,7 @@ bool WriteValue(const std::u16string& path, const std::u16string& name, DWORD ty
 std::vector<BYTE> Utf16Bytes(const std::u16string& text) {
   std::vector<BYTE> bytes;
   bytes.reserve(text.size() * 2 + 2);
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>(unit >> 8));
-  }
+  qv::AppendUtf16LE(bytes, text);
   return bytes;
 }
 
@@ -143,8 +133,7 @@ bool CCurrentUserRegAccess::QueryDwordValue(const std::u16string& name, DWORD& v
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, bytes, &size) != ERROR_SUCCESS || size != 4) {
     return false;
   }
-  value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
-          (static_cast<DWORD>(bytes[3]) << 24);
+  value = qv::LoadLE<DWORD>(bytes);
   return true;
 }
 

@@ -114,7 +114,7 @@ bool CDevicePortal::SavePortalValues(HANDLE printer) {
     if (value && *value == row.whenSet) flags |= row.bit;
   }
   std::vector<std::u16string> lines;
-  lines.push_back(std::u16string(kFlagsKey) + u"=" + Utf8ToWide(std::to_string(flags)));
+  lines.push_back(std::u16string(kFlagsKey) + u"=" + qv::Utf8ToUtf16(std::to_string(flags)));
   for (const auto& row : kTextSettings) {
     if (const std::u16string* value = held(row.setting)) lines.push_back(std::u16string(row.key) + u"=" + *value);
   }

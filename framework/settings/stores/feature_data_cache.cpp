@@ -4,7 +4,6 @@
 #include <set>
 
 #include "framework/description/support/printer_driver_data.h"
-#include "framework/settings/stores/preservation.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {

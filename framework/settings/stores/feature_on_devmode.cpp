@@ -14,10 +14,16 @@ using Qvpf::BytesToHexA;
 using Qvpf::HexToBytesA;
 using Qvpf::ParseSignedDecimalA;
 using Qvpf::ParseUnsignedDecimalA;
-using Qvpf::Utf8ToWide;
 using Qvpf::WideToUtf8;
 
 namespace {
+
+constexpr FeatureDataTypeInfo kDataTypes[] = {
+    {"CHAR", kFeatureTypeChar, 1},   {"SHORT", kFeatureTypeShort, 2},   {"LONG", kFeatureTypeLong, 4},
+    {"FLOAT", kFeatureTypeFloat, 4}, {"DOUBLE", kFeatureTypeDouble, 8}, {"BOOL", kFeatureTypeBool, 1},
+    {"BIT", kFeatureTypeBit, 0},     {"BYTE", kFeatureTypeByte, 1},     {"WORD", kFeatureTypeWord, 2},
+    {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
+};
 
 // The longest CHAR value read back as text.
 constexpr DWORD kMaxCharText = 1024;
@@ -42,6 +48,19 @@ DWORD IntegerWidth(BYTE type) {
 }
 
 }  // namespace
+
+int FeatureDataTypeElementSize(BYTE code) {
+  for (const auto& row : kDataTypes)
+    if (row.code == code) return row.elementSize;
+  return -1;
+}
+
+const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
+  if (!name) return nullptr;
+  for (const auto& row : kDataTypes)
+    if (std::strcmp(row.name, name) == 0) return &row;
+  return nullptr;
+}
 
 CFeatureOnDevmode::CFeatureOnDevmode(CDeviceDescription_PlugIn* description, const FeatureStoreEntry& entry)
     : description_(description), entry_(entry) {}
@@ -185,7 +204,7 @@ bool CFeatureOnDevmode_any::SetValue(std::span<BYTE> area, const char* text) {
     case kFeatureTypeBool: return SetUnsigned(area, std::strcmp(text, "False") == 0 ? 0 : 1);
     case kFeatureTypeStr: {
       if (GetCount() == 0) return false;
-      std::u16string wide = Utf8ToWide(text);
+      std::u16string wide = qv::Utf8ToUtf16(text);
       if (const std::size_t zero = wide.find(u'\0'); zero != std::u16string::npos) wide.resize(zero);
       const bool cut = wide.size() > std::size_t{GetCount()} - 1;
       if (cut) wide.resize(GetCount() - 1);

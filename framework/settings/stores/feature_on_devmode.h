@@ -53,6 +53,17 @@ inline constexpr BYTE kFeatureTypeMask = 0x3F;
 inline constexpr BYTE kFeatureEncryptBit = 0x40;
 inline constexpr BYTE kFeaturePickOneBit = 0x80;
 
+// One row of the data-type table: "*DataType:" name, type code and element size.
+struct FeatureDataTypeInfo {
+  const char* name;
+  BYTE code;
+  BYTE elementSize;
+};
+// The element size of a type code, or -1 for a code outside the table.
+int FeatureDataTypeElementSize(BYTE code);
+// The row of a type name (exact, case-sensitive), or null.
+const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
+
 // Value states kept for the stores.
 inline constexpr DWORD kFeatureStateDefault = 0;  // read while a default was in play
 inline constexpr DWORD kFeatureStateRead = 1;     // read from the medium

@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
+#include "platform/base/byte_order.h"
 
 using Qvpf::EnsurePerUserPrinterKey;
 using Qvpf::GetPerUserPrinterKeyPath;
@@ -95,12 +96,7 @@ IdentityRead ReadStoredIdentity(HANDLE printer, std::u16string& identity) {
         type != REG_SZ) {
       return IdentityRead::kUnknown;
     }
-    identity.clear();
-    for (DWORD i = 0; i + 1 < needed; i += 2) {
-      const char16_t unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-      if (unit == u'\0') break;
-      identity.push_back(unit);
-    }
+    identity = qv::LoadUtf16LE(data.data(), needed);
     return IdentityRead::kFound;
   }
   if (type == REG_BINARY && needed <= 16) {
@@ -149,7 +145,7 @@ bool ReadKeyMarker(HKEY base, const std::u16string& name, DWORD& value) {
   const LSTATUS status = RegQueryValueExW(key, u"", nullptr, &type, bytes, &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || size != 4) return false;
-  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+  value = qv::LoadLE<DWORD>(bytes);
   return true;
 }
 

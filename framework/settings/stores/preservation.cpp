@@ -14,21 +14,16 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/attribute_cache_singleton.h"
+#include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 
 namespace {
-
-constexpr FeatureDataTypeInfo kDataTypes[] = {
-    {"CHAR", kFeatureTypeChar, 1},   {"SHORT", kFeatureTypeShort, 2},   {"LONG", kFeatureTypeLong, 4},
-    {"FLOAT", kFeatureTypeFloat, 4}, {"DOUBLE", kFeatureTypeDouble, 8}, {"BOOL", kFeatureTypeBool, 1},
-    {"BIT", kFeatureTypeBit, 0},     {"BYTE", kFeatureTypeByte, 1},     {"WORD", kFeatureTypeWord, 2},
-    {"DWORD", kFeatureTypeDword, 4}, {"STR", kFeatureTypeStr, 2},
-};
 
 // A slot offset is 16 bits wide.
 constexpr std::uint64_t kMaxSlotOffset = 0xFFFF;
@@ -40,19 +35,6 @@ constexpr DWORD kMaxIniReadChars = 1u << 20;
 constexpr char16_t kDocPropFileName[] = u"DocPropFileName";
 
 }  // namespace
-
-int FeatureDataTypeElementSize(BYTE code) {
-  for (const auto& row : kDataTypes)
-    if (row.code == code) return row.elementSize;
-  return -1;
-}
-
-const FeatureDataTypeInfo* FindFeatureDataType(const char* name) {
-  if (!name) return nullptr;
-  for (const auto& row : kDataTypes)
-    if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
-}
 
 HANDLE OpenPrinterByNameWithAllAccess(HANDLE printer) {
   DWORD needed = 0;
@@ -174,7 +156,7 @@ bool CPreservation::LoadPackageFeatures(CDeviceDescription_PlugIn* description,
     std::unique_ptr<CFeatureOnDevmode> value;
     if (entry.type & kFeaturePickOneBit) value = std::make_unique<CFeatureOnDevmode_pickOne>(description, entry);
     else value = std::make_unique<CFeatureOnDevmode_any>(description, entry);
-    packageFeatures_.try_emplace(Utf8ToWide(name), std::move(value));
+    packageFeatures_.try_emplace(qv::Utf8ToUtf16(name), std::move(value));
   }
   description_ = own;
   return true;
@@ -313,7 +295,12 @@ bool CPreservation::ReleasePackageFeatures() {
 }
 
 bool CPreservation::AttachData(BYTE* data, DWORD length) {
-  if (!data || length < dataSize_) return false;
+  if (!data || length < dataSize_) {
+    // The block attached before is the caller's old one: it is not read again.
+    data_ = nullptr;
+    dataLength_ = 0;
+    return false;
+  }
   data_ = data;
   dataLength_ = length;
   return true;
@@ -424,7 +411,8 @@ bool CPreservation::FillEntry(const DxdNodeHandle& node, const FeatureStoreEntry
 }
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& value) {
-  contextValues_[name] = value;
+  // The doc-property file name comes from a DEVMODE: only a file of the temporary folder is used.
+  contextValues_[name] = name == kDocPropFileName ? CheckedDocPropFilePath(value, "the settings") : value;
 }
 
 bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& value) const {
@@ -482,7 +470,7 @@ bool CPreservation::ReadPrinterDataValue(const std::u16string& section, const st
 bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string& text) {
   CFeatureOnDevmode* value = FindFeatureValue(WideToUtf8(name));
   if (!value) return false;
-  text = Utf8ToWide(value->GetDefaultOptionName());
+  text = qv::Utf8ToUtf16(value->GetDefaultOptionName());
   loadStatus_ = kLoadStatusDefault;
   fetchedDefault_ = true;
   return true;
@@ -571,13 +559,25 @@ bool CPreservation::LoadFeatureValue(int medium, const std::string& feature, CFe
   if (loadStatus_ != kLoadStatusDefault) loadStatus_ = kLoadStatusMedium;
   // A default from the description is plain text; only a stored value is scrambled.
   if (value->IsEncrypted() && !fetchedDefault_) text = UnscrambleSettingValue(text);
-  if (ApplyText(nullptr, value, text.c_str()) == S_OK) value->SetState(loadStatus_);
+  if (ApplyText(nullptr, value, text.c_str()) == S_OK) {
+    value->SetState(loadStatus_);
+  } else if (!fetchedDefault_) {
+    // A damaged stored value is not kept silently: it is logged, and the default takes its place. It
+    // is no problem of a save, which may be the one that repairs it.
+    const std::u16string line =
+        u"qv: the stored value of " + qv::Utf8ToUtf16(feature) + u" is damaged; its default is used";
+    OutputDebugStringW(line.c_str());
+    std::u16string fallback;
+    if (ReadDefaultValue(qv::Utf8ToUtf16(feature), fallback) &&
+        ApplyText(nullptr, value, WideToUtf8(fallback).c_str()) == S_OK)
+      value->SetState(loadStatus_);
+  }
   return true;
 }
 
 void CPreservation::ApplyPendingValues(std::map<std::u16string, std::u16string>& values) {
   for (const auto& [name, value] : featureValues_) {
-    const std::u16string wideName = Utf8ToWide(name);
+    const std::u16string wideName = qv::Utf8ToUtf16(name);
     std::u16string text;
     bool fromDefault = false;
     auto it = values.find(wideName);
@@ -640,7 +640,7 @@ void CPreservation::CollectPackageTexts(std::span<const BYTE> oldBlock,
     const char* text = nullptr;
     if (!value->GetValue(oldBlock, &text) || !text) continue;
     const std::string kept = value->IsEncrypted() ? ScrambleSettingValue(text) : std::string(text);
-    texts[name] = Utf8ToWide(kept);
+    texts[name] = qv::Utf8ToUtf16(kept);
   }
 }
 
@@ -651,7 +651,7 @@ std::vector<std::u16string> CPreservation::ScrambledFeatureNames(const std::vect
   for (const FeatureStoreEntry& entry : entries) {
     const DxdNodeHandle handle{0, entry.nodeIndex};
     const char* name = description_->GetValueOf(&handle);
-    names.push_back(Utf8ToWide(ScrambleSettingValue(name ? name : "")));
+    names.push_back(qv::Utf8ToUtf16(ScrambleSettingValue(name ? name : "")));
   }
   return names;
 }

@@ -21,7 +21,7 @@
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/settings/stores/feature_on_devmode.h"
-#include "framework/settings/stores/printer_driver_settings.h"
+#include "framework/settings/stores/setting_store.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
@@ -44,16 +44,6 @@ inline constexpr DWORD kLoadStatusNone = 3;     // nothing read since the last r
 // The text a doc-property INI read answers for a key it does not hold.
 inline constexpr char16_t kIniNoData[] = u"NoData";
 
-// One row of the data-type table: "*DataType:" name, type code and element size.
-struct FeatureDataTypeInfo {
-  const char* name;
-  BYTE code;
-  BYTE elementSize;
-};
-// The element size of a type code, or -1 for a code outside the table.
-int FeatureDataTypeElementSize(BYTE code);
-// The row of a type name (exact, case-sensitive), or null.
-const FeatureDataTypeInfo* FindFeatureDataType(const char* name);
 
 // The layout the DEVMODE store collects from the description: its "OEMDM_MUST" features, ordered by
 // their "*DMOrder:" texts, with offsets from 0. The light accessor lays out the private DEVMODE part
@@ -103,7 +93,8 @@ class CPreservation : public ISettingStore {
   virtual bool ReleasePackageFeatures();
   DWORD GetDataSize() override { return dataSize_; }
   virtual DWORD GetPackageDataSize() { return packageDataSize_; }
-  // False, and nothing kept, for no block or one smaller than the data size.
+  // False, and no block kept (not even the one attached before), for no block or one smaller than
+  // the data size.
   bool AttachData(BYTE* data, DWORD length) override;
   HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
   HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;

@@ -28,14 +28,14 @@ bool CPreservation_Devmode::StoreValue(int medium, const std::string& feature, c
     NoteProblem(kNoSettingName);
     return false;
   }
-  return NoteWrite(WriteUserValue(section, Utf8ToWide(feature), Utf8ToWide(text)), "saved setting " + feature);
+  return NoteWrite(WriteUserValue(section, qv::Utf8ToUtf16(feature), qv::Utf8ToUtf16(text)), "saved setting " + feature);
 }
 
 bool CPreservation_Devmode::FetchValue(int medium, const std::string& feature, std::string& text) {
   std::u16string section;
   if (medium != kMediumFavorite || NeverInSavedSettings(feature) || !FavoriteSectionOf(*this, section)) return false;
   std::u16string value;
-  if (!ReadFavoriteValue(section, Utf8ToWide(feature), value)) return false;
+  if (!ReadFavoriteValue(section, qv::Utf8ToUtf16(feature), value)) return false;
   text = WideToUtf8(value);
   return true;
 }

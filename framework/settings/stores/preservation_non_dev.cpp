@@ -53,8 +53,8 @@ void CPreservation_NonDev::PrepareLoad(HANDLE printer, int medium, int storeKind
 }
 
 bool CPreservation_NonDev::StoreValue(int medium, const std::string& feature, const std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
-  const std::u16string value = Utf8ToWide(text);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
+  const std::u16string value = qv::Utf8ToUtf16(text);
   switch (medium) {
     case kMediumPrinterData:
       return NoteWrite(WritePrinterDataValue(kNonDevSection, name, value), "printer data NonDev\\" + feature);
@@ -74,7 +74,7 @@ bool CPreservation_NonDev::StoreValue(int medium, const std::string& feature, co
 }
 
 bool CPreservation_NonDev::FetchValue(int medium, const std::string& feature, std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   bool found = false;
   switch (medium) {
@@ -119,7 +119,7 @@ bool CPreservation_NonDev::ReadPrinterDataValue(const std::u16string& section, c
   if (name == kSpecialPagesSummary) {
     std::vector<BYTE> bytes;
     if (GetPrinterDataBytes(GetPrinter(), section, kSpecialPagesSummaryEx, &bytes)) {
-      text = Utf8ToWide(BytesToHexA(bytes.data(), bytes.size()));
+      text = qv::Utf8ToUtf16(BytesToHexA(bytes.data(), bytes.size()));
       return true;
     }
   }

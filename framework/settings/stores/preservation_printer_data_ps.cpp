@@ -149,7 +149,7 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
       AdoptUnreadValues(stored);
       if (!AccountSettingsInPackage())
         for (const auto& [name, value] : FeatureValues())
-          if (value->GetState() == kFeatureStateRead && CDevicePortal::IsPortalSetting(Utf8ToWide(name)))
+          if (value->GetState() == kFeatureStateRead && CDevicePortal::IsPortalSetting(qv::Utf8ToUtf16(name)))
             value->SetState(kFeatureStateUnread);
     }
   }
@@ -164,7 +164,7 @@ void CPreservation_PrinterData_PS::SaveAll(HANDLE printer, int medium) {
   // would overwrite what outside tools keep there.
   bool holdsPortalSettings = false;
   for (const auto& [name, value] : FeatureValues())
-    if (CDevicePortal::IsPortalSetting(Utf8ToWide(name))) holdsPortalSettings = true;
+    if (CDevicePortal::IsPortalSetting(qv::Utf8ToUtf16(name))) holdsPortalSettings = true;
   if (holdsPortalSettings) NoteWrite(portal_->SavePortalValues(printer), "the account settings of the device portal");
 }
 
@@ -205,16 +205,16 @@ void CPreservation_PrinterData_PS::SetStates(DWORD state) {
     return;
   }
   for (const auto& [name, value] : FeatureValues())
-    value->SetState(CDevicePortal::IsPortalSetting(Utf8ToWide(name)) ? kFeatureStateUnread : state);
+    value->SetState(CDevicePortal::IsPortalSetting(qv::Utf8ToUtf16(name)) ? kFeatureStateUnread : state);
 }
 
 bool CPreservation_PrinterData_PS::StoreValue(int medium, const std::string& feature, const std::string& text) {
   if (medium != kMediumPrinterData) return false;
-  return portal_->SetPortalValue(Utf8ToWide(feature), Utf8ToWide(text));
+  return portal_->SetPortalValue(qv::Utf8ToUtf16(feature), qv::Utf8ToUtf16(text));
 }
 
 bool CPreservation_PrinterData_PS::FetchValue(int medium, const std::string& feature, std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   bool found = false;
   switch (medium) {

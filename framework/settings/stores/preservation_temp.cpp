@@ -11,7 +11,7 @@ bool CPreservation_Temp::StoreValue(int medium, const std::string&, const std::s
 bool CPreservation_Temp::FetchValue(int medium, const std::string& feature, std::string& text) {
   if (medium != kMediumNone) return false;
   std::u16string value;
-  if (!ReadDefaultValue(Utf8ToWide(feature), value)) return false;
+  if (!ReadDefaultValue(qv::Utf8ToUtf16(feature), value)) return false;
   text = WideToUtf8(value);
   return true;
 }

@@ -411,7 +411,7 @@ void CPreservation_UserDriverSettings::ResetStates() {
 bool CPreservation_UserDriverSettings::StoreValue(int, const std::string&, const std::string&) { return true; }
 
 std::u16string CPreservation_UserDriverSettings::DriverSettingsNameOf(const std::string& feature) {
-  const std::u16string plain = Utf8ToWide(feature);
+  const std::u16string plain = qv::Utf8ToUtf16(feature);
   bool trayFeature = false;
   for (const char* prefix : kTrayPrefixes)
     if (feature.rfind(prefix, 0) == 0) trayFeature = true;
@@ -445,12 +445,12 @@ std::u16string CPreservation_UserDriverSettings::DriverSettingsNameOf(const std:
     else text = composition->GetDefaultOptionName();
   }
   const bool fourTrayHighCapacity = text == "4TrayHC";
-  return Utf8ToWide(feature.substr(0, first) + std::to_string(MapTrayNumber(fourTrayHighCapacity, tray)));
+  return qv::Utf8ToUtf16(feature.substr(0, first) + std::to_string(MapTrayNumber(fourTrayHighCapacity, tray)));
 }
 
 bool CPreservation_UserDriverSettings::ReadPrinterDataOption(const std::string& feature, std::u16string& text,
                                                              bool withDefault) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   if (GetPrinterDataString(GetPrinter(), section_, name, &value) && !value.empty()) {
     text = value;
@@ -466,7 +466,7 @@ bool CPreservation_UserDriverSettings::ReadPrinterDataOption(const std::string& 
 }
 
 bool CPreservation_UserDriverSettings::FetchValue(int medium, const std::string& feature, std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   bool found = false;
   switch (medium) {

@@ -13,8 +13,8 @@ namespace {
 // Both user-information stores write a value the same way.
 bool StoreUserInfo(CPreservation& store, int medium, const std::string& feature, const std::string& text,
                    bool& written) {
-  const std::u16string name = Utf8ToWide(feature);
-  const std::u16string value = Utf8ToWide(text);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
+  const std::u16string value = qv::Utf8ToUtf16(text);
   switch (medium) {
     case kMediumPrinterData: written = store.WritePrinterDataValue(kUserInfoSection, name, value); return true;
     case kMediumUser: written = store.WriteUserValue(kUserInfoSection, name, value); return true;
@@ -32,7 +32,7 @@ bool CPreservation_UserInfo_DocProp::StoreValue(int medium, const std::string& f
 }
 
 bool CPreservation_UserInfo_DocProp::FetchValue(int medium, const std::string& feature, std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   bool found = false;
   const WORD code = static_cast<WORD>(GetDescriptionModelId(GetDescription()));
@@ -71,7 +71,7 @@ bool CPreservation_UserInfo_UserOnly::StoreValue(int medium, const std::string& 
 }
 
 bool CPreservation_UserInfo_UserOnly::FetchValue(int medium, const std::string& feature, std::string& text) {
-  const std::u16string name = Utf8ToWide(feature);
+  const std::u16string name = qv::Utf8ToUtf16(feature);
   std::u16string value;
   bool found = false;
   switch (medium) {

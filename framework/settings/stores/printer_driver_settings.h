@@ -5,29 +5,14 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/settings/stores/setting_store.h"
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
-
-// What the settings owner asks of a setting store.
-class ISettingStore {
- public:
-  virtual ~ISettingStore() = default;
-  // The bytes the store's features occupy in its data block.
-  virtual DWORD GetDataSize() = 0;
-  // Points the store at a data block of `length` bytes; false when it cannot hold the features.
-  virtual bool AttachData(BYTE* data, DWORD length) = 0;
-  // The feature's value text, from `data` when given, else from the store's own block.
-  virtual HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) = 0;
-  virtual HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) = 0;
-  // 3 when the store does not hold the feature.
-  virtual int GetFeatureState(LPCSTR feature) = 0;
-  // Drops the feature values before the store is deleted.
-  virtual bool Release() = 0;
-};
 
 // A byte block a store reads and writes its feature bytes in: owned, or borrowed from the caller.
 class CPreservingMemory {
@@ -77,14 +62,15 @@ class CPrinterDriverSettings {
   // The feature bytes of a private part start after its header, state bytes and reserved word.
   static constexpr DWORD kFeatureBytesOffset = 28;
 
-  // `privatePart` may be null.
-  CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, BYTE* privatePart);
+  // `privatePart` (every byte of the part the caller has) may be empty.
+  CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, std::span<BYTE> privatePart);
   CPrinterDriverSettings(const CPrinterDriverSettings&) = delete;
   CPrinterDriverSettings& operator=(const CPrinterDriverSettings&) = delete;
   virtual ~CPrinterDriverSettings();
 
-  // Points the DEVMODE store at the feature bytes of the part; nothing for a null part.
-  virtual void AttachPrivatePart(BYTE* privatePart);
+  // Points the DEVMODE store at the feature bytes of the part, when the part's size word and the
+  // bytes the span holds both cover them; otherwise the store holds no part at all.
+  virtual void AttachPrivatePart(std::span<BYTE> privatePart);
   // The feature's value text decoded from hexadecimal into `buffer`; E_OUTOFMEMORY with the needed
   // size in `size` when the buffer is too small.
   virtual HRESULT GetFeatureData(LPCSTR feature, void* buffer, DWORD* size);

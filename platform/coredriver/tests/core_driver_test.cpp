@@ -9,6 +9,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/font_enum.h"
 #include "platform/gdi/installed_fonts.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

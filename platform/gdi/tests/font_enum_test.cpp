@@ -10,6 +10,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/testing/machine_fixture.h"

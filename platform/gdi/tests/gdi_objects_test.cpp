@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/device_font_info.h"
-#include "render/plugin/ddd_file.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 #include "render/plugin/ddd_writer/ddd_pair_writer.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace qv::test {
 namespace {

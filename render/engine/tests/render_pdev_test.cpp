@@ -28,14 +28,9 @@ struct Device {
   // A record as the enable leaves it, without the plug-in's answers: its own heap, the tags, the
   // back pointer and the work buffer.
   bool Enable() {
-    HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
-    auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
+    RenderPdev* record = NewRenderPdev(&owner);
     if (!record) return false;
-    record->heap = heap;
-    record->owner = &owner;
     record->hdev = 0x0D000001;
-    record->tag = record->tailTag = kRenderPdevTag;
-    record->workBuffer = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize));
     owner.renderPdev = record;
     return true;
   }

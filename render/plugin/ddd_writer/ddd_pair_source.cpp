@@ -1,6 +1,6 @@
 #include "render/plugin/ddd_writer/ddd_pair_source.h"
 
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 
 #include <cerrno>
 #include <cstdlib>

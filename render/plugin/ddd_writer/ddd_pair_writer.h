@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "render/plugin/ddd_format.h"
+#include "render/plugin/devicedata/ddd_format.h"
 
 namespace ddd::writer {
 

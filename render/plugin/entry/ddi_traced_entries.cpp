@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddi_trace_log.h"
+#include "render/plugin/support/ddi_trace_log.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "render/plugin/ddd_typed_lookup.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_typed_lookup.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/render_settings_bridge.h"
-#include "render/plugin/render_pre_config.h"
+#include "render/plugin/support/render_pre_config.h"
 
 namespace {
 
@@ -458,16 +458,34 @@ LPCWSTR GetDeviceAttributeString(RenderPdev* record, WORD id) {
   return text;
 }
 
-WORD GetDeviceAttributeEnumTo(RenderPdev* record, WORD id, WORD* value) {
-  if (!value) return kAttrBadArgument;
-  WORD type = 3, size = 2, read = 0;
-  const WORD status = GetDeviceAttribute(id, record, &type, &size, &read);
-  if (status == kAttrOk) *value = read;
-  return status;
-}
-
 WORD SetDeviceAttributeShort(RenderPdev* record, WORD id, SHORT value) {
   return StoreDeviceAttribute(id, record, static_cast<DWORD>(static_cast<LONG>(value)));
+}
+
+ULONG_PTR GetDeviceAttributeByType(RenderPdev* record, WORD id, WORD type) {
+  switch (type) {
+    case 1: case 4: case 5: {
+      WORD t = type, s = 4;
+      DWORD value = 0;
+      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
+    }
+    case 2: case 3: {
+      WORD t = type, s = 2, value = 0;
+      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
+    }
+    case 8: {
+      WORD t = type, s = 1;
+      BYTE value = 0;
+      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
+    }
+    case 6: return reinterpret_cast<ULONG_PTR>(GetDeviceAttributeString(record, id));
+    default: return 0;
+  }
+}
+
+int SetDeviceAttribute(RenderPdev* record, WORD id, DWORD value) {
+  if (!record) return -1;
+  return StoreDeviceAttribute(id, record, value);
 }
 
 void LoadDeviceAttributeCache(RenderPdev* record, BOOL load) {

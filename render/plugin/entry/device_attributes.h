@@ -15,15 +15,16 @@
 
 #include "platform/base/win_types.h"
 #include "render/engine/render_pdev.h"
-#include "render/plugin/ddd_file.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/support/render_result.h"
 
 struct DeviceDataRecord;
 
-// Statuses.
-inline constexpr WORD kAttrOk = 0;
-inline constexpr WORD kAttrBadArgument = 1;
-inline constexpr WORD kAttrNoMemory = 4;
-inline constexpr WORD kAttrNotFound = 16;
+// Statuses, named for the attributes (render_result.h).
+inline constexpr WORD kAttrOk = kRenderOk;
+inline constexpr WORD kAttrBadArgument = kRenderInvalidArgument;
+inline constexpr WORD kAttrNoMemory = kRenderNoMemory;
+inline constexpr WORD kAttrNotFound = kRenderNotFound;
 
 // One definition of the table.
 struct AttributeDefinition {
@@ -87,8 +88,12 @@ WORD GetDeviceAttributeEnum(RenderPdev* record, WORD id);
 DWORD GetDeviceAttributeFlags(RenderPdev* record, WORD id);
 // Null on failure.
 LPCWSTR GetDeviceAttributeString(RenderPdev* record, WORD id);
-WORD GetDeviceAttributeEnumTo(RenderPdev* record, WORD id, WORD* value);
 WORD SetDeviceAttributeShort(RenderPdev* record, WORD id, SHORT value);
+// The attribute read with the size of `type` (1, 4, 5: 4 bytes; 2, 3: 2 bytes; 6: a text pointer;
+// 8: 1 byte); 0 for another type or a failed read.
+ULONG_PTR GetDeviceAttributeByType(RenderPdev* record, WORD id, WORD type);
+// Stores through StoreDeviceAttribute: its status, or -1 without a record.
+int SetDeviceAttribute(RenderPdev* record, WORD id, DWORD value);
 
 // Flag of the record's flag word: the attribute cache is loaded.
 inline constexpr DWORD kAttributeCacheLoaded = 0x1000;

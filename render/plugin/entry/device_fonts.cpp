@@ -13,10 +13,10 @@
 #include "platform/user/window.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/device_attributes.h"
-#include "render/plugin/entry/dll_entry.h"
 #include "render/plugin/entry/font_face_block.h"
-#include "render/plugin/printer_info.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/entry/plugin_locks.h"
+#include "render/plugin/support/printer_info.h"
+#include "render/plugin/support/resource_string_library.h"
 
 namespace {
 

@@ -9,38 +9,18 @@
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/oem_uni3.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
-
-namespace {
-
-CRITICAL_SECTION g_deviceDataOpenLock;
-CRITICAL_SECTION g_glyphSetLock;
-bool g_locksMade = false;
-
-}  // namespace
-
-namespace Qvpf {
-
-CRITICAL_SECTION* DeviceDataOpenLock() { return g_locksMade ? &g_deviceDataOpenLock : nullptr; }
-CRITICAL_SECTION* GlyphSetLock() { return g_locksMade ? &g_glyphSetLock : nullptr; }
-
-}  // namespace Qvpf
+#include "render/plugin/entry/plugin_locks.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
 
 extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     SetPluginModule(instance);
-    if (!g_locksMade) {
-      InitializeCriticalSection(&g_deviceDataOpenLock);
-      InitializeCriticalSection(&g_glyphSetLock);
-      g_locksMade = true;
-    }
+    Qvpf::MakePluginLocks();
     std::setlocale(LC_CTYPE, "");
-  } else if (reason == DLL_PROCESS_DETACH && g_locksMade) {
+  } else if (reason == DLL_PROCESS_DETACH && Qvpf::GlyphSetLock()) {
     FreeDeviceFontGlyphSets();
-    DeleteCriticalSection(&g_glyphSetLock);
-    DeleteCriticalSection(&g_deviceDataOpenLock);
-    g_locksMade = false;
+    Qvpf::DeletePluginLocks();
   }
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // The rendering plug-in's DLL entry points. qvrender.dll exports DllGetClassObject and
 // DllCanUnloadNow; DllMain is the loader's entry.
-// - DllMain attach keeps the module, makes the device-data open lock and the glyph-set lock and sets
+// - DllMain attach keeps the module, makes the device-data open lock and the glyph-set lock
+//   (plugin_locks.h) and sets
 //   the run-time's character-type locale to the user's default; detach frees the device fonts'
 //   two glyph sets under its lock and deletes both locks. Always TRUE.
 // - DllGetClassObject makes the class factory of CLSID_OEMRENDER only.
@@ -10,7 +11,6 @@
 
 #include "platform/base/win_types.h"
 #include "platform/com/unknown.h"
-#include "platform/kernel/sync.h"
 
 // The plug-in is built with hidden symbols; these three are the ones the loader may see.
 #define QV_RENDER_EXPORT __attribute__((visibility("default")))
@@ -20,11 +20,3 @@ QV_RENDER_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 QV_RENDER_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 QV_RENDER_EXPORT HRESULT DllCanUnloadNow();
 }
-
-namespace Qvpf {
-
-// The locks DllMain makes; null outside attach and detach.
-CRITICAL_SECTION* DeviceDataOpenLock();
-CRITICAL_SECTION* GlyphSetLock();
-
-}  // namespace Qvpf

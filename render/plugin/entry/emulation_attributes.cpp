@@ -9,13 +9,13 @@
 #include "platform/base/memory.h"
 #include "platform/kernel/resources.h"
 #include "render/engine/paper_records.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddd_typed_lookup.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/ddd_typed_lookup.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
-#include "render/plugin/render_pre_config.h"
-#include "render/plugin/resource_string_library.h"
-#include "render/plugin/system_queries.h"
+#include "render/plugin/support/render_pre_config.h"
+#include "render/plugin/support/resource_string_library.h"
+#include "render/plugin/support/system_queries.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/base/devmode.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "ui/docevents/job_info_file_name.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace Qvpf {
 namespace {

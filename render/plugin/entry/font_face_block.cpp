@@ -7,7 +7,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/devicedata/ddd_font_record.h"
 
 namespace f = ddd::font;
 

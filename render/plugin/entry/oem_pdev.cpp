@@ -11,7 +11,6 @@
 #include "framework/settings/devmode/framework_devmode_lock.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
-#include "render/plugin/entry/render_settings_bridge.h"
 
 namespace Qvpf {
 namespace {
@@ -83,7 +82,7 @@ BOOL COemPDEVBase::TakeOver(COemPDEVBase* older) {
   return TRUE;
 }
 
-COemPDEVUni::COemPDEVUni() { services = JobBlockServices(); }
+COemPDEVUni::COemPDEVUni(const RenderOwnerServices* jobServices) { services = jobServices; }
 
 COemPDEVUni::~COemPDEVUni() {
   // The model reads the private copy and the document's blocks: it goes first.

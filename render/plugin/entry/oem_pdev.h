@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class COemPDEVBase {
 
   const BYTE* GetPrivateDevmodeCopy() const { return privateCopy_.empty() ? nullptr : privateCopy_.data(); }
   DWORD GetPrivateDevmodeCopySize() const { return static_cast<DWORD>(privateCopy_.size()); }
+  // The copy as the model reads it; it keeps its size while the PDEV lives.
+  std::span<BYTE> PrivateDevmodeCopy() { return privateCopy_; }
   DocumentInfoUni* GetDocumentInfo() const { return documentInfo_.get(); }
   // Inside a document, takes the older object's document information, private-DEVMODE copy,
   // constraint handler, job state and job-made-by-document-event flag, and reloads the model with
@@ -70,7 +73,9 @@ class COemPDEVBase {
 
 class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
  public:
-  COemPDEVUni();
+  // The job services the engine calls back through this owner (render_job_services.h gives the
+  // plug-in's); the per-PDEV object is below them, so its maker hands them in.
+  explicit COemPDEVUni(const RenderOwnerServices* jobServices);
   ~COemPDEVUni() override;
 
   CDeviceModelMgrDdm* GetDeviceModel() override { return model_.get(); }

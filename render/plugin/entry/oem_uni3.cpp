@@ -21,10 +21,11 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/enable_pdev_checks.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "render/plugin/extended_hook_host.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
-#include "ui/docevents/krw_handler.h"
+#include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/support/extended_hook_host.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
+#include "ui/docevents/jobdata/krw_handler.h"
 
 namespace Qvpf {
 namespace {
@@ -56,7 +57,7 @@ void LogPartSettings(DWORD bit, const char* label, HANDLE printer, CDeviceDescri
   if (!description || !IsValidPrivateDevmode(printer, bytes)) return;
   std::vector<BYTE> copy(bytes, bytes + qv::LoadLE<DWORD>(bytes));
   try {
-    CDeviceModel_PlugIn model(description, copy.data(), printer);
+    CDeviceModel_PlugIn model(description, copy, printer);
     LogPrivateDump(&model);
   } catch (const std::invalid_argument&) {
   }
@@ -78,25 +79,6 @@ COemUni3::COemUni3() { InterlockedIncrement(&qvrender::State().liveObjects); }
 COemUni3::~COemUni3() {
   if (driverUni_) driverUni_->Release();
   if (coreHelper_) coreHelper_->Release();
-}
-
-HRESULT COemUni3::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUni3)) {
-    *ppv = static_cast<IPrintOemUni3*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemUni3::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemUni3::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 HRESULT COemUni3::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
@@ -162,7 +144,7 @@ HRESULT COemUni3::DevModeUnguarded(DWORD mode, OEMDMPARAM* param) {
       if (!description_) description_ = Description(param->hPrinter);
       CDeviceModelMgrDdm model;
       model.SetPrinterHandle(param->hPrinter);
-      model.SetPrivateDevmode(nullptr);
+      model.SetPrivateDevmode({});
       model.SetPublicDevmode(nullptr);
       model.SetGpdHelper(coreHelper_);
       model.SetDescription(description_);
@@ -220,7 +202,7 @@ bool COemUni3::SetUpPdev(COemPDEVUni& pdev, const DEVOBJ& devobj) {
   pdev.SetPrivateDevmodeCopy(static_cast<const BYTE*>(devobj.pOEMDM));
   CDeviceModelMgrDdm* model = pdev.EnsureDeviceModel();
   model->SetPublicDevmode(devobj.pPublicDM);
-  model->SetPrivateDevmode(const_cast<BYTE*>(pdev.GetPrivateDevmodeCopy()));
+  model->SetPrivateDevmode(pdev.PrivateDevmodeCopy());
   model->SetDescription(pdev.description);
   // The core's features of this PDEV are those of its DEVMODE, not the core's own defaults.
   model->SetGpdHelper(pdev.BindCoreHelper(coreHelper_, devobj.pPublicDM));
@@ -244,9 +226,10 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
                                       ULONG cjGdiInfo, GDIINFO* gdiInfo, ULONG cjDevInfo, DEVINFO* devInfo,
                                       PDEVOEM* devOem) {
   if (!devobj || !devOem) return E_FAIL;
-  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+  auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
   if (!pdev) return E_FAIL;
-  SetUpPdev(*pdev, *devobj);
+  // Without its settings (a description that does not load) the job would carry none of them.
+  if (!SetUpPdev(*pdev, *devobj)) return E_FAIL;
   CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
   LogEntry(kLogUniEnablePdev, "<COemUni3::EnablePDEV> in", devobj->pPublicDM, model);
 
@@ -405,7 +388,7 @@ HRESULT COemUni3::GetPDEVAdjustment(PDEVOBJ devobj, DWORD adjustType, PVOID buff
 
 HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID buffer, BOOL* done) {
   if (!adjustment_.valid) {
-    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni());
+    auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
     if (!pdev) return S_OK;
     SetUpPdev(*pdev, *devobj);
     LogEntry(kLogUniEnablePdev, "<COemUni3::GetPDEVAdjustment> in", devobj->pPublicDM, pdev->GetDeviceModel());
@@ -425,25 +408,6 @@ HRESULT COemUni3::AdjustmentUnguarded(PDEVOBJ devobj, DWORD adjustType, PVOID bu
 }
 
 // ---- COemCF -------------------------------------------------------------------------------------
-
-HRESULT COemCF::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemCF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemCF::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
 
 HRESULT COemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;

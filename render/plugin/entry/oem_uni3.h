@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "framework/description/support/com_unknown.h"
 #include "platform/com/unknown.h"
 #include "platform/coredriver/core_helper.h"
 #include "platform/coredriver/oem_uni.h"
@@ -25,15 +26,12 @@ inline constexpr DWORD kRenderDriverVersion = 0x10000;
 inline constexpr DWORD kNormalHookMask = 0x24EB;
 inline constexpr DWORD kExtendedHookMask = 0x3A5EF;
 
-class COemUni3 final : public IPrintOemUni3 {
+class COemUni3 final : public CComUnknown<IPrintOemUni3, IID_IPrintOemUni3> {
  public:
   COemUni3();
   COemUni3(const COemUni3&) = delete;
   COemUni3& operator=(const COemUni3&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
   HRESULT EnableDriver(DWORD driverVersion, DWORD size, DRVENABLEDATA* ded) override;
@@ -79,7 +77,6 @@ class COemUni3 final : public IPrintOemUni3 {
   CDeviceDescription_PlugIn* Description(HANDLE printer);
 
   CDeviceDescription_PlugIn* description_ = nullptr;
-  LONG refs_ = 1;
   IPrintOemDriverUni* driverUni_ = nullptr;
   std::unique_ptr<CDevmodeHandler> devmodeHandler_;
   IPrintCoreHelperUni* coreHelper_ = nullptr;
@@ -89,18 +86,14 @@ class COemUni3 final : public IPrintOemUni3 {
   } adjustment_;
 };
 
-class COemCF final : public IClassFactory {
+class COemCF final : public CComUnknown<IClassFactory, IID_IClassFactory> {
  public:
   COemCF() = default;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
   HRESULT LockServer(BOOL lock) override;
 
  private:
   ~COemCF() = default;
-  LONG refs_ = 1;
 };
 
 }  // namespace Qvpf

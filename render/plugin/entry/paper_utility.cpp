@@ -30,18 +30,6 @@ bool ParseLong(const std::string& text, LONG* value) {
   return true;
 }
 
-template <typename Char>
-BOOL CopyWhole(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
-  if (!buffer || size == 0) return FALSE;
-  if (text.size() >= size) {
-    buffer[0] = Char{};
-    return FALSE;
-  }
-  std::memcpy(buffer, text.data(), text.size() * sizeof(Char));
-  buffer[text.size()] = Char{};
-  return TRUE;
-}
-
 // One margin feature's current option as a number.
 bool MarginValue(const CCWPaperUtility& paper, const std::string& feature, SHORT* value) {
   std::string option;

@@ -8,10 +8,9 @@
 
 #include "framework/settings/devmode/device_model_mgr_ddm.h"
 #include "platform/base/memory.h"
-#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/render_settings_bridge.h"
-#include "render/plugin/printer_info.h"
-#include "render/plugin/system_queries.h"
+#include "render/plugin/support/printer_info.h"
+#include "render/plugin/support/system_queries.h"
 
 namespace {
 
@@ -122,30 +121,10 @@ WORD GetTextGraySegment(const RenderPdev* record, WORD* value) {
   return ReadDecimal(record, "*RMTextgraySegment:", value);
 }
 
-ULONG_PTR GetDeviceAttributeByType(RenderPdev* record, WORD id, WORD type) {
-  switch (type) {
-    case 1: case 4: case 5: {
-      WORD t = type, s = 4;
-      DWORD value = 0;
-      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
-    }
-    case 2: case 3: {
-      WORD t = type, s = 2, value = 0;
-      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
-    }
-    case 8: {
-      WORD t = type, s = 1;
-      BYTE value = 0;
-      return GetDeviceAttribute(id, record, &t, &s, &value) == kAttrOk ? value : 0;
-    }
-    case 6: return reinterpret_cast<ULONG_PTR>(GetDeviceAttributeString(record, id));
-    default: return 0;
-  }
-}
-
-int SetDeviceAttribute(RenderPdev* record, WORD id, DWORD value) {
-  if (!record) return -1;
-  return StoreDeviceAttribute(id, record, value);
+int GetDeviceModeClass(const RenderPdev* record) {
+  DWORD mode = 0;
+  if (GetDeviceModeSetting(record, &mode) != 0) return 0;
+  return static_cast<int>(mode) + 1;
 }
 
 LPWSTR BuildDriverDllPath(const RenderPdev* record, HANDLE printer, DWORD kind) {

@@ -20,6 +20,9 @@ WORD GetColorDeviceMode(const RenderPdev* record, DWORD* mode);
 WORD GetUserPaperUnit(const RenderPdev* record, WORD* unit);
 // "*RMDeviceMode:": "PRINTER" 0, "DIRECTFAX" 1, "PRINTER_MN" 2, "MF_MN" 3.
 WORD GetDeviceModeSetting(const RenderPdev* record, DWORD* mode);
+// "*RMDeviceMode:" as a class: 1 "PRINTER", 2 "DIRECTFAX", 3 "PRINTER_MN", 4 "MF_MN";
+// 0 when missing or another word.
+int GetDeviceModeClass(const RenderPdev* record);
 // "*MaxValue:" of the feature "Copies".
 WORD GetMaxCopies(const RenderPdev* record, WORD* copies);
 // "*RMFontStream:" as a decimal number.
@@ -31,12 +34,6 @@ WORD GetDriverRegistryKeyPath(const RenderPdev* record, LPWSTR* path);
 WORD GetTextGrayPointMin(const RenderPdev* record, WORD* value);
 WORD GetTextGrayPointMax(const RenderPdev* record, WORD* value);
 WORD GetTextGraySegment(const RenderPdev* record, WORD* value);
-
-// The attribute read with the size of `type` (1, 4, 5: 4 bytes; 2, 3: 2 bytes; 6: a text pointer;
-// 8: 1 byte); 0 for another type or a failed read.
-ULONG_PTR GetDeviceAttributeByType(RenderPdev* record, WORD id, WORD type);
-// Stores through StoreDeviceAttribute: its status, or -1 without a record.
-int SetDeviceAttribute(RenderPdev* record, WORD id, DWORD value);
 
 // The driver DLL folder (GetDriverDllFolder) joined with the library file name of `kind` (see
 // GetRenderLibraryFileName) as a new wide text (GlobalFree); null when either part is missing.

@@ -1,6 +1,7 @@
 // The render engine's record made at DrvEnablePDEV and for GetPDEVAdjustment's surface size: the
 // plug-in side of the record's life, since it reads the device attributes, the settings and the
 // device data. Carrying the record over and freeing it are the engine's (render_device_lifecycle).
+#include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_pdev_enable.h"
 
 #include <algorithm>
@@ -14,16 +15,16 @@
 #include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/ddi_trace_log.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/support/ddi_trace_log.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/device_fonts.h"
-#include "render/plugin/entry/dll_entry.h"
 #include "render/plugin/entry/paper_utility.h"
+#include "render/plugin/entry/plugin_locks.h"
 #include "render/plugin/entry/render_settings_bridge.h"
-#include "render/plugin/resource_string_library.h"
-#include "render/plugin/spooler_forms.h"
+#include "render/plugin/support/resource_string_library.h"
+#include "render/plugin/support/spooler_forms.h"
 
 namespace {
 
@@ -407,17 +408,10 @@ bool GdiInputs(RenderPdev* record, const RenderUserMargins* margins, GdiInfoInpu
 // margins, device data, attribute cache, work buffer, papers and logical resolution. Null on
 // failure, everything made so far released.
 RenderPdev* MakeRecord(HDEV hdev, HANDLE printer, RenderPdevOwner* owner, bool* marginsFilled) {
-  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
-  if (!heap) return nullptr;
-  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
-  if (!record) {
-    HeapDestroy(heap);
-    return nullptr;
-  }
-  record->heap = heap;
+  RenderPdev* record = NewRenderPdev(owner);
+  if (!record) return nullptr;
   record->printer = printer;
   record->hdev = hdev;
-  record->owner = owner;
 
   record->userMargins = RenderUserMargins{};
   *marginsFilled = GetUserMargins(owner, &record->userMargins) != FALSE;
@@ -435,12 +429,10 @@ RenderPdev* MakeRecord(HDEV hdev, HANDLE printer, RenderPdevOwner* owner, bool* 
     record->deviceDataFiles[1] = &data->companion;
   }
 
-  record->tag = record->tailTag = kRenderPdevTag;
   record->flags = 0;
   record->qntVersion = QntVersionByte();
   LoadDeviceAttributeCache(record, TRUE);
-  record->workBuffer = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kRenderWorkBufferSize));
-  if (!record->workBuffer || !SetUpPagePaper(record)) {
+  if (!SetUpPagePaper(record)) {
     FreeRenderPdev(record);
     return nullptr;
   }

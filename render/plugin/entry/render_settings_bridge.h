@@ -4,6 +4,9 @@
 // the text and its terminator fails with 0 and is left empty, never cut or overrun.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "platform/base/win_types.h"
 #include "render/engine/render_pdev.h"
 
@@ -46,39 +49,17 @@ BOOL GetUserRegistryPath(RenderPdevOwner* owner, HANDLE printer, DWORD chars, LP
 // The first values of the feature's "*MinValue:" and "*MaxValue:" as decimal numbers; 1, or 0 (the
 // outputs untouched) when either is missing.
 BOOL GetFeatureMinMax(RenderPdevOwner* owner, LPCSTR feature, LONG* minimum, LONG* maximum);
-// ---- job services ----
-// The job-control block: the QPIF ticket (while "pfsst_QPIF_SpecialPages" is "ON") followed by the
-// job-control header (`header` set) or trailer, with `bookletNumber` as its booklet face count. 1
-// with a new buffer of exactly the text's bytes (no terminator) that FreeJobHeaderBlock frees; 0
-// without document information or when the text is empty. Without a job information blob the
-// job's type fields are filled from the settings first; unless "PDLKind" is "PS", a system mailbox
-// bin for the record's output method resolves the constraints again, and a mailbox output method
-// turns offset stacking off.
-BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber);
-// 1, or 0 for null.
-BOOL FreeJobHeaderBlock(BYTE* buffer);
-// The two above, for the engine to call through a per-PDEV object.
-const RenderOwnerServices* JobBlockServices();
-// The job record's print type ("NormalPrint", "SecurePrint", ...); 0 without document information.
-BOOL GetJobPrintTypeText(RenderPdevOwner* owner, DWORD size, LPSTR buffer);
-// A passcode in the form the device expects (scrambled, then Base64): a passcode of 12 characters
-// needs 17 bytes. 0 for an empty or unscramblable text, or a buffer too small.
-BOOL ScrambleJobSecretText(LPCSTR text, LPSTR buffer, DWORD size);
-// The sizes of the document's blocks C and D; a missing block leaves its output alone. 0 only
-// without a per-PDEV object or model.
-BOOL GetDocumentBlockSizes(RenderPdevOwner* owner, DWORD* sizeC, DWORD* sizeD);
-// The caller's buffers for blocks C and D, each `size` bytes large on the way in.
-struct DocumentBlocksRequest {
-  DWORD sizeC;
-  BYTE* bufferC;
-  DWORD sizeD;
-  BYTE* bufferD;
-};
-// Copies each present block that fits its buffer and stores its size; when either buffer is given,
-// `pair` receives the two values of block 0x2007. Always 1; without document information nothing
-// is written.
-BOOL CopyDocumentBlocks(RenderPdevOwner* owner, DocumentBlocksRequest* request, DWORD pair[2]);
 
-// The description's "*RMDeviceMode:" as 1 "PRINTER", 2 "DIRECTFAX", 3 "PRINTER_MN", 4 "MF_MN";
-// 0 when missing or another word.
-int GetDeviceModeClass(const RenderPdev* record);
+// A text into a caller's buffer of `size` units, whole with its terminator; a buffer too small is
+// left empty and the answer is 0.
+template <typename Char>
+inline BOOL CopyWhole(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
+  if (!buffer || size == 0) return FALSE;
+  if (text.size() >= size) {
+    buffer[0] = Char{};
+    return FALSE;
+  }
+  std::memcpy(buffer, text.data(), text.size() * sizeof(Char));
+  buffer[text.size()] = Char{};
+  return TRUE;
+}

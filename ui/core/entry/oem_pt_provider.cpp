@@ -5,7 +5,7 @@
 
 #include "platform/kernel/sync.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/print_schema_document.h"
+#include "ui/core/data/print_schema_document.h"
 
 namespace Qvpf {
 namespace {
@@ -26,25 +26,6 @@ COemPTProvider::COemPTProvider() { NoteUiObjectMade(); }
 COemPTProvider::~COemPTProvider() {
   if (coreHelper_) coreHelper_->Release();
   NoteUiObjectDestroyed();
-}
-
-HRESULT COemPTProvider::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemPrintTicketProvider)) {
-    *ppv = static_cast<IPrintOemPrintTicketProvider*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG COemPTProvider::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG COemPTProvider::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 HRESULT COemPTProvider::GetSupportedVersions(HANDLE, INT** versions, INT* count) {

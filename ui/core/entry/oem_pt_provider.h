@@ -6,6 +6,7 @@
 // builds and frees its own document object; no lock is taken.
 #pragma once
 
+#include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/core_helper.h"
 #include "platform/coredriver/oem_pt_provider.h"
 
@@ -16,15 +17,12 @@ namespace Qvpf {
 inline constexpr const char16_t* kPrivateNamespace = u"urn:qvdriver:printschema:private:2026";
 inline constexpr const char16_t* kJobIsSetByPrintTicket = u"JobIsSetByPrintTicket";
 
-class COemPTProvider : public IPrintOemPrintTicketProvider {
+class COemPTProvider : public CComUnknown<IPrintOemPrintTicketProvider, IID_IPrintOemPrintTicketProvider> {
  public:
   COemPTProvider();
   COemPTProvider(const COemPTProvider&) = delete;
   COemPTProvider& operator=(const COemPTProvider&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetSupportedVersions(HANDLE printer, INT** versions, INT* count) override;
   HRESULT BindPrinter(HANDLE printer, INT version, OEMPTOPTS* options, INT* namespaceCount, BSTR** namespaces) override;
@@ -48,7 +46,6 @@ class COemPTProvider : public IPrintOemPrintTicketProvider {
   // The two features the Unidrv core would publish, taken out of the document's root.
   void RemoveUnidrvFeatures(IXMLDOMDocument2* document);
 
-  volatile LONG refs_ = 1;
   HANDLE printer_ = nullptr;
   IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperUni or IPrintCoreHelperPS
   BYTE pscript_ = 0;

@@ -20,12 +20,12 @@
 #include "framework/settings/stores/private_devmode_part.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/printers.h"
-#include "ui/core/font_substitute.h"
-#include "ui/core/dev_caps_handler.h"
+#include "ui/core/data/font_substitute.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/layout_handler.h"
-#include "ui/core/prop_sheet.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/layout_handler.h"
+#include "ui/core/pages/prop_sheet.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 
@@ -81,25 +81,6 @@ IOemUI::~IOemUI() {
   NoteUiObjectDestroyed();
 }
 
-HRESULT IOemUI::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemUI) || IsEqualIID(riid, IID_IPrintOemUI2)) {
-    *ppv = static_cast<IPrintOemUI2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG IOemUI::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG IOemUI::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT IOemUI::GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {
   if (!needed || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
                   mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
@@ -134,7 +115,12 @@ void IOemUI::EnsureDescription(HANDLE printer) {
   }
 }
 
-HRESULT IOemUI::SetupModel(BYTE* privateDevmode) {
+std::span<BYTE> IOemUI::HostPrivatePart(HANDLE printer, void* part) {
+  if (!part || !EnsureDevmodeHandler(printer)) return {};
+  return {static_cast<BYTE*>(part), devmodeHandler_->GetPrivateDevmodeSize()};
+}
+
+HRESULT IOemUI::SetupModel(std::span<BYTE> privateDevmode) {
   if (!description_) return E_FAIL;
   manager_.SetPrivateDevmode(privateDevmode);
   manager_.SetDescription(description_);
@@ -168,7 +154,8 @@ bool IOemUI::EnsureDevmodeHandler(HANDLE printer) {
   return devmodeHandler_ != nullptr;
 }
 
-void IOemUI::TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line) {
+void IOemUI::TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode,
+                          const char* line) {
   EnsureDescription(printer);
   std::unique_ptr<CDeviceModel_PlugIn> model;
   try {
@@ -199,7 +186,7 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       if (handler.CopyDefaultDevmode(param, true) == S_OK) return S_OK;
       EnsureDescription(param->hPrinter);
       manager_.SetPrinterHandle(param->hPrinter);
-      SetupModel(nullptr);
+      SetupModel({});
       manager_.LoadSettings(param->hPrinter, 0, false, false);
       return handler.BuildDefaultDevmode(param, &manager_);
     }
@@ -208,9 +195,12 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
         // The input part is dumped only where it lies inside the input DEVMODE's driver extra.
         BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
         const auto* publicIn = reinterpret_cast<const BYTE*>(param->pPublicDMIn);
-        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize &&
-                            in < publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra;
-        TraceDevmode(param->hPrinter, inside ? in : nullptr, param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
+        const BYTE* extraEnd =
+            publicIn ? publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra : nullptr;
+        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize && in < extraEnd;
+        TraceDevmode(param->hPrinter,
+                     inside ? std::span<BYTE>(in, static_cast<std::size_t>(extraEnd - in)) : std::span<BYTE>(),
+                     param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
       }
       return handler.ConvertDevmode(param);
     default: {  // OEMDM_MERGE
@@ -219,7 +209,7 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       if (const DEVMODEW* out = param->pPublicDMOut)
         manager_.SetRequestedPaperSize(out->dmPaperSize, static_cast<int>(out->dmFields & DM_PAPERSIZE));
       if (IsLogOn(kLogUiDevModeMerge))
-        TraceDevmode(param->hPrinter, static_cast<BYTE*>(param->pOEMDMOut), param->pPublicDMOut,
+        TraceDevmode(param->hPrinter, HostPrivatePart(param->hPrinter, param->pOEMDMOut), param->pPublicDMOut,
                      "<IOemUI::DevMode OEMDM_MERGE> out");
       return hr;
     }
@@ -286,7 +276,7 @@ HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     EnsureDescription(params->hPrinter);
     manager_.SetPublicDevmode(params->pPublicDM);
     manager_.SetPrinterHandle(params->hPrinter);
-    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+    if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow)
                        CDocumentPropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
     UpgradePerUserKeyFlags(params->hPrinter);
@@ -314,7 +304,7 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     EnsureDescription(params->hPrinter);
     if (coreUI_) dataMgr_.SetCoreUI(coreUI_, params->poemuiobj);
     manager_.SetPrinterHandle(params->hPrinter);
-    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+    if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow) CDevicePropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
     UpgradePerUserKeyFlags(params->hPrinter);
   }
@@ -324,13 +314,13 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
 
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
 
-HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode) {
+HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode) {
   if (printer) {
     EnsureDescription(printer);
     manager_.SetPrinterHandle(printer);
   }
   if (publicDevmode) manager_.SetPublicDevmode(publicDevmode);
-  return SetupModel(privateDevmode);
+  return SetupModel(HostPrivatePart(printer, privateDevmode));
 }
 
 HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capability, PVOID output,
@@ -341,7 +331,7 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   const HRESULT status = devCaps_->GetStatus(capability);
   if (status == E_NOTIMPL) return E_NOTIMPL;
   if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
-  if (PrepareModelForQuery(printer, publicDevmode, static_cast<BYTE*>(privateDevmode)) != S_OK) return E_NOTIMPL;
+  if (PrepareModelForQuery(printer, publicDevmode, privateDevmode) != S_OK) return E_NOTIMPL;
   manager_.LoadSettings(printer, 0, false, false);
   return devCaps_->Query(1, capability, output, oldValue, result) ? status : E_NOTIMPL;
 }
@@ -403,7 +393,9 @@ void IOemUI::InitializePrinter(HANDLE printer) {
   }
   EnsureDescription(printer);
   manager_.SetPrinterHandle(printer);
-  SetupModel(const_cast<BYTE*>(storedDefault));
+  // The stored default lies in the handler's buffer of the largest default part.
+  SetupModel(storedDefault ? std::span<BYTE>(const_cast<BYTE*>(storedDefault), kPrivatePartMaxDefaultSize)
+                           : std::span<BYTE>());
   manager_.LoadSettings(printer, 7, false, false);
   manager_.SaveSettings(printer, 7);
   if (!pscript_ && BuildDataManager()) {
@@ -435,7 +427,7 @@ HRESULT IOemUI::QueryJobAttributes(HANDLE printer, DEVMODEW* devmode, DWORD, LPB
   EnsureDescription(printer);
   manager_.SetPrinterHandle(printer);
   manager_.SetPublicDevmode(devmode);
-  SetupModel(nullptr);
+  SetupModel({});
   BuildDataManager();
   if (!dataMgr_.IsSettingsLoaded()) dataMgr_.LoadSettings(printer, 4, true, false);
   std::string collate;

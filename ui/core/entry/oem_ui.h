@@ -23,10 +23,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "framework/description/model/device_model_mgr.h"
+#include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/oem_ui.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 class CDevmodeHandler;
 class CDeviceDescription_PlugIn;
@@ -46,15 +48,11 @@ inline constexpr INT kDocumentEventUnsupported = 0;
 INT HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         IUnknown* coreHelper, DWORD coreCode);
 
-class IOemUI : public IPrintOemUI2 {
+class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2> {
  public:
   IOemUI();
   IOemUI(const IOemUI&) = delete;
   IOemUI& operator=(const IOemUI&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
@@ -92,21 +90,22 @@ class IOemUI : public IPrintOemUI2 {
   virtual ~IOemUI();
 
   void EnsureDescription(HANDLE printer);
-  HRESULT SetupModel(BYTE* privateDevmode);
+  HRESULT SetupModel(std::span<BYTE> privateDevmode);
+  // A part a host hands the plug-in, as a buffer of the size the plug-in asked for; empty for none.
+  std::span<BYTE> HostPrivatePart(HANDLE printer, void* part);
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
-  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode);
+  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode);
   // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
   void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).
   void RefreshDeviceCaps(HANDLE printer);
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
   // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
-  void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
+  void TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode, const char* line);
   // The sheet object's Dispatch, no exception let out.
   HRESULT DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam);
 
-  volatile LONG refs_ = 1;
   IPrintCoreHelper* coreHelper_ = nullptr;  // IPrintCoreHelperPS or IPrintCoreHelperUni
   IPrintCoreUI2* coreUI_ = nullptr;
   std::unique_ptr<CPropSheet> sheet_;

@@ -5,26 +5,23 @@
 // handed over its helper in this process.
 #pragma once
 
+#include "framework/description/support/com_unknown.h"
 #include "platform/com/unknown.h"
 
 namespace Qvpf {
 
-class COemUICF : public IClassFactory {
+class COemUICF : public CComUnknown<IClassFactory, IID_IClassFactory> {
  public:
   COemUICF() = default;
   COemUICF(const COemUICF&) = delete;
   COemUICF& operator=(const COemUICF&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
   // Raises (non-zero) or lowers (zero) the server lock count; S_OK.
   HRESULT LockServer(BOOL lock) override;
 
  private:
   virtual ~COemUICF() = default;
-  volatile LONG refs_ = 1;
 };
 
 }  // namespace Qvpf

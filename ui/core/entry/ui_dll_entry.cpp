@@ -10,7 +10,7 @@
 #include "platform/user/debug_output.h"
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/ui_support.h"
 
 namespace {
 

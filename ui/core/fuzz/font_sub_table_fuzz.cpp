@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ui/core/font_substitute.h"
+#include "ui/core/data/font_substitute.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto records = Qvpf::DecodeFontSubTable(std::span<const BYTE>(data, size));

@@ -18,11 +18,12 @@
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
-#include "ui/core/button.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/sub_class.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/ctrlbase/button.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/sub_class.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
+#include "ui/core/pages/dsp_base.h"
 
 namespace Qvpf {
 namespace {
@@ -80,6 +81,8 @@ class ButtonTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    // As a sheet's pages would: the buttons open their dialogs through the pages.
+    context_.SetDialogOpener(&PagesDialogOpener());
     data_.strings[4] = u"...";
     data_.layouts[kPage] = {1, {}, {"CMB_T001_Duplex", "BTN_T001_Button"}, "1013"};
     data_.layouts["CMB_T001_Duplex"] = {9, {{"Resource", kEditItem}}, {}, ""};

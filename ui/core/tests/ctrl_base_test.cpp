@@ -19,12 +19,12 @@
 #include "platform/user/recorder.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
-#include "ui/core/combo_box.h"
-#include "ui/core/ctrl_base.h"
-#include "ui/core/dsp_info.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/static_text.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/ctrlbase/combo_box.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/dsp_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/static_text.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 
 namespace Qvpf {

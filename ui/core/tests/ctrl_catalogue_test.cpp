@@ -1,4 +1,4 @@
-#include "ui/core/ctrl_catalogue.h"
+#include "ui/core/ctrlbase/ctrl_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 #include "platform/spooler/forms.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/dev_caps_lists.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/devcaps/dev_caps_lists.h"
 
 namespace Qvpf {
 namespace {

@@ -19,11 +19,11 @@
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
-#include "ui/core/ui_support.h"
+#include "ui/core/data/ui_support.h"
 
 namespace Qvpf {
 namespace {

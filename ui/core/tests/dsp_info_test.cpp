@@ -1,4 +1,4 @@
-#include "ui/core/dsp_info.h"
+#include "ui/core/ctrlbase/dsp_info.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/user/recorder.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 #include "ui/core/tests/sample_data_fixture.h"
 
 namespace Qvpf {

@@ -22,8 +22,8 @@
 #include "platform/user/tree_view.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
-#include "ui/core/dsp_base.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {

@@ -24,11 +24,11 @@
 #include "platform/user/property_sheet.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/window.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/dsp_tree_tab.h"
-#include "ui/core/menu_entry.h"
-#include "ui/core/sub_class.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/dsp_tree_tab.h"
+#include "ui/core/ctrlbase/context_menu.h"
+#include "ui/core/ctrlbase/sub_class.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {

@@ -1,4 +1,4 @@
-#include "ui/core/font_substitute.h"
+#include "ui/core/data/font_substitute.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/testing/case_name.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/core/layout_handler.h"
+#include "ui/core/data/layout_handler.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/margins.h"
+#include "ui/core/data/margins.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {

@@ -5,7 +5,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
-#include "ui/core/msg_info.h"
+#include "ui/core/ctrlbase/msg_info.h"
 
 namespace Qvpf {
 namespace {

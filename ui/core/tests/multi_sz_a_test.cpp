@@ -1,4 +1,4 @@
-#include "ui/core/multi_sz_a.h"
+#include "ui/core/data/multi_sz_a.h"
 
 #include <gtest/gtest.h>
 

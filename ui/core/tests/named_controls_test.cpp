@@ -1,4 +1,4 @@
-#include "ui/core/named_controls.h"
+#include "ui/core/ctrlbase/named_controls.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <typeinfo>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/core/ctr_creator.h"
-#include "ui/core/named_controls.h"
+#include "ui/core/ctrlbase/ctr_creator.h"
+#include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {

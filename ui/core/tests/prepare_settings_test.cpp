@@ -30,13 +30,13 @@
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_base.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/job_type_inputs.h"
-#include "ui/core/layout_handler.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_base.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/job_type_inputs.h"
+#include "ui/core/data/layout_handler.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -179,7 +179,10 @@ TEST_F(PrepareSettingsTest, OnlyAOneCharacterSingleByteDecimalSeparatorIsStored)
 }
 
 TEST_F(PrepareSettingsTest, StaleDocumentPropertyFilesGoWhenTheFirstPageOpens) {
-  const std::u16string path = u"C:\\qvstale.tmp";
+  // Only files of the temporary folder named as the plug-in names its own are removed.
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  machine().SetKnob("env.TMP", "C:\\Temp");
+  const std::u16string path = u"C:\\Temp\\qv1A.tmp";
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const FILETIME old{0, 0x01000000};

@@ -1,4 +1,4 @@
-#include "ui/core/print_schema_document.h"
+#include "ui/core/data/print_schema_document.h"
 
 #include <gtest/gtest.h>
 

@@ -25,10 +25,10 @@
 #include "platform/user/recorder.h"
 #include "platform/user/shell_execute.h"
 #include "platform/user/window.h"
-#include "ui/core/bidi_reg_key.h"
-#include "ui/core/dev_caps_handler.h"
-#include "ui/core/dsp_creator.h"
-#include "ui/core/prop_sheet.h"
+#include "ui/core/data/bidi_reg_key.h"
+#include "ui/core/devcaps/dev_caps_handler.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/core/pages/prop_sheet.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -409,10 +409,18 @@ TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {
 
 TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThatExists) {
   data_.SetModelMgr(&manager_);
-  const std::u16string existing = u"C:\\kept.ini";
-  HANDLE file = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  CloseHandle(file);
+  // Doc-property files are taken only from the user's temporary folder: an existing file elsewhere
+  // counts as none.
+  const std::u16string existing = u"C:\\Users\\User\\AppData\\Local\\Temp\\kept.ini";
+  const std::u16string outside = u"C:\\kept.ini";
+  for (const char16_t* folder : {u"C:\\Users", u"C:\\Users\\User", u"C:\\Users\\User\\AppData",
+                                 u"C:\\Users\\User\\AppData\\Local", u"C:\\Users\\User\\AppData\\Local\\Temp"})
+    CreateDirectoryW(folder, nullptr);
+  for (const std::u16string& path : {existing, outside}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
   struct Case {
     const char* name;
     DWORD flags;
@@ -422,6 +430,7 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
       {"none named", 0, "", true},
       {"a missing file", 0, "C:\\gone.ini", true},
       {"an existing file", 0, WideToUtf8(existing), false},
+      {"an existing file outside the temporary folder", 0, WideToUtf8(outside), true},
       {"the user's defaults", DM_USER_DEFAULT, "", false},
       {"no such setting", 0, std::nullopt, false},
   };
@@ -444,16 +453,16 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
       continue;
     }
     EXPECT_EQ(after.rfind("C:\\Users\\User\\AppData\\Local\\Temp\\qv", 0), 0u) << after;
-    EXPECT_TRUE(PathExists(Utf8ToWide(after)));
+    EXPECT_TRUE(PathExists(qv::Utf8ToUtf16(after)));
     // Listed under the user's key of the driver, with the sheet's window as its owner.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\QV\\QV Office MFP C4500\\TempFile", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     DWORD type = 0, size = 0;
-    EXPECT_EQ(RegQueryValueExW(key, Utf8ToWide(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, qv::Utf8ToUtf16(after).c_str(), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 8u);
     RegCloseKey(key);
-    DeleteFileW(Utf8ToWide(after).c_str());
+    DeleteFileW(qv::Utf8ToUtf16(after).c_str());
   }
 }
 

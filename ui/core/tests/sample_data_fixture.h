@@ -8,8 +8,8 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/description/model/tests/sample_printer_fixture.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/layout_handler.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/data/layout_handler.h"
 
 namespace Qvpf::test {
 

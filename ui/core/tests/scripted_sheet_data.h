@@ -16,10 +16,10 @@
 #include "platform/spooler/drivers.h"
 #include "platform/user/com_prop_sheet.h"
 #include "platform/user/tooltip.h"
-#include "ui/core/ctrl_base.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/tool_tip.h"
-#include "ui/core/data_mgr.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/tool_tip.h"
+#include "ui/core/data/data_mgr.h"
 
 namespace Qvpf::test {
 

@@ -11,9 +11,9 @@
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "ui/core/ctrl_base.h"
-#include "ui/core/msg_info.h"
-#include "ui/core/sub_class.h"
+#include "ui/core/ctrlbase/ctrl_base.h"
+#include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 namespace {

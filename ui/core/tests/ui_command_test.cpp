@@ -17,12 +17,13 @@
 #include "framework/description/support/text_convert.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
-#include "ui/core/data_mgr.h"
-#include "ui/core/dsp_dlg.h"
-#include "ui/core/system_ui_info.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_dlg.h"
+#include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/sample_data_fixture.h"
 #include "ui/core/tests/scripted_sheet_data.h"
-#include "ui/core/ui_command.h"
+#include "ui/core/ctrlbase/ui_command.h"
+#include "ui/core/pages/open_dlg_command.h"
 
 namespace Qvpf {
 namespace {

@@ -420,10 +420,6 @@ TEST_F(DxdTreeTest, DirectoryIsThePathUpToItsLastBackslash) {
   CDxdTree tree;
   EXPECT_EQ(tree.GetDirectory(u"C:\\drv\\x\\main.dxd"), u"C:\\drv\\x\\");
   EXPECT_EQ(tree.GetDirectory(u"main.dxd"), u"");
-  EXPECT_TRUE(tree.IsDotDelimited("A4.Tray", 0, 2));
-  EXPECT_TRUE(tree.IsDotDelimited("A4.Tray", 3, 4));
-  EXPECT_FALSE(tree.IsDotDelimited("A4.Tray", 1, 2));
-  EXPECT_FALSE(tree.IsDotDelimited("A4.Tray", 5, 9));
 }
 
 // Counts the files a load opens, so that a test can show the work of a hostile load is bounded.

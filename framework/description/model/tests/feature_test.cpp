@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_macro_evaluator.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/os_helpers.h"
@@ -474,7 +474,7 @@ TEST_F(FeatureTest, AnOptionNamedTwiceIsOfferedOnce) {
   qv::coredriver::CoreFeature feature;
   feature.name = "Stapling";
   feature.defaultOption = "None";
-  feature.options = {{"None", u"None", {}, {}, ""}, {"Corner", u"Corner", {}, {}, ""}, {"None", u"Again", {}, {}, ""}};
+  feature.options = {{"None", u"None", {}, {}, "", {}}, {"Corner", u"Corner", {}, {}, "", {}}, {"None", u"Again", {}, {}, "", {}}};
   description.features.push_back(feature);
   CDeviceModelMgr* manager =
       Open(CoreKind::Unidrv, "*Feature: A\n{\n    *Option: X\n}\n", CoreDriver::FromDescription(description, u"Test"));

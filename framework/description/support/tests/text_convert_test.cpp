@@ -10,7 +10,6 @@ using Qvpf::AnsiToUtf8;
 using Qvpf::AnsiToWide;
 using Qvpf::MultiByteToWideAlloc;
 using Qvpf::MultiByteToWideString;
-using Qvpf::Utf8ToWide;
 using Qvpf::WideToAnsi;
 using Qvpf::WideToMultiByteString;
 using Qvpf::WideToUtf8;
@@ -23,8 +22,8 @@ TEST_F(TextConvertTest, Utf8RoundTripsEveryPlane) {
   const std::u16string wide = u"A4 \u00e9\u4e2d\U0001F5A8";
   const std::string utf8 = "A4 \xc3\xa9\xe4\xb8\xad\xf0\x9f\x96\xa8";
   EXPECT_EQ(WideToUtf8(wide), utf8);
-  EXPECT_EQ(Utf8ToWide(utf8), wide);
-  EXPECT_EQ(Utf8ToWide(""), u"");
+  EXPECT_EQ(qv::Utf8ToUtf16(utf8), wide);
+  EXPECT_EQ(qv::Utf8ToUtf16(""), u"");
   EXPECT_EQ(WideToUtf8(u""), "");
 }
 

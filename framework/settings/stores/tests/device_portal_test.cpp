@@ -52,7 +52,7 @@ class DevicePortalTest : public qv::test::StorePrinterTest {
 };
 
 TEST_F(DevicePortalTest, TheAccountInfoRoundTripsByteForByte) {
-  const std::u16string password = Qvpf::Utf8ToWide(Qvpf::ScrambleSettingValue("pass"));
+  const std::u16string password = qv::Utf8ToUtf16(Qvpf::ScrambleSettingValue("pass"));
   const std::vector<std::u16string> lines = {u"Flags=27",          u"UserId=owner",
                                              u"AccountId=A-1",     u"Password=" + password,
                                              u"ChargeUserId=bill", u"ChargePassword=x y"};

@@ -188,7 +188,7 @@ constexpr const char* kPackageDescription = R"(*Feature: Alpha
 }
 )";
 
-std::u16string ScrambledName(const char* name) { return Qvpf::Utf8ToWide(Qvpf::ScrambleSettingValue(name)); }
+std::u16string ScrambledName(const char* name) { return qv::Utf8ToUtf16(Qvpf::ScrambleSettingValue(name)); }
 
 class FeatureDataCachePackagesTest : public qv::test::MachineTest {};
 

@@ -13,6 +13,7 @@
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/tests/store_test_support.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
@@ -200,6 +201,8 @@ class PreservationTest : public qv::test::StorePrinterTest {
     StorePrinterTest::SetUp();
     Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnidrv);
     description_.SetCacheKey(kKey);
+    // A doc-property file is used only inside the temporary folder: here the drive's root.
+    machine().SetKnob("env.TMP", "C:\\");
   }
 
   // A store of the PRINTERDATA row with its own zero-filled block.
@@ -411,6 +414,32 @@ TEST_F(PreservationTest, ValuesAreReadLazilyFromTheDocPropFileUserPrinterDataOrD
   EXPECT_EQ(Get(store, "TypeLong"), "-9");
 }
 
+TEST_F(PreservationTest, ADamagedStoredValueReadsAsItsDefaultAndASaveRepairsIt) {
+  const struct {
+    const char* feature;
+    const char16_t* damaged;
+    const char* fallback;
+    const char* repaired;
+  } cases[] = {{"TypePick", u"Sideways", "On", "Off"}, {"TypeWord", u"seven", "3", "9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feature);
+    const std::u16string name = qv::Utf8ToUtf16(c.feature);
+    ASSERT_TRUE(SetPrinterDataString(printer_, kTestSection, name, c.damaged));
+    TestStore store;
+    InitStore(store, description_);
+    store.PrepareLoad(printer_, Qvpf::kMediumPrinterData, 0);
+    EXPECT_EQ(Get(store, c.feature), c.fallback);
+    // The damage is logged, not held against the save that repairs it.
+    EXPECT_TRUE(store.Problems().empty()) << store.Problems().front();
+    ASSERT_EQ(store.SetOptionText(nullptr, c.feature, c.repaired), S_OK);
+    store.SaveAll(printer_, Qvpf::kMediumPrinterData);
+    EXPECT_TRUE(store.Problems().empty()) << store.Problems().front();
+    std::u16string kept;
+    ASSERT_TRUE(GetPrinterDataString(printer_, kTestSection, name, &kept));
+    EXPECT_EQ(Qvpf::WideToUtf8(kept), c.repaired);
+  }
+}
+
 TEST_F(PreservationTest, SavedSettingsAreReadAgainEveryTimeTheyAreChosen) {
   TestStore store;
   InitStore(store, description_);
@@ -456,7 +485,7 @@ TEST_F(PreservationTest, EncryptValuesAreScrambledOnEveryMedium) {
 
   // Saved settings keep the scrambled text too, and read back plain.
   ASSERT_TRUE(
-      WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr", Qvpf::Utf8ToWide(ScrambleSettingValue("fav0rite"))));
+      WritePerUserString(printer_, u"Favorite\\Mine", u"TypeStr", qv::Utf8ToUtf16(ScrambleSettingValue("fav0rite"))));
   TestStore reader;
   InitStore(reader, description_);
   reader.SetMedium(Qvpf::kMediumFavorite);
@@ -573,7 +602,7 @@ TEST_F(PreservationTest, PendingValuesAreAppliedAndTheMapEmptied) {
   TestStore store;
   InitStore(store, description_);
   std::map<std::u16string, std::u16string> pending = {{u"TypeWord", u"42"},
-                                                      {u"TypeStr", Qvpf::Utf8ToWide(ScrambleSettingValue("pw"))}};
+                                                      {u"TypeStr", qv::Utf8ToUtf16(ScrambleSettingValue("pw"))}};
   store.ApplyPendingValues(pending);
   EXPECT_TRUE(pending.empty());
   store.SetStates(1);

@@ -14,6 +14,7 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/preservation.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
@@ -66,8 +67,8 @@ class TestStore : public Qvpf::CPreservation {
  public:
   bool StoreValue(int medium, const std::string& feature, const std::string& text) override {
     stored.push_back(feature);
-    const std::u16string name = Qvpf::Utf8ToWide(feature);
-    const std::u16string value = Qvpf::Utf8ToWide(text);
+    const std::u16string name = qv::Utf8ToUtf16(feature);
+    const std::u16string value = qv::Utf8ToUtf16(text);
     switch (medium) {
       case Qvpf::kMediumPrinterData: return WritePrinterDataValue(kTestSection, name, value);
       case Qvpf::kMediumUser: return WriteUserValue(kTestSection, name, value);
@@ -76,7 +77,7 @@ class TestStore : public Qvpf::CPreservation {
     }
   }
   bool FetchValue(int medium, const std::string& feature, std::string& text) override {
-    const std::u16string name = Qvpf::Utf8ToWide(feature);
+    const std::u16string name = qv::Utf8ToUtf16(feature);
     std::u16string value;
     bool ok = false;
     switch (medium) {
@@ -111,6 +112,9 @@ class StorePrinterTest : public MachineTest {
     PRINTER_DEFAULTSW defaults = {};
     defaults.DesiredAccess = PRINTER_ALL_ACCESS;
     ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    // Doc-property files are taken only from the user's temporary folder.
+    CreateDirectoryW(u"C:\\Temp", nullptr);
+    machine().SetKnob("env.TMP", "C:\\Temp");
   }
   void TearDown() override {
     if (printer_) ClosePrinter(printer_);

@@ -17,7 +17,8 @@
 #include "platform/testing/machine_fixture.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
-#include "render/plugin/plugin_state.h"
+#include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct SamplePaths : qv::test::MachineTest {
 
 class ModelPdev : public Qvpf::COemPDEVUni {
  public:
+  ModelPdev() : COemPDEVUni(JobBlockServices()) {}
   Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return model; }
   Qvpf::CDeviceModelMgrDdm* model = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "platform/base/memory.h"
 #include "platform/gdi/engine.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 #include "render/plugin/entry/device_fonts.h"
 #include "render/plugin/entry/font_face_block.h"
 
@@ -26,10 +26,8 @@ void BM_QueryAdvanceWidths(benchmark::State& state) {
   InitDeviceFontInfo(reinterpret_cast<const BYTE*>(bytes.data()), &info, static_cast<DWORD>(bytes.size()));
 
   // A record as enable leaves it, with the one face available.
-  HANDLE heap = HeapCreate(0, kRenderHeapInitialSize, 0);
-  auto* record = static_cast<RenderPdev*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(RenderPdev)));
-  record->heap = heap;
-  record->tag = record->tailTag = kRenderPdevTag;
+  RenderPdev* record = NewRenderPdev(nullptr);
+  HANDLE heap = record->heap;
   WORD id = 1;
   BYTE* face = BuildFontFaceBlock(heap, info);
   FontFaceEntry* entry = CreateFontFaceEntry(record, info);

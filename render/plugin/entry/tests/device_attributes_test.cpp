@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/plugin/ddd_file.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"
 

@@ -14,11 +14,11 @@
 #include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/modules.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/font_face_block.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "render/plugin/plugin_environment.h"
+#include "render/plugin/support/plugin_environment.h"
 
 namespace qv::test {
 namespace {

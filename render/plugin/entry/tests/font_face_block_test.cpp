@@ -11,7 +11,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/testing/machine_fixture.h"
-#include "render/plugin/ddd_writer/ddd_font_record.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
 
 namespace qv::test {
 namespace {

@@ -16,9 +16,10 @@
 #include "platform/spooler/jobs.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
+#include "render/plugin/entry/render_job_services.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "ui/extrapages/tools/sp_summary_builder.h"
+#include "ui/extrapages/summary/tools/sp_summary_builder.h"
 
 namespace qv::test {
 namespace {

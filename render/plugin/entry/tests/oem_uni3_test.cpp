@@ -11,6 +11,7 @@
 #include "platform/kernel/modules.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/ddi_hooks.h"
+#include "render/plugin/entry/plugin_locks.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
 
 namespace {

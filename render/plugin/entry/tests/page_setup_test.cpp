@@ -13,14 +13,14 @@
 #include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_body_reader.h"
-#include "render/plugin/ddd_object.h"
+#include "render/plugin/devicedata/ddd_body_reader.h"
+#include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/ddd_writer/ddd_pair_source.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/render_pdev_enable.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"
-#include "render/plugin/spooler_forms.h"
+#include "render/plugin/support/spooler_forms.h"
 
 namespace qv::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "render/plugin/entry/escape_base.h"
 #include "render/plugin/entry/tests/job_data_builders.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "ui/docevents/job_info_file_name.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
 
 namespace qv::test {
 namespace {

@@ -17,6 +17,7 @@
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_job_services.h"
 
 namespace qv::test {
 
@@ -59,6 +60,7 @@ class AttributeModel : public Qvpf::test::CScriptedDdmMgr {
 
 class ScriptedPdev : public Qvpf::COemPDEVUni {
  public:
+  ScriptedPdev() : COemPDEVUni(JobBlockServices()) {}
   Qvpf::CDeviceModelMgrDdm* GetDeviceModel() override { return withModel ? &model : nullptr; }
   AttributeModel model;
   bool withModel = true;

@@ -8,7 +8,7 @@
 #include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "render/plugin/printer_info.h"
+#include "render/plugin/support/printer_info.h"
 
 namespace qv::test {
 namespace {

@@ -28,12 +28,12 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/dll_entry.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/oem_uni3.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/plugin_state.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/plugin_state.h"
 
 namespace qv::test {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/memory.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/entry/tests/render_attribute_fixture.h"

@@ -14,13 +14,13 @@
 #include "render/engine/gdi_info_builder.h"
 #include "render/engine/paper_records.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/ddd_object.h"
-#include "render/plugin/device_data_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/paper_utility.h"
 #include "render/plugin/entry/tests/render_entry_fixture.h"
-#include "render/plugin/plugin_environment.h"
-#include "render/plugin/resource_string_library.h"
+#include "render/plugin/support/plugin_environment.h"
+#include "render/plugin/support/resource_string_library.h"
 #include "platform/kernel/modules.h"
 
 namespace qv::test {

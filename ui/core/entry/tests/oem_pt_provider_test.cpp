@@ -16,7 +16,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/print_schema_document.h"
+#include "ui/core/data/print_schema_document.h"
 
 namespace {
 

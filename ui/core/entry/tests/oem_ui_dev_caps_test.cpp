@@ -16,7 +16,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
-#include "ui/core/dev_caps.h"
+#include "ui/core/devcaps/dev_caps.h"
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"

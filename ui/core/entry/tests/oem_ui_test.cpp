@@ -33,7 +33,7 @@
 #include "ui/core/entry/oem_ui.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/prop_sheet.h"
+#include "ui/core/pages/prop_sheet.h"
 
 namespace {
 

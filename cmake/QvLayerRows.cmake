@@ -1,0 +1,12 @@
+# Prints the layer table on stderr, one "row folder" line per folder: cmake -P QvLayerRows.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/QvLayers.cmake)
+get_property(rows GLOBAL PROPERTY QV_LAYER_ROWS)
+set(lines)
+foreach(row IN LISTS rows)
+  get_property(folders GLOBAL PROPERTY QV_LAYER_${row}_FOLDERS)
+  foreach(folder IN LISTS folders)
+    string(APPEND lines "${row} ${folder}\n")
+  endforeach()
+endforeach()
+message("${lines}")

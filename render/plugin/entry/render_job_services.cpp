@@ -1,0 +1,185 @@
+#include "render/plugin/entry/render_job_services.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "framework/description/support/driver_info.h"
+#include "framework/description/support/locale_text_helpers.h"
+#include "framework/description/support/scrambler.h"
+#include "framework/description/support/text_format.h"
+#include "framework/jobheader/jcl_maker.h"
+#include "framework/settings/devmode/device_model_mgr_ddm.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/memory.h"
+#include "platform/kernel/codepage.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printers.h"
+#include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_settings_bridge.h"
+#include "render/plugin/support/qpif_maker.h"
+
+namespace {
+
+// The job type fields a record without a job information blob takes from the settings: the job
+// type ("NormalPrint" when unreadable), the secure-print user and passcode, and the mail address
+// while mail notification is on.
+void FillJobTypeFields(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  std::string value;
+  if (job.GetStringA(Qvpf::kJobInfoJobType)[0] == '\0')
+    job.SetStringA(Qvpf::kJobInfoJobType,
+                   model->GetCurrentOption("JobType", value) == S_OK ? value : std::string("NormalPrint"));
+  if (model->GetCurrentOption("SecurePrintUserID", value) == S_OK) job.SetStringA(Qvpf::kJobInfoSecureUserId, value);
+  if (model->GetCurrentOption("SecurePrintPasscode", value) == S_OK)
+    job.SetStringA(Qvpf::kJobInfoSecurePasscode, value);
+  if (model->GetCurrentOption("MailNotify", value) == S_OK && value == "On" &&
+      model->GetCurrentOption("EMailAddress", value) == S_OK)
+    job.SetStringA(Qvpf::kJobInfoMailAddress, value);
+}
+
+// A wide text into a text item in the ANSI code page, as the document events store it.
+void SetAnsiItem(Qvpf::CJobInfo& job, int item, const std::u16string& text) {
+  if (std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), text)) job.SetStringA(item, *ansi);
+}
+
+// Pages per sheet of the settings: "MultipleUp", doubled for a booklet unless the setting that
+// counts booklet pages itself says otherwise.
+SHORT PagesPerSheet(Qvpf::CDeviceModelMgrDdm* model) {
+  static const std::map<std::string, SHORT> kPages = {{"None", 1}, {"2Up", 2}, {"4Up", 4},   {"6Up", 6},
+                                                      {"8Up", 8},  {"9Up", 9}, {"16Up", 16}, {"32Up", 32}};
+  std::string value;
+  SHORT pages = 1;
+  if (model->GetCurrentOption("MultipleUp", value) == S_OK)
+    if (auto found = kPages.find(value); found != kPages.end()) pages = found->second;
+  std::string own;
+  if (model->GetCurrentOption("PageLayout", value) == S_OK && value == "Booklet" &&
+      !(model->GetCurrentOption("pfsst_Set_N_toNlpp", own) == S_OK && own != "Off"))
+    pages = static_cast<SHORT>(pages * 2);
+  return pages;
+}
+
+// The record of a document whose events sent no job information, filled from the printer, the
+// spooler job and the settings: the document name of the spooler job, the user and computer names
+// of this process, pages per sheet and the job type fields. False when the printer cannot be read.
+bool FillJobRecord(HANDLE printer, Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  std::vector<BYTE> info(std::max<DWORD>(needed, 1));
+  if (needed == 0 || !GetPrinterW(printer, 5, info.data(), needed, &needed)) return false;
+  // StartDoc keeps the spooler's job id in item 1 as four bytes.
+  BYTE id[4] = {};
+  CJobInfoBuffer spooled(printer, job.GetBytes(1, id, sizeof id) ? qv::LoadLE<DWORD>(id) : 0, 2);
+  if (spooled.Load() && spooled.Buffer()) {
+    const auto* entry = reinterpret_cast<const JOB_INFO_2W*>(spooled.Buffer());
+    std::u16string document = entry->pDocument ? entry->pDocument : u"";
+    // A name whose ANSI form passes the device's 261 bytes is cut to 260 characters first.
+    const std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), document);
+    if (ansi && ansi->size() > 261 && document.size() > 260) document.resize(260);
+    SetAnsiItem(job, Qvpf::kJobInfoDocumentName, document);
+  }
+  std::u16string name;
+  Qvpf::GetUserNameOrUnknown(name);
+  SetAnsiItem(job, Qvpf::kJobInfoUserName, name);
+  Qvpf::GetComputerNameOrUnknown(name);
+  SetAnsiItem(job, Qvpf::kJobInfoHostName, name);
+  job.SetShort(Qvpf::kJobInfoPagesPerSheet, PagesPerSheet(model));
+  FillJobTypeFields(model, job);
+  return true;
+}
+
+// Output method of the record (item 25) -> mailbox bin, and offset stacking off for a mailbox.
+void PrepareJobSettings(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
+  std::string value;
+  if (model->GetCurrentOption("PDLKind", value) != S_OK || value == "PS") return;
+  if (Qvpf::ApplySystemMailboxBin(model, job.GetStringA(Qvpf::kJobInfoOutputMethod)))
+    model->ResolveConstraintsAfterLoad();
+  if (model->GetCurrentOption("OutputMethod", value) == S_OK && value.find("MailBin") != std::string::npos)
+    model->SetCurrentOption("OffsetStacking", "None");
+}
+
+}  // namespace
+
+BOOL BuildJobHeaderBlock(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::CDeviceModelMgrDdm* model = BridgeModel(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!model || !info || !buffer || !size) return FALSE;
+  Qvpf::CJobInfo& job = info->JobInfo();
+  if (!info->JobInfoReceived() && !FillJobRecord(pdev->printer, model, job)) FillJobTypeFields(model, job);
+  PrepareJobSettings(model, job);
+  // Both makers are asked for the same half: the ticket maker writes only in front of the header.
+  std::string text;
+  auto make = [&](Qvpf::CJclMakerBase& maker) { return header ? maker.MakeHeader(text) : maker.MakeTrailer(text); };
+  if (Qvpf::IsQpifTicketWanted(model)) {
+    Qvpf::CQPIFMaker ticket(model, &job);
+    make(ticket);
+  }
+  std::int32_t booklet = bookletNumber;
+  Qvpf::CJclMaker maker(model, &job, &booklet);
+  const bool made = make(maker);
+  if (!made || text.empty()) return FALSE;
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, text.size()));
+  if (!block) return FALSE;
+  std::memcpy(block, text.data(), text.size());
+  *buffer = block;
+  *size = static_cast<DWORD>(text.size());
+  return TRUE;
+}
+
+BOOL FreeJobHeaderBlock(BYTE* buffer) {
+  if (!buffer) return FALSE;
+  GlobalFree(buffer);
+  return TRUE;
+}
+
+const RenderOwnerServices* JobBlockServices() {
+  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock};
+  return &services;
+}
+
+BOOL GetJobPrintTypeText(RenderPdevOwner* owner, DWORD size, LPSTR buffer) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!info) return FALSE;
+  return CopyWhole(std::string(info->JobInfo().GetStringA(Qvpf::kJobInfoJobType)), buffer, size);
+}
+
+BOOL ScrambleJobSecretText(LPCSTR text, LPSTR buffer, DWORD size) {
+  if (!text || !buffer || size == 0) return FALSE;
+  const std::string scrambled = Qvpf::ScrambleSettingValue(text);
+  if (scrambled.empty()) {
+    buffer[0] = '\0';
+    return FALSE;
+  }
+  return CopyWhole(scrambled, buffer, size);
+}
+
+BOOL GetDocumentBlockSizes(RenderPdevOwner* owner, DWORD* sizeC, DWORD* sizeD) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  if (!BridgeModel(owner)) return FALSE;
+  if (Qvpf::DocumentInfoUni* info = pdev->GetDocumentInfo()) {
+    if (sizeC && !info->BlockC().Empty()) *sizeC = info->BlockC().Size();
+    if (sizeD && !info->BlockD().Empty()) *sizeD = info->BlockD().Size();
+  }
+  return TRUE;
+}
+
+BOOL CopyDocumentBlocks(RenderPdevOwner* owner, DocumentBlocksRequest* request, DWORD pair[2]) {
+  Qvpf::COemPDEVUni* pdev = BridgePdev(owner);
+  Qvpf::DocumentInfoUni* info = pdev ? pdev->GetDocumentInfo() : nullptr;
+  if (!info || !request) return TRUE;
+  auto copy = [](const Qvpf::JobByteBlock& block, DWORD& size, BYTE* target) {
+    // The caller sized its buffer for the block: one too small is left alone.
+    if (block.Empty() || !target || size < block.Size()) return;
+    std::memcpy(target, block.data.data(), block.Size());
+    size = block.Size();
+  };
+  copy(info->BlockC(), request->sizeC, request->bufferC);
+  copy(info->BlockD(), request->sizeD, request->bufferD);
+  if (pair && (request->bufferC || request->bufferD)) {
+    pair[0] = info->Block2007(0);
+    pair[1] = info->Block2007(1);
+  }
+  return TRUE;
+}

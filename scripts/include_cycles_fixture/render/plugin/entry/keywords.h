@@ -1,0 +1,3 @@
+// Fixture: the keywords read the attributes...
+#pragma once
+#include "render/plugin/entry/attributes.h"

@@ -1,0 +1,151 @@
+#include "ui/docevents/jobdata/krw_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "framework/description/support/tests/installed_printer_fixture.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/open_files.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+using Qvpf::CKrwHandler;
+using Qvpf::KrwLib_IsInstalled;
+using Qvpf::KrwLib_IsPrinterRegistered;
+
+// A model whose only answer is the device attribute the handler reads.
+class AttributeModel : public Qvpf::CDeviceModelMgr {
+ public:
+  explicit AttributeModel(std::optional<std::string> capability) : capability_(std::move(capability)) {}
+  HRESULT GetDeviceAttributeText(const std::string& attribute, std::string& text) override {
+    if (attribute != "*CapSupport_ENABLE_KRW_INTERACTION:" || !capability_) return E_FAIL;
+    text = *capability_;
+    return S_OK;
+  }
+
+ private:
+  std::optional<std::string> capability_;
+};
+
+enum class Library { kPresent, kMissing, kUnreadable, kNotConfigured };
+
+class KrwHandlerTest : public qv::test::InstalledPrinterTest {
+ protected:
+  // Sets a value under HKLM "SOFTWARE\KORVANEL\Sigmark Basic" (or its sub-key).
+  static void SetString(const std::u16string& subKey, const std::u16string& name, const std::u16string& data,
+                        DWORD type = REG_SZ) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"SOFTWARE\\KORVANEL\\Sigmark Basic" + subKey).c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  void SetUpLibrary(Library library) {
+    CreateDirectoryW(u"C:\\Sigmark", nullptr);
+    if (library == Library::kNotConfigured) return;
+    SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\drvif.dll");
+    if (library == Library::kMissing) return;
+    HANDLE file = CreateFileW(u"C:\\Sigmark\\drvif.dll", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // Held open without sharing, the library cannot be opened for reading by anyone else.
+    if (library == Library::kUnreadable) held_ = file;
+    else CloseHandle(file);
+  }
+
+  // Back to a machine without the library: no registry key, no library file.
+  void Reset() {
+    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KORVANEL");
+    DeleteFileW(u"C:\\Sigmark\\drvif.dll");
+  }
+
+  void TearDown() override {
+    Reset();
+    InstalledPrinterTest::TearDown();
+  }
+
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(KrwHandlerTest, EnabledOnlyWithTheAttributeTheLibraryAndTheRegisteredDriver) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> capability;
+    Library library;
+    std::optional<std::u16string> listed;  // the data of "PRINTERS" "TYPE_1"
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"everything in place", "True", Library::kPresent, u"\"Other\",\"QV Office\"", true},
+      {"attribute False", "False", Library::kPresent, u"\"QV Office\"", false},
+      {"attribute in another case", "true", Library::kPresent, u"\"QV Office\"", false},
+      {"no attribute", std::nullopt, Library::kPresent, u"\"QV Office\"", false},
+      {"library path not configured", "True", Library::kNotConfigured, u"\"QV Office\"", false},
+      {"library file missing", "True", Library::kMissing, u"\"QV Office\"", false},
+      {"library file cannot be opened for reading", "True", Library::kUnreadable, u"\"QV Office\"", false},
+      {"driver listed without quotes", "True", Library::kPresent, u"QV Office", false},
+      {"driver listed with a quote before only", "True", Library::kPresent, u"\"QV Office,", false},
+      {"only a longer name listed", "True", Library::kPresent, u"\"QV Office 2\"", false},
+      {"no PRINTERS key", "True", Library::kPresent, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    SetUpLibrary(c.library);
+    if (c.listed) SetString(u"\\PRINTERS", u"TYPE_1", *c.listed);
+    AttributeModel model(c.capability);
+    CKrwHandler handler(printer_, &model);
+    EXPECT_EQ(handler.IsEnabled(), c.enabled);
+  }
+}
+
+TEST_F(KrwHandlerTest, KeepsTheDriverNameOnceTheLibraryIsThere) {
+  SetUpLibrary(Library::kPresent);
+  SetString(u"\\PRINTERS", u"TYPE_1", u"\"QV Office\"");
+  AttributeModel model(std::string("True"));
+  CKrwHandler handler(printer_, &model);
+  ASSERT_TRUE(handler.IsEnabled());
+  EXPECT_EQ(handler.DriverName(), "QV Office");
+}
+
+TEST_F(KrwHandlerTest, OnlyValuesNamedTypeWithADigitListDrivers) {
+  const struct {
+    const char16_t* valueName;
+    bool counts;
+  } cases[] = {{u"TYPE_1", true}, {u"TYPE_12", true},  {u"TYPE_A", false},
+               {u"TYPE1", false}, {u"XTYPE_1", false}, {u"ABCDE7TYPE_", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.valueName, c.valueName + std::char_traits<char16_t>::length(c.valueName)));
+    Reset();
+    SetString(u"\\PRINTERS", c.valueName, u"\"QV Office\"");
+    EXPECT_EQ(KrwLib_IsPrinterRegistered("QV Office"), c.counts);
+  }
+}
+
+TEST_F(KrwHandlerTest, RegistrationLooksAtTheFirstOccurrenceAndNeverAtTheVeryStart) {
+  // The name at the very start has no quote before it; only its first occurrence is looked at.
+  SetString(u"\\PRINTERS", u"TYPE_1", u"QV Office\"\"QV Office\"");
+  EXPECT_FALSE(KrwLib_IsPrinterRegistered("QV Office"));
+  // A later value can still list it; an empty name is never registered.
+  SetString(u"\\PRINTERS", u"TYPE_2", u"\"A\" \"QV Office\"");
+  EXPECT_TRUE(KrwLib_IsPrinterRegistered("QV Office"));
+  EXPECT_FALSE(KrwLib_IsPrinterRegistered(""));
+}
+
+TEST_F(KrwHandlerTest, AnOverlongInstallPathIsNotInstalled) {
+  CreateDirectoryW(u"C:\\Sigmark", nullptr);
+  SetString(u"", u"DRVIFInstallPath", u"C:\\Sigmark\\" + std::u16string(300, u'a') + u".dll");
+  EXPECT_FALSE(KrwLib_IsInstalled());
+}
+
+}  // namespace
