@@ -48,11 +48,9 @@ BOOL WriteWorkFile(HANDLE file, LPCVOID data, DWORD size, DWORD* written) {
   if (written) *written = 0;
   if (!IsUsable(file) || !written || (size && !data)) return FALSE;
   if (size == 0) return TRUE;
-  if (!WriteFile(file, data, size, written, nullptr)) {
-    *written = 0;
-    return FALSE;
-  }
-  return TRUE;
+  // A write that stops part-way (a full disk) keeps its count: those bytes are in the file, and a
+  // caller that tries again must go on after them rather than write them twice.
+  return WriteFile(file, data, size, written, nullptr);
 }
 
 LONG SeekWorkFile(HANDLE file, LONG offset) { return Seek(file, offset, FILE_BEGIN); }

@@ -10,7 +10,8 @@ inline constexpr DWORD kWorkFileReadOnly = 0x2;      // else read and write
 // CreateFileW with no sharing and normal attributes; INVALID_HANDLE_VALUE on failure.
 HANDLE OpenWorkFile(LPCWSTR path, DWORD mode);
 // Each refuses INVALID_HANDLE_VALUE (and null). A read or write of 0 bytes succeeds without a
-// system call; the counts are 0 on failure.
+// system call; the counts are 0 on failure, except a write that failed part-way, whose count says
+// how many bytes reached the file.
 BOOL CloseWorkFile(HANDLE file);
 BOOL ReadWorkFile(HANDLE file, LPVOID buffer, DWORD size, DWORD* read);
 BOOL WriteWorkFile(HANDLE file, LPCVOID data, DWORD size, DWORD* written);
