@@ -40,8 +40,8 @@ long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 // An open file: the host descriptor and what this handle may do with it.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, std::filesystem::path host, std::u16string name, DWORD access, bool deleteOnClose)
-      : fd_(fd), host_(std::move(host)), name_(std::move(name)), access_(access), deleteOnClose_(deleteOnClose) {}
+  FileObject(int fd, std::filesystem::path host, std::optional<WriteFault> fault, DWORD access, bool deleteOnClose)
+      : fd_(fd), host_(std::move(host)), fault_(fault), access_(access), deleteOnClose_(deleteOnClose) {}
   // Closing the descriptor ends this open's part in the file's sharing.
   ~FileObject() override {
     if (deleteOnClose_) ::unlink(host_.c_str());
@@ -50,10 +50,12 @@ class FileObject : public KernelObject {
 
   int fd() const { return fd_; }
   DWORD access() const { return access_; }
-  // The name part of the path the handle was opened with, for the write-fault knob.
-  const std::u16string& name() const { return name_; }
-  // Counts a write through this handle (under mutex()); the first is 1.
-  DWORD CountWrite() { return ++writes_; }
+  // Counts a write through this handle (under mutex()) and answers the knob's fault when it names
+  // this write.
+  std::optional<WriteFault> FaultOfWrite() {
+    ++writes_;
+    return fault_ && fault_->nth == writes_ ? fault_ : std::nullopt;
+  }
   std::mutex& mutex() { return mutex_; }
 
   // Times this handle set (or froze) stay put through its later writes.
@@ -70,7 +72,7 @@ class FileObject : public KernelObject {
  private:
   int fd_;
   std::filesystem::path host_;
-  std::u16string name_;
+  std::optional<WriteFault> fault_;  // of the knob when the handle was opened
   DWORD access_;
   bool deleteOnClose_;
   DWORD writes_ = 0;
@@ -118,10 +120,9 @@ std::u16string NamePart(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The fault the knob puts on this write through `file`, if any; the knob is read at each write so
-// that a test may set it while files are open.
-std::optional<WriteFault> FaultOfWrite(FileObject& file) {
-  const DWORD nth = file.CountWrite();
+// The write of a new handle of `windowsPath` that the knob names, if any. Read once at the open:
+// asking the machine at every write would slow every file write down.
+std::optional<WriteFault> KnobFaultFor(std::u16string_view windowsPath) {
   std::optional<std::string> text;
   try {
     if (Machine::IsOpen()) text = Machine::Current().Knob(kFaultWriteFileKnob);
@@ -130,7 +131,7 @@ std::optional<WriteFault> FaultOfWrite(FileObject& file) {
   }
   if (!text) return std::nullopt;
   std::optional<FileWriteFault> fault = ParseFileWriteFault(*text);
-  if (!fault || fault->fault.nth != nth || !MatchesWildcard(fault->pattern, file.name())) return std::nullopt;
+  if (!fault || !MatchesWildcard(fault->pattern, NamePart(windowsPath))) return std::nullopt;
   return fault->fault;
 }
 
@@ -351,7 +352,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     }
     break;
   }
-  auto file = std::make_shared<qv::FileObject>(fd, *host, qv::NamePart(windowsPath), access, deleteOnClose);
+  auto file = std::make_shared<qv::FileObject>(fd, *host, qv::KnobFaultFor(windowsPath), access, deleteOnClose);
 
   HANDLE handle = qv::RegisterHandle(file);
   if (!handle) return INVALID_HANDLE_VALUE;  // the object closes itself
@@ -406,7 +407,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   }
   std::lock_guard guard(file->mutex());
   DWORD wanted = nNumberOfBytesToWrite;
-  const std::optional<qv::WriteFault> fault = qv::FaultOfWrite(*file);
+  const std::optional<qv::WriteFault> fault = file->FaultOfWrite();
   if (fault && !fault->takes) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;

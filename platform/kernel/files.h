@@ -145,7 +145,8 @@ std::optional<WriteFault> ParseWriteFault(std::string_view text);
 
 // The knob "fault.writefile": "PATTERN:N[:K]". PATTERN is matched with the wildcards * and ?,
 // without regard to case, against the name of the file (its last path part) as the handle was
-// opened; N counts the writes through each handle of such a file. nullopt for any other text (the
+// opened; N counts the writes through each handle of such a file. The knob is read when a handle is
+// opened: handles opened before it changed keep what it said then. nullopt for any other text (the
 // knob then has no effect).
 struct FileWriteFault {
   std::u16string pattern;

@@ -203,9 +203,9 @@ TEST_F(OutputSinkTest, AFailedFileWriteAsksTheUser) {
     user::Recorder::Clear();
     user::Recorder::SetMessageBoxScript(c.answers);
     SinkPtr sink = OpenOnFakePrinter();
+    machine().SetKnob(kFaultWriteFileKnob, c.fault);
     ASSERT_EQ(SwitchToFileCopy(sink.get(), u"C:\\copy.prn"), 0);
     sink->messageId = kCopyFileBoxTextId;
-    machine().SetKnob(kFaultWriteFileKnob, c.fault);
     const std::string bytes = c.direct ? Bytes(3000, 'a') : std::string("abcdef");
     int32_t result = Write(sink.get(), bytes);
     if (!c.direct) {

@@ -100,9 +100,9 @@ TEST_F(WorkFilesTest, WorkFileReadWriteAndSeek) {
 TEST_F(WorkFilesTest, AWriteStoppedPartWayCountsWhatWasWritten) {
   char16_t path[260] = {};
   ASSERT_TRUE(CreateTempFileName(path, 260, nullptr));
+  machine().SetKnob(qv::kFaultWriteFileKnob, "QVP*.tmp:1:2");
   HANDLE file = OpenWorkFile(path, kWorkFileCreateAlways);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  machine().SetKnob(qv::kFaultWriteFileKnob, "QVP*.tmp:1:2");
   DWORD count = 99;
   EXPECT_FALSE(WriteWorkFile(file, "abcdef", 6, &count));
   EXPECT_EQ(count, 2u);
