@@ -12,7 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
-#include "platform/kernel/find_file.h"
+#include "platform/kernel/wildcard.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 

@@ -136,6 +136,10 @@ void DestroyOutputSink(OutputSink* sink) {
 
 int32_t OpenOutputSink(OutputSink* sink, HANDLE host) {
   if (!sink || !host) return -1;
+  if (sink->pageWorkFile.handle != INVALID_HANDLE_VALUE) {
+    FreeRange(sink);
+    CloseAndDeleteWorkFile(&sink->pageWorkFile);  // a range the last open left behind
+  }
   InitWorkFile(&sink->pageWorkFile, !sink->staleCleaned, sink->module);
   sink->staleCleaned = true;
   sink->handle = SinkOpenHostHandle(host);
