@@ -38,7 +38,7 @@ int32_t InitWorkFile(WorkFile* file, bool deleteStale, HMODULE module) {
 int32_t CreateWorkFile(WorkFile* file) {
   if (!file) return -1;
   if (HasHandle(file) || file->path[0]) CloseAndDeleteWorkFile(file);
-  if (!CreateTempFileName(file->path, kWorkFilePathChars, u"QVP")) {
+  if (!CreateTempFileName(file->path, kWorkFilePathChars, kWorkFilePrefix)) {
     Forget(file);
     return -1;
   }
@@ -61,7 +61,9 @@ int32_t CloseAndDeleteWorkFile(WorkFile* file) {
   int32_t result = 0;
   if (HasHandle(file) && !CloseWorkFile(file->handle)) result = -1;
   if (file->path[0]) {
-    if (DeleteWorkFile(file->path) || GetLastError() == ERROR_FILE_NOT_FOUND)
+    const bool deleted = DeleteWorkFile(file->path);
+    const DWORD error = deleted ? NO_ERROR : GetLastError();
+    if (deleted || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
       UnregisterWorkFile(file->path);
     else
       result = -1;  // still registered: a later job deletes it

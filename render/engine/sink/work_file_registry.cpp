@@ -1,11 +1,16 @@
 #include "render/engine/sink/work_file_registry.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/settings/stores/doc_prop_path.h"
+#include "platform/base/utf.h"
 #include "platform/base/wformat.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/environment.h"
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
 #include "render/plugin/support/work_files.h"
@@ -14,6 +19,7 @@ namespace {
 
 constexpr const char16_t* kTempFileKey = u"TempFile\\";
 constexpr DWORD kKeyNameChars = 256;  // the longest key name and its terminator
+constexpr std::size_t kMaxPath = 260;
 
 // Jobs of one process set the base at their start; the lock keeps a read from seeing half of it.
 std::mutex g_baseMutex;
@@ -25,20 +31,66 @@ std::u16string PathFromKeyName(std::u16string_view name) {
   return path;
 }
 
-RegisteredFileState Probe(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return RegisteredFileState::kPresent;
+bool IsNameCharacter(char16_t c) {
+  return c >= 0x20 && std::u16string_view(u"<>:\"|?*").find(c) == std::u16string_view::npos;
+}
+
+// A folder or file name: not empty, not "." or "..", no character a name cannot hold.
+bool IsPlainPart(std::u16string_view part) {
+  return !part.empty() && part != u"." && part != u".." && std::all_of(part.begin(), part.end(), IsNameCharacter);
+}
+
+// The length of a full path's root, "X:\" or "\\server\share\"; 0 when it has none ("\\?\" and
+// "\\.\" name devices, not folders).
+std::size_t RootLength(std::u16string_view path) {
+  const bool letter = !path.empty() && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+  if (path.size() >= 3 && letter && path[1] == u':' && path[2] == u'\\') return 3;
+  if (path.size() < 2 || path[0] != u'\\' || path[1] != u'\\') return 0;
+  std::size_t at = 2;
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t end = path.find(u'\\', at);
+    if (end == std::u16string_view::npos || !IsPlainPart(path.substr(at, end - at))) return 0;
+    at = end + 1;
   }
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return RegisteredFileState::kMissing;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_ACCESS_DENIED: return RegisteredFileState::kLocked;
-    default: return RegisteredFileState::kInvalid;
+  return at;
+}
+
+// A file's full path: a root and plain names after it, shorter than MAX_PATH.
+bool IsFullFilePath(std::u16string_view path) {
+  const std::size_t root = RootLength(path);
+  if (root == 0 || root >= path.size() || path.size() >= kMaxPath) return false;
+  for (std::size_t at = root; at <= path.size();) {
+    const std::size_t end = std::min(path.find(u'\\', at), path.size());
+    if (!IsPlainPart(path.substr(at, end - at))) return false;
+    at = end + 1;
   }
+  return true;
+}
+
+// The folders a job may have made its work files in: those this process makes them in, and the
+// machine's temporary folder, where the spooler's own jobs make theirs.
+std::vector<std::u16string> WorkFileFolders() {
+  std::vector<std::u16string> folders = TempFileFolders();
+  char16_t machineTemp[kMaxPath] = {};
+  if (ExpandEnvironmentStringsForUserW(nullptr, u"%TEMP%", machineTemp, kMaxPath) && machineTemp[0] &&
+      machineTemp[0] != u'%') {
+    std::u16string folder(machineTemp);
+    if (folder.back() != u'\\') folder += u'\\';
+    folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
+// A name the engine's work files get: a temporary name with the work-file prefix directly in one of
+// the work-file folders.
+bool IsWorkFilePath(std::u16string_view path) {
+  const std::size_t slash = path.rfind(u'\\');
+  if (slash == std::u16string_view::npos || !Qvpf::IsOwnTempFileName(path.substr(slash + 1), kWorkFilePrefix))
+    return false;
+  const std::u16string_view folder = path.substr(0, slash + 1);
+  const std::vector<std::u16string> folders = WorkFileFolders();
+  return std::any_of(folders.begin(), folders.end(),
+                     [folder](const std::u16string& own) { return qv::EqualsNoCase(own, folder); });
 }
 
 std::u16string DefaultValue(HKEY parent, const std::u16string& name) {
@@ -77,6 +129,21 @@ bool SetWorkFileRegistryBase(const char16_t* path) {
 std::u16string GetWorkFileRegistryBase() {
   std::lock_guard lock(g_baseMutex);
   return std::u16string(g_base);
+}
+
+int32_t SetWorkFileRegistryBaseOf(HANDLE printer) {
+  std::u16string key;
+  try {
+    CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+    const char* value = nullptr;
+    DWORD size = 0;
+    if (!description) return -1;
+    if (description->FindValue(nullptr, &value, &size, "*RegSubKey:", 0) != S_OK || !value || !*value) return 1;
+    key = u"Software\\" + qv::Utf8ToUtf16(value) + u"\\";
+  } catch (const std::exception&) {
+    return -1;
+  }
+  return SetWorkFileRegistryBase(key.c_str()) ? 0 : 1;
 }
 
 std::u16string WorkFileRegistrationKey(std::u16string_view base, std::u16string_view path) {
@@ -129,9 +196,22 @@ const char* RegisteredFileStateName(RegisteredFileState state) {
     case RegisteredFileState::kPresent: return "present";
     case RegisteredFileState::kLocked: return "locked";
     case RegisteredFileState::kMissing: return "missing";
-    case RegisteredFileState::kInvalid: return "not a file path";
+    case RegisteredFileState::kForeign: return "not a work file";
+    case RegisteredFileState::kInvalid: return "not a full path";
   }
   return "?";
+}
+
+RegisteredFileState ProbeRegisteredFile(const std::u16string& path) {
+  if (!IsFullFilePath(path)) return RegisteredFileState::kInvalid;
+  const bool workFile = IsWorkFilePath(path);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : NO_ERROR;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return RegisteredFileState::kMissing;
+  if (!workFile) return RegisteredFileState::kForeign;
+  return error == NO_ERROR ? RegisteredFileState::kPresent : RegisteredFileState::kLocked;
 }
 
 std::vector<RegisteredWorkFile> ListRegisteredWorkFiles(std::u16string_view base) {
@@ -146,7 +226,7 @@ std::vector<RegisteredWorkFile> ListRegisteredWorkFiles(std::u16string_view base
     RegisteredWorkFile file;
     file.path = PathFromKeyName(name);
     file.registered = DefaultValue(key, name);
-    file.state = Probe(file.path);
+    file.state = ProbeRegisteredFile(file.path);
     files.push_back(std::move(file));
   }
   RegCloseKey(key);
@@ -172,9 +252,10 @@ int32_t DeleteStaleWorkFiles(std::u16string_view base, StaleCleanupReport* repor
       break;
     }
     const std::u16string path = PathFromKeyName(name);
-    const RegisteredFileState state = Probe(path);
-    // A file another job holds, or that cannot be deleted, keeps its registration for a later try.
-    const bool gone = state == RegisteredFileState::kMissing ||
+    const RegisteredFileState state = ProbeRegisteredFile(path);
+    // A file another job holds, one that cannot be deleted, or one that is not ours keeps its
+    // registration for a later try; a name that is no path is dropped without touching anything.
+    const bool gone = state == RegisteredFileState::kMissing || state == RegisteredFileState::kInvalid ||
                       (state == RegisteredFileState::kPresent && DeleteWorkFile(path.c_str()));
     if (!gone) {
       // The walk starts again after each removal and meets a kept one more than once.
@@ -188,7 +269,7 @@ int32_t DeleteStaleWorkFiles(std::u16string_view base, StaleCleanupReport* repor
       result = -1;
       break;
     }
-    if (report) report->removed.push_back(path);
+    if (report) (state == RegisteredFileState::kInvalid ? report->dropped : report->removed).push_back(path);
     index = 0;
   }
   RegCloseKey(key);

@@ -1,7 +1,13 @@
 // Work files and temporary file names of the render engine, and the freeing of its global blocks.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/base/win_types.h"
+
+// The prefix of the render engine's temporary file names.
+inline constexpr const char16_t* kWorkFilePrefix = u"QVP";
 
 // Mode bits of OpenWorkFile.
 inline constexpr DWORD kWorkFileCreateAlways = 0x1;  // else open-always
@@ -20,10 +26,13 @@ LONG SeekWorkFile(HANDLE file, LONG offset);
 LONG SeekWorkFileEnd(HANDLE file, LONG offset);
 BOOL DeleteWorkFile(LPCWSTR path);
 
-// A new unique temporary file (created empty) with `prefix` ("QVP" when null), in the first of the
+// A new unique temporary file (created empty) with `prefix` (kWorkFilePrefix when null), in the first of the
 // temporary, Windows, system and current folders that gives one. `chars` must be at least 260.
 // False (and an empty path) when no folder gives a name.
 BOOL CreateTempFileName(LPWSTR path, DWORD chars = 260, LPCWSTR prefix = nullptr);
+// The folders CreateTempFileName tries, in its order, each ending in '\'; those that cannot be read
+// are left out.
+std::vector<std::u16string> TempFileFolders();
 
 // GlobalFree when the block is set; 1.
 BOOL GlobalFreeIfSet(HGLOBAL block);

@@ -23,17 +23,16 @@ class WorkFileTest : public SinkTest {
     RegCloseKey(handle);
     return true;
   }
-  static std::u16string KeyOf(const char16_t* path) {
-    return WorkFileRegistrationKey(GetWorkFileRegistryBase(), path);
+  static std::u16string KeyOf(const char16_t* path) { return WorkFileRegistrationKey(GetWorkFileRegistryBase(), path); }
+  static void MakeFile(const char16_t* path) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf16ToUtf8(path);
+    CloseHandle(file);
   }
-  // A file with a registration of its own, made outside the engine.
-  static void PutRegistered(const std::u16string& path, bool makeFile) {
-    if (makeFile) {
-      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(file, INVALID_HANDLE_VALUE);
-      CloseHandle(file);
-    }
-    ASSERT_EQ(RegisterWorkFile(path.c_str()), 0);
+  // C:\Work becomes the temporary folder, where work files are made.
+  void UseWorkFolder() {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+    machine().SetKnob("env.TMP", "C:\\Work");
   }
 };
 
@@ -72,6 +71,19 @@ TEST_F(WorkFileTest, KeepsPositionAndSizeAndIsRegisteredWhileItExists) {
   EXPECT_FALSE(KeyExists(KeyOf(second.c_str())));
   EXPECT_FALSE(IsWorkFileOpen(&file));
   EXPECT_EQ(file.path[0], u'\0');
+}
+
+// A work file that is gone, with its folder or without, leaves nothing to delete: its registration
+// goes and the close succeeds.
+TEST_F(WorkFileTest, AFileThatIsGoneIsUnregistered) {
+  for (const char16_t* path : {u"C:\\Windows\\QVP1.tmp", u"C:\\Gone\\QVP2.tmp"}) {
+    WorkFile file;
+    InitWorkFile(&file, false, module_);
+    std::u16string(path).copy(file.path, kWorkFilePathChars - 1);
+    ASSERT_EQ(RegisterWorkFile(path), 0);
+    EXPECT_EQ(CloseAndDeleteWorkFile(&file), 0) << Utf16ToUtf8(path);
+    EXPECT_FALSE(KeyExists(KeyOf(path))) << Utf16ToUtf8(path);
+  }
 }
 
 TEST_F(WorkFileTest, RefusesBadInputWithoutTouchingTheFile) {
@@ -199,8 +211,8 @@ TEST_F(WorkFileTest, BaseIsReplacedOnlyByAPathThatFits) {
     const char16_t* path;
     bool taken;
   };
-  const Case cases[] = {{kSampleBase, true}, {nullptr, false}, {u"", false}, {tooLong.c_str(), false},
-                        {fits.c_str(), true}};
+  const Case cases[] = {
+      {kSampleBase, true}, {nullptr, false}, {u"", false}, {tooLong.c_str(), false}, {fits.c_str(), true}};
   std::u16string expected = kDefaultWorkFileRegistryBase;
   for (const auto& c : cases) {
     EXPECT_EQ(SetWorkFileRegistryBase(c.path), c.taken);
@@ -209,64 +221,91 @@ TEST_F(WorkFileTest, BaseIsReplacedOnlyByAPathThatFits) {
   }
 }
 
-// The clean-up removes what is gone or could be deleted, and keeps what another job holds open or
-// what names no file: all in one pass, whatever the order of the keys.
-TEST_F(WorkFileTest, StaleCleanupKeepsWhatAnotherJobHolds) {
+// The clean-up removes what is gone or could be deleted, keeps what another job holds open, and
+// never deletes a file that is not a work file, whatever name a key gives: all in one pass, whatever
+// the order of the keys.
+TEST_F(WorkFileTest, StaleCleanupDeletesOnlyWorkFilesNoOneHolds) {
   ASSERT_TRUE(SetWorkFileRegistryBase(kSampleBase));
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  UseWorkFolder();
+  for (const char16_t* folder : {u"C:\\Other", u"C:\\Other\\sub"}) ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+  enum Kind { kMissing, kLocked, kDeletable, kNotAPath, kOutside };
+  enum Outcome { kRemoved, kKept, kDropped };
   struct Case {
-    const char16_t* path;
-    enum { kMissing, kLocked, kDeletable, kNotAPath } kind;
-    bool keyKept;
+    const char16_t* name;  // the key's name, '\\' for '/'
+    Kind kind;
+    const char16_t* file;  // the file made beside it, when not the name itself
+    Outcome outcome;
     bool fileKept;
   };
   const Case cases[] = {
-      {u"C:\\Work\\a-missing.tmp", Case::kMissing, false, false},
-      {u"C:\\Work\\b-locked.tmp", Case::kLocked, true, true},
-      {u"C:\\Work\\c-deletable.tmp", Case::kDeletable, false, false},
-      {u"C:\\Gone\\d-folder-missing.tmp", Case::kMissing, false, false},
-      {u"C:\\Work\\e|not a path", Case::kNotAPath, true, false},
-      {u"C:\\Work\\f-locked.tmp", Case::kLocked, true, true},
-      {u"C:\\Work\\g-deletable.tmp", Case::kDeletable, false, false},
+      {u"C:\\Work\\QVP1.tmp", kMissing, nullptr, kRemoved, false},
+      {u"C:\\Work\\QVP2.tmp", kLocked, nullptr, kKept, true},
+      {u"c:\\work\\qvp3.TMP", kDeletable, nullptr, kRemoved, false},
+      {u"C:\\Gone\\QVP4.tmp", kMissing, nullptr, kRemoved, false},
+      {u"C:\\Work\\e|not a path", kNotAPath, nullptr, kDropped, false},
+      {u"C:\\Work\\QVPFFFF.tmp", kLocked, nullptr, kKept, true},
+      {u"C:\\Work\\QVP7.tmp", kDeletable, nullptr, kRemoved, false},
+      // Names that must cost no file: relative ones (they would resolve against the current
+      // folder), a way out of a work folder, a device path, and files that are not work files.
+      {u"rel.txt", kNotAPath, u"C:\\rel.txt", kDropped, true},
+      {u"QVP5.tmp", kNotAPath, u"C:\\QVP5.tmp", kDropped, true},
+      {u"C:\\Work\\..\\QVP6.tmp", kNotAPath, u"C:\\QVP6.tmp", kDropped, true},
+      {u"\\\\?\\C:\\Work\\QVP8.tmp", kNotAPath, u"C:\\Work\\QVP8.tmp", kDropped, true},
+      {u"C:\\Work\\data.txt", kOutside, nullptr, kKept, true},
+      {u"C:\\Work\\QVP12345.tmp", kOutside, nullptr, kKept, true},
+      {u"C:\\Other\\QVP9.tmp", kOutside, nullptr, kKept, true},
+      {u"C:\\Other\\sub\\QVPA.tmp", kOutside, nullptr, kKept, true},
   };
   std::vector<HANDLE> held;
   for (const auto& c : cases) {
-    PutRegistered(c.path, c.kind == Case::kLocked || c.kind == Case::kDeletable);
-    if (c.kind == Case::kLocked)
-      held.push_back(CreateFileW(c.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const char16_t* file = c.file ? c.file : c.name;
+    if (c.kind == kLocked || c.kind == kDeletable || c.kind == kOutside || c.file) MakeFile(file);
+    ASSERT_EQ(RegisterWorkFile(c.name), 0) << Utf16ToUtf8(c.name);
+    if (c.kind == kLocked)
+      held.push_back(CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   }
   const auto listed = ListRegisteredWorkFiles(kSampleBase);
   ASSERT_EQ(listed.size(), std::size(cases));
   StaleCleanupReport report;
   EXPECT_EQ(DeleteStaleWorkFiles(kSampleBase, &report), 0);
   for (const auto& c : cases) {
-    EXPECT_EQ(KeyExists(KeyOf(c.path)), c.keyKept) << Utf16ToUtf8(c.path);
-    EXPECT_EQ(MachineFile(c.path).has_value(), c.fileKept) << Utf16ToUtf8(c.path);
-    const auto& list = c.keyKept ? report.kept : report.removed;
-    EXPECT_NE(std::find(list.begin(), list.end(), std::u16string(c.path)), list.end()) << Utf16ToUtf8(c.path);
+    const char16_t* file = c.file ? c.file : c.name;
+    EXPECT_EQ(KeyExists(KeyOf(c.name)), c.outcome == kKept) << Utf16ToUtf8(c.name);
+    EXPECT_EQ(MachineFile(file).has_value(), c.fileKept) << Utf16ToUtf8(c.name);
+    const auto& list = c.outcome == kKept ? report.kept : c.outcome == kRemoved ? report.removed : report.dropped;
+    EXPECT_NE(std::find(list.begin(), list.end(), std::u16string(c.name)), list.end()) << Utf16ToUtf8(c.name);
   }
-  EXPECT_EQ(report.kept.size() + report.removed.size(), std::size(cases));
+  EXPECT_EQ(report.kept.size() + report.removed.size() + report.dropped.size(), std::size(cases));
   for (HANDLE h : held) CloseHandle(h);
-  // Once the other job let go, the next clean-up takes them too.
+  // Once the other job let go, the next clean-up takes those too; files that are not work files stay
+  // registered until they are gone.
   EXPECT_EQ(DeleteStaleWorkFiles(kSampleBase, nullptr), 0);
-  EXPECT_EQ(ListRegisteredWorkFiles(kSampleBase).size(), 1u);  // the name that is no path stays
+  EXPECT_EQ(ListRegisteredWorkFiles(kSampleBase).size(), 4u);
+  for (const char16_t* path :
+       {u"C:\\Work\\data.txt", u"C:\\Work\\QVP12345.tmp", u"C:\\Other\\QVP9.tmp", u"C:\\Other\\sub\\QVPA.tmp"})
+    ASSERT_TRUE(DeleteFileW(path));
+  EXPECT_EQ(DeleteStaleWorkFiles(kSampleBase, nullptr), 0);
+  EXPECT_TRUE(ListRegisteredWorkFiles(kSampleBase).empty());
 }
 
 TEST_F(WorkFileTest, ListingTellsEachFilesState) {
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  UseWorkFolder();
   SetFixedClock(*ParseClockText("2026-03-04T05:06:07"));
-  PutRegistered(u"C:\\Work\\present.tmp", true);
-  PutRegistered(u"C:\\Work\\locked.tmp", true);
-  PutRegistered(u"C:\\Work\\missing.tmp", false);
-  HANDLE held = CreateFileW(u"C:\\Work\\locked.tmp", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  for (const char16_t* path : {u"C:\\Work\\QVP1.tmp", u"C:\\Work\\QVP2.tmp", u"C:\\Work\\notes.txt"}) MakeFile(path);
+  for (const char16_t* name :
+       {u"C:\\Work\\QVP1.tmp", u"C:\\Work\\QVP2.tmp", u"C:\\Work\\QVP3.tmp", u"C:\\Work\\notes.txt", u"notes.txt"})
+    ASSERT_EQ(RegisterWorkFile(name), 0);
+  HANDLE held = CreateFileW(u"C:\\Work\\QVP2.tmp", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   std::vector<std::string> lines;
   for (const auto& file : ListRegisteredWorkFiles(kDefaultWorkFileRegistryBase))
     lines.push_back(Utf16ToUtf8(file.path) + " " + Utf16ToUtf8(file.registered) + " " +
                     RegisteredFileStateName(file.state));
   CloseHandle(held);
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\Work\\locked.tmp [2026,03/04,05:06:07] locked",
-                                             "C:\\Work\\missing.tmp [2026,03/04,05:06:07] missing",
-                                             "C:\\Work\\present.tmp [2026,03/04,05:06:07] present"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\Work\\notes.txt [2026,03/04,05:06:07] not a work file",
+                                             "C:\\Work\\QVP1.tmp [2026,03/04,05:06:07] present",
+                                             "C:\\Work\\QVP2.tmp [2026,03/04,05:06:07] locked",
+                                             "C:\\Work\\QVP3.tmp [2026,03/04,05:06:07] missing",
+                                             "notes.txt [2026,03/04,05:06:07] not a full path"}));
   EXPECT_TRUE(ListRegisteredWorkFiles(kSampleBase).empty());
   EXPECT_EQ(DeleteStaleWorkFiles(kSampleBase, nullptr), 0);  // nothing registered there
 }
