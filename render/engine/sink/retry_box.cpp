@@ -1,11 +1,11 @@
 #include "render/engine/sink/retry_box.h"
 
-#include <atomic>
 #include <optional>
 
 #include "platform/base/wformat.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/message_box.h"
+#include "platform/user/window.h"
 
 namespace {
 
@@ -16,13 +16,6 @@ constexpr int kTextChars = 255;
 constexpr const char16_t* kWorkFileFallbackFormat =
     u"印刷作業ファイルに書き込めませんでした。\n%cドライブに十分な空きがあるかどうか確認してください。\n\n"
     u"[OK]を押すと再試行します。\n[キャンセル]を押すと印刷を中止します。";
-
-std::atomic<HWND (*)()> g_ownerSource{nullptr};
-
-HWND Owner() {
-  HWND (*source)() = g_ownerSource.load();
-  return source ? source() : nullptr;
-}
 
 // The string, cut to `chars` characters; nullopt when the module has none.
 std::optional<std::u16string> ModuleString(HMODULE module, UINT id, int chars) {
@@ -69,13 +62,11 @@ std::optional<std::u16string> FormatWithLetter(std::u16string_view format, char1
 
 }  // namespace
 
-void SetRetryBoxOwnerSource(HWND (*source)()) { g_ownerSource.store(source); }
-
 INT ShowSinkRetryBox(HMODULE module, UINT messageId, int captionChars) {
   if (captionChars <= 0 || captionChars > kTextChars) captionChars = kTextChars;
   const std::u16string text = ModuleString(module, messageId, kTextChars).value_or(u"");
   const std::u16string caption = ModuleString(module, kSinkBoxCaptionId, captionChars).value_or(u"");
-  return MessageBoxW(Owner(), text.c_str(), caption.c_str(), kRetryBoxStyle);
+  return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kRetryBoxStyle);
 }
 
 std::u16string WorkFileRetryText(HMODULE module, const char16_t* path) {
@@ -92,11 +83,11 @@ std::u16string WorkFileRetryText(HMODULE module, const char16_t* path) {
 INT ShowWorkFileRetryBox(HMODULE module, const char16_t* path) {
   const std::u16string text = WorkFileRetryText(module, path);
   const std::u16string caption = ModuleString(module, kWorkFileBoxCaptionId, kTextChars).value_or(u"");
-  return MessageBoxW(Owner(), text.c_str(), caption.c_str(), kRetryBoxStyle);
+  return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kRetryBoxStyle);
 }
 
 INT ShowFolderBox(HMODULE module) {
   const std::u16string text = ModuleString(module, kFolderBoxTextId, kTextChars).value_or(u"");
   const std::u16string caption = ModuleString(module, kFolderBoxCaptionId, kTextChars).value_or(u"");
-  return MessageBoxW(Owner(), text.c_str(), caption.c_str(), kFolderBoxStyle);
+  return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kFolderBoxStyle);
 }

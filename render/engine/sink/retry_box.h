@@ -1,6 +1,6 @@
 // The boxes that ask the user what to do when an output file cannot be written or a folder cannot
-// be made. Texts come from the string table of the module the caller names; the boxes are owned by
-// the window the owner source answers (none until the job binds one).
+// be made. Texts come from the string table of the module the caller names; each box is owned by
+// the calling thread's active window (none when it has none).
 #pragma once
 
 #include <string>
@@ -18,9 +18,6 @@ inline constexpr UINT kWorkFileBoxTextId = 4124;
 // MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND, and the same with MB_ICONWARNING.
 inline constexpr UINT kRetryBoxStyle = 0x10041;
 inline constexpr UINT kFolderBoxStyle = 0x10031;
-
-// Where the boxes' owner window comes from; null restores the default (no owner).
-void SetRetryBoxOwnerSource(HWND (*source)());
 
 // Text string `messageId` and caption 4115 (each cut to 255 characters, the caption to
 // `captionChars`). The box's answer; 0 when it could not be shown.
