@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -16,7 +17,12 @@ int32_t CreateElementTable(ElementTable* table, uint16_t elementSize, uint16_t g
   if (!table) return -1;
   FreeElementTable(table);
   if (elementSize == 0 || growth == 0) return -1;
-  table->elements.assign(static_cast<std::size_t>(elementSize) * growth, 0);
+  try {
+    table->elements.assign(static_cast<std::size_t>(elementSize) * growth, 0);
+  } catch (const std::bad_alloc&) {
+    FreeElementTable(table);
+    return -1;
+  }
   table->capacity = growth;
   table->elementSize = elementSize;
   table->growth = growth;
@@ -27,7 +33,11 @@ int32_t GrowElementTable(ElementTable* table) {
   if (!table || table->growth == 0) return -1;
   const uint32_t capacity = uint32_t{table->capacity} + table->growth;
   if (capacity > 0xFFFF) return -1;
-  table->elements.resize(static_cast<std::size_t>(capacity) * table->elementSize, 0);
+  try {
+    table->elements.resize(static_cast<std::size_t>(capacity) * table->elementSize, 0);
+  } catch (const std::bad_alloc&) {
+    return -1;  // the table stays as it was
+  }
   table->capacity = static_cast<uint16_t>(capacity);
   return 0;
 }

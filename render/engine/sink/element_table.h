@@ -13,10 +13,10 @@ struct ElementTable {
 };
 
 // A zeroed table of `growth` elements of `elementSize` bytes. -1 (and an empty table) for a size or
-// growth of 0.
+// growth of 0, or without memory.
 int32_t CreateElementTable(ElementTable* table, uint16_t elementSize, uint16_t growth);
-// Adds `growth` zeroed elements, keeping the contents. -1 when the capacity would pass 65,535 or
-// the table was never created.
+// Adds `growth` zeroed elements, keeping the contents. -1, and the table as it was, when the capacity
+// would pass 65,535, the table was never created, or without memory.
 int32_t GrowElementTable(ElementTable* table);
 uint16_t ElementTableCapacity(const ElementTable* table);
 uint16_t ElementTableElementSize(const ElementTable* table);

@@ -1,6 +1,5 @@
 #include "render/engine/sink/output_sink.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -16,9 +15,6 @@ constexpr uint32_t kMaxWrite = 0x7FFFFFFF;
 // The caption of the retry box is cut shorter for a direct write than for a flush.
 constexpr int kDirectCaptionChars = 31;
 constexpr int kFlushCaptionChars = 255;
-// A user who keeps pressing OK on a write that never moves gets an answer at last; without a person
-// (a script spent, which answers OK) this is what keeps the job from spinning for ever.
-constexpr int kRetriesWithoutProgress = 100;
 
 bool WritesPrinter(uint16_t mode) { return mode == kSinkPrinter || mode == kSinkPrinterAndFile; }
 bool WritesFile(uint16_t mode) { return mode >= kSinkFileOnly && mode <= kSinkFilterFile; }
@@ -28,28 +24,19 @@ bool HasRange(const OutputSink* sink) { return sink->groups.capacity > 0 && IsWo
 
 int32_t WritePrinterAll(OutputSink* sink, const uint8_t* data, uint32_t length) {
   DWORD written = 0;
-  if (!sink->handle) return -1;
-  const BOOL ok = sink->printerWrite ? WriteChunkedWith(sink->printerWrite, sink->handle, data, length, &written)
-                                     : WritePrinterChunked(sink->handle, data, length, &written);
+  if (!sink->handle || !sink->printerWrite) return -1;
+  const BOOL ok = WriteChunkedWith(sink->printerWrite, sink->handle, data, length, &written);
   return ok && written == length ? 0 : -1;
 }
 
 // Writes to the sink's file; after a failed or short write the user may have the rest tried again.
 int32_t WriteFileAll(OutputSink* sink, const uint8_t* data, uint32_t length, int captionChars) {
   if (!HasFile(sink)) return -1;
-  uint32_t done = 0;
-  int stuck = 0;
-  while (done < length) {
-    DWORD written = 0;
-    const BOOL ok = WriteWorkFile(sink->fileHandle, data + done, length - done, &written);
-    written = std::min<DWORD>(written, length - done);
-    done += written;
-    if (ok && written > 0) continue;
-    stuck = written > 0 ? 0 : stuck + 1;
-    if (stuck > kRetriesWithoutProgress) return -1;
-    if (ShowSinkRetryBox(sink->module, sink->messageId, captionChars) != IDOK) return -1;
-  }
-  return 0;
+  HANDLE file = sink->fileHandle;
+  return WriteWithRetries(
+      data, length,
+      [file](const uint8_t* part, uint32_t size, DWORD* written) { return WriteWorkFile(file, part, size, written); },
+      [sink, captionChars] { return ShowSinkRetryBox(sink->module, sink->messageId, captionChars) == IDOK; });
 }
 
 int32_t WritePageWorkFile(OutputSink* sink, const uint8_t* data, uint32_t length) {
@@ -111,6 +98,22 @@ void FreeRange(OutputSink* sink) {
 
 }  // namespace
 
+void StorePageSlot(uint8_t* bytes, const PageSlot& slot) {
+  std::memcpy(bytes + kSlotPaperBlockOffset, slot.paperBlock, kSlotPaperBlockSize);
+  qv::StoreLE<uint32_t>(bytes + kSlotOrientationOffset, slot.orientation);
+  std::memcpy(bytes + kSlotColourSetOffset, slot.colourSet, kSlotColourSetSize);
+  qv::StoreLE<uint32_t>(bytes + kSlotColourModeOffset, slot.colourMode);
+}
+
+PageSlot LoadPageSlot(const uint8_t* bytes) {
+  PageSlot slot;
+  std::memcpy(slot.paperBlock, bytes + kSlotPaperBlockOffset, kSlotPaperBlockSize);
+  slot.orientation = qv::LoadLE<uint32_t>(bytes + kSlotOrientationOffset);
+  std::memcpy(slot.colourSet, bytes + kSlotColourSetOffset, kSlotColourSetSize);
+  slot.colourMode = qv::LoadLE<uint32_t>(bytes + kSlotColourModeOffset);
+  return slot;
+}
+
 int32_t OutputSink::WriteBytes(const uint8_t* data, uint32_t length) {
   return SinkWrite(this, length, data) < 0 ? -1 : 0;
 }
@@ -135,7 +138,9 @@ void DestroyOutputSink(OutputSink* sink) {
 }
 
 int32_t OpenOutputSink(OutputSink* sink, HANDLE host) {
-  if (!sink || !host) return -1;
+  // An open sink is refused rather than reopened: its buffered bytes and its file belong to the
+  // output it has.
+  if (!sink || !host || sink->mode != kSinkClosed || HasFile(sink)) return -1;
   if (sink->pageWorkFile.handle != INVALID_HANDLE_VALUE) {
     FreeRange(sink);
     CloseAndDeleteWorkFile(&sink->pageWorkFile);  // a range the last open left behind
@@ -150,7 +155,7 @@ int32_t OpenOutputSink(OutputSink* sink, HANDLE host) {
 
 int32_t CloseOutputSink(OutputSink* sink) {
   if (!sink) return -1;
-  if (sink->mode == kSinkClosed) return 0;
+  if (sink->mode == kSinkClosed && !HasFile(sink)) return 0;
   int32_t result = 0;
   if (HasFile(sink)) result |= CloseSinkFile(sink, nullptr);
   result |= SinkFlush(sink);
@@ -160,18 +165,21 @@ int32_t CloseOutputSink(OutputSink* sink) {
 }
 
 int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* documentName) {
-  if (!sink || !printer) return -1;
-  const int32_t flushed = SinkFlush(sink);
+  // Only from the printer or a closed sink: a file of modes 3-5 or a recorded group would lose bytes.
+  if (!sink || !printer || HasFile(sink) || (sink->mode != kSinkPrinter && sink->mode != kSinkClosed)) return -1;
+  // The buffer belongs to the output before; when it cannot go, no job is started that the caller,
+  // told of the failure, would never close.
+  if (SinkFlush(sink) != 0) return -1;
   HANDLE job = SinkOpenPrinterJob(printer, documentName);
   if (!job) return -1;
   sink->handle = job;
   sink->mode = kSinkPrinter;
-  return flushed;
+  return 0;
 }
 
 int32_t CloseSecondPrinterJob(OutputSink* sink) {
   if (!sink || !sink->handle) return -1;
-  int32_t result = SinkFlush(sink);
+  int32_t result = HasFile(sink) ? CloseSinkFile(sink, nullptr) : SinkFlush(sink);
   if (!SinkClosePrinterJob(sink->handle)) result = -1;
   sink->handle = nullptr;
   sink->mode = kSinkClosed;
@@ -190,7 +198,7 @@ int32_t SinkWrite(OutputSink* sink, uint32_t length, const void* data) {
   // Bytes must not overtake the buffered ones: a failed flush stops the write.
   if (SinkFlush(sink) != 0) return -1;
   return Send(sink, static_cast<const uint8_t*>(data), length, kDirectCaptionChars) == 0 ? static_cast<int32_t>(length)
-                                                                                          : -1;
+                                                                                         : -1;
 }
 
 int32_t SinkFlush(OutputSink* sink) {
@@ -269,8 +277,7 @@ int32_t BeginPageGroup(OutputSink* sink, uint16_t slot) {
     return -1;
   if (SinkFlush(sink) != 0) return -1;
   const uint32_t index = sink->groupCount;
-  if (index >= sink->groups.capacity &&
-      (GrowElementTable(&sink->slots) != 0 || GrowElementTable(&sink->groups) != 0))
+  if (index >= sink->groups.capacity && (GrowElementTable(&sink->slots) != 0 || GrowElementTable(&sink->groups) != 0))
     return -1;
   const int32_t end = GetWorkFileSize(&sink->pageWorkFile);
   if (end < 0 || ClearElement(&sink->slots, index) != 0 || StoreGroup(sink, index, GroupEntry{end, end, -1}) != 0 ||
@@ -281,8 +288,7 @@ int32_t BeginPageGroup(OutputSink* sink, uint16_t slot) {
 }
 
 int32_t WritePageRecord(OutputSink* sink, uint16_t kind, uint16_t length, const void* data) {
-  if (!sink || !IsWorkFileOpen(&sink->pageWorkFile) || !IsRecording(sink) || sink->mode != kSinkPageWorkFile)
-    return -1;
+  if (!sink || !IsWorkFileOpen(&sink->pageWorkFile) || !IsRecording(sink) || sink->mode != kSinkPageWorkFile) return -1;
   if (SinkFlush(sink) != 0) return -1;
   return CursorWriteRecord(&sink->recordWriter, &sink->pageWorkFile, kind, length, data);
 }
@@ -290,14 +296,17 @@ int32_t WritePageRecord(OutputSink* sink, uint16_t kind, uint16_t length, const 
 int32_t EndPageGroup(OutputSink* sink) {
   if (!sink || sink->mode != kSinkPageWorkFile || !IsRecording(sink)) return -1;
   int32_t result = SinkFlush(sink);
+  int32_t first = -1;
+  if (CursorEndWrite(&sink->recordWriter, &first) != 0) result = -1;
+  // The group ends in any case: what follows goes to the printer, never into the page work file.
+  CursorReset(&sink->recordWriter);
+  sink->mode = kSinkPrinter;
   const uint32_t index = sink->groupCount;
   GroupEntry group;
-  int32_t first = -1;
-  if (!LoadGroup(sink, index, group) || CursorEndWrite(&sink->recordWriter, &first) != 0) return -1;
+  if (!LoadGroup(sink, index, group)) return -1;
   group.end = GetWorkFileSize(&sink->pageWorkFile);
   group.firstRecord = first;
   if (group.end < group.start || StoreGroup(sink, index, group) != 0) result = -1;
-  sink->mode = kSinkPrinter;
   ++sink->groupCount;
   return result;
 }

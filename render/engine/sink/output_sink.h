@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "platform/base/win_types.h"
+#include "platform/spooler/jobs.h"
 #include "render/engine/record/byte_sink.h"
 #include "render/engine/sink/element_table.h"
 #include "render/engine/sink/record_cursor.h"
@@ -24,8 +25,25 @@
 #include "render/plugin/support/printer_job_sink.h"
 
 inline constexpr uint32_t kSinkBufferSize = 2048;
-inline constexpr uint32_t kPageSlotSize = 116;
 inline constexpr uint32_t kPageGroupEntrySize = 12;
+
+// A page slot: what a recorded group's replay needs of its page, 116 bytes, little-endian.
+inline constexpr uint32_t kPageSlotSize = 116;
+inline constexpr uint32_t kSlotPaperBlockOffset = 0;  // the first 32 bytes of the page geometry
+inline constexpr uint32_t kSlotPaperBlockSize = 32;
+inline constexpr uint32_t kSlotOrientationOffset = 32;  // u32, the geometry's orientation flag
+inline constexpr uint32_t kSlotColourSetOffset = 36;    // the group's two-colour state
+inline constexpr uint32_t kSlotColourSetSize = 76;
+inline constexpr uint32_t kSlotColourModeOffset = 112;  // u32, the group's page colour mode
+static_assert(kSlotColourModeOffset + 4 == kPageSlotSize);
+struct PageSlot {
+  uint8_t paperBlock[kSlotPaperBlockSize] = {};
+  uint32_t orientation = 0;
+  uint8_t colourSet[kSlotColourSetSize] = {};
+  uint32_t colourMode = 0;
+};
+void StorePageSlot(uint8_t* bytes, const PageSlot& slot);
+PageSlot LoadPageSlot(const uint8_t* bytes);
 
 enum : uint16_t {
   kSinkClosed = 0,
@@ -39,7 +57,9 @@ enum : uint16_t {
 struct OutputSink final : qv::render::IByteSink {
   uint16_t mode = kSinkClosed;
   HANDLE handle = nullptr;  // printer handle of modes 1 and 4
-  PrinterWriteProc printerWrite = nullptr;  // the spooler's WritePrinter unless a caller stands in
+  // How bytes reach the printer handle: the spooler's WritePrinter, unless whoever made the sink
+  // hands them elsewhere (a test watches each call).
+  PrinterWriteProc printerWrite = &WritePrinter;
   uint16_t slotBase = 0;    // slot of the range's first group
   uint16_t groupCount = 0;  // groups closed in the range
   ElementTable slots;
@@ -64,16 +84,22 @@ OutputSink* CreateOutputSink(HMODULE module);
 void DestroyOutputSink(OutputSink* sink);
 
 // Mode 1 on the host's printer handle; the page work file is made ready and, at the sink's first
-// open, stale registered work files are deleted. -1 for a null handle.
+// open, stale registered work files are deleted. -1 for a null handle, or a sink that is open (or
+// still has a file): it is left as it is.
+// The sink knows nothing of the job's page state: the caller that opens it for a job (the job
+// sequencing, on the device record) clears the page state's record mode and resets its two-colour
+// state (disabled, count 0, kind 0) itself.
 int32_t OpenOutputSink(OutputSink* sink, HANDLE host);
-// Flushes the buffer and ends the sink: a file of modes 3-5 is flushed and closed, the handle is
-// forgotten (the host's own is not closed) and the mode becomes 0 in any case. 0, or -1 when a flush
-// failed, so that lost bytes at the end of a job do not pass unnoticed.
+// Flushes the buffer and ends the sink: a file (of whatever mode) is flushed and closed, the handle
+// is forgotten (the host's own is not closed) and the mode becomes 0 in any case. 0, or -1 when a
+// flush or the file's close failed. The job sequencing combines that answer into the job's result on
+// the device record, so that the last bytes of a job (its trailer) lost do not pass unnoticed.
 int32_t CloseOutputSink(OutputSink* sink);
-// Flushes, then mode 1 on a new raw job of the same printer. -1 when the job cannot be started.
+// Flushes, then mode 1 on a new raw job of the same printer. Only from mode 1 or a closed sink
+// without a file. -1, with no job started, when the flush fails or the job cannot be started.
 int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* documentName);
-// Flushes and ends the second job (end page, end document, close printer); the sink is then closed.
-// -1 when any step fails.
+// Flushes (a copy file is flushed and closed too) and ends the second job (end page, end document,
+// close printer); the sink is then closed. -1 when any step fails.
 int32_t CloseSecondPrinterJob(OutputSink* sink);
 
 // The length, or -1: a closed sink, null data, more than 2 GB, or any failed step. 0 bytes succeed.
@@ -101,7 +127,8 @@ int32_t BeginPageRange(OutputSink* sink, uint16_t firstSlot, uint16_t capacity);
 int32_t BeginPageGroup(OutputSink* sink, uint16_t slot);
 // Flushes the raw bytes so far, then appends the record.
 int32_t WritePageRecord(OutputSink* sink, uint16_t kind, uint16_t length, const void* data);
-// Flushes and closes the group (its end and first record); back to mode 1.
+// Flushes and closes the group (its end and first record); back to mode 1 (and the record writer to
+// idle) in every case, failures included.
 int32_t EndPageGroup(OutputSink* sink);
 // Forgets the range and deletes its page work file.
 int32_t EndPageRange(OutputSink* sink);

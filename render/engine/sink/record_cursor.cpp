@@ -11,7 +11,8 @@ constexpr int32_t kReading = 1;
 constexpr int32_t kWriting = 2;
 
 bool Seek(WorkFile* file, uint32_t position) {
-  return position <= 0x7FFFFFFFu && SeekWorkFilePos(file, static_cast<int32_t>(position)) == static_cast<int32_t>(position);
+  return position <= 0x7FFFFFFFu &&
+         SeekWorkFilePos(file, static_cast<int32_t>(position)) == static_cast<int32_t>(position);
 }
 
 }  // namespace
@@ -23,7 +24,8 @@ void StorePageRecordHeader(uint8_t* bytes, const PageWorkFileRecord& header) {
 }
 
 PageWorkFileRecord LoadPageRecordHeader(const uint8_t* bytes) {
-  return PageWorkFileRecord{qv::LoadLE<uint16_t>(bytes), qv::LoadLE<uint16_t>(bytes + 2), qv::LoadLE<uint32_t>(bytes + 4)};
+  return PageWorkFileRecord{qv::LoadLE<uint16_t>(bytes), qv::LoadLE<uint16_t>(bytes + 2),
+                            qv::LoadLE<uint32_t>(bytes + 4)};
 }
 
 void CursorReset(RecordCursor* cursor) {
@@ -50,7 +52,8 @@ int32_t CursorWriteRecord(RecordCursor* cursor, WorkFile* file, uint16_t kind, u
   if (cursor->lastRecord >= 0) {
     uint8_t distance[4];
     qv::StoreLE<uint32_t>(distance, static_cast<uint32_t>(at - cursor->lastRecord));
-    if (!Seek(file, static_cast<uint32_t>(cursor->lastRecord) + 4) || WriteWorkFileData(file, distance, 4) != 4) return -1;
+    if (!Seek(file, static_cast<uint32_t>(cursor->lastRecord) + 4) || WriteWorkFileData(file, distance, 4) != 4)
+      return -1;
   }
   if (SeekWorkFileToEnd(file) != at) return -1;
   uint8_t header[kPageRecordHeaderSize];
@@ -77,8 +80,8 @@ int32_t CursorBeginRead(RecordCursor* cursor, WorkFile* file, uint32_t start, ui
   if (!cursor || cursor->state == kWriting) return -1;
   const int32_t size = GetWorkFileSize(file);
   if (size < 0 || start > end || end > static_cast<uint32_t>(size)) return -1;
-  if (firstRecord >= 0 && (static_cast<uint32_t>(firstRecord) < start ||
-                           static_cast<uint64_t>(firstRecord) + kPageRecordHeaderSize > end))
+  if (firstRecord >= 0 &&
+      (static_cast<uint32_t>(firstRecord) < start || static_cast<uint64_t>(firstRecord) + kPageRecordHeaderSize > end))
     return -1;
   if (!Seek(file, start)) return -1;
   *cursor = RecordCursor{};

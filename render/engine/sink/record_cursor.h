@@ -26,10 +26,10 @@ void StorePageRecordHeader(uint8_t* bytes, const PageWorkFileRecord& header);
 PageWorkFileRecord LoadPageRecordHeader(const uint8_t* bytes);
 
 struct RecordCursor {
-  int32_t state = 0;        // 0 idle, 1 reading, 2 writing
+  int32_t state = 0;         // 0 idle, 1 reading, 2 writing
   int32_t firstRecord = -1;  // of the group written; -1 when none
   int32_t lastRecord = -1;   // header of the last record written; -1 when none
-  uint32_t readLimit = 0;   // the next record's header, or the group's end
+  uint32_t readLimit = 0;    // the next record's header, or the group's end
   uint32_t endPosition = 0;  // the file's end while writing, the group's end while reading
   uint32_t readPosition = 0;
 };

@@ -1,5 +1,6 @@
 #include "render/engine/sink/retry_box.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/base/wformat.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int kTextChars = 255;
+constexpr int kAnswersWithoutProgress = 100;
 
 // Written when the installation's library lacks string 4124; the work files exist on Japanese
 // installations first.
@@ -60,15 +62,6 @@ std::optional<std::u16string> FormatWithLetter(std::u16string_view format, char1
   return qv::FormatWide(format, args);
 }
 
-}  // namespace
-
-INT ShowSinkRetryBox(HMODULE module, UINT messageId, int captionChars) {
-  if (captionChars <= 0 || captionChars > kTextChars) captionChars = kTextChars;
-  const std::u16string text = ModuleString(module, messageId, kTextChars).value_or(u"");
-  const std::u16string caption = ModuleString(module, kSinkBoxCaptionId, captionChars).value_or(u"");
-  return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kRetryBoxStyle);
-}
-
 std::u16string WorkFileRetryText(HMODULE module, const char16_t* path) {
   char16_t letter = u' ';
   if (path && path[0] && path[1] == u':') {
@@ -78,6 +71,15 @@ std::u16string WorkFileRetryText(HMODULE module, const char16_t* path) {
   if (auto format = ModuleString(module, kWorkFileBoxTextId, kTextChars))
     if (auto text = FormatWithLetter(*format, letter)) return *text;
   return FormatWithLetter(kWorkFileFallbackFormat, letter).value_or(u"");
+}
+
+}  // namespace
+
+INT ShowSinkRetryBox(HMODULE module, UINT messageId, int captionChars) {
+  if (captionChars <= 0 || captionChars > kTextChars) captionChars = kTextChars;
+  const std::u16string text = ModuleString(module, messageId, kTextChars).value_or(u"");
+  const std::u16string caption = ModuleString(module, kSinkBoxCaptionId, captionChars).value_or(u"");
+  return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kRetryBoxStyle);
 }
 
 INT ShowWorkFileRetryBox(HMODULE module, const char16_t* path) {
@@ -90,4 +92,20 @@ INT ShowFolderBox(HMODULE module) {
   const std::u16string text = ModuleString(module, kFolderBoxTextId, kTextChars).value_or(u"");
   const std::u16string caption = ModuleString(module, kFolderBoxCaptionId, kTextChars).value_or(u"");
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), kFolderBoxStyle);
+}
+
+int32_t WriteWithRetries(const uint8_t* data, uint32_t length, const RetriedWrite& write,
+                         const std::function<bool()>& askAgain) {
+  uint32_t done = 0;
+  int stuck = 0;
+  while (done < length) {
+    DWORD written = 0;
+    write(data + done, length - done, &written);
+    written = std::min<DWORD>(written, length - done);
+    done += written;
+    if (done == length) break;
+    stuck = written > 0 ? 0 : stuck + 1;
+    if (stuck > kAnswersWithoutProgress || !askAgain()) return -1;
+  }
+  return 0;
 }

@@ -3,6 +3,8 @@
 // the calling thread's active window (none when it has none).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -22,12 +24,19 @@ inline constexpr UINT kFolderBoxStyle = 0x10031;
 // Text string `messageId` and caption 4115 (each cut to 255 characters, the caption to
 // `captionChars`). The box's answer; 0 when it could not be shown.
 INT ShowSinkRetryBox(HMODULE module, UINT messageId, int captionChars);
-// Caption 4123; text 4124 used as a format with the drive letter of `path` (see WorkFileRetryText).
+// Caption 4123; text 4124 used as a format with the drive letter of `path` in upper case, or a blank
+// for a path without one (the built-in Japanese format when the module has no such string, or its
+// format asks for anything but one character).
 INT ShowWorkFileRetryBox(HMODULE module, const char16_t* path);
 // Text 4112, caption 4111, style 0x10031.
 INT ShowFolderBox(HMODULE module);
 
-// The work-file box's text: the format of string 4124 (or the built-in Japanese one when the module
-// has no such string, or its format asks for anything but one character) with the path's drive
-// letter in upper case, or a blank for a path without one.
-std::u16string WorkFileRetryText(HMODULE module, const char16_t* path);
+// One piece of a retried write: writes up to `length` bytes, answers whether the write succeeded and
+// sets `written` to the bytes it took.
+using RetriedWrite = std::function<BOOL(const uint8_t* data, uint32_t length, DWORD* written)>;
+// Writes all `length` bytes through `write`. Whenever a write leaves bytes over (it failed, or took
+// fewer than offered although it succeeded) `askAgain` asks the user: true goes on with the rest,
+// false stops. After 100 answers in a row that brought no byte further the loop stops too: a spent
+// script answers OK, and a job must not spin for ever. 0, or -1 when it stopped.
+int32_t WriteWithRetries(const uint8_t* data, uint32_t length, const RetriedWrite& write,
+                         const std::function<bool()>& askAgain);

@@ -12,9 +12,6 @@
 namespace {
 
 constexpr int32_t kMaxSize = std::numeric_limits<int32_t>::max();
-// OK pressed again and again on a write that never moves ends as a failure (a spent script answers
-// OK, and a job must not spin for ever).
-constexpr int kRetriesWithoutProgress = 100;
 
 bool HasHandle(const WorkFile* file) { return file->handle != INVALID_HANDLE_VALUE && file->handle != nullptr; }
 
@@ -63,10 +60,8 @@ int32_t CloseAndDeleteWorkFile(WorkFile* file) {
   if (file->path[0]) {
     const bool deleted = DeleteWorkFile(file->path);
     const DWORD error = deleted ? NO_ERROR : GetLastError();
-    if (deleted || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      UnregisterWorkFile(file->path);
-    else
-      result = -1;  // still registered: a later job deletes it
+    if (deleted || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) UnregisterWorkFile(file->path);
+    else result = -1;  // still registered: a later job deletes it
   }
   Forget(file);
   return result;
@@ -75,25 +70,21 @@ int32_t CloseAndDeleteWorkFile(WorkFile* file) {
 int32_t WriteWorkFileData(WorkFile* file, const void* data, uint32_t length) {
   if (!IsWorkFileOpen(file) || (!data && length) || length > static_cast<uint32_t>(kMaxSize - file->position))
     return -1;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  uint32_t done = 0;
-  int stuck = 0;
-  while (done < length) {
-    DWORD written = 0;
-    const BOOL ok = WriteWorkFile(file->handle, bytes + done, length - done, &written);
-    written = std::min<DWORD>(written, length - done);
-    done += written;
-    file->position += static_cast<int32_t>(written);
+  const auto write = [file](const uint8_t* part, uint32_t size, DWORD* written) {
+    const BOOL ok = WriteWorkFile(file->handle, part, size, written);
+    file->position += static_cast<int32_t>(std::min<DWORD>(*written, size));
     file->size = std::max(file->size, file->position);
-    if (ok && written > 0) continue;
-    stuck = written > 0 ? 0 : stuck + 1;
-    if (stuck > kRetriesWithoutProgress) return -1;
+    return ok;
+  };
+  // OK writes the rest where the file stands; anything else leaves the file unusable for the job.
+  const auto askAgain = [file] {
     if (ShowWorkFileRetryBox(file->module, file->path) != IDOK) {
       MarkWorkFileClosed(file);
-      return -1;
+      return false;
     }
-    if (SeekWorkFile(file->handle, file->position) != file->position) return -1;
-  }
+    return SeekWorkFile(file->handle, file->position) == file->position;
+  };
+  if (length && WriteWithRetries(static_cast<const uint8_t*>(data), length, write, askAgain) != 0) return -1;
   return static_cast<int32_t>(length);
 }
 

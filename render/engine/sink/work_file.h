@@ -11,8 +11,8 @@
 inline constexpr std::size_t kWorkFilePathChars = 260;
 
 struct WorkFile {
-  HMODULE module = nullptr;                  // string table of the retry box
-  HANDLE handle = INVALID_HANDLE_VALUE;      // when closed
+  HMODULE module = nullptr;              // string table of the retry box
+  HANDLE handle = INVALID_HANDLE_VALUE;  // when closed
   char16_t path[kWorkFilePathChars] = {};
   int32_t size = 0;      // high-water mark of the bytes written
   int32_t position = 0;  // where the next read or write goes

@@ -43,11 +43,12 @@ TEST_F(FolderPathTest, MakesEveryLevelOrAsksTheUser) {
   };
   const Case cases[] = {
       {u"C:\\a\\b\u00A5c\\", "", 0, 0},
-      {u"C:\\a\\b\\c", "", 0, 0},          // every level exists
+      {u"C:\\a\\b\\c", "", 0, 0},           // every level exists
       {u"C:\\file\\x", "IDOK", 0xFFFF, 1},  // a file where a folder should be
       {u"C:\\file\\x", "IDCANCEL", 0xFFFE, 1},
       {u"C:\\file\\x", "0", 0xFFFE, 1},  // the box could not be shown
       {u"\\\\server\\share\\x", "IDOK", 0xFFFF, 1},
+      {u"\\\\server\\share\\", "", 0, 0},  // neither the server nor the share is made
       {tooLong.c_str(), "IDCANCEL", 0xFFFE, 1},
   };
   HANDLE file = CreateFileW(u"C:\\file", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -60,8 +61,9 @@ TEST_F(FolderPathTest, MakesEveryLevelOrAsksTheUser) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), c.boxes) << Utf16ToUtf8(c.path);
     if (boxes.empty()) continue;
-    EXPECT_EQ(boxes[0].texts[0], u"The folder for the copy of this job cannot be created.\n\nClick OK to print without the "
-                                 u"copy, or Cancel to stop printing.");
+    EXPECT_EQ(boxes[0].texts[0],
+              u"The folder for the copy of this job cannot be created.\n\nClick OK to print without the "
+              u"copy, or Cancel to stop printing.");
     EXPECT_EQ(boxes[0].texts[1], u"Copy to Folder");
     EXPECT_EQ(boxes[0].flags, 0x10031);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -178,8 +179,14 @@ TEST_F(OutputSinkTest, FileModesCopyOrDivertTheStream) {
   ASSERT_EQ(CloseSinkFile(sink.get(), &size), 0);
   EXPECT_EQ(size, 3009u);
   ASSERT_EQ(Write(sink.get(), ",tail"), 5);
-  ASSERT_EQ(CloseOutputSink(sink.get()), 0);
+  ASSERT_EQ(SinkFlush(sink.get()), 0);
   EXPECT_EQ(MachineFile(u"C:\\copy.prn"), "both," + Bytes(3000, 'a') + "only");
+  // Created anew, a file starts empty.
+  ASSERT_EQ(OpenSinkFile(sink.get(), u"C:\\copy.prn", &size, true), 0);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(Write(sink.get(), "new"), 3);
+  ASSERT_EQ(CloseOutputSink(sink.get()), 0);
+  EXPECT_EQ(MachineFile(u"C:\\copy.prn"), "new");
   EXPECT_EQ(std::accumulate(g_printerWrites.begin(), g_printerWrites.end(), std::string()),
             "head,both," + Bytes(3000, 'a') + ",tail");
 }
@@ -219,9 +226,12 @@ TEST_F(OutputSinkTest, AFailedFileWriteAsksTheUser) {
     CloseSinkFile(sink.get(), nullptr);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), c.boxes) << c.fault << " " << c.answers;
-    EXPECT_EQ(boxes[0].texts[0], u"The copy of this job cannot be written to its folder.\n\nClick OK to try again, or "
-                                 u"Cancel to stop printing.");
-    EXPECT_EQ(boxes[0].texts[1], u"Print Output");
+    EXPECT_EQ(boxes[0].texts[0],
+              u"The copy of this job cannot be written to its folder.\n\nClick OK to try again, or "
+              u"Cancel to stop printing.");
+    // The caption is cut to 31 characters for a direct write, to 255 for a flush.
+    EXPECT_EQ(boxes[0].texts[1],
+              c.direct ? u"Print Output - the Job Cannot B" : u"Print Output - the Job Cannot Be Written");
     EXPECT_EQ(boxes[0].flags, 0x10041);
     const std::string file = MachineFile(u"C:\\copy.prn").value_or("?");
     if (c.result == 0) {
@@ -296,6 +306,10 @@ TEST_F(OutputSinkTest, RecordedGroupsReadBackByteForByte) {
       EXPECT_EQ(status, 0);
       if (status != 0) break;
       std::string data(header.length, '\0');
+      // The transform record is followed by the next header at once: no read may pass it.
+      if (header.kind == 3) {
+        EXPECT_EQ(ReadRecordData(sink.get(), header.length + 1u, buffer), -1);
+      }
       EXPECT_EQ(ReadRecordData(sink.get(), header.length, data.data()), header.length);
       pieces.push_back({header.kind, data});
     }
@@ -333,29 +347,6 @@ TEST_F(OutputSinkTest, RecordedGroupsReadBackByteForByte) {
   EXPECT_FALSE(IsPageWorkFileOpen(sink.get()));
 }
 
-TEST_F(OutputSinkTest, DistancesPointFromEachRecordToTheNext) {
-  SinkPtr sink = OpenOnFakePrinter();
-  ASSERT_EQ(BeginPageRange(sink.get(), 0, 4), 0);
-  ASSERT_EQ(BeginPageGroup(sink.get(), 0), 0);
-  const std::string begin = Bytes(60, 'b');
-  ASSERT_EQ(WritePageRecord(sink.get(), 0, 60, begin.data()), 0);
-  ASSERT_EQ(Write(sink.get(), "12345"), 5);
-  ASSERT_EQ(WritePageRecord(sink.get(), 2, 0, nullptr), 0);
-  ASSERT_EQ(EndPageGroup(sink.get()), 0);
-  std::vector<uint8_t> file(static_cast<std::size_t>(GetWorkFileSize(&sink->pageWorkFile)));
-  ASSERT_EQ(file.size(), 8u + 60 + 5 + 8);
-  ASSERT_EQ(SeekWorkFilePos(&sink->pageWorkFile, 0), 0);
-  ASSERT_EQ(ReadWorkFileData(&sink->pageWorkFile, file.data(), static_cast<uint32_t>(file.size())),
-            static_cast<int32_t>(file.size()));
-  const PageWorkFileRecord first = LoadPageRecordHeader(file.data());
-  EXPECT_EQ(first.kind, 0);
-  EXPECT_EQ(first.length, 60);
-  EXPECT_EQ(first.next, 73u);
-  const PageWorkFileRecord last = LoadPageRecordHeader(file.data() + 73);
-  EXPECT_EQ(last.kind, 2);
-  EXPECT_EQ(last.next, 0u);
-}
-
 // A sink destroyed in the middle of a range leaves its page work file registered, for the next
 // job's clean-up; that clean-up runs at the first open of a sink.
 TEST_F(OutputSinkTest, ALeftWorkFileIsRemovedByTheNextJob) {
@@ -370,6 +361,107 @@ TEST_F(OutputSinkTest, ALeftWorkFileIsRemovedByTheNextJob) {
   SinkPtr next = OpenOnFakePrinter();
   EXPECT_FALSE(MachineFile(left));
   EXPECT_TRUE(ListRegisteredWorkFiles(kDefaultWorkFileRegistryBase).empty());
+}
+
+// Whatever the order of the calls, buffered bytes and an open file are never dropped: an open sink
+// refuses a second open, a second job does not start from a file mode, and the close closes a file
+// in any mode.
+TEST_F(OutputSinkTest, NeitherBufferedBytesNorAFileAreDropped) {
+  SinkPtr sink = OpenOnFakePrinter();
+  ASSERT_EQ(Write(sink.get(), "kept,"), 5);
+  EXPECT_EQ(OpenOutputSink(sink.get(), reinterpret_cast<HANDLE>(0x5678)), -1);
+  EXPECT_EQ(sink->handle, reinterpret_cast<HANDLE>(0x1234));
+  ASSERT_EQ(SwitchToFileCopy(sink.get(), u"C:\\copy.prn"), 0);
+  ASSERT_EQ(Write(sink.get(), "copy"), 4);
+  EXPECT_EQ(OpenSecondPrinterJob(sink.get(), reinterpret_cast<HANDLE>(0x9999), u"Fax 1"), -1);
+  EXPECT_EQ(sink->mode, kSinkPrinterAndFile);
+  EXPECT_EQ(OpenOutputSink(sink.get(), reinterpret_cast<HANDLE>(0x5678)), -1);
+  ASSERT_EQ(SetSinkMode(sink.get(), kSinkClosed), 0);  // flushes; the file stays attached
+  EXPECT_EQ(sink->mode, kSinkClosed);
+  EXPECT_EQ(OpenOutputSink(sink.get(), reinterpret_cast<HANDLE>(0x5678)), -1);
+  EXPECT_EQ(CloseOutputSink(sink.get()), 0);
+  EXPECT_EQ(sink->fileHandle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(MachineFile(u"C:\\copy.prn"), "copy");
+  EXPECT_EQ(std::accumulate(g_printerWrites.begin(), g_printerWrites.end(), std::string()), "kept,copy");
+  EXPECT_EQ(OpenOutputSink(sink.get(), reinterpret_cast<HANDLE>(0x5678)), 0);
+}
+
+// A second job is started only once the bytes before it went out: a caller told of a failure never
+// has a job to close. Its close answers a failed last write.
+TEST_F(OutputSinkTest, ASecondJobStartsOnlyAfterTheBytesBeforeIt) {
+  machine().SetKnob(spooler::kFaultWritePrinterKnob, "1");
+  SinkPtr sink = OpenOnJob();
+  ASSERT_EQ(Write(sink.get(), "first"), 5);
+  EXPECT_EQ(OpenSecondPrinterJob(sink.get(), printer_, u"Fax 1"), -1);
+  EXPECT_EQ(spooler::ListJobs().size(), 1u);
+  EXPECT_EQ(sink->handle, printer_);
+  ASSERT_EQ(OpenSecondPrinterJob(sink.get(), printer_, u"Fax 2"), 0);  // nothing left to send
+  EXPECT_EQ(spooler::ListJobs().size(), 2u);
+  ASSERT_EQ(Write(sink.get(), "second"), 6);
+  EXPECT_EQ(CloseSecondPrinterJob(sink.get()), -1);  // the second job's first write fails too
+  EXPECT_EQ(sink->mode, kSinkClosed);
+  EXPECT_EQ(sink->handle, nullptr);
+}
+
+// A group that cannot be closed properly still ends: later bytes go to the printer, not into the
+// page work file; a range ended while a group is open drops the group's unflushed bytes.
+TEST_F(OutputSinkTest, AGroupAlwaysEnds) {
+  SinkPtr sink = OpenOnFakePrinter();
+  ASSERT_EQ(BeginPageRange(sink.get(), 0, 2), 0);
+  ASSERT_EQ(BeginPageGroup(sink.get(), 0), 0);
+  ASSERT_EQ(Write(sink.get(), "group"), 5);
+  FreeElementTable(&sink->groups);  // a damaged group table
+  EXPECT_EQ(EndPageGroup(sink.get()), -1);
+  EXPECT_EQ(sink->mode, kSinkPrinter);
+  EXPECT_EQ(sink->recordWriter.state, 0);
+  ASSERT_EQ(Write(sink.get(), "after,"), 6);
+  ASSERT_EQ(SinkFlush(sink.get()), 0);
+
+  ASSERT_EQ(BeginPageRange(sink.get(), 0, 2), 0);
+  const std::u16string workFile = sink->pageWorkFile.path;
+  ASSERT_EQ(BeginPageGroup(sink.get(), 0), 0);
+  ASSERT_EQ(Write(sink.get(), "lost"), 4);
+  EXPECT_EQ(EndPageRange(sink.get()), 0);
+  EXPECT_EQ(sink->mode, kSinkPrinter);
+  EXPECT_FALSE(MachineFile(workFile));
+  ASSERT_EQ(Write(sink.get(), "printed"), 7);
+  ASSERT_EQ(CloseOutputSink(sink.get()), 0);
+  EXPECT_EQ(std::accumulate(g_printerWrites.begin(), g_printerWrites.end(), std::string()), "after,printed");
+  EXPECT_TRUE(ListRegisteredWorkFiles(kDefaultWorkFileRegistryBase).empty());
+}
+
+// A sink opened again for the next job deletes the page work file of a range its last job left.
+TEST_F(OutputSinkTest, OpeningAgainDeletesTheRangeLeftBehind) {
+  SinkPtr sink = OpenOnFakePrinter();
+  ASSERT_EQ(BeginPageRange(sink.get(), 0, 2), 0);
+  const std::u16string left = sink->pageWorkFile.path;
+  ASSERT_EQ(CloseOutputSink(sink.get()), 0);
+  EXPECT_TRUE(MachineFile(left));
+  ASSERT_EQ(OpenOutputSink(sink.get(), reinterpret_cast<HANDLE>(0x1234)), 0);
+  EXPECT_FALSE(MachineFile(left));
+  EXPECT_FALSE(IsPageWorkFileOpen(sink.get()));
+  EXPECT_TRUE(ListRegisteredWorkFiles(kDefaultWorkFileRegistryBase).empty());
+}
+
+TEST_F(OutputSinkTest, PageSlotFieldsLieAtTheirOffsets) {
+  PageSlot slot;
+  for (uint32_t i = 0; i < kSlotPaperBlockSize; ++i) slot.paperBlock[i] = static_cast<uint8_t>(i + 1);
+  slot.orientation = 0x01020304;
+  for (uint32_t i = 0; i < kSlotColourSetSize; ++i) slot.colourSet[i] = static_cast<uint8_t>(0x80 + i);
+  slot.colourMode = 2;
+  uint8_t bytes[kPageSlotSize] = {};
+  StorePageSlot(bytes, slot);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[31], 32);
+  EXPECT_EQ(LoadLE<uint32_t>(bytes + 32), 0x01020304u);
+  EXPECT_EQ(bytes[36], 0x80);
+  EXPECT_EQ(bytes[111], 0x80 + 75);
+  EXPECT_EQ(LoadLE<uint32_t>(bytes + 112), 2u);
+  const PageSlot back = LoadPageSlot(bytes);
+  EXPECT_EQ(std::memcmp(&back.paperBlock, &slot.paperBlock, kSlotPaperBlockSize), 0);
+  EXPECT_EQ(std::memcmp(&back.colourSet, &slot.colourSet, kSlotColourSetSize), 0);
+  EXPECT_EQ(back.orientation, slot.orientation);
+  EXPECT_EQ(back.colourMode, slot.colourMode);
 }
 
 }  // namespace

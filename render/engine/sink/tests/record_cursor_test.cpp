@@ -102,8 +102,8 @@ TEST_F(RecordCursorTest, ReadingChecksTheGroupAgainstTheFile) {
   Put({'a', 'b', 'c', 'd'});
   EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 0, 5, -1), -1);  // past the file
   EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 3, 2, -1), -1);
-  EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 2, 4, 1), -1);   // a first record before the start
-  EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 0, 4, 0), -1);   // no room for its header
+  EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 2, 4, 1), -1);  // a first record before the start
+  EXPECT_EQ(CursorBeginRead(&cursor_, &file_, 0, 4, 0), -1);  // no room for its header
   ASSERT_EQ(CursorBeginRead(&cursor_, &file_, 1, 3, -1), 0);
   uint8_t raw[8] = {};
   EXPECT_EQ(CursorReadRaw(&cursor_, &file_, 8, raw), 2);

@@ -151,30 +151,9 @@ TEST_F(WorkFileTest, AFailedWriteAsksTheUserAndOkWritesTheRestAgain) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u) << c.fault << " " << c.answers;
     EXPECT_EQ(boxes[0].texts[1], u"Print Work File");
-    EXPECT_EQ(boxes[0].texts[0], WorkFileRetryText(module_, path.c_str()));
     EXPECT_NE(boxes[0].texts[0].find(u"drive C has"), std::u16string::npos) << Utf16ToUtf8(boxes[0].texts[0]);
     EXPECT_EQ(boxes[0].flags, 0x10041);
     EXPECT_EQ(CloseAndDeleteWorkFile(&file), 0);
-  }
-}
-
-TEST_F(WorkFileTest, RetryTextNamesTheDriveOrABlank) {
-  struct Case {
-    bool withLibrary;
-    const char16_t* path;
-    const char16_t* expected;  // a part of the text
-  };
-  const Case cases[] = {
-      {true, u"C:\\Windows\\Temp\\QVP1.tmp", u"Check that drive C has"},
-      {true, u"d:\\t\\QVP1.tmp", u"Check that drive D has"},
-      {true, u"\\\\server\\share\\QVP1.tmp", u"Check that drive   has"},
-      {true, u"", u"Check that drive   has"},
-      {false, u"e:\\QVP1.tmp", u"\nEドライブに十分な空き"},
-      {false, u"QVP1.tmp", u"\n ドライブに十分な空き"},
-  };
-  for (const auto& c : cases) {
-    const std::u16string text = WorkFileRetryText(c.withLibrary ? module_ : nullptr, c.path);
-    EXPECT_NE(text.find(c.expected), std::u16string::npos) << Utf16ToUtf8(text);
   }
 }
 
