@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/kernel/files.h"
+#include "platform/user/debug_output.h"
 #include "platform/user/message_box.h"
 #include "render/engine/sink/retry_box.h"
 #include "render/engine/sink/work_file_registry.h"
@@ -45,7 +47,13 @@ int32_t CreateWorkFile(WorkFile* file) {
     Forget(file);
     return -1;
   }
-  RegisterWorkFile(file->path);
+  // The job goes on unregistered (the registry is no reason to fail it), but not silently: a file this
+  // job leaves behind would be found by no later clean-up.
+  if (RegisterWorkFile(file->path) != 0) {
+    const std::u16string line = u"qv: the work file " + std::u16string(file->path) +
+                                u" could not be registered; a later job will not delete it if this one leaves it\n";
+    OutputDebugStringW(line.c_str());
+  }
   file->handle = handle;
   file->size = 0;
   file->position = 0;

@@ -24,7 +24,8 @@ struct WorkFile {
 // (0, or -1, which callers may ignore), else 0.
 int32_t InitWorkFile(WorkFile* file, bool deleteStale, HMODULE module);
 // Closes and deletes a previous file, makes a new "QVP" temporary file, registers it and opens it
-// empty at position 0. -1 when no name or file can be made.
+// empty at position 0. -1 when no name or file can be made. A registration that fails (a path too
+// long for a registry key) does not fail the file: a debug line reports it.
 int32_t CreateWorkFile(WorkFile* file);
 // Closes, deletes and unregisters the file, and resets the record in any case. A file that cannot
 // be deleted keeps its registration. 0, or -1 when the close or the delete failed.

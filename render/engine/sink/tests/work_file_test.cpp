@@ -86,6 +86,29 @@ TEST_F(WorkFileTest, AFileThatIsGoneIsUnregistered) {
   }
 }
 
+// A work file whose path is too long for a registry key is still made, and the missing registration
+// is reported rather than passed over.
+TEST_F(WorkFileTest, AFileThatCannotBeRegisteredIsReported) {
+  const std::u16string folder = u"C:\\" + std::u16string(241, u'w');
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  machine().SetKnob("env.TMP", Utf16ToUtf8(folder));
+  WorkFile file;
+  InitWorkFile(&file, false, module_);
+  ASSERT_EQ(CreateWorkFile(&file), 0);
+  EXPECT_GT(std::u16string(file.path).size(), 255u);
+  EXPECT_TRUE(IsWorkFileOpen(&file));
+  EXPECT_TRUE(ListRegisteredWorkFiles(kDefaultWorkFileRegistryBase).empty());
+  std::vector<std::u16string> lines;
+  for (const auto& call : user::Recorder::Calls())
+    if (call.function == "OutputDebugStringW") lines.push_back(call.texts[0]);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], u"qv: the work file " + std::u16string(file.path) +
+                          u" could not be registered; a later job will not delete it if this one leaves it\n");
+  const std::u16string path = file.path;
+  EXPECT_EQ(CloseAndDeleteWorkFile(&file), 0);
+  EXPECT_FALSE(MachineFile(path));
+}
+
 TEST_F(WorkFileTest, RefusesBadInputWithoutTouchingTheFile) {
   WorkFile closed;
   InitWorkFile(&closed, false, module_);
