@@ -61,10 +61,7 @@ void WorkFiles(const std::optional<std::string>& printerName, bool clean) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
-  auto* workfiles = render->add_subcommand(
-      "workfiles",
-      "list the render engine's registered work files (path, registration time, present/locked/missing); --clean "
-      "deletes what a job's clean-up would and prints what it removed and kept");
+  auto* workfiles = render->add_subcommand("workfiles", "registered work files and their state; --clean cleans up");
   auto printer = std::make_shared<std::string>();
   auto clean = std::make_shared<bool>(false);
   workfiles->add_option("printer", *printer, "installed printer whose driver key holds the registrations");
