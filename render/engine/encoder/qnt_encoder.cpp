@@ -137,7 +137,7 @@ class OpWriter {
   }
   OpWriter& Bytes(const uint8_t* data, uint32_t length) {
     if (length == 0) return *this;
-    Part();
+    Flush();
     if (!failed_ || writeAll_) Send(data, length);
     return *this;
   }
