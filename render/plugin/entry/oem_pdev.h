@@ -15,6 +15,7 @@
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/document_info.h"
+#include "render/plugin/entry/render_device_bridge.h"
 
 class CDeviceDescription_PlugIn;
 
@@ -108,6 +109,8 @@ class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
   // Declared before the model, so that it goes after it: the model calls it to the end.
   std::unique_ptr<IPrintCoreHelperUni, HelperRelease> dcHelper_;
   std::unique_ptr<CDeviceModelMgrDdm> model_;
+  // The device seam the engine reaches through this owner.
+  CRenderDeviceBridge deviceBridge_{this};
 };
 
 // The job services the render engine reaches through its record's back pointer.
