@@ -15,7 +15,7 @@
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/document_info.h"
-#include "render/plugin/entry/render_device_bridge.h"
+#include "render/engine/record/render_device.h"
 
 class CDeviceDescription_PlugIn;
 
@@ -67,6 +67,24 @@ class COemPDEVBase {
  protected:
   std::unique_ptr<DocumentInfoUni> documentInfo_;
   std::vector<BYTE> privateCopy_;
+};
+
+// The plug-in's answer to the render engine's device seam: the numbered attributes, capabilities,
+// print type and feature values of the job's device, over the plug-in's own functions
+// (render_device_bridge.cpp) and the per-PDEV object it belongs to.
+class CRenderDeviceBridge : public qv::render::IRenderDevice {
+ public:
+  explicit CRenderDeviceBridge(RenderPdevOwner* owner) : owner_(owner) {}
+
+  int32_t GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t size) override;
+  uint32_t GetDeviceAttributeByType(uint16_t id, uint16_t type) override;
+  std::u16string GetDeviceAttributeText(uint16_t id) override;
+  bool IsCapSupported(uint32_t capability) override;
+  std::optional<std::string> GetJobPrintType() override;
+  std::optional<std::string> GetFeatureValue(std::string_view feature) override;
+
+ private:
+  RenderPdevOwner* owner_;
 };
 
 class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
