@@ -237,7 +237,10 @@ class JobReader {
       } else if (cursor_.StartsWith("@PJL")) {
         const std::string_view line = Line("job-control line");
         Emit(errorAt_, "pjl", "text=" + Quoted(line));
-        if (stopAtEnterLanguage && IsEnterLanguage(line)) return true;
+        if (stopAtEnterLanguage && IsEnterLanguage(line)) {
+          language_ = LanguageOf(line);
+          return true;
+        }
       } else if (cursor_.Peek() == '\r' || cursor_.Peek() == '\n') {
         cursor_.Skip(1);
       } else {
@@ -245,6 +248,16 @@ class JobReader {
       }
     }
     return false;
+  }
+
+  // The name after '=' of an "@PJL ENTER LANGUAGE=NAME" line, in upper case.
+  static std::string LanguageOf(std::string_view line) {
+    const size_t equals = line.find('=');
+    std::string name;
+    if (equals == std::string_view::npos) return name;
+    for (char c : line.substr(equals + 1))
+      if (c != ' ') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
   }
 
   static bool IsEnterLanguage(std::string_view line) {
@@ -268,11 +281,14 @@ class JobReader {
     const bool hadControl = cursor_.StartsWith(kUniversalExit) || cursor_.StartsWith("@PJL");
     const bool entered = ReadControlLines(true);
     errorAt_ = cursor_.Position();
-    if (hadControl && !entered && !cursor_.AtEnd())
-      throw Unreadable{"job-control block does not enter the language"};
+    if (hadControl && !entered && !cursor_.AtEnd()) throw Unreadable{"job-control block does not enter the language"};
   }
 
   void ReadVersionLines() {
+    // A job whose body is empty goes straight on to its trailer.
+    if (cursor_.AtEnd() || cursor_.StartsWith(kUniversalExit)) return;
+    errorAt_ = cursor_.Position();
+    if (!language_.empty() && language_ != "QNT") throw Unreadable{"the job enters " + language_ + ", not QNT"};
     while (!cursor_.AtEnd() && cursor_.Peek() == '%') {
       errorAt_ = cursor_.Position();
       Emit(errorAt_, "version", "text=" + Quoted(Line("version line")));
@@ -281,6 +297,7 @@ class JobReader {
   }
 
   void ReadOperators() {
+    if (versionLines_ == 0 && cursor_.StartsWith(kUniversalExit)) return;
     while (!cursor_.AtEnd()) {
       errorAt_ = cursor_.Position();
       if (!cursor_.Has(2)) throw Unreadable{"one byte where an operator should start"};
@@ -304,6 +321,7 @@ class JobReader {
     }
   }
 
+  // After 'EB', or after a job-control block with an empty body: universal exits and PJL lines.
   void ReadTrailer() {
     if (cursor_.AtEnd()) return;
     ReadControlLines(false);
@@ -314,8 +332,8 @@ class JobReader {
   // The size of the glyph record that follows, from its header word.
   uint64_t GlyphRecord(OperandReader& r) {
     if (!cursor_.Has(4)) throw Unreadable{"glyph record header runs past the end"};
-    const uint32_t header = static_cast<uint32_t>(cursor_.Peek()) << 24 | cursor_.Peek(1) << 16 |
-                            cursor_.Peek(2) << 8 | cursor_.Peek(3);
+    const uint32_t header =
+        static_cast<uint32_t>(cursor_.Peek()) << 24 | cursor_.Peek(1) << 16 | cursor_.Peek(2) << 8 | cursor_.Peek(3);
     // Bitmap records carry 0x400000 over their size; outline records keep it in the low 18 bits.
     const uint32_t size = (header & 0x400000) ? (header & 0x3FFFFF) : (header & 0x3FFFF);
     if (size < 4) throw Unreadable{"glyph record of " + Number(static_cast<int64_t>(size)) + " bytes"};
@@ -335,9 +353,10 @@ class JobReader {
       cursor_.Skip(5);
       return;
     }
-    const bool floats = cursor_.Has(15) && p[8] == 1 && p[9] == 0 && p[10] == 0 && p[11] == 0 && p[12] == 0 &&
-                        p[13] == 0 && p[14] == 1;
-    if (!floats) throw Unreadable{cursor_.Has(9) ? "operands of 'DE' match neither form" : "truncated operands of 'DE'"};
+    const bool floats =
+        cursor_.Has(15) && p[8] == 1 && p[9] == 0 && p[10] == 0 && p[11] == 0 && p[12] == 0 && p[13] == 0 && p[14] == 1;
+    if (!floats)
+      throw Unreadable{cursor_.Has(9) ? "operands of 'DE' match neither form" : "truncated operands of 'DE'"};
     r.Float("x");
     r.Float("y");
     cursor_.Skip(7);
@@ -547,6 +566,7 @@ class JobReader {
   QntReading reading_;
   size_t errorAt_ = 0;
   int versionLines_ = 0;
+  std::string language_;  // as the job-control block enters it
 };
 
 }  // namespace

@@ -14,6 +14,29 @@ namespace qv::render {
 
 namespace {
 
+// Inlined into the polyline loop, which spends most of its time here.
+inline uint32_t EncodeVarInt(int32_t value, uint8_t* out) {
+  const uint32_t sign = value < 0 ? 0x40 : 0;
+  const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  // Polyline steps are mostly short: one or two bytes, chosen without a branch (steps switch
+  // between the two at random, and a mispredicted branch costs more than the encoding). The second
+  // byte is stored either way; it counts only for two.
+  if (m < 8192) {
+    const uint32_t two = m >= 64;
+    out[0] = static_cast<uint8_t>(two ? 0x80 | sign | (m >> 7) : sign | m);
+    out[1] = static_cast<uint8_t>(m & 0x7F);
+    return 1 + two;
+  }
+  const uint32_t n = m < 0x100000 ? 3 : m < 0x8000000 ? 4 : 5;
+  const uint32_t firstShift = 7 * (n - 1);
+  out[0] = static_cast<uint8_t>(0x80 | sign | ((m >> firstShift) & 0x3F));
+  for (uint32_t i = 1; i < n; ++i) {
+    const uint32_t shift = 7 * (n - 1 - i);
+    out[i] = static_cast<uint8_t>(((m >> shift) & 0x7F) | (i + 1 < n ? 0x80 : 0));
+  }
+  return n;
+}
+
 constexpr QntOnFailure kStop = QntOnFailure::kStop;
 constexpr QntOnFailure kAll = QntOnFailure::kWriteAll;
 
@@ -56,10 +79,8 @@ constexpr QntOpRow kOps[] = {
     {QntOp::AN, "AN", "s16 x, s16 y, byte target, colour, byte hatch", kStop},
     {QntOp::An, "An", "f32 x, f32 y, byte target, f32 colour, byte hatch", kStop},
     {QntOp::AO, "AO", "s16 x, s16 y, byte target, colour, byte 1, u16 w, u16 h, bytes[h x ((w + 7) / 8)]", kStop},
-    {QntOp::Ao, "Ao", "f32 x, f32 y, byte target, f32 colour, byte 1, u16 w, u16 h, bytes[h x ((w + 7) / 8)]",
-     kStop},
-    {QntOp::AP, "AP", "s16 x, s16 y, byte target, byte space, byte bits, u16 w, u16 h, byte 1, u32 n, bytes[n]",
-     kStop},
+    {QntOp::Ao, "Ao", "f32 x, f32 y, byte target, f32 colour, byte 1, u16 w, u16 h, bytes[h x ((w + 7) / 8)]", kStop},
+    {QntOp::AP, "AP", "s16 x, s16 y, byte target, byte space, byte bits, u16 w, u16 h, byte 1, u32 n, bytes[n]", kStop},
     {QntOp::AQ, "AQ", "byte target, byte mode, colour", kStop},
     {QntOp::BA, "BA", "", kStop},
     {QntOp::BB, "BB", "s16 x, s16 y", kStop},
@@ -130,9 +151,16 @@ class OpWriter {
     return *this;
   }
   OpWriter& Float(float v) { return Long(std::bit_cast<uint32_t>(v)); }
-  OpWriter& VarInt(int32_t v) {
-    Reserve(5);
-    used_ += QntEncodeVarInt(v, buffer_ + used_);
+  // Point differences as pairs of variable-length integers. The position is kept in a local: a
+  // store through the byte buffer could otherwise alias the member and force it back to memory.
+  OpWriter& Deltas(std::span<const QntDelta> deltas) {
+    for (const QntDelta& d : deltas) {
+      Reserve(10);
+      uint8_t* p = buffer_ + used_;
+      p += EncodeVarInt(d.dx, p);
+      p += EncodeVarInt(d.dy, p);
+      used_ = static_cast<uint32_t>(p - buffer_);
+    }
     return *this;
   }
   OpWriter& Bytes(const uint8_t* data, uint32_t length) {
@@ -169,7 +197,7 @@ class OpWriter {
   bool writeAll_;
   bool failed_ = false;
   uint32_t used_ = 0;
-  uint8_t buffer_[256];
+  uint8_t buffer_[1024];
 };
 
 int32_t Write(IByteSink& sink, const uint8_t* data, uint32_t length) {
@@ -184,10 +212,8 @@ bool PutColour(OpWriter& w, const QntColour& colour, bool asFloats) {
   if (!ValidSpace(colour.space)) return false;
   const int count = colour.space == kQntSpaceGrey ? 1 : 3;
   for (int i = 0; i < count; ++i) {
-    if (asFloats)
-      w.Float(static_cast<float>(colour.bytes[i]) / 255.0f);
-    else
-      w.Byte(colour.bytes[i]);
+    if (asFloats) w.Float(static_cast<float>(colour.bytes[i]) / 255.0f);
+    else w.Byte(colour.bytes[i]);
   }
   return true;
 }
@@ -203,9 +229,7 @@ void PutMatrix(OpWriter& w, const float m[6]) {
   for (int i = 0; i < 6; ++i) w.Float(m[i]).Part();
 }
 
-float TenthRounded(double millimetres) {
-  return static_cast<float>(std::trunc(millimetres * 10.0 + 0.5) / 10.0);
-}
+float TenthRounded(double millimetres) { return static_cast<float>(std::trunc(millimetres * 10.0 + 0.5) / 10.0); }
 
 bool FitsS16(int32_t v) { return v >= -32768 && v <= 32767; }
 
@@ -245,18 +269,7 @@ int32_t QntWriteLong(IByteSink& sink, uint32_t value) {
 
 int32_t QntWriteFloat(IByteSink& sink, float value) { return QntWriteLong(sink, std::bit_cast<uint32_t>(value)); }
 
-uint32_t QntEncodeVarInt(int32_t value, uint8_t* out) {
-  const uint32_t sign = value < 0 ? 0x40 : 0;
-  const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  const uint32_t n = m < 64 ? 1 : m < 8192 ? 2 : m < 0x100000 ? 3 : m < 0x8000000 ? 4 : 5;
-  const uint32_t firstShift = 7 * (n - 1);
-  out[0] = static_cast<uint8_t>((n > 1 ? 0x80 : 0) | sign | ((m >> firstShift) & 0x3F));
-  for (uint32_t i = 1; i < n; ++i) {
-    const uint32_t shift = 7 * (n - 1 - i);
-    out[i] = static_cast<uint8_t>(((m >> shift) & 0x7F) | (i + 1 < n ? 0x80 : 0));
-  }
-  return n;
-}
+uint32_t QntEncodeVarInt(int32_t value, uint8_t* out) { return EncodeVarInt(value, out); }
 
 int32_t QntWriteVarInt(IByteSink& sink, int32_t value) {
   uint8_t b[5];
@@ -271,10 +284,20 @@ int32_t QntWriteBytes(IByteSink& sink, const uint8_t* data, uint32_t length) {
 
 uint32_t QntTypedValueWidth(uint32_t type, uint32_t length) {
   switch (type) {
-    case 0: case 1: return 3;
-    case 2: case 6: case 7: case 12: return 1;
-    case 3: case 11: case 14: return 4;
-    case 4: case 5: case 9: case 10: case 13: return 2;
+    case 0:
+    case 1: return 3;
+    case 2:
+    case 6:
+    case 7:
+    case 12: return 1;
+    case 3:
+    case 11:
+    case 14: return 4;
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 13: return 2;
     case 8: return length;
     default: return 0;
   }
@@ -283,18 +306,27 @@ uint32_t QntTypedValueWidth(uint32_t type, uint32_t length) {
 int32_t QntWriteTypedValue(IByteSink& sink, uint32_t type, const void* value, uint32_t length) {
   if (!value) return -1;
   switch (type) {
-    case 0: case 1: {
+    case 0:
+    case 1: {
       uint32_t v;
       std::memcpy(&v, value, sizeof v);
       return QntWrite24(sink, v);
     }
-    case 2: case 6: case 7: case 12: return QntWriteByte(sink, *static_cast<const uint8_t*>(value));
-    case 3: case 11: {
+    case 2:
+    case 6:
+    case 7:
+    case 12: return QntWriteByte(sink, *static_cast<const uint8_t*>(value));
+    case 3:
+    case 11: {
       float v;
       std::memcpy(&v, value, sizeof v);
       return QntWriteFloat(sink, v);
     }
-    case 4: case 5: case 9: case 10: case 13: {
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 13: {
       uint16_t v;
       std::memcpy(&v, value, sizeof v);
       return QntWriteWord(sink, v);
@@ -411,10 +443,14 @@ int32_t QntWriteAa(IByteSink& sink, const float matrix[6]) {
 
 int32_t QntWriteAB(IByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   return OpWriter(sink, QntOp::AB)
-      .Word(static_cast<uint16_t>(left)).Part()
-      .Word(static_cast<uint16_t>(top)).Part()
-      .Word(static_cast<uint16_t>(right)).Part()
-      .Word(static_cast<uint16_t>(bottom)).Done();
+      .Word(static_cast<uint16_t>(left))
+      .Part()
+      .Word(static_cast<uint16_t>(top))
+      .Part()
+      .Word(static_cast<uint16_t>(right))
+      .Part()
+      .Word(static_cast<uint16_t>(bottom))
+      .Done();
 }
 
 int32_t QntWriteAb(IByteSink& sink, float left, float top, float right, float bottom) {
@@ -467,16 +503,22 @@ int32_t QntWriteAM(IByteSink& sink, uint8_t target, const QntColour& colour) {
 }
 
 namespace {
+// What hatch and pattern brushes begin with: origin (16-bit or float), target and colour (as bytes
+// or floats with the origin); false for a bad colour space, after its byte.
+template <class Coord>
+bool BrushHead(OpWriter& w, Coord x, Coord y, uint8_t target, const QntColour& colour) {
+  constexpr bool floats = std::is_same_v<Coord, float>;
+  if constexpr (floats) w.Float(x).Float(y);
+  else w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y));
+  w.Byte(target);
+  return PutColour(w, colour, floats);
+}
+
 template <class Coord>
 int32_t WriteHatch(IByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target, const QntColour& colour,
                    uint8_t hatch) {
   OpWriter w(sink, op);
-  if constexpr (std::is_same_v<Coord, float>)
-    w.Float(x).Float(y);
-  else
-    w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y));
-  w.Byte(target);
-  if (!PutColour(w, colour, std::is_same_v<Coord, float>)) return w.Done() | -1;
+  if (!BrushHead(w, x, y, target, colour)) return w.Done() | -1;
   return w.Byte(hatch).Done();
 }
 
@@ -486,12 +528,7 @@ int32_t WritePattern(IByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target
   const uint32_t length = static_cast<uint32_t>(height) * ((width + 7u) / 8u);
   if (length != 0 && !bits) return -1;
   OpWriter w(sink, op);
-  if constexpr (std::is_same_v<Coord, float>)
-    w.Float(x).Float(y);
-  else
-    w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y));
-  w.Byte(target);
-  if (!PutColour(w, colour, std::is_same_v<Coord, float>)) return w.Done() | -1;
+  if (!BrushHead(w, x, y, target, colour)) return w.Done() | -1;
   return w.Byte(1).Word(width).Word(height).Bytes(bits, length).Done();
 }
 }  // namespace
@@ -511,12 +548,19 @@ int32_t QntWriteAo(IByteSink& sink, float x, float y, uint8_t target, const QntC
   return WritePattern(sink, QntOp::Ao, x, y, target, colour, width, height, bits);
 }
 
-int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits,
-                   uint16_t width, uint16_t height, const uint8_t* samples, uint32_t length) {
+int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits, uint16_t width,
+                   uint16_t height, const uint8_t* samples, uint32_t length) {
   if (length != 0 && !samples) return -1;
   return OpWriter(sink, QntOp::AP)
-      .Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y))
-      .Byte(target).Byte(space).Byte(bits).Word(width).Word(height).Byte(1).Long(length)
+      .Word(static_cast<uint16_t>(x))
+      .Word(static_cast<uint16_t>(y))
+      .Byte(target)
+      .Byte(space)
+      .Byte(bits)
+      .Word(width)
+      .Word(height)
+      .Byte(1)
+      .Long(length)
       .Bytes(samples, length)
       .Done();
 }
@@ -548,8 +592,7 @@ int32_t QntWriteB0(IByteSink& sink, std::span<const QntDelta> deltas) {
   if (deltas.size() > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::B0);
   w.Word(static_cast<uint16_t>(deltas.size()));
-  for (const QntDelta& d : deltas) w.VarInt(d.dx).VarInt(d.dy);
-  return w.Done();
+  return w.Deltas(deltas).Done();
 }
 
 int32_t QntWriteBp(IByteSink& sink, std::span<const QntPointF> points) {
@@ -581,8 +624,10 @@ int32_t QntWriteBD(IByteSink& sink) { return Bare(sink, QntOp::BD); }
 
 int32_t QntWriteCG(IByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   return OpWriter(sink, QntOp::CG)
-      .Word(static_cast<uint16_t>(left)).Word(static_cast<uint16_t>(top))
-      .Word(static_cast<uint16_t>(right)).Word(static_cast<uint16_t>(bottom))
+      .Word(static_cast<uint16_t>(left))
+      .Word(static_cast<uint16_t>(top))
+      .Word(static_cast<uint16_t>(right))
+      .Word(static_cast<uint16_t>(bottom))
       .Done();
 }
 int32_t QntWriteCg(IByteSink& sink, float left, float top, float right, float bottom) {
@@ -598,7 +643,14 @@ int32_t QntWriteAV(IByteSink& sink, uint8_t format, uint8_t depth, uint16_t entr
                    uint16_t length) {
   if (length != 0 && !palette) return -1;
   return OpWriter(sink, QntOp::AV)
-      .Byte(format).Part().Byte(depth).Part().Word(entries).Part().Word(length).Part()
+      .Byte(format)
+      .Part()
+      .Byte(depth)
+      .Part()
+      .Word(entries)
+      .Part()
+      .Word(length)
+      .Part()
       .Bytes(palette, length)
       .Done();
 }
@@ -619,7 +671,8 @@ int32_t QntWriteCq(IByteSink& sink, const QntImageHeader& h) {
   w.Byte(h.dataFlag);
   if (h.dataFlag == kQntSamples) {
     w.Byte(h.format);
-    if (hasPalette) w.Byte(h.paletteDepth).Word(h.paletteEntries).Word(h.paletteLength).Bytes(h.palette, h.paletteLength);
+    if (hasPalette)
+      w.Byte(h.paletteDepth).Word(h.paletteEntries).Word(h.paletteLength).Bytes(h.palette, h.paletteLength);
     w.Byte(1).Byte(h.bitsPerSample).Byte(h.method).Long(h.sampleLength);
   }
   return w.Done();
@@ -648,8 +701,12 @@ int32_t QntWriteDb(IByteSink& sink, const float matrix[6]) {
 int32_t QntWriteDC(IByteSink& sink, int16_t x, int16_t y, int16_t advance, const uint8_t* codes, uint16_t length) {
   if (length != 0 && !codes) return -1;
   return OpWriter(sink, QntOp::DC)
-      .Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(static_cast<uint16_t>(advance))
-      .Word(length).Bytes(codes, length)
+      .Word(static_cast<uint16_t>(x))
+      .Word(static_cast<uint16_t>(y))
+      .Byte(1)
+      .Word(static_cast<uint16_t>(advance))
+      .Word(length)
+      .Bytes(codes, length)
       .Done();
 }
 
@@ -678,10 +735,8 @@ int32_t QntWriteDd(IByteSink& sink, float x, float y, std::span<const float> adv
 
 int32_t QntWriteDE(IByteSink& sink, int32_t x, int32_t y) {
   OpWriter w(sink, QntOp::DE);
-  if (FitsS16(x) && FitsS16(y))
-    w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(0).Word(1);
-  else
-    w.Float(static_cast<float>(x)).Float(static_cast<float>(y)).Byte(1).Float(0.0f).Word(1);
+  if (FitsS16(x) && FitsS16(y)) w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(0).Word(1);
+  else w.Float(static_cast<float>(x)).Float(static_cast<float>(y)).Byte(1).Float(0.0f).Word(1);
   return w.Done();
 }
 
@@ -695,7 +750,12 @@ int32_t QntWriteDL(IByteSink& sink, uint32_t offset) {
 
 int32_t QntWriteDI(IByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
   return OpWriter(sink, QntOp::DI)
-      .Word(static_cast<uint16_t>(x)).Part().Word(static_cast<uint16_t>(y)).Part().Long(offset).Done();
+      .Word(static_cast<uint16_t>(x))
+      .Part()
+      .Word(static_cast<uint16_t>(y))
+      .Part()
+      .Long(offset)
+      .Done();
 }
 
 int32_t QntWriteDi(IByteSink& sink, float x, float y, uint32_t offset) {
@@ -706,7 +766,12 @@ int32_t QntWriteDM(IByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
   const std::optional<uint16_t> units = OffsetUnits(offset);
   if (!units) return -1;
   return OpWriter(sink, QntOp::DM)
-      .Word(static_cast<uint16_t>(x)).Part().Word(static_cast<uint16_t>(y)).Part().Word(*units).Done();
+      .Word(static_cast<uint16_t>(x))
+      .Part()
+      .Word(static_cast<uint16_t>(y))
+      .Part()
+      .Word(*units)
+      .Done();
 }
 
 int32_t QntWriteDm(IByteSink& sink, float x, float y, uint32_t offset) {

@@ -18,11 +18,11 @@
 namespace qv::render {
 
 // ---- primitive writers ----
-int32_t QntWriteByte(IByteSink& sink, uint32_t value);   // the low 8 bits
-int32_t QntWriteWord(IByteSink& sink, uint32_t value);   // the low 16 bits
-int32_t QntWrite24(IByteSink& sink, uint32_t value);     // the low 24 bits
+int32_t QntWriteByte(IByteSink& sink, uint32_t value);  // the low 8 bits
+int32_t QntWriteWord(IByteSink& sink, uint32_t value);  // the low 16 bits
+int32_t QntWrite24(IByteSink& sink, uint32_t value);    // the low 24 bits
 int32_t QntWriteLong(IByteSink& sink, uint32_t value);
-int32_t QntWriteFloat(IByteSink& sink, float value);     // IEEE single, its 32 bits big-endian
+int32_t QntWriteFloat(IByteSink& sink, float value);  // IEEE single, its 32 bits big-endian
 // The signed variable-length integer of the relative polyline: 1 to 5 bytes, bit 0x80 on every byte
 // but the last, the sign as 0x40 of the first byte, the magnitude most significant bits first.
 int32_t QntWriteVarInt(IByteSink& sink, int32_t value);
@@ -39,11 +39,75 @@ uint32_t QntTypedValueWidth(uint32_t type, uint32_t length);
 
 // ---- the operator table ----
 enum class QntOp : uint8_t {
-  EA, EB, Ec, ED, FB, FC, FH, FE, FF, AI, AA, FA, EE, EH, EF, Eg, EP,
-  Aa, AB, Ab, AR, AC, AD, Ad, AE, AF, AG, Ag, AH, Ah, AJ, AK, AL, AM, AN, An, AO, Ao, AP, AQ,
-  BA, BB, Bb, BP, B0, Bp, BU, Bu, BC, BD, CG, Cg, Cc,
-  AV, Cq, Cp,
-  DA, Db, DC, DD, Dc, Dd, DE, DH, DL, DI, Di, DM, Dm,
+  EA,
+  EB,
+  Ec,
+  ED,
+  FB,
+  FC,
+  FH,
+  FE,
+  FF,
+  AI,
+  AA,
+  FA,
+  EE,
+  EH,
+  EF,
+  Eg,
+  EP,
+  Aa,
+  AB,
+  Ab,
+  AR,
+  AC,
+  AD,
+  Ad,
+  AE,
+  AF,
+  AG,
+  Ag,
+  AH,
+  Ah,
+  AJ,
+  AK,
+  AL,
+  AM,
+  AN,
+  An,
+  AO,
+  Ao,
+  AP,
+  AQ,
+  BA,
+  BB,
+  Bb,
+  BP,
+  B0,
+  Bp,
+  BU,
+  Bu,
+  BC,
+  BD,
+  CG,
+  Cg,
+  Cc,
+  AV,
+  Cq,
+  Cp,
+  DA,
+  Db,
+  DC,
+  DD,
+  Dc,
+  Dd,
+  DE,
+  DH,
+  DL,
+  DI,
+  Di,
+  DM,
+  Dm,
   kCount
 };
 
@@ -144,8 +208,8 @@ int32_t QntWriteAO(IByteSink& sink, int16_t x, int16_t y, uint8_t target, const 
                    uint16_t height, const uint8_t* bits);
 int32_t QntWriteAo(IByteSink& sink, float x, float y, uint8_t target, const QntColour& colour, uint16_t width,
                    uint16_t height, const uint8_t* bits);
-int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits,
-                   uint16_t width, uint16_t height, const uint8_t* samples, uint32_t length);
+int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits, uint16_t width,
+                   uint16_t height, const uint8_t* samples, uint32_t length);
 int32_t QntWriteAQ(IByteSink& sink, uint8_t target, uint8_t mode, const QntColour& colour);
 
 // ---- paths and shapes ----

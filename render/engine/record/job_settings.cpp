@@ -75,7 +75,8 @@ void FillColour(JobSettings& s, Attributes& a) {
 int32_t FillSides(JobSettings& s, Attributes& a) {
   switch (a.Enum(16)) {
     case 1: s.sides = 1; return 0;
-    case 2: case 3: s.sides = 2; return 0;
+    case 2:
+    case 3: s.sides = 2; return 0;
     default: return -1;
   }
 }
@@ -119,10 +120,8 @@ void FillBooklet(JobSettings& s, Attributes& a) {
 
 void FillSheetDrawTexts(JobSettings& s, Attributes& a) {
   if (!a.Text(297) || !a.Text(299)) return;
-  if (a.Set(1288))
-    s.sheetDrawFront = 1;
-  else
-    s.sheetDrawBack = 1;
+  if (a.Set(1288)) s.sheetDrawFront = 1;
+  else s.sheetDrawBack = 1;
   s.sheetDrawFlag = static_cast<int32_t>(a.Flags(1286));
   s.sheetDrawValue = static_cast<int32_t>(a.Flags(1287));
 }
@@ -153,7 +152,8 @@ void FillCovers(JobSettings& s, Attributes& a) {
   s.backCoverTray = a.Enum(408);
   s.insertTray = static_cast<int16_t>(a.Enum(409));
   for (int i = 0; i < kInsertEntries; ++i) s.insertAfterSheet[i] = a.Enum(static_cast<uint16_t>(1834 + i));
-  if (s.printType == kPrintTypeSaveToMailBox && a.Cap(kCapConstBoxPrint)) s.coverMode = s.backCover = s.sheetInserts = 0;
+  if (s.printType == kPrintTypeSaveToMailBox && a.Cap(kCapConstBoxPrint))
+    s.coverMode = s.backCover = s.sheetInserts = 0;
 }
 
 void FillSheetDrawTrays(JobSettings& s, Attributes& a) {
@@ -165,10 +165,8 @@ void FillSheetDrawTrays(JobSettings& s, Attributes& a) {
       s.sheetDrawTrays[i] = a.Enum(static_cast<uint16_t>(351 + i));
     }
   }
-  s.sheetDrawBooklet = s.sheetDrawTrayFlag && a.Enum(321) == 2 && a.Enum(295) == 1 &&
-                               a.Cap(kCapSwitchBookletHeaderFooter)
-                           ? 1
-                           : 0;
+  s.sheetDrawBooklet =
+      s.sheetDrawTrayFlag && a.Enum(321) == 2 && a.Enum(295) == 1 && a.Cap(kCapSwitchBookletHeaderFooter) ? 1 : 0;
 }
 
 int32_t MatchOf(IRenderDevice& device, std::string_view feature,
@@ -266,9 +264,9 @@ int32_t FillJobSettings(JobSettings& s, IRenderDevice* device) {
                            {{"ShadeRedTextLight", 1}, {"ShadeRedTextDark", 2}, {"UnderlineRedText", 3}}, 0);
   s.prologueDeferred = s.bookletCountInHeader || s.spoolToFile || s.formRegistration ? 1 : 0;
   s.attribute29253Flag = a.Set(29253) ? 1 : 0;
-  s.transparentMethod = static_cast<int16_t>(MatchOf(
-      *device, "TransparentProcessMethod", {{"Type1", 1}, {"Type2", 3}, {"Type3", 2}, {"Type4", 0}},
-      s.transparentMethod));
+  s.transparentMethod =
+      static_cast<int16_t>(MatchOf(*device, "TransparentProcessMethod",
+                                   {{"Type1", 1}, {"Type2", 3}, {"Type3", 2}, {"Type4", 0}}, s.transparentMethod));
   return result;
 }
 

@@ -36,37 +36,58 @@ TEST(QntEncoder, WritesTheDocumentedBytes) {
   Bytes comment = {0x45, 0x50, 0xFF};
   comment.insert(comment.end(), 255, 'x');
   const Golden cases[] = {
-      {"AB rectangle", [](IByteSink& s) { return QntWriteAB(s, 0, 0, 100, 200); },
+      {"AB rectangle",
+       [](IByteSink& s) { return QntWriteAB(s, 0, 0, 100, 200); },
        {0x41, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0xC8}},
-      {"Ab right edge 32768", [](IByteSink& s) { return QntWriteAb(s, 0, 0, 32768, 1); },
+      {"Ab right edge 32768",
+       [](IByteSink& s) { return QntWriteAb(s, 0, 0, 32768, 1); },
        {0x41, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00}},
-      {"B0 one point", [](IByteSink& s) { return QntWriteB0(s, kOnePoint); }, {0x42, 0x30, 0x00, 0x01, 0x05, 0xC0, 0x64}},
-      {"AM RGB", [](IByteSink& s) { return QntWriteAM(s, 2, {kQntSpaceRgb, {0x10, 0x20, 0x30}}); },
+      {"B0 one point",
+       [](IByteSink& s) { return QntWriteB0(s, kOnePoint); },
+       {0x42, 0x30, 0x00, 0x01, 0x05, 0xC0, 0x64}},
+      {"AM RGB",
+       [](IByteSink& s) {
+         return QntWriteAM(s, 2, {kQntSpaceRgb, {0x10, 0x20, 0x30}});
+       },
        {0x41, 0x4D, 0x02, 0x04, 0x10, 0x20, 0x30}},
-      {"AM grey", [](IByteSink& s) { return QntWriteAM(s, 2, {kQntSpaceGrey, {0x80}}); }, {0x41, 0x4D, 0x02, 0x03, 0x80}},
-      {"An grey as a float", [](IByteSink& s) { return QntWriteAn(s, 0, 0, 1, {kQntSpaceGrey, {255}}, 2); },
+      {"AM grey",
+       [](IByteSink& s) {
+         return QntWriteAM(s, 2, {kQntSpaceGrey, {0x80}});
+       },
+       {0x41, 0x4D, 0x02, 0x03, 0x80}},
+      {"An grey as a float",
+       [](IByteSink& s) {
+         return QntWriteAn(s, 0, 0, 1, {kQntSpaceGrey, {255}}, 2);
+       },
        {0x41, 0x6E, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x03, 0x3F, 0x80, 0x00, 0x00, 0x02}},
       {"EP 300 bytes given length 0", [&](IByteSink& s) { return QntWriteEP(s, longText.c_str(), 0); }, comment},
       {"EP given length over 255", [&](IByteSink& s) { return QntWriteEP(s, longText.c_str(), 300); }, comment},
       {"EP given length", [](IByteSink& s) { return QntWriteEP(s, "abc", 2); }, {0x45, 0x50, 0x02, 'a', 'b'}},
-      {"AA code 1", [](IByteSink& s) { return QntWriteAA(s, 1); },
+      {"AA code 1",
+       [](IByteSink& s) { return QntWriteAA(s, 1); },
        {0x41, 0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}},
       {"FH sides 1", [](IByteSink& s) { return QntWriteFH(s, 1); }, {0x46, 0x48, 0x00, 0x02}},
       {"FH sides 2", [](IByteSink& s) { return QntWriteFH(s, 2); }, {0x46, 0x48, 0x01, 0x02}},
       {"FH sides 3", [](IByteSink& s) { return QntWriteFH(s, 3); }, {0x46, 0x48, 0x01, 0x01}},
-      {"Ec custom size", [](IByteSink& s) { return QntWriteEc(s, 2, 1, 'Q', 215.94, 297); },
+      {"Ec custom size",
+       [](IByteSink& s) { return QntWriteEc(s, 2, 1, 'Q', 215.94, 297); },
        {0x45, 0x63, 0x02, 0x01, 0x51, 0x43, 0x57, 0xE6, 0x66, 0x43, 0x94, 0x80, 0x00}},
-      {"Ec named size", [](IByteSink& s) { return QntWriteEc(s, 2, 1, 5, 215.94, 297); }, {0x45, 0x63, 0x02, 0x01, 0x05}},
+      {"Ec named size",
+       [](IByteSink& s) { return QntWriteEc(s, 2, 1, 5, 215.94, 297); },
+       {0x45, 0x63, 0x02, 0x01, 0x05}},
       {"FF both flags", [](IByteSink& s) { return QntWriteFF(s, 1, 1); }, {0x46, 0x46, 0x05}},
       {"FF unsent flags", [](IByteSink& s) { return QntWriteFF(s, -1, -1); }, {0x46, 0x46, 0x00}},
-      {"DE integer form", [](IByteSink& s) { return QntWriteDE(s, -1, 32767); },
+      {"DE integer form",
+       [](IByteSink& s) { return QntWriteDE(s, -1, 32767); },
        {0x44, 0x45, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x01}},
-      {"DE float form past 16 bits", [](IByteSink& s) { return QntWriteDE(s, 32768, 0); },
+      {"DE float form past 16 bits",
+       [](IByteSink& s) { return QntWriteDE(s, 32768, 0); },
        {0x44, 0x45, 0x47, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0x00, 0x01}},
       {"DL offset in 64-byte units", [](IByteSink& s) { return QntWriteDL(s, 0x1000); }, {0x44, 0x4C, 0x00, 0x40}},
-      {"Cp header", [](IByteSink& s) { return QntWriteCp(s, 0, 0, 8, 1, 1, kSquare, 1); },
-       {0x43, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x01, 0x01, 0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x01}},
+      {"Cp header",
+       [](IByteSink& s) { return QntWriteCp(s, 0, 0, 8, 1, 1, kSquare, 1); },
+       {0x43, 0x70, 0, 0, 0, 0,    0,    0, 0, 0, 0x00, 0x08, 0x00, 0x01, 0x01, 0x3F, 0x80, 0,    0,    0,    0,   0,
+        0,    0,    0, 0, 0, 0x3F, 0x80, 0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0x00, 0x00, 0x00, 0x01}},
   };
   for (const Golden& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.name;
 }
@@ -76,13 +97,24 @@ TEST(QntEncoder, WritesVariableLengthIntegers) {
     int32_t value;
     Bytes bytes;
   } cases[] = {
-      {0, {0x00}},         {63, {0x3F}},          {-63, {0x7F}},       {64, {0x80, 0x40}},
-      {100, {0x80, 0x64}}, {-100, {0xC0, 0x64}},  {-5, {0x45}},        {8191, {0xBF, 0x7F}},
-      {-8191, {0xFF, 0x7F}}, {8192, {0x80, 0xC0, 0x00}}, {0xFFFFF, {0xBF, 0xFF, 0x7F}},
-      {0x100000, {0x80, 0xC0, 0x80, 0x00}}, {0x7FFFFFF, {0xBF, 0xFF, 0xFF, 0x7F}},
-      {0x8000000, {0x80, 0xC0, 0x80, 0x80, 0x00}}, {INT32_MIN, {0xC8, 0x80, 0x80, 0x80, 0x00}},
+      {0, {0x00}},
+      {63, {0x3F}},
+      {-63, {0x7F}},
+      {64, {0x80, 0x40}},
+      {100, {0x80, 0x64}},
+      {-100, {0xC0, 0x64}},
+      {-5, {0x45}},
+      {8191, {0xBF, 0x7F}},
+      {-8191, {0xFF, 0x7F}},
+      {8192, {0x80, 0xC0, 0x00}},
+      {0xFFFFF, {0xBF, 0xFF, 0x7F}},
+      {0x100000, {0x80, 0xC0, 0x80, 0x00}},
+      {0x7FFFFFF, {0xBF, 0xFF, 0xFF, 0x7F}},
+      {0x8000000, {0x80, 0xC0, 0x80, 0x80, 0x00}},
+      {INT32_MIN, {0xC8, 0x80, 0x80, 0x80, 0x00}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Written([&](IByteSink& s) { return QntWriteVarInt(s, c.value); }), c.bytes) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(Written([&](IByteSink& s) { return QntWriteVarInt(s, c.value); }), c.bytes) << c.value;
 }
 
 TEST(QntEncoder, WritesEachTypedValueInItsWidth) {
@@ -150,7 +182,10 @@ TEST(QntEncoder, RefusesOperandsItsFieldsCannotHoldBeforeWritingAnything) {
          h.maskFlag = 3;
          return QntWriteCq(s, h);
        }},
-      {"AO bits missing", [](IByteSink& s) { return QntWriteAO(s, 0, 0, 1, {3, {0}}, 8, 1, nullptr); }},
+      {"AO bits missing",
+       [](IByteSink& s) {
+         return QntWriteAO(s, 0, 0, 1, {3, {0}}, 8, 1, nullptr);
+       }},
   };
   for (const auto& c : cases) EXPECT_TRUE(Written(c.write, -1).empty()) << c.name;
 }
@@ -165,7 +200,8 @@ TEST(QntEncoder, BadColourSpaceFailsAfterTheSpaceByte) {
       {"AM", [&](IByteSink& s) { return QntWriteAM(s, 2, bad); }, {0x41, 0x4D, 0x02, 0x05}},
       {"AQ", [&](IByteSink& s) { return QntWriteAQ(s, 2, 1, bad); }, {0x41, 0x51, 0x02, 0x01, 0x05}},
       {"AN", [&](IByteSink& s) { return QntWriteAN(s, 1, 2, 2, bad, 3); }, {0x41, 0x4E, 0, 1, 0, 2, 0x02, 0x05}},
-      {"AO", [&](IByteSink& s) { return QntWriteAO(s, 1, 2, 2, bad, 0, 0, nullptr); },
+      {"AO",
+       [&](IByteSink& s) { return QntWriteAO(s, 1, 2, 2, bad, 0, 0, nullptr); },
        {0x41, 0x4F, 0, 1, 0, 2, 0x02, 0x05}},
   };
   for (const auto& c : cases) EXPECT_EQ(Written(c.write, -1), c.bytes) << c.name;

@@ -32,8 +32,11 @@ class FakeDevice : public IRenderDevice {
     if (it == numbers.end() || unreadable.count(id)) return 0;
     const uint32_t v = static_cast<uint32_t>(it->second);
     switch (type) {
-      case 1: case 4: case 5: return v;
-      case 2: case 3: return v & 0xFFFF;
+      case 1:
+      case 4:
+      case 5: return v;
+      case 2:
+      case 3: return v & 0xFFFF;
       case 8: return v & 0xFF;
       default: return 0;
     }
