@@ -303,40 +303,34 @@ uint32_t QntTypedValueWidth(uint32_t type, uint32_t length) {
   }
 }
 
+namespace {
+// A value of the caller's memory, which need not be aligned for its type.
+template <class T>
+T Loaded(const void* value) {
+  T v;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+}  // namespace
+
 int32_t QntWriteTypedValue(IByteSink& sink, uint32_t type, const void* value, uint32_t length) {
   if (!value) return -1;
   switch (type) {
     case 0:
-    case 1: {
-      uint32_t v;
-      std::memcpy(&v, value, sizeof v);
-      return QntWrite24(sink, v);
-    }
+    case 1: return QntWrite24(sink, Loaded<uint32_t>(value));
     case 2:
     case 6:
     case 7:
-    case 12: return QntWriteByte(sink, *static_cast<const uint8_t*>(value));
+    case 12: return QntWriteByte(sink, Loaded<uint8_t>(value));
     case 3:
-    case 11: {
-      float v;
-      std::memcpy(&v, value, sizeof v);
-      return QntWriteFloat(sink, v);
-    }
+    case 11: return QntWriteFloat(sink, Loaded<float>(value));
     case 4:
     case 5:
     case 9:
     case 10:
-    case 13: {
-      uint16_t v;
-      std::memcpy(&v, value, sizeof v);
-      return QntWriteWord(sink, v);
-    }
+    case 13: return QntWriteWord(sink, Loaded<uint16_t>(value));
     case 8: return QntWriteBytes(sink, static_cast<const uint8_t*>(value), length);
-    case 14: {
-      uint32_t v;
-      std::memcpy(&v, value, sizeof v);
-      return QntWriteLong(sink, v);
-    }
+    case 14: return QntWriteLong(sink, Loaded<uint32_t>(value));
     default: return -1;
   }
 }

@@ -39,60 +39,40 @@ inline const std::vector<QntSample>& QntSamples() {
   static const QntDelta kWide[2] = {{0x100000, -0x8000000}, {0, 63}};
   // A bitmap glyph record of 24 bytes and an outline glyph record of 16 bytes with float points.
   static const std::vector<uint8_t> kBitmapGlyph = [] {
-    std::vector<uint8_t> g(24, 0x11);
-    g[0] = 0x00;
-    g[1] = 0x40;
-    g[2] = 0x00;
-    g[3] = 24;
+    std::vector<uint8_t> g = {0x00, 0x40, 0x00, 24};
+    g.resize(24, 0x11);
     return g;
   }();
   static const std::vector<uint8_t> kOutlineGlyph = [] {
-    std::vector<uint8_t> g(16, 0x22);
-    g[0] = 0x00;
-    g[1] = 0x20;
-    g[2] = 0x00;
-    g[3] = 16;
+    std::vector<uint8_t> g = {0x00, 0x20, 0x00, 16};
+    g.resize(16, 0x22);
     return g;
   }();
-  static const QntImageHeader kIndexed = [] {
-    QntImageHeader h;
-    h.x = 1;
-    h.y = 2;
-    std::copy(kUnit, kUnit + 6, h.matrix);
-    h.width = 8;
-    h.height = 2;
-    h.maskFlag = kQntMask;
-    h.maskLength = 2;
-    h.dataFlag = kQntSamples;
-    h.format = 11;
-    h.paletteEntries = 2;
-    h.paletteLength = 6;
-    h.palette = kSix;
-    h.bitsPerSample = 8;
-    h.sampleLength = 16;
-    return h;
-  }();
-  static const QntImageHeader kCompressed = [] {
-    QntImageHeader h;
-    h.x = 0.5f;
-    h.y = 0;
-    std::copy(kScale, kScale + 6, h.matrix);
-    h.width = 3;
-    h.height = 1;
-    h.dataFlag = kQntSamples;
-    h.format = 4;
-    h.bitsPerSample = 8;
-    h.method = 8;
-    h.sampleLength = 5;
-    return h;
-  }();
-  static const QntImageHeader kEmpty = [] {
-    QntImageHeader h;
-    std::copy(kUnit, kUnit + 6, h.matrix);
-    h.width = 4;
-    h.height = 4;
-    return h;
-  }();
+  static const QntImageHeader kIndexed{.x = 1,
+                                       .y = 2,
+                                       .matrix = {1, 0, 0, 1, 0, 0},
+                                       .width = 8,
+                                       .height = 2,
+                                       .maskFlag = kQntMask,
+                                       .maskLength = 2,
+                                       .dataFlag = kQntSamples,
+                                       .format = 11,
+                                       .paletteEntries = 2,
+                                       .paletteLength = 6,
+                                       .palette = kSix,
+                                       .bitsPerSample = 8,
+                                       .sampleLength = 16};
+  static const QntImageHeader kCompressed{.x = 0.5f,
+                                          .y = 0,
+                                          .matrix = {1.5f, 0, 0, 1.5f, -3, 4},
+                                          .width = 3,
+                                          .height = 1,
+                                          .dataFlag = kQntSamples,
+                                          .format = 4,
+                                          .bitsPerSample = 8,
+                                          .method = 8,
+                                          .sampleLength = 5};
+  static const QntImageHeader kEmpty{.matrix = {1, 0, 0, 1, 0, 0}, .width = 4, .height = 4};
 
   static const std::vector<QntSample> samples = {
       {QntOp::EA, [](IByteSink& s) { return QntWriteEA(s, 0x90); }, {}, "EA byte=0x90"},
