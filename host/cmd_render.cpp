@@ -428,10 +428,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   pdevCommand->add_option("printer", *pdevPrinter, "installed printer")->required();
   pdevCommand->callback([pdevPrinter] { EnablePdev(*pdevPrinter); });
 
-  auto* jobSettings = render->add_subcommand(
-      "jobsettings",
-      "make the render engine's record as EnablePDEV does and print the job settings record filled from it, one "
-      "\"name value\" line per field, then the fill's result");
+  auto* jobSettings =
+      render->add_subcommand("jobsettings", "the job settings record as a document start fills it, one field a line");
   auto jobPrinter = std::make_shared<std::string>();
   auto jobSets = std::make_shared<std::vector<std::string>>();
   jobSettings->add_option("printer", *jobPrinter, "installed printer")->required();
