@@ -179,13 +179,10 @@ int SavingKindOf(int store) {
 // The current option as shown: a setting that holds a block of bytes (read as its hex text) is
 // shortened unless --full.
 std::string CurrentText(CDeviceModelMgr& manager, const std::string& feature, const std::string& current) {
-  if (current.size() <= 2 * qvhost::kShortBinaryBytes || current.size() % 2 ||
-      current.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return qvhost::Field(current);
-  std::vector<BYTE> held(current.size() / 2);
-  if (manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(held.size())) != S_OK)
-    return qvhost::Field(current);
-  return qvhost::HexText(current);
+  return qvhost::SettingText(current, [&] {
+    std::vector<BYTE> held(current.size() / 2);
+    return manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(held.size())) == S_OK;
+  });
 }
 
 void Show(const std::string& name, const std::vector<std::string>& only) {
@@ -196,8 +193,8 @@ void Show(const std::string& name, const std::vector<std::string>& only) {
   manager.GetFeatureNames(features);
   for (const auto& wanted : only)
     if (std::find(features.begin(), features.end(), wanted) == features.end())
-      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(wanted) + "\" (the features: qvhost model show " +
-                                     qvhost::Field(name) + ")",
+      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(wanted) +
+                                     "\" (the features: qvhost model show \"" + qvhost::Field(name) + "\")",
                                  2};
   std::cout << "core " << model.CoreName() << "\n";
   std::set<std::string> shown;

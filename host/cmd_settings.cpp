@@ -43,6 +43,7 @@
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/devmode.h"
 #include "platform/base/utf.h"
@@ -184,23 +185,33 @@ void CheckSettingName(CPrinterDriverSettings& settings, int kind) {
         2};
 }
 
+// A value as shown: a block of bytes shortened unless --full, control characters escaped. The text
+// is a copy: a store's next answer reuses the buffer its last one pointed into.
+std::string ValueText(CPrinterDriverSettings& settings, const std::string& feature, const std::string text) {
+  return qvhost::SettingText(text, [&] {
+    std::vector<BYTE> held(text.size() / 2);
+    DWORD size = static_cast<DWORD>(held.size());
+    return settings.GetFeatureData(feature.c_str(), held.data(), &size) == S_OK;
+  });
+}
+
 // One line per description feature: its store, value and state.
 void PrintFeatures(PrinterSettings& opened) {
   CPrinterDriverSettings& settings = opened.Settings();
   for (const std::string& feature : FeatureNames(opened.Description())) {
     const int store = settings.FindStoreOf(feature.c_str());
     if (store < 0) {
-      std::cout << "feature " << feature << "\tno store\n";
+      std::cout << "feature " << qvhost::Field(feature) << "\tno store\n";
       continue;
     }
     LPCSTR text = nullptr;
     const bool got = settings.GetOption(nullptr, 0, feature.c_str(), &text) == S_OK && text;
     if (!got && store == CPrinterDriverSettings::kDevmodeStore) {
-      std::cout << "feature " << feature << "\tstore 0\tno value\tthe DEVMODE holds no private part\n";
+      std::cout << "feature " << qvhost::Field(feature) << "\tstore 0\tno value\tthe DEVMODE holds no private part\n";
       continue;
     }
-    std::cout << "feature " << feature << "\tstore " << store << "\t"
-              << (got ? "value=" + std::string(text) : std::string("no value")) << "\t"
+    std::cout << "feature " << qvhost::Field(feature) << "\tstore " << store << "\t"
+              << (got ? "value=" + ValueText(settings, feature, text) : std::string("no value")) << "\t"
               << (store == CPrinterDriverSettings::kDevmodeStore &&
                           settings.GetFeatureState(store, feature.c_str()) == 3
                       ? std::string("from the DEVMODE")
@@ -236,20 +247,21 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
   for (const std::string& pair : pairs) {
     const auto equals = pair.find('=');
     if (equals == std::string::npos || equals == 0)
-      throw qvhost::CommandError{"expected FEATURE=VALUE, got \"" + pair + "\"", 2};
+      throw qvhost::CommandError{"expected FEATURE=VALUE, got \"" + qvhost::Field(pair) + "\"", 2};
     Pair p{pair.substr(0, equals), pair.substr(equals + 1), -1};
     p.store = settings.FindStoreOf(p.feature.c_str());
     if (p.store < 0)
-      throw qvhost::CommandError{"\"" + p.feature + "\" is kept by no setting store of the driver; nothing was saved",
-                                 2};
+      throw qvhost::CommandError{
+          "\"" + qvhost::Field(p.feature) + "\" is kept by no setting store of the driver; nothing was saved", 2};
     // A locked feature reads as its customised default whatever its store holds, so another value
     // written there would be reported saved and never be seen.
     if (std::string locked; opened.LockedOption(p.feature, locked) && p.value != locked)
-      throw qvhost::CommandError{p.feature + " is locked to its customised default" +
-                                 (locked.empty() ? "" : " " + locked) + "; " + pair + " was refused; nothing was saved"};
+      throw qvhost::CommandError{qvhost::Field(p.feature) + " is locked to its customised default" +
+                                 (locked.empty() ? "" : " " + qvhost::Field(locked)) + "; " + qvhost::Field(pair) +
+                                 " was refused; nothing was saved"};
     if (p.store != CPrinterDriverSettings::kTemporaryStore && SavePlace(p.store, kind).empty())
-      throw qvhost::CommandError{"\"" + p.feature + "\" is kept by store " + std::to_string(p.store) + " (" +
-                                     RowName(p.store) + "), which store kind " + std::to_string(kind) +
+      throw qvhost::CommandError{"\"" + qvhost::Field(p.feature) + "\" is kept by store " + std::to_string(p.store) +
+                                     " (" + RowName(p.store) + "), which store kind " + std::to_string(kind) +
                                      " does not save (--kind " + qvhost::StoreKindsThatSave(p.store) +
                                      " do); nothing was saved",
                                  2};
@@ -261,22 +273,26 @@ void Set(const std::string& name, int kind, const std::vector<std::string>& pair
     LPCSTR current = nullptr;
     if (p.store == CPrinterDriverSettings::kDevmodeStore &&
         settings.GetOption(nullptr, 0, p.feature.c_str(), &current) != S_OK)
-      throw qvhost::CommandError{"\"" + p.feature +
+      throw qvhost::CommandError{"\"" + qvhost::Field(p.feature) +
                                      "\" lives in the private DEVMODE part, which the printer's DEVMODE does "
                                      "not hold; nothing was saved",
                                  2};
     if (settings.SetOption(nullptr, 0, p.feature.c_str(), p.value.c_str()) != S_OK)
-      throw qvhost::CommandError{"\"" + p.feature + "\" does not take \"" + p.value + "\"; nothing was saved", 2};
+      throw qvhost::CommandError{
+          "\"" + qvhost::Field(p.feature) + "\" does not take \"" + qvhost::Field(p.value) + "\"; nothing was saved",
+          2};
     devmode = devmode || p.store == CPrinterDriverSettings::kDevmodeStore;
   }
   const bool saved = opened.SaveStores(kind);
   if (devmode) opened.SaveDevmode();
   for (const Pair& p : checked) {
     if (p.store == CPrinterDriverSettings::kTemporaryStore)
-      std::cout << "used " << p.feature << "=" << p.value << " for this save only (temporary, never stored)\n";
+      std::cout << "used " << qvhost::Field(p.feature) << "=" << ValueText(settings, p.feature, p.value)
+                << " for this save only (temporary, never stored)\n";
     else
-      std::cout << (settings.GetStore(p.store)->Problems().empty() ? "saved " : "tried to save ") << p.feature << "="
-                << p.value << " to " << SavePlace(p.store, kind) << "\n";
+      std::cout << (settings.GetStore(p.store)->Problems().empty() ? "saved " : "tried to save ")
+                << qvhost::Field(p.feature) << "=" << ValueText(settings, p.feature, p.value) << " to "
+                << SavePlace(p.store, kind) << "\n";
   }
   if (ReportProblems(settings)) throw qvhost::CommandError{"a store reported a problem", 1};
   if (!saved) throw qvhost::CommandError{"the settings could not all be saved", 1};
@@ -349,12 +365,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* show = group->add_subcommand("show", "load with a store kind and show each feature's store and value");
   show->add_option("PRINTER", printer, "installed printer")->required();
   show->add_option("--kind", kind, "store kind 0 to 10 (default 0; the kinds: qvhost settings --help)");
+  qvhost::AddFullFlag(show);
   show->callback([] { Show(printer, kind); });
 
   auto* set = group->add_subcommand("set", "set values and save them with a store kind");
   set->add_option("PRINTER", printer, "installed printer")->required();
   set->add_option("--kind", kind, "store kind 0 to 10 (default 0; the kinds: qvhost settings --help)");
   set->add_option("SETTINGS", pairs, "FEATURE=VALUE pairs")->required();
+  qvhost::AddFullFlag(set);
   set->callback([] { Set(printer, kind, pairs); });
 
   auto* save = group->add_subcommand("save", "load and save every store with a store kind");
@@ -365,6 +383,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* reset = group->add_subcommand(
       "reset", "the stores back to the description's defaults, saved (kind 7)");
   reset->add_option("PRINTER", printer, "installed printer")->required();
+  qvhost::AddFullFlag(reset);
   reset->callback([] { Reset(printer); });
 });
 

@@ -2,8 +2,9 @@
 
 #include <iostream>
 
-#include "platform/registry/registry.h"
+#include "host/host_printer.h"
 #include "platform/registry/reg_text.h"
+#include "platform/registry/registry.h"
 
 namespace qvhost {
 
@@ -47,6 +48,12 @@ std::string BinaryText(std::span<const std::uint8_t> bytes) {
 std::string HexText(std::string_view hex) {
   if (g_full || hex.size() <= 2 * kShortBinaryBytes) return std::string(hex);
   return std::string(hex.substr(0, 2 * kBinaryPrefixBytes)) + "... (" + std::to_string(hex.size() / 2) + " bytes)";
+}
+
+std::string SettingText(std::string_view text, const std::function<bool()>& heldAsBytes) {
+  const bool hex = text.size() > 2 * kShortBinaryBytes && text.size() % 2 == 0 &&
+                   text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  return hex && heldAsBytes() ? HexText(text) : Field(text);
 }
 
 std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& data) {

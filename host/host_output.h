@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ inline constexpr std::size_t kBinaryPrefixBytes = 16;
 std::string BinaryText(std::span<const std::uint8_t> bytes);
 // The same for a value held as hex text (two digits a byte).
 std::string HexText(std::string_view hex);
+// A setting's value as one field: a block of bytes (hex text longer than kShortBinaryBytes bytes,
+// which `heldAsBytes` confirms the setting holds as bytes) shortened as HexText shortens it; any
+// other text with its control characters escaped (Field).
+std::string SettingText(std::string_view text, const std::function<bool()>& heldAsBytes);
 // A registry or printer-data value as `reg_text.h` writes it, a value shown as hex (binary data)
 // shortened as BinaryText shortens it.
 std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& data);

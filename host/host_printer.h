@@ -22,20 +22,8 @@ inline std::u16string Wide(const std::string& text) {
 // A name or text as one field of a record: control characters escaped as string data is (see
 // qv::registry::OneLineText), so that no name can end a field or a line of the output.
 inline std::string Field(std::u16string_view text) { return qv::registry::OneLineText(text); }
-// The same for 8-bit text (description names, core names): control bytes as \t, \n, \r or \xNN.
-inline std::string Field(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (u < 0x20 || u == 0x7F) out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
-    else out.push_back(c);
-  }
-  return out;
-}
+// The same for 8-bit text (description names, core names, setting values).
+inline std::string Field(std::string_view text) { return qv::registry::OneLineText(text); }
 inline std::string Field(const std::string& text) { return Field(std::string_view(text)); }
 inline std::string Field(const char* text) { return Field(std::string_view(text ? text : "")); }
 

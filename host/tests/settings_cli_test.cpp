@@ -216,4 +216,26 @@ TEST_F(SettingsCliTest, ALockedFeatureOfACustomisedDriverTakesOnlyItsCustomisedD
   EXPECT_EQ(same.out, "saved Finisher=None to printer data and the per-user copy\n");
 }
 
+// A text value with control bytes shows escaped, the one way every command shows it, so that it
+// can neither break a tab-separated line nor reach the terminal as an escape sequence.
+TEST_F(SettingsCliTest, ControlBytesInAValueShowEscapedByEveryCommand) {
+  const auto set = Run({"settings", "set", "Office", "SecurePrintUserID=ab\tc\x1b[31mRED"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const std::string shown = "ab\\tc\\x1b[31mRED";
+  EXPECT_EQ(set.out.rfind("saved SecurePrintUserID=" + shown + " to ", 0), 0u) << set.out;
+  struct Case {
+    std::vector<std::string> command;
+    std::string line;  // the start of the value's line
+    std::string value;
+  } cases[] = {
+      {{"settings", "show", "Office"}, "feature SecurePrintUserID\t", "\tvalue=" + shown + "\t"},
+      {{"model", "show", "Office", "SecurePrintUserID"}, "feature SecurePrintUserID\t", "\tcurrent=" + shown + "\t"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = Line(c.command, c.line);
+    EXPECT_NE(line.find(c.value), std::string::npos) << c.command[0] << ": " << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << c.command[0];
+  }
+}
+
 }  // namespace

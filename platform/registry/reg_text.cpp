@@ -49,9 +49,9 @@ std::u16string Units(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-std::string OneLineText(std::u16string_view text) {
+std::string OneLineText(std::string_view text) {
   std::string out;
-  for (char c : Utf16ToUtf8(text)) {
+  for (char c : text) {
     auto u = static_cast<unsigned char>(c);
     if (c == '\t') out += "\\t";
     else if (c == '\n') out += "\\n";
@@ -64,6 +64,8 @@ std::string OneLineText(std::u16string_view text) {
   }
   return out;
 }
+
+std::string OneLineText(std::u16string_view text) { return OneLineText(std::string_view(Utf16ToUtf8(text))); }
 
 namespace {
 

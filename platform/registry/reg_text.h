@@ -24,6 +24,8 @@ namespace qv::registry {
 // control characters as \t, \n, \r and \xNN, exactly as string data shows. Names (of values, keys,
 // printers, forms) are written this way too, so that no name can start or split a record.
 std::string OneLineText(std::u16string_view text);
+// The same for 8-bit text (UTF-8 or bytes as they came), byte for byte.
+std::string OneLineText(std::string_view text);
 // "REG_SZ", "REG_DWORD", ...; an unknown type is "REG_<number>".
 std::string TypeName(DWORD type);
 // Accepts the names above with or without "REG_", in any case, and "REG_<number>".
