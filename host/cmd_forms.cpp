@@ -115,6 +115,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     form.imageableArea = add.area.empty() ? RECTL{0, 0, add.width, add.height}
                                           : RECTL{add.area[0], add.area[1], add.area[2], add.area[3]};
     if (DWORD error = qv::spooler::AddForm(form)) throw qvhost::CommandError{Explain(error, add.name)};
+    std::cout << "added form \"" << qvhost::Field(add.name) << "\" (" << add.width << " x " << add.height
+              << " micrometres)\n";
   });
 
   static std::string papersPrinter;
@@ -129,6 +131,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::u16string name;
     if (!qv::TryUtf8ToUtf16(deleteName, name)) throw qvhost::CommandError{"the form name is not UTF-8"};
     if (DWORD error = qv::spooler::DeleteForm(name)) throw qvhost::CommandError{Explain(error, deleteName)};
+    std::cout << "deleted form \"" << qvhost::Field(deleteName) << "\"\n";
   });
 });
 

@@ -216,11 +216,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     }
     auto& m = qv::Machine::Current();
     qv::Transaction tx(m.Db());
+    std::string done;
     for (const auto& [key, value] : changes) {
       if (value.empty()) m.ClearKnob(key);
       else m.SetKnob(key, value);
+      done += (done.empty() ? "" : ", ") + qvhost::Field(key) +
+              (value.empty() ? " to its default" : "=" + qvhost::Field(value));
     }
     tx.Commit();
+    std::cout << "set " << done << "\n";
   });
 });
 

@@ -258,12 +258,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   show->add_option("name", args.name, "printer name")->required();
   show->callback([] { Show(args.name); });
 
-  auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
+  auto* remove = printer->add_subcommand("remove", "remove a printer, its printer data and its jobs");
   remove->add_option("name", args.name, "printer name")->required();
   remove->callback([] {
+    const std::u16string folded = qv::registry::FoldName(Wide(args.name));
+    std::size_t jobs = 0;
+    for (const auto& job : qv::spooler::ListJobs()) jobs += qv::registry::FoldName(job.printer) == folded;
     if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name)))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
-    std::cout << "removed printer \"" << qvhost::Field(args.name) << "\"\n";
+    std::cout << "removed printer \"" << qvhost::Field(args.name) << "\""
+              << (jobs ? " and its " + std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") : std::string()) << "\n";
   });
 
   auto* preconfig =
@@ -346,6 +350,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       if (e != ERROR_SUCCESS)
         FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(name) + "\"", e);
     }
+    std::string names;
+    for (const auto& value : values) names += (names.empty() ? "" : ", ") + qvhost::Field(value.first);
+    std::cout << "set " << names << " (" << qv::registry::TypeName(*type) << ") in printer data "
+              << qvhost::Field(args.key) << " of \"" << qvhost::Field(args.name) << "\"\n";
   });
 
   auto* del = data->add_subcommand("delete", "delete a printer-data value");
@@ -357,6 +365,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::u16string key = Wide(args.key), name = Wide(args.valueName);
     if (DWORD e = DeletePrinterDataExW(p.get(), key.c_str(), name.c_str()))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" value \"" + qvhost::Field(args.valueName) + "\"", e);
+    std::cout << "deleted " << qvhost::Field(args.valueName) << " from printer data " << qvhost::Field(args.key)
+              << " of \"" << qvhost::Field(args.name) << "\"\n";
   });
 });
 

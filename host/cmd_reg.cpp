@@ -211,7 +211,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::u16string name = qvhost::NewName("the value name", args.name);
     OpenKey open(key, KEY_ALL_ACCESS, true);
     LSTATUS rc = RegSetValueExW(open.get(), name.c_str(), 0, *type, data->data(), static_cast<DWORD>(data->size()));
-    if (rc != ERROR_SUCCESS) Fail(Display(key) + " value \"" + args.name + "\"", rc);
+    if (rc != ERROR_SUCCESS) Fail(Display(key) + " value \"" + qvhost::Field(args.name) + "\"", rc);
+    std::cout << "set " << Display(key) << " value \"" << qvhost::Field(args.name) << "\" ("
+              << qv::registry::TypeName(*type) << ")\n";
   });
 
   auto* del = reg->add_subcommand("delete", "delete a value, or a key with everything below it");
@@ -223,12 +225,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       OpenKey open(key, KEY_ALL_ACCESS, false);
       std::u16string name = Wide(args.name);
       LSTATUS rc = RegDeleteValueW(open.get(), name.c_str());
-      if (rc != ERROR_SUCCESS) Fail(Display(key) + " value \"" + args.name + "\"", rc);
+      if (rc != ERROR_SUCCESS) Fail(Display(key) + " value \"" + qvhost::Field(args.name) + "\"", rc);
+      std::cout << "deleted " << Display(key) << " value \"" << qvhost::Field(args.name) << "\"\n";
       return;
     }
     if (key.path.empty()) throw qvhost::CommandError{"a root key cannot be deleted"};
     LSTATUS rc = SHDeleteKeyW(key.root, key.path.c_str());
     if (rc != ERROR_SUCCESS) Fail(Display(key), rc);
+    std::cout << "deleted " << Display(key) << " and everything below it\n";
   });
 
   auto* exp = reg->add_subcommand("export", "print a key and everything below it");

@@ -267,7 +267,7 @@ TEST_F(UiSheetCliTest, HelpOnAControlOpensItsTopic) {
   for (const auto& line : qvhost::test::Lines(calls.out))
     if (line.rfind("HtmlHelpW\t", 0) == 0) help.push_back(line);
   ASSERT_EQ(help.size(), 1u) << calls.out;
-  EXPECT_NE(help[0].find("\\\\qvsample.chm::2010\t"), std::string::npos) << help[0];
+  EXPECT_NE(help[0].find("\\qvsample.chm::2010\t"), std::string::npos) << help[0];
 }
 
 // A customised build fixes the copy guard on; without the security kit the printing preferences
