@@ -21,6 +21,19 @@ class JobsOpsCliTest : public qvhost::test::SamplePrinterCliTest {
   }
 };
 
+// A removed printer takes its jobs and their spool files with it; added again, it starts empty.
+TEST_F(JobsOpsCliTest, RemovingThePrinterRemovesItsJobsAndSpoolFiles) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"print", printer}).status, 0);
+  const auto removed = Run({"printer", "remove", printer});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed printer \"" + printer + "\" and its 1 job\n");
+  EXPECT_EQ(qvhost::test::Lines(Run({"jobs", "list"}).out).size(), 1u) << "the header alone";
+  EXPECT_TRUE(std::filesystem::is_empty(root_ / "spool"));
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  EXPECT_NE(Run({"printer", "show", printer}).out.find("status: ready, 0 jobs\n"), std::string::npos);
+}
+
 TEST_F(JobsOpsCliTest, ListsAPrintedJobsControlLinesAsPjlRecords) {
   ASSERT_EQ(Run({"print", "QV Office MFP C4500"}).status, 0);
   const auto shown = Run({"jobs", "ops", "1"});

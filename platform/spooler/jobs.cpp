@@ -348,6 +348,24 @@ std::optional<JobRecord> FindJob(DWORD id) {
 
 void EndJobOfClosingHandle(HANDLE hPrinter) { FinishJob(hPrinter, false); }
 
+std::vector<DWORD> DeleteJobsOfPrinter(MachineDb& db, std::u16string_view printer) {
+  RemoveOrphanedJobs(db);
+  std::vector<DWORD> gone;
+  DbStatement list(db, "SELECT id FROM jobs WHERE printer_fold = ? AND (status & ?) = 0");
+  list.Bind(1, Fold(printer)).Bind(2, JOB_STATUS_SPOOLING);
+  while (list.Step()) gone.push_back(static_cast<DWORD>(list.Int(0)));
+  DbStatement(db, "UPDATE jobs SET status = status | ? WHERE printer_fold = ? AND (status & ?) <> 0")
+      .Bind(1, JOB_STATUS_DELETING)
+      .Bind(2, Fold(printer))
+      .Bind(3, JOB_STATUS_SPOOLING)
+      .Run();
+  DbStatement(db, "DELETE FROM jobs WHERE printer_fold = ? AND (status & ?) = 0")
+      .Bind(1, Fold(printer))
+      .Bind(2, JOB_STATUS_SPOOLING)
+      .Run();
+  return gone;
+}
+
 }  // namespace qv::spooler
 
 using namespace qv::spooler;

@@ -18,6 +18,10 @@
 
 struct DEVMODEW;
 
+namespace qv {
+class MachineDb;
+}
+
 // Errors of the job calls that the shared error list does not carry.
 inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
@@ -142,6 +146,11 @@ std::vector<JobRecord> ListJobs();
 std::optional<JobRecord> FindJob(DWORD id);
 // The spool file of a job (it exists once the job started).
 std::filesystem::path SpoolFilePath(DWORD id);
+
+// Inside the caller's transaction, as removing a printer does: deletes the printer's jobs, and marks
+// a job still being spooled deleting, so that it goes when its writer ends it. Answers the jobs whose
+// spool files are to be removed once the change is committed.
+std::vector<DWORD> DeleteJobsOfPrinter(MachineDb& db, std::u16string_view printer);
 
 // Ends whatever job the handle still has open, as closing a printer handle does; the printer code
 // calls it from ClosePrinter before the handle goes away.

@@ -1,6 +1,7 @@
 #include "platform/spooler/printers.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/base/utf.h"
@@ -417,19 +418,28 @@ void SendPrinterEvent(std::u16string_view printerName, int event) {
 
 DWORD RemovePrinter(std::u16string_view name) {
   if (MayRemove(name)) SendPrinterEvent(name, 4);
-  return GuardDbCall([&](MachineDb& db) -> DWORD {
+  std::vector<DWORD> gone;
+  const DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
     store::EnsureSchema(db);
     Transaction tx(db);
     auto printer = store::FindPrinter(db, name);
     if (!printer) return ERROR_INVALID_PRINTER_NAME;
     if (db.IsReadOnly() || !store::UserIsAdministrator()) return ERROR_ACCESS_DENIED;
     store::DeletePrinter(db, printer->id);
+    // Its jobs go with it: a printer added again under the name starts with an empty queue.
+    gone = DeleteJobsOfPrinter(db, printer->name);
     std::u16string key = store::PrinterKeyPath(printer->name);
     LSTATUS rc = SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return static_cast<DWORD>(rc);
     tx.Commit();
     return ERROR_SUCCESS;
   });
+  if (error == ERROR_SUCCESS)
+    for (DWORD job : gone) {
+      std::error_code ec;
+      std::filesystem::remove(SpoolFilePath(job), ec);
+    }
+  return error;
 }
 
 }  // namespace qv::spooler

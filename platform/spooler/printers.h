@@ -216,8 +216,9 @@ void SendPrinterEvent(std::u16string_view printerName, int event);
 
 // All printers in installation order.
 DWORD ListPrinters(std::vector<PrinterSummary>& out);
-// Removes the printer, its DEVMODEs and its registry key with all printer data. Its driver files
-// stay (other printers may use them). ERROR_INVALID_PRINTER_NAME when there is no such printer,
+// Removes the printer, its DEVMODEs, its registry key with all printer data, and its jobs with their
+// spool files (a job still being spooled goes when its writer ends it). Its driver files stay
+// (other printers may use them). ERROR_INVALID_PRINTER_NAME when there is no such printer,
 // ERROR_ACCESS_DENIED when the machine's user is not an administrator.
 DWORD RemovePrinter(std::u16string_view name);
 

@@ -8,6 +8,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/printers.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
 
 namespace {
@@ -304,6 +305,39 @@ TEST_F(JobsTest, JobControlDeletesAJobWithItsSpoolFile) {
   EXPECT_TRUE(SetJobW(admin, alices, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
   EXPECT_TRUE(gone(alices));
   ClosePrinter(admin);
+}
+
+// Removing a printer takes its queue with it: its finished jobs and their spool files go at once,
+// a job still being spooled when its writer ends it; other printers keep theirs, and a printer
+// added again under the name starts empty.
+TEST_F(JobsTest, RemovingAPrinterRemovesItsJobsAndSpoolFiles) {
+  Install(u"Other Printer");
+  HANDLE other = Open(u"Other Printer", PRINTER_ACCESS_USE);
+  const DWORD finished = Start(other, u"Finished");
+  ASSERT_NE(finished, 0u);
+  ASSERT_TRUE(Write(other, "bytes"));
+  ASSERT_TRUE(EndDocPrinter(other));
+  HANDLE writer = Open(u"Other Printer", PRINTER_ACCESS_USE);
+  const DWORD spooling = Start(writer, u"Spooling");
+  ASSERT_NE(spooling, 0u);
+  const DWORD kept = Start(printer_, u"Kept");
+  ASSERT_TRUE(EndDocPrinter(printer_));
+
+  ASSERT_EQ(qv::spooler::RemovePrinter(u"Other Printer"), ERROR_SUCCESS);
+  EXPECT_FALSE(qv::spooler::FindJob(finished));
+  EXPECT_FALSE(std::filesystem::exists(qv::spooler::SpoolFilePath(finished)));
+  ASSERT_TRUE(qv::spooler::FindJob(spooling));
+  EXPECT_EQ(qv::spooler::FindJob(spooling)->status & JOB_STATUS_DELETING, JOB_STATUS_DELETING);
+  EndDocPrinter(writer);
+  EXPECT_FALSE(qv::spooler::FindJob(spooling));
+  EXPECT_FALSE(std::filesystem::exists(qv::spooler::SpoolFilePath(spooling)));
+  EXPECT_TRUE(qv::spooler::FindJob(kept));
+  EXPECT_TRUE(std::filesystem::exists(qv::spooler::SpoolFilePath(kept)));
+  ClosePrinter(writer);
+  ClosePrinter(other);
+
+  Install(u"Other Printer");
+  for (const auto& job : qv::spooler::ListJobs()) EXPECT_NE(job.printer, u"Other Printer") << job.id;
 }
 
 TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {
