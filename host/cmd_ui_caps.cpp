@@ -2,11 +2,12 @@
 // application asks them (the count first, then with a buffer of that many entries, unless
 // --count-only), answered by the settings plug-in's capability handler over the printer's default
 // settings, or over the application's DEVMODE in FILE merged as the core merges it: stored entries
-// first, the model when none is usable. Per index: "DC_NAME result=N status=0x........ source=S" with S one
-// of constant, short-entry, long-entry, model, or "DC_NAME not-answered status=0x80004001" (the
-// E_NOTIMPL the plug-in then returns); then the entries one a line ("  entry I VALUE...": paper and
-// bin numbers, sizes as width length in tenths of a millimetre, names, resolutions as x y dots per
-// inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
+// first, the model when none is usable. Per index: "DC_NAME result=N status=W source=S" with W "list"
+// (the plug-in's list replaces the core's) or "ok" and S one of constant, short-entry, long-entry,
+// model, or "DC_NAME not-answered status=not-implemented" (the E_NOTIMPL the plug-in then returns);
+// then the entries one a line ("  entry I VALUE...": paper and bin numbers, sizes as width length in
+// tenths of a millimetre, names, resolutions as x y dots per inch), or for an extent the result word
+// read as "  width W length L" (tenths of a millimetre).
 // Without names, every capability the plug-in serves on the printer's core is asked (one it leaves
 // to the core for this printer says not-answered); an unknown name is an error that lists the known
 // ones.
@@ -31,7 +32,12 @@ namespace {
 
 using Qvpf::CDevCaps;
 
-std::string HexStatus(HRESULT hr) {
+// The status the plug-in hands the core with its answer, as a word: "list" (its list replaces the
+// core's), "ok", "not-implemented" (the core answers); any other in hex.
+std::string StatusWord(HRESULT hr) {
+  if (hr == Qvpf::kDevCapsListStatus) return "list";
+  if (hr == S_OK) return "ok";
+  if (hr == E_NOTIMPL) return "not-implemented";
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
   return text;
@@ -135,10 +141,10 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
     }
     if (!answered) {
       // What the plug-in returns to the core for a question it does not answer.
-      std::cout << names[i] << " not-answered status=" << HexStatus(E_NOTIMPL) << "\n";
+      std::cout << names[i] << " not-answered status=" << StatusWord(E_NOTIMPL) << "\n";
       continue;
     }
-    std::cout << names[i] << " result=" << result << " status=" << HexStatus(status)
+    std::cout << names[i] << " result=" << result << " status=" << StatusWord(status)
               << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
     if (index == Qvpf::kDcMinExtent || index == Qvpf::kDcMaxExtent)
       std::cout << "  width " << (result & 0xFFFF) << " length " << (result >> 16) << "\n";

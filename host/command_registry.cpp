@@ -14,16 +14,18 @@ void BuildApp(CLI::App& app, std::string& root) {
   // within 100 characters.
   app.get_formatter()->column_width(24);
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
+  for (auto& group : CommandGroups()) group(app);
+  // Set after the commands are made: a subcommand takes its parent's footer when it is made, and the
+  // road belongs to the top help alone.
   app.footer(
       "Start here, the main road in five commands (P=\"QV Office MFP C4500\", the sample printer;\n"
       "DRIVER=build/sanitize/samples/driver, which scripts/demo builds):\n"
       "  qvhost machine init                            make the machine root\n"
-      "  qvhost printer add \"$P\" --driver \"$DRIVER\"      install the sample printer\n"
+      "  qvhost printer add \"$P\" --driver \"$DRIVER\"     install the sample printer\n"
       "  qvhost model show \"$P\" Duplex                  a setting, its options and where it is kept\n"
       "  qvhost model set \"$P\" Duplex=None              change it as the settings pages do\n"
       "  qvhost print \"$P\"; qvhost jobs show 1 --data   print a page, then read the bytes of job 1\n"
       "Each command's --help tells more, e.g. qvhost printer --help.");
-  for (auto& group : CommandGroups()) group(app);
 }
 
 }  // namespace qvhost

@@ -54,6 +54,16 @@ TEST_F(HelpCliTest, TheTopHelpSaysWhereToStart) {
                            "qvhost model show \"$P\" Duplex", "qvhost model set \"$P\" Duplex=None",
                            "qvhost print \"$P\"; qvhost jobs show 1 --data"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  // Its descriptions start in one column.
+  const auto column = [&](const std::string& command) {
+    const auto at = help.out.find("  " + command + " ");
+    return help.out.find_first_not_of(' ', at + 2 + command.size()) - (help.out.rfind('\n', at) + 1);
+  };
+  EXPECT_EQ(column("qvhost machine init"), column("qvhost printer add \"$P\" --driver \"$DRIVER\""));
+  EXPECT_EQ(column("qvhost machine init"), column("qvhost model show \"$P\" Duplex"));
+  // The road is the top help's alone, not repeated under every command's.
+  for (const std::vector<std::string> args : {std::vector<std::string>{"jobs", "--help"}, {"ddd", "dump", "--help"}})
+    EXPECT_EQ(Run(args).out.find("Start here"), std::string::npos) << args[0];
   for (const char* line : {"  ddd ", "  dxd ", "  ddm "}) {
     const auto at = help.out.find(line);
     ASSERT_NE(at, std::string::npos) << line;

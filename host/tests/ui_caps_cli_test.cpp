@@ -43,10 +43,10 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   const auto bins = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP"});
   ASSERT_EQ(bins.status, 0) << bins.err;
   EXPECT_EQ(bins.out,
-            "DC_BINS result=4 status=0x0004DC01 source=long-entry\n"
+            "DC_BINS result=4 status=list source=long-entry\n"
             "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n"
-            "DC_ORIENTATION result=90 status=0x00000000 source=constant\n"
-            "DC_NUP result=1 status=0x0004DC01 source=constant\n");
+            "DC_ORIENTATION result=90 status=ok source=constant\n"
+            "DC_NUP result=1 status=list source=constant\n");
   const auto printerEntry = Run({"printer", "data", "list", kPrinter,
                                  "PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINS_LONGTIME"});
   ASSERT_EQ(printerEntry.status, 0) << printerEntry.err;
@@ -59,7 +59,7 @@ TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   ASSERT_EQ(Run({"reg", "set", userKey_, "Marker", "1", "--type", "REG_DWORD"}).status, 0);
   const auto asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_BINS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
-  EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=8 status=0x0004DC01 source=model");
+  EXPECT_EQ(asked.out.substr(0, asked.out.find('\n')), "DC_PAPERS result=8 status=list source=model");
   const std::string caps = userKey_ + "\\DriverSettings\\Capabilities\\";
   EXPECT_EQ(Values(caps + "DC_BINS_LONGTIME"), "Data\tREG_BINARY\t0700010102010400\nResult\tREG_DWORD\t0x00000004\n"
                                                "UpdateTime\tREG_BINARY\t" + printerStamp);
@@ -97,10 +97,10 @@ TEST_F(UiCapsCliTest, SingleValuesFollowTheDeviceOptions) {
   auto asked = Run({"ui", "caps", kPrinter, "DC_DUPLEX", "DC_STAPLE", "DC_COLORDEVICE", "DC_COLLATE"});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_DUPLEX result=1 status=0x00000000 source=long-entry\n"
-            "DC_STAPLE result=0 status=0x00000000 source=long-entry\n"
-            "DC_COLORDEVICE result=1 status=0x00000000 source=long-entry\n"
-            "DC_COLLATE result=1 status=0x00000000 source=constant\n");
+            "DC_DUPLEX result=1 status=ok source=long-entry\n"
+            "DC_STAPLE result=0 status=ok source=long-entry\n"
+            "DC_COLORDEVICE result=1 status=ok source=long-entry\n"
+            "DC_COLLATE result=1 status=ok source=constant\n");
   const auto set = Run({"settings", "set", kPrinter, "Finisher=Installed"});
   ASSERT_EQ(set.status, 0) << set.err;
   ASSERT_EQ(Run({"ui", "caps", kPrinter, "--refresh"}).status, 0);
@@ -108,9 +108,9 @@ TEST_F(UiCapsCliTest, SingleValuesFollowTheDeviceOptions) {
   // user once, and the user's copy of the entry answers after that.
   asked = Run({"ui", "caps", kPrinter, "DC_STAPLE"});
   ASSERT_EQ(asked.status, 0) << asked.err;
-  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=0x00000000 source=model\n");
+  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=ok source=model\n");
   asked = Run({"ui", "caps", kPrinter, "DC_STAPLE"});
-  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=0x00000000 source=long-entry\n");
+  EXPECT_EQ(asked.out, "DC_STAPLE result=1 status=ok source=long-entry\n");
 }
 
 // The printer refresh writes the printer entries it says it wrote: removed values come back.
@@ -191,10 +191,10 @@ TEST_F(UiCapsCliTest, QuestionsComeWithAnApplicationsDevmode) {
   asked = Run({"ui", "caps", kPrinter, "DC_PAPERS", "DC_DUPLEX", "--devmode", file.string()});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_PAPERS result=8 status=0x0004DC01 source=model\n"
+            "DC_PAPERS result=8 status=list source=model\n"
             "  entry 1 9\n  entry 2 8\n  entry 3 11\n  entry 4 13\n  entry 5 1\n  entry 6 5\n  entry 7 7\n"
             "  entry 8 256\n"
-            "DC_DUPLEX result=1 status=0x00000000 source=long-entry\n");
+            "DC_DUPLEX result=1 status=ok source=long-entry\n");
   EXPECT_NE(Run({"ui", "caps", kPrinter, "--refresh", "--devmode", file.string()}).status, 0);
 }
 
@@ -205,12 +205,13 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
             0);
   const auto ps = Run({"ui", "caps", "PS", "DC_BINS", "DC_COLORDEVICE"});
   ASSERT_EQ(ps.status, 0) << ps.err;
-  EXPECT_EQ(ps.out, "DC_BINS not-answered status=0x80004001\nDC_COLORDEVICE not-answered status=0x80004001\n");
+  EXPECT_EQ(ps.out,
+            "DC_BINS not-answered status=not-implemented\nDC_COLORDEVICE not-answered status=not-implemented\n");
   const auto extents = Run({"ui", "caps", kPrinter, "DC_MINEXTENT", "DC_MAXEXTENT"});
   ASSERT_EQ(extents.status, 0) << extents.err;
   EXPECT_EQ(extents.out,
-            "DC_MINEXTENT result=137561543 status=0x00000000 source=long-entry\n  width 1479 length 2099\n"
-            "DC_MAXEXTENT result=275254169 status=0x00000000 source=long-entry\n  width 2969 length 4200\n");
+            "DC_MINEXTENT result=137561543 status=ok source=long-entry\n  width 1479 length 2099\n"
+            "DC_MAXEXTENT result=275254169 status=ok source=long-entry\n  width 2969 length 4200\n");
 }
 
 // Without names, every capability the plug-in serves on the printer's core is asked, in index order.
@@ -247,7 +248,7 @@ TEST_F(UiCapsCliTest, WithoutNamesEveryServedCapabilityIsAsked) {
   // A question left to the core is so whether asked alone or in the listing.
   const auto paper = Run({"ui", "caps", "PS", "DC_PAPERS"});
   ASSERT_EQ(paper.status, 0) << paper.err;
-  EXPECT_EQ(paper.out, "DC_PAPERS not-answered status=0x80004001\n");
+  EXPECT_EQ(paper.out, "DC_PAPERS not-answered status=not-implemented\n");
 }
 
 // A stored entry whose "Data" holds another number of entries than its "Result" says is not used,
@@ -257,11 +258,11 @@ TEST_F(UiCapsCliTest, AnEntryWhoseDataDisagreesWithItsCountIsNotUsedForTheCount)
   ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", "2", "--type", "REG_DWORD"}).status, 0);
   const auto counted = Run({"ui", "caps", kPrinter, "DC_BINS", "--count-only"});
   ASSERT_EQ(counted.status, 0) << counted.err;
-  EXPECT_EQ(counted.out, "DC_BINS result=4 status=0x0004DC01 source=model\n");
+  EXPECT_EQ(counted.out, "DC_BINS result=4 status=list source=model\n");
   const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS"});
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(asked.out,
-            "DC_BINS result=4 status=0x0004DC01 source=model\n"
+            "DC_BINS result=4 status=list source=model\n"
             "  entry 1 7\n  entry 2 257\n  entry 3 258\n  entry 4 4\n");
 }
 
