@@ -233,6 +233,7 @@ int32_t FillJobSettings(JobSettings& s, IRenderDevice* device) {
   FillColour(s, a);
   result |= FillSides(s, a);
   FillPagesPerSheet(s, a);
+  s.skipBlankPages = a.Set(1334) ? 1 : 0;
   switch (a.Enum(321)) {
     case 1: FillPoster(s, a); break;
     case 2: FillBooklet(s, a); break;

@@ -38,7 +38,10 @@ TEST_F(JobSettingsTest, FillsFromTheDevicesAttributes) {
   const std::map<uint16_t, int64_t> kBookletWithCovers = {{321, 2}, {446, 1}, {4364, 5}, {404, 1},
                                                           {407, 3}, {405, 1}, {406, 1},  {1340, 1}};
   std::vector<FillCase> cases = {
-      {"three pages per sheet is one", Device({{295, 3}}), 0, {"pagesPerSheet 1", "sourcePerSheet 1"}},
+      {"three pages per sheet is one, blank pages skipped",
+       Device({{295, 3}, {1334, 1}}),
+       0,
+       {"pagesPerSheet 1", "sourcePerSheet 1", "skipBlankPages 1"}},
       {"four pages per sheet",
        Device({{295, 4}, {262, 267}}),
        0,
