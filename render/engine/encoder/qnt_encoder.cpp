@@ -147,12 +147,30 @@ class OpWriter {
     return Put(b, 4);
   }
   OpWriter& Float(float v) { return Long(std::bit_cast<uint32_t>(v)); }
-  // Point differences, each a variable-length integer of its own.
+  // Point differences, each a variable-length integer of its own. While the sink's window has room
+  // for whole points they are encoded straight into it, the position kept in a local (a store
+  // through the byte pointer could alias the sink's own); the rest go write by write.
   OpWriter& Deltas(std::span<const QntDelta> deltas) {
-    for (const QntDelta& d : deltas) {
-      uint8_t b[8];
-      Put(b, EncodeVarInt(d.dx, b));
-      Put(b, EncodeVarInt(d.dy, b));
+    constexpr uint32_t kPointMax = 10;  // two integers of at most 5 bytes
+    size_t i = 0;
+    while (i < deltas.size()) {
+      if (failed_ && !writeAll_) break;
+      uint32_t room = 0;
+      uint8_t* const start = sink_.Window(&room);
+      const size_t end = std::min(deltas.size(), i + room / kPointMax);
+      if (end == i) {
+        uint8_t b[8];
+        Put(b, EncodeVarInt(deltas[i].dx, b));
+        Put(b, EncodeVarInt(deltas[i].dy, b));
+        ++i;
+        continue;
+      }
+      uint8_t* p = start;
+      for (; i < end; ++i) {
+        p += EncodeVarInt(deltas[i].dx, p);
+        p += EncodeVarInt(deltas[i].dy, p);
+      }
+      sink_.Take(static_cast<uint32_t>(p - start));
     }
     return *this;
   }

@@ -24,6 +24,17 @@ class ByteSink {
     }
     return Overflow(data, length);
   }
+  // For a writer of many short parts (a polyline's numbers): the window's free bytes, which it may
+  // fill and then take with Take(n), n at most `room`. Parts taken so are writes that succeeded;
+  // what the window cannot hold goes through WriteBytes.
+  uint8_t* Window(uint32_t* room) const {
+    *room = room_;
+    return next_;
+  }
+  void Take(uint32_t n) {
+    next_ += n;
+    room_ -= n;
+  }
 
  protected:
   // A write the window cannot hold (or an empty one): take it all, making room and lending a new
