@@ -41,7 +41,7 @@ TEST(QntEncoder, WritesTheDocumentedBytes) {
        [](ByteSink& s) { return QntWriteAB(s, 0, 0, 100, 200); },
        {0x41, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0xC8},
        5},
-      {"Ab right edge 32768",
+      {"Ab rectangle as four floats",
        [](ByteSink& s) { return QntWriteAb(s, 0, 0, 32768, 1); },
        {0x41, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00},
        5},
