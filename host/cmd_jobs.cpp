@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,9 +151,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       if (!SetJobW(printer->get(), job.id, 0, nullptr, JOB_CONTROL_DELETE))
         qvhost::FailWithError("job " + std::to_string(job.id), GetLastError());
       const bool spooling = job.status & JOB_STATUS_SPOOLING;
-      std::cout << "job " << job.id
-                << (spooling ? " marked for deletion: it goes when its writer ends it\n"
-                             : " removed with its spool file\n");
+      std::cout << "job " << job.id << (spooling ? " marked for deletion: it goes when its writer ends it\n"
+                                                  : " removed with its spool file\n");
     }
   });
 });
