@@ -1,0 +1,358 @@
+#include "platform/gdi/raster/blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/raster/rop.h"
+
+namespace qv::raster {
+namespace {
+
+constexpr std::uint8_t kSrcCopy = 0xCC;
+
+int PositiveMod(int a, int m) {
+  int r = a % m;
+  return r < 0 ? r + m : r;
+}
+
+bool Intersect(RECT& a, const RECT& b) {
+  a.left = std::max(a.left, b.left);
+  a.top = std::max(a.top, b.top);
+  a.right = std::min(a.right, b.right);
+  a.bottom = std::min(a.bottom, b.bottom);
+  return a.left < a.right && a.top < a.bottom;
+}
+
+// The source pixel of each destination pixel along one axis: n positions from a (possibly
+// mirrored) source span of length sn starting at s.
+std::vector<int> NearestMap(int s, int sn, int n, bool mirror) {
+  std::vector<int> map(static_cast<std::size_t>(n));
+  const int an = std::abs(sn);
+  const int start = sn < 0 ? s + sn : s;
+  for (int i = 0; i < n; ++i) {
+    std::int64_t k = (static_cast<std::int64_t>(2 * i + 1) * an) / (2 * static_cast<std::int64_t>(n));
+    int index = static_cast<int>(std::min<std::int64_t>(k, an - 1));
+    map[static_cast<std::size_t>(i)] = start + (mirror ? an - 1 - index : index);
+  }
+  return map;
+}
+
+struct Span {
+  int first = 0, last = 0;  // source pixels touched
+  std::vector<double> weights;
+};
+
+// Coverage of each destination pixel over the source pixels along one axis (area averaging).
+std::vector<Span> AreaMap(int s, int sn, int n, bool mirror) {
+  std::vector<Span> spans(static_cast<std::size_t>(n));
+  const int an = std::abs(sn);
+  const int start = sn < 0 ? s + sn : s;
+  const double scale = static_cast<double>(an) / n;
+  for (int i = 0; i < n; ++i) {
+    int di = mirror ? n - 1 - i : i;
+    double a = di * scale, b = (di + 1) * scale;
+    Span& span = spans[static_cast<std::size_t>(i)];
+    span.first = static_cast<int>(std::floor(a));
+    span.last = std::min(an - 1, static_cast<int>(std::ceil(b)) - 1);
+    span.last = std::max(span.last, span.first);
+    double total = 0;
+    for (int k = span.first; k <= span.last; ++k) {
+      double w = std::min<double>(b, k + 1) - std::max<double>(a, k);
+      if (w < 0) w = 0;
+      span.weights.push_back(w);
+      total += w;
+    }
+    if (total <= 0) {
+      span.weights.assign(span.weights.size(), 0);
+      span.weights[0] = total = 1;
+    }
+    for (double& w : span.weights) w /= total;
+    span.first += start;
+    span.last += start;
+  }
+  return spans;
+}
+
+}  // namespace
+
+void Pattern::Row(int x, int y, int n, std::uint32_t* out) const {
+  const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(PositiveMod(y - originY, height)) * width;
+  if (width == 1) {
+    std::fill(out, out + n, row[0]);
+    return;
+  }
+  int px = PositiveMod(x - originX, width);
+  for (int i = 0; i < n; ++i) {
+    out[i] = row[px];
+    if (++px == width) px = 0;
+  }
+}
+
+bool Pattern::Covers(int x, int y) const {
+  return mask.empty() ||
+         mask[static_cast<std::size_t>(PositiveMod(y - originY, height)) * width + PositiveMod(x - originX, width)] != 0;
+}
+
+void ForEachRun(const Surface& dst, const RECT& area, const ClipRects* clip,
+                const std::function<void(int, int, int)>& fn) {
+  RECT bounded = area;
+  if (!Intersect(bounded, RECT{0, 0, dst.width, dst.height})) return;
+  auto run = [&](RECT r) {
+    if (!Intersect(r, bounded)) return;
+    for (int y = r.top; y < r.bottom; ++y) fn(y, r.left, r.right);
+  };
+  if (!clip) {
+    run(bounded);
+    return;
+  }
+  for (const RECT& c : *clip) run(c);
+}
+
+void ConvertRow(const Surface& src, const Surface& dst, const ColourRules& rules, int sx, int sy, int n,
+                std::uint32_t* out) {
+  src.GetRow(sx, sy, n, out);
+  if (src.mono && !dst.mono) {
+    for (int i = 0; i < n; ++i) out[i] = out[i] ? rules.background : rules.text;
+  } else if (!src.mono && dst.mono) {
+    for (int i = 0; i < n; ++i) out[i] = out[i] == rules.sourceBackground ? 0xFFFFFF : 0;
+  }
+}
+
+void RopFill(Surface& dst, const RECT& area, const SourceRows* source, const Pattern* pattern, std::uint8_t rop,
+             const ClipRects* clip) {
+  const bool usesS = RopUsesSource(rop) && source;
+  const bool usesP = RopUsesPattern(rop);
+  const RopRowFn fn = RopRow(rop);
+  const bool plain = dst.IsPlain32();
+  std::vector<std::uint32_t> s, p, d;
+  Pattern black = Pattern::Solid(0);
+  const Pattern& pat = pattern ? *pattern : black;
+  ForEachRun(dst, area, clip, [&](int y, int x0, int x1) {
+    const int n = x1 - x0;
+    if (usesS) {
+      s.resize(static_cast<std::size_t>(n));
+      (*source)(x0, y, n, s.data());
+    }
+    if (usesP) {
+      p.resize(static_cast<std::size_t>(n));
+      pat.Row(x0, y, n, p.data());
+    }
+    if (usesP && !pat.mask.empty()) {
+      d.resize(static_cast<std::size_t>(n));
+      dst.GetRow(x0, y, n, d.data());
+      std::vector<std::uint32_t> before = d;
+      fn(d.data(), s.data(), p.data(), n);
+      for (int i = 0; i < n; ++i)
+        if (!pat.Covers(x0 + i, y)) d[static_cast<std::size_t>(i)] = before[static_cast<std::size_t>(i)];
+      dst.SetRow(x0, y, n, d.data());
+      return;
+    }
+    if (plain) {
+      auto* row = reinterpret_cast<std::uint32_t*>(dst.Row(y)) + x0;
+      if (rop == kSrcCopy) {
+        std::memcpy(row, s.data(), 4 * static_cast<std::size_t>(n));
+      } else {
+        fn(row, s.data(), p.data(), n);
+      }
+      return;
+    }
+    d.resize(static_cast<std::size_t>(n));
+    dst.GetRow(x0, y, n, d.data());
+    fn(d.data(), s.data(), p.data(), n);
+    dst.SetRow(x0, y, n, d.data());
+  });
+}
+
+void Blit(Surface& dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy, const Pattern* pattern,
+          std::uint8_t rop, const ColourRules& rules, const ClipRects* clip) {
+  if (w <= 0 || h <= 0) return;
+  RECT area{dx, dy, dx + w, dy + h};
+  if (!src || !RopUsesSource(rop)) {
+    RopFill(dst, area, nullptr, pattern, rop, clip);
+    return;
+  }
+  // Only the part of the source that exists is copied.
+  RECT onSource{dx - sx, dy - sy, dx - sx + src->width, dy - sy + src->height};
+  if (!Intersect(area, onSource)) return;
+  const int ox = sx - dx, oy = sy - dy;
+  if (rop == kSrcCopy && !pattern && src->IsPlain32() && dst.IsPlain32() && src != &dst) {
+    ForEachRun(dst, area, clip, [&](int y, int x0, int x1) {
+      std::memcpy(dst.Row(y) + 4 * static_cast<std::size_t>(x0), src->Row(y + oy) + 4 * static_cast<std::size_t>(x0 + ox),
+                  4 * static_cast<std::size_t>(x1 - x0));
+    });
+    return;
+  }
+  if (src == &dst) {
+    // Overlapping copies inside one surface read from a snapshot.
+    Surface copy = *src;
+    SourceRows rows = [&](int x, int y, int n, std::uint32_t* out) { ConvertRow(copy, dst, rules, x + ox, y + oy, n, out); };
+    RopFill(dst, area, &rows, pattern, rop, clip);
+    return;
+  }
+  SourceRows rows = [&](int x, int y, int n, std::uint32_t* out) { ConvertRow(*src, dst, rules, x + ox, y + oy, n, out); };
+  RopFill(dst, area, &rows, pattern, rop, clip);
+}
+
+std::vector<std::uint32_t> SampleStretched(const Surface& src, int sx, int sy, int sw, int sh, int dw, int dh,
+                                           bool raw) {
+  const int aw = std::abs(dw), ah = std::abs(dh);
+  std::vector<int> xs = NearestMap(sx, sw, aw, (sw < 0) != (dw < 0));
+  std::vector<int> ys = NearestMap(sy, sh, ah, (sh < 0) != (dh < 0));
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(aw) * ah);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(src.width));
+  for (int j = 0; j < ah; ++j) {
+    int y = std::clamp(ys[static_cast<std::size_t>(j)], 0, src.height - 1);
+    if (raw && src.bpp == 32) {
+      std::memcpy(row.data(), src.Row(y), 4 * static_cast<std::size_t>(src.width));
+    } else {
+      src.GetRow(0, y, src.width, row.data());
+    }
+    for (int i = 0; i < aw; ++i)
+      out[static_cast<std::size_t>(j) * aw + i] = row[static_cast<std::size_t>(std::clamp(xs[static_cast<std::size_t>(i)], 0, src.width - 1))];
+  }
+  return out;
+}
+
+void Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+             const Pattern* pattern, std::uint8_t rop, StretchMode mode, const ColourRules& rules,
+             const ClipRects* clip) {
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  const int aw = std::abs(dw), ah = std::abs(dh);
+  const int left = dx, top = dy;
+  // The stretched source, converted to the destination's colours first.
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(aw) * ah);
+  const bool mirrorX = (sw < 0) != (dw < 0), mirrorY = (sh < 0) != (dh < 0);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(src.width));
+  auto sourceRow = [&](int y) {
+    ConvertRow(src, dst, rules, 0, std::clamp(y, 0, src.height - 1), src.width, row.data());
+  };
+  if (mode == StretchMode::kHalftone && !dst.mono) {
+    std::vector<Span> xs = AreaMap(sx, sw, aw, mirrorX), ys = AreaMap(sy, sh, ah, mirrorY);
+    std::vector<double> acc(static_cast<std::size_t>(aw) * 3);
+    for (int j = 0; j < ah; ++j) {
+      std::fill(acc.begin(), acc.end(), 0.0);
+      const Span& ys_ = ys[static_cast<std::size_t>(j)];
+      for (int k = ys_.first; k <= ys_.last; ++k) {
+        double wy = ys_.weights[static_cast<std::size_t>(k - ys_.first)];
+        if (wy == 0) continue;
+        sourceRow(k);
+        for (int i = 0; i < aw; ++i) {
+          const Span& xs_ = xs[static_cast<std::size_t>(i)];
+          for (int m = xs_.first; m <= xs_.last; ++m) {
+            double w = wy * xs_.weights[static_cast<std::size_t>(m - xs_.first)];
+            std::uint32_t v = row[static_cast<std::size_t>(std::clamp(m, 0, src.width - 1))];
+            acc[3 * i] += w * ((v >> 16) & 0xFF);
+            acc[3 * i + 1] += w * ((v >> 8) & 0xFF);
+            acc[3 * i + 2] += w * (v & 0xFF);
+          }
+        }
+      }
+      for (int i = 0; i < aw; ++i) {
+        auto c = [&](int k) { return static_cast<std::uint32_t>(std::clamp(std::lround(acc[3 * i + k]), 0L, 255L)); };
+        picture[static_cast<std::size_t>(j) * aw + i] = (c(0) << 16) | (c(1) << 8) | c(2);
+      }
+    }
+  } else {
+    std::vector<int> xs = NearestMap(sx, sw, aw, mirrorX), ys = NearestMap(sy, sh, ah, mirrorY);
+    for (int j = 0; j < ah; ++j) {
+      sourceRow(ys[static_cast<std::size_t>(j)]);
+      for (int i = 0; i < aw; ++i)
+        picture[static_cast<std::size_t>(j) * aw + i] =
+            row[static_cast<std::size_t>(std::clamp(xs[static_cast<std::size_t>(i)], 0, src.width - 1))];
+    }
+  }
+  SourceRows rows = [&](int x, int y, int n, std::uint32_t* out) {
+    std::memcpy(out, picture.data() + static_cast<std::size_t>(y - top) * aw + (x - left), 4 * static_cast<std::size_t>(n));
+  };
+  RopFill(dst, RECT{left, top, left + aw, top + ah}, &rows, pattern, rop, clip);
+}
+
+void TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
+                     int sh, std::uint32_t key, const ColourRules& rules, const ClipRects* clip) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, false);
+  ForEachRun(dst, RECT{dx, dy, dx + dw, dy + dh}, clip, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t v = picture[static_cast<std::size_t>(y - dy) * dw + (x - dx)];
+      if (v == key) continue;
+      if (src.mono && !dst.mono) v = v ? rules.background : rules.text;
+      else if (!src.mono && dst.mono) v = v == rules.sourceBackground ? 0xFFFFFF : 0;
+      dst.Set(x, y, v);
+    }
+  });
+}
+
+void AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+               std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  const bool hasAlpha = perPixel && src.bpp == 32;
+  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, hasAlpha);
+  const std::uint32_t ca = constantAlpha;
+  ForEachRun(dst, RECT{dx, dy, dx + dw, dy + dh}, clip, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t s = picture[static_cast<std::size_t>(y - dy) * dw + (x - dx)];
+      std::uint32_t d = dst.Get(x, y);
+      std::uint32_t out = 0;
+      // Source channels are premultiplied: d' = s * ca + d * (1 - sa * ca).
+      std::uint32_t sa = hasAlpha ? (s >> 24) : 255;
+      std::uint32_t keep = 255 - (sa * ca + 127) / 255;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        std::uint32_t v = (sc * ca + 127) / 255 + (dc * keep + 127) / 255;
+        out |= std::min<std::uint32_t>(v, 255) << shift;
+      }
+      dst.Set(x, y, out);
+    }
+  });
+}
+
+namespace {
+
+std::uint32_t Mix(const GradientVertex& a, const GradientVertex& b, double t) {
+  auto c = [&](std::uint16_t u, std::uint16_t v) {
+    double x = (u + (static_cast<double>(v) - u) * t) / 256.0;
+    return static_cast<std::uint32_t>(std::clamp(static_cast<int>(x), 0, 255));
+  };
+  return (c(a.red, b.red) << 16) | (c(a.green, b.green) << 8) | c(a.blue, b.blue);
+}
+
+}  // namespace
+
+void GradientRect(Surface& dst, const GradientVertex& a, const GradientVertex& b, bool vertical,
+                  const ClipRects* clip) {
+  RECT area{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const GradientVertex& first = vertical ? (a.y <= b.y ? a : b) : (a.x <= b.x ? a : b);
+  const GradientVertex& second = &first == &a ? b : a;
+  const int length = vertical ? area.bottom - area.top : area.right - area.left;
+  if (length <= 0) return;
+  ForEachRun(dst, area, clip, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+      int pos = vertical ? y - area.top : x - area.left;
+      dst.Set(x, y, Mix(first, second, static_cast<double>(pos) / length));
+    }
+  });
+}
+
+void GradientTriangle(Surface& dst, const GradientVertex& a, const GradientVertex& b, const GradientVertex& c,
+                      const ClipRects* clip) {
+  const double det = static_cast<double>(b.y - c.y) * (a.x - c.x) + static_cast<double>(c.x - b.x) * (a.y - c.y);
+  if (det == 0) return;
+  RECT area{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}) + 1,
+            std::max({a.y, b.y, c.y}) + 1};
+  ForEachRun(dst, area, clip, [&](int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+      double px = x + 0.5, py = y + 0.5;
+      double l1 = ((b.y - c.y) * (px - c.x) + (c.x - b.x) * (py - c.y)) / det;
+      double l2 = ((c.y - a.y) * (px - c.x) + (a.x - c.x) * (py - c.y)) / det;
+      double l3 = 1 - l1 - l2;
+      if (l1 < 0 || l2 < 0 || l3 < 0) continue;
+      auto ch = [&](std::uint16_t u, std::uint16_t v, std::uint16_t w) {
+        return static_cast<std::uint32_t>(std::clamp(static_cast<int>((l1 * u + l2 * v + l3 * w) / 256.0), 0, 255));
+      };
+      dst.Set(x, y, (ch(a.red, b.red, c.red) << 16) | (ch(a.green, b.green, c.green) << 8) | ch(a.blue, b.blue, c.blue));
+    }
+  });
+}
+
+}  // namespace qv::raster

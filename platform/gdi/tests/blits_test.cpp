@@ -1,0 +1,235 @@
+#include "platform/gdi/blits.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// A memory DC with its own bitmap (32 bits, or monochrome), freed with the fixture.
+class BlitsTest : public qv::test::MachineTest {
+ protected:
+  HDC Canvas(int w, int h, bool mono = false) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateBitmap(w, h, 1, mono ? 1 : 32, nullptr);
+    SelectObject(dc, bm);
+    dcs_.push_back(dc);
+    bitmaps_.push_back(bm);
+    return dc;
+  }
+  HDC Row(std::vector<COLORREF> colours) {
+    HDC dc = Canvas(static_cast<int>(colours.size()), 1);
+    for (int x = 0; x < static_cast<int>(colours.size()); ++x) SetPixel(dc, x, 0, colours[static_cast<std::size_t>(x)]);
+    return dc;
+  }
+  static std::vector<COLORREF> Read(HDC dc, int w, int y = 0) {
+    std::vector<COLORREF> out;
+    for (int x = 0; x < w; ++x) out.push_back(GetPixel(dc, x, y));
+    return out;
+  }
+  void TearDown() override {
+    for (HDC dc : dcs_) DeleteDC(dc);
+    for (HBITMAP bm : bitmaps_) EXPECT_TRUE(DeleteObject(bm));
+    qv::test::MachineTest::TearDown();
+  }
+
+ private:
+  std::vector<HDC> dcs_;
+  std::vector<HBITMAP> bitmaps_;
+};
+
+TEST_F(BlitsTest, RasterOperationsCombinePatternSourceAndDestination) {
+  struct Case {
+    DWORD rop;
+    COLORREF expected;
+  };
+  const Case cases[] = {{SRCCOPY, 0x0F0F0F}, {SRCPAINT, 0x3F3F3F}, {SRCAND, 0x030303}, {NOTSRCCOPY, 0xF0F0F0},
+                        {MERGEPAINT, 0xF3F3F3}, {PATINVERT, 0x666666}, {DSTINVERT, 0xCCCCCC}, {0x00B8074A, 0x535353},
+                        {0x00E20746, 0x353535}, {0x00CA0749, 0x272727}, {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF}};
+  HDC src = Row({0x0F0F0F});
+  HDC dst = Canvas(1, 1);
+  HBRUSH brush = CreateSolidBrush(0x555555);
+  SelectObject(dst, brush);
+  for (const Case& c : cases) {
+    SetPixel(dst, 0, 0, 0x333333);
+    EXPECT_TRUE(BitBlt(dst, 0, 0, 1, 1, src, 0, 0, c.rop));
+    EXPECT_EQ(GetPixel(dst, 0, 0), c.expected) << std::hex << c.rop;
+  }
+  SelectObject(dst, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+}
+
+// A picture drawn with one colour transparent: mask, inverted mask, then paint and and.
+TEST_F(BlitsTest, MagentaKeyedPictureShowsTheBackgroundThrough) {
+  HDC picture = Row({kMagenta, kRed, kMagenta, kBlue});
+  HDC mono = Canvas(4, 1, true);
+  SetBkColor(picture, kMagenta);
+  ASSERT_TRUE(BitBlt(mono, 0, 0, 4, 1, picture, 0, 0, SRCCOPY));
+  EXPECT_EQ(Read(mono, 4), (std::vector<COLORREF>{kWhite, kBlack, kWhite, kBlack}));
+  HDC mask = Canvas(4, 1);
+  ASSERT_TRUE(BitBlt(mask, 0, 0, 4, 1, mono, 0, 0, NOTSRCCOPY));
+  EXPECT_EQ(Read(mask, 4), (std::vector<COLORREF>{kBlack, kWhite, kBlack, kWhite}));
+  ASSERT_TRUE(BitBlt(picture, 0, 0, 4, 1, mask, 0, 0, MERGEPAINT));
+  HDC background = Row({kGreen, kGreen, kGreen, kGreen});
+  ASSERT_TRUE(BitBlt(background, 0, 0, 4, 1, mask, 0, 0, SRCPAINT));
+  ASSERT_TRUE(BitBlt(background, 0, 0, 4, 1, picture, 0, 0, SRCAND));
+  EXPECT_EQ(Read(background, 4), (std::vector<COLORREF>{kGreen, kRed, kGreen, kBlue}));
+}
+
+TEST_F(BlitsTest, MonochromeTakesTheDestinationsTextAndBackgroundColours) {
+  HDC mono = Canvas(2, 1, true);
+  SetPixel(mono, 1, 0, kWhite);
+  HDC dst = Canvas(2, 1);
+  SetTextColor(dst, kRed);
+  SetBkColor(dst, kBlue);
+  ASSERT_TRUE(BitBlt(dst, 0, 0, 2, 1, mono, 0, 0, SRCCOPY));
+  EXPECT_EQ(Read(dst, 2), (std::vector<COLORREF>{kRed, kBlue}));
+  // A monochrome pattern brush follows the same rule.
+  HBITMAP pattern = CreateBitmap(2, 1, 1, 1, nullptr);
+  HDC holder = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(holder, pattern);
+  SetPixel(holder, 0, 0, kWhite);
+  SelectObject(holder, old);
+  DeleteDC(holder);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  SelectObject(dst, brush);
+  ASSERT_TRUE(PatBlt(dst, 0, 0, 2, 1, PATCOPY));
+  EXPECT_EQ(Read(dst, 2), (std::vector<COLORREF>{kBlue, kRed}));
+  SelectObject(dst, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+  DeleteObject(pattern);
+}
+
+TEST_F(BlitsTest, HatchesRepeatFromTheBrushOriginAndRespectTheBackgroundMode) {
+  HDC dst = Canvas(8, 8);
+  PatBlt(dst, 0, 0, 8, 8, WHITENESS);
+  HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kRed);
+  SelectObject(dst, hatch);
+  SetBkColor(dst, kBlue);
+  SetBkMode(dst, TRANSPARENT);
+  ASSERT_TRUE(PatBlt(dst, 0, 0, 8, 8, PATCOPY));
+  EXPECT_EQ(GetPixel(dst, 4, 3), kRed);
+  EXPECT_EQ(GetPixel(dst, 3, 3), kWhite);
+  SetBkMode(dst, OPAQUE);
+  SetBrushOrgEx(dst, 2, 0, nullptr);
+  ASSERT_TRUE(PatBlt(dst, 0, 0, 8, 8, PATCOPY));
+  EXPECT_EQ(GetPixel(dst, 6, 5), kRed);
+  EXPECT_EQ(GetPixel(dst, 4, 5), kBlue);
+  SelectObject(dst, GetStockObject(WHITE_BRUSH));
+  DeleteObject(hatch);
+}
+
+TEST_F(BlitsTest, StretchingMirrorsAndHalftoneAveragesAreas) {
+  // A one-pixel checkerboard halves to mid grey.
+  HDC board = Canvas(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(board, x, y, (x + y) % 2 ? kWhite : kBlack);
+  HDC half = Canvas(4, 4);
+  SetStretchBltMode(half, HALFTONE);
+  ASSERT_TRUE(StretchBlt(half, 0, 0, 4, 4, board, 0, 0, 8, 8, SRCCOPY));
+  for (COLORREF c : Read(half, 4, 2)) EXPECT_EQ(c, RGB(128, 128, 128));
+  // Nearest mode keeps pure pixels; a negative width mirrors.
+  SetStretchBltMode(half, COLORONCOLOR);
+  ASSERT_TRUE(StretchBlt(half, 0, 0, 4, 4, board, 0, 0, 8, 8, SRCCOPY));
+  for (COLORREF c : Read(half, 4, 1)) EXPECT_TRUE(c == kWhite || c == kBlack);
+  HDC line = Row({kRed, kGreen, kBlue});
+  HDC out = Canvas(6, 1);
+  ASSERT_TRUE(StretchBlt(out, 6, 0, -6, 1, line, 0, 0, 3, 1, SRCCOPY));
+  EXPECT_EQ(Read(out, 6), (std::vector<COLORREF>{kBlue, kBlue, kGreen, kGreen, kRed, kRed}));
+}
+
+TEST_F(BlitsTest, MaskTransparentAlphaAndGradientBlits) {
+  // MaskBlt: SRCCOPY where the mask is 1, the destination kept where it is 0.
+  HDC src = Row({kRed, kRed, kRed});
+  HDC dst = Row({kBlue, kBlue, kBlue});
+  HBITMAP mask = CreateBitmap(3, 1, 1, 1, nullptr);
+  HDC maskDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(maskDc, mask);
+  SetPixel(maskDc, 1, 0, kWhite);
+  SelectObject(maskDc, old);
+  DeleteDC(maskDc);
+  ASSERT_TRUE(MaskBlt(dst, 0, 0, 3, 1, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(Read(dst, 3), (std::vector<COLORREF>{kBlue, kRed, kBlue}));
+  DeleteObject(mask);
+
+  HDC keyed = Row({kMagenta, kGreen, kMagenta});
+  ASSERT_TRUE(TransparentBlt(dst, 0, 0, 3, 1, keyed, 0, 0, 3, 1, kMagenta));
+  EXPECT_EQ(Read(dst, 3), (std::vector<COLORREF>{kBlue, kGreen, kBlue}));
+
+  // Constant alpha half-way; per-pixel alpha with premultiplied colours.
+  HDC white = Row({kWhite, kWhite});
+  HDC black = Row({kBlack, kBlack});
+  ASSERT_TRUE(AlphaBlend(black, 0, 0, 2, 1, white, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
+  EXPECT_EQ(GetPixel(black, 0, 0), RGB(128, 128, 128));
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP argb = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  static_cast<std::uint32_t*>(bits)[0] = 0x80800000;  // half-transparent red, premultiplied
+  static_cast<std::uint32_t*>(bits)[1] = 0x00000000;  // fully transparent
+  HDC argbDc = CreateCompatibleDC(nullptr);
+  SelectObject(argbDc, argb);
+  HDC under = Row({kBlue, kBlue});
+  ASSERT_TRUE(AlphaBlend(under, 0, 0, 2, 1, argbDc, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+  EXPECT_EQ(Read(under, 2), (std::vector<COLORREF>{RGB(128, 0, 127), kBlue}));
+  SetLastError(0);
+  EXPECT_FALSE(AlphaBlend(under, 0, 0, 2, 1, argbDc, 1, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DeleteDC(argbDc);
+  DeleteObject(argb);
+
+  HDC ramp = Canvas(4, 1);
+  TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {4, 1, 0xFF00, 0, 0, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(ramp, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(Read(ramp, 4), (std::vector<COLORREF>{RGB(0, 0, 0), RGB(63, 0, 0), RGB(127, 0, 0), RGB(191, 0, 0)}));
+  GRADIENT_RECT bad{0, 2};
+  SetLastError(0);
+  EXPECT_FALSE(GradientFill(ramp, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(BlitsTest, BadHandlesAndSourcelessCallsFailClearly) {
+  HDC dst = Canvas(2, 2);
+  struct Case {
+    const char* what;
+    BOOL (*call)(HDC);
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"PatBlt with a source code", [](HDC d) { return PatBlt(d, 0, 0, 1, 1, SRCCOPY); }, ERROR_INVALID_PARAMETER},
+      {"BitBlt from no DC", [](HDC d) { return BitBlt(d, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY); }, ERROR_INVALID_HANDLE},
+      {"BitBlt onto no DC", [](HDC) { return BitBlt(nullptr, 0, 0, 1, 1, nullptr, 0, 0, BLACKNESS); }, ERROR_INVALID_HANDLE},
+      {"MaskBlt with a deleted mask",
+       [](HDC d) {
+         HBITMAP m = CreateBitmap(1, 1, 1, 1, nullptr);
+         DeleteObject(m);
+         return MaskBlt(d, 0, 0, 1, 1, d, 0, 0, m, 0, 0, SRCCOPY);
+       },
+       ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.call(dst)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  // A code without a source needs none.
+  EXPECT_TRUE(BitBlt(dst, 0, 0, 2, 2, nullptr, 0, 0, WHITENESS));
+  EXPECT_EQ(GetPixel(dst, 1, 1), kWhite);
+}
+
+}  // namespace
