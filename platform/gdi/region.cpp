@@ -110,6 +110,12 @@ bool Region::Contains(int x, int y) const {
   return false;
 }
 
+bool Region::operator==(const Region& other) const {
+  return std::equal(rects_.begin(), rects_.end(), other.rects_.begin(), other.rects_.end(), [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  });
+}
+
 void Region::Offset(int dx, int dy) {
   for (RECT& r : rects_) {
     r.left += dx;

@@ -41,7 +41,7 @@ class Region {
   int Kind() const;
   bool Contains(int x, int y) const;
   void Offset(int dx, int dy);
-  bool operator==(const Region& other) const = default;
+  bool operator==(const Region& other) const;
 
   // RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (a without b) or RGN_COPY (a).
   static Region Combine(const Region& a, const Region& b, int mode);
