@@ -1,0 +1,308 @@
+#include "platform/gdi/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/raster/blit.h"
+#include "platform/gdi/raster/rop.h"
+
+namespace qv::gdi {
+namespace {
+
+// Cosmetic dash patterns in pixels: on, off, on, off...
+const std::vector<int>& DashesOf(UINT style) {
+  static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+  switch (style & 0xF) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashDot;
+    case PS_DASHDOTDOT: return dashDotDot;
+    default: return none;
+  }
+}
+
+bool InClip(const raster::ClipRects* clip, int x, int y) {
+  if (!clip) return true;
+  for (const RECT& r : *clip)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+struct PenInfo {
+  bool none = false;
+  UINT style = PS_SOLID;
+  int width = 1;  // device pixels
+  std::uint32_t colour = 0;
+};
+
+PenInfo PenOf(const DrawState& s) {
+  PenInfo info;
+  auto pen = std::dynamic_pointer_cast<Pen>(s.a.pen.object());
+  if (!pen || (pen->log.lopnStyle & 0xF) == PS_NULL) {
+    info.none = true;
+    return info;
+  }
+  info.style = pen->log.lopnStyle & 0xF;
+  info.colour = s.DeviceColour(pen->dcPen ? s.a.dcPenColor : pen->log.lopnColor);
+  // The width is in logical units along x.
+  POINT a = s.ToDevice(POINT{0, 0}), b = s.ToDevice(POINT{pen->log.lopnWidth.x, 0});
+  double w = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
+  info.width = std::max(1, static_cast<int>(std::lround(w)));
+  return info;
+}
+
+// Pixels of a line from a to b, the last one left out (Bresenham).
+void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
+  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy;
+  int x = a.x, y = a.y;
+  while (x != b.x || y != b.y) {
+    out.push_back(POINT{x, y});
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void Plot(DrawState& s, const std::vector<POINT>& pixels, const std::vector<std::uint32_t>& colours,
+          const std::vector<bool>* skip) {
+  raster::ClipRects storage;
+  const raster::ClipRects* clip = s.Clip(storage);
+  const std::uint8_t code = raster::Rop3OfMix(s.a.rop2);
+  raster::Surface& out = *s.surface;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (skip && (*skip)[i]) continue;
+    const POINT& p = pixels[i];
+    if (!out.Contains(p.x, p.y) || !InClip(clip, p.x, p.y)) continue;
+    out.Set(p.x, p.y, raster::Rop3(code, colours[i], 0, out.Get(p.x, p.y)));
+  }
+}
+
+// The area a wide pen covers along a figure: a band per segment, a disc at every point.
+Region WideStroke(const std::vector<POINT>& points, bool closed, int width) {
+  Region area;
+  const double half = width / 2.0;
+  auto disc = [&](POINT p) {
+    int r0 = static_cast<int>(std::floor(half)), r1 = width - r0;
+    return Region::Ellipse(RECT{p.x - r0, p.y - r0, p.x + r1, p.y + r1});
+  };
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    area = Region::Combine(area, disc(points[i]), RGN_OR);
+    if (i + 1 == n && !closed) break;
+    POINT a = points[i], b = points[(i + 1) % n];
+    double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    if (len == 0) continue;
+    double nx = -dy / len * half, ny = dx / len * half;
+    const POINT quad[] = {{static_cast<LONG>(std::lround(a.x + nx)), static_cast<LONG>(std::lround(a.y + ny))},
+                          {static_cast<LONG>(std::lround(b.x + nx)), static_cast<LONG>(std::lround(b.y + ny))},
+                          {static_cast<LONG>(std::lround(b.x - nx)), static_cast<LONG>(std::lround(b.y - ny))},
+                          {static_cast<LONG>(std::lround(a.x - nx)), static_cast<LONG>(std::lround(a.y - ny))}};
+    if (auto band = Region::Polygon(quad, WINDING)) area = Region::Combine(area, *band, RGN_OR);
+  }
+  return area;
+}
+
+void FillWith(DrawState& s, const Region& region, const raster::Pattern& pattern) {
+  raster::ClipRects storage;
+  const raster::ClipRects* clip = s.Clip(storage);
+  const std::uint8_t code = raster::Rop3OfMix(s.a.rop2);
+  for (const RECT& r : region.Rects()) raster::RopFill(*s.surface, r, nullptr, &pattern, code, clip);
+}
+
+}  // namespace
+
+void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
+  PenInfo pen = PenOf(s);
+  if (pen.none || points.empty()) return;
+  if (pen.width > 1) {
+    FillWith(s, WideStroke(points, closed, pen.width), raster::Pattern::Solid(pen.colour));
+    return;
+  }
+  std::vector<POINT> pixels;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) LinePixels(points[i], points[i + 1], pixels);
+  if (closed && points.size() > 1) LinePixels(points.back(), points.front(), pixels);
+  const std::vector<int>& dashes = DashesOf(pen.style);
+  std::vector<std::uint32_t> colours(pixels.size(), pen.colour);
+  std::vector<bool> skip(pixels.size(), false);
+  if (!dashes.empty()) {
+    const std::uint32_t gap = s.DeviceColour(s.a.bkColor);
+    std::size_t k = 0;
+    int left = dashes[0];
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      if (k % 2 == 1) {
+        colours[i] = gap;
+        skip[i] = s.a.bkMode == TRANSPARENT;
+      }
+      if (--left == 0) {
+        k = (k + 1) % dashes.size();
+        left = dashes[k];
+      }
+    }
+  }
+  Plot(s, pixels, colours, &skip);
+}
+
+void FillDevice(DrawState& s, const Region& region) {
+  auto pattern = s.BrushPattern();
+  if (pattern) FillWith(s, region, *pattern);
+}
+
+void OutlineEllipse(DrawState& s, const RECT& r, const Region& outer) {
+  PenInfo pen = PenOf(s);
+  if (pen.none) return;
+  // The ring between the ellipse and one a pen width inside it.
+  const int w = pen.width;
+  Region inner = Region::Ellipse(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w});
+  FillWith(s, Region::Combine(outer, inner, RGN_DIFF), raster::Pattern::Solid(pen.colour));
+}
+
+}  // namespace qv::gdi
+
+namespace {
+
+using qv::gdi::DrawMutex;
+using qv::gdi::DrawState;
+using qv::gdi::Region;
+
+BOOL Refuse(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Runs fn on a drawing DC under the lock.
+template <class Fn>
+BOOL Draw(HDC hdc, Fn fn) {
+  std::lock_guard lock(DrawMutex());
+  auto state = qv::gdi::DrawStateOf(hdc, true);
+  if (!state) return FALSE;
+  return fn(*state);
+}
+
+POINT OnSurface(const DrawState& s, POINT logical) {
+  POINT d = s.ToDevice(logical);
+  return POINT{d.x + s.origin.x, d.y + s.origin.y};
+}
+
+RECT OnSurface(const DrawState& s, const RECT& logical) {
+  RECT d = s.ToDevice(logical);
+  return RECT{d.left + s.origin.x, d.top + s.origin.y, d.right + s.origin.x, d.bottom + s.origin.y};
+}
+
+bool PenIsNull(const DrawState& s) {
+  auto pen = std::dynamic_pointer_cast<qv::gdi::Pen>(s.a.pen.object());
+  return !pen || (pen->log.lopnStyle & 0xF) == PS_NULL;
+}
+
+std::shared_ptr<qv::gdi::Brush> BrushArgument(HBRUSH hbr) {
+  auto value = reinterpret_cast<std::uintptr_t>(hbr);
+  if (value >= 1 && value <= 31) hbr = GetSysColorBrush(static_cast<int>(value - 1));
+  return qv::gdi::DrawObjectAs<qv::gdi::Brush>(hbr);
+}
+
+}  // namespace
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt) {
+  std::lock_guard lock(DrawMutex());
+  auto state = qv::gdi::DrawStateOf(hdc, false);
+  if (!state) return FALSE;
+  if (lppt) *lppt = state->a.position;
+  state->a.position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  return Draw(hdc, [&](DrawState& s) {
+    qv::gdi::StrokeDevice(s, {OnSurface(s, s.a.position), OnSurface(s, POINT{x, y})}, false);
+    s.a.position = POINT{x, y};
+    return TRUE;
+  });
+}
+
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
+  if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
+  return Draw(hdc, [&](DrawState& s) {
+    std::vector<POINT> points;
+    for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
+    qv::gdi::StrokeDevice(s, points, false);
+    return TRUE;
+  });
+}
+
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
+  if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
+  return Draw(hdc, [&](DrawState& s) {
+    std::vector<POINT> points;
+    for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
+    if (auto inside = Region::Polygon(points, s.a.polyFillMode)) qv::gdi::FillDevice(s, *inside);
+    qv::gdi::StrokeDevice(s, points, true);
+    return TRUE;
+  });
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return Draw(hdc, [&](DrawState& s) {
+    RECT r = OnSurface(s, RECT{left, top, right, bottom});
+    if (PenIsNull(s)) {
+      qv::gdi::FillDevice(s, Region(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
+      return TRUE;
+    }
+    qv::gdi::FillDevice(s, Region(r));
+    qv::gdi::StrokeDevice(s, {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}},
+                          true);
+    return TRUE;
+  });
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  return Draw(hdc, [&](DrawState& s) {
+    RECT r = OnSurface(s, RECT{left, top, right, bottom});
+    if (PenIsNull(s)) {
+      qv::gdi::FillDevice(s, Region::Ellipse(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
+      return TRUE;
+    }
+    Region outer = Region::Ellipse(r);
+    qv::gdi::FillDevice(s, outer);
+    qv::gdi::OutlineEllipse(s, r, outer);
+    return TRUE;
+  });
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  if (!lprc) return Refuse(ERROR_INVALID_PARAMETER);
+  auto brush = BrushArgument(hbr);
+  if (!brush) return Refuse(ERROR_INVALID_HANDLE);
+  return Draw(hDC, [&](DrawState& s) {
+    auto pattern = s.PatternOf(*brush);
+    if (!pattern) return TRUE;
+    qv::raster::ClipRects storage;
+    qv::raster::RopFill(*s.surface, OnSurface(s, *lprc), nullptr, &*pattern, 0xF0, s.Clip(storage));
+    return TRUE;
+  });
+}
+
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  if (!lprc) return Refuse(ERROR_INVALID_PARAMETER);
+  auto brush = BrushArgument(hbr);
+  if (!brush) return Refuse(ERROR_INVALID_HANDLE);
+  return Draw(hDC, [&](DrawState& s) {
+    auto pattern = s.PatternOf(*brush);
+    RECT r = OnSurface(s, *lprc);
+    if (!pattern || r.right <= r.left || r.bottom <= r.top) return TRUE;
+    Region frame = Region::Combine(Region(r), Region(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}), RGN_DIFF);
+    qv::raster::ClipRects storage;
+    const qv::raster::ClipRects* clip = s.Clip(storage);
+    for (const RECT& part : frame.Rects()) qv::raster::RopFill(*s.surface, part, nullptr, &*pattern, 0xF0, clip);
+    return TRUE;
+  });
+}

@@ -1,0 +1,37 @@
+// Lines and shapes with the selected pen and brush, through the DC's binary mix (SetROP2).
+// - Cosmetic pens (width 0 or 1 device pixel) draw one-pixel lines, styled dashes included (gaps
+//   in the background colour when the background mode is OPAQUE); LineTo and Polyline leave out
+//   each line's last pixel. Wider pens are round-capped and round-joined strokes of their width.
+// - Rectangle and Ellipse fill their inside with the brush and outline it with the pen; with
+//   PS_NULL the filled area loses its right column and bottom row, as Windows draws it.
+// - FillRect and FrameRect take a brush handle or a system colour index + 1.
+// Every call answers FALSE with the last error set for an unknown DC (ERROR_INVALID_HANDLE), a
+// DC without a surface (ERROR_NOT_SUPPORTED) or bad counts (ERROR_INVALID_PARAMETER).
+#pragma once
+
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/region.h"
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+
+namespace qv::gdi {
+
+struct DrawState;
+// Strokes device-pixel points (surface coordinates) as one figure with the selected pen.
+void StrokeDevice(DrawState& state, const std::vector<POINT>& points, bool closed);
+// Fills a device region (surface coordinates) with the selected brush through the binary mix.
+void FillDevice(DrawState& state, const Region& region);
+// Outlines the ellipse `outer` of bounds r with the selected pen.
+void OutlineEllipse(DrawState& state, const RECT& r, const Region& outer);
+
+}  // namespace qv::gdi
