@@ -15,6 +15,8 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/png_files.h"
 #include "platform/gdi/shapes.h"
+#include "platform/gdi/text_out.h"
+#include "platform/base/utf.h"
 
 namespace qvhost {
 namespace {
@@ -51,6 +53,8 @@ const std::map<std::string, int>& Names(const std::string& kind) {
         {"whiteness", static_cast<int>(WHITENESS)}}},
       {"paper", {{"A3", 0}, {"A4", 1}, {"A5", 2}, {"Letter", 3}, {"Legal", 4}}},
       {"gradient", {{"h", 0}, {"v", 1}}},
+      {"halign", {{"left", static_cast<int>(TA_LEFT)}, {"center", static_cast<int>(TA_CENTER)}, {"right", static_cast<int>(TA_RIGHT)}}},
+      {"valign", {{"top", static_cast<int>(TA_TOP)}, {"baseline", static_cast<int>(TA_BASELINE)}, {"bottom", static_cast<int>(TA_BOTTOM)}}},
   };
   return names.at(kind);
 }
@@ -98,6 +102,19 @@ std::string Check(const std::string& verb, const Args& a) {
     if (count(2) && a[0] == "pattern") return "";
     return "expects none, R G B, hatch STYLE R G B or pattern FILE";
   }
+  if (verb == "font") {
+    bool ok = a.size() >= 2 && !a[0].empty() && a[0].size() < 32 && numbers(1, 1) && *NumberOf(a[1]) > 0;
+    for (std::size_t i = 2; ok && i < a.size(); ++i) {
+      if (a[i] == "angle") ok = ++i < a.size() && NumberOf(a[i]).has_value();
+      else ok = a[i] == "bold" || a[i] == "italic" || a[i] == "underline" || a[i] == "strikeout";
+    }
+    return ok ? "" : "expects \"FACE\" SIZE [bold] [italic] [underline] [strikeout] [angle DEGREES]";
+  }
+  if (verb == "text") {
+    std::u16string text;
+    return count(3) && numbers(0, 2) && qv::TryUtf8ToUtf16(a[2], text) ? "" : "expects X Y \"TEXT\" in UTF-8";
+  }
+  if (verb == "textalign") return count(2) && named("halign", 0) && named("valign", 1) ? "" : "expects left|center|right top|baseline|bottom";
   if (verb == "textcolor" || verb == "bkcolor") return count(3) && colour(0) ? "" : "expects R G B";
   if (verb == "bkmode" || verb == "rop2" || verb == "stretchmode")
     return count(1) && named(verb, 0) ? "" : "has an unknown mode";
@@ -159,8 +176,10 @@ COLORREF ColourAt(const Args& a, std::size_t i) {
 // The drawing of one run: what it made, deleted at the end.
 class Runner {
  public:
-  Runner(HDC hdc, const DrawScript::Target& target) : hdc_(hdc), target_(target) {}
+  Runner(HDC hdc, const DrawScript::Target& target)
+      : hdc_(hdc), target_(target), font_(GetCurrentObject(hdc, OBJ_FONT)) {}
   ~Runner() {
+    SelectObject(hdc_, font_);
     for (HGDIOBJ h : objects_) DeleteObject(h);
     for (auto& [path, picture] : pictures_) DeleteObject(picture);
   }
@@ -185,6 +204,25 @@ class Runner {
       else if (a[0] == "hatch") Select(Made(CreateHatchBrush(Names("hatch").at(a[1]), ColourAt(a, 2)), "CreateHatchBrush"));
       else if (a[0] == "pattern") Select(Made(CreatePatternBrush(Picture(a[1])), "CreatePatternBrush"));
       else Select(Made(CreateSolidBrush(ColourAt(a, 0)), "CreateSolidBrush"));
+    } else if (v == "font") {
+      LOGFONTW lf{};
+      lf.lfHeight = -Units(a[1]);
+      lf.lfWeight = FW_NORMAL;
+      for (std::size_t i = 2; i < a.size(); ++i) {
+        if (a[i] == "bold") lf.lfWeight = FW_BOLD;
+        else if (a[i] == "italic") lf.lfItalic = 1;
+        else if (a[i] == "underline") lf.lfUnderline = 1;
+        else if (a[i] == "strikeout") lf.lfStrikeOut = 1;
+        else if (a[i] == "angle") lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(std::lround(*NumberOf(a[++i]) * 10));
+      }
+      std::u16string face = qv::Utf8ToUtf16(a[0]);
+      std::char_traits<char16_t>::copy(lf.lfFaceName, face.c_str(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+      Select(Made(CreateFontIndirectW(&lf), "CreateFontIndirectW"));
+    } else if (v == "text") {
+      std::u16string text = qv::Utf8ToUtf16(a[2]);
+      Expect(TextOutW(hdc_, Units(a[0]), Units(a[1]), text.c_str(), static_cast<int>(text.size())), "TextOutW");
+    } else if (v == "textalign") {
+      Expect(SetTextAlign(hdc_, static_cast<UINT>(Names("halign").at(a[0]) | Names("valign").at(a[1]))) != GDI_ERROR, "SetTextAlign");
     } else if (v == "textcolor") {
       Expect(SetTextColor(hdc_, ColourAt(a, 0)) != CLR_INVALID, "SetTextColor");
     } else if (v == "bkcolor") {
@@ -305,6 +343,7 @@ class Runner {
 
   HDC hdc_;
   const DrawScript::Target& target_;
+  HGDIOBJ font_;  // fonts live outside SaveDC's state: the DC's own goes back at the end
   int line_ = 0;
   std::vector<HGDIOBJ> objects_;
   std::map<std::string, HBITMAP> pictures_;

@@ -11,6 +11,9 @@
 //   pen none | pen R G B [WIDTH [solid|dash|dot|dashdot|dashdotdot]]   WIDTH 0: one pixel
 //   brush none | brush R G B | brush hatch horizontal|vertical|fdiagonal|bdiagonal|cross|diagcross R G B
 //   brush pattern FILE
+//   font "FACE" SIZE [bold] [italic] [underline] [strikeout] [angle DEGREES]   SIZE in points
+//   text X Y "TEXT"               the text's top-left (or what textalign says) at X Y
+//   textalign left|center|right top|baseline|bottom
 //   textcolor R G B | bkcolor R G B | bkmode transparent|opaque
 //   rop2 copypen|xorpen|not|mergepen|maskpen|notcopypen|black|white|nop
 //   stretchmode halftone|coloroncolor

@@ -80,6 +80,7 @@ struct DcAttributes {
   int stretchMode = BLACKONWHITE;
   int polyFillMode = ALTERNATE;
   int mapMode = MM_TEXT;
+  UINT textAlign = 0;  // TA_LEFT | TA_TOP
   POINT brushOrigin{0, 0};
   POINT windowOrigin{0, 0};
   POINT viewportOrigin{0, 0};

@@ -49,13 +49,13 @@ std::optional<std::u16string> SubstituteOf(const std::u16string& face) {
   return answer;
 }
 
-std::string Folder() {
+}  // namespace
+
+std::string FontFolder() {
   if (Machine::IsOpen())
     if (auto knob = Machine::Current().Knob(kFontFolderKnob); knob && !knob->empty()) return *knob;
   return kDefaultFolder;
 }
-
-}  // namespace
 
 void EnsureFontSubstitutes() {
   if (!Machine::IsOpen()) return;
@@ -109,7 +109,7 @@ FaceChoice ChooseFace(const LOGFONTW& font) {
     const char* roman[4] = {"", "-Bold", "-Italic", "-BoldItalic"};
     std::copy(serif ? std::begin(roman) : std::begin(sans), serif ? std::end(roman) : std::end(sans), suffixes);
   }
-  const std::string base = Folder() + "/" + folder + "/" + stem;
+  const std::string base = FontFolder() + "/" + folder + "/" + stem;
   auto file = [&](int index) { return base + suffixes[index] + ".ttf"; };
   const int wanted = (bold ? 1 : 0) + (italic ? 2 : 0);
   static const char* styles[4] = {"Regular", "Bold", "Italic", "Bold Italic"};

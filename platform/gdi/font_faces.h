@@ -36,6 +36,8 @@ struct FaceChoice {
 void EnsureFontSubstitutes();
 // The face of a LOGFONTW (its face name, weight, italics and pitch).
 FaceChoice ChooseFace(const LOGFONTW& font);
+// The folder the font files are read from (the knob, or the default).
+std::string FontFolder();
 // The faces `qvhost gdi fonts` lists: the mapped names and every substitute.
 std::vector<std::u16string> KnownFaceNames();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/font_metrics.h"
 #include "platform/gdi/device_context.h"
 
 namespace qv::gdi {
@@ -133,6 +134,21 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     return FALSE;
   }
   qv::gdi::FontMetrics m = qv::gdi::MetricsOf(*font);
+  LONG maxWidth = 2 * m.charWidth;
+  // Memory and printer DCs measure the real face.
+  if (auto dc = qv::gdi::DcOf(hdc); dc && qv::gdi::MeasuresWithRealFonts(*dc)) {
+    auto real = qv::gdi::RealMetricsOf(*dc);
+    if (!real) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    m.height = real->height;
+    m.ascent = real->ascent;
+    m.descent = real->descent;
+    m.internalLeading = real->internalLeading;
+    m.charWidth = real->aveCharWidth;
+    maxWidth = real->maxCharWidth;
+  }
   int dpi = GetDeviceCaps(hdc, LOGPIXELSY);
   TEXTMETRICW tm{};
   tm.tmHeight = m.height;
@@ -140,7 +156,7 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   tm.tmDescent = m.descent;
   tm.tmInternalLeading = m.internalLeading;
   tm.tmAveCharWidth = m.charWidth;
-  tm.tmMaxCharWidth = 2 * m.charWidth;
+  tm.tmMaxCharWidth = maxWidth;
   tm.tmWeight = font->lfWeight == FW_DONTCARE ? FW_NORMAL : font->lfWeight;
   tm.tmDigitizedAspectX = dpi;
   tm.tmDigitizedAspectY = dpi;
@@ -166,6 +182,15 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   if (c < 0 || !psizl || (!lpString && c > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if (auto dc = qv::gdi::DcOf(hdc); dc && qv::gdi::MeasuresWithRealFonts(*dc)) {
+    auto size = qv::gdi::RealExtent(*dc, std::u16string_view(lpString ? lpString : u"", static_cast<std::size_t>(c)));
+    if (!size) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    *psizl = *size;
+    return TRUE;
   }
   psizl->cx = c ? qv::gdi::TextWidth(*font, std::u16string_view(lpString, static_cast<std::size_t>(c))) : 0;
   psizl->cy = qv::gdi::MetricsOf(*font).height;

@@ -1,5 +1,7 @@
 // Text measurement by one fixed-metric model of the font height, so that every machine measures the
 // same widths and nothing needs a font library. The face name, italics and escapement change nothing.
+// Window, screen and information contexts measure with it (and draw the mapped face at its em and
+// advances, text_out.h); memory and printer DCs measure the real faces (font_metrics.h).
 //
 // The model, in pixels, for a LOGFONTW:
 //   em       character height: -lfHeight when lfHeight < 0; when lfHeight > 0 (a cell height) the
@@ -74,7 +76,7 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 // Width of c characters (every character counted, '&' included) and the font's height.
 // FALSE with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER (c < 0, null pointers).
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
-// Nothing is drawn. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
+// Measures only; nothing is drawn. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
 // to the rectangle's width (a longer word keeps its own line); unless DT_NOPREFIX "&x" counts as x
 // and "&&" as one '&'. Answers the text's height (lines x tmHeight, one line for an empty text);
 // with DT_CALCRECT the rectangle's right and bottom are set to fit the text. cchText -1 means up to

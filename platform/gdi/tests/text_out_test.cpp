@@ -1,0 +1,268 @@
+#include "platform/gdi/text_out.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/blits.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/font_faces.h"
+#include "platform/gdi/glyph_cache.h"
+#include "platform/gdi/shapes.h"
+#include "platform/gdi/text_model.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace {
+
+LOGFONTW Font(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0, LONG escapement = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfEscapement = escapement;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face));
+  return lf;
+}
+
+std::string Stem(const std::string& file) { return std::filesystem::path(file).stem().string(); }
+
+// A white 32-bit picture in a memory DC.
+class TextOutTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    qv::test::MachineTest::SetUp();
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateBitmap(120, 80, 1, 32, nullptr);
+    SelectObject(dc_, bitmap_);
+    PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+  }
+  void TearDown() override {
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+    for (HGDIOBJ f : fonts_) EXPECT_TRUE(DeleteObject(f));
+    qv::test::MachineTest::TearDown();
+  }
+  void Use(const LOGFONTW& lf) {
+    HFONT f = CreateFontIndirectW(&lf);
+    fonts_.push_back(f);
+    SelectObject(dc_, f);
+  }
+  // The box of the pixels of one colour, or an empty box.
+  RECT Ink(COLORREF colour) {
+    RECT box{1000, 1000, -1, -1};
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (GetPixel(dc_, x, y) == colour) {
+          box.left = std::min<LONG>(box.left, x);
+          box.top = std::min<LONG>(box.top, y);
+          box.right = std::max<LONG>(box.right, x + 1);
+          box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+  }
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  std::vector<HGDIOBJ> fonts_;
+};
+
+TEST_F(TextOutTest, FacesMapToTheirFilesThroughTheSubstitutes) {
+  struct Case {
+    const char16_t* face;
+    LONG weight;
+    BYTE italic;
+    BYTE pitch;
+    const char* family;
+    const char* stem;
+  };
+  const Case cases[] = {
+      {u"Arial", FW_NORMAL, 0, 0, "Liberation Sans", "LiberationSans-Regular"},
+      {u"Helvetica", FW_BOLD, 0, 0, "Liberation Sans", "LiberationSans-Bold"},
+      {u"Times", FW_NORMAL, 1, 0, "Liberation Serif", "LiberationSerif-Italic"},
+      {u"Courier", FW_BOLD, 1, 0, "Liberation Mono", "LiberationMono-BoldItalic"},
+      {u"MS Shell Dlg", FW_NORMAL, 0, 0, "DejaVu Sans", "DejaVuSans"},
+      {u"Source Sans Pro", FW_NORMAL, 1, 0, "DejaVu Sans", "DejaVuSans-Oblique"},
+      {u"Georgia", FW_NORMAL, 1, 0, "DejaVu Serif", "DejaVuSerif-Italic"},
+      {u"Lucida Console", FW_NORMAL, 0, 0, "DejaVu Sans Mono", "DejaVuSansMono"},
+      {u"Anything", FW_NORMAL, 0, 0x31, "DejaVu Sans Mono", "DejaVuSansMono"},  // FIXED_PITCH | FF_MODERN
+  };
+  for (const Case& c : cases) {
+    LOGFONTW lf = Font(c.face, -12, c.weight, c.italic);
+    lf.lfPitchAndFamily = c.pitch;
+    qv::gdi::FaceChoice choice = qv::gdi::ChooseFace(lf);
+    EXPECT_EQ(choice.family, c.family);
+    EXPECT_EQ(Stem(choice.file), c.stem);
+    EXPECT_FALSE(choice.emboldened || choice.sheared);
+  }
+  EXPECT_EQ(qv::gdi::ChooseFace(Font(u"MS Shell Dlg", -11)).substitute, u"Microsoft Sans Serif");
+  // The map honours a changed substitute.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, qv::gdi::kFontSubstitutesKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const std::u16string courier = u"Courier New";
+  RegSetValueExW(key, u"Helvetica", 0, REG_SZ, reinterpret_cast<const BYTE*>(courier.c_str()),
+                 static_cast<DWORD>((courier.size() + 1) * 2));
+  RegCloseKey(key);
+  EXPECT_EQ(qv::gdi::ChooseFace(Font(u"Helvetica", -12)).family, "Liberation Mono");
+}
+
+TEST_F(TextOutTest, MissingStylesAreMadeAndBrokenFilesFallBackToDejaVuSans) {
+  // A font folder with a damaged Liberation Sans and DejaVu Sans without its style files.
+  const auto folder = Root() / "fonts";
+  std::filesystem::create_directories(folder / "liberation2");
+  std::filesystem::create_directories(folder / "dejavu");
+  std::ofstream(folder / "liberation2" / "LiberationSans-Regular.ttf") << "not a font";
+  std::filesystem::copy_file(qv::gdi::FontFolder() + "/dejavu/DejaVuSans.ttf", folder / "dejavu" / "DejaVuSans.ttf");
+  machine().SetKnob(qv::gdi::kFontFolderKnob, folder.string());
+  qv::gdi::FaceChoice bold = qv::gdi::ChooseFace(Font(u"Tahoma", -12, FW_BOLD, 1));
+  EXPECT_EQ(Stem(bold.file), "DejaVuSans");
+  EXPECT_TRUE(bold.emboldened);
+  EXPECT_TRUE(bold.sheared);
+
+  std::vector<std::u16string> reports;
+  qv::gdi::SetDiagnosticSink([&](const std::u16string& text) { reports.push_back(text); });
+  Use(Font(u"Arial", -20));
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentPoint32W(dc_, u"Hg", 2, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_TRUE(TextOutW(dc_, 5, 5, u"Hg", 2));
+  EXPECT_LT(Ink(RGB(0, 0, 0)).left, 1000);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(u"DejaVu Sans draws Arial"), std::u16string::npos);
+  // Made styles still draw.
+  Use(Font(u"Tahoma", -20, FW_BOLD, 1));
+  EXPECT_TRUE(TextOutW(dc_, 5, 40, u"Hg", 2));
+  qv::gdi::SetDiagnosticSink(nullptr);
+}
+
+TEST_F(TextOutTest, WindowDcsMeasureByTheModelAndBitmapsByTheFace) {
+  const LOGFONTW dialog = Font(u"MS Shell Dlg", -11);
+  HFONT font = CreateFontIndirectW(&dialog);
+  fonts_.push_back(font);
+  HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  SelectObject(display, font);
+  SIZE model{};
+  ASSERT_TRUE(GetTextExtentPoint32W(display, u"Hello", 5, &model));
+  EXPECT_EQ(model.cx, 30);
+  EXPECT_EQ(model.cy, 13);
+  SelectObject(display, GetStockObject(SYSTEM_FONT));
+  DeleteDC(display);
+
+  // The face's own advances at 11 pixels, read straight from FreeType.
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, qv::gdi::ChooseFace(dialog).file.c_str(), 0, &face), 0);
+  FT_Set_Char_Size(face, 0, 11 * 64, 72, 72);
+  long expected = 0;
+  for (char16_t c : std::u16string(u"Hello")) {
+    FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    expected += std::lround(face->glyph->linearHoriAdvance / 65536.0);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  SelectObject(dc_, font);
+  SIZE real{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"Hello", 5, &real));
+  EXPECT_EQ(real.cx, expected);
+  EXPECT_NE(real.cx, model.cx);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc_, &tm));
+  EXPECT_EQ(tm.tmHeight, real.cy);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  INT widths[5];
+  ASSERT_TRUE(GetCharWidth32W(dc_, u'H', u'L', widths));
+  EXPECT_GT(widths[0], 0);
+  // Drawn text spans what was measured.
+  SetTextColor(dc_, RGB(0, 0, 255));
+  ASSERT_TRUE(TextOutW(dc_, 10, 10, u"Hello", 5));
+  RECT ink = Ink(RGB(0, 0, 255));
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 10 + real.cx + 1);
+  EXPECT_GE(ink.right, 10 + real.cx - 3);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.bottom, 10 + real.cy);
+}
+
+TEST_F(TextOutTest, AlignmentEscapementAndOptionsPlaceTheText) {
+  SetTextColor(dc_, RGB(0, 0, 255));
+  SetBkMode(dc_, TRANSPARENT);
+  Use(Font(u"Arial", -20, FW_NORMAL, 0, 900));
+  ASSERT_TRUE(TextOutW(dc_, 40, 70, u"HHHH", 4));
+  RECT up = Ink(RGB(0, 0, 255));
+  EXPECT_GT(up.bottom - up.top, 2 * (up.right - up.left));  // runs upward
+  EXPECT_LE(up.bottom, 71);
+  EXPECT_GE(up.left, 40);  // the glyph tops face the reference point: the ink lies to its right
+  PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+
+  Use(Font(u"Arial", -20));
+  SIZE size{};
+  GetTextExtentPoint32W(dc_, u"H", 1, &size);
+  SetTextAlign(dc_, TA_RIGHT | TA_BASELINE);
+  ASSERT_TRUE(TextOutW(dc_, 60, 40, u"H", 1));
+  RECT right = Ink(RGB(0, 0, 255));
+  EXPECT_LE(right.right, 60);
+  EXPECT_GE(right.right, 60 - size.cx / 2);
+  EXPECT_LE(right.bottom, 41);
+  EXPECT_GE(right.bottom, 38);
+  PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+
+  // ETO_OPAQUE fills the rectangle; ETO_CLIPPED keeps glyphs inside it.
+  SetTextAlign(dc_, TA_LEFT | TA_TOP);
+  SetBkColor(dc_, RGB(255, 255, 0));
+  const RECT box{10, 10, 20, 40};
+  ASSERT_TRUE(ExtTextOutW(dc_, 10, 10, ETO_OPAQUE | ETO_CLIPPED, &box, u"WWWW", 4, nullptr));
+  EXPECT_EQ(GetPixel(dc_, 19, 39), RGB(255, 255, 0));
+  EXPECT_LE(Ink(RGB(0, 0, 255)).right, 20);
+  // TA_UPDATECP moves the current position by the text's width.
+  SetTextAlign(dc_, TA_UPDATECP);
+  MoveToEx(dc_, 0, 50, nullptr);
+  GetTextExtentPoint32W(dc_, u"Hg", 2, &size);
+  ASSERT_TRUE(TextOutW(dc_, 99, 99, u"Hg", 2));
+  POINT p{};
+  MoveToEx(dc_, 0, 0, &p);
+  EXPECT_EQ(p.x, size.cx);
+  EXPECT_EQ(p.y, 50);
+}
+
+TEST_F(TextOutTest, GlyphOutlinesAndBitmapsDescribeTheGlyph) {
+  Use(Font(u"Arial", -40));
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS gm{};
+  EXPECT_EQ(GetGlyphOutlineW(dc_, u'H', GGO_METRICS, &gm, 0, nullptr, &identity), 0u);
+  INT width = 0;
+  GetCharWidth32W(dc_, u'H', u'H', &width);
+  EXPECT_EQ(gm.gmCellIncX, width);
+  DWORD bytes = GetGlyphOutlineW(dc_, u'H', GGO_BITMAP, &gm, 0, nullptr, &identity);
+  EXPECT_EQ(bytes, ((gm.gmBlackBoxX + 31) / 32) * 4 * gm.gmBlackBoxY);
+  bytes = GetGlyphOutlineW(dc_, u'H', GGO_BEZIER, &gm, 0, nullptr, &identity);
+  std::vector<std::uint8_t> outline(bytes);
+  ASSERT_EQ(GetGlyphOutlineW(dc_, u'H', GGO_BEZIER, &gm, bytes, outline.data(), &identity), bytes);
+  TTPOLYGONHEADER header;
+  std::memcpy(&header, outline.data(), sizeof header);
+  EXPECT_EQ(header.dwType, TT_POLYGON_TYPE);
+  EXPECT_EQ(header.cb, bytes);  // 'H' is one contour
+  MAT2 twice = identity;
+  twice.eM11.value = 2;
+  SetLastError(0);
+  EXPECT_EQ(GetGlyphOutlineW(dc_, u'H', GGO_BEZIER, &gm, 0, nullptr, &twice), GDI_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(GetGlyphOutlineW(dc_, u'H', GGO_NATIVE, &gm, 0, nullptr, &identity), GDI_ERROR);
+  WORD indexes[2];
+  EXPECT_EQ(GetGlyphIndicesW(dc_, u"H\xFFFF", 2, indexes, GGI_MARK_NONEXISTING_GLYPHS), 2u);
+  EXPECT_NE(indexes[0], 0xFFFF);
+  EXPECT_EQ(indexes[1], 0xFFFF);
+}
+
+}  // namespace
