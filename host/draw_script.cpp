@@ -12,6 +12,7 @@
 #include "platform/gdi/clipping.h"
 #include "platform/gdi/dc_attributes.h"
 #include "platform/gdi/dc_entry.h"
+#include "platform/gdi/gdi_path.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/png_files.h"
 #include "platform/gdi/shapes.h"
@@ -53,6 +54,7 @@ const std::map<std::string, int>& Names(const std::string& kind) {
         {"whiteness", static_cast<int>(WHITENESS)}}},
       {"paper", {{"A3", 0}, {"A4", 1}, {"A5", 2}, {"Letter", 3}, {"Legal", 4}}},
       {"gradient", {{"h", 0}, {"v", 1}}},
+      {"path", {{"begin", 0}, {"end", 1}, {"stroke", 2}, {"fill", 3}, {"strokefill", 4}, {"clip", 5}}},
       {"halign", {{"left", static_cast<int>(TA_LEFT)}, {"center", static_cast<int>(TA_CENTER)}, {"right", static_cast<int>(TA_RIGHT)}}},
       {"valign", {{"top", static_cast<int>(TA_TOP)}, {"baseline", static_cast<int>(TA_BASELINE)}, {"bottom", static_cast<int>(TA_BOTTOM)}}},
   };
@@ -129,6 +131,7 @@ std::string Check(const std::string& verb, const Args& a) {
     return (count(10) || (count(11) && named("gradient", 10))) && numbers(0, 4) && colour(4) && colour(7)
                ? ""
                : "expects X Y W H R G B R G B [h|v]";
+  if (verb == "path") return count(1) && named("path", 0) ? "" : "expects begin, end, stroke, fill, strokefill or clip";
   if (verb == "clip") return (count(1) && a[0] == "none") || (count(4) && numbers(0, 4)) ? "" : "expects X Y W H or none";
   if (verb == "transform")
     return (count(1) && a[0] == "none") || (count(6) && numbers(0, 6)) ? "" : "expects M11 M12 M21 M22 DX DY or none";
@@ -294,6 +297,15 @@ class Runner {
                   static_cast<FLOAT>(*NumberOf(a[4]) * 10), static_cast<FLOAT>(*NumberOf(a[5]) * 10)};
       }
       Expect(SetWorldTransform(hdc_, &x), "SetWorldTransform");
+    } else if (v == "path") {
+      switch (Names("path").at(a[0])) {
+        case 0: Expect(BeginPath(hdc_), "BeginPath"); break;
+        case 1: Expect(EndPath(hdc_), "EndPath"); break;
+        case 2: Expect(StrokePath(hdc_), "StrokePath"); break;
+        case 3: Expect(FillPath(hdc_), "FillPath"); break;
+        case 4: Expect(StrokeAndFillPath(hdc_), "StrokeAndFillPath"); break;
+        default: Expect(SelectClipPath(hdc_, RGN_AND), "SelectClipPath"); break;
+      }
     } else if (v == "save") {
       Expect(SaveDC(hdc_) != 0, "SaveDC");
     } else if (v == "restore") {

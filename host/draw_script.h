@@ -24,6 +24,7 @@
 //   alphablend FILE X Y W H ALPHA    the picture over what lies below, by its alpha times ALPHA/255
 //   gradient X Y W H R G B R G B [h|v]
 //   clip X Y W H | clip none      narrows the clip to the box, or removes it
+//   path begin|end|stroke|fill|strokefill|clip   shapes and text between begin and end make the path
 //   transform M11 M12 M21 M22 DX DY | transform none   the world transform (DX, DY in points)
 //   save | restore
 //

@@ -74,13 +74,46 @@ DrawState::~DrawState() {
     bitmap->owner = nullptr;
 }
 
-POINT DrawState::ToDevice(double x, double y) const {
+void DrawState::ToDeviceExact(double x, double y, double& dx, double& dy) const {
   const XFORM& w = a.world;
   double wx = x * w.eM11 + y * w.eM21 + w.eDx;
   double wy = x * w.eM12 + y * w.eM22 + w.eDy;
-  double dx = (wx - a.windowOrigin.x) * a.viewportExtent.cx / a.windowExtent.cx + a.viewportOrigin.x;
-  double dy = (wy - a.windowOrigin.y) * a.viewportExtent.cy / a.windowExtent.cy + a.viewportOrigin.y;
+  dx = (wx - a.windowOrigin.x) * a.viewportExtent.cx / a.windowExtent.cx + a.viewportOrigin.x;
+  dy = (wy - a.windowOrigin.y) * a.viewportExtent.cy / a.windowExtent.cy + a.viewportOrigin.y;
+}
+
+POINT DrawState::ToDevice(double x, double y) const {
+  double dx, dy;
+  ToDeviceExact(x, y, dx, dy);
   return POINT{static_cast<LONG>(std::floor(dx + 0.5)), static_cast<LONG>(std::floor(dy + 0.5))};
+}
+
+void PathState::MoveTo(double px, double py) {
+  x.push_back(px);
+  y.push_back(py);
+  types.push_back(PT_MOVETO);
+  figureOpen = true;
+}
+
+void PathState::LineTo(double px, double py) {
+  if (!figureOpen) MoveTo(x.empty() ? px : x.back(), y.empty() ? py : y.back());
+  x.push_back(px);
+  y.push_back(py);
+  types.push_back(PT_LINETO);
+}
+
+void PathState::BezierTo(const double* px, const double* py) {
+  if (!figureOpen) MoveTo(x.empty() ? px[0] : x.back(), y.empty() ? py[0] : y.back());
+  for (int i = 0; i < 3; ++i) {
+    x.push_back(px[i]);
+    y.push_back(py[i]);
+    types.push_back(PT_BEZIERTO);
+  }
+}
+
+void PathState::Close() {
+  if (figureOpen && !types.empty() && types.back() != PT_MOVETO) types.back() |= PT_CLOSEFIGURE;
+  figureOpen = false;
 }
 
 RECT DrawState::ToDevice(const RECT& r) const {

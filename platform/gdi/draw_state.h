@@ -47,6 +47,11 @@ inline constexpr int MM_TEXT = 1;
 inline constexpr int MM_ISOTROPIC = 7;
 inline constexpr int MM_ANISOTROPIC = 8;
 
+inline constexpr BYTE PT_CLOSEFIGURE = 0x01;
+inline constexpr BYTE PT_LINETO = 0x02;
+inline constexpr BYTE PT_BEZIERTO = 0x04;
+inline constexpr BYTE PT_MOVETO = 0x06;
+
 struct XFORM {
   FLOAT eM11, eM12, eM21, eM22, eDx, eDy;
 };
@@ -69,6 +74,23 @@ class Selection {
   std::shared_ptr<DrawObject> object_;
 };
 
+// The DC's path: points in device pixels (unrounded) with their PT_ kinds.
+struct PathState {
+  enum class Status { kNone, kOpen, kClosed };
+  Status status = Status::kNone;
+  std::vector<double> x, y;
+  std::vector<BYTE> types;
+  bool figureOpen = false;  // a move-to starts each figure; lines after a close start another
+
+  void MoveTo(double px, double py);
+  void LineTo(double px, double py);
+  // Three points: two controls and the end.
+  void BezierTo(const double* px, const double* py);
+  void Close();
+  void Clear() { *this = PathState(); }
+  bool Open() const { return status == Status::kOpen; }
+};
+
 struct DcAttributes {
   Selection bitmap, brush, pen;
   COLORREF textColor = 0x000000;
@@ -89,6 +111,7 @@ struct DcAttributes {
   XFORM world{1, 0, 0, 1, 0, 0};
   POINT position{0, 0};
   std::optional<Region> clip;  // device pixels; none: the whole surface
+  PathState path;
 };
 
 struct DrawState {
@@ -100,6 +123,8 @@ struct DrawState {
   DcAttributes a;
   std::vector<DcAttributes> saved;
 
+  // Logical to device pixels, unrounded.
+  void ToDeviceExact(double x, double y, double& dx, double& dy) const;
   // Logical to device pixels, rounded.
   POINT ToDevice(double x, double y) const;
   POINT ToDevice(POINT p) const { return ToDevice(p.x, p.y); }

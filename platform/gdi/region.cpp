@@ -181,9 +181,23 @@ Region Region::Ellipse(const RECT& bounds) {
 }
 
 std::optional<Region> Region::Polygon(std::span<const POINT> points, int fillMode) {
-  if (points.size() < 3 || (fillMode != ALTERNATE && fillMode != WINDING)) return std::nullopt;
+  if (points.size() < 3) return std::nullopt;
+  const int count = static_cast<int>(points.size());
+  return PolyPolygon(points, std::span<const int>(&count, 1), fillMode);
+}
+
+std::optional<Region> Region::PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode) {
+  if (points.empty() || (fillMode != ALTERNATE && fillMode != WINDING)) return std::nullopt;
+  // Edges of every contour, each closed on its own.
+  std::vector<std::pair<POINT, POINT>> edges;
+  std::size_t at = 0;
+  for (int n : counts) {
+    if (n < 2 || at + static_cast<std::size_t>(n) > points.size()) return std::nullopt;
+    for (int i = 0; i < n; ++i) edges.emplace_back(points[at + i], points[at + (i + 1) % n]);
+    at += static_cast<std::size_t>(n);
+  }
   LONG top = points[0].y, bottom = points[0].y;
-  for (const POINT& p : points) {
+  for (const POINT& p : points.first(at)) {
     top = std::min(top, p.y);
     bottom = std::max(bottom, p.y);
   }
@@ -192,9 +206,7 @@ std::optional<Region> Region::Polygon(std::span<const POINT> points, int fillMod
   for (LONG y = top; y < bottom; ++y) {
     const double sy = y + 0.5;
     crossings.clear();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const POINT& p = points[i];
-      const POINT& q = points[(i + 1) % points.size()];
+    for (const auto& [p, q] : edges) {
       if (p.y == q.y) continue;
       bool down = q.y > p.y;
       double y0 = down ? p.y : q.y, y1 = down ? q.y : p.y;

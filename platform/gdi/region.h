@@ -50,6 +50,8 @@ class Region {
   // The pixels whose centres lie inside the polygon by the fill mode; nullopt for fewer than
   // 3 points or another mode.
   static std::optional<Region> Polygon(std::span<const POINT> points, int fillMode);
+  // Several closed contours filled together by the fill mode (counts of points, each 2 or more).
+  static std::optional<Region> PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode);
   // Rows of spans, one band per row from `top`, made canonical.
   static Region FromRows(int top, const std::vector<std::vector<std::pair<int, int>>>& rows);
 

@@ -153,6 +153,24 @@ void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
   Plot(s, pixels, colours, &skip);
 }
 
+Region StrokeArea(const DrawState& s, const std::vector<POINT>& points, bool closed) {
+  PenInfo pen = PenOf(s);
+  if (pen.none || points.empty()) return Region();
+  if (pen.width > 1) return WideStroke(points, closed, pen.width);
+  std::vector<POINT> pixels;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) LinePixels(points[i], points[i + 1], pixels);
+  if (closed && points.size() > 1) LinePixels(points.back(), points.front(), pixels);
+  if (pixels.empty()) return Region();
+  LONG top = pixels[0].y, bottom = pixels[0].y;
+  for (const POINT& p : pixels) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  std::vector<std::vector<std::pair<int, int>>> rows(static_cast<std::size_t>(bottom - top + 1));
+  for (const POINT& p : pixels) rows[static_cast<std::size_t>(p.y - top)].emplace_back(p.x, p.x + 1);
+  return Region::FromRows(top, rows);
+}
+
 void FillDevice(DrawState& s, const Region& region) {
   auto pattern = s.BrushPattern();
   if (pattern) FillWith(s, region, *pattern);
@@ -189,6 +207,37 @@ BOOL Draw(HDC hdc, Fn fn) {
   return fn(*state);
 }
 
+// Runs fn when the DC has an open path (the call then adds to it); false otherwise.
+template <class Fn>
+bool InPath(HDC hdc, Fn fn) {
+  std::lock_guard lock(DrawMutex());
+  auto state = qv::gdi::DrawStateOf(hdc, false);
+  if (!state || !state->a.path.Open()) return false;
+  fn(*state);
+  return true;
+}
+
+void AddLines(DrawState& s, const std::vector<POINT>& logical) {
+  if (!s.a.path.figureOpen) {
+    double x, y;
+    s.ToDeviceExact(s.a.position.x, s.a.position.y, x, y);
+    s.a.path.MoveTo(x, y);
+  }
+  for (const POINT& p : logical) {
+    double x, y;
+    s.ToDeviceExact(p.x, p.y, x, y);
+    s.a.path.LineTo(x, y);
+  }
+}
+
+void AddFigure(DrawState& s, const std::vector<POINT>& logical, bool closed) {
+  double x, y;
+  s.ToDeviceExact(logical[0].x, logical[0].y, x, y);
+  s.a.path.MoveTo(x, y);
+  AddLines(s, std::vector<POINT>(logical.begin() + 1, logical.end()));
+  if (closed) s.a.path.Close();
+}
+
 POINT OnSurface(const DrawState& s, POINT logical) {
   POINT d = s.ToDevice(logical);
   return POINT{d.x + s.origin.x, d.y + s.origin.y};
@@ -218,10 +267,16 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt) {
   if (!state) return FALSE;
   if (lppt) *lppt = state->a.position;
   state->a.position = POINT{x, y};
+  if (state->a.path.Open()) AddFigure(*state, {POINT{x, y}}, false);
   return TRUE;
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
+  if (InPath(hdc, [&](DrawState& s) {
+        AddLines(s, {POINT{x, y}});
+        s.a.position = POINT{x, y};
+      }))
+    return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     qv::gdi::StrokeDevice(s, {OnSurface(s, s.a.position), OnSurface(s, POINT{x, y})}, false);
     s.a.position = POINT{x, y};
@@ -231,6 +286,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
+  if (InPath(hdc, [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), false); })) return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
@@ -241,6 +297,7 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
+  if (InPath(hdc, [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), true); })) return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
@@ -251,6 +308,20 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (InPath(hdc, [&](DrawState& s) {
+        // Counter-clockwise from the top-right corner; the right and bottom edges lie inside.
+        double x0, y0, x1, y1;
+        s.ToDeviceExact(std::min(left, right), std::min(top, bottom), x0, y0);
+        s.ToDeviceExact(std::max(left, right), std::max(top, bottom), x1, y1);
+        x1 -= 1;
+        y1 -= 1;
+        s.a.path.MoveTo(x1, y0);
+        s.a.path.LineTo(x0, y0);
+        s.a.path.LineTo(x0, y1);
+        s.a.path.LineTo(x1, y1);
+        s.a.path.Close();
+      }))
+    return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     RECT r = OnSurface(s, RECT{left, top, right, bottom});
     if (PenIsNull(s)) {
@@ -265,6 +336,27 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (InPath(hdc, [&](DrawState& s) {
+        // Four quarter curves, counter-clockwise from the right end of the middle line.
+        double x0, y0, x1, y1;
+        s.ToDeviceExact(std::min(left, right), std::min(top, bottom), x0, y0);
+        s.ToDeviceExact(std::max(left, right), std::max(top, bottom), x1, y1);
+        x1 -= 1;
+        y1 -= 1;
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+        const double k = 0.5522847498;  // a quarter circle's control distance
+        s.a.path.MoveTo(x1, cy);
+        const double curves[4][6] = {{x1, cy - k * ry, cx + k * rx, y0, cx, y0},
+                                     {cx - k * rx, y0, x0, cy - k * ry, x0, cy},
+                                     {x0, cy + k * ry, cx - k * rx, y1, cx, y1},
+                                     {cx + k * rx, y1, x1, cy + k * ry, x1, cy}};
+        for (const auto& c : curves) {
+          const double px[3] = {c[0], c[2], c[4]}, py[3] = {c[1], c[3], c[5]};
+          s.a.path.BezierTo(px, py);
+        }
+        s.a.path.Close();
+      }))
+    return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     RECT r = OnSurface(s, RECT{left, top, right, bottom});
     if (PenIsNull(s)) {

@@ -31,6 +31,8 @@ struct DrawState;
 void StrokeDevice(DrawState& state, const std::vector<POINT>& points, bool closed);
 // Fills a device region (surface coordinates) with the selected brush through the binary mix.
 void FillDevice(DrawState& state, const Region& region);
+// The device pixels the selected pen covers along a figure (surface coordinates).
+Region StrokeArea(const DrawState& state, const std::vector<POINT>& points, bool closed);
 // Outlines the ellipse `outer` of bounds r with the selected pen.
 void OutlineEllipse(DrawState& state, const RECT& r, const Region& outer);
 

@@ -168,9 +168,35 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
   std::lock_guard lock(DrawMutex());
   auto dc = qv::gdi::DcOf(hdc);
-  auto s = qv::gdi::DrawStateOf(hdc, true);
+  auto s = qv::gdi::DrawStateOf(hdc, false);
   if (!dc || !s) return FALSE;
   if ((c > 0 && !lpString) || c > 0x7FFFFFF) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (s->a.path.Open()) {
+    // In a path the glyph outlines become figures.
+    auto layout = LayOut(*dc, *s, x, y, lpString, c, (options & ETO_GLYPH_INDEX) != 0, lpDx);
+    if (!layout) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    for (const Laid& g : layout->glyphs) {
+      for (const qv::gdi::OutlineFigure& f : layout->font->GlyphAt(g.index).outline) {
+        const double ox = g.x - s->origin.x, oy = g.y - s->origin.y;
+        for (std::size_t i = 0; i < f.types.size(); ++i) {
+          const BYTE kind = f.types[i] & ~PT_CLOSEFIGURE;
+          if (kind == PT_MOVETO) {
+            s->a.path.MoveTo(ox + f.x[i], oy + f.y[i]);
+          } else if (kind == PT_LINETO) {
+            s->a.path.LineTo(ox + f.x[i], oy + f.y[i]);
+          } else if (i + 2 < f.types.size()) {
+            const double px[3] = {ox + f.x[i], ox + f.x[i + 1], ox + f.x[i + 2]};
+            const double py[3] = {oy + f.y[i], oy + f.y[i + 1], oy + f.y[i + 2]};
+            s->a.path.BezierTo(px, py);
+            i += 2;
+          }
+          if (f.types[i] & PT_CLOSEFIGURE) s->a.path.Close();
+        }
+      }
+    }
+    return TRUE;
+  }
+  if (!s->surface) return Fail(ERROR_NOT_SUPPORTED, FALSE);
   if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   qv::raster::ClipRects storage;
   const qv::raster::ClipRects* dcClip = s->Clip(storage);
