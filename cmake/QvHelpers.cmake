@@ -10,7 +10,9 @@ function(qv_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable; never part of CTest.
+# qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable. CTest runs each once
+# with the least time (NAME_runs), so that a benchmark that crashes or reports an error fails the
+# build's tests; nothing is timed against a bound.
 function(qv_add_benchmark name)
   if(NOT QV_BENCHMARKS)
     return()
@@ -18,6 +20,8 @@ function(qv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0.000001)
+  set_tests_properties(${name}_runs PROPERTIES FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" TIMEOUT 300)
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES... LIBS...) - a libFuzzer target, built only with clang and QV_FUZZ.

@@ -12,8 +12,7 @@ namespace {
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* core = app.add_subcommand("core", "the core driver's view of a printer")->require_subcommand(1);
   auto* features = core->add_subcommand(
-      "features",
-      "list the core's features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then 'option NAME<TAB>DISPLAY'");
+      "features", "core features: 'feature NAME<TAB>DISPLAY<TAB>default=OPTION', then options");
   static std::string printer;
   features->add_option("PRINTER", printer, "installed printer")->required();
   features->callback([] {

@@ -399,7 +399,7 @@ void ShowDefault(Source source, std::vector<std::string> args) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* ddd = qvhost::Subcommand(app, "ddd", "the render plug-in's device-data files");
+  auto* ddd = qvhost::Subcommand(app, "ddd", "device data (.ddd/.cdd): the rendering plug-in's typed records");
 
   auto* dump = ddd->add_subcommand("dump", "header, version, format, known global fields and type indexes");
   auto dumpSource = std::make_shared<Source>();

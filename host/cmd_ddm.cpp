@@ -170,12 +170,12 @@ void Set(const std::string& name, const std::string& idText, const std::string& 
     kept = "no value that can be read\n";
   }
   if (kept != shown)
-    std::cout << "note: id " << Hex(id) << " was not kept in the saved DEVMODE; the printer's default reads " << kept;
+    std::cout << "note: id " << Hex(id) << " reads otherwise once saved; the printer's default reads " << kept;
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* ddm =
-      app.add_subcommand("ddm", "settings by numeric id through the driver's DEVMODE adapters")->require_subcommand(1);
+      app.add_subcommand("ddm", "device data model: settings by numeric id, through the DEVMODE adapters")->require_subcommand(1);
   auto* get = ddm->add_subcommand("get", "print the value of a setting id in the printer's default DEVMODE");
   auto getPrinter = std::make_shared<std::string>();
   auto getId = std::make_shared<std::string>();

@@ -10,6 +10,7 @@
 // whether printer data now holds the default private part, and the DEVMODE.
 // devmode merge PRINTER [FILE]: the same for the DEVMODE the core makes of the printer's stored
 // DEVMODE (or of FILE): SIZE, DEFAULT, CONVERT when the input carries a plug-in area, MERGE.
+// The private part's bytes show as their first bytes and size unless --full is given.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/support/text_format.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
 #include "host/command_registry.h"
 #include "platform/coredriver/ui_plugin_host.h"
 #include "host/host_dxd_files.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
@@ -34,7 +35,6 @@
 #include "platform/spooler/core_kind.h"
 #include "platform/spooler/printer_data.h"
 
-using Qvpf::BytesToHexA;
 using Qvpf::GetPrivateDevmodeBlock;
 using Qvpf::ReadPrivatePartHeader;
 
@@ -152,8 +152,7 @@ void PrintDevmode(const std::vector<BYTE>& bytes, const std::string& core) {
       // state bytes, whatever bytes 12.. happen to hold.
       std::cout << "private.layout=older\n"
                 << "private.content="
-                << BytesToHexA(part.data() + kPrivatePartOldHeaderSize, part.size() - kPrivatePartOldHeaderSize)
-                << "\n";
+                << qvhost::BinaryText(part.subspan(kPrivatePartOldHeaderSize)) << "\n";
       return;
     }
     std::cout << "private.headerCopy=yes\n"
@@ -161,8 +160,7 @@ void PrintDevmode(const std::vector<BYTE>& bytes, const std::string& core) {
               << "private.repeatedVersion=" << Hex(header.repeatedVersion, 8) << "\n"
               << "private.fresh=" << int{part[kPrivatePartFreshFlag]} << "\n"
               << "private.letter=" << int{part[kPrivatePartLetterFlag]} << "\n"
-              << "private.features="
-              << BytesToHexA(part.data() + kPrivatePartHeaderSize, part.size() - kPrivatePartHeaderSize) << "\n";
+              << "private.features=" << qvhost::BinaryText(part.subspan(kPrivatePartHeaderSize)) << "\n";
     return;
   }
   std::cout << "private=none\n";
@@ -285,28 +283,31 @@ void Merge(const std::string& name, const std::string& file) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* devmode = app.add_subcommand("devmode", "DEVMODEs saved in files, and the printer's through the DevMode requests")->require_subcommand(1);
+  auto* devmode = app.add_subcommand("devmode", "DEVMODE files, and a printer's DEVMODE through the DevMode requests")->require_subcommand(1);
   auto* dump =
-      devmode->add_subcommand("dump", "print a DEVMODE file's public fields and private part, one 'name=value' a line");
+      devmode->add_subcommand("dump", "a DEVMODE file's public fields and private part, 'name=value' lines");
   auto file = std::make_shared<std::string>();
   auto core = std::make_shared<std::string>("any");
   dump->add_option("FILE", *file, "the DEVMODE file (public part, then the driver-extra bytes)")->required();
   dump->add_option("--core", *core, "the core driver whose offset word locates the private part")
       ->check(CLI::IsMember({"unidrv", "ps", "any"}));
+  qvhost::AddFullFlag(dump);
   dump->callback([file, core] { Dump(*file, *core); });
 
   auto* byDefault = devmode->add_subcommand(
-      "default", "build the printer's default DEVMODE through the core driver and the framework's DevMode requests");
+      "default", "the printer's default DEVMODE, built by its core driver");
   auto defaultPrinter = std::make_shared<std::string>();
   byDefault->add_option("PRINTER", *defaultPrinter, "the printer")->required();
+  qvhost::AddFullFlag(byDefault);
   byDefault->callback([defaultPrinter] { Default(*defaultPrinter); });
 
   auto* merge = devmode->add_subcommand(
-      "merge", "merge a DEVMODE (the printer's stored one, or FILE) through the core driver and the framework");
+      "merge", "merge the printer's stored DEVMODE, or FILE, as its core driver does");
   auto mergePrinter = std::make_shared<std::string>();
   auto mergeFile = std::make_shared<std::string>();
   merge->add_option("PRINTER", *mergePrinter, "the printer")->required();
   merge->add_option("FILE", *mergeFile, "a DEVMODE file (public part, then the driver-extra bytes)");
+  qvhost::AddFullFlag(merge);
   merge->callback([mergePrinter, mergeFile] { Merge(*mergePrinter, *mergeFile); });
 });
 

@@ -24,7 +24,7 @@ void PrintTree(const std::vector<std::string>& files) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* dxd = qvhost::Subcommand(app, "dxd", "device-description files");
+  auto* dxd = qvhost::Subcommand(app, "dxd", "device descriptions (.dxd): features, options, rules; parse, pack, query");
   auto* tree = dxd->add_subcommand("tree", "parse description files as one set and print the merged tree");
   auto files = std::make_shared<std::vector<std::string>>();
   tree->add_option("files", *files, "the main file, then each further file of the set in order")->required();

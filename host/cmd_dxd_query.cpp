@@ -148,7 +148,7 @@ void Value(CDXDAccess& access, const std::string& path) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* dxd = qvhost::Subcommand(app, "dxd", "device-description files");
+  auto* dxd = qvhost::Subcommand(app, "dxd", "device descriptions (.dxd): features, options, rules; parse, pack, query");
 
   auto* pack = dxd->add_subcommand("pack", "parse description files as one set and write the packed image");
   auto packFiles = std::make_shared<std::vector<std::string>>();

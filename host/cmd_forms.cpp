@@ -1,9 +1,9 @@
 // forms list | add NAME WIDTH HEIGHT [--area L,T,R,B] [--printer] | delete NAME | papers PRINTER
-// Sizes are micrometres. `forms list` prints one form a line, tab-separated:
+// Sizes are micrometres. `forms list` prints a header line, then one form a line, tab-separated:
 //   NUMBER NAME WIDTH HEIGHT LEFT TOP RIGHT BOTTOM KIND    (KIND: builtin, user or printer)
 // `forms papers PRINTER` prints the printer's paper list, the options of its "PaperSize" feature
 // (the description's sizes that have a spooler form, the forms database's forms within the custom
-// size limits, the custom size), one a line, tab-separated:
+// size limits, the custom size), a header line, then one a line, tab-separated:
 //   OPTION KIND FORMID WIDTH LENGTH FORMNAME    (KIND: fixed, common, local or custom)
 // WIDTH and LENGTH are "-" when the size cannot be had (the custom size without its margins).
 #include <iostream>
@@ -56,6 +56,7 @@ void ListPapers(const std::string& name) {
   std::vector<std::string> options;
   manager.GetOptionNames("PaperSize", options, 0);
   static const char* const kKinds[] = {"fixed", "common", "local", "custom"};
+  std::cout << "OPTION\tKIND\tFORMID\tWIDTH\tLENGTH\tFORMNAME\n";
   for (const auto& option : options) {
     const auto type = Attribute(manager, option, "FormType");
     const auto id = Attribute(manager, option, "FormID");
@@ -84,6 +85,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   forms->add_subcommand("list", "predefined forms, then added ones")->callback([] {
     std::vector<qv::spooler::FormRecord> all;
     if (DWORD error = qv::spooler::ListForms(all)) throw qvhost::CommandError{Explain(error, "")};
+    std::cout << "NUMBER\tNAME\tWIDTH\tHEIGHT\tLEFT\tTOP\tRIGHT\tBOTTOM\tKIND\n";
     for (std::size_t i = 0; i < all.size(); ++i) {
       const auto& f = all[i];
       std::cout << i + 1 << '\t' << qvhost::Field(f.name) << '\t' << f.size.cx << '\t' << f.size.cy << '\t'

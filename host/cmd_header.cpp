@@ -28,38 +28,13 @@
 #include "framework/jobheader/job_info.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/sysinfo.h"
 
 namespace {
-
-std::string EscapeJobBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') out += "\\\\";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (u < 0x20 || u >= 0x7F) out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
-    else out.push_back(c);
-  }
-  return out;
-}
-
-// One output line per line of the text, each ending after its line feed.
-void PrintJobText(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::cout << EscapeJobBytes(std::string_view(text).substr(start, end - start)) << "\n";
-    start = end;
-  }
-}
 
 // The text in the ANSI code page, as the job information record holds its texts.
 std::string AnsiText(std::u16string_view text) {
@@ -126,6 +101,37 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
   }
 }
 
+// The job information items --item takes, by number and kind, with the names of those the driver
+// fills itself.
+std::string ItemList() {
+  static const std::pair<int, const char*> kNames[] = {
+      {Qvpf::kJobInfoDocumentName, "document name"},     {Qvpf::kJobInfoUserName, "user name"},
+      {Qvpf::kJobInfoHostName, "computer name"},         {Qvpf::kJobInfoPagesPerSheet, "pages per sheet"},
+      {Qvpf::kJobInfoMonitorJobId, "monitor job id"},    {Qvpf::kJobInfoHostAddress, "host address"},
+      {Qvpf::kJobInfoJobType, "job type"},               {Qvpf::kJobInfoSecureUserId, "secure print user id"},
+      {Qvpf::kJobInfoSecurePasscode, "secure passcode"}, {Qvpf::kJobInfoMailAddress, "mail address"},
+      {Qvpf::kJobInfoFaxLines, "fax lines"},             {Qvpf::kJobInfoOutputMethod, "output method"},
+      {Qvpf::kJobInfoAccountPopupFlags, "pop-up flags"},  {Qvpf::kJobInfoPopupOwner, "pop-up owner"},
+  };
+  std::string text = "Job information items (--item N=VALUE):\n";
+  std::string line = " ";
+  for (int item = 1; item <= Qvpf::kJobInfoItemCount; ++item) {
+    const Qvpf::JobInfoKind kind = Qvpf::CJobInfo::KindOf(item);
+    std::string entry = " " + std::to_string(item) + (kind == Qvpf::JobInfoKind::kText      ? " text"
+                                                      : kind == Qvpf::JobInfoKind::kBytes ? " bytes (not here)"
+                                                                                          : " number");
+    for (const auto& [number, name] : kNames)
+      if (number == item) entry += std::string(" (") + name + ")";
+    entry += item < Qvpf::kJobInfoItemCount ? "," : "";
+    if (line.size() + entry.size() > 96) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += entry;
+  }
+  return text + line;
+}
+
 void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, const std::string& document,
                 bool hasDocument, const std::vector<std::string>& items) {
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE);
@@ -164,9 +170,9 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   maker.MakeHeader(header);
   maker.MakeTrailer(trailer);
   std::cout << "header\n";
-  PrintJobText(header);
+  qvhost::PrintEscapedLines(header);
   std::cout << "trailer\n";
-  PrintJobText(trailer);
+  qvhost::PrintEscapedLines(trailer);
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -178,7 +184,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   header->add_option("PRINTER", printer, "installed printer")->required();
   header->add_option("--set", pairs, "FEATURE=OPTION set in memory before the header is built");
   auto* documentOption = header->add_option("--document", document, "the document name (job item 2)");
-  header->add_option("--item", items, "ITEM=VALUE: a job information item (1 to 33)");
+  header->add_option("--item", items, "ITEM=VALUE: a job information item (1 to 33; the items are listed below)");
+  header->footer(ItemList());
   header->callback([documentOption] { ShowHeader(printer, pairs, document, documentOption->count() > 0, items); });
 });
 

@@ -1,15 +1,21 @@
-// jobs list | show ID [--data]
-// `jobs list` prints one job a line, tab-separated:
+// jobs list | show ID [--data] | remove ID... (also: cancel)
+// `jobs list` prints a header line, then one job a line, tab-separated:
 //   ID PRINTER DOCUMENT USER DATATYPE PAGES SIZE STATUS SUBMITTED
-// STATUS is spooling, error or queued; SUBMITTED is UTC, YYYY-MM-DDTHH:MM:SS.mmmZ.
+// STATUS is spooling, deleting, error or queued; SUBMITTED is UTC, YYYY-MM-DDTHH:MM:SS.mmmZ.
 // `jobs show ID` prints the record as "key: value" lines; with --data it writes the job's spool
-// bytes, and nothing else, to standard output.
+// bytes, and nothing else, with every byte that is not printable ASCII escaped as `header` shows
+// them, one line per line of the job.
+// `jobs remove` deletes each job with its spool file as the spooler's job control does
+// (JOB_CONTROL_DELETE); a job still being spooled goes once its writer ends it.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "host/command_registry.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/jobs.h"
@@ -17,6 +23,7 @@
 namespace {
 
 const char* Status(DWORD status) {
+  if (status & JOB_STATUS_DELETING) return "deleting";
   if (status & JOB_STATUS_SPOOLING) return "spooling";
   if (status & JOB_STATUS_ERROR) return "error";
   return "queued";
@@ -31,7 +38,8 @@ std::string Time(const SYSTEMTIME& t) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* jobs = app.add_subcommand("jobs", "print jobs and their spool files")->require_subcommand(1);
-  jobs->add_subcommand("list", "all jobs by id")->callback([] {
+  jobs->add_subcommand("list", "all jobs by id, one a line after a header line")->callback([] {
+    std::cout << "ID\tPRINTER\tDOCUMENT\tUSER\tDATATYPE\tPAGES\tSIZE\tSTATUS\tSUBMITTED\n";
     for (const auto& job : qv::spooler::ListJobs()) {
       std::cout << job.id << '\t' << qvhost::Field(job.printer) << '\t' << qvhost::Field(job.document) << '\t'
                 << qvhost::Field(job.user) << '\t' << qvhost::Field(job.datatype) << '\t' << job.pages << '\t'
@@ -43,7 +51,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static bool showData = false;
   auto* show = jobs->add_subcommand("show", "one job's record, or with --data its spool bytes");
   show->add_option("id", showId, "job id")->required();
-  show->add_flag("--data", showData, "write the spool file's bytes to standard output");
+  show->add_flag("--data", showData, "the spool file's bytes, escaped as `header` shows them");
   show->callback([] {
     auto job = qv::spooler::FindJob(showId);
     if (!job) throw qvhost::CommandError{"no job " + std::to_string(showId)};
@@ -51,8 +59,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (showData) {
       std::ifstream in(file, std::ios::binary);
       if (!in) throw qvhost::CommandError{"cannot read the spool file " + file.string()};
-      std::cout << in.rdbuf();
-      std::cout.flush();
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      qvhost::PrintEscapedLines(bytes);
       return;
     }
     std::cout << "id: " << job->id << "\n"
@@ -69,6 +77,35 @@ const bool registered = qvhost::Register([](CLI::App& app) {
               << "position: " << job->position << "\n"
               << "submitted: " << Time(job->submitted) << "\n"
               << "spool file: " << file.string() << "\n";
+  });
+
+  static std::vector<DWORD> removeIds;
+  auto* remove = jobs->add_subcommand("remove", "delete jobs with their spool files (also: jobs cancel)");
+  remove->alias("cancel");
+  remove->add_option("id", removeIds, "job ids")->required();
+  remove->callback([] {
+    // Every id is checked before any job goes.
+    std::vector<qv::spooler::JobRecord> found;
+    for (DWORD id : removeIds) {
+      auto job = qv::spooler::FindJob(id);
+      if (!job) throw qvhost::CommandError{"no job " + std::to_string(id) + "; no job was removed"};
+      found.push_back(*job);
+    }
+    for (const auto& job : found) {
+      // An administrator removes any job; another user only their own, which the spooler checks.
+      const std::string name = qv::Utf16ToUtf8(job.printer);
+      std::optional<qvhost::Printer> printer;
+      try {
+        printer.emplace(name, PRINTER_ALL_ACCESS);
+      } catch (const qvhost::CommandError&) {
+        printer.emplace(name, PRINTER_ACCESS_USE);
+      }
+      if (!SetJobW(printer->get(), job.id, 0, nullptr, JOB_CONTROL_DELETE))
+        qvhost::FailWithError("job " + std::to_string(job.id), GetLastError());
+      const bool spooling = job.status & JOB_STATUS_SPOOLING;
+      std::cout << "job " << job.id << (spooling ? " marked for deletion: it goes when its writer ends it\n"
+                                                  : " removed with its spool file\n");
+    }
   });
 });
 

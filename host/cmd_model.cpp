@@ -1,8 +1,9 @@
-// model show PRINTER | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model of an
-// installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
+// model show PRINTER [FEATURE...] | set PRINTER FEATURE=OPTION [FEATURE=OPTION ...]: the device model
+// of an installed printer as the driver's settings pages see it, over the printer's default DEVMODE.
 //
-// Both load the settings through the device model manager with store kind 0, as `settings show`
-// does by default (the manager applies the defaults the kind asks for after the load).
+// Both load the settings through the device model manager with store kind 4, as the rendering
+// plug-in loads them for a job (the manager applies the defaults the kind asks for after the load),
+// so `show` lists what the next job carries.
 // `show` prints "core unidrv" or "core ps", then each listed feature in the model's order as
 // "feature NAME<TAB>DISPLAY<TAB>current=OPTION<TAB>default=OPTION<TAB>store=WHERE" (an empty OPTION
 // when the model gives none) followed by its options, "  option NAME<TAB>DISPLAY" a line, with
@@ -11,8 +12,12 @@
 // and the current option are the description's names also where the core driver keeps the value
 // under its own names. WHERE is "core driver: NAME" (the core driver's feature that keeps the value),
 // "setting store N (ROW)" (one of the plug-in's setting stores, as `settings show` numbers them),
-// "public DEVMODE" or "none". A name the model lists twice (a description feature and a core feature
-// of the same name, which both reach the description's feature) is shown once.
+// "public DEVMODE" or "none". Behind the paper size, when the description's own default differs from
+// the user's locale paper that a new printer takes, "  note: ..." says so. A name the model lists twice
+// (a description feature and a core feature of the same name, which both reach the description's
+// feature) is shown once. With FEATURE names, only those features are shown, in the model's order; a
+// name the model does not list is an error. A setting that holds a block of bytes shows its first bytes
+// and size unless --full is given.
 // `set` checks every pair against the model before it changes anything (an option of the feature;
 // for a number feature any whole number, which the model may still refuse), then makes the changes in
 // order as the settings pages make them: the description's constraint rules check each one. A change
@@ -23,13 +28,16 @@
 // library) as "message: \"CAPTION\" [BUTTONS]", its text as "  | " lines and "  answer: ANSWER"
 // (the machine's message-box script answers for the user, IDOK when it holds none; a box the user
 // asked not to see again is "not shown" with the answer it gave at once), and every other setting
-// the change moved as "also changed: FEATURE=OPTION (was OLD)", with where it is kept when that is a
-// store this command does not save.
-// A change the rules refuse is an error that says why, and nothing is saved. Then `set` reads each
-// feature back, and saves the resulting DEVMODE as the printer's default only when every pair was
-// taken and reads back as set.
-// A feature kept in a setting store other than the DEVMODE's is refused: its store is saved by
-// `settings set`, not with the DEVMODE, or, for the temporary store, never.
+// the change moved as "also changed: FEATURE=OPTION (was OLD)".
+// A change the rules refuse is an error that says why, and nothing is saved; so is a change whose
+// rules move a setting this command cannot keep. Then `set` reads each
+// feature back, and only when every pair reads back as set saves every setting store the changes
+// wrote with the store kind that puts it where a job's load reads it (printer data, the user's keys,
+// the device options' printer data and per-user copy), then the resulting DEVMODE as the printer's
+// default. A feature given twice is refused, as is one of the temporary store (never kept) or of
+// the OEMDM store (which a job reads from a doc-property file no command keeps). An unknown feature
+// or option is an error that lists the valid ones. Once saved, `set` says so in one line:
+// "\"PRINTER\": saved F=O ... as the printer's default" (or the user's own default, when the user has one).
 // `set-data PRINTER SETTING FILE` stores the file's bytes as a block setting of the printer's default
 // DEVMODE ("SpecialPagesSummary", say), zero-filled to the setting's size; a file larger than the
 // setting, a setting the DEVMODE does not keep, or bytes the model does not read back save nothing.
@@ -50,10 +58,13 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature.h"
+#include "framework/description/model/feature_paper_size.h"
 #include "platform/base/byte_order.h"
+#include "framework/settings/stores/preservation.h"
 #include "framework/settings/stores/printer_driver_settings.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
@@ -72,6 +83,21 @@ std::string DefaultOption(CDeviceModelMgr& manager, const std::string& feature) 
     return {};
   std::string text(reinterpret_cast<const char*>(data), size);
   return text.substr(0, text.find('\0'));
+}
+
+// The paper size's own default in the description (its site settings included), when it is not
+// the default the feature answers: a new printer takes the paper of the user's locale, as its fresh
+// DEVMODE is merged, and the description's choice is not used. Empty otherwise.
+std::string UnusedPaperDefault(CDeviceModelMgr& manager, const std::string& feature, const std::string& answered) {
+  auto* paper = dynamic_cast<Qvpf::CFeature_PaperSize*>(manager.FindFeature(feature));
+  DWORD type = 0, size = 0;
+  BYTE* data = nullptr;
+  if (!paper || paper->CFeature_PlugIn::GetFeatureAttribute("DefaultOption", &type, &data, &size) != S_OK || !data ||
+      type != kADT_ASCII || size == 0)
+    return {};
+  std::string described(reinterpret_cast<const char*>(data), size);
+  described = described.substr(0, described.find('\0'));
+  return described == answered ? std::string() : described;
 }
 
 std::vector<std::string> Options(CDeviceModelMgr& manager, const std::string& feature) {
@@ -127,28 +153,69 @@ std::string PaperSizeText(CDeviceModelMgr& manager, const std::string& feature, 
   return "\tsize=" + std::to_string(qv::LoadLE<LONG>(data)) + "x" + std::to_string(qv::LoadLE<LONG>(data + 4));
 }
 
-// The settings loaded for store kind 0: the stores told where their values come from, then the
-// defaults the kind asks for.
-void LoadStores(PrinterModel& model) { model.Manager().LoadSettings(model.Handle(), 0, true, false); }
+// The settings loaded as the rendering plug-in loads them for a job (store kind 4): the DEVMODE's
+// private part, printer data, the user's keys and the device options, then the defaults the kind
+// asks for. So what `show` lists is what the next job carries.
+constexpr int kJobLoadKind = 4;
+void LoadStores(PrinterModel& model) { model.Manager().LoadSettings(model.Handle(), kJobLoadKind, true, false); }
 
-void Show(const std::string& name) {
+// The store kind whose save writes a setting store where the job's load (kind 4) reads it back: the
+// printer's data, the user's keys, the device options' printer data and per-user copy. -1 for the
+// DEVMODE's store (saved with the DEVMODE) and for the stores no such kind keeps: the temporary store,
+// and the OEMDM store, which a job reads from the doc-property file its DEVMODE names.
+int SavingKindOf(int store) {
+  switch (store) {
+    case CPrinterDriverSettings::kPrinterDataStore:          // printer data
+    case 3:                                                  // EXTERNAL/PRINTER_PROPERTY: per user
+    case CPrinterDriverSettings::kDeviceOptionsStore:        // printer data and the per-user copy
+    case CPrinterDriverSettings::kDeviceCommunicationStore:  // the same
+      return 0;
+    case 2: return 2;  // EXTERNAL/DOC_PROPERTY: per user
+    case 4: return 4;  // EXTERNAL/POPUP: per user
+    default: return -1;
+  }
+}
+
+// The current option as shown: a setting that holds a block of bytes (read as its hex text) is
+// shortened unless --full.
+std::string CurrentText(CDeviceModelMgr& manager, const std::string& feature, const std::string& current) {
+  if (current.size() <= 2 * qvhost::kShortBinaryBytes || current.size() % 2 ||
+      current.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return qvhost::Field(current);
+  std::vector<BYTE> held(current.size() / 2);
+  if (manager.GetFeatureData(feature, held.data(), static_cast<DWORD>(held.size())) != S_OK)
+    return qvhost::Field(current);
+  return qvhost::HexText(current);
+}
+
+void Show(const std::string& name, const std::vector<std::string>& only) {
   PrinterModel model(name, PRINTER_ACCESS_USE);
   LoadStores(model);
   auto& manager = model.Manager();
-  std::cout << "core " << model.CoreName() << "\n";
   std::vector<std::string> features;
   manager.GetFeatureNames(features);
+  for (const auto& wanted : only)
+    if (std::find(features.begin(), features.end(), wanted) == features.end())
+      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(wanted) + "\" (the features: qvhost model show " +
+                                     qvhost::Field(name) + ")",
+                                 2};
+  std::cout << "core " << model.CoreName() << "\n";
   std::set<std::string> shown;
   for (const auto& feature : features) {
+    if (!only.empty() && std::find(only.begin(), only.end(), feature) == only.end()) continue;
     if (!shown.insert(feature).second) continue;
     std::u16string display;
     manager.GetFeatureDisplayName(feature, display);
     std::string current;
     if (manager.GetCurrentOption(feature, current) != S_OK) current.clear();
+    const std::string defaultOption = DefaultOption(manager, feature);
     std::cout << "feature " << qvhost::Field(feature) << "\t" << qvhost::Field(display)
-              << "\tcurrent=" << qvhost::Field(current)
-              << "\tdefault=" << qvhost::Field(DefaultOption(manager, feature))
+              << "\tcurrent=" << CurrentText(manager, feature, current) << "\tdefault=" << qvhost::Field(defaultOption)
               << "\tstore=" << qvhost::Field(StoreText(manager, feature)) << "\n";
+    if (const std::string unused = UnusedPaperDefault(manager, feature, defaultOption); !unused.empty())
+      std::cout << "  note: the default is the paper of the user's locale, which a new printer takes; the "
+                   "description's default "
+                << qvhost::Field(unused) << " is not used\n";
     for (const auto& option : Options(manager, feature)) {
       std::u16string optionDisplay;
       manager.GetOptionDisplayName(feature, option, optionDisplay);
@@ -291,21 +358,28 @@ std::string ResolutionFailure(Qvpf::ICstHandler& handler, const Setting& setting
   return ": they cannot resolve it (it or a setting they ask for is not allowed, or they go round in a circle)";
 }
 
-// Where a setting a rule moved is kept, when this command does not save it with the DEVMODE.
-std::string UnsavedStore(CDeviceModelMgr& manager, const std::string& feature) {
+// Why a setting cannot be kept by this command: empty when it is kept with the DEVMODE or saved by a
+// store kind of its store.
+std::string WhyNotKept(CDeviceModelMgr& manager, const std::string& feature) {
   const int store = PlugInStoreOf(manager, feature);
-  if (store < 0 || store == CPrinterDriverSettings::kDevmodeStore) return {};
-  return ", kept in " + StoreText(manager, feature) +
-         (store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
-                                                           : ", which is not saved with the DEVMODE");
+  if (store < 0 || store == CPrinterDriverSettings::kDevmodeStore || SavingKindOf(store) >= 0) return {};
+  return "kept in " + StoreText(manager, feature) +
+         (store == CPrinterDriverSettings::kTemporaryStore
+              ? ", whose values are never stored"
+              : ", which a job reads from the doc-property file its DEVMODE names, and no command keeps one");
 }
 
 // One change through the constraint rules, printing what they do.
-void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IResourceHandler& resources,
-                     const std::vector<std::string>& features, const Setting& setting) {
+// Answers the stores whose values the change moved (the DEVMODE's excluded); a rule that moves a
+// setting this command cannot keep refuses the whole change.
+std::set<int> SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IResourceHandler& resources,
+                              const std::vector<std::string>& features, const Setting& setting) {
   Qvpf::CWhyCstInfo why;
   std::unique_ptr<Qvpf::CConstraintAction> action = handler.GetAction(setting.feature, setting.option, why);
-  if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) return SetDirectly(manager, setting);
+  if (!action || action->GetLevel() == Qvpf::kCstLevelNormal) {
+    SetDirectly(manager, setting);
+    return {};
+  }
   const int level = why.GetLevel();
   const std::string pair = qvhost::Field(setting.feature + "=" + setting.option);
   std::cout << "rules: " << pair << " " << LevelWords(level);
@@ -330,14 +404,30 @@ void SetThroughRules(CDeviceModelMgr& manager, Qvpf::ICstHandler& handler, IReso
   if (!made && level == Qvpf::kCstLevelSelectionChange && answer != 0 && answer != IDOK && answer != IDYES)
     throw qvhost::CommandError{pair + " was not made: the user answered " + AnswerName(answer) + "; nothing was saved"};
   if (!made) throw qvhost::CommandError{pair + " was refused by the driver's rules" + failure + "; nothing was saved"};
+  std::set<int> moved;
+  std::string lost;
   for (const auto& [feature, option] : CurrentOptions(manager, features)) {
     if (feature == setting.feature) continue;
     auto was = before.find(feature);
     if (was != before.end() && was->second == option) continue;
     std::cout << "also changed: " << qvhost::Field(feature + "=" + option) << " (was "
-              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")"
-              << UnsavedStore(manager, feature) << "\n";
+              << qvhost::Field(was == before.end() ? std::string("nothing") : was->second) << ")\n";
+    if (const int store = PlugInStoreOf(manager, feature); store > CPrinterDriverSettings::kDevmodeStore)
+      moved.insert(store);
+    if (const std::string why = WhyNotKept(manager, feature); !why.empty() && lost.empty())
+      lost = qvhost::Field(feature) + ", " + why;
   }
+  // A job would not carry what the rules moved there: the change is not made at all.
+  if (!lost.empty())
+    throw qvhost::CommandError{pair + " was refused: the rules also change " + lost + "; nothing was saved"};
+  return moved;
+}
+
+// "A, B, C" of names.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + qvhost::Field(name);
+  return text;
 }
 
 void Set(const std::string& name, const std::vector<std::string>& pairs) {
@@ -347,13 +437,19 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
   std::vector<std::string> features;
   manager.GetFeatureNames(features);
   std::vector<Setting> settings;
+  std::set<int> stores;  // the setting stores outside the DEVMODE that the changes write
   for (const auto& pair : pairs) {
     const auto equals = pair.find('=');
     if (equals == std::string::npos || equals == 0)
       throw qvhost::CommandError{"expected FEATURE=OPTION, got \"" + qvhost::Field(pair) + "\"", 2};
     Setting setting{pair.substr(0, equals), pair.substr(equals + 1)};
-    if (std::find(features.begin(), features.end(), setting.feature) == features.end())
-      throw qvhost::CommandError{"unknown feature \"" + qvhost::Field(setting.feature) + "\"", 2};
+    if (std::find(features.begin(), features.end(), setting.feature) == features.end()) {
+      std::vector<std::string> known;
+      for (const auto& feature : features)
+        if (std::find(known.begin(), known.end(), feature) == known.end()) known.push_back(feature);
+      throw qvhost::CommandError{
+          "unknown feature \"" + qvhost::Field(setting.feature) + "\"; the features are: " + NameList(known), 2};
+    }
     // A number feature takes any whole number (its listed options are examples; the model checks the
     // range), a text feature any text; every other feature one of its options.
     const int inputType = manager.GetFeatureInputType(setting.feature);
@@ -366,24 +462,19 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
                                        qvhost::Field(setting.option) + "\"",
                                    2};
     } else if (inputType != 7 && std::find(options.begin(), options.end(), setting.option) == options.end()) {
-      throw qvhost::CommandError{
-          "feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" + qvhost::Field(setting.option) + "\"",
-          2};
-    }
-    if (const int store = PlugInStoreOf(manager, setting.feature);
-        store >= 0 && store != CPrinterDriverSettings::kDevmodeStore) {
-      // The temporary store holds a value for one use and never keeps it; `settings set` saves the others.
-      const std::string kinds = qvhost::StoreKindsThatSave(store);
-      const std::string where =
-          store == CPrinterDriverSettings::kTemporaryStore ? ", whose values are never stored"
-          : !qvhost::StoreKindSaves(0, store)
-              ? ", which is not saved with the DEVMODE; \"qvhost settings set --kind K\" saves it with a store kind K of " +
-                    kinds
-              : ", which is not saved with the DEVMODE; use \"qvhost settings set\" for it";
-      throw qvhost::CommandError{qvhost::Field(setting.feature) + " is kept in " + StoreText(manager, setting.feature) +
-                                     where + "; nothing was saved",
+      throw qvhost::CommandError{"feature \"" + qvhost::Field(setting.feature) + "\" has no option \"" +
+                                     qvhost::Field(setting.option) + "\"; its options are: " + NameList(options),
                                  2};
     }
+    // Which of two values would the user mean? Neither is taken.
+    if (std::any_of(settings.begin(), settings.end(), [&](const Setting& s) { return s.feature == setting.feature; }))
+      throw qvhost::CommandError{"feature \"" + qvhost::Field(setting.feature) +
+                                     "\" is given twice; give each feature once; nothing was saved",
+                                 2};
+    if (const std::string why = WhyNotKept(manager, setting.feature); !why.empty())
+      throw qvhost::CommandError{qvhost::Field(setting.feature) + " is " + why + "; nothing was saved", 2};
+    if (const int store = PlugInStoreOf(manager, setting.feature); store > CPrinterDriverSettings::kDevmodeStore)
+      stores.insert(store);
     settings.push_back(std::move(setting));
   }
   // The manager's own constraint handler, as the settings pages use it.
@@ -391,15 +482,11 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     throw qvhost::CommandError{"the constraint rules of \"" + name + "\" could not be loaded; nothing was saved"};
   CResourceHandler resources(manager.GetDescription()->GetFolder());
   for (const auto& setting : settings)
-    SetThroughRules(manager, *manager.GetCstHandler(), resources, features, setting);
+    stores.merge(SetThroughRules(manager, *manager.GetCstHandler(), resources, features, setting));
   // A write some model took is not yet a setting the printer keeps: each feature must read back as
-  // the option last asked for it, or nothing is saved.
+  // the option asked for it, or nothing is saved.
   std::vector<std::string> notes;
-  for (std::size_t i = 0; i < settings.size(); ++i) {
-    const Setting& setting = settings[i];
-    const bool askedAgain = std::any_of(settings.begin() + i + 1, settings.end(),
-                                        [&](const Setting& later) { return later.feature == setting.feature; });
-    if (askedAgain) continue;
+  for (const Setting& setting : settings) {
     std::string current;
     if (manager.GetCurrentOption(setting.feature, current) != S_OK) current = "nothing";
     if (current == setting.option) continue;
@@ -414,8 +501,27 @@ void Set(const std::string& name, const std::vector<std::string>& pairs) {
     throw qvhost::CommandError{qvhost::Field(setting.feature + "=" + setting.option) + " reads back as " +
                                qvhost::Field(current) + "; nothing was saved"};
   }
+  // Every store the change wrote is saved where the job's load reads it, then the DEVMODE.
+  std::set<int> kinds;
+  for (const int store : stores) kinds.insert(SavingKindOf(store));
+  CPrinterDriverSettings* owner = PlugInSettings(manager);
+  for (const int kind : kinds) {
+    bool saved = manager.SaveSettings(model.Handle(), kind) == S_OK;
+    for (const int store : stores)
+      if (Qvpf::CPreservation* kept = owner ? owner->GetStore(store) : nullptr)
+        for (const std::string& problem : kept->Problems()) {
+          std::cerr << "problem store " << store << ": " << problem << "\n";
+          saved = false;
+        }
+    if (!saved)
+      throw qvhost::CommandError{"the settings outside the DEVMODE could not all be saved (store kind " +
+                                 std::to_string(kind) + "); the DEVMODE was not saved"};
+  }
   model.Save(name);
   for (const auto& note : notes) std::cout << "note: " << qvhost::Field(note) << "\n";
+  std::string saved;
+  for (const auto& pair : pairs) saved += " " + qvhost::Field(pair);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved" << saved << " as " << model.SavedAs() << "\n";
 }
 
 void SetData(const std::string& name, const std::string& feature, const std::string& file) {
@@ -441,6 +547,7 @@ void SetData(const std::string& name, const std::string& feature, const std::str
                                    " bytes, more than the " + std::to_string(size) + " of \"" + qvhost::Field(feature) +
                                    "\"; nothing was saved",
                                2};
+  const std::size_t given = bytes.size();
   bytes.resize(size, 0);
   std::vector<BYTE> back(size);
   if (manager.SetFeatureData(feature, bytes.data(), static_cast<DWORD>(size)) != S_OK ||
@@ -448,6 +555,8 @@ void SetData(const std::string& name, const std::string& feature, const std::str
     throw qvhost::CommandError{"the device model did not take the bytes of \"" + qvhost::Field(feature) +
                                "\"; nothing was saved"};
   model.Save(name);
+  std::cout << "\"" << qvhost::Field(name) << "\": saved " << qvhost::Field(feature) << " (" << given
+            << " bytes, zero-filled to " << size << ") as " << model.SavedAs() << "\n";
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
@@ -455,8 +564,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* show = group->add_subcommand("show", "list features, options, current and default options and stores");
   static std::string showPrinter;
+  static std::vector<std::string> showFeatures;
   show->add_option("PRINTER", showPrinter, "installed printer")->required();
-  show->callback([] { Show(showPrinter); });
+  show->add_option("FEATURE", showFeatures, "show only these features, e.g. Duplex PaperSize");
+  qvhost::AddFullFlag(show);
+  show->callback([] { Show(showPrinter, showFeatures); });
 
   auto* set = group->add_subcommand("set", "set options and save them as the printer's default");
   static std::string setPrinter;

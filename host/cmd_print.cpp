@@ -6,7 +6,11 @@
 // Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
 // spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
-// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made.
+// EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job-data file the job
+// wrote (named by 'SRKn', see below) shows as "job data: NAME, N bytes". A job that produced no
+// data, neither spooled nor in a job-data file, is an error (status 1) that says why, as is a
+// printer whose driver cannot be set up (the reason its settings cannot be loaded, such as a
+// description that does not parse).
 //
 // What the document events would send, by ExtEscape on the DC: --announce sends 'SRKl' before
 // StartDoc ("announce: RESULT"); --jobfile writes FILE as the job's job-information file in the
@@ -27,11 +31,14 @@
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
 #include "host/command_registry.h"
+#include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/find_file.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
@@ -54,6 +61,7 @@ struct PrintArgs {
 
 constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
 constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
+constexpr int kEscapeJobDataName = 0x53524B6E;  // 'SRKn'
 constexpr long kMaxEscapeOutput = 1 << 20;
 
 struct EscapeRequest {
@@ -192,6 +200,87 @@ class JobFileWriter {
   bool pinned_ = false;
 };
 
+// When the printer's DC cannot be made, the reason the driver's settings cannot be loaded (a
+// description that does not parse, say), read as the settings commands read it.
+void ExplainUnusableDriver(const std::string& printer) {
+  try {
+    qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
+  } catch (const qvhost::CommandError& e) {
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.message};
+  } catch (const std::exception& e) {
+    throw qvhost::CommandError{"printer \"" + qvhost::Field(printer) + "\": its driver cannot be set up: " +
+                               e.what()};
+  }
+}
+
+// The job-data file a job made by the document events writes instead of the spool file: named
+// by 'SRKn' in the temporary folder. What was there before the escape tells a file the job wrote
+// from one it left alone.
+class JobDataFile {
+ public:
+  // A name the driver would take (a plain, terminated file name); none otherwise.
+  static std::optional<JobDataFile> Named(const std::vector<char>& input) {
+    std::u16string name, folder;
+    std::size_t i = 0;
+    for (; i + 1 < input.size(); i += 2) {
+      const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(input[i]) |
+                                               static_cast<unsigned char>(input[i + 1]) << 8);
+      if (c == 0) break;
+      name += c;
+    }
+    if (i + 1 >= input.size() || name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos ||
+        name.find(u"..") != std::u16string::npos || !Qvpf::GetUserTempFolder(folder))
+      return std::nullopt;
+    JobDataFile file;
+    file.name_ = name;
+    file.path_ = folder + name;
+    WIN32_FIND_DATAW data{};
+    if (Qvpf::GetFileFindData(file.path_, &data)) file.before_ = data;
+    return file;
+  }
+  // Its size when the job wrote it (created or changed it) with data; 0 otherwise.
+  unsigned long long Written() const {
+    WIN32_FIND_DATAW now{};
+    if (!Qvpf::GetFileFindData(path_, &now)) return 0;
+    const unsigned long long size = (static_cast<unsigned long long>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+    if (before_ && before_->ftLastWriteTime.dwLowDateTime == now.ftLastWriteTime.dwLowDateTime &&
+        before_->ftLastWriteTime.dwHighDateTime == now.ftLastWriteTime.dwHighDateTime &&
+        before_->nFileSizeLow == now.nFileSizeLow && before_->nFileSizeHigh == now.nFileSizeHigh)
+      return 0;
+    return size;
+  }
+  const std::u16string& Name() const { return name_; }
+
+ private:
+  std::u16string name_, path_;
+  std::optional<WIN32_FIND_DATAW> before_;
+};
+
+// Why a job came out empty: a driver that cannot be set up (its reason thrown), else who had the
+// pages, from the call log of the job: the core driver (on the PostScript core, whose rendering
+// side is not part of this system) or the rendering plug-in.
+std::string NoDataReason(const std::string& printer) {
+  ExplainUnusableDriver(printer);
+  std::size_t toCore = 0, toPlugin = 0;
+  for (const std::string& call : qv::coredriver::RenderCalls()) {
+    if (call == "DrvSendPage -> core") ++toCore;
+    else if (call == "DrvSendPage -> plug-in") ++toPlugin;
+  }
+  auto pages = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); };
+  if (toCore) {
+    std::string reason = "the core driver wrote no page data for " + pages(toCore);
+    try {
+      if (qv::coredriver::CoreDriver::ForPrinter(qvhost::Wide(printer))->Kind() == qv::spooler::CoreKind::PostScript)
+        reason += " (the PostScript core's rendering side is not part of this system)";
+    } catch (const std::exception&) {
+    }
+    return reason;
+  }
+  if (toPlugin) return "the rendering plug-in wrote no page data for " + pages(toPlugin);
+  return "the driver wrote no data for its pages";
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrintArgs args;
   auto* print = app.add_subcommand("print", "print a document of empty pages through the printer's driver");
@@ -199,17 +288,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
-                  "list in order the plug-in's slots, the host's and spooler's steps and the DDI calls");
+                  "list the plug-in's slots, host and spooler steps and DDI calls in order");
   print->add_flag("--announce", args.announce, "announce the job's data with escape 'SRKl' before StartDoc");
   CLI::Option* packageOption =
       print->add_option("--package", args.package, "after StartDoc, send this file as the render data package (escape 'SRKj')");
   print->add_option("--jobfile", args.jobfile,
-                    "write this file as the job's job-information file (.fif) in the temporary folder before "
-                    "StartDoc");
+                    "before StartDoc, leave this file as the job's information file (.fif)");
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
-      "after StartDoc, send escape CODE[:HEXINPUT][,OUTSIZE] and print its result and output (with --package, in "
-      "the order given)");
+      "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
   print->callback([print, packageOption, escapeOption] {
     std::vector<EscapeRequest> escapes;
     for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));
@@ -224,7 +311,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::optional<JobFileWriter> jobFileWriter;
     if (jobfile) jobFileWriter.emplace(*jobfile);
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
-    if (!dc) FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", GetLastError());
+    if (!dc) {
+      const DWORD error = GetLastError();
+      ExplainUnusableDriver(args.printer);
+      FailWithError("printer \"" + qvhost::Field(args.printer) + "\"", error);
+    }
     if (args.announce) {
       const char announce[8] = {1, 0, 0, 0, 0, 0, 0, 0};
       std::cout << "announce: " << ExtEscape(dc, kEscapeAnnounce, sizeof announce, announce, 0, nullptr) << "\n";
@@ -238,14 +329,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       FailWithError("StartDoc on \"" + args.printer + "\"", error);
     }
     if (jobFileWriter) std::cout << "jobfile: " << (jobFileWriter->Taken() ? "read and deleted" : "left in place") << "\n";
+    std::vector<JobDataFile> jobDataFiles;
     // The package and the escapes go in the order the command line gives them.
     std::size_t nextEscape = 0;
     auto sendEscape = [&] {
       const EscapeRequest& e = escapes[nextEscape++];
+      // Looked at before the driver writes it.
+      std::optional<JobDataFile> named = e.code == kEscapeJobDataName ? JobDataFile::Named(e.input) : std::nullopt;
       std::vector<char> out(static_cast<std::size_t>(e.outSize));
       const int result = ExtEscape(dc, e.code, static_cast<int>(e.input.size()),
                                    e.input.empty() ? nullptr : e.input.data(), e.outSize,
                                    out.empty() ? nullptr : out.data());
+      if (named && result == 1) jobDataFiles.push_back(std::move(*named));
       std::cout << "escape " << e.text.substr(0, e.text.find_first_of(":,")) << ": " << result << "\n";
       std::cout << "  output: " << HexBytes(out) << "\n";
     };
@@ -280,10 +375,20 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     std::cout << "job: " << job << "\n";
     if (record) std::cout << "spool size: " << record->size << "\n";
     else std::cout << "spool size: unknown (no record of job " << job << ")\n";
+    unsigned long long jobData = 0;
+    for (const JobDataFile& file : jobDataFiles)
+      if (const unsigned long long size = file.Written()) {
+        std::cout << "job data: " << qvhost::Field(file.Name()) << ", " << size << " bytes\n";
+        jobData += size;
+      }
     if (args.calls) {
       std::cout << "calls:\n";
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";
     }
+    // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
+    if (record && record->size == 0 && jobData == 0 && args.pages > 0)
+      throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
+                                 "; nothing was printed"};
   });
 });
 

@@ -1,30 +1,50 @@
-// printer add NAME --driver DIR [--core unidrv|ps] [--driver-name TEXT] | list | remove NAME | preconfig NAME
+// printer add NAME --driver DIR [--core unidrv|ps] [--driver-name TEXT] | list | show NAME | remove NAME
+//   | preconfig NAME
 // printer data list NAME KEY | get NAME KEY VALUE-NAME | set NAME KEY VALUE-NAME VALUE [VALUE-NAME VALUE ...]
 //   [--type T] | delete NAME KEY VALUE-NAME
 //
-// `printer add` warns on stderr when the driver's settings plug-in answers the new printer's
-// initialisation with a failure (a description that does not load); the printer stays installed.
-// `printer list` prints one printer a line, tab-separated: NAME DRIVER PORT ATTRIBUTES (0x%08x).
+// `printer add` refuses a driver folder without the data file its core driver needs (the first
+// "*.gpd", or "*.ppd" with `--core ps`), and one whose device description (its ".dxd", ".dxdb",
+// ".dxdt" and ".dxds" files) does not parse, with the parser's error, unless `--force`. It says in one
+// line what it added, then which installed files of the same name it replaced with other bytes and
+// which printers run on them from now on. It warns on stderr when the driver's settings plug-in
+// answers the new printer's initialisation with a failure; the printer stays installed.
+// `printer remove` says in one line what it did.
+// `printer list` prints a header line, then one printer a line, tab-separated: NAME DRIVER PORT
+// ATTRIBUTES, the attributes as words joined by "," ("local"; a bit without a word as 0x%08x).
+// `printer show` prints "key: value" lines: the printer's driver, core driver, the folder its driver
+// files were installed into (with the host folder that holds it), data file, port, attributes and
+// status (the spooler's status words, "ready" when none, and its jobs).
 // `printer data list` and `get` print NAME TYPE DATA a line, as `reg query` does (DATA forms: see
-// `reg --help`). KEY is a printer-data key: "PrinterDriverData" or one of its sub-keys
-// ("PrinterDriverData\DriverSettings"). Writes open the printer for PRINTER_ALL_ACCESS, so they are
-// refused when the machine's user is not an administrator; `set` writes each pair in its own call.
+// `reg --help`; a long binary value as its first bytes and size unless --full). KEY is a printer-data
+// key: "PrinterDriverData" or one of its sub-keys ("PrinterDriverData\DriverSettings"). Writes open
+// the printer for PRINTER_ALL_ACCESS, so they are refused when the machine's user is not an
+// administrator; `set` writes each pair in its own call.
 // `printer preconfig` prints the description text that the administrator's pre-configuration in the
 // driver's ".cfg" (the section of the driver's name, else "DEFAULT") adds to the printer's
 // description when it is loaded; nothing when the file holds no setting the driver knows.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/pre_config_info.h"
 #include "host/command_registry.h"
+#include "host/host_dxd_files.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/ui_plugin_host.h"
+#include "platform/kernel/win_path.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
 
@@ -35,7 +55,97 @@ using qvhost::Printer;
 using qvhost::Wide;
 
 std::string ValueLine(const std::u16string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-  return qvhost::Field(name) + '\t' + qv::registry::TypeName(type) + '\t' + qv::registry::FormatValue(type, data);
+  return qvhost::Field(name) + '\t' + qv::registry::TypeName(type) + '\t' + qvhost::ValueText(type, data);
+}
+
+struct Word {
+  DWORD bit;
+  const char* word;
+};
+
+// The set bits of `flags` as words joined by ","; `none` when no bit is set.
+std::string Words(DWORD flags, std::initializer_list<Word> words, const char* none) {
+  std::string text;
+  for (const Word& w : words) {
+    if (!(flags & w.bit)) continue;
+    text += (text.empty() ? "" : ",") + std::string(w.word);
+    flags &= ~w.bit;
+  }
+  if (flags) {
+    char rest[16];
+    std::snprintf(rest, sizeof rest, "0x%08x", static_cast<unsigned>(flags));
+    text += (text.empty() ? "" : ",") + std::string(rest);
+  }
+  return text.empty() ? none : text;
+}
+
+std::string AttributeWords(DWORD attributes) {
+  return Words(attributes,
+               {{PRINTER_ATTRIBUTE_QUEUED, "queued"},
+                {PRINTER_ATTRIBUTE_DIRECT, "direct"},
+                {PRINTER_ATTRIBUTE_DEFAULT, "default"},
+                {PRINTER_ATTRIBUTE_SHARED, "shared"},
+                {PRINTER_ATTRIBUTE_NETWORK, "network"},
+                {PRINTER_ATTRIBUTE_HIDDEN, "hidden"},
+                {PRINTER_ATTRIBUTE_LOCAL, "local"},
+                {PRINTER_ATTRIBUTE_ENABLE_DEVQ, "enable-devq"},
+                {PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS, "keep-printed-jobs"},
+                {PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, "complete-first"},
+                {PRINTER_ATTRIBUTE_WORK_OFFLINE, "work-offline"},
+                {PRINTER_ATTRIBUTE_ENABLE_BIDI, "bidi"},
+                {PRINTER_ATTRIBUTE_RAW_ONLY, "raw-only"},
+                {PRINTER_ATTRIBUTE_PUBLISHED, "published"}},
+               "none");
+}
+
+// A spooler information record through the size-query protocol.
+template <typename Call>
+std::vector<BYTE> Info(const std::string& what, Call call) {
+  DWORD needed = 0;
+  std::vector<BYTE> buffer;
+  while (!call(buffer.empty() ? nullptr : buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size()) FailWithError(what, GetLastError());
+    buffer.resize(needed);
+  }
+  return buffer;
+}
+
+void Show(const std::string& name) {
+  Printer p(name, PRINTER_ACCESS_USE);
+  const std::string what = "printer \"" + qvhost::Field(name) + "\"";
+  const auto printerInfo = Info(what, [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetPrinterW(p.get(), 2, buffer, size, needed);
+  });
+  const auto driverInfo = Info(what + " driver", [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetPrinterDriverW(p.get(), nullptr, 3, buffer, size, needed);
+  });
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(printerInfo.data());
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(driverInfo.data());
+  const std::u16string dataFile = driver->pDataFile ? driver->pDataFile : u"";
+  const std::u16string folder = dataFile.substr(0, dataFile.rfind(u'\\'));
+  std::string hostFolder;
+  if (auto host = qv::HostPathFromWindows(folder)) hostFolder = " (host: " + host->string() + ")";
+  std::string core = "unknown";
+  try {
+    core = qv::Utf16ToUtf8(qv::spooler::CoreKindName(qv::coredriver::CoreDriver::ForPrinter(Wide(name))->Kind()));
+  } catch (const std::invalid_argument&) {
+  }
+  std::size_t jobs = 0;
+  for (const auto& job : qv::spooler::ListJobs())
+    if (qv::registry::FoldName(job.printer) == qv::registry::FoldName(info->pPrinterName)) ++jobs;
+  const std::string status = Words(info->Status,
+                                   {{PRINTER_STATUS_PAUSED, "paused"},
+                                    {PRINTER_STATUS_ERROR, "error"},
+                                    {PRINTER_STATUS_PENDING_DELETION, "pending-deletion"}},
+                                   "ready");
+  std::cout << "name: " << qvhost::Field(info->pPrinterName) << "\n"
+            << "driver: " << qvhost::Field(info->pDriverName) << "\n"
+            << "core: " << core << "\n"
+            << "driver folder: " << qvhost::Field(folder) << hostFolder << "\n"
+            << "data file: " << qvhost::Field(dataFile) << "\n"
+            << "port: " << qvhost::Field(info->pPortName) << "\n"
+            << "attributes: " << AttributeWords(info->Attributes) << "\n"
+            << "status: " << status << ", " << jobs << (jobs == 1 ? " job" : " jobs") << "\n";
 }
 
 struct PrinterArgs {
@@ -47,7 +157,39 @@ struct PrinterArgs {
   std::string valueName;
   std::vector<std::string> pairs;
   std::string type = "REG_SZ";
+  bool force = false;
 };
+
+// The files of a driver folder whose extension is one of `extensions` (any letter case), in name order.
+std::vector<std::string> FilesEnding(const std::filesystem::path& folder, const std::vector<std::string>& extensions) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> found;
+  for (const auto& file : files) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) found.push_back(file.string());
+  }
+  return found;
+}
+
+// The device description files of a driver folder in the order a description load takes them.
+std::vector<std::string> DescriptionFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> ordered;
+  for (const auto& extensions : {std::vector<std::string>{".dxd", ".dxdb"}, {".dxdt"}, {".dxds"}})
+    for (auto& file : FilesEnding(folder, extensions)) ordered.push_back(std::move(file));
+  return ordered;
+}
+
+std::string NameList(const std::vector<std::u16string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "\"" : ", \"") + qvhost::Field(name) + "\"";
+  return text;
+}
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrinterArgs args;
@@ -58,37 +200,70 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver", args.driver, "host folder holding the driver's files")->required();
   add->add_option("--core", args.core, "core driver: unidrv (default) or ps")->check(CLI::IsMember({"unidrv", "ps"}));
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
+  add->add_flag("--force", args.force, "install even when the driver's device description does not parse");
   add->callback([] {
+    // The core driver cannot run without its data file, which the spooler would not install.
+    const bool ps = args.core == "ps";
+    if (FilesEnding(args.driver, {ps ? ".ppd" : ".gpd"}).empty())
+      throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
+                                     ": the driver lacks " +
+                                     (ps ? "a PostScript description (*.ppd)" : "a GPD description (*.gpd)") +
+                                     "; nothing was installed",
+                                 2};
+    // A description that does not parse would replace the files other printers may run on.
+    if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
+      try {
+        qvhost::CHostDxdTree tree;
+        qvhost::LoadHostSet(tree, files);
+      } catch (const qvhost::CommandError& e) {
+        if (!args.force)
+          throw qvhost::CommandError{"the device description of " + qvhost::Field(args.driver) +
+                                         " does not parse: " + e.message + "; nothing was installed (--force installs it)",
+                                     2};
+        std::cerr << "warning: the device description does not parse: " << e.message << "\n";
+      }
+    }
     qv::spooler::PrinterInstall install;
     install.printerName = qvhost::NewName("the printer name", args.name);
     install.driverName = qvhost::NewName("the driver name", args.driverName);
     install.driverFolder = std::filesystem::absolute(args.driver);
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     qv::coredriver::ClearPrinterEventLog();
-    if (DWORD e = qv::spooler::InstallPrinter(install))
+    qv::spooler::InstallReport report;
+    if (DWORD e = qv::spooler::InstallPrinter(install, &report))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
+    std::cout << "added printer \"" << qvhost::Field(args.name) << "\" (driver \""
+              << qvhost::Field(args.driverName.empty() ? args.name : args.driverName) << "\", core " << args.core
+              << ") from " << install.driverFolder.string() << "\n";
+    if (!report.replacedFiles.empty())
+      std::cout << "replaced the installed driver files " << NameList(report.replacedFiles)
+                << " with other bytes; the printers " << NameList(report.affectedPrinters)
+                << " run on the new files\n";
     // The printer is installed either way; a plug-in that could not initialise it is said so.
     for (const std::string& line : qv::coredriver::PrinterEventLog())
       if (line.find(": PrinterEvent ") != std::string::npos && !line.ends_with(": S_OK"))
         std::cerr << "warning: the settings plug-in did not initialise the printer: " << line << '\n';
   });
 
-  printer->add_subcommand("list", "installed printers")->callback([] {
+  printer->add_subcommand("list", "installed printers, one a line after a header line")->callback([] {
     std::vector<qv::spooler::PrinterSummary> printers;
     if (DWORD e = qv::spooler::ListPrinters(printers)) FailWithError("printer list", e);
-    for (const auto& p : printers) {
-      char attributes[16];
-      std::snprintf(attributes, sizeof attributes, "0x%08x", static_cast<unsigned>(p.attributes));
+    std::cout << "NAME\tDRIVER\tPORT\tATTRIBUTES\n";
+    for (const auto& p : printers)
       std::cout << qvhost::Field(p.name) << '\t' << qvhost::Field(p.driver) << '\t' << qvhost::Field(p.port) << '\t'
-                << attributes << '\n';
-    }
+                << AttributeWords(p.attributes) << '\n';
   });
+
+  auto* show = printer->add_subcommand("show", "a printer's driver, core, driver folder, data file and status");
+  show->add_option("name", args.name, "printer name")->required();
+  show->callback([] { Show(args.name); });
 
   auto* remove = printer->add_subcommand("remove", "remove a printer and its printer data");
   remove->add_option("name", args.name, "printer name")->required();
   remove->callback([] {
     if (DWORD e = qv::spooler::RemovePrinter(Wide(args.name)))
       FailWithError("printer \"" + qvhost::Field(args.name) + "\"", e);
+    std::cout << "removed printer \"" << qvhost::Field(args.name) << "\"\n";
   });
 
   auto* preconfig =
@@ -105,6 +280,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* list = data->add_subcommand("list", "the values of a printer-data key");
   list->add_option("name", args.name, "printer name")->required();
   list->add_option("key", args.key, "printer-data key")->required();
+  qvhost::AddFullFlag(list);
   list->callback([] {
     Printer p(args.name, PRINTER_ACCESS_USE);
     std::u16string key = Wide(args.key);
@@ -128,6 +304,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   get->add_option("name", args.name, "printer name")->required();
   get->add_option("key", args.key, "printer-data key")->required();
   get->add_option("value-name", args.valueName, "value name")->required();
+  qvhost::AddFullFlag(get);
   get->callback([] {
     Printer p(args.name, PRINTER_ACCESS_USE);
     std::u16string key = Wide(args.key), name = Wide(args.valueName);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/command_registry.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/machine/machine.h"
@@ -83,8 +84,7 @@ struct Value {
 };
 
 std::string ValueLine(const Value& v) {
-  return qvhost::Field(v.name) + '\t' + qv::registry::TypeName(v.type) + '\t' +
-         qv::registry::FormatValue(v.type, v.data);
+  return qvhost::Field(v.name) + '\t' + qv::registry::TypeName(v.type) + '\t' + qvhost::ValueText(v.type, v.data);
 }
 
 void ReadInfo(HKEY key, const std::string& where, DWORD& subKeys, DWORD& maxSubKey, DWORD& values, DWORD& maxName,
@@ -165,11 +165,13 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* reg = app.add_subcommand("reg", "the machine's registry")->require_subcommand(1);
   reg->footer(
       "KEY: HKLM|HKCU|HKCR|HKU followed by \\path. Output is tab-separated, one record a line.\n"
-      "DATA: strings as text, REG_MULTI_SZ joined by \"|\", REG_DWORD as 0x%08x, binary as lower-case hex.\n");
+      "DATA: strings as text, REG_MULTI_SZ joined by \"|\", REG_DWORD as 0x%08x, binary as lower-case hex\n"
+      "(over 32 bytes: the first 16, \"...\" and the size, unless --full).\n");
 
   auto* query = reg->add_subcommand("query", "print a value, or the values and sub-keys of a key");
   query->add_option("key", args.key, "key")->required();
   static CLI::Option* queryName = query->add_option("name", args.name, "value name (\"\" for the default value)");
+  qvhost::AddFullFlag(query);
   query->callback([] {
     KeyPath key = ParseKey(args.key);
     OpenKey open(key, KEY_READ, false);
@@ -231,6 +233,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* exp = reg->add_subcommand("export", "print a key and everything below it");
   exp->add_option("key", args.key, "key")->required();
+  qvhost::AddFullFlag(exp);
   exp->callback([] {
     const KeyPath key = ParseKey(args.key);
     qv::ReadTransaction snapshot(qv::Machine::Current().Db());

@@ -367,32 +367,29 @@ void EnablePdev(const std::string& printerName) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
-  auto* env = render->add_subcommand(
-      "env",
-      "print what the rendering plug-in learns about its surroundings. With PRINTER this writes, as the plug-in "
-      "does: when only the description names the resource-string library, its name is stored in the printer data "
-      "\"ResourseStringdll\"");
+  auto* env = render->add_subcommand("env", "what the rendering plug-in learns about its surroundings");
+  env->footer(
+      "With PRINTER this writes, as the plug-in does: when only the description names the resource-\n"
+      "string library, its name is stored in the printer data \"ResourseStringdll\".");
   auto printer = std::make_shared<std::string>();
   env->add_option("printer", *printer,
-                  "installed printer whose render plug-in and string library to use (may store "
-                  "\"ResourseStringdll\" in its printer data)");
+                  "installed printer whose plug-in and string library to use");
   env->callback([env, printer] { Env(env->count("printer") ? std::optional<std::string>(*printer) : std::nullopt); });
 
-  auto* attr = render->add_subcommand(
-      "attr",
-      "print device attributes as the render engine reads them: source (cache, model, default, fallback), type, "
-      "value, the value as it applies to the job, and the driver's pre-configured value");
+  auto* attr = render->add_subcommand("attr", "device attributes as the render engine reads them");
+  attr->footer(
+      "Each attribute with its source (cache, model, default, fallback), type, value, the value as it\n"
+      "applies to the job, and the driver's pre-configured value.");
   auto attrPrinter = std::make_shared<std::string>();
   auto attrIds = std::make_shared<std::vector<std::string>>();
   attr->add_option("printer", *attrPrinter, "installed printer")->required();
   attr->add_option("ids", *attrIds, "attribute ids (decimal or 0x hexadecimal)")->required();
   attr->callback([attrPrinter, attrIds] { Attributes(*attrPrinter, *attrIds); });
 
-  auto* pdevCommand = render->add_subcommand(
-      "pdev",
-      "make the render engine's record as EnablePDEV does over the printer's model and device data, and print "
-      "GDIINFO, DEVINFO, the page and output paper records (internal units, 0.1 mm in brackets), the user margins "
-      "and the surface size");
+  auto* pdevCommand = render->add_subcommand("pdev", "the render engine's record as EnablePDEV makes it");
+  pdevCommand->footer(
+      "Made over the printer's model and device data: GDIINFO, DEVINFO, the page and output paper\n"
+      "records (internal units, 0.1 mm in brackets), the user margins and the surface size.");
   auto pdevPrinter = std::make_shared<std::string>();
   pdevCommand->add_option("printer", *pdevPrinter, "installed printer")->required();
   pdevCommand->callback([pdevPrinter] { EnablePdev(*pdevPrinter); });

@@ -102,7 +102,7 @@ void Emulate(const std::string& printerName, const std::string& idText, const st
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
   auto* emul = render->add_subcommand(
-      "emul", "an attribute of the DEVMODE emulation: its value over the device data, and a handler's check of VALUE");
+      "emul", "a DEVMODE-emulation attribute: its value, and its handler's check");
   auto printer = std::make_shared<std::string>();
   auto id = std::make_shared<std::string>();
   auto check = std::make_shared<std::string>();

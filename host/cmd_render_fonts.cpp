@@ -176,19 +176,19 @@ void FaxCover(const std::string& printerName, int destination, int variant, bool
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
-  auto* fonts = render->add_subcommand(
-      "fonts",
-      "make the render engine's record as EnablePDEV does and print the device fonts it offers GDI: the default "
-      "font of DEVINFO, then each face (available ones first) with its names, character set, pitch and family, "
-      "weight, flInfo and a few widths in 1/1000 em");
+  auto* fonts = render->add_subcommand("fonts", "the device fonts the render engine's record offers GDI");
+  fonts->footer(
+      "The record is made as EnablePDEV makes it. Printed: the default font of DEVINFO, then each face\n"
+      "(available ones first) with its names, character set, pitch and family, weight, flInfo and a few\n"
+      "widths in 1/1000 em.");
   auto fontsPrinter = std::make_shared<std::string>();
   fonts->add_option("printer", *fontsPrinter, "installed printer")->required();
   fonts->callback([fontsPrinter] { Fonts(*fontsPrinter); });
 
-  auto* fax = render->add_subcommand(
-      "faxcover",
-      "lay out the direct-fax cover sheet for one destination of a fixture table of three, with the printer's "
-      "resource-string labels, and print every text item (x and y in 0.1 mm, size in 0.1 point)");
+  auto* fax = render->add_subcommand("faxcover", "the direct-fax cover sheet's text items for one destination");
+  fax->footer(
+      "Laid out for one destination of a fixture table of three, with the printer's resource-string\n"
+      "labels: every text item (x and y in 0.1 mm, size in 0.1 point).");
   auto faxPrinter = std::make_shared<std::string>();
   auto dest = std::make_shared<int>(0);
   auto variant = std::make_shared<int>(0);

@@ -335,6 +335,12 @@ void Reset(const std::string& name) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "settings", "where the driver's own settings live, through its setting stores");
+  group->footer(
+      "Store kinds (--kind K) name what a load or save is for, which says where each store goes:\n"
+      "  0 the printer's defaults (printing preferences; model show)   3 an application's document\n"
+      "  4 a job (the rendering plug-in)   5 the saved settings named by \"SettingName\"\n"
+      "  7 reset to the description's defaults   8 defaults where a store's medium holds no value\n"
+      "  1, 2, 6, 9, 10 by the stores' table alone: `settings show --kind K` prints where each store goes");
 
   static std::string printer;
   static int kind = 0;
@@ -342,22 +348,22 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* show = group->add_subcommand("show", "load with a store kind and show each feature's store and value");
   show->add_option("PRINTER", printer, "installed printer")->required();
-  show->add_option("--kind", kind, "store kind 0 to 10 (default 0)");
+  show->add_option("--kind", kind, "store kind 0 to 10 (default 0; the kinds: qvhost settings --help)");
   show->callback([] { Show(printer, kind); });
 
   auto* set = group->add_subcommand("set", "set values and save them with a store kind");
   set->add_option("PRINTER", printer, "installed printer")->required();
-  set->add_option("--kind", kind, "store kind 0 to 10 (default 0)");
+  set->add_option("--kind", kind, "store kind 0 to 10 (default 0; the kinds: qvhost settings --help)");
   set->add_option("SETTINGS", pairs, "FEATURE=VALUE pairs")->required();
   set->callback([] { Set(printer, kind, pairs); });
 
   auto* save = group->add_subcommand("save", "load and save every store with a store kind");
   save->add_option("PRINTER", printer, "installed printer")->required();
-  save->add_option("--kind", kind, "store kind 0 to 10 (default 0)");
+  save->add_option("--kind", kind, "store kind 0 to 10 (default 0; the kinds: qvhost settings --help)");
   save->callback([] { Save(printer, kind); });
 
   auto* reset = group->add_subcommand(
-      "reset", "put the stores back to the description's defaults and save them to printer data (store kind 7)");
+      "reset", "the stores back to the description's defaults, saved (kind 7)");
   reset->add_option("PRINTER", printer, "installed printer")->required();
   reset->callback([] { Reset(printer); });
 });

@@ -3,12 +3,14 @@
 // resolved against the printer's default settings.
 //
 // Without a third argument, or with a sheet, each sheet's hierarchy: "sheet DOCPROP", then one line
-// per layout it names, indented two spaces per level of nesting, then "top-levels" and the sorted
+// per layout it names, indented two spaces per level of nesting (at most 32 levels; a deeper one
+// starts with "(depth N)"), then "top-levels" and the sorted
 // names. With a layout name: its type id, level, feature (conditions applied) and every feature it
 // may show, its "Resource", "Title" and "Name" references as library and id, its "*HelpTopic:",
 // the layouts nested under it in the hierarchies, and its items in table order (with type id and
 // feature, or "not indexed" for a container item inside a leaf item, which the index leaves out)
 // and in document order. A name the layout handler has not indexed is an error.
+#include <algorithm>
 #include <iostream>
 #include <list>
 #include <stdexcept>
@@ -40,9 +42,16 @@ void ShowSheet(Qvpf::CLayoutHandler& handler, const std::string& sheet) {
     return;
   }
   const int kind = sheet == "DOCPROP" ? 1 : 2;
-  for (const auto& entry : handler.HierarchyList())
-    if (entry.sheetKind == kind)
-      std::cout << std::string(2 * (static_cast<std::size_t>(entry.depth) + 1), ' ') << Field(entry.name) << "\n";
+  // Indentation stops growing at kMaxIndentDepth, beyond which the depth is written out: a deeply
+  // nested description then prints lines of bounded length, not a dump quadratic in its depth.
+  constexpr std::size_t kMaxIndentDepth = 32;
+  for (const auto& entry : handler.HierarchyList()) {
+    if (entry.sheetKind != kind) continue;
+    const auto depth = static_cast<std::size_t>(entry.depth);
+    std::cout << std::string(2 * (std::min(depth, kMaxIndentDepth) + 1), ' ');
+    if (depth > kMaxIndentDepth) std::cout << "(depth " << depth << ") ";
+    std::cout << Field(entry.name) << "\n";
+  }
   std::cout << "top-levels" << Words(top) << "\n";
 }
 

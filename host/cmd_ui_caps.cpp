@@ -1,4 +1,4 @@
-// ui caps PRINTER DC_NAME... [--count-only] [--devmode FILE]: DeviceCapabilities questions as an
+// ui caps PRINTER [DC_NAME...] [--count-only] [--devmode FILE]: DeviceCapabilities questions as an
 // application asks them (the count first, then with a buffer of that many entries, unless
 // --count-only), answered by the settings plug-in's capability handler over the printer's default
 // settings, or over the application's DEVMODE in FILE merged as the core merges it: stored entries
@@ -7,6 +7,9 @@
 // E_NOTIMPL the plug-in then returns); then the entries one a line ("  entry I VALUE...": paper and
 // bin numbers, sizes as width length in tenths of a millimetre, names, resolutions as x y dots per
 // inch), or for an extent the result word read as "  width W length L" (tenths of a millimetre).
+// Without names, every capability the plug-in serves on the printer's core is asked (one it leaves
+// to the core for this printer says not-answered); an unknown name is an error that lists the known
+// ones.
 // ui caps PRINTER --refresh [--user]: recomputes the stored entries as the printer's set-up does
 // (the printer entries of eight indices, mode 1) or, with --user, as the settings apply does for the
 // user (the user's copies of six indices, mode 2; none while the user's key of the printer does not
@@ -93,7 +96,11 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
   std::vector<WORD> numbers;
   for (const std::string& text : indices) {
     const WORD index = Qvpf::DevCapsIndexOfName(text);
-    if (!index) throw qvhost::CommandError{"unknown capability \"" + qvhost::Field(text) + "\""};
+    if (!index) {
+      std::string known;
+      for (const auto& name : Qvpf::DevCapsNames()) known += (known.empty() ? "" : " ") + name;
+      throw qvhost::CommandError{"unknown capability \"" + qvhost::Field(text) + "\"; the capabilities: " + known, 2};
+    }
     numbers.push_back(index);
   }
   std::optional<std::vector<BYTE>> devmode;
@@ -105,6 +112,15 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
   }
   qvhost::PrinterModel model(name, PRINTER_ACCESS_USE, nullptr, devmode ? &*devmode : nullptr, devmodeFile);
   const bool postScript = model.CoreName() == "ps";
+  // Without names: every capability the plug-in serves on this core.
+  std::vector<std::string> names = indices;
+  if (names.empty()) {
+    for (const auto& known : Qvpf::DevCapsNames()) {
+      if (!Qvpf::IsDevCapsIndexServed(Qvpf::DevCapsIndexOfName(known), postScript)) continue;
+      names.push_back(known);
+      numbers.push_back(Qvpf::DevCapsIndexOfName(known));
+    }
+  }
   Qvpf::CDevCaps_Handler handler(&model.Manager(), postScript, model.Handle(), true);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const WORD index = numbers[i];
@@ -119,10 +135,10 @@ void Caps(const std::string& name, const std::vector<std::string>& indices, bool
     }
     if (!answered) {
       // What the plug-in returns to the core for a question it does not answer.
-      std::cout << indices[i] << " not-answered status=" << HexStatus(E_NOTIMPL) << "\n";
+      std::cout << names[i] << " not-answered status=" << HexStatus(E_NOTIMPL) << "\n";
       continue;
     }
-    std::cout << indices[i] << " result=" << result << " status=" << HexStatus(status)
+    std::cout << names[i] << " result=" << result << " status=" << HexStatus(status)
               << " source=" << SourceName(index, postScript, handler.LastSource(index)) << "\n";
     if (index == Qvpf::kDcMinExtent || index == Qvpf::kDcMaxExtent)
       std::cout << "  width " << (result & 0xFFFF) << " length " << (result >> 16) << "\n";
@@ -163,7 +179,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static bool countOnly = false, refresh = false, user = false;
   auto* caps = group->add_subcommand("caps", "DeviceCapabilities answers of the settings plug-in and where they came from");
   caps->add_option("PRINTER", printer, "installed printer")->required();
-  caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS");
+  caps->add_option("DC_NAME", indices, "capability names, e.g. DC_PAPERS DC_BINS (default: all the plug-in serves)");
   caps->add_flag("--count-only", countOnly, "ask without an output buffer");
   caps->add_option("--devmode", devmodeFile, "an application's DEVMODE file the questions come with");
   caps->add_flag("--refresh", refresh, "recompute the stored entries instead of asking");
@@ -174,7 +190,6 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       Refresh(printer, user);
       return;
     }
-    if (indices.empty()) throw qvhost::CommandError{"name at least one capability, or --refresh"};
     Caps(printer, indices, countOnly, devmodeFile);
   });
 });

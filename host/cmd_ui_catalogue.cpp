@@ -57,7 +57,7 @@ void ShowTable() {
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   auto* catalogue = group->add_subcommand(
-      "catalogue", "the class each named control or menu gets from the control factory, or the whole table");
+      "catalogue", "the class the control factory gives each named control, or the whole table");
   static std::vector<std::string> names;
   catalogue->add_option("NAME", names, "layout names (compared whole and case-sensitively)");
   catalogue->callback([] {

@@ -26,7 +26,8 @@
 //                              (printing preferences) or the DEVMODE handed back to the application
 //   document-property file: P  after OK from an application, the per-user file the settings of
 //                              its DEVMODE name ("DocPropFileName"), or "none"
-// The status is 2 when a step failed.
+// The status is 2 when a step failed: a failed sheet step ends the script there and the sheet is
+// cancelled, so it keeps nothing; the error says which step failed and why.
 #include <algorithm>
 #include <iostream>
 #include <list>
@@ -158,6 +159,7 @@ void OpenSheet(const SheetOptions& o) {
   for (const auto& dialog : o.dialogs) scripts += "|" + dialog;
   machine.SetKnob(qv::user::kDialogScript, scripts);
   qv::user::Recorder::Clear();
+  qv::user::EndSheetScriptsAtFailure(true);
 
   qv::coredriver::SheetRequest request;
   request.device = o.device;
@@ -223,19 +225,27 @@ void OpenSheet(const SheetOptions& o) {
     else std::cout << "kept: nothing (the user's own default DEVMODE could not be stored)\n";
   }
   std::cout.flush();
-  if (failed) throw qvhost::CommandError{"a step failed", 2};
+  if (failed) {
+    std::string why = "a step failed";
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != "DialogStep" || call.result || call.texts.empty()) continue;
+      why = "step \"" + qvhost::Field(call.texts[0]) + "\" failed" +
+            (call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string());
+      break;
+    }
+    throw qvhost::CommandError{why, 2};
+  }
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* group = qvhost::Subcommand(app, "ui", "the settings plug-in's view of an installed printer");
   auto options = std::make_shared<SheetOptions>();
   auto* sheet = group->add_subcommand(
-      "sheet", "open the printer's document or device sheet through the core driver, run steps, print what happened");
+      "sheet", "open a document or device sheet, run the user's steps, say what happened");
   sheet->add_option("PRINTER", options->printer, "installed printer")->required();
   sheet->add_flag("--device", options->device, "the device sheet (printer properties) instead of the document sheet");
   sheet->add_option("--from", options->from,
-                    "who opens the document sheet: preferences (the printers folder, the default) or app (an "
-                    "application's document)");
+                    "who opens it: preferences (printers folder, the default) or app (a document)");
   sheet->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
   sheet->add_option("--do", options->steps, "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
   sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");

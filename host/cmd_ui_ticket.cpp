@@ -7,7 +7,8 @@
 // (--caps: FILE is a capabilities document) or ConvertPrintTicketToDevMode (--to-devmode). Prints
 // each step with its result ("call ..." lines for the loading), the helper calls the provider made
 // ("helper ..." lines) and the document afterwards. A FILE that cannot be read, is not UTF-8, or is
-// not a well-formed document without a DTD is refused before the plug-in is loaded.
+// not a well-formed document without a DTD, or whose root is neither a print ticket nor a capabilities
+// document, is refused before the plug-in is loaded.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,6 +57,26 @@ std::u16string XmlOf(IXMLDOMDocument2* document) {
   return text;
 }
 
+// The root element as "psf:NAME" when it lies in the print schema framework's namespace, else as
+// "{NAMESPACE}NAME" (or NAME without one).
+std::u16string RootName(IXMLDOMDocument2* document) {
+  IXMLDOMElement* root = nullptr;
+  if (FAILED(document->get_documentElement(&root)) || !root) return u"(none)";
+  auto text = [](BSTR value) {
+    std::u16string out = value ? std::u16string(value, SysStringLen(value)) : std::u16string();
+    SysFreeString(value);
+    return out;
+  };
+  BSTR base = nullptr, uri = nullptr;
+  root->get_baseName(&base);
+  root->get_namespaceURI(&uri);
+  root->Release();
+  const std::u16string name = text(base), space = text(uri);
+  constexpr std::u16string_view kFramework = u"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
+  if (space == kFramework) return u"psf:" + name;
+  return space.empty() ? name : u"{" + space + u"}" + name;
+}
+
 // The plug-in library, freed when done.
 struct Library {
   HMODULE module = nullptr;
@@ -86,6 +107,12 @@ void Ticket(const std::string& name, const std::string& file, bool caps, bool to
   if (loaded != VARIANT_TRUE)
     throw qvhost::CommandError{"\"" + qvhost::Field(file) +
                                "\": not a well-formed XML document without a DTD (or longer than the parser takes)"};
+  // Only a print ticket or a capabilities document goes to the plug-in.
+  const std::u16string root = RootName(document.get());
+  if (root != u"psf:PrintTicket" && root != u"psf:PrintCapabilities")
+    throw qvhost::CommandError{"\"" + qvhost::Field(file) + "\": its root element " + qvhost::Field(root) +
+                               " is neither a print ticket nor a capabilities document (PrintTicket or" +
+                               " PrintCapabilities of the print schema framework)"};
 
   qv::coredriver::PluginFiles files;
   if (qv::coredriver::ReadPluginFiles(printer.get(), files) != ERROR_SUCCESS || !files.uiPlugin)

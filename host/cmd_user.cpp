@@ -379,13 +379,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto dump = std::make_shared<bool>(false);
   dialog
       ->add_option("module", *module,
-                   "the module: a file name in the printer-driver folder (such as qvres.dll), or a Windows path")
+                   "a file in the driver folder (such as qvres.dll), or a Windows path")
       ->required();
   dialog->add_option("id", *id, "the dialog's id (a number, 1 to 65535) or name")->required();
   auto* doOption = dialog->add_option(
       "--do", *steps,
-      "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N names the item whose id is the number N); "
-      "the status is 2 when a step failed");
+      "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N: the item of id N)");
   dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
   auto png = std::make_shared<std::string>();
   dialog->add_option("--png", *png, "write the dialog's picture as it ends (after the steps) to this PNG file");
@@ -399,11 +398,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto title = std::make_shared<std::string>("Properties");
   auto sheetSteps = std::make_shared<std::string>();
   auto sheetDump = std::make_shared<bool>(false);
-  sheet->add_option("--page", *pages, "a page: MODULE:ID (the module as for `user dialog`, the template's id or name)")
+  sheet->add_option("--page", *pages, "a page: MODULE:ID (MODULE as for `user dialog`; ID or name)")
       ->required();
   sheet->add_option("--title", *title, "the sheet's title (\"Properties\" when not given)");
   auto* sheetDo = sheet->add_option(
-      "--do", *sheetSteps, "the user's steps, e.g. \"page:2;click:#1001;ok\"; the status is 2 when a step failed");
+      "--do", *sheetSteps, "the user's steps, e.g. \"page:2;click:#1001;ok\" (status 2: a step failed)");
   sheet->add_flag("--dump", *sheetDump, "print the sheet and its pages as it ends");
   sheet->callback([=] {
     OpenSheet(*pages, *title, sheetDo->count() ? std::optional<std::string>(*sheetSteps) : std::nullopt, *sheetDump);

@@ -16,6 +16,10 @@ using CommandGroup = std::function<void(CLI::App& app)>;
 
 std::vector<CommandGroup>& CommandGroups();
 
+// The whole command line: the top-level options and help, and every group's commands. `root` receives
+// --root; it must outlive the parse.
+void BuildApp(CLI::App& app, std::string& root);
+
 // Use at namespace scope in a group's source file: `static const bool registered = qvhost::Register(...)`.
 inline bool Register(CommandGroup group) {
   CommandGroups().push_back(std::move(group));

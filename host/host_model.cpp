@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
@@ -14,6 +15,19 @@
 namespace qvhost {
 
 using qv::coredriver::CoreDriver;
+
+namespace {
+
+std::unique_ptr<qv::SettingsLock> WriterLock(DWORD access) {
+  if (access != PRINTER_ALL_ACCESS) return nullptr;
+  try {
+    return std::make_unique<qv::SettingsLock>();
+  } catch (const std::system_error& e) {
+    throw CommandError{std::string("the settings cannot be locked for a change: ") + e.what(), 1};
+  }
+}
+
+}  // namespace
 
 // `stored` (the public fields and the core's part, `areaAt` bytes) followed by the plug-ins' area of
 // `made`, when the core takes the result as its DEVMODE; false and `stored` unchanged otherwise.
@@ -34,7 +48,7 @@ bool PrinterModel::AddDefaultPart(std::vector<BYTE>& stored, const std::vector<B
 
 PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_ptr<Qvpf::CDeviceModelMgr> manager,
                            const std::vector<BYTE>* devmode, const std::string& devmodeName)
-    : printer_(name, access) {
+    : settingsLock_(WriterLock(access)), printer_(name, access) {
   try {
     core_ = CoreDriver::ForPrinter(Wide(name));
   } catch (const std::invalid_argument& e) {

@@ -11,6 +11,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/machine/settings_lock.h"
 #include "platform/spooler/core_kind.h"
 
 namespace qvhost {
@@ -50,6 +51,8 @@ class PrinterModel {
   HANDLE Handle() const { return printer_.get(); }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
+  // Where Save stores the DEVMODE, for a person to read.
+  const char* SavedAs() const { return usersOwn_ ? "the user's own default" : "the printer's default"; }
   // Stores the DEVMODE the models worked on where it came from: as the user's own default when the
   // user has one, else as the printer's default.
   void Save(const std::string& name) {
@@ -62,6 +65,10 @@ class PrinterModel {
  private:
   bool AddDefaultPart(std::vector<BYTE>& stored, const std::vector<BYTE>& made, std::size_t areaAt);
 
+  // A writer's (full access) hold on the settings lock, taken before the DEVMODE and the stores are
+  // read and kept until the model goes, so that a change saved by another process in between is not
+  // overwritten; a reader takes none.
+  std::unique_ptr<qv::SettingsLock> settingsLock_;
   qvhost::Printer printer_;
   bool usersOwn_ = false;
   std::shared_ptr<qv::coredriver::CoreDriver> core_;

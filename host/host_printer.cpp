@@ -20,18 +20,25 @@ bool PrintDialogSteps(const char* what) {
   std::cout << "steps:\n";
   std::size_t run = 0;
   bool failed = false;
+  // Steps are left when the script stopped at a failed step, or when the dialog ended before them.
+  bool stoppedAtFailure = false;
   std::optional<std::vector<qv::user::DialogStep>> planned;
   for (const auto& call : qv::user::Recorder::Calls()) {
     if (call.function == "DialogLoop" && call.texts.size() > 1 && !planned)
       planned = qv::user::ParseDialogScript(qv::Utf16ToUtf8(call.texts[1]));
     if (call.function != "DialogStep" || call.texts.empty()) continue;
-    if (!call.flags) ++run;
+    if (!call.flags) {
+      ++run;
+      stoppedAtFailure = !call.result;
+    }
     failed = failed || !call.result;
     std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
-              << (call.flags ? " (script spent)" : "") << "\n";
+              << (call.flags ? " (script spent)" : "")
+              << (!call.result && call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string()) << "\n";
   }
   for (std::size_t i = run; planned && i < planned->size(); ++i)
-    std::cout << "  " << (*planned)[i].text << " not run (" << what << " had ended)\n";
+    std::cout << "  " << (*planned)[i].text << " not run ("
+              << (stoppedAtFailure ? std::string("a step before it failed") : std::string(what) + " had ended") << ")\n";
   return failed;
 }
 

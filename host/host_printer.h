@@ -51,8 +51,9 @@ inline std::u16string NewName(const std::string& what, const std::string& text) 
 }
 
 // Prints "steps:" and each recorded dialog step of this process ("STEP done|failed", "(script
-// spent)" for the Cancel pressed when the script ran out), then the planned steps never run ("not
-// run (WHAT had ended)"). True when a step failed.
+// spent)" for the Cancel pressed when the script ran out, ": WHY" behind a failure whose reason was
+// recorded), then the planned steps never run ("not run (WHAT had ended)", or "(a step before it
+// failed)"). True when a step failed.
 bool PrintDialogSteps(const char* what);
 
 // The printer's default DEVMODE as the spooler keeps it; empty when it has none or it is not whole.

@@ -2,33 +2,33 @@
 // runs the driver here.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "host/command_registry.h"
 #include "platform/coredriver/ui_plugin_host.h"
 #include "platform/machine/machine.h"
 
-namespace qvhost {
-std::vector<CommandGroup>& CommandGroups() {
-  static std::vector<CommandGroup> groups;
-  return groups;
-}
-}  // namespace qvhost
-
 int main(int argc, char** argv) {
-  CLI::App app{"qvhost - runs the qv printer driver on a machine root"};
-  app.require_subcommand(1);
+  CLI::App app;
   std::string root;
-  app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
+  qvhost::BuildApp(app, root);
   // The spooler tells a printer's core driver, and so its UI plug-in, of printers added and removed.
   qv::coredriver::InstallPrinterEventSink();
   qv::coredriver::InstallDeviceCapabilitiesSink();
   // A printer with no global default DEVMODE set has its driver's default.
   qv::coredriver::InstallDriverDefaultDevmodeSource();
-  // Open the machine before any command callback runs.
-  app.parse_complete_callback(
-      [&] { qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root)); });
-  for (auto& group : qvhost::CommandGroups()) group(app);
+  // Open the machine before any command callback runs. A root named on the command line must hold a
+  // machine already, so that a mistyped one is not silently made a new machine; `machine init` makes
+  // one, and the default root is made on first use.
+  app.parse_complete_callback([&] {
+    const bool init = app.got_subcommand("machine") && app.get_subcommand("machine")->got_subcommand("init");
+    if (!root.empty() && !init && !std::filesystem::exists(std::filesystem::path(root) / "machine.db"))
+      throw qvhost::CommandError{"no machine at " + root + " (make one with: qvhost --root " + root +
+                                 " machine init)"};
+    qv::Machine::Open(root.empty() ? qv::Machine::DefaultRoot() : std::filesystem::path(root));
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

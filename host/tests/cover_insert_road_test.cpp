@@ -2,6 +2,7 @@
 // printer's default DEVMODE, a job printed, and its spool bytes read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,7 @@ class SpecialPagesRoadTest : public qvhost::test::SamplePrinterCliTest {
     ASSERT_EQ(Run({"machine", "set", "clock=2026-12-12T10:30:15"}).status, 0);
   }
   std::string Summary() {
-    auto shown = Run({"model", "show", kPrinter});
+    auto shown = Run({"model", "show", kPrinter, "SpecialPagesSummary", "--full"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     const auto at = shown.out.find("feature SpecialPagesSummary\t");
     const auto current = shown.out.find("current=", at) + 8;
@@ -40,26 +41,34 @@ TEST_F(SpecialPagesRoadTest, TheJobCarriesTheTicketTheHeaderAndTheTrailer) {
   ASSERT_EQ(stored.status, 0) << stored.err;
   auto printed = Run({"print", kPrinter, "--pages", "2"});
   ASSERT_EQ(printed.status, 0) << printed.err;
-  auto data = Run({"jobs", "show", "1", "--data"});
-  ASSERT_EQ(data.status, 0) << data.err;
+  const std::string spooled = qvhost::test::ReadAll(root_ / "spool" / "00001.spl");
   const fs::path golden = SourceFileDir(__FILE__) / "data" / "cover_insert_job.txt";
   std::ifstream in(golden, std::ios::binary);
   ASSERT_TRUE(in) << golden;
-  EXPECT_EQ(data.out, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  EXPECT_NE(printed.out.find("spool size: " + std::to_string(data.out.size()) + "\n"), std::string::npos);
+  EXPECT_EQ(spooled, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  EXPECT_NE(printed.out.find("spool size: " + std::to_string(spooled.size()) + "\n"), std::string::npos);
+  // `jobs show --data` shows the same bytes with no control byte but its line ends.
+  auto data = Run({"jobs", "show", "1", "--data"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  // The ticket comes first, then the job-control header, its escape byte written out.
+  EXPECT_EQ(data.out.rfind("<?xml", 0), 0u) << data.out.substr(0, 80);
+  EXPECT_NE(data.out.find("\\x1b%-12345X@PJL "), std::string::npos);
+  EXPECT_TRUE(std::none_of(data.out.begin(), data.out.end(), [](char c) {
+    return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F);
+  }));
 }
 
 // With the ticket off, or on over an empty summary, the job starts with the job-control header.
 TEST_F(SpecialPagesRoadTest, WithoutTicketTheJobStartsWithTheHeader) {
   ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", SampleSummary().string()}).status, 0);
   ASSERT_EQ(Run({"print", kPrinter}).status, 0);
-  EXPECT_EQ(Run({"jobs", "show", "1", "--data"}).out.rfind("\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(Run({"jobs", "show", "1", "--data"}).out.rfind("\\x1b%-12345X@PJL", 0), 0u);
   const fs::path empty = root_ / "empty.sps";
   std::ofstream(empty, std::ios::binary) << std::string(8283, '\0');
   ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", empty.string()}).status, 0);
   ASSERT_EQ(Run({"model", "set", kPrinter, "pfsst_QPIF_SpecialPages=ON"}).status, 0);
   ASSERT_EQ(Run({"print", kPrinter}).status, 0);
-  EXPECT_EQ(Run({"jobs", "show", "2", "--data"}).out.rfind("\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(Run({"jobs", "show", "2", "--data"}).out.rfind("\\x1b%-12345X@PJL", 0), 0u);
 }
 
 // A file the setting cannot hold, a setting the DEVMODE does not keep, or no file: a clear error,

@@ -43,7 +43,7 @@ TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "0x13: \"My Form\"\n"
-            "note: id 0x13 was not kept in the saved DEVMODE; the printer's default reads 0x13: \"\"\n");
+            "note: id 0x13 reads otherwise once saved; the printer's default reads 0x13: \"\"\n");
   EXPECT_EQ(Get("0x13"), "0x13: \"\"\n");
   const std::string fields = Get("6");
   ASSERT_EQ(fields.rfind("0x6: 0x", 0), 0u) << fields;
@@ -52,9 +52,16 @@ TEST_F(DdmCliTest, WritesAnIdAndSavesTheDevmode) {
   run = Run({"ddm", "set", "QV Office MFP C4500", "0x13", "My Form"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Get("0x13"), "0x13: \"My Form\"\n");
-  run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
+  // The print quality chooses the device's resolution of those dots per inch; one the device does
+  // not offer is refused and the resolution stays.
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x04B00000"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Get("0x14"), "0x14: 0x12C (300)\n");
+  EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
+  run = Run({"ddm", "set", "QV Office MFP C4500", "0xE", "0x012C0000"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the driver did not take 0x012C0000 for id 0xE; nothing was saved"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Get("0x14"), "0x14: 0x4B0 (1200)\n");
   // A read-only id takes the write and stays as it was.
   run = Run({"ddm", "set", "QV Office MFP C4500", "0x102", "5"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -70,9 +77,9 @@ TEST_F(DdmCliTest, RefusedInputSavesNothing) {
       {{"ddm", "get", "QV Office MFP C4500", "twelve"}, "expected a setting id"},
       {{"ddm", "set", "QV Office MFP C4500", "0x13", std::string(32, 'F')}, "the driver did not take"},
       {{"ddm", "set", "QV Office MFP C4500", "0x14", "high"}, "takes a number"},
-      // The toner saving is kept in the OEMDM store, which saving the DEVMODE does not keep.
-      {{"ddm", "set", "QV Office MFP C4500", "0x528", "0"},
-       "id 0x528 sets TonerSave, kept in setting store 5 (OEMDM), which is not saved with the DEVMODE"},
+      // The paper in tray 1 is kept in the temporary store, which saving the DEVMODE does not keep.
+      {{"ddm", "set", "QV Office MFP C4500", "0x1801", "8"},
+       "id 0x1801 sets PaperSize_Tray1, kept in setting store 6 (TEMPORARY), which is not saved with the DEVMODE"},
   };
   for (const auto& c : cases) {
     const auto run = Run(c.args);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,25 +198,61 @@ class DevmodeRequestsCliTest : public qv::test::MachineTest {
 
 TEST_F(DevmodeRequestsCliTest, DefaultIsBuiltOnceThenCopied) {
   // Adding the printer built and stored its default part: the first request copies it.
-  const auto atInstall = Run({"devmode", "default", "Office"});
+  // --full: the private parts are compared byte for byte.
+  const auto atInstall = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(atInstall.status, 0) << atInstall.err;
   EXPECT_TRUE(LinesStartingWith(atInstall.out, "core").empty()) << atInstall.out;
-  EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=8844 bytes").size(), 1u) << atInstall.out;
+  EXPECT_EQ(LinesStartingWith(atInstall.out, "stored.printerData=9401 bytes").size(), 1u) << atInstall.out;
   // Without a stored default the request builds one.
   ASSERT_EQ(Run({"printer", "data", "delete", "Office", "PrinterDriverData", "Default OEM Devmode"}).status, 0);
-  const auto built = Run({"devmode", "default", "Office"});
+  const auto built = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=8844\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
+  EXPECT_EQ(built.out.rfind("request SIZE -> 0x00000000 size=9401\nrequest DEFAULT -> 0x00000000\n", 0), 0u)
       << built.out;
   EXPECT_FALSE(LinesStartingWith(built.out, "core SetOptions resolve=0").empty());
-  for (const char* line : {"stored.printerData=8844 bytes", "private.size=8844", "private.fresh=1", "private.letter=1"})
+  for (const char* line : {"stored.printerData=9401 bytes", "private.size=9401", "private.fresh=1", "private.letter=1"})
     EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line;
 
-  const auto copied = Run({"devmode", "default", "Office"});
+  const auto copied = Run({"devmode", "default", "Office", "--full"});
   ASSERT_EQ(copied.status, 0) << copied.err;
   EXPECT_TRUE(LinesStartingWith(copied.out, "core").empty()) << copied.out;
   EXPECT_EQ(LinesStartingWith(copied.out, "private.features="), LinesStartingWith(built.out, "private.features="));
   EXPECT_EQ(LinesStartingWith(atInstall.out, "private.features="), LinesStartingWith(built.out, "private.features="));
+}
+
+// A printer installed before the private part grew keeps a stored default of the older, smaller
+// size: it is built anew at the description's size, so the features of the part stay readable.
+TEST_F(DevmodeRequestsCliTest, AStoredDefaultOfTheOlderSizeIsBuiltAnew) {
+  const auto got = Run({"printer", "data", "get", "Office", "PrinterDriverData", "Default OEM Devmode", "--full"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  const std::string hex = got.out.substr(got.out.rfind('\t') + 1, got.out.size() - got.out.rfind('\t') - 2);
+  ASSERT_GE(hex.size(), 2u * 64);
+  const auto dword = [](const std::string& text) {
+    unsigned long value = 0;
+    for (int i = 3; i >= 0; --i) value = value * 256 + std::stoul(text.substr(2 * i, 2), nullptr, 16);
+    return value;
+  };
+  const unsigned long size = dword(hex);
+  ASSERT_EQ(hex.size(), 2 * size);
+  // The same part, 16 bytes shorter, its two size fields saying so.
+  std::string older = hex.substr(0, hex.size() - 32);
+  char field[9];
+  std::snprintf(field, sizeof field, "%02lx%02lx%02lx%02lx", (size - 16) & 0xFF, ((size - 16) >> 8) & 0xFF,
+                ((size - 16) >> 16) & 0xFF, ((size - 16) >> 24) & 0xFF);
+  for (std::size_t at : {0u, 24u}) older.replace(at, 8, field);
+  ASSERT_EQ(Run({"printer", "data", "set", "Office", "PrinterDriverData", "Default OEM Devmode", older, "--type",
+                 "REG_BINARY"})
+                .status,
+            0);
+  const auto built = Run({"devmode", "default", "Office"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  for (const std::string& line : {"stored.printerData=" + std::to_string(size) + " bytes",
+                                  "private.size=" + std::to_string(size)})
+    EXPECT_EQ(LinesStartingWith(built.out, line).size(), 1u) << line << "\n" << built.out;
+  // A feature of the part is set and read as before.
+  const auto header = Run({"header", "Office", "--set", "StapleInMenu=Staple1"});
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_NE(header.out.find("@PJL SET STAPLE="), std::string::npos) << header.out;
 }
 
 // Adding the printer kept the core's default DEVMODE merged once: the fresh part's defaults (the
@@ -228,7 +265,7 @@ TEST_F(DevmodeRequestsCliTest, TheStoredDefaultHoldsAFreshPartsPushesAndAMergeAd
     ASSERT_EQ(merged.status, 0) << merged.err;
     const std::string afterMerge = merged.out.substr(merged.out.find("merge\n"));
     EXPECT_EQ(LinesStartingWith(afterMerge, "request"),
-              (std::vector<std::string>{"request SIZE -> 0x00000000 size=8844", "request DEFAULT -> 0x00000000",
+              (std::vector<std::string>{"request SIZE -> 0x00000000 size=9401", "request DEFAULT -> 0x00000000",
                                         "request CONVERT -> 0x00000000", "request MERGE -> 0x00000000"}));
     EXPECT_EQ(LinesStartingWith(afterMerge, "core"), std::vector<std::string>{});
     EXPECT_EQ(LinesStartingWith(afterMerge, "private.fresh="), std::vector<std::string>{"private.fresh=0"});

@@ -126,9 +126,19 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
   const std::uint32_t value = static_cast<std::uint8_t>(key[0]) | static_cast<std::uint8_t>(key[1]) << 8 |
                               static_cast<std::uint8_t>(key[2]) << 16 |
                               static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[3])) << 24;
+  // The cache file ends in the stamp of the files its key was made from ("DXST" ...): the substitute
+  // keeps it, so that only the image differs.
+  std::string original;
+  {
+    std::ifstream in(cache, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t stampAt = original.rfind("DXST");
+  ASSERT_NE(stampAt, std::string::npos);
   const fs::path text = Root() / "substitute.dxd";
   std::ofstream(text, std::ios::binary) << "*Feature: Duplex\n{\n*Option: FromCache\n}\n";
   ASSERT_EQ(Run({"dxd", "pack", text.string(), "-o", cache.string(), "--key", std::to_string(value)}).status, 0);
+  std::ofstream(cache, std::ios::binary | std::ios::app) << original.substr(stampAt);
   EXPECT_EQ(Lines(Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"}).out),
             std::vector<std::string>{"FromCache"});
 

@@ -14,7 +14,9 @@ TEST_F(FormsCliTest, ListStartsWithThePredefinedFormsInPaperNumberOrder) {
   auto list = Run({"forms", "list"});
   ASSERT_EQ(list.status, 0) << list.err;
   auto lines = Lines(list.out);
-  ASSERT_EQ(lines.size(), 118u);
+  ASSERT_EQ(lines.size(), 1u + 118u);
+  EXPECT_EQ(lines[0], "NUMBER\tNAME\tWIDTH\tHEIGHT\tLEFT\tTOP\tRIGHT\tBOTTOM\tKIND");
+  lines.erase(lines.begin());
   EXPECT_EQ(lines[0], "1\tLetter\t215900\t279400\t0\t0\t215900\t279400\tbuiltin");
   EXPECT_EQ(lines[8], "9\tA4\t210000\t297000\t0\t0\t210000\t297000\tbuiltin");
   EXPECT_EQ(lines[117], "118\tPRC Envelope #10 Rotated\t458000\t324000\t0\t0\t458000\t324000\tbuiltin");
@@ -29,6 +31,7 @@ TEST_F(FormsCliTest, AddThenListThenDeleteWithNamesUniqueWithoutRegardToCase) {
   ASSERT_EQ(Run({"forms", "add", "Label", "50000", "30000", "--printer"}).status, 0);
 
   auto lines = Lines(Run({"forms", "list"}).out);
+  lines.erase(lines.begin());  // the header line
   ASSERT_EQ(lines.size(), 120u);
   EXPECT_EQ(lines[118], "119\tabc\t100000\t150000\t1000\t2000\t99000\t149000\tuser");
   EXPECT_EQ(lines[119], "120\tLabel\t50000\t30000\t0\t0\t50000\t30000\tprinter");
@@ -38,7 +41,7 @@ TEST_F(FormsCliTest, AddThenListThenDeleteWithNamesUniqueWithoutRegardToCase) {
   EXPECT_EQ(form.name, u"abc");
 
   ASSERT_EQ(Run({"forms", "delete", "ABC"}).status, 0);
-  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 119u);
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 1u + 119u);
 }
 
 TEST_F(FormsCliTest, BadRequestsFailClearlyAndChangeNothing) {
@@ -59,7 +62,7 @@ TEST_F(FormsCliTest, BadRequestsFailClearlyAndChangeNothing) {
     EXPECT_NE(result.status, 0) << c.args[2];
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 1u + 118u);
 }
 
 TEST_F(FormsCliTest, AddSaysWhatIsWrongWithTheName) {
@@ -76,7 +79,7 @@ TEST_F(FormsCliTest, AddSaysWhatIsWrongWithTheName) {
     EXPECT_NE(add.status, 0);
     EXPECT_EQ(add.err, "error: " + c.message + "\n");
   }
-  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 118u);
+  EXPECT_EQ(Lines(Run({"forms", "list"}).out).size(), 1u + 118u);
   auto missing = Run({"forms", "delete", "Nothing"});
   EXPECT_EQ(missing.err, "error: no form named \"Nothing\"\n");
 }
@@ -108,7 +111,10 @@ TEST_F(FormsCliTest, PapersOfTheSamplePrinterOnEachCore) {
   for (const auto& c : cases) {
     auto papers = Run({"forms", "papers", c.printer});
     ASSERT_EQ(papers.status, 0) << papers.err;
-    EXPECT_EQ(Lines(papers.out), c.lines) << c.printer;
+    auto lines = Lines(papers.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "OPTION\tKIND\tFORMID\tWIDTH\tLENGTH\tFORMNAME");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines) << c.printer;
   }
   auto missing = Run({"forms", "papers", "Nobody"});
   EXPECT_NE(missing.status, 0);

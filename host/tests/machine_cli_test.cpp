@@ -126,6 +126,29 @@ TEST_F(MachineCliTest, RejectsUnknownKnobsAndMalformedValuesWithoutChangingAnyth
 
 namespace {
 
+// A root named with --root must hold a machine: a mistyped one is refused, not made a new machine.
+// Only `machine init` makes one there.
+TEST_F(MachineCliTest, ANamedRootWithoutAMachineIsRefusedUntilInit) {
+  const auto fresh = Root() / "typo" / "machine";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printer", "list"}, std::vector<std::string>{"machine", "show"},
+        std::vector<std::string>{"jobs", "list"}, std::vector<std::string>{"machine", "set", "user=bob"},
+        std::vector<std::string>{"dxd", "tree", (SamplesDir() / "qvsample.dxd").string()}}) {
+    const auto refused = RunAt(fresh, args);
+    EXPECT_NE(refused.status, 0) << args[0] << " " << args[1];
+    EXPECT_EQ(refused.err, "error: no machine at " + fresh.string() + " (make one with: qvhost --root " +
+                               fresh.string() + " machine init)\n");
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << args[0];
+  }
+  const auto init = RunAt(fresh, {"machine", "init"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_EQ(init.out, fresh.string() + "\n");
+  const auto list = RunAt(fresh, {"printer", "list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "NAME\tDRIVER\tPORT\tATTRIBUTES\n");
+}
+
 TEST_F(MachineCliTest, UnusableRootsAreAClearErrorAndLeftAlone) {
   auto fileRoot = Root() / "plain-file";
   std::ofstream(fileRoot) << "not a folder";
@@ -233,7 +256,7 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   using std::filesystem::perms;
   const auto root = Root() / "readonly";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"machine", "set", "user=alice"},
+       {std::vector<std::string>{"machine", "init"}, std::vector<std::string>{"machine", "set", "user=alice"},
         std::vector<std::string>{"reg", "set", "HKCU\\Software\\Kept", "Name", "value"},
         std::vector<std::string>{"forms", "list"}}) {
     auto r = RunAt(root, args);
@@ -254,7 +277,7 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   const auto query = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "query", "HKCU\\Software\\Kept", "Name"});
   EXPECT_EQ(query.status, 0) << query.err;
   EXPECT_EQ(query.out, "Name\tREG_SZ\tvalue\n");
-  EXPECT_EQ(Lines(RunWithoutWriteAccess(QvhostPath(), root, {"forms", "list"}).out).size(), 118u);
+  EXPECT_EQ(Lines(RunWithoutWriteAccess(QvhostPath(), root, {"forms", "list"}).out).size(), 1u + 118u);
 
   const auto set = RunWithoutWriteAccess(QvhostPath(), root, {"reg", "set", "HKCU\\Software\\Kept", "Name", "new"});
   EXPECT_NE(set.status, 0);
@@ -268,7 +291,7 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   // Printers: listed; neither added (no driver file copied) nor removed.
   const auto printers = RunWithoutWriteAccess(QvhostPath(), root, {"printer", "list"});
   EXPECT_EQ(printers.status, 0) << printers.err;
-  EXPECT_EQ(printers.out.rfind("Kept\t", 0), 0u) << printers.out;
+  EXPECT_EQ(Lines(printers.out).at(1).rfind("Kept\t", 0), 0u) << printers.out;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"printer", "add", "New", "--driver", driver},
                                                std::vector<std::string>{"printer", "remove", "Kept"}}) {
     const auto refused = RunWithoutWriteAccess(QvhostPath(), root, args);
@@ -278,7 +301,7 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
   // Jobs were never set up on this machine: there are none.
   const auto jobs = RunWithoutWriteAccess(QvhostPath(), root, {"jobs", "list"});
   EXPECT_EQ(jobs.status, 0) << jobs.err;
-  EXPECT_EQ(jobs.out, "");
+  EXPECT_EQ(Lines(jobs.out).size(), 1u) << jobs.out;
 
   EXPECT_EQ(FilesOf(root), before);
   SetTreePermissions(root, perms::owner_all, perms::owner_read | perms::owner_write);
@@ -290,6 +313,7 @@ TEST_F(MachineCliTest, ARootThatCannotBeWrittenAnswersReadsAndRefusesWrites) {
 // the answer says what to do.
 TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
   const auto root = Root() / "old";
+  ASSERT_EQ(RunAt(root, {"machine", "init"}).status, 0);
   ASSERT_EQ(RunAt(root, {"machine", "set", "user=alice"}).status, 0);
   OwnerPermissionsBack restore(root);
   std::filesystem::remove(root / "machine.db-wal");
@@ -311,7 +335,7 @@ TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
       EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
-      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(Lines(r.out).size(), 1u) << args[0] << ": only the header line\n" << r.out;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(root / "machine.db-wal"));
@@ -330,6 +354,7 @@ TEST_F(MachineCliTest, AReadOnlyRootWithoutItsLogIsReadOrNamesTheFix) {
 TEST_F(MachineCliTest, ASharedRootTakesWritesFromEveryUser) {
   using std::filesystem::perms;
   const auto root = Root() / "shared";
+  ASSERT_EQ(RunAt(root, {"machine", "init"}).status, 0);
   ASSERT_EQ(RunAt(root, {"reg", "set", "HKCU\\Software\\Shared", "First", "one"}).status, 0);
   OwnerPermissionsBack restore(root);
   std::filesystem::permissions(Root(), perms::all);

@@ -187,8 +187,7 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
   // Leaving the grey mode turns toner saving off, as the sample's rules ask.
   const std::string tonerOff =
       "rules: OutputColor=Auto changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules ask for "
-      "TonerSave=Off\nalso changed: TonerSave=Off (was On), kept in setting store 5 (OEMDM), which is not saved with "
-      "the DEVMODE\n";
+      "TonerSave=Off\nalso changed: TonerSave=Off (was On)\n";
   const std::vector<Case> cases = {
       {"Office",
        {"PaperType=Thick", "Orientation=Landscape"},
@@ -226,7 +225,9 @@ TEST_F(ModelCliTest, SetWritesThroughTheFeaturesAndANewProcessShowsTheDescriptio
     args.insert(args.end(), c.pairs.begin(), c.pairs.end());
     auto set = Run(args);
     ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_EQ(set.out, c.out);
+    std::string said = "\"" + c.printer + "\": saved";
+    for (const auto& pair : c.pairs) said += " " + pair;
+    EXPECT_EQ(set.out, c.out + said + " as the printer's default\n");
     const std::vector<Shown> features = Features(c.printer);
     for (const auto& pair : c.pairs) {
       const std::string feature = pair.substr(0, pair.find('='));
@@ -283,8 +284,8 @@ TEST_F(ModelCliTest, TwoOptionsForOneCoreOptionReadBackAsTheFirstAndAreKept) {
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out,
             "rules: OutputColor=Color changes other settings with it (SILENTCHANGE), because TonerSave=On; the rules "
-            "ask for TonerSave=Off\nalso changed: TonerSave=Off (was On), kept in setting store 5 (OEMDM), which is "
-            "not saved with the DEVMODE\nnote: OutputColor=Color reads back as Auto: both are the core driver's 24bpp\n");
+            "ask for TonerSave=Off\nalso changed: TonerSave=Off (was On)\nnote: OutputColor=Color reads back as Auto: "
+            "both are the core driver's 24bpp\n\"Office\": saved OutputColor=Color as the printer's default\n");
   EXPECT_EQ(CoreOption("Office", SavedDevmode("Office"), "ColorMode"), "24bpp");
 }
 
@@ -296,32 +297,29 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err;
+    std::string err;  // the error's start; a list of names follows where it names the valid ones
   };
   const std::vector<Case> cases = {
-      {{"Office", "PaperSize=A3", "Nope=1"}, 2, "error: unknown feature \"Nope\"\n"},
-      {{"Office", "PaperSize=A3", "PaperSize=Huge"}, 2, "error: feature \"PaperSize\" has no option \"Huge\"\n"},
+      {{"Office", "PaperSize=A3", "Nope=1"}, 2, "error: unknown feature \"Nope\"; the features are: RESDLL, PaperSize, "},
+      {{"Office", "PaperSize=A3", "PaperSize=Huge"},
+       2,
+       "error: feature \"PaperSize\" has no option \"Huge\"; its options are: "},
+      // Which of the two the user meant is not guessed.
+      {{"Office", "PaperSize=A3", "PaperSize=A4"},
+       2,
+       "error: feature \"PaperSize\" is given twice; give each feature once; nothing was saved\n"},
       {{"Office", "PaperSize"}, 2, "error: expected FEATURE=OPTION, got \"PaperSize\"\n"},
       {{"Office", "=A3"}, 2, "error: expected FEATURE=OPTION, got \"=A3\"\n"},
       // The core's name of an option is not one of the description's options.
       {{"Office", "Orientation=LANDSCAPE_CC90"},
        2,
-       "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"\n"},
+       "error: feature \"Orientation\" has no option \"LANDSCAPE_CC90\"; its options are: Portrait, Landscape\n"},
       // The description's "Auto" bin names no option of the core's OutputBin, which keeps the value.
-      {{"Office", "OutputBin=Auto"}, 2, "error: feature \"OutputBin\" has no option \"Auto\"\n"},
-      // Values of a setting store other than the DEVMODE's are saved by `settings set`, with the
-      // store kinds that save their store: the default kind 0 saves the device options, not OEMDM.
-      {{"Office", "PaperSize=A3", "TonerSave=Off"},
+      {{"Office", "OutputBin=Auto"}, 2, "error: feature \"OutputBin\" has no option \"Auto\"; its options are: "},
+      // The temporary store keeps nothing past one device model.
+      {{"Office", "PaperSize=A3", "Units=Inches"},
        2,
-       "error: TonerSave is kept in setting store 5 (OEMDM), which is not saved with the DEVMODE; \"qvhost settings "
-       "set --kind K\" saves it with a store kind K of 1, 2, 3, 5, 6, 7, 8; nothing was saved\n"},
-      {{"Office", "PaperTrays=TwoTrays"},
-       2,
-       "error: PaperTrays is kept in setting store 7 (EXTERNAL_PRINTERDATA/DEVICE_OPTIONS), which is not saved with "
-       "the DEVMODE; use \"qvhost settings set\" for it; nothing was saved\n"},
-      {{"Office", "JobType=SecurePrint"},
-       2,
-       "error: JobType is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},
+       "error: Units is kept in setting store 6 (TEMPORARY), whose values are never stored; nothing was saved\n"},
       // Stapling needs the finisher, which the sample printer does not have installed.
       {{"Office", "PaperSize=A3", "StapleInMenu=Staple1"},
        1,
@@ -336,8 +334,26 @@ TEST_F(ModelCliTest, RefusedOrUnknownSettingsChangeNothing) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto run = Run(args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, c.err);
+    if (c.err.back() == '\n') EXPECT_EQ(run.err, c.err);
+    else EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
     EXPECT_EQ(SavedDevmode("Office"), saved);
+  }
+}
+
+// Settings kept outside the DEVMODE are saved where their store says, and the next process shows
+// them: the job's toner saving and job type with the DEVMODE, an installable option with the
+// printer data and the user's copy, the page-description language with the printer data.
+TEST_F(ModelCliTest, EverySettingIsSavedWhereItsStoreSays) {
+  for (const char* printer : {"Office", "Office PS"}) {
+    SCOPED_TRACE(printer);
+    auto set = Run({"model", "set", printer, "TonerSave=Off", "PaperTrays=TwoTrays", "PDLKind=PS", "JobType=Fax"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    auto shown = Run({"model", "show", printer});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const char* expected : {"feature TonerSave\tToner Save\tcurrent=Off\t", "feature PaperTrays\tPaper Trays\tcurrent=TwoTrays\t",
+                                 "feature PDLKind\tPage Description Language\tcurrent=PS\t",
+                                 "feature JobType\tJob Type\tcurrent=Fax\t"})
+      EXPECT_NE(shown.out.find(expected), std::string::npos) << expected;
   }
 }
 
@@ -390,6 +406,10 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
 *ConstraintsArray: RecycledToner
 {
     *Constraint: (PaperType.Recycled, SILENTCHANGE, LIST(JobType.SecurePrint, Duplex.None))
+}
+*ConstraintsArray: NoBannerInches
+{
+    *Constraint: (BannerSheet.None, SILENTCHANGE, Units.Inches)
 }
 *ConstraintsArray: LandscapeTray2
 {
@@ -488,7 +508,7 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
            "also changed: Collate=Off (was On)\nalso changed: Duplex=None (was DuplexLongEdge)\n",
        "",
        {"PaperType=Labels", "Collate=Off"}},
-      // A setting the rules move in a store this command does not save is marked so.
+      // A setting the rules move with the job's settings is kept with them.
       {"Rules",
        {"PaperType=Plain", "Duplex=DuplexLongEdge"},
        {"PaperType=Recycled"},
@@ -496,10 +516,19 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
        "rules: PaperType=Recycled changes other settings with it (SILENTCHANGE); the rules ask for "
        "JobType=SecurePrint, Duplex=None\n"
        "also changed: Duplex=None (was DuplexLongEdge)\n"
-       "also changed: JobType=SecurePrint (was NormalPrint), kept in setting store 6 (TEMPORARY), whose values "
-       "are never stored\n",
+       "also changed: JobType=SecurePrint (was NormalPrint)\n",
        "",
-       {"PaperType=Recycled", "Duplex=None", "JobType=NormalPrint"}},
+       {"PaperType=Recycled", "Duplex=None", "JobType=SecurePrint"}},
+      // A setting the rules move in the temporary store would never reach a job: the change is refused.
+      {"Rules",
+       {},
+       {"BannerSheet=None"},
+       1,
+       "rules: BannerSheet=None changes other settings with it (SILENTCHANGE); the rules ask for Units=Inches\n"
+       "also changed: Units=Inches (was Millimeter)\n",
+       "error: BannerSheet=None was refused: the rules also change Units, kept in setting store 6 (TEMPORARY), whose "
+       "values are never stored; nothing was saved\n",
+       {}},
       // A later rule that moves a setting asked for earlier: the request cannot be kept.
       {"Rules",
        {"PaperType=Thick"},
@@ -558,7 +587,14 @@ TEST_F(ModelCliTest, SetPrintsWhatTheRulesChangeAndWhy) {
     auto run = Run(args);
     ASSERT_EQ(Run({"machine", "set", "script.messagebox="}).status, 0);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, c.out);
+    // A change that was kept ends with the line saying where it was saved.
+    std::string out = c.out;
+    if (c.status == 0) {
+      out += "\"" + c.printer + "\": saved";
+      for (const std::string& pair : c.pairs) out += " " + pair;
+      out += " as the printer's default\n";
+    }
+    EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, c.err);
     if (c.status != 0) {
       EXPECT_EQ(SavedDevmode(c.printer), before);
@@ -583,7 +619,7 @@ TEST_F(ModelCliTest, APrinterWithoutAUsableDescriptionGivesAClearError) {
       std::filesystem::copy_file(samples / file, folder->Path() / file);
   std::ofstream(brokenFolder.Path() / "broken.dxd") << "*Feature: X\n{\n  *Option: A\n";
   ASSERT_EQ(Run({"printer", "add", "Bare", "--driver", bareFolder.Path().string()}).status, 0);
-  ASSERT_EQ(Run({"printer", "add", "Broken", "--driver", brokenFolder.Path().string()}).status, 0);
+  ASSERT_EQ(Run({"printer", "add", "Broken", "--driver", brokenFolder.Path().string(), "--force"}).status, 0);
 
   auto bare = Run({"model", "show", "Bare"});
   EXPECT_EQ(bare.status, 2);

@@ -91,9 +91,25 @@ TEST_F(PrintCliTest, ANewPrintersDefaultDevmodeCarriesTheSiteDefaults) {
   ASSERT_EQ(printed.status, 0) << printed.err;
   auto data = Run({"jobs", "show", "1", "--data"});
   ASSERT_EQ(data.status, 0) << data.err;
-  for (const char* line : {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n", "@PJL SET RENDERMODE=GRAYSCALE\n",
-                           "@PJL SET ECONOMODE=ON\n"})
+  // Each line of the job shows with its line feed escaped.
+  for (const char* line : {"@PJL SET DUPLEX=ON\\n\n", "@PJL SET BINDING=LONGEDGE\\n\n",
+                           "@PJL SET RENDERMODE=GRAYSCALE\\n\n", "@PJL SET ECONOMODE=ON\\n\n"})
     EXPECT_NE(data.out.find(line), std::string::npos) << line << data.out;
+}
+
+// A setting kept in the DEVMODE's private part reaches the rendered job: the renderer reads its
+// copy of the part, not only a part inside the public DEVMODE's own bytes.
+TEST_F(PrintCliTest, APrivatePartSettingReachesTheRenderedJob) {
+  const std::string printer = "QV Office MFP C4500";
+  ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  auto set = Run({"model", "set", printer, "TonerSave=Off"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto printed = Run({"print", printer});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  auto data = Run({"jobs", "show", "1", "--data"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  EXPECT_EQ(data.out.find("@PJL SET ECONOMODE=ON\\n\n"), std::string::npos) << data.out;
+  EXPECT_NE(data.out.find("@PJL SET ECONOMODE=OFF\\n\n"), std::string::npos) << data.out;
 }
 
 TEST_F(PrintCliTest, TheDdiTraceOfTheSamplePluginFollowsTheJob) {
@@ -136,8 +152,11 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
   fs::copy_file(fs::path(QV_FAKE_RENDER), folder / "fakerender.dll");
   std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\nOEMDriverFile1=fakerender.dll\n";
   ASSERT_EQ(Run({"printer", "add", "Fake", "--driver", folder.string()}).status, 0);
+  // The fake writes nothing for its pages: the job is a failure that says so, after the calls.
   auto result = Run({"print", "Fake", "--pages", "2", "--document", "Two pages", "--calls"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "error: job 1 holds no data: the rendering plug-in wrote no page data for 2 pages; nothing was printed\n");
   EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"job: 1",
                                                          "spool size: 0",
                                                          "calls:",
@@ -181,7 +200,7 @@ TEST_F(PrintCliTest, ARenderingPluginNamedInTheIniIsDrivenInTheCoreDriversOrder)
 TEST_F(PrintCliTest, AnUnknownPrinterIsAClearErrorAndHelpSaysWhatTheCallListHolds) {
   auto help = Run({"print", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("the host's and spooler's steps"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("host and spooler steps and DDI calls in order"), std::string::npos) << help.out;
   auto result = Run({"print", "Nobody"});
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.err.find("printer \"Nobody\""), std::string::npos) << result.err;

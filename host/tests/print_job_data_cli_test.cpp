@@ -129,10 +129,12 @@ TEST_F(PrintJobDataCliTest, TheDocumentEventsJobWritesItsJobDataFileAndDrawsNoPa
   const std::string jobfile = WriteFile("job.fif", packageBytes);
   auto result = Run({"print", "DocEvent", "--jobfile", jobfile, "--escape",
                      "0x53524B6E:" + Hex(qv::test::WideName(u"job.dat")), "--package", package, "--pages", "2"});
+  // The job's data went to the job-data file, not to the spooled job: printed all the same.
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"jobfile: left in place", "escape 0x53524B6E: 1",
-                                                         "  output: (none)", "package: 1", "job: 1",
-                                                         "spool size: 0"}));
+  EXPECT_EQ(Lines(result.out), (std::vector<std::string>{
+                                   "jobfile: left in place", "escape 0x53524B6E: 1", "  output: (none)", "package: 1",
+                                   "job: 1", "spool size: 0",
+                                   "job data: job.dat, " + std::to_string(packageBytes.size()) + " bytes"}));
   std::stringstream written;
   written << std::ifstream(TempFolder() / "job.dat", std::ios::binary).rdbuf();
   EXPECT_EQ(written.str(), std::string(packageBytes.begin(), packageBytes.end()));

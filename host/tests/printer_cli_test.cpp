@@ -36,6 +36,7 @@ class PrinterCliTest : public qvhost::test::CliTest {
     auto dir = Root() / "driver";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "qv7.gpd") << "*GPDFileName: qv7.gpd\n";
+    std::ofstream(dir / "qv7.ppd") << "*PPD-Adobe: \"4.3\"\n";
     std::ofstream(dir / "qvres.dll", std::ios::binary) << std::string("MZ\0\0", 4);
     return dir;
   }
@@ -50,8 +51,10 @@ TEST_F(PrinterCliTest, AddListAndRemovePrinters) {
   auto r = Run({"printer", "add", "Lab", "--driver", DriverFolder().string(), "--core", "ps"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/qv7.gpd"));
+  EXPECT_EQ(r.out, "added printer \"Lab\" (driver \"Lab\", core ps) from " + DriverFolder().string() + "\n");
   EXPECT_EQ(Lines(Run({"printer", "list"}).out),
-            (std::vector<std::string>{"Office\tQV Model 7\tFILE:\t0x00000040", "Lab\tLab\tFILE:\t0x00000040"}));
+            (std::vector<std::string>{"NAME\tDRIVER\tPORT\tATTRIBUTES", "Office\tQV Model 7\tFILE:\tlocal",
+                                      "Lab\tLab\tFILE:\tlocal"}));
 
   r = Run({"printer", "add", "OFFICE", "--driver", DriverFolder().string()});
   EXPECT_NE(r.status, 0);
@@ -61,8 +64,10 @@ TEST_F(PrinterCliTest, AddListAndRemovePrinters) {
   r = Run({"printer", "add", "X", "--driver", DriverFolder().string(), "--core", "pcl"});
   EXPECT_NE(r.status, 0);
 
-  ASSERT_EQ(Run({"printer", "remove", "office"}).status, 0);
-  EXPECT_EQ(Run({"printer", "list"}).out, "Lab\tLab\tFILE:\t0x00000040\n");
+  r = Run({"printer", "remove", "office"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed printer \"office\"\n");
+  EXPECT_EQ(Run({"printer", "list"}).out, "NAME\tDRIVER\tPORT\tATTRIBUTES\nLab\tLab\tFILE:\tlocal\n");
   r = Run({"printer", "remove", "Office"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("no such printer"), std::string::npos) << r.err;
@@ -180,7 +185,7 @@ TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
   // scripts/demo's check: is there a record whose first field is the printer's name?
   for (const auto& line : Lines(list.out)) EXPECT_NE(line.substr(0, line.find('\t')), "QV Office MFP C4500") << line;
   EXPECT_EQ(Lines(list.out),
-            (std::vector<std::string>{"Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\t0x00000040"}));
+            (std::vector<std::string>{"NAME\tDRIVER\tPORT\tATTRIBUTES", "Decoy\\nQV Office MFP C4500\\tx\tQV Model 7\tFILE:\tlocal"}));
 
   // Value and key names are escaped as their data is.
   HANDLE printer = nullptr;
@@ -218,7 +223,7 @@ TEST_F(PrinterCliTest, NamesCannotForgeRecords) {
     EXPECT_NE(r.status, 0) << args[2];
     EXPECT_NE(r.err.find("control character"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 1u);
+  EXPECT_EQ(Lines(Run({"printer", "list"}).out).size(), 2u);  // the header and the decoy
 }
 
 // Stops a connection that waits for the write lock at its first wait until the test says go.

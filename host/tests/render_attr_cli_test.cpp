@@ -25,14 +25,6 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
             "392 source fallback type 1 value 0 effective 0 preset none\n");
 }
 
-TEST_F(RenderAttrCliTest, AnAttributeHoldingMinusOneIsNotCalledUndecided) {
-  // The vertical resolution is a signed 16-bit attribute without an applicability rule: -1 is its value.
-  ASSERT_EQ(Run({"ddm", "set", "QV Office MFP C4500", "21", "-1"}).status, 0);
-  auto result = Run({"render", "attr", "QV Office MFP C4500", "21"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "21 source cache type 2 value -1 effective -1 preset none\n");
-}
-
 TEST_F(RenderAttrCliTest, BadIdsAndPrinters) {
   for (const char* id : {"0", "65536", "x1", ""}) {
     auto result = Run({"render", "attr", "QV Office MFP C4500", id});

@@ -17,8 +17,14 @@ class SettingsCliTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     root_ = machine().Root();
     qv::Machine::Close();  // qvhost opens the machine root itself
-    const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+    // The sample keeps toner saving with the job; here it stands for a value of the OEMDM store,
+    // whose media these tests walk.
+    driver_ = root_ / "oemdm-driver";
+    std::filesystem::create_directories(driver_);
+    for (const auto& file : std::filesystem::directory_iterator(SamplesBuildDir() / "driver"))
+      std::filesystem::copy_file(file.path(), driver_ / file.path().filename());
+    std::ofstream(driver_ / "zoemdm.dxd", std::ios::binary) << "*Feature: TonerSave\r\n{\r\n    *OEMDataType: OEMDM\r\n}\r\n";
+    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver_.string()}).status, 0);
   }
   void TearDown() override {
     qv::Machine::Open(root_);
@@ -42,6 +48,7 @@ class SettingsCliTest : public qv::test::MachineTest {
   }
 
   std::filesystem::path root_;
+  std::filesystem::path driver_;
 };
 
 // A value set by one qvhost process is read back by another, for a device option (printer data
@@ -112,7 +119,7 @@ TEST_F(SettingsCliTest, SaveAndShowSayWhatTheStoresDid) {
   auto saved = Run({"settings", "save", "Office", "--kind", "7"});
   ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
   EXPECT_EQ(saved.out,
-            "store 1\tPRINTERDATA\tsaved nothing (it holds no features)\n"
+            "store 1\tPRINTERDATA\tsaved to printer data\n"
             "store 2\tEXTERNAL/DOC_PROPERTY\tsaved nothing (it holds no features)\n"
             "store 3\tEXTERNAL/PRINTER_PROPERTY\tsaved nothing (it holds no features)\n"
             "store 4\tEXTERNAL/POPUP\tsaved nothing (it holds no features)\n"
@@ -135,6 +142,7 @@ TEST_F(SettingsCliTest, AWriteTheStoreCouldNotMakeIsReported) {
   EXPECT_EQ(set.status, 1) << set.out << set.err;
   EXPECT_EQ(set.out,
             "tried to save Finisher=None to printer data and the per-user copy\n"
+            "problem store 1: could not write package DriverSettings\\PackageData_DriverSettings_Ex\n"
             "problem store 7: could not write package DriverSettings\\DeviceOptions\\PackageData_DeviceOptions_Ex; "
             "the values are kept per user\n");
   ASSERT_EQ(Run({"machine", "set", "fault.printerdata.write="}).status, 0);

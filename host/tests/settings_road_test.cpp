@@ -64,7 +64,7 @@ class SettingsRoadTest : public qv::test::MachineTest, public ::testing::WithPar
     fs::create_directories(driver_);
     for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
       fs::copy_file(file.path(), driver_ / file.path().filename());
-    std::ofstream(driver_ / "qvsample.cfg", std::ios::binary | std::ios::trunc) << kRoadConfig;
+    if (Config()) std::ofstream(driver_ / "qvsample.cfg", std::ios::binary | std::ios::trunc) << Config();
     std::ofstream(driver_ / "zroad.dxd", std::ios::binary) << kRoadRules;
     // The default private part a driver package ships, of an older driver version: the first default
     // built on the machine replaces it.
@@ -82,6 +82,10 @@ class SettingsRoadTest : public qv::test::MachineTest, public ::testing::WithPar
     qv::Machine::Open(root_);
     MachineTest::TearDown();
   }
+
+  // The administrator's pre-configuration the road's driver ships; none: the sample's own.
+  virtual const char* Config() const { return kRoadConfig; }
+  bool Unidrv() const { return std::string(GetParam().name) == "unidrv"; }
 
   RunResult Run(const std::vector<std::string>& args) { return qvhost::test::RunQvhost(QvhostPath(), root_, args); }
   // Runs a step that must succeed and answers its output.
@@ -151,7 +155,7 @@ class SettingsRoadTest : public qv::test::MachineTest, public ::testing::WithPar
 TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   // The default DEVMODE, built by the core driver through the DevMode requests, answered by the
   // framework; its private part is stored in printer data and in the driver's ".dxdm" file.
-  const std::string built = Step({"devmode", "default", printer_});
+  const std::string built = Step({"devmode", "default", printer_, "--full"});
   EXPECT_NE(built.find("request SIZE -> 0x00000000"), std::string::npos) << built;
   EXPECT_NE(built.find("request DEFAULT -> 0x00000000"), std::string::npos) << built;
   const std::string partSize = Field(built, "private.size");
@@ -162,7 +166,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_EQ(std::to_string(fs::file_size(dxdm)), partSize);
   // The same part, also after the next process has copied it instead of building one.
   const std::string privateFeatures = Field(built, "private.features");
-  EXPECT_EQ(Field(Step({"devmode", "default", printer_}), "private.features"), privateFeatures);
+  EXPECT_EQ(Field(Step({"devmode", "default", printer_, "--full"}), "private.features"), privateFeatures);
 
   // The administrator's preset and enforced values hold from the start; the garbage lines of the
   // ".cfg" are skipped.
@@ -208,8 +212,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
 
   // Every store kind saves what it loaded, and a second process loads the same values. Kinds 7 and
   // 8 load the description's defaults outside the DEVMODE and save them (a reset), so they go first;
-  // kinds 3 and 6 save the OEMDM store to the doc-property file, which the sample does not name, and
-  // say so; kind 5 needs a "SettingName", which the sample does not give.
+  // kind 5 needs a "SettingName", which the sample does not give.
   for (int kind : {7, 8, 0, 1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE("store kind " + std::to_string(kind));
     if (kind == 5) {
@@ -226,13 +229,7 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
     const std::vector<std::string> before = StoreValues(kind);
     ASSERT_FALSE(before.empty());
     const RunResult saved = Run({"settings", "save", printer_, "--kind", std::to_string(kind)});
-    if (kind == 3 || kind == 6) {
-      EXPECT_EQ(saved.status, 1);
-      EXPECT_NE(saved.out.find("problem store 5: could not write doc-property value TonerSave"), std::string::npos)
-          << saved.out;
-    } else {
-      EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
-    }
+    EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
     EXPECT_EQ(StoreValues(kind), before);
   }
   shown = Shown();
@@ -268,29 +265,35 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   EXPECT_EQ(Shown(), settingsBefore);
 
   // Settings by numeric id, written through the id's adapter and read back by another process:
-  // the print quality (the high half of 0xE), its plain field (0x14), and the toner saving the job
-  // header carries as ECONOMODE (0x528, read only: it is kept in the OEMDM store).
+  // the print quality (the high half of 0xE), which chooses the 1200 dpi resolution and so both
+  // public resolution fields once saved, its plain field (0x14), the toner saving the job header
+  // carries as ECONOMODE (0x528), the punching and the paper in tray 1.
   struct DdmCase {
     const char* id;
     const char* value;  // written first unless null
+    const char* setOut;
     const char* readBack;
   };
   const std::vector<DdmCase> ddmCases = {
-      {"0xE", "0x04B00000", "0xE: 0x4B00258 (78643800)\n"},
-      {"0x14", nullptr, "0x14: 0x4B0 (1200)\n"},
-      {"0x528", nullptr, "0x528: 0x1 (1)\n"},
+      {"0xE", "0x04B00000",
+       "0xE: 0x4B00258 (78643800)\nnote: id 0xE reads otherwise once saved; the printer's default reads 0xE: 0x4B004B0 "
+       "(78644400)\n",
+       "0xE: 0x4B004B0 (78644400)\n"},
+      {"0x14", nullptr, nullptr, "0x14: 0x4B0 (1200)\n"},
+      {"0x528", "0", "0x528: 0x0 (0)\n", "0x528: 0x0 (0)\n"},
       // The punching (0x1BD: 1 four holes), which the finisher installed above allows.
-      {"0x1BD", "1", "0x1BD: 0x1 (1)\n"},
+      {"0x1BD", "1", "0x1BD: 0x1 (1)\n", "0x1BD: 0x1 (1)\n"},
       // The paper size in tray 1 (0x1801: 9 is A4).
-      {"0x1801", nullptr, "0x1801: 0x9 (9)\n"},
+      {"0x1801", nullptr, nullptr, "0x1801: 0x9 (9)\n"},
   };
   for (const DdmCase& c : ddmCases) {
     SCOPED_TRACE(c.id);
     if (c.value) {
-      EXPECT_EQ(Step({"ddm", "set", printer_, c.id, c.value}), c.readBack);
+      EXPECT_EQ(Step({"ddm", "set", printer_, c.id, c.value}), c.setOut);
     }
     EXPECT_EQ(Step({"ddm", "get", printer_, c.id}), c.readBack);
   }
+  EXPECT_EQ(Shown()["Resolution"], "DPI1200");
   // The sample keeps the paper in each tray in the temporary store, which a saved DEVMODE does not
   // keep: the tray's write is refused and the tray reads as before.
   const RunResult tray = Run({"ddm", "set", printer_, "0x1801", "8"});
@@ -313,6 +316,207 @@ TEST_P(SettingsRoadTest, WhatTheUserSetReachesEveryLaterStep) {
   const fs::path golden = Golden(std::string("road_header_") + GetParam().name + ".txt");
   EXPECT_EQ(header, qvhost::test::ReadAll(golden)) << "golden " << golden;
 }
+
+// The road over the sample's own site settings and pre-configuration (grey, toner saving on,
+// long-edge duplex): what a user sets must reach what `model show` lists, the job header and a
+// printed job alike.
+class SiteRoadTest : public SettingsRoadTest {
+ protected:
+  const char* Config() const override { return nullptr; }
+
+  // The "@PJL SET" lines of a header, without those naming the user and the computer, which a
+  // printed job takes from its own job record.
+  static std::vector<std::string> SetLines(const std::string& header) {
+    std::vector<std::string> lines;
+    for (std::string line : Lines(header)) {
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\\n") == 0) line.resize(line.size() - 2);
+      if (line.rfind("@PJL SET ", 0) != 0) continue;
+      if (line.find("@CNAM=") != std::string::npos || line.find("@LUNA=") != std::string::npos) continue;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  std::vector<std::string> HeaderLines(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"header", printer_, "--document", "Road Report"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return SetLines(Step(args));
+  }
+  // The header lines of a printed job (the Unidrv core renders here; the PostScript core's job
+  // fails, which the print test below checks).
+  std::vector<std::string> PrintedLines() {
+    std::string job;
+    for (const std::string& line : Lines(Step({"print", printer_, "--document", "Road Report"})))
+      if (line.rfind("job: ", 0) == 0) job = line.substr(5);
+    return SetLines(Step({"jobs", "show", job, "--data"}));
+  }
+  void WalkEveryOption(const std::vector<std::string>& features);
+  // The options of each of `features` as one `model show` lists them.
+  std::map<std::string, std::vector<std::string>> OptionsOf(const std::vector<std::string>& features) {
+    std::map<std::string, std::vector<std::string>> options;
+    std::string current;
+    for (const std::string& line : Lines(Step({"model", "show", printer_}))) {
+      if (line.rfind("feature ", 0) == 0) {
+        current = line.substr(8, line.find('\t') - 8);
+        if (std::find(features.begin(), features.end(), current) == features.end()) current.clear();
+        else options[current];
+      } else if (!current.empty() && line.rfind("  option ", 0) == 0) {
+        options[current].push_back(line.substr(9, line.find('\t') - 9));
+      }
+    }
+    return options;
+  }
+};
+
+TEST_P(SiteRoadTest, AColourModeTurnsTonerSavingOffInEveryJob) {
+  auto shown = Shown();
+  ASSERT_EQ(shown["OutputColor"], "Gray");
+  ASSERT_EQ(shown["TonerSave"], "On");
+  const std::string set = Step({"model", "set", printer_, "OutputColor=Auto"});
+  EXPECT_NE(set.find("also changed: TonerSave=Off (was On)\n"), std::string::npos) << set;
+  shown = Shown();
+  EXPECT_EQ(shown["OutputColor"], "Auto");
+  EXPECT_EQ(shown["TonerSave"], "Off");
+  const std::vector<std::string> header = HeaderLines();
+  EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());
+  EXPECT_EQ(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=ON"), header.end());
+  if (Unidrv()) {
+    EXPECT_EQ(PrintedLines(), header);
+  }
+}
+
+// Every feature the job header carries, each option in turn: `model show` lists what was set, and
+// the header built from the stored settings, once per feature, equals one built from what `model
+// show` lists; a printed job carries that header. Each qvhost process costs about a second under the
+// sanitizers, so each option takes three (set, show, header), each feature three more, and the
+// features are walked in three tests that can run side by side.
+void SiteRoadTest::WalkEveryOption(const std::vector<std::string>& features) {
+  // The finishing features need the finisher.
+  Step({"model", "set", printer_, "Finisher=Installed"});
+  const std::map<std::string, std::vector<std::string>> optionsOf = OptionsOf(features);
+  int taken = 0;
+  for (const std::string& feature : features) {
+    const auto listed = optionsOf.find(feature);
+    ASSERT_NE(listed, optionsOf.end()) << feature << " is not in model show";
+    const std::vector<std::string>& options = listed->second;
+    ASSERT_FALSE(options.empty()) << feature;
+    std::map<std::string, std::string> shown;
+    std::vector<std::string> header;
+    for (const std::string& option : options) {
+      SCOPED_TRACE(feature + "=" + option);
+      // The rules may refuse an option here (a job type that needs an input, say); nothing is kept.
+      const RunResult set = Run({"model", "set", printer_, feature + "=" + option});
+      if (set.status != 0) continue;
+      ++taken;
+      shown = Shown();
+      // Two options of one core option read back as the first, which `set` notes.
+      if (set.out.find("note: " + feature + "=" + option + " reads back as ") == std::string::npos) {
+        EXPECT_EQ(shown.at(feature), option);
+      }
+      header = HeaderLines();
+      EXPECT_FALSE(header.empty());
+    }
+    if (shown.empty()) continue;
+    SCOPED_TRACE(feature + " as last taken");
+    std::vector<std::string> asShown;
+    for (const std::string& f : features) asShown.insert(asShown.end(), {"--set", f + "=" + shown.at(f)});
+    EXPECT_EQ(HeaderLines(asShown), header);
+    if (Unidrv()) {
+      EXPECT_EQ(PrintedLines(), header);
+    }
+  }
+  EXPECT_GT(taken, static_cast<int>(features.size()));
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfThePaperAndColourFeatures) {
+  WalkEveryOption({"Duplex", "PaperType", "OutputColor", "TonerSave"});
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheFinishingFeatures) {
+  WalkEveryOption({"BannerSheet", "StapleInMenu", "PunchHoleInMenu", "BookletLayout"});
+}
+
+TEST_P(SiteRoadTest, ShowHeaderAndJobAgreeOnEveryOptionOfTheJobFeatures) {
+  WalkEveryOption({"JobType", "Collate", "PDLKind"});
+}
+
+// 1200 dpi reaches the public DEVMODE, the render device and the printed job's page layout.
+TEST_P(SiteRoadTest, TheChosenResolutionReachesTheRenderer) {
+  // The printable area the core lays the page out in, in device pixels, as `print --calls` shows it.
+  const auto printableWidth = [this] {
+    for (const std::string& line : Lines(Step({"print", printer_, "--calls"})))
+      if (const std::size_t at = line.find("-> offset 0 0 printable "); at != std::string::npos)
+        return std::stoi(line.substr(at + 24));
+    return 0;
+  };
+  const int before = Unidrv() ? printableWidth() : 0;
+  Step({"model", "set", printer_, "Resolution=DPI1200"});
+  EXPECT_EQ(Shown()["Resolution"], "DPI1200");
+  const std::string merged = Step({"devmode", "merge", printer_});
+  EXPECT_EQ(Field(merged, "dmPrintQuality"), "1200");
+  EXPECT_EQ(Field(merged, "dmYResolution"), "1200");
+  EXPECT_NE(Step({"render", "pdev", printer_}).find(" logpixels 1200 x 1200\n"), std::string::npos);
+  if (!Unidrv()) return;  // the PostScript core prints nothing here (see below)
+  EXPECT_GT(before, 0);
+  EXPECT_NEAR(printableWidth(), 2 * before, 2);
+}
+
+// Toner saving turned off on the document sheet is what `model show` lists afterwards.
+TEST_P(SiteRoadTest, TheSheetsChangeShowsInTheModel) {
+  ASSERT_EQ(Shown()["TonerSave"], "On");
+  Step({"ui", "sheet", printer_, "--do", "page:Advanced;ecb:Graphics/Color Mode;ok"});
+  EXPECT_EQ(Shown()["TonerSave"], "Off");
+  const std::vector<std::string> header = HeaderLines();
+  EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());
+}
+
+// A job the driver cannot make is a failure with its reason, never a success with nothing or a
+// fallback spooled.
+TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
+  const RunResult printed = Run({"print", printer_});
+  if (Unidrv()) {
+    EXPECT_EQ(printed.status, 0) << printed.err;
+  } else {
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_NE(printed.err.find("holds no data: the core driver wrote no page data for 1 page (the PostScript core's "
+                               "rendering side is not part of this system)"),
+              std::string::npos)
+        << printed.err;
+  }
+  // A damaged copy of the description, installed by force as a printer of its own.
+  const fs::path damaged = root_ / "damaged-driver";
+  fs::create_directories(damaged);
+  for (const auto& file : fs::directory_iterator(driver_)) fs::copy_file(file.path(), damaged / file.path().filename());
+  std::ofstream(damaged / "qvsample.dxd", std::ios::binary | std::ios::app) << "\r\n*Feature: Broken\r\n{\r\n";
+  const RunResult refused = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("does not parse"), std::string::npos) << refused.err;
+  // Nothing was installed and the road's printer prints as before.
+  EXPECT_EQ(Step({"printer", "list"}).find("Damaged"), std::string::npos);
+  EXPECT_EQ(Run({"print", printer_}).status, printed.status);
+  const RunResult forced = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name,
+                                "--driver-name", "Damaged", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("the printers \"" + printer_ + "\" run on the new files"), std::string::npos)
+      << forced.out;
+  const RunResult broken = Run({"print", "Damaged"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("its driver cannot be set up: "), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("brace"), std::string::npos) << broken.err;
+  // A folder without the driver's files is refused, naming what it lacks.
+  const fs::path empty = root_ / "empty-driver";
+  fs::create_directories(empty);
+  std::ofstream(empty / "readme.txt") << "no driver here\n";
+  const RunResult lacking = Run({"printer", "add", "Empty", "--driver", empty.string(), "--core", GetParam().name});
+  EXPECT_EQ(lacking.status, 2);
+  EXPECT_NE(lacking.err.find(Unidrv() ? "the driver lacks a GPD description (*.gpd)"
+                                      : "the driver lacks a PostScript description (*.ppd)"),
+            std::string::npos)
+      << lacking.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCores, SiteRoadTest,
+                         ::testing::Values(Core{"unidrv", "Site Office"}, Core{"ps", "Site Office PS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(BothCores, SettingsRoadTest,
                          ::testing::Values(Core{"unidrv", "Road Office"}, Core{"ps", "Road Office PS"}),

@@ -34,8 +34,12 @@ class UiCapsCliTest : public qvhost::test::CliTest {
 TEST_F(UiCapsCliTest, AnswersAndTheEntriesTheyLeave) {
   // Printer initialisation stored the printer entries: bins come from there at once.
   const auto first = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP", "DC_BOGUS"});
-  EXPECT_EQ(first.status, 1);
-  EXPECT_NE(first.err.find("unknown capability \"DC_BOGUS\""), std::string::npos) << first.err;
+  EXPECT_EQ(first.status, 2);
+  EXPECT_EQ(first.err,
+            "error: unknown capability \"DC_BOGUS\"; the capabilities: DC_PAPERS DC_PAPERSIZE DC_MINEXTENT "
+            "DC_MAXEXTENT DC_BINS DC_DUPLEX DC_BINNAMES DC_ENUMRESOLUTIONS DC_TRUETYPE DC_PAPERNAMES DC_ORIENTATION "
+            "DC_COLLATE DC_STAPLE DC_COLORDEVICE DC_NUP\n");
+  EXPECT_EQ(first.out, "");
   const auto bins = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_ORIENTATION", "DC_NUP"});
   ASSERT_EQ(bins.status, 0) << bins.err;
   EXPECT_EQ(bins.out,
@@ -207,6 +211,43 @@ TEST_F(UiCapsCliTest, UnansweredIndicesAndExtentsAreShownAsTheCoreSeesThem) {
   EXPECT_EQ(extents.out,
             "DC_MINEXTENT result=137561543 status=0x00000000 source=long-entry\n  width 1479 length 2099\n"
             "DC_MAXEXTENT result=275254169 status=0x00000000 source=long-entry\n  width 2969 length 4200\n");
+}
+
+// Without names, every capability the plug-in serves on the printer's core is asked, in index order.
+// The PostScript sample's description has no custom page size, so the plug-in leaves its paper
+// questions to the core driver: those say not-answered, as they do when asked by name.
+TEST_F(UiCapsCliTest, WithoutNamesEveryServedCapabilityIsAsked) {
+  ASSERT_EQ(Run({"printer", "add", "PS", "--core", "ps", "--driver", (SamplesBuildDir() / "driver").string()}).status,
+            0);
+  struct Case {
+    const char* printer;
+    std::vector<std::string> answers;  // "NAME result" or "NAME not-answered", in the order asked
+  } cases[] = {
+      {kPrinter,
+       {"DC_PAPERS result", "DC_PAPERSIZE result", "DC_MINEXTENT result", "DC_MAXEXTENT result", "DC_BINS result",
+        "DC_DUPLEX result", "DC_BINNAMES result", "DC_ENUMRESOLUTIONS result", "DC_TRUETYPE result",
+        "DC_PAPERNAMES result", "DC_ORIENTATION result", "DC_COLLATE result", "DC_STAPLE result",
+        "DC_COLORDEVICE result", "DC_NUP result"}},
+      {"PS",
+       {"DC_PAPERS not-answered", "DC_PAPERSIZE not-answered", "DC_DUPLEX result", "DC_PAPERNAMES not-answered",
+        "DC_COLLATE result", "DC_STAPLE result"}},
+  };
+  for (const auto& c : cases) {
+    const auto all = Run({"ui", "caps", c.printer});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::vector<std::string> answers;
+    for (const auto& line : qvhost::test::Lines(all.out)) {
+      if (line.rfind("  ", 0) == 0) continue;
+      const auto space = line.find(' ');
+      const auto word = line.find_first_of(" =", space + 1);
+      answers.push_back(line.substr(0, word));
+    }
+    EXPECT_EQ(answers, c.answers) << c.printer << ":\n" << all.out;
+  }
+  // A question left to the core is so whether asked alone or in the listing.
+  const auto paper = Run({"ui", "caps", "PS", "DC_PAPERS"});
+  ASSERT_EQ(paper.status, 0) << paper.err;
+  EXPECT_EQ(paper.out, "DC_PAPERS not-answered status=0x80004001\n");
 }
 
 // A stored entry whose "Data" holds another number of entries than its "Result" says is not used,

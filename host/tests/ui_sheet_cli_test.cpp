@@ -214,12 +214,45 @@ TEST_F(UiSheetCliTest, TheAdvancedTreesTonerSaveLastsAfterOkAndNotAfterCancel) {
   ASSERT_EQ(applied.status, 0) << applied.err;
   EXPECT_NE(applied.out.find("answer 1"), std::string::npos) << applied.out;
   EXPECT_EQ(tonerSave(), toggled);
-  auto shown = Run({"settings", "show", kPrinter, "--kind", "1"});
-  const auto line = shown.out.find("feature TonerSave\t");
-  ASSERT_NE(line, std::string::npos) << shown.err;
-  EXPECT_EQ(shown.out.substr(line, shown.out.find('\n', line) - line),
-            std::string("feature TonerSave\tstore 5\tvalue=") + (toggled == "checked" ? "On" : "Off") +
-                "\tfrom the medium");
+  // The sheet's OK kept it with the printer's DEVMODE, where `model show` and a job read it.
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find(std::string("feature TonerSave\tToner Save\tcurrent=") + (toggled == "checked" ? "On" : "Off") +
+                           "\t"),
+            std::string::npos)
+      << shown.out;
+}
+
+// A step that fails ends the user's script there: the error says which step and why, the steps
+// after it are not run, and the sheet is cancelled, so it keeps nothing, not even what the steps
+// before it changed.
+TEST_F(UiSheetCliTest, AFailingStepEndsTheScriptAndTheSheetKeepsNothing) {
+  Install();
+  const auto tonerSave = [this] {
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:4", "--dump"});
+    return sheet.out.find("ecb \"Toner Save\" checked ") != std::string::npos;
+  };
+  const bool before = tonerSave();
+  struct Case {
+    std::string steps, failed, why;
+  } cases[] = {
+      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Resolution=9999 dpi;ok", "tree:Graphics/Resolution=9999 dpi",
+       "\"Graphics/Resolution\" has no option \"9999 dpi\""},
+      {"page:4;ecb:Graphics/Color Mode;tree:Graphics/Nothing=1;ok", "tree:Graphics/Nothing=1",
+       "no item \"Graphics/Nothing\" in the option tree"},
+      {"page:4;ecb:Graphics/Color Mode;page:Nowhere;ok", "page:Nowhere", "no page \"Nowhere\"; the pages: \""},
+      {"click:#9999;ok", "click:#9999", "no item \"#9999\" here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    auto sheet = Run({"ui", "sheet", kPrinter, "--do", c.steps});
+    EXPECT_EQ(sheet.status, 2);
+    EXPECT_EQ(sheet.err.rfind("error: step \"" + c.failed + "\" failed: " + c.why, 0), 0u) << sheet.err;
+    EXPECT_NE(sheet.out.find("  " + c.failed + " failed: " + c.why), std::string::npos) << sheet.out;
+    EXPECT_NE(sheet.out.find("  ok not run (a step before it failed)\n"), std::string::npos) << sheet.out;
+    EXPECT_NE(sheet.out.find("\nanswer 0\n"), std::string::npos) << sheet.out;
+    EXPECT_EQ(sheet.out.find("kept:"), std::string::npos) << sheet.out;
+    EXPECT_EQ(tonerSave(), before);
+  }
 }
 
 // F1 on a control with a help topic opens that topic of the driver's help file; one without a topic
@@ -449,7 +482,7 @@ TEST_F(UiSheetCliTest, BadRequestsAreRefused) {
       {{"ui", "sheet", kPrinter, "--from", "web"}, "--from is \"preferences\" or \"app\""},
       {{"ui", "sheet", kPrinter, "--device", "--from", "app"}, "--from app opens a document sheet"},
       {{"ui", "sheet", kPrinter, "--do", "ok|cancel"}, "--do takes the steps of one window"},
-      {{"ui", "sheet", kPrinter, "--do", "jump:#3"}, "jump"},
+      {{"ui", "sheet", kPrinter, "--do", "jump:#3"}, "\"jump:#3\": unknown step; the steps: click:ITEM, press:ITEM"},
       {{"ui", "sheet", "No Such Printer"}, "No Such Printer"},
   };
   for (const Case& c : cases) {
@@ -526,11 +559,17 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   ASSERT_EQ(model.status, 0) << model.err;
   EXPECT_NE(model.out.find("feature Resolution\tResolution\tcurrent=DPI1200\t"), std::string::npos) << model.out;
 
+  // Without permission the tree's settings cannot change (the failed step ends the script), while
+  // the About button still works.
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--do",
-                     "page:Advanced;tree:Graphics/Resolution=600 dpi;push:About;cancel", "--dump"});
+                     "page:Advanced;tree:Graphics/Resolution=600 dpi;cancel", "--dump"});
   EXPECT_EQ(locked.status, 2) << locked.err;
-  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed\n"), std::string::npos) << locked.out;
-  EXPECT_NE(locked.out.find("  push:About done\n"), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("  tree:Graphics/Resolution=600 dpi failed: \"Graphics/Resolution\" cannot be changed"),
+            std::string::npos)
+      << locked.out;
   EXPECT_NE(locked.out.find("\"Copies\" spin 1 range 1..999 disabled callback\n"), std::string::npos) << locked.out;
   EXPECT_NE(locked.out.find("\"About\" push button callback\n"), std::string::npos) << locked.out;
+  auto about = Run({"ui", "sheet", kPrinter, "--no-permission", "--do", "page:Advanced;push:About;cancel"});
+  EXPECT_EQ(about.status, 0) << about.err;
+  EXPECT_NE(about.out.find("  push:About done\n"), std::string::npos) << about.out;
 }

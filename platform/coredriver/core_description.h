@@ -22,6 +22,9 @@ struct CoreOption {
   std::optional<SIZE> paperSize;
   std::optional<RECT> imageableArea;
   std::string invocation;  // PostScript code of the option (PPD)
+  // Resolution options: dots per inch across and down ("*DPI: PAIR(x, y)" in a GPD, the option
+  // name "600dpi" or "600x1200dpi" in a PPD).
+  std::optional<std::pair<SHORT, SHORT>> dpi;
 };
 
 struct CoreFeature {

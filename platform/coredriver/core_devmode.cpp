@@ -81,7 +81,20 @@ const PublicFieldRule kPublicRules[] = {
       {"RGB", DMCOLOR_COLOR}}},
 };
 
+// The feature whose options carry the device resolution, which dmPrintQuality and dmYResolution follow.
+constexpr const char* kResolutionFeature = "Resolution";
+
 void SyncPublicFields(const CoreDescription& description, MutableDevmodeView& view, const std::vector<BYTE>& indexes) {
+  if (const int f = description.FindFeature(kResolutionFeature); f >= 0) {
+    const auto& options = description.features[static_cast<std::size_t>(f)].options;
+    if (indexes[static_cast<std::size_t>(f)] < options.size())
+      if (const auto& dpi = options[indexes[static_cast<std::size_t>(f)]].dpi) {
+        view.SetShort(offsetof(DEVMODEW, dmPrintQuality), dpi->first);
+        view.SetShort(offsetof(DEVMODEW, dmYResolution), dpi->second);
+        view.SetDword(offsetof(DEVMODEW, dmFields),
+                      view.Dword(offsetof(DEVMODEW, dmFields)).value_or(0) | DM_PRINTQUALITY | DM_YRESOLUTION);
+      }
+  }
   for (const auto& rule : kPublicRules) {
     int f = description.FindFeature(rule.feature);
     if (f < 0 || indexes[f] >= description.features[f].options.size()) continue;
@@ -105,6 +118,8 @@ std::size_t PrivatePartSize(const CoreDescription& description, const DevmodeVie
   if (extra.size() < size) return 0;
   if (LoadLE<DWORD>(extra.data()) != layout.signature) return 0;
   if (LoadLE<WORD>(extra.data() + layout.featureCountField) != description.features.size()) return 0;
+  // The plug-in area follows the core's part: an offset word that says otherwise is not this core's.
+  if (LoadLE<WORD>(extra.data() + layout.pluginOffsetField) != size) return 0;
   return size;
 }
 
@@ -243,6 +258,21 @@ void TakeNamedPublicFields(const CoreDescription& description, std::span<BYTE> d
       index = static_cast<BYTE>(o);
       break;
     }
+  }
+  // A resolution the caller names selects the resolution option of those dots per inch, else the
+  // first of its dots across; a quality (a negative dmPrintQuality) leaves the option as it is.
+  if (const int f = description.FindFeature(kResolutionFeature); f >= 0 && (fields & DM_PRINTQUALITY)) {
+    const std::optional<SHORT> x = view.Short(offsetof(DEVMODEW, dmPrintQuality));
+    const std::optional<SHORT> y =
+        (fields & DM_YRESOLUTION) ? view.Short(offsetof(DEVMODEW, dmYResolution)) : x;
+    const auto& options = description.features[static_cast<std::size_t>(f)].options;
+    std::optional<std::size_t> exact, across;
+    for (std::size_t o = 0; x && y && *x > 0 && o < options.size() && o <= 0xFF; ++o) {
+      if (!options[o].dpi || options[o].dpi->first != *x) continue;
+      if (!across) across = o;
+      if (options[o].dpi->second == *y && !exact) exact = o;
+    }
+    if (exact || across) (*indexes)[static_cast<std::size_t>(f)] = static_cast<BYTE>(exact ? *exact : *across);
   }
   WriteOptionIndexes(description, devmode, *indexes);
 }

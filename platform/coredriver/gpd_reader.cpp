@@ -234,6 +234,10 @@ CoreDescription ReadGpd(const std::string& hostPath) {
         if (sub.keyword == "PageDimensions") take(sub.value, dims, haveDims);
         if (sub.keyword == "PrintableArea") take(sub.value, area, haveArea);
         if (sub.keyword == "PrintableOrigin") take(sub.value, origin, haveOrigin);
+        if (sub.keyword == "DPI")
+          if (auto [x, y] = ParsePair(sub.value).value_or(std::pair<long, long>{0, 0});
+              x > 0 && y > 0 && x <= 0x7FFF && y <= 0x7FFF)
+            option.dpi = std::pair<SHORT, SHORT>{static_cast<SHORT>(x), static_cast<SHORT>(y)};
         if (sub.keyword == "Constraints")
           for (auto& [f, o] : ParseFeatureOptions(sub.value))
             out.constraints.push_back({feature.name, option.name, f, o});

@@ -2,6 +2,10 @@
 #include <cups/ppd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/coredriver/core_description.h"
@@ -21,6 +25,19 @@ std::u16string Latin1ToUtf16(const char* text) {
 
 LONG PointsToMicrons(float points) { return static_cast<LONG>(std::lround(points * 25400.0 / 72.0)); }
 
+// A resolution option's dots per inch from its name: "600dpi" or "600x1200dpi".
+std::optional<std::pair<SHORT, SHORT>> ResolutionOf(const std::string& name) {
+  int x = 0, y = 0, used = 0;
+  const int size = static_cast<int>(name.size());
+  if (std::sscanf(name.c_str(), "%5dx%5ddpi%n", &x, &y, &used) != 2 || used != size) {
+    used = 0;
+    if (std::sscanf(name.c_str(), "%5ddpi%n", &x, &used) != 1 || used != size) return std::nullopt;
+    y = x;
+  }
+  if (x <= 0 || y <= 0 || x > 0x7FFF || y > 0x7FFF) return std::nullopt;
+  return std::pair<SHORT, SHORT>{static_cast<SHORT>(x), static_cast<SHORT>(y)};
+}
+
 void AddOption(CoreDescription& out, ppd_option_t& option, bool installable) {
   CoreFeature feature;
   feature.name = option.keyword;
@@ -34,6 +51,7 @@ void AddOption(CoreDescription& out, ppd_option_t& option, bool installable) {
     entry.name = choice.choice;
     entry.displayName = Latin1ToUtf16(choice.text[0] ? choice.text : choice.choice);
     if (choice.code) entry.invocation = choice.code;
+    if (feature.name == "Resolution") entry.dpi = ResolutionOf(entry.name);
     feature.options.push_back(std::move(entry));
   }
   if (!feature.options.empty()) out.features.push_back(std::move(feature));
@@ -52,7 +70,7 @@ void AddCoreOwnFeatures(CoreDescription& out) {
     feature.name = name;
     feature.defaultOption = def;
     feature.uiType = "PickOne";
-    for (const char* o : options) feature.options.push_back(CoreOption{o, {}, {}, {}, {}});
+    for (const char* o : options) feature.options.push_back(CoreOption{o, {}, {}, {}, {}, {}});
     out.features.push_back(std::move(feature));
   };
   add("%Orientation", "Portrait", {"Portrait", "Landscape", "RotatedLandscape"});

@@ -1,6 +1,8 @@
 #include "platform/spooler/drivers.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -153,7 +155,22 @@ namespace qv::spooler {
 
 const char16_t* CoreKindName(CoreKind core) { return core == CoreKind::PostScript ? u"ps" : u"unidrv"; }
 
-DWORD InstallPrinter(const PrinterInstall& install) {
+namespace {
+
+// Whether two files hold the same bytes; a file that cannot be read differs.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+  if (!one || !two) return false;
+  return std::equal(std::istreambuf_iterator<char>(one), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(two), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
+  InstallReport ignored;
+  if (!report) report = &ignored;
+  *report = InstallReport{};
   if (DWORD e = CheckPrinterName(install.printerName)) return e;
   std::u16string driverName = install.driverName.empty() ? install.printerName : install.driverName;
   if (DWORD e = CheckPrinterName(driverName)) return e == ERROR_INVALID_PRINTER_NAME ? ERROR_INVALID_PARAMETER : e;
@@ -193,6 +210,27 @@ DWORD InstallPrinter(const PrinterInstall& install) {
     store::EnsureSchema(db);
     Transaction tx(db);
     if (store::FindPrinter(db, install.printerName)) return ERROR_PRINTER_ALREADY_EXISTS;
+    // The drivers share one folder: a file of the same name with other bytes changes every driver
+    // that lists it, and so every printer on those drivers.
+    const std::vector<store::Printer> printers = store::AllPrinters(db);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      const auto& [from, to] = copies[i];
+      std::error_code exists;
+      if (!std::filesystem::exists(to, exists) || SameBytes(from, to)) continue;
+      const std::u16string& windowsPath = driver.dependentFiles[i];
+      bool used = false;
+      for (const store::Printer& printer : printers) {
+        const std::optional<store::Driver> other = store::FindDriver(db, printer.driver);
+        if (!other || std::find(other->dependentFiles.begin(), other->dependentFiles.end(), windowsPath) ==
+                          other->dependentFiles.end())
+          continue;
+        used = true;
+        if (std::find(report->affectedPrinters.begin(), report->affectedPrinters.end(), printer.name) ==
+            report->affectedPrinters.end())
+          report->affectedPrinters.push_back(printer.name);
+      }
+      if (used) report->replacedFiles.push_back(windowsPath);
+    }
     for (const auto& [from, to] : copies) {
       std::error_code copyError;
       std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, copyError);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
@@ -74,12 +75,19 @@ struct PrinterInstall {
   CoreKind core = CoreKind::Unidrv;
 };
 
+// What an install found: the installed files it replaced with different bytes, with the printers
+// whose drivers use them (they run on the new files from now on).
+struct InstallReport {
+  std::vector<std::u16string> replacedFiles;
+  std::vector<std::u16string> affectedPrinters;
+};
+
 // Installs a printer as described above. Errors: ERROR_ACCESS_DENIED when the machine's user is not
 // an administrator, ERROR_INVALID_PRINTER_NAME (empty, over-long, or
 // holding '\' or ','), ERROR_PRINTER_ALREADY_EXISTS, ERROR_PATH_NOT_FOUND (no such folder),
 // ERROR_FILE_NOT_FOUND (a folder without files), ERROR_FILENAME_EXCED_RANGE (a file name too long
 // for a Windows path), ERROR_WRITE_FAULT (a file could not be copied). On failure no printer is
 // recorded.
-DWORD InstallPrinter(const PrinterInstall& install);
+DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report = nullptr);
 
 }  // namespace qv::spooler

@@ -1,9 +1,14 @@
 #include "platform/spooler/jobs.h"
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <unordered_map>
 
@@ -74,7 +79,70 @@ std::optional<WriteFault> ReadWriteFault() {
 std::mutex g_openMutex;
 std::unordered_map<HANDLE, OpenJob> g_open;
 
-void EnsureSchema(MachineDb& db) { db.EnsureSchema("spooler.jobs", kSchema); }
+// The process writing each job that is still spooling: a job whose writer is gone is never ended.
+constexpr const char* kOwnerSchema =
+    "CREATE TABLE IF NOT EXISTS job_owners(job INTEGER PRIMARY KEY, pid INTEGER NOT NULL, started INTEGER NOT NULL)";
+
+void EnsureSchema(MachineDb& db) {
+  db.EnsureSchema("spooler.jobs", kSchema);
+  db.EnsureSchema("spooler.job_owners", kOwnerSchema);
+}
+
+// The start time of a process (clock ticks after boot, field 22 of its stat record), so that a
+// process id taken again by a later process does not pass for the job's writer; 0 when unreadable.
+std::int64_t ProcessStartTime(std::int64_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces: the fields are counted after its last ')'.
+  const std::size_t close = record.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(record.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return 0;
+  try {
+    return std::stoll(field);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool IsProcessAlive(std::int64_t pid, std::int64_t started) {
+  if (pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  return started == 0 || ProcessStartTime(pid) == started;
+}
+
+// Jobs still spooling whose writing process has gone are removed with their spool files, as the
+// spooler removes the job of a writer that went away.
+// The tables are set up first, so that a caller reading them after this finds them on a read-only
+// root too.
+void RemoveOrphanedJobs(MachineDb& db) {
+  EnsureSchema(db);
+  if (db.IsReadOnly()) return;
+  std::vector<std::int64_t> orphans;
+  {
+    DbStatement st(db,
+                   "SELECT o.job, o.pid, o.started, j.status FROM job_owners AS o LEFT JOIN jobs AS j ON j.id = o.job");
+    while (st.Step()) {
+      const bool spooling = (st.Int(3) & JOB_STATUS_SPOOLING) != 0;
+      if (!spooling || !IsProcessAlive(st.Int(1), st.Int(2))) orphans.push_back(st.Int(0));
+    }
+  }
+  if (orphans.empty()) return;
+  Transaction tx(db);
+  for (std::int64_t job : orphans) {
+    DbStatement check(db, "SELECT status FROM jobs WHERE id = ?");
+    check.Bind(1, job);
+    if (check.Step() && (check.Int(0) & JOB_STATUS_SPOOLING) != 0) {
+      std::error_code ec;
+      std::filesystem::remove(SpoolFilePath(static_cast<DWORD>(job)), ec);
+      DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job).Run();
+    }
+    DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job).Run();
+  }
+  tx.Commit();
+}
 
 SYSTEMTIME ToSystemTime(std::int64_t ticks) {
   FILETIME fileTime = qv::ToFileTime(static_cast<ULONGLONG>(ticks));
@@ -122,6 +190,7 @@ JobRecord ReadJob(DbStatement& st) {
 }
 
 std::optional<JobRecord> SelectJob(MachineDb& db, DWORD id) {
+  RemoveOrphanedJobs(db);
   EnsureSchema(db);
   DbStatement st(db, (std::string(kSelect) + " WHERE id = ?").c_str());
   st.Bind(1, static_cast<std::int64_t>(id));
@@ -188,12 +257,23 @@ DWORD FinishJob(HANDLE printer, bool abort) {
     g_open.erase(it);
   }
   bool closed = std::fclose(job.file) == 0;
+  // A job deleted while it was being spooled goes once its writer is done with it.
+  if (!abort) {
+    GuardDbCall([&](MachineDb& db) -> DWORD {
+      EnsureSchema(db);
+      DbStatement st(db, "SELECT status FROM jobs WHERE id = ?");
+      st.Bind(1, job.id);
+      abort = st.Step() && (static_cast<DWORD>(st.Int(0)) & JOB_STATUS_DELETING);
+      return ERROR_SUCCESS;
+    });
+  }
   if (abort) {
     std::error_code ec;
     std::filesystem::remove(SpoolFilePath(job.id), ec);
     return GuardDbCall([&](MachineDb& db) -> DWORD {
       EnsureSchema(db);
       DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job.id).Run();
+      DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job.id).Run();
       return ERROR_SUCCESS;
     });
   }
@@ -201,6 +281,7 @@ DWORD FinishJob(HANDLE printer, bool abort) {
     EnsureSchema(db);
     // Spooling is over; with no device behind the queue the job stays there, complete.
     UpdateProgress(db, job, closed ? 0 : JOB_STATUS_ERROR);
+    DbStatement(db, "DELETE FROM job_owners WHERE job = ?").Bind(1, job.id).Run();
     return ERROR_SUCCESS;
   });
   return error ? error : (closed ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
@@ -268,7 +349,7 @@ std::filesystem::path SpoolFilePath(DWORD id) {
 std::vector<JobRecord> ListJobs() {
   std::vector<JobRecord> jobs;
   DWORD error = GuardDbCall([&](MachineDb& db) -> DWORD {
-    EnsureSchema(db);
+    RemoveOrphanedJobs(db);
     DbStatement st(db, (std::string(kSelect) + " ORDER BY id").c_str());
     while (st.Step()) jobs.push_back(ReadJob(st));
     return ERROR_SUCCESS;
@@ -341,6 +422,12 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         .Bind(11, static_cast<std::int64_t>(qv::ClockNow()));
     insert.Run();
     id = static_cast<DWORD>(sqlite3_last_insert_rowid(db.Handle()));
+    const std::int64_t pid = ::getpid();
+    qv::DbStatement(db, "INSERT OR REPLACE INTO job_owners(job, pid, started) VALUES(?, ?, ?)")
+        .Bind(1, static_cast<std::int64_t>(id))
+        .Bind(2, pid)
+        .Bind(3, ProcessStartTime(pid))
+        .Run();
     file = std::fopen(SpoolFilePath(id).c_str(), "wb");
     if (!file) return ERROR_CANTWRITE;
     tx.Commit();
@@ -417,45 +504,80 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   }));
 }
 
+namespace {
+
+// Deletes the job's record, or marks it deleting while it is still being spooled; `gone` tells
+// whether its spool file is to be removed once the change is committed.
+DWORD DeleteJob(qv::MachineDb& db, HANDLE printer, const JobRecord& job, bool& gone) {
+  DWORD access = 0;
+  if (HandleAccess(printer, access) != ERROR_SUCCESS) return ERROR_INVALID_HANDLE;
+  if (!(access & PRINTER_ACCESS_ADMINISTER) &&
+      qv::registry::FoldName(job.user) != qv::registry::FoldName(qv::MachineUserName()))
+    return ERROR_ACCESS_DENIED;
+  if (job.status & JOB_STATUS_SPOOLING) {
+    qv::DbStatement(db, "UPDATE jobs SET status = status | ? WHERE id = ?")
+        .Bind(1, JOB_STATUS_DELETING)
+        .Bind(2, job.id)
+        .Run();
+    return ERROR_SUCCESS;
+  }
+  qv::DbStatement(db, "DELETE FROM jobs WHERE id = ?").Bind(1, job.id).Run();
+  gone = true;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
   auto printer = PrinterOf(hPrinter);
   if (!printer) return ReportBool(ERROR_INVALID_HANDLE);
-  if (Command != 0) return ReportBool(ERROR_NOT_SUPPORTED);
-  if (Level != 1 && Level != 2) return ReportBool(ERROR_INVALID_LEVEL);
-  if (!pJob) return ReportBool(ERROR_INVALID_PARAMETER);
-  DWORD priority, position;
-  LPCWSTR documentText;
+  if (Command != 0 && Command != JOB_CONTROL_DELETE && Command != JOB_CONTROL_CANCEL)
+    return ReportBool(ERROR_NOT_SUPPORTED);
+  if (Level > 2 || (Level == 0 && Command == 0)) return ReportBool(ERROR_INVALID_LEVEL);
+  if (Level != 0 && !pJob) return ReportBool(ERROR_INVALID_PARAMETER);
+  DWORD priority = 0, position = 0;
+  LPCWSTR documentText = nullptr;
   if (Level == 1) {
     const auto* info = reinterpret_cast<const JOB_INFO_1W*>(pJob);
     priority = info->Priority;
     position = info->Position;
     documentText = info->pDocument;
-  } else {
+  } else if (Level == 2) {
     const auto* info = reinterpret_cast<const JOB_INFO_2W*>(pJob);
     priority = info->Priority;
     position = info->Position;
     documentText = info->pDocument;
   }
   std::u16string document;
-  if (priority < MIN_PRIORITY || priority > MAX_PRIORITY || !ReadText(documentText, document))
+  if (Level != 0 && (priority < MIN_PRIORITY || priority > MAX_PRIORITY || !ReadText(documentText, document)))
     return ReportBool(ERROR_INVALID_PARAMETER);
-  return ReportBool(GuardDbCall([&](qv::MachineDb& db) -> DWORD {
+  bool gone = false;
+  const DWORD error = GuardDbCall([&](qv::MachineDb& db) -> DWORD {
     qv::Transaction tx(db);
     auto job = SelectJob(db, JobId);
     if (!job || qv::registry::FoldName(job->printer) != qv::registry::FoldName(*printer))
       return ERROR_INVALID_PARAMETER;
-    if (position != JOB_POSITION_UNSPECIFIED) {
-      qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
-      count.Bind(1, Fold(job->printer));
-      count.Step();
-      if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
-      MoveJob(db, *job, position);
+    if (Level != 0) {
+      if (position != JOB_POSITION_UNSPECIFIED) {
+        qv::DbStatement count(db, "SELECT COUNT(*) FROM jobs WHERE printer_fold = ?");
+        count.Bind(1, Fold(job->printer));
+        count.Step();
+        if (position > static_cast<DWORD>(count.Int(0))) return ERROR_INVALID_PARAMETER;
+        MoveJob(db, *job, position);
+      }
+      qv::DbStatement update(
+          db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
+      update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
+      update.Run();
     }
-    qv::DbStatement update(
-        db, "UPDATE jobs SET priority = ?, document = CASE WHEN ? THEN ? ELSE document END WHERE id = ?");
-    update.Bind(1, priority).Bind(2, documentText ? 1 : 0).Bind(3, qv::Utf16ToUtf8(document)).Bind(4, JobId);
-    update.Run();
+    if (Command != 0)
+      if (DWORD error = DeleteJob(db, hPrinter, *job, gone)) return error;
     tx.Commit();
     return ERROR_SUCCESS;
-  }));
+  });
+  if (gone) {
+    std::error_code ec;
+    std::filesystem::remove(SpoolFilePath(JobId), ec);
+  }
+  return ReportBool(error);
 }

@@ -32,6 +32,9 @@ inline constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
 inline constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
 inline constexpr DWORD JOB_STATUS_COMPLETE = 0x00001000;
 
+inline constexpr DWORD JOB_CONTROL_CANCEL = 3;
+inline constexpr DWORD JOB_CONTROL_DELETE = 5;
+
 inline constexpr DWORD JOB_POSITION_UNSPECIFIED = 0;
 inline constexpr DWORD MIN_PRIORITY = 1;
 inline constexpr DWORD MAX_PRIORITY = 99;
@@ -99,8 +102,12 @@ BOOL AbortPrinter(HANDLE hPrinter);
 // Levels 1 and 2, with the size-query protocol (ERROR_INSUFFICIENT_BUFFER and *pcbNeeded).
 BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 // Levels 1 and 2 change the priority (MIN_PRIORITY .. MAX_PRIORITY), the position in the printer's
-// queue (JOB_POSITION_UNSPECIFIED keeps it) and, when given, the document name. Commands are not
-// supported (Command must be 0).
+// queue (JOB_POSITION_UNSPECIFIED keeps it) and, when given, the document name. Level 0 (pJob
+// ignored) only carries out Command; a level with a command changes the job, then carries it out.
+// Commands: JOB_CONTROL_DELETE and JOB_CONTROL_CANCEL delete the job with its spool file; a job
+// still being spooled is marked JOB_STATUS_DELETING and goes when its writer ends or aborts it.
+// They need a handle opened with PRINTER_ACCESS_ADMINISTER unless the job is the machine user's
+// own (ERROR_ACCESS_DENIED). Other commands fail with ERROR_NOT_SUPPORTED.
 BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 
 namespace qv::spooler {

@@ -514,19 +514,22 @@ bool PushButton(const OPTITEM& item) {
 
 bool RunOptionTreeStep(HWND hwnd, const DialogStep& step) {
   TreePage* page = TreeOfWindow(hwnd);
-  if (!page) return false;
+  if (!page) return FailStep("the page shown has no option tree");
+  const std::string name = "\"" + Utf16ToUtf8(step.item) + "\"";
   auto index = FindItem(*page, step.item);
-  if (!index) return false;
+  if (!index) return FailStep("no item " + name + " in the option tree (a path of item names joined by '/')");
   OPTITEM* item = &page->cps.pOptItem[*index];
-  if (!MayChange(*page, *item)) return false;
+  if (!MayChange(*page, *item)) return FailStep(name + " cannot be changed (hidden, disabled or not changeable)");
   // What the step wants must be possible before the user reaches for the item.
   std::optional<LONG> choice;
   if (step.verb == "tree") {
-    if (!item->pOptType || !step.value || !(choice = Choice(*page, *item, *step.value))) return false;
+    if (!item->pOptType || !step.value || !(choice = Choice(*page, *item, *step.value)))
+      return FailStep(name + " has no option \"" + Utf16ToUtf8(step.value.value_or(u"")) + "\"");
   } else if (step.verb == "ecb") {
-    if (!HasExtension(*item) || (item->Flags & OPTIF_EXT_IS_EXTPUSH)) return false;
+    if (!HasExtension(*item) || (item->Flags & OPTIF_EXT_IS_EXTPUSH)) return FailStep(name + " has no check box");
   } else if (step.verb == "push") {
-    if (!PushButton(*item) && !(HasExtension(*item) && (item->Flags & OPTIF_EXT_IS_EXTPUSH))) return false;
+    if (!PushButton(*item) && !(HasExtension(*item) && (item->Flags & OPTIF_EXT_IS_EXTPUSH)))
+      return FailStep(name + " has no push button");
   } else {
     return false;
   }

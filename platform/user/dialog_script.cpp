@@ -1,6 +1,7 @@
 #include "platform/user/dialog_script.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 
@@ -54,6 +55,13 @@ std::u16string Unescape(std::string_view text) {
 
 enum class Needs { kNothing, kItem, kItemAndValue, kItemMaybeValue };
 
+thread_local std::string t_stepProblem;
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  return TryUtf16ToUtf8(text, out) ? out : std::string("?");
+}
+
 bool VerbNeeds(const std::string& verb, Needs* needs) {
   if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip" || verb == "page" ||
       verb == "ecb" || verb == "push")
@@ -67,7 +75,7 @@ bool VerbNeeds(const std::string& verb, Needs* needs) {
 
 std::string Problem(const DialogStep& step, bool hasItem) {
   Needs needs;
-  if (!VerbNeeds(step.verb, &needs)) return "unknown step";
+  if (!VerbNeeds(step.verb, &needs)) return "unknown step; the steps: " + StepVerbs();
   if (needs == Needs::kNothing) return hasItem || step.value ? "takes no item" : "";
   if (!hasItem || step.item.empty()) return "needs an item";
   if (needs == Needs::kItem && step.value) return "takes no value";
@@ -329,16 +337,41 @@ std::string TakeDialogScript() {
   return first;
 }
 
+namespace {
+std::atomic<bool> g_endSheetScriptsAtFailure{false};
+}  // namespace
+
+void EndSheetScriptsAtFailure(bool on) { g_endSheetScriptsAtFailure = on; }
+bool SheetScriptsEndAtFailure() { return g_endSheetScriptsAtFailure; }
+
+const std::string& StepProblem() { return t_stepProblem; }
+
+bool FailStep(std::string problem) {
+  t_stepProblem = std::move(problem);
+  return false;
+}
+
+void ClearStepProblem() { t_stepProblem.clear(); }
+
+std::string StepVerbs() {
+  return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
+         "select:ITEM=CHOICE, spin:ITEM=up|down, tip:ITEM, rclick:ITEM, f1, ok, cancel; in sheets also "
+         "page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
+}
+
 bool RunDialogStep(HWND dialog, const DialogStep& step) {
-  if (!IsWindow(dialog)) return false;
+  ClearStepProblem();
+  if (!IsWindow(dialog)) return FailStep("the window had closed");
   const std::string& verb = step.verb;
   if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
   if (verb == "cancel") return Command(dialog, IDCANCEL);
   if (verb == "f1") return Help(dialog);
   Needs needs;
-  if (!VerbNeeds(verb, &needs) || step.item.empty()) return false;
+  if (!VerbNeeds(verb, &needs)) return FailStep("unknown step; the steps: " + StepVerbs());
+  if (step.item.empty()) return FailStep("no item named");
   HWND item = FindItem(dialog, step.item);
-  if (!Reachable(item)) return false;
+  if (!item) return FailStep("no item \"" + Narrow(step.item) + "\" here");
+  if (!Reachable(item)) return FailStep("\"" + Narrow(step.item) + "\" is hidden or disabled");
   if (verb == "click") return Click(item);
   if (verb == "press") {
     SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
@@ -371,7 +404,9 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     return IsWindow(item) && SendMessageW(item, BM_GETCHECK, 0, 0) == wanted;
   }
   if (verb == "focus") return FocusAsDialog(item);
-  if (verb == "select") return step.value && Select(item, *step.value);
+  if (verb == "select")
+    return (step.value && Select(item, *step.value)) ||
+           FailStep("\"" + Narrow(step.item) + "\" holds no choice \"" + Narrow(step.value.value_or(u"")) + "\"");
   if (verb == "spin")
     return step.value && (*step.value == u"up" || *step.value == u"down") && Spin(item, *step.value == u"up");
   if (verb == "tip") return Tip(item);

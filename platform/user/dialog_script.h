@@ -35,7 +35,10 @@
 //   ecb:ITEM              toggle the item's extension check box
 //   push:ITEM             push the item's push button or extension push button
 // ITEM is "#id" or the item's text without its '&' marks. A step whose item is missing, hidden or
-// disabled fails; the recorder lists it as failed and the loop goes on.
+// disabled fails; the recorder lists it as failed, with why when that is known (StepProblem), and
+// the loop goes on; in a property sheet of a process that asked for it (EndSheetScriptsAtFailure) a
+// failed step ends the script instead: the steps after it are not run and the sheet is cancelled, so
+// that it keeps nothing the user did not finish.
 #pragma once
 
 #include <optional>
@@ -67,5 +70,15 @@ void SetDialogScripts(std::string_view scripts);
 std::string TakeDialogScript();
 // Runs one step on the dialog as the user would; false when it could not be done.
 bool RunDialogStep(HWND dialog, const DialogStep& step);
+// Why the last step this thread ran failed ("no item \"Paper\" here", ...); empty when it is not
+// known. Steps that fail say it through FailStep; a step that starts clears it.
+const std::string& StepProblem();
+bool FailStep(std::string problem);  // records the problem; answers false
+void ClearStepProblem();
+// The verbs of the steps, as "click:ITEM, press:ITEM, ..., cancel", for an error text.
+std::string StepVerbs();
+// Whether a failed step ends a property sheet's script (see above); off until a process turns it on.
+void EndSheetScriptsAtFailure(bool on);
+bool SheetScriptsEndAtFailure();
 
 }  // namespace qv::user

@@ -266,6 +266,7 @@ bool IsDigits(const std::u16string& text) {
 }
 
 bool RunSheetStep(Sheet& s, const DialogStep& step) {
+  ClearStepProblem();
   if (step.verb == "page") {
     int index = -1;
     if (IsDigits(step.item)) {
@@ -274,8 +275,12 @@ bool RunSheetStep(Sheet& s, const DialogStep& step) {
       for (std::size_t i = 0; i < s.pages.size(); ++i)
         if (WithoutAccelerators(s.pages[i].title) == step.item) index = static_cast<int>(i);
     }
-    if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
-    if (!IsWindowVisible(s.tab) || !IsWindowEnabled(s.tab)) return false;
+    if (index < 0 || index >= static_cast<int>(s.pages.size())) {
+      std::string titles;
+      for (const auto& p : s.pages) titles += (titles.empty() ? "\"" : ", \"") + Utf16ToUtf8(WithoutAccelerators(p.title)) + "\"";
+      return FailStep("no page \"" + Utf16ToUtf8(step.item) + "\"; the pages: " + (titles.empty() ? "none" : titles));
+    }
+    if (!IsWindowVisible(s.tab) || !IsWindowEnabled(s.tab)) return FailStep("the tabs are hidden or disabled");
     RECT r{};
     if (!SendMessageW(s.tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return false;
     LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>((r.top + r.bottom) / 2));
@@ -286,7 +291,7 @@ bool RunSheetStep(Sheet& s, const DialogStep& step) {
   if (step.verb == "ok" || step.verb == "cancel") return RunDialogStep(s.frame, step);
   if (step.verb == "apply") return RunDialogStep(s.frame, DialogStep{"click:#12321", "click", u"#12321", std::nullopt});
   HWND page = CurrentPage(s);
-  if (!page) return false;
+  if (!page) return FailStep("no page is shown");
   if (step.verb == "tree" || step.verb == "ecb" || step.verb == "push") return RunOptionTreeStep(page, step);
   return RunDialogStep(page, step);
 }
@@ -371,9 +376,15 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
     if (next < steps.size()) {
       const DialogStep& step = steps[next++];
       bool done = RunSheetStep(s, step);
-      std::u16string text;
+      std::u16string text, problem;
       TryUtf8ToUtf16(step.text, text);
-      RecordSheetCall("DialogStep", {text}, 0, done ? 1 : 0);
+      TryUtf8ToUtf16(StepProblem(), problem);
+      RecordSheetCall("DialogStep", done || problem.empty() ? std::vector<std::u16string>{text}
+                                                            : std::vector<std::u16string>{text, problem},
+                      0, done ? 1 : 0);
+      // A failed step ends the script where the process asked for it: the user does not go on as if
+      // it had been done.
+      if (!done && SheetScriptsEndAtFailure()) next = steps.size();
       continue;
     }
     if (!cancelPressed) {

@@ -1,7 +1,10 @@
 #include "framework/description/dxd/dxd_access.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 template <typename Container>
 bool CDXDAccess::AppendValues(const DxdNodeHandle* parent, const std::string& keyword, Container& values, bool prefix) {
@@ -23,26 +26,39 @@ bool CDXDAccess::GetValueList(const DxdNodeHandle* parent, const std::string& ke
   return AppendValues(parent, keyword, values, prefix);
 }
 
-int CDXDAccess::GetNodes(const DxdNodeHandle* parent, const std::string& keyword, std::vector<DxdNodeHandle>& nodes) {
-  std::vector<std::string> values;
-  GetValues(parent, keyword, values, false);
-  for (const auto& value : values) {
-    DxdNodeHandle node;
-    FindNodeByValue(parent, keyword, value, &node);
-    nodes.push_back(node);
+template <typename Container>
+int CDXDAccess::AppendNodes(const DxdNodeHandle* parent, const std::string& keyword, Container& nodes) {
+  if (!description_) return 0;
+  // One pass over the children; an entry whose value repeats an earlier one's stands for that one,
+  // as a lookup by value finds the first. Features are found by name over the top level whatever
+  // the parent, through the description's index of them.
+  std::vector<DxdNodeHandle> matches;
+  if (keyword != "*Feature:") description_->EnumNodes(parent, keyword.c_str(), matches);
+  if (matches.empty()) {
+    std::vector<std::string> values;
+    GetValues(parent, keyword, values, false);
+    for (const auto& value : values) {
+      DxdNodeHandle node;
+      FindNodeByValue(parent, keyword, value, &node);
+      nodes.push_back(node);
+    }
+    return static_cast<int>(values.size());
   }
-  return static_cast<int>(values.size());
+  std::unordered_map<std::string_view, DxdNodeHandle> first;
+  first.reserve(matches.size());
+  for (const DxdNodeHandle& match : matches) {
+    const char* value = description_->GetValueOf(&match);
+    nodes.push_back(value ? first.try_emplace(value, match).first->second : match);
+  }
+  return static_cast<int>(matches.size());
+}
+
+int CDXDAccess::GetNodes(const DxdNodeHandle* parent, const std::string& keyword, std::vector<DxdNodeHandle>& nodes) {
+  return AppendNodes(parent, keyword, nodes);
 }
 
 int CDXDAccess::GetNodeList(const DxdNodeHandle* parent, const std::string& keyword, std::list<DxdNodeHandle>& nodes) {
-  std::list<std::string> values;
-  GetValueList(parent, keyword, values, false);
-  for (const auto& value : values) {
-    DxdNodeHandle node;
-    FindNodeByValue(parent, keyword, value, &node);
-    nodes.push_back(node);
-  }
-  return static_cast<int>(values.size());
+  return AppendNodes(parent, keyword, nodes);
 }
 
 bool CDXDAccess::FindNodeByValue(const DxdNodeHandle* parent, const std::string& keyword, const std::string& value,

@@ -37,6 +37,8 @@ class CDXDAccess {
  private:
   template <typename Container>
   bool AppendValues(const DxdNodeHandle* parent, const std::string& keyword, Container& values, bool prefix);
+  template <typename Container>
+  int AppendNodes(const DxdNodeHandle* parent, const std::string& keyword, Container& nodes);
 
   CDeviceDescription_PlugIn* description_;
 };

@@ -573,6 +573,25 @@ CDxdImage::CDxdImage(std::u16string_view path) : header_(EmptyHeader()) {
   Adopt();
 }
 
+CDxdImage CDxdImage::ReadWithTrailer(std::u16string_view path, std::vector<std::uint8_t>& trailer) {
+  trailer.clear();
+  CDxdImage image;
+  CQvFile reader;
+  if (!reader.Open(std::u16string(path), CQvFile::kModeRead)) return image;
+  const DWORD size = reader.GetSize();
+  if (size <= kDxdHeaderSize || size > kMaxImageFileSize) return image;
+  image.bytes_.resize(size);
+  if (reader.Read(image.bytes_.data(), size) != size) return CDxdImage();
+  reader.Close();
+  const std::uint32_t total = Get32(image.bytes_.data() + 16);
+  if (total <= kDxdHeaderSize || total > size) return CDxdImage();
+  trailer.assign(image.bytes_.begin() + total, image.bytes_.end());
+  image.bytes_.resize(total);
+  image.Adopt();
+  if (image.IsEmpty()) trailer.clear();
+  return image;
+}
+
 void CDxdImage::Stamp(std::uint32_t cacheKey) {
   if (bytes_.empty()) return;
   std::memcpy(bytes_.data() + 4, "CDXD", 4);
@@ -580,22 +599,24 @@ void CDxdImage::Stamp(std::uint32_t cacheKey) {
   DecodeHeader();
 }
 
-bool CDxdImage::Save(std::u16string_view path, std::uint32_t cacheKey) {
+bool CDxdImage::Save(std::u16string_view path, std::uint32_t cacheKey, std::span<const std::uint8_t> trailer) {
   if (bytes_.empty()) return false;
   Stamp(cacheKey);
-  return WriteImageFile(path);
+  return WriteImageFile(path, trailer);
 }
 
-bool CDxdImage::WriteImageFile(std::u16string_view path) const {
+bool CDxdImage::WriteImageFile(std::u16string_view path, std::span<const std::uint8_t> trailer) const {
   if (bytes_.empty()) return false;
   const std::u16string file(path);
   FILETIME before{};
   const bool existed = GetLastWriteTime(file, &before);
   CQvFile writer;
   if (!writer.Open(file, CQvFile::kModeWrite)) return false;
-  const DWORD written = writer.Write(bytes_.data(), static_cast<DWORD>(bytes_.size()));
+  bool whole = writer.Write(bytes_.data(), static_cast<DWORD>(bytes_.size())) == bytes_.size();
+  if (whole && !trailer.empty())
+    whole = writer.Write(trailer.data(), static_cast<DWORD>(trailer.size())) == trailer.size();
   writer.Close();
   // The cache file keeps the time it had, so that rewriting it does not look like a change.
   if (existed) SetLastWriteTime(file, before);
-  return written == bytes_.size();
+  return whole;
 }

@@ -1,6 +1,7 @@
 // The packed description image: a 44-byte header, a table of 12-byte node entries in which every
 // block's children are one consecutive run ended by an all-zero terminator, a string index and a
-// pool of NUL-terminated strings. The ".dxdc" cache file holds exactly these bytes.
+// pool of NUL-terminated strings. The ".dxdc" cache file holds these bytes followed by the cache's
+// own stamp (see ReadWithTrailer).
 #pragma once
 
 #include <cstddef>
@@ -79,6 +80,10 @@ class CDxdImage {
   explicit CDxdImage(const DxdImageLayout& layout);
   // Reads an image file; a missing, short, unreadable or damaged file gives the empty image.
   explicit CDxdImage(std::u16string_view path);
+  // Reads a file that holds an image followed by other bytes (the description cache's stamp): the
+  // image part, as far as its header's total size, is checked as an image file is, and the bytes
+  // after it go to `trailer`. On any failure the result is the empty image and `trailer` is empty.
+  static CDxdImage ReadWithTrailer(std::u16string_view path, std::vector<std::uint8_t>& trailer);
 
   // Takes the bytes of an image and keeps them only when every size, offset, index, run and
   // string in them is consistent; otherwise the result is the empty image.
@@ -113,11 +118,11 @@ class CDxdImage {
 
   // Stamps the cache key and the magic "CDXD" into the header (not into the empty image).
   void Stamp(std::uint32_t cacheKey);
-  // Stamps the image, then writes the file.
-  bool Save(std::u16string_view path, std::uint32_t cacheKey);
-  // Writes the image to `path`; an existing file keeps its last-write time. True when every byte
-  // was written.
-  bool WriteImageFile(std::u16string_view path) const;
+  // Stamps the image, then writes the file (the image, then `trailer`).
+  bool Save(std::u16string_view path, std::uint32_t cacheKey, std::span<const std::uint8_t> trailer = {});
+  // Writes the image and `trailer` after it to `path`; an existing file keeps its last-write time.
+  // True when every byte was written.
+  bool WriteImageFile(std::u16string_view path, std::span<const std::uint8_t> trailer = {}) const;
 
  private:
   // Storage whose growth leaves the new bytes as they are: a file read into it overwrites them all.

@@ -1,6 +1,9 @@
 #include "framework/description/dxd/dxd_singleton.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 
 #include "framework/description/dxd/dxd_image.h"
@@ -60,6 +63,130 @@ bool LoadPreConfiguration(CDxdTree& tree, HANDLE printer, const std::u16string& 
   return true;
 }
 
+// What the cache key takes of one file's directory entry (nothing of a missing file).
+struct FileEntry {
+  std::u16string path;
+  bool exists = false;
+  DWORD attributes = 0;
+  DWORD writeTime = 0;  // low 32 bits of the last-write time
+  DWORD size = 0;       // low 32 bits of the size
+
+  bool operator==(const FileEntry&) const = default;
+};
+
+// One directory read per path.
+std::vector<FileEntry> StatFiles(const std::vector<std::u16string>& paths) {
+  std::vector<FileEntry> entries;
+  entries.reserve(paths.size());
+  for (const auto& path : paths) {
+    FileEntry& entry = entries.emplace_back();
+    entry.path = path;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+      entry.exists = true;
+      entry.attributes = data.dwFileAttributes;
+      entry.writeTime = data.ftLastWriteTime.dwLowDateTime;
+      entry.size = data.nFileSizeLow;
+    }
+  }
+  return entries;
+}
+
+DWORD KeyOf(const std::vector<FileEntry>& entries) {
+  CMyHash key;
+  for (const auto& entry : entries) {
+    CMyHash file;
+    if (entry.exists) {
+      file.AddString(NamePart(entry.path));
+      file.AddDword(entry.attributes);
+      file.AddDword(entry.writeTime);
+      file.AddDword(entry.size);
+    }
+    key.AddDword(file.GetValue());
+  }
+  return key.GetValue();
+}
+
+// The stamp the cache file carries after its image: every file the key was made from (the
+// description files in load order, the ".cfg" path, then the included files), each with what the key
+// took of its directory entry. A later process checks these entries with one directory read each
+// instead of reading the description files again to find what they include. Little-endian: the magic
+// "DXST", a 16-bit version, a 16-bit count of set files (description files and the ".cfg" path), a
+// 32-bit count of included files, then per file a 16-bit path length in UTF-16 units, the path, a
+// byte 1 when the file existed (0 otherwise) and the 32-bit attributes, write time and size.
+// A cache file without a stamp, of another version or with a stamp that does not read exactly is
+// stale.
+constexpr char kStampMagic[4] = {'D', 'X', 'S', 'T'};
+constexpr std::uint16_t kStampVersion = 1;
+// Far above what a description set includes; a stamp that claims more is damaged.
+constexpr std::uint32_t kMaxStampFiles = CDxdTree::kMaxFilesPerLoad;
+
+struct CacheStamp {
+  std::vector<FileEntry> setFiles;  // description files, then the ".cfg" path
+  std::vector<FileEntry> included;
+};
+
+void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Empty (a cache file that no later load takes) when a path is too long for its length field.
+std::vector<std::uint8_t> EncodeStamp(const CacheStamp& stamp) {
+  for (const auto* list : {&stamp.setFiles, &stamp.included})
+    for (const auto& entry : *list)
+      if (entry.path.size() > 0xFFFF) return {};
+  std::vector<std::uint8_t> out(std::begin(kStampMagic), std::end(kStampMagic));
+  PutLE(out, kStampVersion, 2);
+  PutLE(out, static_cast<std::uint32_t>(stamp.setFiles.size()), 2);
+  PutLE(out, static_cast<std::uint32_t>(stamp.included.size()), 4);
+  for (const auto* list : {&stamp.setFiles, &stamp.included}) {
+    for (const auto& entry : *list) {
+      PutLE(out, static_cast<std::uint32_t>(entry.path.size()), 2);
+      for (char16_t unit : entry.path) PutLE(out, unit, 2);
+      out.push_back(entry.exists ? 1 : 0);
+      PutLE(out, entry.attributes, 4);
+      PutLE(out, entry.writeTime, 4);
+      PutLE(out, entry.size, 4);
+    }
+  }
+  return out;
+}
+
+// Reads the stamp; false when it is of another version or does not read exactly to its end.
+bool DecodeStamp(std::span<const std::uint8_t> bytes, CacheStamp& stamp) {
+  std::size_t at = 0;
+  const auto take = [&](int size, std::uint32_t& value) {
+    if (bytes.size() - at < static_cast<std::size_t>(size)) return false;
+    value = 0;
+    for (int i = 0; i < size; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+    at += static_cast<std::size_t>(size);
+    return true;
+  };
+  if (bytes.size() < sizeof kStampMagic || !std::equal(std::begin(kStampMagic), std::end(kStampMagic), bytes.begin()))
+    return false;
+  at = sizeof kStampMagic;
+  std::uint32_t version = 0, setCount = 0, includedCount = 0;
+  if (!take(2, version) || version != kStampVersion || !take(2, setCount) || !take(4, includedCount)) return false;
+  if (setCount > kMaxStampFiles || includedCount > kMaxStampFiles) return false;
+  const auto readList = [&](std::uint32_t count, std::vector<FileEntry>& list) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      FileEntry& entry = list.emplace_back();
+      std::uint32_t length = 0, exists = 0;
+      if (!take(2, length) || bytes.size() - at < std::size_t{length} * 2) return false;
+      entry.path.resize(length);
+      for (std::uint32_t unit = 0, value = 0; unit < length; ++unit) {
+        take(2, value);
+        entry.path[unit] = static_cast<char16_t>(value);
+      }
+      if (!take(1, exists) || exists > 1) return false;
+      entry.exists = exists == 1;
+      if (!take(4, entry.attributes) || !take(4, entry.writeTime) || !take(4, entry.size)) return false;
+    }
+    return true;
+  };
+  return readList(setCount, stamp.setFiles) && readList(includedCount, stamp.included) && at == bytes.size();
+}
+
 }  // namespace
 
 CCriticalSection2& Qvpf::DescriptionCacheLock() {
@@ -92,19 +219,7 @@ DWORD CDXDSingleton::ComputeCacheKey(const CDxdFileInfo& files, const std::u16st
   for (int i = 0; i < files.GetFileCount(); ++i) paths.push_back(files.GetFilePath(i));
   paths.push_back(extraPath);
   paths.insert(paths.end(), includedPaths.begin(), includedPaths.end());
-  CMyHash key;
-  for (const auto& path : paths) {
-    CMyHash file;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-      file.AddString(NamePart(path));
-      file.AddDword(data.dwFileAttributes);
-      file.AddDword(data.ftLastWriteTime.dwLowDateTime);
-      file.AddDword(data.nFileSizeLow);
-    }
-    key.AddDword(file.GetValue());
-  }
-  return key.GetValue();
+  return KeyOf(StatFiles(paths));
 }
 
 CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
@@ -122,24 +237,53 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
       config = file;
       break;
     }
-  std::vector<std::u16string> descriptionFiles;
-  for (int i = 0; i < files.GetFileCount(); ++i) descriptionFiles.push_back(files.GetFilePath(i));
-  const std::vector<std::u16string> includedFiles = CDxdTree::ListIncludedFiles(descriptionFiles);
-  DWORD key = KeyWithPreConfiguration(ComputeCacheKey(files, config, includedFiles), printer, config);
+  std::vector<std::u16string> setPaths;
+  for (int i = 0; i < files.GetFileCount(); ++i) setPaths.push_back(files.GetFilePath(i));
+  setPaths.push_back(config);
 
+  // A cache file is taken when its stamp names this set (the same description files and ".cfg" in
+  // the same order), every file it names still has the directory entry it had, and the key made
+  // from those entries is the one in the image. The included files are known from the stamp: an
+  // edit to any of them shows in its entry, and only an edited file can include something new.
   std::unique_ptr<CDeviceDescription_PlugIn> description;
+  DWORD key = 0;
+  std::vector<FileEntry> setEntries;
   for (int i = 0; i < files.GetCacheLocationCount() && !description; ++i) {
     // A location without a folder has no cache file: nothing is read by a bare name.
     const std::u16string cachePath = files.GetCachePath(i);
     if (cachePath.empty()) continue;
-    CDxdImage cached(cachePath);
+    std::vector<std::uint8_t> trailer;
+    CDxdImage cached = CDxdImage::ReadWithTrailer(cachePath, trailer);
     // The empty image stands for a missing or damaged file and never counts as a hit.
-    if (!cached.IsEmpty() && cached.Header().cacheKey == key)
+    CacheStamp stamp;
+    if (cached.IsEmpty() || !DecodeStamp(trailer, stamp) || stamp.setFiles.size() != setPaths.size()) continue;
+    if (!std::equal(setPaths.begin(), setPaths.end(), stamp.setFiles.begin(),
+                    [](const std::u16string& path, const FileEntry& entry) { return path == entry.path; }))
+      continue;
+    if (setEntries.empty()) setEntries = StatFiles(setPaths);
+    if (setEntries != stamp.setFiles) continue;
+    std::vector<std::u16string> includedPaths;
+    for (const auto& entry : stamp.included) includedPaths.push_back(entry.path);
+    std::vector<FileEntry> entries = setEntries;
+    for (auto& entry : StatFiles(includedPaths)) entries.push_back(std::move(entry));
+    if (!std::equal(stamp.included.begin(), stamp.included.end(), entries.begin() + setEntries.size())) continue;
+    key = KeyWithPreConfiguration(KeyOf(entries), printer, config);
+    if (cached.Header().cacheKey == key)
       description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(cached));
   }
 
   if (!description) {
     if (files.GetFileCount() == 0) throw std::invalid_argument(" is not found");
+    // The key is made from the files' entries as they are before they are read, so that an edit
+    // during the parse makes the next process parse again.
+    std::vector<std::u16string> descriptionFiles(setPaths.begin(), setPaths.end() - 1);
+    const std::vector<std::u16string> includedFiles = CDxdTree::ListIncludedFiles(descriptionFiles);
+    CacheStamp stamp;
+    stamp.setFiles = StatFiles(setPaths);
+    stamp.included = StatFiles(includedFiles);
+    std::vector<FileEntry> entries = stamp.setFiles;
+    entries.insert(entries.end(), stamp.included.begin(), stamp.included.end());
+    key = KeyWithPreConfiguration(KeyOf(entries), printer, config);
     // Every file of the description (and what they include) is read within one budget.
     CDxdTree tree;
     tree.ResetLoadBudget();
@@ -148,13 +292,17 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(HANDLE printer) {
     // so it is what its key says, both to the next process, which does not take it from the cache
     // file, and to the setting stores, whose feature-data caches (default options among them) follow
     // the key.
-    if (!LoadPreConfiguration(tree, printer, config)) key = ComputeCacheKey(files, u"", includedFiles);
+    if (!LoadPreConfiguration(tree, printer, config)) {
+      entries[setPaths.size() - 1] = FileEntry{};
+      key = KeyOf(entries);
+    }
     ++parseCount;
     CDxdImage image = Qvpf::PackDxdTree(tree.GetRoot());
+    const std::vector<std::uint8_t> trailer = EncodeStamp(stamp);
     // A cache file that cannot be written only costs the next process a parse.
     for (int i = 0; i < files.GetCacheLocationCount(); ++i) {
       const std::u16string cachePath = files.GetCachePath(i);
-      if (!cachePath.empty() && image.Save(cachePath, key)) break;
+      if (!cachePath.empty() && image.Save(cachePath, key, trailer)) break;
     }
     description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(image));
   }

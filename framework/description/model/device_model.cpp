@@ -40,7 +40,7 @@ HRESULT CDeviceModel::GetOptionKeywordBlock(LPCSTR, LPCSTR, LPCSTR, CDDAttribute
 HRESULT CDeviceModel::SaveSettings(HANDLE, int) { return E_NOTIMPL; }
 void CDeviceModel::LoadSettings(HANDLE, int) {}
 void CDeviceModel::SetPublicDevmode(DEVMODEW*) {}
-void CDeviceModel::SetPrivateDevmode(BYTE*) {}
+void CDeviceModel::SetPrivateDevmode(std::span<BYTE>) {}
 void CDeviceModel::SetPpdHelper(IPrintCoreHelperPS*) {}
 void CDeviceModel::SetGpdHelper(IPrintCoreHelperUni*) {}
 bool CDeviceModel::SaveFavoriteOptions(HANDLE, std::u16string) { return true; }  // nothing to write

@@ -4,6 +4,7 @@
 // implement; the virtual-table order below is fixed.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class CDeviceModel {
   virtual HRESULT SaveSettings(HANDLE printer, int storeKind);
   virtual void LoadSettings(HANDLE printer, int storeKind);
   virtual void SetPublicDevmode(DEVMODEW* devmode);
-  virtual void SetPrivateDevmode(BYTE* privatePart);
+  virtual void SetPrivateDevmode(std::span<BYTE> privatePart);
   virtual void SetPpdHelper(IPrintCoreHelperPS* helper);
   virtual void SetGpdHelper(IPrintCoreHelperUni* helper);
   // False when a value could not be written to the saved-settings entry.

@@ -30,7 +30,8 @@ void CDeviceModelContainer::AddPpdModel(IPrintCoreHelperPS* helper) {
   isGpd_ = false;
 }
 
-void CDeviceModelContainer::AddPlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer) {
+void CDeviceModelContainer::AddPlugInModel(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart,
+                                           HANDLE printer) {
   if (!GetModel(kPlugInModelId) && plugInFactory_) {
     if (CDeviceModel* model = plugInFactory_(description, privatePart, printer)) models_[kPlugInModelId] = model;
   }
@@ -60,7 +61,7 @@ void CDeviceModelContainer::UpdatePublicDevmode(DEVMODEW* devmode) {
   else AddPublicModel(devmode);
 }
 
-void CDeviceModelContainer::UpdatePrivateDevmode(BYTE* privatePart) {
+void CDeviceModelContainer::UpdatePrivateDevmode(std::span<BYTE> privatePart) {
   if (CDeviceModel* model = GetModel(kPlugInModelId)) model->SetPrivateDevmode(privatePart);
 }
 

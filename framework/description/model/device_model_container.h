@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 
 #include "framework/description/model/device_model.h"
 
@@ -18,7 +19,7 @@ class CDeviceModelContainer {
  public:
   // Makes model 0 over the description, the private DEVMODE part and the printer handle; null when
   // it cannot be made.
-  using PlugInModelFactory = std::function<CDeviceModel*(CDeviceDescription_PlugIn*, BYTE*, HANDLE)>;
+  using PlugInModelFactory = std::function<CDeviceModel*(CDeviceDescription_PlugIn*, std::span<BYTE>, HANDLE)>;
 
   CDeviceModelContainer() = default;
   CDeviceModelContainer(const CDeviceModelContainer&) = delete;
@@ -31,7 +32,7 @@ class CDeviceModelContainer {
   virtual void AddGpdModel(IPrintCoreHelperUni* helper);
   virtual void AddPpdModel(IPrintCoreHelperPS* helper);
   // Then hands model 0, new or old, the private part.
-  virtual void AddPlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer);
+  virtual void AddPlugInModel(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart, HANDLE printer);
   virtual void AddPublicModel(DEVMODEW* devmode);
   // The model of the id, or null.
   virtual CDeviceModel* GetModel(int id);
@@ -40,7 +41,7 @@ class CDeviceModelContainer {
   // True when model 1 is the Unidrv model.
   virtual bool IsGpd();
   virtual void UpdatePublicDevmode(DEVMODEW* devmode);
-  virtual void UpdatePrivateDevmode(BYTE* privatePart);
+  virtual void UpdatePrivateDevmode(std::span<BYTE> privatePart);
   virtual void UpdatePpdHelper(IPrintCoreHelperPS* helper);
   virtual void UpdateGpdHelper(IPrintCoreHelperUni* helper);
 

@@ -17,11 +17,13 @@
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/feature_factory.h"
 #include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 namespace {
@@ -138,7 +140,7 @@ void CDeviceModelMgr::SetPpdHelper(IPrintCoreHelperPS* helper) { ppdHelper_ = he
 void CDeviceModelMgr::SetGpdHelper(IPrintCoreHelperUni* helper) { gpdHelper_ = helper; }
 void CDeviceModelMgr::SetDescription(CDeviceDescription_PlugIn* description) { description_ = description; }
 void CDeviceModelMgr::SetPublicDevmode(DEVMODEW* devmode) { publicDevmode_ = devmode; }
-void CDeviceModelMgr::SetPrivateDevmode(BYTE* privatePart) { privatePart_ = privatePart; }
+void CDeviceModelMgr::SetPrivateDevmode(std::span<BYTE> privatePart) { privatePart_ = privatePart; }
 
 void CDeviceModelMgr::Rebind() {
   if (ppdHelper_) models_.UpdatePpdHelper(ppdHelper_);

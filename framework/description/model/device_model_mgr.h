@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,7 +60,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   void SetGpdHelper(IPrintCoreHelperUni* helper) override;
   void SetDescription(CDeviceDescription_PlugIn* description) override;
   void SetPublicDevmode(DEVMODEW* devmode) override;
-  void SetPrivateDevmode(BYTE* privatePart) override;
+  void SetPrivateDevmode(std::span<BYTE> privatePart) override;
   // Builds the model once; later calls only hand the models the current helpers and DEVMODEs.
   HRESULT Initialize(BYTE initMode) override;
   HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override;
@@ -259,7 +260,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   IPrintCoreHelperPS* ppdHelper_ = nullptr;
   IPrintCoreHelperUni* gpdHelper_ = nullptr;
   CDeviceDescription_PlugIn* description_ = nullptr;
-  BYTE* privatePart_ = nullptr;
+  std::span<BYTE> privatePart_;
   CDeviceModelContainer models_;
   std::unordered_map<std::string, CFeature*> registry_;
   std::vector<const char*> featureList_;

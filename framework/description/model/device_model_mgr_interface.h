@@ -8,6 +8,7 @@
 
 #include <list>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ class IDeviceModelMgr {
   virtual void SetGpdHelper(IPrintCoreHelperUni* helper) = 0;
   virtual void SetDescription(CDeviceDescription_PlugIn* description) = 0;
   virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
-  virtual void SetPrivateDevmode(BYTE* privatePart) = 0;
+  // The private part with every byte of it the caller has: no store reads beyond them.
+  virtual void SetPrivateDevmode(std::span<BYTE> privatePart) = 0;
   virtual HRESULT Initialize(BYTE initMode) = 0;
   virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) = 0;
   virtual HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) = 0;

@@ -59,7 +59,8 @@ std::array<BYTE, 4> DwordBytes(DWORD value) {
 
 }  // namespace
 
-CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer)
+CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart,
+                                         HANDLE printer)
     : description_(description) {
   if (!description_) throw std::invalid_argument("CDeviceModel_PlugIn");
   settings_ = std::make_unique<CPrinterDriverSettings>(description_, printer, privatePart);
@@ -68,7 +69,8 @@ CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description,
 
 CDeviceModel_PlugIn::~CDeviceModel_PlugIn() = default;
 
-CDeviceModel* MakePlugInDeviceModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer) {
+CDeviceModel* MakePlugInDeviceModel(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart,
+                                    HANDLE printer) {
   try {
     return new CDeviceModel_PlugIn(description, privatePart, printer);
   } catch (const std::invalid_argument&) {
@@ -230,7 +232,7 @@ HRESULT CDeviceModel_PlugIn::SaveSettings(HANDLE printer, int storeKind) {
 
 void CDeviceModel_PlugIn::LoadSettings(HANDLE printer, int storeKind) { settings_->LoadSettings(printer, storeKind); }
 
-void CDeviceModel_PlugIn::SetPrivateDevmode(BYTE* privatePart) { settings_->AttachPrivatePart(privatePart); }
+void CDeviceModel_PlugIn::SetPrivateDevmode(std::span<BYTE> privatePart) { settings_->AttachPrivatePart(privatePart); }
 
 int CDeviceModel_PlugIn::GetFeatureStoreState(int storeIndex, const std::string& feature) {
   return settings_->GetFeatureState(storeIndex, feature.c_str());

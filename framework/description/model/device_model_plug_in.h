@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 #include "framework/description/dxd/data_cache.h"
@@ -22,9 +23,9 @@ namespace Qvpf {
 
 class CDeviceModel_PlugIn : public CDeviceModel {
  public:
-  // Throws std::invalid_argument("CDeviceModel_PlugIn") without a description. `privatePart` and
-  // `printer` may be null.
-  CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer);
+  // Throws std::invalid_argument("CDeviceModel_PlugIn") without a description. `privatePart` may be
+  // empty and `printer` null.
+  CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart, HANDLE printer);
   ~CDeviceModel_PlugIn() override;
 
   // Every top-level "*Feature:" node, in description order.
@@ -68,7 +69,7 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   // stores did.
   HRESULT SaveSettings(HANDLE printer, int storeKind) override;
   void LoadSettings(HANDLE printer, int storeKind) override;
-  void SetPrivateDevmode(BYTE* privatePart) override;
+  void SetPrivateDevmode(std::span<BYTE> privatePart) override;
 
   HRESULT EnumDeviceFonts(LPCSTR** names, DWORD* count) override;
   HRESULT GetDeviceFontAttribute(LPCSTR font, LPCSTR attribute, DWORD* type, BYTE** data, DWORD* size) override;
@@ -172,6 +173,7 @@ class CDeviceModel_PlugIn : public CDeviceModel {
 };
 
 // Makes model 0 for a device model manager; null when it cannot be made.
-CDeviceModel* MakePlugInDeviceModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer);
+CDeviceModel* MakePlugInDeviceModel(CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart,
+                                    HANDLE printer);
 
 }  // namespace Qvpf

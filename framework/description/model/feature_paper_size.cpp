@@ -1,7 +1,9 @@
 #include "framework/description/model/feature_paper_size.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,9 +49,19 @@ bool OptionText(CDeviceModelMgr* manager, const char* feature, const char* optio
 bool ReadLong(const char* text, LONG& out) {
   if (!text) return false;
   char* end = nullptr;
+  errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (end == text) return false;
+  if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
   out = static_cast<LONG>(value);
+  return true;
+}
+
+// A custom size in the description's unit as thousandths of a millimetre (times 100), worked out
+// where it cannot overflow: false for a value whose product does not fit.
+bool ScaleCustomSize(LONG value, LONG& out) {
+  const std::int64_t scaled = std::int64_t{value} * 100;
+  if (scaled < INT32_MIN || scaled > INT32_MAX) return false;
+  out = static_cast<LONG>(scaled);
   return true;
 }
 
@@ -81,9 +93,8 @@ bool GetCustomSizeLimits(CDeviceModelMgr* manager, CustomSizeLimits& limits) {
     std::vector<std::string> values;
     LONG value = 0;
     if (manager->GetFeatureAttributeValues(read.feature, read.keyword, values) != S_OK || values.empty() ||
-        !ReadLong(values.front().c_str(), value))
+        !ReadLong(values.front().c_str(), value) || !ScaleCustomSize(value, *read.out))
       return false;
-    *read.out = value * 100;
   }
   return true;
 }
@@ -499,7 +510,8 @@ HRESULT CFeature_PaperSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, 
       if (manager_->GetOptionFromDevmode(devmode, size, "CustomPageLength", &lengthText) != S_OK ||
           !ReadLong(lengthText, length))
         return E_FAIL;
-      hr = WriteCustomSizeInDevmode(devmode, size, width * 100, length * 100, result);
+      if (!ScaleCustomSize(width, width) || !ScaleCustomSize(length, length)) return E_FAIL;
+      hr = WriteCustomSizeInDevmode(devmode, size, width, length, result);
       break;
     }
     default: return E_FAIL;
@@ -590,17 +602,13 @@ bool CFeature_PaperSize::ReadCustomSizeFromFeatures(LONG& width, LONG& length) {
   LONG w = 0, l = 0;
   if (manager_->GetCurrentOptionValue("CustomPageWidth", &w) != S_OK) return false;
   if (manager_->GetCurrentOptionValue("CustomPageLength", &l) != S_OK) return false;
-  width = w * 100;
-  length = l * 100;
-  return true;
+  return ScaleCustomSize(w, width) && ScaleCustomSize(l, length);
 }
 
 bool CFeature_PaperSize::ReadCustomSizeFromDevmode(LONG& width, LONG& length) {
   LONG l = 0, w = 0;
   if (ReadDmPaperLength(nullptr, 0, l) != S_OK || ReadDmPaperWidth(nullptr, 0, w) != S_OK) return false;
-  length = l * 100;
-  width = w * 100;
-  return true;
+  return ScaleCustomSize(l, length) && ScaleCustomSize(w, width);
 }
 
 bool CFeature_PaperSize::LoadCustomSize() {
@@ -913,6 +921,51 @@ HRESULT CFeature_CustomSize::LoadLimits() {
       1.2 - std::strtod(version.c_str(), nullptr) < 0.0005)
     return LoadLimitsFromDescription();
   return LoadLimitsFromPpd();
+}
+
+bool CFeature_CustomSize::Limits(LONG& minimum, LONG& maximum) {
+  if (LoadLimits() != S_OK) return false;
+  return ReadLong(minText_.c_str(), minimum) && ReadLong(maxText_.c_str(), maximum) && minimum <= maximum;
+}
+
+bool CFeature_CustomSize::IsInRange(LPCSTR option) {
+  LONG value = 0, minimum = 0, maximum = 0;
+  if (!ReadLong(option, value)) return false;
+  // A description without limits holds the size to what its scaled value can carry.
+  if (!Limits(minimum, maximum)) return ScaleCustomSize(value, value);
+  return value >= minimum && value <= maximum;
+}
+
+HRESULT CFeature_CustomSize::WriteCurrentOption(LPCSTR option, DWORD* result) {
+  if (!IsInRange(option)) return E_INVALIDARG;
+  return CFeature_PlugIn::WriteCurrentOption(option, result);
+}
+
+HRESULT CFeature_CustomSize::WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                                  const PRINT_FEATURE_OPTION* pairs, DWORD pairCount, DWORD* written,
+                                                  DWORD* result) {
+  for (DWORD i = 0; pairs && i < pairCount; ++i)
+    if (pairs[i].pszFeature && Is(pairs[i].pszFeature, name_) && !IsInRange(pairs[i].pszOption))
+      return E_INVALIDARG;
+  return CFeature_PlugIn::WriteOptionInDevmode(devmode, size, resolveConflicts, pairs, pairCount, written, result);
+}
+
+HRESULT CFeature_CustomSize::HeldToRange(HRESULT hr, LPCSTR* option) {
+  LONG value = 0, minimum = 0, maximum = 0;
+  if (hr != S_OK || !option || !*option || !ReadLong(*option, value) || !Limits(minimum, maximum)) return hr;
+  if (value >= minimum && value <= maximum) return hr;
+  // A damaged DEVMODE's size is read as the nearest size the description allows.
+  heldText_ = std::to_string(value < minimum ? minimum : maximum);
+  *option = heldText_.c_str();
+  return hr;
+}
+
+HRESULT CFeature_CustomSize::ReadCurrentOption(LPCSTR* option) {
+  return HeldToRange(CFeature_PlugIn::ReadCurrentOption(option), option);
+}
+
+HRESULT CFeature_CustomSize::ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) {
+  return HeldToRange(CFeature_PlugIn::ReadOptionFromDevmode(devmode, size, option), option);
 }
 
 HRESULT CFeature_CustomSize::GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {

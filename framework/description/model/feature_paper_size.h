@@ -202,13 +202,24 @@ class CFeature_CustomSize : public CFeature_PlugIn {
   CFeature_CustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                       const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
+  // A size outside "*MinValue:".."*MaxValue:" is refused (E_INVALIDARG) and nothing is written.
+  HRESULT WriteCurrentOption(LPCSTR option, DWORD* result) override;
+  HRESULT WriteOptionInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                               DWORD pairCount, DWORD* written, DWORD* result) override;
+  // A stored size outside the limits reads as the nearest limit.
+  HRESULT ReadCurrentOption(LPCSTR* option) override;
+  HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;
 
  private:
   HRESULT LoadLimits();
   HRESULT LoadLimitsFromDescription();
   HRESULT LoadLimitsFromPpd();
+  bool Limits(LONG& minimum, LONG& maximum);
+  bool IsInRange(LPCSTR option);
+  HRESULT HeldToRange(HRESULT hr, LPCSTR* option);
   std::string minText_;
   std::string maxText_;
+  std::string heldText_;
 };
 
 }  // namespace Qvpf

@@ -61,8 +61,7 @@ std::unique_ptr<COpenedPrinter> COpenedPrinter::Open(HANDLE printer, IUnknown* h
   manager.SetPrinterHandle(printer);
   const bool holdsPublicPart = devmode.size() >= qv::kDevmodeMinPublicSize;
   manager.SetPublicDevmode(holdsPublicPart ? reinterpret_cast<DEVMODEW*>(devmode.data()) : nullptr);
-  std::span<BYTE> privatePart = GetPrivateDevmodeBlock(devmode, coreKind);
-  manager.SetPrivateDevmode(privatePart.empty() ? nullptr : privatePart.data());
+  manager.SetPrivateDevmode(GetPrivateDevmodeBlock(devmode, coreKind));
   if (manager.Initialize(initMode) != S_OK)
     throw Error(Failure::kNotInitialised, "the device model did not initialise");
   return opened;

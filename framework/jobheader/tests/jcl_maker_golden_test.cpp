@@ -102,7 +102,10 @@ class JclMakerGoldenTest : public test::ModelStateTest {
                          {"StapleInMenu", "Staple1"},
                          {"1Staple", "P_TL_L_TL"},
                          {"2Staple", "P_L_L_T"},
-                         {"PunchHoleInMenu", "2Hole"}};
+                         {"PunchHoleInMenu", "2Hole"},
+                         // Kept in the plug-in's private DEVMODE part, which the core's default
+                         // DEVMODE here lacks (no plug-in fills it): set as a job would carry it.
+                         {"LeafsavePrint", "Off"}};
     ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly Report"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
     ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));

@@ -124,6 +124,30 @@ CDdmAdpt_DMDriverVersion::CDdmAdpt_DMDriverVersion(CDeviceModelMgr* manager)
 CDdmAdpt_SpecVersion::CDdmAdpt_SpecVersion(CDeviceModelMgr* manager)
     : CDdmPublicFields(manager, kDdmTypeInteger, kSpecVersionRows) {}
 
+namespace {
+
+// False when the device's "Resolution" options give their dots per inch ("*DdmMap:") and none is
+// `dpi`; a device quality (a negative DMRES_ value) and a device that lists none are not checked.
+bool DeviceOffersResolution(CDeviceModelMgr* manager, int dpi) {
+  if (dpi <= 0 || !manager) return true;
+  std::vector<std::string> options;
+  if (manager->GetOptionNames("Resolution", options, 0) != S_OK) return true;
+  bool listed = false;
+  for (const std::string& option : options) {
+    std::vector<std::string> values;
+    if (manager->GetOptionAttributeValues("Resolution", option, "*DdmMap:", values) != S_OK) continue;
+    for (const std::string& value : values) {
+      int number = 0;
+      if (!TryParseNumberA(value.c_str(), &number)) continue;
+      if (number == dpi) return true;
+      listed = true;
+    }
+  }
+  return !listed;
+}
+
+}  // namespace
+
 CDdmAdpt_PrintQuality::CDdmAdpt_PrintQuality(CDeviceModelMgr* manager) : CDdmAdapter(manager, kDdmTypePickOne) {}
 
 void CDdmAdpt_PrintQuality::GetIds(std::vector<WORD>& ids) { ids.push_back(0xE); }
@@ -142,6 +166,7 @@ HRESULT CDdmAdpt_PrintQuality::SetValue(DEVMODEW* devmode, DWORD size, WORD id, 
   if (id != 0xE) return E_FAIL;
   BYTE* quality = DdmDevmodeField(Manager(), devmode, size, offsetof(DEVMODEW, dmPrintQuality), 2);
   if (!quality) return E_FAIL;
+  if (!DeviceOffersResolution(Manager(), static_cast<SHORT>(value >> 16))) return E_FAIL;
   StoreShort(quality, value >> 16);
   return S_OK;
 }

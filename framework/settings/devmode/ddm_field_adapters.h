@@ -65,7 +65,8 @@ class CDdmAdpt_SpecVersion : public CDdmPublicFields {
   explicit CDdmAdpt_SpecVersion(CDeviceModelMgr* manager);
 };
 
-// 0xE: dmPrintQuality x 65536 + dmYResolution; a write stores only the high half in dmPrintQuality.
+// 0xE: dmPrintQuality x 65536 + dmYResolution; a write stores only the high half in dmPrintQuality,
+// and refuses dots per inch that none of the device's "Resolution" options maps to.
 class CDdmAdpt_PrintQuality : public CDdmAdapter {
  public:
   explicit CDdmAdpt_PrintQuality(CDeviceModelMgr* manager);

@@ -114,6 +114,7 @@ const BYTE* CDevmodeHandler::AcceptDefault(DWORD read) {
   if (size <= kPrivatePartHeaderSize || size > read) return nullptr;
   if (Dword(bytes, 4) != kPrivatePartSignature) return nullptr;
   if (!IsSameDriverVersion(Dword(bytes, 8), GetDriverVersionDword())) return nullptr;
+  if (const std::optional<DWORD> described = DescribedPartSize(); described && *described != size) return nullptr;
   defaultCached_ = true;
   return defaultCache_.data();
 }
@@ -150,8 +151,7 @@ const BYTE* CDevmodeHandler::FindStoredDefault() {
   return ReadDefaultFromFile();
 }
 
-DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
-  if (const BYTE* part = FindStoredDefault()) return qv::LoadLE<DWORD>(part);
+std::optional<DWORD> CDevmodeHandler::DescribedPartSize() {
   DWORD features = 0;
   if (featureBytesSize_) {
     features = featureBytesSize_();
@@ -161,8 +161,16 @@ DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
       sizeStore_->Init(description, printer_, "OEMDM_MUST", nullptr, nullptr, false);
     }
     features = sizeStore_->GetDataSize();
+  } else {
+    return std::nullopt;
   }
-  return features > 0xFFFFFFFF - kPrivatePartHeaderSize ? 0 : features + kPrivatePartHeaderSize;
+  if (features > 0xFFFFFFFF - kPrivatePartHeaderSize) return DWORD{0};
+  return features + kPrivatePartHeaderSize;
+}
+
+DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
+  if (const BYTE* part = FindStoredDefault()) return qv::LoadLE<DWORD>(part);
+  return DescribedPartSize().value_or(kPrivatePartHeaderSize);
 }
 
 bool CDevmodeHandler::WriteHeader(std::span<BYTE> part) {
@@ -753,7 +761,10 @@ HRESULT CDevmodeHandler::ApplyDevmodeEmulation(OEMDMPARAM* param) {
   if (!dmeTable_.IsLoaded() || !dmeTable_.HasSection()) return S_OK;
   CDeviceDescription_PlugIn* description = Description();
   if (!description) return E_FAIL;
-  Qvpf::CDeviceModel_PlugIn model(description, static_cast<BYTE*>(param->pOEMDMOut), printer_);
+  const std::span<BYTE> outPart = param->pOEMDMOut
+                                      ? std::span<BYTE>(static_cast<BYTE*>(param->pOEMDMOut), param->cbBufSize)
+                                      : std::span<BYTE>();
+  Qvpf::CDeviceModel_PlugIn model(description, outPart, printer_);
   model.LoadSettings(printer_, 0);
 
   LPCSTR current = nullptr;

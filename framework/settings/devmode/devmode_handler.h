@@ -126,8 +126,12 @@ class CDevmodeHandler {
   // The first usable stored default: the cache, printer data, then the ".dxdm" file.
   const BYTE* FindStoredDefault();
   // Accepts `read` bytes in the cache as a default: more than 28 bytes, a size field above 28 and
-  // within the bytes read, and this driver version. Sets the cache flag when accepted.
+  // within the bytes read, this driver version and, when the description can be read, the size of
+  // the part it describes (a default stored for a description of another size would leave its
+  // features unreadable; refused, a default is built anew). Sets the cache flag when accepted.
   const BYTE* AcceptDefault(DWORD read);
+  // The size of the part the description gives (its feature bytes + 28); none without a description.
+  std::optional<DWORD> DescribedPartSize();
   CDeviceDescription_PlugIn* Description();
   // The accessor bound to this call's DEVMODEs (made on first use).
   Qvpf::CDMLiteAccess* Accessor(DEVMODEW* publicDevmode, BYTE* part, IPrintCoreHelper* core);

@@ -14,10 +14,12 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/attribute_cache_singleton.h"
+#include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/printers.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 
@@ -293,7 +295,12 @@ bool CPreservation::ReleasePackageFeatures() {
 }
 
 bool CPreservation::AttachData(BYTE* data, DWORD length) {
-  if (!data || length < dataSize_) return false;
+  if (!data || length < dataSize_) {
+    // The block attached before is the caller's old one: it is not read again.
+    data_ = nullptr;
+    dataLength_ = 0;
+    return false;
+  }
   data_ = data;
   dataLength_ = length;
   return true;
@@ -404,7 +411,8 @@ bool CPreservation::FillEntry(const DxdNodeHandle& node, const FeatureStoreEntry
 }
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& value) {
-  contextValues_[name] = value;
+  // The doc-property file name comes from a DEVMODE: only a file of the temporary folder is used.
+  contextValues_[name] = name == kDocPropFileName ? CheckedDocPropFilePath(value, "the settings") : value;
 }
 
 bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& value) const {
@@ -551,7 +559,19 @@ bool CPreservation::LoadFeatureValue(int medium, const std::string& feature, CFe
   if (loadStatus_ != kLoadStatusDefault) loadStatus_ = kLoadStatusMedium;
   // A default from the description is plain text; only a stored value is scrambled.
   if (value->IsEncrypted() && !fetchedDefault_) text = UnscrambleSettingValue(text);
-  if (ApplyText(nullptr, value, text.c_str()) == S_OK) value->SetState(loadStatus_);
+  if (ApplyText(nullptr, value, text.c_str()) == S_OK) {
+    value->SetState(loadStatus_);
+  } else if (!fetchedDefault_) {
+    // A damaged stored value is not kept silently: it is logged, and the default takes its place. It
+    // is no problem of a save, which may be the one that repairs it.
+    const std::u16string line =
+        u"qv: the stored value of " + qv::Utf8ToUtf16(feature) + u" is damaged; its default is used";
+    OutputDebugStringW(line.c_str());
+    std::u16string fallback;
+    if (ReadDefaultValue(qv::Utf8ToUtf16(feature), fallback) &&
+        ApplyText(nullptr, value, WideToUtf8(fallback).c_str()) == S_OK)
+      value->SetState(loadStatus_);
+  }
   return true;
 }
 

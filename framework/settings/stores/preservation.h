@@ -93,7 +93,8 @@ class CPreservation : public ISettingStore {
   virtual bool ReleasePackageFeatures();
   DWORD GetDataSize() override { return dataSize_; }
   virtual DWORD GetPackageDataSize() { return packageDataSize_; }
-  // False, and nothing kept, for no block or one smaller than the data size.
+  // False, and no block kept (not even the one attached before), for no block or one smaller than
+  // the data size.
   bool AttachData(BYTE* data, DWORD length) override;
   HRESULT SetOptionText(BYTE* data, LPCSTR feature, LPCSTR text) override;
   HRESULT GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* text) override;

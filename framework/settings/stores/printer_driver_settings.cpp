@@ -1,5 +1,6 @@
 #include "framework/settings/stores/printer_driver_settings.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <string>
@@ -7,7 +8,6 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
-#include "framework/settings/stores/private_devmode_part.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/preservation.h"
 #include "framework/settings/stores/preservation_devmode.h"
@@ -16,6 +16,7 @@
 #include "framework/settings/stores/preservation_temp.h"
 #include "framework/settings/stores/preservation_user_driver_settings.h"
 #include "framework/settings/stores/preservation_user_info.h"
+#include "framework/settings/stores/private_devmode_part.h"
 #include "platform/base/byte_order.h"
 
 namespace Qvpf {
@@ -121,7 +122,7 @@ int CPrinterDriverSettings::LoadMedium(int storeKind, int storeIndex) {
 }
 
 CPrinterDriverSettings::CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer,
-                                               BYTE* privatePart) {
+                                               std::span<BYTE> privatePart) {
   // The stores are made in the order the TEMPORARY store first, then the DEVMODE, OEMDM,
   // PRINTERDATA and user-information stores, then the two device-option stores.
   // Without a description there is nothing a store could hold: the slots stay empty.
@@ -174,15 +175,22 @@ ISettingStore* CPrinterDriverSettings::Store(int index) const {
   return index >= 0 && index < kStoreCount ? stores_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-void CPrinterDriverSettings::AttachPrivatePart(BYTE* privatePart) {
-  if (!privatePart) return;
+void CPrinterDriverSettings::AttachPrivatePart(std::span<BYTE> privatePart) {
   ISettingStore* store = Store(kDevmodeStore);
   if (!store) return;
-  // The part's own size field bounds what the DEVMODE store may touch.
-  const DWORD partSize = qv::LoadLE<DWORD>(privatePart);
+  // The part's own size word bounds it only within the bytes the caller has: a word that claims
+  // more than are there is not believed.
   const DWORD dataSize = store->GetDataSize();
-  if (partSize < kFeatureBytesOffset || partSize - kFeatureBytesOffset < dataSize) return;
-  BYTE* data = buffers_[kDevmodeStore].Attach(privatePart + kFeatureBytesOffset, dataSize);
+  const std::size_t held = privatePart.size() < sizeof(DWORD)
+                               ? 0
+                               : std::min<std::size_t>(qv::LoadLE<DWORD>(privatePart.data()), privatePart.size());
+  if (held < kFeatureBytesOffset || held - kFeatureBytesOffset < dataSize) {
+    // No part, or one too small: the store holds none rather than the part it had before.
+    buffers_[kDevmodeStore].Release();
+    store->AttachData(nullptr, 0);
+    return;
+  }
+  BYTE* data = buffers_[kDevmodeStore].Attach(privatePart.data() + kFeatureBytesOffset, dataSize);
   store->AttachData(data, dataSize);
 }
 

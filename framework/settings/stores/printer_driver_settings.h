@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/settings/stores/setting_store.h"
@@ -61,14 +62,15 @@ class CPrinterDriverSettings {
   // The feature bytes of a private part start after its header, state bytes and reserved word.
   static constexpr DWORD kFeatureBytesOffset = 28;
 
-  // `privatePart` may be null.
-  CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, BYTE* privatePart);
+  // `privatePart` (every byte of the part the caller has) may be empty.
+  CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, std::span<BYTE> privatePart);
   CPrinterDriverSettings(const CPrinterDriverSettings&) = delete;
   CPrinterDriverSettings& operator=(const CPrinterDriverSettings&) = delete;
   virtual ~CPrinterDriverSettings();
 
-  // Points the DEVMODE store at the feature bytes of the part; nothing for a null part.
-  virtual void AttachPrivatePart(BYTE* privatePart);
+  // Points the DEVMODE store at the feature bytes of the part, when the part's size word and the
+  // bytes the span holds both cover them; otherwise the store holds no part at all.
+  virtual void AttachPrivatePart(std::span<BYTE> privatePart);
   // The feature's value text decoded from hexadecimal into `buffer`; E_OUTOFMEMORY with the needed
   // size in `size` when the buffer is too small.
   virtual HRESULT GetFeatureData(LPCSTR feature, void* buffer, DWORD* size);

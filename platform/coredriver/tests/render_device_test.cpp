@@ -32,7 +32,8 @@ constexpr char16_t kPluginPath[] = u"C:\\Windows\\System32\\spool\\drivers\\W32X
 class RenderDeviceTest : public qv::test::MachineTest {
  protected:
   // Installs the sample driver with `plugin` (a host file, or none) as its rendering plug-in, more
-  // lines for the INI's [OEMFiles], and the GPD's paper sizes replaced when `paperGpi` is given.
+  // lines for the INI's [OEMFiles], and, when `paperGpi` is given, the GPD's paper sizes replaced by it
+  // and a 300 x 150 dpi resolution added.
   void InstallWith(const fs::path& plugin, const std::string& iniValue = "fakerender.dll",
                    const std::string& moreIni = "", const std::string& paperGpi = "") {
     fs::path folder = Root() / "driver-source";
@@ -42,8 +43,23 @@ class RenderDeviceTest : public qv::test::MachineTest {
       if (entry.path().filename() != "qvrender.dll") fs::copy_file(entry.path(), folder / entry.path().filename());
     if (!plugin.empty()) fs::copy_file(plugin, folder / "fakerender.dll");
     std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\n" << moreIni << "OEMDriverFile1=" << iniValue << "\n";
-    if (!paperGpi.empty()) std::ofstream(folder / "qvsample_paper.gpi", std::ios::trunc) << paperGpi;
+    if (!paperGpi.empty()) {
+      std::ofstream(folder / "qvsample_paper.gpi", std::ios::trunc) << paperGpi;
+      AddUnevenResolution(folder / "qvsample.gpd");
+    }
     ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, qv::spooler::CoreKind::Unidrv}), ERROR_SUCCESS);
+  }
+  // A resolution option of unequal dots across and down beside the sample's, so that a DEVMODE can
+  // ask for it: the core takes only resolutions its description has.
+  static void AddUnevenResolution(const fs::path& gpd) {
+    std::ifstream in(gpd, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string anchor = "*Name: \"Resolution\"\n    *DefaultOption: Option1\n";
+    const std::size_t at = text.find(anchor);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + anchor.size(), "    *Option: Uneven\n    {\n        *Name: \"300 x 150 dpi\"\n"
+                                    "        *DPI: PAIR(300, 150)\n    }\n");
+    std::ofstream(gpd, std::ios::binary | std::ios::trunc) << text;
   }
   // Installs the fake plug-in and keeps it loaded, so that its record outlives the host's use.
   void InstallFake(const std::string& moreIni = "", const std::string& paperGpi = "") {

@@ -254,7 +254,7 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
   } bad[] = {
       {0, 0, 0, 1, ERROR_INVALID_PARAMETER}, {100, 0, 0, 1, ERROR_INVALID_PARAMETER},
       {5, 4, 0, 1, ERROR_INVALID_PARAMETER}, {5, 0, 0, 3, ERROR_INVALID_LEVEL},
-      {5, 0, 3, 1, ERROR_NOT_SUPPORTED},
+      {5, 0, 1, 1, ERROR_NOT_SUPPORTED},     {5, 0, 0, 0, ERROR_INVALID_LEVEL},
   };
   for (const auto& c : bad) {
     JOB_INFO_1W change{};
@@ -264,6 +264,46 @@ TEST_F(JobsTest, SetJobChangesPriorityPositionAndDocument) {
     EXPECT_EQ(GetLastError(), c.error) << c.priority << " " << c.position;
   }
   EXPECT_EQ(qv::spooler::FindJob(ids[0])->priority, DEF_PRIORITY);
+}
+
+TEST_F(JobsTest, JobControlDeletesAJobWithItsSpoolFile) {
+  machine().SetKnob(qv::knob::kUser, "alice");
+  auto finished = [&] {
+    const DWORD id = Start(printer_, u"Done");
+    EXPECT_TRUE(Write(printer_, "bytes"));
+    EXPECT_TRUE(EndDocPrinter(printer_));
+    return id;
+  };
+  auto gone = [](DWORD id) {
+    return !qv::spooler::FindJob(id) && !std::filesystem::exists(qv::spooler::SpoolFilePath(id));
+  };
+  for (DWORD command : {JOB_CONTROL_DELETE, JOB_CONTROL_CANCEL}) {
+    const DWORD id = finished();
+    ASSERT_TRUE(std::filesystem::exists(qv::spooler::SpoolFilePath(id)));
+    EXPECT_TRUE(SetJobW(printer_, id, 0, nullptr, command)) << GetLastError();
+    EXPECT_TRUE(gone(id)) << command;
+    EXPECT_FALSE(SetJobW(printer_, id, 0, nullptr, command));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+
+  // A job still being spooled is marked and goes when its writer ends it.
+  const DWORD spooling = Start(printer_, u"Spooling");
+  ASSERT_NE(spooling, 0u);
+  EXPECT_TRUE(SetJobW(printer_, spooling, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+  EXPECT_EQ(qv::spooler::FindJob(spooling)->status, JOB_STATUS_SPOOLING | JOB_STATUS_DELETING);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  EXPECT_TRUE(gone(spooling));
+
+  // Another user's job needs a handle that administers the printer.
+  const DWORD alices = finished();
+  machine().SetKnob(qv::knob::kUser, "bob");
+  EXPECT_FALSE(SetJobW(printer_, alices, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(qv::spooler::FindJob(alices));
+  HANDLE admin = Open(u"QV Printer", PRINTER_ALL_ACCESS);
+  EXPECT_TRUE(SetJobW(admin, alices, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+  EXPECT_TRUE(gone(alices));
+  ClosePrinter(admin);
 }
 
 TEST(WriteFaultKnob, NamesOneWriteAndOptionallyItsByteCount) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class COemPDEVBase {
 
   const BYTE* GetPrivateDevmodeCopy() const { return privateCopy_.empty() ? nullptr : privateCopy_.data(); }
   DWORD GetPrivateDevmodeCopySize() const { return static_cast<DWORD>(privateCopy_.size()); }
+  // The copy as the model reads it; it keeps its size while the PDEV lives.
+  std::span<BYTE> PrivateDevmodeCopy() { return privateCopy_; }
   DocumentInfoUni* GetDocumentInfo() const { return documentInfo_.get(); }
   // Inside a document, takes the older object's document information, private-DEVMODE copy,
   // constraint handler, job state and job-made-by-document-event flag, and reloads the model with

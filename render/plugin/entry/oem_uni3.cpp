@@ -57,7 +57,7 @@ void LogPartSettings(DWORD bit, const char* label, HANDLE printer, CDeviceDescri
   if (!description || !IsValidPrivateDevmode(printer, bytes)) return;
   std::vector<BYTE> copy(bytes, bytes + qv::LoadLE<DWORD>(bytes));
   try {
-    CDeviceModel_PlugIn model(description, copy.data(), printer);
+    CDeviceModel_PlugIn model(description, copy, printer);
     LogPrivateDump(&model);
   } catch (const std::invalid_argument&) {
   }
@@ -144,7 +144,7 @@ HRESULT COemUni3::DevModeUnguarded(DWORD mode, OEMDMPARAM* param) {
       if (!description_) description_ = Description(param->hPrinter);
       CDeviceModelMgrDdm model;
       model.SetPrinterHandle(param->hPrinter);
-      model.SetPrivateDevmode(nullptr);
+      model.SetPrivateDevmode({});
       model.SetPublicDevmode(nullptr);
       model.SetGpdHelper(coreHelper_);
       model.SetDescription(description_);
@@ -202,7 +202,7 @@ bool COemUni3::SetUpPdev(COemPDEVUni& pdev, const DEVOBJ& devobj) {
   pdev.SetPrivateDevmodeCopy(static_cast<const BYTE*>(devobj.pOEMDM));
   CDeviceModelMgrDdm* model = pdev.EnsureDeviceModel();
   model->SetPublicDevmode(devobj.pPublicDM);
-  model->SetPrivateDevmode(const_cast<BYTE*>(pdev.GetPrivateDevmodeCopy()));
+  model->SetPrivateDevmode(pdev.PrivateDevmodeCopy());
   model->SetDescription(pdev.description);
   // The core's features of this PDEV are those of its DEVMODE, not the core's own defaults.
   model->SetGpdHelper(pdev.BindCoreHelper(coreHelper_, devobj.pPublicDM));
@@ -228,7 +228,8 @@ HRESULT COemUni3::EnablePdevUnguarded(PDEVOBJ devobj, LPWSTR printerName, ULONG 
   if (!devobj || !devOem) return E_FAIL;
   auto pdev = std::unique_ptr<COemPDEVUni>(new (std::nothrow) COemPDEVUni(JobBlockServices()));
   if (!pdev) return E_FAIL;
-  SetUpPdev(*pdev, *devobj);
+  // Without its settings (a description that does not load) the job would carry none of them.
+  if (!SetUpPdev(*pdev, *devobj)) return E_FAIL;
   CDeviceModelMgrDdm* model = pdev->GetDeviceModel();
   LogEntry(kLogUniEnablePdev, "<COemUni3::EnablePDEV> in", devobj->pPublicDM, model);
 

@@ -93,7 +93,7 @@ int CButton::OpenActionDialog(const std::string& dialogLayout) {
   IDialogOpener* opener = context ? context->DialogOpener() : nullptr;
   if (!opener) return 0;
   return opener->OpenActionDialog(context, GetDataMgr(),
-                                  {dialogLayout, GetDlgWindow(), GetCtrlWindow(), GetFeatureName()});
+                                  {dialogLayout, GetDlgWindow(), GetCtrlWindow(), GetFeatureName(), {}});
 }
 
 int CButton::ResetToDefault() {

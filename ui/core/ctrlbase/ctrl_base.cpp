@@ -385,7 +385,7 @@ int CCtrlBase::OpenDialog(const std::string& dialogLayout) {
   IDialogOpener* opener = context_ ? context_->DialogOpener() : nullptr;
   if (!opener) return 0;
   try {
-    return opener->OpenActionDialog(context_, dataMgr_, {dialogLayout, dialog_, ctrlWindow_, {}});
+    return opener->OpenActionDialog(context_, dataMgr_, {dialogLayout, dialog_, ctrlWindow_, {}, {}});
   } catch (const std::invalid_argument&) {
     return 0;
   }

@@ -42,7 +42,7 @@ void CDataMgr::SetPublicDevmode(DEVMODEW* devmode) {
   if (CDeviceModelMgr* manager = GetModelMgr()) manager->SetPublicDevmode(devmode);
 }
 
-void CDataMgr::SetPrivateDevmode(BYTE* privatePart) {
+void CDataMgr::SetPrivateDevmode(std::span<BYTE> privatePart) {
   if (CDeviceModelMgr* manager = GetModelMgr()) manager->SetPrivateDevmode(privatePart);
 }
 

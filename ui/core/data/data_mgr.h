@@ -27,6 +27,7 @@
 
 #include <list>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ class IDataMgr_UI : public IDataMgr {
   virtual void SetGpdHelper(IPrintCoreHelperUni* helper) = 0;
   virtual void SetDescription(CDeviceDescription_PlugIn* description) = 0;
   virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
-  virtual void SetPrivateDevmode(BYTE* privatePart) = 0;
+  virtual void SetPrivateDevmode(std::span<BYTE> privatePart) = 0;
 
   // Values.
   virtual HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) = 0;
@@ -199,7 +200,7 @@ class CDataMgr : public IDataMgr_UI {
   void SetGpdHelper(IPrintCoreHelperUni* helper) override;
   void SetDescription(CDeviceDescription_PlugIn* description) override;
   void SetPublicDevmode(DEVMODEW* devmode) override;
-  void SetPrivateDevmode(BYTE* privatePart) override;
+  void SetPrivateDevmode(std::span<BYTE> privatePart) override;
 
   HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override;
   HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& value) override;

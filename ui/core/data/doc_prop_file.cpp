@@ -7,6 +7,7 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/qv_file.h"
+#include "framework/settings/stores/doc_prop_path.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/find_file.h"
 #include "platform/kernel/system_folders.h"
@@ -112,6 +113,11 @@ bool CDocPropFile::ReadRegisteredFiles(std::map<std::u16string, Owner>& files) {
     names.emplace_back(name, length);
   }
   for (const auto& name : names) {
+    // Only files this plug-in made can be listed: any other entry leaves the list, its file untouched.
+    if (!IsOwnTempFilePath(name, kTempFilePrefix)) {
+      UnregisterTempFile(name);
+      continue;
+    }
     if (!PathExists(name)) {
       UnregisterTempFile(name);
       continue;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/devcaps/dev_caps_cache.h"
@@ -51,6 +52,12 @@ WORD DevCapsIndexOfName(const std::string& name) {
   for (const auto& row : kIndexNames)
     if (name == row.name) return row.index;
   return 0;
+}
+
+std::vector<std::string> DevCapsNames() {
+  std::vector<std::string> names;
+  for (const auto& row : kIndexNames) names.emplace_back(row.name);
+  return names;
 }
 
 bool CDevCaps::GetEntryName(WORD index, std::u16string& name) const {
@@ -113,7 +120,7 @@ void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
   std::u16string name;
   if (!cache_ || !GetEntryName(index, name)) return;
   if (!AnswersInOutput()) output = nullptr;
-  const DWORD size = GetDataSize(index, count);
+  const auto size = static_cast<DWORD>(GetDataSize(index, count));
   if (output && size == 0) return;
   // A count-only question of a list answer stores no data: it must not look fresh to the question
   // with a buffer that follows.
@@ -123,7 +130,7 @@ void CDevCaps::WriteShortEntry(WORD index, const void* output, DWORD count) {
 
 bool CDevCaps::WriteLongEntry(WORD index, const void* output, DWORD count, int mode) {
   if (!AnswersInOutput()) output = nullptr;
-  const DWORD size = GetDataSize(index, count);
+  const auto size = static_cast<DWORD>(GetDataSize(index, count));
   std::u16string name;
   if ((output && size == 0) || !cache_ || !GetEntryName(index, name)) return false;
   name += kLongSuffix;
@@ -149,6 +156,16 @@ bool CDevCaps::Refresh(WORD index, int mode, bool changedOnly) {
 bool CDevCaps::FeatureIsOn(const char* feature) const {
   std::string option;
   return model_ && model_->GetCurrentOption(feature, option) == S_OK && option == "On";
+}
+
+std::optional<std::uint64_t> CDevCaps::DescriptionOptionCount(const char* feature) const {
+  CDeviceDescription_PlugIn* description = model_ ? model_->GetDescription() : nullptr;
+  DxdNodeHandle node;
+  std::vector<DxdNodeHandle> options;
+  if (!description || description->FindNodeByValue(nullptr, &node, "*Feature:", feature) != S_OK ||
+      description->EnumNodes(&node, "*Option:", options) != S_OK)
+    return std::nullopt;
+  return options.size();
 }
 
 bool CDevCaps::IsChanged(WORD, int) { return FeatureIsOn("CapsOtherChanged"); }
@@ -189,7 +206,8 @@ bool CDevCap_ColorDevice::Compute(WORD, void*, DWORD, DWORD* result) {
 bool CDevCap_ColorDevice::ReadLongEntry(WORD index, void*, DWORD, DWORD* result, int phase) {
   if (!UsesShortEntries(phase)) return false;
   DWORD size = 0;
-  return cache_->ReadPrinterEntry(DevCapsEntryName(index) + kLongSuffix, nullptr, [](DWORD) { return 0u; }, size,
+  return cache_->ReadPrinterEntry(DevCapsEntryName(index) + kLongSuffix, nullptr,
+                                 [](DWORD) { return std::optional<std::uint64_t>(0); }, size,
                                   *result);
 }
 

@@ -7,7 +7,10 @@
 // otherwise the model's answer, which is written as a short entry.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -42,6 +45,11 @@ inline constexpr HRESULT kDevCapsListStatus = static_cast<HRESULT>(0x0004DC01);
 std::u16string DevCapsEntryName(WORD index);
 // The index of a "DC_..." name; 0 when unknown.
 WORD DevCapsIndexOfName(const std::string& name);
+// Every "DC_..." name DevCapsIndexOfName knows, in index order.
+std::vector<std::string> DevCapsNames();
+
+// The most entries any list answer of the model holds: its items are numbered by WORDs.
+inline constexpr std::uint64_t kMaxListEntries = 0xFFFF;
 
 class CDevCaps {
  public:
@@ -58,7 +66,11 @@ class CDevCaps {
   virtual bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) = 0;
   virtual bool ComputeAndStore(WORD, void*, DWORD, DWORD*, int) { return false; }
   virtual bool GetEntryName(WORD index, std::u16string& name) const;
-  virtual DWORD GetDataSize(WORD, DWORD) const { return 0; }
+  // Worked out in 64 bits: a stored count may be any 32-bit number.
+  virtual std::uint64_t GetDataSize(WORD, DWORD) const { return 0; }
+  // The most entries the model can give for `index`; a stored count above it cannot be true. Known
+  // without asking the model, so that a stored answer still needs no model set up.
+  virtual std::uint64_t MaxCount(WORD) const { return 0xFFFFFFFFu; }
   virtual bool ReadShortEntry(WORD index, void* output, DWORD oldValue, DWORD* result);
   virtual bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase);
   virtual void WriteShortEntry(WORD index, const void* output, DWORD count);
@@ -78,8 +90,15 @@ class CDevCaps {
   // The current option of a feature as the model reads it from its DEVMODE; false when unreadable.
   bool ReadOption(const char* feature, std::string& option) const;
   bool FeatureIsOn(const char* feature) const;
-  // The "Data" bytes a stored entry of `count` entries must hold to be used.
-  DWORD StoredDataSize(WORD index, DWORD count) const { return AnswersInOutput() ? GetDataSize(index, count) : 0; }
+  // How many options the plug-in's description gives `feature`: known once the model has its
+  // description, before anything is built. nullopt without a description or such a feature.
+  std::optional<std::uint64_t> DescriptionOptionCount(const char* feature) const;
+  // The "Data" bytes a stored entry of `count` entries must hold to be used; nullopt for a count the
+  // model cannot have.
+  std::optional<std::uint64_t> StoredDataSize(WORD index, DWORD count) const {
+    if (count > MaxCount(index)) return std::nullopt;
+    return AnswersInOutput() ? GetDataSize(index, count) : 0;
+  }
   void* StoredOutput(void* output) const { return AnswersInOutput() ? output : nullptr; }
   // Compute, then store as a long entry in `mode` (the single-value classes).
   bool ComputeAndStoreValue(WORD index, void* output, DWORD oldValue, DWORD* result, int mode);

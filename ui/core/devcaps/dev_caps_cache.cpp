@@ -62,6 +62,15 @@ bool ReadFormsTime(FILETIME& time, bool& inPast) {
   return true;
 }
 
+// Whether a stored count can be true and its "Data" holds exactly the bytes it asks for; `expected`
+// is then that size. The size is worked out in 64 bits, so no count wraps to the size of absent data.
+bool IsSoundEntry(const CDevCapsCache::DataSizeFor& dataSize, DWORD result, DWORD stored, DWORD& expected) {
+  const std::optional<std::uint64_t> size = dataSize(result);
+  if (!size || *size != stored) return false;
+  expected = stored;
+  return true;
+}
+
 }  // namespace
 
 CDevCapsCache::CDevCapsCache(HANDLE printer, bool stamp) : printer_(printer), stamp_(stamp) {
@@ -102,11 +111,11 @@ bool CDevCapsCache::ReadUserEntry(const std::u16string& name, BYTE* buffer, cons
   if (!key.QueryDwordValue(kResult, result)) return false;
   // The count is only good with its data: an application sizes the buffer of its next question
   // from it, and that question may be answered from the model.
-  const DWORD expected = dataSize(result);
   DWORD stored = 0;
   const bool hasData = key.QueryBinaryValue(kData, nullptr, stored);
   if (!hasData) stored = 0;
-  if (stored != expected) return false;
+  DWORD expected = 0;
+  if (!IsSoundEntry(dataSize, result, stored, expected)) return false;
   if (buffer) {
     if (!hasData) return false;
     if (expected) {
@@ -134,10 +143,10 @@ bool CDevCapsCache::ReadPrinterEntry(const std::u16string& name, BYTE* buffer, c
   DWORD result = 0;
   if (!GetPrinterDataDword(printer_, path, kResult, &result)) return false;
   // As for the user's entries: a count whose data disagrees with it is not used either.
-  const DWORD expected = dataSize(result);
   DWORD stored = 0;
   GetPrinterDataBinary(printer_, path, kData, &stored, nullptr);
-  if (stored != expected) return false;
+  DWORD expected = 0;
+  if (!IsSoundEntry(dataSize, result, stored, expected)) return false;
   if (buffer) {
     if (expected) {
       std::vector<BYTE> bytes(expected);

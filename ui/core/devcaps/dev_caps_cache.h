@@ -14,7 +14,9 @@
 // key of the printer exists. Every failure answers false and changes nothing else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -31,8 +33,9 @@ class CDevCapsCache {
   // `size` is the number of "Data" bytes to write; `data` null writes "Result" only.
   virtual bool WriteUserEntry(const std::u16string& name, const BYTE* data, DWORD size, DWORD value, bool stamp);
   // The byte count "Data" must have for a stored "Result": the host gives no buffer size, so only
-  // data of exactly the size the count asks for is copied to the caller.
-  using DataSizeFor = std::function<DWORD(DWORD result)>;
+  // data of exactly the size the count asks for is copied to the caller. nullopt for a count that
+  // cannot be true: the entry is then not used, and the answer comes from the model.
+  using DataSizeFor = std::function<std::optional<std::uint64_t>(DWORD result)>;
   // With a buffer, "Data" is copied only when its stored size is exactly `dataSize`("Result"); an
   // entry whose data has another size counts as missing. `size` receives the copied size.
   virtual bool ReadUserEntry(const std::u16string& name, BYTE* buffer, const DataSizeFor& dataSize, DWORD& size,

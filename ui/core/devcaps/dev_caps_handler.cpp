@@ -180,7 +180,7 @@ CDevCaps_HandlerForDevice::CDevCaps_HandlerForDevice(CDeviceModelMgr* model, boo
     model_ = ownModel_.get();
     const auto offset = PrivatePartOffset(devmode_.data(), devmode_.size(), postScript);
     ownModel_->SetPrinterHandle(model->GetPrinterHandle());
-    ownModel_->SetPrivateDevmode(offset ? devmode_.data() + *offset : nullptr);
+    ownModel_->SetPrivateDevmode(offset ? std::span<BYTE>(devmode_).subspan(*offset) : std::span<BYTE>());
     ownModel_->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
     if (postScript) ownModel_->SetPpdHelper(model->GetPpdHelper());
     else ownModel_->SetGpdHelper(model->GetGpdHelper());

@@ -54,11 +54,11 @@ bool FirstValue(CDeviceModelMgr* model, const char* feature, const std::string& 
 
 // ---- papers ----
 
-DWORD CDevCap_PaperCaps::GetDataSize(WORD index, DWORD count) const {
+std::uint64_t CDevCap_PaperCaps::GetDataSize(WORD index, DWORD count) const {
   switch (index) {
-    case kDcPapers: return 2 * count;
-    case kDcPaperSize: return 8 * count;
-    case kDcPaperNames: return 128 * count;
+    case kDcPapers: return std::uint64_t{2} * count;
+    case kDcPaperSize: return std::uint64_t{8} * count;
+    case kDcPaperNames: return std::uint64_t{128} * count;
     default: return 0;
   }
 }
@@ -265,9 +265,9 @@ bool CDevCap_xxxExtentCaps::ComputeAndStore(WORD index, void* output, DWORD oldV
 
 // ---- bins ----
 
-DWORD CDevCap_InputBinCaps::GetDataSize(WORD index, DWORD count) const {
-  if (index == kDcBins) return 2 * count;
-  if (index == kDcBinNames) return 2 * kBinNameChars * count;
+std::uint64_t CDevCap_InputBinCaps::GetDataSize(WORD index, DWORD count) const {
+  if (index == kDcBins) return std::uint64_t{2} * count;
+  if (index == kDcBinNames) return std::uint64_t{2} * kBinNameChars * count;
   return 0;
 }
 
@@ -394,6 +394,10 @@ bool CDevCap_InputBinCaps::ComputeAndStore(WORD index, void* output, DWORD oldVa
 
 // ---- resolutions ----
 
+std::uint64_t CDevCap_EnumResolutions::MaxCount(WORD) const {
+  return std::min(DescriptionOptionCount("Resolution").value_or(kMaxListEntries), kMaxListEntries);
+}
+
 bool CDevCap_EnumResolutions::LoadList() {
   if (!resolutions_.empty()) return true;
   std::vector<std::string> names;
@@ -433,7 +437,7 @@ bool CDevCap_EnumResolutions::ReadLongEntry(WORD index, void* output, DWORD, DWO
   DWORD size = 0;
   return cache_->ReadPrinterEntry(
       DevCapsEntryName(index) + u"_LONGTIME", static_cast<BYTE*>(output),
-      [&](DWORD count) { return GetDataSize(index, count); }, size, *result);
+      [&](DWORD count) { return StoredDataSize(index, count); }, size, *result);
 }
 
 bool CDevCap_EnumResolutions::Refresh(WORD index, int, bool) {

@@ -41,7 +41,8 @@ class CDevCap_PaperCaps : public CDevCaps {
   }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
-  DWORD GetDataSize(WORD index, DWORD count) const override;
+  std::uint64_t GetDataSize(WORD index, DWORD count) const override;
+  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool IsChanged(WORD index, int mode) override;
 
@@ -92,7 +93,7 @@ class CDevCap_xxxExtentCaps : public CDevCaps {
   bool IsCapability(WORD index) const override { return index == kDcMinExtent || index == kDcMaxExtent; }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
-  DWORD GetDataSize(WORD, DWORD) const override { return 4; }
+  std::uint64_t GetDataSize(WORD, DWORD) const override { return 4; }
   bool AnswersInOutput() const override { return false; }
   bool IsChanged(WORD, int) override { return FeatureIsOn("CapsExtentChanged"); }
   bool LoadList();
@@ -111,7 +112,8 @@ class CDevCap_InputBinCaps : public CDevCaps {
   bool IsCapability(WORD index) const override { return index == kDcBins || index == kDcBinNames; }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
-  DWORD GetDataSize(WORD index, DWORD count) const override;
+  std::uint64_t GetDataSize(WORD index, DWORD count) const override;
+  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
   bool IsChanged(WORD, int) override { return FeatureIsOn("CapsInputBinsChanged"); }
   bool LoadList();
   void FillOutput(WORD index, void* output) const;
@@ -130,7 +132,9 @@ class CDevCap_EnumResolutions : public CDevCaps {
       : CDevCaps(model, cache, kDevCapsListStatus) {}
   bool IsCapability(WORD index) const override { return index == kDcEnumResolutions; }
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
-  DWORD GetDataSize(WORD, DWORD count) const override { return 8 * count; }
+  std::uint64_t GetDataSize(WORD, DWORD count) const override { return std::uint64_t{8} * count; }
+  // One resolution at most per option of the description's "Resolution".
+  std::uint64_t MaxCount(WORD) const override;
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool Refresh(WORD index, int mode, bool changedOnly) override;
   bool LoadList();

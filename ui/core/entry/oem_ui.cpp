@@ -115,7 +115,12 @@ void IOemUI::EnsureDescription(HANDLE printer) {
   }
 }
 
-HRESULT IOemUI::SetupModel(BYTE* privateDevmode) {
+std::span<BYTE> IOemUI::HostPrivatePart(HANDLE printer, void* part) {
+  if (!part || !EnsureDevmodeHandler(printer)) return {};
+  return {static_cast<BYTE*>(part), devmodeHandler_->GetPrivateDevmodeSize()};
+}
+
+HRESULT IOemUI::SetupModel(std::span<BYTE> privateDevmode) {
   if (!description_) return E_FAIL;
   manager_.SetPrivateDevmode(privateDevmode);
   manager_.SetDescription(description_);
@@ -149,7 +154,8 @@ bool IOemUI::EnsureDevmodeHandler(HANDLE printer) {
   return devmodeHandler_ != nullptr;
 }
 
-void IOemUI::TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line) {
+void IOemUI::TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode,
+                          const char* line) {
   EnsureDescription(printer);
   std::unique_ptr<CDeviceModel_PlugIn> model;
   try {
@@ -180,7 +186,7 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       if (handler.CopyDefaultDevmode(param, true) == S_OK) return S_OK;
       EnsureDescription(param->hPrinter);
       manager_.SetPrinterHandle(param->hPrinter);
-      SetupModel(nullptr);
+      SetupModel({});
       manager_.LoadSettings(param->hPrinter, 0, false, false);
       return handler.BuildDefaultDevmode(param, &manager_);
     }
@@ -189,9 +195,12 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
         // The input part is dumped only where it lies inside the input DEVMODE's driver extra.
         BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
         const auto* publicIn = reinterpret_cast<const BYTE*>(param->pPublicDMIn);
-        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize &&
-                            in < publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra;
-        TraceDevmode(param->hPrinter, inside ? in : nullptr, param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
+        const BYTE* extraEnd =
+            publicIn ? publicIn + param->pPublicDMIn->dmSize + param->pPublicDMIn->dmDriverExtra : nullptr;
+        const bool inside = in && publicIn && in >= publicIn + param->pPublicDMIn->dmSize && in < extraEnd;
+        TraceDevmode(param->hPrinter,
+                     inside ? std::span<BYTE>(in, static_cast<std::size_t>(extraEnd - in)) : std::span<BYTE>(),
+                     param->pPublicDMIn, "<IOemUI::DevMode OEMDM_CONVERT> in");
       }
       return handler.ConvertDevmode(param);
     default: {  // OEMDM_MERGE
@@ -200,7 +209,7 @@ HRESULT IOemUI::DevMode(DWORD mode, OEMDMPARAM* param) {
       if (const DEVMODEW* out = param->pPublicDMOut)
         manager_.SetRequestedPaperSize(out->dmPaperSize, static_cast<int>(out->dmFields & DM_PAPERSIZE));
       if (IsLogOn(kLogUiDevModeMerge))
-        TraceDevmode(param->hPrinter, static_cast<BYTE*>(param->pOEMDMOut), param->pPublicDMOut,
+        TraceDevmode(param->hPrinter, HostPrivatePart(param->hPrinter, param->pOEMDMOut), param->pPublicDMOut,
                      "<IOemUI::DevMode OEMDM_MERGE> out");
       return hr;
     }
@@ -267,7 +276,7 @@ HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     EnsureDescription(params->hPrinter);
     manager_.SetPublicDevmode(params->pPublicDM);
     manager_.SetPrinterHandle(params->hPrinter);
-    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+    if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow)
                        CDocumentPropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
     UpgradePerUserKeyFlags(params->hPrinter);
@@ -295,7 +304,7 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     EnsureDescription(params->hPrinter);
     if (coreUI_) dataMgr_.SetCoreUI(coreUI_, params->poemuiobj);
     manager_.SetPrinterHandle(params->hPrinter);
-    if (SetupModel(static_cast<BYTE*>(params->pOEMDM)) == S_OK && BuildDataManager())
+    if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow) CDevicePropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
     UpgradePerUserKeyFlags(params->hPrinter);
   }
@@ -305,13 +314,13 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
 
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, DEVMODEW*, PVOID) { return E_NOTIMPL; }
 
-HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode) {
+HRESULT IOemUI::PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode) {
   if (printer) {
     EnsureDescription(printer);
     manager_.SetPrinterHandle(printer);
   }
   if (publicDevmode) manager_.SetPublicDevmode(publicDevmode);
-  return SetupModel(privateDevmode);
+  return SetupModel(HostPrivatePart(printer, privateDevmode));
 }
 
 HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capability, PVOID output,
@@ -322,7 +331,7 @@ HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE printer, LPWSTR, WORD capab
   const HRESULT status = devCaps_->GetStatus(capability);
   if (status == E_NOTIMPL) return E_NOTIMPL;
   if (devCaps_->Query(0, capability, output, oldValue, result)) return status;
-  if (PrepareModelForQuery(printer, publicDevmode, static_cast<BYTE*>(privateDevmode)) != S_OK) return E_NOTIMPL;
+  if (PrepareModelForQuery(printer, publicDevmode, privateDevmode) != S_OK) return E_NOTIMPL;
   manager_.LoadSettings(printer, 0, false, false);
   return devCaps_->Query(1, capability, output, oldValue, result) ? status : E_NOTIMPL;
 }
@@ -384,7 +393,9 @@ void IOemUI::InitializePrinter(HANDLE printer) {
   }
   EnsureDescription(printer);
   manager_.SetPrinterHandle(printer);
-  SetupModel(const_cast<BYTE*>(storedDefault));
+  // The stored default lies in the handler's buffer of the largest default part.
+  SetupModel(storedDefault ? std::span<BYTE>(const_cast<BYTE*>(storedDefault), kPrivatePartMaxDefaultSize)
+                           : std::span<BYTE>());
   manager_.LoadSettings(printer, 7, false, false);
   manager_.SaveSettings(printer, 7);
   if (!pscript_ && BuildDataManager()) {
@@ -416,7 +427,7 @@ HRESULT IOemUI::QueryJobAttributes(HANDLE printer, DEVMODEW* devmode, DWORD, LPB
   EnsureDescription(printer);
   manager_.SetPrinterHandle(printer);
   manager_.SetPublicDevmode(devmode);
-  SetupModel(nullptr);
+  SetupModel({});
   BuildDataManager();
   if (!dataMgr_.IsSettingsLoaded()) dataMgr_.LoadSettings(printer, 4, true, false);
   std::string collate;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/com_unknown.h"
@@ -89,17 +90,19 @@ class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI
   virtual ~IOemUI();
 
   void EnsureDescription(HANDLE printer);
-  HRESULT SetupModel(BYTE* privateDevmode);
+  HRESULT SetupModel(std::span<BYTE> privateDevmode);
+  // A part a host hands the plug-in, as a buffer of the size the plug-in asked for; empty for none.
+  std::span<BYTE> HostPrivatePart(HANDLE printer, void* part);
   bool BuildDataManager();
   bool EnsureDevmodeHandler(HANDLE printer);
-  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, BYTE* privateDevmode);
+  HRESULT PrepareModelForQuery(HANDLE printer, DEVMODEW* publicDevmode, void* privateDevmode);
   // PRINTER_EVENT_INITIALIZE on the opened printer; throws what the description's load throws.
   void InitializePrinter(HANDLE printer);
   // Recomputes the printer's stored capability answers (printer initialisation and upgrade).
   void RefreshDeviceCaps(HANDLE printer);
   // The trace of CONVERT (input) and MERGE (output) when the support log asks for it: the line, the
   // public DEVMODE's dumps and the settings of a temporary plug-in model over the private part.
-  void TraceDevmode(HANDLE printer, BYTE* privatePart, const DEVMODEW* publicDevmode, const char* line);
+  void TraceDevmode(HANDLE printer, std::span<BYTE> privatePart, const DEVMODEW* publicDevmode, const char* line);
   // The sheet object's Dispatch, no exception let out.
   HRESULT DispatchToSheet(PROPSHEETUI_INFO* info, LPARAM lParam);
 

@@ -738,7 +738,7 @@ void CDspTreeTab::SetTabSubclass(std::unique_ptr<CTreeTabSubClass> subclass) {
 
 int CDspTreeTab::OpenDialog(const std::string& dialog, HWND owner) {
   try {
-    return PagesDialogOpener().OpenActionDialog(context_, dataMgr_, {dialog, owner, nullptr, {}});
+    return PagesDialogOpener().OpenActionDialog(context_, dataMgr_, {dialog, owner, nullptr, {}, {}});
   } catch (const std::invalid_argument&) {
     return 0;  // a dialog the layout does not have opens nothing
   }

@@ -104,7 +104,7 @@ TEST_F(DataMgrTest, EveryForwardingOperationReachesTheComponentSetLast) {
       {[&](CDataMgr& d) { d.SetGpdHelper(nullptr); return ""; }, "", {"B.SetGpdHelper"}},
       {[&](CDataMgr& d) { d.SetDescription(nullptr); return ""; }, "", {"B.SetDescription"}},
       {[&](CDataMgr& d) { d.SetPublicDevmode(nullptr); return ""; }, "", {"B.SetPublicDevmode"}},
-      {[&](CDataMgr& d) { d.SetPrivateDevmode(nullptr); return ""; }, "", {"B.SetPrivateDevmode"}},
+      {[&](CDataMgr& d) { d.SetPrivateDevmode({}); return ""; }, "", {"B.SetPrivateDevmode"}},
       {[&](CDataMgr& d) { return Hr(d.GetFeatureData("F", nullptr, 0)); }, "hr 11", {"B.GetFeatureData"}},
       {[&](CDataMgr& d) { return Hr(d.GetCurrentOptionW("F", wide)); }, "hr 11", {"B.GetCurrentOptionW"}},
       {[&](CDataMgr& d) { return Hr(d.GetCurrentOptionValue("F", &number)); }, "hr 11", {"B.GetCurrentOptionValue"}},

@@ -147,11 +147,11 @@ TEST_F(DocPropFileTest, OnlyStaleFilesOfGoneOwnersAreDeleted) {
     bool sameInstance;
     bool kept;
   } cases[] = {
-      {u"live_old.tmp", 30, true, true, true},
-      {u"gone_young.tmp", 4.5, false, true, true},
-      {u"gone_old.tmp", 5.5, false, true, false},
-      {u"live_other_instance_old.tmp", 6, true, false, false},
-      {u"gone_written_later.tmp", -2, false, true, true},
+      {u"qv1.tmp", 30, true, true, true},
+      {u"qv2.tmp", 4.5, false, true, true},
+      {u"qv3.tmp", 5.5, false, true, false},
+      {u"qv4.tmp", 6, true, false, false},
+      {u"qv5.tmp", -2, false, true, true},
   };
   for (const Case& c : cases) {
     const std::u16string path = MakeFile(c.name, c.daysAgo);
@@ -173,10 +173,10 @@ TEST_F(DocPropFileTest, ValuesOfOtherShapesAreSkippedAndMissingFilesLeaveTheList
   // A name too long for a path comes first: the values after it are still read.
   const std::u16string tooLong = std::u16string(kTemp) + std::u16string(300, u'n');
   Register(tooLong, 0, 0);
-  const std::u16string shortValue = MakeFile(u"short.tmp", 30);
-  const std::u16string textValue = MakeFile(u"text.tmp", 30);
-  const std::u16string missing = std::u16string(kTemp) + u"missing.tmp";
-  const std::u16string stale = MakeFile(u"stale.tmp", 30);
+  const std::u16string shortValue = MakeFile(u"qvA.tmp", 30);
+  const std::u16string textValue = MakeFile(u"qvB.tmp", 30);
+  const std::u16string missing = std::u16string(kTemp) + u"qvC.tmp";
+  const std::u16string stale = MakeFile(u"qvD.tmp", 30);
   const BYTE four[4] = {1, 2, 3, 4};
   WriteListValue(shortValue, REG_BINARY, four, 4);
   WriteListValue(textValue, REG_SZ, u"12345678", 18);

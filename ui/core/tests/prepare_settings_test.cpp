@@ -179,7 +179,10 @@ TEST_F(PrepareSettingsTest, OnlyAOneCharacterSingleByteDecimalSeparatorIsStored)
 }
 
 TEST_F(PrepareSettingsTest, StaleDocumentPropertyFilesGoWhenTheFirstPageOpens) {
-  const std::u16string path = u"C:\\qvstale.tmp";
+  // Only files of the temporary folder named as the plug-in names its own are removed.
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  machine().SetKnob("env.TMP", "C:\\Temp");
+  const std::u16string path = u"C:\\Temp\\qv1A.tmp";
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const FILETIME old{0, 0x01000000};

@@ -53,7 +53,7 @@ class CRecordingModelMgr : public CDeviceModelMgr, public CTagged {
   void SetGpdHelper(IPrintCoreHelperUni*) override { Log("SetGpdHelper"); }
   void SetDescription(CDeviceDescription_PlugIn*) override { Log("SetDescription"); }
   void SetPublicDevmode(DEVMODEW*) override { Log("SetPublicDevmode"); }
-  void SetPrivateDevmode(BYTE*) override { Log("SetPrivateDevmode"); }
+  void SetPrivateDevmode(std::span<BYTE>) override { Log("SetPrivateDevmode"); }
   HRESULT GetFeatureData(const std::string&, void*, DWORD) override { return Hr("GetFeatureData"); }
   HRESULT GetCurrentOptionW(const std::string&, std::u16string&) override { return Hr("GetCurrentOptionW"); }
   HRESULT GetCurrentOptionValue(const std::string&, LONG*) override { return Hr("GetCurrentOptionValue"); }

@@ -1,7 +1,8 @@
 // A description load that the cache file answers, as every process after the first makes it: the
 // printer's driver information, the cache key over the set's files, the included files found by
-// reading every text file of the set with the tokenizer, and the packed image read from the cache.
-// The include scan alone is measured beside it, so that its share of the load shows.
+// checking the files its stamp names, and the packed image read from the cache. Beside it: the parse
+// and pack of the same set, as a process without a usable cache file makes it, and the include scan
+// that such a process makes to key its cache file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "framework/description/dxd/dxd_file_info.h"
+#include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/dxd_tree.h"
 #include "platform/machine/machine.h"
@@ -70,6 +72,21 @@ void BM_CacheHitLoad(benchmark::State& state) {
   if (!sample.OnlyCacheHits()) state.SkipWithError("a load parsed the description instead of reading the cache");
 }
 BENCHMARK(BM_CacheHitLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseAndPack(benchmark::State& state) {
+  SamplePrinter sample;
+  if (!sample.Printer()) {
+    state.SkipWithError("the sample printer could not be installed");
+    return;
+  }
+  const CDxdFileInfo files(sample.Printer());
+  for (auto _ : state) {
+    CDxdTree tree;
+    for (int i = 0; i < files.GetFileCount(); ++i) tree.LoadFile(files.GetFilePath(i));
+    benchmark::DoNotOptimize(Qvpf::PackDxdTree(tree.GetRoot()).NodeCount());
+  }
+}
+BENCHMARK(BM_ParseAndPack)->Unit(benchmark::kMicrosecond);
 
 void BM_IncludeScan(benchmark::State& state) {
   SamplePrinter sample;

@@ -24,18 +24,17 @@
 #include <cups/ppd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/bench/counted_heap.h"
 #include "framework/description/dxd/bench/generated_description.h"
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
@@ -44,49 +43,6 @@
 
 // libcups marks its PPD functions deprecated; they are the parser being compared with.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
-// ---------------------------------------------------------------------------------------------
-// Heap use of this process through operator new: the bytes live now and the most seen since the
-// last reset. Each block carries its size in front of it.
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (!block) return nullptr;
-  *reinterpret_cast<std::size_t*>(block) = size;
-  const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
-  return block + kHeader;
-}
-
-void CountedFree(void* p) {
-  if (!p) return;
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  g_live.fetch_sub(*reinterpret_cast<std::size_t*>(block), std::memory_order_relaxed);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -171,10 +127,7 @@ class Fixture {
   // The heap's peak during `step` above what was live before it, in bytes.
   template <typename Step>
   static std::size_t PeakOf(Step step) {
-    const std::size_t before = g_live.load();
-    g_peak.store(before);
-    step();
-    return g_peak.load() - before;
+    return qv::bench::HeapPeakOf(step);
   }
 
  private:

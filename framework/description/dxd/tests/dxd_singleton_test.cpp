@@ -119,8 +119,10 @@ TEST_F(DxdSingletonTest, FirstLoadParsesAndWritesCacheThenLaterLoadsReadIt) {
   const DWORD key = Load()->GetCacheKey();
   EXPECT_EQ(Load()->GetFolder(), kDriverFolder);
 
-  const CDxdImage cached(DriverFile(u"QV Test Driver.dxdc"));
+  std::vector<std::uint8_t> stamp;
+  const CDxdImage cached = CDxdImage::ReadWithTrailer(DriverFile(u"QV Test Driver.dxdc"), stamp);
   ASSERT_FALSE(cached.IsEmpty());
+  EXPECT_FALSE(stamp.empty());
   EXPECT_EQ(std::string(cached.Header().magic, 4), "CDXD");
   EXPECT_EQ(cached.Header().cacheKey, key);
 
@@ -181,6 +183,85 @@ TEST_F(DxdSingletonTest, EditingAnIncludedFileAtAnyDepthParsesAgain) {
   }
 }
 
+// The stamp after the image: magic, version, set-file count, included-file count, then per file its
+// path (16-bit length, UTF-16 units), an existence byte and three 32-bit words. The offset of the
+// entry `index` (set files first).
+std::size_t StampEntryOffset(const std::vector<std::uint8_t>& stamp, std::size_t index) {
+  std::size_t at = 12;
+  for (std::size_t i = 0; i < index; ++i) at += 2 + 2 * qv::test::Le16(stamp, at) + 13;
+  return at;
+}
+
+class DxdSingletonIncludeTest : public DxdSingletonTest {
+ protected:
+  void SetUp() override {
+    DxdSingletonTest::SetUp();
+    const std::string main = "*Feature: Duplex\n{\n*Option: Off\n}\n*INCLUDE: outer.inc\n";
+    WriteMachineFile(DriverFile(u"qvtest.dxd"), std::vector<std::uint8_t>(main.begin(), main.end()));
+    const std::string outer = "*Feature: Duplex\n{\n*Option: Outer\n}\n";
+    WriteMachineFile(DriverFile(u"outer.inc"), std::vector<std::uint8_t>(outer.begin(), outer.end()));
+  }
+  static constexpr std::size_t kSetFiles = 3;  // qvtest.dxd, qvtest.dxdt and the ".cfg"
+};
+
+TEST_F(DxdSingletonIncludeTest, ACacheHitReadsNoDescriptionFile) {
+  const std::vector<std::string> options{"Off", "Outer", "On"};
+  EXPECT_EQ(DuplexOptions(), options);
+  ResetDescriptionCacheForTest();
+  const unsigned parses = DescriptionParseCount();
+  // Held open without sharing, the included file cannot be read: the stamp alone must serve.
+  HANDLE held = CreateFileW(DriverFile(u"outer.inc").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(DuplexOptions(), options);
+  EXPECT_EQ(DescriptionParseCount(), parses);
+  CloseHandle(held);
+}
+
+TEST_F(DxdSingletonIncludeTest, ACacheFileWhoseStampIsMissingDamagedOrLyingIsStale) {
+  Load();
+  const std::u16string cache = DriverFile(u"QV Test Driver.dxdc");
+  const std::vector<std::uint8_t> good = ReadMachineFile(cache);
+  std::vector<std::uint8_t> stamp;
+  const CDxdImage image = CDxdImage::ReadWithTrailer(cache, stamp);
+  ASSERT_FALSE(image.IsEmpty());
+  const std::size_t imageSize = good.size() - stamp.size();
+  ASSERT_EQ(qv::test::Le32(stamp, 8), 1u) << "one included file";
+  const std::size_t included = StampEntryOffset(stamp, kSetFiles);
+  const std::size_t includedWords = included + 2 + 2 * qv::test::Le16(stamp, included) + 1;
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;  // on the stamp
+  } cases[] = {
+      {"no stamp (a cache file of the earlier format)", [](auto& b) { b.clear(); }},
+      {"another stamp version", [](auto& b) { qv::test::PutLe16(b, 4, 2); }},
+      {"cut short", [](auto& b) { b.pop_back(); }},
+      {"a byte more", [](auto& b) { b.push_back(0); }},
+      {"the included file left out",
+       [&](auto& b) {
+         b.resize(included);
+         qv::test::PutLe32(b, 8, 0);
+       }},
+      {"the included file's size lies", [&](auto& b) { qv::test::PutLe32(b, includedWords + 8, 1); }},
+      {"the included file's time lies", [&](auto& b) { b[includedWords + 4] ^= 1; }},
+      {"another included file", [&](auto& b) { b[included + 2] ^= 1; }},
+      {"another main file", [&](auto& b) { b[StampEntryOffset(b, 0) + 2] ^= 1; }},
+      {"an included count past the bound", [](auto& b) { qv::test::PutLe32(b, 8, 0x7FFFFFFF); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> damaged = stamp;
+    c.damage(damaged);
+    std::vector<std::uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(imageSize));
+    bytes.insert(bytes.end(), damaged.begin(), damaged.end());
+    WriteMachineFile(cache, bytes);
+    ResetDescriptionCacheForTest();
+    const unsigned parses = DescriptionParseCount();
+    EXPECT_EQ(DuplexOptions(), (std::vector<std::string>{"Off", "Outer", "On"})) << c.name;
+    EXPECT_EQ(DescriptionParseCount(), parses + 1) << c.name;
+    EXPECT_EQ(ReadMachineFile(cache), good) << c.name << ": the cache file is written anew";
+  }
+}
+
 TEST_F(DxdSingletonTest, ThreadsAskingAtOnceGetOneDescription) {
   const unsigned parses = DescriptionParseCount();
   std::vector<CDeviceDescription_PlugIn*> got(6, nullptr);
@@ -227,11 +308,13 @@ TEST_F(DxdSingletonTest, ValidCacheInTempFolderServesWhenDriverFolderOneIsStale)
   const DWORD key = Load()->GetCacheKey();
   ResetDescriptionCacheForTest();
   // The driver folder holds a cache file of another key; the temporary folder a matching one with
-  // different content, which must be the one used.
+  // different content, which must be the one used. Both carry the stamp of the real cache file.
+  std::vector<std::uint8_t> stamp;
+  ASSERT_FALSE(CDxdImage::ReadWithTrailer(DriverFile(u"QV Test Driver.dxdc"), stamp).IsEmpty());
   CDxdImage stale = qv::test::PackText("*Feature: Stale\n");
-  ASSERT_TRUE(stale.Save(DriverFile(u"QV Test Driver.dxdc"), key + 1));
+  ASSERT_TRUE(stale.Save(DriverFile(u"QV Test Driver.dxdc"), key + 1, stamp));
   CDxdImage fresh = qv::test::PackText("*Feature: Duplex\n{\n*Option: FromTemp\n}\n");
-  ASSERT_TRUE(fresh.Save(TempCache(), key));
+  ASSERT_TRUE(fresh.Save(TempCache(), key, stamp));
   const unsigned parses = DescriptionParseCount();
   EXPECT_EQ(DuplexOptions(), std::vector<std::string>{"FromTemp"});
   EXPECT_EQ(DescriptionParseCount(), parses);
@@ -254,7 +337,9 @@ TEST_F(DxdSingletonTest, UnwritableCacheLocationsStillGiveTheDescription) {
   const unsigned parses = DescriptionParseCount();
   Load();
   EXPECT_EQ(DescriptionParseCount(), parses);
-  EXPECT_FALSE(CDxdImage(TempCache()).IsEmpty());
+  std::vector<std::uint8_t> stamp;
+  EXPECT_FALSE(CDxdImage::ReadWithTrailer(TempCache(), stamp).IsEmpty());
+  EXPECT_FALSE(stamp.empty());
 }
 
 TEST_F(DxdSingletonTest, WithoutATemporaryFolderNoCacheFileIsReadOrWrittenThere) {

@@ -22,7 +22,9 @@ class RecordingModel : public CDeviceModel {
  public:
   explicit RecordingModel(std::vector<std::string>* log) : log_(log) {}
   ~RecordingModel() override { log_->push_back("deleted"); }
-  void SetPrivateDevmode(BYTE* part) override { log_->push_back("private " + std::to_string(part ? *part : -1)); }
+  void SetPrivateDevmode(std::span<BYTE> part) override {
+    log_->push_back("private " + std::to_string(part.empty() ? -1 : part[0]));
+  }
 
  private:
   std::vector<std::string>* log_;
@@ -86,18 +88,18 @@ TEST(DeviceModelContainerTest, PlugInModelComesFromTheFactoryAndGetsEachPrivateP
   BYTE part1 = 1, part2 = 2, part3 = 3;
   {
     CDeviceModelContainer container;
-    container.AddPlugInModel(nullptr, &part1, nullptr);
+    container.AddPlugInModel(nullptr, {&part1, 1}, nullptr);
     EXPECT_EQ(container.GetModel(Qvpf::kPlugInModelId), nullptr) << "no factory, no model";
-    container.UpdatePrivateDevmode(&part1);
+    container.UpdatePrivateDevmode({&part1, 1});
     EXPECT_TRUE(log.empty());
 
-    container.SetPlugInModelFactory([&](CDeviceDescription_PlugIn*, BYTE*, HANDLE) -> CDeviceModel* {
+    container.SetPlugInModelFactory([&](CDeviceDescription_PlugIn*, std::span<BYTE>, HANDLE) -> CDeviceModel* {
       ++made;
       return new RecordingModel(&log);
     });
-    container.AddPlugInModel(nullptr, &part1, nullptr);
-    container.AddPlugInModel(nullptr, &part2, nullptr);
-    container.UpdatePrivateDevmode(&part3);
+    container.AddPlugInModel(nullptr, {&part1, 1}, nullptr);
+    container.AddPlugInModel(nullptr, {&part2, 1}, nullptr);
+    container.UpdatePrivateDevmode({&part3, 1});
     EXPECT_EQ(made, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"private 1", "private 2", "private 3"}));
 

@@ -21,6 +21,7 @@
 #include "framework/description/model/dm_lite_access.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/kernel/files.h"
 #include "platform/spooler/drivers.h"
 #include "platform/testing/machine_fixture.h"
 
@@ -198,9 +199,9 @@ class DescriptionModel : public CDeviceModel {
     if (description_->FindNodeByValue(nullptr, &node, "*DeviceFont:", font) != S_OK) return E_FAIL;
     return Text(&node, attribute, type, data, size);
   }
-  void SetPrivateDevmode(BYTE* part) override { privatePart_ = part; }
+  void SetPrivateDevmode(std::span<BYTE> part) override { privatePart_ = part; }
 
-  BYTE* privatePart_ = nullptr;
+  std::span<BYTE> privatePart_;
 
  private:
   static constexpr BYTE kPatternBytes[] = {0x01, 0x0A, 0xFF, 0x00};
@@ -243,7 +244,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     Qvpf::ResetDeviceModelMgrStateForTest();
-    Qvpf::SetPlugInModelFactory([this](CDeviceDescription_PlugIn* description, BYTE*, HANDLE) {
+    Qvpf::SetPlugInModelFactory([this](CDeviceDescription_PlugIn* description, std::span<BYTE>, HANDLE) {
       plugInModel_ = new DescriptionModel(description);
       return plugInModel_;
     });
@@ -277,7 +278,7 @@ class DeviceModelMgrTest : public qv::test::MachineTest {
     else manager->SetPpdHelper(static_cast<IPrintCoreHelperPS*>(helper));
     manager->SetDescription(description ? description : &description_);
     manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-    manager->SetPrivateDevmode(&privatePart_);
+    manager->SetPrivateDevmode({&privatePart_, 1});
     if (initialize) {
       EXPECT_EQ(manager->Initialize(1), S_OK);
     }
@@ -385,7 +386,7 @@ TEST_F(DeviceModelMgrTest, CoreFeaturesNamedRESDLLOrWithPercentAreNeitherListedN
     qv::coredriver::CoreFeature feature;
     feature.name = name;
     feature.defaultOption = "A";
-    feature.options = {{"A", u"A", {}, {}, ""}, {"B", u"B", {}, {}, ""}};
+    feature.options = {{"A", u"A", {}, {}, "", {}}, {"B", u"B", {}, {}, "", {}}};
     description.features.push_back(feature);
   }
   CDeviceModelMgr* manager = Manager(CoreDriver::FromDescription(description, u"Test"));
@@ -533,14 +534,14 @@ TEST_F(DeviceModelMgrTest, SecondInitializeRebindsWithoutRebuilding) {
   qv::StoreLE<SHORT>(other.data() + offsetof(DEVMODEW, dmPaperSize), DMPAPER_A5);
   BYTE otherPart = 7;
   manager->SetPublicDevmode(reinterpret_cast<DEVMODEW*>(other.data()));
-  manager->SetPrivateDevmode(&otherPart);
+  manager->SetPrivateDevmode({&otherPart, 1});
   ASSERT_EQ(manager->Initialize(0), S_OK);
   EXPECT_EQ(manager->GetInitMode(), 0);
   EXPECT_EQ(manager->FindFeature("dmPaperSize"), paperSize);
   EXPECT_EQ(manager->FindFeature("Duplex"), duplex);
   EXPECT_EQ(List(manager), list);
   EXPECT_EQ(Current(manager, "dmPaperSize"), std::to_string(DMPAPER_A5));
-  EXPECT_EQ(plugInModel_->privatePart_, &otherPart);
+  EXPECT_EQ(plugInModel_->privatePart_.data(), &otherPart);
   EXPECT_EQ(manager->Reinitialize(1), S_OK);
 }
 
@@ -917,10 +918,13 @@ TEST_F(DeviceModelMgrTest, InitializeMakesTheSecurityMarkingBlockOnceAndItReadsT
   // A plug-in feature that names the doc-property file, as the user-interface plug-in keeps it.
   CDeviceDescription_PlugIn_bin withDocProp{qv::test::PackText(std::string(kDescription) + R"(*Feature: DocPropFileName
 {
-    *DefaultOption: C:\doc.ini
-    *Option: C:\doc.ini
+    *DefaultOption: C:\Temp\doc.ini
+    *Option: C:\Temp\doc.ini
 }
 )")};
+  // Doc-property files are taken only from the user's temporary folder.
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  machine().SetKnob("env.TMP", "C:\\Temp");
   auto core = InstallCore(CoreKind::Unidrv);
   CDeviceModelMgr* manager = Manager(core, false, &withDocProp);
   EXPECT_EQ(manager->GetKrwInfo(), nullptr);
@@ -934,7 +938,7 @@ TEST_F(DeviceModelMgrTest, InitializeMakesTheSecurityMarkingBlockOnceAndItReadsT
   Qvpf::IKrwSettingReader* reader = manager;
   std::u16string file;
   ASSERT_EQ(reader->GetCurrentOptionW("DocPropFileName", file), S_OK);
-  EXPECT_EQ(file, u"C:\\doc.ini");
+  EXPECT_EQ(file, u"C:\\Temp\\doc.ini");
   const BYTE bytes[] = {9, 8, 7};
   info->SetData(bytes, sizeof bytes);
   ASSERT_TRUE(info->Save(nullptr, Qvpf::kKrwMediumDocProp));

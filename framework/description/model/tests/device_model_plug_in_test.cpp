@@ -180,7 +180,7 @@ class PlugInModelTest : public qv::test::MachineTest {
     fs::create_directories(host->parent_path());
     fs::copy_file(built, *host, fs::copy_options::overwrite_existing);
     description_.SetFolder(kFolder + u"tiny.dxd");
-    model_ = std::make_unique<CDeviceModel_PlugIn>(&description_, nullptr, nullptr);
+    model_ = std::make_unique<CDeviceModel_PlugIn>(&description_, std::span<BYTE>(), nullptr);
   }
   void TearDown() override {
     model_.reset();
@@ -210,12 +210,12 @@ class PlugInModelTest : public qv::test::MachineTest {
 
 TEST_F(PlugInModelTest, NeedsADescription) {
   try {
-    CDeviceModel_PlugIn model(nullptr, nullptr, nullptr);
+    CDeviceModel_PlugIn model(nullptr, {}, nullptr);
     FAIL() << "made a model without a description";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "CDeviceModel_PlugIn");
   }
-  EXPECT_EQ(Qvpf::MakePlugInDeviceModel(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(Qvpf::MakePlugInDeviceModel(nullptr, {}, nullptr), nullptr);
 }
 
 TEST_F(PlugInModelTest, ListsFeaturesAndOptionsInDescriptionOrder) {
@@ -394,7 +394,7 @@ TEST_F(PlugInModelTest, BaseAttributes) {
   for (const Case& c : {Case{"TRUE", 1}, Case{"false", 1}, Case{"FALSE", 0}, Case{"False", 0}}) {
     SCOPED_TRACE(c.value);
     CDeviceDescription_PlugIn_bin description{qv::test::PackText(std::string("*ColorDevice: ") + c.value + "\n")};
-    CDeviceModel_PlugIn model(&description, nullptr, nullptr);
+    CDeviceModel_PlugIn model(&description, {}, nullptr);
     Answer a;
     ASSERT_EQ(model.GetBaseAttribute("ColorDevice", &a.type, &a.data, &a.size), S_OK);
     EXPECT_EQ(a.type, static_cast<DWORD>(kADT_BOOL));
@@ -410,7 +410,7 @@ TEST_F(PlugInModelTest, BaseAttributes) {
   EXPECT_EQ(other.Text(), "Tiny");
   EXPECT_EQ(model_->GetBaseAttribute("*Missing:", &other.type, &other.data, &other.size), E_INVALIDARG);
   CDeviceDescription_PlugIn_bin bare{qv::test::PackText("*ModelName: \"Bare\"\n")};
-  CDeviceModel_PlugIn model(&bare, nullptr, nullptr);
+  CDeviceModel_PlugIn model(&bare, {}, nullptr);
   EXPECT_EQ(model.GetBaseAttribute("ColorDevice", &other.type, &other.data, &other.size), E_INVALIDARG);
 }
 
@@ -542,7 +542,7 @@ TEST_F(PlugInModelTest, SetOptionsWritesOnlyTheFirstPairAndWantsOneWhenResolving
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.resolve) + " " + std::to_string(c.count));
-    RecordingModel model(&description_, nullptr, nullptr);
+    RecordingModel model(&description_, std::span<BYTE>(), nullptr);
     DWORD written = 99, result = 99;
     EXPECT_EQ(model.SetOptions(nullptr, 0, c.resolve, pairs, c.count, &written, &result), c.hr);
     EXPECT_EQ(model.written, c.written);
@@ -576,7 +576,7 @@ TEST_F(PlugInModelTest, KeywordsAndCachedAnswersKeepToTheirOwnName) {
   // display name whichever is asked first, and so do the feature and its options.
   for (const bool fontFirst : {true, false}) {
     SCOPED_TRACE(fontFirst ? "font first" : "feature first");
-    model_ = std::make_unique<CDeviceModel_PlugIn>(&description_, nullptr, nullptr);
+    model_ = std::make_unique<CDeviceModel_PlugIn>(&description_, std::span<BYTE>(), nullptr);
     auto font = [&] {
       Answer a;
       a.result = model_->GetDeviceFontAttribute("Duplex", "DisplayName", &a.type, &a.data, &a.size);

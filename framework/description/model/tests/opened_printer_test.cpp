@@ -105,10 +105,11 @@ TEST_F(OpenedPrinterTest, OpensTheSamplePrinterOnBothCoreDrivers) {
     ASSERT_TRUE(CDevmodeHandler::WriteStateBytes(part));
     // Model 0 is the real plug-in model; the factory notes the private part it is made over.
     std::vector<BYTE*> received;
-    SetPlugInModelFactory([&received](CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE owner) {
-      received.push_back(privatePart);
-      return MakePlugInDeviceModel(description, privatePart, owner);
-    });
+    SetPlugInModelFactory(
+        [&received](CDeviceDescription_PlugIn* description, std::span<BYTE> privatePart, HANDLE owner) {
+          received.push_back(privatePart.data());
+          return MakePlugInDeviceModel(description, privatePart, owner);
+        });
 
     auto opened = COpenedPrinter::Open(printer, Helper(core), devmode);
     ASSERT_NE(opened, nullptr);

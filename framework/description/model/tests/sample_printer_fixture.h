@@ -13,6 +13,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/opened_printer.h"
+#include "framework/settings/devmode/devmode_handler.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
@@ -48,8 +49,32 @@ class SamplePrinterTest : public ModelStateTest {
     ASSERT_EQ(qv::spooler::InstallPrinter({u"QV Sample", u"", folder, qv::spooler::CoreKind::Unidrv}),
               ERROR_SUCCESS);
     ASSERT_TRUE(OpenPrinterW(u"QV Sample", &printer_, defaults));
-    devmode_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->DefaultDevmode();
-    helper_ = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample")->CreateHelper();
+    const auto core = qv::coredriver::CoreDriver::ForPrinter(u"QV Sample");
+    devmode_ = core->DefaultDevmode();
+    helper_ = core->CreateHelper();
+    opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
+    if (opened_) AddDefaultPrivatePart(*core);
+  }
+  // No settings plug-in is loaded here, so the core's DEVMODE has no private part: it gets the one
+  // the plug-in's DevMode default builds, so that the settings kept there answer as in a job.
+  void AddDefaultPrivatePart(qv::coredriver::CoreDriver& core) {
+    CDevmodeHandler handler(printer_, CDevmodeHandler::kUserInterface);
+    const DWORD size = handler.GetPrivateDevmodeSize();
+    ASSERT_GT(size, 0u);
+    ASSERT_LE(size, 0xFFFFu);
+    core.SetPluginSize(static_cast<WORD>(size));
+    std::vector<BYTE> withPart = core.DefaultDevmode();
+    ASSERT_GE(withPart.size(), size);
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer_;
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(withPart.data());
+    param.pOEMDMOut = withPart.data() + withPart.size() - size;
+    param.cbBufSize = size;
+    ASSERT_EQ(handler.BuildDefaultDevmode(&param, &Manager()), S_OK);
+    opened_.reset();
+    devmode_ = std::move(withPart);
     opened_ = COpenedPrinter::Open(printer_, helper_, devmode_);
   }
   void TearDown() override {

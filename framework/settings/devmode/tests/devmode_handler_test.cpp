@@ -587,35 +587,58 @@ class StoredDefaultTest : public DevmodeHandlerTest {
   HANDLE printer_ = nullptr;
 };
 
-TEST_F(StoredDefaultTest, AcceptsOnlyWholeDefaultsOfThisDriverVersion) {
+TEST_F(StoredDefaultTest, AcceptsOnlyWholeDefaultsOfThisDriverVersionAndTheDescribedSize) {
   const struct {
     const char* name;
     Bytes stored;
-    DWORD size;  // what the handler answers: 48 from the description when the default is refused
+    bool accepted;  // else the handler answers the 48 bytes the description gives
   } cases[] = {
-      {"29 bytes", Part(29, 29, kPrivatePartSignature, kVersion, true), 29},
-      {"28 bytes", Part(28, 28, kPrivatePartSignature, kVersion, true), kPartSize},
-      {"same driver version", Part(64, 64, kPrivatePartSignature, 0x6413FFFF, true), 64},
-      {"another driver version", Part(64, 64, kPrivatePartSignature, 0x64140000, true), kPartSize},
-      {"size field beyond the bytes stored", Part(64, 65, kPrivatePartSignature, kVersion, true), kPartSize},
-      {"size field of the header only", Part(64, 28, kPrivatePartSignature, kVersion, true), kPartSize},
-      {"size field below the bytes stored", Part(64, 40, kPrivatePartSignature, kVersion, true), 40},
-      {"foreign signature", Part(64, 64, 0x58585858, kVersion, true), kPartSize},
-      {"larger than the largest default", Part(0x10001, 0x10001, kPrivatePartSignature, kVersion, true), kPartSize},
+      {"this driver version, the described size", Part(48, 48, kPrivatePartSignature, kVersion, true), true},
+      {"28 bytes", Part(28, 28, kPrivatePartSignature, kVersion, true), false},
+      {"same driver version", Part(48, 48, kPrivatePartSignature, 0x6413FFFF, true), true},
+      {"another driver version", Part(48, 48, kPrivatePartSignature, 0x64140000, true), false},
+      {"size field beyond the bytes stored", Part(48, 49, kPrivatePartSignature, kVersion, true), false},
+      {"size field of the header only", Part(64, 28, kPrivatePartSignature, kVersion, true), false},
+      {"size field below the bytes stored", Part(64, 48, kPrivatePartSignature, kVersion, true), true},
+      {"foreign signature", Part(48, 48, 0x58585858, kVersion, true), false},
+      {"larger than the largest default", Part(0x10001, 0x10001, kPrivatePartSignature, kVersion, true), false},
+      // Stored before the description grew (or after it shrank): its features would not fit.
+      {"smaller than the description's part", Part(40, 40, kPrivatePartSignature, kVersion, true), false},
+      {"larger than the description's part", Part(64, 64, kPrivatePartSignature, kVersion, true), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StoreInPrinterData(c.stored);
     auto handler = Handler(Qvpf::kCoreDriverKindUnidrv, printer_);
-    EXPECT_EQ(handler.GetPrivateDevmodeSize(), c.size);
-    EXPECT_EQ(handler.ReadDefaultFromPrinterData() != nullptr, c.size != kPartSize);
+    EXPECT_EQ(handler.GetPrivateDevmodeSize(), kPartSize);
+    const BYTE* part = handler.ReadDefaultFromPrinterData();
+    EXPECT_EQ(part != nullptr, c.accepted);
+    if (part && c.accepted) {
+      EXPECT_EQ(Bytes(part, part + kPartSize), Bytes(c.stored.begin(), c.stored.begin() + kPartSize));
+    }
   }
+}
+
+// A printer whose stored default is of an older, smaller description: the default request finds
+// none to copy, so the core has one of the description's size built.
+TEST_F(StoredDefaultTest, ADefaultOfAnotherSizeIsBuiltAnew) {
+  StoreInPrinterData(Part(40, 40, kPrivatePartSignature, kVersion, true));
+  auto handler = Handler(Qvpf::kCoreDriverKindUnidrv, printer_);
+  Bytes out(kPartSize, 0);
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  param.pOEMDMOut = out.data();
+  param.cbBufSize = static_cast<DWORD>(out.size());
+  EXPECT_EQ(handler.CopyDefaultDevmode(&param, false), E_FAIL);
+  EXPECT_EQ(handler.GetPrivateDevmodeSize(), kPartSize);
 }
 
 TEST_F(StoredDefaultTest, FallsBackToTheDefaultFileAndKeepsTheFirstFound) {
   // Reinstall with a ".dxdm" file among the driver's files.
   ClosePrinter(printer_);
-  const Bytes fromFile = Part(56, 56, kPrivatePartSignature, kVersion, true);
+  const Bytes fromFile = Part(kPartSize, kPartSize, kPrivatePartSignature, kVersion, true, 0x40);
+  const Bytes fromPrinterData = Part(kPartSize, kPartSize, kPrivatePartSignature, kVersion, true, 0x60);
   WriteHostFile(driverFolder_ / "qvoffice.dxdm", fromFile);
   qv::spooler::PrinterInstall install;
   install.printerName = u"Office 2";
@@ -629,14 +652,20 @@ TEST_F(StoredDefaultTest, FallsBackToTheDefaultFileAndKeepsTheFirstFound) {
   auto handler = Handler(Qvpf::kCoreDriverKindUnidrv, printer_);
   const BYTE* part = handler.ReadDefaultFromFile();
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(Bytes(part, part + 56), fromFile);
-  EXPECT_EQ(handler.GetPrivateDevmodeSize(), 56u);
+  EXPECT_EQ(Bytes(part, part + kPartSize), fromFile);
 
   // A later default in printer data does not replace the one the handler keeps.
-  StoreInPrinterData(Part(64, 64, kPrivatePartSignature, kVersion, true));
-  EXPECT_EQ(handler.GetPrivateDevmodeSize(), 56u);
+  StoreInPrinterData(fromPrinterData);
+  Bytes out(kPartSize, 0);
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.pOEMDMOut = out.data();
+  param.cbBufSize = kPartSize;
+  ASSERT_EQ(handler.CopyDefaultDevmode(&param, false), S_OK);
+  EXPECT_EQ(out, fromFile);
   // A new handler finds printer data first.
-  EXPECT_EQ(Handler(Qvpf::kCoreDriverKindUnidrv, printer_).GetPrivateDevmodeSize(), 64u);
+  ASSERT_EQ(Handler(Qvpf::kCoreDriverKindUnidrv, printer_).CopyDefaultDevmode(&param, false), S_OK);
+  EXPECT_EQ(out, fromPrinterData);
 
   // A file default whose size field reaches past the file is refused.
   Bytes cut = fromFile;

@@ -202,9 +202,17 @@ TEST_F(DevmodeRequestsTest, DefaultIsBuiltOnceAndStoredInPrinterDataAndTheDefaul
 }
 
 TEST_F(DevmodeRequestsTest, PrinterInitialisationPublishesTheFilesDefault) {
+  // Without a file default there is nothing to publish.
+  HANDLE plain = Install(u"Plain", DriverCopy("plain"), CoreKind::Unidrv);
+  CDevmodeHandler plainHandler(plain, CDevmodeHandler::kUserInterface);
+  EXPECT_FALSE(plainHandler.EnsureDefaultDevmode());
+
+  // A file default of the size the description's part has is published as it is.
+  const DWORD size = plainHandler.GetPrivateDevmodeSize();
+  ASSERT_GT(size, 12u);
   const fs::path folder = DriverCopy("driver");
-  Bytes fromFile(48, 0x33);
-  qv::StoreLE<DWORD>(fromFile.data(), 48);
+  Bytes fromFile(size, 0x33);
+  qv::StoreLE<DWORD>(fromFile.data(), size);
   qv::StoreLE<DWORD>(fromFile.data() + 4, kPrivatePartSignature);
   qv::StoreLE<DWORD>(fromFile.data() + 8, kVersion);
   std::ofstream(folder / "qvsample.dxdm", std::ios::binary)
@@ -214,10 +222,6 @@ TEST_F(DevmodeRequestsTest, PrinterInitialisationPublishesTheFilesDefault) {
   CDevmodeHandler handler(printer, CDevmodeHandler::kUserInterface);
   EXPECT_TRUE(handler.EnsureDefaultDevmode());
   EXPECT_EQ(StoredInPrinterData(printer), fromFile);
-
-  // Without a file default there is nothing to publish.
-  HANDLE plain = Install(u"Plain", DriverCopy("plain"), CoreKind::Unidrv);
-  EXPECT_FALSE(CDevmodeHandler(plain, CDevmodeHandler::kUserInterface).EnsureDefaultDevmode());
 }
 
 TEST_F(DevmodeRequestsTest, ALocaleMismatchMakesOnlyAnAdministratorRebuild) {
@@ -415,8 +419,8 @@ TEST_F(DevmodeRequestsTest, APreConfiguredColourModeWithoutACoreFeaturePushesNot
 }
 
 TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
-  // The merge reads "PDLKind" where a DEVMODE's settings live: this copy of the sample keeps it in
-  // printer data (its default PCL); the public TrueType field is the "TTOption" the merge sets.
+  // The merge reads "PDLKind" where a DEVMODE's settings live: the sample keeps it in printer data
+  // (its default PCL); the public TrueType field is the "TTOption" the merge sets.
   const struct {
     const char* name;
     const char* country;
@@ -433,12 +437,8 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
     SCOPED_TRACE(c.name);
     SetKnob("locale.LOCALE_ICOUNTRY", c.country);
     const fs::path folder = DriverCopy("truetype" + std::to_string(n));
-    std::string text = ReadText(folder / "qvsample.dxd");
-    const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: TEMPORARY";
-    const auto at = text.find(pdl);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at + pdl.size() - 9, 9, "PRINTERDATA");
-    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
+    const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: PRINTERDATA";
+    ASSERT_NE(ReadText(folder / "qvsample.dxd").find(pdl), std::string::npos);
     if (c.config) std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
     const std::u16string name = u"Fonts " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
     HANDLE printer = Install(name, folder, CoreKind::Unidrv);
@@ -856,7 +856,8 @@ TEST_F(DevmodeRequestsTest, EmulationTakesResolutionColourAndMediaIntoTheModel) 
   EXPECT_EQ(publicOut->dmPrintQuality, 300);
   EXPECT_EQ(publicOut->dmYResolution, 300);
   EXPECT_NE(publicOut->dmFields & DM_MEDIATYPE, 0u);
-  CDeviceModel_PlugIn model(CDXDSingleton::GetInstance()->GetDescription(printer), out.data() + partAt, printer);
+  CDeviceModel_PlugIn model(CDXDSingleton::GetInstance()->GetDescription(printer),
+                            std::span<BYTE>(out).subspan(partAt, partSize), printer);
   model.LoadSettings(printer, 0);
   LPCSTR media = nullptr;
   ASSERT_EQ(model.GetOption("BypassPaperType", &media), S_OK);

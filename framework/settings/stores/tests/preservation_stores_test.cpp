@@ -32,7 +32,7 @@ class StoresTest : public qv::test::StorePrinterTest {
   std::unique_ptr<CPrinterDriverSettings> Open(const std::string& text, DWORD key = 0x77) {
     descriptions_.push_back(std::make_unique<CountingDescription>(text));
     descriptions_.back()->SetCacheKey(key);
-    return std::make_unique<CPrinterDriverSettings>(descriptions_.back().get(), printer_, nullptr);
+    return std::make_unique<CPrinterDriverSettings>(descriptions_.back().get(), printer_, std::span<BYTE>());
   }
   static std::string Get(CPrinterDriverSettings& settings, const char* feature) {
     LPCSTR text = nullptr;
@@ -285,7 +285,7 @@ TEST_F(StoresTest, PerUserOemdmValuesCountOnlyWithThePrinterPreference) {
     auto settings = Open(kNonDev);
     std::vector<BYTE> part(Qvpf::CPrinterDriverSettings::kFeatureBytesOffset + 8, 0);
     part[0] = static_cast<BYTE>(part.size());
-    settings->AttachPrivatePart(part.data());
+    settings->AttachPrivatePart(part);
     ASSERT_EQ(settings->SetOption(nullptr, 0, "PrinterPreference", preference), S_OK);
     settings->LoadSettings(printer_, 2);
     EXPECT_EQ(Get(*settings, "TonerSave"), std::string(preference) == "True" ? "User" : "Printer") << preference;

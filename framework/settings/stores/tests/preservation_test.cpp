@@ -201,6 +201,8 @@ class PreservationTest : public qv::test::StorePrinterTest {
     StorePrinterTest::SetUp();
     Qvpf::SetCoreDriverKindFlag(Qvpf::kCoreDriverKindUnidrv);
     description_.SetCacheKey(kKey);
+    // A doc-property file is used only inside the temporary folder: here the drive's root.
+    machine().SetKnob("env.TMP", "C:\\");
   }
 
   // A store of the PRINTERDATA row with its own zero-filled block.
@@ -410,6 +412,32 @@ TEST_F(PreservationTest, ValuesAreReadLazilyFromTheDocPropFileUserPrinterDataOrD
   store.SetMedium(Qvpf::kMediumDocProp);
   EXPECT_EQ(Get(store, "TypeChar"), "Hello");
   EXPECT_EQ(Get(store, "TypeLong"), "-9");
+}
+
+TEST_F(PreservationTest, ADamagedStoredValueReadsAsItsDefaultAndASaveRepairsIt) {
+  const struct {
+    const char* feature;
+    const char16_t* damaged;
+    const char* fallback;
+    const char* repaired;
+  } cases[] = {{"TypePick", u"Sideways", "On", "Off"}, {"TypeWord", u"seven", "3", "9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feature);
+    const std::u16string name = qv::Utf8ToUtf16(c.feature);
+    ASSERT_TRUE(SetPrinterDataString(printer_, kTestSection, name, c.damaged));
+    TestStore store;
+    InitStore(store, description_);
+    store.PrepareLoad(printer_, Qvpf::kMediumPrinterData, 0);
+    EXPECT_EQ(Get(store, c.feature), c.fallback);
+    // The damage is logged, not held against the save that repairs it.
+    EXPECT_TRUE(store.Problems().empty()) << store.Problems().front();
+    ASSERT_EQ(store.SetOptionText(nullptr, c.feature, c.repaired), S_OK);
+    store.SaveAll(printer_, Qvpf::kMediumPrinterData);
+    EXPECT_TRUE(store.Problems().empty()) << store.Problems().front();
+    std::u16string kept;
+    ASSERT_TRUE(GetPrinterDataString(printer_, kTestSection, name, &kept));
+    EXPECT_EQ(Qvpf::WideToUtf8(kept), c.repaired);
+  }
 }
 
 TEST_F(PreservationTest, SavedSettingsAreReadAgainEveryTimeTheyAreChosen) {

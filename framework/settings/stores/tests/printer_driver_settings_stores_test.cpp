@@ -142,11 +142,11 @@ class SettingsOwnerTest : public qv::test::StorePrinterTest {
 
   // A settings owner with a private part of its own whose DEVMODE features are set as given.
   std::unique_ptr<CPrinterDriverSettings> Open(CDeviceDescription_PlugIn& description) {
-    auto settings = std::make_unique<CPrinterDriverSettings>(&description, printer_, nullptr);
+    auto settings = std::make_unique<CPrinterDriverSettings>(&description, printer_, std::span<BYTE>());
     const DWORD size = CPrinterDriverSettings::kFeatureBytesOffset + settings->GetStore(0)->GetDataSize();
     part_.assign(size, 0);
     qv::StoreLE<DWORD>(part_.data(), size);
-    settings->AttachPrivatePart(part_.data());
+    settings->AttachPrivatePart(part_);
     return settings;
   }
 
@@ -210,10 +210,10 @@ class SaveTableTest : public SettingsOwnerTest, public ::testing::WithParamInter
 // save, and the difference of everything the stores can reach is compared whole.
 TEST_P(SaveTableTest, WritesExactlyTheValuesOfItsRow) {
   const int kind = GetParam();
-  const std::u16string ini = u"C:\\docprop.ini";
+  const std::u16string ini = u"C:\\Temp\\docprop.ini";
   auto settings = Open(description_);
   for (const char* feature : kStoreFeature) Set(*settings, feature, "set");
-  Set(*settings, "DocPropFileName", "C:\\docprop.ini");
+  Set(*settings, "DocPropFileName", "C:\\Temp\\docprop.ini");
   Set(*settings, "PrinterPreference", "True");
   const auto before = StoredValues(ini);
   EXPECT_TRUE(settings->SaveSettings(printer_, kind));
@@ -281,7 +281,7 @@ class LoadTableTest : public SettingsOwnerTest, public ::testing::WithParamInter
   std::unique_ptr<CPrinterDriverSettings> OpenForLoad() {
     auto settings = Open(description_);
     Set(*settings, "DmValue", "dm");
-    Set(*settings, "DocPropFileName", "C:\\docprop.ini");
+    Set(*settings, "DocPropFileName", "C:\\Temp\\docprop.ini");
     Set(*settings, "PrinterPreference", "True");
     return settings;
   }
@@ -318,7 +318,7 @@ TEST_F(LoadTableTest, KindSixKeepsTheMediaOfTheLoadBefore) {
 
 void LoadTableTest::ExpectValuesFrom(CPrinterDriverSettings& settings, const int (&media)[8],
                                      const std::string& trace) {
-  const std::u16string ini = u"C:\\docprop.ini";
+  const std::u16string ini = u"C:\\Temp\\docprop.ini";
   const std::u16string favorite = Qvpf::MakeFavoriteSubKey(u"Mine");
   const struct {
     int store;
@@ -732,6 +732,27 @@ TEST_F(SettingsOwnerTest, FeatureDataIsKeptAsHexadecimalText) {
   EXPECT_EQ(settings->GetFeatureData("NoSuchFeature", read, &size), E_FAIL);
   // A core driver's feature is in no store.
   EXPECT_EQ(settings->GetFeatureData("CoreValue", read, &size), E_FAIL);
+}
+
+// A private part is read only inside the bytes its holder has, whatever its size word claims; one
+// too short for the features leaves the DEVMODE store with no part (not the one it had before).
+TEST_F(SettingsOwnerTest, APrivatePartIsReadOnlyInsideTheBytesItsHolderHas) {
+  auto settings = Open(description_);
+  const std::size_t full = part_.size();
+  for (const std::size_t held : {full, full - 1, std::size_t{CPrinterDriverSettings::kFeatureBytesOffset},
+                                 std::size_t{3}, full}) {
+    SCOPED_TRACE(held);
+    // Exactly the bytes held, each a text character, so that a read runs to the end of every slot;
+    // the size word claims the whole part.
+    std::vector<BYTE> part(held, 'A');
+    if (held >= sizeof(DWORD)) qv::StoreLE<DWORD>(part.data(), static_cast<DWORD>(full));
+    settings->AttachPrivatePart(part);
+    for (const char* feature : {"DmValue", "DocPropFileName", "PrinterPreference"}) {
+      const std::string text = Get(*settings, feature);
+      if (held == full) EXPECT_EQ(text.substr(0, 1), "A") << feature;
+      else EXPECT_EQ(text, "<E_FAIL>") << feature;
+    }
+  }
 }
 
 // A setting name that was cleared names no saved-settings entry: nothing lands in the "Favorite"

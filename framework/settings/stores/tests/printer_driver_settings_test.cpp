@@ -55,7 +55,7 @@ class PrinterDriverSettingsTest : public qv::test::MachineTest {
 // Only the DEVMODE store ever works on a given DEVMODE, and only on the feature bytes of its
 // private part; every other store and every call without a DEVMODE uses the store's own block.
 TEST_F(PrinterDriverSettingsTest, SelectsTheFeatureBytesOfTheDevmodesPrivatePartForTheDevmodeStoreOnly) {
-  CPrinterDriverSettings settings(nullptr, nullptr, nullptr);
+  CPrinterDriverSettings settings(nullptr, nullptr, {});
   BYTE* part = nullptr;
   Bytes devmode = DevmodeWithPart(&part);
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());

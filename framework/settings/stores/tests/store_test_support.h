@@ -14,6 +14,7 @@
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/stores/preservation.h"
 #include "platform/base/utf.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"
@@ -111,6 +112,9 @@ class StorePrinterTest : public MachineTest {
     PRINTER_DEFAULTSW defaults = {};
     defaults.DesiredAccess = PRINTER_ALL_ACCESS;
     ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    // Doc-property files are taken only from the user's temporary folder.
+    CreateDirectoryW(u"C:\\Temp", nullptr);
+    machine().SetKnob("env.TMP", "C:\\Temp");
   }
   void TearDown() override {
     if (printer_) ClosePrinter(printer_);

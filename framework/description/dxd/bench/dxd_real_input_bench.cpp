@@ -1,0 +1,218 @@
+// The description load on real input against libcups on real PPDs, side by side in one run: our
+// parse-and-pack of the sample printer's own set and of sets made of its text (real_shaped_description.h)
+// against libcups' ppdOpenFile with ppdMarkDefaults on real PPDs of the same size class, taken from
+// Debian's openprinting-ppds (scripts/real-ppds extracts a selection of them into the folder that
+// QV_REAL_PPDS names, by default real-ppds in the build folder). Without PPDs of a class its
+// benchmark is not registered.
+//
+// Each iteration times, in turn, a batch of our loads of about 1 MB and one pass over the class's
+// PPDs, each twice (the second timed), so that both see the same machine load. The times are of the
+// thread's CPU (user and system, page faults included), so that a busy machine's waits for a CPU do
+// not land on one side more than the other. Counters:
+//   ours_MBps, cups_MBps   bytes per second of each (MB = 10^6 bytes), second passes
+//   speed_ratio            ours_MBps / cups_MBps
+//   set_KB, ppds, ppd_KB   the set's size, the PPDs of the class and their mean size
+//   peak_ratio             peak heap memory of one parse (the tree) as a multiple of the set's size
+//   pack_peak_ratio        the same for parse and pack
+#include <benchmark/benchmark.h>
+#include <cups/ppd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/description/dxd/bench/counted_heap.h"
+#include "framework/description/dxd/bench/real_shaped_description.h"
+#include "framework/description/dxd/dxd_image.h"
+#include "framework/description/dxd/dxd_tree.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/machine_fixture.h"
+
+// libcups marks its PPD functions deprecated; they are the parser being compared with.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+namespace fs = std::filesystem;
+// The calling thread's CPU time.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static time_point now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(duration(std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
+  }
+};
+using Clock = ThreadCpuClock;
+
+struct SamplePaths : qv::test::MachineTest {
+  using MachineTest::SamplesDir;
+};
+
+fs::path PpdFolder() {
+  if (const char* folder = std::getenv("QV_REAL_PPDS")) return folder;
+  return QV_REAL_PPD_DIR;
+}
+
+// Nodes of libcups' reading with its defaults marked; 0 when it refused the file.
+int OpenPpd(const std::string& path) {
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (!ppd) return 0;
+  ppdMarkDefaults(ppd);
+  const int groups = ppd->num_groups;
+  ppdClose(ppd);
+  return groups;
+}
+
+struct PpdClass {
+  std::vector<std::string> paths;
+  std::size_t bytes = 0;
+};
+
+// The PPDs of the folder from `low` up to `high` bytes that libcups takes, in name order, at most
+// `most` of them spread evenly over the class.
+PpdClass PpdsOfSize(std::size_t low, std::size_t high, std::size_t most = 96) {
+  std::vector<fs::path> all;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(PpdFolder(), error)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ppd") continue;
+    const std::size_t size = entry.file_size();
+    if (size >= low && size < high) all.push_back(entry.path());
+  }
+  std::sort(all.begin(), all.end());
+  PpdClass ppds;
+  const std::size_t step = std::max<std::size_t>(1, all.size() / most);
+  for (std::size_t i = 0; i < all.size() && ppds.paths.size() < most; i += step) {
+    if (OpenPpd(all[i].string()) == 0) continue;
+    ppds.paths.push_back(all[i].string());
+    ppds.bytes += fs::file_size(all[i]);
+  }
+  return ppds;
+}
+
+// One description set written into a machine root's C:\drv.
+class SetOnDisk {
+ public:
+  explicit SetOnDisk(const qv::bench::DescriptionFiles& set) : bytes_(set.Size()) {
+    qv::Machine::Open(root_.Path() / "machine");
+    const fs::path folder = qv::Machine::Current().DriveC() / "drv";
+    fs::create_directories(folder);
+    for (const auto* list : {&set.loaded, &set.included})
+      for (const auto& [name, text] : *list) std::ofstream(folder / name, std::ios::binary) << text;
+    for (const auto& [name, text] : set.loaded) loaded_.push_back(u"C:\\drv\\" + qv::Utf8ToUtf16(name));
+  }
+  ~SetOnDisk() { qv::Machine::Close(); }
+  SetOnDisk(const SetOnDisk&) = delete;
+  SetOnDisk& operator=(const SetOnDisk&) = delete;
+
+  std::size_t Bytes() const { return bytes_; }
+  void Parse(CDxdTree& tree) const {
+    for (const auto& path : loaded_) tree.LoadFile(path);
+  }
+  std::uint32_t ParseAndPack() const {
+    CDxdTree tree;
+    Parse(tree);
+    return Qvpf::PackDxdTree(tree.GetRoot()).NodeCount();
+  }
+
+ private:
+  qv::test::TempDir root_;
+  std::size_t bytes_ = 0;
+  std::vector<std::u16string> loaded_;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void RealSideBySide(benchmark::State& state, std::size_t setBytes, std::size_t low, std::size_t high) {
+  const fs::path samples = SamplePaths::SamplesDir();
+  const qv::bench::DescriptionFiles files = setBytes == 0 ? qv::bench::SampleDescriptionSet(samples)
+                                                          : qv::bench::RealShapedDescriptionSet(samples, setBytes);
+  const PpdClass ppds = PpdsOfSize(low, high);
+  if (files.loaded.empty() || ppds.paths.empty()) {
+    state.SkipWithError("no description set or no PPD of the class");
+    return;
+  }
+  const SetOnDisk set(files);
+  try {
+    if (set.ParseAndPack() == 0) throw std::invalid_argument("empty");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const std::size_t treePeak = qv::bench::HeapPeakOf([&set] {
+    CDxdTree tree;
+    set.Parse(tree);
+    benchmark::DoNotOptimize(tree.GetRoot());
+  });
+  const std::size_t packPeak = qv::bench::HeapPeakOf([&set] { benchmark::DoNotOptimize(set.ParseAndPack()); });
+  const int batch = std::max(1, static_cast<int>((std::size_t{1} << 20) / set.Bytes()));
+  Clock::duration ours{}, cups{};
+  const auto time = [](auto step) {
+    const auto start = Clock::now();
+    step();
+    return Clock::now() - start;
+  };
+  const auto oursBatch = [&] {
+    for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(set.ParseAndPack());
+  };
+  const auto cupsPass = [&] {
+    for (const auto& path : ppds.paths) benchmark::DoNotOptimize(OpenPpd(path));
+  };
+  for (auto _ : state) {
+    time(oursBatch);
+    ours += time(oursBatch);
+    time(cupsPass);
+    cups += time(cupsPass);
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double oursMBps = n * batch * static_cast<double>(set.Bytes()) / Seconds(ours) / 1e6;
+  const double cupsMBps = n * static_cast<double>(ppds.bytes) / Seconds(cups) / 1e6;
+  state.counters["ours_MBps"] = oursMBps;
+  state.counters["cups_MBps"] = cupsMBps;
+  state.counters["speed_ratio"] = oursMBps / cupsMBps;
+  state.counters["set_KB"] = static_cast<double>(set.Bytes()) / 1e3;
+  state.counters["ppds"] = static_cast<double>(ppds.paths.size());
+  state.counters["ppd_KB"] = static_cast<double>(ppds.bytes) / static_cast<double>(ppds.paths.size()) / 1e3;
+  state.counters["peak_ratio"] = static_cast<double>(treePeak) / static_cast<double>(set.Bytes());
+  state.counters["pack_peak_ratio"] = static_cast<double>(packPeak) / static_cast<double>(set.Bytes());
+}
+
+// The classes: the sample's own set against PPDs of 24-128 KB, and sets of its text against PPDs
+// of their size. Registered only where the folder holds PPDs of the class.
+const bool registered = [] {
+  struct Class {
+    const char* name;
+    std::size_t setBytes;  // 0: the sample's own set
+    std::size_t low, high;
+  };
+  constexpr std::size_t KB = 1024;
+  for (const Class& c : {Class{"sample_set/ppd_24-128KB", 0, 24 * KB, 128 * KB},
+                         Class{"real_shaped_32KB/ppd_24-48KB", 32 * KB, 24 * KB, 48 * KB},
+                         Class{"real_shaped_128KB/ppd_96-192KB", 128 * KB, 96 * KB, 192 * KB},
+                         Class{"real_shaped_256KB/ppd_192-384KB", 256 * KB, 192 * KB, 384 * KB},
+                         Class{"real_shaped_512KB/ppd_384KB-1MB", 512 * KB, 384 * KB, 1024 * KB}}) {
+    std::error_code error;
+    bool any = false;
+    for (const auto& entry : fs::directory_iterator(PpdFolder(), error)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".ppd") continue;
+      const std::size_t size = entry.file_size();
+      if (size >= c.low && size < c.high) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) continue;
+    benchmark::RegisterBenchmark(c.name, RealSideBySide, c.setBytes, c.low, c.high)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Description sets shaped as real ones are: the sample printer's own set, and sets of other sizes
+// made of the sample's own text (its comments, #DEFINE references, include and long option lists),
+// so that the parser is timed on what a driver package holds rather than on one repeated pattern.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::bench {
+
+struct DescriptionFiles {
+  // Loaded in this order (main file, model file, site file); `included` are reached by include lines.
+  std::vector<std::pair<std::string, std::string>> loaded;
+  std::vector<std::pair<std::string, std::string>> included;
+  std::size_t Size() const {
+    std::size_t bytes = 0;
+    for (const auto* list : {&loaded, &included})
+      for (const auto& [name, text] : *list) bytes += text.size();
+    return bytes;
+  }
+};
+
+inline std::string ReadHostText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample printer's set as it is, from `folder`; empty when its main file is missing.
+inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder) {
+  DescriptionFiles set;
+  const std::string main = ReadHostText(folder / "qvsample.dxd");
+  if (main.empty()) return set;
+  set.loaded.emplace_back("qvsample.dxd", main);
+  for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
+    if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
+  set.included.emplace_back("qvsample_media.inc", ReadHostText(folder / "qvsample_media.inc"));
+  return set;
+}
+
+// About `bytes` of the sample's text: the main file's top-level entries and blocks in turn (each with
+// the comments before it), copy after copy, each copy's features, rule sets and pages renamed so
+// that they are its own and its include line reaching a renamed copy of the media file; then the
+// sample's model and site files. Empty when the sample's files are missing.
+inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& folder, std::size_t bytes) {
+  DescriptionFiles set;
+  const std::string main = ReadHostText(folder / "qvsample.dxd");
+  const std::string media = ReadHostText(folder / "qvsample_media.inc");
+  if (main.empty() || media.empty()) return set;
+  // Top-level pieces: a piece starts at an unindented line that is not a comment, outside blocks.
+  std::vector<std::string> pieces;
+  std::string pending;
+  int depth = 0;
+  for (std::size_t at = 0; at < main.size();) {
+    std::size_t end = main.find('\n', at);
+    end = end == std::string::npos ? main.size() : end + 1;
+    const std::string line = main.substr(at, end - at);
+    at = end;
+    const bool starts = depth == 0 && !line.empty() && (line[0] == '*' || line[0] == '#' || line[0] == '{') &&
+                        line.rfind("*%", 0) != 0 && line[0] != '{';
+    if (starts) {
+      pieces.push_back(pending);
+      pending.clear();
+    }
+    pending += line;
+    for (char c : line) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+  }
+  pieces.push_back(pending);
+  const std::regex names(R"((\*(?:Feature|ConstraintsArray|Tab|PropSheet|Dialog):[ \t]*)([A-Za-z0-9_]+))");
+  const std::regex include(R"(qvsample_media\.inc)");
+  std::string text;
+  std::size_t total = 0;
+  for (int copy = 0; total < bytes; ++copy) {
+    const std::string suffix = copy == 0 ? "" : "_" + std::to_string(copy);
+    const std::string mediaName = copy == 0 ? "qvsample_media.inc" : "media" + suffix + ".inc";
+    for (const auto& piece : pieces) {
+      if (total >= bytes) break;
+      std::string renamed = copy == 0 ? piece : std::regex_replace(piece, names, "$1$2" + suffix);
+      if (std::regex_search(renamed, include)) {
+        renamed = std::regex_replace(renamed, include, mediaName);
+        std::string mediaText = copy == 0 ? media : std::regex_replace(media, names, "$1$2" + suffix);
+        total += mediaText.size();
+        set.included.emplace_back(mediaName, std::move(mediaText));
+      }
+      total += renamed.size();
+      text += renamed;
+    }
+  }
+  set.loaded.emplace_back("real.dxd", std::move(text));
+  for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
+    if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
+  return set;
+}
+
+}  // namespace qv::bench

@@ -1,0 +1,320 @@
+// Hostile or damaged stored settings on the sample printer, each driven through qvhost as an
+// application, a user or a driver package would leave them: the driver refuses or repairs them,
+// reads nothing outside its buffers, and writes or deletes nothing outside its own folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/devmode.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvhost::test::Lines;
+using qvhost::test::RunResult;
+
+constexpr const char* kPrinter = "QV Office MFP C4500";
+constexpr const char16_t* kPrinterW = u"QV Office MFP C4500";
+
+class HostileInputCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  // Runs `body` with the machine open in this process, between qvhost runs.
+  void WithMachine(const std::function<void()>& body) {
+    qv::Machine::Open(root_);
+    body();
+    qv::Machine::Close();
+  }
+  std::vector<BYTE> UserDevmode() {
+    std::vector<BYTE> bytes;
+    WithMachine([&] {
+      HANDLE printer = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr));
+      DWORD needed = 0;
+      GetPrinterW(printer, 9, nullptr, 0, &needed);
+      std::vector<BYTE> info(needed);
+      if (needed && GetPrinterW(printer, 9, info.data(), needed, &needed)) {
+        const auto* devmode = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+        if (devmode) {
+          const auto* begin = reinterpret_cast<const BYTE*>(devmode);
+          bytes.assign(begin, begin + devmode->dmSize + devmode->dmDriverExtra);
+        }
+      }
+      ClosePrinter(printer);
+    });
+    return bytes;
+  }
+  void SetUserDevmode(std::vector<BYTE> bytes) {
+    WithMachine([&] {
+      HANDLE printer = nullptr;
+      PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, &access));
+      PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(bytes.data())};
+      EXPECT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0));
+      ClosePrinter(printer);
+    });
+  }
+  fs::path HostPath(const std::u16string& windows) {
+    fs::path host;
+    WithMachine([&] { host = qv::HostPathFromWindows(windows).value_or(fs::path()); });
+    return host;
+  }
+  std::string UserKey() {
+    const auto path = Run({"printer", "data", "get", kPrinter, "PrinterDriverData", "UserEntrySubPath"});
+    EXPECT_EQ(path.status, 0) << path.err;
+    std::string key = "HKCU\\" + path.out.substr(path.out.rfind('\t') + 1);
+    key.pop_back();
+    return key;
+  }
+  static bool Sanitized(const RunResult& run) { return run.err.find("Sanitizer") == std::string::npos; }
+};
+
+std::string Slurp(const fs::path& file) { return qvhost::test::ReadAll(file); }
+
+TEST_F(HostileInputCliTest, StoredUserDevmodeWhoseCorePartSizeLiesIsReadInsideItsBytes) {
+  ASSERT_EQ(Run({"ui", "sheet", kPrinter, "--do", "ok"}).status, 0);
+  const std::vector<BYTE> kept = UserDevmode();
+  ASSERT_GT(kept.size(), sizeof(DEVMODEW) + 12);
+  const std::size_t field = qv::LoadLE<WORD>(kept.data() + offsetof(DEVMODEW, dmSize)) + 8;
+  const WORD honest = qv::LoadLE<WORD>(kept.data() + field);
+  for (WORD lie : {WORD(honest + 1), WORD(honest + 4), WORD(honest + 12), WORD(honest + 16)}) {
+    std::vector<BYTE> damaged = kept;
+    qv::StoreLE<WORD>(damaged.data() + field, lie);
+    SetUserDevmode(damaged);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ui", "sheet", kPrinter}, std::vector<std::string>{"model", "show", kPrinter}}) {
+      const auto run = Run(command);
+      EXPECT_TRUE(Sanitized(run)) << "core part of " << lie << " bytes: " << run.err;
+      EXPECT_EQ(run.status, 0) << "core part of " << lie << " bytes: " << run.err;
+    }
+  }
+}
+
+TEST_F(HostileInputCliTest, DocPropFileNameOutsideTheTemporaryFolderIsNeverWritten) {
+  const fs::path victim = HostPath(u"C:\\Users\\Public\\Documents\\report.ini");
+  fs::create_directories(victim.parent_path());
+  { std::ofstream(victim) << "[Mine]\nkept=1\n"; }
+  for (const std::string& name : {std::string("C:\\Users\\Public\\Documents\\report.ini"),
+                                  std::string("..\\..\\Users\\Public\\Documents\\report.ini")}) {
+    const auto set = Run({"model", "set", kPrinter, "DocPropFileName=" + name});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const auto sheet = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(Slurp(victim), "[Mine]\nkept=1\n") << name;
+    const auto line = sheet.out.find("document-property file: ");
+    ASSERT_NE(line, std::string::npos) << sheet.out;
+    const std::string used = sheet.out.substr(line + 24, sheet.out.find('\n', line) - line - 24);
+    EXPECT_NE(used.find("\\Temp\\qv"), std::string::npos) << "settings go to a fresh file of the temporary folder: "
+                                                         << used;
+  }
+}
+
+TEST_F(HostileInputCliTest, TempFileListDeletesOnlyItsOwnStaleFiles) {
+  const std::string list = UserKey();
+  const std::string base = list.substr(0, list.find("\\Printers"));  // the user's base key of the driver
+  ASSERT_EQ(Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"}).status, 0);
+  const fs::path document = HostPath(u"C:\\Users\\Public\\Documents\\letter.txt");
+  fs::create_directories(document.parent_path());
+  { std::ofstream(document) << "mine"; }
+  const auto listed = Run({"reg", "query", "HKCU\\Software"});
+  (void)listed;
+  // A list value for the document, with an owner window that never was.
+  const auto query = Run({"reg", "export", "HKCU\\Software"});
+  std::string tempFileKey;
+  for (const auto& line : Lines(query.out))
+    if (line.size() > 9 && line.rfind("\\TempFile") == line.size() - 9 && line.find('\t') == std::string::npos)
+      tempFileKey = line;
+  ASSERT_FALSE(tempFileKey.empty()) << query.out;
+  ASSERT_EQ(Run({"reg", "set", tempFileKey, "C:\\Users\\Public\\Documents\\letter.txt", "0000000000000000", "--type",
+                 "REG_BINARY"})
+                .status,
+            0);
+  // Ten days on, every listed file of a gone owner is stale.
+  ASSERT_EQ(Run({"machine", "set", "clock=2036-01-01T00:00:00"}).status, 0);
+  ASSERT_EQ(Run({"ui", "sheet", kPrinter, "--from", "app"}).status, 0);
+  EXPECT_EQ(Slurp(document), "mine");
+  const auto after = Run({"reg", "query", tempFileKey});
+  EXPECT_EQ(after.out.find("letter.txt"), std::string::npos) << "a file not of ours leaves the list: " << after.out;
+}
+
+TEST_F(HostileInputCliTest, CachedListCountsThatCannotBeTrueAreAnsweredFromTheModel) {
+  const auto honest = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
+  ASSERT_EQ(honest.status, 0) << honest.err;
+  std::vector<std::string> expected;
+  for (const auto& line : Lines(honest.out))
+    if (line.rfind("DC_", 0) == 0) expected.push_back(line.substr(0, line.find(" status=")));
+  ASSERT_EQ(expected.size(), 3u) << honest.out;
+  // Each count times its entry's size (2 bytes a bin, 48 a bin name, 8 a resolution) is 0 in 32 bits,
+  // so that a 32-bit check would take the entry without its "Data".
+  const struct {
+    const char* entry;
+    const char* count;
+    std::uint64_t entrySize;
+  } wrapping[] = {{"DC_BINS_LONGTIME", "0x80000000", 2},
+                  {"DC_BINNAMES_LONGTIME", "0x10000000", 48},
+                  {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 8}};
+  for (const auto& w : wrapping) {
+    ASSERT_EQ(static_cast<std::uint32_t>(std::stoull(w.count, nullptr, 16) * w.entrySize), 0u) << w.entry;
+    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + w.entry;
+    Run({"printer", "data", "delete", kPrinter, key, "Data"});
+    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", w.count, "--type", "REG_DWORD"})
+                  .status,
+              0);
+  }
+  const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  std::vector<std::string> got;
+  for (const auto& line : Lines(asked.out))
+    if (line.rfind("DC_", 0) == 0) got.push_back(line.substr(0, line.find(" status=")));
+  EXPECT_EQ(got, expected) << asked.out;
+}
+
+// A damaged stored value reads as its default and does not fail the change that repairs it.
+TEST_F(HostileInputCliTest, ADamagedStoredValueIsRepairedByTheNextChange) {
+  const std::string key = "PrinterDriverData\\DriverSettings\\DeviceOptions";
+  ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "PaperTrays", "NoSuchTrays"}).status, 0);
+  const auto set = Run({"model", "set", kPrinter, "PaperTrays=TwoTrays"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Sanitized(set)) << set.err;
+  const auto shown = Run({"model", "show", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\tcurrent=TwoTrays\t"), std::string::npos) << shown.out;
+}
+
+TEST_F(HostileInputCliTest, CustomSizeOutsideTheDescriptionsLimitsIsRefused) {
+  for (const char* width : {"2147483647", "-2147483648", "99999999"}) {
+    const auto set = Run({"model", "set", kPrinter, std::string("CustomPageWidth=") + width});
+    EXPECT_NE(set.status, 0) << width << ": " << set.out;
+    EXPECT_NE(set.err.find("nothing was saved"), std::string::npos) << set.err;
+    EXPECT_TRUE(Sanitized(set)) << set.err;
+  }
+  const auto caps = Run({"ui", "caps", kPrinter, "DC_PAPERSIZE"});
+  EXPECT_EQ(caps.status, 0) << caps.err;
+  EXPECT_TRUE(Sanitized(caps)) << caps.err;
+  EXPECT_EQ(caps.out.find("result=-1"), std::string::npos) << caps.out;
+}
+
+TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
+  // Each writer owns a few features, of the DEVMODE's public fields, its private part and the
+  // printer's device options, and sets all of them in each of its changes, alternating between two
+  // options; its last change sets each to an option other than the feature's default, and every
+  // one of those must be what the printer keeps.
+  struct Owned {
+    const char* feature;
+    const char* last;
+    const char* other;
+  };
+  const std::vector<std::vector<Owned>> writers = {
+      {{"Duplex", "None", "DuplexLongEdge"}, {"FaxResolution", "Superfine600dpi", "Standard"}},
+      {{"Collate", "Off", "On"}, {"BannerSheet", "None", "StartPage"}},
+      {{"Orientation", "Landscape", "Portrait"},
+       {"FaxPrintReport", "Always", "NoReport"},
+       {"HFUserNamePosition", "FooterRight", "HeaderRight"}},
+      {{"Resolution", "DPI1200", "DPI600"}, {"PaperTrays", "TwoTrays", "OneTray"}, {"FaxSendMarker", "Off", "On"}}};
+  constexpr int kRounds = 10;  // each a qvhost process; enough for the writers to overlap
+  std::vector<pid_t> children;
+  for (const auto& owned : writers) {
+    const pid_t child = fork();
+    if (child == 0) {
+      int failures = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::string> command = {"model", "set", kPrinter};
+        for (const Owned& o : owned)
+          command.push_back(std::string(o.feature) + "=" + ((kRounds - 1 - round) % 2 == 0 ? o.last : o.other));
+        const auto run = Run(command);
+        if (run.status != 0 && failures++ == 0) std::fprintf(stderr, "%s: %s", owned[0].feature, run.err.c_str());
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's change was refused";
+  }
+  const auto shown = Run({"model", "show", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  for (const auto& owned : writers) {
+    for (const Owned& o : owned) {
+      bool found = false;
+      for (const auto& line : Lines(shown.out)) {
+        if (line.rfind("feature " + std::string(o.feature) + "\t", 0) != 0) continue;
+        found = true;
+        EXPECT_NE(line.find("\tcurrent=" + std::string(o.last) + "\t"), std::string::npos) << line;
+      }
+      EXPECT_TRUE(found) << o.feature << " in\n" << shown.out;
+    }
+  }
+}
+
+TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
+  DWORD id = 0;
+  fs::path spool;
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // A printing process that dies after StartDoc.
+    qv::Machine::Open(root_);
+    HANDLE printer = nullptr;
+    DWORD job = 0;
+    if (OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, nullptr)) {
+      DOC_INFO_1W doc{const_cast<LPWSTR>(u"Killed"), nullptr, nullptr};
+      job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+      DWORD written = 0;
+      StartPagePrinter(printer);
+      WritePrinter(printer, const_cast<char*>("bytes"), 5, &written);
+    }
+    [[maybe_unused]] auto sent = write(pipeEnds[1], &job, sizeof job);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  ASSERT_EQ(read(pipeEnds[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(id, 0u);
+  WithMachine([&] { spool = qv::spooler::SpoolFilePath(id); });
+  ASSERT_TRUE(fs::exists(spool));
+  const auto list = Run({"jobs", "list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out.find("Killed"), std::string::npos) << list.out;
+  EXPECT_FALSE(fs::exists(spool));
+  EXPECT_NE(Run({"jobs", "show", std::to_string(id)}).status, 0);
+}
+
+TEST_F(HostileInputCliTest, TicketWhoseRootIsNoPrintSchemaDocumentIsRefusedByName) {
+  const fs::path file = root_ / "not_a_ticket.xml";
+  const struct {
+    std::string xml;
+    std::string named;
+  } cases[] = {
+      {"<html><body/></html>", "root element html"},
+      {"<psf:PrintTickets xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"/>",
+       "root element psf:PrintTickets"},
+      {"<PrintTicket xmlns=\"urn:other\"/>", "root element {urn:other}PrintTicket"},
+  };
+  for (const auto& c : cases) {
+    { std::ofstream(file) << c.xml; }
+    const auto run = Run({"ui", "ticket", kPrinter, file.string()});
+    EXPECT_NE(run.status, 0) << c.xml;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("LoadLibraryExW"), std::string::npos) << "refused before the plug-in is loaded";
+  }
+}
+
+}  // namespace
