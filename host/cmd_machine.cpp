@@ -159,6 +159,9 @@ const std::vector<KnobSpec>& Knobs() {
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),
        "faces family|face|full name|truetype, device or truetype+psopentype, separated by ;",
        [](std::string_view v) { return qv::gdi::ParseInstalledFonts(v).has_value(); }},
+      {qv::gdi::kFontFolderKnob, "/usr/share/fonts/truetype",
+       "a host folder holding liberation2/ and dejavu/ (the font files text is drawn with)",
+       [](std::string_view v) { return !v.empty() && v.front() == '/'; }},
   };
   return knobs;
 }

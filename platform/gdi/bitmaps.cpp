@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
@@ -41,6 +42,28 @@ std::vector<std::uint32_t> DefaultPalette(int bpp) {
 // The surface row of DIB scan line `scan` (scan 0 is the bottom row of a bottom-up DIB).
 int RowOfScan(const qv::gdi::DibFormat& f, int bitmapHeight, int scan) {
   return f.topDown ? scan : bitmapHeight - 1 - scan;
+}
+
+// Moves scan lines between a bitmap and a caller's DIB rows, one line of the DIB's format at a
+// time: fn(line, bitmap row, one-line surface, pixel row) for each line of the range that lies on
+// the bitmap. Answers the lines moved; the range is cut to the DIB's height.
+template <class Fn>
+int MoveScans(const qv::gdi::DibFormat& format, const qv::raster::Surface& bitmap, UINT start, UINT count, Fn fn) {
+  if (start >= static_cast<UINT>(format.height)) return 0;
+  const UINT lines = std::min<UINT>(count, static_cast<UINT>(format.height) - start);
+  qv::gdi::DibFormat one = format;
+  one.height = 1;
+  auto line = qv::gdi::SurfaceOf(one);
+  if (!line) return 0;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(std::min(format.width, bitmap.width)));
+  int moved = 0;
+  for (UINT i = 0; i < lines; ++i) {
+    const int y = RowOfScan(format, bitmap.height, static_cast<int>(start + i));
+    if (y < 0 || y >= bitmap.height) continue;
+    fn(static_cast<std::size_t>(i) * format.Stride(), y, *line, row);
+    ++moved;
+  }
+  return moved;
 }
 
 }  // namespace
@@ -111,25 +134,12 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BIT
   auto format = qv::gdi::ReadDibFormat(lpbmi, usage);
   if (!format) return 0;
   if (!lpvBits) return s.height;
-  if (start >= static_cast<UINT>(format->height)) return 0;
-  const UINT lines = std::min<UINT>(cLines, static_cast<UINT>(format->height) - start);
-  qv::gdi::DibFormat one = *format;
-  one.height = 1;
-  auto out = qv::gdi::SurfaceOf(one);
-  if (!out) return 0;
-  const int width = std::min(format->width, s.width);
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-  const std::uint32_t stride = format->Stride();
-  int moved = 0;
-  for (UINT i = 0; i < lines; ++i) {
-    const int y = RowOfScan(*format, s.height, static_cast<int>(start + i));
-    if (y < 0 || y >= s.height) continue;
+  return MoveScans(*format, s, start, cLines, [&](std::size_t at, int y, qv::raster::Surface& line, auto& row) {
+    const int width = static_cast<int>(row.size());
     s.GetRow(0, y, width, row.data());
-    out->SetRow(0, 0, width, row.data());
-    std::memcpy(static_cast<std::uint8_t*>(lpvBits) + static_cast<std::size_t>(i) * stride, out->bits.data(), stride);
-    ++moved;
-  }
-  return moved;
+    line.SetRow(0, 0, width, row.data());
+    std::memcpy(static_cast<std::uint8_t*>(lpvBits) + at, line.bits.data(), line.stride);
+  });
 }
 
 int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
@@ -141,26 +151,12 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits,
   auto format = qv::gdi::ReadDibFormat(lpbmi, ColorUse);
   if (!format) return 0;
   qv::raster::Surface& s = *bitmap->surface;
-  if (start >= static_cast<UINT>(format->height)) return 0;
-  const UINT lines = std::min<UINT>(cLines, static_cast<UINT>(format->height) - start);
-  // One scan line of the caller's format at a time.
-  qv::gdi::DibFormat one = *format;
-  one.height = 1;
-  auto in = qv::gdi::SurfaceOf(one);
-  if (!in) return 0;
-  const int width = std::min(format->width, s.width);
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-  const std::uint32_t stride = format->Stride();
-  int moved = 0;
-  for (UINT i = 0; i < lines; ++i) {
-    const int y = RowOfScan(*format, s.height, static_cast<int>(start + i));
-    if (y < 0 || y >= s.height) continue;
-    std::memcpy(in->bits.data(), static_cast<const std::uint8_t*>(lpBits) + static_cast<std::size_t>(i) * stride, stride);
-    in->GetRow(0, 0, width, row.data());
+  return MoveScans(*format, s, start, cLines, [&](std::size_t at, int y, qv::raster::Surface& line, auto& row) {
+    const int width = static_cast<int>(row.size());
+    std::memcpy(line.bits.data(), static_cast<const std::uint8_t*>(lpBits) + at, line.stride);
+    line.GetRow(0, 0, width, row.data());
     s.SetRow(0, y, width, row.data());
-    ++moved;
-  }
-  return moved;
+  });
 }
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
@@ -191,29 +187,36 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   return SrcHeight < 0 ? -SrcHeight : SrcHeight;
 }
 
+namespace {
+
+// Where a logical point lies on the DC's surface, when drawing may reach it there.
+std::optional<POINT> Reachable(const qv::gdi::DrawState& s, int x, int y) {
+  POINT d = s.ToDevice(POINT{x, y});
+  if (s.a.clip && !s.a.clip->Contains(d.x, d.y)) return std::nullopt;
+  d.x += s.origin.x;
+  d.y += s.origin.y;
+  if (!s.surface->Contains(d.x, d.y) || (s.visible && !s.visible->Contains(d.x, d.y))) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
 COLORREF GetPixel(HDC hdc, int x, int y) {
   std::lock_guard lock(DrawMutex());
   auto state = DrawStateOf(hdc, true);
   if (!state) return CLR_INVALID;
-  POINT d = state->ToDevice(POINT{x, y});
-  if (state->a.clip && !state->a.clip->Contains(d.x, d.y)) return CLR_INVALID;
-  d.x += state->origin.x;
-  d.y += state->origin.y;
-  if (!state->surface->Contains(d.x, d.y) || (state->visible && !state->visible->Contains(d.x, d.y))) return CLR_INVALID;
-  return qv::raster::ColorrefOfRgb(state->surface->Get(d.x, d.y));
+  auto d = Reachable(*state, x, y);
+  return d ? qv::raster::ColorrefOfRgb(state->surface->Get(d->x, d->y)) : CLR_INVALID;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   std::lock_guard lock(DrawMutex());
   auto state = DrawStateOf(hdc, true);
   if (!state) return CLR_INVALID;
-  POINT d = state->ToDevice(POINT{x, y});
-  if (state->a.clip && !state->a.clip->Contains(d.x, d.y)) return CLR_INVALID;
-  d.x += state->origin.x;
-  d.y += state->origin.y;
-  if (!state->surface->Contains(d.x, d.y) || (state->visible && !state->visible->Contains(d.x, d.y))) return CLR_INVALID;
-  state->surface->Set(d.x, d.y, state->DeviceColour(color));
-  return qv::raster::ColorrefOfRgb(state->surface->Get(d.x, d.y));
+  auto d = Reachable(*state, x, y);
+  if (!d) return CLR_INVALID;
+  state->surface->Set(d->x, d->y, state->DeviceColour(color));
+  return qv::raster::ColorrefOfRgb(state->surface->Get(d->x, d->y));
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {

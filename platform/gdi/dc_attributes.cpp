@@ -114,6 +114,9 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
     s.saved.resize(static_cast<std::size_t>(level - 1));
     // The saved bitmap goes back through selection, so that ownership and the surface follow.
     HGDIOBJ bitmap = restored.bitmap.handle();
+    if (auto current = qv::gdi::DrawObjectAs<qv::gdi::Bitmap>(s.a.bitmap.handle());
+        current && bitmap != s.a.bitmap.handle() && current->owner == &s)
+      current->owner = nullptr;
     auto clip = restored.clip;
     s.a = restored;
     if (s.memory && bitmap) {

@@ -217,6 +217,15 @@ bool InPath(HDC hdc, Fn fn) {
   return true;
 }
 
+// A shape's box in a path: device pixels, the right and bottom edges inside as GM_COMPATIBLE draws.
+void PathBox(const DrawState& s, int left, int top, int right, int bottom, double& x0, double& y0, double& x1,
+             double& y1) {
+  s.ToDeviceExact(std::min(left, right), std::min(top, bottom), x0, y0);
+  s.ToDeviceExact(std::max(left, right), std::max(top, bottom), x1, y1);
+  x1 -= 1;
+  y1 -= 1;
+}
+
 void AddLines(DrawState& s, const std::vector<POINT>& logical) {
   if (!s.a.path.figureOpen) {
     double x, y;
@@ -309,12 +318,9 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (InPath(hdc, [&](DrawState& s) {
-        // Counter-clockwise from the top-right corner; the right and bottom edges lie inside.
+        // Counter-clockwise from the top-right corner.
         double x0, y0, x1, y1;
-        s.ToDeviceExact(std::min(left, right), std::min(top, bottom), x0, y0);
-        s.ToDeviceExact(std::max(left, right), std::max(top, bottom), x1, y1);
-        x1 -= 1;
-        y1 -= 1;
+        PathBox(s, left, top, right, bottom, x0, y0, x1, y1);
         s.a.path.MoveTo(x1, y0);
         s.a.path.LineTo(x0, y0);
         s.a.path.LineTo(x0, y1);
@@ -339,10 +345,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (InPath(hdc, [&](DrawState& s) {
         // Four quarter curves, counter-clockwise from the right end of the middle line.
         double x0, y0, x1, y1;
-        s.ToDeviceExact(std::min(left, right), std::min(top, bottom), x0, y0);
-        s.ToDeviceExact(std::max(left, right), std::max(top, bottom), x1, y1);
-        x1 -= 1;
-        y1 -= 1;
+        PathBox(s, left, top, right, bottom, x0, y0, x1, y1);
         const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
         const double k = 0.5522847498;  // a quarter circle's control distance
         s.a.path.MoveTo(x1, cy);
@@ -370,20 +373,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   });
 }
 
-int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  if (!lprc) return Refuse(ERROR_INVALID_PARAMETER);
-  auto brush = BrushArgument(hbr);
-  if (!brush) return Refuse(ERROR_INVALID_HANDLE);
-  return Draw(hDC, [&](DrawState& s) {
-    auto pattern = s.PatternOf(*brush);
-    if (!pattern) return TRUE;
-    qv::raster::ClipRects storage;
-    qv::raster::RopFill(*s.surface, OnSurface(s, *lprc), nullptr, &*pattern, 0xF0, s.Clip(storage));
-    return TRUE;
-  });
-}
-
-int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+// Paints a brush over the parts `area` makes of the rectangle (in surface pixels), copying it.
+template <class Area>
+int PaintRect(HDC hDC, const RECT* lprc, HBRUSH hbr, Area area) {
   if (!lprc) return Refuse(ERROR_INVALID_PARAMETER);
   auto brush = BrushArgument(hbr);
   if (!brush) return Refuse(ERROR_INVALID_HANDLE);
@@ -391,10 +383,20 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     auto pattern = s.PatternOf(*brush);
     RECT r = OnSurface(s, *lprc);
     if (!pattern || r.right <= r.left || r.bottom <= r.top) return TRUE;
-    Region frame = Region::Combine(Region(r), Region(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}), RGN_DIFF);
     qv::raster::ClipRects storage;
     const qv::raster::ClipRects* clip = s.Clip(storage);
-    for (const RECT& part : frame.Rects()) qv::raster::RopFill(*s.surface, part, nullptr, &*pattern, 0xF0, clip);
+    const Region parts = area(r);
+    for (const RECT& part : parts.Rects()) qv::raster::RopFill(*s.surface, part, nullptr, &*pattern, 0xF0, clip);
     return TRUE;
+  });
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  return PaintRect(hDC, lprc, hbr, [](const RECT& r) { return Region(r); });
+}
+
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  return PaintRect(hDC, lprc, hbr, [](const RECT& r) {
+    return Region::Combine(Region(r), Region(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}), RGN_DIFF);
   });
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_attributes.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
+#include "platform/kernel/resources.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -237,6 +239,32 @@ TEST_F(BitmapsTest, LyingOrUnsupportedDibHeadersAreRefused) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(CreateBitmap(0, 4, 1, 32, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(BitmapsTest, LoadedBitmapsAreSelectableAndDeletedOnce) {
+  // A 2 x 1 24-bit .bmp: blue then red, its one row padded to 8 bytes.
+  const std::uint8_t file[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,   // file header
+                               40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,   // size, width, height, planes, bits
+                               0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // compression, image size, dpi
+                               0, 0, 0, 0, 0, 0, 0, 0,                             // colours
+                               255, 0, 0, 0, 0, 255, 0, 0};                        // pixels (B, G, R)
+  std::ofstream(machine().DriveC() / "pic.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+  auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, u"C:\\pic.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_TRUE(bitmap);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(mem, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(BitmapOf(bitmap).bmWidth, 2);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteObject(bitmap));  // still selected
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_FALSE(DeleteObject(bitmap));
+  EXPECT_EQ(qv::BitmapImage(bitmap), nullptr);
 }
 
 TEST_F(BitmapsTest, InformationContextsMeasureButNeverDraw) {
