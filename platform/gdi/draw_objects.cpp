@@ -28,7 +28,7 @@ std::uint32_t ValueOf(HGDIOBJ handle) {
 HGDIOBJ HandleOf(std::uint32_t value) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(value)); }
 
 std::uint32_t StockValue(HandleKind kind, int index) {
-  return (static_cast<std::uint32_t>(kind) << 24) | static_cast<std::uint32_t>(index + 1);
+  return StockHandleValue(kind, static_cast<std::uint32_t>(index));
 }
 
 // The system colours this stand-in answers (the classic Windows scheme), by index.

@@ -11,10 +11,11 @@
 namespace qv::gdi {
 namespace {
 
-// Stock objects have fixed values below the first value a counter hands out.
+// Counted values take the low half of a kind's 24 bits, stock values the high half.
 constexpr std::uint32_t kFirstCounted = 0x10;
-constexpr std::uint32_t kStockSystemFont = (static_cast<std::uint32_t>(HandleKind::kFont) << 24) | 0x01;
-constexpr std::uint32_t kStockGuiFont = (static_cast<std::uint32_t>(HandleKind::kFont) << 24) | 0x02;
+constexpr std::uint32_t kFirstStock = 0x800000;
+const std::uint32_t kStockSystemFont = StockHandleValue(HandleKind::kFont, 1);
+const std::uint32_t kStockGuiFont = StockHandleValue(HandleKind::kFont, 2);
 
 struct ObjectTable {
   std::mutex mutex;
@@ -57,8 +58,12 @@ std::shared_ptr<const Font> StockFont(std::uint32_t value) {
 std::uint32_t NextHandleValue(HandleKind kind) {
   static std::atomic<std::uint32_t> counters[256];
   std::uint32_t n = counters[static_cast<std::uint32_t>(kind) & 0xFF].fetch_add(1) + kFirstCounted;
-  if (n > 0xFFFFFF || n < kFirstCounted) return 0;
+  if (n >= kFirstStock || n < kFirstCounted) return 0;
   return (static_cast<std::uint32_t>(kind) << 24) | n;
+}
+
+std::uint32_t StockHandleValue(HandleKind kind, std::uint32_t index) {
+  return (static_cast<std::uint32_t>(kind) << 24) | kFirstStock | (index & (kFirstStock - 1));
 }
 
 std::shared_ptr<const Font> FontOf(HGDIOBJ handle) {

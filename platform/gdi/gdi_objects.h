@@ -124,6 +124,9 @@ enum class HandleKind : std::uint32_t {
 };
 // A fresh handle value of a kind: never null, never reused; 0 when the kind's values ran out.
 std::uint32_t NextHandleValue(HandleKind kind);
+// The fixed value of a kind's stock object: the top half of the kind's values, which counted handles
+// never reach, so a stock handle is never an object made later.
+std::uint32_t StockHandleValue(HandleKind kind, std::uint32_t index);
 inline HandleKind KindOf(const void* handle) {
   return static_cast<HandleKind>((reinterpret_cast<std::uintptr_t>(handle) >> 24) & 0xFF);
 }
