@@ -180,10 +180,14 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   const int dy = d.top + state->origin.y;
   qv::raster::ClipRects storage;
   auto pattern = state->BrushPattern();
-  qv::raster::Stretch(*state->surface, dx, dy, dw, dh, *source, xSrc, top, SrcWidth, SrcHeight, pattern ? &*pattern : nullptr,
-                      static_cast<std::uint8_t>((rop >> 16) & 0xFF),
-                      state->a.stretchMode == HALFTONE ? qv::raster::StretchMode::kHalftone : qv::raster::StretchMode::kNearest,
-                      state->Rules(nullptr), state->Clip(storage));
+  if (!qv::raster::Stretch(*state->surface, dx, dy, dw, dh, *source, xSrc, top, SrcWidth, SrcHeight,
+                           pattern ? &*pattern : nullptr, static_cast<std::uint8_t>((rop >> 16) & 0xFF),
+                           state->a.stretchMode == HALFTONE ? qv::raster::StretchMode::kHalftone
+                                                            : qv::raster::StretchMode::kNearest,
+                           state->Rules(nullptr), state->Clip(storage))) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   return SrcHeight < 0 ? -SrcHeight : SrcHeight;
 }
 

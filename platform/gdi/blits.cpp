@@ -73,7 +73,8 @@ BOOL RunBlit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
   // A stretch reads a snapshot when both DCs share a surface.
   std::shared_ptr<qv::raster::Surface> source = src->surface;
   if (source == dst->surface) source = std::make_shared<qv::raster::Surface>(*source);
-  qv::raster::Stretch(*dst->surface, d.x, d.y, d.w, d.h, *source, sx, sy, sw, sh, pat, code, ModeOf(*dst), rules, clip);
+  if (!qv::raster::Stretch(*dst->surface, d.x, d.y, d.w, d.h, *source, sx, sy, sw, sh, pat, code, ModeOf(*dst), rules, clip))
+    return Refuse(ERROR_NOT_ENOUGH_MEMORY);
   return TRUE;
 }
 
@@ -156,10 +157,10 @@ BOOL TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, in
   std::shared_ptr<qv::raster::Surface> source = src->surface;
   if (source == dst->surface) source = std::make_shared<qv::raster::Surface>(*source);
   qv::raster::ClipRects storage;
-  qv::raster::TransparentCopy(*dst->surface, d.x, d.y, std::abs(d.w), std::abs(d.h), *source, s.x, s.y, std::abs(s.w),
+  bool done = qv::raster::TransparentCopy(*dst->surface, d.x, d.y, std::abs(d.w), std::abs(d.h), *source, s.x, s.y, std::abs(s.w),
                               std::abs(s.h), qv::raster::RgbOfColorref(crTransparent & 0xFFFFFF), dst->Rules(src.get()),
                               dst->Clip(storage));
-  return TRUE;
+  return done ? TRUE : Refuse(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
@@ -178,8 +179,9 @@ BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hD
   std::shared_ptr<qv::raster::Surface> source = src->surface;
   if (source == dst->surface) source = std::make_shared<qv::raster::Surface>(*source);
   qv::raster::ClipRects storage;
-  qv::raster::AlphaCopy(*dst->surface, d.x, d.y, d.w, d.h, *source, s.x, s.y, s.w, s.h, ftn.SourceConstantAlpha,
-                        (ftn.AlphaFormat & AC_SRC_ALPHA) != 0, dst->Clip(storage));
+  if (!qv::raster::AlphaCopy(*dst->surface, d.x, d.y, d.w, d.h, *source, s.x, s.y, s.w, s.h, ftn.SourceConstantAlpha,
+                             (ftn.AlphaFormat & AC_SRC_ALPHA) != 0, dst->Clip(storage)))
+    return Refuse(ERROR_NOT_ENOUGH_MEMORY);
   return TRUE;
 }
 

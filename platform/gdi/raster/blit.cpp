@@ -26,14 +26,16 @@ bool Intersect(RECT& a, const RECT& b) {
 
 // The source pixel of each destination pixel along one axis: n positions from a (possibly
 // mirrored) source span of length sn starting at s.
-std::vector<int> NearestMap(int s, int sn, int n, bool mirror) {
-  std::vector<int> map(static_cast<std::size_t>(n));
+// Only positions [from, to) are mapped, so a huge stretch costs what stays visible.
+std::vector<int> NearestMap(int s, int sn, int n, bool mirror, int from, int to) {
+  std::vector<int> map;
+  map.reserve(static_cast<std::size_t>(to - from));
   const int an = std::abs(sn);
   const int start = sn < 0 ? s + sn : s;
-  for (int i = 0; i < n; ++i) {
+  for (int i = from; i < to; ++i) {
     std::int64_t k = (static_cast<std::int64_t>(2 * i + 1) * an) / (2 * static_cast<std::int64_t>(n));
     int index = static_cast<int>(std::min<std::int64_t>(k, an - 1));
-    map[static_cast<std::size_t>(i)] = start + (mirror ? an - 1 - index : index);
+    map.push_back(start + (mirror ? an - 1 - index : index));
   }
   return map;
 }
@@ -44,15 +46,15 @@ struct Span {
 };
 
 // Coverage of each destination pixel over the source pixels along one axis (area averaging).
-std::vector<Span> AreaMap(int s, int sn, int n, bool mirror) {
-  std::vector<Span> spans(static_cast<std::size_t>(n));
+std::vector<Span> AreaMap(int s, int sn, int n, bool mirror, int from, int to) {
+  std::vector<Span> spans(static_cast<std::size_t>(to - from));
   const int an = std::abs(sn);
   const int start = sn < 0 ? s + sn : s;
   const double scale = static_cast<double>(an) / n;
-  for (int i = 0; i < n; ++i) {
+  for (int i = from; i < to; ++i) {
     int di = mirror ? n - 1 - i : i;
     double a = di * scale, b = (di + 1) * scale;
-    Span& span = spans[static_cast<std::size_t>(i)];
+    Span& span = spans[static_cast<std::size_t>(i - from)];
     span.first = static_cast<int>(std::floor(a));
     span.last = std::min(an - 1, static_cast<int>(std::ceil(b)) - 1);
     span.last = std::max(span.last, span.first);
@@ -72,6 +74,22 @@ std::vector<Span> AreaMap(int s, int sn, int n, bool mirror) {
     span.last += start;
   }
   return spans;
+}
+
+// Pictures built for a stretch stay under 2^28 pixels.
+bool PictureFits(const RECT& part) {
+  return static_cast<std::int64_t>(part.right - part.left) * (part.bottom - part.top) <= (std::int64_t{1} << 28);
+}
+
+// The part of an aw x ah picture placed at (left, top) that lands on the surface, relative to the
+// picture; false when nothing lands.
+bool VisiblePart(const Surface& dst, int left, int top, int aw, int ah, RECT& part) {
+  auto span = [](std::int64_t at, std::int64_t n, std::int64_t limit, LONG& lo, LONG& hi) {
+    lo = static_cast<LONG>(std::clamp<std::int64_t>(-at, 0, n));
+    hi = static_cast<LONG>(std::clamp<std::int64_t>(limit - at, 0, n));
+    return lo < hi;
+  };
+  return span(left, aw, dst.width, part.left, part.right) && span(top, ah, dst.height, part.top, part.bottom);
 }
 
 }  // namespace
@@ -195,49 +213,55 @@ void Blit(Surface& dst, int dx, int dy, int w, int h, const Surface* src, int sx
 }
 
 std::vector<std::uint32_t> SampleStretched(const Surface& src, int sx, int sy, int sw, int sh, int dw, int dh,
-                                           bool raw) {
+                                           bool raw, const RECT& part) {
   const int aw = std::abs(dw), ah = std::abs(dh);
-  std::vector<int> xs = NearestMap(sx, sw, aw, (sw < 0) != (dw < 0));
-  std::vector<int> ys = NearestMap(sy, sh, ah, (sh < 0) != (dh < 0));
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(aw) * ah);
+  std::vector<int> xs = NearestMap(sx, sw, aw, (sw < 0) != (dw < 0), part.left, part.right);
+  std::vector<int> ys = NearestMap(sy, sh, ah, (sh < 0) != (dh < 0), part.top, part.bottom);
+  const int pw = part.right - part.left, ph = part.bottom - part.top;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(pw) * ph);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(src.width));
-  for (int j = 0; j < ah; ++j) {
+  for (int j = 0; j < ph; ++j) {
     int y = std::clamp(ys[static_cast<std::size_t>(j)], 0, src.height - 1);
     if (raw && src.bpp == 32) {
       std::memcpy(row.data(), src.Row(y), 4 * static_cast<std::size_t>(src.width));
     } else {
       src.GetRow(0, y, src.width, row.data());
     }
-    for (int i = 0; i < aw; ++i)
-      out[static_cast<std::size_t>(j) * aw + i] = row[static_cast<std::size_t>(std::clamp(xs[static_cast<std::size_t>(i)], 0, src.width - 1))];
+    for (int i = 0; i < pw; ++i)
+      out[static_cast<std::size_t>(j) * pw + i] = row[static_cast<std::size_t>(std::clamp(xs[static_cast<std::size_t>(i)], 0, src.width - 1))];
   }
   return out;
 }
 
-void Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+bool Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
              const Pattern* pattern, std::uint8_t rop, StretchMode mode, const ColourRules& rules,
              const ClipRects* clip) {
-  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
   const int aw = std::abs(dw), ah = std::abs(dh);
-  const int left = dx, top = dy;
-  // The stretched source, converted to the destination's colours first.
-  std::vector<std::uint32_t> picture(static_cast<std::size_t>(aw) * ah);
+  RECT part{};
+  if (!VisiblePart(dst, dx, dy, aw, ah, part)) return true;
+  if (!PictureFits(part)) return false;
+  const int pw = part.right - part.left, ph = part.bottom - part.top;
+  const int left = dx + part.left, top = dy + part.top;
+  // The visible part of the stretched source, converted to the destination's colours first.
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(pw) * ph);
   const bool mirrorX = (sw < 0) != (dw < 0), mirrorY = (sh < 0) != (dh < 0);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(src.width));
   auto sourceRow = [&](int y) {
     ConvertRow(src, dst, rules, 0, std::clamp(y, 0, src.height - 1), src.width, row.data());
   };
   if (mode == StretchMode::kHalftone && !dst.mono) {
-    std::vector<Span> xs = AreaMap(sx, sw, aw, mirrorX), ys = AreaMap(sy, sh, ah, mirrorY);
-    std::vector<double> acc(static_cast<std::size_t>(aw) * 3);
-    for (int j = 0; j < ah; ++j) {
+    std::vector<Span> xs = AreaMap(sx, sw, aw, mirrorX, part.left, part.right);
+    std::vector<Span> ys = AreaMap(sy, sh, ah, mirrorY, part.top, part.bottom);
+    std::vector<double> acc(static_cast<std::size_t>(pw) * 3);
+    for (int j = 0; j < ph; ++j) {
       std::fill(acc.begin(), acc.end(), 0.0);
       const Span& ys_ = ys[static_cast<std::size_t>(j)];
       for (int k = ys_.first; k <= ys_.last; ++k) {
         double wy = ys_.weights[static_cast<std::size_t>(k - ys_.first)];
         if (wy == 0) continue;
         sourceRow(k);
-        for (int i = 0; i < aw; ++i) {
+        for (int i = 0; i < pw; ++i) {
           const Span& xs_ = xs[static_cast<std::size_t>(i)];
           for (int m = xs_.first; m <= xs_.last; ++m) {
             double w = wy * xs_.weights[static_cast<std::size_t>(m - xs_.first)];
@@ -248,50 +272,61 @@ void Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, i
           }
         }
       }
-      for (int i = 0; i < aw; ++i) {
+      for (int i = 0; i < pw; ++i) {
         auto c = [&](int k) { return static_cast<std::uint32_t>(std::clamp(std::lround(acc[3 * i + k]), 0L, 255L)); };
-        picture[static_cast<std::size_t>(j) * aw + i] = (c(0) << 16) | (c(1) << 8) | c(2);
+        picture[static_cast<std::size_t>(j) * pw + i] = (c(0) << 16) | (c(1) << 8) | c(2);
       }
     }
   } else {
-    std::vector<int> xs = NearestMap(sx, sw, aw, mirrorX), ys = NearestMap(sy, sh, ah, mirrorY);
-    for (int j = 0; j < ah; ++j) {
+    std::vector<int> xs = NearestMap(sx, sw, aw, mirrorX, part.left, part.right);
+    std::vector<int> ys = NearestMap(sy, sh, ah, mirrorY, part.top, part.bottom);
+    for (int j = 0; j < ph; ++j) {
       sourceRow(ys[static_cast<std::size_t>(j)]);
-      for (int i = 0; i < aw; ++i)
-        picture[static_cast<std::size_t>(j) * aw + i] =
+      for (int i = 0; i < pw; ++i)
+        picture[static_cast<std::size_t>(j) * pw + i] =
             row[static_cast<std::size_t>(std::clamp(xs[static_cast<std::size_t>(i)], 0, src.width - 1))];
     }
   }
   SourceRows rows = [&](int x, int y, int n, std::uint32_t* out) {
-    std::memcpy(out, picture.data() + static_cast<std::size_t>(y - top) * aw + (x - left), 4 * static_cast<std::size_t>(n));
+    std::memcpy(out, picture.data() + static_cast<std::size_t>(y - top) * pw + (x - left), 4 * static_cast<std::size_t>(n));
   };
-  RopFill(dst, RECT{left, top, left + aw, top + ah}, &rows, pattern, rop, clip);
+  RopFill(dst, RECT{left, top, left + pw, top + ph}, &rows, pattern, rop, clip);
+  return true;
 }
 
-void TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
+bool TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
                      int sh, std::uint32_t key, const ColourRules& rules, const ClipRects* clip) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, false);
-  ForEachRun(dst, RECT{dx, dy, dx + dw, dy + dh}, clip, [&](int y, int x0, int x1) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return true;
+  RECT part{};
+  if (!VisiblePart(dst, dx, dy, dw, dh, part)) return true;
+  if (!PictureFits(part)) return false;
+  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, false, part);
+  const int left = dx + part.left, top = dy + part.top, pw = part.right - part.left;
+  ForEachRun(dst, RECT{left, top, dx + part.right, dy + part.bottom}, clip, [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; ++x) {
-      std::uint32_t v = picture[static_cast<std::size_t>(y - dy) * dw + (x - dx)];
+      std::uint32_t v = picture[static_cast<std::size_t>(y - top) * pw + (x - left)];
       if (v == key) continue;
       if (src.mono && !dst.mono) v = v ? rules.background : rules.text;
       else if (!src.mono && dst.mono) v = v == rules.sourceBackground ? 0xFFFFFF : 0;
       dst.Set(x, y, v);
     }
   });
+  return true;
 }
 
-void AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return true;
+  RECT part{};
+  if (!VisiblePart(dst, dx, dy, dw, dh, part)) return true;
+  if (!PictureFits(part)) return false;
   const bool hasAlpha = perPixel && src.bpp == 32;
-  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, hasAlpha);
+  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, hasAlpha, part);
   const std::uint32_t ca = constantAlpha;
-  ForEachRun(dst, RECT{dx, dy, dx + dw, dy + dh}, clip, [&](int y, int x0, int x1) {
+  const int left = dx + part.left, top = dy + part.top, pw = part.right - part.left;
+  ForEachRun(dst, RECT{left, top, dx + part.right, dy + part.bottom}, clip, [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; ++x) {
-      std::uint32_t s = picture[static_cast<std::size_t>(y - dy) * dw + (x - dx)];
+      std::uint32_t s = picture[static_cast<std::size_t>(y - top) * pw + (x - left)];
       std::uint32_t d = dst.Get(x, y);
       std::uint32_t out = 0;
       // Source channels are premultiplied: d' = s * ca + d * (1 - sa * ca).
@@ -305,6 +340,7 @@ void AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src,
       dst.Set(x, y, out);
     }
   });
+  return true;
 }
 
 namespace {

@@ -56,21 +56,24 @@ void Blit(Surface& dst, int dx, int dy, int w, int h, const Surface* src, int sx
 enum class StretchMode { kNearest, kHalftone };
 // StretchBlt over |dw| x |dh| pixels from (dx, dy); the source spans [sx + sw, sx) when sw is
 // negative; a sign that differs between the two sizes mirrors. kHalftone averages the source area under each
-// destination pixel, weighted by coverage; kNearest takes the pixel under its centre.
-void Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+// destination pixel, weighted by coverage; kNearest takes the pixel under its centre. Only the part on the surface
+// is built; false when that part is over 2^28 pixels.
+bool Stretch(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
              const Pattern* pattern, std::uint8_t rop, StretchMode mode, const ColourRules& rules,
              const ClipRects* clip);
 
-// The source stretched (nearest) to |dw| x |dh|; raw keeps 32-bit words whole (their alpha byte).
+// The part `part` (relative to the picture's top-left) of the source stretched (nearest) to |dw| x |dh|;
+// raw keeps 32-bit words whole (their alpha byte).
 std::vector<std::uint32_t> SampleStretched(const Surface& src, int sx, int sy, int sw, int sh, int dw, int dh,
-                                           bool raw);
+                                           bool raw, const RECT& part);
 
-// TransparentBlt: source pixels whose colour equals `key` (0x00RRGGBB) leave the destination alone.
-void TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
+// TransparentBlt: source pixels whose colour equals `key` (0x00RRGGBB) leave the destination alone. False,
+// like AlphaCopy, when the part on the surface is over 2^28 pixels.
+bool TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
                      int sh, std::uint32_t key, const ColourRules& rules, const ClipRects* clip);
 
 // AlphaBlend: constant alpha, and with perPixel the source's own premultiplied alpha (32 bits).
-void AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip);
 
 struct GradientVertex {

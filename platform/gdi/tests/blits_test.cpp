@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -201,6 +202,48 @@ TEST_F(BlitsTest, MaskTransparentAlphaAndGradientBlits) {
   SetLastError(0);
   EXPECT_FALSE(GradientFill(ramp, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A million-pixel square stretched from a 2 x 2 source, its centre on pixel (8, 8) of a 16 x 16 canvas: each
+// call draws only what lands on the canvas, the four quadrants meeting at the centre.
+TEST_F(BlitsTest, HugeStretchesDrawTheirVisiblePartOnly) {
+  constexpr int kHuge = 1000000, kAt = 8 - kHuge / 2;
+  HDC src = Canvas(2, 2);
+  const COLORREF quad[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int i = 0; i < 4; ++i) SetPixel(src, i % 2, i / 2, quad[i]);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const std::uint32_t dib[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  struct Case {
+    const char* name;
+    std::function<BOOL(HDC)> draw;
+  };
+  const Case cases[] = {
+      {"StretchBlt", [&](HDC d) { return StretchBlt(d, kAt, kAt, kHuge, kHuge, src, 0, 0, 2, 2, SRCCOPY); }},
+      {"StretchBlt HALFTONE",
+       [&](HDC d) {
+         SetStretchBltMode(d, HALFTONE);
+         return StretchBlt(d, kAt, kAt, kHuge, kHuge, src, 0, 0, 2, 2, SRCCOPY);
+       }},
+      {"TransparentBlt", [&](HDC d) { return TransparentBlt(d, kAt, kAt, kHuge, kHuge, src, 0, 0, 2, 2, kMagenta); }},
+      {"AlphaBlend",
+       [&](HDC d) {
+         return AlphaBlend(d, kAt, kAt, kHuge, kHuge, src, 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0});
+       }},
+      {"StretchDIBits",
+       [&](HDC d) {
+         return static_cast<BOOL>(
+             StretchDIBits(d, kAt, kAt, kHuge, kHuge, 0, 0, 2, 2, dib, &info, DIB_RGB_COLORS, SRCCOPY) == 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    HDC dst = Canvas(16, 16);
+    ASSERT_TRUE(c.draw(dst)) << c.name;
+    const POINT probes[] = {{0, 0}, {7, 7}, {8, 0}, {15, 7}, {0, 8}, {7, 15}, {8, 8}, {15, 15}};
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(GetPixel(dst, probes[i].x, probes[i].y), quad[i / 2]) << c.name << " at " << probes[i].x << ","
+                                                                      << probes[i].y;
+  }
 }
 
 TEST_F(BlitsTest, BadHandlesAndSourcelessCallsFailClearly) {
