@@ -156,14 +156,17 @@ Region Region::FromRows(int top, const std::vector<Spans>& rows) {
   return out;
 }
 
-Region Region::Ellipse(const RECT& bounds) {
+Region Region::Ellipse(const RECT& bounds, const RECT* window) {
   RECT b{std::min(bounds.left, bounds.right), std::min(bounds.top, bounds.bottom), std::max(bounds.left, bounds.right),
          std::max(bounds.top, bounds.bottom)};
   if (b.right - b.left < 1 || b.bottom - b.top < 1) return Region();
-  const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
-  const double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0;
+  const double cx = (static_cast<double>(b.left) + b.right) / 2.0, cy = (static_cast<double>(b.top) + b.bottom) / 2.0;
+  const double rx = (static_cast<double>(b.right) - b.left) / 2.0, ry = (static_cast<double>(b.bottom) - b.top) / 2.0;
+  const RECT w = window ? *window : b;
+  const int first = std::max(b.top, w.top), last = std::min(b.bottom, w.bottom);
+  if (first >= last) return Region();
   std::vector<Spans> rows;
-  for (int y = b.top; y < b.bottom; ++y) {
+  for (int y = first; y < last; ++y) {
     double dy = (y + 0.5 - cy) / ry;
     double t = 1 - dy * dy;
     Spans row;
@@ -171,22 +174,23 @@ Region Region::Ellipse(const RECT& bounds) {
       double half = rx * std::sqrt(t);
       int x0 = static_cast<int>(std::ceil(cx - half - 0.5));
       int x1 = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
-      x0 = std::max(x0, static_cast<int>(b.left));
-      x1 = std::min(x1, static_cast<int>(b.right));
+      x0 = std::max({x0, static_cast<int>(b.left), static_cast<int>(w.left)});
+      x1 = std::min({x1, static_cast<int>(b.right), static_cast<int>(w.right)});
       if (x0 < x1) row.emplace_back(x0, x1);
     }
     rows.push_back(std::move(row));
   }
-  return FromRows(b.top, rows);
+  return FromRows(first, rows);
 }
 
-std::optional<Region> Region::Polygon(std::span<const POINT> points, int fillMode) {
+std::optional<Region> Region::Polygon(std::span<const POINT> points, int fillMode, const RECT* window) {
   if (points.size() < 3) return std::nullopt;
   const int count = static_cast<int>(points.size());
-  return PolyPolygon(points, std::span<const int>(&count, 1), fillMode);
+  return PolyPolygon(points, std::span<const int>(&count, 1), fillMode, window);
 }
 
-std::optional<Region> Region::PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode) {
+std::optional<Region> Region::PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode,
+                                          const RECT* window) {
   if (points.empty() || (fillMode != ALTERNATE && fillMode != WINDING)) return std::nullopt;
   // Edges of every contour, each closed on its own.
   std::vector<std::pair<POINT, POINT>> edges;
@@ -201,17 +205,29 @@ std::optional<Region> Region::PolyPolygon(std::span<const POINT> points, std::sp
     top = std::min(top, p.y);
     bottom = std::max(bottom, p.y);
   }
+  if (window) {
+    top = std::max(top, window->top);
+    bottom = std::min(bottom, window->bottom);
+  }
+  // Edges by their upper end; those a row crosses are the active ones, so a row costs its own edges.
+  std::erase_if(edges, [](const auto& e) { return e.first.y == e.second.y; });
+  auto upper = [](const std::pair<POINT, POINT>& e) { return std::min(e.first.y, e.second.y); };
+  auto lower = [](const std::pair<POINT, POINT>& e) { return std::max(e.first.y, e.second.y); };
+  std::sort(edges.begin(), edges.end(), [&](const auto& a, const auto& b) { return upper(a) < upper(b); });
+  std::vector<std::pair<POINT, POINT>> active;
+  std::size_t next = 0;
   std::vector<Spans> rows;
   std::vector<std::pair<double, int>> crossings;
   for (LONG y = top; y < bottom; ++y) {
     const double sy = y + 0.5;
+    for (; next < edges.size() && upper(edges[next]) < sy; ++next) active.push_back(edges[next]);
+    std::erase_if(active, [&](const auto& e) { return lower(e) <= sy; });
     crossings.clear();
-    for (const auto& [p, q] : edges) {
-      if (p.y == q.y) continue;
+    for (const auto& [p, q] : active) {
       bool down = q.y > p.y;
       double y0 = down ? p.y : q.y, y1 = down ? q.y : p.y;
       if (sy < y0 || sy >= y1) continue;
-      double x = p.x + (sy - p.y) * static_cast<double>(q.x - p.x) / (q.y - p.y);
+      double x = p.x + (sy - p.y) * (static_cast<double>(q.x) - p.x) / (static_cast<double>(q.y) - p.y);
       crossings.emplace_back(x, down ? 1 : -1);
     }
     std::sort(crossings.begin(), crossings.end());
@@ -222,9 +238,12 @@ std::optional<Region> Region::PolyPolygon(std::span<const POINT> points, std::sp
       bool inside = fillMode == ALTERNATE ? (i % 2 == 0) : winding != 0;
       if (!inside) continue;
       // Pixels whose centres lie between the two crossings.
-      int x0 = static_cast<int>(std::ceil(crossings[i].first - 0.5));
-      int x1 = static_cast<int>(std::ceil(crossings[i + 1].first - 0.5));
-      if (x0 < x1) row.emplace_back(x0, x1);
+      double x0 = std::ceil(crossings[i].first - 0.5), x1 = std::ceil(crossings[i + 1].first - 0.5);
+      if (window) {
+        x0 = std::max<double>(x0, window->left);
+        x1 = std::min<double>(x1, window->right);
+      }
+      if (x0 < x1) row.emplace_back(static_cast<int>(x0), static_cast<int>(x1));
     }
     rows.push_back(std::move(row));
   }

@@ -45,13 +45,15 @@ class Region {
 
   // RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (a without b) or RGN_COPY (a).
   static Region Combine(const Region& a, const Region& b, int mode);
-  // The pixels whose centres lie inside the ellipse that fits the rectangle.
-  static Region Ellipse(const RECT& bounds);
+  // The pixels whose centres lie inside the ellipse that fits the rectangle. With a window, only the
+  // part inside it is built (a shape far larger than its surface costs the surface's rows).
+  static Region Ellipse(const RECT& bounds, const RECT* window = nullptr);
   // The pixels whose centres lie inside the polygon by the fill mode; nullopt for fewer than
   // 3 points or another mode.
-  static std::optional<Region> Polygon(std::span<const POINT> points, int fillMode);
+  static std::optional<Region> Polygon(std::span<const POINT> points, int fillMode, const RECT* window = nullptr);
   // Several closed contours filled together by the fill mode (counts of points, each 2 or more).
-  static std::optional<Region> PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode);
+  static std::optional<Region> PolyPolygon(std::span<const POINT> points, std::span<const int> counts, int fillMode,
+                                           const RECT* window = nullptr);
   // Rows of spans, one band per row from `top`, made canonical.
   static Region FromRows(int top, const std::vector<std::vector<std::pair<int, int>>>& rows);
 

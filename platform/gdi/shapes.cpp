@@ -54,38 +54,54 @@ PenInfo PenOf(const DrawState& s) {
   return info;
 }
 
-// Pixels of a line from a to b, the last one left out (Bresenham).
-void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
-  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int err = dx + dy;
-  int x = a.x, y = a.y;
-  while (x != b.x || y != b.y) {
-    out.push_back(POINT{x, y});
-    int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
+// A line from a to b as Bresenham draws it: one pixel a step along the longer axis, the last one left out.
+// Any step's pixel is known without walking there, so a line far longer than its surface costs the steps
+// that land on it.
+struct Line {
+  POINT a, b;
+  std::int64_t Steps() const { return std::max(std::abs(std::int64_t{b.x} - a.x), std::abs(std::int64_t{b.y} - a.y)); }
+  POINT At(std::int64_t i) const {
+    const std::int64_t dx = std::abs(std::int64_t{b.x} - a.x), dy = std::abs(std::int64_t{b.y} - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const std::int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    // The minor axis steps where the ideal line passes half a pixel (ties stepping late).
+    const __int128 twice = __int128{2} * minor * i - major;
+    __int128 j = twice >= 0 ? twice / (2 * major) : -((-twice + 2 * major - 1) / (2 * major));
+    j += 1;
+    const std::int64_t along = i, across = static_cast<std::int64_t>(j);
+    return xMajor ? POINT{static_cast<LONG>(a.x + sx * along), static_cast<LONG>(a.y + sy * across)}
+                  : POINT{static_cast<LONG>(a.x + sx * across), static_cast<LONG>(a.y + sy * along)};
   }
-}
+  // The steps [first, last) whose pixels lie inside `box` (each coordinate moves one way only).
+  std::pair<std::int64_t, std::int64_t> StepsInside(const RECT& box) const {
+    const std::int64_t n = Steps();
+    auto firstWhere = [&](auto pred) {
+      std::int64_t lo = 0, hi = n;
+      while (lo < hi) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    };
+    auto within = [&](auto coord, bool rising, LONG low, LONG high) {
+      if (rising)
+        return std::pair{firstWhere([&](std::int64_t i) { return coord(At(i)) >= low; }),
+                         firstWhere([&](std::int64_t i) { return coord(At(i)) >= high; })};
+      return std::pair{firstWhere([&](std::int64_t i) { return coord(At(i)) < high; }),
+                       firstWhere([&](std::int64_t i) { return coord(At(i)) < low; })};
+    };
+    auto [x0, x1] = within([](POINT p) { return p.x; }, a.x <= b.x, box.left, box.right);
+    auto [y0, y1] = within([](POINT p) { return p.y; }, a.y <= b.y, box.top, box.bottom);
+    return {std::max(x0, y0), std::min(x1, y1)};
+  }
+};
 
-void Plot(DrawState& s, const std::vector<POINT>& pixels, const std::vector<std::uint32_t>& colours,
-          const std::vector<bool>* skip) {
-  raster::ClipRects storage;
-  const raster::ClipRects* clip = s.Clip(storage);
-  const std::uint8_t code = raster::Rop3OfMix(s.a.rop2);
-  raster::Surface& out = *s.surface;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    if (skip && (*skip)[i]) continue;
-    const POINT& p = pixels[i];
-    if (!out.Contains(p.x, p.y) || !InClip(clip, p.x, p.y)) continue;
-    out.Set(p.x, p.y, raster::Rop3(code, colours[i], 0, out.Get(p.x, p.y)));
-  }
+// Pixels of a line from a to b, the last one left out.
+void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
+  const Line line{a, b};
+  for (std::int64_t i = 0, n = line.Steps(); i < n; ++i) out.push_back(line.At(i));
 }
 
 // The area a wide pen covers along a figure: a band per segment, a disc at every point.
@@ -120,6 +136,9 @@ void FillWith(DrawState& s, const Region& region, const raster::Pattern& pattern
   for (const RECT& r : region.Rects()) raster::RopFill(*s.surface, r, nullptr, &pattern, code, clip);
 }
 
+// The surface's pixels: what shapes far larger than it are cut to before they are rasterised.
+RECT SurfaceBounds(const DrawState& s) { return RECT{0, 0, s.surface->width, s.surface->height}; }
+
 }  // namespace
 
 void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
@@ -129,28 +148,36 @@ void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
     FillWith(s, WideStroke(points, closed, pen.width), raster::Pattern::Solid(pen.colour));
     return;
   }
-  std::vector<POINT> pixels;
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) LinePixels(points[i], points[i + 1], pixels);
-  if (closed && points.size() > 1) LinePixels(points.back(), points.front(), pixels);
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) lines.push_back(Line{points[i], points[i + 1]});
+  if (closed && points.size() > 1) lines.push_back(Line{points.back(), points.front()});
+  // Dashes run on along the whole figure: a pixel's place in the pattern is its count from the start.
   const std::vector<int>& dashes = DashesOf(pen.style);
-  std::vector<std::uint32_t> colours(pixels.size(), pen.colour);
-  std::vector<bool> skip(pixels.size(), false);
-  if (!dashes.empty()) {
-    const std::uint32_t gap = s.DeviceColour(s.a.bkColor);
+  std::int64_t cycle = 0;
+  for (int d : dashes) cycle += d;
+  auto inGap = [&](std::int64_t count) {
+    if (dashes.empty()) return false;
+    std::int64_t at = count % cycle;
     std::size_t k = 0;
-    int left = dashes[0];
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      if (k % 2 == 1) {
-        colours[i] = gap;
-        skip[i] = s.a.bkMode == TRANSPARENT;
-      }
-      if (--left == 0) {
-        k = (k + 1) % dashes.size();
-        left = dashes[k];
-      }
+    while (at >= dashes[k]) at -= dashes[k++];
+    return k % 2 == 1;
+  };
+  const std::uint32_t gap = s.DeviceColour(s.a.bkColor);
+  raster::ClipRects storage;
+  const raster::ClipRects* clip = s.Clip(storage);
+  const std::uint8_t code = raster::Rop3OfMix(s.a.rop2);
+  raster::Surface& out = *s.surface;
+  std::int64_t drawn = 0;
+  for (const Line& line : lines) {
+    auto [first, last] = line.StepsInside(RECT{0, 0, out.width, out.height});
+    for (std::int64_t i = first; i < last; ++i) {
+      const POINT p = line.At(i);
+      const bool off = inGap(drawn + i);
+      if ((off && s.a.bkMode == TRANSPARENT) || !InClip(clip, p.x, p.y)) continue;
+      out.Set(p.x, p.y, raster::Rop3(code, off ? gap : pen.colour, 0, out.Get(p.x, p.y)));
     }
+    drawn += line.Steps();
   }
-  Plot(s, pixels, colours, &skip);
 }
 
 Region StrokeArea(const DrawState& s, const std::vector<POINT>& points, bool closed) {
@@ -181,7 +208,8 @@ void OutlineEllipse(DrawState& s, const RECT& r, const Region& outer) {
   if (pen.none) return;
   // The ring between the ellipse and one a pen width inside it.
   const int w = pen.width;
-  Region inner = Region::Ellipse(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w});
+  const RECT bounds = SurfaceBounds(s);
+  Region inner = Region::Ellipse(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, &bounds);
   FillWith(s, Region::Combine(outer, inner, RGN_DIFF), raster::Pattern::Solid(pen.colour));
 }
 
@@ -310,7 +338,8 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   return Draw(hdc, [&](DrawState& s) {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
-    if (auto inside = Region::Polygon(points, s.a.polyFillMode)) qv::gdi::FillDevice(s, *inside);
+    const RECT bounds = qv::gdi::SurfaceBounds(s);
+    if (auto inside = Region::Polygon(points, s.a.polyFillMode, &bounds)) qv::gdi::FillDevice(s, *inside);
     qv::gdi::StrokeDevice(s, points, true);
     return TRUE;
   });
@@ -362,11 +391,12 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
   return Draw(hdc, [&](DrawState& s) {
     RECT r = OnSurface(s, RECT{left, top, right, bottom});
+    const RECT bounds = qv::gdi::SurfaceBounds(s);
     if (PenIsNull(s)) {
-      qv::gdi::FillDevice(s, Region::Ellipse(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
+      qv::gdi::FillDevice(s, Region::Ellipse(RECT{r.left, r.top, r.right - 1, r.bottom - 1}, &bounds));
       return TRUE;
     }
-    Region outer = Region::Ellipse(r);
+    Region outer = Region::Ellipse(r, &bounds);
     qv::gdi::FillDevice(s, outer);
     qv::gdi::OutlineEllipse(s, r, outer);
     return TRUE;

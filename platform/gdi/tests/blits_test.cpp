@@ -10,6 +10,7 @@
 #include "platform/gdi/dc_attributes.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/shapes.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -243,6 +244,71 @@ TEST_F(BlitsTest, HugeStretchesDrawTheirVisiblePartOnly) {
     for (int i = 0; i < 8; ++i)
       EXPECT_EQ(GetPixel(dst, probes[i].x, probes[i].y), quad[i / 2]) << c.name << " at " << probes[i].x << ","
                                                                       << probes[i].y;
+  }
+}
+
+// Shapes hundreds of millions of pixels tall over a 16 x 16 canvas: only the rows on the canvas are filled.
+TEST_F(BlitsTest, HugeShapesFillOnlyTheRowsOnTheSurface) {
+  constexpr int kFar = 200000000;
+  struct Case {
+    const char* name;
+    std::function<BOOL(HDC)> draw;
+    std::vector<POINT> filled, empty;
+  };
+  const POINT triangle[] = {{8, -kFar}, {8, kFar}, {kFar, 0}};
+  const Case cases[] = {
+      {"ellipse", [](HDC d) { return Ellipse(d, -kFar, -kFar, kFar, kFar); }, {{0, 0}, {15, 15}}, {}},
+      {"ellipse edge", [](HDC d) { return Ellipse(d, 8, -kFar, 8 + 2 * kFar, kFar); }, {{8, 8}, {15, 0}},
+       {{7, 8}, {0, 15}}},
+      {"polygon", [&](HDC d) { return Polygon(d, triangle, 3); }, {{8, 0}, {15, 15}}, {{7, 0}, {0, 15}}},
+  };
+  for (const Case& c : cases) {
+    HDC dst = Canvas(16, 16);
+    RECT all{0, 0, 16, 16};
+    FillRect(dst, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dst, GetStockObject(NULL_PEN));
+    SelectObject(dst, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(c.draw(dst)) << c.name;
+    for (POINT p : c.filled) EXPECT_EQ(GetPixel(dst, p.x, p.y), kBlack) << c.name << " at " << p.x << "," << p.y;
+    for (POINT p : c.empty) EXPECT_EQ(GetPixel(dst, p.x, p.y), kWhite) << c.name << " at " << p.x << "," << p.y;
+  }
+}
+
+// A line hundreds of millions of pixels long puts on the canvas the pixels of a short line of the same slope and
+// start, dashes included.
+TEST_F(BlitsTest, HugeLinesDrawWhatAShortLineOfTheirSlopeDraws) {
+  constexpr int kFar = 100000000;
+  struct Case {
+    int style;
+    POINT from, to, shortFrom, shortTo;
+  };
+  const Case cases[] = {
+      {PS_SOLID, {-3 * kFar, -kFar}, {3 * kFar, kFar}, {-30, -10}, {30, 10}},
+      {PS_DASH, {0, 0}, {3 * kFar, kFar}, {0, 0}, {30, 10}},
+      {PS_DOT, {15, 0}, {15 - kFar, 2 * kFar}, {15, 0}, {5, 20}},
+      {PS_SOLID, {2, -kFar}, {2, kFar}, {2, -20}, {2, 20}},
+  };
+  for (const Case& c : cases) {
+    HDC pictures[2];
+    for (int k = 0; k < 2; ++k) {
+      pictures[k] = Canvas(16, 16);
+      RECT all{0, 0, 16, 16};
+      FillRect(pictures[k], &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      HPEN pen = CreatePen(c.style, 0, kBlack);
+      HGDIOBJ old = SelectObject(pictures[k], pen);
+      const POINT& from = k == 0 ? c.from : c.shortFrom;
+      const POINT& to = k == 0 ? c.to : c.shortTo;
+      MoveToEx(pictures[k], from.x, from.y, nullptr);
+      ASSERT_TRUE(LineTo(pictures[k], to.x, to.y));
+      SelectObject(pictures[k], old);
+      DeleteObject(pen);
+    }
+    int black = 0;
+    for (int y = 0; y < 16; ++y) {
+      EXPECT_EQ(Read(pictures[0], 16, y), Read(pictures[1], 16, y)) << "style " << c.style << " row " << y;
+      for (COLORREF v : Read(pictures[1], 16, y)) black += v == kBlack;
+    }
+    EXPECT_GT(black, 3) << "style " << c.style;
   }
 }
 
