@@ -6,6 +6,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/font_metrics.h"
+#include "platform/gdi/text_out.h"
 #include "platform/gdi/device_context.h"
 
 namespace qv::gdi {
@@ -228,6 +229,26 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   if (format & DT_CALCRECT) {
     lprc->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->left) + widest, INT32_MAX));
     lprc->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->top) + h, INT32_MAX));
+    return h;
   }
-  return h;
+  // Each line placed by the format where it was measured, cut to the rectangle unless DT_NOCLIP.
+  const LONG lineHeight = qv::gdi::MetricsOf(*font).height;
+  long long y = lprc->top;
+  if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = static_cast<long long>(lprc->bottom) - h;
+  else if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = (static_cast<long long>(lprc->top) + lprc->bottom - h) / 2;
+  const UINT align = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  if (align == GDI_ERROR) return 0;
+  bool drawn = true;
+  for (const auto& line : lines) {
+    const long long width = qv::gdi::TextWidth(*font, line);
+    long long x = lprc->left;
+    if (format & DT_RIGHT) x = static_cast<long long>(lprc->right) - width;
+    else if (format & DT_CENTER) x = (static_cast<long long>(lprc->left) + lprc->right - width) / 2;
+    auto at = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    drawn = drawn && ExtTextOutW(hdc, at(x), at(y), (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, line.data(),
+                                 static_cast<UINT>(line.size()), nullptr);
+    y += lineHeight;
+  }
+  SetTextAlign(hdc, align);
+  return drawn ? h : 0;
 }

@@ -76,11 +76,12 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 // Width of c characters (every character counted, '&' included) and the font's height.
 // FALSE with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER (c < 0, null pointers).
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
-// Measures only; nothing is drawn. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
+// Draws each line with ExtTextOutW, placed by DT_LEFT / DT_CENTER / DT_RIGHT (and DT_VCENTER / DT_BOTTOM
+// for DT_SINGLELINE), cut to the rectangle unless DT_NOCLIP; DT_CALCRECT measures only. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
 // to the rectangle's width (a longer word keeps its own line); unless DT_NOPREFIX "&x" counts as x
 // and "&&" as one '&'. Answers the text's height (lines x tmHeight, one line for an empty text);
 // with DT_CALCRECT the rectangle's right and bottom are set to fit the text. cchText -1 means up to
-// the NUL. 0 with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER on bad arguments.
+// the NUL. 0 with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER on bad arguments, or when the DC cannot draw.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format);
 
 namespace qv::gdi {

@@ -236,6 +236,50 @@ TEST_F(TextOutTest, AlignmentEscapementAndOptionsPlaceTheText) {
   EXPECT_EQ(p.y, 50);
 }
 
+// DrawTextW draws what it measures: placed by the format inside the rectangle, cut to it unless DT_NOCLIP;
+// DT_CALCRECT only measures.
+TEST_F(TextOutTest, DrawTextPlacesAndClipsItsLinesInTheRectangle) {
+  SetTextColor(dc_, RGB(0, 0, 255));
+  SetBkMode(dc_, TRANSPARENT);
+  Use(Font(u"Arial", -16));
+  struct Case {
+    const char16_t* text;
+    UINT format;
+    RECT rect;
+    RECT inkWithin;  // the ink lies inside this box...
+    RECT inkReaches;  // ...and covers at least this one (empty: no ink at all)
+  };
+  const Case cases[] = {
+      {u"HH", DT_LEFT | DT_SINGLELINE, {10, 10, 110, 70}, {10, 10, 40, 30}, {12, 14, 20, 20}},
+      {u"HH", DT_RIGHT | DT_SINGLELINE, {10, 10, 110, 70}, {80, 10, 110, 30}, {100, 14, 108, 20}},
+      {u"HH", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {10, 10, 110, 70}, {45, 25, 75, 55}, {55, 38, 65, 43}},
+      {u"HH", DT_BOTTOM | DT_SINGLELINE, {10, 10, 110, 70}, {10, 45, 40, 70}, {12, 58, 20, 64}},
+      {u"H\nH", DT_LEFT, {10, 10, 110, 70}, {10, 10, 25, 50}, {12, 14, 14, 36}},
+      {u"WWWWWWWW", DT_LEFT | DT_SINGLELINE, {10, 10, 30, 70}, {10, 10, 30, 30}, {12, 14, 28, 20}},
+      {u"WWWWWWWW", DT_LEFT | DT_SINGLELINE | DT_NOCLIP, {10, 10, 30, 70}, {10, 10, 120, 30}, {12, 14, 60, 20}},
+      {u"HH", DT_LEFT | DT_CALCRECT, {10, 10, 110, 70}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+    RECT r = c.rect;
+    SetLastError(0);
+    EXPECT_GT(DrawTextW(dc_, c.text, -1, &r, c.format), 0) << c.format;
+    RECT ink = Ink(RGB(0, 0, 255));
+    if (c.inkReaches.right == 0) {
+      EXPECT_GT(ink.left, ink.right) << "format " << c.format << " drew";
+      continue;
+    }
+    EXPECT_GE(ink.left, c.inkWithin.left) << "format " << c.format;
+    EXPECT_GE(ink.top, c.inkWithin.top) << "format " << c.format;
+    EXPECT_LE(ink.right, c.inkWithin.right) << "format " << c.format;
+    EXPECT_LE(ink.bottom, c.inkWithin.bottom) << "format " << c.format;
+    EXPECT_LE(ink.left, c.inkReaches.left) << "format " << c.format;
+    EXPECT_LE(ink.top, c.inkReaches.top) << "format " << c.format;
+    EXPECT_GE(ink.right, c.inkReaches.right) << "format " << c.format;
+    EXPECT_GE(ink.bottom, c.inkReaches.bottom) << "format " << c.format;
+  }
+}
+
 TEST_F(TextOutTest, GlyphOutlinesAndBitmapsDescribeTheGlyph) {
   Use(Font(u"Arial", -40));
   const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
