@@ -165,6 +165,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   auto state = DrawStateOf(hdc, true);
   if (!state) return 0;
   if (!lpBits) return Fail(ERROR_INVALID_PARAMETER, 0);
+  // A turning world transform would not keep the rectangle a rectangle.
+  if (state->a.world.eM12 != 0 || state->a.world.eM21 != 0) return Fail(ERROR_NOT_SUPPORTED, 0);
   auto format = qv::gdi::ReadDibFormat(lpbmi, iUsage);
   if (!format) return 0;
   auto source = qv::gdi::SurfaceOf(*format);

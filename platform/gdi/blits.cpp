@@ -31,6 +31,9 @@ Box BoxOf(const DrawState& s, int x, int y, int w, int h) {
   return Box{std::min(p.x, q.x) + s.origin.x, std::min(p.y, q.y) + s.origin.y, q.x - p.x, q.y - p.y};
 }
 
+// A world transform that turns or shears: a blit's rectangle would not stay one.
+bool Turns(const DrawState& s) { return s.a.world.eM12 != 0 || s.a.world.eM21 != 0; }
+
 qv::raster::StretchMode ModeOf(const DrawState& s) {
   return s.a.stretchMode == HALFTONE ? qv::raster::StretchMode::kHalftone : qv::raster::StretchMode::kNearest;
 }
@@ -49,6 +52,7 @@ BOOL RunBlit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
     src = SourceOf(hdcSrc);
     if (!src) return FALSE;
   }
+  if (Turns(*dst) || (src && Turns(*src))) return Refuse(ERROR_NOT_SUPPORTED);
   qv::raster::ClipRects storage;
   const qv::raster::ClipRects* clip = dst->Clip(storage);
   auto pattern = dst->BrushPattern();
@@ -109,6 +113,7 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
     src = SourceOf(hdcSrc);
     if (!src) return FALSE;
   }
+  if (Turns(*dst) || (src && Turns(*src))) return Refuse(ERROR_NOT_SUPPORTED);
   if (width <= 0 || height <= 0) return TRUE;
   Box d = BoxOf(*dst, xDest, yDest, width, height);
   POINT sp = src ? src->ToDevice(POINT{xSrc, ySrc}) : POINT{0, 0};
@@ -152,6 +157,7 @@ BOOL TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, in
   auto src = SourceOf(hdcSrc);
   if (!src) return FALSE;
   if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return Refuse(ERROR_INVALID_PARAMETER);
+  if (Turns(*dst) || Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
   Box d = BoxOf(*dst, xoriginDest, yoriginDest, wDest, hDest);
   Box s = BoxOf(*src, xoriginSrc, yoriginSrc, wSrc, hSrc);
   std::shared_ptr<qv::raster::Surface> source = src->surface;
@@ -172,8 +178,16 @@ BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hD
   if (!src) return FALSE;
   if (ftn.BlendOp != AC_SRC_OVER || (ftn.AlphaFormat & ~AC_SRC_ALPHA) != 0) return Refuse(ERROR_INVALID_PARAMETER);
   if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) return Refuse(ERROR_INVALID_PARAMETER);
+  if (Turns(*dst) || Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
   Box d = BoxOf(*dst, xoriginDest, yoriginDest, wDest, hDest);
   Box s = BoxOf(*src, xoriginSrc, yoriginSrc, wSrc, hSrc);
+  // A flipped mapping on either side mirrors the picture, as StretchBlt does.
+  if ((d.w < 0) != (s.w < 0)) d.w = -std::abs(d.w);
+  else d.w = std::abs(d.w);
+  if ((d.h < 0) != (s.h < 0)) d.h = -std::abs(d.h);
+  else d.h = std::abs(d.h);
+  s.w = std::abs(s.w);
+  s.h = std::abs(s.h);
   if (s.x < 0 || s.y < 0 || s.x + s.w > src->surface->width || s.y + s.h > src->surface->height)
     return Refuse(ERROR_INVALID_PARAMETER);
   std::shared_ptr<qv::raster::Surface> source = src->surface;

@@ -316,9 +316,9 @@ bool TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface
 
 bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return true;
+  if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return true;
   RECT part{};
-  if (!VisiblePart(dst, dx, dy, dw, dh, part)) return true;
+  if (!VisiblePart(dst, dx, dy, std::abs(dw), std::abs(dh), part)) return true;
   if (!PictureFits(part)) return false;
   const bool hasAlpha = perPixel && src.bpp == 32;
   std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, hasAlpha, part);

@@ -72,7 +72,8 @@ std::vector<std::uint32_t> SampleStretched(const Surface& src, int sx, int sy, i
 bool TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
                      int sh, std::uint32_t key, const ColourRules& rules, const ClipRects* clip);
 
-// AlphaBlend: constant alpha, and with perPixel the source's own premultiplied alpha (32 bits).
+// AlphaBlend over |dw| x |dh| pixels from (dx, dy), a negative size mirroring: constant alpha, and with perPixel
+// the source's own premultiplied alpha (32 bits).
 bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip);
 

@@ -312,6 +312,58 @@ TEST_F(BlitsTest, HugeLinesDrawWhatAShortLineOfTheirSlopeDraws) {
   }
 }
 
+// Under a rotating world transform a blit cannot keep its rectangle: each call fails and draws nothing. A flipped
+// mapping mirrors AlphaBlend's picture as it mirrors StretchBlt's.
+TEST_F(BlitsTest, RotatedBlitsFailAndFlippedAlphaBlendsMirror) {
+  HDC src = Row({kRed, kBlue});
+  const XFORM quarter{0, 1, -1, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<BOOL(HDC)> draw;
+  };
+  const Case cases[] = {
+      {"PatBlt", [](HDC d) { return PatBlt(d, 0, 0, 2, 1, BLACKNESS); }},
+      {"BitBlt", [&](HDC d) { return BitBlt(d, 0, 0, 2, 1, src, 0, 0, SRCCOPY); }},
+      {"StretchBlt", [&](HDC d) { return StretchBlt(d, 0, 0, 4, 2, src, 0, 0, 2, 1, SRCCOPY); }},
+      {"TransparentBlt", [&](HDC d) { return TransparentBlt(d, 0, 0, 2, 1, src, 0, 0, 2, 1, kMagenta); }},
+      {"AlphaBlend",
+       [&](HDC d) { return AlphaBlend(d, 0, 0, 2, 1, src, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}); }},
+      {"StretchDIBits",
+       [](HDC d) {
+         BITMAPINFO info{};
+         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+         const std::uint32_t pixel = 0;
+         return static_cast<BOOL>(StretchDIBits(d, 0, 0, 2, 2, 0, 0, 1, 1, &pixel, &info, DIB_RGB_COLORS, SRCCOPY));
+       }},
+  };
+  for (const Case& c : cases) {
+    HDC dst = Canvas(4, 4);
+    SetGraphicsMode(dst, GM_ADVANCED);
+    ASSERT_TRUE(SetWorldTransform(dst, &quarter));
+    SetLastError(0);
+    EXPECT_FALSE(c.draw(dst)) << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED) << c.name;
+  }
+  HDC flipped = Canvas(2, 1);
+  SetMapMode(flipped, MM_ANISOTROPIC);
+  SetWindowExtEx(flipped, 1, 1, nullptr);
+  SetViewportExtEx(flipped, -1, 1, nullptr);
+  SetViewportOrgEx(flipped, 2, 0, nullptr);
+  ASSERT_TRUE(AlphaBlend(flipped, 0, 0, 2, 1, src, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+  HDC mirrored = Canvas(2, 1);
+  SetMapMode(mirrored, MM_ANISOTROPIC);
+  SetWindowExtEx(mirrored, 1, 1, nullptr);
+  SetViewportExtEx(mirrored, -1, 1, nullptr);
+  SetViewportOrgEx(mirrored, 2, 0, nullptr);
+  ASSERT_TRUE(StretchBlt(mirrored, 0, 0, 2, 1, src, 0, 0, 2, 1, SRCCOPY));
+  for (HDC d : {flipped, mirrored}) {
+    SetMapMode(d, MM_TEXT);
+    SetViewportOrgEx(d, 0, 0, nullptr);
+  }
+  EXPECT_EQ(Read(mirrored, 2), (std::vector<COLORREF>{kBlue, kRed}));
+  EXPECT_EQ(Read(flipped, 2), (std::vector<COLORREF>{kBlue, kRed}));
+}
+
 TEST_F(BlitsTest, BadHandlesAndSourcelessCallsFailClearly) {
   HDC dst = Canvas(2, 2);
   struct Case {
