@@ -67,6 +67,24 @@ Region AreaOf(HWND hwnd, const RECT* rect, HRGN region) {
   return w ? Region(ClientOf(*w)) : Region();
 }
 
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  for (HWND h = FindWindowExW(nullptr, nullptr, nullptr, nullptr); h; h = FindWindowExW(nullptr, h, nullptr, nullptr))
+    out.push_back(h);
+  return out;
+}
+
+// An area given in screen coordinates (the whole window when none), in a top-level window's client coordinates.
+Region ScreenAreaOf(HWND top, const RECT* rect, HRGN region) {
+  Region area = AreaOf(top, rect, region);
+  if (!rect && !region) return area;
+  if (auto w = Find(top)) {
+    std::lock_guard lock(TableMutex());
+    area.Offset(-w->rect.left, -w->rect.top);
+  }
+  return area;
+}
+
 bool NeedsPaint(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) return false;
@@ -133,6 +151,15 @@ void Collect(HWND hwnd, std::vector<HWND>& out) {
     list = w->children;
   }
   for (HWND child : list) Collect(child, out);
+}
+
+// RedrawWindow's work on one window, the area in its client coordinates.
+void Redraw(HWND hWnd, const Region& area, UINT flags) {
+  const bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
+  if (flags & RDW_INVALIDATE) Mark(hWnd, area, true, (flags & RDW_ERASE) && !(flags & RDW_NOERASE), children);
+  else if (flags & RDW_VALIDATE) Mark(hWnd, area, false, false, children);
+  if (flags & RDW_ERASENOW) EraseNow(hWnd, children);
+  if (flags & RDW_UPDATENOW) PaintNow(hWnd, children || !(flags & RDW_NOCHILDREN));
 }
 
 }  // namespace
@@ -263,7 +290,16 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 }
 
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  if (!hWnd || !Find(hWnd)) return qv::user::detail::NoWindow();
+  if (!hWnd) {
+    // Every window, erased and painted before the call returns.
+    for (HWND top : qv::user::detail::TopLevelWindows()) {
+      qv::user::detail::Mark(top, qv::user::detail::ScreenAreaOf(top, lpRect, nullptr), true, true, false);
+      qv::user::detail::EraseNow(top, true);
+      qv::user::detail::PaintNow(top, true);
+    }
+    return TRUE;
+  }
+  if (!Find(hWnd)) return qv::user::detail::NoWindow();
   qv::user::detail::Mark(hWnd, qv::user::detail::AreaOf(hWnd, lpRect, nullptr), true, bErase != FALSE, false);
   return TRUE;
 }
@@ -289,15 +325,18 @@ BOOL UpdateWindow(HWND hWnd) {
 }
 
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags) {
-  if (!hWnd || !Find(hWnd)) return qv::user::detail::NoWindow();
-  const bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
-  Region area = qv::user::detail::AreaOf(hWnd, lprcUpdate, hrgnUpdate);
-  if (flags & RDW_INVALIDATE) qv::user::detail::Mark(hWnd, area, true, (flags & RDW_ERASE) && !(flags & RDW_NOERASE), children);
-  else if (flags & RDW_VALIDATE) qv::user::detail::Mark(hWnd, area, false, false, children);
-  if (flags & RDW_ERASENOW) qv::user::detail::EraseNow(hWnd, children);
-  if (flags & RDW_UPDATENOW) qv::user::detail::PaintNow(hWnd, children || !(flags & RDW_NOCHILDREN));
+  if (!hWnd || hWnd == GetDesktopWindow()) {
+    // The desktop: it paints nothing of its own here, its children are the top-level windows.
+    if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN))
+      for (HWND top : qv::user::detail::TopLevelWindows())
+        qv::user::detail::Redraw(top, qv::user::detail::ScreenAreaOf(top, lprcUpdate, hrgnUpdate), flags);
+    return TRUE;
+  }
+  if (!Find(hWnd)) return qv::user::detail::NoWindow();
+  qv::user::detail::Redraw(hWnd, qv::user::detail::AreaOf(hWnd, lprcUpdate, hrgnUpdate), flags);
   return TRUE;
 }
+
 
 namespace qv::user {
 

@@ -12,7 +12,10 @@
 //   the region or the whole window, its children too with RDW_ALLCHILDREN; then RDW_ERASENOW
 //   erases and RDW_UPDATENOW paints at once, parent before children. RDW_FRAME changes nothing
 //   (windows have no frame).
-// - A null or dead window fails with ERROR_INVALID_WINDOW_HANDLE.
+// - A null window is every window: InvalidateRect(NULL) erases and paints all top-level windows before
+//   it returns; RedrawWindow(NULL) acts on the desktop, reaching the top-level windows with
+//   RDW_ALLCHILDREN. Their rectangles and regions are in screen coordinates.
+// - Otherwise a null or dead window fails with ERROR_INVALID_WINDOW_HANDLE.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -115,9 +116,33 @@ TEST_F(WindowPaintTest, UpdateRegionsBringWmPaintOnceAsWindowsDoes) {
   qv::user::PumpMessages();
   EXPECT_EQ(g_painted.size(), 3u);
   EXPECT_FALSE(GetUpdateRect(top_, &update, FALSE));
-  SetLastError(0);
-  EXPECT_FALSE(InvalidateRect(nullptr, nullptr, TRUE));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A null window means every window: InvalidateRect(NULL) repaints them all before it returns, RedrawWindow(NULL)
+// acts on the desktop, whose children are the top-level windows; their rectangles are in screen coordinates.
+TEST_F(WindowPaintTest, NullWindowsReachEveryTopLevelWindow) {
+  struct Case {
+    const char* name;
+    std::function<BOOL()> call;
+    std::size_t paints;
+  };
+  const RECT onChild{215, 115, 220, 120}, elsewhere{0, 0, 50, 50};
+  const Case cases[] = {
+      {"invalidate all", [] { return InvalidateRect(nullptr, nullptr, TRUE); }, 1},
+      {"invalidate over the child", [&] { return InvalidateRect(nullptr, &onChild, TRUE); }, 1},
+      {"invalidate elsewhere", [&] { return InvalidateRect(nullptr, &elsewhere, TRUE); }, 0},
+      {"redraw all", [] { return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
+       1},
+      {"redraw over the child",
+       [&] { return RedrawWindow(nullptr, &onChild, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); }, 1},
+  };
+  for (const Case& c : cases) {
+    g_painted.clear();
+    ASSERT_TRUE(c.call()) << c.name;
+    EXPECT_EQ(g_painted.size(), c.paints) << c.name;  // painted before the call returned
+    qv::user::PumpMessages();
+    EXPECT_EQ(g_painted.size(), c.paints) << c.name;
+  }
 }
 
 }  // namespace
