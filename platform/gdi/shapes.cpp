@@ -285,6 +285,56 @@ RECT OnSurface(const DrawState& s, const RECT& logical) {
   return RECT{d.left + s.origin.x, d.top + s.origin.y, d.right + s.origin.x, d.bottom + s.origin.y};
 }
 
+// A world transform that turns or shears: a box no longer stays a box on the surface.
+bool Turns(const DrawState& s) { return s.a.world.eM12 != 0 || s.a.world.eM21 != 0; }
+
+// The outline of a logical ellipse: its 13 Bezier points (counter-clockwise from the right end of the
+// middle line), each placed through the transform; affine maps keep Bezier curves.
+std::vector<std::pair<double, double>> EllipseCurve(const DrawState& s, double x0, double y0, double x1, double y1) {
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+  const double k = 0.5522847498;  // a quarter circle's control distance
+  const double logical[13][2] = {{x1, cy},          {x1, cy - k * ry}, {cx + k * rx, y0}, {cx, y0},
+                                 {cx - k * rx, y0}, {x0, cy - k * ry}, {x0, cy},          {x0, cy + k * ry},
+                                 {cx - k * rx, y1}, {cx, y1},          {cx + k * rx, y1}, {x1, cy + k * ry},
+                                 {x1, cy}};
+  std::vector<std::pair<double, double>> out;
+  for (const auto& p : logical) {
+    double x, y;
+    s.ToDeviceExact(p[0], p[1], x, y);
+    out.emplace_back(x, y);
+  }
+  return out;
+}
+
+// The curve flattened to surface pixels.
+std::vector<POINT> Flattened(const DrawState& s, const std::vector<std::pair<double, double>>& curve) {
+  std::vector<POINT> out;
+  auto at = [&](double x, double y) {
+    return POINT{static_cast<LONG>(std::lround(x)) + s.origin.x, static_cast<LONG>(std::lround(y)) + s.origin.y};
+  };
+  out.push_back(at(curve[0].first, curve[0].second));
+  for (std::size_t i = 1; i + 2 < curve.size(); i += 3) {
+    const auto &p0 = curve[i - 1], &p1 = curve[i], &p2 = curve[i + 1], &p3 = curve[i + 2];
+    constexpr int kSteps = 32;
+    for (int j = 1; j <= kSteps; ++j) {
+      double t = static_cast<double>(j) / kSteps, u = 1 - t;
+      double x = u * u * u * p0.first + 3 * u * u * t * p1.first + 3 * u * t * t * p2.first + t * t * t * p3.first;
+      double y = u * u * u * p0.second + 3 * u * u * t * p1.second + 3 * u * t * t * p2.second + t * t * t * p3.second;
+      POINT p = at(x, y);
+      if (p.x != out.back().x || p.y != out.back().y) out.push_back(p);
+    }
+  }
+  if (out.size() > 1 && out.back().x == out.front().x && out.back().y == out.front().y) out.pop_back();
+  return out;
+}
+
+// A closed figure of surface pixels filled with the brush and outlined with the pen.
+void FillAndOutline(DrawState& s, const std::vector<POINT>& points) {
+  RECT bounds{0, 0, s.surface->width, s.surface->height};
+  if (auto inside = Region::Polygon(points, s.a.polyFillMode, &bounds)) qv::gdi::FillDevice(s, *inside);
+  qv::gdi::StrokeDevice(s, points, true);
+}
+
 bool PenIsNull(const DrawState& s) {
   auto pen = std::dynamic_pointer_cast<qv::gdi::Pen>(s.a.pen.object());
   return !pen || (pen->log.lopnStyle & 0xF) == PS_NULL;
@@ -348,6 +398,18 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (InPath(hdc, [&](DrawState& s) {
         // Counter-clockwise from the top-right corner.
+        if (Turns(s)) {
+          const double corners[4][2] = {{double(right), double(top)}, {double(left), double(top)},
+                                        {double(left), double(bottom)}, {double(right), double(bottom)}};
+          for (int i = 0; i < 4; ++i) {
+            double x, y;
+            s.ToDeviceExact(corners[i][0], corners[i][1], x, y);
+            if (i == 0) s.a.path.MoveTo(x, y);
+            else s.a.path.LineTo(x, y);
+          }
+          s.a.path.Close();
+          return;
+        }
         double x0, y0, x1, y1;
         PathBox(s, left, top, right, bottom, x0, y0, x1, y1);
         s.a.path.MoveTo(x1, y0);
@@ -358,6 +420,11 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
       }))
     return TRUE;
   return Draw(hdc, [&](DrawState& s) {
+    if (Turns(s)) {
+      FillAndOutline(s, {OnSurface(s, POINT{left, top}), OnSurface(s, POINT{right, top}), OnSurface(s, POINT{right, bottom}),
+                         OnSurface(s, POINT{left, bottom})});
+      return TRUE;
+    }
     RECT r = OnSurface(s, RECT{left, top, right, bottom});
     if (PenIsNull(s)) {
       qv::gdi::FillDevice(s, Region(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
@@ -373,6 +440,18 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (InPath(hdc, [&](DrawState& s) {
         // Four quarter curves, counter-clockwise from the right end of the middle line.
+        if (Turns(s)) {
+          auto curve = EllipseCurve(s, std::min(left, right), std::min(top, bottom), std::max(left, right),
+                                    std::max(top, bottom));
+          s.a.path.MoveTo(curve[0].first, curve[0].second);
+          for (std::size_t i = 1; i + 2 < curve.size(); i += 3) {
+            const double px[3] = {curve[i].first, curve[i + 1].first, curve[i + 2].first};
+            const double py[3] = {curve[i].second, curve[i + 1].second, curve[i + 2].second};
+            s.a.path.BezierTo(px, py);
+          }
+          s.a.path.Close();
+          return;
+        }
         double x0, y0, x1, y1;
         PathBox(s, left, top, right, bottom, x0, y0, x1, y1);
         const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
@@ -390,6 +469,11 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
       }))
     return TRUE;
   return Draw(hdc, [&](DrawState& s) {
+    if (Turns(s)) {
+      FillAndOutline(s, Flattened(s, EllipseCurve(s, std::min(left, right), std::min(top, bottom), std::max(left, right),
+                                                  std::max(top, bottom))));
+      return TRUE;
+    }
     RECT r = OnSurface(s, RECT{left, top, right, bottom});
     const RECT bounds = qv::gdi::SurfaceBounds(s);
     if (PenIsNull(s)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -362,6 +363,36 @@ TEST_F(BlitsTest, RotatedBlitsFailAndFlippedAlphaBlendsMirror) {
   }
   EXPECT_EQ(Read(mirrored, 2), (std::vector<COLORREF>{kBlue, kRed}));
   EXPECT_EQ(Read(flipped, 2), (std::vector<COLORREF>{kBlue, kRed}));
+}
+
+// An eighth of a turn about the canvas centre: a square becomes a diamond and a long ellipse lies along the
+// diagonal, instead of filling the box around their turned corners.
+TEST_F(BlitsTest, TurnedRectanglesAndEllipsesFollowTheWorldTransform) {
+  const double c = std::sqrt(0.5);
+  const XFORM eighth{static_cast<FLOAT>(c), static_cast<FLOAT>(c), static_cast<FLOAT>(-c), static_cast<FLOAT>(c), 20, 20};
+  struct Case {
+    const char* name;
+    std::function<BOOL(HDC)> draw;
+    std::vector<POINT> filled, empty;
+  };
+  const Case cases[] = {
+      {"rectangle", [](HDC d) { return Rectangle(d, -10, -10, 10, 10); }, {{20, 8}, {31, 20}, {20, 20}}, {{8, 8}, {31, 31}}},
+      {"ellipse", [](HDC d) { return Ellipse(d, -14, -4, 14, 4); }, {{28, 28}, {12, 12}, {20, 20}}, {{28, 12}, {12, 28}}},
+  };
+  for (const Case& k : cases) {
+    HDC dst = Canvas(40, 40);
+    RECT all{0, 0, 40, 40};
+    FillRect(dst, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dst, GetStockObject(NULL_PEN));
+    SelectObject(dst, GetStockObject(BLACK_BRUSH));
+    SetGraphicsMode(dst, GM_ADVANCED);
+    ASSERT_TRUE(SetWorldTransform(dst, &eighth));
+    ASSERT_TRUE(k.draw(dst)) << k.name;
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(dst, &identity);
+    for (POINT p : k.filled) EXPECT_EQ(GetPixel(dst, p.x, p.y), kBlack) << k.name << " at " << p.x << "," << p.y;
+    for (POINT p : k.empty) EXPECT_EQ(GetPixel(dst, p.x, p.y), kWhite) << k.name << " at " << p.x << "," << p.y;
+  }
 }
 
 TEST_F(BlitsTest, BadHandlesAndSourcelessCallsFailClearly) {
