@@ -6,7 +6,6 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/font_metrics.h"
-#include "platform/gdi/text_out.h"
 #include "platform/gdi/device_context.h"
 
 namespace qv::gdi {
@@ -21,6 +20,8 @@ bool IsFullWidth(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
          (c >= 0x20000 && c <= 0x3FFFD);
 }
+
+}  // namespace
 
 std::optional<LOGFONTW> SelectedFont(HDC hdc) {
   auto dc = DcOf(hdc);
@@ -71,8 +72,6 @@ void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::v
   }
   out.push_back(current);
 }
-
-}  // namespace
 
 FontMetrics MetricsOf(const LOGFONTW& font) {
   FontMetrics m;
@@ -198,57 +197,3 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   return TRUE;
 }
 
-int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
-  auto font = qv::gdi::SelectedFont(hdc);
-  if (!font) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!lprc || cchText < -1 || (!lpchText && cchText != 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string_view text;
-  if (lpchText) text = cchText == -1 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, cchText);
-  std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(text) : qv::gdi::WithoutPrefixes(text);
-  std::vector<std::u16string> lines;
-  if (format & DT_SINGLELINE) {
-    lines.push_back(shown);
-  } else {
-    LONG width =
-        static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
-    for (std::u16string_view line : qv::gdi::SplitLines(shown)) {
-      if (format & DT_WORDBREAK) qv::gdi::WrapLine(*font, line, width, lines);
-      else lines.emplace_back(line);
-    }
-  }
-  LONG widest = 0;
-  for (const auto& line : lines) widest = std::max(widest, qv::gdi::TextWidth(*font, line));
-  long long height = static_cast<long long>(lines.size()) * qv::gdi::MetricsOf(*font).height;
-  LONG h = static_cast<LONG>(std::min<long long>(height, INT32_MAX));
-  if (format & DT_CALCRECT) {
-    lprc->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->left) + widest, INT32_MAX));
-    lprc->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->top) + h, INT32_MAX));
-    return h;
-  }
-  // Each line placed by the format where it was measured, cut to the rectangle unless DT_NOCLIP.
-  const LONG lineHeight = qv::gdi::MetricsOf(*font).height;
-  long long y = lprc->top;
-  if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = static_cast<long long>(lprc->bottom) - h;
-  else if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = (static_cast<long long>(lprc->top) + lprc->bottom - h) / 2;
-  const UINT align = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  if (align == GDI_ERROR) return 0;
-  bool drawn = true;
-  for (const auto& line : lines) {
-    const long long width = qv::gdi::TextWidth(*font, line);
-    long long x = lprc->left;
-    if (format & DT_RIGHT) x = static_cast<long long>(lprc->right) - width;
-    else if (format & DT_CENTER) x = (static_cast<long long>(lprc->left) + lprc->right - width) / 2;
-    auto at = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
-    drawn = drawn && ExtTextOutW(hdc, at(x), at(y), (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, line.data(),
-                                 static_cast<UINT>(line.size()), nullptr);
-    y += lineHeight;
-  }
-  SetTextAlign(hdc, align);
-  return drawn ? h : 0;
-}

@@ -19,7 +19,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi_objects.h"
@@ -98,5 +101,13 @@ struct FontMetrics {
 FontMetrics MetricsOf(const LOGFONTW& font);
 // Width of a text in the model (every code unit counted, a surrogate pair once).
 LONG TextWidth(const LOGFONTW& font, std::u16string_view text);
+// The font selected into a DC, or none for an unknown DC.
+std::optional<LOGFONTW> SelectedFont(HDC hdc);
+// The text as shown: "&x" gives x and "&&" one '&'.
+std::u16string WithoutPrefixes(std::u16string_view text);
+// Lines ending at CR, LF or CR LF.
+std::vector<std::u16string_view> SplitLines(std::u16string_view text);
+// One line wrapped at spaces to a width by the model (a longer word keeps its own line).
+void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::vector<std::u16string>& out);
 
 }  // namespace qv::gdi
