@@ -256,7 +256,7 @@ class Runner {
                            ds.dsBm.bmHeight, ds.dsBm.bmBits, &info, DIB_RGB_COLORS, SRCCOPY) != 0,
              "StretchDIBits");
     } else if (v == "transparent" || v == "alphablend") {
-      HBITMAP picture = Picture(a[0]);
+      HBITMAP picture = Picture(a[0], v == "alphablend");
       DIBSECTION ds = Dib(picture);
       HDC source = CreateCompatibleDC(hdc_);
       Expect(source != nullptr, "CreateCompatibleDC");
@@ -266,7 +266,6 @@ class Runner {
         ok = TransparentBlt(hdc_, Units(a[1]), Units(a[2]), Units(a[3]), Units(a[4]), source, 0, 0, ds.dsBm.bmWidth,
                             ds.dsBm.bmHeight, ColourAt(a, 5));
       } else {
-        Premultiply(ds);
         ok = AlphaBlend(hdc_, Units(a[1]), Units(a[2]), Units(a[3]), Units(a[4]), source, 0, 0, ds.dsBm.bmWidth,
                         ds.dsBm.bmHeight,
                         BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(*ByteOf(a[5])), AC_SRC_ALPHA});
@@ -329,15 +328,18 @@ class Runner {
   }
   void Select(HGDIOBJ h) { Expect(SelectObject(hdc_, h) != nullptr, "SelectObject"); }
 
-  HBITMAP Picture(const std::string& name) {
+  // A PNG file's picture, read once; the premultiplied copy AlphaBlend takes is cached apart from it.
+  HBITMAP Picture(const std::string& name, bool premultiplied = false) {
     std::filesystem::path path(name);
     if (path.is_relative()) path = target_.folder / path;
-    auto it = pictures_.find(path.string());
+    const std::string key = path.string() + (premultiplied ? "\n premultiplied" : "");
+    auto it = pictures_.find(key);
     if (it != pictures_.end()) return it->second;
     std::string error;
     HBITMAP picture = qv::gdi::ReadPngBitmap(path.string(), &error);
     if (!picture) Fail("cannot read " + path.string() + ": " + error);
-    pictures_.emplace(path.string(), picture);
+    if (premultiplied) Premultiply(Dib(picture));
+    pictures_.emplace(key, picture);
     return picture;
   }
   DIBSECTION Dib(HBITMAP picture) {

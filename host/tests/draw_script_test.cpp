@@ -93,6 +93,19 @@ TEST_F(DrawScriptTest, ShapesLandWherePointsSay) {
   EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
 }
 
+// A picture with straight alpha blends the same each time it is used.
+TEST_F(DrawScriptTest, APictureAlphaBlendedTwiceLooksTheSameBothTimes) {
+  // A 1 x 1 RGBA PNG: red at alpha 128.
+  static const unsigned char kHalfRed[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+      "\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xd0"
+      "\x00\x00\x04\x81\x01\x80\x2c\x55\xce\xb0\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  std::ofstream(Root() / "half.png", std::ios::binary).write(reinterpret_cast<const char*>(kHalfRed), sizeof kHalfRed - 1);
+  Run("alphablend half.png 0 0 1 1 255\nalphablend half.png 5 0 1 1 255");
+  EXPECT_NE(GetPixel(dc_, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc_, 0, 0), GetPixel(dc_, 5, 0));
+}
+
 TEST_F(DrawScriptTest, PicturesComeFromPngFilesBesideTheScript) {
   auto picture = qv::raster::Surface::Make(2, 1, 32);
   picture->Set(0, 0, 0xFF00FF);
