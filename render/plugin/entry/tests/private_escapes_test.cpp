@@ -497,7 +497,7 @@ TEST_F(PrivateEscapeTest, ABrokenOrLockedJobInformationFileAppliesNothingAndTheJ
   }
 }
 
-class DocumentEventJobTest : public PrivateEscapeTest {
+class DocumentEventJobDataTest : public PrivateEscapeTest {
  protected:
   void SetUp() override {
     defaults_["DocEventCreateJobType"] = "1";
@@ -505,7 +505,7 @@ class DocumentEventJobTest : public PrivateEscapeTest {
   }
 };
 
-TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataFileAndDrawsNothing) {
+TEST_F(DocumentEventJobDataTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataFileAndDrawsNothing) {
   TestPdev& pdev = Enabled();
   const DWORD job = SpoolerJob();
   const std::u16string infoFile = JobInfoFile(job);
@@ -539,7 +539,7 @@ TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataF
   EXPECT_TRUE(Record(pdev)->state.flags & kJobAborted);
 }
 
-TEST_F(DocumentEventJobTest, JobDataFileNamesStayInTheTemporaryFolder) {
+TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
   TestPdev& pdev = Enabled();
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
   struct Case {
