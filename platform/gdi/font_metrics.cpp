@@ -7,11 +7,7 @@
 namespace qv::gdi {
 namespace {
 
-double Length(const DrawState& s, double dx, double dy) {
-  std::lock_guard lock(DrawMutex());
-  POINT a = s.ToDevice(0.0, 0.0), b = s.ToDevice(dx * 1000, dy * 1000);
-  return std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y)) / 1000;
-}
+constexpr double kPi = 3.14159265358979323846;
 
 LONG ToLogical(double device, double scale) { return static_cast<LONG>(std::lround(scale > 0 ? device / scale : device)); }
 
@@ -19,8 +15,44 @@ LONG ToLogical(double device, double scale) { return static_cast<LONG>(std::lrou
 
 bool MeasuresWithRealFonts(const DeviceContext& dc) { return dc.kind == DcKind::kMemory || dc.kind == DcKind::kPrinter; }
 
-double ScaleX(const DeviceContext& dc) { return dc.draw ? Length(*dc.draw, 1, 0) : 1; }
-double ScaleY(const DeviceContext& dc) { return dc.draw ? Length(*dc.draw, 0, 1) : 1; }
+double TextMatrix::Scale() const { return std::hypot(xy, yy); }
+
+TextMatrix TextMatrixOf(const DeviceContext& dc) {
+  if (!dc.draw) return TextMatrix{};
+  std::lock_guard lock(DrawMutex());
+  double ox, oy, ax, ay, bx, by;
+  dc.draw->ToDeviceExact(0, 0, ox, oy);
+  dc.draw->ToDeviceExact(1, 0, ax, ay);
+  dc.draw->ToDeviceExact(0, 1, bx, by);
+  TextMatrix m{ax - ox, bx - ox, ay - oy, by - oy};
+  if (dc.graphicsMode != GM_ADVANCED) m = TextMatrix{std::hypot(m.xx, m.yx), 0, 0, std::hypot(m.xy, m.yy)};
+  return m;
+}
+
+double ScaleY(const DeviceContext& dc) { return TextMatrixOf(dc).Scale(); }
+
+std::shared_ptr<RealisedFont> RealiseForDc(const DeviceContext& dc, double em, bool honourWidth) {
+  if (!dc.font) return nullptr;
+  const LOGFONTW& lf = dc.font->logFont;
+  const TextMatrix m = TextMatrixOf(dc);
+  const double scale = m.Scale() > 0 ? m.Scale() : 1;
+  // The glyphs turn counter-clockwise on the page (y down), then follow the mapping; the em
+  // carries the mapping's scale, the glyph matrix the rest.
+  const int tenths = dc.graphicsMode == GM_ADVANCED ? lf.lfOrientation : lf.lfEscapement;
+  const double a = tenths / 10.0 * kPi / 180, c = std::cos(a), s = std::sin(a);
+  FontRequest request;
+  request.logFont = lf;
+  request.height = em * scale;
+  request.matrix = {(m.xx * c - m.xy * s) / scale, (m.xx * s + m.xy * c) / scale, (m.yx * c - m.yy * s) / scale,
+                    (m.yx * s + m.yy * c) / scale};
+  auto font = Realise(request);
+  if (font && honourWidth && lf.lfWidth > 0 && font->AverageWidth() > 0) {
+    // A width asks for that average character width.
+    request.widthScale = lf.lfWidth * scale / font->AverageWidth();
+    font = Realise(request);
+  }
+  return font;
+}
 
 std::u32string CodePoints(std::u16string_view text) {
   std::u32string out;
@@ -36,25 +68,13 @@ std::u32string CodePoints(std::u16string_view text) {
 }
 
 std::shared_ptr<RealisedFont> DcFont(const DeviceContext& dc) {
-  if (!dc.font) return nullptr;
-  const LOGFONTW& lf = dc.font->logFont;
-  FontRequest request;
-  request.logFont = lf;
-  request.height = lf.lfHeight * ScaleY(dc);
-  request.angle = lf.lfEscapement / 10.0;
-  auto font = Realise(request);
-  if (font && lf.lfWidth > 0 && font->AverageWidth() > 0) {
-    // A width asks for that average character width.
-    request.widthScale = lf.lfWidth * ScaleX(dc) / font->AverageWidth();
-    font = Realise(request);
-  }
-  return font;
+  return dc.font ? RealiseForDc(dc, dc.font->logFont.lfHeight, true) : nullptr;
 }
 
 std::optional<RealMetrics> RealMetricsOf(const DeviceContext& dc) {
   auto font = DcFont(dc);
   if (!font) return std::nullopt;
-  const double sy = ScaleY(dc), sx = ScaleX(dc);
+  const double sy = ScaleY(dc), sx = sy;
   RealMetrics m;
   m.ascent = ToLogical(font->Ascent(), sy);
   m.descent = ToLogical(font->Descent(), sy);
@@ -70,7 +90,8 @@ std::optional<SIZE> RealExtent(const DeviceContext& dc, std::u16string_view text
   if (!font) return std::nullopt;
   long long width = 0;
   for (char32_t c : CodePoints(text)) width += font->Advance(font->IndexOf(c));
-  return SIZE{ToLogical(static_cast<double>(width), ScaleX(dc)), ToLogical(font->Height(), ScaleY(dc))};
+  const double scale = ScaleY(dc);
+  return SIZE{ToLogical(static_cast<double>(width), scale), ToLogical(font->Height(), scale)};
 }
 
 }  // namespace qv::gdi

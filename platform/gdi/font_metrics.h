@@ -17,9 +17,22 @@
 namespace qv::gdi {
 
 bool MeasuresWithRealFonts(const DeviceContext& dc);
-// Device pixels per logical unit along x and y of the DC's mapping and world transform.
-double ScaleX(const DeviceContext& dc);
+
+// The linear part of logical to device that text follows (device = matrix x logical, y down): the
+// whole mapping and world transform under GM_ADVANCED; under GM_COMPATIBLE only the lengths of the
+// axes, so that text stays upright whichever way they run.
+struct TextMatrix {
+  double xx = 1, xy = 0, yx = 0, yy = 1;
+  // Device pixels per logical unit along the logical y axis: what a font's height scales by.
+  double Scale() const;
+};
+TextMatrix TextMatrixOf(const DeviceContext& dc);
+// Device pixels per logical unit along y of the DC's text matrix.
 double ScaleY(const DeviceContext& dc);
+// The selected font realised for the DC at `height` logical units (LOGFONT's sign rule), its glyphs
+// turned by lfOrientation under GM_ADVANCED and by the escapement under GM_COMPATIBLE, then mapped
+// by the text matrix; with `honourWidth` a non-zero lfWidth sets the average character width.
+std::shared_ptr<RealisedFont> RealiseForDc(const DeviceContext& dc, double height, bool honourWidth);
 // The DC's selected font realised at the DC's scale, or null when no face file loads.
 std::shared_ptr<RealisedFont> DcFont(const DeviceContext& dc);
 

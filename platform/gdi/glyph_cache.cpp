@@ -14,7 +14,6 @@
 namespace qv::gdi {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kShear = 0.2;  // the slant of a made italic
 
 // FreeType is not safe across threads on one library; one lock serves every font.
@@ -87,8 +86,8 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 std::string KeyOf(const FaceChoice& face, const FontRequest& r) {
   std::ostringstream key;
-  key << face.file << '|' << face.emboldened << face.sheared << '|' << r.height << '|' << r.widthScale << '|' << r.angle
-      << '|' << int{r.logFont.lfCharSet};
+  key << face.file << '|' << face.emboldened << face.sheared << '|' << r.height << '|' << r.widthScale << '|' << r.matrix[0] << ','
+      << r.matrix[1] << ',' << r.matrix[2] << ',' << r.matrix[3] << '|' << int{r.logFont.lfCharSet};
   return key.str();
 }
 
@@ -196,9 +195,11 @@ std::shared_ptr<RealisedFont> Realise(const FontRequest& request) {
     font->averageWidth_ = static_cast<int>(std::lround((os2 ? os2->xAvgCharWidth : upem / 2) * em / upem * request.widthScale));
     font->maxWidth_ = static_cast<int>(std::lround(ft->max_advance_width * em / upem * request.widthScale));
     FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
-    const double a = request.angle * kPi / 180, c = std::cos(a), s = std::sin(a);
+    // The request's matrix with y up, after the width scale and the shear of a made italic.
+    const auto& t = request.matrix;
     const double ws = request.widthScale, sh = font->face_.sheared ? kShear : 0;
-    FT_Matrix m{Fixed(c * ws), Fixed(c * ws * sh - s), Fixed(s * ws), Fixed(s * ws * sh + c)};
+    const double xx = t[0], xy = -t[1], yx = -t[2], yy = t[3];
+    FT_Matrix m{Fixed(xx * ws), Fixed(xx * ws * sh + xy), Fixed(yx * ws), Fixed(yx * ws * sh + yy)};
     FT_Set_Transform(ft, &m, nullptr);
   }
   std::lock_guard lock(*cacheMutex);

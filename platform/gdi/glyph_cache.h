@@ -5,6 +5,7 @@
 // is loaded).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +34,7 @@ struct Glyph {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // width x height, 1 where ink
-  double advance = 0;                // along the baseline, device pixels (unrounded)
+  double advance = 0;                // along the unturned baseline, device pixels at the em (unrounded)
   std::vector<OutlineFigure> outline;  // relative to the pen position
 };
 
@@ -41,14 +42,15 @@ struct FontRequest {
   LOGFONTW logFont{};
   double height = -11;     // device pixels: negative a character height, positive a cell height
   double widthScale = 1;   // from lfWidth
-  double angle = 0;        // escapement, degrees counter-clockwise
+  // Applied to the glyph after scaling, device pixels with y down: x' = xx x + xy y, y' = yx x + yy y.
+  std::array<double, 4> matrix{1, 0, 0, 1};
 };
 
 class RealisedFont {
  public:
   ~RealisedFont();
   const FaceChoice& Face() const { return face_; }
-  // Metrics in device pixels of the unrotated font.
+  // Metrics in device pixels of the font at its em, before the matrix.
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
   int Height() const { return ascent_ + descent_; }
@@ -56,10 +58,9 @@ class RealisedFont {
   double Em() const { return em_; }
   int AverageWidth() const { return averageWidth_; }
   int MaxWidth() const { return maxWidth_; }
-  double Angle() const { return request_.angle; }
   // The glyph index of a character (SYMBOL_CHARSET fonts look up U+F0xx for bytes first).
   unsigned IndexOf(char32_t c);
-  // A cached glyph by index, rendered for the font's angle.
+  // A cached glyph by index, its bitmap and outline turned by the request's matrix.
   const Glyph& GlyphAt(unsigned index);
   // The rounded advance of a glyph (what extents add up).
   int Advance(unsigned index) { return static_cast<int>(GlyphAt(index).advance + 0.5); }

@@ -35,11 +35,7 @@ T Fail(DWORD error, T value) {
 // model's em, whose advances the model gives.
 std::shared_ptr<RealisedFont> DrawingFont(const DeviceContext& dc) {
   if (qv::gdi::MeasuresWithRealFonts(dc)) return qv::gdi::DcFont(dc);
-  qv::gdi::FontRequest request;
-  request.logFont = dc.font->logFont;
-  request.height = -qv::gdi::MetricsOf(dc.font->logFont).em * qv::gdi::ScaleY(dc);
-  request.angle = dc.font->logFont.lfEscapement / 10.0;
-  return qv::gdi::Realise(request);
+  return qv::gdi::RealiseForDc(dc, -qv::gdi::MetricsOf(dc.font->logFont).em, false);
 }
 
 struct Laid {
@@ -47,13 +43,16 @@ struct Laid {
   double x, y;  // pen position on the surface
 };
 
+// Text laid out in logical units along the escapement, placed on the surface through the DC's
+// text matrix: `dir` and `up` are the device steps of one logical unit along and across the baseline.
 struct Layout {
   std::shared_ptr<RealisedFont> font;
   std::vector<Laid> glyphs;
   double dirX = 1, dirY = 0, upX = 0, upY = -1;
   double startX = 0, startY = 0;  // the baseline's start on the surface
-  double total = 0;                // advance along the baseline, device pixels
-  double ascent = 0, descent = 0;
+  double total = 0;                // advance along the baseline, logical units
+  double ascent = 0, descent = 0;  // logical units
+  double scale = 1;                // device pixels per logical unit of the font's height
 };
 
 std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count, bool indexes,
@@ -63,19 +62,21 @@ std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y
   if (!l.font) return std::nullopt;
   const bool model = !qv::gdi::MeasuresWithRealFonts(dc);
   const LOGFONTW& lf = dc.font->logFont;
+  const qv::gdi::TextMatrix m = qv::gdi::TextMatrixOf(dc);
+  l.scale = m.Scale() > 0 ? m.Scale() : 1;
   const double a = lf.lfEscapement / 10.0 * kPi / 180;
-  l.dirX = std::cos(a);
-  l.dirY = -std::sin(a);
-  l.upX = -std::sin(a);
-  l.upY = -std::cos(a);
-  const double sx = qv::gdi::ScaleX(dc);
+  const double ex = std::cos(a), ey = -std::sin(a), ux = -std::sin(a), uy = -std::cos(a);
+  l.dirX = m.xx * ex + m.xy * ey;
+  l.dirY = m.yx * ex + m.yy * ey;
+  l.upX = m.xx * ux + m.xy * uy;
+  l.upY = m.yx * ux + m.yy * uy;
   if (model) {
-    qv::gdi::FontMetrics m = qv::gdi::MetricsOf(lf);
-    l.ascent = m.ascent * qv::gdi::ScaleY(dc);
-    l.descent = m.descent * qv::gdi::ScaleY(dc);
+    qv::gdi::FontMetrics fm = qv::gdi::MetricsOf(lf);
+    l.ascent = fm.ascent;
+    l.descent = fm.descent;
   } else {
-    l.ascent = l.font->Ascent();
-    l.descent = l.font->Descent();
+    l.ascent = l.font->Ascent() / l.scale;
+    l.descent = l.font->Descent() / l.scale;
   }
   std::vector<unsigned> glyphs;
   std::vector<double> advances;
@@ -93,18 +94,21 @@ std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y
         } else {
           one.push_back(static_cast<char16_t>(c));
         }
-        advances.push_back(qv::gdi::TextWidth(lf, one) * sx);
+        advances.push_back(qv::gdi::TextWidth(lf, one));
       }
     }
   }
   // lpDx first, else the model's advances (kept above), else the face's.
   if (dx || advances.size() != glyphs.size()) {
     advances.assign(glyphs.size(), 0);
-    for (std::size_t i = 0; i < glyphs.size(); ++i) advances[i] = dx ? dx[i] * sx : l.font->Advance(glyphs[i]);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) advances[i] = dx ? dx[i] : l.font->Advance(glyphs[i]) / l.scale;
   }
   for (double v : advances) l.total += v;
-  POINT ref = (s.a.textAlign & TA_UPDATECP) ? s.ToDevice(s.a.position) : s.ToDevice(POINT{x, y});
-  double rx = ref.x + s.origin.x, ry = ref.y + s.origin.y;
+  double rx, ry;
+  const POINT ref = (s.a.textAlign & TA_UPDATECP) ? s.a.position : POINT{x, y};
+  s.ToDeviceExact(ref.x, ref.y, rx, ry);
+  rx += s.origin.x;
+  ry += s.origin.y;
   const UINT h = s.a.textAlign & TA_CENTER;
   if (h == TA_CENTER) {
     rx -= l.total / 2 * l.dirX;
@@ -243,7 +247,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
           out.Set(ox + gx, oy + gy, ink);
   }
   const LOGFONTW& lf = dc->font->logFont;
-  const double thickness = std::max(1.0, std::round(layout->font->Em() / 14));
+  const double thickness = std::max(1.0, std::round(layout->font->Em() / 14)) / layout->scale;
   if (lf.lfUnderline) Fill(*s, Band(*layout, -layout->descent / 2 - thickness, -layout->descent / 2), ink, clip);
   if (lf.lfStrikeOut) Fill(*s, Band(*layout, layout->ascent / 3, layout->ascent / 3 + thickness), ink, clip);
   if (s->a.textAlign & TA_UPDATECP) {
@@ -265,10 +269,10 @@ BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
   const bool real = qv::gdi::MeasuresWithRealFonts(*dc);
   auto font = real ? qv::gdi::DcFont(*dc) : nullptr;
   if (real && !font) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-  const double sx = qv::gdi::ScaleX(*dc);
+  const double scale = qv::gdi::ScaleY(*dc);
   for (UINT c = iFirst; c <= iLast; ++c) {
     if (real) {
-      lpBuffer[c - iFirst] = static_cast<INT>(std::lround(font->Advance(font->IndexOf(c)) / sx));
+      lpBuffer[c - iFirst] = static_cast<INT>(std::lround(font->Advance(font->IndexOf(c)) / scale));
     } else {
       char16_t one[2] = {static_cast<char16_t>(c), 0};
       lpBuffer[c - iFirst] = qv::gdi::TextWidth(dc->font->logFont, std::u16string_view(one, 1));

@@ -236,6 +236,94 @@ TEST_F(TextOutTest, AlignmentEscapementAndOptionsPlaceTheText) {
   EXPECT_EQ(p.y, 50);
 }
 
+// Glyphs follow the world transform under GM_ADVANCED and turn by lfOrientation there, by the
+// escapement under GM_COMPATIBLE; the run follows the escapement through the transform.
+TEST_F(TextOutTest, WorldTransformsAndOrientationTurnAndScaleTheGlyphs) {
+  SetTextColor(dc_, RGB(0, 0, 255));
+  SetBkMode(dc_, TRANSPARENT);
+  auto count = [&] {
+    int n = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) n += GetPixel(dc_, x, y) == RGB(0, 0, 255);
+    return n;
+  };
+  // The plain texts' boxes and ink.
+  Use(Font(u"Arial", -16));
+  struct Plain {
+    LONG w, h;
+    int ink;
+  };
+  auto plain = [&](const char16_t* text) {
+    PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+    EXPECT_TRUE(TextOutW(dc_, 40, 20, text, static_cast<int>(std::char_traits<char16_t>::length(text))));
+    const RECT box = Ink(RGB(0, 0, 255));
+    return Plain{box.right - box.left, box.bottom - box.top, count()};
+  };
+  const Plain hg = plain(u"Hg"), h = plain(u"H");
+  ASSERT_GT(hg.w, 10);
+  ASSERT_GT(hg.h, 10);
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    int mode;
+    XFORM world;
+    LONG escapement, orientation;
+    LONG width, height;  // the ink's box, within a pixel or two
+    int ink;             // within a tenth
+  };
+  const Case cases[] = {
+      {"quarter turn", u"Hg", GM_ADVANCED, {0, -1, 1, 0, 0, 0}, 0, 0, hg.h, hg.w, hg.ink},
+      {"twice as large", u"Hg", GM_ADVANCED, {2, 0, 0, 2, 0, 0}, 0, 0, 2 * hg.w, 2 * hg.h, 4 * hg.ink},
+      {"mirrored", u"Hg", GM_ADVANCED, {-1, 0, 0, 1, 0, 0}, 0, 0, hg.w, hg.h, hg.ink},
+      {"escapement turns glyphs", u"Hg", GM_COMPATIBLE, {1, 0, 0, 1, 0, 0}, 900, 0, hg.h, hg.w, hg.ink},
+      {"orientation turns glyphs", u"H", GM_ADVANCED, {1, 0, 0, 1, 0, 0}, 0, 900, h.h, h.w, h.ink},
+  };
+  for (const Case& c : cases) {
+    PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+    SetGraphicsMode(dc_, GM_ADVANCED);
+    ASSERT_TRUE(SetWorldTransform(dc_, &c.world));
+    SetGraphicsMode(dc_, c.mode);
+    LOGFONTW lf = Font(u"Arial", -16);
+    lf.lfEscapement = c.escapement;
+    lf.lfOrientation = c.orientation;
+    Use(lf);
+    // The reference lands in the middle of the picture whatever the transform.
+    POINT at{60, 40};
+    if (c.mode == GM_ADVANCED) {
+      const double det = c.world.eM11 * c.world.eM22 - c.world.eM12 * c.world.eM21;
+      at = POINT{static_cast<LONG>(std::lround((60 * c.world.eM22 - 40 * c.world.eM21) / det)),
+                 static_cast<LONG>(std::lround((40 * c.world.eM11 - 60 * c.world.eM12) / det))};
+    }
+    SetTextAlign(dc_, TA_CENTER | TA_BASELINE);
+    const int length = static_cast<int>(std::char_traits<char16_t>::length(c.text));
+    ASSERT_TRUE(TextOutW(dc_, at.x, at.y, c.text, length)) << c.name;
+    // Pixels are read back in device units.
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    SetGraphicsMode(dc_, GM_ADVANCED);
+    SetWorldTransform(dc_, &identity);
+    SetGraphicsMode(dc_, GM_COMPATIBLE);
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
+    const RECT box = Ink(RGB(0, 0, 255));
+    EXPECT_NEAR(box.right - box.left, c.width, 2) << c.name;
+    EXPECT_NEAR(box.bottom - box.top, c.height, 2) << c.name;
+    EXPECT_NEAR(count(), c.ink, c.ink * 0.1) << c.name;
+  }
+  // A turned run: "HHH" climbs under a quarter turn, each H lying on its side.
+  PatBlt(dc_, 0, 0, 120, 80, WHITENESS);
+  SetGraphicsMode(dc_, GM_ADVANCED);
+  const XFORM quarter{0, -1, 1, 0, 0, 0};
+  SetWorldTransform(dc_, &quarter);
+  Use(Font(u"Arial", -16));
+  SetTextAlign(dc_, TA_LEFT | TA_BASELINE);
+  ASSERT_TRUE(TextOutW(dc_, -70, 40, u"HHH", 3));  // device (40, 70)
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  SetWorldTransform(dc_, &identity);
+  const RECT run = Ink(RGB(0, 0, 255));
+  EXPECT_LE(run.bottom, 71);
+  EXPECT_GT(run.bottom - run.top, 2 * (run.right - run.left));
+  EXPECT_LE(run.right, 41);  // the glyph tops face left
+}
+
 // DrawTextW draws what it measures: placed by the format inside the rectangle, cut to it unless DT_NOCLIP;
 // DT_CALCRECT only measures.
 TEST_F(TextOutTest, DrawTextPlacesAndClipsItsLinesInTheRectangle) {
