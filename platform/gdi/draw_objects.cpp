@@ -1,6 +1,7 @@
 #include "platform/gdi/draw_objects.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -223,7 +224,18 @@ int GetDrawObject(HGDIOBJ handle, int c, LPVOID pv) {
     return copy(&ds.dsBm, sizeof(BITMAP));
   }
   if (auto brush = std::dynamic_pointer_cast<Brush>(object)) return copy(&brush->log, sizeof(LOGBRUSH));
-  if (auto pen = std::dynamic_pointer_cast<Pen>(object)) return copy(&pen->log, sizeof(LOGPEN));
+  if (auto pen = std::dynamic_pointer_cast<Pen>(object)) {
+    if (!pen->ext) return copy(&pen->log, sizeof(LOGPEN));
+    // The entries run on past the structure's one.
+    const std::size_t size = offsetof(EXTLOGPEN, elpStyleEntry) + pen->userStyle.size() * sizeof(DWORD);
+    std::vector<std::uint8_t> out(std::max(size, sizeof(EXTLOGPEN)), 0);
+    EXTLOGPEN head{pen->extended, static_cast<DWORD>(pen->log.lopnWidth.x), pen->brushStyle, pen->log.lopnColor, 0,
+                   static_cast<DWORD>(pen->userStyle.size()), {0}};
+    std::memcpy(out.data(), &head, offsetof(EXTLOGPEN, elpStyleEntry));
+    if (!pen->userStyle.empty())
+      std::memcpy(out.data() + offsetof(EXTLOGPEN, elpStyleEntry), pen->userStyle.data(), pen->userStyle.size() * sizeof(DWORD));
+    return copy(out.data(), static_cast<int>(size));
+  }
   return -1;
 }
 
@@ -363,6 +375,37 @@ HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
   if (iStyle < PS_SOLID || iStyle > PS_INSIDEFRAME) return qv::gdi::Fail<HPEN__>(ERROR_INVALID_PARAMETER);
   return static_cast<HPEN>(AddDrawObject(qv::gdi::MakePen(iStyle, std::max(cWidth, 0), color, false)));
+}
+
+HPEN ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle, const DWORD* pstyle) {
+  auto refuse = [](DWORD error) { return qv::gdi::Fail<HPEN__>(error); };
+  const DWORD style = iPenStyle & PS_STYLE_MASK, type = iPenStyle & PS_TYPE_MASK;
+  const DWORD known = PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK;
+  if (!plbrush || (iPenStyle & ~known) || style > PS_ALTERNATE || (type != PS_COSMETIC && type != PS_GEOMETRIC) ||
+      (iPenStyle & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (iPenStyle & PS_JOIN_MASK) > PS_JOIN_MITER)
+    return refuse(ERROR_INVALID_PARAMETER);
+  if (type == PS_COSMETIC && (cWidth != 1 || plbrush->lbStyle != BS_SOLID)) return refuse(ERROR_INVALID_PARAMETER);
+  if (type == PS_GEOMETRIC && (style == PS_ALTERNATE || cWidth > 0x7FFFFFF)) return refuse(ERROR_INVALID_PARAMETER);
+  if (style == PS_USERSTYLE ? (cStyle == 0 || cStyle > 16 || !pstyle) : (cStyle != 0 || pstyle))
+    return refuse(ERROR_INVALID_PARAMETER);
+  if (plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL) return refuse(ERROR_NOT_SUPPORTED);
+  std::vector<DWORD> dashes;
+  if (style == PS_USERSTYLE) {
+    dashes.assign(pstyle, pstyle + cStyle);
+    DWORD total = 0;
+    for (DWORD d : dashes) {
+      if (d > 0xFFFF) return refuse(ERROR_INVALID_PARAMETER);
+      total += d;
+    }
+    if (total == 0) return refuse(ERROR_INVALID_PARAMETER);
+  }
+  const int logStyle = plbrush->lbStyle == BS_NULL ? PS_NULL : static_cast<int>(style);
+  auto pen = qv::gdi::MakePen(logStyle, static_cast<int>(cWidth), plbrush->lbColor, false);
+  pen->ext = true;
+  pen->extended = iPenStyle;
+  pen->brushStyle = plbrush->lbStyle;
+  pen->userStyle = std::move(dashes);
+  return static_cast<HPEN>(AddDrawObject(pen));
 }
 
 HPEN CreatePenIndirect(const LOGPEN* plpen) {

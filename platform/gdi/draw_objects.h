@@ -8,7 +8,8 @@
 // - Brushes: solid, the six 8 x 8 hatches (drawn in the brush colour over the background colour
 //   when the background mode is OPAQUE), bitmap patterns (a monochrome pattern takes the text and
 //   background colours) and packed-DIB patterns; stock brushes, DC_BRUSH and system colour brushes.
-// - Pens: LOGPEN styles with width and colour; stock pens and DC_PEN.
+// - Pens: LOGPEN styles with width and colour; stock pens and DC_PEN. CreatePen's wide pens are
+//   geometric with round caps and joins; ExtCreatePen chooses them.
 #pragma once
 
 #include <atomic>
@@ -79,6 +80,20 @@ inline constexpr int PS_DASHDOT = 3;
 inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int PS_USERSTYLE = 7;
+inline constexpr int PS_ALTERNATE = 8;
+inline constexpr DWORD PS_STYLE_MASK = 0x0000000F;
+inline constexpr DWORD PS_ENDCAP_ROUND = 0x00000000;
+inline constexpr DWORD PS_ENDCAP_SQUARE = 0x00000100;
+inline constexpr DWORD PS_ENDCAP_FLAT = 0x00000200;
+inline constexpr DWORD PS_ENDCAP_MASK = 0x00000F00;
+inline constexpr DWORD PS_JOIN_ROUND = 0x00000000;
+inline constexpr DWORD PS_JOIN_BEVEL = 0x00001000;
+inline constexpr DWORD PS_JOIN_MITER = 0x00002000;
+inline constexpr DWORD PS_JOIN_MASK = 0x0000F000;
+inline constexpr DWORD PS_COSMETIC = 0x00000000;
+inline constexpr DWORD PS_GEOMETRIC = 0x00010000;
+inline constexpr DWORD PS_TYPE_MASK = 0x000F0000;
 
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr UINT DIB_PAL_COLORS = 1;
@@ -132,6 +147,16 @@ struct LOGPEN {
 };
 static_assert(sizeof(LOGPEN) == 16);
 
+struct EXTLOGPEN {
+  DWORD elpPenStyle;
+  DWORD elpWidth;
+  UINT elpBrushStyle;
+  COLORREF elpColor;
+  ULONG_PTR elpHatch;
+  DWORD elpNumEntries;
+  DWORD elpStyleEntry[1];
+};
+
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
@@ -141,6 +166,12 @@ HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* plbrush);
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* plpen);
+// A cosmetic pen (width 1, a solid brush) or a geometric one (any width, its brush solid or
+// BS_NULL) with its end caps and joins; PS_USERSTYLE takes 1 to 16 dash and gap lengths (pixels
+// for a cosmetic pen, logical units for a geometric one), no other style any. Anything else:
+// null with ERROR_INVALID_PARAMETER (ERROR_NOT_SUPPORTED for a hatched or pattern brush).
+// GetObjectW answers an EXTLOGPEN for these pens.
+HPEN ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle, const DWORD* pstyle);
 
 DWORD GetSysColor(int nIndex);
 // Stock brushes of the system colours; never deleted.
@@ -175,8 +206,13 @@ struct Brush : DrawObject {
 
 struct Pen : DrawObject {
   Pen() : DrawObject(HandleKind::kPen) {}
-  LOGPEN log{};
+  LOGPEN log{};  // lopnStyle holds the style only; caps, joins and type are in `extended`
   bool dcPen = false;
+  // ExtCreatePen's pens: the whole style word, the brush style and the user dash lengths.
+  bool ext = false;
+  DWORD extended = 0;
+  UINT brushStyle = BS_SOLID;
+  std::vector<DWORD> userStyle;
 };
 
 struct RegionObject : DrawObject {

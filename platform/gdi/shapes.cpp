@@ -12,14 +12,16 @@
 namespace qv::gdi {
 namespace {
 
-// Cosmetic dash patterns in pixels: on, off, on, off...
-const std::vector<int>& DashesOf(UINT style) {
-  static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+// Dash patterns, on, off, on, off...: in pixels for cosmetic pens, in pen widths for geometric ones.
+const std::vector<double>& DashesOf(UINT style, bool geometric) {
+  static const std::vector<double> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3},
+      alternate{1, 1}, wideDash{3, 1}, wideDot{1, 1}, wideDashDot{3, 1, 1, 1}, wideDashDotDot{3, 1, 1, 1, 1, 1};
   switch (style & 0xF) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashDot;
-    case PS_DASHDOTDOT: return dashDotDot;
+    case PS_DASH: return geometric ? wideDash : dash;
+    case PS_DOT: return geometric ? wideDot : dot;
+    case PS_DASHDOT: return geometric ? wideDashDot : dashDot;
+    case PS_DASHDOTDOT: return geometric ? wideDashDotDot : dashDotDot;
+    case PS_ALTERNATE: return alternate;
     default: return none;
   }
 }
@@ -35,7 +37,10 @@ struct PenInfo {
   bool none = false;
   UINT style = PS_SOLID;
   int width = 1;  // device pixels
+  double exactWidth = 1;
   std::uint32_t colour = 0;
+  DWORD cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+  std::vector<double> dashes;  // device pixels, on and off in turn; empty: solid
 };
 
 PenInfo PenOf(const DrawState& s) {
@@ -48,9 +53,24 @@ PenInfo PenOf(const DrawState& s) {
   info.style = pen->log.lopnStyle & 0xF;
   info.colour = s.DeviceColour(pen->dcPen ? s.a.dcPenColor : pen->log.lopnColor);
   // The width is in logical units along x.
-  POINT a = s.ToDevice(POINT{0, 0}), b = s.ToDevice(POINT{pen->log.lopnWidth.x, 0});
-  double w = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
-  info.width = std::max(1, static_cast<int>(std::lround(w)));
+  double x0, y0, x1, y1;
+  s.ToDeviceExact(0, 0, x0, y0);
+  s.ToDeviceExact(pen->log.lopnWidth.x, 0, x1, y1);
+  info.exactWidth = std::hypot(x1 - x0, y1 - y0);
+  info.width = std::max(1, static_cast<int>(std::lround(info.exactWidth)));
+  const bool geometric = pen->ext ? (pen->extended & PS_TYPE_MASK) == PS_GEOMETRIC : info.width > 1;
+  if (pen->ext) {
+    info.cap = pen->extended & PS_ENDCAP_MASK;
+    info.join = pen->extended & PS_JOIN_MASK;
+  }
+  if (info.style == PS_USERSTYLE) {
+    // A geometric pen's lengths are logical units, a cosmetic pen's pixels.
+    const double unit = geometric ? info.exactWidth / std::max<LONG>(pen->log.lopnWidth.x, 1) : 1;
+    for (DWORD d : pen->userStyle) info.dashes.push_back(d * unit);
+  } else {
+    const double unit = geometric ? std::max(info.exactWidth, 1.0) : 1;
+    for (double d : DashesOf(info.style, geometric)) info.dashes.push_back(d * unit);
+  }
   return info;
 }
 
@@ -104,28 +124,167 @@ void LinePixels(POINT a, POINT b, std::vector<POINT>& out) {
   for (std::int64_t i = 0, n = line.Steps(); i < n; ++i) out.push_back(line.At(i));
 }
 
-// The area a wide pen covers along a figure: a band per segment, a disc at every point.
-Region WideStroke(const std::vector<POINT>& points, bool closed, int width) {
+POINT Rounded(double x, double y) { return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))}; }
+
+// The area a wide pen covers along one run of points: a band per segment, the pen's join at each
+// inner point (every point of a closed run) and its caps at the ends of an open one.
+Region WideRun(const std::vector<std::pair<double, double>>& points, bool closed, const PenInfo& pen, const RECT* reach) {
   Region area;
-  const double half = width / 2.0;
-  auto disc = [&](POINT p) {
-    int r0 = static_cast<int>(std::floor(half)), r1 = width - r0;
-    return Region::Ellipse(RECT{p.x - r0, p.y - r0, p.x + r1, p.y + r1});
+  const double half = pen.width / 2.0;
+  auto add = [&](const std::vector<POINT>& polygon) {
+    if (auto part = Region::Polygon(polygon, WINDING, reach)) area = Region::Combine(area, *part, RGN_OR);
+  };
+  auto disc = [&](double x, double y) {
+    const POINT p = Rounded(x, y);
+    const int r0 = static_cast<int>(std::floor(half)), r1 = pen.width - r0;
+    area = Region::Combine(area, Region::Ellipse(RECT{p.x - r0, p.y - r0, p.x + r1, p.y + r1}, reach), RGN_OR);
   };
   const std::size_t n = points.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    area = Region::Combine(area, disc(points[i]), RGN_OR);
-    if (i + 1 == n && !closed) break;
-    POINT a = points[i], b = points[(i + 1) % n];
-    double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-    if (len == 0) continue;
-    double nx = -dy / len * half, ny = dx / len * half;
-    const POINT quad[] = {{static_cast<LONG>(std::lround(a.x + nx)), static_cast<LONG>(std::lround(a.y + ny))},
-                          {static_cast<LONG>(std::lround(b.x + nx)), static_cast<LONG>(std::lround(b.y + ny))},
-                          {static_cast<LONG>(std::lround(b.x - nx)), static_cast<LONG>(std::lround(b.y - ny))},
-                          {static_cast<LONG>(std::lround(a.x - nx)), static_cast<LONG>(std::lround(a.y - ny))}};
-    if (auto band = Region::Polygon(quad, WINDING)) area = Region::Combine(area, *band, RGN_OR);
+  if (n == 0) return area;
+  // Each segment's unit direction; a point that repeats its predecessor adds no segment.
+  struct Segment {
+    double ax, ay, bx, by, ux, uy;
+  };
+  std::vector<Segment> segments;
+  for (std::size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+    const auto& a = points[i];
+    const auto& b = points[(i + 1) % n];
+    const double dx = b.first - a.first, dy = b.second - a.second, len = std::hypot(dx, dy);
+    if (len > 0) segments.push_back(Segment{a.first, a.second, b.first, b.second, dx / len, dy / len});
   }
+  if (segments.empty()) {
+    // A single point: a round or square pen leaves its mark, a flat one nothing.
+    if (pen.cap == PS_ENDCAP_ROUND) disc(points[0].first, points[0].second);
+    else if (pen.cap == PS_ENDCAP_SQUARE) {
+      const auto [x, y] = points[0];
+      add({Rounded(x - half, y - half), Rounded(x + half, y - half), Rounded(x + half, y + half), Rounded(x - half, y + half)});
+    }
+    return area;
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    Segment g = segments[i];
+    const double nx = -g.uy * half, ny = g.ux * half;
+    if (!closed && pen.cap == PS_ENDCAP_SQUARE) {
+      if (i == 0) g.ax -= g.ux * half, g.ay -= g.uy * half;
+      if (i + 1 == segments.size()) g.bx += g.ux * half, g.by += g.uy * half;
+    }
+    add({Rounded(g.ax + nx, g.ay + ny), Rounded(g.bx + nx, g.by + ny), Rounded(g.bx - nx, g.by - ny),
+         Rounded(g.ax - nx, g.ay - ny)});
+  }
+  if (!closed && pen.cap == PS_ENDCAP_ROUND) {
+    disc(segments.front().ax, segments.front().ay);
+    disc(segments.back().bx, segments.back().by);
+  }
+  // Joins where one segment meets the next.
+  const std::size_t joins = closed ? segments.size() : segments.size() - 1;
+  for (std::size_t i = 0; i < joins; ++i) {
+    const Segment& p = segments[i];
+    const Segment& q = segments[(i + 1) % segments.size()];
+    const double vx = p.bx, vy = p.by;
+    if (pen.join == PS_JOIN_ROUND) {
+      disc(vx, vy);
+      continue;
+    }
+    const double cross = p.ux * q.uy - p.uy * q.ux;
+    if (std::abs(cross) < 1e-9) continue;  // straight on: the bands meet
+    // The outer side is away from the turn.
+    const double side = cross > 0 ? -1 : 1;
+    const double pnx = -p.uy * half * side, pny = p.ux * half * side;
+    const double qnx = -q.uy * half * side, qny = q.ux * half * side;
+    const POINT v = Rounded(vx, vy), from = Rounded(vx + pnx, vy + pny), to = Rounded(vx + qnx, vy + qny);
+    if (pen.join == PS_JOIN_MITER) {
+      // The tip where the two outer edges meet, unless it lies beyond the miter limit (10 half widths).
+      const double cosTurn = p.ux * q.ux + p.uy * q.uy;
+      const double tipLength = half / std::sqrt(std::max((1 + cosTurn) / 2, 1e-12));
+      if (tipLength <= 10 * half) {
+        const double bx = pnx + qnx, by = pny + qny, bl = std::hypot(bx, by);
+        if (bl > 0) {
+          add({v, from, Rounded(vx + bx / bl * tipLength, vy + by / bl * tipLength), to});
+          continue;
+        }
+      }
+    }
+    add({v, from, to});
+  }
+  return area;
+}
+
+// Cuts a run of points into its dashes: the runs of the pattern's "on" parts, the pattern running
+// on along the whole figure.
+std::vector<std::vector<std::pair<double, double>>> Dashes(const std::vector<std::pair<double, double>>& points, bool closed,
+                                                           const std::vector<double>& pattern, const RECT* reach,
+                                                           double margin) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  double cycle = 0;
+  for (double d : pattern) cycle += d;
+  if (cycle <= 0 || points.empty()) return out;
+  // An odd count of lengths swaps dashes and gaps on the second time through.
+  const double period = pattern.size() % 2 ? 2 * cycle : cycle;
+  std::size_t k = 0;
+  double left = pattern[0];  // what remains of the current dash or gap
+  bool on = true;
+  std::vector<std::pair<double, double>> current{points[0]};
+  auto far = [&](double x0, double y0, double x1, double y1) {
+    return reach && (std::max(x0, x1) < reach->left - margin || std::min(x0, x1) > reach->right + margin ||
+           std::max(y0, y1) < reach->top - margin || std::min(y0, y1) > reach->bottom + margin);
+  };
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+    double ax = points[i].first, ay = points[i].second;
+    const double bx = points[(i + 1) % n].first, by = points[(i + 1) % n].second;
+    double len = std::hypot(bx - ax, by - ay);
+    if (len == 0) continue;
+    const double ux = (bx - ax) / len, uy = (by - ay) / len;
+    // A segment off the surface only moves the pattern on.
+    if (far(ax, ay, bx, by)) {
+      if (on && current.size() > 1) out.push_back(current);
+      double rest = len;
+      if (rest >= left) {
+        rest = std::fmod(rest - left, period);
+        on = !on;
+        k = (k + 1) % pattern.size();
+        left = pattern[k];
+        while (rest >= left) {
+          rest -= left;
+          on = !on;
+          k = (k + 1) % pattern.size();
+          left = pattern[k];
+        }
+      }
+      left -= rest;
+      current = {{bx, by}};
+      continue;
+    }
+    while (len >= left) {
+      ax += ux * left;
+      ay += uy * left;
+      len -= left;
+      if (on) {
+        current.emplace_back(ax, ay);
+        out.push_back(current);
+      }
+      current = {{ax, ay}};
+      on = !on;
+      k = (k + 1) % pattern.size();
+      left = pattern[k];
+    }
+    left -= len;
+    if (on) current.emplace_back(bx, by);
+    else current = {{bx, by}};
+  }
+  if (on && current.size() > 1) out.push_back(current);
+  return out;
+}
+
+// The area a wide pen covers along a figure of surface points, its dashes each capped.
+// `reach`: the pixels worth building (null: all).
+Region WideStroke(const std::vector<POINT>& figure, bool closed, const PenInfo& pen, const RECT* reach) {
+  std::vector<std::pair<double, double>> points;
+  for (const POINT& p : figure) points.emplace_back(p.x, p.y);
+  if (pen.dashes.empty()) return WideRun(points, closed, pen, reach);
+  Region area;
+  for (const auto& dash : Dashes(points, closed, pen.dashes, reach, pen.width))
+    area = Region::Combine(area, WideRun(dash, false, pen, reach), RGN_OR);
   return area;
 }
 
@@ -145,21 +304,23 @@ void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
   PenInfo pen = PenOf(s);
   if (pen.none || points.empty()) return;
   if (pen.width > 1) {
-    FillWith(s, WideStroke(points, closed, pen.width), raster::Pattern::Solid(pen.colour));
+    const RECT bounds = SurfaceBounds(s);
+    FillWith(s, WideStroke(points, closed, pen, &bounds), raster::Pattern::Solid(pen.colour));
     return;
   }
   std::vector<Line> lines;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) lines.push_back(Line{points[i], points[i + 1]});
   if (closed && points.size() > 1) lines.push_back(Line{points.back(), points.front()});
   // Dashes run on along the whole figure: a pixel's place in the pattern is its count from the start.
-  const std::vector<int>& dashes = DashesOf(pen.style);
-  std::int64_t cycle = 0;
-  for (int d : dashes) cycle += d;
+  const std::vector<double>& dashes = pen.dashes;
+  double cycle = 0;
+  for (double d : dashes) cycle += d;
+  if (dashes.size() % 2) cycle *= 2;
   auto inGap = [&](std::int64_t count) {
     if (dashes.empty()) return false;
-    std::int64_t at = count % cycle;
+    double at = std::fmod(static_cast<double>(count), cycle);
     std::size_t k = 0;
-    while (at >= dashes[k]) at -= dashes[k++];
+    while (at >= dashes[k % dashes.size()]) at -= dashes[k++ % dashes.size()];
     return k % 2 == 1;
   };
   const std::uint32_t gap = s.DeviceColour(s.a.bkColor);
@@ -183,7 +344,10 @@ void StrokeDevice(DrawState& s, const std::vector<POINT>& points, bool closed) {
 Region StrokeArea(const DrawState& s, const std::vector<POINT>& points, bool closed) {
   PenInfo pen = PenOf(s);
   if (pen.none || points.empty()) return Region();
-  if (pen.width > 1) return WideStroke(points, closed, pen.width);
+  if (pen.width > 1) {
+    const RECT bounds = s.surface ? SurfaceBounds(s) : RECT{};
+    return WideStroke(points, closed, pen, s.surface ? &bounds : nullptr);
+  }
   std::vector<POINT> pixels;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) LinePixels(points[i], points[i + 1], pixels);
   if (closed && points.size() > 1) LinePixels(points.back(), points.front(), pixels);
@@ -206,11 +370,27 @@ void FillDevice(DrawState& s, const Region& region) {
 void OutlineEllipse(DrawState& s, const RECT& r, const Region& outer) {
   PenInfo pen = PenOf(s);
   if (pen.none) return;
-  // The ring between the ellipse and one a pen width inside it.
   const int w = pen.width;
   const RECT bounds = SurfaceBounds(s);
-  Region inner = Region::Ellipse(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, &bounds);
-  FillWith(s, Region::Combine(outer, inner, RGN_DIFF), raster::Pattern::Solid(pen.colour));
+  if (pen.dashes.empty()) {
+    // The ring between the ellipse and one a pen width inside it.
+    Region inner = Region::Ellipse(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, &bounds);
+    FillWith(s, Region::Combine(outer, inner, RGN_DIFF), raster::Pattern::Solid(pen.colour));
+    return;
+  }
+  // A styled pen strokes the ellipse's line, inside the box as the ring lies, counter-clockwise
+  // from the right end of the middle line; the pattern runs on round it.
+  const double inset = w > 1 ? w / 2.0 : 0;
+  const double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
+  const double rx = std::max(0.0, (r.right - 1 - r.left) / 2.0 - inset), ry = std::max(0.0, (r.bottom - 1 - r.top) / 2.0 - inset);
+  const int steps = static_cast<int>(std::clamp((rx + ry) * 2, 16.0, 4096.0));
+  std::vector<POINT> points;
+  for (int i = 0; i < steps; ++i) {
+    const double a = 2 * 3.14159265358979323846 * i / steps;
+    POINT p = Rounded(cx + rx * std::cos(a), cy - ry * std::sin(a));
+    if (points.empty() || p.x != points.back().x || p.y != points.back().y) points.push_back(p);
+  }
+  StrokeDevice(s, points, true);
 }
 
 }  // namespace qv::gdi

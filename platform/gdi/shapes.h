@@ -1,7 +1,11 @@
 // Lines and shapes with the selected pen and brush, through the DC's binary mix (SetROP2).
 // - Cosmetic pens (width 0 or 1 device pixel) draw one-pixel lines, styled dashes included (gaps
 //   in the background colour when the background mode is OPAQUE); LineTo and Polyline leave out
-//   each line's last pixel. Wider pens are round-capped and round-joined strokes of their width.
+//   each line's last pixel. Wider pens are geometric: strokes of their width with the pen's end caps
+//   (round, square or flat) and joins (round, bevel, or miter up to ten half widths, else bevel),
+//   their dashes scaled by the width and each dash capped; PS_USERSTYLE lengths and PS_ALTERNATE.
+// - Ellipse outlines follow the pen's style: a solid pen's ring lies inside the box, a styled pen
+//   strokes the ellipse's line with the pattern running on round it.
 // - Rectangle and Ellipse fill their inside with the brush and outline it with the pen; with
 //   PS_NULL the filled area loses its right column and bottom row, as Windows draws it.
 // - FillRect and FrameRect take a brush handle or a system colour index + 1.
