@@ -53,7 +53,8 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
 }
 
 // Breaks one line at spaces so that each piece fits `width`; a word wider than it stays whole.
-void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::vector<std::u16string>& out) {
+void WrapLine(const std::function<LONG(std::u16string_view)>& measure, std::u16string_view line, LONG width,
+              std::vector<std::u16string>& out) {
   std::u16string current;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -62,7 +63,7 @@ void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::v
     std::size_t wordEnd = spaceEnd;
     while (wordEnd < line.size() && line[wordEnd] != u' ') ++wordEnd;
     std::u16string candidate = current + std::u16string(line.substr(i, wordEnd - i));
-    if (!current.empty() && TextWidth(font, candidate) > width) {
+    if (!current.empty() && measure(candidate) > width) {
       out.push_back(current);
       current = std::u16string(line.substr(spaceEnd, wordEnd - spaceEnd));
     } else {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 // Width of c characters (every character counted, '&' included) and the font's height.
 // FALSE with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER (c < 0, null pointers).
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
-// Draws each line with ExtTextOutW, placed by DT_LEFT / DT_CENTER / DT_RIGHT (and DT_VCENTER / DT_BOTTOM
+// Measures as GetTextExtentPoint32W does on the DC (the model or the face) and draws each line with
+// ExtTextOutW, placed by DT_LEFT / DT_CENTER / DT_RIGHT (and DT_VCENTER / DT_BOTTOM
 // for DT_SINGLELINE), cut to the rectangle unless DT_NOCLIP; DT_CALCRECT measures only. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
 // to the rectangle's width (a longer word keeps its own line); unless DT_NOPREFIX "&x" counts as x
 // and "&&" as one '&'. Answers the text's height (lines x tmHeight, one line for an empty text);
@@ -107,7 +109,8 @@ std::optional<LOGFONTW> SelectedFont(HDC hdc);
 std::u16string WithoutPrefixes(std::u16string_view text);
 // Lines ending at CR, LF or CR LF.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);
-// One line wrapped at spaces to a width by the model (a longer word keeps its own line).
-void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::vector<std::u16string>& out);
+// One line wrapped at spaces to a width as `measure` gives widths (a longer word keeps its own line).
+void WrapLine(const std::function<LONG(std::u16string_view)>& measure, std::u16string_view line, LONG width,
+              std::vector<std::u16string>& out);
 
 }  // namespace qv::gdi

@@ -358,16 +358,32 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, GLYPHMETRICS* lpgm, D
   return static_cast<DWORD>(data.size());
 }
 
-// Declared with the model, as it measures by the model; drawn here.
+// Declared with the model; drawn here, measured as the DC measures.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   auto font = qv::gdi::SelectedFont(hdc);
-  if (!font) {
+  auto dc = qv::gdi::DcOf(hdc);
+  if (!font || !dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
   if (!lprc || cchText < -1 || (!lpchText && cchText != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  // One measure for wrapping, placing and the answer: GetTextExtentPoint32W's.
+  const bool real = qv::gdi::MeasuresWithRealFonts(*dc);
+  bool measured = true;
+  auto measure = [&](std::u16string_view line) -> LONG {
+    if (!real) return qv::gdi::TextWidth(*font, line);
+    auto size = qv::gdi::RealExtent(*dc, line);
+    measured = measured && size.has_value();
+    return size ? size->cx : 0;
+  };
+  LONG lineHeight = qv::gdi::MetricsOf(*font).height;
+  if (real) {
+    auto size = qv::gdi::RealExtent(*dc, u"");
+    if (!size) return Fail(ERROR_FILE_NOT_FOUND, 0);
+    lineHeight = size->cy;
   }
   std::u16string_view text;
   if (lpchText) text = cchText == -1 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, cchText);
@@ -379,13 +395,15 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
     LONG width =
         static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
     for (std::u16string_view line : qv::gdi::SplitLines(shown)) {
-      if (format & DT_WORDBREAK) qv::gdi::WrapLine(*font, line, width, lines);
+      if (format & DT_WORDBREAK) qv::gdi::WrapLine(measure, line, width, lines);
       else lines.emplace_back(line);
     }
   }
+  std::vector<LONG> widths;
   LONG widest = 0;
-  for (const auto& line : lines) widest = std::max(widest, qv::gdi::TextWidth(*font, line));
-  long long height = static_cast<long long>(lines.size()) * qv::gdi::MetricsOf(*font).height;
+  for (const auto& line : lines) widest = std::max(widest, widths.emplace_back(measure(line)));
+  if (!measured) return Fail(ERROR_FILE_NOT_FOUND, 0);
+  long long height = static_cast<long long>(lines.size()) * lineHeight;
   LONG h = static_cast<LONG>(std::min<long long>(height, INT32_MAX));
   if (format & DT_CALCRECT) {
     lprc->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->left) + widest, INT32_MAX));
@@ -393,15 +411,15 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
     return h;
   }
   // Each line placed by the format where it was measured, cut to the rectangle unless DT_NOCLIP.
-  const LONG lineHeight = qv::gdi::MetricsOf(*font).height;
   long long y = lprc->top;
   if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = static_cast<long long>(lprc->bottom) - h;
   else if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = (static_cast<long long>(lprc->top) + lprc->bottom - h) / 2;
   const UINT align = SetTextAlign(hdc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   if (align == GDI_ERROR) return 0;
   bool drawn = true;
-  for (const auto& line : lines) {
-    const long long width = qv::gdi::TextWidth(*font, line);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string& line = lines[i];
+    const long long width = widths[i];
     long long x = lprc->left;
     if (format & DT_RIGHT) x = static_cast<long long>(lprc->right) - width;
     else if (format & DT_CENTER) x = (static_cast<long long>(lprc->left) + lprc->right - width) / 2;

@@ -368,6 +368,30 @@ TEST_F(TextOutTest, DrawTextPlacesAndClipsItsLinesInTheRectangle) {
   }
 }
 
+// On a bitmap DrawTextW wraps and sizes by the face, as GetTextExtentPoint32W measures.
+TEST_F(TextOutTest, DrawTextMeasuresAsTheExtentsDo) {
+  Use(Font(u"Times New Roman", -15));
+  auto extent = [&](const char16_t* text) {
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32W(dc_, text, static_cast<int>(std::char_traits<char16_t>::length(text)), &size));
+    return size;
+  };
+  const SIZE line = extent(u"the quick"), next = extent(u"brown fox"), long_ = extent(u"the quick brown");
+  // Just too narrow for three words: two lines of two.
+  RECT r{10, 5, 10 + long_.cx - 1, 5};
+  EXPECT_EQ(DrawTextW(dc_, u"the quick brown fox", -1, &r, DT_CALCRECT | DT_WORDBREAK), 2 * line.cy);
+  EXPECT_EQ(r.right, 10 + std::max(line.cx, next.cx));
+  EXPECT_EQ(r.bottom, 5 + 2 * line.cy);
+  // Right-aligned text ends at the rectangle's right edge, as wide as measured.
+  SetTextColor(dc_, RGB(0, 0, 255));
+  SetBkMode(dc_, TRANSPARENT);
+  RECT box{0, 0, 110, 40};
+  ASSERT_GT(DrawTextW(dc_, u"Hill", -1, &box, DT_RIGHT | DT_SINGLELINE), 0);
+  const RECT ink = Ink(RGB(0, 0, 255));
+  EXPECT_NEAR(ink.left, 110 - extent(u"Hill").cx, 2);
+  EXPECT_LE(ink.right, 110);
+}
+
 TEST_F(TextOutTest, GlyphOutlinesAndBitmapsDescribeTheGlyph) {
   Use(Font(u"Arial", -40));
   const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
