@@ -190,6 +190,8 @@ BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hD
   s.h = std::abs(s.h);
   if (s.x < 0 || s.y < 0 || s.x + s.w > src->surface->width || s.y + s.h > src->surface->height)
     return Refuse(ERROR_INVALID_PARAMETER);
+  // Per-pixel alpha needs a 32-bit source.
+  if ((ftn.AlphaFormat & AC_SRC_ALPHA) && src->surface->bpp != 32) return Refuse(ERROR_INVALID_PARAMETER);
   std::shared_ptr<qv::raster::Surface> source = src->surface;
   if (source == dst->surface) source = std::make_shared<qv::raster::Surface>(*source);
   qv::raster::ClipRects storage;

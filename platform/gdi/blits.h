@@ -11,8 +11,9 @@
 // - MaskBlt's ROP is MAKEROP4(fore, back): the fore code where the monochrome mask has 1, the back
 //   code where it has 0; without a mask it is a BitBlt with the fore code.
 // - TransparentBlt leaves the destination alone where the source has the key colour.
-// - AlphaBlend: source constant alpha, and with AC_SRC_ALPHA the source's premultiplied alpha; the
-//   source rectangle must lie inside the source surface.
+// - AlphaBlend: source constant alpha, and with AC_SRC_ALPHA the source's premultiplied alpha (a
+//   source of another depth than 32 bits is refused); a 32-bit destination's alpha blends as the
+//   colours do. The source rectangle must lie inside the source surface.
 // - GradientFill: GRADIENT_FILL_RECT_H, GRADIENT_FILL_RECT_V (GRADIENT_RECT meshes) or
 //   GRADIENT_FILL_TRIANGLE (GRADIENT_TRIANGLE meshes); an index past the vertices is refused.
 #pragma once

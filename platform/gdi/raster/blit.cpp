@@ -320,24 +320,30 @@ bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src,
   RECT part{};
   if (!VisiblePart(dst, dx, dy, std::abs(dw), std::abs(dh), part)) return true;
   if (!PictureFits(part)) return false;
-  const bool hasAlpha = perPixel && src.bpp == 32;
-  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, hasAlpha, part);
+  // Alpha bytes are read from, and written to, plain 32-bit surfaces; any other source is opaque.
+  const bool sourceAlpha = src.IsPlain32(), destAlpha = dst.IsPlain32();
+  const bool hasAlpha = perPixel && sourceAlpha;
+  std::vector<std::uint32_t> picture = SampleStretched(src, sx, sy, sw, sh, dw, dh, sourceAlpha, part);
   const std::uint32_t ca = constantAlpha;
   const int left = dx + part.left, top = dy + part.top, pw = part.right - part.left;
   ForEachRun(dst, RECT{left, top, dx + part.right, dy + part.bottom}, clip, [&](int y, int x0, int x1) {
     for (int x = x0; x < x1; ++x) {
       std::uint32_t s = picture[static_cast<std::size_t>(y - top) * pw + (x - left)];
-      std::uint32_t d = dst.Get(x, y);
+      std::uint32_t d;
+      if (destAlpha) std::memcpy(&d, dst.Row(y) + 4 * static_cast<std::size_t>(x), 4);
+      else d = dst.Get(x, y);
+      if (!sourceAlpha) s |= 0xFF000000u;
       std::uint32_t out = 0;
-      // Source channels are premultiplied: d' = s * ca + d * (1 - sa * ca).
+      // Source channels, alpha included, are premultiplied: d' = s * ca + d * (1 - sa * ca).
       std::uint32_t sa = hasAlpha ? (s >> 24) : 255;
       std::uint32_t keep = 255 - (sa * ca + 127) / 255;
-      for (int shift = 0; shift <= 16; shift += 8) {
+      for (int shift = 0; shift <= 24; shift += 8) {
         std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
         std::uint32_t v = (sc * ca + 127) / 255 + (dc * keep + 127) / 255;
         out |= std::min<std::uint32_t>(v, 255) << shift;
       }
-      dst.Set(x, y, out);
+      if (destAlpha) std::memcpy(dst.Row(y) + 4 * static_cast<std::size_t>(x), &out, 4);
+      else dst.Set(x, y, out & 0xFFFFFF);
     }
   });
   return true;

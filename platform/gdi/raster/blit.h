@@ -73,7 +73,8 @@ bool TransparentCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface
                      int sh, std::uint32_t key, const ColourRules& rules, const ClipRects* clip);
 
 // AlphaBlend over |dw| x |dh| pixels from (dx, dy), a negative size mirroring: constant alpha, and with perPixel
-// the source's own premultiplied alpha (32 bits).
+// the source's own premultiplied alpha (32 bits). A plain 32-bit destination's alpha byte blends with the
+// source's (opaque for a source of another layout): A' = As * ca + Ad * (1 - sa * ca).
 bool AlphaCopy(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                std::uint8_t constantAlpha, bool perPixel, const ClipRects* clip);
 

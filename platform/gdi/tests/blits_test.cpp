@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -204,6 +205,52 @@ TEST_F(BlitsTest, MaskTransparentAlphaAndGradientBlits) {
   SetLastError(0);
   EXPECT_FALSE(GradientFill(ramp, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// AlphaBlend's destination alpha: A' = As * ca + Ad * (1 - sa * ca), a source without alpha counting
+// as opaque; per-pixel alpha needs a 32-bit source.
+TEST_F(BlitsTest, AlphaBlendWritesTheDestinationAlpha) {
+  auto dib = [&](int bpp, std::vector<std::uint32_t> words, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(words.size()), -1, 1,
+                                      static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP bm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (bpp == 32) std::memcpy(*bits, words.data(), 4 * words.size());
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bm);
+    return std::pair{dc, bm};
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t source;  // a 32-bit source pixel; 0: a 24-bit white source
+    BLENDFUNCTION blend;
+    std::uint32_t under, expected;
+  };
+  const Case cases[] = {
+      {"per-pixel over clear", 0x80800000, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}, 0x00000000, 0x80800000},
+      {"per-pixel over opaque", 0x80800000, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}, 0xFF0000FF, 0xFF80007F},
+      {"constant half of opaque over clear", 0, {AC_SRC_OVER, 0, 128, 0}, 0x00000000, 0x80808080},
+      {"constant half of clear over half", 0x00FFFFFF, {AC_SRC_OVER, 0, 128, 0}, 0x80000000, 0x40808080},
+  };
+  for (const Case& c : cases) {
+    void* srcBits = nullptr;
+    void* dstBits = nullptr;
+    auto [src, srcBitmap] = c.source ? dib(32, {c.source}, &srcBits) : dib(24, {0}, &srcBits);
+    if (!c.source) std::memset(srcBits, 0xFF, 3);
+    auto [dst, dstBitmap] = dib(32, {c.under}, &dstBits);
+    ASSERT_TRUE(AlphaBlend(dst, 0, 0, 1, 1, src, 0, 0, 1, 1, c.blend)) << c.name;
+    EXPECT_EQ(*static_cast<std::uint32_t*>(dstBits), c.expected) << c.name << std::hex << " got "
+                                                                 << *static_cast<std::uint32_t*>(dstBits);
+    if (!c.source) {
+      SetLastError(0);
+      EXPECT_FALSE(AlphaBlend(dst, 0, 0, 1, 1, src, 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    DeleteDC(src);
+    DeleteDC(dst);
+    DeleteObject(srcBitmap);
+    DeleteObject(dstBitmap);
+  }
 }
 
 // A million-pixel square stretched from a 2 x 2 source, its centre on pixel (8, 8) of a 16 x 16 canvas: each
