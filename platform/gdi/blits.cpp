@@ -115,9 +115,16 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
   }
   if (Turns(*dst) || (src && Turns(*src))) return Refuse(ERROR_NOT_SUPPORTED);
   if (width <= 0 || height <= 0) return TRUE;
-  Box d = BoxOf(*dst, xDest, yDest, width, height);
-  POINT sp = src ? src->ToDevice(POINT{xSrc, ySrc}) : POINT{0, 0};
-  const int ox = src ? sp.x + src->origin.x - d.x : 0, oy = src ? sp.y + src->origin.y - d.y : 0;
+  // Device boxes: where the mapping scales, the source and the mask (in its own pixels) are sampled
+  // at the nearest pixel, and a flipped mapping mirrors them.
+  const Box d = BoxOf(*dst, xDest, yDest, width, height);
+  const Box sb = src ? BoxOf(*src, xSrc, ySrc, width, height) : Box{0, 0, 0, 0};
+  const int dw = std::abs(d.w), dh = std::abs(d.h);
+  if (dw == 0 || dh == 0) return TRUE;
+  auto sample = [](int offset, int from, int to, bool mirrored) {
+    int at = static_cast<int>((2 * static_cast<long long>(offset) + 1) * std::abs(to) / (2 * static_cast<long long>(from)));
+    return mirrored ? std::abs(to) - 1 - at : at;
+  };
   std::shared_ptr<qv::raster::Surface> source = src ? src->surface : nullptr;
   if (source && source == dst->surface) source = std::make_shared<qv::raster::Surface>(*source);
   const qv::raster::ColourRules rules = dst->Rules(src.get());
@@ -125,21 +132,23 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
   qv::raster::ClipRects storage;
   std::vector<std::uint32_t> dv, sv, pv;
   qv::raster::Surface& out = *dst->surface;
-  qv::raster::ForEachRun(out, RECT{d.x, d.y, d.x + width, d.y + height}, dst->Clip(storage), [&](int y, int x0, int x1) {
+  qv::raster::ForEachRun(out, RECT{d.x, d.y, d.x + dw, d.y + dh}, dst->Clip(storage), [&](int y, int x0, int x1) {
     const int n = x1 - x0;
     dv.resize(static_cast<std::size_t>(n));
     sv.assign(static_cast<std::size_t>(n), 0);
     pv.assign(static_cast<std::size_t>(n), 0);
     out.GetRow(x0, y, n, dv.data());
     if (pattern) pattern->Row(x0, y, n, pv.data());
+    const int j = y - d.y;
     for (int i = 0; i < n; ++i) {
-      const int x = x0 + i;
+      const int x = x0 + i - d.x;
       if (source) {
-        int sx = x + ox, sy = y + oy;
+        int sx = sb.x + sample(x, dw, sb.w, (d.w < 0) != (sb.w < 0));
+        int sy = sb.y + sample(j, dh, sb.h, (d.h < 0) != (sb.h < 0));
         if (!source->Contains(sx, sy)) continue;
         qv::raster::ConvertRow(*source, out, rules, sx, sy, 1, &sv[static_cast<std::size_t>(i)]);
       }
-      const int mx = xMask + (x - d.x), my = yMask + (y - d.y);
+      const int mx = xMask + sample(x, dw, width, d.w < 0), my = yMask + sample(j, dh, height, d.h < 0);
       const bool on = mask->surface->Contains(mx, my) && mask->surface->Get(mx, my) != 0;
       std::size_t k = static_cast<std::size_t>(i);
       dv[k] = qv::raster::Rop3(on ? fore : back, pv[k], sv[k], dv[k]);

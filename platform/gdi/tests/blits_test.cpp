@@ -207,6 +207,29 @@ TEST_F(BlitsTest, MaskTransparentAlphaAndGradientBlits) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// Under a mapping that doubles, MaskBlt covers the doubled box, source and mask each pixel twice.
+TEST_F(BlitsTest, MaskBltScalesWithTheMapping) {
+  HDC src = Row({kRed, kGreen, kRed});
+  HDC dst = Canvas(8, 2);
+  PatBlt(dst, 0, 0, 8, 2, BLACKNESS);
+  HBITMAP mask = CreateBitmap(3, 1, 1, 1, nullptr);
+  HDC maskDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(maskDc, mask);
+  SetPixel(maskDc, 1, 0, kWhite);
+  SetPixel(maskDc, 2, 0, kWhite);
+  SelectObject(maskDc, old);
+  DeleteDC(maskDc);
+  SetMapMode(dst, MM_ANISOTROPIC);
+  SetWindowExtEx(dst, 1, 1, nullptr);
+  SetViewportExtEx(dst, 2, 2, nullptr);
+  ASSERT_TRUE(MaskBlt(dst, 0, 0, 3, 1, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  SetMapMode(dst, MM_TEXT);
+  const std::vector<COLORREF> row{kBlack, kBlack, kGreen, kGreen, kRed, kRed, kBlack, kBlack};
+  EXPECT_EQ(Read(dst, 8, 0), row);
+  EXPECT_EQ(Read(dst, 8, 1), row);
+  DeleteObject(mask);
+}
+
 // AlphaBlend's destination alpha: A' = As * ca + Ad * (1 - sa * ca), a source without alpha counting
 // as opaque; per-pixel alpha needs a 32-bit source.
 TEST_F(BlitsTest, AlphaBlendWritesTheDestinationAlpha) {
