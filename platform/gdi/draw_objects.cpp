@@ -75,6 +75,16 @@ struct StockTable {
     dcPen->dcPen = true;
     objects[StockValue(HandleKind::kPen, DC_PEN)] = dcPen;
     for (int i = 0; i < kSysColorCount; ++i) objects[StockValue(HandleKind::kBrush, 0x100 + i)] = SolidBrush(kSysColors[i], true);
+    auto palette = std::make_shared<PaletteObject>();
+    // The static colours every system palette starts with.
+    const COLORREF statics[] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
+                                RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
+                                RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
+                                RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
+                                RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+    for (COLORREF c : statics) palette->entries.push_back(PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+    palette->stock = true;
+    objects[StockValue(HandleKind::kPalette, DEFAULT_PALETTE)] = palette;
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->surface = raster::Surface::MakeMono(1, 1);
     bitmap->stock = true;
@@ -182,6 +192,7 @@ std::size_t LiveDrawObjectCount() {
 }
 
 HGDIOBJ StockDrawObject(int index) {
+  if (index == DEFAULT_PALETTE) return HandleOf(StockValue(HandleKind::kPalette, index));
   HandleKind kind = (index >= WHITE_PEN && index <= NULL_PEN) || index == DC_PEN ? HandleKind::kPen : HandleKind::kBrush;
   if (index < 0 || (index > NULL_PEN && index != DC_BRUSH && index != DC_PEN)) return nullptr;
   return HandleOf(StockValue(kind, index));
@@ -224,6 +235,11 @@ int GetDrawObject(HGDIOBJ handle, int c, LPVOID pv) {
     return copy(&ds.dsBm, sizeof(BITMAP));
   }
   if (auto brush = std::dynamic_pointer_cast<Brush>(object)) return copy(&brush->log, sizeof(LOGBRUSH));
+  if (auto palette = std::dynamic_pointer_cast<PaletteObject>(object)) {
+    // The entry count, as a WORD.
+    const WORD count = static_cast<WORD>(palette->entries.size());
+    return copy(&count, sizeof count);
+  }
   if (auto pen = std::dynamic_pointer_cast<Pen>(object)) {
     if (!pen->ext) return copy(&pen->log, sizeof(LOGPEN));
     // The entries run on past the structure's one.

@@ -8,6 +8,7 @@
 // - Brushes: solid, the six 8 x 8 hatches (drawn in the brush colour over the background colour
 //   when the background mode is OPAQUE), bitmap patterns (a monochrome pattern takes the text and
 //   background colours) and packed-DIB patterns; stock brushes, DC_BRUSH and system colour brushes.
+// - Palettes (palettes.h): DEFAULT_PALETTE holds the 20 static colours.
 // - Pens: LOGPEN styles with width and colour; stock pens and DC_PEN. CreatePen's wide pens are
 //   geometric with round caps and joins; ExtCreatePen chooses them.
 #pragma once
@@ -28,6 +29,7 @@
 QV_DECLARE_HANDLE(HBRUSH);
 QV_DECLARE_HANDLE(HPEN);
 QV_DECLARE_HANDLE(HRGN);
+QV_DECLARE_HANDLE(HPALETTE);
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
@@ -48,6 +50,7 @@ inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
+inline constexpr int DEFAULT_PALETTE = 15;
 inline constexpr int DC_BRUSH = 18;
 inline constexpr int DC_PEN = 19;
 
@@ -58,6 +61,7 @@ inline constexpr UINT OBJ_DC = 3;
 inline constexpr UINT OBJ_FONT = 6;
 inline constexpr UINT OBJ_BITMAP = 7;
 inline constexpr UINT OBJ_REGION = 8;
+inline constexpr UINT OBJ_PAL = 5;
 inline constexpr UINT OBJ_MEMDC = 10;
 
 inline constexpr UINT BS_SOLID = 0;
@@ -147,6 +151,14 @@ struct LOGPEN {
 };
 static_assert(sizeof(LOGPEN) == 16);
 
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+static_assert(sizeof(PALETTEENTRY) == 4);
+
 struct EXTLOGPEN {
   DWORD elpPenStyle;
   DWORD elpWidth;
@@ -215,6 +227,12 @@ struct Pen : DrawObject {
   std::vector<DWORD> userStyle;
 };
 
+// Logical palettes; every surface is true colour, so they matter to colour tables only.
+struct PaletteObject : DrawObject {
+  PaletteObject() : DrawObject(HandleKind::kPalette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
 struct RegionObject : DrawObject {
   RegionObject() : DrawObject(HandleKind::kRegion) {}
   Region region;
@@ -233,7 +251,7 @@ std::shared_ptr<T> DrawObjectAs(HGDIOBJ handle) {
 int DeleteDrawObject(HGDIOBJ handle);
 // GetObjectW of a drawing object: the count copied, or -1 when the handle is not one.
 int GetDrawObject(HGDIOBJ handle, int c, LPVOID pv);
-// Stock brushes and pens by index, null for another index.
+// Stock brushes, pens and DEFAULT_PALETTE by index, null for another index.
 HGDIOBJ StockDrawObject(int index);
 // The stock 1 x 1 monochrome bitmap every memory DC starts with.
 HGDIOBJ StockBitmap();

@@ -58,6 +58,7 @@ std::shared_ptr<DrawState> NewDrawState(bool memory, bool screen) {
   state->memory = memory;
   state->a.brush = Selection(GetStockObject(WHITE_BRUSH), DrawObjectOf(GetStockObject(WHITE_BRUSH)));
   state->a.pen = Selection(GetStockObject(BLACK_PEN), DrawObjectOf(GetStockObject(BLACK_PEN)));
+  state->a.palette = Selection(GetStockObject(DEFAULT_PALETTE), DrawObjectOf(GetStockObject(DEFAULT_PALETTE)));
   if (memory) {
     auto stock = DrawObjectAs<Bitmap>(StockBitmap());
     state->a.bitmap = Selection(StockBitmap(), stock);

@@ -92,7 +92,7 @@ struct PathState {
 };
 
 struct DcAttributes {
-  Selection bitmap, brush, pen;
+  Selection bitmap, brush, pen, palette;
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   COLORREF dcBrushColor = 0xFFFFFF;

@@ -118,6 +118,7 @@ enum class HandleKind : std::uint32_t {
   kDeviceContext = 0x01,
   kRegion = 0x04,
   kBitmap = 0x05,
+  kPalette = 0x08,
   kFont = 0x0A,
   kBrush = 0x10,
   kPen = 0x30,

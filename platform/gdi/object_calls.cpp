@@ -56,6 +56,7 @@ DWORD GetObjectType(HGDIOBJ h) {
     case qv::gdi::HandleKind::kBrush: return OBJ_BRUSH;
     case qv::gdi::HandleKind::kPen: return OBJ_PEN;
     case qv::gdi::HandleKind::kRegion: return OBJ_REGION;
+    case qv::gdi::HandleKind::kPalette: return OBJ_PAL;
     default: return 0;
   }
 }
