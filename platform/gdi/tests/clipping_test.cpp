@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -15,6 +17,37 @@
 namespace {
 
 using ClippingTest = qv::test::MachineTest;
+
+// The bands GetRegionData gives for A = (0,0,10,10) and B = (5,5,15,15) in each mode.
+TEST_F(ClippingTest, CombinedRegionsReadBackAsTheirBands) {
+  using Rects = std::vector<std::array<LONG, 4>>;
+  struct Case {
+    int mode;
+    Rects bands;
+  };
+  const Case cases[] = {
+      {RGN_OR, {{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}},
+      {RGN_AND, {{5, 5, 10, 10}}},
+      {RGN_XOR, {{0, 0, 10, 5}, {0, 5, 5, 10}, {10, 5, 15, 10}, {5, 10, 15, 15}}},
+      {RGN_DIFF, {{0, 0, 10, 5}, {0, 5, 5, 10}}},
+      {RGN_COPY, {{0, 0, 10, 10}}},
+  };
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), out = CreateRectRgn(0, 0, 0, 0);
+  for (const Case& c : cases) {
+    ASSERT_NE(CombineRgn(out, a, b, c.mode), RGN_ERROR) << c.mode;
+    std::vector<char> buffer(GetRegionData(out, 0, nullptr));
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    ASSERT_EQ(GetRegionData(out, static_cast<DWORD>(buffer.size()), data), buffer.size());
+    Rects got;
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+      RECT r;
+      std::memcpy(&r, data->Buffer + i * sizeof(RECT), sizeof r);
+      got.push_back({r.left, r.top, r.right, r.bottom});
+    }
+    EXPECT_EQ(got, c.bands) << c.mode;
+  }
+  for (HRGN h : {a, b, out}) EXPECT_TRUE(DeleteObject(h));
+}
 
 TEST_F(ClippingTest, CombineRgnAnswersKindsAndRegionDataComesInBands) {
   HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), out = CreateRectRgn(0, 0, 0, 0);
