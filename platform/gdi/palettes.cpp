@@ -68,28 +68,32 @@ UINT RealizePalette(HDC hdc) {
   return qv::gdi::DrawStateOf(hdc, false) ? 0 : GDI_ERROR;
 }
 
-UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq) {
+namespace {
+
+// Runs fn(table entry, caller's entry) over the entries of the DC's colour table from iStart that
+// the caller gave; the count done.
+template <class Fn>
+UINT WithColourTable(HDC hdc, UINT iStart, UINT cEntries, const void* prgbq, Fn fn) {
   std::lock_guard lock(DrawMutex());
   auto s = qv::gdi::DrawStateOf(hdc, false);
   if (!s) return 0;
   auto surface = ColourTableOf(*s);
   if (!surface || !prgbq || iStart >= surface->palette.size()) return 0;
   const UINT n = std::min<UINT>(cEntries, static_cast<UINT>(surface->palette.size()) - iStart);
-  for (UINT i = 0; i < n; ++i) {
-    const std::uint32_t c = surface->palette[iStart + i];
-    prgbq[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
-  }
+  for (UINT i = 0; i < n; ++i) fn(surface->palette[iStart + i], i);
   return n;
 }
 
+}  // namespace
+
+UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq) {
+  return WithColourTable(hdc, iStart, cEntries, prgbq, [&](std::uint32_t& c, UINT i) {
+    prgbq[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+  });
+}
+
 UINT SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD* prgbq) {
-  std::lock_guard lock(DrawMutex());
-  auto s = qv::gdi::DrawStateOf(hdc, false);
-  if (!s) return 0;
-  auto surface = ColourTableOf(*s);
-  if (!surface || !prgbq || iStart >= surface->palette.size()) return 0;
-  const UINT n = std::min<UINT>(cEntries, static_cast<UINT>(surface->palette.size()) - iStart);
-  for (UINT i = 0; i < n; ++i)
-    surface->palette[iStart + i] = (std::uint32_t{prgbq[i].rgbRed} << 16) | (std::uint32_t{prgbq[i].rgbGreen} << 8) | prgbq[i].rgbBlue;
-  return n;
+  return WithColourTable(hdc, iStart, cEntries, prgbq, [&](std::uint32_t& c, UINT i) {
+    c = (std::uint32_t{prgbq[i].rgbRed} << 16) | (std::uint32_t{prgbq[i].rgbGreen} << 8) | prgbq[i].rgbBlue;
+  });
 }
