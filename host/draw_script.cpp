@@ -40,6 +40,10 @@ std::optional<int> ByteOf(const std::string& s) {
 const std::map<std::string, int>& Names(const std::string& kind) {
   static const std::map<std::string, std::map<std::string, int>> names = {
       {"penstyle", {{"solid", PS_SOLID}, {"dash", PS_DASH}, {"dot", PS_DOT}, {"dashdot", PS_DASHDOT}, {"dashdotdot", PS_DASHDOTDOT}}},
+      {"pencap", {{"round", static_cast<int>(PS_ENDCAP_ROUND)}, {"square", static_cast<int>(PS_ENDCAP_SQUARE)},
+                  {"flat", static_cast<int>(PS_ENDCAP_FLAT)}}},
+      {"penjoin", {{"round", static_cast<int>(PS_JOIN_ROUND)}, {"bevel", static_cast<int>(PS_JOIN_BEVEL)},
+                   {"miter", static_cast<int>(PS_JOIN_MITER)}}},
       {"hatch",
        {{"horizontal", HS_HORIZONTAL}, {"vertical", HS_VERTICAL}, {"fdiagonal", HS_FDIAGONAL}, {"bdiagonal", HS_BDIAGONAL},
         {"cross", HS_CROSS}, {"diagcross", HS_DIAGCROSS}}},
@@ -93,9 +97,10 @@ std::string Check(const std::string& verb, const Args& a) {
   if (verb == "page" || verb == "save" || verb == "restore") return count(0) ? "" : "takes no arguments";
   if (verb == "pen") {
     if (count(1) && a[0] == "none") return "";
-    bool ok = a.size() >= 3 && a.size() <= 5 && colour(0) && (a.size() < 4 || (numbers(3, 1) && *NumberOf(a[3]) >= 0)) &&
-              (a.size() < 5 || named("penstyle", 4));
-    return ok ? "" : "expects none, or R G B [WIDTH [STYLE]]";
+    bool ok = a.size() >= 3 && a.size() <= 7 && colour(0) && (a.size() < 4 || (numbers(3, 1) && *NumberOf(a[3]) >= 0)) &&
+              (a.size() < 5 || named("penstyle", 4)) && (a.size() < 6 || named("pencap", 5)) &&
+              (a.size() < 7 || named("penjoin", 6));
+    return ok ? "" : "expects none, or R G B [WIDTH [STYLE [CAP [JOIN]]]]";
   }
   if (verb == "brush") {
     if (count(1) && a[0] == "none") return "";
@@ -200,7 +205,17 @@ class Runner {
       } else {
         int width = a.size() > 3 ? Units(a[3]) : 0;
         int style = a.size() > 4 ? Names("penstyle").at(a[4]) : PS_SOLID;
-        Select(Made(CreatePen(style, width, ColourAt(a, 0)), "CreatePen"));
+        if (a.size() > 5) {
+          // Caps and joins make a geometric pen.
+          const DWORD ends = static_cast<DWORD>(Names("pencap").at(a[5])) |
+                             static_cast<DWORD>(a.size() > 6 ? Names("penjoin").at(a[6]) : PS_JOIN_ROUND);
+          const LOGBRUSH brush{BS_SOLID, ColourAt(a, 0), 0};
+          Select(Made(ExtCreatePen(PS_GEOMETRIC | static_cast<DWORD>(style) | ends, static_cast<DWORD>(std::max(width, 1)),
+                                   &brush, 0, nullptr),
+                      "ExtCreatePen"));
+        } else {
+          Select(Made(CreatePen(style, width, ColourAt(a, 0)), "CreatePen"));
+        }
       }
     } else if (v == "brush") {
       if (a[0] == "none") Select(GetStockObject(NULL_BRUSH));

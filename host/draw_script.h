@@ -8,7 +8,8 @@
 //   size W H                      the picture's size (before anything is drawn; default paper A4)
 //   paper NAME                    A3, A4, A5, Letter or Legal, portrait
 //   page                          ends the page and starts a new one (a picture starts blank again)
-//   pen none | pen R G B [WIDTH [solid|dash|dot|dashdot|dashdotdot]]   WIDTH 0: one pixel; with
+//   pen none | pen R G B [WIDTH [solid|dash|dot|dashdot|dashdotdot [round|square|flat [round|bevel|miter]]]]
+//                                 WIDTH 0: one pixel; a cap (and join) makes a geometric pen; with
 //                                 `pen none` a rect or ellipse fills one pixel less to the right and
 //                                 bottom, as a shape without its outline does on Windows
 //   brush none | brush R G B | brush hatch horizontal|vertical|fdiagonal|bdiagonal|cross|diagcross R G B
