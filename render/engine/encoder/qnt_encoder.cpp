@@ -428,13 +428,20 @@ int32_t QntWriteAa(ByteSink& sink, const float matrix[6]) {
   return w.Done();
 }
 
-int32_t QntWriteAB(ByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  return OpWriter(sink, QntOp::AB)
+namespace {
+// A rectangle of four signed 16-bit edges, as 'AB' and 'CG' carry it.
+int32_t WriteWordRect(ByteSink& sink, QntOp op, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  return OpWriter(sink, op)
       .Word(static_cast<uint16_t>(left))
       .Word(static_cast<uint16_t>(top))
       .Word(static_cast<uint16_t>(right))
       .Word(static_cast<uint16_t>(bottom))
       .Done();
+}
+}  // namespace
+
+int32_t QntWriteAB(ByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  return WriteWordRect(sink, QntOp::AB, left, top, right, bottom);
 }
 
 int32_t QntWriteAb(ByteSink& sink, float left, float top, float right, float bottom) {
@@ -606,12 +613,7 @@ int32_t QntWriteBC(ByteSink& sink) { return Bare(sink, QntOp::BC); }
 int32_t QntWriteBD(ByteSink& sink) { return Bare(sink, QntOp::BD); }
 
 int32_t QntWriteCG(ByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  return OpWriter(sink, QntOp::CG)
-      .Word(static_cast<uint16_t>(left))
-      .Word(static_cast<uint16_t>(top))
-      .Word(static_cast<uint16_t>(right))
-      .Word(static_cast<uint16_t>(bottom))
-      .Done();
+  return WriteWordRect(sink, QntOp::CG, left, top, right, bottom);
 }
 int32_t QntWriteCg(ByteSink& sink, float left, float top, float right, float bottom) {
   return OpWriter(sink, QntOp::Cg).Float(left).Float(top).Float(right).Float(bottom).Done();
