@@ -31,6 +31,7 @@
 #include "platform/base/utf.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/spool_files.h"
 
 namespace {
 

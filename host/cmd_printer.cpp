@@ -46,6 +46,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// ui fonts PRINTER [--reset] [--set "TRUETYPE=DEVICE"]... [--save]: the font substitution table of
+// ui fonts PRINTER [--reset] [--set "TRUETYPE=DEVICE"]... [--save] [--full]: the font substitution table of
 // the settings plug-in for a printer, as its font pages see it. On Unidrv the stored table is loaded
 // first; --reset builds the default table from the description (and stores it when it is not empty),
 // each --set changes one font (DEVICE one of the device-font choices, the first of them meaning no
 // substitution), --save stores the table (on PScript5 the core driver keeps it, and the core stand-in
 // only for the run of the command). Prints "variant unidrv|ps", the TrueType fonts, the
 // device-font choices, the table ("  TRUETYPE = DEVICE", fonts without a substitute left out) and
-// the stored "FontSubTable" in hex with "FontSubTableSize".
+// the stored "FontSubTable" in hex (its first bytes and size unless --full) with "FontSubTableSize".
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -17,6 +17,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
@@ -24,15 +25,6 @@
 
 namespace {
 
-std::string Hex(const std::vector<BYTE>& bytes) {
-  std::string text;
-  char pair[4];
-  for (BYTE b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", b);
-    text += (text.empty() ? "" : " ") + std::string(pair);
-  }
-  return text;
-}
 
 void Fonts(const std::string& name, bool reset, const std::vector<std::string>& sets, bool save) {
   // Printer data is written only through a handle with the administer right.
@@ -79,7 +71,7 @@ void Fonts(const std::string& name, bool reset, const std::vector<std::string>& 
   std::vector<BYTE> stored;
   DWORD size = 0;
   if (Qvpf::GetPrinterDataBytes(model.Handle(), u"", u"FontSubTable", &stored))
-    std::cout << "FontSubTable: " << Hex(stored) << "\n";
+    std::cout << "FontSubTable: " << qvhost::BinaryText(stored) << "\n";
   else
     std::cout << "FontSubTable: none\n";
   if (Qvpf::GetPrinterDataDword(model.Handle(), u"", u"FontSubTableSize", &size))
@@ -98,6 +90,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   fonts->add_flag("--reset", reset, "build the default table from the description and store it");
   fonts->add_option("--set", sets, "substitute a TrueType font: \"TRUETYPE=DEVICE\" (repeatable)");
   fonts->add_flag("--save", save, "store the table");
+  qvhost::AddFullFlag(fonts);
   fonts->callback([] { Fonts(printer, reset, sets, save); });
 });
 

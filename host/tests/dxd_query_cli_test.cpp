@@ -8,6 +8,7 @@
 
 #include "host/tests/qvhost_runner.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spool_files.h"
 
 namespace {
 

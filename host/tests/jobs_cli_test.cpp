@@ -4,7 +4,9 @@
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spool_files.h"
 
 namespace {
 

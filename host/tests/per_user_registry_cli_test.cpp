@@ -13,6 +13,7 @@
 #include "host/tests/qvhost_runner.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 
 using Qvpf::GetPrinterIdentity;

@@ -33,10 +33,13 @@ class UiFontsCliTest : public qvhost::test::CliTest {
 // "Arial" QVHLV, "Courier New" QVCOR, "Times New Roman" QVTMS, each UTF-16LE with its terminator,
 // then the end mark: 106 bytes.
 const std::string kDefaultHex =
-    "41 00 72 00 69 00 61 00 6C 00 00 00 51 00 56 00 48 00 4C 00 56 00 00 00 "
-    "43 00 6F 00 75 00 72 00 69 00 65 00 72 00 20 00 4E 00 65 00 77 00 00 00 51 00 56 00 43 00 4F 00 52 00 00 00 "
-    "54 00 69 00 6D 00 65 00 73 00 20 00 4E 00 65 00 77 00 20 00 52 00 6F 00 6D 00 61 00 6E 00 00 00 "
-    "51 00 56 00 54 00 4D 00 53 00 00 00 00 00";
+    "41007200690061006c000000"                          // Arial
+    "5100560048004c0056000000"                          // QVHLV
+    "43006f007500720069006500720020004e00650077000000"  // Courier New
+    "5100560043004f0052000000"                          // QVCOR
+    "540069006d006500730020004e0065007700200052006f006d0061006e000000"  // Times New Roman
+    "5100560054004d0053000000"                          // QVTMS
+    "0000";
 
 TEST_F(UiFontsCliTest, PrinterSetUpStoresTheDefaultTableAndTheCommandShowsIt) {
   Add();
@@ -52,7 +55,11 @@ TEST_F(UiFontsCliTest, PrinterSetUpStoresTheDefaultTableAndTheCommandShowsIt) {
             "table:\n  Arial = Helvetica (Printer)\n  Courier New = Courier (Printer)\n"
             "  Times New Roman = Times (Printer)\n");
   EXPECT_NE(out.find("  Arial Bold\n"), std::string::npos) << "Unidrv lists full names";
-  EXPECT_NE(out.find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"), std::string::npos) << out;
+  // Shortened unless --full, so that no line runs to hundreds of characters.
+  EXPECT_NE(out.find("FontSubTable: " + kDefaultHex.substr(0, 32) + "... (106 bytes)\nFontSubTableSize: 106\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(Fonts({"--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"), std::string::npos);
 }
 
 TEST_F(UiFontsCliTest, ChangesAreCheckedAndSavedOnlyWhenAsked) {
@@ -79,7 +86,8 @@ TEST_F(UiFontsCliTest, ChangesAreCheckedAndSavedOnlyWhenAsked) {
     EXPECT_NE(run.err.find(b.error), std::string::npos) << run.err;
   }
   EXPECT_NE(Fonts().find("FontSubTableSize: 118\n"), std::string::npos) << "a refused change stores nothing";
-  EXPECT_NE(Fonts({"--reset"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"), std::string::npos);
+  EXPECT_NE(Fonts({"--reset", "--full"}).find("FontSubTable: " + kDefaultHex + "\nFontSubTableSize: 106\n"),
+            std::string::npos);
 }
 
 TEST_F(UiFontsCliTest, DamagedStoredTablesReadOnlyTheirWholeRecords) {

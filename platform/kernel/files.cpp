@@ -12,6 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
+#include "platform/kernel/host_files.h"
 #include "platform/kernel/wildcard.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"

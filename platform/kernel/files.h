@@ -11,7 +11,6 @@
 // birth time where the file system keeps one, else the last-write time, and cannot be changed.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,15 +152,6 @@ struct FileWriteFault {
   WriteFault fault;
 };
 std::optional<FileWriteFault> ParseFileWriteFault(std::string_view text);
-
-// What the file functions know of a file or folder on the host.
-struct HostFileInfo {
-  DWORD attributes = 0;
-  FILETIME creation{}, lastAccess{}, lastWrite{};
-  ULONGLONG size = 0;
-};
-// nullopt (and ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND) when nothing is there.
-std::optional<HostFileInfo> StatHostFile(const std::filesystem::path& host);
 
 // FILETIME (100 ns since 1601) and host time (ns since 1970).
 FILETIME FileTimeFromUnixNanoseconds(long long nanoseconds);

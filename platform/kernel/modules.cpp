@@ -18,6 +18,7 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/process_info.h"
 #include "platform/kernel/res_file.h"
+#include "platform/kernel/shared_object_resources.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-#include <filesystem>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,13 +68,6 @@ class ResFile;
 // or ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources (a built-in, a shared object
 // without a ".rsrc" section).
 std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
-
-// The compiled resource file a shared object carries in its ELF section ".rsrc" (where a Windows
-// module keeps its resources; the build adds it with objcopy). nullopt when the file is no 64-bit
-// shared object or has no such section; an empty vector when the section cannot be read whole.
-// A shared object with such a section loads with those resources; one whose section is not a
-// valid resource file does not load (ERROR_BAD_EXE_FORMAT).
-std::optional<std::vector<std::uint8_t>> SharedObjectResources(const std::filesystem::path& hostPath);
 
 // The loaded shared object that holds `address` (code or data of a plug-in), or NULL. This is how
 // code inside a plug-in finds its own module without having kept the handle DllMain gave it.

@@ -7,6 +7,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_files.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/knobs.h"

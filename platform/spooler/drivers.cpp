@@ -12,7 +12,7 @@
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
-#include "platform/spooler/printers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/spooler/spooler_info_writer.h"
 #include "platform/spooler/spooler_store.h"

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,8 +143,6 @@ using qv::WriteFault;
 // The jobs of the current machine, by id.
 std::vector<JobRecord> ListJobs();
 std::optional<JobRecord> FindJob(DWORD id);
-// The spool file of a job (it exists once the job started).
-std::filesystem::path SpoolFilePath(DWORD id);
 
 // Inside the caller's transaction, as removing a printer does: deletes the printer's jobs, and marks
 // a job still being spooled deleting, so that it goes when its writer ends it. Answers the jobs whose

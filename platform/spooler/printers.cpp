@@ -10,6 +10,7 @@
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_devmode.h"
 #include "platform/spooler/spooler_info_writer.h"
 #include "platform/spooler/spooler_store.h"

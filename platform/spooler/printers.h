@@ -1,7 +1,7 @@
 // Printers of the machine and their handles. A printer is a record in machine.db (name, driver,
 // port, attributes, the global default DEVMODE and one DEVMODE per user) plus its key in the
 // registry, HKLM "SYSTEM\CurrentControlSet\Control\Print\Printers\<name>", which holds its printer
-// data. Printers are installed by qv::spooler::InstallPrinter (drivers.h).
+// data. Printers are installed by qv::spooler::InstallPrinter (printer_install.h).
 //
 // Access: a handle keeps the rights it was opened with. Asking for PRINTER_ACCESS_ADMINISTER (so
 // PRINTER_ALL_ACCESS) fails with ERROR_ACCESS_DENIED when the machine's user is not an

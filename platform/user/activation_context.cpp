@@ -19,6 +19,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/res_file.h"
 #include "platform/kernel/resources.h"
+#include "platform/kernel/shared_object_resources.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 #include "platform/user/window_internal.h"

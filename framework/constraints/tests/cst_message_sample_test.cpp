@@ -26,6 +26,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"

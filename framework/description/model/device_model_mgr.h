@@ -16,19 +16,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_container.h"
 #include "framework/description/model/device_model_mgr_interface.h"
-#include "framework/description/model/feature.h"
-#include "framework/description/support/core_driver_kind.h"
-#include "framework/settings/devmode/dme_table.h"
-#include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/krw_setting_reader.h"
-#include "platform/gdi/gdi_objects.h"
+
+struct DxdNodeHandle;
+struct LOGFONTA;
+struct LOGFONTW;
 
 namespace Qvpf {
 
+// Declared only: most includers of the manager never touch these, and their headers are heavy.
 class CCstHandler;
+class CDeviceModelMgr;
+class CDmeTable;
+class CFeature;
+class CKrwInfo;
+class ICstMacroEvaluator;
 class CFinalSolutionsInfo;
 class ICstHandler;
 

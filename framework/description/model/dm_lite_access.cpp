@@ -7,6 +7,7 @@
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_model_public.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/description/support/text_convert.h"

@@ -24,6 +24,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -6,16 +6,17 @@
 #include <functional>
 
 #include "platform/base/byte_order.h"
-#include "platform/coredriver/core_driver.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/coredriver/core_driver.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/font_enum.h"
 #include "platform/gdi/installed_fonts.h"
-#include "platform/xml/msxml.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/xml/msxml.h"
 
 namespace {
 

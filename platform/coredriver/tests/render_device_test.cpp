@@ -15,7 +15,9 @@
 #include "platform/kernel/modules.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spool_files.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

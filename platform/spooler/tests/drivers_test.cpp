@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/knobs.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/machine/knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spool_files.h"
 #include "platform/spooler/tests/spooler_printer_fixture.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "ui/core/devcaps/dev_caps_cache.h"
 

@@ -12,6 +12,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_script.h"
@@ -22,8 +23,8 @@
 #include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
-#include "ui/core/tests/control_test_data.h"
 #include "ui/core/pages/dsp_base.h"
+#include "ui/core/tests/control_test_data.h"
 
 namespace Qvpf {
 namespace {

@@ -17,6 +17,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/recorder.h"

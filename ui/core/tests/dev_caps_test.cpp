@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/forms.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps_handler.h"

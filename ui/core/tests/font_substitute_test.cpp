@@ -11,6 +11,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/case_name.h"
 #include "ui/core/data/data_mgr.h"
 

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/modules.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/user/com_prop_sheet.h"
 #include "platform/user/tooltip.h"
 #include "ui/core/ctrlbase/ctrl_base.h"

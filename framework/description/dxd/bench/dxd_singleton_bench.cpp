@@ -15,6 +15,7 @@
 #include "framework/description/dxd/dxd_tree.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

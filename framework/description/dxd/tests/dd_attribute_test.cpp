@@ -10,6 +10,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

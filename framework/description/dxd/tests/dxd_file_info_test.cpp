@@ -11,6 +11,7 @@
 #include "framework/description/support/text_format.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

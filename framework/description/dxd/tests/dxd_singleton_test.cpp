@@ -22,6 +22,7 @@
 #include "platform/kernel/system_folders.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "samples/res/qvres_ids.h"

@@ -13,6 +13,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/printer_identity.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -19,10 +19,14 @@
 #include "framework/description/model/device_model_gpd_ppd.h"
 #include "framework/description/model/device_model_plug_in.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/feature.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/settings/stores/krw_info.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/kernel/files.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

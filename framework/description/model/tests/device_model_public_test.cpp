@@ -10,6 +10,7 @@
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/byte_order.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -12,6 +12,7 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/printer_driver_data.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/tests/store_test_support.h"

@@ -14,6 +14,7 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
@@ -25,6 +26,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -14,6 +14,7 @@
 
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/settings/devmode/form.h"
@@ -22,6 +23,7 @@
 #include "platform/kernel/tests/res_builder.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/text_format.h"
@@ -18,6 +19,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/dxd/tests/dxd_image_support.h"
+#include "framework/description/model/cst_macro_evaluator.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/scrambler.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {

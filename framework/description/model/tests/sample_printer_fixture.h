@@ -16,6 +16,7 @@
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

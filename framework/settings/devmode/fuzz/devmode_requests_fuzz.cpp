@@ -19,6 +19,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 
 namespace {

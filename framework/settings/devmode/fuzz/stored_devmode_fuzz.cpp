@@ -17,12 +17,13 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/core_driver_kind.h"
-#include "framework/settings/stores/printer_driver_settings.h"
 #include "framework/settings/stores/preservation.h"
+#include "framework/settings/stores/printer_driver_settings.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "framework/settings/devmode/ddm_field_adapters.h"
 #include "framework/settings/devmode/tests/scripted_ddm_test.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/spool_files.h"
 #include "render/engine/sink/retry_box.h"
 #include "render/engine/sink/tests/sink_fixture.h"
 #include "render/engine/sink/work_file_registry.h"

@@ -7,6 +7,7 @@
 #include "framework/description/support/printer_identity.h"
 #include "platform/base/memory.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "render/plugin/devicedata/ddd_typed_lookup.h"
 #include "render/plugin/devicedata/tests/ddd_test_fixture.h"

@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"

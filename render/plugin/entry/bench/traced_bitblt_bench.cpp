@@ -5,13 +5,14 @@
 
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/render_engine.h"
-#include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/support/plugin_state.h"
 
 namespace {

@@ -13,10 +13,11 @@
 #include "platform/base/devmode.h"
 #include "platform/kernel/win_path.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
-#include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/ddd_writer/ddd_pair_writer.h"
+#include "render/plugin/devicedata/ddd_file.h"
 #include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/support/render_pre_config.h"
 

@@ -14,6 +14,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/jobs.h"
+#include "platform/spooler/spool_files.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/render_job_services.h"

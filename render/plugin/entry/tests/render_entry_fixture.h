@@ -26,6 +26,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/plugin/devicedata/device_data_record.h"

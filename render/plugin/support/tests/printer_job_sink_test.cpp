@@ -11,6 +11,7 @@
 #include "framework/description/support/tests/installed_printer_fixture.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "platform/spooler/spool_files.h"
 #include "render/plugin/support/tests/render_plugin_fixture.h"
 
 namespace {

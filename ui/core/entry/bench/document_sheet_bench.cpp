@@ -17,6 +17,7 @@
 #include "platform/coredriver/core_sheets.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog_script.h"

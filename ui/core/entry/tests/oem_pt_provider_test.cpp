@@ -11,12 +11,13 @@
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/case_name.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/core/data/print_schema_document.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
-#include "ui/core/data/print_schema_document.h"
 
 namespace {
 

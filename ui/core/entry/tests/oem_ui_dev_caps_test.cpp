@@ -14,6 +14,7 @@
 #include "platform/coredriver/ui_plugin_host.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/devcaps/dev_caps.h"

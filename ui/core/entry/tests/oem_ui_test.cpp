@@ -26,6 +26,7 @@
 #include "platform/machine/knobs.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/com_prop_sheet.h"
