@@ -9,6 +9,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/user/dialog.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
 #include "platform/user/messages.h"
@@ -187,6 +188,14 @@ HWND CreateWindowInternal(CreateParams params) {
   AddRefActCtx(w->actCtx);  // the context stays while the window lives
   if (windowClass->created) windowClass->created(w->hwnd, params.style);
   return w->hwnd;
+}
+
+LRESULT NotifyParentOf(HWND hwnd, NMHDR& header) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return 0;
+  header.hwndFrom = hwnd;
+  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
 void NotifyParent(HWND hwnd, WORD code) {

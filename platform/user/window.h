@@ -5,7 +5,8 @@
 //   window_handles.h); IsWindow accepts a live window of another process on the same machine.
 // - Classes: "Button", "Static" and "Edit" (controls.h), "ComboBox" (combo_box.h), "ListBox"
 //   (list_box.h), "msctls_updown32" (up_down.h), "tooltips_class32" (tooltip.h), "SysTabControl32"
-//   (tab_control.h), "SysTreeView32" (tree_view.h) and the dialog class
+//   (tab_control.h), "SysTreeView32" (tree_view.h), "SysListView32" (list_view.h),
+//   "msctls_trackbar32" (trackbar.h), "SysDateTimePick32" (date_time_picker.h) and the dialog class
 //   "#32770" (dialog.h); any other class name fails with ERROR_CANNOT_FIND_WND_CLASS.
 // - A window remembers the activation context active on its thread when it was made
 //   (activation_context.h).

@@ -28,7 +28,10 @@ enum class ClassKind {
   kUpDown,
   kTooltip,
   kTab,
-  kTreeView
+  kTreeView,
+  kListView,
+  kTrackbar,
+  kDateTime
 };
 
 struct ButtonState {
@@ -135,6 +138,43 @@ struct TreeState {
   std::uintptr_t next = 1;
 };
 
+struct ListViewColumn {
+  std::u16string text;
+  int width = 0;
+  int fmt = 0;
+  int subItem = 0;
+};
+
+struct ListViewItem {
+  std::vector<std::u16string> texts;  // by column; missing ones are empty
+  UINT state = 0;
+  LPARAM lParam = 0;
+  int image = 0;
+};
+
+struct ListViewState {
+  std::vector<ListViewColumn> columns;
+  std::vector<ListViewItem> items;
+  DWORD exStyle = 0;
+  void* images[3] = {};  // HIMAGELIST by LVSIL_ kind
+};
+
+struct TrackbarState {
+  int low = 0;
+  int high = 100;
+  int pos = 0;
+  int page = 20;
+  int line = 1;
+  int ticFrequency = 1;
+  bool tracking = false;  // the thumb is held by the mouse
+};
+
+struct DateTimeState {
+  SYSTEMTIME value{};
+  bool none = false;  // DTS_SHOWNONE's box is cleared: no date
+  std::u16string format;
+};
+
 struct DialogState {
   DLGPROC proc = nullptr;
   LRESULT msgResult = 0;
@@ -179,6 +219,9 @@ struct Window {
   TooltipState tooltip;
   TabState tab;
   TreeState tree;
+  ListViewState listView;
+  TrackbarState trackbar;
+  DateTimeState dateTime;
   // Tooltips that watch this window's mouse messages (TTF_SUBCLASS), and the procedure their
   // subclass passes messages on to.
   std::vector<HWND> tipRelays;
@@ -267,6 +310,12 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
 // creation) and keeps an answer of 1 to 255.
 void MeasureFixed(HWND box, UINT ctlType);
 }  // namespace items
+
+// Sends WM_NOTIFY to the parent with the header's hwndFrom and idFrom filled in; 0 without a parent.
+LRESULT NotifyParentOf(HWND hwnd, NMHDR& header);
+// What a user's change of a date-time picker does: the value (or none) is set and DTN_DATETIMECHANGE
+// goes to the parent. False for a window that is not a picker or a value it refuses.
+bool UserSetsDateTime(HWND picker, const SYSTEMTIME* value);
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).
 void NotifyParent(HWND hwnd, WORD code);

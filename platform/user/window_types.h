@@ -35,6 +35,10 @@ struct NMHDR {
   UINT code;
 };
 using LPNMHDR = NMHDR*;
+// Notification codes every common control sends.
+inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 
 // WM_HELP carries a pointer to a HELPINFO.
 inline constexpr int HELPINFO_WINDOW = 1;
