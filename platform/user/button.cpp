@@ -69,6 +69,20 @@ LPARAM Centre(const Window& w) {
                     static_cast<WORD>((w.rect.bottom - w.rect.top) / 2));
 }
 
+// An owner-drawn button is drawn again as it is pressed and released (ODA_SELECT).
+void SelectOwnerDrawn(HWND hwnd, bool pressed) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  RECT client;
+  {
+    std::lock_guard lock(TableMutex());
+    if (Kind(w->style) != BS_OWNERDRAW) return;
+    client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  }
+  UINT state = (pressed ? ODS_SELECTED : 0) | (GetFocus() == hwnd ? ODS_FOCUS : 0);
+  DrawOwnerItem(hwnd, hwnd, ODT_BUTTON, 0, ODA_SELECT, state, client, 0);
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -82,6 +96,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->button.pushed = true;
       }
       SetFocus(hwnd);
+      SelectOwnerDrawn(hwnd, true);
       return 0;
     }
     case WM_LBUTTONUP: {
@@ -92,7 +107,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         clicked = w->button.pushed && PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         w->button.pushed = false;
       }
-      if (clicked) Click(hwnd);
+      SelectOwnerDrawn(hwnd, false);
+      if (clicked && IsWindow(hwnd)) Click(hwnd);
       return 0;
     }
     case BM_CLICK: {

@@ -19,10 +19,7 @@ constexpr int kBorder = 3;
 constexpr int kButtonWidth = 17;  // SM_CXVSCROLL
 constexpr WORD kEditId = 1001;
 
-int ItemHeight(Window& w) {
-  if (w.list.itemHeight <= 0) w.list.itemHeight = items::FontHeight(w.font);
-  return w.list.itemHeight;
-}
+int ItemHeight(Window& w) { return items::ItemHeight(w); }
 
 int FieldHeight(Window& w) { return w.combo.fieldHeight > 0 ? w.combo.fieldHeight : ItemHeight(w) + 2; }
 
@@ -85,8 +82,11 @@ void DropDown(HWND hwnd) {
     if (w->combo.dropped) return;
   }
   NotifyParent(hwnd, CBN_DROPDOWN);
-  std::lock_guard lock(TableMutex());
-  ShowList(*w, true);
+  {
+    std::lock_guard lock(TableMutex());
+    ShowList(*w, true);
+  }
+  if (IsWindow(hwnd)) PaintDroppedList(hwnd);
 }
 
 // Closes a dropped list; `cancel` first sends CBN_SELENDCANCEL.
@@ -115,7 +115,8 @@ void Pick(HWND hwnd, int index) {
     w->list.current = index;
   }
   ShowSelection(hwnd);
-  NotifyParent(hwnd, CBN_SELCHANGE);
+  if (w->style & kOwnerDraw) PaintControl(hwnd);  // the selection field shows the new item
+  if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_SELCHANGE);
   if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_SELENDOK);
   if (IsWindow(hwnd)) CloseUp(hwnd, false);
 }
@@ -232,6 +233,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int at = msg == CB_ADDSTRING ? items::Add(list, std::move(text), (w->style & CBS_SORT) != 0)
                                    : items::Insert(list, *index, std::move(text));
       if (at >= 0) list.items[static_cast<std::size_t>(at)].data = data;
+      if (at >= 0 && (w->style & CBS_OWNERDRAWVARIABLE)) {
+        lock.unlock();
+        items::MeasureVariable(hwnd, ODT_COMBOBOX, at, data);
+      }
       return at;
     }
     case CB_DELETESTRING: {

@@ -27,7 +27,12 @@
 //   equals lParam (no WM_COMPAREITEM is sent, CBS_SORT or not), CB_GETLBTEXT copies the item data
 //   (sizeof(LONG_PTR) bytes) and it and CB_GETLBTEXTLEN answer 4. A CBS_OWNERDRAWFIXED box asks its
 //   owner once, as it is made, for its item height (WM_MEASUREITEM, itemID 0); a
-//   CBS_OWNERDRAWVARIABLE box asks nothing. Nothing is painted: WM_DRAWITEM is never sent.
+//   CBS_OWNERDRAWVARIABLE box asks for each item added (itemID its index, with its item data).
+// - An owner-drawn box's dropped list is drawn as it drops: WM_CTLCOLORLISTBOX for the list, then
+//   WM_DRAWITEM for each item (ODA_DRAWENTIRE, the selected one ODS_SELECTED; hwndItem the box, hDC
+//   the list window's DC, rcItem the item's row in the list). Its selection field is drawn
+//   (ODS_COMBOBOXEDIT, itemID the selection or -1) when painted (UpdateWindow) and when a pick
+//   changes the selection.
 // - CB_GETDROPPEDWIDTH answers the larger of CB_SETDROPPEDWIDTH's width and the box's width.
 #pragma once
 

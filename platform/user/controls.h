@@ -18,8 +18,12 @@
 //   characters is one change; undoing again redoes it), EM_CANUNDO tells whether there is one,
 //   EM_EMPTYUNDOBUFFER and WM_SETTEXT forget it; EM_REPLACESEL with wParam FALSE cannot be undone. Focus changes send
 //   EN_SETFOCUS and EN_KILLFOCUS. The edit's own context menu takes WM_CONTEXTMENU: the parent never sees it.
-// All three keep the font of WM_SETFONT for WM_GETFONT. Nothing is painted: owner-draw buttons never
-// get WM_DRAWITEM, and WM_CTLCOLOR* is never sent.
+// All three keep the font of WM_SETFONT for WM_GETFONT. They paint when UpdateWindow paints them
+// (window.h): the parent is asked WM_CTLCOLORBTN (push buttons), WM_CTLCOLOREDIT (edits; read-only or
+// disabled ones WM_CTLCOLORSTATIC) or WM_CTLCOLORSTATIC (the others), with the control's window DC;
+// an owner-drawn button (BS_OWNERDRAW) or static (SS_OWNERDRAW) is drawn by its parent instead
+// (WM_DRAWITEM, ODA_DRAWENTIRE, itemState ODS_SELECTED while pressed, ODS_FOCUS, ODS_DISABLED). An
+// owner-drawn button is also drawn as it is pressed and released (ODA_SELECT).
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -59,6 +63,7 @@ inline constexpr WORD BN_CLICKED = 0;
 // Static styles and messages.
 inline constexpr DWORD SS_LEFT = 0x00;
 inline constexpr DWORD SS_ICON = 0x03;
+inline constexpr DWORD SS_OWNERDRAW = 0x0D;
 inline constexpr DWORD SS_BITMAP = 0x0E;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr UINT STM_SETICON = 0x0170;

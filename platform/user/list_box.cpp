@@ -119,9 +119,11 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
   return static_cast<LRESULT>(text.size());
 }
 
-void MeasureFixed(HWND box, UINT ctlType) {
+namespace {
+// Asks the owner for an item's height; the answer, or 0 when there was nobody to ask.
+UINT Measure(HWND box, UINT ctlType, UINT itemID, ULONG_PTR itemData) {
   auto w = detail::Find(box);
-  if (!w) return;
+  if (!w) return 0;
   MEASUREITEMSTRUCT measure{};
   HWND parent;
   {
@@ -129,17 +131,34 @@ void MeasureFixed(HWND box, UINT ctlType) {
     parent = w->parent;
     measure.CtlType = ctlType;
     measure.CtlID = static_cast<UINT>(w->id);
-    measure.itemID = 0;
+    measure.itemID = itemID;
     measure.itemWidth = static_cast<UINT>(std::max<LONG>(0, w->rect.right - w->rect.left));
     measure.itemHeight = static_cast<UINT>(FontHeight(w->font));
+    measure.itemData = itemData;
   }
-  if (!parent) return;
+  if (!parent) return 0;
   SendMessageW(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+  return measure.itemHeight;
+}
+}  // namespace
+
+void MeasureFixed(HWND box, UINT ctlType) {
+  UINT height = Measure(box, ctlType, 0, 0);
+  auto w = detail::Find(box);
   std::lock_guard lock(TableMutex());
-  if (measure.itemHeight >= 1 && measure.itemHeight <= 255 && detail::Find(box)) {
-    w->list.itemHeight = static_cast<int>(measure.itemHeight);
+  if (w && height >= 1 && height <= 255) {
+    w->list.itemHeight = static_cast<int>(height);
     w->list.measured = true;
   }
+}
+
+void MeasureVariable(HWND box, UINT ctlType, int index, LONG_PTR data) {
+  Measure(box, ctlType, static_cast<UINT>(index), static_cast<ULONG_PTR>(data));
+}
+
+int ItemHeight(Window& w) {
+  if (w.list.itemHeight <= 0) w.list.itemHeight = FontHeight(w.font);
+  return w.list.itemHeight;
 }
 
 int FontHeight(HFONT font) {
@@ -159,10 +178,7 @@ constexpr DWORD kOwnerDraw = LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE;
 
 bool Multiple(const Window& w) { return (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 
-int ItemHeight(Window& w) {
-  if (w.list.itemHeight <= 0) w.list.itemHeight = items::FontHeight(w.font);
-  return w.list.itemHeight;
-}
+int ItemHeight(Window& w) { return items::ItemHeight(w); }
 
 std::u16string TextOf(const Window& w, LPARAM lParam, LONG_PTR* data) {
   if (!items::KeepsTexts(w.style, kOwnerDraw, LBS_HASSTRINGS)) {
@@ -198,6 +214,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int at = msg == LB_ADDSTRING ? items::Add(list, std::move(text), (w->style & LBS_SORT) != 0)
                                    : items::Insert(list, *index, std::move(text));
       if (at >= 0) list.items[static_cast<std::size_t>(at)].data = data;
+      if (at >= 0 && (w->style & LBS_OWNERDRAWVARIABLE)) {
+        lock.unlock();
+        items::MeasureVariable(hwnd, ODT_LISTBOX, at, data);
+      }
       return at;
     }
     case LB_DELETESTRING: {
@@ -290,6 +310,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int index = y < 0 ? -1 : y / ItemHeight(*w);
       bool hit = index >= 0 && static_cast<std::size_t>(index) < list.items.size();
       bool changed = false;
+      int before = list.current;
+      std::vector<bool> selectedBefore;
+      for (const auto& item : list.items) selectedBefore.push_back(item.selected);
       if (hit && msg == WM_LBUTTONDOWN) {
         if (w->style & LBS_MULTIPLESEL) {
           list.items[static_cast<std::size_t>(index)].selected = !list.items[static_cast<std::size_t>(index)].selected;
@@ -308,8 +331,27 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         list.current = index;
       }
+      // An owner-drawn list has the items whose selection changed drawn again (ODA_SELECT).
+      std::vector<std::pair<int, bool>> redraw;
+      if (changed && (w->style & kOwnerDraw)) {
+        if (multiple) {
+          for (std::size_t i = 0; i < list.items.size(); ++i)
+            if (list.items[i].selected != selectedBefore[i]) redraw.emplace_back(static_cast<int>(i), list.items[i].selected);
+        } else {
+          if (before >= 0) redraw.emplace_back(before, false);
+          redraw.emplace_back(index, true);
+        }
+      }
+      int height = ItemHeight(*w);
+      LONG width = w->rect.right - w->rect.left;
       lock.unlock();
-      if (msg == WM_LBUTTONDOWN) {
+      for (auto [item, selected] : redraw) {
+        if (!IsWindow(hwnd)) break;
+        LPARAM data = SendMessageW(hwnd, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+        DrawOwnerItem(hwnd, hwnd, ODT_LISTBOX, static_cast<UINT>(item), ODA_SELECT, selected ? ODS_SELECTED : 0,
+                      RECT{0, item * height, width, (item + 1) * height}, static_cast<ULONG_PTR>(data));
+      }
+      if (msg == WM_LBUTTONDOWN && IsWindow(hwnd)) {
         SetFocus(hwnd);
         if (changed && IsWindow(hwnd)) NotifyIf(hwnd, notify, LBN_SELCHANGE);
       } else if (hit) {

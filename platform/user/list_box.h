@@ -22,8 +22,12 @@
 //   item data, LB_FINDSTRING(EXACT) and LB_SELECTSTRING find the item whose data equals lParam (no
 //   WM_COMPAREITEM is sent), LB_GETTEXT copies the item data (sizeof(LONG_PTR) bytes) and it and
 //   LB_GETTEXTLEN answer 4. An LBS_OWNERDRAWFIXED list asks its owner once, as it is made, for its
-//   item height (WM_MEASUREITEM, itemID 0); an LBS_OWNERDRAWVARIABLE list asks nothing. Nothing is
-//   painted: WM_DRAWITEM is never sent.
+//   item height (WM_MEASUREITEM, itemID 0); an LBS_OWNERDRAWVARIABLE list asks for each item added
+//   (itemID its index, with its item data), though every item still lies at the list's item height.
+// - Painting (UpdateWindow) asks the parent WM_CTLCOLORLISTBOX and has an owner-drawn list's items
+//   drawn (WM_DRAWITEM, ODA_DRAWENTIRE, ODS_SELECTED for selected ones, the list's window DC, rcItem
+//   the item's row). A click that changes the selection of an owner-drawn list has the items whose
+//   selection changed drawn again (ODA_SELECT).
 #pragma once
 
 #include "platform/base/win_types.h"

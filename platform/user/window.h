@@ -94,6 +94,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 BOOL PtInRect(const RECT* lprc, POINT pt);
 
+// Paints the window and its visible children now, each whole (nothing keeps invalid regions): a
+// control asks its parent the WM_CTLCOLOR* question of its kind, an owner-drawn one has its parent
+// draw it (WM_DRAWITEM, ODA_DRAWENTIRE; see controls.h). FALSE for a window that is not live.
+BOOL UpdateWindow(HWND hWnd);
+
 // Device contexts of the screen (hWnd null) and of windows, in the GDI base's table; a released DC
 // is refused afterwards. ReleaseDC answers 1 when released, 0 otherwise.
 HDC GetDC(HWND hWnd);

@@ -225,6 +225,7 @@ struct Window {
   // Tooltips that watch this window's mouse messages (TTF_SUBCLASS), and the procedure their
   // subclass passes messages on to.
   std::vector<HWND> tipRelays;
+  int drawn = 0;  // WM_DRAWITEM messages sent for this owner-drawn control
   WNDPROC tipPrevious = nullptr;
   HANDLE actCtx = nullptr;  // the activation context active when the window was made
 };
@@ -298,6 +299,8 @@ int Find(const ListState& list, int start, LPARAM key, bool exact, bool keepsTex
 bool Valid(const ListState& list, WPARAM index);
 // The height of a font's line in the text model (the system font for null).
 int FontHeight(HFONT font);
+// A list's item height: the one set, else the line of the window's font; called with the lock held.
+int ItemHeight(Window& w);
 // Whether an owner-drawn list keeps texts: without the has-strings style its items are data only.
 bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings);
 // The length CB_GETLBTEXTLEN / LB_GETTEXTLEN answer: the text's, or for a data-only list the
@@ -309,6 +312,9 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
 // Asks the owner of an owner-drawn fixed-height box for its item height (WM_MEASUREITEM, once, at
 // creation) and keeps an answer of 1 to 255.
 void MeasureFixed(HWND box, UINT ctlType);
+// Asks the owner of an owner-drawn variable-height box for a new item's height (WM_MEASUREITEM with
+// its index and item data); every item still lies at the box's item height.
+void MeasureVariable(HWND box, UINT ctlType, int index, LONG_PTR data);
 }  // namespace items
 
 // Sends WM_NOTIFY to the parent with the header's hwndFrom and idFrom filled in; 0 without a parent.
@@ -316,6 +322,19 @@ LRESULT NotifyParentOf(HWND hwnd, NMHDR& header);
 // What a user's change of a date-time picker does: the value (or none) is set and DTN_DATETIMECHANGE
 // goes to the parent. False for a window that is not a picker or a value it refuses.
 bool UserSetsDateTime(HWND picker, const SYSTEMTIME* value);
+
+// Owner drawing (owner_draw.cpp). DrawOwnerItem asks the control's parent to draw one item with
+// WM_DRAWITEM, through a DC of the window `painted` (the control, or a combo box's list), and counts
+// it on the control. AskColours sends the parent the WM_CTLCOLOR* message of the control's kind.
+void DrawOwnerItem(HWND control, HWND painted, UINT ctlType, UINT itemID, UINT action, UINT state, RECT rcItem,
+                   ULONG_PTR itemData);
+void AskColours(HWND control, HWND painted, UINT message);
+// Paints a control as Windows does when it is shown or updated: the colour question, then its
+// owner-drawn parts.
+void PaintControl(HWND control);
+// Draws every item of an owner-drawn combo box's dropped list (ODA_DRAWENTIRE, the selected one
+// ODS_SELECTED) after asking WM_CTLCOLORLISTBOX for the list.
+void PaintDroppedList(HWND combo);
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).
 void NotifyParent(HWND hwnd, WORD code);
