@@ -135,36 +135,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::vector<std::string> SplitAnswers(std::string_view script) {
-  std::vector<std::string> answers;
-  std::size_t start = 0;
-  while (start <= script.size()) {
-    std::size_t end = script.find(';', start);
-    if (end == std::string_view::npos) end = script.size();
-    answers.emplace_back(Trim(script.substr(start, end - start)));
-    start = end + 1;
-  }
-  if (answers.size() == 1 && answers[0].empty()) answers.clear();
-  return answers;
-}
-
-std::optional<std::string> TakeAnswer() {
-  if (!qv::Machine::IsOpen()) return std::nullopt;
-  qv::Machine& machine = qv::Machine::Current();
-  qv::Transaction tx(machine.Db());
-  std::optional<std::string> knob = machine.Knob(qv::user::kMenuScript);
-  if (!knob) return std::nullopt;
-  std::vector<std::string> answers = SplitAnswers(*knob);
-  std::optional<std::string> first;
-  if (!answers.empty()) first = answers.front();
-  std::string rest;
-  for (std::size_t i = 1; i < answers.size(); ++i) rest += (i > 1 ? ";" : "") + answers[i];
-  if (rest.empty()) machine.ClearKnob(qv::user::kMenuScript);
-  else machine.SetKnob(qv::user::kMenuScript, rest);
-  tx.Commit();
-  return first;
-}
-
 // One step down a pick: the item at a position of a menu.
 struct Stop {
   HMENU menu;
@@ -397,7 +367,7 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int, int, HWND hwnd, const TPMPA
   if (notify) SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), MAKELPARAM(0, FALSE));
   std::optional<std::string> answer;
   try {
-    answer = TakeAnswer();
+    answer = qv::user::Recorder::TakeTextAnswer(qv::user::kMenuScript);
   } catch (const std::exception&) {
   }
   std::vector<Stop> way;
@@ -493,7 +463,7 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT, PVOID pvParam, UINT) {
 namespace qv::user {
 
 void SetMenuScript(std::string_view script) {
-  for (const std::string& answer : SplitAnswers(script))
+  for (const std::string& answer : Recorder::SplitTextAnswers(script))
     if (answer.empty()) throw std::invalid_argument("bad menu answer \"\" in \"" + std::string(script) + "\"");
   if (Trim(script).empty()) Machine::Current().ClearKnob(kMenuScript);
   else Machine::Current().SetKnob(kMenuScript, script);

@@ -58,6 +58,11 @@ class Recorder {
   static std::optional<ScriptedAnswer> TakeAnswer(std::string_view knob);
 
   static void Record(RecordedCall call);
+
+  // Scripts of text answers (menus, common dialogs): answers separated by ';', trimmed; an empty
+  // text has none. TakeTextAnswer takes the first off the knob; nullopt when none is left.
+  static std::vector<std::string> SplitTextAnswers(std::string_view script);
+  static std::optional<std::string> TakeTextAnswer(std::string_view knob);
 };
 
 }  // namespace qv::user
