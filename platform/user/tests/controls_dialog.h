@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -99,6 +100,24 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (n.measuredHeight) measure->itemHeight = n.measuredHeight;
       return TRUE;
     }
+    case WM_DRAWITEM: {
+      // "WM_DRAWITEM ID ITEM ACTION STATE": the item and the ODA_ / ODS_ bits in hexadecimal.
+      auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      char text[96];
+      std::snprintf(text, sizeof text, "WM_DRAWITEM %u %d 0x%X 0x%X", draw->CtlID, static_cast<int>(draw->itemID),
+                    draw->itemAction, draw->itemState);
+      n.notes.push_back(text);
+      return TRUE;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+      char text[64];
+      std::snprintf(text, sizeof text, "WM_CTLCOLOR 0x%X %d", msg, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+      n.notes.push_back(text);
+      return FALSE;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL:
       // "WM_VSCROLL ID CODE [POS]": ID is the control that scrolled (lParam), -1 when there is none.
@@ -106,7 +125,9 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
           std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
           std::to_string(LOWORD(wParam)) +
-          (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
+          (LOWORD(wParam) == SB_THUMBPOSITION || (msg == WM_HSCROLL && HIWORD(wParam))
+               ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam)))
+               : ""));
       return TRUE;
     default: return FALSE;
   }
