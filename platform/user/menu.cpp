@@ -213,7 +213,7 @@ BOOL AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewIte
   } else {
     item.text = lpNewItem ? lpNewItem : u"";
   }
-  item.state = (uFlags & (MF_GRAYED | MF_DISABLED) ? MFS_GRAYED : 0) | (uFlags & MF_CHECKED ? MFS_CHECKED : 0);
+  item.state = (uFlags & (MF_GRAYED | MF_DISABLED)) | (uFlags & MF_CHECKED ? MFS_CHECKED : 0);
   if (uFlags & MF_POPUP) {
     auto sub = reinterpret_cast<HMENU>(uIDNewItem);
     if (!Find(sub)) {
@@ -320,7 +320,7 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
   Item* it = Locate(hMenu, uIDEnableItem, (uEnable & MF_BYPOSITION) != 0);
   if (!it) return -1;
   BOOL old = static_cast<BOOL>(it->state & MFS_GRAYED);
-  it->state = (it->state & ~MFS_GRAYED) | (uEnable & MF_GRAYED ? MF_GRAYED : 0) | (uEnable & MF_DISABLED ? MF_DISABLED : 0);
+  it->state = (it->state & ~MFS_GRAYED) | (uEnable & (MF_GRAYED | MF_DISABLED));
   return old;
 }
 
