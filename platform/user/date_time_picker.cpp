@@ -82,6 +82,15 @@ LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->dateTime.format = format ? format : u"";
       return TRUE;
     }
+    case WM_SETFONT: {
+      std::lock_guard lock(TableMutex());
+      w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      std::lock_guard lock(TableMutex());
+      return reinterpret_cast<LRESULT>(w->font);
+    }
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
