@@ -333,10 +333,14 @@ bool Offers(HDC dc, const std::u16string& face, bool trueTypeOnly) {
 }
 
 template <typename Parse>
-void SetScript(const char* knob, std::string_view script, Parse parse) {
+std::optional<std::string> ScriptProblem(std::string_view script, Parse parse) {
   for (const std::string& answer : Recorder::SplitTextAnswers(script))
-    if (!EqualsNoCase(answer, "cancel") && !parse(answer))
-      throw std::invalid_argument("bad answer \"" + answer + "\" for " + knob);
+    if (!EqualsNoCase(answer, "cancel") && !parse(answer)) return answer;
+  return std::nullopt;
+}
+
+void StoreScript(const char* knob, std::string_view script, const std::optional<std::string>& problem) {
+  if (problem) throw std::invalid_argument("bad answer \"" + *problem + "\" for " + knob);
   if (Recorder::SplitTextAnswers(script).empty()) qv::Machine::Current().ClearKnob(knob);
   else qv::Machine::Current().SetKnob(knob, script);
 }
@@ -428,16 +432,28 @@ DWORD CommDlgExtendedError() { return t_error; }
 
 namespace qv::user {
 
+std::optional<std::string> FileDialogScriptProblem(std::string_view script) {
+  return ScriptProblem(script, [](const std::string& answer) { return !answer.empty(); });
+}
+
+std::optional<std::string> ChooseColorScriptProblem(std::string_view script) {
+  return ScriptProblem(script, [](const std::string& answer) { return ParseColour(answer).has_value(); });
+}
+
+std::optional<std::string> ChooseFontScriptProblem(std::string_view script) {
+  return ScriptProblem(script, [](const std::string& answer) { return ParseFont(answer).has_value(); });
+}
+
 void SetFileDialogScript(std::string_view script) {
-  SetScript(kFileDialogScript, script, [](const std::string& answer) { return !answer.empty(); });
+  StoreScript(kFileDialogScript, script, FileDialogScriptProblem(script));
 }
 
 void SetChooseColorScript(std::string_view script) {
-  SetScript(kChooseColorScript, script, [](const std::string& answer) { return ParseColour(answer).has_value(); });
+  StoreScript(kChooseColorScript, script, ChooseColorScriptProblem(script));
 }
 
 void SetChooseFontScript(std::string_view script) {
-  SetScript(kChooseFontScript, script, [](const std::string& answer) { return ParseFont(answer).has_value(); });
+  StoreScript(kChooseFontScript, script, ChooseFontScriptProblem(script));
 }
 
 }  // namespace qv::user

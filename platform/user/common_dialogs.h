@@ -35,6 +35,8 @@
 // flags: the Flags; result: what the call answered).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/base/win_types.h"
@@ -161,6 +163,10 @@ inline constexpr const char* kChooseFontScript = "script.choosefont";
 // Check and store the answers of a dialog's knob (an empty text clears it); std::invalid_argument
 // names the first answer that does not parse.
 void SetFileDialogScript(std::string_view script);
+// The first answer of a knob text that does not parse, or nullopt when every one does.
+std::optional<std::string> FileDialogScriptProblem(std::string_view script);
+std::optional<std::string> ChooseColorScriptProblem(std::string_view script);
+std::optional<std::string> ChooseFontScriptProblem(std::string_view script);
 void SetChooseColorScript(std::string_view script);
 void SetChooseFontScript(std::string_view script);
 

@@ -462,9 +462,15 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT, PVOID pvParam, UINT) {
 
 namespace qv::user {
 
-void SetMenuScript(std::string_view script) {
+bool MenuScriptValid(std::string_view script) {
   for (const std::string& answer : Recorder::SplitTextAnswers(script))
-    if (answer.empty()) throw std::invalid_argument("bad menu answer \"\" in \"" + std::string(script) + "\"");
+    if (answer.empty()) return false;
+  return true;
+}
+
+void SetMenuScript(std::string_view script) {
+  if (!MenuScriptValid(script))
+    throw std::invalid_argument("bad menu answer \"\" in \"" + std::string(script) + "\"");
   if (Trim(script).empty()) Machine::Current().ClearKnob(kMenuScript);
   else Machine::Current().SetKnob(kMenuScript, script);
 }

@@ -150,6 +150,8 @@ inline constexpr const char* kMenuScript = "script.menu";
 // Checks and stores the menu answers, separated by ';' (ids, item paths or "none"); an empty text
 // clears them. Throws std::invalid_argument naming an empty answer.
 void SetMenuScript(std::string_view script);
+// Whether a knob text of menu answers is sound (no empty answer).
+bool MenuScriptValid(std::string_view script);
 // Puts one answer before the ones queued (the dialog step "menu:").
 void PushMenuAnswer(std::string_view answer);
 
