@@ -164,7 +164,8 @@ TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt
   LONG_PTR copied = 0;
   std::memcpy(&copied, buffer.data(), sizeof(copied));
   EXPECT_EQ(copied, 0x5678);
-  EXPECT_TRUE(Notes().empty());  // a variable-height box asks nothing
+  // A variable-height box asks its owner for each item as it is added (its id is 0 here).
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"WM_MEASUREITEM 0 3 0", "WM_MEASUREITEM 0 3 1", "WM_MEASUREITEM 0 3 2"}));
 
   // With CBS_HASSTRINGS the same box keeps and finds texts.
   HWND texts = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,

@@ -125,7 +125,8 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
           std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
           std::to_string(LOWORD(wParam)) +
-          (LOWORD(wParam) == SB_THUMBPOSITION || (msg == WM_HSCROLL && HIWORD(wParam))
+          // The codes that carry a position: SB_THUMBPOSITION (4) and a trackbar's TB_THUMBTRACK (5).
+          (LOWORD(wParam) == SB_THUMBPOSITION || LOWORD(wParam) == 5
                ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam)))
                : ""));
       return TRUE;

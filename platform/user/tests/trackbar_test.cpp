@@ -79,7 +79,7 @@ TEST_F(TrackbarTest, ADragSendsTrackThenPositionThenEndWithThePositionInTheHighW
   bar_ = Make(TBS_VERT);
   Notes().clear();
   ASSERT_TRUE(Step("slide:#1310=50"));
-  EXPECT_EQ(Notes().front(), "WM_VSCROLL 1310 5");
+  EXPECT_EQ(Notes().front(), "WM_VSCROLL 1310 5 50");
   EXPECT_EQ(Pos(), 50);
 }
 
