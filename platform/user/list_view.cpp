@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/user/controls.h"
-#include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"  // LPSTR_TEXTCALLBACKW
 #include "platform/user/window.h"

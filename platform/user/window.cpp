@@ -9,7 +9,6 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/user/dialog.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
 #include "platform/user/messages.h"
@@ -191,10 +190,14 @@ HWND CreateWindowInternal(CreateParams params) {
 }
 
 LRESULT NotifyParentOf(HWND hwnd, NMHDR& header) {
+  auto w = Find(hwnd);
   HWND parent = GetParent(hwnd);
-  if (!parent) return 0;
+  if (!w || !parent) return 0;
   header.hwndFrom = hwnd;
-  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  {
+    std::lock_guard lock(TableMutex());
+    header.idFrom = static_cast<UINT_PTR>(w->id);
+  }
   return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
