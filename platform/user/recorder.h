@@ -9,8 +9,12 @@
 //                         recorded as "DialogLoop", its steps as "DialogStep" (result 1 done, 0 failed;
 //                         flags 1 for the Cancel pressed when the script was spent) and its end as
 //                         "DialogEnd" (the answer; flags 1 when the dialog stayed open and ended with -1)
+//   "script.menu", "script.filedialog", "script.choosecolor", "script.choosefont"
+//                         text answers of popup menus (menu.h) and common dialogs (common_dialogs.h),
+//                         separated by ';'
 // Each call takes (and removes) the first answer; an empty script answers the default: IDOK for
-// message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW.
+// message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW; a menu is dismissed and a
+// common dialog cancelled.
 #pragma once
 
 #include <optional>
