@@ -345,14 +345,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int height = ItemHeight(*w);
       LONG width = w->rect.right - w->rect.left;
       lock.unlock();
-      for (auto [item, selected] : redraw) {
-        if (!IsWindow(hwnd)) break;
-        LPARAM data = SendMessageW(hwnd, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
-        DrawOwnerItem(hwnd, hwnd, ODT_LISTBOX, static_cast<UINT>(item), ODA_SELECT, selected ? ODS_SELECTED : 0,
-                      RECT{0, item * height, width, (item + 1) * height}, static_cast<ULONG_PTR>(data));
-      }
-      if (msg == WM_LBUTTONDOWN && IsWindow(hwnd)) {
+      if (msg == WM_LBUTTONDOWN) {
         SetFocus(hwnd);
+        for (auto [item, selected] : redraw) {
+          if (!IsWindow(hwnd)) break;
+          LPARAM data = SendMessageW(hwnd, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+          DrawOwnerItem(hwnd, hwnd, ODT_LISTBOX, static_cast<UINT>(item), ODA_SELECT, selected ? ODS_SELECTED : 0,
+                        RECT{0, item * height, width, (item + 1) * height}, static_cast<ULONG_PTR>(data));
+        }
         if (changed && IsWindow(hwnd)) NotifyIf(hwnd, notify, LBN_SELCHANGE);
       } else if (hit) {
         NotifyIf(hwnd, notify, LBN_DBLCLK);

@@ -58,7 +58,7 @@ TEST_F(OwnerDrawTest, PaintingAsksColoursOrOwnerDrawingByKindAndSelectionRedraws
   Notes().clear();
   ASSERT_TRUE(Step("select:#1334=#0"));
   ASSERT_TRUE(Step("select:#1334=#1"));
-  EXPECT_EQ(Notes(), (std::vector<std::string>{"WM_DRAWITEM 1334 0 0x2 0x1", "CBN_KILLFOCUS 1200", "LBN_SETFOCUS 1334",
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"CBN_KILLFOCUS 1200", "LBN_SETFOCUS 1334", "WM_DRAWITEM 1334 0 0x2 0x1",
                                                "LBN_SELCHANGE 1334", "WM_DRAWITEM 1334 0 0x2 0x0",
                                                "WM_DRAWITEM 1334 1 0x2 0x1", "LBN_SELCHANGE 1334"}));
   // A press and a release redraw an owner-drawn button.
