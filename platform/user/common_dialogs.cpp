@@ -1,7 +1,5 @@
 #include "platform/user/common_dialogs.h"
 
-#include <fnmatch.h>
-
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "platform/gdi/font_enum.h"
 #include "platform/gdi/text_model.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/wildcard.h"
 #include "platform/machine/machine.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
@@ -134,12 +133,6 @@ std::u16string FilterText(const std::vector<Filter>& filters) {
   return out;
 }
 
-bool Matches(const std::u16string& pattern, const std::u16string& name) {
-  std::string p, n;
-  if (!qv::TryUtf16ToUtf8(pattern, p) || !qv::TryUtf16ToUtf8(name, n)) return false;
-  return fnmatch(p.c_str(), n.c_str(), FNM_CASEFOLD) == 0;
-}
-
 bool Absolute(const std::u16string& path) {
   return (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
          (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\');
@@ -157,7 +150,7 @@ bool Exists(const std::u16string& path, bool folder) {
 }
 
 void Refuse(const std::u16string& path, const std::u16string& why) {
-  RecordSafely(RecordedCall{"FileDialogRefused", {path, why}, 0, 0, true});
+  RecordSafely(RecordedCall{"FileDialogRefused", {path, why}, 0, 0, true, nullptr});
 }
 
 // Why an answer is refused, or empty when the dialog takes it.
@@ -242,7 +235,7 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
   auto record = [&](BOOL result) {
     RecordSafely(RecordedCall{function,
                               {Text(ofn->lpstrTitle), initial, FilterText(*filters), qv::Utf8ToUtf16(written)},
-                              ofn->Flags, result, true});
+                              ofn->Flags, result, true, ofn->hwndOwner});
     return result;
   };
   if (path.empty()) return record(FALSE);
@@ -266,7 +259,7 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
   ofn->nFileExtension = dot == std::u16string::npos || dot < name ? 0 : static_cast<WORD>(std::min<std::size_t>(dot + 1, 0xFFFF));
   for (std::size_t f = 0; f < filters->size(); ++f) {
     bool hit = false;
-    for (const auto& pattern : (*filters)[f].patterns) hit = hit || Matches(pattern, title);
+    for (const auto& pattern : (*filters)[f].patterns) hit = hit || qv::MatchesWildcard(pattern, title);
     if (hit) {
       ofn->nFilterIndex = static_cast<DWORD>(f + 1);
       break;
@@ -364,7 +357,7 @@ BOOL ChooseColorW(CHOOSECOLORW* lpcc) {
   BOOL result = colour ? TRUE : FALSE;
   if (colour) lpcc->rgbResult = *colour;
   RecordSafely(RecordedCall{"ChooseColorW", {u"", qv::Utf8ToUtf16(initial), u"", qv::Utf8ToUtf16(answer.value_or(""))},
-                            lpcc->Flags, result, true});
+                            lpcc->Flags, result, true, lpcc->hwndOwner});
   return result;
 }
 
@@ -403,7 +396,7 @@ BOOL ChooseFontW(CHOOSEFONTW* lpcf) {
       chosen = font;
       break;
     }
-    RecordSafely(RecordedCall{"FontDialogRefused", {qv::Utf8ToUtf16(*answer), why}, 0, 0, true});
+    RecordSafely(RecordedCall{"FontDialogRefused", {qv::Utf8ToUtf16(*answer), why}, 0, 0, true, nullptr});
   }
   BOOL result = chosen ? TRUE : FALSE;
   if (chosen) {
@@ -424,7 +417,7 @@ BOOL ChooseFontW(CHOOSEFONTW* lpcf) {
                                         (!chosen->bold && !chosen->italic ? REGULAR_FONTTYPE : 0));
   }
   RecordSafely(RecordedCall{"ChooseFontW", {u"", chosen ? chosen->face : u"", u"", qv::Utf8ToUtf16(written)},
-                            lpcf->Flags, result, true});
+                            lpcf->Flags, result, true, lpcf->hwndOwner});
   return result;
 }
 

@@ -417,7 +417,7 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int, int, HWND hwnd, const TPMPA
   }
   try {
     qv::user::Recorder::Record(qv::user::RecordedCall{
-        "TrackPopupMenu", {qv::Utf8ToUtf16(answer.value_or("")), picked ? path : u""}, uFlags, result, true});
+        "TrackPopupMenu", {qv::Utf8ToUtf16(answer.value_or("")), picked ? path : u""}, uFlags, result, true, hwnd});
   } catch (const std::exception&) {
   }
   SetLastError(gone ? ERROR_INVALID_MENU_HANDLE : ERROR_SUCCESS);
