@@ -160,16 +160,3 @@ void PaintDroppedList(HWND combo) {
 }
 
 }  // namespace qv::user::detail
-
-BOOL UpdateWindow(HWND hWnd) {
-  if (!IsWindow(hWnd)) return FALSE;
-  std::vector<HWND> pending{hWnd};
-  while (!pending.empty()) {
-    HWND h = pending.back();
-    pending.pop_back();
-    if (!IsWindowVisible(h)) continue;
-    qv::user::detail::PaintControl(h);
-    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) pending.insert(pending.begin(), c);
-  }
-  return TRUE;
-}

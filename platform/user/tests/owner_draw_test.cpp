@@ -7,6 +7,7 @@
 
 #include "platform/user/tests/controls_dialog.h"
 #include "platform/user/window_dump.h"
+#include "platform/user/window_paint.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(OwnerDrawTest, PaintingAsksColoursOrOwnerDrawingByKindAndSelectionRedraws
   Fill(list, {u"A", u"B"}, false);
   EXPECT_EQ(Notes(), (std::vector<std::string>{"WM_MEASUREITEM 1334 2 0", "WM_MEASUREITEM 1334 2 1"}));
   Notes().clear();
-  for (HWND h : {button, label, plain, list}) ASSERT_TRUE(UpdateWindow(h));
+  for (HWND h : {button, label, plain, list}) ASSERT_TRUE(RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
   EXPECT_EQ(Notes(), (std::vector<std::string>{"WM_DRAWITEM 1331 0 0x1 0x0", "WM_DRAWITEM 1332 0 0x1 0x0",
                                                "WM_CTLCOLOR 0x138 1333", "WM_CTLCOLOR 0x134 1334",
                                                "WM_DRAWITEM 1334 0 0x1 0x0", "WM_DRAWITEM 1334 1 0x1 0x0"}));
