@@ -21,8 +21,9 @@
 // tooltip has tools), except the controls a template cannot fill, which the host fills as a driver
 // would: a report list view gets the columns "Source" and "Paper" and three rows ("Tray 1" "Plain",
 // "Tray 2" "Thick", "Manual Feed" "Envelope"), a trackbar the range 0 to 10, and an owner-drawn combo
-// box that keeps texts the items "Tray 1", "Tray 2", "Manual Feed" with the first selected. The status
-// is 2 when a step failed.
+// box that keeps texts the items "Tray 1", "Tray 2", "Manual Feed" with the first selected. The
+// procedure draws owner-drawn list and combo box items as a driver would: the item's text on the
+// window colour, or in the highlight colours when selected. The status is 2 when a step failed.
 //
 // user sheet --page MODULE:ID [--page ...] [--title TEXT] [--do STEPS] [--dump]: opens a modal
 // property sheet whose pages are the dialog templates MODULE:ID (a number or a name), lets the user
@@ -47,6 +48,11 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_state.h"
+#include "platform/gdi/shapes.h"
+#include "platform/gdi/text_model.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
@@ -241,6 +247,28 @@ std::string TrackbarCode(WORD code) {
   return code <= TB_ENDTRACK ? names[code] : std::to_string(code);
 }
 
+// Draws an owner-drawn list or combo box item as a driver would: its text on the window colour, or
+// in the highlight colours when selected.
+void DrawItem(const DRAWITEMSTRUCT& draw) {
+  if ((draw.CtlType != ODT_COMBOBOX && draw.CtlType != ODT_LISTBOX) || !draw.hDC) return;
+  const bool selected = (draw.itemState & ODS_SELECTED) != 0;
+  RECT box = draw.rcItem;
+  FillRect(draw.hDC, &box, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (static_cast<int>(draw.itemID) < 0) return;
+  const bool combo = draw.CtlType == ODT_COMBOBOX;
+  LRESULT length = SendMessageW(draw.hwndItem, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, draw.itemID, 0);
+  if (length <= 0) return;
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  SendMessageW(draw.hwndItem, combo ? CB_GETLBTEXT : LB_GETTEXT, draw.itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  HGDIOBJ font = SelectObject(draw.hDC, reinterpret_cast<HGDIOBJ>(SendMessageW(draw.hwndItem, WM_GETFONT, 0, 0)));
+  SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetBkMode(draw.hDC, TRANSPARENT);
+  box.left += 2;
+  DrawTextW(draw.hDC, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (font) SelectObject(draw.hDC, font);
+}
+
 // The dialog painted whole (each window erases its background, then paints) and written out.
 void Capture(HWND dialog) {
   if (g_session.png.empty() || g_session.captured) return;
@@ -279,6 +307,7 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (draw->itemState & ODS_FOCUS) note += " ODS_FOCUS";
       if (draw->itemState & ODS_COMBOBOXEDIT) note += " ODS_COMBOBOXEDIT";
       Note(note);
+      DrawItem(*draw);
       return TRUE;
     }
     case WM_COMMAND: {

@@ -264,11 +264,12 @@ int Choice(HWND box, bool combo, const std::u16string& choice) {
   return found >= 0 && found < count ? static_cast<int>(found) : -1;
 }
 
-LPARAM ItemPoint(HWND box, bool combo, int index) {
-  LRESULT height = SendMessageW(box, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0);
-  if (height <= 0) height = 1;
-  long long y = static_cast<long long>(index) * height + height / 2;
-  return MAKELPARAM(2, static_cast<WORD>(std::min<long long>(y, 0x7FFF)));
+// The middle of an item's row, near its left edge, in a list box or a combo box's list window.
+LPARAM ItemPoint(HWND list, int index) {
+  RECT row{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+  long long y = (static_cast<long long>(row.top) + row.bottom) / 2;
+  return MAKELPARAM(2, static_cast<WORD>(std::clamp<long long>(y, 0, 0x7FFF)));
 }
 
 // The row a choice names in a list view ("#index" or the first column's text, any case), or -1.
@@ -377,7 +378,7 @@ bool Select(HWND box, const std::u16string& choice) {
   if (index < 0) return false;
   if (!combo) {
     // The click must land on the item: its caret (a single-selection list's selection) shows it.
-    LPARAM at = ItemPoint(box, false, index);
+    LPARAM at = ItemPoint(box, index);
     SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
     if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, at);
     return IsWindow(box) && SendMessageW(box, LB_GETCARETINDEX, 0, 0) == index;
@@ -390,7 +391,7 @@ bool Select(HWND box, const std::u16string& choice) {
   SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
   if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
   if (!IsWindow(box) || !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return false;
-  LPARAM at = ItemPoint(box, true, index);
+  LPARAM at = ItemPoint(info.hwndList, index);
   SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
   if (IsWindow(info.hwndList)) SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
   return IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"  // LPSTR_TEXTCALLBACKW
@@ -57,19 +58,26 @@ bool SetText(ListViewItem& item, const ListViewState& v, int sub, LPCWSTR text) 
   return true;
 }
 
+// A bordered view keeps its header and rows inside its sunken edge.
+int Edge(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE) ? 2 : 0; }
+
+RECT Shifted(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right + by, r.bottom + by}; }
+
 RECT ItemRect(const Window& w, int index, int code) {
   const ListViewState& v = w.listView;
   int h = RowHeight(w);
   RECT r{0, h * (index + 1), TotalWidth(v), h * (index + 2)};
-  int x = (v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0;
+  r = Shifted(r, Edge(w));
+  const int x0 = Edge(w);
+  int x = x0 + ((v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0);
   int icon = v.images[LVSIL_SMALL] ? kBoxWidth : 0;
-  int firstWidth = v.columns.empty() ? 0 : v.columns[0].width;
+  int firstRight = x0 + (v.columns.empty() ? 0 : v.columns[0].width);
   switch (code) {
     case LVIR_ICON: r.left = x; r.right = x + icon; break;
-    case LVIR_LABEL: r.left = x + icon; r.right = std::max(x + icon, firstWidth); break;
+    case LVIR_LABEL: r.left = x + icon; r.right = std::max(x + icon, firstRight); break;
     case LVIR_SELECTBOUNDS:
       r.left = x;
-      if (!(v.exStyle & LVS_EX_FULLROWSELECT)) r.right = std::max(x, firstWidth);
+      if (!(v.exStyle & LVS_EX_FULLROWSELECT)) r.right = std::max(x, firstRight);
       break;
     default: break;
   }
@@ -83,19 +91,20 @@ void HitTest(const Window& w, LVHITTESTINFO& info) {
   info.flags = LVHT_NOWHERE;
   info.iItem = -1;
   info.iSubItem = 0;
-  if (info.pt.y < h || info.pt.x < 0 || info.pt.x >= TotalWidth(v)) return;
-  int row = info.pt.y / h - 1;
+  const POINT pt{info.pt.x - Edge(w), info.pt.y - Edge(w)};
+  if (pt.y < h || pt.x < 0 || pt.x >= TotalWidth(v)) return;
+  int row = pt.y / h - 1;
   if (row >= static_cast<int>(v.items.size())) return;
   info.iItem = row;
   int left = 0;
   for (std::size_t c = 0; c < v.columns.size(); ++c) {
-    if (info.pt.x < left + v.columns[c].width) {
+    if (pt.x < left + v.columns[c].width) {
       info.iSubItem = static_cast<int>(c);
       break;
     }
     left += v.columns[c].width;
   }
-  int x = info.pt.x;
+  int x = pt.x;
   int box = (v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0;
   int icon = v.images[LVSIL_SMALL] ? kBoxWidth : 0;
   if (x < box) info.flags = LVHT_ONITEMSTATEICON;
@@ -159,18 +168,19 @@ void Activate(HWND hwnd, UINT code, int item, int sub, LPARAM at) {
 LRESULT Press(HWND hwnd, Window& w, LPARAM at, bool twice) {
   LVHITTESTINFO hit{};
   hit.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-  int height;
+  int height, edge;
   {
     std::lock_guard lock(TableMutex());
     HitTest(w, hit);
     height = RowHeight(w);
+    edge = Edge(w);
   }
-  if (hit.pt.y >= 0 && hit.pt.y < height && hit.iItem < 0) {
+  if (hit.pt.y >= edge && hit.pt.y < edge + height && hit.iItem < 0) {
     // The header: which column was clicked.
     NMLISTVIEW nm{};
     nm.hdr.code = LVN_COLUMNCLICK;
     nm.iItem = -1;
-    int left = 0;
+    int left = edge;
     bool found = false;
     {
       std::lock_guard lock(TableMutex());
@@ -264,6 +274,97 @@ LRESULT Insert(ListViewState& v, const LVITEMW& in) {
   std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(in.iItem), v.items.size());
   v.items.insert(v.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   return static_cast<LRESULT>(at);
+}
+
+// The header's cells with the column titles, then each row within the view: its check box, its
+// small image, its texts cut with an ellipsis to their columns; the selected row highlighted (in the
+// button face while the view lacks the focus, only with LVS_SHOWSELALWAYS), grid lines, the border.
+void Paint(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  ListViewState v;
+  DWORD style;
+  HFONT font;
+  int h, edge;
+  {
+    std::lock_guard lock(TableMutex());
+    v = w->listView;
+    style = w->style;
+    font = w->font;
+    h = RowHeight(*w);
+    edge = Edge(*w);
+  }
+  const bool focused = GetFocus() == hwnd;
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  const RECT client = paint.client();
+  Fill(dc, client, COLOR_WINDOW);
+  // The header and rows are laid out from the inside of the edge.
+  POINT origin{};
+  SetViewportOrgEx(dc, edge, edge, &origin);
+  const RECT inside{0, 0, client.right - 2 * edge, client.bottom - 2 * edge};
+  auto alignOf = [](int fmt) -> UINT {
+    constexpr int kRight = 1, kCenter = 2;  // LVCFMT_RIGHT, LVCFMT_CENTER
+    return (fmt & 3) == kRight ? DT_RIGHT : (fmt & 3) == kCenter ? DT_CENTER : DT_LEFT;
+  };
+  constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  LONG x = 0;
+  for (const ListViewColumn& c : v.columns) {
+    RECT cell{x, 0, x + c.width, h};
+    Fill(dc, cell, COLOR_BTNFACE);
+    Frame(dc, cell, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+    DrawLabel(dc, font, c.text, RECT{cell.left + 6, 0, cell.right - 6, h}, kCell | alignOf(c.fmt),
+              GetSysColor(COLOR_BTNTEXT));
+    x = cell.right;
+  }
+  if (x < inside.right) {
+    Fill(dc, RECT{x, 0, inside.right, h}, COLOR_BTNFACE);
+    Frame(dc, RECT{x, 0, inside.right, h}, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+  }
+  const auto small = static_cast<HIMAGELIST>(v.images[LVSIL_SMALL]);
+  int iconWidth = 0, iconHeight = 0;
+  if (small) ImageList_GetIconSize(small, &iconWidth, &iconHeight);
+  const int box = (v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0;
+  const LONG total = TotalWidth(v);
+  for (std::size_t i = 0; i < v.items.size(); ++i) {
+    const LONG top = h * static_cast<LONG>(i + 1);
+    if (top >= inside.bottom) break;
+    const ListViewItem& item = v.items[i];
+    const bool shown = (item.state & LVIS_SELECTED) && (focused || (style & LVS_SHOWSELALWAYS));
+    const int firstWidth = v.columns.empty() ? 0 : v.columns[0].width;
+    const LONG labelLeft = box + (small ? kBoxWidth : 0);
+    if (shown) {
+      RECT band{labelLeft, top, (v.exStyle & LVS_EX_FULLROWSELECT) ? total : std::max<LONG>(labelLeft, firstWidth),
+                top + h};
+      Fill(dc, band, focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+    }
+    if (box) {
+      UINT check = (item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? BST_CHECKED : BST_UNCHECKED;
+      DrawCheckBox(dc, 1, top + (h - 13) / 2, check, false);
+    }
+    if (small) ImageList_Draw(small, item.image, dc, box, top + (h - iconHeight) / 2, ILD_NORMAL);
+    LONG left = 0;
+    for (std::size_t c = 0; c < v.columns.size(); ++c) {
+      const LONG right = left + v.columns[c].width;
+      const bool inBand = shown && (c == 0 || (v.exStyle & LVS_EX_FULLROWSELECT));
+      const COLORREF ink = GetSysColor(inBand && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+      RECT cell = c == 0 ? RECT{labelLeft + 2, top, right - 2, top + h} : RECT{left + 6, top, right - 6, top + h};
+      DrawLabel(dc, font, TextOf(item, static_cast<int>(c)), cell, kCell | alignOf(v.columns[c].fmt), ink);
+      left = right;
+    }
+  }
+  if (v.exStyle & LVS_EX_GRIDLINES) {
+    const LONG bottom = inside.bottom;
+    for (LONG y = 2 * h - 1; y < bottom; y += h) Fill(dc, RECT{0, y, total, y + 1}, COLOR_BTNFACE);
+    LONG right = 0;
+    for (const ListViewColumn& c : v.columns) {
+      right += c.width;
+      Fill(dc, RECT{right - 1, h, right, bottom}, COLOR_BTNFACE);
+    }
+  }
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+  if (edge) Sunken(dc, client);
 }
 
 }  // namespace
@@ -449,6 +550,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
+    case WM_PAINT: Paint(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

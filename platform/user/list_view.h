@@ -16,7 +16,8 @@
 //   uChanged LVIF_STATE; selecting an item first clears the other item's selection the same way.
 // - Geometry: a header as high as a row, then row i from header + i x row height, the row height
 //   being the font's line in the text model plus 4. Column c runs from the sum of the widths before
-//   it. With LVS_EX_CHECKBOXES the first 16 pixels of a row are its check box, then 16 for the small
+//   it. A view with WS_BORDER or WS_EX_CLIENTEDGE lays all this out 2 pixels right and down, inside
+//   its sunken edge. With LVS_EX_CHECKBOXES the first 16 pixels of a row are its check box, then 16 for the small
 //   image when an LVSIL_SMALL list is set. LVM_GETITEMRECT (LVIR_BOUNDS, ICON, LABEL,
 //   SELECTBOUNDS), LVM_HITTEST / SUBITEMHITTEST (LVHT_ONITEMSTATEICON, ONITEMICON, ONITEMLABEL,
 //   NOWHERE).
@@ -24,6 +25,12 @@
 //   the check instead), then NM_CLICK (NMITEMACTIVATE); a double click NM_DBLCLK; on the header
 //   LVN_COLUMNCLICK. WM_KEYDOWN sends LVN_KEYDOWN; the up and down arrows then move the selection.
 // - LVM_SET/GETEXTENDEDLISTVIEWSTYLE (wParam the mask, 0 meaning all), LVM_SET/GETIMAGELIST.
+// - Painting (WM_PAINT): the window colour; the header's raised cells with the column titles; each
+//   row that shows: its check box, its small image (ImageList_Draw, ILD_NORMAL), its texts cut with
+//   an ellipsis to their columns (LVCFMT_RIGHT and LVCFMT_CENTER honoured). The selected row's label
+//   (the whole row with LVS_EX_FULLROWSELECT) is highlighted while the view has the focus, and in
+//   the button face otherwise with LVS_SHOWSELALWAYS. Grid lines in the button face with
+//   LVS_EX_GRIDLINES; the sunken edge last.
 #pragma once
 
 #include "platform/base/win_types.h"

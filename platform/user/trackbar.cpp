@@ -2,7 +2,9 @@
 #include "platform/user/trackbar.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/user/control_look.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kThumbHalf = 5;
+constexpr DWORD kNoTicks = 0x0010;  // TBS_NOTICKS
 constexpr WPARAM kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
 constexpr WPARAM kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
@@ -36,8 +39,57 @@ int PixelOf(const Window& w, int pos) {
   Channel c = ChannelOf(w);
   const TrackbarState& t = w.trackbar;
   if (t.high == t.low) return c.start;
-  long long offset = (static_cast<long long>(pos - t.low) * c.length + (t.high - t.low) / 2) / (t.high - t.low);
+  const long long span = static_cast<long long>(t.high) - t.low;
+  long long offset = ((static_cast<long long>(pos) - t.low) * c.length + span / 2) / span;
   return c.start + static_cast<int>(offset);
+}
+
+// The thumb: 11 pixels along the channel centred on the position, across from 2 pixels in to 8 short
+// of the far side, where the ticks go. Called with the table lock held.
+RECT ThumbRect(const Window& w) {
+  const int at = PixelOf(w, w.trackbar.pos);
+  const bool vertical = (w.style & TBS_VERT) != 0;
+  const LONG across = vertical ? w.rect.right - w.rect.left : w.rect.bottom - w.rect.top;
+  const LONG near = 2, far = std::max<LONG>(near + 4, across - 8);
+  return vertical ? RECT{near, at - kThumbHalf, far, at + kThumbHalf + 1} : RECT{at - kThumbHalf, near, at + kThumbHalf + 1, far};
+}
+
+// A sunken channel through the thumb's middle, ticks beyond it (every tick-frequency positions
+// with TBS_AUTOTICKS, else at both ends), and the raised thumb.
+void Paint(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  RECT thumb;
+  Channel channel;
+  std::vector<int> ticks;
+  LONG across;
+  {
+    std::lock_guard lock(TableMutex());
+    thumb = ThumbRect(*w);
+    channel = ChannelOf(*w);
+    across = channel.vertical ? w->rect.right - w->rect.left : w->rect.bottom - w->rect.top;
+    const TrackbarState& t = w->trackbar;
+    if (!(w->style & kNoTicks)) {
+      const long long step =
+          (w->style & TBS_AUTOTICKS) ? t.ticFrequency : std::max<long long>(1, static_cast<long long>(t.high) - t.low);
+      // Never more ticks than pixels along the channel.
+      for (long long p = t.low; p <= t.high && ticks.size() <= static_cast<std::size_t>(channel.length); p += step)
+        ticks.push_back(PixelOf(*w, static_cast<int>(p)));
+    }
+  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  Fill(dc, paint.client(), COLOR_BTNFACE);
+  const LONG middle = channel.vertical ? (thumb.left + thumb.right) / 2 : (thumb.top + thumb.bottom) / 2;
+  const LONG end = channel.start + channel.length;
+  RECT groove = channel.vertical ? RECT{middle - 2, channel.start, middle + 2, end} : RECT{channel.start, middle - 2, end, middle + 2};
+  Fill(dc, Sunken(dc, groove), COLOR_WINDOW);
+  for (int at : ticks) {
+    RECT tick = channel.vertical ? RECT{across - 6, at, across - 3, at + 1} : RECT{at, across - 6, at + 1, across - 3};
+    Fill(dc, tick, COLOR_WINDOWTEXT);
+  }
+  Fill(dc, Raised(dc, thumb), COLOR_BTNFACE);
 }
 
 int PosAt(const Window& w, LPARAM at) {
@@ -169,10 +221,7 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (!r) return 0;
       std::lock_guard lock(TableMutex());
-      int at = PixelOf(*w, t.pos);
-      LONG across = (w->style & TBS_VERT) ? w->rect.right - w->rect.left : w->rect.bottom - w->rect.top;
-      *r = (w->style & TBS_VERT) ? RECT{0, at - kThumbHalf, across, at + kThumbHalf}
-                                 : RECT{at - kThumbHalf, 0, at + kThumbHalf, across};
+      *r = ThumbRect(*w);
       return 0;
     }
     case WM_LBUTTONDOWN: {
@@ -216,6 +265,7 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (IsWindow(hwnd)) Scroll(hwnd, TB_ENDTRACK, 0);
       return 0;
     }
+    case WM_PAINT: Paint(hwnd); return 0;
     case WM_KEYDOWN: Step(hwnd, *w, KeyCode(wParam)); return 0;
     case WM_KEYUP:
       if (KeyCode(wParam) != TB_ENDTRACK) Scroll(hwnd, TB_ENDTRACK, 0);

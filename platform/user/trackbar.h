@@ -5,7 +5,12 @@
 //   (TBM_SETPOS, a new range). TBM_SET/GETPAGESIZE and TBM_SET/GETLINESIZE answer the old size;
 //   TBM_SETTICFREQ. Nothing set by a message is notified.
 // - The channel runs from 8 pixels inside the left (top, with TBS_VERT) edge to 8 inside the far
-//   one; position p lies at low edge + (p - low) x channel length / (high - low).
+//   one; position p lies at low edge + (p - low) x channel length / (high - low). The thumb
+//   (TBM_GETTHUMBRECT) is 11 pixels along the channel centred on the position, and across from 2
+//   pixels inside the control to 8 short of its far side.
+// - Painting (WM_PAINT): the button face, a sunken channel through the thumb's middle, ticks
+//   below it (right of it with TBS_VERT; every tick-frequency positions with TBS_AUTOTICKS, else at
+//   both ends, none with TBS_NOTICKS) and the raised thumb.
 // - Input sends the parent WM_HSCROLL (WM_VSCROLL with TBS_VERT) with the control as lParam and a
 //   TB_ code in the low word of wParam: a press on the thumb holds it, each mouse move while held
 //   moves it (clamped) and sends TB_THUMBTRACK, the release sends TB_THUMBPOSITION; both carry the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/gdi/raster/surface.h"
 #include "platform/gdi/region.h"
 #include "platform/user/window_types.h"
@@ -64,6 +65,7 @@ struct ListItem {
   std::u16string text;
   LONG_PTR data = 0;
   bool selected = false;  // multiple-selection list boxes
+  int height = 0;         // a variable-height owner-drawn list's answer for this item; 0: the list's height
 };
 
 struct ListState {
@@ -327,8 +329,16 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
 // creation) and keeps an answer of 1 to 255.
 void MeasureFixed(HWND box, UINT ctlType);
 // Asks the owner of an owner-drawn variable-height box for a new item's height (WM_MEASUREITEM with
-// its index and item data); every item still lies at the box's item height.
+// its index and item data) and keeps an answer of 1 to 255 as that item's height.
 void MeasureVariable(HWND box, UINT ctlType, int index, LONG_PTR data);
+// Item geometry, with the lock held: items lie one under the other from the top, each as high as
+// its own height in a variable-height owner-drawn list (list or combo box), the list's otherwise.
+bool Variable(const Window& w);
+int HeightOf(Window& w, std::size_t index);
+// The row of an item (index up to the count: the count gives the row below the last), as wide as `width`.
+RECT ItemRect(Window& w, std::size_t index, LONG width);
+// The item at a height, or -1 above the first and below the last.
+int ItemAt(Window& w, int y);
 }  // namespace items
 
 // Sends WM_NOTIFY to the parent with the header's hwndFrom and idFrom filled in; 0 without a parent.
@@ -338,17 +348,17 @@ LRESULT NotifyParentOf(HWND hwnd, NMHDR& header);
 bool UserSetsDateTime(HWND picker, const SYSTEMTIME* value);
 
 // Owner drawing (owner_draw.cpp). DrawOwnerItem asks the control's parent to draw one item with
-// WM_DRAWITEM, through a DC of the window `painted` (the control, or a combo box's list), and counts
-// it on the control. AskColours sends the parent the WM_CTLCOLOR* message of the control's kind.
+// WM_DRAWITEM through `dc` (a paint DC), or without one a DC of the window `painted` (the control, or
+// a combo box's list), and counts it on the control. AskColours sends the parent the WM_CTLCOLOR*
+// message with the DC and answers the brush it gave (null for none).
 void DrawOwnerItem(HWND control, HWND painted, UINT ctlType, UINT itemID, UINT action, UINT state, RECT rcItem,
-                   ULONG_PTR itemData);
-void AskColours(HWND control, HWND painted, UINT message);
-// Paints a control as Windows does when it is shown or updated: the colour question, then its
-// owner-drawn parts.
-void PaintControl(HWND control);
-// Draws every item of an owner-drawn combo box's dropped list (ODA_DRAWENTIRE, the selected one
-// ODS_SELECTED) after asking WM_CTLCOLORLISTBOX for the list.
-void PaintDroppedList(HWND combo);
+                   ULONG_PTR itemData, HDC dc = nullptr);
+HBRUSH AskColours(HWND control, HDC dc, UINT message);
+// Paints the items of a list box, or of a combo box's dropped list (`owner` the combo box), through
+// the paint DC of `painted`: an owner-drawn list has each drawn by its owner (WM_DRAWITEM,
+// ODA_DRAWENTIRE, ODS_SELECTED for the selected ones), another shows each text, the selected ones in
+// the highlight colours, the others in `text`.
+void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text);
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).
 void NotifyParent(HWND hwnd, WORD code);
