@@ -222,6 +222,36 @@ TEST_F(UserCliTest, LaterControlsDialogSelectsARowSlidesAndSetsADate) {
                                       "  ok done", "answer 1"}));
 }
 
+TEST_F(UserCliTest, LaterControlsPictureShowsTheControlsAsTheStepsLeftThem) {
+  const std::string png = (Root() / "later.png").string();
+  auto result = Run({"user", "dialog", "qvres.dll", "103", "--do",
+                     "select:#1030=#1;slide:#1031=7;date:#1032=2027-03-04;ok", "--png", png});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string error;
+  auto picture = qv::raster::ReadPng(png, &error);
+  ASSERT_TRUE(picture) << error;
+  auto inkIn = [&picture](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += picture->Get(x, y) == 0x000000u;
+    return count;
+  };
+  const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF;  // the button face; the window and bevel highlight
+  // The list view (12,13 336x91) lays out inside its 2-pixel edge, rows 17 high under a header as high:
+  // row 1, selected while the trackbar has the focus, shows in the button face (LVS_SHOWSELALWAYS).
+  EXPECT_EQ(picture->Get(99, 13 + 2 + 17 + 1), white);          // row 0
+  EXPECT_EQ(picture->Get(99, 13 + 2 + 2 * 17 + 1), face);       // row 1
+  EXPECT_GT(inkIn(14, 13 + 2 + 17, 100, 13 + 2 + 2 * 17), 20);  // "Tray 1"
+  // The trackbar (12,114 180x26) has its thumb at position 7 of 0 to 10: 8 + 7 x 164 / 10 pixels in,
+  // raised from 2 pixels below its top.
+  EXPECT_EQ(picture->Get(12 + 123 - 5, 114 + 2), white);
+  EXPECT_EQ(picture->Get(12 + 20, 114 + 2), face);
+  // The owner-drawn combo box (12,150) shows "Tray 1" as the dialog's procedure drew it; the date
+  // picker (204,114) its date.
+  EXPECT_GT(inkIn(15, 153, 150, 171), 20);
+  EXPECT_GT(inkIn(207, 117, 330, 134), 20);
+}
+
 TEST_F(UserCliTest, LaterControlsStepsReachTheirControlsAsWindowsInputWould) {
   struct Case {
     std::string steps;

@@ -1,5 +1,6 @@
 // The "Button" class procedure.
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "platform/user/control_look.h"
@@ -89,19 +90,9 @@ void SelectOwnerDrawn(HWND hwnd, bool pressed) {
 // one sunk); check boxes and radio buttons with their box left of the text; group boxes as an
 // etched frame under their title. An owner-drawn button is drawn by its owner.
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  DWORD style;
-  ButtonState state;
-  std::u16string text;
-  HFONT font;
-  {
-    std::lock_guard lock(TableMutex());
-    style = w->style;
-    state = w->button;
-    text = w->text;
-    font = w->font;
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) { return std::tuple{w.style, w.button, w.text, w.font}; });
+  if (!read) return;
+  const auto& [style, state, text, font] = *read;
   const DWORD kind = Kind(style);
   const bool focused = GetFocus() == hwnd;
   const bool disabled = (style & WS_DISABLED) != 0;

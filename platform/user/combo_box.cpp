@@ -2,6 +2,7 @@
 #include "platform/user/combo_box.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/base/win_errors.h"
 #include "platform/user/control_look.h"
@@ -183,25 +184,16 @@ LRESULT EditNotification(HWND hwnd, WORD code) {
 // The sunken box, the drop-down button and the selection field: an owner-drawn box has its field
 // drawn by its owner (ODS_COMBOBOXEDIT), a drop-down box's edit field paints itself.
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  DWORD style;
-  bool hasEdit;
-  int current;
-  LONG_PTR data = 0;
-  std::u16string text;
-  HFONT font;
-  {
-    std::lock_guard lock(TableMutex());
-    style = w->style;
-    hasEdit = w->combo.edit != nullptr;
-    current = w->list.current;
-    if (items::Valid(w->list, static_cast<WPARAM>(current))) {
-      data = w->list.items[static_cast<std::size_t>(current)].data;
-      text = w->list.items[static_cast<std::size_t>(current)].text;
-    }
-    font = w->font;
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) {
+    ListItem chosen;
+    if (items::Valid(w.list, static_cast<WPARAM>(w.list.current)))
+      chosen = w.list.items[static_cast<std::size_t>(w.list.current)];
+    return std::tuple{w.style, w.combo.edit != nullptr, w.list.current, chosen, w.font};
+  });
+  if (!read) return;
+  const auto& [style, hasEdit, current, chosen, font] = *read;
+  const LONG_PTR data = chosen.data;
+  const std::u16string& text = chosen.text;
   COMBOBOXINFO info{};
   info.cbSize = sizeof(info);
   if (!GetComboBoxInfo(hwnd, &info)) return;
@@ -223,7 +215,9 @@ void Paint(HWND hwnd) {
   if (focused) Fill(dc, Inset(info.rcItem, 1), COLOR_HIGHLIGHT);
   RECT label{info.rcItem.left + 2, info.rcItem.top, info.rcItem.right - 2, info.rcItem.bottom};
   DrawLabel(dc, font, text, label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-            GetSysColor(disabled ? COLOR_GRAYTEXT : focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            GetSysColor(disabled  ? COLOR_GRAYTEXT
+                        : focused ? COLOR_HIGHLIGHTTEXT
+                                  : COLOR_WINDOWTEXT));
 }
 
 // The dropped list: the colours the box's parent answers for a list, a frame, the items.

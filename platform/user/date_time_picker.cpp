@@ -2,6 +2,7 @@
 #include "platform/user/date_time_picker.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/locale_info.h"
@@ -21,7 +22,8 @@ bool ValidSystemTime(const SYSTEMTIME& time) {
 std::u16string FormatDateTime(const SYSTEMTIME& time, std::u16string_view picture) {
   static constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                               "July",    "August",   "September", "October", "November", "December"};
-  static constexpr const char* kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
   std::u16string out;
   auto ascii = [&out](std::string_view text) { out.append(text.begin(), text.end()); };
   auto number = [&ascii](unsigned value, std::size_t digits) {
@@ -33,16 +35,24 @@ std::u16string FormatDateTime(const SYSTEMTIME& time, std::u16string_view pictur
   for (std::size_t i = 0; i < picture.size();) {
     const char16_t c = picture[i];
     if (c == u'\'') {
-      // Quoted text; two quotes in a row are one quote.
+      // Quoted text up to the next lone quote (or the end); two quotes in a row are one quote,
+      // inside quoted text or out of it.
       if (i + 1 < picture.size() && picture[i + 1] == u'\'') {
         out += u'\'';
         i += 2;
         continue;
       }
-      std::size_t end = picture.find(u'\'', i + 1);
-      if (end == std::u16string_view::npos) end = picture.size();
-      out += picture.substr(i + 1, end - i - 1);
-      i = std::min(picture.size(), end + 1);
+      for (++i; i < picture.size(); ++i) {
+        if (picture[i] != u'\'') {
+          out += picture[i];
+        } else if (i + 1 < picture.size() && picture[i + 1] == u'\'') {
+          out += u'\'';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
       continue;
     }
     std::size_t run = 1;
@@ -114,17 +124,9 @@ std::u16string StyleFormat(DWORD style) {
 }
 
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  DWORD style;
-  DateTimeState value;
-  HFONT font;
-  {
-    std::lock_guard lock(TableMutex());
-    style = w->style;
-    value = w->dateTime;
-    font = w->font;
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) { return std::tuple{w.style, w.dateTime, w.font}; });
+  if (!read) return;
+  const auto& [style, value, font] = *read;
   const bool disabled = (style & WS_DISABLED) != 0;
   PaintScope paint(hwnd);
   HDC dc = paint.dc();

@@ -1,6 +1,7 @@
 // The "Edit" class procedure.
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
@@ -77,21 +78,13 @@ Change TypeChar(Window& w, char16_t c) {
 // The field in the colours its parent answers, bevelled when it has a border, and its text (stars
 // for a password) one pixel inside; a focused one-line field shows its selection highlighted.
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  DWORD style, exStyle;
-  std::u16string text;
-  HFONT font;
-  std::size_t selStart, selEnd;
-  {
-    std::lock_guard lock(TableMutex());
-    style = w->style;
-    exStyle = w->exStyle;
-    text = w->text;
-    font = w->font;
-    selStart = std::min({w->edit.selStart, w->edit.selEnd, text.size()});
-    selEnd = std::min(std::max(w->edit.selStart, w->edit.selEnd), text.size());
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) {
+    const std::size_t start = std::min({w.edit.selStart, w.edit.selEnd, w.text.size()});
+    const std::size_t end = std::min(std::max(w.edit.selStart, w.edit.selEnd), w.text.size());
+    return std::tuple{w.style, w.exStyle, w.text, w.font, start, end};
+  });
+  if (!read) return;
+  auto [style, exStyle, text, font, selStart, selEnd] = *read;
   if (style & ES_PASSWORD) text.assign(text.size(), u'*');
   const bool disabled = (style & WS_DISABLED) != 0;
   const bool quiet = disabled || (style & ES_READONLY);

@@ -70,9 +70,24 @@ std::optional<Picture> PixelsOf(HBITMAP bitmap) {
   picture.pixels.resize(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
   BITMAPINFO info = TopDown32(bm.bmWidth, bm.bmHeight);
   HDC dc = CreateCompatibleDC(nullptr);
-  int lines = dc ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), picture.pixels.data(), &info, DIB_RGB_COLORS) : 0;
+  int lines =
+      dc ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), picture.pixels.data(), &info, DIB_RGB_COLORS) : 0;
   if (dc) DeleteDC(dc);
   if (lines != bm.bmHeight) return std::nullopt;
+  // GetDIBits gives colours only; a 32-bit DIB section's own bytes carry its alpha.
+  DIBSECTION ds{};
+  if (bm.bmBitsPixel == 32 && GetObjectW(bitmap, sizeof(ds), &ds) == static_cast<int>(sizeof(ds)) && ds.dsBm.bmBits &&
+      ds.dsBmih.biCompression == BI_RGB) {
+    const auto* bytes = static_cast<const std::uint8_t*>(ds.dsBm.bmBits);
+    for (int y = 0; y < bm.bmHeight; ++y) {
+      const int row = ds.dsBmih.biHeight < 0 ? y : bm.bmHeight - 1 - y;
+      const std::uint8_t* line = bytes + static_cast<std::size_t>(row) * static_cast<std::size_t>(ds.dsBm.bmWidthBytes);
+      for (int x = 0; x < bm.bmWidth; ++x)
+        picture
+            .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bm.bmWidth) + static_cast<std::size_t>(x)] |=
+            static_cast<std::uint32_t>(line[4 * x + 3]) << 24;
+    }
+  }
   return picture;
 }
 
@@ -93,7 +108,8 @@ std::vector<Image> Slices(const ImageList& list, const Picture& picture, const s
       for (int x = 0; x < list.cx && n * list.cx + x < picture.width; ++x) {
         const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
                                  static_cast<std::size_t>(n * list.cx + x);
-        const std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(list.cx) + static_cast<std::size_t>(x);
+        const std::size_t to =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(list.cx) + static_cast<std::size_t>(x);
         const bool hidden = masked && clear && (*clear)[from];
         if (masked) image.transparent[to] = hidden;
         image.pixels[to] = hidden ? 0 : (alpha ? picture.pixels[from] : picture.pixels[from] & 0xFFFFFF);
@@ -220,7 +236,8 @@ int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
     for (int y = 0; y < std::min(picture->height, mask->height); ++y)
       for (int x = 0; x < std::min(picture->width, mask->width); ++x)
         clear[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)] =
-            (mask->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(mask->width) + static_cast<std::size_t>(x)] &
+            (mask->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(mask->width) +
+                          static_cast<std::size_t>(x)] &
              0xFFFFFF) != 0;
   }
   return AddImages(himl, Slices(*shape, *picture, hbmMask ? &clear : nullptr));

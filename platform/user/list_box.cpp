@@ -234,8 +234,8 @@ void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text) {
     ctlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
     ownerDrawn = (w->style & 0x0030) != 0;  // LBS_ and CBS_OWNERDRAWFIXED | OWNERDRAWVARIABLE alike
     font = w->font;
-    const LONG width = std::max<LONG>(0, combo ? std::max<LONG>(w->combo.droppedWidth, w->rect.right - w->rect.left)
-                                               : w->rect.right - w->rect.left);
+    const LONG width = std::max<LONG>(
+        0, combo ? std::max<LONG>(w->combo.droppedWidth, w->rect.right - w->rect.left) : w->rect.right - w->rect.left);
     const bool multiple = !combo && (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
     for (std::size_t i = 0; i < w->list.items.size(); ++i) {
       const ListItem& item = w->list.items[i];

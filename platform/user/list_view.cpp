@@ -2,6 +2,7 @@
 #include "platform/user/list_view.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
@@ -74,7 +75,10 @@ RECT ItemRect(const Window& w, int index, int code) {
   int firstRight = x0 + (v.columns.empty() ? 0 : v.columns[0].width);
   switch (code) {
     case LVIR_ICON: r.left = x; r.right = x + icon; break;
-    case LVIR_LABEL: r.left = x + icon; r.right = std::max(x + icon, firstRight); break;
+    case LVIR_LABEL:
+      r.left = x + icon;
+      r.right = std::max(x + icon, firstRight);
+      break;
     case LVIR_SELECTBOUNDS:
       r.left = x;
       if (!(v.exStyle & LVS_EX_FULLROWSELECT)) r.right = std::max(x, firstRight);
@@ -280,20 +284,11 @@ LRESULT Insert(ListViewState& v, const LVITEMW& in) {
 // small image, its texts cut with an ellipsis to their columns; the selected row highlighted (in the
 // button face while the view lacks the focus, only with LVS_SHOWSELALWAYS), grid lines, the border.
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  ListViewState v;
-  DWORD style;
-  HFONT font;
-  int h, edge;
-  {
-    std::lock_guard lock(TableMutex());
-    v = w->listView;
-    style = w->style;
-    font = w->font;
-    h = RowHeight(*w);
-    edge = Edge(*w);
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) {
+    return std::tuple{w.listView, w.style, w.font, RowHeight(w), Edge(w)};
+  });
+  if (!read) return;
+  const auto& [v, style, font, h, edge] = *read;
   const bool focused = GetFocus() == hwnd;
   PaintScope paint(hwnd);
   HDC dc = paint.dc();

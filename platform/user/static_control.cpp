@@ -1,5 +1,6 @@
 // The "Static" class procedure.
 #include <algorithm>
+#include <tuple>
 
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
@@ -18,19 +19,9 @@ constexpr DWORD kNoPrefix = 0x80, kCenterImage = 0x200, kSunken = 0x1000;
 // Texts (wrapped unless simple or no-wrap), images, filled and framed rectangles and etched lines;
 // an owner-drawn static is drawn by its owner.
 void Paint(HWND hwnd) {
-  auto w = Find(hwnd);
-  if (!w) return;
-  DWORD style;
-  StaticState image;
-  std::u16string text;
-  HFONT font;
-  {
-    std::lock_guard lock(TableMutex());
-    style = w->style;
-    image = w->statics;
-    text = w->text;
-    font = w->font;
-  }
+  auto read = ReadLocked(hwnd, [](Window& w) { return std::tuple{w.style, w.statics, w.text, w.font}; });
+  if (!read) return;
+  const auto& [style, image, text, font] = *read;
   const DWORD type = style & kTypeMask;
   const bool disabled = (style & WS_DISABLED) != 0;
   PaintScope paint(hwnd);
@@ -66,7 +57,8 @@ void Paint(HWND hwnd) {
     else format |= DT_WORDBREAK;
     if (style & kCenterImage) format |= DT_VCENTER;
     if (style & kNoPrefix) format |= DT_NOPREFIX;
-    DrawLabel(dc, font, text, client, format | DT_EXPANDTABS, disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc));
+    DrawLabel(dc, font, text, client, format | DT_EXPANDTABS,
+              disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc));
   }
   if (style & kSunken) Frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
 }

@@ -51,7 +51,8 @@ RECT ThumbRect(const Window& w) {
   const bool vertical = (w.style & TBS_VERT) != 0;
   const LONG across = vertical ? w.rect.right - w.rect.left : w.rect.bottom - w.rect.top;
   const LONG near = 2, far = std::max<LONG>(near + 4, across - 8);
-  return vertical ? RECT{near, at - kThumbHalf, far, at + kThumbHalf + 1} : RECT{at - kThumbHalf, near, at + kThumbHalf + 1, far};
+  return vertical ? RECT{near, at - kThumbHalf, far, at + kThumbHalf + 1}
+                  : RECT{at - kThumbHalf, near, at + kThumbHalf + 1, far};
 }
 
 // A sunken channel through the thumb's middle, ticks beyond it (every tick-frequency positions
@@ -83,7 +84,8 @@ void Paint(HWND hwnd) {
   Fill(dc, paint.client(), COLOR_BTNFACE);
   const LONG middle = channel.vertical ? (thumb.left + thumb.right) / 2 : (thumb.top + thumb.bottom) / 2;
   const LONG end = channel.start + channel.length;
-  RECT groove = channel.vertical ? RECT{middle - 2, channel.start, middle + 2, end} : RECT{channel.start, middle - 2, end, middle + 2};
+  RECT groove = channel.vertical ? RECT{middle - 2, channel.start, middle + 2, end}
+                                 : RECT{channel.start, middle - 2, end, middle + 2};
   Fill(dc, Sunken(dc, groove), COLOR_WINDOW);
   for (int at : ticks) {
     RECT tick = channel.vertical ? RECT{across - 6, at, across - 3, at + 1} : RECT{at, across - 6, at + 1, across - 3};

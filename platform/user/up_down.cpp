@@ -242,8 +242,10 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!paint.dc()) return 0;
       const RECT all = paint.client();
       const LONG half = horizontal ? (all.left + all.right) / 2 : (all.top + all.bottom) / 2;
-      const RECT first = horizontal ? RECT{all.left, all.top, half, all.bottom} : RECT{all.left, all.top, all.right, half};
-      const RECT second = horizontal ? RECT{half, all.top, all.right, all.bottom} : RECT{all.left, half, all.right, all.bottom};
+      const RECT first =
+          horizontal ? RECT{all.left, all.top, half, all.bottom} : RECT{all.left, all.top, all.right, half};
+      const RECT second =
+          horizontal ? RECT{half, all.top, all.right, all.bottom} : RECT{all.left, half, all.right, all.bottom};
       const int ink = disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
       Fill(paint.dc(), Raised(paint.dc(), first), COLOR_BTNFACE);
       Fill(paint.dc(), Raised(paint.dc(), second), COLOR_BTNFACE);

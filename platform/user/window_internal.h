@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -245,6 +246,15 @@ std::recursive_mutex& TableMutex();
 std::shared_ptr<Window> Find(HWND hwnd);
 // Like Find, but sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 std::shared_ptr<Window> FindOrFail(HWND hwnd);
+// What `read` takes from a live window under the table lock (a copy, used after the lock is let go,
+// as painting must); nullopt when the window is gone.
+template <class Read>
+auto ReadLocked(HWND hwnd, Read read) -> std::optional<decltype(read(std::declval<Window&>()))> {
+  auto w = Find(hwnd);
+  if (!w) return std::nullopt;
+  std::lock_guard lock(TableMutex());
+  return read(*w);
+}
 HWND HandleOf(std::uint32_t value);
 
 struct CreateParams {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/tests/controls_dialog.h"
 #include "platform/user/window_dump.h"
@@ -91,6 +92,46 @@ TEST_F(DateTimePickerTest, DateAndTimeStepsChangeOnePartAndNotifyTheParent) {
   for (const char* bad : {"date:#1320=2027-02-30", "date:#1320=27-3-4", "time:#1320=24:00", "time:#1320=9:5"})
     EXPECT_TRUE(qv::user::DialogScriptsProblem(bad).has_value()) << bad;
   EXPECT_FALSE(Step("date:#1200=2027-03-04"));  // not a picker
+}
+
+TEST(DateTimeFormatTest, PicturesShowTheirFields) {
+  const SYSTEMTIME time{2027, 3, 4, 4, 15, 7, 9, 0};  // Thursday 4 March 2027, 15:07:09
+  struct Case {
+    const char16_t* picture;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {u"M/d/yyyy", u"3/4/2027"},
+      {u"dd/MM/yy", u"04/03/27"},
+      {u"dddd, MMMM d, yyyy", u"Thursday, March 4, 2027"},
+      {u"ddd MMM y yyy", u"Thu Mar 7 2027"},
+      {u"h:mm:ss tt", u"3:07:09 PM"},
+      {u"HH'h'mm t", u"15h07 P"},
+      {u"'It''s' d", u"It's 4"},                  // quoted text, two quotes being one
+      {u"yyyy-MM-dd 'open", u"2027-03-04 open"},  // an unclosed quote runs to the end
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::user::FormatDateTime(time, c.picture), c.shown) << qv::Utf16ToUtf8(c.picture);
+  const SYSTEMTIME midnight{2027, 1, 5, 1, 0, 5, 0, 0};
+  EXPECT_EQ(qv::user::FormatDateTime(midnight, u"h:mm tt"), u"12:05 AM");
+}
+
+TEST_F(DateTimePickerTest, PaintingShowsTheValueInItsFormatWithADropButton) {
+  HWND picker = Make(DTS_SHORTDATEFORMAT);
+  Repaint(picker);
+  const int ink = CountOf(picker, GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_GT(ink, 20);  // "12/13/2026"
+  // A longer picture shows more ink; an up-down picker has two arrows instead of one.
+  std::u16string format = u"dddd, MMMM d, yyyy";
+  ASSERT_TRUE(SendMessageW(picker, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(format.c_str())));
+  Repaint(picker);
+  EXPECT_GT(CountOf(picker, GetSysColor(COLOR_WINDOWTEXT)), ink);
+  EXPECT_EQ(Pixel(picker, 100 - 3 - 8, 10), GetSysColor(COLOR_BTNTEXT));  // the drop arrow's middle
+  HWND spin = Make(DTS_TIMEFORMAT);
+  Repaint(spin);
+  EXPECT_EQ(Pixel(spin, 100 - 3 - 8, 10), GetSysColor(COLOR_BTNHIGHLIGHT));  // between the two halves
+  DestroyWindow(spin);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/image_list.h"
@@ -17,6 +21,8 @@
 namespace {
 
 constexpr int kView = 1300;
+
+using ImageListDrawTest = qv::test::MachineTest;
 
 class ListViewTest : public qv::test::ControlsDialogTest {
  protected:
@@ -286,6 +292,170 @@ TEST_F(ListViewTest, ImageListsCutBitmapsIntoImagesAndRefuseIndexesBeyondTheCoun
   EXPECT_EQ(ImageList_Create(0, 16, ILC_COLOR32, 1, 1), nullptr);
   EXPECT_EQ(qv::user::LiveImageListCount(), 0u);
   DeleteObject(bitmap);
+}
+
+// Square images side by side (4 x 4 unless told), top-down 32-bit pixels 0xAARRGGBB written as given.
+HBITMAP Pictures(int images, const std::function<std::uint32_t(int image, int x, int y)>& colour, int size = 4) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = size * images;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size * images; ++x) pixels[y * size * images + x] = colour(x / size, x % size, y);
+  return bitmap;
+}
+
+// A memory DC on a 4 x 4 picture filled green, the image drawn at its corner, then one pixel read.
+COLORREF DrawnPixel(HIMAGELIST list, int index, UINT style, POINT at) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -4;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::fill_n(static_cast<std::uint32_t*>(bits), 16, 0x00FF00u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  COLORREF c = ImageList_Draw(list, index, dc, 0, 0, style) ? GetPixel(dc, at.x, at.y) : CLR_INVALID;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+  return c;
+}
+
+TEST_F(ImageListDrawTest, DrawsTheImageThroughItsMaskByStyleFromItsOwnCopy) {
+  // Image 0 red with a magenta pixel at (1, 1), image 1 blue; the mask bitmap is white at (2, 2).
+  HBITMAP pictures = Pictures(2, [](int image, int x, int y) -> std::uint32_t {
+    if (image == 1) return 0x0000FF;
+    return x == 1 && y == 1 ? 0xFF00FF : 0xFF0000;
+  });
+  HBITMAP mask = Pictures(2, [](int, int x, int y) -> std::uint32_t { return x == 2 && y == 2 ? 0xFFFFFF : 0; });
+  HIMAGELIST keyed = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2);
+  HIMAGELIST masked = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2);
+  HIMAGELIST plain = ImageList_Create(4, 4, ILC_COLOR32, 2, 2);
+  ASSERT_EQ(ImageList_AddMasked(keyed, pictures, RGB(255, 0, 255)), 0);
+  ASSERT_EQ(ImageList_Add(masked, pictures, mask), 0);
+  ASSERT_EQ(ImageList_AddMasked(plain, pictures, RGB(255, 0, 255)), 0);
+  // The lists keep copies: the caller may delete its bitmaps, as Windows lets it.
+  DeleteObject(pictures);
+  DeleteObject(mask);
+  const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0);
+  // Half the highlight (10, 36, 106) over red.
+  const COLORREF selected = RGB((255 + 10) / 2, 36 / 2, 106 / 2);
+  struct Case {
+    const char* what;
+    HIMAGELIST list;
+    int index;
+    UINT style;
+    POINT at;
+    COLORREF expected;
+  };
+  const Case cases[] = {
+      {"the image shows", keyed, 0, ILD_NORMAL, {0, 0}, red},
+      {"the key colour is transparent", keyed, 0, ILD_NORMAL, {1, 1}, green},
+      {"so it is with ILD_TRANSPARENT", keyed, 0, ILD_TRANSPARENT, {1, 1}, green},
+      {"ILD_IMAGE ignores the mask (the masked pixel is black)", keyed, 0, ILD_IMAGE, {1, 1}, RGB(0, 0, 0)},
+      {"ILD_MASK draws the mask: black where the image shows", keyed, 0, ILD_MASK, {0, 0}, RGB(0, 0, 0)},
+      {"... white where it is transparent", keyed, 0, ILD_MASK, {1, 1}, RGB(255, 255, 255)},
+      {"ILD_SELECTED mixes in half the highlight", keyed, 0, ILD_SELECTED, {0, 0}, selected},
+      {"the second image", keyed, 1, ILD_NORMAL, {1, 1}, RGB(0, 0, 255)},
+      {"a mask bitmap's white pixel is transparent", masked, 0, ILD_NORMAL, {2, 2}, green},
+      {"... its black one shows the key colour as any other", masked, 0, ILD_NORMAL, {1, 1}, RGB(255, 0, 255)},
+      {"a list without ILC_MASK draws whole", plain, 0, ILD_NORMAL, {1, 1}, RGB(255, 0, 255)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DrawnPixel(c.list, c.index, c.style, c.at), c.expected) << c.what;
+  EXPECT_EQ(DrawnPixel(keyed, 2, ILD_NORMAL, {0, 0}), CLR_INVALID);  // beyond the count: FALSE, nothing drawn
+  EXPECT_FALSE(ImageList_Draw(keyed, 0, nullptr, 0, 0, ILD_NORMAL));
+  for (HIMAGELIST list : {keyed, masked, plain}) ImageList_Destroy(list);
+}
+
+TEST_F(ImageListDrawTest, A32BitImageWithAlphaBlendsByIt) {
+  HBITMAP half = Pictures(1, [](int, int, int) -> std::uint32_t { return 0x80FF0000u; });  // red at half alpha
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ASSERT_EQ(ImageList_Add(list, half, nullptr), 0);
+  DeleteObject(half);
+  COLORREF c = DrawnPixel(list, 0, ILD_NORMAL, {2, 2});
+  EXPECT_NEAR(GetRValue(c), 128, 2);
+  EXPECT_NEAR(GetGValue(c), 127, 2);
+  EXPECT_EQ(GetBValue(c), 0);
+  ImageList_Destroy(list);
+}
+
+TEST_F(ListViewTest, PaintingShowsHeaderRowsSelectionImagesCheckBoxesAndGridLines) {
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+  HBITMAP red = Pictures(
+      1, [](int, int, int) -> std::uint32_t { return 0xFF0000; }, 16);
+  ASSERT_EQ(ImageList_Add(images, red, nullptr), 0);
+  DeleteObject(red);
+  SendMessageW(view_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  SendMessageW(view_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
+  ASSERT_TRUE(Step("check:#1300=#2"));
+  ASSERT_TRUE(Step("select:#1300=#1"));
+  ASSERT_EQ(GetFocus(), view_);
+  auto rect = [this](int row, int code) {
+    RECT r{};
+    r.left = code;
+    SendMessageW(view_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  Repaint(view_);
+  const int h = qv::user::ListViewRowHeight(nullptr);
+  const RECT label0 = rect(0, LVIR_LABEL), label1 = rect(1, LVIR_LABEL), icon0 = rect(0, LVIR_ICON);
+  const RECT box2 = rect(2, LVIR_BOUNDS);
+  EXPECT_EQ(Pixel(view_, 79, 3), GetSysColor(COLOR_BTNSHADOW));  // the first header cell's right edge
+  EXPECT_EQ(Pixel(view_, label1.right - 3, label1.top + 1), GetSysColor(COLOR_HIGHLIGHT));  // the selection
+  EXPECT_EQ(Pixel(view_, label0.right - 3, label0.top + 1), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(Pixel(view_, (icon0.left + icon0.right) / 2, (icon0.top + icon0.bottom) / 2), RGB(255, 0, 0));
+  const int boxTop = box2.top + (h - 13) / 2;
+  EXPECT_EQ(Pixel(view_, 1 + 7, boxTop + 7), GetSysColor(COLOR_WINDOWTEXT));  // row 2 ticked
+  EXPECT_EQ(Pixel(view_, 1 + 7, boxTop - h + 7), GetSysColor(COLOR_WINDOW));  // row 1 not
+  EXPECT_EQ(Pixel(view_, 79, 4 * h + 5), GetSysColor(COLOR_BTNFACE));         // a grid line below the rows
+  // Without the focus the selection shows only with LVS_SHOWSELALWAYS, in the button face.
+  SetFocus(dialog_);
+  Repaint(view_);
+  EXPECT_EQ(Pixel(view_, label1.right - 3, label1.top + 1), GetSysColor(COLOR_WINDOW));
+  SetWindowLongPtrW(view_, GWL_STYLE, GetWindowLongW(view_, GWL_STYLE) | LVS_SHOWSELALWAYS);
+  Repaint(view_);
+  EXPECT_EQ(Pixel(view_, label1.right - 3, label1.top + 1), GetSysColor(COLOR_BTNFACE));
+  SendMessageW(view_, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
+  ImageList_Destroy(images);
+}
+
+TEST_F(ListViewTest, ABorderedViewLaysOutInsideItsEdge) {
+  HWND framed = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, 0, 200,
+                                120, dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1301)), nullptr, nullptr);
+  std::u16string name = u"Name", row = u"Row";
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.pszText = name.data();
+  col.cx = 80;
+  SendMessageW(framed, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = row.data();
+  SendMessageW(framed, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  const int h = qv::user::ListViewRowHeight(nullptr);
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(framed, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.top, 2 + h);
+  EXPECT_EQ(r.right, 82);
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{81, 2 + h};
+  EXPECT_EQ(SendMessageW(framed, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+  hit.pt = POINT{82, 2 + h};
+  EXPECT_EQ(SendMessageW(framed, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  Repaint(framed);
+  EXPECT_EQ(Pixel(framed, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(Pixel(framed, 2, 2), GetSysColor(COLOR_BTNHIGHLIGHT));  // the header's first cell starts inside
 }
 
 }  // namespace

@@ -83,4 +83,45 @@ TEST_F(TrackbarTest, ADragSendsTrackThenPositionThenEndWithThePositionInTheHighW
   EXPECT_EQ(Pos(), 50);
 }
 
+TEST_F(TrackbarTest, TheThumbIsPaintedWhereItsRectangleSaysAndFollowsThePosition) {
+  SendMessageW(bar_, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  for (int pos : {0, 7, 10}) {
+    SendMessageW(bar_, TBM_SETPOS, TRUE, pos);
+    RECT thumb{};
+    SendMessageW(bar_, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    EXPECT_EQ(thumb.right - thumb.left, 11) << pos;
+    // The drag point of the position lies in the middle of the thumb.
+    POINT middle = qv::user::TrackbarPoint(bar_, pos);
+    EXPECT_EQ((thumb.left + thumb.right - 1) / 2, middle.x) << pos;
+    Repaint(bar_);
+    EXPECT_EQ(Pixel(bar_, thumb.left, thumb.top), GetSysColor(COLOR_BTNHIGHLIGHT)) << pos;  // raised
+    EXPECT_EQ(Pixel(bar_, thumb.right - 1, thumb.bottom - 1), GetSysColor(COLOR_3DDKSHADOW)) << pos;
+    EXPECT_EQ(Pixel(bar_, middle.x, thumb.top + 4), GetSysColor(COLOR_BTNFACE)) << pos;  // its face covers the channel
+  }
+  // The channel shows beside the thumb; ticks below it at both ends without TBS_AUTOTICKS.
+  RECT thumb{};
+  SendMessageW(bar_, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  const int middleY = (thumb.top + thumb.bottom) / 2;
+  EXPECT_EQ(Pixel(bar_, 20, middleY - 1), GetSysColor(COLOR_3DDKSHADOW));  // the groove's inner top
+  EXPECT_EQ(Pixel(bar_, 8, 24 - 5), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(Pixel(bar_, qv::user::TrackbarPoint(bar_, 5).x, 24 - 5), GetSysColor(COLOR_BTNFACE));
+  SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongW(bar_, GWL_STYLE) | TBS_AUTOTICKS);
+  Repaint(bar_);
+  EXPECT_EQ(Pixel(bar_, qv::user::TrackbarPoint(bar_, 5).x, 24 - 5), GetSysColor(COLOR_WINDOWTEXT));
+}
+
+TEST_F(TrackbarTest, AHugeRangeKeepsItsPixelsInsideTheChannel) {
+  SendMessageW(bar_, TBM_SETRANGEMIN, TRUE, -2147483647 - 1);
+  SendMessageW(bar_, TBM_SETRANGEMAX, TRUE, 2147483647);
+  SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongW(bar_, GWL_STYLE) | TBS_AUTOTICKS);
+  for (int pos : {-2147483647 - 1, 0, 2147483647}) {
+    SendMessageW(bar_, TBM_SETPOS, TRUE, pos);
+    POINT at = qv::user::TrackbarPoint(bar_, pos);
+    EXPECT_GE(at.x, 8) << pos;
+    EXPECT_LE(at.x, 116 - 8) << pos;
+  }
+  Repaint(bar_);  // one tick a position would be four billion ticks: painting stops at one a pixel
+  EXPECT_EQ(Pixel(bar_, 8, 24 - 5), GetSysColor(COLOR_WINDOWTEXT));
+}
+
 }  // namespace
