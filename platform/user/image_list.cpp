@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/base/win_errors.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/blits.h"
 #include "platform/gdi/dc_entry.h"
@@ -208,22 +210,20 @@ void Blend(std::vector<std::uint32_t>& pixels, const std::vector<bool>& transpar
   }
 }
 
-}  // namespace
-
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
-  if (cx < 1 || cy < 1 || cx > 0x7FFF || cy > 0x7FFF) return nullptr;
-  std::lock_guard lock(g_mutex);
-  std::uintptr_t id = g_next++;
-  g_lists[id] = ImageList{cx, cy, flags & (ILC_MASK | ILC_COLOR32), {}};
-  return reinterpret_cast<HIMAGELIST>(id);
+// Runs an entry's work; memory running out answers `failed` instead of leaving the call.
+template <class T, class Work>
+T Guarded(T failed, Work work) {
+  try {
+    return work();
+  } catch (const std::exception&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failed;
+  }
 }
 
-BOOL ImageList_Destroy(HIMAGELIST himl) {
-  std::lock_guard lock(g_mutex);
-  return g_lists.erase(reinterpret_cast<std::uintptr_t>(himl)) ? TRUE : FALSE;
-}
+constexpr long long kMostPixels = 1LL << 24;  // an image's pixels at the most
 
-int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
+int AddWithMask(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
   auto shape = Shape(himl);
   auto picture = PixelsOf(hbmImage);
   if (!shape || !picture) return -1;
@@ -243,7 +243,7 @@ int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
   return AddImages(himl, Slices(*shape, *picture, hbmMask ? &clear : nullptr));
 }
 
-int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
+int AddWithKey(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
   auto shape = Shape(himl);
   auto picture = PixelsOf(hbmImage);
   if (!shape || !picture) return -1;
@@ -255,7 +255,7 @@ int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
   return AddImages(himl, Slices(*shape, *picture, &clear));
 }
 
-int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
+int PutIcon(HIMAGELIST himl, int i, HICON hicon) {
   auto shape = Shape(himl);
   if (!shape || !qv::IconImageOf(hicon)) return -1;
   auto image = IconImage(*shape, hicon);
@@ -270,6 +270,37 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
   if (i < 0 || i >= static_cast<int>(list->images.size())) return -1;
   list->images[static_cast<std::size_t>(i)] = std::move(*image);
   return i;
+}
+
+}  // namespace
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
+  if (cx < 1 || cy < 1 || cx > 0x7FFF || cy > 0x7FFF) return nullptr;
+  if (static_cast<long long>(cx) * cy > kMostPixels) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::lock_guard lock(g_mutex);
+  std::uintptr_t id = g_next++;
+  g_lists[id] = ImageList{cx, cy, flags & (ILC_MASK | ILC_COLOR32), {}};
+  return reinterpret_cast<HIMAGELIST>(id);
+}
+
+BOOL ImageList_Destroy(HIMAGELIST himl) {
+  std::lock_guard lock(g_mutex);
+  return g_lists.erase(reinterpret_cast<std::uintptr_t>(himl)) ? TRUE : FALSE;
+}
+
+int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
+  return Guarded(-1, [&] { return AddWithMask(himl, hbmImage, hbmMask); });
+}
+
+int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
+  return Guarded(-1, [&] { return AddWithKey(himl, hbmImage, crMask); });
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
+  return Guarded(-1, [&] { return PutIcon(himl, i, hicon); });
 }
 
 BOOL ImageList_Remove(HIMAGELIST himl, int i) {
@@ -301,31 +332,33 @@ BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
 }
 
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle) {
-  Image image;
-  int cx, cy;
-  {
-    std::lock_guard lock(g_mutex);
-    ImageList* list = Find(himl);
-    if (!list || i < 0 || i >= static_cast<int>(list->images.size())) return FALSE;
-    image = list->images[static_cast<std::size_t>(i)];
-    cx = list->cx;
-    cy = list->cy;
-  }
-  if (!qv::gdi::DcOf(hdcDst)) return FALSE;
-  if (fStyle & ILD_MASK) {
-    // Black where the image shows, white where it is transparent.
-    std::vector<std::uint32_t> mask(image.pixels.size(), 0);
-    for (std::size_t p = 0; p < mask.size(); ++p)
-      if (!image.transparent.empty() && image.transparent[p]) mask[p] = 0xFFFFFF;
-    return Blit(hdcDst, x, y, cx, cy, mask, SRCCOPY);
-  }
-  if (fStyle & (ILD_BLEND25 | ILD_BLEND50)) Blend(image.pixels, image.transparent, fStyle);
-  if (image.alpha && !(fStyle & ILD_IMAGE)) return BlendOnto(hdcDst, x, y, cx, cy, image.pixels);
-  if (image.transparent.empty() || (fStyle & ILD_IMAGE)) return Blit(hdcDst, x, y, cx, cy, image.pixels, SRCCOPY);
-  // The mask clears where the image shows, then the image (black where transparent) is painted in.
-  std::vector<std::uint32_t> mask(image.pixels.size());
-  for (std::size_t p = 0; p < mask.size(); ++p) mask[p] = image.transparent[p] ? 0xFFFFFF : 0;
-  return Blit(hdcDst, x, y, cx, cy, mask, SRCAND) && Blit(hdcDst, x, y, cx, cy, image.pixels, SRCPAINT);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    Image image;
+    int cx, cy;
+    {
+      std::lock_guard lock(g_mutex);
+      ImageList* list = Find(himl);
+      if (!list || i < 0 || i >= static_cast<int>(list->images.size())) return FALSE;
+      image = list->images[static_cast<std::size_t>(i)];
+      cx = list->cx;
+      cy = list->cy;
+    }
+    if (!qv::gdi::DcOf(hdcDst)) return FALSE;
+    if (fStyle & ILD_MASK) {
+      // Black where the image shows, white where it is transparent.
+      std::vector<std::uint32_t> mask(image.pixels.size(), 0);
+      for (std::size_t p = 0; p < mask.size(); ++p)
+        if (!image.transparent.empty() && image.transparent[p]) mask[p] = 0xFFFFFF;
+      return Blit(hdcDst, x, y, cx, cy, mask, SRCCOPY);
+    }
+    if (fStyle & (ILD_BLEND25 | ILD_BLEND50)) Blend(image.pixels, image.transparent, fStyle);
+    if (image.alpha && !(fStyle & ILD_IMAGE)) return BlendOnto(hdcDst, x, y, cx, cy, image.pixels);
+    if (image.transparent.empty() || (fStyle & ILD_IMAGE)) return Blit(hdcDst, x, y, cx, cy, image.pixels, SRCCOPY);
+    // The mask clears where the image shows, then the image (black where transparent) is painted in.
+    std::vector<std::uint32_t> mask(image.pixels.size());
+    for (std::size_t p = 0; p < mask.size(); ++p) mask[p] = image.transparent[p] ? 0xFFFFFF : 0;
+    return Blit(hdcDst, x, y, cx, cy, mask, SRCAND) && Blit(hdcDst, x, y, cx, cy, image.pixels, SRCPAINT);
+  });
 }
 
 namespace qv::user {

@@ -1,7 +1,9 @@
 // Image lists: numbered images of one size, each a picture with an optional mask, as the list view
 // shows them beside its items.
 // - ImageList_Create(cx, cy, flags, initial, grow): ILC_COLOR32 and ILC_MASK are kept (the colour
-//   depth bits otherwise mean nothing here); null for a size below 1 or above 0x7FFF.
+//   depth bits otherwise mean nothing here); null for a size below 1 or above 0x7FFF, and with
+//   ERROR_NOT_ENOUGH_MEMORY for images of more than 2^24 pixels. Memory running out in any call
+//   fails it (-1 or FALSE, ERROR_NOT_ENOUGH_MEMORY) and changes nothing.
 // - The list keeps its own copy of every picture: the bitmaps and icons given may be deleted after.
 // - ImageList_Add(list, image, mask) cuts a bitmap (any the GDI knows, one no other DC holds) into
 //   images of the list's width (a bitmap narrower than one image gives one) and answers the first

@@ -217,7 +217,8 @@ bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings) {
 
 void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text) {
   auto w = Find(owner);
-  if (!w) return;
+  RECT shown{};
+  if (!w || !GetClientRect(painted, &shown)) return;
   struct Row {
     std::u16string text;
     LONG_PTR data;
@@ -237,10 +238,14 @@ void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text) {
     const LONG width = std::max<LONG>(
         0, combo ? std::max<LONG>(w->combo.droppedWidth, w->rect.right - w->rect.left) : w->rect.right - w->rect.left);
     const bool multiple = !combo && (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
-    for (std::size_t i = 0; i < w->list.items.size(); ++i) {
+    // The rows that show, one under the other from the top.
+    LONG top = 0;
+    for (std::size_t i = 0; i < w->list.items.size() && top < shown.bottom; ++i) {
       const ListItem& item = w->list.items[i];
+      const LONG bottom = top + items::HeightOf(*w, i);
       rows.push_back(Row{item.text, item.data, multiple ? item.selected : static_cast<int>(i) == w->list.current,
-                         items::ItemRect(*w, i, width)});
+                         RECT{0, top, width, bottom}});
+      top = bottom;
     }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {

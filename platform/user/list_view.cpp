@@ -30,10 +30,26 @@ bool ValidItem(const ListViewState& v, WPARAM index) {
 
 int RowHeight(const Window& w) { return ListViewRowHeight(w.font); }
 
+// Where each column runs from the view's left; the sums stop growing far beyond any window, so that
+// columns of any width never overflow.
+struct Span {
+  int left, right;
+};
+std::vector<Span> Spans(const ListViewState& v) {
+  constexpr long long kFar = 0x3FFFFFFF;
+  std::vector<Span> spans;
+  long long x = 0;
+  for (const auto& c : v.columns) {
+    const long long right = std::min(kFar, x + c.width);
+    spans.push_back(Span{static_cast<int>(x), static_cast<int>(right)});
+    x = right;
+  }
+  return spans;
+}
+
 int TotalWidth(const ListViewState& v) {
-  int width = 0;
-  for (const auto& c : v.columns) width += c.width;
-  return width;
+  auto spans = Spans(v);
+  return spans.empty() ? 0 : spans.back().right;
 }
 
 // Copies a text into a caller's buffer bounded by cchTextMax, always terminated; the count copied.
@@ -72,7 +88,7 @@ RECT ItemRect(const Window& w, int index, int code) {
   const int x0 = Edge(w);
   int x = x0 + ((v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0);
   int icon = v.images[LVSIL_SMALL] ? kBoxWidth : 0;
-  int firstRight = x0 + (v.columns.empty() ? 0 : v.columns[0].width);
+  int firstRight = x0 + (v.columns.empty() ? 0 : Spans(v).front().right);
   switch (code) {
     case LVIR_ICON: r.left = x; r.right = x + icon; break;
     case LVIR_LABEL:
@@ -100,13 +116,12 @@ void HitTest(const Window& w, LVHITTESTINFO& info) {
   int row = pt.y / h - 1;
   if (row >= static_cast<int>(v.items.size())) return;
   info.iItem = row;
-  int left = 0;
-  for (std::size_t c = 0; c < v.columns.size(); ++c) {
-    if (pt.x < left + v.columns[c].width) {
+  const auto spans = Spans(v);
+  for (std::size_t c = 0; c < spans.size(); ++c) {
+    if (pt.x < spans[c].right) {
       info.iSubItem = static_cast<int>(c);
       break;
     }
-    left += v.columns[c].width;
   }
   int x = pt.x;
   int box = (v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0;
@@ -184,16 +199,15 @@ LRESULT Press(HWND hwnd, Window& w, LPARAM at, bool twice) {
     NMLISTVIEW nm{};
     nm.hdr.code = LVN_COLUMNCLICK;
     nm.iItem = -1;
-    int left = edge;
     bool found = false;
     {
       std::lock_guard lock(TableMutex());
-      for (std::size_t c = 0; c < w.listView.columns.size() && !found; ++c) {
-        if (hit.pt.x >= left && hit.pt.x < left + w.listView.columns[c].width) {
+      const auto spans = Spans(w.listView);
+      for (std::size_t c = 0; c < spans.size() && !found; ++c) {
+        if (hit.pt.x >= edge + spans[c].left && hit.pt.x < edge + spans[c].right) {
           nm.iSubItem = static_cast<int>(c);
           found = true;
         }
-        left += w.listView.columns[c].width;
       }
     }
     if (found) NotifyParentOf(hwnd, nm.hdr);
@@ -304,12 +318,16 @@ void Paint(HWND hwnd) {
     return (fmt & 3) == kRight ? DT_RIGHT : (fmt & 3) == kCenter ? DT_CENTER : DT_LEFT;
   };
   constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  // Only the columns that begin inside the view are drawn.
+  const auto spans = Spans(v);
+  std::size_t columns = 0;
+  while (columns < spans.size() && spans[columns].left < inside.right) ++columns;
   LONG x = 0;
-  for (const ListViewColumn& c : v.columns) {
-    RECT cell{x, 0, x + c.width, h};
+  for (std::size_t c = 0; c < columns; ++c) {
+    RECT cell{spans[c].left, 0, spans[c].right, h};
     Fill(dc, cell, COLOR_BTNFACE);
     Frame(dc, cell, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-    DrawLabel(dc, font, c.text, RECT{cell.left + 6, 0, cell.right - 6, h}, kCell | alignOf(c.fmt),
+    DrawLabel(dc, font, v.columns[c].text, RECT{cell.left + 6, 0, cell.right - 6, h}, kCell | alignOf(v.columns[c].fmt),
               GetSysColor(COLOR_BTNTEXT));
     x = cell.right;
   }
@@ -327,7 +345,7 @@ void Paint(HWND hwnd) {
     if (top >= inside.bottom) break;
     const ListViewItem& item = v.items[i];
     const bool shown = (item.state & LVIS_SELECTED) && (focused || (style & LVS_SHOWSELALWAYS));
-    const int firstWidth = v.columns.empty() ? 0 : v.columns[0].width;
+    const int firstWidth = spans.empty() ? 0 : spans[0].right;
     const LONG labelLeft = box + (small ? kBoxWidth : 0);
     if (shown) {
       RECT band{labelLeft, top, (v.exStyle & LVS_EX_FULLROWSELECT) ? total : std::max<LONG>(labelLeft, firstWidth),
@@ -339,24 +357,19 @@ void Paint(HWND hwnd) {
       DrawCheckBox(dc, 1, top + (h - 13) / 2, check, false);
     }
     if (small) ImageList_Draw(small, item.image, dc, box, top + (h - iconHeight) / 2, ILD_NORMAL);
-    LONG left = 0;
-    for (std::size_t c = 0; c < v.columns.size(); ++c) {
-      const LONG right = left + v.columns[c].width;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const LONG left = spans[c].left, right = spans[c].right;
       const bool inBand = shown && (c == 0 || (v.exStyle & LVS_EX_FULLROWSELECT));
       const COLORREF ink = GetSysColor(inBand && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
       RECT cell = c == 0 ? RECT{labelLeft + 2, top, right - 2, top + h} : RECT{left + 6, top, right - 6, top + h};
       DrawLabel(dc, font, TextOf(item, static_cast<int>(c)), cell, kCell | alignOf(v.columns[c].fmt), ink);
-      left = right;
     }
   }
   if (v.exStyle & LVS_EX_GRIDLINES) {
     const LONG bottom = inside.bottom;
     for (LONG y = 2 * h - 1; y < bottom; y += h) Fill(dc, RECT{0, y, total, y + 1}, COLOR_BTNFACE);
-    LONG right = 0;
-    for (const ListViewColumn& c : v.columns) {
-      right += c.width;
-      Fill(dc, RECT{right - 1, h, right, bottom}, COLOR_BTNFACE);
-    }
+    for (std::size_t c = 0; c < columns; ++c)
+      Fill(dc, RECT{spans[c].right - 1, h, spans[c].right, bottom}, COLOR_BTNFACE);
   }
   SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
   if (edge) Sunken(dc, client);

@@ -364,10 +364,10 @@ bool UserSetsDateTime(HWND picker, const SYSTEMTIME* value);
 void DrawOwnerItem(HWND control, HWND painted, UINT ctlType, UINT itemID, UINT action, UINT state, RECT rcItem,
                    ULONG_PTR itemData, HDC dc = nullptr);
 HBRUSH AskColours(HWND control, HDC dc, UINT message);
-// Paints the items of a list box, or of a combo box's dropped list (`owner` the combo box), through
-// the paint DC of `painted`: an owner-drawn list has each drawn by its owner (WM_DRAWITEM,
-// ODA_DRAWENTIRE, ODS_SELECTED for the selected ones), another shows each text, the selected ones in
-// the highlight colours, the others in `text`.
+// Paints the items of a list box, or of a combo box's dropped list (`owner` the combo box), that lie
+// within the window `painted`, through its paint DC: an owner-drawn list has each drawn by its owner
+// (WM_DRAWITEM, ODA_DRAWENTIRE, ODS_SELECTED for the selected ones), another shows each text, the
+// selected ones in the highlight colours, the others in `text`.
 void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text);
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).

@@ -458,4 +458,23 @@ TEST_F(ListViewTest, ABorderedViewLaysOutInsideItsEdge) {
   EXPECT_EQ(Pixel(framed, 2, 2), GetSysColor(COLOR_BTNHIGHLIGHT));  // the header's first cell starts inside
 }
 
+TEST_F(ListViewTest, ColumnsOfAnyWidthNeitherOverflowNorStopPainting) {
+  SendMessageW(view_, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(0x7FFF, 0));
+  LVCOLUMNW col{};
+  col.mask = LVCF_WIDTH;
+  col.cx = 0x7FFFFFFF;
+  for (int i = 0; i < 3; ++i) SendMessageW(view_, LVM_INSERTCOLUMNW, 2, reinterpret_cast<LPARAM>(&col));
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{0x7FFF + 10, qv::user::ListViewRowHeight(nullptr) + 2};
+  EXPECT_EQ(SendMessageW(view_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0);
+  EXPECT_EQ(hit.iSubItem, 1);
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(view_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_GT(r.right, 0x7FFF);
+  Repaint(view_);
+  EXPECT_EQ(Pixel(view_, 100, 2), GetSysColor(COLOR_BTNFACE));              // the header still drawn
+  EXPECT_EQ(ImageList_Create(0x7FFF, 0x7FFF, ILC_COLOR32, 1, 1), nullptr);  // 2^30 pixels an image
+}
+
 }  // namespace
