@@ -19,8 +19,10 @@
 #include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/activation_context.h"
+#include "platform/user/common_dialogs.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/html_help.h"
+#include "platform/user/menu.h"
 #include "platform/user/recorder.h"
 
 namespace {
@@ -159,6 +161,14 @@ const std::vector<KnobSpec>& Knobs() {
        "steps such as click:#1001;type:#1002=3;ok (sheets also page:2;apply;tree:Paper/Size=A4), one script per "
        "modal loop, separated by |",
        [](std::string_view v) { return !qv::user::DialogScriptsProblem(v); }},
+      {qv::user::kMenuScript, "", "popup menu answers: ids, item paths such as Options/Sub1, or none; separated by ;",
+       [](std::string_view v) { return qv::user::MenuScriptValid(v); }},
+      {qv::user::kFileDialogScript, "", "file dialog answers: Windows paths or cancel, separated by ;",
+       [](std::string_view v) { return !qv::user::FileDialogScriptProblem(v); }},
+      {qv::user::kChooseColorScript, "", "colour dialog answers: R,G,B or cancel, separated by ;",
+       [](std::string_view v) { return !qv::user::ChooseColorScriptProblem(v); }},
+      {qv::user::kChooseFontScript, "", "font dialog answers: FACE,SIZE[,bold][,italic] or cancel, separated by ;",
+       [](std::string_view v) { return !qv::user::ChooseFontScriptProblem(v); }},
       {qv::gdi::kDisplayDpiKnob, "96", "dots per inch, 24 .. 960",
        [](std::string_view v) { return IsNumber(v, 24, 960); }},
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),

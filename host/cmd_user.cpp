@@ -5,14 +5,25 @@
 //                   platform/user/window_dump.h), indented by two more spaces
 //   notifications:  what the controls told the dialog, in order, one a line: "NAME ID [details]",
 //                   e.g. "BN_CLICKED 1001", "CBN_SELENDOK 1000", "UDN_DELTAPOS 1003 pos 4 delta 1",
-//                   "WM_VSCROLL 1003 SB_THUMBPOSITION 5"
+//                   "WM_VSCROLL 1003 SB_THUMBPOSITION 5", "LVN_ITEMCHANGED 1030 row 1 0x0->0x3" (the
+//                   row's old and new states), "NM_CLICK 1030 row 1", "WM_HSCROLL TB_THUMBTRACK 1031
+//                   pos 7" (a trackbar's scroll: its code, id and the position the code carries),
+//                   "DTN_DATETIMECHANGE 1032 2027-03-04", "WM_MEASUREITEM 1033 item 0",
+//                   "WM_DRAWITEM 1033 item 1 ODA_DRAWENTIRE ODS_SELECTED", and the keys that the
+//                   items named by key steps got ("WM_SYSKEYDOWN 1034 0x44 bit29", "WM_KEYDOWN 1034
+//                   VK_F1"), as those items are subclassed to hear them
 //   steps:          each step and whether it was done or failed; steps still left when the dialog
 //                   ended are listed as "not run (the dialog had ended)"
 //   answer N        what the dialog ended with: the id of the OK (1) or Cancel (2) command that ended it
 //   picture FILE    (with --png) the dialog as it ended, painted whole, written as PNG
 // The dialog's own procedure does nothing but end the dialog on OK and Cancel; items start as their
 // template makes them (combo and list boxes stay empty, so a select step on them fails, and no
-// tooltip has tools). The status is 2 when a step failed.
+// tooltip has tools), except the controls a template cannot fill, which the host fills as a driver
+// would: a report list view gets the columns "Source" and "Paper" and three rows ("Tray 1" "Plain",
+// "Tray 2" "Thick", "Manual Feed" "Envelope"), a trackbar the range 0 to 10, and an owner-drawn combo
+// box that keeps texts the items "Tray 1", "Tray 2", "Manual Feed" with the first selected. The
+// procedure draws owner-drawn list and combo box items as a driver would: the item's text on the
+// window colour, or in the highlight colours when selected. The status is 2 when a step failed.
 //
 // user sheet --page MODULE:ID [--page ...] [--title TEXT] [--do STEPS] [--dump]: opens a modal
 // property sheet whose pages are the dialog templates MODULE:ID (a number or a name), lets the user
@@ -26,7 +37,9 @@
 //   steps:          as for dialogs
 //   answer N        what PropertySheetW answered: 1 applied, 0 cancelled, -1 no page could be shown
 // The pages' own procedures answer every notification with PSNRET_NOERROR.
+#include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,22 +48,32 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_state.h"
+#include "platform/gdi/shapes.h"
+#include "platform/gdi/text_model.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/drivers.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
+#include "platform/user/date_time_picker.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_script.h"
-#include "platform/user/window_paint.h"
+#include "platform/user/keyboard.h"
 #include "platform/user/list_box.h"
+#include "platform/user/list_view.h"
+#include "platform/user/messages.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
 #include "platform/user/tooltip.h"
+#include "platform/user/trackbar.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
+#include "platform/user/window_paint.h"
 
 namespace {
 
@@ -62,6 +85,8 @@ struct Session {
   std::string pictureError;
   std::string windows;
   std::vector<std::string> notes;
+  std::vector<std::u16string> keyItems;  // the items key steps name, subclassed to hear their keys
+  std::map<HWND, WNDPROC> previous;
 };
 Session g_session;
 
@@ -115,6 +140,135 @@ std::string ScrollCode(WORD code) {
 
 void Note(const std::string& text) { g_session.notes.push_back(text); }
 
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+std::string KeyName(WPARAM key) {
+  if (key >= 0x70 && key <= 0x7B) return "VK_F" + std::to_string(key - 0x6F);
+  if (key == static_cast<WPARAM>(VK_MENU)) return "VK_MENU";
+  if (key == static_cast<WPARAM>(VK_DELETE)) return "VK_DELETE";
+  return Hex(static_cast<unsigned>(key));
+}
+
+LRESULT KeyListener(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const char* name = msg == WM_KEYDOWN      ? "WM_KEYDOWN"
+                     : msg == WM_KEYUP      ? "WM_KEYUP"
+                     : msg == WM_SYSKEYDOWN ? "WM_SYSKEYDOWN"
+                     : msg == WM_SYSKEYUP   ? "WM_SYSKEYUP"
+                                            : nullptr;
+  if (name)
+    Note(std::string(name) + " " + std::to_string(GetDlgCtrlID(hwnd)) + " " + KeyName(wParam) +
+         ((lParam & 0x20000000) ? " bit29" : ""));
+  auto it = g_session.previous.find(hwnd);
+  WNDPROC previous = it == g_session.previous.end() ? DefWindowProcW : it->second;
+  return CallWindowProcW(previous, hwnd, msg, wParam, lParam);
+}
+
+// The item a step names: "#id" or its text without '&' marks.
+HWND NamedItem(HWND dialog, const std::u16string& name) {
+  if (name.size() > 1 && name[0] == u'#' && name.size() <= 6 &&
+      name.find_first_not_of(u"0123456789", 1) == std::u16string::npos)
+    return GetDlgItem(dialog, std::stoi(qv::Utf16ToUtf8(name.substr(1))));
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char16_t text[128] = {};
+    GetWindowTextW(c, text, 128);
+    std::u16string plain;
+    for (const char16_t* p = text; *p; ++p)
+      if (*p != u'&' || p[1] == u'&') plain.push_back(*p), p += (*p == u'&');
+    if (plain == name) return c;
+  }
+  return nullptr;
+}
+
+// Fills what a template cannot: a report list view's columns and rows, a trackbar's range, an
+// owner-drawn combo box's items.
+void FillControls(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::string cls = ClassOf(c);
+    auto style = static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE));
+    if (cls == "syslistview32" && (style & LVS_REPORT) && SendMessageW(c, LVM_GETITEMCOUNT, 0, 0) == 0) {
+      const char16_t* columns[] = {u"Source", u"Paper"};
+      for (int i = 0; i < 2; ++i) {
+        std::u16string text = columns[i];
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = text.data();
+        col.cx = 90;
+        SendMessageW(c, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+      }
+      const char16_t* rows[][2] = {{u"Tray 1", u"Plain"}, {u"Tray 2", u"Thick"}, {u"Manual Feed", u"Envelope"}};
+      for (int r = 0; r < 3; ++r) {
+        std::u16string first = rows[r][0], second = rows[r][1];
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = r;
+        item.pszText = first.data();
+        SendMessageW(c, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = second.data();
+        SendMessageW(c, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+      }
+    } else if (cls == "msctls_trackbar32") {
+      SendMessageW(c, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+    } else if (cls == "combobox" && (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) &&
+               (style & CBS_HASSTRINGS)) {
+      for (const char16_t* text : {u"Tray 1", u"Tray 2", u"Manual Feed"})
+        SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      SendMessageW(c, CB_SETCURSEL, 0, 0);
+    }
+  }
+  for (const std::u16string& name : g_session.keyItems) {
+    HWND item = NamedItem(dialog, name);
+    if (!item || g_session.previous.count(item)) continue;
+    g_session.previous[item] =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeyListener)));
+  }
+}
+
+std::string NotifyName(UINT code) {
+  switch (code) {
+    case LVN_ITEMCHANGING: return "LVN_ITEMCHANGING";
+    case LVN_ITEMCHANGED: return "LVN_ITEMCHANGED";
+    case LVN_COLUMNCLICK: return "LVN_COLUMNCLICK";
+    case LVN_KEYDOWN: return "LVN_KEYDOWN";
+    case NM_CLICK: return "NM_CLICK";
+    case NM_DBLCLK: return "NM_DBLCLK";
+    case DTN_DATETIMECHANGE: return "DTN_DATETIMECHANGE";
+    default: return "WM_NOTIFY " + std::to_string(static_cast<int>(code));
+  }
+}
+
+std::string TrackbarCode(WORD code) {
+  static const char* const names[] = {"TB_LINEUP",     "TB_LINEDOWN", "TB_PAGEUP", "TB_PAGEDOWN", "TB_THUMBPOSITION",
+                                      "TB_THUMBTRACK", "TB_TOP",      "TB_BOTTOM", "TB_ENDTRACK"};
+  return code <= TB_ENDTRACK ? names[code] : std::to_string(code);
+}
+
+// Draws an owner-drawn list or combo box item as a driver would: its text on the window colour, or
+// in the highlight colours when selected.
+void DrawItem(const DRAWITEMSTRUCT& draw) {
+  if ((draw.CtlType != ODT_COMBOBOX && draw.CtlType != ODT_LISTBOX) || !draw.hDC) return;
+  const bool selected = (draw.itemState & ODS_SELECTED) != 0;
+  RECT box = draw.rcItem;
+  FillRect(draw.hDC, &box, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (static_cast<int>(draw.itemID) < 0) return;
+  const bool combo = draw.CtlType == ODT_COMBOBOX;
+  LRESULT length = SendMessageW(draw.hwndItem, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, draw.itemID, 0);
+  if (length <= 0) return;
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  SendMessageW(draw.hwndItem, combo ? CB_GETLBTEXT : LB_GETTEXT, draw.itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  HGDIOBJ font = SelectObject(draw.hDC, reinterpret_cast<HGDIOBJ>(SendMessageW(draw.hwndItem, WM_GETFONT, 0, 0)));
+  SetTextColor(draw.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetBkMode(draw.hDC, TRANSPARENT);
+  box.left += 2;
+  DrawTextW(draw.hDC, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (font) SelectObject(draw.hDC, font);
+}
+
 // The dialog painted whole (each window erases its background, then paints) and written out.
 void Capture(HWND dialog) {
   if (g_session.png.empty() || g_session.captured) return;
@@ -132,7 +286,30 @@ void End(HWND dialog, INT_PTR answer) {
 
 INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITDIALOG: g_session.opened = true; return TRUE;
+    case WM_INITDIALOG:
+      g_session.opened = true;
+      FillControls(dialog);
+      return TRUE;
+    case WM_MEASUREITEM: {
+      auto* measure = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+      if (measure) Note("WM_MEASUREITEM " + std::to_string(measure->CtlID) + " item " + std::to_string(measure->itemID));
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!draw) return FALSE;
+      std::string note = "WM_DRAWITEM " + std::to_string(draw->CtlID) + " item " +
+                         std::to_string(static_cast<int>(draw->itemID));
+      if (draw->itemAction & ODA_DRAWENTIRE) note += " ODA_DRAWENTIRE";
+      if (draw->itemAction & ODA_SELECT) note += " ODA_SELECT";
+      if (draw->itemAction & ODA_FOCUS) note += " ODA_FOCUS";
+      if (draw->itemState & ODS_SELECTED) note += " ODS_SELECTED";
+      if (draw->itemState & ODS_FOCUS) note += " ODS_FOCUS";
+      if (draw->itemState & ODS_COMBOBOXEDIT) note += " ODS_COMBOBOXEDIT";
+      Note(note);
+      DrawItem(*draw);
+      return TRUE;
+    }
     case WM_COMMAND: {
       auto from = reinterpret_cast<HWND>(lParam);
       Note(CommandName(from ? ClassOf(from) : "", HIWORD(wParam)) + " " + std::to_string(LOWORD(wParam)));
@@ -144,18 +321,37 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (!header) return FALSE;
+      std::string id = std::to_string(header->idFrom);
       if (header->code == UDN_DELTAPOS) {
         auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
-        Note("UDN_DELTAPOS " + std::to_string(header->idFrom) + " pos " + std::to_string(nm->iPos) + " delta " +
-             std::to_string(nm->iDelta));
+        Note("UDN_DELTAPOS " + id + " pos " + std::to_string(nm->iPos) + " delta " + std::to_string(nm->iDelta));
+      } else if (header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) {
+        auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        Note(NotifyName(header->code) + " " + id + " row " + std::to_string(nm->iItem) + " " + Hex(nm->uOldState) +
+             "->" + Hex(nm->uNewState));
+      } else if (header->code == NM_CLICK || header->code == NM_DBLCLK) {
+        Note(NotifyName(header->code) + " " + id + " row " +
+             std::to_string(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem));
+      } else if (header->code == DTN_DATETIMECHANGE) {
+        auto* nm = reinterpret_cast<const NMDATETIMECHANGE*>(lParam);
+        char value[32];
+        std::snprintf(value, sizeof value, "%04u-%02u-%02u", nm->st.wYear, nm->st.wMonth, nm->st.wDay);
+        Note("DTN_DATETIMECHANGE " + id + " " + (nm->dwFlags == GDT_NONE ? std::string("none") : std::string(value)));
       } else {
-        Note("WM_NOTIFY " + std::to_string(static_cast<int>(header->code)) + " " + std::to_string(header->idFrom));
+        Note(NotifyName(header->code) + " " + id);
       }
       return FALSE;
     }
     case WM_VSCROLL:
     case WM_HSCROLL:
-      if (lParam)
+      if (lParam && ClassOf(reinterpret_cast<HWND>(lParam)) == "msctls_trackbar32") {
+        WORD code = LOWORD(wParam);
+        Note(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") + TrackbarCode(code) + " " +
+             std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))) +
+             (code == TB_THUMBTRACK || code == TB_THUMBPOSITION
+                  ? " pos " + std::to_string(static_cast<SHORT>(HIWORD(wParam)))
+                  : ""));
+      } else if (lParam)
         Note(std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
              std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(lParam))) + " " + ScrollCode(LOWORD(wParam)) +
              (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
@@ -215,6 +411,9 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   g_session = Session{};
   g_session.dump = dump;
   g_session.png = png;
+  if (steps)
+    for (const auto& step : qv::user::ParseDialogScript(*steps))
+      if (step.verb == "key") g_session.keyItems.push_back(step.item);
   qv::user::Recorder::Clear();
   INT_PTR answer = DialogBoxParamW(module, templateName, nullptr, DialogProc, 0);
   DWORD error = GetLastError();

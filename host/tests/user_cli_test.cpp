@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,175 @@ TEST_F(UserCliTest, SheetBadInput) {
     EXPECT_EQ(result.status, c.status) << c.args[3];
     EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
   }
+}
+
+TEST_F(UserCliTest, LaterControlsDialogSelectsARowSlidesAndSetsADate) {
+  auto result =
+      Run({"user", "dialog", "qvres.dll", "103", "--do", "select:#1030=#1;slide:#1031=7;date:#1032=2027-03-04;ok",
+           "--dump"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto lines = Lines(result.out);
+  auto line = [&lines](const std::string& start) {
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    return it == lines.end() ? std::string() : *it;
+  };
+  EXPECT_NE(line("    1030 SysListView32").find("rows 3 selected 1 columns \"Source\" \"Paper\""), std::string::npos);
+  EXPECT_NE(line("    1031 msctls_trackbar32").find("pos 7 range 0-10"), std::string::npos);
+  EXPECT_NE(line("    1032 SysDateTimePick32").find("value 2027-03-04"), std::string::npos);
+  auto notes = std::find(lines.begin(), lines.end(), "notifications:");
+  ASSERT_NE(notes, lines.end());
+  EXPECT_EQ(std::vector<std::string>(notes, lines.end()),
+            (std::vector<std::string>{"notifications:", "  WM_MEASUREITEM 1033 item 0",
+                                      "  LVN_ITEMCHANGING 1030 row 1 0x0->0x3", "  LVN_ITEMCHANGED 1030 row 1 0x0->0x3",
+                                      "  NM_CLICK 1030 row 1", "  WM_HSCROLL TB_THUMBTRACK 1031 pos 7",
+                                      "  WM_HSCROLL TB_THUMBPOSITION 1031 pos 7", "  WM_HSCROLL TB_ENDTRACK 1031",
+                                      "  DTN_DATETIMECHANGE 1032 2027-03-04", "  BN_CLICKED 1", "steps:",
+                                      "  select:#1030=#1 done", "  slide:#1031=7 done", "  date:#1032=2027-03-04 done",
+                                      "  ok done", "answer 1"}));
+}
+
+TEST_F(UserCliTest, LaterControlsPictureShowsTheControlsAsTheStepsLeftThem) {
+  const std::string png = (Root() / "later.png").string();
+  auto result = Run({"user", "dialog", "qvres.dll", "103", "--do",
+                     "select:#1030=#1;slide:#1031=7;date:#1032=2027-03-04;ok", "--png", png});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string error;
+  auto picture = qv::raster::ReadPng(png, &error);
+  ASSERT_TRUE(picture) << error;
+  auto inkIn = [&picture](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += picture->Get(x, y) == 0x000000u;
+    return count;
+  };
+  const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF;  // the button face; the window and bevel highlight
+  // The list view (12,13 336x91) lays out inside its 2-pixel edge, rows 17 high under a header as high:
+  // row 1, selected while the trackbar has the focus, shows in the button face (LVS_SHOWSELALWAYS).
+  EXPECT_EQ(picture->Get(99, 13 + 2 + 17 + 1), white);          // row 0
+  EXPECT_EQ(picture->Get(99, 13 + 2 + 2 * 17 + 1), face);       // row 1
+  EXPECT_GT(inkIn(14, 13 + 2 + 17, 100, 13 + 2 + 2 * 17), 20);  // "Tray 1"
+  // The trackbar (12,114 180x26) has its thumb at position 7 of 0 to 10: 8 + 7 x 164 / 10 pixels in,
+  // raised from 2 pixels below its top.
+  EXPECT_EQ(picture->Get(12 + 123 - 5, 114 + 2), white);
+  EXPECT_EQ(picture->Get(12 + 20, 114 + 2), face);
+  // The owner-drawn combo box (12,150) shows "Tray 1" as the dialog's procedure drew it; the date
+  // picker (204,114) its date.
+  EXPECT_GT(inkIn(15, 153, 150, 171), 20);
+  EXPECT_GT(inkIn(207, 117, 330, 134), 20);
+}
+
+TEST_F(UserCliTest, LaterControlsStepsReachTheirControlsAsWindowsInputWould) {
+  struct Case {
+    std::string steps;
+    std::vector<std::string> notes;  // in this order among the notifications
+  };
+  const Case cases[] = {
+      {"slide:#1031=12", {"  WM_HSCROLL TB_THUMBTRACK 1031 pos 10", "  WM_HSCROLL TB_ENDTRACK 1031"}},
+      {"key:#1034=Alt+D",
+       {"  WM_SYSKEYDOWN 1034 VK_MENU bit29", "  WM_SYSKEYDOWN 1034 0x44 bit29", "  WM_SYSKEYUP 1034 0x44 bit29",
+        "  WM_KEYUP 1034 VK_MENU"}},
+      {"key:#1034=F1", {"  WM_KEYDOWN 1034 VK_F1", "  WM_KEYUP 1034 VK_F1"}},
+      {"drop:#1033",
+       {"  CBN_DROPDOWN 1033", "  WM_DRAWITEM 1033 item 0 ODA_DRAWENTIRE ODS_SELECTED",
+        "  WM_DRAWITEM 1033 item 1 ODA_DRAWENTIRE", "  WM_DRAWITEM 1033 item 2 ODA_DRAWENTIRE"}},
+  };
+  for (const Case& c : cases) {
+    auto result = Run({"user", "dialog", "qvres.dll", "103", "--do", c.steps + ";cancel", "--dump"});
+    ASSERT_EQ(result.status, 0) << c.steps << result.err;
+    auto lines = Lines(result.out);
+    auto at = lines.begin();
+    for (const std::string& note : c.notes) {
+      at = std::find(at, lines.end(), note);
+      EXPECT_NE(at, lines.end()) << c.steps << ": " << note << "\n" << result.out;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  WM_MEASUREITEM 1033 item 0"), 1) << c.steps;
+  }
+  auto result = Run({"user", "dialog", "qvres.dll", "103", "--do", "slide:#1031=12;cancel", "--dump"});
+  EXPECT_NE(result.out.find("pos 10 range 0-10"), std::string::npos) << result.out;
+}
+
+TEST_F(UserCliTest, MenuTracksThePopupAndPrintsWhatTheOwnerHeardAndTheAnswer) {
+  const std::vector<std::string> menu = {"user", "menu", "101:Copy", "102:Paste:grayed", "-", "103:Options>",
+                                         "201:Sub1", "<"};
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {{"--choose", "Options/Sub1"}, {"messages:", "  WM_INITMENUPOPUP 0", "  WM_INITMENUPOPUP 3", "answer 201"}},
+      {{"--choose", "102"}, {"messages:", "  WM_INITMENUPOPUP 0", "answer 0"}},
+      {{"--choose", "201", "--no-returncmd"},
+       {"messages:", "  WM_INITMENUPOPUP 0", "  WM_INITMENUPOPUP 3", "  WM_COMMAND 201", "answer 1"}},
+      {{"--choose", "201", "--nonotify"}, {"messages:", "answer 201"}},
+      {{}, {"messages:", "  WM_INITMENUPOPUP 0", "answer 0"}},  // no answer queued: dismissed
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = menu;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), c.out) << (c.extra.empty() ? "" : c.extra[1]);
+  }
+  // The knob's answers are taken when --choose is not given.
+  ASSERT_EQ(Run({"machine", "set", "script.menu=copy;none"}).status, 0);
+  EXPECT_EQ(Lines(Run(menu).out).back(), "answer 101");
+  EXPECT_EQ(machine().Knob("script.menu").value_or(""), "none");
+}
+
+TEST_F(UserCliTest, ComdlgPrintsTheResultRecordOfEachDialog) {
+  std::filesystem::create_directories(machine().DriveC() / "Qv");
+  std::ofstream(machine().DriveC() / "Qv" / "settings.qvs") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {{"color", "--answer", "255,0,0"}, {"result 1", "rgb 0x000000FF"}},
+      {{"font", "--answer", "Arial,12,bold"},
+       {"result 1", "face Arial", "height -16", "weight 700", "italic 0", "point size 120"}},
+      {{"open", "--flags", "1000", "--filter", "Settings|*.qvs|All|*.*", "--answer", "C:\\Qv\\settings.qvs"},
+       {"result 1", "file C:\\Qv\\settings.qvs", "title settings.qvs", "offset 6", "extension 15", "filter index 1"}},
+      {{"open", "--flags", "0x1000", "--answer", "C:\\Qv\\missing.qvs"},
+       {"refused C:\\Qv\\missing.qvs (the file does not exist)", "result 0", "error 0x0"}},
+      {{"save", "--initial-dir", "C:\\Qv", "--answer", "new.qvs"},
+       {"result 1", "file C:\\Qv\\new.qvs", "title new.qvs", "offset 6", "extension 10"}},
+      {{"font", "--answer", "cancel"}, {"result 0", "error 0x0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"user", "comdlg"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto result = Run(args);
+    ASSERT_EQ(result.status, 0) << c.args[0] << result.err;
+    EXPECT_EQ(Lines(result.out), c.out) << c.args[0];
+  }
+  // The refusal stays recorded for `calls list`.
+  ASSERT_EQ(Run({"user", "comdlg", "open", "--flags", "1000", "--answer", "C:\\Qv\\missing.qvs"}).status, 0);
+  auto calls = Run({"calls", "list"});
+  EXPECT_NE(calls.out.find("FileDialogRefused"), std::string::npos) << calls.out;
+}
+
+TEST_F(UserCliTest, MenuAndComdlgBadInputIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"user", "menu", "101:Copy", "103:Options>"}, "a submenu is not closed"},
+      {{"user", "menu", "101:Copy", "<"}, "closes no submenu"},
+      {{"user", "menu", "Copy"}, "an item is ID:TEXT"},
+      {{"user", "menu", "101:Copy:bold"}, "checked, grayed or disabled"},
+      {{"user", "menu", "101:Copy", "--choose", "1;2"}, "--choose takes one answer"},
+      {{"user", "comdlg", "print"}, "open, save, color or font"},
+      {{"user", "comdlg", "color", "--answer", "300,0,0"}, "bad answer \"300,0,0\""},
+      {{"user", "comdlg", "font", "--answer", "Arial"}, "bad answer \"Arial\""},
+      {{"user", "comdlg", "open", "--flags", "xyz"}, "--flags takes a hexadecimal number"},
+  };
+  for (const Case& c : cases) {
+    auto result = Run(c.args);
+    EXPECT_NE(result.status, 0) << c.args[2];
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(machine().Knob("script.choosecolor").has_value());
 }
 
 }  // namespace

@@ -128,8 +128,12 @@ std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y
   l.startX = rx;
   l.startY = ry;
   double pos = 0;
+  const bool cells = model && !dx && !indexes;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    l.glyphs.push_back(Laid{glyphs[i], rx + pos * l.dirX, ry + pos * l.dirY});
+    // The model's advance is a cell that the face's glyph sits in the middle of, so that narrow and
+    // wide letters keep an even rhythm.
+    const double inset = cells ? (advances[i] - l.font->Advance(glyphs[i]) / l.scale) / 2 : 0;
+    l.glyphs.push_back(Laid{glyphs[i], rx + (pos + inset) * l.dirX, ry + (pos + inset) * l.dirY});
     pos += advances[i];
   }
   return l;

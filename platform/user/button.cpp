@@ -1,6 +1,9 @@
 // The "Button" class procedure.
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
+#include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -69,6 +72,80 @@ LPARAM Centre(const Window& w) {
                     static_cast<WORD>((w.rect.bottom - w.rect.top) / 2));
 }
 
+// An owner-drawn button is drawn again as it is pressed and released (ODA_SELECT).
+void SelectOwnerDrawn(HWND hwnd, bool pressed) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  RECT client;
+  {
+    std::lock_guard lock(TableMutex());
+    if (Kind(w->style) != BS_OWNERDRAW) return;
+    client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  }
+  UINT state = (pressed ? ODS_SELECTED : 0) | (GetFocus() == hwnd ? ODS_FOCUS : 0);
+  DrawOwnerItem(hwnd, hwnd, ODT_BUTTON, 0, ODA_SELECT, state, client, 0);
+}
+
+// Push buttons bevelled with their text or image in the middle (the default one framed, a pressed
+// one sunk); check boxes and radio buttons with their box left of the text; group boxes as an
+// etched frame under their title. An owner-drawn button is drawn by its owner.
+void Paint(HWND hwnd) {
+  auto read = ReadLocked(hwnd, [](Window& w) { return std::tuple{w.style, w.button, w.text, w.font}; });
+  if (!read) return;
+  const auto& [style, state, text, font] = *read;
+  const DWORD kind = Kind(style);
+  const bool focused = GetFocus() == hwnd;
+  const bool disabled = (style & WS_DISABLED) != 0;
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  RECT client = paint.client();
+  if (kind == BS_OWNERDRAW) {
+    UINT itemState = (state.pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (disabled ? ODS_DISABLED : 0);
+    DrawOwnerItem(hwnd, hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, itemState, client, 0, dc);
+    return;
+  }
+  const bool push = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+  HBRUSH brush = Colours(hwnd, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, COLOR_BTNFACE, COLOR_BTNTEXT);
+  const COLORREF ink = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
+  const bool image = state.image && ((style & BS_BITMAP) || (style & BS_ICON));
+  if (push) {
+    Fill(dc, client, COLOR_BTNFACE);
+    RECT face = client;
+    if (kind == BS_DEFPUSHBUTTON) {
+      Frame(dc, face, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+      face = Inset(face, 1);
+    }
+    if (state.pushed) {
+      Frame(dc, face, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+      face = RECT{face.left + 2, face.top + 2, face.right, face.bottom};  // the face moves down and right
+    } else {
+      face = Raised(dc, face);
+    }
+    if (image) DrawImage(dc, state.image, state.imageType, face, true);
+    else DrawLabel(dc, font, text, face, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
+    return;
+  }
+  if (kind == BS_GROUPBOX) {
+    // The frame runs through the middle of the title's line; the title sits on the parent's colour.
+    SIZE title = LabelSize(dc, font, text);
+    const LONG line = title.cy / 2;
+    Frame(dc, RECT{1, line + 1, client.right, client.bottom}, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT);
+    Frame(dc, RECT{0, line, client.right - 1, client.bottom - 1}, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+    if (!text.empty()) {
+      RECT behind{6, 0, std::min<LONG>(client.right, 10 + title.cx), title.cy};
+      FillRect(dc, &behind, brush);
+      DrawLabel(dc, font, text, RECT{8, 0, behind.right, title.cy}, DT_LEFT | DT_SINGLELINE, ink);
+    }
+    return;
+  }
+  FillRect(dc, &client, brush);
+  const bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+  if (radio) DrawRadioButton(dc, 0, (client.bottom - 12) / 2, state.check == BST_CHECKED, disabled);
+  else DrawCheckBox(dc, 0, (client.bottom - 13) / 2, state.check, disabled);
+  DrawLabel(dc, font, text, RECT{17, 0, client.right, client.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -82,6 +159,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->button.pushed = true;
       }
       SetFocus(hwnd);
+      SelectOwnerDrawn(hwnd, true);
       return 0;
     }
     case WM_LBUTTONUP: {
@@ -92,7 +170,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         clicked = w->button.pushed && PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         w->button.pushed = false;
       }
-      if (clicked) Click(hwnd);
+      SelectOwnerDrawn(hwnd, false);
+      if (clicked && IsWindow(hwnd)) Click(hwnd);
       return 0;
     }
     case BM_CLICK: {
@@ -148,6 +227,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
+    case WM_PAINT: Paint(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

@@ -2,13 +2,16 @@
 #include "platform/user/combo_box.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/base/win_errors.h"
+#include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/list_box.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
+#include "platform/user/window_paint.h"
 #include "platform/user/window_table.h"
 
 namespace qv::user::detail {
@@ -19,10 +22,7 @@ constexpr int kBorder = 3;
 constexpr int kButtonWidth = 17;  // SM_CXVSCROLL
 constexpr WORD kEditId = 1001;
 
-int ItemHeight(Window& w) {
-  if (w.list.itemHeight <= 0) w.list.itemHeight = items::FontHeight(w.font);
-  return w.list.itemHeight;
-}
+int ItemHeight(Window& w) { return items::ItemHeight(w); }
 
 int FieldHeight(Window& w) { return w.combo.fieldHeight > 0 ? w.combo.fieldHeight : ItemHeight(w) + 2; }
 
@@ -68,7 +68,7 @@ void ShowList(Window& w, bool show) {
   if (!list) return;
   if (show) {
     LONG width = std::max<LONG>(w.combo.droppedWidth, w.rect.right - w.rect.left);
-    LONG height = static_cast<LONG>(std::max<std::size_t>(w.list.items.size(), 1)) * ItemHeight(w) + 2;
+    LONG height = (w.list.items.empty() ? ItemHeight(w) : items::ItemRect(w, w.list.items.size(), 0).top) + 2;
     LONG top = w.rect.bottom - w.rect.top;
     list->rect = RECT{0, top, width, top + height};
     list->style |= WS_VISIBLE;
@@ -85,8 +85,13 @@ void DropDown(HWND hwnd) {
     if (w->combo.dropped) return;
   }
   NotifyParent(hwnd, CBN_DROPDOWN);
-  std::lock_guard lock(TableMutex());
-  ShowList(*w, true);
+  HWND list;
+  {
+    std::lock_guard lock(TableMutex());
+    ShowList(*w, true);
+    list = w->combo.list;
+  }
+  if (IsWindow(hwnd) && list) RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 // Closes a dropped list; `cancel` first sends CBN_SELENDCANCEL.
@@ -115,7 +120,9 @@ void Pick(HWND hwnd, int index) {
     w->list.current = index;
   }
   ShowSelection(hwnd);
-  NotifyParent(hwnd, CBN_SELCHANGE);
+  // The selection field shows the new item.
+  if (w->style & kOwnerDraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_SELCHANGE);
   if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_SELENDOK);
   if (IsWindow(hwnd)) CloseUp(hwnd, false);
 }
@@ -172,6 +179,57 @@ LRESULT EditNotification(HWND hwnd, WORD code) {
     case EN_KILLFOCUS: FocusMaybeLeft(hwnd); return 0;
     default: return 0;
   }
+}
+
+// The sunken box, the drop-down button and the selection field: an owner-drawn box has its field
+// drawn by its owner (ODS_COMBOBOXEDIT), a drop-down box's edit field paints itself.
+void Paint(HWND hwnd) {
+  auto read = ReadLocked(hwnd, [](Window& w) {
+    ListItem chosen;
+    if (items::Valid(w.list, static_cast<WPARAM>(w.list.current)))
+      chosen = w.list.items[static_cast<std::size_t>(w.list.current)];
+    return std::tuple{w.style, w.combo.edit != nullptr, w.list.current, chosen, w.font};
+  });
+  if (!read) return;
+  const auto& [style, hasEdit, current, chosen, font] = *read;
+  const LONG_PTR data = chosen.data;
+  const std::u16string& text = chosen.text;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetComboBoxInfo(hwnd, &info)) return;
+  const bool focused = GetFocus() == hwnd;
+  const bool disabled = (style & WS_DISABLED) != 0;
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  Fill(dc, Sunken(dc, paint.client()), disabled ? COLOR_BTNFACE : COLOR_WINDOW);
+  Fill(dc, Raised(dc, info.rcButton), COLOR_BTNFACE);
+  DrawArrow(dc, info.rcButton, ArrowDirection::kDown, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+  if (hasEdit) return;
+  if (style & kOwnerDraw) {
+    UINT state = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (disabled ? ODS_DISABLED : 0);
+    DrawOwnerItem(hwnd, hwnd, ODT_COMBOBOX, static_cast<UINT>(current), ODA_DRAWENTIRE, state, info.rcItem,
+                  static_cast<ULONG_PTR>(data), dc);
+    return;
+  }
+  if (focused) Fill(dc, Inset(info.rcItem, 1), COLOR_HIGHLIGHT);
+  RECT label{info.rcItem.left + 2, info.rcItem.top, info.rcItem.right - 2, info.rcItem.bottom};
+  DrawLabel(dc, font, text, label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+            GetSysColor(disabled  ? COLOR_GRAYTEXT
+                        : focused ? COLOR_HIGHLIGHTTEXT
+                                  : COLOR_WINDOWTEXT));
+}
+
+// The dropped list: the colours the box's parent answers for a list, a frame, the items.
+void PaintList(HWND list) {
+  HWND combo = GetParent(list);
+  PaintScope paint(list);
+  if (!paint.dc() || !combo) return;
+  RECT client = paint.client();
+  HBRUSH brush = Colours(combo, paint.dc(), WM_CTLCOLORLISTBOX, COLOR_WINDOW, COLOR_WINDOWTEXT);
+  FillRect(paint.dc(), &client, brush);
+  PaintItems(combo, list, paint.dc(), GetTextColor(paint.dc()));
+  Frame(paint.dc(), client, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
 }
 
 }  // namespace
@@ -232,6 +290,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int at = msg == CB_ADDSTRING ? items::Add(list, std::move(text), (w->style & CBS_SORT) != 0)
                                    : items::Insert(list, *index, std::move(text));
       if (at >= 0) list.items[static_cast<std::size_t>(at)].data = data;
+      if (at >= 0 && (w->style & CBS_OWNERDRAWVARIABLE)) {
+        lock.unlock();
+        items::MeasureVariable(hwnd, ODT_COMBOBOX, at, data);
+      }
       return at;
     }
     case CB_DELETESTRING: {
@@ -280,7 +342,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (*index == -1) {
         w->combo.fieldHeight = static_cast<int>(lParam);
         Layout(*w);
-      } else if (wParam == 0 || items::Valid(list, wParam)) {
+      } else if (items::Variable(*w) && items::Valid(list, wParam)) {
+        list.items[wParam].height = static_cast<int>(lParam);
+      } else if (!items::Variable(*w) && (wParam == 0 || items::Valid(list, wParam))) {
         list.itemHeight = static_cast<int>(lParam);  // one height for every item of a fixed list
       } else {
         return CB_ERR;
@@ -292,7 +356,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!index) return CB_ERR;
       if (*index == -1) return FieldHeight(*w);
       if (wParam != 0 && !items::Valid(list, wParam)) return CB_ERR;
-      return ItemHeight(*w);
+      return items::HeightOf(*w, wParam);
     }
     case CB_SETDROPPEDWIDTH:
       w->combo.droppedWidth = std::clamp(static_cast<int>(wParam), 0, 0x4000000);
@@ -401,6 +465,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (edit) SendMessageW(edit, WM_SETFONT, wParam, lParam);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_PAINT:
+      lock.unlock();
+      Paint(hwnd);
+      return 0;
     default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -422,14 +490,27 @@ UINT ComboMessageFor(UINT msg) {
 
 LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (UINT forwarded = ComboMessageFor(msg)) return SendMessageW(GetParent(hwnd), forwarded, wParam, lParam);
-  if (msg == WM_LBUTTONUP) {
+  if (msg == WM_LBUTTONUP || msg == LB_GETITEMRECT) {
     HWND combo = GetParent(hwnd);
-    LRESULT height = SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0);
-    int y = GET_Y_LPARAM(lParam);
-    if (height > 0 && y >= 0) Pick(combo, y / static_cast<int>(height));
+    auto w = Find(combo);
+    if (!w) return msg == LB_GETITEMRECT ? LB_ERR : 0;
+    std::unique_lock lock(TableMutex());
+    if (msg == LB_GETITEMRECT) {
+      auto* out = reinterpret_cast<RECT*>(lParam);
+      if (!out || !items::Valid(w->list, wParam)) return LB_ERR;
+      *out = items::ItemRect(*w, wParam, std::max<LONG>(w->combo.droppedWidth, w->rect.right - w->rect.left));
+      return TRUE;
+    }
+    int index = items::ItemAt(*w, GET_Y_LPARAM(lParam));
+    lock.unlock();
+    if (index >= 0) Pick(combo, index);
     return 0;
   }
   if (msg == WM_LBUTTONDOWN) return 0;
+  if (msg == WM_PAINT) {
+    PaintList(hwnd);
+    return 0;
+  }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

@@ -27,7 +27,17 @@
 //   equals lParam (no WM_COMPAREITEM is sent, CBS_SORT or not), CB_GETLBTEXT copies the item data
 //   (sizeof(LONG_PTR) bytes) and it and CB_GETLBTEXTLEN answer 4. A CBS_OWNERDRAWFIXED box asks its
 //   owner once, as it is made, for its item height (WM_MEASUREITEM, itemID 0); a
-//   CBS_OWNERDRAWVARIABLE box asks nothing. Nothing is painted: WM_DRAWITEM is never sent.
+//   CBS_OWNERDRAWVARIABLE box asks for each item added (itemID its index, with its item data).
+// - Painting (WM_PAINT): a sunken box, the drop-down button with its arrow, and in a drop-down list
+//   box the selected item's text (highlighted while the box has the focus). The dropped list paints
+//   as it drops: WM_CTLCOLORLISTBOX (the box as the control) and its brush, then the items as a list
+//   box paints them; an owner-drawn box has each item drawn instead (WM_DRAWITEM, ODA_DRAWENTIRE,
+//   the selected one ODS_SELECTED; hwndItem the box, hDC the list's paint DC, rcItem the item's row
+//   in the list). An owner-drawn box's selection field is drawn by its owner (ODS_COMBOBOXEDIT,
+//   itemID the selection or -1) when the box paints and when a pick changes the selection.
+// - A CBS_OWNERDRAWVARIABLE box keeps each item's height as its owner answered WM_MEASUREITEM (1 to
+//   255), CB_SETITEMHEIGHT(index) sets it and CB_GETITEMHEIGHT(index) answers it; the dropped list
+//   lays its items out by these heights, and its window answers LB_GETITEMRECT.
 // - CB_GETDROPPEDWIDTH answers the larger of CB_SETDROPPEDWIDTH's width and the box's width.
 #pragma once
 

@@ -18,8 +18,18 @@
 //   characters is one change; undoing again redoes it), EM_CANUNDO tells whether there is one,
 //   EM_EMPTYUNDOBUFFER and WM_SETTEXT forget it; EM_REPLACESEL with wParam FALSE cannot be undone. Focus changes send
 //   EN_SETFOCUS and EN_KILLFOCUS. The edit's own context menu takes WM_CONTEXTMENU: the parent never sees it.
-// All three keep the font of WM_SETFONT for WM_GETFONT. Nothing is painted: owner-draw buttons never
-// get WM_DRAWITEM, and WM_CTLCOLOR* is never sent.
+// All three keep the font of WM_SETFONT for WM_GETFONT. They paint in WM_PAINT (window_paint.h): the
+// parent is asked WM_CTLCOLORBTN (push buttons), WM_CTLCOLOREDIT (edits; read-only or disabled ones
+// WM_CTLCOLORSTATIC) or WM_CTLCOLORSTATIC (the others) with the paint DC, its brush fills the
+// background (the button face, or the window colour for edits, when it answers none) and the text
+// colour it leaves on the DC writes the text (grey when disabled). Push buttons are bevelled with
+// their text or image centred, check boxes and radio buttons have their box left of the text, group
+// boxes an etched frame under their title; statics show their text (wrapped unless SS_SIMPLE or
+// SS_LEFTNOWORDWRAP), image, rectangle or etched line; edits a sunken field (with WS_BORDER or
+// WS_EX_CLIENTEDGE) and their text, the selection highlighted while a one-line edit has the focus.
+// An owner-drawn button (BS_OWNERDRAW) or static (SS_OWNERDRAW) is drawn by its parent instead
+// (WM_DRAWITEM, ODA_DRAWENTIRE, itemState ODS_SELECTED while pressed, ODS_FOCUS, ODS_DISABLED). An
+// owner-drawn button is also drawn as it is pressed and released (ODA_SELECT).
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -59,6 +69,7 @@ inline constexpr WORD BN_CLICKED = 0;
 // Static styles and messages.
 inline constexpr DWORD SS_LEFT = 0x00;
 inline constexpr DWORD SS_ICON = 0x03;
+inline constexpr DWORD SS_OWNERDRAW = 0x0D;
 inline constexpr DWORD SS_BITMAP = 0x0E;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr UINT STM_SETICON = 0x0170;
@@ -68,6 +79,8 @@ inline constexpr UINT STM_GETIMAGE = 0x0173;
 
 // Edit styles, messages and notifications.
 inline constexpr DWORD ES_LEFT = 0x0000;
+inline constexpr DWORD ES_CENTER = 0x0001;
+inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;

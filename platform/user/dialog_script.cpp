@@ -6,11 +6,17 @@
 #include <stdexcept>
 
 #include "platform/base/utf.h"
+#include "platform/kernel/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
+#include "platform/user/date_time_picker.h"
 #include "platform/user/dialog.h"
+#include "platform/user/keyboard.h"
 #include "platform/user/list_box.h"
+#include "platform/user/list_view.h"
+#include "platform/user/menu.h"
+#include "platform/user/trackbar.h"
 #include "platform/user/messages.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
@@ -55,6 +61,73 @@ std::u16string Unescape(std::string_view text) {
 
 enum class Needs { kNothing, kItem, kItemAndValue, kItemMaybeValue };
 
+// A decimal number of at most `digits` digits (with a '-' when `sign`), or nullopt.
+std::optional<long long> Decimal(std::u16string_view text, std::size_t digits, bool sign) {
+  bool negative = sign && !text.empty() && text[0] == u'-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  long long value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    value = value * 10 + (c - u'0');
+  }
+  return negative ? -value : value;
+}
+
+std::optional<int> Number(std::u16string_view text) {
+  auto value = Decimal(text, 9, true);
+  return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+// "#N": a row of a list view.
+std::optional<int> RowNumber(std::u16string_view text) {
+  if (text.size() < 2 || text[0] != u'#') return std::nullopt;
+  auto value = Decimal(text.substr(1), 9, false);
+  return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+// Splits "A<sep>B<sep>C" into numbers of the given widths.
+bool Fields(std::u16string_view text, char16_t separator, std::initializer_list<std::size_t> widths,
+            std::vector<int>& out) {
+  out.clear();
+  for (std::size_t width : widths) {
+    std::size_t end = text.find(separator);
+    std::u16string_view part = text.substr(0, end);
+    if (part.size() != width) return false;
+    auto value = Decimal(part, width, false);
+    if (!value) return false;
+    out.push_back(static_cast<int>(*value));
+    if (end == std::u16string_view::npos) return out.size() == widths.size();
+    text.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+std::optional<SYSTEMTIME> ParseDate(std::u16string_view text) {
+  std::vector<int> f;
+  if (!Fields(text, u'-', {4, 2, 2}, f)) return std::nullopt;
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(f[0]);
+  t.wMonth = static_cast<WORD>(f[1]);
+  t.wDay = static_cast<WORD>(f[2]);
+  if (!ValidSystemTime(t)) return std::nullopt;
+  return t;
+}
+
+std::optional<SYSTEMTIME> ParseTime(std::u16string_view text) {
+  std::vector<int> f;
+  if (!Fields(text, u':', {2, 2, 2}, f) && !Fields(text, u':', {2, 2}, f)) return std::nullopt;
+  SYSTEMTIME t{};
+  t.wYear = 2000;
+  t.wMonth = 1;
+  t.wDay = 1;
+  t.wHour = static_cast<WORD>(f[0]);
+  t.wMinute = static_cast<WORD>(f[1]);
+  t.wSecond = static_cast<WORD>(f.size() > 2 ? f[2] : 0);
+  if (!ValidSystemTime(t)) return std::nullopt;
+  return t;
+}
+
 thread_local std::string t_stepProblem;
 
 std::string Narrow(const std::u16string& text) {
@@ -64,9 +137,11 @@ std::string Narrow(const std::u16string& text) {
 
 bool VerbNeeds(const std::string& verb, Needs* needs) {
   if (verb == "click" || verb == "press" || verb == "focus" || verb == "rclick" || verb == "tip" || verb == "page" ||
-      verb == "ecb" || verb == "push")
+      verb == "ecb" || verb == "push" || verb == "drop" || verb == "menu")
     *needs = Needs::kItem;
-  else if (verb == "type" || verb == "select" || verb == "spin" || verb == "tree") *needs = Needs::kItemAndValue;
+  else if (verb == "type" || verb == "select" || verb == "spin" || verb == "tree" || verb == "slide" ||
+           verb == "date" || verb == "time" || verb == "key")
+    *needs = Needs::kItemAndValue;
   else if (verb == "check" || verb == "release") *needs = Needs::kItemMaybeValue;
   else if (verb == "f1" || verb == "ok" || verb == "cancel" || verb == "apply") *needs = Needs::kNothing;
   else return false;
@@ -80,8 +155,13 @@ std::string Problem(const DialogStep& step, bool hasItem) {
   if (!hasItem || step.item.empty()) return "needs an item";
   if (needs == Needs::kItem && step.value) return "takes no value";
   if (needs == Needs::kItemAndValue && !step.value) return "needs '=' and a text";
-  if (step.verb == "check" && step.value && *step.value != u"0" && *step.value != u"1" && *step.value != u"2")
-    return "check state must be 0, 1 or 2";
+  if (step.verb == "check" && step.value && *step.value != u"0" && *step.value != u"1" && *step.value != u"2" &&
+      !RowNumber(*step.value))
+    return "check state must be 0, 1, 2 or #ROW";
+  if (step.verb == "slide" && !Number(*step.value)) return "slide takes =N, a whole number";
+  if (step.verb == "date" && !ParseDate(*step.value)) return "date takes =YYYY-MM-DD";
+  if (step.verb == "time" && !ParseTime(*step.value)) return "time takes =HH:MM or =HH:MM:SS";
+  if (step.verb == "key" && !ParseKey(*step.value)) return "unknown key; keys are F1..F12, Delete, Enter, Escape, a letter or a digit, after Alt+, Ctrl+ or Shift+";
   if (step.verb == "release" && step.value && *step.value != u"outside") return "release takes only =outside";
   if (step.verb == "spin" && *step.value != u"up" && *step.value != u"down") return "spin takes =up or =down";
   if (step.verb == "select" && step.value->empty()) return "needs an item text or #index";
@@ -184,22 +264,121 @@ int Choice(HWND box, bool combo, const std::u16string& choice) {
   return found >= 0 && found < count ? static_cast<int>(found) : -1;
 }
 
-LPARAM ItemPoint(HWND box, bool combo, int index) {
-  LRESULT height = SendMessageW(box, combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT, 0, 0);
-  if (height <= 0) height = 1;
-  long long y = static_cast<long long>(index) * height + height / 2;
-  return MAKELPARAM(2, static_cast<WORD>(std::min<long long>(y, 0x7FFF)));
+// The middle of an item's row, near its left edge, in a list box or a combo box's list window.
+LPARAM ItemPoint(HWND list, int index) {
+  RECT row{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+  long long y = (static_cast<long long>(row.top) + row.bottom) / 2;
+  return MAKELPARAM(2, static_cast<WORD>(std::clamp<long long>(y, 0, 0x7FFF)));
+}
+
+// The row a choice names in a list view ("#index" or the first column's text, any case), or -1.
+int ListViewRow(HWND view, const std::u16string& choice) {
+  auto count = static_cast<int>(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+  if (auto row = RowNumber(choice)) return *row < count ? *row : -1;
+  for (int i = 0; i < count; ++i) {
+    char16_t text[260] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendMessageW(view, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    if (detail::WithoutAccelerators(text).size() == choice.size() &&
+        std::equal(choice.begin(), choice.end(), text, [](char16_t a, char16_t b) {
+          auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+          return lower(a) == lower(b);
+        }))
+      return i;
+  }
+  return -1;
+}
+
+// Presses and releases the left button on a part of a list view row.
+void PressRow(HWND view, int row, int part) {
+  RECT r{};
+  r.left = part;
+  SendMessageW(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>((r.top + r.bottom) / 2));
+  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(view)) SendMessageW(view, WM_LBUTTONUP, 0, at);
+}
+
+bool SelectRow(HWND view, const std::u16string& choice) {
+  int row = ListViewRow(view, choice);
+  if (row < 0) return false;
+  PressRow(view, row, LVIR_LABEL);
+  return IsWindow(view) && (SendMessageW(view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED);
+}
+
+bool CheckRow(HWND view, int row) {
+  if (row >= SendMessageW(view, LVM_GETITEMCOUNT, 0, 0)) return FailStep("no row " + std::to_string(row) + " here");
+  if (!(SendMessageW(view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES))
+    return FailStep("the list view has no check boxes");
+  auto before = SendMessageW(view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageW(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 8), static_cast<WORD>((r.top + r.bottom) / 2));
+  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  if (IsWindow(view)) SendMessageW(view, WM_LBUTTONUP, 0, at);
+  return IsWindow(view) && SendMessageW(view, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) != before;
+}
+
+// Drags the thumb of a trackbar to a position: held, moved, released.
+bool Slide(HWND bar, int pos) {
+  if (KindOf(bar) != detail::ClassKind::kTrackbar) return false;
+  POINT thumb = TrackbarPoint(bar, static_cast<int>(SendMessageW(bar, TBM_GETPOS, 0, 0)));
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(thumb.x), static_cast<WORD>(thumb.y)));
+  POINT to = TrackbarPoint(bar, pos);
+  LPARAM at = MAKELPARAM(static_cast<WORD>(std::clamp<LONG>(to.x, -0x7FFF, 0x7FFF)),
+                         static_cast<WORD>(std::clamp<LONG>(to.y, -0x7FFF, 0x7FFF)));
+  if (IsWindow(bar)) SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at);
+  if (IsWindow(bar)) SendMessageW(bar, WM_LBUTTONUP, 0, at);
+  return IsWindow(bar);
+}
+
+// Sets the date or the time part of a picker as a user does, keeping the other part.
+bool SetDateTime(HWND picker, const SYSTEMTIME& given, bool date) {
+  if (KindOf(picker) != detail::ClassKind::kDateTime) return false;
+  SYSTEMTIME now{};
+  if (SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&now)) != GDT_VALID) GetLocalTime(&now);
+  if (date) {
+    now.wYear = given.wYear;
+    now.wMonth = given.wMonth;
+    now.wDay = given.wDay;
+  } else {
+    now.wHour = given.wHour;
+    now.wMinute = given.wMinute;
+    now.wSecond = given.wSecond;
+    now.wMilliseconds = 0;
+  }
+  return detail::UserSetsDateTime(picker, &now);
+}
+
+// Presses a combo box's button so that its list drops.
+bool Drop(HWND box) {
+  if (KindOf(box) != detail::ClassKind::kComboBox) return false;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetComboBoxInfo(box, &info)) return false;
+  if (SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return true;
+  LPARAM button = MAKELPARAM(static_cast<WORD>((info.rcButton.left + info.rcButton.right) / 2),
+                             static_cast<WORD>((info.rcButton.top + info.rcButton.bottom) / 2));
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
+  if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
+  return IsWindow(box) && SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0);
 }
 
 bool Select(HWND box, const std::u16string& choice) {
   detail::ClassKind kind = KindOf(box);
+  if (kind == detail::ClassKind::kListView) return SelectRow(box, choice);
   bool combo = kind == detail::ClassKind::kComboBox;
   if (!combo && kind != detail::ClassKind::kListBox) return false;
   int index = Choice(box, combo, choice);
   if (index < 0) return false;
   if (!combo) {
     // The click must land on the item: its caret (a single-selection list's selection) shows it.
-    LPARAM at = ItemPoint(box, false, index);
+    LPARAM at = ItemPoint(box, index);
     SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
     if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, at);
     return IsWindow(box) && SendMessageW(box, LB_GETCARETINDEX, 0, 0) == index;
@@ -212,7 +391,7 @@ bool Select(HWND box, const std::u16string& choice) {
   SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, button);
   if (IsWindow(box)) SendMessageW(box, WM_LBUTTONUP, 0, button);
   if (!IsWindow(box) || !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) return false;
-  LPARAM at = ItemPoint(box, true, index);
+  LPARAM at = ItemPoint(info.hwndList, index);
   SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
   if (IsWindow(info.hwndList)) SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
   return IsWindow(box) && SendMessageW(box, CB_GETCURSEL, 0, 0) == index;
@@ -355,7 +534,8 @@ void ClearStepProblem() { t_stepProblem.clear(); }
 
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "
-         "select:ITEM=CHOICE, spin:ITEM=up|down, tip:ITEM, rclick:ITEM, f1, ok, cancel; in sheets also "
+         "select:ITEM=CHOICE, spin:ITEM=up|down, slide:ITEM=N, date:ITEM=YYYY-MM-DD, time:ITEM=HH:MM[:SS], "
+         "key:ITEM=KEY, drop:ITEM, menu:ID|TEXT|none, tip:ITEM, rclick:ITEM, f1, ok, cancel; in sheets also "
          "page:N|TITLE, apply, tree:ITEM=OPTION, ecb:ITEM, push:ITEM";
 }
 
@@ -363,6 +543,16 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   ClearStepProblem();
   if (!IsWindow(dialog)) return FailStep("the window had closed");
   const std::string& verb = step.verb;
+  if (verb == "menu") {
+    // The answer of the next popup menu, whatever window tracks it.
+    std::string answer = Narrow(step.item);
+    try {
+      PushMenuAnswer(answer);
+    } catch (const std::exception& e) {
+      return FailStep(e.what());
+    }
+    return true;
+  }
   if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
   if (verb == "cancel") return Command(dialog, IDCANCEL);
   if (verb == "f1") return Help(dialog);
@@ -388,6 +578,23 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     if (IsWindow(item)) SendMessageW(item, WM_RBUTTONUP, 0, at);
     return true;
   }
+  if (verb == "check" && step.value && RowNumber(*step.value)) {
+    if (KindOf(item) != detail::ClassKind::kListView) return FailStep("#ROW checks a list view's row");
+    return CheckRow(item, *RowNumber(*step.value));
+  }
+  if (verb == "slide") return step.value && Number(*step.value) && Slide(item, *Number(*step.value));
+  if (verb == "date" || verb == "time") {
+    auto value = step.value ? (verb == "date" ? ParseDate(*step.value) : ParseTime(*step.value)) : std::nullopt;
+    return value && SetDateTime(item, *value, verb == "date");
+  }
+  if (verb == "key") {
+    auto press = step.value ? ParseKey(*step.value) : std::nullopt;
+    if (!press || !FocusAsDialog(item)) return false;
+    HWND focus = GetFocus();
+    PressKey(focus ? focus : item, *press);
+    return true;
+  }
+  if (verb == "drop") return Drop(item);
   if (verb == "check") {
     auto w = detail::Find(item);
     if (!w || w->kind != detail::ClassKind::kButton) return false;

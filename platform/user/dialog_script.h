@@ -7,7 +7,8 @@
 //   click:ITEM            press and release the left button at the item's centre
 //   press:ITEM            the left button goes down at the item's centre
 //   release:ITEM          ... and comes up there; "release:ITEM=outside" comes up outside the item
-//   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent)
+//   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent);
+//                         check:ITEM=#ROW clicks the check box of a list view's row (it toggles)
 //   type:ITEM=TEXT        focuses the item as the dialog does (an edit selects all its text), then
 //                         types the characters, each as WM_KEYDOWN, WM_CHAR, WM_KEYUP (an empty TEXT
 //                         deletes the selection with backspace); on a drop-down combo box the typing
@@ -18,6 +19,16 @@
 //                         released on in the list; a list box item is clicked (a multiple-selection
 //                         list toggles it). A choice the box does not hold fails and sends nothing;
 //                         a list box item the click did not reach (its caret is elsewhere) fails.
+//                         On a list view CHOICE is "#row" or the row's first text; its label is
+//                         clicked, and the step fails when the row did not end up selected.
+//   slide:ITEM=N          drags a trackbar's thumb to position N: press on the thumb, a move to N's
+//                         place on the channel (clamped), release
+//   date:ITEM=YYYY-MM-DD  a user sets a date-time picker's date (time:ITEM=HH:MM[:SS] its time);
+//                         the other part stays
+//   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h)
+//   drop:ITEM             presses a combo box's button: its list drops (and is drawn)
+//   menu:ID|TEXT|none     the answer of the next popup menu tracked (menu.h), put before the ones
+//                         queued
 //   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item

@@ -1,7 +1,9 @@
 // The "Edit" class procedure.
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
+#include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -71,6 +73,42 @@ Change TypeChar(Window& w, char16_t c) {
   if (c < 0x20 && !newline) return Change::kNone;
   if ((w.style & ES_NUMBER) && !(c >= u'0' && c <= u'9')) return Change::kNone;
   return Replace(w, newline ? std::u16string(u"\r\n") : std::u16string(1, c), true);
+}
+
+// The field in the colours its parent answers, bevelled when it has a border, and its text (stars
+// for a password) one pixel inside; a focused one-line field shows its selection highlighted.
+void Paint(HWND hwnd) {
+  auto read = ReadLocked(hwnd, [](Window& w) {
+    const std::size_t start = std::min({w.edit.selStart, w.edit.selEnd, w.text.size()});
+    const std::size_t end = std::min(std::max(w.edit.selStart, w.edit.selEnd), w.text.size());
+    return std::tuple{w.style, w.exStyle, w.text, w.font, start, end};
+  });
+  if (!read) return;
+  auto [style, exStyle, text, font, selStart, selEnd] = *read;
+  if (style & ES_PASSWORD) text.assign(text.size(), u'*');
+  const bool disabled = (style & WS_DISABLED) != 0;
+  const bool quiet = disabled || (style & ES_READONLY);
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  RECT client = paint.client();
+  HBRUSH brush = Colours(hwnd, dc, quiet ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, quiet ? COLOR_BTNFACE : COLOR_WINDOW,
+                         COLOR_WINDOWTEXT);
+  FillRect(dc, &client, brush);
+  RECT inside = (style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE) ? Sunken(dc, client) : client;
+  RECT line{inside.left + 1, inside.top + 1, inside.right - 1, inside.bottom};
+  const COLORREF ink = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
+  const DWORD align = style & (ES_CENTER | ES_RIGHT);
+  UINT format = DT_NOPREFIX | (align == ES_CENTER ? DT_CENTER : align == ES_RIGHT ? DT_RIGHT : DT_LEFT);
+  format |= (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+  DrawLabel(dc, font, text, line, format, ink);
+  if ((style & ES_MULTILINE) || align || selStart == selEnd || GetFocus() != hwnd) return;
+  const LONG from = line.left + LabelSize(dc, font, text.substr(0, selStart)).cx;
+  const std::u16string chosen = text.substr(selStart, selEnd - selStart);
+  const SIZE size = LabelSize(dc, font, chosen);
+  Fill(dc, RECT{from, line.top, std::min(line.right, from + size.cx), line.top + size.cy}, COLOR_HIGHLIGHT);
+  DrawLabel(dc, font, chosen, RECT{from, line.top, line.right, line.bottom}, DT_NOPREFIX | DT_SINGLELINE,
+            GetSysColor(COLOR_HIGHLIGHTTEXT));
 }
 
 }  // namespace
@@ -191,6 +229,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
+    case WM_PAINT: Paint(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
+#include "platform/user/control_look.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -119,9 +120,11 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
   return static_cast<LRESULT>(text.size());
 }
 
-void MeasureFixed(HWND box, UINT ctlType) {
+namespace {
+// Asks the owner for an item's height; the answer, or 0 when there was nobody to ask.
+UINT Measure(HWND box, UINT ctlType, UINT itemID, ULONG_PTR itemData) {
   auto w = detail::Find(box);
-  if (!w) return;
+  if (!w) return 0;
   MEASUREITEMSTRUCT measure{};
   HWND parent;
   {
@@ -129,17 +132,76 @@ void MeasureFixed(HWND box, UINT ctlType) {
     parent = w->parent;
     measure.CtlType = ctlType;
     measure.CtlID = static_cast<UINT>(w->id);
-    measure.itemID = 0;
+    measure.itemID = itemID;
     measure.itemWidth = static_cast<UINT>(std::max<LONG>(0, w->rect.right - w->rect.left));
     measure.itemHeight = static_cast<UINT>(FontHeight(w->font));
+    measure.itemData = itemData;
   }
-  if (!parent) return;
+  if (!parent) return 0;
   SendMessageW(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+  return measure.itemHeight;
+}
+}  // namespace
+
+void MeasureFixed(HWND box, UINT ctlType) {
+  UINT height = Measure(box, ctlType, 0, 0);
+  auto w = detail::Find(box);
   std::lock_guard lock(TableMutex());
-  if (measure.itemHeight >= 1 && measure.itemHeight <= 255 && detail::Find(box)) {
-    w->list.itemHeight = static_cast<int>(measure.itemHeight);
+  if (w && height >= 1 && height <= 255) {
+    w->list.itemHeight = static_cast<int>(height);
     w->list.measured = true;
   }
+}
+
+void MeasureVariable(HWND box, UINT ctlType, int index, LONG_PTR data) {
+  UINT height = Measure(box, ctlType, static_cast<UINT>(index), static_cast<ULONG_PTR>(data));
+  auto w = detail::Find(box);
+  std::lock_guard lock(TableMutex());
+  // The item may have gone while its owner was asked; then nothing is kept.
+  if (w && height >= 1 && height <= 255 && Valid(w->list, static_cast<WPARAM>(index)) &&
+      w->list.items[static_cast<std::size_t>(index)].data == data)
+    w->list.items[static_cast<std::size_t>(index)].height = static_cast<int>(height);
+}
+
+int ItemHeight(Window& w) {
+  if (w.list.itemHeight <= 0) w.list.itemHeight = FontHeight(w.font);
+  return w.list.itemHeight;
+}
+
+bool Variable(const Window& w) {
+  constexpr DWORD kOwnerDrawVariable = 0x0020;  // LBS_OWNERDRAWVARIABLE and CBS_OWNERDRAWVARIABLE alike
+  return (w.kind == ClassKind::kListBox || w.kind == ClassKind::kComboBox) && (w.style & kOwnerDrawVariable);
+}
+
+int HeightOf(Window& w, std::size_t index) {
+  if (Variable(w) && index < w.list.items.size() && w.list.items[index].height > 0) return w.list.items[index].height;
+  return ItemHeight(w);
+}
+
+RECT ItemRect(Window& w, std::size_t index, LONG width) {
+  index = std::min(index, w.list.items.size());
+  long long top = 0;
+  if (Variable(w)) {
+    for (std::size_t i = 0; i < index; ++i) top += HeightOf(w, i);
+  } else {
+    top = static_cast<long long>(index) * ItemHeight(w);
+  }
+  auto y = static_cast<LONG>(std::min<long long>(top, 0x7FFFFFFF - 256));
+  return RECT{0, y, width, y + HeightOf(w, index)};
+}
+
+int ItemAt(Window& w, int y) {
+  if (y < 0) return -1;
+  if (!Variable(w)) {
+    std::size_t index = static_cast<std::size_t>(y / ItemHeight(w));
+    return index < w.list.items.size() ? static_cast<int>(index) : -1;
+  }
+  long long top = 0;
+  for (std::size_t i = 0; i < w.list.items.size(); ++i) {
+    top += HeightOf(w, i);
+    if (y < top) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 int FontHeight(HFONT font) {
@@ -153,16 +215,59 @@ bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings) {
 
 }  // namespace items
 
+void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text) {
+  auto w = Find(owner);
+  RECT shown{};
+  if (!w || !GetClientRect(painted, &shown)) return;
+  struct Row {
+    std::u16string text;
+    LONG_PTR data;
+    bool selected;
+    RECT rect;
+  };
+  std::vector<Row> rows;
+  UINT ctlType;
+  bool ownerDrawn;
+  HFONT font;
+  {
+    std::lock_guard lock(TableMutex());
+    const bool combo = w->kind == ClassKind::kComboBox;
+    ctlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+    ownerDrawn = (w->style & 0x0030) != 0;  // LBS_ and CBS_OWNERDRAWFIXED | OWNERDRAWVARIABLE alike
+    font = w->font;
+    const LONG width = std::max<LONG>(
+        0, combo ? std::max<LONG>(w->combo.droppedWidth, w->rect.right - w->rect.left) : w->rect.right - w->rect.left);
+    const bool multiple = !combo && (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+    // The rows that show, one under the other from the top.
+    LONG top = 0;
+    for (std::size_t i = 0; i < w->list.items.size() && top < shown.bottom; ++i) {
+      const ListItem& item = w->list.items[i];
+      const LONG bottom = top + items::HeightOf(*w, i);
+      rows.push_back(Row{item.text, item.data, multiple ? item.selected : static_cast<int>(i) == w->list.current,
+                         RECT{0, top, width, bottom}});
+      top = bottom;
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    if (ownerDrawn) {
+      if (!IsWindow(owner) || !IsWindow(painted)) return;
+      DrawOwnerItem(owner, painted, ctlType, static_cast<UINT>(i), ODA_DRAWENTIRE, row.selected ? ODS_SELECTED : 0u,
+                    row.rect, static_cast<ULONG_PTR>(row.data), dc);
+      continue;
+    }
+    if (row.selected) Fill(dc, row.rect, COLOR_HIGHLIGHT);
+    RECT label{row.rect.left + 2, row.rect.top, row.rect.right - 2, row.rect.bottom};
+    DrawLabel(dc, font, row.text, label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+              row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+  }
+}
+
 namespace {
 
 constexpr DWORD kOwnerDraw = LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE;
 
 bool Multiple(const Window& w) { return (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-
-int ItemHeight(Window& w) {
-  if (w.list.itemHeight <= 0) w.list.itemHeight = items::FontHeight(w.font);
-  return w.list.itemHeight;
-}
 
 std::u16string TextOf(const Window& w, LPARAM lParam, LONG_PTR* data) {
   if (!items::KeepsTexts(w.style, kOwnerDraw, LBS_HASSTRINGS)) {
@@ -198,6 +303,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int at = msg == LB_ADDSTRING ? items::Add(list, std::move(text), (w->style & LBS_SORT) != 0)
                                    : items::Insert(list, *index, std::move(text));
       if (at >= 0) list.items[static_cast<std::size_t>(at)].data = data;
+      if (at >= 0 && (w->style & LBS_OWNERDRAWVARIABLE)) {
+        lock.unlock();
+        items::MeasureVariable(hwnd, ODT_LISTBOX, at, data);
+      }
       return at;
     }
     case LB_DELETESTRING: {
@@ -280,16 +389,32 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       list.caret = static_cast<int>(wParam);
       return LB_OKAY;
     case LB_SETITEMHEIGHT:
+      // A variable-height list sets the one item's height, a fixed one every item's.
       if (lParam < 1 || lParam > 255) return LB_ERR;
-      list.itemHeight = static_cast<int>(lParam);
+      if (items::Variable(*w)) {
+        if (!items::Valid(list, wParam)) return LB_ERR;
+        list.items[wParam].height = static_cast<int>(lParam);
+      } else {
+        list.itemHeight = static_cast<int>(lParam);
+      }
       return LB_OKAY;
-    case LB_GETITEMHEIGHT: return ItemHeight(*w);
+    case LB_GETITEMHEIGHT:
+      if (items::Variable(*w) && !list.items.empty() && !items::Valid(list, wParam)) return LB_ERR;
+      return items::HeightOf(*w, wParam);
+    case LB_GETITEMRECT: {
+      auto* out = reinterpret_cast<RECT*>(lParam);
+      if (!out || !items::Valid(list, wParam)) return LB_ERR;
+      *out = items::ItemRect(*w, wParam, w->rect.right - w->rect.left);
+      return TRUE;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      int y = GET_Y_LPARAM(lParam);
-      int index = y < 0 ? -1 : y / ItemHeight(*w);
-      bool hit = index >= 0 && static_cast<std::size_t>(index) < list.items.size();
+      int index = items::ItemAt(*w, GET_Y_LPARAM(lParam));
+      bool hit = index >= 0;
       bool changed = false;
+      int before = list.current;
+      std::vector<bool> selectedBefore;
+      for (const auto& item : list.items) selectedBefore.push_back(item.selected);
       if (hit && msg == WM_LBUTTONDOWN) {
         if (w->style & LBS_MULTIPLESEL) {
           list.items[static_cast<std::size_t>(index)].selected = !list.items[static_cast<std::size_t>(index)].selected;
@@ -308,9 +433,33 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         list.current = index;
       }
+      // An owner-drawn list has the items whose selection changed drawn again (ODA_SELECT).
+      std::vector<std::pair<int, bool>> redraw;
+      if (changed && (w->style & kOwnerDraw)) {
+        if (multiple) {
+          for (std::size_t i = 0; i < list.items.size(); ++i)
+            if (list.items[i].selected != selectedBefore[i]) redraw.emplace_back(static_cast<int>(i), list.items[i].selected);
+        } else {
+          if (before >= 0) redraw.emplace_back(before, false);
+          redraw.emplace_back(index, true);
+        }
+      }
+      LONG width = w->rect.right - w->rect.left;
       lock.unlock();
       if (msg == WM_LBUTTONDOWN) {
         SetFocus(hwnd);
+        for (auto [item, selected] : redraw) {
+          if (!IsWindow(hwnd)) break;
+          LPARAM data = SendMessageW(hwnd, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+          RECT row{};
+          {
+            std::lock_guard again(TableMutex());
+            if (!items::Valid(list, static_cast<WPARAM>(item))) break;
+            row = items::ItemRect(*w, static_cast<std::size_t>(item), width);
+          }
+          DrawOwnerItem(hwnd, hwnd, ODT_LISTBOX, static_cast<UINT>(item), ODA_SELECT, selected ? ODS_SELECTED : 0, row,
+                        static_cast<ULONG_PTR>(data));
+        }
         if (changed && IsWindow(hwnd)) NotifyIf(hwnd, notify, LBN_SELCHANGE);
       } else if (hit) {
         NotifyIf(hwnd, notify, LBN_DBLCLK);
@@ -330,6 +479,19 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!list.measured) list.itemHeight = 0;
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_PAINT: {
+      const bool border = (w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE);
+      const bool disabled = (w->style & WS_DISABLED) != 0;
+      lock.unlock();
+      PaintScope paint(hwnd);
+      if (!paint.dc()) return 0;
+      RECT client = paint.client();
+      HBRUSH brush = Colours(hwnd, paint.dc(), WM_CTLCOLORLISTBOX, COLOR_WINDOW, COLOR_WINDOWTEXT);
+      FillRect(paint.dc(), &client, brush);
+      PaintItems(hwnd, hwnd, paint.dc(), disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(paint.dc()));
+      if (border) Sunken(paint.dc(), client);
+      return 0;
+    }
     default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

@@ -1,8 +1,11 @@
 // The "ListBox" class: a list of texts with item data, single or multiple selection (LBS_MULTIPLESEL
 // or LBS_EXTENDEDSEL), and the notifications Windows sends to the parent.
-// - Every item shows (nothing scrolls): item i lies from i x item height to (i + 1) x item height.
-//   The item height is the height of the list's font in the text model (WM_SETFONT sets it anew)
-//   until LB_SETITEMHEIGHT sets it (1 to 255).
+// - Every item shows (nothing scrolls): the items lie one under the other from the top, each as
+//   high as the item height: the height of the list's font in the text model (WM_SETFONT sets it
+//   anew) until LB_SETITEMHEIGHT sets it (1 to 255). An LBS_OWNERDRAWVARIABLE list gives each item
+//   its own height instead: what its owner answered to WM_MEASUREITEM (1 to 255, else the item
+//   height), or LB_SETITEMHEIGHT(index); LB_GETITEMHEIGHT(index) answers it. LB_GETITEMRECT gives
+//   an item's row (LB_ERR for a bad index); clicks, owner drawing and painting follow these rows.
 // - A click (WM_LBUTTONDOWN) on an item selects it (single selection), toggles it (LBS_MULTIPLESEL)
 //   or selects it alone (LBS_EXTENDEDSEL; no keys are held) and makes it the caret; with LBS_NOTIFY a change sends
 //   LBN_SELCHANGE and a double click (WM_LBUTTONDBLCLK) on an item LBN_DBLCLK. LBS_NOTIFY lists also send LBN_SETFOCUS
@@ -22,8 +25,13 @@
 //   item data, LB_FINDSTRING(EXACT) and LB_SELECTSTRING find the item whose data equals lParam (no
 //   WM_COMPAREITEM is sent), LB_GETTEXT copies the item data (sizeof(LONG_PTR) bytes) and it and
 //   LB_GETTEXTLEN answer 4. An LBS_OWNERDRAWFIXED list asks its owner once, as it is made, for its
-//   item height (WM_MEASUREITEM, itemID 0); an LBS_OWNERDRAWVARIABLE list asks nothing. Nothing is
-//   painted: WM_DRAWITEM is never sent.
+//   item height (WM_MEASUREITEM, itemID 0); an LBS_OWNERDRAWVARIABLE list asks for each item added
+//   (itemID its index, with its item data).
+// - Painting (WM_PAINT) asks the parent WM_CTLCOLORLISTBOX, fills the list with the brush answered
+//   and draws the items' texts, selected ones in the highlight colours; an owner-drawn list has its
+//   items drawn instead (WM_DRAWITEM, ODA_DRAWENTIRE, ODS_SELECTED for selected ones, the paint DC,
+//   rcItem the item's row). A click that changes the selection of an owner-drawn list has the items whose
+//   selection changed drawn again (ODA_SELECT).
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -54,6 +62,7 @@ inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
+inline constexpr UINT LB_GETITEMRECT = 0x0198;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr UINT LB_SETCARETINDEX = 0x019E;

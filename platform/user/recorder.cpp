@@ -180,6 +180,36 @@ void Recorder::Record(RecordedCall call) {
   tx.Commit();
 }
 
+std::vector<std::string> Recorder::SplitTextAnswers(std::string_view script) {
+  std::vector<std::string> answers;
+  if (Trim(script).empty()) return answers;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = script.find(';', start);
+    answers.emplace_back(Trim(script.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return answers;
+}
+
+std::optional<std::string> Recorder::TakeTextAnswer(std::string_view knob) {
+  if (!Machine::IsOpen()) return std::nullopt;
+  Machine& machine = Machine::Current();
+  Transaction tx(machine.Db());
+  std::optional<std::string> script = machine.Knob(knob);
+  if (!script) return std::nullopt;
+  std::vector<std::string> answers = SplitTextAnswers(*script);
+  std::optional<std::string> first;
+  if (!answers.empty()) first = answers.front();
+  std::string rest;
+  for (std::size_t i = 1; i < answers.size(); ++i) rest += (i > 1 ? ";" : "") + answers[i];
+  if (rest.empty()) machine.ClearKnob(knob);
+  else machine.SetKnob(knob, rest);
+  tx.Commit();
+  return first;
+}
+
 std::vector<RecordedCall> Recorder::Calls() {
   std::lock_guard lock(g_mutex);
   return g_calls;

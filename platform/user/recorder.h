@@ -9,8 +9,12 @@
 //                         recorded as "DialogLoop", its steps as "DialogStep" (result 1 done, 0 failed;
 //                         flags 1 for the Cancel pressed when the script was spent) and its end as
 //                         "DialogEnd" (the answer; flags 1 when the dialog stayed open and ended with -1)
+//   "script.menu", "script.filedialog", "script.choosecolor", "script.choosefont"
+//                         text answers of popup menus (menu.h) and common dialogs (common_dialogs.h),
+//                         separated by ';'
 // Each call takes (and removes) the first answer; an empty script answers the default: IDOK for
-// message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW.
+// message boxes, 42 (success) for ShellExecuteW, null for HtmlHelpW; a menu is dismissed and a
+// common dialog cancelled.
 #pragma once
 
 #include <optional>
@@ -59,6 +63,11 @@ class Recorder {
   static std::optional<ScriptedAnswer> TakeAnswer(std::string_view knob);
 
   static void Record(RecordedCall call);
+
+  // Scripts of text answers (menus, common dialogs): answers separated by ';', trimmed; an empty
+  // text has none. TakeTextAnswer takes the first off the knob; nullopt when none is left.
+  static std::vector<std::string> SplitTextAnswers(std::string_view script);
+  static std::optional<std::string> TakeTextAnswer(std::string_view knob);
 };
 
 }  // namespace qv::user

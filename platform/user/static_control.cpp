@@ -1,10 +1,69 @@
 // The "Static" class procedure.
+#include <algorithm>
+#include <tuple>
+
+#include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/window_table.h"
 
 namespace qv::user::detail {
+namespace {
+
+constexpr DWORD kTypeMask = 0x1F;
+constexpr DWORD kCenter = 0x01, kRight = 0x02, kBlackRect = 0x04, kWhiteFrame = 0x09, kSimple = 0x0B,
+                kLeftNoWordWrap = 0x0C, kEtchedHorz = 0x10, kEtchedVert = 0x11, kEtchedFrame = 0x12;
+constexpr DWORD kNoPrefix = 0x80, kCenterImage = 0x200, kSunken = 0x1000;
+
+// Texts (wrapped unless simple or no-wrap), images, filled and framed rectangles and etched lines;
+// an owner-drawn static is drawn by its owner.
+void Paint(HWND hwnd) {
+  auto read = ReadLocked(hwnd, [](Window& w) { return std::tuple{w.style, w.statics, w.text, w.font}; });
+  if (!read) return;
+  const auto& [style, image, text, font] = *read;
+  const DWORD type = style & kTypeMask;
+  const bool disabled = (style & WS_DISABLED) != 0;
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  RECT client = paint.client();
+  if (type == SS_OWNERDRAW) {
+    DrawOwnerItem(hwnd, hwnd, ODT_STATIC, 0, ODA_DRAWENTIRE, disabled ? ODS_DISABLED : 0, client, 0, dc);
+    return;
+  }
+  HBRUSH brush = Colours(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE, COLOR_WINDOWTEXT);
+  if (type >= kBlackRect && type <= kWhiteFrame) {
+    // Black, grey and white, filled (4 to 6) or framed (7 to 9).
+    static constexpr int kColours[3] = {COLOR_WINDOWFRAME, COLOR_BTNSHADOW, COLOR_WINDOW};
+    const int colour = kColours[(type - kBlackRect) % 3];
+    if (type < kBlackRect + 3) Fill(dc, client, colour);
+    else Frame(dc, client, colour, colour);
+    return;
+  }
+  if (type == kEtchedHorz || type == kEtchedVert || type == kEtchedFrame) {
+    if (type == kEtchedHorz) client.bottom = std::min<LONG>(client.bottom, 2);
+    if (type == kEtchedVert) client.right = std::min<LONG>(client.right, 2);
+    Frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    if (type == kEtchedFrame) Frame(dc, Inset(client, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+    return;
+  }
+  FillRect(dc, &client, brush);
+  if (type == SS_ICON || type == SS_BITMAP) {
+    DrawImage(dc, image.image, image.imageType, client, (style & kCenterImage) != 0);
+  } else {
+    UINT format = type == kCenter ? DT_CENTER : type == kRight ? DT_RIGHT : DT_LEFT;
+    if (type == kSimple || type == kLeftNoWordWrap || (style & kCenterImage)) format |= DT_SINGLELINE;
+    else format |= DT_WORDBREAK;
+    if (style & kCenterImage) format |= DT_VCENTER;
+    if (style & kNoPrefix) format |= DT_NOPREFIX;
+    DrawLabel(dc, font, text, client, format | DT_EXPANDTABS,
+              disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc));
+  }
+  if (style & kSunken) Frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+}
+
+}  // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hwnd);
@@ -35,6 +94,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(TableMutex());
       return reinterpret_cast<LRESULT>(w->font);
     }
+    case WM_PAINT: Paint(hwnd); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
+#include "platform/user/control_look.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -36,6 +37,43 @@ LRESULT Notify(HWND hwnd, UINT code) {
   if (!parent) return 0;
   NMHDR header{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), code};
   return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+// The pane under the tabs, raised; each tab raised on three sides with its text, the current one
+// a little taller and open onto the pane.
+void Paint(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  std::vector<RECT> rects;
+  std::vector<std::u16string> texts;
+  int current;
+  HFONT font;
+  {
+    std::lock_guard lock(TableMutex());
+    rects = Layout(*w);
+    for (const TabItem& item : w->tab.items) texts.push_back(item.text);
+    current = w->tab.current;
+    font = w->font;
+  }
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  if (!dc) return;
+  const RECT client = paint.client();
+  Fill(dc, client, COLOR_BTNFACE);
+  const LONG paneTop = rects.empty() ? 0 : rects.front().bottom;
+  Raised(dc, RECT{client.left, paneTop, client.right, client.bottom});
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    RECT tab = rects[i];
+    const bool chosen = static_cast<int>(i) == current;
+    tab.top += chosen ? 0 : 2;
+    tab.bottom += chosen ? 1 : 0;  // the current tab covers the pane's top edge
+    Fill(dc, tab, COLOR_BTNFACE);
+    Fill(dc, RECT{tab.left, tab.top, tab.right - 1, tab.top + 1}, COLOR_BTNHIGHLIGHT);
+    Fill(dc, RECT{tab.left, tab.top, tab.left + 1, tab.bottom}, COLOR_BTNHIGHLIGHT);
+    Fill(dc, RECT{tab.right - 2, tab.top + 1, tab.right - 1, tab.bottom}, COLOR_BTNSHADOW);
+    Fill(dc, RECT{tab.right - 1, tab.top + 1, tab.right, tab.bottom}, COLOR_3DDKSHADOW);
+    DrawLabel(dc, font, texts[i], tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE, GetSysColor(COLOR_BTNTEXT));
+  }
 }
 
 void Click(HWND hwnd, Window& w, LPARAM at) {
@@ -127,6 +165,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return previous;
     }
     case WM_LBUTTONDOWN: Click(hwnd, *w, lParam); return 0;
+    case WM_PAINT: Paint(hwnd); return 0;
     case WM_SETFONT: {
       std::lock_guard lock(TableMutex());
       w->font = reinterpret_cast<HFONT>(wParam);

@@ -8,6 +8,8 @@
 //   notification and answers the previous one, -1 for an index out of range (nothing changes).
 // - Tabs lie in one row along the top: each as wide as its text in the control's font (the text
 //   model) plus 12 pixels, as high as a line of that font plus 8. TCM_GETITEMRECT gives a tab's place.
+// - Painting (WM_PAINT): the raised pane under the row, each tab raised on three sides with its
+//   text, the current one 2 pixels taller and open onto the pane.
 // - A press of the left button on a tab other than the current one sends WM_NOTIFY TCN_SELCHANGING
 //   to the parent (a non-zero answer keeps the current tab), then makes it current and sends
 //   TCN_SELCHANGE. A press elsewhere does nothing.

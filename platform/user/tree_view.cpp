@@ -107,13 +107,7 @@ Id RowAt(const Window& w, LPARAM at) {
   return rows[static_cast<std::size_t>(y / height)];
 }
 
-LRESULT Notify(HWND hwnd, NMHDR& header) {
-  HWND parent = GetParent(hwnd);
-  if (!parent) return 0;
-  header.hwndFrom = hwnd;
-  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-}
+LRESULT Notify(HWND hwnd, NMHDR& header) { return NotifyParentOf(hwnd, header); }
 
 TVITEMW Describe(const TreeState& t, Id id) {
   TVITEMW item{};

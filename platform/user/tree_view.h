@@ -75,8 +75,6 @@ inline constexpr UINT TVIS_EXPANDEDONCE = 0x0040;
 inline constexpr UINT TVC_UNKNOWN = 0x0;
 inline constexpr UINT TVC_BYMOUSE = 0x1;
 
-inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
-inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 inline constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 inline constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
 inline constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;

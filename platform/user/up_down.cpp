@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/kernel/locale_info.h"
+#include "platform/user/control_look.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -230,6 +231,26 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool stepped = std::exchange(u.stepped, false);
       lock.unlock();
       if (stepped) Scroll(hwnd, SB_ENDSCROLL);
+      return 0;
+    }
+    case WM_PAINT: {
+      const bool horizontal = (w->style & UDS_HORZ) != 0;
+      const bool disabled = (w->style & WS_DISABLED) != 0;
+      lock.unlock();
+      // Two raised buttons: up above down, or (UDS_HORZ) left then right.
+      PaintScope paint(hwnd);
+      if (!paint.dc()) return 0;
+      const RECT all = paint.client();
+      const LONG half = horizontal ? (all.left + all.right) / 2 : (all.top + all.bottom) / 2;
+      const RECT first =
+          horizontal ? RECT{all.left, all.top, half, all.bottom} : RECT{all.left, all.top, all.right, half};
+      const RECT second =
+          horizontal ? RECT{half, all.top, all.right, all.bottom} : RECT{all.left, half, all.right, all.bottom};
+      const int ink = disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
+      Fill(paint.dc(), Raised(paint.dc(), first), COLOR_BTNFACE);
+      Fill(paint.dc(), Raised(paint.dc(), second), COLOR_BTNFACE);
+      DrawArrow(paint.dc(), first, horizontal ? ArrowDirection::kLeft : ArrowDirection::kUp, ink);
+      DrawArrow(paint.dc(), second, horizontal ? ArrowDirection::kRight : ArrowDirection::kDown, ink);
       return 0;
     }
     default: lock.unlock(); return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -9,13 +9,15 @@
 //   by the user's LOCALE_STHOUSAND, "," by default, unless UDS_NOTHOUSANDS), and UDM_GETPOS32 and
 //   every step read the position back from that text first. A buddy destroyed before the control
 //   is forgotten: UDM_GETBUDDY answers null.
-// - A press (WM_LBUTTONDOWN) on the upper half (left half with UDS_HORZ) is the up arrow, on the
-//   lower half the down arrow: the parent gets WM_NOTIFY UDN_DELTAPOS with NMUPDOWN (the position
+// - A press (WM_LBUTTONDOWN) on the upper half (the right half with UDS_HORZ) is the up arrow, on
+//   the other half the down arrow: the parent gets WM_NOTIFY UDN_DELTAPOS with NMUPDOWN (the position
 //   and the proposed change, +1 up, -1 down); a non-zero answer cancels the step. Otherwise the
 //   position moves by the (possibly edited) iDelta toward the maximum, stopping at the ends or
 //   wrapping with UDS_WRAP, and, when it changed, the buddy's text follows and the parent gets
 //   WM_VSCROLL (WM_HSCROLL with UDS_HORZ) with SB_THUMBPOSITION and the position's low word. The
 //   release then sends SB_ENDSCROLL.
+// - Painting (WM_PAINT): two raised buttons with their arrows, up above down (left then right with
+//   UDS_HORZ).
 #pragma once
 
 #include "platform/base/win_types.h"

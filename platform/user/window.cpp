@@ -189,6 +189,18 @@ HWND CreateWindowInternal(CreateParams params) {
   return w->hwnd;
 }
 
+LRESULT NotifyParentOf(HWND hwnd, NMHDR& header) {
+  auto w = Find(hwnd);
+  HWND parent = GetParent(hwnd);
+  if (!w || !parent) return 0;
+  header.hwndFrom = hwnd;
+  {
+    std::lock_guard lock(TableMutex());
+    header.idFrom = static_cast<UINT_PTR>(w->id);
+  }
+  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
 void NotifyParent(HWND hwnd, WORD code) {
   auto w = Find(hwnd);
   if (!w) return;

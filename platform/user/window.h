@@ -5,7 +5,8 @@
 //   window_handles.h); IsWindow accepts a live window of another process on the same machine.
 // - Classes: "Button", "Static" and "Edit" (controls.h), "ComboBox" (combo_box.h), "ListBox"
 //   (list_box.h), "msctls_updown32" (up_down.h), "tooltips_class32" (tooltip.h), "SysTabControl32"
-//   (tab_control.h), "SysTreeView32" (tree_view.h) and the dialog class
+//   (tab_control.h), "SysTreeView32" (tree_view.h), "SysListView32" (list_view.h),
+//   "msctls_trackbar32" (trackbar.h), "SysDateTimePick32" (date_time_picker.h) and the dialog class
 //   "#32770" (dialog.h); any other class name fails with ERROR_CANNOT_FIND_WND_CLASS.
 // - A window remembers the activation context active on its thread when it was made
 //   (activation_context.h).
@@ -96,6 +97,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 // disabled children as asked; the parent itself when no child holds it; null when outside.
 HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 BOOL PtInRect(const RECT* lprc, POINT pt);
+
+// Paints the window and its visible children now, each whole (nothing keeps invalid regions): a
+// control asks its parent the WM_CTLCOLOR* question of its kind, an owner-drawn one has its parent
+// draw it (WM_DRAWITEM, ODA_DRAWENTIRE; see controls.h). FALSE for a window that is not live.
+BOOL UpdateWindow(HWND hWnd);
 
 // Device contexts of the screen (hWnd null) and of windows, in the GDI base's table; a released DC
 // is refused afterwards. ReleaseDC answers 1 when released, 0 otherwise.

@@ -6,7 +6,9 @@
 #include "platform/base/utf.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/user/controls.h"
+#include "platform/user/date_time_picker.h"
 #include "platform/user/list_box.h"
+#include "platform/user/list_view.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -116,8 +118,42 @@ std::string Line(const Window& w, HWND focus) {
       if (auto it = w.tree.nodes.find(w.tree.caret); it != w.tree.nodes.end())
         line += " selected " + Quoted(it->second.text);
       break;
+    case ClassKind::kListView: {
+      const detail::ListViewState& v = w.listView;
+      int selected = -1;
+      std::string checked;
+      for (std::size_t i = 0; i < v.items.size(); ++i) {
+        if (selected < 0 && (v.items[i].state & LVIS_SELECTED)) selected = static_cast<int>(i);
+        if ((v.items[i].state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
+          checked += (checked.empty() ? "" : ",") + std::to_string(i);
+      }
+      line += " rows " + std::to_string(v.items.size()) + " selected " + std::to_string(selected);
+      if (v.exStyle & LVS_EX_CHECKBOXES) line += " checked " + (checked.empty() ? "none" : checked);
+      for (std::size_t c = 0; c < v.columns.size(); ++c) line += (c ? " " : " columns ") + Quoted(v.columns[c].text);
+      break;
+    }
+    case ClassKind::kTrackbar:
+      line += " pos " + std::to_string(w.trackbar.pos) + " range " + std::to_string(w.trackbar.low) + "-" +
+              std::to_string(w.trackbar.high);
+      break;
+    case ClassKind::kDateTime: {
+      if (w.dateTime.none) {
+        line += " value none";
+        break;
+      }
+      const SYSTEMTIME& t = w.dateTime.value;
+      char text[32];
+      std::snprintf(text, sizeof text, " value %04u-%02u-%02u", t.wYear, t.wMonth, t.wDay);
+      line += text;
+      if ((w.style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) {
+        std::snprintf(text, sizeof text, " %02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+        line += text;
+      }
+      break;
+    }
     default: break;
   }
+  if (w.drawn) line += " drawn " + std::to_string(w.drawn);
   if (w.actCtx) line += " actctx " + std::to_string(reinterpret_cast<std::uintptr_t>(w.actCtx));
   return line;
 }

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/gdi/raster/surface.h"
 #include "platform/gdi/region.h"
 #include "platform/user/window_types.h"
@@ -30,7 +32,10 @@ enum class ClassKind {
   kUpDown,
   kTooltip,
   kTab,
-  kTreeView
+  kTreeView,
+  kListView,
+  kTrackbar,
+  kDateTime
 };
 
 struct ButtonState {
@@ -61,6 +66,7 @@ struct ListItem {
   std::u16string text;
   LONG_PTR data = 0;
   bool selected = false;  // multiple-selection list boxes
+  int height = 0;         // a variable-height owner-drawn list's answer for this item; 0: the list's height
 };
 
 struct ListState {
@@ -137,6 +143,43 @@ struct TreeState {
   std::uintptr_t next = 1;
 };
 
+struct ListViewColumn {
+  std::u16string text;
+  int width = 0;
+  int fmt = 0;
+  int subItem = 0;
+};
+
+struct ListViewItem {
+  std::vector<std::u16string> texts;  // by column; missing ones are empty
+  UINT state = 0;
+  LPARAM lParam = 0;
+  int image = 0;
+};
+
+struct ListViewState {
+  std::vector<ListViewColumn> columns;
+  std::vector<ListViewItem> items;
+  DWORD exStyle = 0;
+  void* images[3] = {};  // HIMAGELIST by LVSIL_ kind
+};
+
+struct TrackbarState {
+  int low = 0;
+  int high = 100;
+  int pos = 0;
+  int page = 20;
+  int line = 1;
+  int ticFrequency = 1;
+  bool tracking = false;  // the thumb is held by the mouse
+};
+
+struct DateTimeState {
+  SYSTEMTIME value{};
+  bool none = false;  // DTS_SHOWNONE's box is cleared: no date
+  std::u16string format;
+};
+
 struct DialogState {
   DLGPROC proc = nullptr;
   LRESULT msgResult = 0;
@@ -181,9 +224,13 @@ struct Window {
   TooltipState tooltip;
   TabState tab;
   TreeState tree;
+  ListViewState listView;
+  TrackbarState trackbar;
+  DateTimeState dateTime;
   // Tooltips that watch this window's mouse messages (TTF_SUBCLASS), and the procedure their
   // subclass passes messages on to.
   std::vector<HWND> tipRelays;
+  int drawn = 0;  // WM_DRAWITEM messages sent for this owner-drawn control
   WNDPROC tipPrevious = nullptr;
   HANDLE actCtx = nullptr;  // the activation context active when the window was made
   // Painting (window_paint.h): what needs painting, in client coordinates, and whether its
@@ -199,6 +246,15 @@ std::recursive_mutex& TableMutex();
 std::shared_ptr<Window> Find(HWND hwnd);
 // Like Find, but sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 std::shared_ptr<Window> FindOrFail(HWND hwnd);
+// What `read` takes from a live window under the table lock (a copy, used after the lock is let go,
+// as painting must); nullopt when the window is gone.
+template <class Read>
+auto ReadLocked(HWND hwnd, Read read) -> std::optional<decltype(read(std::declval<Window&>()))> {
+  auto w = Find(hwnd);
+  if (!w) return std::nullopt;
+  std::lock_guard lock(TableMutex());
+  return read(*w);
+}
 HWND HandleOf(std::uint32_t value);
 
 struct CreateParams {
@@ -269,6 +325,8 @@ int Find(const ListState& list, int start, LPARAM key, bool exact, bool keepsTex
 bool Valid(const ListState& list, WPARAM index);
 // The height of a font's line in the text model (the system font for null).
 int FontHeight(HFONT font);
+// A list's item height: the one set, else the line of the window's font; called with the lock held.
+int ItemHeight(Window& w);
 // Whether an owner-drawn list keeps texts: without the has-strings style its items are data only.
 bool KeepsTexts(DWORD style, DWORD ownerDrawMask, DWORD hasStrings);
 // The length CB_GETLBTEXTLEN / LB_GETTEXTLEN answer: the text's, or for a data-only list the
@@ -280,7 +338,37 @@ LRESULT CopyText(const ListState& list, WPARAM index, LPARAM buffer, bool keepsT
 // Asks the owner of an owner-drawn fixed-height box for its item height (WM_MEASUREITEM, once, at
 // creation) and keeps an answer of 1 to 255.
 void MeasureFixed(HWND box, UINT ctlType);
+// Asks the owner of an owner-drawn variable-height box for a new item's height (WM_MEASUREITEM with
+// its index and item data) and keeps an answer of 1 to 255 as that item's height.
+void MeasureVariable(HWND box, UINT ctlType, int index, LONG_PTR data);
+// Item geometry, with the lock held: items lie one under the other from the top, each as high as
+// its own height in a variable-height owner-drawn list (list or combo box), the list's otherwise.
+bool Variable(const Window& w);
+int HeightOf(Window& w, std::size_t index);
+// The row of an item (index up to the count: the count gives the row below the last), as wide as `width`.
+RECT ItemRect(Window& w, std::size_t index, LONG width);
+// The item at a height, or -1 above the first and below the last.
+int ItemAt(Window& w, int y);
 }  // namespace items
+
+// Sends WM_NOTIFY to the parent with the header's hwndFrom and idFrom filled in; 0 without a parent.
+LRESULT NotifyParentOf(HWND hwnd, NMHDR& header);
+// What a user's change of a date-time picker does: the value (or none) is set and DTN_DATETIMECHANGE
+// goes to the parent. False for a window that is not a picker or a value it refuses.
+bool UserSetsDateTime(HWND picker, const SYSTEMTIME* value);
+
+// Owner drawing (owner_draw.cpp). DrawOwnerItem asks the control's parent to draw one item with
+// WM_DRAWITEM through `dc` (a paint DC), or without one a DC of the window `painted` (the control, or
+// a combo box's list), and counts it on the control. AskColours sends the parent the WM_CTLCOLOR*
+// message with the DC and answers the brush it gave (null for none).
+void DrawOwnerItem(HWND control, HWND painted, UINT ctlType, UINT itemID, UINT action, UINT state, RECT rcItem,
+                   ULONG_PTR itemData, HDC dc = nullptr);
+HBRUSH AskColours(HWND control, HDC dc, UINT message);
+// Paints the items of a list box, or of a combo box's dropped list (`owner` the combo box), that lie
+// within the window `painted`, through its paint DC: an owner-drawn list has each drawn by its owner
+// (WM_DRAWITEM, ODA_DRAWENTIRE, ODS_SELECTED for the selected ones), another shows each text, the
+// selected ones in the highlight colours, the others in `text`.
+void PaintItems(HWND owner, HWND painted, HDC dc, COLORREF text);
 
 // Sends a control's notification to its parent as WM_COMMAND(MAKEWPARAM(id, code), hwnd).
 void NotifyParent(HWND hwnd, WORD code);

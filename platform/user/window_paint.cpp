@@ -93,10 +93,11 @@ bool NeedsPaint(HWND hwnd) {
 }
 
 // Sends WM_PAINT to the window and, with `children`, to its children, parent first. A procedure
-// that does not validate has its update region emptied, so painting ends.
+// that does not validate has its update region emptied, so painting ends. A hidden window (or one
+// under a hidden parent) is not painted: what it owed is dropped, as nothing of it shows.
 void PaintNow(HWND hwnd, bool children) {
   if (NeedsPaint(hwnd)) {
-    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    if (IsWindowVisible(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
     if (auto w = Find(hwnd)) {
       std::lock_guard lock(TableMutex());
       w->update = Region();
@@ -122,7 +123,7 @@ void EraseNow(HWND hwnd, bool children) {
     w->erase = false;
     list = w->children;
   }
-  if (owed) {
+  if (owed && IsWindowVisible(hwnd)) {
     HDC dc = GetDC(hwnd);
     SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     ReleaseDC(hwnd, dc);

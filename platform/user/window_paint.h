@@ -12,6 +12,8 @@
 //   the region or the whole window, its children too with RDW_ALLCHILDREN; then RDW_ERASENOW
 //   erases and RDW_UPDATENOW paints at once, parent before children. RDW_FRAME changes nothing
 //   (windows have no frame).
+// - A hidden window, or one under a hidden parent, is never sent WM_PAINT or WM_ERASEBKGND: what it
+//   owed is dropped when its turn comes.
 // - A null window is every window: InvalidateRect(NULL) erases and paints all top-level windows before
 //   it returns; RedrawWindow(NULL) acts on the desktop, reaching the top-level windows with
 //   RDW_ALLCHILDREN. Their rectangles and regions are in screen coordinates.

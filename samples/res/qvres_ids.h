@@ -245,6 +245,9 @@
 #define IDC_DUPLEX 1001
 #define IDC_COPIES 1002
 #define IDC_ABOUT_TEXT 1010
+// The controls of the later tabs in one dialog: list view 1030, trackbar 1031, date picker 1032,
+// owner-drawn tray list 1033 and an edit 1034.
+#define IDD_LATER_CONTROLS 103
 
 // The property sheets' tabs: a page template each, its title, and the items the layout names by id.
 #define IDD_TAB_BASIC 110

@@ -19,7 +19,8 @@ TEST_F(ComboBoxTest, PickingAnItemSendsTheFourNotificationsInOrderAndLeavesItCur
   ASSERT_EQ(GetFocus(), combo);  // the first tab stop took the focus at WM_INITDIALOG
 
   EXPECT_TRUE(Step("select:#1200=b"));
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200", "CBN_CLOSEUP 1200"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200",
+                              "CBN_CLOSEUP 1200"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Text(combo), u"B");
   EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
@@ -39,8 +40,9 @@ TEST_F(ComboBoxTest, PickingAnItemSendsTheFourNotificationsInOrderAndLeavesItCur
   SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 10));
   EXPECT_TRUE(IsWindowVisible(info.hwndList));
   SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 10));
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200", "CBN_CLOSEUP 1200",
-                              "CBN_DROPDOWN 1200", "CBN_SELENDCANCEL 1200", "CBN_CLOSEUP 1200"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200",
+                              "CBN_CLOSEUP 1200", "CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200",
+                              "CBN_SELENDCANCEL 1200", "CBN_CLOSEUP 1200"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
 }
 
@@ -164,7 +166,8 @@ TEST_F(ComboBoxTest, DataOnlyBoxesFindAndGiveTheirItemDataNeverReadingTextFromIt
   LONG_PTR copied = 0;
   std::memcpy(&copied, buffer.data(), sizeof(copied));
   EXPECT_EQ(copied, 0x5678);
-  EXPECT_TRUE(Notes().empty());  // a variable-height box asks nothing
+  // A variable-height box asks its owner for each item as it is added (its id is 0 here).
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"WM_MEASUREITEM 0 3 0", "WM_MEASUREITEM 0 3 1", "WM_MEASUREITEM 0 3 2"}));
 
   // With CBS_HASSTRINGS the same box keeps and finds texts.
   HWND texts = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
@@ -203,7 +206,8 @@ TEST_F(ComboBoxTest, DropDownBoxTypesIntoItsEditFieldAndSelectionsSetItQuietly) 
   Notes().clear();
   EXPECT_TRUE(Step("select:#1201=Home"));
   EXPECT_EQ(Text(combo), u"Home");
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1201", "CBN_SELCHANGE 1201", "CBN_SELENDOK 1201", "CBN_CLOSEUP 1201"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1201", "WM_CTLCOLOR 0x134 1201", "CBN_SELCHANGE 1201", "CBN_SELENDOK 1201",
+                              "CBN_CLOSEUP 1201"}));
 
   // The caret goes where CB_SETEDITSEL puts it; CB_LIMITTEXT reaches the edit field.
   EXPECT_EQ(SendMessageW(combo, CB_SETEDITSEL, 0, MAKELPARAM(4, 4)), TRUE);
@@ -252,7 +256,7 @@ TEST_F(ComboBoxTest, HeightFollowsTheSelectionFieldAndTheListTakesTheDroppedWidt
   EXPECT_EQ(list.right - list.left, 400);
   EXPECT_EQ(list.bottom - list.top, 3 * item + 2);
   SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_CLOSEUP 1200"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200", "CBN_CLOSEUP 1200"}));
   EXPECT_EQ(SendMessageW(combo, CB_SETMINVISIBLE, 10, 0), TRUE);
   EXPECT_EQ(SendMessageW(combo, CB_GETMINVISIBLE, 0, 0), 10);
   EXPECT_EQ(SendMessageW(combo, CB_SETMINVISIBLE, 0, 0), FALSE);
@@ -286,8 +290,8 @@ TEST_F(ComboBoxFocusTest, FocusLeavingADroppedBoxCancelsAndClosesItFirst) {
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
   SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
   SetFocus(Item(IDC_COPIES));
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELENDCANCEL 1200", "CBN_CLOSEUP 1200", "CBN_KILLFOCUS 1200",
-                              "EN_SETFOCUS 1203"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200", "CBN_SELENDCANCEL 1200",
+                              "CBN_CLOSEUP 1200", "CBN_KILLFOCUS 1200", "EN_SETFOCUS 1203"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
 }
@@ -326,7 +330,8 @@ TEST_F(ComboBoxFocusTest, SelectStepGoesThroughTheBoxsCurrentProcedure) {
   EXPECT_TRUE(Step("select:#1200=B"));
   EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), WM_LBUTTONDOWN), g_comboSeen.end());
   EXPECT_NE(std::find(g_comboSeen.begin(), g_comboSeen.end(), UINT{CB_FINDSTRINGEXACT}), g_comboSeen.end());
-  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200", "CBN_CLOSEUP 1200"}));
+  EXPECT_EQ(Notes(), (Strings{"CBN_DROPDOWN 1200", "WM_CTLCOLOR 0x134 1200", "CBN_SELCHANGE 1200", "CBN_SELENDOK 1200",
+                              "CBN_CLOSEUP 1200"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_comboProc));
 }

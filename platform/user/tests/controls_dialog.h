@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/bitmaps.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/testing/machine_fixture.h"
@@ -22,6 +24,7 @@
 #include "platform/user/tooltip.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
+#include "platform/user/window_paint.h"
 
 namespace qv::test {
 
@@ -31,6 +34,10 @@ struct ControlNotes {
   std::function<LRESULT(NMHDR*)> onNotify;
   std::function<void(HWND)> onInit;
   UINT measuredHeight = 0;  // the item height WM_MEASUREITEM answers (noted as "WM_MEASUREITEM ID TYPE ITEM")
+  std::function<UINT(UINT item)> heightOf;  // when set, WM_MEASUREITEM answers this item's height instead
+  std::function<void(const DRAWITEMSTRUCT&)> onDrawItem;
+  // Answers a WM_CTLCOLOR* message (the brush) when set.
+  std::function<HBRUSH(UINT msg, HDC dc, HWND control)> onColour;
 };
 inline ControlNotes g_controlNotes;
 
@@ -97,7 +104,28 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.notes.push_back("WM_MEASUREITEM " + std::to_string(wParam) + " " + std::to_string(measure->CtlType) + " " +
                         std::to_string(measure->itemID));
       if (n.measuredHeight) measure->itemHeight = n.measuredHeight;
+      if (n.heightOf) measure->itemHeight = n.heightOf(measure->itemID);
       return TRUE;
+    }
+    case WM_DRAWITEM: {
+      // "WM_DRAWITEM ID ITEM ACTION STATE": the item and the ODA_ / ODS_ bits in hexadecimal.
+      auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      char text[96];
+      std::snprintf(text, sizeof text, "WM_DRAWITEM %u %d 0x%X 0x%X", draw->CtlID, static_cast<int>(draw->itemID),
+                    draw->itemAction, draw->itemState);
+      n.notes.push_back(text);
+      if (n.onDrawItem) n.onDrawItem(*draw);
+      return TRUE;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+      char text[64];
+      std::snprintf(text, sizeof text, "WM_CTLCOLOR 0x%X %d", msg, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+      n.notes.push_back(text);
+      if (!n.onColour) return FALSE;
+      return reinterpret_cast<INT_PTR>(n.onColour(msg, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     }
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -106,7 +134,10 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
           std::string(msg == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
           std::to_string(lParam ? GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) : -1) + " " +
           std::to_string(LOWORD(wParam)) +
-          (LOWORD(wParam) == SB_THUMBPOSITION ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam))) : ""));
+          // The codes that carry a position: SB_THUMBPOSITION (4) and a trackbar's TB_THUMBTRACK (5).
+          (LOWORD(wParam) == SB_THUMBPOSITION || LOWORD(wParam) == 5
+               ? " " + std::to_string(static_cast<SHORT>(HIWORD(wParam)))
+               : ""));
       return TRUE;
     default: return FALSE;
   }
@@ -146,6 +177,32 @@ class ControlsDialogTest : public MachineTest {
     return steps.size() == 1 && qv::user::RunDialogStep(dialog_, steps[0]);
   }
   HWND Item(int id) { return GetDlgItem(dialog_, id); }
+  // A child of the dialog, made visible.
+  HWND Make(const char16_t* cls, DWORD style, int id, int width, int height, const char16_t* text = u"") {
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, dialog_,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  }
+  // Paints a window now, background first, and reads its picture back.
+  static void Repaint(HWND hwnd) {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  static COLORREF Pixel(HWND hwnd, int x, int y) {
+    HDC dc = GetDC(hwnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return c;
+  }
+  // The pixels of a window's area that have a colour.
+  static int CountOf(HWND hwnd, COLORREF colour) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HDC dc = GetDC(hwnd);
+    int count = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) count += GetPixel(dc, x, y) == colour;
+    ReleaseDC(hwnd, dc);
+    return count;
+  }
   std::vector<std::string>& Notes() { return g_controlNotes.notes; }
   std::u16string Text(HWND hwnd) {
     char16_t buffer[128] = {};

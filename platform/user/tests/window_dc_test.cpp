@@ -96,6 +96,18 @@ TEST_F(WindowDcTest, WindowTextLandsWhereTheModelMeasuredIt) {
   EXPECT_GT(ink.right, 24);  // the 'o' begins after four advances of 6
   EXPECT_LE(ink.right, 30);
   EXPECT_LE(ink.bottom, 13);
+  // A narrow letter sits in the middle of its cell, not at its left edge: the 'l' of "lo".
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ASSERT_TRUE(TextOutW(dc, 0, 0, u"l", 1));
+  LONG left = 100, right = -1;
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (GetPixel(dc, x, y) == RGB(0, 0, 0)) {
+        left = std::min<LONG>(left, x);
+        right = std::max<LONG>(right, x + 1);
+      }
+  EXPECT_GE(left, 2);
+  EXPECT_LE(right, 4);
   SelectObject(dc, old);
   DeleteObject(font);
   ReleaseDC(window, dc);

@@ -145,4 +145,18 @@ TEST_F(WindowPaintTest, NullWindowsReachEveryTopLevelWindow) {
   }
 }
 
+TEST_F(WindowPaintTest, AHiddenWindowIsNeverPaintedAndShowsNothing) {
+  ShowWindow(child_, SW_HIDE);
+  ASSERT_TRUE(RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW));
+  EXPECT_TRUE(g_painted.empty());
+  EXPECT_EQ(At(top_, 15, 15), GetSysColor(COLOR_BTNFACE));  // the parent's background where the child would be
+  InvalidateRect(child_, nullptr, TRUE);
+  qv::user::PumpMessages();  // what it owed is dropped, not kept for ever
+  EXPECT_TRUE(g_painted.empty());
+  ShowWindow(child_, SW_SHOW);
+  ASSERT_TRUE(RedrawWindow(child_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_EQ(g_painted, std::vector<HWND>{child_});
+  EXPECT_EQ(At(top_, 15, 15), kRed);
+}
+
 }  // namespace

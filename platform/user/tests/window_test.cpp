@@ -454,7 +454,7 @@ TEST_F(WindowTest, LongValuesPropertiesTextsAndSearch) {
   EXPECT_EQ(GetFocus(), ok);
   EXPECT_TRUE(EnableWindow(cancel, TRUE));
   SetLastError(0);
-  EXPECT_EQ(CreateWindowExW(0, u"SysListView32", u"", WS_CHILD, 0, 0, 1, 1, top, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"SysIPAddress32", u"", WS_CHILD, 0, 0, 1, 1, top, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
   DestroyWindow(top);
   EXPECT_EQ(GetFocus(), nullptr);
