@@ -18,6 +18,7 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/process_info.h"
 #include "platform/kernel/res_file.h"
+#include "platform/kernel/standin_services.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
@@ -283,6 +284,8 @@ bool CallDllMain(const std::shared_ptr<Module>& m, DWORD reason) {
   // Windows module does.
   if (!entry && m->entryOffset && m->linkMap)
     entry = reinterpret_cast<DllMainProc>(m->linkMap->l_addr + m->entryOffset);
+  // A stand-in of an outside library gets its services before its own start-up runs.
+  if (reason == DLL_PROCESS_ATTACH) qv::AttachStandIn(m->dl);
   if (!entry) return true;
   return entry(Loader::HandleOf(m->id), reason, nullptr) != FALSE;
 }
@@ -657,7 +660,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
   if (m->builtin) {
     auto it = m->exports.find(procName);
     if (it != m->exports.end()) proc = it->second;
-  } else if (m->dl) {
+  } else if (m->dl && !qv::IsProcFaulted(m->baseNameLower, procName)) {
     proc = reinterpret_cast<FARPROC>(dlsym(m->dl, procName));
   }
   SetLastError(proc ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);

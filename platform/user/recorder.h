@@ -19,19 +19,14 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/machine/call_log.h"
 
 namespace qv::user {
 
 inline constexpr const char* kMessageBoxScript = "script.messagebox";
 inline constexpr const char* kShellExecuteScript = "script.shellexecute";
 
-struct RecordedCall {
-  std::string function;               // "MessageBoxW", "SHMessageBoxCheckW", "ShellExecuteW", ...
-  std::vector<std::u16string> texts;  // the call's text arguments in argument order (absent ones empty)
-  std::int64_t flags = 0;             // style / show command
-  std::int64_t result = 0;            // what the call answered
-  bool shown = true;                  // false when the box was not shown (do-not-show-again ticked)
-};
+using RecordedCall = qv::LoggedCall;
 
 struct ScriptedAnswer {
   INT answer = 0;

@@ -1,0 +1,219 @@
+#include "platform/kernel/standin_services.h"
+
+#include <dlfcn.h>
+
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/base/utf.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/kernel/win_path.h"
+#include "platform/machine/call_log.h"
+#include "platform/machine/knobs.h"
+#include "platform/machine/machine.h"
+#include "platform/outside/standin_host.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kDefaultNetworkAddress = "192.0.2.10";
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> SplitList(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(',', start);
+    items.push_back(Trim(text.substr(start, end == std::string_view::npos ? end : end - start)));
+    if (end == std::string_view::npos) return items;
+    start = end + 1;
+  }
+}
+
+bool IsEntryName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+template <class T>
+bool ParseNumber(std::string_view text, T& value) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::optional<std::string> KnobValue(std::string_view name) {
+  if (!Machine::IsOpen()) return std::nullopt;
+  return Machine::Current().Knob(name);
+}
+
+// Writes `text` with its NUL when it fits; answers its length either way.
+int32_t Answer(std::string_view text, char* buffer, int32_t size) {
+  if (text.size() >= 0x7FFFFFFF) return -1;
+  auto length = static_cast<int32_t>(text.size());
+  if (buffer && length < size) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[length] = '\0';
+  }
+  return length;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+// Calls counted per library key and entry for the "#N" of the fail knob, for the whole process, so
+// that a library loaded again goes on counting.
+std::mutex g_countMutex;
+std::map<std::pair<std::string, std::string>, std::uint64_t> g_counts;
+
+void Record(const char* library, const char* entry, const char* arguments, int64_t result) {
+  if (!library || !entry) return;
+  try {
+    LogCall(LoggedCall{entry, {Utf8ToUtf16(library), Utf8ToUtf16(arguments ? arguments : "")}, 0, result, true});
+  } catch (const std::exception&) {
+    // A machine database that cannot be written loses the record, never the call.
+  }
+}
+
+int Failure(const char* key, const char* entry, int64_t* result) {
+  if (!key || !entry || !result) return 0;
+  std::uint64_t count;
+  {
+    std::lock_guard lock(g_countMutex);
+    count = ++g_counts[{key, entry}];
+  }
+  auto text = KnobValue(std::string(kStandInKnobPrefix) + key + ".fail");
+  if (!text) return 0;
+  auto rules = ParseStandInFailures(*text);
+  if (!rules) return -1;
+  for (const auto& rule : *rules) {
+    if (rule.entry == entry && (rule.nth == 0 || rule.nth == count)) {
+      *result = rule.result;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t Knob(const char* name, char* buffer, int32_t size) {
+  if (!name) return -1;
+  auto value = KnobValue(name);
+  return value ? Answer(*value, buffer, size) : -1;
+}
+
+int32_t HostPath(const void* windowsPath, int wide, char* buffer, int32_t size) {
+  if (!windowsPath) return -1;
+  std::optional<std::u16string> path;
+  if (wide) path = std::u16string(static_cast<const char16_t*>(windowsPath));
+  else path = MultiByteToWide(CP_ACP, static_cast<const char*>(windowsPath));
+  if (!path || path->empty() || !Machine::IsOpen()) return -1;
+  auto host = HostPathFromWindows(*path);
+  return host ? Answer(host->string(), buffer, size) : -1;
+}
+
+int32_t SystemText(const char* what, char* buffer, int32_t size) {
+  if (!what) return -1;
+  std::u16string text;
+  std::string_view name(what);
+  WCHAR value[300] = {};
+  DWORD length = 300;
+  if (name == "user") {
+    if (!GetUserNameW(value, &length)) return -1;
+    text = value;
+  } else if (name == "computer") {
+    if (!GetComputerNameW(value, &length)) return -1;
+    text = value;
+  } else if (name == "address") {
+    text = Utf8ToUtf16(KnobValue(knob::kNetworkAddress).value_or(kDefaultNetworkAddress));
+  } else {
+    return -1;
+  }
+  auto ansi = WideToMultiByte(CP_ACP, text);
+  return ansi ? Answer(*ansi, buffer, size) : -1;
+}
+
+int32_t ToAnsi(const uint16_t* text, char* buffer, int32_t size) {
+  if (!text) return -1;
+  bool lossy = false;
+  auto ansi = WideToMultiByte(CP_ACP, reinterpret_cast<const char16_t*>(text), &lossy);
+  return ansi && !lossy ? Answer(*ansi, buffer, size) : -1;
+}
+
+uint32_t TokenOfPointer(const void* pointer) { return TokenOf(pointer); }
+void* PointerOfToken(uint32_t token) { return PointerOf(token); }
+int Release(uint32_t token) { return ReleaseToken(token) ? 1 : 0; }
+
+const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure,        Knob,    HostPath, SystemText,
+                             ToAnsi,                TokenOfPointer, PointerOfToken, Release};
+
+}  // namespace
+
+std::optional<std::vector<StandInFailure>> ParseStandInFailures(std::string_view text) {
+  std::vector<StandInFailure> rules;
+  if (Trim(text).empty()) return rules;
+  for (std::string_view item : SplitList(text)) {
+    std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    StandInFailure rule;
+    std::string_view entry = Trim(item.substr(0, eq));
+    if (std::size_t hash = entry.find('#'); hash != std::string_view::npos) {
+      if (!ParseNumber(entry.substr(hash + 1), rule.nth) || rule.nth == 0) return std::nullopt;
+      entry = entry.substr(0, hash);
+    }
+    if (!IsEntryName(entry) || !ParseNumber(Trim(item.substr(eq + 1)), rule.result)) return std::nullopt;
+    rule.entry = std::string(entry);
+    rules.push_back(std::move(rule));
+  }
+  return rules;
+}
+
+std::optional<std::vector<ProcFault>> ParseProcFaults(std::string_view text) {
+  std::vector<ProcFault> faults;
+  if (Trim(text).empty()) return faults;
+  for (std::string_view item : SplitList(text)) {
+    std::size_t colon = item.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view library = Trim(item.substr(0, colon)), entry = Trim(item.substr(colon + 1));
+    if (library.empty() || !IsEntryName(entry)) return std::nullopt;
+    faults.push_back({std::string(library), std::string(entry)});
+  }
+  return faults;
+}
+
+bool IsProcFaulted(std::u16string_view moduleFileName, std::string_view entry) {
+  auto text = KnobValue(kFaultGetProcAddressKnob);
+  if (!text) return false;
+  auto faults = ParseProcFaults(*text);
+  if (!faults) return false;
+  std::string name = Lower(Utf16ToUtf8(moduleFileName));
+  for (const auto& fault : *faults)
+    if (Lower(fault.library) == name && fault.entry == entry) return true;
+  return false;
+}
+
+void AttachStandIn(void* dl) {
+  if (!dl) return;
+  auto attach = reinterpret_cast<QvStandInAttachProc>(dlsym(dl, "QvStandInAttach"));
+  if (attach) attach(&kHost);
+}
+
+}  // namespace qv
