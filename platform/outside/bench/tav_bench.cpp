@@ -28,7 +28,11 @@ std::vector<BYTE> Image() {
   return image;
 }
 
-std::filesystem::path DriverFolder() { return qv::test::MachineTest::SamplesBuildDir() / "driver"; }
+struct Paths : qv::test::MachineTest {
+  using qv::test::MachineTest::SamplesBuildDir;
+};
+
+std::filesystem::path DriverFolder() { return Paths::SamplesBuildDir() / "driver"; }
 
 void BM_TavColorConvert32(benchmark::State& state) {
   qv::test::TempDir root;
