@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
 namespace {
@@ -66,7 +67,7 @@ QV_STANDIN_EXPORT DWORD Dorrik_Init(DWORD monitor) {
   if (monitor > 1) return call.Return(DWORD{0});
   auto context = std::make_unique<Context>();
   context->monitor = monitor;
-  context->clientId = qvout::Utf8ToUtf16(qvout::KnobText("standin.dorrik.client").value_or("QVCLIENT01"));
+  context->clientId = qvout::Utf8ToUtf16(qvout::KnobText(kMonitorClientKnob).value_or("QVCLIENT01"));
   if (g_log) g_log(u"Dorrik_Init");
   return call.Return(Contexts().Add(std::move(context)));
 }

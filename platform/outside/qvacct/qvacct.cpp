@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/outside/qvacct/account_tool.h"
+#include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using namespace qv::outside;
 
 const qvout::Library kLibrary{"qvacct.dll", "qvacct"};
-const std::string kAnswerKnob = "standin.qvacct.answer";
+const std::string kAnswerKnob = kAccountAnswerKnob;
 
 std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};

@@ -1,5 +1,5 @@
 // Stand-in of the outside auto-configuration library. The device it talks to is a profile: the
-// INI file named by the knob "standin.qvadc.profile", else qvadc.ini beside the library.
+// INI file named by the knob kAdcProfileKnob, else qvadc.ini beside the library.
 //   [device]   reachable=yes|no, address=..., community=..., code=0|8 (the select answer)
 //   [boolean]  NAME=0|1[,CODE]        [integer]  NAME=NUMBER[,CODE]
 //   [trays]    INDEX=WIDTH,LENGTH,MEDIA TYPE,MEDIA COLOUR[,CODE], indices from 0 without a gap
@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
 namespace {
@@ -145,7 +146,7 @@ QV_STANDIN_EXPORT DWORD QVZADC_OpenDevice(LPCSTR additionalResources, LPCSTR dev
   if (call.Failed()) return call.Fail<DWORD>();
   if (!additionalResources || !deviceLibrary) return call.Return(DWORD{0});
   std::string source, problem;
-  auto profile = qvout::LoadProfile("standin.qvadc.profile", "qvadc.ini", source, problem);
+  auto profile = qvout::LoadProfile(kAdcProfileKnob, "qvadc.ini", source, problem);
   std::optional<DeviceProfile> device;
   if (profile) {
     device = Interpret(*profile, problem);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using namespace qv::outside;
 
 const qvout::Library kLibrary{"qvfax.dll", "qvfax"};
-const std::string kSendKnob = "standin.qvfax.send";
+const std::string kSendKnob = kFaxSendKnob;
 
 struct Destination {
   std::string name, number;  // UTF-8

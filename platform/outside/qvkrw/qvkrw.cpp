@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using namespace qv::outside;
 
 const qvout::Library kLibrary{"qvkrw.dll", "qvkrw"};
-const std::string kProfileKnob = "standin.qvkrw.profile";
+const std::string kProfileKnob = kMarkingProfileKnob;
 
 struct Answers {
   std::vector<std::uint16_t> ids{8, 262};
