@@ -13,6 +13,7 @@
 #include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/kernel/standin_services.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"

@@ -366,12 +366,10 @@ bool CheckColour(const std::string& printer) {
   return c.Finish();
 }
 
-// Steps whose result must be `good`.
-#define QV_EXPECT(check, entry, call, good)   \
-  do {                                        \
-    auto result_ = (call);                    \
-    (check).Step(entry, result_, result_ == (good)); \
-  } while (0)
+// A step whose result must be `good`.
+void Expect(Check& check, const char* entry, std::int64_t result, std::int64_t good) {
+  check.Step(entry, result, result == good);
+}
 
 bool CheckCompression(const std::string& printer) {
   Check c("compression");
@@ -387,11 +385,11 @@ bool CheckCompression(const std::string& printer) {
       BYTE bitmap[16] = {};
       DWORD size = 0;
       if (c.Step("qvcmp_LoadCompress", h, h != 0)) {
-        QV_EXPECT(c, "qvcmp_InitBitmap", init(h, kQvcmpModePackBits, 64, 2, 8), 0);
-        if (!c.Failed()) QV_EXPECT(c, "qvcmp_CompressBitmap", compress(h, bitmap, 2, &size), 0);
-        if (!c.Failed()) QV_EXPECT(c, "qvcmp_GetBitmap", get(h, bitmap), 0);
-        if (!c.Failed()) QV_EXPECT(c, "qvcmp_FinishBitmap", finish(h), 0);
-        if (!c.Failed()) QV_EXPECT(c, "qvcmp_FreeCompress", release(h), 0);
+        Expect(c, "qvcmp_InitBitmap", init(h, kQvcmpModePackBits, 64, 2, 8), 0);
+        if (!c.Failed()) Expect(c, "qvcmp_CompressBitmap", compress(h, bitmap, 2, &size), 0);
+        if (!c.Failed()) Expect(c, "qvcmp_GetBitmap", get(h, bitmap), 0);
+        if (!c.Failed()) Expect(c, "qvcmp_FinishBitmap", finish(h), 0);
+        if (!c.Failed()) Expect(c, "qvcmp_FreeCompress", release(h), 0);
       }
     }
   }
@@ -422,7 +420,7 @@ bool CheckAdc(const std::string& printer) {
       DWORD h = open(resources.c_str(), device.c_str(), 0);
       if (c.Step("QVZADC_OpenDevice", h, h != 0)) {
         WORD mode = 1;
-        QV_EXPECT(c, "QVZADC_SetAttribute", setAttribute(h, "_QVZADC_Mode", &mode), kAdcOk);
+        Expect(c, "QVZADC_SetAttribute", setAttribute(h, "_QVZADC_Mode", &mode), kAdcOk);
         INT code = c.Failed() ? 0 : select(h, nullptr, "", narrow(names.driver).c_str(), objectId.c_str());
         c.Step("QVZADC_SelectDevice", code, Answered(code));
         char address[kAdcAddressBytes] = {};
@@ -459,12 +457,12 @@ bool CheckFax(const std::string& printer) {
       std::vector<char16_t> text(kFaxTextBufferBytes / 2);
       BYTE record[kFaxSendInfoSize] = {};
       (void)start;
-      QV_EXPECT(c, "SetHelpFax", help(u""), 1);
-      if (!c.Failed()) QV_EXPECT(c, "uiPhonebook", phonebook(nullptr, u"Software\\QV\\Phonebook"), 1);
+      Expect(c, "SetHelpFax", help(u""), 1);
+      if (!c.Failed()) Expect(c, "uiPhonebook", phonebook(nullptr, u"Software\\QV\\Phonebook"), 1);
       INT result = c.Failed() ? 0 : startEx(0, nullptr, text.data(), 0x24, nullptr, record);
       // 0 is the user's cancel, an answer as good as a send.
       if (c.Step("StartDocFaxEx", result, result == 0 || result == 1) && result == 1)
-        QV_EXPECT(c, "FreeAllocatedMemory_Fax", release(record), 1);
+        Expect(c, "FreeAllocatedMemory_Fax", release(record), 1);
     }
   }
   return c.Finish();
@@ -536,9 +534,9 @@ bool CheckMarking(const std::string& named) {
         INT n = count(h);
         c.Step("QVKRW_GetNumOfIDs", n, n >= 0);
         std::vector<KrwIdRecord> records(static_cast<std::size_t>(std::max(n, 0)), KrwIdRecord{12, 0, 0, 0});
-        if (!c.Failed()) QV_EXPECT(c, "QVKRW_GetIDList", ids(h, records.data()), 1);
-        if (!c.Failed()) QV_EXPECT(c, "QVKRW_SetDriverSettings", setDriver(h, records.data()), 1);
-        if (!c.Failed()) QV_EXPECT(c, "QVKRW_SetKRWSettings", setSettings(h, nullptr, 0, nullptr, 0), 1);
+        if (!c.Failed()) Expect(c, "QVKRW_GetIDList", ids(h, records.data()), 1);
+        if (!c.Failed()) Expect(c, "QVKRW_SetDriverSettings", setDriver(h, records.data()), 1);
+        if (!c.Failed()) Expect(c, "QVKRW_SetKRWSettings", setSettings(h, nullptr, 0, nullptr, 0), 1);
         if (!c.Failed()) {
           INT answer = conflict(h, records.data(), nullptr, 0, nullptr);
           c.Step("QVKRW_CheckConflict", answer, answer == 0 || answer == 1);
@@ -548,7 +546,7 @@ bool CheckMarking(const std::string& named) {
         BYTE info[kKrwJobInfoSize] = {};
         info[0] = kKrwJobInfoSize & 0xFF;
         info[1] = kKrwJobInfoSize >> 8;
-        if (!c.Failed()) QV_EXPECT(c, "QVKRW_SetJobInfo", jobInfo(h, info), 1);
+        if (!c.Failed()) Expect(c, "QVKRW_SetJobInfo", jobInfo(h, info), 1);
         if (!c.Failed()) {
           WCHAR temp[qv::kMaxPath] = {};
           DWORD length = GetTempPathW(qv::kMaxPath, temp);
@@ -559,7 +557,7 @@ bool CheckMarking(const std::string& named) {
             std::ofstream(*host, std::ios::binary) << "@PJL JOB\nline two\nline three\n";
           }
           std::string source = ansi(folder + u"qvkrw_check.txt"), target = ansi(folder + u"qvkrw_check.out");
-          QV_EXPECT(c, "QVKRW_AddKR", add(h, source.c_str(), target.c_str(), nullptr, 1), 1);
+          Expect(c, "QVKRW_AddKR", add(h, source.c_str(), target.c_str(), nullptr, 1), 1);
           std::error_code ignored;
           if (host) {
             fs::remove(*host, ignored);
@@ -602,8 +600,8 @@ bool CheckMonitor() {
         std::memcpy(b.data() + kDorrikBDocument, u"check", 10);
         std::uint32_t token = qv::TokenOf(b.data());
         put32(a, kDorrikARecordB, token);
-        if (!c.Failed()) QV_EXPECT(c, "Dorrik_SetW", set(context, a.data()), TRUE);
-        if (!c.Failed()) QV_EXPECT(c, "Dorrik_Send", send(context), TRUE);
+        if (!c.Failed()) Expect(c, "Dorrik_SetW", set(context, a.data()), TRUE);
+        if (!c.Failed()) Expect(c, "Dorrik_Send", send(context), TRUE);
         qv::ReleaseToken(token);
         c.Step("Dorrik_Uninit", uninit(context), true);
       }

@@ -1,7 +1,5 @@
 #include "platform/kernel/standin_services.h"
 
-#include <dlfcn.h>
-
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -11,6 +9,8 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/modules.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/call_log.h"
@@ -22,30 +22,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kDefaultNetworkAddress = "192.0.2.10";
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::vector<std::string_view> SplitList(std::string_view text) {
-  std::vector<std::string_view> items;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(',', start);
-    items.push_back(Trim(text.substr(start, end == std::string_view::npos ? end : end - start)));
-    if (end == std::string_view::npos) return items;
-    start = end + 1;
-  }
-}
-
-bool IsEntryName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
 
 template <class T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -72,12 +48,6 @@ int32_t Answer(std::string_view text, char* buffer, int32_t size) {
     buffer[length] = '\0';
   }
   return length;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 // Calls counted per library key and entry for the "#N" of the fail knob, for the whole process, so
@@ -165,55 +135,29 @@ int Release(uint32_t token) { return ReleaseToken(token) ? 1 : 0; }
 const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure,        Knob,    HostPath, SystemText,
                              ToAnsi,                TokenOfPointer, PointerOfToken, Release};
 
+[[maybe_unused]] const bool kHostRegistered = (SetStandInHost(&kHost), true);
+
 }  // namespace
 
 std::optional<std::vector<StandInFailure>> ParseStandInFailures(std::string_view text) {
   std::vector<StandInFailure> rules;
-  if (Trim(text).empty()) return rules;
-  for (std::string_view item : SplitList(text)) {
+  for (std::string_view item : SplitKnobList(text)) {
     std::size_t eq = item.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     StandInFailure rule;
-    std::string_view entry = Trim(item.substr(0, eq));
+    std::string_view entry = item.substr(0, eq);
+    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
     if (std::size_t hash = entry.find('#'); hash != std::string_view::npos) {
       if (!ParseNumber(entry.substr(hash + 1), rule.nth) || rule.nth == 0) return std::nullopt;
       entry = entry.substr(0, hash);
     }
-    if (!IsEntryName(entry) || !ParseNumber(Trim(item.substr(eq + 1)), rule.result)) return std::nullopt;
+    std::string_view value = item.substr(eq + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (!IsEntryName(entry) || !ParseNumber(value, rule.result)) return std::nullopt;
     rule.entry = std::string(entry);
     rules.push_back(std::move(rule));
   }
   return rules;
-}
-
-std::optional<std::vector<ProcFault>> ParseProcFaults(std::string_view text) {
-  std::vector<ProcFault> faults;
-  if (Trim(text).empty()) return faults;
-  for (std::string_view item : SplitList(text)) {
-    std::size_t colon = item.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    std::string_view library = Trim(item.substr(0, colon)), entry = Trim(item.substr(colon + 1));
-    if (library.empty() || !IsEntryName(entry)) return std::nullopt;
-    faults.push_back({std::string(library), std::string(entry)});
-  }
-  return faults;
-}
-
-bool IsProcFaulted(std::u16string_view moduleFileName, std::string_view entry) {
-  auto text = KnobValue(kFaultGetProcAddressKnob);
-  if (!text) return false;
-  auto faults = ParseProcFaults(*text);
-  if (!faults) return false;
-  std::string name = Lower(Utf16ToUtf8(moduleFileName));
-  for (const auto& fault : *faults)
-    if (Lower(fault.library) == name && fault.entry == entry) return true;
-  return false;
-}
-
-void AttachStandIn(void* dl) {
-  if (!dl) return;
-  auto attach = reinterpret_cast<QvStandInAttachProc>(dlsym(dl, "QvStandInAttach"));
-  if (attach) attach(&kHost);
 }
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/kernel/handles.h"
-#include "platform/kernel/standin_services.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/machine/knobs.h"
 #include "platform/outside/dorrik/dorrik.h"
 #include "platform/outside/qvdh/qvdh.h"
