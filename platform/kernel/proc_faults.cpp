@@ -1,6 +1,7 @@
 #include "platform/kernel/proc_faults.h"
 
 #include "platform/base/utf.h"
+#include "platform/machine/knob_list.h"
 #include "platform/machine/machine.h"
 
 namespace qv {
@@ -19,18 +20,6 @@ std::string Lower(std::string text) {
 }
 
 }  // namespace
-
-std::vector<std::string_view> SplitKnobList(std::string_view text) {
-  std::vector<std::string_view> items;
-  if (Trim(text).empty()) return items;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(',', start);
-    items.push_back(Trim(text.substr(start, end == std::string_view::npos ? end : end - start)));
-    if (end == std::string_view::npos) return items;
-    start = end + 1;
-  }
-}
 
 bool IsEntryName(std::string_view name) {
   if (name.empty()) return false;

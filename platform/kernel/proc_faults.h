@@ -1,6 +1,6 @@
 // The knob "fault.getprocaddress": "LIBRARY:ENTRY,..." makes GetProcAddress of ENTRY in the module
 // whose file name is LIBRARY (any letter case) answer ERROR_PROC_NOT_FOUND, as a library of another
-// version without that export would. With the list helpers the stand-ins' fail knob shares.
+// version without that export would. With the entry-name check the stand-ins' fail knob shares.
 #pragma once
 
 #include <optional>
@@ -21,8 +21,6 @@ std::optional<std::vector<ProcFault>> ParseProcFaults(std::string_view text);
 // True when the knob makes this lookup fail.
 bool IsProcFaulted(std::u16string_view moduleFileName, std::string_view entry);
 
-// A knob's comma-separated items, each without its surrounding blanks.
-std::vector<std::string_view> SplitKnobList(std::string_view text);
 // An export's name: letters, digits and '_'.
 bool IsEntryName(std::string_view name);
 

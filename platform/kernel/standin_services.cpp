@@ -14,6 +14,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/call_log.h"
+#include "platform/machine/knob_list.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/outside/standin_host.h"

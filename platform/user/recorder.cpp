@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/machine/call_log.h"
+#include "platform/machine/knob_list.h"
 #include "platform/machine/machine.h"
 
 namespace qv::user {
@@ -22,19 +23,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-std::vector<std::string_view> SplitScript(std::string_view script) {
-  std::vector<std::string_view> tokens;
-  if (Trim(script).empty()) return tokens;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = script.find(',', start);
-    tokens.push_back(Trim(script.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return tokens;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -69,7 +57,7 @@ std::optional<ScriptedAnswer> Recorder::ParseAnswer(std::string_view token) {
 }
 
 void Recorder::SetScript(std::string_view knob, std::string_view script) {
-  for (std::string_view token : SplitScript(script))
+  for (std::string_view token : SplitKnobList(script))
     if (!ParseAnswer(token)) throw std::invalid_argument("bad script answer \"" + std::string(token) + "\"");
   if (Trim(script).empty()) Machine::Current().ClearKnob(knob);
   else Machine::Current().SetKnob(knob, script);
@@ -81,7 +69,7 @@ std::optional<ScriptedAnswer> Recorder::TakeAnswer(std::string_view knob) {
   Transaction tx(machine.Db());
   std::optional<std::string> script = machine.Knob(knob);
   if (!script) return std::nullopt;
-  std::vector<std::string_view> tokens = SplitScript(*script);
+  std::vector<std::string_view> tokens = SplitKnobList(*script);
   std::optional<ScriptedAnswer> answer;
   // A malformed answer (a knob written by hand) is skipped rather than trusted.
   std::size_t used = 0;

@@ -136,6 +136,26 @@ Device* Selected(DWORD handle, INT& code) {
 
 bool Answers(INT code) { return code == kAdcOk || code == kAdcAlsoOk; }
 
+// A boolean (as 0 or 1) or integer answer of the profile; written only with the codes 0 and 8.
+template <class T>
+INT GetValue(std::map<std::string, Answer> DeviceProfile::*answers, const char* entry, DWORD handle, LPCSTR name,
+             DWORD index, T* value) {
+  qvout::Call call(kLibrary, entry, kAdcBadArgument);
+  call.Arg("handle", handle).Arg("name", name).Arg("index", index);
+  if (call.Failed()) return call.Fail<INT>();
+  INT code = kAdcOk;
+  Device* device = Selected(handle, code);
+  if (!device) return call.Return(code);
+  if (!name || !value || index != 0) return call.Return(kAdcBadArgument);
+  const auto& known = device->profile.*answers;
+  auto it = known.find(name);
+  if (it == known.end()) return call.Return(kAdcUnknownAttribute);
+  std::int64_t answer = std::is_same_v<T, WORD> ? (it->second.value ? 1 : 0) : it->second.value;
+  if (Answers(it->second.code)) *value = static_cast<T>(answer);
+  call.Arg("value", answer);
+  return call.Return(it->second.code);
+}
+
 }  // namespace
 
 QV_STANDIN_ATTACH
@@ -208,33 +228,11 @@ QV_STANDIN_EXPORT INT QVZADC_SetAttribute(DWORD handle, LPCSTR name, const void*
 }
 
 QV_STANDIN_EXPORT INT QVZADC_GetValueBoolean(DWORD handle, LPCSTR name, DWORD index, WORD* value) {
-  qvout::Call call(kLibrary, "QVZADC_GetValueBoolean", kAdcBadArgument);
-  call.Arg("handle", handle).Arg("name", name).Arg("index", index);
-  if (call.Failed()) return call.Fail<INT>();
-  INT code = kAdcOk;
-  Device* device = Selected(handle, code);
-  if (!device) return call.Return(code);
-  if (!name || !value || index != 0) return call.Return(kAdcBadArgument);
-  auto it = device->profile.booleans.find(name);
-  if (it == device->profile.booleans.end()) return call.Return(kAdcUnknownAttribute);
-  if (Answers(it->second.code)) *value = it->second.value ? 1 : 0;
-  call.Arg("value", it->second.value ? 1 : 0);
-  return call.Return(it->second.code);
+  return GetValue(&DeviceProfile::booleans, "QVZADC_GetValueBoolean", handle, name, index, value);
 }
 
 QV_STANDIN_EXPORT INT QVZADC_GetValueInteger(DWORD handle, LPCSTR name, DWORD index, LONG* value) {
-  qvout::Call call(kLibrary, "QVZADC_GetValueInteger", kAdcBadArgument);
-  call.Arg("handle", handle).Arg("name", name).Arg("index", index);
-  if (call.Failed()) return call.Fail<INT>();
-  INT code = kAdcOk;
-  Device* device = Selected(handle, code);
-  if (!device) return call.Return(code);
-  if (!name || !value || index != 0) return call.Return(kAdcBadArgument);
-  auto it = device->profile.integers.find(name);
-  if (it == device->profile.integers.end()) return call.Return(kAdcUnknownAttribute);
-  if (Answers(it->second.code)) *value = static_cast<LONG>(it->second.value);
-  call.Arg("value", it->second.value);
-  return call.Return(it->second.code);
+  return GetValue(&DeviceProfile::integers, "QVZADC_GetValueInteger", handle, name, index, value);
 }
 
 QV_STANDIN_EXPORT INT QVZADC_GetValueString(DWORD handle, LPCSTR name, DWORD index, LPSTR buffer) {
