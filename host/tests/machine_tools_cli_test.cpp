@@ -34,6 +34,11 @@ TEST_F(MachineToolsCliTest, InstallAllThenCheckAllEndsWithEightOkLines) {
                                       "monitor\tC:\\Program Files\\KORVANEL\\Tallyglass\\Dorrik32.dll",
                                       "accounting\tC:\\Program Files\\KORVANEL\\Accounting\\qvacct.dll"}));
 
+  // The job monitor is found through the user's key.
+  auto monitorKey = Run({"reg", "query", "HKCU\\SOFTWARE\\KORVANEL\\Tallyglass\\Tallyg"});
+  EXPECT_EQ(Lines(monitorKey.out),
+            (std::vector<std::string>{"InstallDir\tREG_SZ\tC:\\Program Files\\KORVANEL\\Tallyglass\\"}));
+
   auto check = Run({"machine", "tools", "check", "all"});
   ASSERT_EQ(check.status, 0) << check.out << check.err;
   std::vector<std::string> outcomes;
@@ -52,6 +57,7 @@ TEST_F(MachineToolsCliTest, InstallAllThenCheckAllEndsWithEightOkLines) {
                                "DHGetQJCLStringOfNup\t0\t1\t1\tqvdh.dll\tpages=2", "QVKRW_AddKR\t0\t1\t1\tqvkrw.dll\t",
                                "Dorrik_SetW\t0\t1\t1\tDorrik32.dll\t", "Ask\t0\t1\t1\tqvacct.dll\t"})
     EXPECT_NE(calls.out.find(expected), std::string::npos) << expected;
+  EXPECT_NE(calls.out.find("document=\"check\""), std::string::npos) << "record B read through its token";
 }
 
 TEST_F(MachineToolsCliTest, FaultsNameTheEntryThatFailed) {
