@@ -13,6 +13,7 @@
 #include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/proc_faults.h"
 #include "platform/kernel/standin_services.h"
 #include "platform/machine/knobs.h"
@@ -151,6 +152,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {qv::kFaultWriteFileKnob, "",
+       "PATTERN:N (the n-th write through a handle of a file whose name matches fails) or PATTERN:N:K (it "
+       "writes K bytes, then fails as on a full disk)",
+       [](std::string_view v) { return qv::ParseFileWriteFault(v).has_value(); }},
       {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
        [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/win_types.h"
+
 namespace qv {
 
 struct LoggedCall {
@@ -15,6 +17,7 @@ struct LoggedCall {
   std::int64_t flags = 0;             // style / show command
   std::int64_t result = 0;            // what the call answered
   bool shown = true;                  // false when a box was not shown (do-not-show-again ticked)
+  HWND owner = nullptr;               // a box's owner window; kept in this process's record only
 };
 
 // Appends a call; written to machine.db too when a machine is open.

@@ -8,7 +8,7 @@
 void OutputDebugStringW(LPCWSTR lpOutputString) {
   try {
     qv::user::Recorder::Record(qv::user::RecordedCall{
-        "OutputDebugStringW", {lpOutputString ? std::u16string(lpOutputString) : std::u16string()}, 0, 0, true});
+        "OutputDebugStringW", {lpOutputString ? std::u16string(lpOutputString) : std::u16string()}, 0, 0, true, nullptr});
   } catch (const std::exception&) {
   }
 }

@@ -644,6 +644,18 @@ HWND GetFocus() {
   return t.focus;
 }
 
+HWND GetActiveWindow() {
+  WindowTable& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  HWND hwnd = t.focus;
+  for (;;) {
+    auto it = t.windows.find(ValueOf(hwnd));
+    if (!hwnd || it == t.windows.end()) return nullptr;
+    if (!it->second->parent) return it->second->thread == std::this_thread::get_id() ? hwnd : nullptr;
+    hwnd = it->second->parent;
+  }
+}
+
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {
   if (!lpRect) {
     SetLastError(ERROR_INVALID_PARAMETER);

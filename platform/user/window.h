@@ -76,6 +76,10 @@ BOOL IsWindowEnabled(HWND hWnd);
 // answers the previous focus. A disabled window does not take the focus (null, nothing sent).
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// The active window: the top-level window that holds the focus (the focus window itself, or the
+// top-level window it lies in), when it was made on the calling thread; null otherwise. A window is
+// active here exactly while it or one of its children has the focus.
+HWND GetActiveWindow();
 
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
