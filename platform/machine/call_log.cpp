@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 
@@ -12,7 +13,7 @@ namespace qv {
 namespace {
 
 std::mutex g_mutex;
-std::vector<LoggedCall> g_calls;
+std::deque<LoggedCall> g_calls;  // the newest kProcessCallsKept
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS user_calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, function TEXT NOT NULL,"
@@ -79,6 +80,7 @@ std::vector<std::u16string> SplitTexts(const std::string& joined) {
 void LogCall(LoggedCall call) {
   {
     std::lock_guard lock(g_mutex);
+    if (g_calls.size() == kProcessCallsKept) g_calls.pop_front();
     g_calls.push_back(call);
   }
   if (!Machine::IsOpen()) return;
@@ -96,7 +98,7 @@ void LogCall(LoggedCall call) {
 
 std::vector<LoggedCall> ProcessLoggedCalls() {
   std::lock_guard lock(g_mutex);
-  return g_calls;
+  return {g_calls.begin(), g_calls.end()};
 }
 
 std::vector<LoggedCall> MachineLoggedCalls() {

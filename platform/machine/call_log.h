@@ -3,6 +3,7 @@
 // qvhost can list what another process asked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +21,13 @@ struct LoggedCall {
   HWND owner = nullptr;               // a box's owner window; kept in this process's record only
 };
 
+// The process keeps its newest calls only: a long job calls the outside libraries per glyph row.
+inline constexpr std::size_t kProcessCallsKept = 10000;
+
 // Appends a call; written to machine.db too when a machine is open.
 void LogCall(LoggedCall call);
-// The calls this process logged since the last ClearLoggedCalls, oldest first.
+// The calls this process logged since the last ClearLoggedCalls, oldest first (the newest
+// kProcessCallsKept of them).
 std::vector<LoggedCall> ProcessLoggedCalls();
 // The calls logged on the current machine by any process, oldest first.
 std::vector<LoggedCall> MachineLoggedCalls();
