@@ -1,6 +1,7 @@
 // Stand-in of the outside compression library.
 #include "platform/outside/qvmmr/qvmmr.h"
 
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -42,7 +43,9 @@ QV_STANDIN_EXPORT INT qvcmp_InitBitmap(DWORD handle, INT mode, INT width, INT he
   if (call.Failed()) return call.Fail<INT>();
   Compressor* c = Compressors().Find(handle);
   if (!c) return call.Return(kQvcmpBadHandle);
-  if (mode != kQvcmpModePackBits || width <= 0 || height <= 0 || bytesPerLine != (width + 7) / 8)
+  // In 64 bits: near the largest width, (width + 7) / 8 would overflow and match a negative length.
+  if (mode != kQvcmpModePackBits || width <= 0 || height <= 0 || bytesPerLine <= 0 ||
+      bytesPerLine != (std::int64_t{width} + 7) / 8)
     return call.Return(kQvcmpBadArgument);
   *c = Compressor{true, height, static_cast<std::size_t>(bytesPerLine), false, {}};
   return call.Return(0);

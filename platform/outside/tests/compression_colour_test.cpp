@@ -76,6 +76,11 @@ TEST_F(CompressionTest, RefusesBadCallsWithoutTouchingTheData) {
   EXPECT_EQ(init_(h, 2, 32, 1, 4), kQvcmpBadArgument) << "mode 2";
   EXPECT_EQ(init_(h, 1, 32, 1, 5), kQvcmpBadArgument) << "bytes per line not (width + 7) / 8";
   EXPECT_EQ(init_(h, 1, 0, 1, 0), kQvcmpBadArgument);
+  // The largest width: its (width + 7) / 8 needs more than 31 bits on the way, and the length a
+  // 32-bit sum would give (negative) must not pass either.
+  EXPECT_EQ(init_(h, 1, 0x7FFFFFFF, 1, 0), kQvcmpBadArgument);
+  EXPECT_EQ(init_(h, 1, 0x7FFFFFFF, 1, static_cast<INT>(0x80000006u) / 8), kQvcmpBadArgument);
+  EXPECT_EQ(init_(h, 1, 0x7FFFFFFF, 1, 0x10000000), 0) << "the largest width with its true length";
   EXPECT_EQ(init_(h + 4, 1, 32, 1, 4), kQvcmpBadHandle);
   ASSERT_EQ(init_(h, 1, 32, 1, 4), 0);
   EXPECT_EQ(get_(h, data.data()), kQvcmpWrongState) << "nothing compressed yet";
