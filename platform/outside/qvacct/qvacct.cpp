@@ -67,7 +67,7 @@ class AccountTool final : public IAccountTool {
     for (;;) {
       std::size_t length = strnlen(rules + at, kAccountRulesMaxBytes - at);
       if (at + length >= kAccountRulesMaxBytes) {
-        call.Note("problem", "the rule list has no closing empty text");
+        call.Note("problem", "the rule list is not closed within " + std::to_string(kAccountRulesMaxBytes) + " bytes");
         return call.Return(E_INVALIDARG);
       }
       if (length == 0) break;

@@ -157,8 +157,9 @@ TEST_F(AccountToolTest, TheFourMethodsAsTheDocumentEventsUseThem) {
   const char rules[] = "CodeRange=0x20-0x7e\0ValidLength=4-12\0NullValid=True\0";
   EXPECT_EQ(tool->SetFieldRules("Password", rules), S_OK);
   EXPECT_EQ(tool->SetFieldRules("Password", nullptr), E_INVALIDARG);
+  // The tool's bound, not a guard: a list must be closed by its caller.
   std::string unclosed(2000, 'x');
-  EXPECT_EQ(tool->SetFieldRules("UserID", unclosed.c_str()), E_INVALIDARG) << "no closing empty text";
+  EXPECT_EQ(tool->SetFieldRules("UserID", unclosed.c_str()), E_INVALIDARG) << "not closed within 1024 bytes";
 
   char answer[kAccountAnswerBytes];
   EXPECT_EQ(tool->Ask(nullptr, "UserID", answer), S_FALSE) << "no knob: the user cancels";
