@@ -1,6 +1,7 @@
 #include "platform/kernel/standin_services.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -51,10 +52,16 @@ int32_t Answer(std::string_view text, char* buffer, int32_t size) {
   return length;
 }
 
-// Calls counted per library key and entry for the "#N" of the fail knob, for the whole process, so
-// that a library loaded again goes on counting.
+// The fail knob of one library key as last read, and the calls of each entry counted since then:
+// a fresh machine, or a new text of the knob, counts from 1 again, whatever ran before.
+struct FailCounts {
+  std::optional<std::string> text;
+  std::optional<std::vector<StandInFailure>> rules;
+  std::map<std::string, std::uint64_t, std::less<>> calls;
+};
 std::mutex g_countMutex;
-std::map<std::pair<std::string, std::string>, std::uint64_t> g_counts;
+unsigned g_countGeneration = 0;
+std::map<std::string, FailCounts, std::less<>> g_counts;
 
 void Record(const char* library, const char* entry, const char* arguments, int64_t result) {
   if (!library || !entry) return;
@@ -66,17 +73,30 @@ void Record(const char* library, const char* entry, const char* arguments, int64
 }
 
 int Failure(const char* key, const char* entry, int64_t* result) {
-  if (!key || !entry || !result) return 0;
-  std::uint64_t count;
-  {
-    std::lock_guard lock(g_countMutex);
-    count = ++g_counts[{key, entry}];
+  if (!key || !entry || !result || !Machine::IsOpen()) return 0;
+  Machine& machine = Machine::Current();
+  std::optional<std::string> text;
+  try {
+    text = machine.Knob(std::string(kStandInKnobPrefix) + key + ".fail");
+  } catch (const std::exception&) {
+    return 0;
   }
-  auto text = KnobValue(std::string(kStandInKnobPrefix) + key + ".fail");
-  if (!text) return 0;
-  auto rules = ParseStandInFailures(*text);
-  if (!rules) return -1;
-  for (const auto& rule : *rules) {
+  std::lock_guard lock(g_countMutex);
+  if (g_countGeneration != machine.Generation()) {
+    g_counts.clear();
+    g_countGeneration = machine.Generation();
+  }
+  FailCounts& counts = g_counts[key];
+  if (counts.calls.empty() || counts.text != text) {
+    counts.text = text;
+    counts.rules = text ? ParseStandInFailures(*text) : std::vector<StandInFailure>{};
+    counts.calls.clear();
+  }
+  auto call = counts.calls.find(std::string_view(entry));
+  if (call == counts.calls.end()) call = counts.calls.emplace(entry, 0).first;
+  std::uint64_t count = ++call->second;
+  if (!counts.rules) return -1;
+  for (const auto& rule : *counts.rules) {
     if (rule.entry == entry && (rule.nth == 0 || rule.nth == count)) {
       *result = rule.result;
       return 1;
@@ -114,12 +134,11 @@ int32_t SystemText(const char* what, char* buffer, int32_t size) {
     if (!GetComputerNameW(value, &length)) return -1;
     text = value;
   } else if (name == "address") {
-    text = Utf8ToUtf16(KnobValue(knob::kNetworkAddress).value_or(kDefaultNetworkAddress));
+    return Answer(KnobValue(knob::kNetworkAddress).value_or(kDefaultNetworkAddress), buffer, size);
   } else {
     return -1;
   }
-  auto ansi = WideToMultiByte(CP_ACP, text);
-  return ansi ? Answer(*ansi, buffer, size) : -1;
+  return Answer(Utf16ToUtf8(text), buffer, size);
 }
 
 int32_t ToAnsi(const uint16_t* text, char* buffer, int32_t size) {
@@ -129,12 +148,29 @@ int32_t ToAnsi(const uint16_t* text, char* buffer, int32_t size) {
   return ansi && !lossy ? Answer(*ansi, buffer, size) : -1;
 }
 
+int64_t NextNumber(const char* name) {
+  if (!name || !*name || !Machine::IsOpen()) return -1;
+  try {
+    Machine& machine = Machine::Current();
+    Transaction tx(machine.Db());  // one writer at a time: two processes never get the same number
+    std::int64_t value = 0;
+    auto text = machine.Knob(name);
+    if (text && (!ParseNumber(*text, value) || value < 0)) return -1;
+    if (value == INT64_MAX) return -1;
+    machine.SetKnob(name, std::to_string(value + 1));
+    tx.Commit();
+    return value + 1;
+  } catch (const std::exception&) {
+    return -1;  // no database to count in, or one this process may not write
+  }
+}
+
 uint32_t TokenOfPointer(const void* pointer) { return TokenOf(pointer); }
 void* PointerOfToken(uint32_t token) { return PointerOf(token); }
 int Release(uint32_t token) { return ReleaseToken(token) ? 1 : 0; }
 
-const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure,        Knob,    HostPath, SystemText,
-                             ToAnsi,                TokenOfPointer, PointerOfToken, Release};
+const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure,        Knob,    HostPath,  SystemText,
+                             ToAnsi,                TokenOfPointer, PointerOfToken, Release, NextNumber};
 
 [[maybe_unused]] const bool kHostRegistered = (SetStandInHost(&kHost), true);
 

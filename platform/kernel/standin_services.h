@@ -11,8 +11,9 @@
 
 namespace qv {
 
-// "standin.<key>.fail": "ENTRY[#N]=RESULT,..." - the Nth call of ENTRY in this process (every call
-// without #N) answers RESULT and does nothing.
+// "standin.<key>.fail": "ENTRY[#N]=RESULT,..." - the Nth call of ENTRY (every call without #N)
+// answers RESULT and does nothing. Calls are counted on the current machine from when the knob got
+// its text: a fresh machine, or a new text, counts from 1 again.
 inline constexpr const char* kStandInKnobPrefix = "standin.";
 
 struct StandInFailure {

@@ -24,7 +24,8 @@ struct QvStandInHost {
   int32_t (*knob)(const char* name, char* buffer, int32_t size);
   /* The host file of a Windows path, given in UTF-16 (wide != 0) or in the ANSI code page. */
   int32_t (*host_path)(const void* windows_path, int wide, char* buffer, int32_t size);
-  /* "user", "computer" or "address" (the machine's network address), in the ANSI code page. */
+  /* "user", "computer" or "address" (the machine's network address), in UTF-8: the stand-in holds
+   * the text to its own rules before it converts it with to_ansi. */
   int32_t (*system_text)(const char* what, char* buffer, int32_t size);
   /* A UTF-16 text in the ANSI code page; -1 when it cannot be converted. */
   int32_t (*to_ansi)(const uint16_t* text, char* buffer, int32_t size);
@@ -32,6 +33,10 @@ struct QvStandInHost {
   uint32_t (*token_of)(const void* pointer);
   void* (*pointer_of)(uint32_t token);
   int (*release_token)(uint32_t token);
+  /* Adds 1 to the machine's counter `name` (a knob holding a decimal number, 0 when unset) and
+   * answers the new value, so that numbers a library hands out stay unique across its loads and
+   * processes; -1 when it cannot. */
+  int64_t (*next_number)(const char* name);
 };
 
 typedef void (*QvStandInAttachProc)(const struct QvStandInHost* host);

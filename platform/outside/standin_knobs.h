@@ -15,6 +15,8 @@ inline constexpr const char* kFaxSendKnob = "standin.qvfax.send";
 inline constexpr const char* kMarkingProfileKnob = "standin.qvkrw.profile";
 // The job monitor's client id, default "QVCLIENT01".
 inline constexpr const char* kMonitorClientKnob = "standin.dorrik.client";
+// The job monitor's last job number on the machine (job ids are "J" and at least four digits).
+inline constexpr const char* kMonitorLastJobKnob = "standin.dorrik.lastjob";
 // What the accounting tool's dialog answers: "cancel" (the default) or "UserID=u;Password=p;AccountID=a".
 inline constexpr const char* kAccountAnswerKnob = "standin.qvacct.answer";
 

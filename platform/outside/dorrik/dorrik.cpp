@@ -1,6 +1,6 @@
 // Stand-in of the outside job-monitor client library: the client id from the knob
-// "standin.dorrik.client" (default "QVCLIENT01"), job ids "J0001" upwards, and the texts of each
-// job record set, recorded with the call.
+// "standin.dorrik.client" (default "QVCLIENT01"), job ids "J0001" upwards counted on the machine
+// (knob "standin.dorrik.lastjob"), and the texts of each job record set, recorded with the call.
 #include "platform/outside/dorrik/dorrik.h"
 
 #include <cstdio>
@@ -28,8 +28,13 @@ qvout::HandleTable<Context>& Contexts() {
   return table;
 }
 
-unsigned g_lastJob = 0;
 DorrikLogProc g_log = nullptr;
+
+std::u16string JobId(std::int64_t number) {
+  char id[24];
+  std::snprintf(id, sizeof id, "J%04lld", static_cast<long long>(number));
+  return qvout::Utf8ToUtf16(id);
+}
 
 // A UTF-16 field of `units` units, up to its first NUL.
 std::u16string Field(const BYTE* record, std::size_t offset, std::size_t units) {
@@ -101,12 +106,18 @@ QV_STANDIN_EXPORT BOOL Dorrik_GetJobIdW(DWORD context, LPWSTR buffer, DWORD size
   call.Arg("context", context).Arg("size", size);
   if (call.Failed()) return call.Fail<BOOL>();
   Context* c = Contexts().Find(context);
-  if (!c || !buffer || g_lastJob >= 9999) return call.Return(FALSE);
-  char id[8];
-  std::snprintf(id, sizeof id, "J%04u", g_lastJob + 1);
-  std::u16string jobId = qvout::Utf8ToUtf16(id);
-  if (size <= jobId.size()) return call.Return(FALSE);
-  ++g_lastJob;
+  const QvStandInHost* host = qvout::Host();
+  if (!c || !buffer || !host) return call.Return(FALSE);
+  // Numbers are the machine's, so that every load and every process hands out new ones. A buffer
+  // too short for the next id takes no number.
+  auto last = qvout::ParseInteger(qvout::KnobText(kMonitorLastJobKnob).value_or("0"));
+  if (!last || *last < 0 || size <= JobId(*last + 1).size()) return call.Return(FALSE);
+  std::int64_t number = host->next_number(kMonitorLastJobKnob);
+  std::u16string jobId = number > 0 ? JobId(number) : std::u16string();
+  if (jobId.empty() || size <= jobId.size()) {
+    call.Note("problem", "knob " + std::string(kMonitorLastJobKnob) + " gives no next number");
+    return call.Return(FALSE);
+  }
   std::memcpy(buffer, jobId.c_str(), (jobId.size() + 1) * sizeof(char16_t));
   c->jobId = jobId;
   call.Arg("id", jobId.c_str());

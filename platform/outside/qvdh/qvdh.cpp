@@ -13,12 +13,23 @@ using namespace qv::outside;
 
 const qvout::Library kLibrary{"qvdh.dll", "qvdh"};
 
-bool IsValidOwner(LPCWSTR owner) {
+// 1 to 32 printable characters: no control character, no lone surrogate, no noncharacter.
+bool IsValidOwner(const char16_t* owner) {
   if (!owner) return false;
-  int length = 0;
-  for (LPCWSTR p = owner; *p; ++p, ++length)
-    if (*p < 0x20 || (*p >= 0x7F && *p < 0xA0) || length >= kJobOwnerMaxLength) return false;
-  return length >= 1;
+  int characters = 0;
+  for (const char16_t* p = owner; *p; ++p, ++characters) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      return false;
+    }
+    bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    bool nonCharacter = (c >= 0xFDD0 && c < 0xFDF0) || (c & 0xFFFE) == 0xFFFE;
+    if (control || nonCharacter || characters >= kJobOwnerMaxLength) return false;
+  }
+  return characters >= 1;
 }
 
 // Hands `text` out through the caller's buffer; the second output, when given, gets its length.
@@ -54,7 +65,9 @@ QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfJobOwnerFromInputW(DWORD stringCode, LPC
   call.Arg("code", stringCode).Arg("owner", owner).Arg("one", one).Arg("zero", zero);
   if (call.Failed()) return call.Fail<BOOL>();
   if (!IsValidOwner(owner)) return call.Return(FALSE);
-  return Give(call, qvout::ToAnsi(owner), out, size, length);
+  auto ansi = qvout::ToAnsi(owner);
+  if (!ansi) call.Note("problem", "the owner has no form in the system code page");
+  return Give(call, ansi, out, size, length);
 }
 
 QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfJobOwnerStringFromUserHostName(DWORD stringCode, DWORD one, DWORD zero,
@@ -63,15 +76,26 @@ QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfJobOwnerStringFromUserHostName(DWORD str
   call.Arg("code", stringCode).Arg("one", one).Arg("zero", zero);
   if (call.Failed()) return call.Fail<BOOL>();
   auto user = qvout::SystemText("user"), host = qvout::SystemText("computer");
-  std::optional<std::string> owner;
-  if (user && host) owner = *user + "@" + *host;
-  return Give(call, owner, out, size, length);
+  if (!user || !host) return call.Return(FALSE);
+  // The same rule as a typed owner, and no text the system code page would turn into '?'.
+  std::u16string owner = qvout::Utf8ToUtf16(*user + "@" + *host);
+  call.Arg("owner", owner.c_str());
+  if (!IsValidOwner(owner.c_str())) {
+    call.Note("problem", "the owner is not 1 to 32 printable characters");
+    return call.Return(FALSE);
+  }
+  auto ansi = qvout::ToAnsi(owner.c_str());
+  if (!ansi) call.Note("problem", "the owner has no form in the system code page");
+  return Give(call, ansi, out, size, length);
 }
 
 QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfHostAddress(LPSTR out, DWORD* size, DWORD* length) {
   qvout::Call call(kLibrary, "DHGetQJCLStringOfHostAddress", FALSE);
   if (call.Failed()) return call.Fail<BOOL>();
-  return Give(call, qvout::SystemText("address"), out, size, length);
+  auto address = qvout::SystemText("address");
+  std::optional<std::string> ansi;
+  if (address) ansi = qvout::ToAnsi(qvout::Utf8ToUtf16(*address).c_str());
+  return Give(call, ansi, out, size, length);
 }
 
 QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfNup(DWORD pagesPerSheet, LPSTR out, DWORD* size) {

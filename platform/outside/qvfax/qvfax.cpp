@@ -43,14 +43,18 @@ std::optional<std::vector<Destination>> Destinations(std::string& problem) {
   return destinations;
 }
 
-// The job's PJL lines for the destinations, in the system code page; nullopt when a text has no
-// form there.
-std::optional<std::string> JobLines(const std::vector<Destination>& destinations) {
+// The job's PJL lines for the destinations, in the system code page; nullopt with `problem` set
+// when a text has no form there.
+std::optional<std::string> JobLines(const std::vector<Destination>& destinations, std::string& problem) {
   std::string lines;
   for (const auto& d : destinations) {
     std::u16string name = qvout::Utf8ToUtf16(d.name), number = qvout::Utf8ToUtf16(d.number);
     auto ansiName = qvout::ToAnsi(name.c_str()), ansiNumber = qvout::ToAnsi(number.c_str());
-    if (!ansiName || !ansiNumber) return std::nullopt;
+    if (!ansiName || !ansiNumber) {
+      problem = "knob " + kSendKnob + ": the destination \"" + d.name + ":" + d.number +
+                "\" has no form in the system code page";
+      return std::nullopt;
+    }
     lines += "@PJL SET JOBATTR=\"@DESE=" + *ansiNumber + "\"\n";
     lines += "@PJL SET JOBATTR=\"@DENA=" + *ansiName + "\"\n";
   }
@@ -83,9 +87,14 @@ INT Start(qvout::Call& call, LPWSTR text, std::vector<Destination>& chosen) {
     return kFaxFailed;
   }
   if (!destinations) return 0;
-  auto lines = JobLines(*destinations);
-  if (!lines || lines->size() >= kFaxTextBufferBytes) {
-    call.Note("problem", "the destinations do not fit the job's text");
+  auto lines = JobLines(*destinations, problem);
+  if (!lines) {
+    call.Note("problem", problem);
+    return kFaxFailed;
+  }
+  if (lines->size() >= kFaxTextBufferBytes) {
+    call.Note("problem", "the destinations do not fit the job's text (" + std::to_string(kFaxTextBufferBytes) +
+                             " bytes)");
     return kFaxFailed;
   }
   std::memcpy(text, lines->c_str(), lines->size() + 1);

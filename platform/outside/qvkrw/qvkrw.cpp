@@ -172,9 +172,11 @@ QV_STANDIN_EXPORT INT QVKRW_DisplayUI(DWORD handle, HWND owner, BYTE* buffer, DW
   Marking* m = Markings().Find(handle);
   if (!m || !markingOn || (size && !buffer) || size < static_cast<DWORD>(m->answers.size)) return call.Return(-1);
   if (m->answers.dialog == 1) {
-    // The settings the dialog returns: the stored block, cut or padded with zeros to its size.
-    std::memset(buffer, 0, size);
-    std::memcpy(buffer, m->settings.data(), std::min<std::size_t>(m->settings.size(), m->answers.size));
+    // The settings the dialog returns: the stored block, cut or padded with zeros to its size. The
+    // block is empty until the handler passed one, and the buffer may be null with size 0.
+    if (size) std::memset(buffer, 0, size);
+    std::size_t copied = std::min<std::size_t>(m->settings.size(), static_cast<std::size_t>(m->answers.size));
+    if (copied) std::memcpy(buffer, m->settings.data(), copied);
     *markingOn = m->answers.flag;
   }
   return call.Return(m->answers.dialog);

@@ -13,7 +13,9 @@ inline constexpr const char16_t* kMarkingKey = u"SOFTWARE\\KORVANEL\\Sigmark Bas
 inline constexpr const char16_t* kMarkingPathValue = u"DRVIFInstallPath";
 inline constexpr const char16_t* kMarkingPrintersKey = u"SOFTWARE\\KORVANEL\\Sigmark Basic\\PRINTERS";
 
-// One setting id exchanged with the library (12 bytes).
+// One setting id exchanged with the library (12 bytes, an array of them): the size, the driver's
+// value at byte 4, the library's id at byte 8. The library fills the ids and reads the values; a
+// caller that fills the records by bytes must keep this order.
 struct KrwIdRecord {
   std::uint32_t size;   // always 12
   std::uint32_t value;  // the driver's value for the id
@@ -21,6 +23,7 @@ struct KrwIdRecord {
   std::uint16_t reserved;
 };
 static_assert(sizeof(KrwIdRecord) == 12);
+static_assert(offsetof(KrwIdRecord, value) == 4 && offsetof(KrwIdRecord, id) == 8);
 
 inline constexpr std::size_t kKrwJobInfoSize = 800;
 inline constexpr std::size_t kKrwMonitorIdBytes = 64;

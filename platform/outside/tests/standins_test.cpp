@@ -31,6 +31,10 @@ TEST_F(StandInsTest, CallsAreRecordedAndTheFailKnobCountsThem) {
   HMODULE module = Load("qvmmr.dll");
   auto load = Entry<QvcmpLoadCompressProc>(module, "qvcmp_LoadCompress");
   auto release = Entry<QvcmpFreeCompressProc>(module, "qvcmp_FreeCompress");
+  // Calls before the knob is set do not count towards its "#2".
+  DWORD before = load();
+  ASSERT_NE(before, 0u);
+  ASSERT_EQ(release(before), 0);
   machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress#2=0, qvcmp_FreeCompress=5");
   DWORD first = load();
   EXPECT_NE(first, 0u);
@@ -42,13 +46,17 @@ TEST_F(StandInsTest, CallsAreRecordedAndTheFailKnobCountsThem) {
   EXPECT_EQ(release(first), 0) << "the handle survived the failed call";
 
   auto calls = qv::MachineLoggedCalls();
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[1].function, "qvcmp_LoadCompress");
-  EXPECT_EQ(calls[1].result, 0);
-  EXPECT_EQ(qv::Utf16ToUtf8(calls[1].texts[0]), "qvmmr.dll");
-  EXPECT_EQ(calls[3].function, "qvcmp_FreeCompress");
-  EXPECT_EQ(calls[3].result, 5);
-  EXPECT_EQ(qv::Utf16ToUtf8(calls[3].texts[1]), "handle=" + std::to_string(first));
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[3].function, "qvcmp_LoadCompress");
+  EXPECT_EQ(calls[3].result, 0);
+  EXPECT_EQ(qv::Utf16ToUtf8(calls[3].texts[0]), "qvmmr.dll");
+  EXPECT_EQ(calls[5].function, "qvcmp_FreeCompress");
+  EXPECT_EQ(calls[5].result, 5);
+  EXPECT_EQ(qv::Utf16ToUtf8(calls[5].texts[1]), "handle=" + std::to_string(first));
+
+  // A new text counts afresh.
+  machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress#1=0");
+  EXPECT_EQ(load(), 0u);
 
   machine().SetKnob("standin.qvmmr.fail", "qvcmp_FreeCompress=five");
   EXPECT_EQ(release(third), kQvcmpBadArgument) << "a knob that does not parse fails the call";
@@ -113,6 +121,17 @@ TEST_F(StandInsTest, FaxDestinationsComeBackAsLinesAndTokens) {
     EXPECT_NE(LastArguments("StartDocFaxEx").find("standin.qvfax.send"), std::string::npos) << bad;
   }
   EXPECT_EQ(start(0, nullptr, nullptr, 0x24, nullptr, record), kFaxFailed);
+
+  // Each refusal says what is wrong with the destinations.
+  const std::pair<std::string, std::string> refused[] = {
+      {"Ann:123;\xe7\x94\xa8:456", "\"\xe7\x94\xa8:456\" has no form in the system code page"},
+      {"Ann:" + std::string(kFaxTextBufferBytes, '1'), "do not fit the job's text"},
+  };
+  for (const auto& [knob, reason] : refused) {
+    machine().SetKnob("standin.qvfax.send", knob);
+    EXPECT_EQ(start(0, nullptr, text.data(), 0x24, nullptr, record), kFaxFailed) << reason;
+    EXPECT_NE(LastArguments("StartDocFaxEx").find(reason), std::string::npos) << LastArguments("StartDocFaxEx");
+  }
 }
 
 TEST_F(StandInsTest, JobOwnerTextsInTheSystemCodePage) {
@@ -125,7 +144,9 @@ TEST_F(StandInsTest, JobOwnerTextsInTheSystemCodePage) {
 
   const std::pair<const char16_t*, BOOL> owners[] = {
       {u"A", TRUE}, {u"Jos\u00e9 M", TRUE}, {u"12345678901234567890123456789012", TRUE},
-      {u"123456789012345678901234567890123", FALSE}, {u"", FALSE}, {u"tab\there", FALSE}, {nullptr, FALSE}};
+      {u"123456789012345678901234567890123", FALSE}, {u"", FALSE}, {u"tab\there", FALSE}, {nullptr, FALSE},
+      {u"1234567890123456789012345678901\U0001F5A8", TRUE},  // 32 characters in 33 units
+      {u"lone \xD800 half", FALSE}, {u"\xFFFF", FALSE}, {u"\xFDD0", FALSE}, {u"del\x7F", FALSE}};
   for (auto [owner, expected] : owners) EXPECT_EQ(valid(5, owner), expected) << (owner ? qv::Utf16ToUtf8(owner) : "null");
 
   char buffer[16];
@@ -144,6 +165,20 @@ TEST_F(StandInsTest, JobOwnerTextsInTheSystemCodePage) {
   ASSERT_TRUE(fromUser(5, 1, 0, buffer, &size, &length));
   EXPECT_EQ(std::string(buffer), "Alice@QVPC");
   EXPECT_FALSE(fromUser(5, 1, 0, buffer, nullptr, &length));
+
+  // The user-and-host form keeps to the owner rule and to the code page.
+  const std::pair<const char*, const char*> users[] = {
+      {"12345678901234567890", "QVPC-OFFICE-123"},  // 36 characters
+      {"\xe7\x94\xa8\xe6\x88\xb7", "QVPC"},           // no form in code page 1252
+  };
+  for (auto [user, computer] : users) {
+    machine().SetKnob(qv::knob::kUser, user);
+    machine().SetKnob(qv::knob::kComputer, computer);
+    size = sizeof buffer;
+    EXPECT_FALSE(fromUser(5, 1, 0, buffer, &size, &length)) << user;
+    EXPECT_NE(LastArguments("DHGetQJCLStringOfJobOwnerStringFromUserHostName").find("problem="), std::string::npos);
+  }
+  EXPECT_FALSE(fromInput(5, u"\u7528\u6237", 1, 0, buffer, &size, &length)) << "no form in code page 1252";
 
   machine().SetKnob(qv::knob::kNetworkAddress, "10.1.2.3");
   size = sizeof buffer;
@@ -181,6 +216,26 @@ TEST_F(StandInsTest, MonitorReadsRecordBThroughItsToken) {
   EXPECT_EQ(std::u16string(id), u"J0001");
   ASSERT_TRUE(jobId(context, id, 65));
   EXPECT_EQ(std::u16string(id), u"J0002");
+  // Loaded afresh (the document events load it per job): the numbers go on.
+  EXPECT_TRUE(uninit(context));
+  ASSERT_TRUE(FreeLibrary(module));
+  module = Load("Dorrik32.dll");
+  init = Entry<DorrikInitProc>(module, "Dorrik_Init");
+  client = Entry<DorrikGetClientIdWProc>(module, "Dorrik_GetClientIdW");
+  jobId = Entry<DorrikGetJobIdWProc>(module, "Dorrik_GetJobIdW");
+  set = Entry<DorrikSetWProc>(module, "Dorrik_SetW");
+  send = Entry<DorrikSendProc>(module, "Dorrik_Send");
+  uninit = Entry<DorrikUninitProc>(module, "Dorrik_Uninit");
+  context = init(1);
+  ASSERT_NE(context, 0u);
+  ASSERT_TRUE(jobId(context, id, 65));
+  EXPECT_EQ(std::u16string(id), u"J0003");
+  machine().SetKnob("standin.dorrik.lastjob", "9999");
+  EXPECT_FALSE(jobId(context, id, 6)) << "J10000 needs seven units";
+  ASSERT_TRUE(jobId(context, id, 7));
+  EXPECT_EQ(std::u16string(id), u"J10000");
+  machine().SetKnob("standin.dorrik.lastjob", "many");
+  EXPECT_FALSE(jobId(context, id, 65)) << "a counter that is no number";
 
   MonitorRecords records;
   MonitorRecords::Text(records.a, kDorrikAPrinter, u"Office");
@@ -239,6 +294,78 @@ TEST_F(StandInsTest, MarkingAddsItsLineAfterTheFirstLine) {
   Put("qv/marking.ini", "[marking]\noutputs=many\n");
   EXPECT_EQ(create("Office", "QV", "BRIVO", 0), 0u);
   EXPECT_NE(LastArguments("QVKRW_CreateHandle").find("standin.qvkrw.profile"), std::string::npos);
+}
+
+// The id records as bytes: {u32 size 12, u32 value, u16 id, 2 bytes 0}. The library writes only the
+// id and reads the value the driver put at byte 4.
+TEST_F(StandInsTest, MarkingIdRecordsKeepTheirLayout) {
+  HMODULE module = Load("qvkrw.dll");
+  auto create = Entry<QvkrwCreateHandleProc>(module, "QVKRW_CreateHandle");
+  auto ids = Entry<QvkrwGetIDListProc>(module, "QVKRW_GetIDList");
+  auto setDriver = Entry<QvkrwSetDriverSettingsProc>(module, "QVKRW_SetDriverSettings");
+  machine().SetKnob("standin.qvkrw.profile", Put("qv/marking.ini", "[marking]\nids=8,262\n"));
+  DWORD h = create("Office", "QV", "BRIVO", 0);
+  ASSERT_NE(h, 0u);
+
+  Bytes bytes = {12, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0,  //
+                 12, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0};
+  std::vector<KrwIdRecord> records(2);
+  std::memcpy(records.data(), bytes.data(), bytes.size());
+  ASSERT_EQ(ids(h, records.data()), 1);
+  std::memcpy(bytes.data(), records.data(), bytes.size());
+  EXPECT_EQ(bytes, (Bytes{12, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 8,    0, 0, 0,  //
+                          12, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x06, 1, 0, 0}));
+  ASSERT_EQ(setDriver(h, records.data()), 1);
+  EXPECT_EQ(LastArguments("QVKRW_SetDriverSettings"),
+            "handle=" + std::to_string(h) + " 8=2864434397 262=1144201745");
+}
+
+// The settings dialog hands back the block the handler passed, cut or padded to the library's size
+// (null and 0 when the printer's block was never set).
+TEST_F(StandInsTest, MarkingDialogAnswersWithTheStoredBlock) {
+  HMODULE module = Load("qvkrw.dll");
+  auto create = Entry<QvkrwCreateHandleProc>(module, "QVKRW_CreateHandle");
+  auto setSettings = Entry<QvkrwSetKRWSettingsProc>(module, "QVKRW_SetKRWSettings");
+  auto sizeOf = Entry<QvkrwGetSizeOfSettingsProc>(module, "QVKRW_GetSizeOfSettings");
+  auto display = Entry<QvkrwDisplayUIProc>(module, "QVKRW_DisplayUI");
+  struct Case {
+    const char* profile;
+    std::string block;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"[marking]\n", "", Bytes(16, 0)},
+      {"[marking]\n", "ABC", {'A', 'B', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"[marking]\nsize=4\n", "ABCDEFGH", {'A', 'B', 'C', 'D'}},
+      {"[marking]\nsize=0\n", "", {}},
+      {"[marking]\nsize=0\n", "ABC", {}},
+  };
+  for (const auto& c : cases) {
+    machine().SetKnob("standin.qvkrw.profile", Put("qv/marking.ini", c.profile));
+    DWORD h = create("Office", "QV", "BRIVO", 0);
+    ASSERT_NE(h, 0u) << c.profile;
+    const BYTE* block = c.block.empty() ? nullptr : reinterpret_cast<const BYTE*>(c.block.data());
+    ASSERT_EQ(setSettings(h, block, static_cast<DWORD>(c.block.size()), nullptr, 0), 1);
+    INT size = sizeOf(h);
+    ASSERT_EQ(size, static_cast<INT>(c.expected.size())) << c.profile;
+    Bytes buffer(c.expected.size(), 0xEE);
+    DWORD on = 7;
+    EXPECT_EQ(display(h, nullptr, buffer.empty() ? nullptr : buffer.data(), static_cast<DWORD>(size), &on), 1)
+        << c.profile << c.block;
+    EXPECT_EQ(buffer, c.expected) << c.profile << c.block;
+    EXPECT_EQ(on, 1u);
+  }
+  DWORD h = create("Office", "QV", "BRIVO", 0);
+  BYTE small[2];
+  DWORD on = 0;
+  EXPECT_EQ(display(h, nullptr, small, 2, &on), 1) << "size=0: any buffer holds nothing";
+  machine().ClearKnob("standin.qvkrw.profile");
+  h = create("Office", "QV", "BRIVO", 0);
+  EXPECT_EQ(display(h, nullptr, small, 2, &on), -1) << "shorter than the settings";
+  EXPECT_EQ(display(h, nullptr, nullptr, 16, &on), -1);
+  BYTE buffer[16];
+  EXPECT_EQ(display(h, nullptr, buffer, 16, nullptr), -1);
+  EXPECT_EQ(display(h + 4, nullptr, buffer, 16, &on), -1) << "unknown handle";
 }
 
 }  // namespace
