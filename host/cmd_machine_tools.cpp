@@ -3,13 +3,15 @@
 //
 // `install` copies the outside tools a machine may have on its own (the security-marking library,
 // the job-monitor client and the accounting tool, built into samples/tools beside qvhost's build
-// folder) under C:\Program Files\KORVANEL and writes the registry keys their users look for;
-// with --printer, the security-marking library registers that printer (its driver name and its
-// own name). `list` prints "TOOL<TAB>PATH" for each tool found through the registry, or
+// folder) under C:\Program Files\KORVANEL and writes the registry keys their users look for (the
+// job monitor for both monitors, Tallyglass and Relayfort); the security-marking library registers
+// the printer named with --printer, else the only printer installed (its driver name and its own
+// name). `list` prints "TOOL<TAB>PATH" for each tool found through the registry, or
 // "TOOL<TAB>not installed". `check` loads each library by the name the printer's description or
-// the registry gives, runs a short sequence of its entries and prints "NAME<TAB>ENTRY<TAB>RESULT"
-// lines, then "NAME ok" or "NAME failed at ENTRY" (with the library's reason when it gave one);
-// the status is 1 when any check failed. Every call also lands in `qvhost calls list`.
+// the registry gives, runs a short sequence of its entries, each answer held to what the entry
+// promises, and prints "NAME<TAB>ENTRY<TAB>RESULT" lines, then "NAME ok" or "NAME failed at ENTRY"
+// (with the library's reason when it gave one); the status is 1 when any check failed. Every call
+// also lands in `qvhost calls list`.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,11 +35,13 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/call_log.h"
 #include "platform/machine/machine.h"
 #include "platform/outside/dorrik/dorrik.h"
+#include "platform/outside/packbits/packbits.h"
 #include "platform/outside/qvacct/account_tool.h"
 #include "platform/outside/qvadc/qvadc.h"
 #include "platform/outside/qvdh/qvdh.h"
@@ -48,6 +52,10 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
+#include "ui/docevents/jobdata/krw_handler.h"
+
+// After the platform headers: it defines TRUE and FALSE as macros when they are not.
+#include <lcms2.h>
 
 namespace {
 
@@ -135,24 +143,6 @@ void CopyTool(const fs::path& from, const std::u16string& folder, const std::u16
   if (error) throw qvhost::CommandError{"cannot copy " + qv::Utf16ToUtf8(file) + ": " + error.message()};
 }
 
-// A "PRINTERS" value registers a name when its name holds "TYPE_" with a decimal digit as its sixth
-// character, and its data hold the name in double quotes, not at the very start.
-bool Registers(const std::u16string& valueName, const std::u16string& data, const std::u16string& name) {
-  if (name.empty() || valueName.find(u"TYPE_") == std::u16string::npos || valueName.size() < 6 ||
-      valueName[5] < u'0' || valueName[5] > u'9')
-    return false;
-  std::size_t at = data.find(name);
-  return at != std::u16string::npos && at > 0 && data[at - 1] == u'"' && at + name.size() < data.size() &&
-         data[at + name.size()] == u'"';
-}
-
-bool IsRegisteredForMarking(const std::u16string& name) {
-  Key printers(HKEY_LOCAL_MACHINE, kMarkingPrintersKey, false);
-  for (const auto& [valueName, data] : printers.Texts())
-    if (Registers(valueName, data, name)) return true;
-  return false;
-}
-
 struct PrinterNames {
   std::u16string printer, driver;
 };
@@ -168,23 +158,64 @@ PrinterNames NamesOf(const std::string& printer) {
   return {info->pPrinterName, info->pDriverName};
 }
 
+// A name as the security-marking library's users pass it: 8-bit, in the system code page.
+std::optional<std::string> Ansi(const std::u16string& text) {
+  bool lossy = false;
+  auto ansi = qv::WideToMultiByte(CP_ACP, text, &lossy);
+  if (!ansi || lossy) return std::nullopt;
+  return ansi;
+}
+
+// Registered as the driver side (by its driver name) and the render side (by the printer name)
+// test it.
+bool IsRegisteredForMarking(const std::u16string& name) {
+  auto ansi = Ansi(name);
+  return ansi && Qvpf::KrwLib_IsPrinterRegistered(*ansi);
+}
+
+// Each name not registered yet gets a "PRINTERS" value of its own whose data are the name in
+// double quotes, the one form in which its first occurrence is always the quoted one.
 void RegisterPrinterForMarking(const std::string& printer) {
   PrinterNames names = NamesOf(printer);
-  std::u16string data = u"QV";
-  for (const auto& name : {names.driver, names.printer})
-    if (!IsRegisteredForMarking(name) && data.find(u"\"" + name + u"\"") == std::u16string::npos)
-      data += u" \"" + name + u"\"";
-  if (data == u"QV") return;
-  Key printers(HKEY_LOCAL_MACHINE, kMarkingPrintersKey, true);
-  auto existing = printers.Texts();
-  for (int n = 1;; ++n) {
-    std::u16string valueName = u"TYPE_" + qv::Utf8ToUtf16(std::to_string(n));
-    if (std::none_of(existing.begin(), existing.end(), [&](const auto& v) { return v.first == valueName; })) {
-      printers.Set(valueName, data);
-      return;
+  for (const auto& name : {names.driver, names.printer}) {
+    if (!Ansi(name))
+      throw qvhost::CommandError{"\"" + qvhost::Field(name) + "\" has no form in the system code page;" +
+                                 " the security-marking library cannot register it"};
+    if (IsRegisteredForMarking(name)) continue;
+    Key printers(HKEY_LOCAL_MACHINE, kMarkingPrintersKey, true);
+    auto existing = printers.Texts();
+    std::u16string valueName;
+    for (int n = 1; valueName.empty(); ++n) {
+      std::u16string candidate = u"TYPE_" + qv::Utf8ToUtf16(std::to_string(n));
+      if (std::none_of(existing.begin(), existing.end(), [&](const auto& v) { return v.first == candidate; }))
+        valueName = candidate;
+    }
+    printers.Set(valueName, u"\"" + name + u"\"");
+    if (!IsRegisteredForMarking(name)) {
+      RegDeleteValueW(printers.get(), valueName.c_str());
+      throw qvhost::CommandError{"the security-marking library cannot register \"" + qvhost::Field(name) + "\""};
     }
   }
 }
+
+// The printer named, else the only one installed, else none.
+std::string OnlyPrinter(const std::string& named) {
+  if (!named.empty()) return named;
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  if (needed && EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) && count == 1)
+    return qv::Utf16ToUtf8(reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName);
+  return {};
+}
+
+// Where each job monitor looks for its client library's folder.
+struct Monitor {
+  DWORD number;
+  const char16_t* key;
+  const char16_t* value;
+};
+constexpr Monitor kMonitors[] = {{1, kTallyglassKey, kTallyglassValue}, {0, kRelayfortKey, kRelayfortValue}};
 
 void Install(const std::string& which, const std::string& printer) {
   fs::path tools = BuiltTools();
@@ -192,11 +223,13 @@ void Install(const std::string& which, const std::string& printer) {
   if (all || which == "marking") {
     CopyTool(tools, kMarkingFolder, u"qvkrw.dll");
     Key(HKEY_LOCAL_MACHINE, kMarkingKey, true).Set(kMarkingPathValue, kMarkingFolder + u"qvkrw.dll");
-    if (!printer.empty()) RegisterPrinterForMarking(printer);
+    if (std::string registered = OnlyPrinter(printer); !registered.empty()) RegisterPrinterForMarking(registered);
   }
   if (all || which == "monitor") {
     CopyTool(tools, kMonitorFolder, kMonitorLibrary);
+    // The user's key for the monitor the document events use, the machine's for the other.
     Key(HKEY_CURRENT_USER, kTallyglassKey, true).Set(kTallyglassValue, kMonitorFolder);
+    Key(HKEY_LOCAL_MACHINE, kRelayfortKey, true).Set(kRelayfortValue, kMonitorFolder);
   }
   if (all || which == "accounting") {
     CopyTool(tools, kAccountingFolder, u"qvacct.dll");
@@ -206,39 +239,57 @@ void Install(const std::string& which, const std::string& printer) {
   }
 }
 
-// Where the job monitor's client library is: the folder of the tool's registry value (a file's
-// folder when it names a file), HKCU first.
-std::optional<std::u16string> MonitorLibrary() {
+// Where a job monitor's client library is: the folder of the monitor's registry value (a file's
+// folder when it names a file), HKCU first; a value that names no folder is passed over, as the
+// monitor's users pass it over, and kept in `unusable` for the check to name.
+struct MonitorLookup {
+  std::optional<std::u16string> library;
+  std::optional<std::u16string> unusable;
+};
+
+MonitorLookup FindMonitor(const Monitor& monitor) {
+  MonitorLookup found;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    auto folder = Key(root, kTallyglassKey, false).Text(kTallyglassValue);
-    if (!folder || folder->empty()) continue;
-    auto host = qv::HostPathFromWindows(*folder);
-    if (!host) continue;
-    std::u16string path = *folder;
-    if (fs::is_regular_file(*host)) path = path.substr(0, path.rfind(u'\\') + 1);
-    if (path.back() != u'\\') path += u'\\';
-    return path + kMonitorLibrary;
+    auto path = Key(root, monitor.key, false).Text(monitor.value);
+    if (!path) continue;
+    auto host = qv::HostPathFromWindows(*path);
+    std::error_code error;
+    std::size_t slash = path->rfind(u'\\');
+    if (host && fs::is_regular_file(*host, error) && slash != std::u16string::npos) {
+      path->resize(slash + 1);
+    } else if (!host || !fs::is_directory(*host, error) || path->empty()) {
+      found.unusable = *path;
+      continue;
+    }
+    if (path->back() != u'\\') *path += u'\\';
+    found.library = *path + kMonitorLibrary;
+    return found;
   }
-  return std::nullopt;
+  return found;
 }
 
-std::optional<std::u16string> MarkingLibrary() { return Key(HKEY_LOCAL_MACHINE, kMarkingKey, false).Text(kMarkingPathValue); }
+std::optional<std::u16string> MarkingLibrary() {
+  return Key(HKEY_LOCAL_MACHINE, kMarkingKey, false).Text(kMarkingPathValue);
+}
 
 std::optional<std::u16string> AccountingServer() { return Key(HKEY_LOCAL_MACHINE, ClassKey(), false).Text(u""); }
 
 void List() {
+  auto monitor = FindMonitor(kMonitors[0]).library;
+  if (!monitor) monitor = FindMonitor(kMonitors[1]).library;
   const std::pair<const char*, std::optional<std::u16string>> tools[] = {
-      {"marking", MarkingLibrary()}, {"monitor", MonitorLibrary()}, {"accounting", AccountingServer()}};
+      {"marking", MarkingLibrary()}, {"monitor", monitor}, {"accounting", AccountingServer()}};
   for (const auto& [name, path] : tools)
     std::cout << name << '\t' << (path ? qvhost::Field(*path) : std::string("not installed")) << '\n';
 }
 
-// One check: prints its steps and remembers the first failure.
+// One check: prints its steps and remembers the first failure; a step after it is neither called
+// (Run) nor printed.
 class Check {
  public:
   explicit Check(const char* name) : name_(name) {}
   ~Check() {
-    if (module_) FreeLibrary(module_);
+    for (HMODULE module : modules_) FreeLibrary(module);
   }
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
@@ -252,17 +303,34 @@ class Check {
     return ok;
   }
   bool Step(const std::string& entry, std::int64_t result, bool ok) { return Step(entry, std::to_string(result), ok); }
-
-  bool Load(const std::optional<std::u16string>& path, const std::string& from) {
-    if (!path) return Step(from, "not found", false);
-    module_ = LoadLibraryExW(path->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return Step("LoadLibrary", qvhost::Field(*path) + (module_ ? "" : " (error " + std::to_string(GetLastError()) + ")"),
-                module_ != nullptr);
+  // A step whose result must be `good`; the entry was called whatever came before (a release).
+  bool Expect(const std::string& entry, std::int64_t result, std::int64_t good) {
+    return Step(entry, result, result == good);
   }
+  // A step whose result must be `good`, called only while nothing failed.
+  template <class Call>
+  bool Run(const std::string& entry, Call call, std::int64_t good) {
+    return !Failed() && Expect(entry, static_cast<std::int64_t>(call()), good);
+  }
+
+  // The lookup fault knob, which every load is subject to, must parse.
+  bool KnobsParse() {
+    auto text = qv::Machine::Current().Knob(qv::kFaultGetProcAddressKnob);
+    return !text || qv::ParseProcFaults(*text) || Step(qv::kFaultGetProcAddressKnob, "does not parse", false);
+  }
+  bool Load(const std::optional<std::u16string>& path, const std::string& from) {
+    if (Failed() || !KnobsParse()) return false;
+    if (!path) return Step(from, "not found", false);
+    HMODULE module = LoadLibraryExW(path->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module) modules_.push_back(module);
+    return Step("LoadLibrary", qvhost::Field(*path) + (module ? "" : " (error " + std::to_string(GetLastError()) + ")"),
+                module != nullptr);
+  }
+  // An entry of the library loaded last.
   template <class Proc>
   Proc Find(const char* entry) {
-    if (Failed() || !module_) return nullptr;
-    auto proc = reinterpret_cast<Proc>(GetProcAddress(module_, entry));
+    if (Failed() || modules_.empty()) return nullptr;
+    auto proc = reinterpret_cast<Proc>(GetProcAddress(modules_.back(), entry));
     if (!proc) Step(entry, "not found (error " + std::to_string(GetLastError()) + ")", false);
     return proc;
   }
@@ -290,19 +358,8 @@ class Check {
   }
   const char* name_;
   std::string failedAt_;
-  HMODULE module_ = nullptr;
+  std::vector<HMODULE> modules_;
 };
-
-// The printer named, else the only one installed, else none.
-std::string OnlyPrinter(const std::string& named) {
-  if (!named.empty()) return named;
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed);
-  if (needed && EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count) && count == 1)
-    return qv::Utf16ToUtf8(reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName);
-  return {};
-}
 
 // The printer whose description a check reads.
 std::string PrinterFor(const std::string& named) {
@@ -338,6 +395,38 @@ std::string DescribedText(const std::string& printer, const char* keyword) {
   return value;
 }
 
+std::string Hex(const BYTE* bytes, std::size_t count) {
+  std::string text;
+  char pair[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    text += pair;
+  }
+  return text;
+}
+
+// What the colour engine promises for BGR pixels: the sRGB image in the colours of the engine's
+// profile, as LittleCMS converts it with the perceptual intent; nullopt when the profile cannot
+// be read.
+std::optional<std::vector<BYTE>> LittleCmsConversion(const std::u16string& engineFile, const BYTE* pixels,
+                                                     std::size_t count) {
+  auto host = qv::HostPathFromWindows(engineFile);
+  cmsHPROFILE engine = host ? cmsOpenProfileFromFile(host->c_str(), "r") : nullptr;
+  if (!engine) return std::nullopt;
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform =
+      srgb ? cmsCreateTransform(srgb, TYPE_BGR_8, engine, TYPE_BGR_8, INTENT_PERCEPTUAL, 0) : nullptr;
+  std::optional<std::vector<BYTE>> converted;
+  if (transform) {
+    converted.emplace(count * 3);
+    cmsDoTransform(transform, pixels, converted->data(), static_cast<cmsUInt32Number>(count));
+    cmsDeleteTransform(transform);
+  }
+  if (srgb) cmsCloseProfile(srgb);
+  cmsCloseProfile(engine);
+  return converted;
+}
+
 bool CheckColour(const std::string& printer) {
   Check c("colour");
   if (c.Load(DescribedLibrary(printer, "*RMTavIFDLL:"), "*RMTavIFDLL:")) {
@@ -351,24 +440,35 @@ bool CheckColour(const std::string& printer) {
     auto engine = DescribedLibrary(printer, "*RMTavDLL:");
     if (!c.Failed() && c.Step("*RMTavDLL:", engine ? qvhost::Field(*engine) : "not found", engine.has_value())) {
       DWORD h = load(engine->c_str());
-      BYTE pixels[6] = {0, 0, 255, 255, 0, 0}, out[6] = {};
-      c.Step("TAV_LoadTAV32", h, h != 0) && c.Step("TAV_CreateParam_Begin32", begin(h, kTavPerceptual), true) &&
-          c.Step("TAV_CreateParam32", param(h, pixels, 2, 1), true);
-      if (!c.Failed()) {
-        INT ended = end(h);
-        c.Step("TAV_CreateParam_End32", ended, ended == 0) &&
-            c.Step("TAV_ColorConvert32", convert(h, pixels, out, 2, 1), true) &&
-            c.Step("TAV_DeleteParam32", remove(h), true);
+      // A grey image and a colour one: the series needs the conversion, whose bytes must be those
+      // LittleCMS gives with the same profiles.
+      BYTE grey[6] = {40, 40, 40, 200, 200, 200}, colour[6] = {200, 120, 60, 30, 160, 90}, out[6] = {};
+      if (c.Step("TAV_LoadTAV32", h, h != 0)) {
+        c.Run(
+            "TAV_CreateParam_Begin32", [&] { return begin(h, kTavPerceptual); }, 0);
+        c.Run(
+            "TAV_CreateParam32", [&] { return param(h, grey, 2, 1); }, 0);
+        c.Run(
+            "TAV_CreateParam32", [&] { return param(h, colour, 2, 1); }, 0);
+        c.Run(
+            "TAV_CreateParam_End32", [&] { return end(h); }, 0);
+        if (!c.Failed()) {
+          INT converted = convert(h, colour, out, 2, 1);
+          auto expected = LittleCmsConversion(*engine, colour, 2);
+          bool same = expected && std::equal(expected->begin(), expected->end(), out);
+          std::string result = std::to_string(converted) + " " + Hex(out, sizeof out);
+          if (!same)
+            result += expected ? ", LittleCMS gives " + Hex(expected->data(), expected->size())
+                               : ", LittleCMS cannot read the engine's profile";
+          c.Step("TAV_ColorConvert32", result, converted == 0 && same);
+        }
+        c.Run(
+            "TAV_DeleteParam32", [&] { return remove(h); }, 0);
+        c.Expect("TAV_FreeTAV32", release(h), 0);
       }
-      if (h) c.Step("TAV_FreeTAV32", release(h), true);
     }
   }
   return c.Finish();
-}
-
-// A step whose result must be `good`.
-void Expect(Check& check, const char* entry, std::int64_t result, std::int64_t good) {
-  check.Step(entry, result, result == good);
 }
 
 bool CheckCompression(const std::string& printer) {
@@ -382,14 +482,27 @@ bool CheckCompression(const std::string& printer) {
     auto release = c.Find<QvcmpFreeCompressProc>("qvcmp_FreeCompress");
     if (!c.Failed()) {
       DWORD h = load();
-      BYTE bitmap[16] = {};
+      // Two rows of 64 pixels, a run and a literal stretch: the packed bytes must unpack to them.
+      const std::vector<BYTE> rows = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+      std::vector<BYTE> bitmap = rows, unpacked;
       DWORD size = 0;
       if (c.Step("qvcmp_LoadCompress", h, h != 0)) {
-        Expect(c, "qvcmp_InitBitmap", init(h, kQvcmpModePackBits, 64, 2, 8), 0);
-        if (!c.Failed()) Expect(c, "qvcmp_CompressBitmap", compress(h, bitmap, 2, &size), 0);
-        if (!c.Failed()) Expect(c, "qvcmp_GetBitmap", get(h, bitmap), 0);
-        if (!c.Failed()) Expect(c, "qvcmp_FinishBitmap", finish(h), 0);
-        if (!c.Failed()) Expect(c, "qvcmp_FreeCompress", release(h), 0);
+        c.Run(
+            "qvcmp_InitBitmap", [&] { return init(h, kQvcmpModePackBits, 64, 2, 8); }, 0);
+        c.Run(
+            "qvcmp_CompressBitmap", [&] { return compress(h, bitmap.data(), 2, &size); }, 0);
+        if (!c.Failed()) {
+          INT got = get(h, bitmap.data());
+          bool unpacks = got == 0 && size <= bitmap.size() &&
+                         qv::packbits::UnpackRows(std::span(bitmap.data(), size), 8, 2, unpacked) && unpacked == rows;
+          c.Step("qvcmp_GetBitmap",
+                 std::to_string(got) + ", " + std::to_string(size) + " bytes" +
+                     (unpacks ? " that unpack to the rows" : " that do not unpack to the rows"),
+                 unpacks);
+        }
+        c.Run(
+            "qvcmp_FinishBitmap", [&] { return finish(h); }, 0);
+        c.Expect("qvcmp_FreeCompress", release(h), 0);
       }
     }
   }
@@ -410,39 +523,59 @@ bool CheckAdc(const std::string& printer) {
     auto text = c.Find<QvzadcGetValueStringProc>("QVZADC_GetValueString");
     auto trays = c.Find<QvzadcGetNumberOfInputTrayInfoProc>("QVZADC_GetNumberOfInputTrayInfo");
     auto tray = c.Find<QvzadcGetInputTrayInfoProc>("QVZADC_GetInputTrayInfo");
-    (void)boolean;
-    (void)integer;
     if (!c.Failed()) {
       PrinterNames names = NamesOf(printer);
-      auto narrow = [](const std::u16string& s) { return qv::WideToMultiByte(CP_ACP, s).value_or(""); };
       std::string resources = DescribedText(printer, "*AddResoDLL:"), device = DescribedText(printer, "*DeviceDLL:");
       std::string objectId = DescribedText(printer, "*SysObjectID:");
       DWORD h = open(resources.c_str(), device.c_str(), 0);
+      // A step answered with code 0 or 8, printed with what it gave.
+      auto answered = [&](const char* entry, INT code, const std::string& value) {
+        return c.Step(entry, std::to_string(code) + (Answered(code) ? value : std::string()), Answered(code));
+      };
       if (c.Step("QVZADC_OpenDevice", h, h != 0)) {
         WORD mode = 1;
-        Expect(c, "QVZADC_SetAttribute", setAttribute(h, "_QVZADC_Mode", &mode), kAdcOk);
-        INT code = c.Failed() ? 0 : select(h, nullptr, "", narrow(names.driver).c_str(), objectId.c_str());
-        c.Step("QVZADC_SelectDevice", code, Answered(code));
-        char address[kAdcAddressBytes] = {};
+        c.Run(
+            "QVZADC_SetAttribute", [&] { return setAttribute(h, "_QVZADC_Mode", &mode); }, kAdcOk);
+        if (!c.Failed())
+          answered("QVZADC_SelectDevice",
+                   select(h, nullptr, "", Ansi(names.driver).value_or("").c_str(), objectId.c_str()), "");
         if (!c.Failed()) {
-          code = text(h, "_QVZADC_NetworkAddress", 0, address);
-          c.Step("QVZADC_GetValueString", std::to_string(code) + " " + address, Answered(code));
+          char address[kAdcAddressBytes] = {};
+          INT code = text(h, "_QVZADC_NetworkAddress", 0, address);
+          answered("QVZADC_GetValueString", code, std::string(" ") + address);
+        }
+        if (!c.Failed()) {
+          WORD present = 0;
+          INT code = boolean(h, "HardDisk", 0, &present);
+          answered("QVZADC_GetValueBoolean", code, " HardDisk=" + std::to_string(present));
+        }
+        if (!c.Failed()) {
+          LONG megabytes = 0;
+          INT code = integer(h, "MemorySizeInMByte", 0, &megabytes);
+          answered("QVZADC_GetValueInteger", code, " MemorySizeInMByte=" + std::to_string(megabytes));
         }
         WORD count = 0;
         if (!c.Failed()) {
-          code = trays(h, &count);
-          c.Step("QVZADC_GetNumberOfInputTrayInfo", std::to_string(code) + " " + std::to_string(count), Answered(code));
+          INT code = trays(h, &count);
+          answered("QVZADC_GetNumberOfInputTrayInfo", code, " " + std::to_string(count));
         }
         BYTE record[kAdcTrayRecordSize];
-        for (WORD i = 0; i < count && !c.Failed(); ++i) {
-          code = tray(h, i, record);
-          c.Step("QVZADC_GetInputTrayInfo", code, Answered(code));
-        }
-        c.Step("QVZADC_CloseDevice", close(h), true);
+        for (WORD i = 0; i < count && !c.Failed(); ++i) answered("QVZADC_GetInputTrayInfo", tray(h, i, record), "");
+        c.Expect("QVZADC_CloseDevice", close(h), kAdcOk);
       }
     }
   }
   return c.Finish();
+}
+
+// The job's text a fax start call returned: one "@PJL SET JOBATTR=" line per destination field.
+bool IsFaxJobText(const std::vector<char16_t>& buffer) {
+  const auto* bytes = reinterpret_cast<const char*>(buffer.data());
+  std::string text(bytes, strnlen(bytes, buffer.size() * sizeof(char16_t)));
+  if (text.empty() || text.back() != '\n') return false;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+    if (text.compare(at, 17, "@PJL SET JOBATTR=") != 0) return false;
+  return true;
 }
 
 bool CheckFax(const std::string& printer) {
@@ -456,13 +589,33 @@ bool CheckFax(const std::string& printer) {
     if (!c.Failed()) {
       std::vector<char16_t> text(kFaxTextBufferBytes / 2);
       BYTE record[kFaxSendInfoSize] = {};
-      (void)start;
-      Expect(c, "SetHelpFax", help(u""), 1);
-      if (!c.Failed()) Expect(c, "uiPhonebook", phonebook(nullptr, u"Software\\QV\\Phonebook"), 1);
-      INT result = c.Failed() ? 0 : startEx(0, nullptr, text.data(), 0x24, nullptr, record);
-      // 0 is the user's cancel, an answer as good as a send.
-      if (c.Step("StartDocFaxEx", result, result == 0 || result == 1) && result == 1)
-        Expect(c, "FreeAllocatedMemory_Fax", release(record), 1);
+      c.Run(
+          "SetHelpFax", [&] { return help(u""); }, 1);
+      c.Run(
+          "uiPhonebook", [&] { return phonebook(nullptr, u"Software\\QV\\Phonebook"); }, 1);
+      // 0 is the user's cancel, an answer as good as a send; a send fills the job's text.
+      for (bool extended : {false, true}) {
+        if (c.Failed()) break;
+        std::fill(text.begin(), text.end(), u'\0');
+        INT result =
+            extended ? startEx(0, nullptr, text.data(), 0x24, nullptr, record) : start(0, nullptr, text.data(), 0x20);
+        bool ok = result == 0 || (result == 1 && IsFaxJobText(text));
+        c.Step(extended ? "StartDocFaxEx" : "StartDocFax",
+               std::to_string(result) + (result == 1 && !ok ? ", no job text" : ""), ok);
+      }
+      // The record's memory goes back once: freed after a send, and a record with nothing to
+      // free (after a cancel, or freed already) is refused.
+      if (!c.Failed()) {
+        std::uint32_t list = 0;
+        std::memcpy(&list, record + kFaxSendInfoList, sizeof list);
+        if (list) {
+          c.Expect("FreeAllocatedMemory_Fax", release(record), 1);
+          c.Step("FreeAllocatedMemory_Fax", qv::PointerOf(list) ? "the list still resolves" : "the list is gone",
+                 !qv::PointerOf(list));
+        }
+        c.Run(
+            "FreeAllocatedMemory_Fax", [&] { return release(record); }, 0);
+      }
     }
   }
   return c.Finish();
@@ -508,6 +661,15 @@ bool CheckOwner(const std::string& printer) {
   return c.Finish();
 }
 
+// The line QVKRW_AddKR put after the first line of a marked file, or "" when there is none.
+std::string MarkLine(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string first, second;
+  if (!std::getline(in, first) || !std::getline(in, second)) return {};
+  if (!second.empty() && second.back() == '\r') second.pop_back();
+  return second;
+}
+
 bool CheckMarking(const std::string& named) {
   Check c("marking");
   PrinterNames names;
@@ -523,20 +685,35 @@ bool CheckMarking(const std::string& named) {
     auto ids = c.Find<QvkrwGetIDListProc>("QVKRW_GetIDList");
     auto setDriver = c.Find<QvkrwSetDriverSettingsProc>("QVKRW_SetDriverSettings");
     auto setSettings = c.Find<QvkrwSetKRWSettingsProc>("QVKRW_SetKRWSettings");
+    auto settingsSize = c.Find<QvkrwGetSizeOfSettingsProc>("QVKRW_GetSizeOfSettings");
+    auto display = c.Find<QvkrwDisplayUIProc>("QVKRW_DisplayUI");
     auto conflict = c.Find<QvkrwCheckConflictProc>("QVKRW_CheckConflict");
     auto outputs = c.Find<QvkrwGetNumOfOutputsProc>("QVKRW_GetNumOfOutputs");
     auto jobInfo = c.Find<QvkrwSetJobInfoProc>("QVKRW_SetJobInfo");
     auto add = c.Find<QvkrwAddKRProc>("QVKRW_AddKR");
     if (!c.Failed()) {
-      auto ansi = [](const std::u16string& s) { return qv::WideToMultiByte(CP_ACP, s).value_or(""); };
-      DWORD h = create(ansi(names.printer).c_str(), ansi(names.driver).c_str(), "BRIVO", 0);
+      DWORD h = create(Ansi(names.printer).value_or("").c_str(), Ansi(names.driver).value_or("").c_str(), "BRIVO", 0);
       if (c.Step("QVKRW_CreateHandle", h, h != 0)) {
         INT n = count(h);
         c.Step("QVKRW_GetNumOfIDs", n, n >= 0);
         std::vector<KrwIdRecord> records(static_cast<std::size_t>(std::max(n, 0)), KrwIdRecord{12, 0, 0, 0});
-        if (!c.Failed()) Expect(c, "QVKRW_GetIDList", ids(h, records.data()), 1);
-        if (!c.Failed()) Expect(c, "QVKRW_SetDriverSettings", setDriver(h, records.data()), 1);
-        if (!c.Failed()) Expect(c, "QVKRW_SetKRWSettings", setSettings(h, nullptr, 0, nullptr, 0), 1);
+        c.Run(
+            "QVKRW_GetIDList", [&] { return ids(h, records.data()); }, 1);
+        c.Run(
+            "QVKRW_SetDriverSettings", [&] { return setDriver(h, records.data()); }, 1);
+        // The settings dialog of a printer whose block was never set: null and 0.
+        c.Run(
+            "QVKRW_SetKRWSettings", [&] { return setSettings(h, nullptr, 0, nullptr, 0); }, 1);
+        INT size = c.Failed() ? 0 : settingsSize(h);
+        if (!c.Failed()) c.Step("QVKRW_GetSizeOfSettings", size, size >= 0);
+        if (!c.Failed()) {
+          std::vector<BYTE> settings(static_cast<std::size_t>(std::max(size, 0)));
+          DWORD on = 0;
+          INT answer = display(h, nullptr, settings.empty() ? nullptr : settings.data(),
+                               static_cast<DWORD>(settings.size()), &on);
+          c.Step("QVKRW_DisplayUI", std::to_string(answer) + (answer == 1 ? " on=" + std::to_string(on) : ""),
+                 answer != -1);
+        }
         if (!c.Failed()) {
           INT answer = conflict(h, records.data(), nullptr, 0, nullptr);
           c.Step("QVKRW_CheckConflict", answer, answer == 0 || answer == 1);
@@ -546,7 +723,8 @@ bool CheckMarking(const std::string& named) {
         BYTE info[kKrwJobInfoSize] = {};
         info[0] = kKrwJobInfoSize & 0xFF;
         info[1] = kKrwJobInfoSize >> 8;
-        if (!c.Failed()) Expect(c, "QVKRW_SetJobInfo", jobInfo(h, info), 1);
+        c.Run(
+            "QVKRW_SetJobInfo", [&] { return jobInfo(h, info); }, 1);
         if (!c.Failed()) {
           WCHAR temp[qv::kMaxPath] = {};
           DWORD length = GetTempPathW(qv::kMaxPath, temp);
@@ -556,57 +734,79 @@ bool CheckMarking(const std::string& named) {
             fs::create_directories(host->parent_path());
             std::ofstream(*host, std::ios::binary) << "@PJL JOB\nline two\nline three\n";
           }
-          std::string source = ansi(folder + u"qvkrw_check.txt"), target = ansi(folder + u"qvkrw_check.out");
-          Expect(c, "QVKRW_AddKR", add(h, source.c_str(), target.c_str(), nullptr, 1), 1);
+          std::string source = Ansi(folder + u"qvkrw_check.txt").value_or("");
+          std::string target = Ansi(folder + u"qvkrw_check.out").value_or("");
+          INT added = add(h, source.c_str(), target.c_str(), nullptr, 1);
+          std::string mark = host ? MarkLine(host->parent_path() / "qvkrw_check.out") : std::string();
+          bool marked = added == 1 && mark.rfind("@PJL COMMENT QVKRW OUTPUT=1", 0) == 0;
+          c.Step("QVKRW_AddKR", std::to_string(added) + (marked ? ", " + mark : ", no mark after the first line"),
+                 marked);
           std::error_code ignored;
           if (host) {
             fs::remove(*host, ignored);
             fs::remove(host->parent_path() / "qvkrw_check.out", ignored);
           }
         }
-        c.Step("QVKRW_ReleaseHandle", release(h), true);
+        // A failed release fails a marked job: it unloads the library.
+        c.Expect("QVKRW_ReleaseHandle", release(h), 1);
       }
     }
   }
   return c.Finish();
 }
 
-bool CheckMonitor() {
+// The sequence of one job monitor, reached through its own key.
+void CheckMonitor(Check& c, const Monitor& monitor, const std::u16string& library) {
+  if (!c.Load(library, "")) return;
+  auto setLog = c.Find<DorrikSetLogMethodWProc>("Dorrik_SetLogMethodW");
+  auto init = c.Find<DorrikInitProc>("Dorrik_Init");
+  auto uninit = c.Find<DorrikUninitProc>("Dorrik_Uninit");
+  auto client = c.Find<DorrikGetClientIdWProc>("Dorrik_GetClientIdW");
+  auto jobId = c.Find<DorrikGetJobIdWProc>("Dorrik_GetJobIdW");
+  auto set = c.Find<DorrikSetWProc>("Dorrik_SetW");
+  auto send = c.Find<DorrikSendProc>("Dorrik_Send");
+  if (c.Failed()) return;
+  setLog(nullptr);
+  DWORD context = init(monitor.number);
+  if (!c.Step("Dorrik_Init", std::to_string(monitor.number) + " " + std::to_string(context), context != 0)) return;
+  LPCWSTR id = client(context);
+  c.Step("Dorrik_GetClientIdW", id ? qvhost::Field(std::u16string(id)) : "null", id != nullptr);
+  char16_t job[65] = {};
+  if (!c.Failed()) {
+    BOOL ok = jobId(context, job, 65);
+    c.Step("Dorrik_GetJobIdW", std::to_string(ok) + " " + qvhost::Field(std::u16string(job)), ok == TRUE);
+  }
+  std::vector<BYTE> a(kDorrikRecordASize), b(kDorrikRecordBSize);
+  auto put32 = [](std::vector<BYTE>& r, std::size_t at, std::uint32_t v) { std::memcpy(r.data() + at, &v, 4); };
+  put32(a, 0, kDorrikRecordASize);
+  put32(b, 0, kDorrikRecordBSize);
+  std::memcpy(b.data() + kDorrikBJobId, job, std::char_traits<char16_t>::length(job) * 2);
+  std::memcpy(b.data() + kDorrikBDocument, u"check", 10);
+  std::uint32_t token = qv::TokenOf(b.data());
+  put32(a, kDorrikARecordB, token);
+  c.Run(
+      "Dorrik_SetW", [&] { return set(context, a.data()); }, TRUE);
+  c.Run(
+      "Dorrik_Send", [&] { return send(context); }, TRUE);
+  qv::ReleaseToken(token);
+  c.Expect("Dorrik_Uninit", uninit(context), TRUE);
+}
+
+// Each monitor whose key is set; a key that names no folder fails.
+bool CheckMonitors() {
   Check c("monitor");
-  if (c.Load(MonitorLibrary(), "InstallDir")) {
-    auto setLog = c.Find<DorrikSetLogMethodWProc>("Dorrik_SetLogMethodW");
-    auto init = c.Find<DorrikInitProc>("Dorrik_Init");
-    auto uninit = c.Find<DorrikUninitProc>("Dorrik_Uninit");
-    auto client = c.Find<DorrikGetClientIdWProc>("Dorrik_GetClientIdW");
-    auto jobId = c.Find<DorrikGetJobIdWProc>("Dorrik_GetJobIdW");
-    auto set = c.Find<DorrikSetWProc>("Dorrik_SetW");
-    auto send = c.Find<DorrikSendProc>("Dorrik_Send");
-    if (!c.Failed()) {
-      setLog(nullptr);
-      DWORD context = init(1);
-      if (c.Step("Dorrik_Init", context, context != 0)) {
-        LPCWSTR id = client(context);
-        c.Step("Dorrik_GetClientIdW", id ? qvhost::Field(std::u16string(id)) : "null", id != nullptr);
-        char16_t job[65] = {};
-        if (!c.Failed()) {
-          BOOL ok = jobId(context, job, 65);
-          c.Step("Dorrik_GetJobIdW", std::to_string(ok) + " " + qvhost::Field(std::u16string(job)), ok == TRUE);
-        }
-        std::vector<BYTE> a(kDorrikRecordASize), b(kDorrikRecordBSize);
-        auto put32 = [](std::vector<BYTE>& r, std::size_t at, std::uint32_t v) { std::memcpy(r.data() + at, &v, 4); };
-        put32(a, 0, kDorrikRecordASize);
-        put32(b, 0, kDorrikRecordBSize);
-        std::memcpy(b.data() + kDorrikBJobId, job, std::char_traits<char16_t>::length(job) * 2);
-        std::memcpy(b.data() + kDorrikBDocument, u"check", 10);
-        std::uint32_t token = qv::TokenOf(b.data());
-        put32(a, kDorrikARecordB, token);
-        if (!c.Failed()) Expect(c, "Dorrik_SetW", set(context, a.data()), TRUE);
-        if (!c.Failed()) Expect(c, "Dorrik_Send", send(context), TRUE);
-        qv::ReleaseToken(token);
-        c.Step("Dorrik_Uninit", uninit(context), true);
-      }
+  bool found = false;
+  for (const Monitor& monitor : kMonitors) {
+    MonitorLookup lookup = FindMonitor(monitor);
+    if (lookup.library) {
+      found = true;
+      CheckMonitor(c, monitor, *lookup.library);
+    } else if (lookup.unusable) {
+      found = true;
+      c.Step(qv::Utf16ToUtf8(monitor.value), "\"" + qvhost::Field(*lookup.unusable) + "\" names no folder", false);
     }
   }
+  if (!found) c.Step(qv::Utf16ToUtf8(kTallyglassValue), "not found", false);
   return c.Finish();
 }
 
@@ -618,6 +818,7 @@ std::string Hex(HRESULT hr) {
 
 bool CheckAccounting() {
   Check c("accounting");
+  if (!c.KnobsParse()) return c.Finish();
   auto server = AccountingServer();
   if (!c.Step("InprocServer32", server ? qvhost::Field(*server) : "not registered", server.has_value()))
     return c.Finish();
@@ -664,21 +865,23 @@ void RunChecks(const ToolArgs& args) {
   if (all || args.what == "fax") failed += CheckFax(printer()) ? 0 : 1;
   if (all || args.what == "owner") failed += CheckOwner(printer()) ? 0 : 1;
   if (all || args.what == "marking") failed += CheckMarking(OnlyPrinter(args.printer)) ? 0 : 1;
-  if (all || args.what == "monitor") failed += CheckMonitor() ? 0 : 1;
+  if (all || args.what == "monitor") failed += CheckMonitors() ? 0 : 1;
   if (all || args.what == "accounting") failed += CheckAccounting() ? 0 : 1;
   if (failed) throw qvhost::CommandError{std::to_string(failed) + (failed == 1 ? " check" : " checks") + " failed"};
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* machine = qvhost::Subcommand(app, "machine", "machine root and its knobs");
-  auto* tools = machine->add_subcommand("tools", "the outside tools a machine may have, and checks of every outside library")
-                    ->require_subcommand(1);
+  auto* tools =
+      machine->add_subcommand("tools", "the outside tools a machine may have, and checks of every outside library")
+          ->require_subcommand(1);
   static ToolArgs args;
   auto* install = tools->add_subcommand("install", "copy tools under C:\\Program Files\\KORVANEL and register them");
   install->add_option("tool", args.what, "marking, monitor, accounting or all")
       ->required()
       ->check(CLI::IsMember({"marking", "monitor", "accounting", "all"}));
-  install->add_option("--printer", args.printer, "a printer the security-marking library accepts");
+  install->add_option("--printer", args.printer,
+                      "a printer the security-marking library accepts (default: the only printer)");
   install->callback([] { Install(args.what, args.printer); });
   tools->add_subcommand("list", "each tool and where the registry finds it")->callback(List);
   auto* check = tools->add_subcommand("check", "load each library as its users do and run a few of its entries");

@@ -169,8 +169,8 @@ uint32_t TokenOfPointer(const void* pointer) { return TokenOf(pointer); }
 void* PointerOfToken(uint32_t token) { return PointerOf(token); }
 int Release(uint32_t token) { return ReleaseToken(token) ? 1 : 0; }
 
-const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure,        Knob,    HostPath,  SystemText,
-                             ToAnsi,                TokenOfPointer, PointerOfToken, Release, NextNumber};
+const QvStandInHost kHost = {sizeof(QvStandInHost), Record,         Failure, Knob,      HostPath, SystemText, ToAnsi,
+                             TokenOfPointer,        PointerOfToken, Release, NextNumber};
 
 [[maybe_unused]] const bool kHostRegistered = (SetStandInHost(&kHost), true);
 

@@ -4,8 +4,8 @@
 // named by --root or $QV_ROOT.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>

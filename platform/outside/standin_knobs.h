@@ -5,7 +5,7 @@
 namespace qv::outside {
 
 // The keys of the fail knobs, one per stand-in.
-inline constexpr const char* kStandInKeys[] = {"qvtavif", "qvmmr", "qvadc", "qvfax",
+inline constexpr const char* kStandInKeys[] = {"qvtavif", "qvmmr", "qvadc",  "qvfax",
                                                "qvdh",    "qvkrw", "dorrik", "qvacct"};
 // The auto-configuration library's device profile (a Windows path), else qvadc.ini beside it.
 inline constexpr const char* kAdcProfileKnob = "standin.qvadc.profile";

@@ -36,8 +36,9 @@ TEST_F(MachineRootTest, KnobReadsSeeEveryChange) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
   sqlite3_busy_timeout(other, 5000);
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE knobs SET value = 'bob' WHERE name = 'user';"
-                                "INSERT INTO knobs(name, value) VALUES('locale', '1041')",
+  ASSERT_EQ(sqlite3_exec(other,
+                         "UPDATE knobs SET value = 'bob' WHERE name = 'user';"
+                         "INSERT INTO knobs(name, value) VALUES('locale', '1041')",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(other);

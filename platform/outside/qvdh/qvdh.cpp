@@ -107,7 +107,8 @@ QV_STANDIN_EXPORT BOOL DHGetQJCLStringOfNup(DWORD pagesPerSheet, LPSTR out, DWOR
   return call.Return(FALSE);
 }
 
-static_assert(std::is_same_v<decltype(&DHIsValidJobOwnerStringCodeAndLengthW), DHIsValidJobOwnerStringCodeAndLengthWProc>);
+static_assert(
+    std::is_same_v<decltype(&DHIsValidJobOwnerStringCodeAndLengthW), DHIsValidJobOwnerStringCodeAndLengthWProc>);
 static_assert(std::is_same_v<decltype(&DHGetQJCLStringOfJobOwnerFromInputW), DHGetQJCLStringOfJobOwnerFromInputWProc>);
 static_assert(std::is_same_v<decltype(&DHGetQJCLStringOfJobOwnerStringFromUserHostName),
                              DHGetQJCLStringOfJobOwnerStringFromUserHostNameProc>);

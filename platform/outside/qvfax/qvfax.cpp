@@ -93,8 +93,8 @@ INT Start(qvout::Call& call, LPWSTR text, std::vector<Destination>& chosen) {
     return kFaxFailed;
   }
   if (lines->size() >= kFaxTextBufferBytes) {
-    call.Note("problem", "the destinations do not fit the job's text (" + std::to_string(kFaxTextBufferBytes) +
-                             " bytes)");
+    call.Note("problem",
+              "the destinations do not fit the job's text (" + std::to_string(kFaxTextBufferBytes) + " bytes)");
     return kFaxFailed;
   }
   std::memcpy(text, lines->c_str(), lines->size() + 1);

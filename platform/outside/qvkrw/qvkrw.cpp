@@ -38,8 +38,8 @@ std::optional<Answers> LoadAnswers(std::string& problem) {
     if (!text) return true;
     auto value = qvout::ParseInteger(*text);
     if (!value || *value < min || *value > max) {
-      problem = source + ": [marking] " + key + " is not a number from " + std::to_string(min) +
-                " to " + std::to_string(max);
+      problem =
+          source + ": [marking] " + key + " is not a number from " + std::to_string(min) + " to " + std::to_string(max);
       return false;
     }
     out = static_cast<std::remove_reference_t<decltype(out)>>(*value);

@@ -155,8 +155,9 @@ TEST_F(ColourTest, GreySeriesNeedNoConversionAndColourSeriesMatchLittleCms) {
   std::string engineFile = (machine().DriveC() / "qv" / "qvtav.dll").string();
   cmsHPROFILE engine = cmsOpenProfileFromFile(engineFile.c_str(), "r");
   ASSERT_NE(engine, nullptr);
-  const std::pair<BYTE, cmsUInt32Number> modes[] = {
-      {kTavPerceptual, INTENT_PERCEPTUAL}, {kTavRelative, INTENT_RELATIVE_COLORIMETRIC}, {kTavSaturation, INTENT_SATURATION}};
+  const std::pair<BYTE, cmsUInt32Number> modes[] = {{kTavPerceptual, INTENT_PERCEPTUAL},
+                                                    {kTavRelative, INTENT_RELATIVE_COLORIMETRIC},
+                                                    {kTavSaturation, INTENT_SATURATION}};
   for (auto [mode, intent] : modes) {
     ASSERT_EQ(begin_(h, mode), 0);
     EXPECT_EQ(param_(h, grey1.data(), 2, 1), 0);

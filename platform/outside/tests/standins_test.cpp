@@ -143,11 +143,20 @@ TEST_F(StandInsTest, JobOwnerTextsInTheSystemCodePage) {
   auto address = Entry<DHGetQJCLStringOfHostAddressProc>(module, "DHGetQJCLStringOfHostAddress");
 
   const std::pair<const char16_t*, BOOL> owners[] = {
-      {u"A", TRUE}, {u"Jos\u00e9 M", TRUE}, {u"12345678901234567890123456789012", TRUE},
-      {u"123456789012345678901234567890123", FALSE}, {u"", FALSE}, {u"tab\there", FALSE}, {nullptr, FALSE},
+      {u"A", TRUE},
+      {u"Jos\u00e9 M", TRUE},
+      {u"12345678901234567890123456789012", TRUE},
+      {u"123456789012345678901234567890123", FALSE},
+      {u"", FALSE},
+      {u"tab\there", FALSE},
+      {nullptr, FALSE},
       {u"1234567890123456789012345678901\U0001F5A8", TRUE},  // 32 characters in 33 units
-      {u"lone \xD800 half", FALSE}, {u"\xFFFF", FALSE}, {u"\xFDD0", FALSE}, {u"del\x7F", FALSE}};
-  for (auto [owner, expected] : owners) EXPECT_EQ(valid(5, owner), expected) << (owner ? qv::Utf16ToUtf8(owner) : "null");
+      {u"lone \xD800 half", FALSE},
+      {u"\xFFFF", FALSE},
+      {u"\xFDD0", FALSE},
+      {u"del\x7F", FALSE}};
+  for (auto [owner, expected] : owners)
+    EXPECT_EQ(valid(5, owner), expected) << (owner ? qv::Utf16ToUtf8(owner) : "null");
 
   char buffer[16];
   DWORD size = sizeof buffer, length = 0;
@@ -169,7 +178,7 @@ TEST_F(StandInsTest, JobOwnerTextsInTheSystemCodePage) {
   // The user-and-host form keeps to the owner rule and to the code page.
   const std::pair<const char*, const char*> users[] = {
       {"12345678901234567890", "QVPC-OFFICE-123"},  // 36 characters
-      {"\xe7\x94\xa8\xe6\x88\xb7", "QVPC"},           // no form in code page 1252
+      {"\xe7\x94\xa8\xe6\x88\xb7", "QVPC"},         // no form in code page 1252
   };
   for (auto [user, computer] : users) {
     machine().SetKnob(qv::knob::kUser, user);
@@ -194,7 +203,9 @@ struct MonitorRecords {
     Put32(b, 0, kDorrikRecordBSize);
   }
   static void Put32(Bytes& r, std::size_t at, std::uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
-  static void Text(Bytes& r, std::size_t at, std::u16string_view t) { std::memcpy(r.data() + at, t.data(), t.size() * 2); }
+  static void Text(Bytes& r, std::size_t at, std::u16string_view t) {
+    std::memcpy(r.data() + at, t.data(), t.size() * 2);
+  }
 };
 
 TEST_F(StandInsTest, MonitorReadsRecordBThroughItsToken) {
@@ -316,8 +327,7 @@ TEST_F(StandInsTest, MarkingIdRecordsKeepTheirLayout) {
   EXPECT_EQ(bytes, (Bytes{12, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 8,    0, 0, 0,  //
                           12, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x06, 1, 0, 0}));
   ASSERT_EQ(setDriver(h, records.data()), 1);
-  EXPECT_EQ(LastArguments("QVKRW_SetDriverSettings"),
-            "handle=" + std::to_string(h) + " 8=2864434397 262=1144201745");
+  EXPECT_EQ(LastArguments("QVKRW_SetDriverSettings"), "handle=" + std::to_string(h) + " 8=2864434397 262=1144201745");
 }
 
 // The settings dialog hands back the block the handler passed, cut or padded to the library's size
