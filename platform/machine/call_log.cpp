@@ -13,7 +13,24 @@ namespace qv {
 namespace {
 
 std::mutex g_mutex;
-std::deque<LoggedCall> g_calls;  // the newest kProcessCallsKept
+std::deque<LoggedCall> g_calls;  // the newest kProcessCallsKept, on machine g_callsMachine
+unsigned g_callsMachine = 0;
+
+unsigned CurrentMachine() {
+  try {
+    return Machine::IsOpen() ? Machine::Current().Generation() : 0;
+  } catch (const std::logic_error&) {
+    return 0;  // closed meanwhile
+  }
+}
+
+// Forgets the calls of a machine that is no longer the current one; g_mutex held.
+void FollowMachine() {
+  unsigned current = CurrentMachine();
+  if (current == g_callsMachine) return;
+  g_calls.clear();
+  g_callsMachine = current;
+}
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS user_calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, function TEXT NOT NULL,"
@@ -80,6 +97,7 @@ std::vector<std::u16string> SplitTexts(const std::string& joined) {
 void LogCall(LoggedCall call) {
   {
     std::lock_guard lock(g_mutex);
+    FollowMachine();
     if (g_calls.size() == kProcessCallsKept) g_calls.pop_front();
     g_calls.push_back(call);
   }
@@ -98,6 +116,7 @@ void LogCall(LoggedCall call) {
 
 std::vector<LoggedCall> ProcessLoggedCalls() {
   std::lock_guard lock(g_mutex);
+  FollowMachine();
   return {g_calls.begin(), g_calls.end()};
 }
 

@@ -26,8 +26,8 @@ inline constexpr std::size_t kProcessCallsKept = 10000;
 
 // Appends a call; written to machine.db too when a machine is open.
 void LogCall(LoggedCall call);
-// The calls this process logged since the last ClearLoggedCalls, oldest first (the newest
-// kProcessCallsKept of them).
+// The calls this process logged on the current machine since it was opened or since the last
+// ClearLoggedCalls, oldest first (the newest kProcessCallsKept of them).
 std::vector<LoggedCall> ProcessLoggedCalls();
 // The calls logged on the current machine by any process, oldest first.
 std::vector<LoggedCall> MachineLoggedCalls();

@@ -35,7 +35,7 @@ struct ScriptedAnswer {
 
 class Recorder {
  public:
-  // The calls recorded by this process since the last Clear, oldest first.
+  // The calls recorded by this process on the current machine since the last Clear, oldest first.
   static std::vector<RecordedCall> Calls();
   // The calls recorded on the current machine by any process, oldest first.
   static std::vector<RecordedCall> MachineCalls();
