@@ -3,27 +3,17 @@
 // and one knob read alone.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "platform/kernel/modules.h"
 #include "platform/machine/machine.h"
+#include "platform/outside/bench/bench_machine.h"
 #include "platform/outside/qvmmr/qvmmr.h"
-#include "platform/testing/machine_fixture.h"
 
 namespace {
 
 using namespace qv::outside;
 
-struct Paths : qv::test::MachineTest {
-  using qv::test::MachineTest::SamplesBuildDir;
-};
-
 void BM_GlyphThroughTheCompressionStandIn(benchmark::State& state) {
-  qv::test::TempDir root;
-  qv::Machine::Open(root.Path());
-  auto folder = qv::Machine::Current().DriveC() / "qv";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(Paths::SamplesBuildDir() / "driver" / "qvmmr.dll", folder / "qvmmr.dll");
+  qv::bench::BenchMachine machine({"qvmmr.dll"});
   HMODULE module = LoadLibraryW(u"C:\\qv\\qvmmr.dll");
   auto load = reinterpret_cast<QvcmpLoadCompressProc>(GetProcAddress(module, "qvcmp_LoadCompress"));
   auto init = reinterpret_cast<QvcmpInitBitmapProc>(GetProcAddress(module, "qvcmp_InitBitmap"));
@@ -46,16 +36,13 @@ void BM_GlyphThroughTheCompressionStandIn(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 6);  // calls
   FreeLibrary(module);
-  qv::Machine::Close();
 }
 BENCHMARK(BM_GlyphThroughTheCompressionStandIn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_KnobRead(benchmark::State& state) {
-  qv::test::TempDir root;
-  qv::Machine& machine = qv::Machine::Open(root.Path());
-  machine.SetKnob("standin.qvmmr.fail", "qvcmp_GetBitmap#1000000=0");
-  for (auto _ : state) benchmark::DoNotOptimize(machine.Knob("standin.qvmmr.fail"));
-  qv::Machine::Close();
+  qv::bench::BenchMachine machine;
+  qv::Machine::Current().SetKnob("standin.qvmmr.fail", "qvcmp_GetBitmap#1000000=0");
+  for (auto _ : state) benchmark::DoNotOptimize(qv::Machine::Current().Knob("standin.qvmmr.fail"));
 }
 BENCHMARK(BM_KnobRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/kernel/modules.h"
-#include "platform/machine/machine.h"
+#include "platform/outside/bench/bench_machine.h"
 #include "platform/outside/qvtavif/qvtavif.h"
-#include "platform/testing/machine_fixture.h"
 
 // After the platform headers: it defines TRUE and FALSE as macros when they are not.
 #include <lcms2.h>
@@ -28,18 +27,10 @@ std::vector<BYTE> Image() {
   return image;
 }
 
-struct Paths : qv::test::MachineTest {
-  using qv::test::MachineTest::SamplesBuildDir;
-};
-
-std::filesystem::path DriverFolder() { return Paths::SamplesBuildDir() / "driver"; }
+std::filesystem::path DriverFolder() { return qv::bench::BenchMachine::DriverFolder(); }
 
 void BM_TavColorConvert32(benchmark::State& state) {
-  qv::test::TempDir root;
-  qv::Machine::Open(root.Path());
-  auto folder = qv::Machine::Current().DriveC() / "qv";
-  std::filesystem::create_directories(folder);
-  for (const char* file : {"qvtavif.dll", "qvtav.dll"}) std::filesystem::copy_file(DriverFolder() / file, folder / file);
+  qv::bench::BenchMachine machine({"qvtavif.dll", "qvtav.dll"});
   HMODULE module = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
   auto load = reinterpret_cast<TavLoadTAV32Proc>(GetProcAddress(module, "TAV_LoadTAV32"));
   auto begin = reinterpret_cast<TavCreateParamBegin32Proc>(GetProcAddress(module, "TAV_CreateParam_Begin32"));
@@ -59,15 +50,14 @@ void BM_TavColorConvert32(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.size()));
   FreeLibrary(module);
-  qv::Machine::Close();
 }
 BENCHMARK(BM_TavColorConvert32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CmsDoTransform(benchmark::State& state) {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE engine = cmsOpenProfileFromFile((DriverFolder() / "qvtav.dll").c_str(), "r");
-  cmsHTRANSFORM transform = engine ? cmsCreateTransform(srgb, TYPE_BGR_8, engine, TYPE_BGR_8, INTENT_PERCEPTUAL, 0)
-                                   : nullptr;
+  cmsHTRANSFORM transform =
+      engine ? cmsCreateTransform(srgb, TYPE_BGR_8, engine, TYPE_BGR_8, INTENT_PERCEPTUAL, 0) : nullptr;
   auto image = Image();
   std::vector<BYTE> out(image.size());
   if (!transform) state.SkipWithError("no transform");

@@ -227,26 +227,6 @@ TEST_F(StandInsTest, MonitorReadsRecordBThroughItsToken) {
   EXPECT_EQ(std::u16string(id), u"J0001");
   ASSERT_TRUE(jobId(context, id, 65));
   EXPECT_EQ(std::u16string(id), u"J0002");
-  // Loaded afresh (the document events load it per job): the numbers go on.
-  EXPECT_TRUE(uninit(context));
-  ASSERT_TRUE(FreeLibrary(module));
-  module = Load("Dorrik32.dll");
-  init = Entry<DorrikInitProc>(module, "Dorrik_Init");
-  client = Entry<DorrikGetClientIdWProc>(module, "Dorrik_GetClientIdW");
-  jobId = Entry<DorrikGetJobIdWProc>(module, "Dorrik_GetJobIdW");
-  set = Entry<DorrikSetWProc>(module, "Dorrik_SetW");
-  send = Entry<DorrikSendProc>(module, "Dorrik_Send");
-  uninit = Entry<DorrikUninitProc>(module, "Dorrik_Uninit");
-  context = init(1);
-  ASSERT_NE(context, 0u);
-  ASSERT_TRUE(jobId(context, id, 65));
-  EXPECT_EQ(std::u16string(id), u"J0003");
-  machine().SetKnob("standin.dorrik.lastjob", "9999");
-  EXPECT_FALSE(jobId(context, id, 6)) << "J10000 needs seven units";
-  ASSERT_TRUE(jobId(context, id, 7));
-  EXPECT_EQ(std::u16string(id), u"J10000");
-  machine().SetKnob("standin.dorrik.lastjob", "many");
-  EXPECT_FALSE(jobId(context, id, 65)) << "a counter that is no number";
 
   MonitorRecords records;
   MonitorRecords::Text(records.a, kDorrikAPrinter, u"Office");
@@ -265,6 +245,21 @@ TEST_F(StandInsTest, MonitorReadsRecordBThroughItsToken) {
   EXPECT_FALSE(uninit(context));
   EXPECT_EQ(client(context), nullptr);
   qv::ReleaseToken(token);
+
+  // Loaded afresh (the document events load it per job): the numbers go on.
+  ASSERT_TRUE(FreeLibrary(module));
+  module = Load("Dorrik32.dll");
+  context = Entry<DorrikInitProc>(module, "Dorrik_Init")(1);
+  ASSERT_NE(context, 0u);
+  jobId = Entry<DorrikGetJobIdWProc>(module, "Dorrik_GetJobIdW");
+  ASSERT_TRUE(jobId(context, id, 65));
+  EXPECT_EQ(std::u16string(id), u"J0003");
+  machine().SetKnob("standin.dorrik.lastjob", "9999");
+  EXPECT_FALSE(jobId(context, id, 6)) << "J10000 needs seven units";
+  ASSERT_TRUE(jobId(context, id, 7));
+  EXPECT_EQ(std::u16string(id), u"J10000");
+  machine().SetKnob("standin.dorrik.lastjob", "many");
+  EXPECT_FALSE(jobId(context, id, 65)) << "a counter that is no number";
 }
 
 TEST_F(StandInsTest, MarkingAddsItsLineAfterTheFirstLine) {
