@@ -9,6 +9,7 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/font_faces.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/clock.h"
@@ -170,6 +171,9 @@ const std::vector<KnobSpec>& Knobs() {
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),
        "faces family|face|full name|truetype, device or truetype+psopentype, separated by ;",
        [](std::string_view v) { return qv::gdi::ParseInstalledFonts(v).has_value(); }},
+      {qv::gdi::kFontFolderKnob, "/usr/share/fonts/truetype",
+       "a host folder holding liberation2/ and dejavu/ (the font files text is drawn with)",
+       [](std::string_view v) { return !v.empty() && v.front() == '/'; }},
   };
   static const std::vector<KnobSpec> all = [] {
     std::vector<KnobSpec> list = knobs;
@@ -199,6 +203,7 @@ const KnobSpec* FindKnob(std::string_view name) {
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* machine = qvhost::Subcommand(app, "machine", "machine root and its knobs");
   machine->add_subcommand("init", "create the machine root and print its folder")->callback([] {
+    qv::gdi::EnsureFontSubstitutes();
     std::cout << qv::Machine::Current().Root().string() << "\n";
   });
   machine->add_subcommand("show", "print every knob as KEY=VALUE with its effective value")->callback([] {
