@@ -45,29 +45,6 @@ struct Source {
   std::string printer;
 };
 
-// The description of an installed printer, through the process-wide description cache.
-class CPrinterDescription {
- public:
-  explicit CPrinterDescription(const std::string& name) {
-    if (!OpenPrinterW(qv::Utf8ToUtf16(name).c_str(), &printer_, nullptr))
-      throw qvhost::CommandError{"no printer " + name};
-    try {
-      description_ = CDXDSingleton::GetInstance()->GetDescription(printer_);
-    } catch (const std::invalid_argument& e) {
-      ClosePrinter(printer_);
-      throw qvhost::CommandError{e.what(), 2};
-    }
-  }
-  ~CPrinterDescription() { ClosePrinter(printer_); }
-  CPrinterDescription(const CPrinterDescription&) = delete;
-  CPrinterDescription& operator=(const CPrinterDescription&) = delete;
-  CDeviceDescription_PlugIn* Get() const { return description_; }
-
- private:
-  HANDLE printer_ = nullptr;
-  CDeviceDescription_PlugIn* description_ = nullptr;
-};
-
 // One packed image file is used as it is; anything else is parsed and packed.
 std::unique_ptr<CDeviceDescription_PlugIn_bin> LoadDescription(const std::vector<std::string>& files) {
   if (files.size() == 1) {
@@ -99,7 +76,7 @@ void WithDescription(const Source& source, Query query) {
   if (source.printer.empty() == source.files.empty())
     throw qvhost::CommandError{"name either description files or --printer"};
   if (!source.printer.empty()) {
-    CPrinterDescription description(source.printer);
+    qvhost::PrinterDescription description(source.printer);
     CDXDAccess access(description.Get());
     query(access);
   } else {

@@ -15,8 +15,11 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/proc_faults.h"
+#include "platform/kernel/standin_services.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
+#include "platform/outside/standin_knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/activation_context.h"
 #include "platform/user/common_dialogs.h"
@@ -144,6 +147,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {kNetworkAddress, "192.0.2.10", "the machine's network address (printable text)",
+       [](std::string_view v) { return !v.empty() && v.size() < 256 && IsEnvironmentText(v); }},
+      {qv::kFaultGetProcAddressKnob, "", "LIBRARY:ENTRY,... (GetProcAddress of ENTRY in LIBRARY fails)",
+       [](std::string_view v) { return qv::ParseProcFaults(v).has_value(); }},
       {kFaultTempPath, "0", "0 or 1 (1: the temporary folder cannot be found)",
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
@@ -178,7 +185,23 @@ const std::vector<KnobSpec>& Knobs() {
        "a host folder holding liberation2/ and dejavu/ (the font files text is drawn with)",
        [](std::string_view v) { return !v.empty() && v.front() == '/'; }},
   };
-  return knobs;
+  static const std::vector<KnobSpec> all = [] {
+    std::vector<KnobSpec> list = knobs;
+    // The outside libraries' stand-ins: a fail knob each, then what their users would answer.
+    for (const char* key : qv::outside::kStandInKeys)
+      list.push_back({std::string(qv::kStandInKnobPrefix) + key + ".fail", "",
+                      "ENTRY[#N]=RESULT,... (the Nth call of ENTRY, or every call, answers RESULT)",
+                      [](std::string_view v) { return qv::ParseStandInFailures(v).has_value(); }});
+    auto text = [](std::string_view v) { return !v.empty() && IsEnvironmentText(v); };
+    list.push_back({qv::outside::kAdcProfileKnob, "", "a Windows path (empty: qvadc.ini beside the library)", text});
+    list.push_back({qv::outside::kFaxSendKnob, "cancel", "cancel or NAME:NUMBER;...", text});
+    list.push_back({qv::outside::kMarkingProfileKnob, "", "a Windows path (empty: the library's defaults)", text});
+    list.push_back({qv::outside::kMonitorClientKnob, "QVCLIENT01", "a client id of at most 63 characters",
+                    [=](std::string_view v) { return text(v) && v.size() <= 63; }});
+    list.push_back({qv::outside::kAccountAnswerKnob, "cancel", "cancel or UserID=u;Password=p;AccountID=a", text});
+    return list;
+  }();
+  return all;
 }
 
 const KnobSpec* FindKnob(std::string_view name) {
@@ -188,7 +211,7 @@ const KnobSpec* FindKnob(std::string_view name) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* machine = app.add_subcommand("machine", "machine root and its knobs")->require_subcommand(1);
+  auto* machine = qvhost::Subcommand(app, "machine", "machine root and its knobs");
   machine->add_subcommand("init", "create the machine root and print its folder")->callback([] {
     qv::gdi::EnsureFontSubstitutes();
     std::cout << qv::Machine::Current().Root().string() << "\n";

@@ -6,10 +6,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "framework/description/dxd/dxd_singleton.h"
 #include "host/command_registry.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/registry/reg_text.h"
+#include "platform/spooler/printers.h"
 
 namespace qvhost {
 
@@ -76,5 +78,18 @@ void LoadHostSet(CHostDxdTree& tree, const std::vector<std::string>& files) {
     throw CommandError{e.what(), 2};
   }
 }
+
+PrinterDescription::PrinterDescription(const std::string& name) {
+  if (!OpenPrinterW(qv::Utf8ToUtf16(name).c_str(), &printer_, nullptr))
+    throw CommandError{"no printer " + name};
+  try {
+    description_ = CDXDSingleton::GetInstance()->GetDescription(printer_);
+  } catch (const std::invalid_argument& e) {
+    ClosePrinter(printer_);
+    throw CommandError{e.what(), 2};
+  }
+}
+
+PrinterDescription::~PrinterDescription() { ClosePrinter(printer_); }
 
 }  // namespace qvhost

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/dxd/dxd_image.h"
 #include "framework/description/dxd/dxd_tree.h"
 
@@ -37,5 +38,20 @@ class CHostDxdTree : public CDxdTree {
 // Loads the files into `tree` as one set, in order: text is parsed, a packed image is merged the way
 // the description cache merges one. A load error is a CommandError (status 2) with the parser's text.
 void LoadHostSet(CHostDxdTree& tree, const std::vector<std::string>& files);
+
+// The description of an installed printer, through the process-wide description cache; a printer
+// that is missing or whose description does not load is a CommandError.
+class PrinterDescription {
+ public:
+  explicit PrinterDescription(const std::string& name);
+  ~PrinterDescription();
+  PrinterDescription(const PrinterDescription&) = delete;
+  PrinterDescription& operator=(const PrinterDescription&) = delete;
+  CDeviceDescription_PlugIn* Get() const { return description_; }
+
+ private:
+  HANDLE printer_ = nullptr;
+  CDeviceDescription_PlugIn* description_ = nullptr;
+};
 
 }  // namespace qvhost

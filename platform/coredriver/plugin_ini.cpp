@@ -47,6 +47,9 @@ DWORD ReadPluginFiles(HANDLE printer, PluginFiles& out) {
   const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
   for (LPCWSTR file = info->pDependentFiles; file && *file; file += std::u16string_view(file).size() + 1) {
     if (!EndsWithIni(file)) continue;
+    // Other INI files of the driver's libraries may lie beside it; the plug-in INI has [OEMFiles].
+    char16_t keys[8] = {};
+    if (GetPrivateProfileStringW(u"OEMFiles", nullptr, u"", keys, 8, file) == 0) continue;
     out.iniPath = file;
     break;
   }

@@ -1,8 +1,9 @@
 // The plug-in INI: which plug-ins a driver has.
 //
-// It is one of the driver's dependent files: the first whose name ends in ".ini" (the sample
-// driver's "qvsample.ini"). Its section [OEMFiles] names the plug-ins by file name; the files lie
-// in the driver's folder (the INI's own folder):
+// It is one of the driver's dependent files: the first whose name ends in ".ini" and that has keys
+// in its section [OEMFiles] (the sample driver's "qvsample.ini"; its "qvadc.ini" belongs to an
+// outside library). That section names the plug-ins by file name; the files lie in the driver's
+// folder (the INI's own folder):
 //
 //   [OEMFiles]
 //   OEMConfigFile1=qvui.dll       ; the user-interface plug-in

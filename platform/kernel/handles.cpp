@@ -21,6 +21,17 @@ Table& Handles() {
 
 constexpr std::uintptr_t kLastHandle = 0x7FFFFFF0;
 
+struct Tokens {
+  std::mutex mutex;
+  std::unordered_map<std::uint32_t, void*> pointers;
+  std::uint32_t next = 0;
+};
+
+Tokens& TheTokens() {
+  static auto* tokens = new Tokens;  // outlives libraries releasing their tokens at exit
+  return *tokens;
+}
+
 }  // namespace
 
 namespace qv {
@@ -48,6 +59,28 @@ std::size_t OpenHandleCount() {
   Table& t = Handles();
   std::lock_guard lock(t.mutex);
   return t.objects.size();
+}
+
+std::uint32_t TokenOf(const void* pointer) {
+  if (!pointer) return 0;
+  Tokens& t = TheTokens();
+  std::lock_guard lock(t.mutex);
+  if (t.next == UINT32_MAX) return 0;  // spent: the pointer cannot travel
+  t.pointers.emplace(++t.next, const_cast<void*>(pointer));
+  return t.next;
+}
+
+void* PointerOf(std::uint32_t token) {
+  Tokens& t = TheTokens();
+  std::lock_guard lock(t.mutex);
+  auto it = t.pointers.find(token);
+  return it == t.pointers.end() ? nullptr : it->second;
+}
+
+bool ReleaseToken(std::uint32_t token) {
+  Tokens& t = TheTokens();
+  std::lock_guard lock(t.mutex);
+  return t.pointers.erase(token) == 1;
 }
 
 }  // namespace qv

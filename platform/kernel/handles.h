@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/base/win_types.h"
@@ -37,6 +38,14 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 }
 // Open handles in the process (tests check that callers closed theirs).
 std::size_t OpenHandleCount();
+
+// Pointer tokens: the 32-bit pointer fields of records exchanged with outside libraries carry these
+// numbers, never host addresses. Each call makes a new token; 0 stands for null; a released token
+// never resolves again, and its number is never given out again.
+std::uint32_t TokenOf(const void* pointer);
+void* PointerOf(std::uint32_t token);
+// False when the token was not live (0, unknown or released before).
+bool ReleaseToken(std::uint32_t token);
 
 }  // namespace qv
 

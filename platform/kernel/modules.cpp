@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +19,12 @@
 #include "platform/kernel/environment.h"
 #include "platform/kernel/process_info.h"
 #include "platform/kernel/res_file.h"
+#include "platform/kernel/proc_faults.h"
 #include "platform/kernel/shared_object_resources.h"
 #include "platform/kernel/system_folders.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
+#include "platform/outside/standin_host.h"
 
 namespace {
 
@@ -275,6 +278,8 @@ FileKind Sniff(const fs::path& hostPath) {
   return FileKind::kUnknown;
 }
 
+std::atomic<const QvStandInHost*> g_standInHost{nullptr};
+
 // Calls DllMain outside of any iteration over the table; the lock stays held, as Windows holds
 // its loader lock.
 bool CallDllMain(const std::shared_ptr<Module>& m, DWORD reason) {
@@ -284,6 +289,9 @@ bool CallDllMain(const std::shared_ptr<Module>& m, DWORD reason) {
   // Windows module does.
   if (!entry && m->entryOffset && m->linkMap)
     entry = reinterpret_cast<DllMainProc>(m->linkMap->l_addr + m->entryOffset);
+  // A stand-in of an outside library gets its services before its own start-up runs.
+  if (reason == DLL_PROCESS_ATTACH && g_standInHost)
+    if (auto attach = reinterpret_cast<QvStandInAttachProc>(dlsym(m->dl, "QvStandInAttach"))) attach(g_standInHost);
   if (!entry) return true;
   return entry(Loader::HandleOf(m->id), reason, nullptr) != FALSE;
 }
@@ -658,7 +666,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
   if (m->builtin) {
     auto it = m->exports.find(procName);
     if (it != m->exports.end()) proc = it->second;
-  } else if (m->dl) {
+  } else if (m->dl && !qv::IsProcFaulted(m->baseNameLower, procName)) {
     proc = reinterpret_cast<FARPROC>(dlsym(m->dl, procName));
   }
   SetLastError(proc ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
@@ -717,6 +725,8 @@ HMODULE ModuleFromAddress(const void* address) {
   auto m = loader.FindByAddress(address);
   return m ? Loader::HandleOf(m->id) : nullptr;
 }
+
+void SetStandInHost(const QvStandInHost* host) { g_standInHost = host; }
 
 void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::string, FARPROC>> exports) {
   Loader& loader = TheLoader();

@@ -33,6 +33,8 @@ inline constexpr DWORD DLL_THREAD_DETACH = 3;
 // it with DLL_PROCESS_ATTACH on the first load (not for DONT_RESOLVE_DLL_REFERENCES) and with
 // DLL_PROCESS_DETACH when the last reference is freed. FALSE from the attach call fails the load.
 using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+// Before that attach call, a shared object that exports QvStandInAttach (a stand-in of an outside
+// library) gets the loader's services table (platform/outside/standin_host.h).
 
 // Name lookup: a path with a folder is taken as given (relative paths from C:\). A bare name is first
 // matched against the loaded modules (built-in ones such as KERNEL32 included), then searched in the
@@ -54,15 +56,21 @@ BOOL FreeLibrary(HMODULE module);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 // An export by name (or by ordinal through MAKEINTRESOURCE, which no module here has);
-// ERROR_PROC_NOT_FOUND when missing and for every data module.
+// ERROR_PROC_NOT_FOUND when missing, for every data module, and when the knob
+// "fault.getprocaddress" names the module's file and the export (proc_faults.h).
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // The Windows path the module was loaded from. A buffer too small gets size-1 characters and a
 // NUL; the result is then `size` with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
+struct QvStandInHost;
+
 namespace qv {
 
 class ResFile;
+
+// The services table the loader hands to stand-ins (made by the kernel's standin_services).
+void SetStandInHost(const QvStandInHost* host);
 
 // The resources of a loaded module; null with *error ERROR_INVALID_HANDLE for an unknown handle
 // or ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources (a built-in, a shared object

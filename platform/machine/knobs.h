@@ -27,6 +27,8 @@ inline constexpr const char* kFaultPrinterDataWrite = "fault.printerdata.write";
 // "1" makes GetTempPathW fail (0, ERROR_PATH_NOT_FOUND), as on a machine whose temporary folder
 // cannot be found.
 inline constexpr const char* kFaultTempPath = "fault.temppath";
+// The machine's network address as its host-name lookups answer it, default "192.0.2.10".
+inline constexpr const char* kNetworkAddress = "network.address";
 // The process's command line (GetCommandLineW), default "C:\\Windows\\System32\\spoolsv.exe".
 inline constexpr const char* kProcessCommandLine = "process.commandline";
 

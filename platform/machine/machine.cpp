@@ -126,7 +126,26 @@ MachineDb::MachineDb(const std::filesystem::path& file) {
   MatchLogModes(file);
 }
 
-MachineDb::~MachineDb() { sqlite3_close(db_); }
+MachineDb::~MachineDb() {
+  sqlite3_finalize(dataVersion_);
+  sqlite3_close(db_);
+}
+
+std::uint64_t MachineDb::ChangeStamp() {
+  // SQLite's data version moves only with other connections' commits; this connection's own writes
+  // are counted by their writers.
+  if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+    dataVersion_ = nullptr;
+    return ++localChanges_;  // nothing to compare with: every call counts as a change
+  }
+  std::int64_t version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+  sqlite3_reset(dataVersion_);
+  if (version < 0 || version != lastDataVersion_) {
+    lastDataVersion_ = version;
+    ++localChanges_;
+  }
+  return localChanges_;
+}
 
 void MachineDb::Exec(const char* sql) {
   char* error = nullptr;
@@ -209,7 +228,10 @@ void Transaction::Commit() {
 }
 
 Transaction::~Transaction() {
-  if (!done_ && outer_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!done_ && outer_) {
+    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.NoteChange();  // what was read inside it may have been undone
+  }
   --t_transactionDepth;
 }
 
@@ -277,11 +299,21 @@ std::filesystem::path Machine::DefaultRoot() {
 
 std::optional<std::string> Machine::Knob(std::string_view name) {
   std::lock_guard lock(db_->Mutex());
+  std::uint64_t stamp = db_->ChangeStamp();
+  if (stamp != knobsStamp_) {
+    knobs_.clear();
+    knobsStamp_ = stamp;
+  }
+  if (auto cached = knobs_.find(name); cached != knobs_.end()) return cached->second;
   Statement st(db_->Handle(), "SELECT value FROM knobs WHERE name = ?");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
-  const unsigned char* text = sqlite3_column_text(st.get(), 0);
-  return std::string(text ? reinterpret_cast<const char*>(text) : "");
+  std::optional<std::string> value;
+  if (sqlite3_step(st.get()) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(st.get(), 0);
+    value = std::string(text ? reinterpret_cast<const char*>(text) : "");
+  }
+  knobs_.emplace(std::string(name), value);
+  return value;
 }
 
 namespace {
@@ -299,6 +331,7 @@ void Machine::SetKnob(std::string_view name, std::string_view value) {
                "INSERT INTO knobs(name, value) VALUES(?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(st.get(), 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  db_->NoteChange();
   if (sqlite3_step(st.get()) != SQLITE_DONE)
     throw std::runtime_error(std::string("machine.db: ") + sqlite3_errmsg(db_->Handle()));
   tx.Commit();
@@ -309,6 +342,7 @@ void Machine::ClearKnob(std::string_view name) {
   Transaction tx(*db_);
   Statement st(db_->Handle(), "DELETE FROM knobs WHERE name = ?");
   sqlite3_bind_text(st.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  db_->NoteChange();
   sqlite3_step(st.get());
   tx.Commit();
 }

@@ -4,8 +4,10 @@
 // named by --root or $QV_ROOT.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv {
 
@@ -37,7 +40,9 @@ class Machine {
   MachineDb& Db() { return *db_; }
 
   // Knobs: named settings of the machine (clock, user, locale, version, ...). Names are the
-  // kernel's; a missing knob answers nullopt and its reader applies the default.
+  // kernel's; a missing knob answers nullopt and its reader applies the default. Reads are served
+  // from a cache that is dropped whenever the database changed (MachineDb::ChangeStamp), so that
+  // a knob asked on every call of a stand-in costs no query.
   std::optional<std::string> Knob(std::string_view name);
   void SetKnob(std::string_view name, std::string_view value);
   void ClearKnob(std::string_view name);
@@ -52,6 +57,8 @@ class Machine {
   std::filesystem::path root_;
   std::unique_ptr<MachineDb> db_;
   unsigned generation_;
+  std::map<std::string, std::optional<std::string>, std::less<>> knobs_;  // guarded by the db's mutex
+  std::uint64_t knobsStamp_ = 0;
 };
 
 // Thin SQLite access shared by the platform components. Every public platform call that changes
@@ -74,9 +81,17 @@ class MachineDb {
   void EnsureSchema(std::string_view component, const char* ddl);
   // Serialises this process's use of the connection; held for the length of a transaction.
   std::recursive_mutex& Mutex() { return mutex_; }
+  // A number that differs from its last value whenever the data may have changed: another
+  // connection committed, or this one made a change that its writer noted (NoteChange) or rolled a
+  // transaction back. Caches of the data compare it; call it with Mutex() held.
+  std::uint64_t ChangeStamp();
+  void NoteChange() { ++localChanges_; }
 
  private:
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;  // PRAGMA data_version, prepared once
+  std::int64_t lastDataVersion_ = -1;
+  std::uint64_t localChanges_ = 0;
   bool readOnly_ = false;
   std::recursive_mutex mutex_;
   std::mutex schemaMutex_;

@@ -23,20 +23,14 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/machine/call_log.h"
 
 namespace qv::user {
 
 inline constexpr const char* kMessageBoxScript = "script.messagebox";
 inline constexpr const char* kShellExecuteScript = "script.shellexecute";
 
-struct RecordedCall {
-  std::string function;               // "MessageBoxW", "SHMessageBoxCheckW", "ShellExecuteW", ...
-  std::vector<std::u16string> texts;  // the call's text arguments in argument order (absent ones empty)
-  std::int64_t flags = 0;             // style / show command
-  std::int64_t result = 0;            // what the call answered
-  bool shown = true;                  // false when the box was not shown (do-not-show-again ticked)
-  HWND owner = nullptr;               // a box's owner window; kept in this process's record only
-};
+using RecordedCall = qv::LoggedCall;
 
 struct ScriptedAnswer {
   INT answer = 0;
@@ -45,7 +39,7 @@ struct ScriptedAnswer {
 
 class Recorder {
  public:
-  // The calls recorded by this process since the last Clear, oldest first.
+  // The calls recorded by this process on the current machine since the last Clear, oldest first.
   static std::vector<RecordedCall> Calls();
   // The calls recorded on the current machine by any process, oldest first.
   static std::vector<RecordedCall> MachineCalls();

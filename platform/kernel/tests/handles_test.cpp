@@ -48,3 +48,26 @@ TEST_F(HandlesTest, ClosingRunsTheKindsCloseFunctionOnceAndInvalidatesTheHandle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandlesTest, PointerTokensResolveUntilReleasedAndNeverAgain) {
+  int a = 1, b = 2;
+  EXPECT_EQ(qv::TokenOf(nullptr), 0u);
+  EXPECT_EQ(qv::PointerOf(0), nullptr);
+  std::uint32_t ta = qv::TokenOf(&a), tb = qv::TokenOf(&b);
+  ASSERT_NE(ta, 0u);
+  ASSERT_NE(tb, 0u);
+  EXPECT_NE(ta, tb);
+  EXPECT_EQ(qv::PointerOf(ta), &a);
+  EXPECT_EQ(qv::PointerOf(tb), &b);
+  EXPECT_TRUE(qv::ReleaseToken(ta));
+  EXPECT_EQ(qv::PointerOf(ta), nullptr);
+  EXPECT_FALSE(qv::ReleaseToken(ta)) << "a second release";
+  EXPECT_FALSE(qv::ReleaseToken(0));
+  std::uint32_t again = qv::TokenOf(&a);
+  EXPECT_NE(again, ta) << "a released number is not given out again";
+  EXPECT_EQ(qv::PointerOf(tb), &b) << "other tokens stay";
+}
+
+}  // namespace

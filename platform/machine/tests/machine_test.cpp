@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,36 @@ TEST_F(MachineRootTest, KnobsPersistAcrossReopen) {
   EXPECT_EQ(machine().Knob("user"), "bob");
   machine().ClearKnob("user");
   EXPECT_FALSE(machine().Knob("user").has_value());
+}
+
+// Knob reads are cached; every way the stored value can change must reach the reader.
+TEST_F(MachineRootTest, KnobReadsSeeEveryChange) {
+  machine().SetKnob("user", "alice");
+  EXPECT_EQ(machine().Knob("user"), "alice");
+  EXPECT_FALSE(machine().Knob("locale").has_value());
+
+  // Another process (another connection) writes.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((machine().Root() / "machine.db").c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "UPDATE knobs SET value = 'bob' WHERE name = 'user';"
+                         "INSERT INTO knobs(name, value) VALUES('locale', '1041')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(machine().Knob("user"), "bob");
+  EXPECT_EQ(machine().Knob("locale"), "1041");
+
+  // A write of this process read inside its transaction, then rolled back.
+  {
+    qv::Transaction tx(machine().Db());
+    machine().SetKnob("user", "carol");
+    EXPECT_EQ(machine().Knob("user"), "carol");
+  }
+  EXPECT_EQ(machine().Knob("user"), "bob");
+  machine().ClearKnob("locale");
+  EXPECT_FALSE(machine().Knob("locale").has_value());
 }
 
 TEST(MachineRoot, UnusableRootIsAClearError) {
