@@ -226,6 +226,11 @@ DWORD WithOpenJob(HANDLE printer, Body body) {
   return body(it->second);
 }
 
+bool HasOpenJob(HANDLE printer) {
+  std::lock_guard lock(g_openMutex);
+  return g_open.count(printer) != 0;
+}
+
 DWORD FinishJob(HANDLE printer, bool abort) {
   OpenJob job;
   {
@@ -480,12 +485,14 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
 }
 
 BOOL EndDocPrinter(HANDLE hPrinter) {
-  if (!PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
+  // A job still being spooled ends even when its printer was removed meanwhile: the removal
+  // marked it deleting, and ending it is what removes it.
+  if (!HasOpenJob(hPrinter) && !PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
   return ReportBool(FinishJob(hPrinter, false));
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
-  if (!PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
+  if (!HasOpenJob(hPrinter) && !PrinterOf(hPrinter)) return ReportBool(ERROR_INVALID_HANDLE);
   return ReportBool(FinishJob(hPrinter, true));
 }
 
