@@ -225,6 +225,11 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
     written = *answer;
     std::u16string given = qv::Utf8ToUtf16(*answer);
     path = Absolute(given) || initial.empty() ? given : initial + (initial.back() == u'\\' ? u"" : u"\\") + given;
+    // A folder's name opens that folder in the dialog; it is never the file chosen.
+    if (Exists(path, true) || Exists(path + u"\\", true)) {
+      Refuse(path, u"it is a folder");
+      continue;
+    }
     std::size_t name = NameStart(path);
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt && path.find(u'.', name) == std::u16string::npos)
       path += u"." + Text(ofn->lpstrDefExt);

@@ -73,6 +73,30 @@ TEST_F(CommonDialogsTest, AnOpenAnswerFillsPathTitleOffsetsAndFilterOrIsRefusedW
   EXPECT_EQ(std::u16string(file_), u"C:\\Qv\\new.qvs");
 }
 
+TEST_F(CommonDialogsTest, AFolderAnswerIsNeverTheChosenFile) {
+  struct Case {
+    bool save;
+    DWORD flags;
+    const char16_t* defExt;
+  };
+  const Case cases[] = {
+      {false, OFN_FILEMUSTEXIST, nullptr},
+      {false, 0, nullptr},
+      {true, OFN_PATHMUSTEXIST, u"qvs"},  // not even with the default extension added
+  };
+  for (const Case& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::SetFileDialogScript("C:\\Qv;C:\\Qv\\settings.qvs");
+    ofn_.Flags = c.flags;
+    ofn_.lpstrDefExt = c.defExt;
+    ASSERT_TRUE(c.save ? GetSaveFileNameW(&ofn_) : GetOpenFileNameW(&ofn_)) << c.save << " " << c.flags;
+    EXPECT_EQ(std::u16string(file_), u"C:\\Qv\\settings.qvs") << c.save << " " << c.flags;
+    auto calls = qv::user::Recorder::Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{u"C:\\Qv", u"it is a folder"})) << c.save << " " << c.flags;
+  }
+}
+
 TEST_F(CommonDialogsTest, SavingOverAFileAsksFirstAndAShortBufferIsReported) {
   qv::user::SetFileDialogScript("settings.qvs;settings.qvs");
   qv::user::Recorder::SetMessageBoxScript("IDNO,IDYES");
