@@ -28,7 +28,7 @@
 //   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h)
 //   drop:ITEM             presses a combo box's button: its list drops (and is drawn)
 //   menu:ID|TEXT|none     the answer of the next popup menu tracked (menu.h), put before the ones
-//                         queued
+//                         queued; dropped when the dialog ends if no popup took it
 //   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/tests/data/dialogs_ids.h"
@@ -41,6 +43,7 @@ struct Seen {
   int helpId = 0;
   HWND commandFrom = nullptr;      // lParam of the last WM_COMMAND
   std::string ownerAtOk = "none";  // whether the owner was enabled when OK was pressed
+  bool popupOnContextMenu = false;  // a right-click tracks a one-item popup (id 7) and notes "popup ID"
 };
 Seen g_seen;
 WNDPROC g_itemProc = nullptr;  // the class procedure of the item a test subclasses
@@ -111,6 +114,12 @@ INT_PTR OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND item = reinterpret_cast<HWND>(wParam);
       g_seen.messages.push_back("contextmenu " + std::to_string(GetDlgCtrlID(item)) + " at " +
                                 std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+      if (g_seen.popupOnContextMenu) {
+        HMENU popup = CreatePopupMenu();
+        AppendMenuW(popup, MF_STRING, 7, u"Seven");
+        g_seen.messages.push_back("popup " + std::to_string(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 0, 0, dlg, nullptr)));
+        DestroyMenu(popup);
+      }
       return TRUE;
     }
     case WM_HELP: {
@@ -194,6 +203,31 @@ TEST_F(DialogTest, ScriptDrivesTheDialogAndItsNotificationsInOrder) {
   EXPECT_EQ(Recorded(),
             (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep click:#1001 0 1",
                                       "DialogStep type:#1002=3 0 1", "DialogStep ok 0 1", "DialogEnd Options 0 1"}));
+}
+
+TEST_F(DialogTest, MenuAnswersOfAScriptThatNoPopupTookAreDroppedWhenItEnds) {
+  struct Case {
+    const char* before;  // the knob before the dialog, nullptr for none
+    const char* script;
+    const char* after;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {nullptr, "menu:none;ok", nullptr, {}},
+      {"101", "menu:none;menu:7;ok", "101", {}},
+      {"101", "menu:7;rclick:Duplex;menu:none;ok", "101", {"contextmenu 1001 at 75,24", "popup 7"}},
+      {"none;101", "rclick:Duplex;ok", "101", {"contextmenu 1001 at 75,24", "popup 0"}},  // older answers are used
+  };
+  for (const Case& c : cases) {
+    g_seen = Seen{};
+    g_seen.popupOnContextMenu = true;
+    if (c.before) qv::user::SetMenuScript(c.before);
+    EXPECT_EQ(Run(IDD_CHECK_EDIT, c.script), IDOK) << c.script;
+    std::optional<std::string> after = machine().Knob(qv::user::kMenuScript);
+    EXPECT_EQ(after.value_or("(none)"), c.after ? c.after : "(none)") << c.script;
+    EXPECT_EQ(g_seen.messages, c.messages) << c.script;
+    qv::user::SetMenuScript("");
+  }
 }
 
 TEST_F(DialogTest, WithoutAScriptTheLoopPressesCancel) {
