@@ -531,6 +531,21 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (msg == LVM_SETIMAGELIST) v.images[wParam] = reinterpret_cast<void*>(lParam);
       return reinterpret_cast<LRESULT>(old);
     }
+    case WM_NCDESTROY: {
+      // The view owns the lists it holds unless they are shared; one list may sit in two kinds.
+      void* held[3];
+      bool shared;
+      {
+        std::lock_guard lock(TableMutex());
+        std::copy(std::begin(v.images), std::end(v.images), held);
+        std::fill(std::begin(v.images), std::end(v.images), nullptr);
+        shared = (w->style & LVS_SHAREIMAGELISTS) != 0;
+      }
+      if (!shared)
+        for (void* list : held)
+          if (qv::user::IsImageList(static_cast<HIMAGELIST>(list))) ImageList_Destroy(static_cast<HIMAGELIST>(list));
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
     case WM_LBUTTONDOWN: return Press(hwnd, *w, lParam, false);
     case WM_LBUTTONDBLCLK: return Press(hwnd, *w, lParam, true);
     case WM_KEYDOWN: {

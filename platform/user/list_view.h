@@ -24,7 +24,9 @@
 // - Input: a press of the left button on a row selects and focuses it (on its check box it toggles
 //   the check instead), then NM_CLICK (NMITEMACTIVATE); a double click NM_DBLCLK; on the header
 //   LVN_COLUMNCLICK. WM_KEYDOWN sends LVN_KEYDOWN; the up and down arrows then move the selection.
-// - LVM_SET/GETEXTENDEDLISTVIEWSTYLE (wParam the mask, 0 meaning all), LVM_SET/GETIMAGELIST.
+// - LVM_SET/GETEXTENDEDLISTVIEWSTYLE (wParam the mask, 0 meaning all), LVM_SET/GETIMAGELIST. The
+//   view destroys the image lists it holds when it is destroyed, unless it has LVS_SHAREIMAGELISTS;
+//   a list replaced by LVM_SETIMAGELIST is the caller's again.
 // - Painting (WM_PAINT): the window colour; the header's raised cells with the column titles; each
 //   row that shows: its check box, its small image (ImageList_Draw, ILD_NORMAL), its texts cut with
 //   an ellipsis to their columns (LVCFMT_RIGHT and LVCFMT_CENTER honoured). The selected row's label
@@ -42,6 +44,7 @@ inline constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
 
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;

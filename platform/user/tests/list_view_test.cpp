@@ -294,6 +294,37 @@ TEST_F(ListViewTest, ImageListsCutBitmapsIntoImagesAndRefuseIndexesBeyondTheCoun
   DeleteObject(bitmap);
 }
 
+TEST_F(ListViewTest, AViewDestroysTheImageListsItHoldsUnlessItShares) {
+  struct Case {
+    DWORD style;
+    bool sameInTwoKinds;
+    bool replaced;  // a second list set over the first: the first is the caller's again
+    bool alive;     // the first list after the view is destroyed
+  };
+  const Case cases[] = {
+      {0, false, false, false},
+      {0, true, false, false},  // one list in two kinds is destroyed once
+      {LVS_SHAREIMAGELISTS, false, false, true},
+      {0, false, true, true},
+  };
+  for (const Case& c : cases) {
+    HWND view = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | LVS_REPORT | c.style, 0, 0, 100, 60, dialog_,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    HIMAGELIST first = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HIMAGELIST second = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    SendMessageW(view, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(first));
+    if (c.sameInTwoKinds) SendMessageW(view, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(first));
+    if (c.replaced) SendMessageW(view, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(second));
+    DestroyWindow(view);
+    EXPECT_EQ(qv::user::IsImageList(first), c.alive) << c.style << c.sameInTwoKinds << c.replaced;
+    EXPECT_EQ(qv::user::IsImageList(second), !c.replaced || c.style) << c.style << c.sameInTwoKinds << c.replaced;
+    if (qv::user::IsImageList(first)) ImageList_Destroy(first);
+    if (qv::user::IsImageList(second)) ImageList_Destroy(second);
+  }
+  EXPECT_EQ(qv::user::LiveImageListCount(), 0u);
+}
+
 // Square images side by side (4 x 4 unless told), top-down 32-bit pixels 0xAARRGGBB written as given.
 HBITMAP Pictures(int images, const std::function<std::uint32_t(int image, int x, int y)>& colour, int size = 4) {
   BITMAPINFO info{};
