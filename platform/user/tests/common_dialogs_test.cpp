@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -26,10 +26,10 @@ UINT_PTR Hook(HWND, UINT msg, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-class CommonDialogsTest : public qv::test::MachineTest {
+class CommonDialogsTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     std::filesystem::create_directories(machine().DriveC() / "Qv");
     std::ofstream(machine().DriveC() / "Qv" / "settings.qvs") << "x";
     ofn_.lStructSize = sizeof(OPENFILENAMEW);

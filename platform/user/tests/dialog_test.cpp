@@ -14,7 +14,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/tests/res_builder.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/menu.h"
@@ -140,10 +140,10 @@ std::vector<std::string> ClicksAndChanges() {
   return out;
 }
 
-class DialogTest : public qv::test::MachineTest {
+class DialogTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     g_seen = Seen{};
     Recorder::Clear();
     module_ = Install(fs::path(QV_USER_TEST_DLL), u"qvdlgtest.dll");

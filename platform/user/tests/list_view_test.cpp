@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kView = 1300;
 
-using ImageListDrawTest = qv::test::MachineTest;
+using ImageListDrawTest = qv::test::UserTest;
 
 class ListViewTest : public qv::test::ControlsDialogTest {
  protected:
