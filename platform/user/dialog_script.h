@@ -25,7 +25,13 @@
 //                         place on the channel (clamped), release
 //   date:ITEM=YYYY-MM-DD  a user sets a date-time picker's date (time:ITEM=HH:MM[:SS] its time);
 //                         the other part stays
-//   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h)
+//   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h),
+//                         each message going to the focus of that moment through the dialog
+//                         manager, unless the focused item's WM_GETDLGCODE keeps the key: Tab
+//                         (Shift+Tab) focuses the next (previous) reachable WS_TABSTOP item, Escape
+//                         is IDCANCEL's click, Enter the focused push button's or the default
+//                         one's, Alt+letter the button or label marked "&letter" (a label focuses
+//                         the tab stop after it); a plain F1 is then followed by WM_HELP
 //   drop:ITEM             presses a combo box's button: its list drops (and is drawn)
 //   menu:ID|TEXT|none     the answer of the next popup menu tracked (menu.h), put before the ones
 //                         queued; dropped when the dialog ends if no popup took it

@@ -356,6 +356,44 @@ TEST_F(DialogTest, MessageResultRightClickAndHelpReachTheDialog) {
   DestroyWindow(dlg);
 }
 
+TEST_F(DialogTest, KeysGoThroughTheDialogManagerBeforeTheFocusedItem) {
+  struct Case {
+    const char* key;  // pressed in the focused edit
+    const char* clicked;  // the last BN_CLICKED the dialog heard, "" for none
+    int focusId;          // the item with the focus afterwards
+    std::vector<std::string> edit;  // what the edit's subclass and the dialog's help saw
+  };
+  const Case cases[] = {
+      {"Escape", "BN_CLICKED 2", IDC_EDIT, {"keyup 27"}},  // the key down is the dialog's
+      {"Enter", "BN_CLICKED 1", IDC_EDIT, {"keyup 13"}},
+      {"Tab", "", IDOK, {}},                              // the key up goes to the new focus
+      {"Shift+Tab", "", IDC_CHECK, {"keydown 16"}},
+      {"Alt+D", "BN_CLICKED 1001", IDC_CHECK, {}},        // "&Duplex": ticked and focused
+      {"Alt+Q", "", IDC_EDIT, {"keyup 18"}},              // no such mnemonic: the edit has it all
+      {"F1", "", IDC_EDIT, {"keydown 112", "keyup 112", "help"}},
+      {"7", "", IDC_EDIT, {"keydown 55", "char 55", "keyup 55"}},  // an edit wants its characters
+  };
+  for (const Case& c : cases) {
+    g_seen = Seen{};
+    HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    Subclass(GetDlgItem(dlg, IDC_EDIT));
+    std::string step = std::string("key:#1002=") + c.key;
+    EXPECT_TRUE(qv::user::RunDialogStep(dlg, qv::user::ParseDialogScript(step).at(0))) << c.key;
+    std::string clicked;
+    for (const std::string& n : g_seen.notifications)
+      if (n.rfind("BN_CLICKED", 0) == 0) clicked = n;
+    EXPECT_EQ(clicked, c.clicked) << c.key;
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusId) << c.key;
+    EXPECT_EQ(g_seen.messages, c.edit) << c.key;
+    if (std::string(c.key) == "Alt+D") {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CHECK), BST_CHECKED);
+    }
+    DestroyWindow(dlg);
+  }
+}
+
 TEST_F(DialogTest, OkClicksTheDefaultPushButtonThatDmSetDefIdMoves) {
   HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
   ASSERT_NE(dlg, nullptr);
