@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,32 @@ TEST_F(CommonDialogsTest, ColourAndFontAnswersFillTheirStructures) {
   cf.lStructSize = 59;
   EXPECT_FALSE(ChooseFontW(&cf));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(CommonDialogsTest, AFaceNameIsMeasuredInUtf16UnitsAgainstLfFaceSize) {
+  std::string cjk11;
+  for (int i = 0; i < 11; ++i) cjk11 += "\xE6\x98\x8E";  // U+660E, three UTF-8 bytes, one UTF-16 unit
+  std::string cjk31;
+  for (int i = 0; i < 31; ++i) cjk31 += "\xE6\x98\x8E";
+  struct Case {
+    std::string face;
+    bool fits;
+  };
+  const Case cases[] = {
+      {cjk11, true},
+      {cjk31, true},
+      {cjk31 + "\xE6\x98\x8E", false},  // 32 units leave no room for the NUL
+      {std::string(31, 'a'), true},
+      {std::string(32, 'a'), false},
+  };
+  for (const Case& c : cases) {
+    std::string answer = c.face + ",10";
+    if (c.fits) {
+      EXPECT_NO_THROW(qv::user::SetChooseFontScript(answer)) << c.face.size();
+    } else {
+      EXPECT_THROW(qv::user::SetChooseFontScript(answer), std::invalid_argument) << c.face.size();
+    }
+  }
 }
 
 }  // namespace
