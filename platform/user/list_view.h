@@ -1,7 +1,9 @@
 // The "SysListView32" class in report view: columns, items with sub-items, one selection, and the
 // notifications Windows sends to the parent (WM_NOTIFY).
 // - Columns: LVM_INSERTCOLUMNW / SETCOLUMNW / GETCOLUMNW / DELETECOLUMN (LVCF_FMT, WIDTH, TEXT,
-//   SUBITEM), LVM_GET/SETCOLUMNWIDTH. Items: LVM_INSERTITEMW (at iItem, the end when beyond it),
+//   SUBITEM), LVM_GET/SETCOLUMNWIDTH (LVSCW_AUTOSIZE: the widest text whole; LVSCW_AUTOSIZE_USEHEADER:
+//   the title too, and the last column fills the rest of the view). Items: LVM_INSERTITEMW (at
+//   iItem, the end when beyond it),
 //   LVM_SETITEMW / GETITEMW (LVIF_TEXT, STATE within stateMask, PARAM, IMAGE; iSubItem names the
 //   column of a text), LVM_SETITEMTEXTW / GETITEMTEXTW, LVM_DELETEITEM, DELETEALLITEMS,
 //   GETITEMCOUNT. A text read is bounded by cchTextMax and always terminated (nothing is written
@@ -107,6 +109,8 @@ inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 inline constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
 inline constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
 
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 inline constexpr WPARAM LVSIL_NORMAL = 0;
 inline constexpr WPARAM LVSIL_SMALL = 1;
 inline constexpr WPARAM LVSIL_STATE = 2;
