@@ -450,6 +450,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       lock.unlock();
       FocusMaybeLeft(hwnd);
       return 0;
+    case WM_CANCELMODE:  // the user pressed elsewhere: the dropped list closes unpicked
+      lock.unlock();
+      CloseUp(hwnd, true);
+      return 0;
     case WM_COMMAND:
       if (edit && reinterpret_cast<HWND>(lParam) == edit) {
         lock.unlock();

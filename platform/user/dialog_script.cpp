@@ -655,8 +655,14 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     }
     return true;
   }
-  if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
-  if (verb == "cancel") return Command(dialog, IDCANCEL);
+  if (verb == "ok" || verb == "cancel") {
+    // The press on the button lands outside any dropped list, which closes first.
+    for (HWND item = GetWindow(dialog, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT))
+      if (KindOf(item) == detail::ClassKind::kComboBox && SendMessageW(item, CB_GETDROPPEDSTATE, 0, 0))
+        SendMessageW(item, WM_CANCELMODE, 0, 0);
+    if (!IsWindow(dialog)) return FailStep("the window had closed");
+    return Command(dialog, verb == "ok" ? DefaultButtonId(dialog) : IDCANCEL);
+  }
   if (verb == "f1") return Help(dialog);
   Needs needs;
   if (!VerbNeeds(verb, &needs)) return FailStep("unknown step; the steps: " + StepVerbs());

@@ -44,6 +44,8 @@
 //   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button
 //                         (DM_GETDEFID, else IDOK) with that button's handle, to the dialog
 //   cancel                the Escape key: WM_COMMAND IDCANCEL (BN_CLICKED) to the dialog
+//                         (for both, a dropped combo list closes first, unpicked, as when a
+//                         press lands outside it: WM_CANCELMODE)
 // Steps of property sheets only (property_sheet.h, com_prop_sheet.h); in a dialog they fail:
 //   page:N | page:TITLE   click the Nth tab (from 1) or the tab with that title
 //   apply                 press the sheet's Apply button
