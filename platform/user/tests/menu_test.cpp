@@ -152,6 +152,11 @@ TEST_F(MenuTest, MenuAndMessageFontsAreTheUiFontAtTheDisplayResolution) {
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
   EXPECT_EQ(std::u16string(metrics.lfMenuFont.lfFaceName), u"Segoe UI");
   EXPECT_EQ(metrics.lfMessageFont.lfHeight, -12);
+  // Scroll bars, and the buttons of combo boxes and pickers, have one width, told the same both ways.
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+  EXPECT_EQ(GetSystemMetrics(SM_CYHSCROLL), 17);
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(metrics.iScrollHeight, GetSystemMetrics(SM_CYHSCROLL));
   metrics.cbSize = 12;
   EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 12, &metrics, 0));
 }
