@@ -10,7 +10,8 @@
 //
 // user comdlg open|save|color|font [--flags HEX] [--filter "DESC|PATTERN|..."] [--initial-dir DIR]
 // [--answer TEXT]: runs one common dialog (platform/user/common_dialogs.h); --answer goes before the
-// answers queued in its knob ("script.filedialog", "script.choosecolor", "script.choosefont"). It
+// answers queued in its knob ("script.filedialog", "script.choosecolor", "script.choosefont") and
+// what of it the dialog did not take is dropped when it returns. It
 // prints the answers refused, then the result record:
 //   open/save: result, file, title, offset, extension, filter index (with --filter)
 //   color:     result, rgb 0x00BBGGRR
@@ -107,6 +108,7 @@ void TrackMenu(const std::vector<std::string>& items, const std::optional<std::s
   if (choose && (choose->empty() || choose->find(';') != std::string::npos))
     throw qvhost::CommandError{"--choose takes one answer: an id, an item path or none"};
   HMENU menu = BuildMenu(items);
+  qv::user::AnswerScope ours(qv::user::kMenuScript);  // --choose answers this menu only
   if (choose) qv::user::PushMenuAnswer(*choose);
   HWND owner = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   g_ownerPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc)));
@@ -157,6 +159,11 @@ void RunCommonDialog(const std::string& kind, const std::optional<std::string>& 
   DWORD flags = flagsText ? ParseFlags(*flagsText) : 0;
   qv::user::Recorder::Clear();
   BOOL result = FALSE;
+  // --answer answers this dialog only: a dialog that fails before taking it leaves it in no knob.
+  std::optional<qv::user::AnswerScope> ours;
+  if (kind == "open" || kind == "save") ours.emplace(qv::user::kFileDialogScript);
+  else if (kind == "color") ours.emplace(qv::user::kChooseColorScript);
+  else if (kind == "font") ours.emplace(qv::user::kChooseFontScript);
   if (kind == "open" || kind == "save") {
     if (answer) QueueAnswer(qv::user::kFileDialogScript, qv::user::SetFileDialogScript, *answer);
     std::u16string filterText, initial;

@@ -342,6 +342,22 @@ TEST_F(UserCliTest, ComdlgPrintsTheResultRecordOfEachDialog) {
   EXPECT_NE(calls.out.find("FileDialogRefused"), std::string::npos) << calls.out;
 }
 
+TEST_F(UserCliTest, AnAnswerGivenToOneCommandNeverAnswersALaterOne) {
+  // The font dialog fails before it takes its answer (no printer DC); a dialog's menu step finds no popup.
+  ASSERT_EQ(Run({"machine", "set", "script.choosefont=cancel"}).status, 0);
+  for (int run = 0; run < 2; ++run) {
+    auto font = Run({"user", "comdlg", "font", "--flags", "2", "--answer", "Arial,12"});
+    ASSERT_EQ(font.status, 0) << font.err;
+    EXPECT_EQ(Lines(font.out), (std::vector<std::string>{"result 0", "error 0x2001"}));
+  }
+  EXPECT_EQ(machine().Knob("script.choosefont").value_or(""), "cancel");
+  auto dialog = Run({"user", "dialog", "qvres.dll", "103", "--do", "menu:none;ok"});
+  ASSERT_EQ(dialog.status, 0) << dialog.err;
+  EXPECT_FALSE(machine().Knob("script.menu").has_value());
+  EXPECT_EQ(Lines(Run({"user", "menu", "101:Copy", "--choose", "101"}).out).back(), "answer 101");
+  EXPECT_EQ(Lines(Run({"user", "menu", "101:Copy"}).out).back(), "answer 0");
+}
+
 TEST_F(UserCliTest, MenuAndComdlgBadInputIsRefused) {
   struct Case {
     std::vector<std::string> args;

@@ -8,6 +8,7 @@
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/list_box.h"
+#include "platform/user/menu.h"  // GetSystemMetrics
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr DWORD kOwnerDraw = CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE;
 constexpr int kBorder = 3;
-constexpr int kButtonWidth = 17;  // SM_CXVSCROLL
 constexpr WORD kEditId = 1001;
 
 int ItemHeight(Window& w) { return items::ItemHeight(w); }
@@ -30,7 +30,7 @@ int FieldHeight(Window& w) { return w.combo.fieldHeight > 0 ? w.combo.fieldHeigh
 void Layout(Window& w) {
   w.rect.bottom = w.rect.top + FieldHeight(w) + 2 * kBorder;
   if (auto edit = Find(w.combo.edit)) {
-    LONG width = std::max<LONG>(0, w.rect.right - w.rect.left - 2 * kBorder - kButtonWidth);
+    LONG width = std::max<LONG>(0, w.rect.right - w.rect.left - 2 * kBorder - GetSystemMetrics(SM_CXVSCROLL));
     edit->rect = RECT{kBorder, kBorder, kBorder + width, kBorder + FieldHeight(w)};
   }
 }
@@ -380,7 +380,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return FALSE;
       }
       LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-      LONG buttonLeft = std::max<LONG>(kBorder, width - kBorder - kButtonWidth);
+      LONG buttonLeft = std::max<LONG>(kBorder, width - kBorder - GetSystemMetrics(SM_CXVSCROLL));
       info->rcItem = RECT{kBorder, kBorder, buttonLeft, height - kBorder};
       info->rcButton = RECT{buttonLeft, kBorder, width - kBorder, height - kBorder};
       info->stateButton = w->combo.dropped ? STATE_SYSTEM_PRESSED : 0;
@@ -449,6 +449,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       lock.unlock();
       FocusMaybeLeft(hwnd);
+      return 0;
+    case WM_CANCELMODE:  // the user pressed elsewhere: the dropped list closes unpicked
+      lock.unlock();
+      CloseUp(hwnd, true);
       return 0;
     case WM_COMMAND:
       if (edit && reinterpret_cast<HWND>(lParam) == edit) {

@@ -8,8 +8,8 @@
 // - A press on the box takes the focus and drops the list (CBN_DROPDOWN); a press on a dropped box
 //   closes it (CBN_SELENDCANCEL, CBN_CLOSEUP). A release on an item of the dropped list picks it:
 //   CBN_SELCHANGE, CBN_SELENDOK, the list closes, CBN_CLOSEUP. Losing the focus closes a dropped
-//   list with CBN_SELENDCANCEL and CBN_CLOSEUP. CB_SHOWDROPDOWN drops (CBN_DROPDOWN) and closes
-//   (CBN_CLOSEUP) the list. CBN_SETFOCUS is sent when the focus comes to the box or its parts from
+//   list with CBN_SELENDCANCEL and CBN_CLOSEUP, and so does WM_CANCELMODE. CB_SHOWDROPDOWN drops
+//   (CBN_DROPDOWN) and closes (CBN_CLOSEUP) the list. CBN_SETFOCUS is sent when the focus comes to the box or its parts from
 //   outside them, CBN_KILLFOCUS when it leaves them (not when it moves between the box and its edit
 //   field); a drop-down box passes its focus to its edit field, whose changes send CBN_EDITUPDATE
 //   then CBN_EDITCHANGE (not when a selection sets its text). Messages that set the selection send

@@ -225,6 +225,11 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
     written = *answer;
     std::u16string given = qv::Utf8ToUtf16(*answer);
     path = Absolute(given) || initial.empty() ? given : initial + (initial.back() == u'\\' ? u"" : u"\\") + given;
+    // A folder's name opens that folder in the dialog; it is never the file chosen.
+    if (Exists(path, true) || Exists(path + u"\\", true)) {
+      Refuse(path, u"it is a folder");
+      continue;
+    }
     std::size_t name = NameStart(path);
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt && path.find(u'.', name) == std::u16string::npos)
       path += u"." + Text(ofn->lpstrDefExt);
@@ -287,9 +292,10 @@ struct FontAnswer {
 
 std::optional<FontAnswer> ParseFont(std::string_view answer) {
   auto parts = Split(answer, ',');
-  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty() || parts[0].size() >= LF_FACESIZE) return std::nullopt;
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty()) return std::nullopt;
   FontAnswer font;
-  if (!qv::TryUtf8ToUtf16(parts[0], font.face)) return std::nullopt;
+  // lfFaceName holds LF_FACESIZE UTF-16 units with the NUL, whatever the UTF-8 length.
+  if (!qv::TryUtf8ToUtf16(parts[0], font.face) || font.face.size() >= LF_FACESIZE) return std::nullopt;
   auto size = Whole(parts[1], 1, 1638);
   if (!size) return std::nullopt;
   font.size = *size;

@@ -7,7 +7,8 @@
 //   size), 76 (the size before the reserved fields) or sizeof(OPENFILENAMEW), else CDERR_STRUCTSIZE.
 //   A null structure, a null lpstrFile, nMaxFile 0, a filter that is not closed by two NULs within
 //   32,767 characters, or OFN_ENABLEHOOK without a hook give CDERR_INITIALIZATION (CDERR_NOHOOK for
-//   the hook). OFN_FILEMUSTEXIST refuses a file that does not exist, OFN_PATHMUSTEXIST a folder that
+//   the hook). An existing folder is never the file chosen, whatever the flags (in the dialog its
+//   name opens it). OFN_FILEMUSTEXIST refuses a file that does not exist, OFN_PATHMUSTEXIST a folder that
 //   does not; OFN_OVERWRITEPROMPT on a save asks MessageBoxW (its script answers) whether to replace
 //   an existing file and only IDYES takes it. A refused answer is recorded ("FileDialogRefused",
 //   with the path and why) and the next answer is taken. The answer fills lpstrFile (the full path;

@@ -106,6 +106,18 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr WORD EN_UPDATE = 0x0400;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
 
+// What a control asks of the dialog manager (WM_GETDLGCODE, lParam the MSG or null): the keys it
+// keeps for itself. An edit answers DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL, and
+// DLGC_WANTALLKEYS for Enter when it is multi-line with ES_WANTRETURN.
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+inline constexpr DWORD SS_NOPREFIX = 0x0080;
+
 // Virtual keys the script input sends.
 inline constexpr WCHAR VK_BACK = 0x08;
 inline constexpr WPARAM VK_RETURN = 0x0D;

@@ -8,6 +8,7 @@
 #include "platform/kernel/locale_info.h"
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
+#include "platform/user/menu.h"  // GetSystemMetrics
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/window_table.h"
@@ -111,7 +112,6 @@ bool Store(Window& w, const SYSTEMTIME* value) {
   return true;
 }
 
-constexpr int kButtonWidth = 17;  // SM_CXVSCROLL
 
 // The picture of the style: the short date in the order of the locale's LOCALE_IDATE.
 std::u16string StyleFormat(DWORD style) {
@@ -133,7 +133,7 @@ void Paint(HWND hwnd) {
   if (!dc) return;
   RECT field = Sunken(dc, paint.client());
   Fill(dc, field, disabled ? COLOR_BTNFACE : COLOR_WINDOW);
-  RECT button{std::max(field.left, field.right - kButtonWidth), field.top, field.right, field.bottom};
+  RECT button{std::max(field.left, field.right - GetSystemMetrics(SM_CXVSCROLL)), field.top, field.right, field.bottom};
   if (style & DTS_UPDOWN) {
     const LONG middle = (button.top + button.bottom) / 2;
     RECT up{button.left, button.top, button.right, middle}, down{button.left, middle, button.right, button.bottom};

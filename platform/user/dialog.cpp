@@ -14,6 +14,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
@@ -292,6 +293,8 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
   }
   std::vector<qv::user::DialogStep> steps = qv::user::ParseDialogScript(script);
   Record("DialogLoop", {title, Wide(script)}, 0, 0);
+  // A "menu:" step answers a popup of this dialog, never one of a later run.
+  qv::user::AnswerScope menuAnswers(qv::user::kMenuScript);
   std::size_t next = 0;
   bool cancelPressed = false, fallback = false;
   INT_PTR result = -1;

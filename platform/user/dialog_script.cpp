@@ -453,12 +453,8 @@ int DefaultButtonId(HWND dialog) {
   return HIWORD(answer) == DC_HASDEFID ? static_cast<int>(LOWORD(answer)) : IDOK;
 }
 
-bool Help(HWND dialog) {
-  HWND target = GetFocus();
-  if (!target || (target != dialog && !IsChild(dialog, target))) target = dialog;
-  // F1 goes down and up in the focused window first; WM_HELP follows.
-  Key(target, WM_KEYDOWN, VK_F1);
-  Key(target, WM_KEYUP, VK_F1);
+// WM_HELP for the window F1 went to, as the dialog's help request.
+bool SendHelp(HWND dialog, HWND target) {
   if (!IsWindow(target) || !IsWindow(dialog)) return false;
   HELPINFO info{};
   info.cbSize = sizeof(info);
@@ -471,6 +467,112 @@ bool Help(HWND dialog) {
   info.MousePos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
   return true;
+}
+
+// The dialog's window with the focus, or the dialog itself when the focus is elsewhere.
+HWND FocusIn(HWND dialog) {
+  HWND focus = GetFocus();
+  return focus && (focus == dialog || IsChild(dialog, focus)) ? focus : dialog;
+}
+
+bool Help(HWND dialog) {
+  HWND target = FocusIn(dialog);
+  // F1 goes down and up in the focused window first; WM_HELP follows.
+  Key(target, WM_KEYDOWN, VK_F1);
+  Key(target, WM_KEYUP, VK_F1);
+  return SendHelp(dialog, target);
+}
+
+// The next (or previous) item after `from` that Tab stops at, in the order the items were made,
+// round the end; nullptr when none.
+HWND NextTabItem(HWND dialog, HWND from, bool previous) {
+  std::vector<HWND> items;
+  for (HWND item = GetWindow(dialog, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) items.push_back(item);
+  if (items.empty()) return nullptr;
+  auto at = std::find(items.begin(), items.end(), from);
+  std::size_t start = at == items.end() ? (previous ? 0 : items.size() - 1) : static_cast<std::size_t>(at - items.begin());
+  for (std::size_t step = 1; step <= items.size(); ++step) {
+    std::size_t i = previous ? (start + items.size() - step) % items.size() : (start + step) % items.size();
+    if (Reachable(items[i]) && (GetWindowLongW(items[i], GWL_STYLE) & WS_TABSTOP)) return items[i];
+  }
+  return nullptr;
+}
+
+// The item whose text marks `c` with '&' ("&&" is a plain '&'): buttons and statics only.
+HWND MnemonicItem(HWND dialog, char16_t c) {
+  auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - 32) : x; };
+  for (HWND item = GetWindow(dialog, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+    detail::ClassKind kind = KindOf(item);
+    DWORD style = static_cast<DWORD>(GetWindowLongW(item, GWL_STYLE));
+    if (kind != detail::ClassKind::kButton && (kind != detail::ClassKind::kStatic || (style & SS_NOPREFIX))) continue;
+    if (!Reachable(item)) continue;
+    char16_t text[256] = {};
+    GetWindowTextW(item, text, 256);
+    for (std::size_t i = 0; text[i] && text[i + 1]; ++i) {
+      if (text[i] != u'&') continue;
+      if (text[i + 1] == u'&') {
+        ++i;
+        continue;
+      }
+      if (upper(text[i + 1]) == upper(c)) return item;
+      break;
+    }
+  }
+  return nullptr;
+}
+
+// What the dialog manager does with one key message before the focused item sees it; true when it
+// took the message. The item keeps what its WM_GETDLGCODE asks for.
+bool DialogKey(HWND dialog, HWND focus, UINT msg, WPARAM key, LPARAM flags) {
+  MSG m{focus, msg, key, flags, 0, POINT{0, 0}};
+  LRESULT code = focus != dialog ? SendMessageW(focus, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m)) : 0;
+  if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+  if (msg == WM_KEYDOWN && key == VK_TAB) {
+    if (code & DLGC_WANTTAB) return false;
+    if (HWND next = NextTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0)) FocusAsDialog(next);
+    return true;
+  }
+  if (msg == WM_KEYDOWN && key == VK_ESCAPE) {
+    Command(dialog, IDCANCEL);
+    return true;
+  }
+  if (msg == WM_KEYDOWN && key == VK_RETURN) {
+    // A focused push button is the one Enter presses; else the default one.
+    DWORD type = static_cast<DWORD>(GetWindowLongW(focus, GWL_STYLE)) & BS_TYPEMASK;
+    bool pushButton = focus != dialog && KindOf(focus) == detail::ClassKind::kButton &&
+                      (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    Command(dialog, pushButton ? GetDlgCtrlID(focus) : DefaultButtonId(dialog));
+    return true;
+  }
+  if (msg == WM_SYSCHAR) {
+    HWND item = MnemonicItem(dialog, static_cast<char16_t>(key));
+    if (!item) return false;
+    DWORD type = static_cast<DWORD>(GetWindowLongW(item, GWL_STYLE)) & BS_TYPEMASK;
+    if (KindOf(item) == detail::ClassKind::kStatic || type == BS_GROUPBOX) {
+      // A label names the item after it.
+      if (HWND next = NextTabItem(dialog, item, false)) FocusAsDialog(next);
+    } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+      Command(dialog, GetDlgCtrlID(item));
+    } else {
+      FocusAsDialog(item);
+      if (IsWindow(item)) SendMessageW(item, BM_CLICK, 0, 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Presses a key in the dialog as a user would: each message goes to the window with the focus at
+// that moment unless the dialog manager takes it; a plain F1 then asks for help.
+void PressInDialog(HWND dialog, const KeyPress& press) {
+  HWND helped = nullptr;
+  PressKey(press, [dialog, &helped](UINT msg, WPARAM key, LPARAM flags) {
+    if (!IsWindow(dialog)) return;
+    HWND focus = FocusIn(dialog);
+    if (msg == WM_KEYDOWN && key == VK_F1) helped = focus;
+    if (!DialogKey(dialog, focus, msg, key, flags) && IsWindow(focus)) SendMessageW(focus, msg, key, flags);
+  });
+  if (helped && !press.alt && !press.ctrl && !press.shift) SendHelp(dialog, helped);
 }
 
 }  // namespace
@@ -553,8 +655,14 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
     }
     return true;
   }
-  if (verb == "ok") return Command(dialog, DefaultButtonId(dialog));
-  if (verb == "cancel") return Command(dialog, IDCANCEL);
+  if (verb == "ok" || verb == "cancel") {
+    // The press on the button lands outside any dropped list, which closes first.
+    for (HWND item = GetWindow(dialog, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT))
+      if (KindOf(item) == detail::ClassKind::kComboBox && SendMessageW(item, CB_GETDROPPEDSTATE, 0, 0))
+        SendMessageW(item, WM_CANCELMODE, 0, 0);
+    if (!IsWindow(dialog)) return FailStep("the window had closed");
+    return Command(dialog, verb == "ok" ? DefaultButtonId(dialog) : IDCANCEL);
+  }
   if (verb == "f1") return Help(dialog);
   Needs needs;
   if (!VerbNeeds(verb, &needs)) return FailStep("unknown step; the steps: " + StepVerbs());
@@ -590,8 +698,7 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   if (verb == "key") {
     auto press = step.value ? ParseKey(*step.value) : std::nullopt;
     if (!press || !FocusAsDialog(item)) return false;
-    HWND focus = GetFocus();
-    PressKey(focus ? focus : item, *press);
+    PressInDialog(dialog, *press);
     return true;
   }
   if (verb == "drop") return Drop(item);

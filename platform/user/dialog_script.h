@@ -25,10 +25,16 @@
 //                         place on the channel (clamped), release
 //   date:ITEM=YYYY-MM-DD  a user sets a date-time picker's date (time:ITEM=HH:MM[:SS] its time);
 //                         the other part stays
-//   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h)
+//   key:ITEM=KEY          focuses the item as the dialog does and presses KEY there (keyboard.h),
+//                         each message going to the focus of that moment through the dialog
+//                         manager, unless the focused item's WM_GETDLGCODE keeps the key: Tab
+//                         (Shift+Tab) focuses the next (previous) reachable WS_TABSTOP item, Escape
+//                         is IDCANCEL's click, Enter the focused push button's or the default
+//                         one's, Alt+letter the button or label marked "&letter" (a label focuses
+//                         the tab stop after it); a plain F1 is then followed by WM_HELP
 //   drop:ITEM             presses a combo box's button: its list drops (and is drawn)
 //   menu:ID|TEXT|none     the answer of the next popup menu tracked (menu.h), put before the ones
-//                         queued
+//                         queued; dropped when the dialog ends if no popup took it
 //   spin:ITEM=up|down     press and release the up or down arrow of an up-down control
 //   tip:ITEM              the mouse moves over the item: a tooltip watching it shows its tip; fails
 //                         when no tip shows for the item
@@ -38,6 +44,8 @@
 //   ok                    the Enter key: WM_COMMAND (BN_CLICKED) of the default push button
 //                         (DM_GETDEFID, else IDOK) with that button's handle, to the dialog
 //   cancel                the Escape key: WM_COMMAND IDCANCEL (BN_CLICKED) to the dialog
+//                         (for both, a dropped combo list closes first, unpicked, as when a
+//                         press lands outside it: WM_CANCELMODE)
 // Steps of property sheets only (property_sheet.h, com_prop_sheet.h); in a dialog they fail:
 //   page:N | page:TITLE   click the Nth tab (from 1) or the tab with that title
 //   apply                 press the sheet's Apply button

@@ -117,6 +117,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hwnd);
   if (!w) return 0;
   switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+      const auto* m = reinterpret_cast<const MSG*>(lParam);
+      std::lock_guard lock(TableMutex());
+      if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (w->style & ES_MULTILINE) &&
+          (w->style & ES_WANTRETURN))
+        code |= DLGC_WANTALLKEYS;
+      return code;
+    }
     case WM_CHAR: {
       Change change;
       {

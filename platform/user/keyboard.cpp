@@ -100,45 +100,49 @@ std::optional<KeyPress> ParseKey(std::u16string_view name) {
   return std::nullopt;
 }
 
-void PressKey(HWND target, const KeyPress& press) {
+void PressKey(const KeyPress& press, const KeyRoute& route) {
   std::optional<Hold> ctrl, shift, alt;
   if (press.ctrl) {
     ctrl.emplace(VK_CONTROL);
-    Send(target, WM_KEYDOWN, VK_CONTROL, kDown);
+    route(WM_KEYDOWN, VK_CONTROL, kDown);
   }
   if (press.shift) {
     shift.emplace(VK_SHIFT);
-    Send(target, WM_KEYDOWN, VK_SHIFT, kDown);
+    route(WM_KEYDOWN, VK_SHIFT, kDown);
   }
   if (press.alt) {
     alt.emplace(VK_MENU);
-    Send(target, WM_SYSKEYDOWN, VK_MENU, kDown | kAltContext);
+    route(WM_SYSKEYDOWN, VK_MENU, kDown | kAltContext);
   }
   LPARAM context = press.alt ? kAltContext : 0;
   {
     Hold key(press.key);
-    Send(target, press.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, press.key, kDown | context);
+    route(press.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, press.key, kDown | context);
     bool letter = press.key >= 'A' && press.key <= 'Z';
     bool typed = letter || (press.key >= '0' && press.key <= '9') || press.key == 0x20;
     // Ctrl with a letter types a control character; this stand-in keeps to the plain ones.
     if (typed && !press.ctrl) {
       WPARAM c = letter && !press.shift ? press.key + 32 : press.key;
-      Send(target, press.alt ? WM_SYSCHAR : WM_CHAR, c, kDown | context);
+      route(press.alt ? WM_SYSCHAR : WM_CHAR, c, kDown | context);
     }
   }
-  Send(target, press.alt ? WM_SYSKEYUP : WM_KEYUP, press.key, kUp | context);
+  route(press.alt ? WM_SYSKEYUP : WM_KEYUP, press.key, kUp | context);
   if (press.alt) {
     alt.reset();
-    Send(target, WM_KEYUP, VK_MENU, kUp);
+    route(WM_KEYUP, VK_MENU, kUp);
   }
   if (press.shift) {
     shift.reset();
-    Send(target, WM_KEYUP, VK_SHIFT, kUp);
+    route(WM_KEYUP, VK_SHIFT, kUp);
   }
   if (press.ctrl) {
     ctrl.reset();
-    Send(target, WM_KEYUP, VK_CONTROL, kUp);
+    route(WM_KEYUP, VK_CONTROL, kUp);
   }
+}
+
+void PressKey(HWND target, const KeyPress& press) {
+  PressKey(press, [target](UINT msg, WPARAM key, LPARAM flags) { Send(target, msg, key, flags); });
 }
 
 }  // namespace qv::user

@@ -11,6 +11,7 @@
 //   and WM_KEYUP VK_MENU last); Ctrl and Shift come as WM_KEYDOWN before and WM_KEYUP after.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -38,6 +39,10 @@ struct KeyPress {
 
 // The key a step names, or nullopt for a name it does not know.
 std::optional<KeyPress> ParseKey(std::u16string_view name);
+// Where each message of a key press goes: (message, virtual key, lParam).
+using KeyRoute = std::function<void(UINT msg, WPARAM key, LPARAM flags)>;
+// Hands the key's messages to the route in order, holding its modifiers meanwhile.
+void PressKey(const KeyPress& press, const KeyRoute& route);
 // Sends the key's messages to the window through its current procedure, holding its modifiers.
 void PressKey(HWND target, const KeyPress& press);
 

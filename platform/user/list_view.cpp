@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_model.h"
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/messages.h"
@@ -77,6 +79,32 @@ bool SetText(ListViewItem& item, const ListViewState& v, int sub, LPCWSTR text) 
 
 // A bordered view keeps its header and rows inside its sunken edge.
 int Edge(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE) ? 2 : 0; }
+
+// The width LVSCW_AUTOSIZE gives a column: its widest text whole, with the margins painting leaves
+// (the check box and small image before the first column's). With LVSCW_AUTOSIZE_USEHEADER the
+// title too, and the last column fills what the view has left. Called with the lock held.
+int AutoWidth(const Window& w, std::size_t column, bool useHeader) {
+  const ListViewState& v = w.listView;
+  auto font = qv::gdi::FontOf(w.font ? w.font : GetStockObject(SYSTEM_FONT));
+  auto measure = [&font](std::u16string_view text) -> long long {
+    return font ? qv::gdi::TextWidth(font->logFont, text) : 0;
+  };
+  long long lead = 12;
+  if (column == 0)
+    lead = 4 + ((v.exStyle & LVS_EX_CHECKBOXES) ? kBoxWidth : 0) + (v.images[LVSIL_SMALL] ? kBoxWidth : 0);
+  long long need = 0;
+  for (const ListViewItem& item : v.items)
+    need = std::max(need, measure(TextOf(item, static_cast<int>(column))) + lead);
+  if (useHeader) {
+    need = std::max(need, measure(v.columns[column].text) + 12);
+    if (column + 1 == v.columns.size()) {
+      long long others = 0;
+      for (std::size_t c = 0; c + 1 < v.columns.size(); ++c) others += v.columns[c].width;
+      need = std::max(need, static_cast<long long>(w.rect.right - w.rect.left) - 2 * Edge(w) - others);
+    }
+  }
+  return static_cast<int>(std::clamp<long long>(need, 0, 0x7FFF));
+}
 
 RECT Shifted(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right + by, r.bottom + by}; }
 
@@ -403,7 +431,11 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LVM_SETCOLUMNWIDTH: {
       std::lock_guard lock(TableMutex());
       if (wParam >= v.columns.size()) return FALSE;
-      v.columns[wParam].width = std::max(0, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
+      const int asked = static_cast<SHORT>(LOWORD(lParam));
+      if (asked == LVSCW_AUTOSIZE || asked == LVSCW_AUTOSIZE_USEHEADER)
+        v.columns[wParam].width = AutoWidth(*w, wParam, asked == LVSCW_AUTOSIZE_USEHEADER);
+      else
+        v.columns[wParam].width = std::max(0, asked);
       return TRUE;
     }
     case LVM_INSERTITEMW: {
@@ -530,6 +562,21 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       void* old = v.images[wParam];
       if (msg == LVM_SETIMAGELIST) v.images[wParam] = reinterpret_cast<void*>(lParam);
       return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_NCDESTROY: {
+      // The view owns the lists it holds unless they are shared; one list may sit in two kinds.
+      void* held[3];
+      bool shared;
+      {
+        std::lock_guard lock(TableMutex());
+        std::copy(std::begin(v.images), std::end(v.images), held);
+        std::fill(std::begin(v.images), std::end(v.images), nullptr);
+        shared = (w->style & LVS_SHAREIMAGELISTS) != 0;
+      }
+      if (!shared)
+        for (void* list : held)
+          if (qv::user::IsImageList(static_cast<HIMAGELIST>(list))) ImageList_Destroy(static_cast<HIMAGELIST>(list));
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_LBUTTONDOWN: return Press(hwnd, *w, lParam, false);
     case WM_LBUTTONDBLCLK: return Press(hwnd, *w, lParam, true);

@@ -1,7 +1,9 @@
 // The "SysListView32" class in report view: columns, items with sub-items, one selection, and the
 // notifications Windows sends to the parent (WM_NOTIFY).
 // - Columns: LVM_INSERTCOLUMNW / SETCOLUMNW / GETCOLUMNW / DELETECOLUMN (LVCF_FMT, WIDTH, TEXT,
-//   SUBITEM), LVM_GET/SETCOLUMNWIDTH. Items: LVM_INSERTITEMW (at iItem, the end when beyond it),
+//   SUBITEM), LVM_GET/SETCOLUMNWIDTH (LVSCW_AUTOSIZE: the widest text whole; LVSCW_AUTOSIZE_USEHEADER:
+//   the title too, and the last column fills the rest of the view). Items: LVM_INSERTITEMW (at
+//   iItem, the end when beyond it),
 //   LVM_SETITEMW / GETITEMW (LVIF_TEXT, STATE within stateMask, PARAM, IMAGE; iSubItem names the
 //   column of a text), LVM_SETITEMTEXTW / GETITEMTEXTW, LVM_DELETEITEM, DELETEALLITEMS,
 //   GETITEMCOUNT. A text read is bounded by cchTextMax and always terminated (nothing is written
@@ -24,7 +26,9 @@
 // - Input: a press of the left button on a row selects and focuses it (on its check box it toggles
 //   the check instead), then NM_CLICK (NMITEMACTIVATE); a double click NM_DBLCLK; on the header
 //   LVN_COLUMNCLICK. WM_KEYDOWN sends LVN_KEYDOWN; the up and down arrows then move the selection.
-// - LVM_SET/GETEXTENDEDLISTVIEWSTYLE (wParam the mask, 0 meaning all), LVM_SET/GETIMAGELIST.
+// - LVM_SET/GETEXTENDEDLISTVIEWSTYLE (wParam the mask, 0 meaning all), LVM_SET/GETIMAGELIST. The
+//   view destroys the image lists it holds when it is destroyed, unless it has LVS_SHAREIMAGELISTS;
+//   a list replaced by LVM_SETIMAGELIST is the caller's again.
 // - Painting (WM_PAINT): the window colour; the header's raised cells with the column titles; each
 //   row that shows: its check box, its small image (ImageList_Draw, ILD_NORMAL), its texts cut with
 //   an ellipsis to their columns (LVCFMT_RIGHT and LVCFMT_CENTER honoured). The selected row's label
@@ -42,6 +46,7 @@ inline constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
 
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
@@ -104,6 +109,8 @@ inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 inline constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
 inline constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
 
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 inline constexpr WPARAM LVSIL_NORMAL = 0;
 inline constexpr WPARAM LVSIL_SMALL = 1;
 inline constexpr WPARAM LVSIL_STATE = 2;

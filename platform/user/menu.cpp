@@ -432,6 +432,8 @@ int GetSystemMetrics(int nIndex) {
   switch (nIndex) {
     case SM_CXSCREEN: return 1024;
     case SM_CYSCREEN: return 768;
+    case SM_CXVSCROLL:  // the width of a scroll bar's arrow, and of a combo or picker button
+    case SM_CYHSCROLL: return 17;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK: return MulDiv(15, qv::gdi::DisplayDpi(), 96);
     default: return 0;
@@ -450,7 +452,8 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT, PVOID pvParam, UINT) {
   NONCLIENTMETRICSW filled{};
   filled.cbSize = size;
   filled.iBorderWidth = 1;
-  filled.iScrollWidth = filled.iScrollHeight = 17;
+  filled.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  filled.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
   filled.iCaptionWidth = filled.iCaptionHeight = 23;
   filled.iSmCaptionWidth = filled.iSmCaptionHeight = 22;
   filled.iMenuWidth = filled.iMenuHeight = 19;

@@ -23,8 +23,9 @@
 //   tracked picks nothing (ERROR_INVALID_MENU_HANDLE). A null or unknown menu or owner answers 0
 //   with ERROR_INVALID_MENU_HANDLE / ERROR_INVALID_WINDOW_HANDLE. Every call is recorded as
 //   "TrackPopupMenu" (texts: the answer as written, the picked item's path; flags; result).
-// - GetSystemMetrics(SM_CXMENUCHECK / SM_CYMENUCHECK) and SystemParametersInfoW
-//   (SPI_GETNONCLIENTMETRICS) give the menu's check-mark size and the fonts of menus and messages.
+// - GetSystemMetrics(SM_CXMENUCHECK / SM_CYMENUCHECK, SM_CXVSCROLL / SM_CYHSCROLL) and
+//   SystemParametersInfoW (SPI_GETNONCLIENTMETRICS) give the menu's check-mark size, the scroll-bar
+//   width that combo and picker buttons share, and the fonts of menus and messages.
 #pragma once
 
 #include <string>
@@ -114,6 +115,8 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, const T
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXVSCROLL = 2;
+inline constexpr int SM_CYHSCROLL = 3;
 inline constexpr int SM_CXMENUCHECK = 71;
 inline constexpr int SM_CYMENUCHECK = 72;
 // The screen size and the menu check mark's; 0 for any other index.

@@ -117,6 +117,28 @@ std::optional<std::string> Recorder::TakeTextAnswer(std::string_view knob) {
   return first;
 }
 
+AnswerScope::AnswerScope(std::string_view knob) : knob_(knob) {
+  if (Machine::IsOpen()) before_ = Recorder::SplitTextAnswers(Machine::Current().Knob(knob_).value_or("")).size();
+}
+
+AnswerScope::~AnswerScope() {
+  try {
+    if (!Machine::IsOpen()) return;
+    Machine& machine = Machine::Current();
+    Transaction tx(machine.Db());
+    std::vector<std::string> answers = Recorder::SplitTextAnswers(machine.Knob(knob_).value_or(""));
+    if (answers.size() <= before_) return;
+    // Answers are taken from the front, so the older ones are the last.
+    std::string kept;
+    for (std::size_t i = answers.size() - before_; i < answers.size(); ++i) kept += (kept.empty() ? "" : ";") + answers[i];
+    if (kept.empty()) machine.ClearKnob(knob_);
+    else machine.SetKnob(knob_, kept);
+    tx.Commit();
+  } catch (const std::exception&) {
+    // A machine that cannot be written keeps its knob; there is nothing better to do in a destructor.
+  }
+}
+
 std::vector<RecordedCall> Recorder::Calls() { return ProcessLoggedCalls(); }
 
 std::vector<RecordedCall> Recorder::MachineCalls() { return MachineLoggedCalls(); }

@@ -64,4 +64,19 @@ class Recorder {
   static std::optional<std::string> TakeTextAnswer(std::string_view knob);
 };
 
+// Answers queued in a text knob while one of these lives belong to that run: at its end those that
+// nothing took are dropped, so they never answer a later dialog or menu. Answers queued before it are
+// kept (those still there: the run may have taken some).
+class AnswerScope {
+ public:
+  explicit AnswerScope(std::string_view knob);
+  ~AnswerScope();
+  AnswerScope(const AnswerScope&) = delete;
+  AnswerScope& operator=(const AnswerScope&) = delete;
+
+ private:
+  std::string knob_;
+  std::size_t before_ = 0;
+};
+
 }  // namespace qv::user

@@ -94,18 +94,19 @@ void Paint(HWND hwnd) {
   Fill(dc, Raised(dc, thumb), COLOR_BTNFACE);
 }
 
+// A position limited to the range. The bounds are set one at a time and may cross meanwhile; the
+// lower one wins then.
+int Fit(long long pos, const TrackbarState& t) {
+  return static_cast<int>(std::max<long long>(t.low, std::min<long long>(pos, t.high)));
+}
+
 int PosAt(const Window& w, LPARAM at) {
   Channel c = ChannelOf(w);
   const TrackbarState& t = w.trackbar;
   int pixel = c.vertical ? GET_Y_LPARAM(at) : GET_X_LPARAM(at);
   long long span = static_cast<long long>(t.high) - t.low;
   long long pos = t.low + ((static_cast<long long>(pixel) - c.start) * span + c.length / 2) / c.length;
-  return static_cast<int>(std::clamp<long long>(pos, t.low, t.high));
-}
-
-void Clamp(TrackbarState& t) {
-  if (t.low > t.high) std::swap(t.low, t.high);
-  t.pos = std::clamp(t.pos, t.low, t.high);
+  return Fit(pos, t);
 }
 
 void Scroll(HWND hwnd, WORD code, int pos) {
@@ -129,16 +130,18 @@ bool Step(HWND hwnd, Window& w, WORD code) {
   {
     std::lock_guard lock(TableMutex());
     TrackbarState& t = w.trackbar;
+    // Line and page sizes are any int: step in a wider type so a huge one stops at the end.
+    long long to = t.pos;
     switch (code) {
-      case TB_LINEUP: t.pos -= t.line; break;
-      case TB_LINEDOWN: t.pos += t.line; break;
-      case TB_PAGEUP: t.pos -= t.page; break;
-      case TB_PAGEDOWN: t.pos += t.page; break;
-      case TB_TOP: t.pos = t.low; break;
-      case TB_BOTTOM: t.pos = t.high; break;
+      case TB_LINEUP: to -= t.line; break;
+      case TB_LINEDOWN: to += t.line; break;
+      case TB_PAGEUP: to -= t.page; break;
+      case TB_PAGEDOWN: to += t.page; break;
+      case TB_TOP: to = t.low; break;
+      case TB_BOTTOM: to = t.high; break;
       default: return false;
     }
-    Clamp(t);
+    t.pos = Fit(to, t);
     pos = t.pos;
   }
   Scroll(hwnd, code, pos);
@@ -180,22 +183,29 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TBM_SETPOS: {
       std::lock_guard lock(TableMutex());
-      t.pos = static_cast<int>(lParam);
-      Clamp(t);
+      t.pos = Fit(static_cast<int>(lParam), t);
       return 0;
     }
     case TBM_SETRANGE: {
       std::lock_guard lock(TableMutex());
       t.low = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
       t.high = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
-      Clamp(t);
+      if (t.low > t.high) std::swap(t.low, t.high);
+      t.pos = Fit(t.pos, t);
       return 0;
     }
-    case TBM_SETRANGEMIN:
+    // Each bound is stored as given, never swapped with the other: callers set the maximum and then the
+    // minimum, and the pair may cross in between. Only the position moves, onto the bound it passed.
+    case TBM_SETRANGEMIN: {
+      std::lock_guard lock(TableMutex());
+      t.low = static_cast<int>(lParam);
+      t.pos = std::max(t.pos, t.low);
+      return 0;
+    }
     case TBM_SETRANGEMAX: {
       std::lock_guard lock(TableMutex());
-      (msg == TBM_SETRANGEMIN ? t.low : t.high) = static_cast<int>(lParam);
-      Clamp(t);
+      t.high = static_cast<int>(lParam);
+      t.pos = std::min(t.pos, t.high);
       return 0;
     }
     case TBM_SETTICFREQ: {

@@ -1,8 +1,10 @@
 // The "msctls_trackbar32" class: a thumb on a channel between a low and a high position.
 // - Range 0 to 100, position 0, page size 20, line size 1 and a tick every position at first.
-//   TBM_SETRANGE (MAKELONG(low, high)), TBM_SETRANGEMIN / MAX, TBM_GETRANGEMIN / MAX; a range given
-//   high before low is put in order. The position is clamped into the range whenever either changes
-//   (TBM_SETPOS, a new range). TBM_SET/GETPAGESIZE and TBM_SET/GETLINESIZE answer the old size;
+//   TBM_SETRANGE (MAKELONG(low, high)), TBM_SETRANGEMIN / MAX, TBM_GETRANGEMIN / MAX; a TBM_SETRANGE
+//   given high before low is put in order, while TBM_SETRANGEMIN / MAX store their bound as given (the
+//   pair may cross until the other is set). The position is clamped into the range whenever either
+//   changes (TBM_SETPOS, a new range, a line or page step of any size).
+//   TBM_SET/GETPAGESIZE and TBM_SET/GETLINESIZE answer the old size;
 //   TBM_SETTICFREQ. Nothing set by a message is notified.
 // - The channel runs from 8 pixels inside the left (top, with TBS_VERT) edge to 8 inside the far
 //   one; position p lies at low edge + (p - low) x channel length / (high - low). The thumb

@@ -9,7 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ActivationContextTest : public qv::test::MachineTest {
+class ActivationContextTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     fs::path folder = machine().DriveC() / "Qv";
     fs::create_directories(folder);
     fs::copy_file(QV_USER_MANIFEST_DLL, folder / "qvmanifest.dll");

@@ -296,6 +296,25 @@ TEST_F(ComboBoxFocusTest, FocusLeavingADroppedBoxCancelsAndClosesItFirst) {
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
 }
 
+TEST_F(ComboBoxFocusTest, PressingOkOrCancelClosesADroppedListFirst) {
+  for (const char* step : {"ok", "cancel"}) {
+    ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A", u"B"}); }));
+    HWND combo = Item(IDC_PAPER);
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    ASSERT_TRUE(Step("drop:#1200"));
+    Notes().clear();
+    Step(step);
+    ASSERT_GE(Notes().size(), 2u) << step;
+    EXPECT_EQ(Strings(Notes().begin(), Notes().begin() + 2), (Strings{"CBN_SELENDCANCEL 1200", "CBN_CLOSEUP 1200"}))
+        << step;
+    if (IsWindow(combo)) {
+      EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE) << step;
+      EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1) << step;
+    }
+    DestroyWindow(dialog_);
+  }
+}
+
 TEST_F(ComboBoxFocusTest, ListWindowAnswersListBoxQuestionsFromTheBoxsItems) {
   ASSERT_TRUE(Open([](HWND dialog) { Fill(GetDlgItem(dialog, IDC_PAPER), {u"A4", u"Letter"}); }));
   HWND combo = Item(IDC_PAPER);

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
@@ -26,10 +27,10 @@ UINT_PTR Hook(HWND, UINT msg, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-class CommonDialogsTest : public qv::test::MachineTest {
+class CommonDialogsTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     std::filesystem::create_directories(machine().DriveC() / "Qv");
     std::ofstream(machine().DriveC() / "Qv" / "settings.qvs") << "x";
     ofn_.lStructSize = sizeof(OPENFILENAMEW);
@@ -71,6 +72,30 @@ TEST_F(CommonDialogsTest, AnOpenAnswerFillsPathTitleOffsetsAndFilterOrIsRefusedW
   ofn_.Flags = OFN_PATHMUSTEXIST;
   ASSERT_TRUE(GetSaveFileNameW(&ofn_));
   EXPECT_EQ(std::u16string(file_), u"C:\\Qv\\new.qvs");
+}
+
+TEST_F(CommonDialogsTest, AFolderAnswerIsNeverTheChosenFile) {
+  struct Case {
+    bool save;
+    DWORD flags;
+    const char16_t* defExt;
+  };
+  const Case cases[] = {
+      {false, OFN_FILEMUSTEXIST, nullptr},
+      {false, 0, nullptr},
+      {true, OFN_PATHMUSTEXIST, u"qvs"},  // not even with the default extension added
+  };
+  for (const Case& c : cases) {
+    qv::user::Recorder::Clear();
+    qv::user::SetFileDialogScript("C:\\Qv;C:\\Qv\\settings.qvs");
+    ofn_.Flags = c.flags;
+    ofn_.lpstrDefExt = c.defExt;
+    ASSERT_TRUE(c.save ? GetSaveFileNameW(&ofn_) : GetOpenFileNameW(&ofn_)) << c.save << " " << c.flags;
+    EXPECT_EQ(std::u16string(file_), u"C:\\Qv\\settings.qvs") << c.save << " " << c.flags;
+    auto calls = qv::user::Recorder::Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].texts, (std::vector<std::u16string>{u"C:\\Qv", u"it is a folder"})) << c.save << " " << c.flags;
+  }
 }
 
 TEST_F(CommonDialogsTest, SavingOverAFileAsksFirstAndAShortBufferIsReported) {
@@ -176,6 +201,32 @@ TEST_F(CommonDialogsTest, ColourAndFontAnswersFillTheirStructures) {
   cf.lStructSize = 59;
   EXPECT_FALSE(ChooseFontW(&cf));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+}
+
+TEST_F(CommonDialogsTest, AFaceNameIsMeasuredInUtf16UnitsAgainstLfFaceSize) {
+  std::string cjk11;
+  for (int i = 0; i < 11; ++i) cjk11 += "\xE6\x98\x8E";  // U+660E, three UTF-8 bytes, one UTF-16 unit
+  std::string cjk31;
+  for (int i = 0; i < 31; ++i) cjk31 += "\xE6\x98\x8E";
+  struct Case {
+    std::string face;
+    bool fits;
+  };
+  const Case cases[] = {
+      {cjk11, true},
+      {cjk31, true},
+      {cjk31 + "\xE6\x98\x8E", false},  // 32 units leave no room for the NUL
+      {std::string(31, 'a'), true},
+      {std::string(32, 'a'), false},
+  };
+  for (const Case& c : cases) {
+    std::string answer = c.face + ",10";
+    if (c.fits) {
+      EXPECT_NO_THROW(qv::user::SetChooseFontScript(answer)) << c.face.size();
+    } else {
+      EXPECT_THROW(qv::user::SetChooseFontScript(answer), std::invalid_argument) << c.face.size();
+    }
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/gdi/bitmaps.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/combo_box.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -143,10 +143,10 @@ inline INT_PTR NotingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-class ControlsDialogTest : public MachineTest {
+class ControlsDialogTest : public UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     g_controlNotes = ControlNotes{};
     module_ = Install(QV_USER_TEST_DLL, "qvdlgtest.dll");
     ASSERT_NE(module_, nullptr);

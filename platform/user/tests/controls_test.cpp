@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -32,10 +32,10 @@ INT_PTR Logger(HWND, UINT msg, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-class ControlsTest : public qv::test::MachineTest {
+class ControlsTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     g_notes.clear();
     g_logUpdates = false;
     parent_ = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,

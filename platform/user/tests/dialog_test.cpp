@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/tests/res_builder.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/menu.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/tests/data/dialogs_ids.h"
@@ -41,6 +43,7 @@ struct Seen {
   int helpId = 0;
   HWND commandFrom = nullptr;      // lParam of the last WM_COMMAND
   std::string ownerAtOk = "none";  // whether the owner was enabled when OK was pressed
+  bool popupOnContextMenu = false;  // a right-click tracks a one-item popup (id 7) and notes "popup ID"
 };
 Seen g_seen;
 WNDPROC g_itemProc = nullptr;  // the class procedure of the item a test subclasses
@@ -111,6 +114,12 @@ INT_PTR OptionsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND item = reinterpret_cast<HWND>(wParam);
       g_seen.messages.push_back("contextmenu " + std::to_string(GetDlgCtrlID(item)) + " at " +
                                 std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+      if (g_seen.popupOnContextMenu) {
+        HMENU popup = CreatePopupMenu();
+        AppendMenuW(popup, MF_STRING, 7, u"Seven");
+        g_seen.messages.push_back("popup " + std::to_string(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 0, 0, dlg, nullptr)));
+        DestroyMenu(popup);
+      }
       return TRUE;
     }
     case WM_HELP: {
@@ -131,10 +140,10 @@ std::vector<std::string> ClicksAndChanges() {
   return out;
 }
 
-class DialogTest : public qv::test::MachineTest {
+class DialogTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     g_seen = Seen{};
     Recorder::Clear();
     module_ = Install(fs::path(QV_USER_TEST_DLL), u"qvdlgtest.dll");
@@ -194,6 +203,31 @@ TEST_F(DialogTest, ScriptDrivesTheDialogAndItsNotificationsInOrder) {
   EXPECT_EQ(Recorded(),
             (std::vector<std::string>{"DialogLoop Options 0 0", "DialogStep click:#1001 0 1",
                                       "DialogStep type:#1002=3 0 1", "DialogStep ok 0 1", "DialogEnd Options 0 1"}));
+}
+
+TEST_F(DialogTest, MenuAnswersOfAScriptThatNoPopupTookAreDroppedWhenItEnds) {
+  struct Case {
+    const char* before;  // the knob before the dialog, nullptr for none
+    const char* script;
+    const char* after;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {nullptr, "menu:none;ok", nullptr, {}},
+      {"101", "menu:none;menu:7;ok", "101", {}},
+      {"101", "menu:7;rclick:Duplex;menu:none;ok", "101", {"contextmenu 1001 at 75,24", "popup 7"}},
+      {"none;101", "rclick:Duplex;ok", "101", {"contextmenu 1001 at 75,24", "popup 0"}},  // older answers are used
+  };
+  for (const Case& c : cases) {
+    g_seen = Seen{};
+    g_seen.popupOnContextMenu = true;
+    if (c.before) qv::user::SetMenuScript(c.before);
+    EXPECT_EQ(Run(IDD_CHECK_EDIT, c.script), IDOK) << c.script;
+    std::optional<std::string> after = machine().Knob(qv::user::kMenuScript);
+    EXPECT_EQ(after.value_or("(none)"), c.after ? c.after : "(none)") << c.script;
+    EXPECT_EQ(g_seen.messages, c.messages) << c.script;
+    qv::user::SetMenuScript("");
+  }
 }
 
 TEST_F(DialogTest, WithoutAScriptTheLoopPressesCancel) {
@@ -320,6 +354,44 @@ TEST_F(DialogTest, MessageResultRightClickAndHelpReachTheDialog) {
   qv::user::PumpMessages();
   EXPECT_TRUE(g_seen.notifications.empty());
   DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, KeysGoThroughTheDialogManagerBeforeTheFocusedItem) {
+  struct Case {
+    const char* key;  // pressed in the focused edit
+    const char* clicked;  // the last BN_CLICKED the dialog heard, "" for none
+    int focusId;          // the item with the focus afterwards
+    std::vector<std::string> edit;  // what the edit's subclass and the dialog's help saw
+  };
+  const Case cases[] = {
+      {"Escape", "BN_CLICKED 2", IDC_EDIT, {"keyup 27"}},  // the key down is the dialog's
+      {"Enter", "BN_CLICKED 1", IDC_EDIT, {"keyup 13"}},
+      {"Tab", "", IDOK, {}},                              // the key up goes to the new focus
+      {"Shift+Tab", "", IDC_CHECK, {"keydown 16"}},
+      {"Alt+D", "BN_CLICKED 1001", IDC_CHECK, {}},        // "&Duplex": ticked and focused
+      {"Alt+Q", "", IDC_EDIT, {"keyup 18"}},              // no such mnemonic: the edit has it all
+      {"F1", "", IDC_EDIT, {"keydown 112", "keyup 112", "help"}},
+      {"7", "", IDC_EDIT, {"keydown 55", "char 55", "keyup 55"}},  // an edit wants its characters
+  };
+  for (const Case& c : cases) {
+    g_seen = Seen{};
+    HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, OptionsProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    Subclass(GetDlgItem(dlg, IDC_EDIT));
+    std::string step = std::string("key:#1002=") + c.key;
+    EXPECT_TRUE(qv::user::RunDialogStep(dlg, qv::user::ParseDialogScript(step).at(0))) << c.key;
+    std::string clicked;
+    for (const std::string& n : g_seen.notifications)
+      if (n.rfind("BN_CLICKED", 0) == 0) clicked = n;
+    EXPECT_EQ(clicked, c.clicked) << c.key;
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusId) << c.key;
+    EXPECT_EQ(g_seen.messages, c.edit) << c.key;
+    if (std::string(c.key) == "Alt+D") {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CHECK), BST_CHECKED);
+    }
+    DestroyWindow(dlg);
+  }
 }
 
 TEST_F(DialogTest, OkClicksTheDefaultPushButtonThatDmSetDefIdMoves) {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/base/utf.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using qv::user::Recorder;
 
-class HtmlHelpTest : public qv::test::MachineTest {};
+class HtmlHelpTest : public qv::test::UserTest {};
 
 TEST_F(HtmlHelpTest, RecordsEveryCallWithItsPathCallerCommandAndDataFromAnyThread) {
   Recorder::Clear();

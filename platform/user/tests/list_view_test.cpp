@@ -13,6 +13,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_model.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/image_list.h"
 #include "platform/user/tests/controls_dialog.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kView = 1300;
 
-using ImageListDrawTest = qv::test::MachineTest;
+using ImageListDrawTest = qv::test::UserTest;
 
 class ListViewTest : public qv::test::ControlsDialogTest {
  protected:
@@ -292,6 +293,68 @@ TEST_F(ListViewTest, ImageListsCutBitmapsIntoImagesAndRefuseIndexesBeyondTheCoun
   EXPECT_EQ(ImageList_Create(0, 16, ILC_COLOR32, 1, 1), nullptr);
   EXPECT_EQ(qv::user::LiveImageListCount(), 0u);
   DeleteObject(bitmap);
+}
+
+TEST_F(ListViewTest, AViewDestroysTheImageListsItHoldsUnlessItShares) {
+  struct Case {
+    DWORD style;
+    bool sameInTwoKinds;
+    bool replaced;  // a second list set over the first: the first is the caller's again
+    bool alive;     // the first list after the view is destroyed
+  };
+  const Case cases[] = {
+      {0, false, false, false},
+      {0, true, false, false},  // one list in two kinds is destroyed once
+      {LVS_SHAREIMAGELISTS, false, false, true},
+      {0, false, true, true},
+  };
+  for (const Case& c : cases) {
+    HWND view = CreateWindowExW(0, WC_LISTVIEWW, nullptr, WS_CHILD | LVS_REPORT | c.style, 0, 0, 100, 60, dialog_,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    HIMAGELIST first = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HIMAGELIST second = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    SendMessageW(view, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(first));
+    if (c.sameInTwoKinds) SendMessageW(view, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(first));
+    if (c.replaced) SendMessageW(view, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(second));
+    DestroyWindow(view);
+    EXPECT_EQ(qv::user::IsImageList(first), c.alive) << c.style << c.sameInTwoKinds << c.replaced;
+    EXPECT_EQ(qv::user::IsImageList(second), !c.replaced || c.style) << c.style << c.sameInTwoKinds << c.replaced;
+    if (qv::user::IsImageList(first)) ImageList_Destroy(first);
+    if (qv::user::IsImageList(second)) ImageList_Destroy(second);
+  }
+  EXPECT_EQ(qv::user::LiveImageListCount(), 0u);
+}
+
+TEST_F(ListViewTest, AutoSizedColumnsFitTheirTextsAndTheLastFillsTheView) {
+  std::u16string longer = u"A much longer row name";
+  LVITEMW text{};
+  text.pszText = longer.data();
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&text)));
+  HDC dc = GetDC(view_);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  auto measure = [dc](std::u16string_view text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  const int rowText = measure(longer), header = measure(u"Value");
+  ReleaseDC(view_, dc);
+  auto width = [this](int column) { return static_cast<int>(SendMessageW(view_, LVM_GETCOLUMNWIDTH, column, 0)); };
+
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE));
+  EXPECT_GE(width(0), rowText + 4);  // the longest text shows whole
+  EXPECT_LE(width(0), rowText + 24);
+  // Sub-items are empty: AUTOSIZE leaves little, USEHEADER fits the title and, being the last, fills the view.
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE));
+  EXPECT_LT(width(1), header);
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 0, 60));
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER));
+  EXPECT_EQ(width(1), 200 - 60);
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 0, 300));
+  ASSERT_TRUE(SendMessageW(view_, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER));
+  EXPECT_GE(width(1), header + 12);  // no room left: the title still shows
+  EXPECT_LE(width(1), header + 24);
 }
 
 // Square images side by side (4 x 4 unless told), top-down 32-bit pixels 0xAARRGGBB written as given.

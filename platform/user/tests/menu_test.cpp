@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
@@ -26,10 +26,10 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-class MenuTest : public qv::test::MachineTest {
+class MenuTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    UserTest::SetUp();
     g_heard.clear();
     g_destroyOnInit = nullptr;
     owner_ = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -152,6 +152,11 @@ TEST_F(MenuTest, MenuAndMessageFontsAreTheUiFontAtTheDisplayResolution) {
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
   EXPECT_EQ(std::u16string(metrics.lfMenuFont.lfFaceName), u"Segoe UI");
   EXPECT_EQ(metrics.lfMessageFont.lfHeight, -12);
+  // Scroll bars, and the buttons of combo boxes and pickers, have one width, told the same both ways.
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+  EXPECT_EQ(GetSystemMetrics(SM_CYHSCROLL), 17);
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(metrics.iScrollHeight, GetSystemMetrics(SM_CYHSCROLL));
   metrics.cbSize = 12;
   EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 12, &metrics, 0));
 }

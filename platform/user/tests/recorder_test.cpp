@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/debug_output.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
@@ -12,7 +12,7 @@
 namespace {
 
 using qv::user::Recorder;
-using RecorderTest = qv::test::MachineTest;
+using RecorderTest = qv::test::UserTest;
 
 TEST_F(RecorderTest, MessageBoxesAnswerTheScriptInOrderThenIdok) {
   Recorder::SetMessageBoxScript("IDYES, idno ,2");

@@ -45,8 +45,17 @@ TEST_F(TrackbarTest, ThePositionStaysWithinTheRangeHoweverItIsGiven) {
       {TBM_SETPOS, TRUE, 12, 0, 10, 10},
       {TBM_SETPOS, TRUE, -3, 0, 10, 0},
       {TBM_SETRANGE, TRUE, MAKELPARAM(20, 5), 5, 20, 5},  // high before low: put in order
-      {TBM_SETRANGEMAX, TRUE, 2, 2, 5, 5},               // a maximum below the minimum swaps them too
-      {TBM_SETRANGEMIN, TRUE, -4, -4, 5, 5},
+      // The bounds are set one at a time and never swapped: a maximum then a minimum gives that range
+      // wherever the old one lay, and the position follows the bound it passed.
+      {TBM_SETRANGEMAX, TRUE, 2, 5, 2, 2},
+      {TBM_SETRANGEMIN, TRUE, -4, -4, 2, 2},
+      {TBM_SETRANGEMAX, TRUE, 100, -4, 100, 2},
+      {TBM_SETRANGEMIN, TRUE, 50, 50, 100, 50},
+      {TBM_SETRANGEMAX, TRUE, 20, 50, 20, 20},  // 50..100 to 0..20
+      {TBM_SETRANGEMIN, TRUE, 0, 0, 20, 20},
+      {TBM_SETRANGEMAX, TRUE, 100, 0, 100, 20},
+      {TBM_SETRANGEMAX, TRUE, -5, 0, -5, -5},  // 0..100 to -10..-5
+      {TBM_SETRANGEMIN, TRUE, -10, -10, -5, -5},
   };
   for (const Case& c : cases) {
     SendMessageW(bar_, c.msg, c.wParam, c.lParam);
@@ -81,6 +90,45 @@ TEST_F(TrackbarTest, ADragSendsTrackThenPositionThenEndWithThePositionInTheHighW
   ASSERT_TRUE(Step("slide:#1310=50"));
   EXPECT_EQ(Notes().front(), "WM_VSCROLL 1310 5 50");
   EXPECT_EQ(Pos(), 50);
+}
+
+TEST_F(TrackbarTest, ALineOrPageOfAnySizeStopsAtTheEndItMovesToward) {
+  constexpr int kMin = -2147483647 - 1, kMax = 2147483647;
+  constexpr WPARAM kPrior = 0x21, kNext = 0x22, kLeft = 0x25, kRight = 0x27;
+  struct Case {
+    int low, high, pos;
+    UINT sizeMsg;
+    int size;
+    WPARAM key;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, 10, 5, TBM_SETPAGESIZE, kMax, kNext, 10},
+      {0, 10, 5, TBM_SETPAGESIZE, kMax, kPrior, 0},
+      {0, 10, 5, TBM_SETPAGESIZE, kMin, kNext, 0},  // a negative page moves back
+      {kMin, kMax, kMin, TBM_SETLINESIZE, 1, kLeft, kMin},
+      {kMin, kMax, kMax, TBM_SETLINESIZE, 1, kRight, kMax},
+      {kMin, kMax, 0, TBM_SETLINESIZE, kMin, kLeft, kMax},
+  };
+  for (const Case& c : cases) {
+    SendMessageW(bar_, TBM_SETRANGEMIN, TRUE, c.low);
+    SendMessageW(bar_, TBM_SETRANGEMAX, TRUE, c.high);
+    SendMessageW(bar_, TBM_SETPOS, TRUE, c.pos);
+    SendMessageW(bar_, c.sizeMsg, 0, c.size);
+    SendMessageW(bar_, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(Pos(), c.expected) << c.low << ".." << c.high << " at " << c.pos << " size " << c.size << " key " << c.key;
+    SendMessageW(bar_, TBM_SETPAGESIZE, 0, 20);
+    SendMessageW(bar_, TBM_SETLINESIZE, 0, 1);
+  }
+  // A click beside the thumb pages too.
+  SendMessageW(bar_, TBM_SETRANGEMIN, TRUE, 0);
+  SendMessageW(bar_, TBM_SETRANGEMAX, TRUE, 10);
+  SendMessageW(bar_, TBM_SETPOS, TRUE, 5);
+  SendMessageW(bar_, TBM_SETPAGESIZE, 0, kMax);
+  POINT right = qv::user::TrackbarPoint(bar_, 9);
+  SendMessageW(bar_, WM_LBUTTONDOWN, 0, MAKELPARAM(right.x, right.y));
+  SendMessageW(bar_, WM_LBUTTONUP, 0, MAKELPARAM(right.x, right.y));
+  EXPECT_EQ(Pos(), 10);
 }
 
 TEST_F(TrackbarTest, TheThumbIsPaintedWhereItsRectangleSaysAndFollowsThePosition) {

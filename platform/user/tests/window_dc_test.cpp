@@ -8,13 +8,13 @@
 #include "platform/gdi/shapes.h"
 #include "platform/gdi/text_model.h"
 #include "platform/gdi/text_out.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 
 namespace {
 
-using WindowDcTest = qv::test::MachineTest;
+using WindowDcTest = qv::test::UserTest;
 
 TEST_F(WindowDcTest, ScreenAndWindowDcsAreGivenBackOnceAndRefusedAfterwards) {
   HDC screen = GetDC(nullptr);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/window.h"
 
 namespace {
 
-using WindowHandlesTest = qv::test::MachineTest;
+using WindowHandlesTest = qv::test::UserTest;
 
 // Runs the probe (a second process on this machine) and answers its first output line.
 std::string Probe(const std::filesystem::path& root, const std::string& args) {

@@ -11,7 +11,7 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/shapes.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 
@@ -39,10 +39,10 @@ LRESULT RedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A 100 x 60 top-level window with a red-painting child at (10, 10), 30 x 20.
-class WindowPaintTest : public qv::test::MachineTest {
+class WindowPaintTest : public qv::test::UserTest {
  protected:
   void SetUp() override {
-    qv::test::MachineTest::SetUp();
+    qv::test::UserTest::SetUp();
     g_painted.clear();
     top_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 200, 100, 100, 60, nullptr, nullptr, nullptr, nullptr);
     child_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top_, nullptr, nullptr, nullptr);

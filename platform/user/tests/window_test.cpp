@@ -13,7 +13,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/machine_fixture.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -65,7 +65,7 @@ HWND Make(const char16_t* text, HWND parent, int id = 0, int x = 0, int y = 0, i
   return hwnd;
 }
 
-using WindowTest = qv::test::MachineTest;
+using WindowTest = qv::test::UserTest;
 
 TEST_F(WindowTest, DestroySendsDestroyParentFirstThenChildrenThenNcDestroy) {
   HWND top = Make(u"top", nullptr);
