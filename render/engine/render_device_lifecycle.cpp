@@ -53,7 +53,7 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     oldRecord->output.sink = nullptr;
     oldRecord->output.writer = nullptr;
     std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);
-    if ((newRecord->state.flags & kJobOpen) && !oldRecord->state.currentFont) TakeOutputPaper(oldRecord, newRecord);
+    if ((newRecord->state.flags & kJobOpen) && !oldRecord->pluginPart.currentFont) TakeOutputPaper(oldRecord, newRecord);
     newRecord->flags |= kRecordCarriedOver | (oldRecord->flags & kRecordCarryMask);
     oldRecord->flags |= kRecordHandedOver;
     if (FlagStateCarriedOver(oldRecord, newRecord) != 0) answer = FALSE;
