@@ -419,7 +419,8 @@ int AbortJobOutput(RenderPdev* record) {
 int EndJobCleanup(RenderPdev* record) {
   if (!record) return -1;
   record->jobSettings.hostHandle = nullptr;
-  record->state.flags = 0;
+  // An aborted job stays aborted until the next document begins.
+  record->state.flags &= kJobAborted;
   record->state.recordMode = 0;
   DestroyOutputSink(record->output.sink);
   record->output.sink = nullptr;

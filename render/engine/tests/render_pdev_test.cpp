@@ -83,7 +83,7 @@ TEST_F(RenderPdevTest, JobEntriesKeepTheStateFlags) {
   EXPECT_EQ(flags & (kJobAborted | kJobOpen), kJobAborted);
   EXPECT_FALSE(DrvSendPageImpl(&device.surface));
   EXPECT_FALSE(DrvEndDocImpl(&device.surface, 0));
-  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(flags, kJobAborted);
 }
 
 TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {

@@ -577,7 +577,7 @@ TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
   for (const Case& c : cases) {
     calls_.steps.clear();
     Record()->state = PageJobState{};
-    Record()->state.flags = kJobOpen;  // the page is begun first
+    Record()->state.flags = kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen;  // a page is open
     Record()->state.sheetDrawActive = c.restorePending;
     Record()->state.sheetDrawMode = c.sheetTransform;
     Record()->pageGeometry.restorePathFlags = c.restorePath;

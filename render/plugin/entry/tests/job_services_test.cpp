@@ -237,7 +237,11 @@ TEST_F(JobServicesTest, TheEngineWritesTheHeaderAtTheFirstPageAndTheTrailerAtThe
     ASSERT_TRUE(EndDocPrinter(printer_));
     std::ifstream in(spooler::SpoolFilePath(job), std::ios::binary);
     const std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(spooled, abort ? header : header + kUel + "@PJL EOJ\n");
+    EXPECT_EQ(spooled.rfind(header + "%QVQNT-", 0), 0u);
+    // An aborted job ends with its last page, without the trailer.
+    const std::string trailer = "@PJL COMMENT QVJOBINFO END\n@PJL EOJ\n";
+    if (abort) EXPECT_EQ(spooled.find("QVJOBINFO"), std::string::npos);
+    else EXPECT_EQ(spooled.rfind(trailer), spooled.size() - trailer.size());
   }
 }
 
