@@ -23,9 +23,9 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out),
             (std::vector<std::string>{
-                // The spool holds the job-control header (naming the document, the user and the computer)
-                // and the trailer; the empty pages add nothing.
-                "job: 1", "spool size: 602", "calls:", "  LoadLibraryExW qvrender.dll",
+                // The spool holds the job-control header (naming the document, the user and the computer),
+                // the QNT prologue, one sheet per empty page and the job-information trailer.
+                "job: 1", "spool size: 2050", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",

@@ -16,7 +16,7 @@ TEST_F(RenderJobSettingsCliTest, FillsTheRecordFromThePrintersSettings) {
     std::vector<std::string> sets;
     std::vector<std::string> lines;
   } cases[] = {
-      {"defaults", {}, {"qntVersion 0x01020013\n", "transparentMethod 3\n", "emphasisMode 0\n", "sides 1\n"}},
+      {"defaults", {}, {"qntVersion 0x01020013\n", "transparentMethod 3\n", "emphasisMode 0\n", "sides 2\n"}},
       {"transparency type 3", {"--set", "TransparentProcessMethod=Type3"}, {"transparentMethod 2\n"}},
       {"transparency type 4", {"--set", "TransparentProcessMethod=Type4"}, {"transparentMethod 0\n"}},
       {"red text underlined",
