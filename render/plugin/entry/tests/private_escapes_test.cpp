@@ -362,12 +362,14 @@ TEST_F(PrivateEscapeTest, BrokenPackagesAreRefusedWholeAndNeverReadPastTheirEnd)
     const char* name;
     std::vector<BYTE> package;
   };
-  RenderPackageBuilder badTag, shortStart, oldFormat, longStart, noEnd;
+  RenderPackageBuilder badTag, shortStart, oldFormat, noEnd;
   badTag.startTag = 0xFFFFFFFD;
   shortStart.startLength = 11;
   oldFormat.format = 0xFFFF;
-  longStart.startLength = 0x7FFFFFFF;
   noEnd.withEnd = false;
+  // The start block's length field alone says 2 GB; the builder would pad the block to that length.
+  std::vector<BYTE> longStart = good;
+  StoreLE<DWORD>(longStart.data() + 4, 0x7FFFFFFF);
   std::vector<BYTE> lyingSize = good;
   StoreLE<DWORD>(lyingSize.data() + 24, 0x100);  // the block's size
   std::vector<BYTE> hugeSize = good;
@@ -380,7 +382,7 @@ TEST_F(PrivateEscapeTest, BrokenPackagesAreRefusedWholeAndNeverReadPastTheirEnd)
       {"bad start tag", badTag.Build()},
       {"start length 11", shortStart.Build()},
       {"format below 0x10000", oldFormat.Build()},
-      {"start length past the end", longStart.Build()},
+      {"start length past the end", longStart},
       {"block size past the end", lyingSize},
       {"block size near 4 GB", hugeSize},
       {"no end block", noEnd.Build()},
