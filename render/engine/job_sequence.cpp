@@ -15,6 +15,7 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
 using qv::render::JobSettings;
@@ -151,6 +152,8 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
                                               : nullptr;
   if (!record->output.writer) failed = true;
   if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, 1) != 0) failed = true;
+  // Work files of this job are registered under the driver's own key; without one the base stays.
+  SetWorkFileRegistryBaseOf(record->printer);
   WriteJobLogComment(record, {}, kLogStartClock);
   if (job.qntVersion >= 0x01010801 && !job.externalFilter) LoadCompressionLibrary(record);
   record->state.flags = kJobOpen;
