@@ -10,9 +10,11 @@
 // `jobs ops` reads a job's spool bytes (or a file holding a job or a bare QNT stream) as the printer
 // does and prints one record a line, tab-separated: byte offset, kind, then key=value fields
 // separated by blanks. Kinds: uel, pjl (text), qpif (size), version (text), an operator by its two
-// letters with its operands, data (size: the raw bytes after an operator), error (why). Texts are in
-// double quotes with \" and \xNN escapes. The reader stops at the first byte it cannot read, after
-// its error record (exit status 1); the last line is "end ops=N bytes=M".
+// letters with its operands and, for the raw bytes after it, data=N ('Cq' names its mask and sample
+// bytes in its header), error (why). Texts are in double quotes with \" and \xNN escapes. The
+// reader stops at the first byte it cannot read, after its error record (exit status 1); a job cut
+// short (no 'EB', no version line, no "@PJL EOJ" after a job-control header) is such an error. The
+// last line is "end ops=N bytes=M".
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

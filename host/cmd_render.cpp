@@ -24,9 +24,13 @@
 // is disabled again before the command ends.
 //
 // render jobsettings PRINTER [--set FEATURE=OPTION]...: the record made as for `render pdev` (the
-// settings given set in memory first), then the job settings record filled from it as the document
-// start fills it: one "name value" line per field in the record's order, then the fill's result
-// ("fill 0", or "fill -1" when a step failed, such as an unexpected number of sides).
+// settings given set in memory first), then a document opened on it whose job information holds
+// the job type the printer's "JobType" gives, as the document events put it there, and the job
+// settings record filled as the document start fills it: one "name value" line per field in the
+// record's order, then the fill's result ("fill 0", or "fill -1" when a step failed, such as an
+// unexpected number of sides). The document brings no data blocks, so the marking pass
+// (spoolToFile) and the document values stay off; the names and the host handle are set when the
+// job's output begins, later than this fill, and show empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -391,6 +395,10 @@ void JobSettingsOf(const std::string& printerName, const std::vector<std::string
   GDIINFO gdi{};
   DEVINFO dev{};
   RenderPdev* record = EnableRecord(pdev, manager, printerName, gdi, dev);
+  pdev.NewDocumentInfo();
+  std::string jobType;
+  if (manager.GetCurrentOption("JobType", jobType) == S_OK)
+    pdev.GetDocumentInfo()->JobInfo().SetStringA(Qvpf::kJobInfoJobType, jobType);
   qv::render::ClearJobSettings(record->jobSettings);
   const int32_t result = qv::render::FillJobSettings(record->jobSettings, pdev.device);
   for (const std::string& line : qv::render::JobSettingsLines(record->jobSettings)) std::cout << line << "\n";
@@ -430,6 +438,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
 
   auto* jobSettings =
       render->add_subcommand("jobsettings", "the job settings record as a document start fills it, one field a line");
+  jobSettings->footer(
+      "The document's job information holds the printer's job type (\"JobType\"); it brings no data\n"
+      "blocks, so spoolToFile and the document values stay 0, and the names are set later, as output\n"
+      "begins.");
   auto jobPrinter = std::make_shared<std::string>();
   auto jobSets = std::make_shared<std::vector<std::string>>();
   jobSettings->add_option("printer", *jobPrinter, "installed printer")->required();

@@ -54,6 +54,11 @@ TEST_F(JobsOpsCliTest, ReadsAStreamFromAFileAndStopsAtWhatItCannotRead) {
       {"unknown operator", "%V%\nZZ", 1,
        "0\tversion\ttext=\"%V%\"\n4\terror\twhy=\"unknown operator 0x5A 0x5A\"\nend ops=0 bytes=4\n"},
       {"empty file", "", 1, "0\terror\twhy=\"empty input\"\nend ops=0 bytes=0\n"},
+      {"stream cut after an operator", "%V%\nEA\x90", 1,
+       "0\tversion\ttext=\"%V%\"\n4\tEA\tbyte=0x90\n7\terror\twhy=\"the stream ends before 'EB'\"\n"
+       "end ops=1 bytes=7\n"},
+      {"glyph record behind its operator", "%V%\nDH\0\0\0\x40\0\x20\0\4EB"s, 0,
+       "0\tversion\ttext=\"%V%\"\n4\tDH\toffset=64 data=4\n14\tEB\nend ops=2 bytes=16\n"},
   };
   for (const auto& c : cases) {
     const auto shown = Run({"jobs", "ops", "--file", File("stream.qnt", c.bytes)});

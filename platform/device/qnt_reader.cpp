@@ -68,9 +68,11 @@ class Cursor {
   size_t pos_ = 0;
 };
 
-// Thrown inside one record's decoding; the reader turns it into the error record.
+// Thrown inside one record's decoding; the reader turns it into the error record at `at`, the
+// first byte it cannot read (the start of a value that is wrong or runs past the end).
 struct Unreadable {
   std::string why;
+  size_t at;
 };
 
 std::string Number(int64_t v) { return std::to_string(v); }
@@ -142,7 +144,8 @@ class OperandReader {
   // A colour operand: its space, then one or three bytes (hex in stream order), or as floats.
   void Colour(bool floats) {
     const uint32_t space = Byte("space");
-    if (space != 3 && space != 4) throw Unreadable{"colour space " + Number(space) + " of '" + std::string(op_) + "'"};
+    if (space != 3 && space != 4)
+      throw Unreadable{"colour space " + Number(space) + " of '" + std::string(op_) + "'", cursor_.Position() - 1};
     const int count = space == 3 ? 1 : 3;
     if (floats) {
       Floats("colour", count);
@@ -157,13 +160,15 @@ class OperandReader {
     }
   }
   void Text(const char* key, uint32_t length) {
-    if (!cursor_.Has(length)) throw Unreadable{"text of '" + std::string(op_) + "' runs past the end"};
+    if (!cursor_.Has(length))
+      throw Unreadable{"text of '" + std::string(op_) + "' runs past the end", cursor_.Position()};
     Add(key, Quoted(std::string_view(reinterpret_cast<const char*>(cursor_.Here()), length)));
     cursor_.Skip(length);
   }
   // Bytes that belong to the operands but are not shown (a palette inside an image header).
   void Skipped(const char* key, uint32_t length) {
-    if (!cursor_.Has(length)) throw Unreadable{"operands of '" + std::string(op_) + "' run past the end"};
+    if (!cursor_.Has(length))
+      throw Unreadable{"operands of '" + std::string(op_) + "' run past the end", cursor_.Position()};
     cursor_.Skip(length);
     Add(key, Number(length));
   }
@@ -175,7 +180,7 @@ class OperandReader {
   }
   template <class T>
   T Need(std::optional<T> v) {
-    if (!v) throw Unreadable{"truncated operands of '" + std::string(op_) + "'"};
+    if (!v) throw Unreadable{"truncated operands of '" + std::string(op_) + "'", cursor_.Position()};
     return *v;
   }
   std::string& Fields() { return fields_; }
@@ -197,20 +202,27 @@ class JobReader {
 
   QntReading Read() {
     try {
-      if (cursor_.AtEnd()) throw Unreadable{"empty input"};
+      if (cursor_.AtEnd()) Fail("empty input");
       ReadJobControl();
-      ReadVersionLines();
-      ReadOperators();
+      if (language_.empty() || language_ == "QNT") {
+        ReadVersionLines();
+        ReadOperators();
+      } else if (!cursor_.AtEnd() && !cursor_.StartsWith(kUniversalExit)) {
+        Fail("the job enters " + language_ + ", not QNT");
+      }
       ReadTrailer();
       reading_.ok = true;
+      reading_.bytes = cursor_.Position();
     } catch (const Unreadable& e) {
-      reading_.records.push_back({errorAt_, "error", "why=" + Quoted(e.why)});
+      reading_.records.push_back({e.at, "error", "why=" + Quoted(e.why)});
+      reading_.bytes = e.at;
     }
-    reading_.bytes = reading_.ok ? cursor_.Position() : errorAt_;
     return std::move(reading_);
   }
 
  private:
+  [[noreturn]] void Fail(std::string why) { throw Unreadable{std::move(why), cursor_.Position()}; }
+
   void Emit(size_t offset, std::string kind, std::string fields = {}) {
     reading_.records.push_back({offset, std::move(kind), std::move(fields)});
   }
@@ -220,7 +232,7 @@ class JobReader {
     const uint8_t* start = cursor_.Here();
     size_t n = 0;
     while (n < cursor_.Left() && start[n] != '\n') ++n;
-    if (n == cursor_.Left()) throw Unreadable{std::string(what) + " without its line feed"};
+    if (n == cursor_.Left()) Fail(std::string(what) + " without its line feed");
     cursor_.Skip(n + 1);
     if (n && start[n - 1] == '\r') --n;
     return std::string_view(reinterpret_cast<const char*>(start), n);
@@ -230,14 +242,16 @@ class JobReader {
   // enters the language.
   bool ReadControlLines(bool stopAtEnterLanguage) {
     while (!cursor_.AtEnd()) {
-      errorAt_ = cursor_.Position();
+      const size_t at = cursor_.Position();
       if (cursor_.StartsWith(kUniversalExit)) {
-        Emit(errorAt_, "uel");
+        Emit(at, "uel");
         cursor_.Skip(kUniversalExit.size());
+        lastControlLine_ = {};
       } else if (cursor_.StartsWith("@PJL")) {
         const std::string_view line = Line("job-control line");
-        Emit(errorAt_, "pjl", "text=" + Quoted(line));
-        if (stopAtEnterLanguage && IsEnterLanguage(line)) {
+        Emit(at, "pjl", "text=" + Quoted(line));
+        lastControlLine_ = line;
+        if (stopAtEnterLanguage && StartsWithWords(line, "@PJL ENTER LANGUAGE")) {
           language_ = LanguageOf(line);
           return true;
         }
@@ -260,83 +274,79 @@ class JobReader {
     return name;
   }
 
-  static bool IsEnterLanguage(std::string_view line) {
-    constexpr std::string_view kEnter = "@PJL ENTER LANGUAGE";
-    if (line.size() < kEnter.size()) return false;
-    for (size_t i = 0; i < kEnter.size(); ++i)
-      if (std::toupper(static_cast<unsigned char>(line[i])) != kEnter[i]) return false;
+  // Whether `line` starts with `words` (upper case), in any case.
+  static bool StartsWithWords(std::string_view line, std::string_view words) {
+    if (line.size() < words.size()) return false;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(line[i])) != words[i]) return false;
     return true;
   }
 
   void ReadJobControl() {
-    errorAt_ = cursor_.Position();
     if (cursor_.Peek() == '<') {
       // The ticket's XML runs up to the universal exit of the header behind it.
       size_t n = 0;
       while (n < cursor_.Left() && cursor_.Here()[n] != 0x1B) ++n;
-      if (n == cursor_.Left()) throw Unreadable{"QPIF ticket without a job-control header after it"};
-      Emit(errorAt_, "qpif", "size=" + Number(static_cast<int64_t>(n)));
+      if (n == cursor_.Left()) Fail("QPIF ticket without a job-control header after it");
+      Emit(cursor_.Position(), "qpif", "size=" + Number(static_cast<int64_t>(n)));
       cursor_.Skip(n);
     }
-    const bool hadControl = cursor_.StartsWith(kUniversalExit) || cursor_.StartsWith("@PJL");
-    const bool entered = ReadControlLines(true);
-    errorAt_ = cursor_.Position();
-    if (hadControl && !entered && !cursor_.AtEnd()) throw Unreadable{"job-control block does not enter the language"};
+    framed_ = cursor_.StartsWith(kUniversalExit) || cursor_.StartsWith("@PJL");
+    // A header that never enters a language is no job: a cut header, or a universal exit alone.
+    if (framed_ && !ReadControlLines(true)) Fail("job-control block does not enter the language");
   }
 
   void ReadVersionLines() {
-    // A job whose body is empty goes straight on to its trailer.
-    if (cursor_.AtEnd() || cursor_.StartsWith(kUniversalExit)) return;
-    errorAt_ = cursor_.Position();
-    if (!language_.empty() && language_ != "QNT") throw Unreadable{"the job enters " + language_ + ", not QNT"};
     while (!cursor_.AtEnd() && cursor_.Peek() == '%') {
-      errorAt_ = cursor_.Position();
-      Emit(errorAt_, "version", "text=" + Quoted(Line("version line")));
+      const size_t at = cursor_.Position();
+      Emit(at, "version", "text=" + Quoted(Line("version line")));
       ++versionLines_;
     }
+    if (versionLines_ == 0) Fail(cursor_.AtEnd() ? "no version line" : "no version line before the first operator");
   }
 
+  // Operators up to and with 'EB'; a stream that ends or leaves the language before it is cut.
   void ReadOperators() {
-    if (versionLines_ == 0 && cursor_.StartsWith(kUniversalExit)) return;
-    while (!cursor_.AtEnd()) {
-      errorAt_ = cursor_.Position();
-      if (!cursor_.Has(2)) throw Unreadable{"one byte where an operator should start"};
+    for (;;) {
+      if (cursor_.AtEnd() || cursor_.StartsWith(kUniversalExit)) Fail("the stream ends before 'EB'");
+      if (!cursor_.Has(2)) Fail("one byte where an operator should start");
       const char op[3] = {static_cast<char>(cursor_.Peek()), static_cast<char>(cursor_.Peek(1)), 0};
-      if (versionLines_ == 0) throw Unreadable{"no version line before the first operator"};
       const size_t start = cursor_.Position();
       cursor_.Skip(2);
       OperandReader r(cursor_, op);
       const uint64_t data = ReadOperands(op, r);
+      // An image header names its mask and sample bytes itself (and its "data" is the data flag).
+      if (data && std::string_view(op) != "Cq") r.Add("data", Number(static_cast<int64_t>(data)));
       Emit(start, op, std::move(r.Fields()));
       ++reading_.operators;
       if (data) {
-        errorAt_ = cursor_.Position();
         if (!cursor_.Has(data))
-          throw Unreadable{"data of " + Number(static_cast<int64_t>(data)) + " bytes after '" + op +
-                           "' runs past the end"};
-        Emit(errorAt_, "data", "size=" + Number(static_cast<int64_t>(data)));
+          Fail("data of " + Number(static_cast<int64_t>(data)) + " bytes after '" + op + "' runs past the end");
         cursor_.Skip(data);
       }
       if (std::string_view(op) == "EB") return;
     }
   }
 
-  // After 'EB', or after a job-control block with an empty body: universal exits and PJL lines.
+  // After 'EB', or after a job-control block with an empty body: universal exits and PJL lines. A
+  // job framed by job control, and any trailer begun, ends with its "@PJL EOJ" line.
   void ReadTrailer() {
-    if (cursor_.AtEnd()) return;
+    if (cursor_.AtEnd() && !framed_) return;
+    lastControlLine_ = {};
     ReadControlLines(false);
-    errorAt_ = cursor_.Position();
-    if (!cursor_.AtEnd()) throw Unreadable{"unexpected bytes after 'EB'"};
+    if (!cursor_.AtEnd())
+      Fail(language_.empty() || language_ == "QNT" ? "unexpected bytes after 'EB'" : "unexpected bytes in the trailer");
+    if (!StartsWithWords(lastControlLine_, "@PJL EOJ")) Fail("the job ends before its \"@PJL EOJ\" line");
   }
 
   // The size of the glyph record that follows, from its header word.
   uint64_t GlyphRecord(OperandReader& r) {
-    if (!cursor_.Has(4)) throw Unreadable{"glyph record header runs past the end"};
+    if (!cursor_.Has(4)) Fail("glyph record header runs past the end");
     const uint32_t header =
         static_cast<uint32_t>(cursor_.Peek()) << 24 | cursor_.Peek(1) << 16 | cursor_.Peek(2) << 8 | cursor_.Peek(3);
     // Bitmap records carry 0x400000 over their size; outline records keep it in the low 18 bits.
     const uint32_t size = (header & 0x400000) ? (header & 0x3FFFFF) : (header & 0x3FFFF);
-    if (size < 4) throw Unreadable{"glyph record of " + Number(static_cast<int64_t>(size)) + " bytes"};
+    if (size < 4) Fail("glyph record of " + Number(static_cast<int64_t>(size)) + " bytes");
     (void)r;
     return size;
   }
@@ -355,8 +365,7 @@ class JobReader {
     }
     const bool floats =
         cursor_.Has(15) && p[8] == 1 && p[9] == 0 && p[10] == 0 && p[11] == 0 && p[12] == 0 && p[13] == 0 && p[14] == 1;
-    if (!floats)
-      throw Unreadable{cursor_.Has(9) ? "operands of 'DE' match neither form" : "truncated operands of 'DE'"};
+    if (!floats) Fail(cursor_.Has(9) ? "operands of 'DE' match neither form" : "truncated operands of 'DE'");
     r.Float("x");
     r.Float("y");
     cursor_.Skip(7);
@@ -377,11 +386,12 @@ class JobReader {
       r.Need(cursor_.Unsigned(1));
       data += r.Long("maskSize");
     } else if (mask != 1) {
-      throw Unreadable{"mask flag " + Number(static_cast<int64_t>(mask)) + " of 'Cq'"};
+      throw Unreadable{"mask flag " + Number(static_cast<int64_t>(mask)) + " of 'Cq'", cursor_.Position() - 1};
     }
     const uint32_t samples = r.Byte("data");
     if (samples == 1) return data;  // no samples, so no colour block
-    if (samples != 2) throw Unreadable{"data flag " + Number(static_cast<int64_t>(samples)) + " of 'Cq'"};
+    if (samples != 2)
+      throw Unreadable{"data flag " + Number(static_cast<int64_t>(samples)) + " of 'Cq'", cursor_.Position() - 1};
     const uint32_t format = r.Byte("format");
     if (format >= 8 && format <= 11) {
       r.Byte("depth");
@@ -559,13 +569,14 @@ class JobReader {
     char bytes[32];
     std::snprintf(bytes, sizeof bytes, "unknown operator 0x%02X 0x%02X", static_cast<unsigned char>(op[0]),
                   static_cast<unsigned char>(op[1]));
-    throw Unreadable{bytes};
+    throw Unreadable{bytes, cursor_.Position() - 2};
   }
 
   Cursor cursor_;
   QntReading reading_;
-  size_t errorAt_ = 0;
   int versionLines_ = 0;
+  bool framed_ = false;  // the job opens with job control, so it closes with its trailer
+  std::string_view lastControlLine_;
   std::string language_;  // as the job-control block enters it
 };
 

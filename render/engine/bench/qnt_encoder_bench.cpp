@@ -13,28 +13,24 @@
 
 namespace {
 
-using qv::render::IByteSink;
+using qv::render::ByteSink;
 
-// Appends into a buffer sized once; the writes are what is measured.
-class MemorySink : public IByteSink {
+// Lends the writers its whole buffer, sized once: the writes are what is measured.
+class MemorySink : public ByteSink {
  public:
-  explicit MemorySink(size_t capacity) : bytes_(capacity) {}
-  int32_t WriteBytes(const uint8_t* data, uint32_t length) override {
-    if (used_ + length > bytes_.size()) return -1;
-    std::memcpy(bytes_.data() + used_, data, length);
-    used_ += length;
-    return 0;
-  }
-  void Clear() { used_ = 0; }
-  size_t Used() const { return used_; }
+  explicit MemorySink(size_t capacity) : bytes_(capacity) { Clear(); }
+  void Clear() { SetWindow(bytes_.data(), static_cast<uint32_t>(bytes_.size())); }
+  size_t Used() const { return static_cast<size_t>(WindowNext() - bytes_.data()); }
   const uint8_t* Data() const { return bytes_.data(); }
+
+ protected:
+  int32_t Overflow(const uint8_t*, uint32_t length) override { return length == 0 ? 0 : -1; }
 
  private:
   std::vector<uint8_t> bytes_;
-  size_t used_ = 0;
 };
 
-void Attributes(IByteSink& sink) {
+void Attributes(ByteSink& sink) {
   using namespace qv::render;
   for (int i = 0; i < 1000; ++i) {
     const uint8_t b = static_cast<uint8_t>(i);
@@ -50,7 +46,7 @@ void Attributes(IByteSink& sink) {
   }
 }
 
-void Rectangles(IByteSink& sink) {
+void Rectangles(ByteSink& sink) {
   for (int i = 0; i < 4000; ++i) {
     const int16_t x = static_cast<int16_t>(i % 4000), y = static_cast<int16_t>(i / 7);
     qv::render::QntWriteCG(sink, x, y, static_cast<int16_t>(x + 30), static_cast<int16_t>(y + 12));
@@ -68,7 +64,7 @@ const std::vector<std::vector<qv::render::QntDelta>>& PolylineDeltas() {
   return lines;
 }
 
-void Polylines(IByteSink& sink) {
+void Polylines(ByteSink& sink) {
   int16_t line = 0;
   for (const auto& deltas : PolylineDeltas()) {
     qv::render::QntWriteBB(sink, line++, 100);
@@ -78,7 +74,7 @@ void Polylines(IByteSink& sink) {
 
 struct Mix {
   const char* name;
-  void (*write)(IByteSink&);
+  void (*write)(ByteSink&);
 };
 const Mix kMixes[] = {{"attributes", Attributes}, {"rectangles", Rectangles}, {"polylines", Polylines}};
 constexpr size_t kCapacity = 4 << 20;
@@ -88,6 +84,7 @@ std::vector<uint8_t> Stream(const Mix& mix) {
   const std::string version = "%QVQNT-1.2.19%\n";
   sink.WriteBytes(reinterpret_cast<const uint8_t*>(version.data()), static_cast<uint32_t>(version.size()));
   mix.write(sink);
+  qv::render::QntWriteEB(sink);
   return std::vector<uint8_t>(sink.Data(), sink.Data() + sink.Used());
 }
 

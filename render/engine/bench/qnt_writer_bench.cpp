@@ -3,6 +3,7 @@
 // begin and end) of a job, its bytes going to a printer that takes them.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "render/engine/job_sequence.h"
@@ -14,14 +15,30 @@ namespace {
 
 using namespace qv::render;
 
-// Counts the bytes; the writes are what is measured.
-class CountingSink : public IByteSink {
+// Lends the writers a buffer as the job's output sink does and counts what it "sends" when full: the
+// writes are what is measured.
+class CountingSink : public ByteSink {
  public:
-  int32_t WriteBytes(const uint8_t*, uint32_t length) override {
-    bytes += length;
+  CountingSink() : buffer_(64 * 1024) { SetWindow(buffer_.data(), Size()); }
+  uint64_t Bytes() const { return sent_ + static_cast<uint64_t>(WindowNext() - buffer_.data()); }
+
+ protected:
+  int32_t Overflow(const uint8_t* data, uint32_t length) override {
+    sent_ += static_cast<uint64_t>(WindowNext() - buffer_.data());
+    if (length >= Size()) {
+      sent_ += length;
+      SetWindow(buffer_.data(), Size());
+      return 0;
+    }
+    std::memcpy(buffer_.data(), data, length);
+    SetWindow(buffer_.data() + length, Size() - length);
     return 0;
   }
-  uint64_t bytes = 0;
+
+ private:
+  uint32_t Size() const { return static_cast<uint32_t>(buffer_.size()); }
+  std::vector<uint8_t> buffer_;
+  uint64_t sent_ = 0;
 };
 
 void BM_CachedAttributeHit(benchmark::State& state) {
@@ -54,7 +71,7 @@ void BM_LineTo100Points(benchmark::State& state) {
     QntMoveTo(w, {0, 0});
     benchmark::DoNotOptimize(QntLineTo(w, points));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(sink.Bytes()));
   QntDestroyWriter(w);
 }
 BENCHMARK(BM_LineTo100Points);

@@ -121,86 +121,78 @@ constexpr bool RowsInOrder() {
 }
 static_assert(RowsInOrder());
 
-// Writes one operator's parts under its row's failure rule. Small parts are gathered in a local
-// buffer and handed over together; that is the same as writing them one by one for a routine that
-// stops at the first failure, so only those gather.
+// Writes one operator part by part, each part (the letters, each operand value, each run of raw
+// bytes) in one write of its own as the primitive writers do, under its row's failure rule: a
+// routine that stops at the first refused part sends nothing after it, one that writes all parts
+// sends the rest and fails at the end.
 class OpWriter {
  public:
-  OpWriter(IByteSink& sink, QntOp op) : sink_(sink), writeAll_(QntOpInfo(op).onFailure == kAll) {
+  OpWriter(ByteSink& sink, QntOp op) : sink_(sink), writeAll_(QntOpInfo(op).onFailure == kAll) {
     const char* letters = QntOpInfo(op).letters;
-    Byte(static_cast<uint8_t>(letters[0]));
-    Byte(static_cast<uint8_t>(letters[1]));
-    Part();
+    const uint8_t b[2] = {static_cast<uint8_t>(letters[0]), static_cast<uint8_t>(letters[1])};
+    Put(b, 2);
   }
-  ~OpWriter() = default;
 
   OpWriter& Byte(uint32_t v) {
-    Reserve(1);
-    buffer_[used_++] = static_cast<uint8_t>(v);
-    return *this;
+    const uint8_t b = static_cast<uint8_t>(v);
+    return Put(&b, 1);
   }
   OpWriter& Word(uint32_t v) {
-    Reserve(2);
-    buffer_[used_++] = static_cast<uint8_t>(v >> 8);
-    buffer_[used_++] = static_cast<uint8_t>(v);
-    return *this;
+    const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    return Put(b, 2);
   }
   OpWriter& Long(uint32_t v) {
-    Reserve(4);
-    for (int shift = 24; shift >= 0; shift -= 8) buffer_[used_++] = static_cast<uint8_t>(v >> shift);
-    return *this;
+    const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v)};
+    return Put(b, 4);
   }
   OpWriter& Float(float v) { return Long(std::bit_cast<uint32_t>(v)); }
-  // Point differences as pairs of variable-length integers. The position is kept in a local: a
-  // store through the byte buffer could otherwise alias the member and force it back to memory.
+  // Point differences, each a variable-length integer of its own. While the sink's window has room
+  // for whole points they are encoded straight into it, the position kept in a local (a store
+  // through the byte pointer could alias the sink's own); the rest go write by write.
   OpWriter& Deltas(std::span<const QntDelta> deltas) {
-    for (const QntDelta& d : deltas) {
-      Reserve(10);
-      uint8_t* p = buffer_ + used_;
-      p += EncodeVarInt(d.dx, p);
-      p += EncodeVarInt(d.dy, p);
-      used_ = static_cast<uint32_t>(p - buffer_);
+    constexpr uint32_t kPointMax = 10;  // two integers of at most 5 bytes
+    size_t i = 0;
+    while (i < deltas.size()) {
+      if (failed_ && !writeAll_) break;
+      uint32_t room = 0;
+      uint8_t* const start = sink_.Window(&room);
+      const size_t end = std::min(deltas.size(), i + room / kPointMax);
+      if (end == i) {
+        uint8_t b[8];
+        Put(b, EncodeVarInt(deltas[i].dx, b));
+        Put(b, EncodeVarInt(deltas[i].dy, b));
+        ++i;
+        continue;
+      }
+      uint8_t* p = start;
+      for (; i < end; ++i) {
+        p += EncodeVarInt(deltas[i].dx, p);
+        p += EncodeVarInt(deltas[i].dy, p);
+      }
+      sink_.Take(static_cast<uint32_t>(p - start));
     }
     return *this;
   }
   OpWriter& Bytes(const uint8_t* data, uint32_t length) {
     if (length == 0) return *this;
-    Flush();
-    if (!failed_ || writeAll_) Send(data, length);
-    return *this;
+    return Put(data, length);
   }
-  // Ends a part: a write-all operator hands each part to the sink on its own, so that a refused part
-  // does not take the following ones with it.
-  OpWriter& Part() {
-    if (writeAll_) Flush();
-    return *this;
-  }
-  int32_t Done() {
-    Flush();
-    return failed_ ? -1 : 0;
-  }
+  int32_t Done() const { return failed_ ? -1 : 0; }
 
  private:
-  void Reserve(uint32_t n) {
-    if (used_ + n > sizeof(buffer_)) Flush();
-  }
-  void Flush() {
-    if (used_ == 0) return;
-    if (!failed_ || writeAll_) Send(buffer_, used_);
-    used_ = 0;
-  }
-  void Send(const uint8_t* data, uint32_t length) {
+  OpWriter& Put(const uint8_t* data, uint32_t length) {
+    if (failed_ && !writeAll_) return *this;
     if (sink_.WriteBytes(data, length) != 0) failed_ = true;
+    return *this;
   }
 
-  IByteSink& sink_;
-  bool writeAll_;
+  ByteSink& sink_;
+  const bool writeAll_;
   bool failed_ = false;
-  uint32_t used_ = 0;
-  uint8_t buffer_[1024];
 };
 
-int32_t Write(IByteSink& sink, const uint8_t* data, uint32_t length) {
+int32_t Write(ByteSink& sink, const uint8_t* data, uint32_t length) {
   return sink.WriteBytes(data, length) == 0 ? 0 : -1;
 }
 
@@ -226,7 +218,7 @@ std::optional<std::string> FormNameBytes(std::u16string_view name) {
 }
 
 void PutMatrix(OpWriter& w, const float m[6]) {
-  for (int i = 0; i < 6; ++i) w.Float(m[i]).Part();
+  for (int i = 0; i < 6; ++i) w.Float(m[i]);
 }
 
 float TenthRounded(double millimetres) { return static_cast<float>(std::trunc(millimetres * 10.0 + 0.5) / 10.0); }
@@ -239,44 +231,44 @@ std::optional<uint16_t> OffsetUnits(uint32_t offset) {
   return static_cast<uint16_t>(offset / 64);
 }
 
-int32_t Bare(IByteSink& sink, QntOp op) { return OpWriter(sink, op).Done(); }
+int32_t Bare(ByteSink& sink, QntOp op) { return OpWriter(sink, op).Done(); }
 
 }  // namespace
 
 // ---- primitives ----
 
-int32_t QntWriteByte(IByteSink& sink, uint32_t value) {
+int32_t QntWriteByte(ByteSink& sink, uint32_t value) {
   const uint8_t b = static_cast<uint8_t>(value);
   return Write(sink, &b, 1);
 }
 
-int32_t QntWriteWord(IByteSink& sink, uint32_t value) {
+int32_t QntWriteWord(ByteSink& sink, uint32_t value) {
   const uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
   return Write(sink, b, 2);
 }
 
-int32_t QntWrite24(IByteSink& sink, uint32_t value) {
+int32_t QntWrite24(ByteSink& sink, uint32_t value) {
   const uint8_t b[3] = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
                         static_cast<uint8_t>(value)};
   return Write(sink, b, 3);
 }
 
-int32_t QntWriteLong(IByteSink& sink, uint32_t value) {
+int32_t QntWriteLong(ByteSink& sink, uint32_t value) {
   const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                         static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
   return Write(sink, b, 4);
 }
 
-int32_t QntWriteFloat(IByteSink& sink, float value) { return QntWriteLong(sink, std::bit_cast<uint32_t>(value)); }
+int32_t QntWriteFloat(ByteSink& sink, float value) { return QntWriteLong(sink, std::bit_cast<uint32_t>(value)); }
 
 uint32_t QntEncodeVarInt(int32_t value, uint8_t* out) { return EncodeVarInt(value, out); }
 
-int32_t QntWriteVarInt(IByteSink& sink, int32_t value) {
+int32_t QntWriteVarInt(ByteSink& sink, int32_t value) {
   uint8_t b[5];
   return Write(sink, b, QntEncodeVarInt(value, b));
 }
 
-int32_t QntWriteBytes(IByteSink& sink, const uint8_t* data, uint32_t length) {
+int32_t QntWriteBytes(ByteSink& sink, const uint8_t* data, uint32_t length) {
   if (length == 0) return 0;
   if (!data) return -1;
   return Write(sink, data, length);
@@ -313,7 +305,9 @@ T Loaded(const void* value) {
 }
 }  // namespace
 
-int32_t QntWriteTypedValue(IByteSink& sink, uint32_t type, const void* value, uint32_t length) {
+int32_t QntWriteTypedValue(ByteSink& sink, uint32_t type, const void* value, uint32_t length) {
+  // Raw bytes are checked as QntWriteBytes checks them: none to write needs no pointer.
+  if (type == 8) return QntWriteBytes(sink, static_cast<const uint8_t*>(value), length);
   if (!value) return -1;
   switch (type) {
     case 0:
@@ -329,7 +323,6 @@ int32_t QntWriteTypedValue(IByteSink& sink, uint32_t type, const void* value, ui
     case 9:
     case 10:
     case 13: return QntWriteWord(sink, Loaded<uint16_t>(value));
-    case 8: return QntWriteBytes(sink, static_cast<const uint8_t*>(value), length);
     case 14: return QntWriteLong(sink, Loaded<uint32_t>(value));
     default: return -1;
   }
@@ -342,69 +335,69 @@ std::span<const QntOpRow> QntOpTable() { return kOps; }
 
 // ---- job and page structure ----
 
-int32_t QntWriteEA(IByteSink& sink, uint8_t marker) { return OpWriter(sink, QntOp::EA).Byte(marker).Done(); }
-int32_t QntWriteEB(IByteSink& sink) { return Bare(sink, QntOp::EB); }
+int32_t QntWriteEA(ByteSink& sink, uint8_t marker) { return OpWriter(sink, QntOp::EA).Byte(marker).Done(); }
+int32_t QntWriteEB(ByteSink& sink) { return Bare(sink, QntOp::EB); }
 
-int32_t QntWriteEc(IByteSink& sink, uint8_t colourMode, uint8_t source, uint8_t sizeCode, double widthMm,
+int32_t QntWriteEc(ByteSink& sink, uint8_t colourMode, uint8_t source, uint8_t sizeCode, double widthMm,
                    double heightMm) {
   OpWriter w(sink, QntOp::Ec);
-  w.Byte(colourMode).Part().Byte(source).Part().Byte(sizeCode).Part();
-  if (sizeCode == kQntCustomSize) w.Float(TenthRounded(widthMm)).Part().Float(TenthRounded(heightMm));
+  w.Byte(colourMode).Byte(source).Byte(sizeCode);
+  if (sizeCode == kQntCustomSize) w.Float(TenthRounded(widthMm)).Float(TenthRounded(heightMm));
   return w.Done();
 }
 
-int32_t QntWriteED(IByteSink& sink) { return Bare(sink, QntOp::ED); }
-int32_t QntWriteFB(IByteSink& sink) { return Bare(sink, QntOp::FB); }
-int32_t QntWriteFC(IByteSink& sink) { return Bare(sink, QntOp::FC); }
+int32_t QntWriteED(ByteSink& sink) { return Bare(sink, QntOp::ED); }
+int32_t QntWriteFB(ByteSink& sink) { return Bare(sink, QntOp::FB); }
+int32_t QntWriteFC(ByteSink& sink) { return Bare(sink, QntOp::FC); }
 
-int32_t QntWriteFH(IByteSink& sink, int32_t sidesCode) {
+int32_t QntWriteFH(ByteSink& sink, int32_t sidesCode) {
   if (sidesCode < 1 || sidesCode > 3) return -1;
   const uint8_t duplex = sidesCode == 1 ? 0 : 1;
   const uint8_t binding = sidesCode == 3 ? 1 : 2;
   return OpWriter(sink, QntOp::FH).Byte(duplex).Byte(binding).Done();
 }
 
-int32_t QntWriteFE(IByteSink& sink, uint8_t marker) { return OpWriter(sink, QntOp::FE).Byte(marker).Done(); }
+int32_t QntWriteFE(ByteSink& sink, uint8_t marker) { return OpWriter(sink, QntOp::FE).Byte(marker).Done(); }
 
-int32_t QntWriteFF(IByteSink& sink, int32_t pageFlagA, int32_t pageFlagB) {
+int32_t QntWriteFF(ByteSink& sink, int32_t pageFlagA, int32_t pageFlagB) {
   const uint8_t flags = static_cast<uint8_t>((pageFlagA == 1 ? 1 : 0) | (pageFlagB == 1 ? 4 : 0));
   return OpWriter(sink, QntOp::FF).Byte(flags).Done();
 }
 
-int32_t QntWriteAI(IByteSink& sink, int32_t pageFlagA) {
+int32_t QntWriteAI(ByteSink& sink, int32_t pageFlagA) {
   return OpWriter(sink, QntOp::AI).Byte(pageFlagA == 1 ? 1 : 0).Done();
 }
 
-int32_t QntWriteAA(IByteSink& sink, int32_t orientation) {
+int32_t QntWriteAA(ByteSink& sink, int32_t orientation) {
   static constexpr int16_t kMatrices[4][6] = {
       {1, 0, 0, -1, 0, 0}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 0, 0, 0}, {0, -1, -1, 0, 0, 0}};
   if (orientation < 1 || orientation > 4) return -1;
   OpWriter w(sink, QntOp::AA);
-  for (int16_t v : kMatrices[orientation - 1]) w.Word(static_cast<uint16_t>(v)).Part();
+  for (int16_t v : kMatrices[orientation - 1]) w.Word(static_cast<uint16_t>(v));
   return w.Done();
 }
 
-int32_t QntWriteFA(IByteSink& sink, uint8_t kind, uint16_t value) {
-  return OpWriter(sink, QntOp::FA).Byte(kind).Part().Word(value).Done();
+int32_t QntWriteFA(ByteSink& sink, uint8_t kind, uint16_t value) {
+  return OpWriter(sink, QntOp::FA).Byte(kind).Word(value).Done();
 }
 
-int32_t QntWriteEE(IByteSink& sink, std::u16string_view formName) {
+int32_t QntWriteEE(ByteSink& sink, std::u16string_view formName) {
   const std::optional<std::string> name = FormNameBytes(formName);
   if (!name) return -1;
   const uint16_t n = static_cast<uint16_t>(name->size());
   return OpWriter(sink, QntOp::EE).Word(n).Bytes(reinterpret_cast<const uint8_t*>(name->data()), n).Done();
 }
 
-int32_t QntWriteEH(IByteSink& sink, std::u16string_view formName) {
+int32_t QntWriteEH(ByteSink& sink, std::u16string_view formName) {
   const std::optional<std::string> name = FormNameBytes(formName);
   if (!name) return -1;
   const uint16_t n = static_cast<uint16_t>(name->size());
   return OpWriter(sink, QntOp::EH).Word(1).Word(n).Bytes(reinterpret_cast<const uint8_t*>(name->data()), n).Done();
 }
 
-int32_t QntWriteEF(IByteSink& sink) { return Bare(sink, QntOp::EF); }
+int32_t QntWriteEF(ByteSink& sink) { return Bare(sink, QntOp::EF); }
 
-int32_t QntWriteEg(IByteSink& sink, std::u16string_view formName, const float matrix[6], uint8_t k1, uint8_t k2,
+int32_t QntWriteEg(ByteSink& sink, std::u16string_view formName, const float matrix[6], uint8_t k1, uint8_t k2,
                    float width, float height) {
   const std::optional<std::string> name = FormNameBytes(formName);
   if (!name || !matrix) return -1;
@@ -420,51 +413,55 @@ int32_t QntWriteEg(IByteSink& sink, std::u16string_view formName, const float ma
   return w.Done();
 }
 
-int32_t QntWriteEP(IByteSink& sink, const char* text, uint32_t length) {
+int32_t QntWriteEP(ByteSink& sink, const char* text, uint32_t length) {
   if (!text) return -1;
   const uint32_t n = length == 0 ? static_cast<uint32_t>(strnlen(text, 255)) : std::min<uint32_t>(length, 255);
-  return OpWriter(sink, QntOp::EP).Byte(n).Part().Bytes(reinterpret_cast<const uint8_t*>(text), n).Done();
+  return OpWriter(sink, QntOp::EP).Byte(n).Bytes(reinterpret_cast<const uint8_t*>(text), n).Done();
 }
 
 // ---- graphics state ----
 
-int32_t QntWriteAa(IByteSink& sink, const float matrix[6]) {
+int32_t QntWriteAa(ByteSink& sink, const float matrix[6]) {
   if (!matrix) return -1;
   OpWriter w(sink, QntOp::Aa);
   PutMatrix(w, matrix);
   return w.Done();
 }
 
-int32_t QntWriteAB(IByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  return OpWriter(sink, QntOp::AB)
+namespace {
+// A rectangle of four signed 16-bit edges, as 'AB' and 'CG' carry it.
+int32_t WriteWordRect(ByteSink& sink, QntOp op, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  return OpWriter(sink, op)
       .Word(static_cast<uint16_t>(left))
-      .Part()
       .Word(static_cast<uint16_t>(top))
-      .Part()
       .Word(static_cast<uint16_t>(right))
-      .Part()
       .Word(static_cast<uint16_t>(bottom))
       .Done();
 }
+}  // namespace
 
-int32_t QntWriteAb(IByteSink& sink, float left, float top, float right, float bottom) {
-  return OpWriter(sink, QntOp::Ab).Float(left).Part().Float(top).Part().Float(right).Part().Float(bottom).Done();
+int32_t QntWriteAB(ByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  return WriteWordRect(sink, QntOp::AB, left, top, right, bottom);
 }
 
-int32_t QntWriteAR(IByteSink& sink) { return Bare(sink, QntOp::AR); }
-int32_t QntWriteAC(IByteSink& sink) { return Bare(sink, QntOp::AC); }
-int32_t QntWriteAD(IByteSink& sink, int16_t width) {
+int32_t QntWriteAb(ByteSink& sink, float left, float top, float right, float bottom) {
+  return OpWriter(sink, QntOp::Ab).Float(left).Float(top).Float(right).Float(bottom).Done();
+}
+
+int32_t QntWriteAR(ByteSink& sink) { return Bare(sink, QntOp::AR); }
+int32_t QntWriteAC(ByteSink& sink) { return Bare(sink, QntOp::AC); }
+int32_t QntWriteAD(ByteSink& sink, int16_t width) {
   return OpWriter(sink, QntOp::AD).Word(static_cast<uint16_t>(width)).Done();
 }
-int32_t QntWriteAd(IByteSink& sink, float width) { return OpWriter(sink, QntOp::Ad).Float(width).Done(); }
-int32_t QntWriteAE(IByteSink& sink, uint8_t cap) { return OpWriter(sink, QntOp::AE).Byte(cap).Done(); }
-int32_t QntWriteAF(IByteSink& sink, uint8_t join) { return OpWriter(sink, QntOp::AF).Byte(join).Done(); }
-int32_t QntWriteAG(IByteSink& sink, int8_t miterLimit) {
+int32_t QntWriteAd(ByteSink& sink, float width) { return OpWriter(sink, QntOp::Ad).Float(width).Done(); }
+int32_t QntWriteAE(ByteSink& sink, uint8_t cap) { return OpWriter(sink, QntOp::AE).Byte(cap).Done(); }
+int32_t QntWriteAF(ByteSink& sink, uint8_t join) { return OpWriter(sink, QntOp::AF).Byte(join).Done(); }
+int32_t QntWriteAG(ByteSink& sink, int8_t miterLimit) {
   return OpWriter(sink, QntOp::AG).Byte(static_cast<uint8_t>(miterLimit)).Done();
 }
-int32_t QntWriteAg(IByteSink& sink, float miterLimit) { return OpWriter(sink, QntOp::Ag).Float(miterLimit).Done(); }
+int32_t QntWriteAg(ByteSink& sink, float miterLimit) { return OpWriter(sink, QntOp::Ag).Float(miterLimit).Done(); }
 
-int32_t QntWriteAH(IByteSink& sink, uint8_t style, int16_t offset, std::span<const int16_t> lengths) {
+int32_t QntWriteAH(ByteSink& sink, uint8_t style, int16_t offset, std::span<const int16_t> lengths) {
   if (style == 6 && lengths.size() > 255) return -1;
   OpWriter w(sink, QntOp::AH);
   w.Byte(style);
@@ -475,7 +472,7 @@ int32_t QntWriteAH(IByteSink& sink, uint8_t style, int16_t offset, std::span<con
   return w.Done();
 }
 
-int32_t QntWriteAh(IByteSink& sink, float offset, std::span<const float> lengths) {
+int32_t QntWriteAh(ByteSink& sink, float offset, std::span<const float> lengths) {
   if (lengths.size() > 255) return -1;
   OpWriter w(sink, QntOp::Ah);
   w.Byte(6).Float(offset).Byte(static_cast<uint8_t>(lengths.size()));
@@ -483,13 +480,13 @@ int32_t QntWriteAh(IByteSink& sink, float offset, std::span<const float> lengths
   return w.Done();
 }
 
-int32_t QntWriteAJ(IByteSink& sink, uint8_t fillRule) { return OpWriter(sink, QntOp::AJ).Byte(fillRule).Done(); }
-int32_t QntWriteAK(IByteSink& sink, uint8_t paint) { return OpWriter(sink, QntOp::AK).Byte(paint).Done(); }
-int32_t QntWriteAL(IByteSink& sink, uint8_t kind, uint32_t value) {
+int32_t QntWriteAJ(ByteSink& sink, uint8_t fillRule) { return OpWriter(sink, QntOp::AJ).Byte(fillRule).Done(); }
+int32_t QntWriteAK(ByteSink& sink, uint8_t paint) { return OpWriter(sink, QntOp::AK).Byte(paint).Done(); }
+int32_t QntWriteAL(ByteSink& sink, uint8_t kind, uint32_t value) {
   return OpWriter(sink, QntOp::AL).Byte(kind).Long(value).Done();
 }
 
-int32_t QntWriteAM(IByteSink& sink, uint8_t target, const QntColour& colour) {
+int32_t QntWriteAM(ByteSink& sink, uint8_t target, const QntColour& colour) {
   OpWriter w(sink, QntOp::AM);
   w.Byte(target);
   const bool ok = PutColour(w, colour, false);
@@ -509,15 +506,14 @@ bool BrushHead(OpWriter& w, Coord x, Coord y, uint8_t target, const QntColour& c
 }
 
 template <class Coord>
-int32_t WriteHatch(IByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target, const QntColour& colour,
-                   uint8_t hatch) {
+int32_t WriteHatch(ByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target, const QntColour& colour, uint8_t hatch) {
   OpWriter w(sink, op);
   if (!BrushHead(w, x, y, target, colour)) return w.Done() | -1;
   return w.Byte(hatch).Done();
 }
 
 template <class Coord>
-int32_t WritePattern(IByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target, const QntColour& colour,
+int32_t WritePattern(ByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target, const QntColour& colour,
                      uint16_t width, uint16_t height, const uint8_t* bits) {
   const uint32_t length = static_cast<uint32_t>(height) * ((width + 7u) / 8u);
   if (length != 0 && !bits) return -1;
@@ -527,22 +523,22 @@ int32_t WritePattern(IByteSink& sink, QntOp op, Coord x, Coord y, uint8_t target
 }
 }  // namespace
 
-int32_t QntWriteAN(IByteSink& sink, int16_t x, int16_t y, uint8_t target, const QntColour& colour, uint8_t hatch) {
+int32_t QntWriteAN(ByteSink& sink, int16_t x, int16_t y, uint8_t target, const QntColour& colour, uint8_t hatch) {
   return WriteHatch(sink, QntOp::AN, x, y, target, colour, hatch);
 }
-int32_t QntWriteAn(IByteSink& sink, float x, float y, uint8_t target, const QntColour& colour, uint8_t hatch) {
+int32_t QntWriteAn(ByteSink& sink, float x, float y, uint8_t target, const QntColour& colour, uint8_t hatch) {
   return WriteHatch(sink, QntOp::An, x, y, target, colour, hatch);
 }
-int32_t QntWriteAO(IByteSink& sink, int16_t x, int16_t y, uint8_t target, const QntColour& colour, uint16_t width,
+int32_t QntWriteAO(ByteSink& sink, int16_t x, int16_t y, uint8_t target, const QntColour& colour, uint16_t width,
                    uint16_t height, const uint8_t* bits) {
   return WritePattern(sink, QntOp::AO, x, y, target, colour, width, height, bits);
 }
-int32_t QntWriteAo(IByteSink& sink, float x, float y, uint8_t target, const QntColour& colour, uint16_t width,
+int32_t QntWriteAo(ByteSink& sink, float x, float y, uint8_t target, const QntColour& colour, uint16_t width,
                    uint16_t height, const uint8_t* bits) {
   return WritePattern(sink, QntOp::Ao, x, y, target, colour, width, height, bits);
 }
 
-int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits, uint16_t width,
+int32_t QntWriteAP(ByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_t space, uint8_t bits, uint16_t width,
                    uint16_t height, const uint8_t* samples, uint32_t length) {
   if (length != 0 && !samples) return -1;
   return OpWriter(sink, QntOp::AP)
@@ -559,7 +555,7 @@ int32_t QntWriteAP(IByteSink& sink, int16_t x, int16_t y, uint8_t target, uint8_
       .Done();
 }
 
-int32_t QntWriteAQ(IByteSink& sink, uint8_t target, uint8_t mode, const QntColour& colour) {
+int32_t QntWriteAQ(ByteSink& sink, uint8_t target, uint8_t mode, const QntColour& colour) {
   OpWriter w(sink, QntOp::AQ);
   w.Byte(target).Byte(mode);
   const bool ok = PutColour(w, colour, false);
@@ -568,13 +564,13 @@ int32_t QntWriteAQ(IByteSink& sink, uint8_t target, uint8_t mode, const QntColou
 
 // ---- paths and shapes ----
 
-int32_t QntWriteBA(IByteSink& sink) { return Bare(sink, QntOp::BA); }
-int32_t QntWriteBB(IByteSink& sink, int16_t x, int16_t y) {
+int32_t QntWriteBA(ByteSink& sink) { return Bare(sink, QntOp::BA); }
+int32_t QntWriteBB(ByteSink& sink, int16_t x, int16_t y) {
   return OpWriter(sink, QntOp::BB).Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Done();
 }
-int32_t QntWriteBb(IByteSink& sink, float x, float y) { return OpWriter(sink, QntOp::Bb).Float(x).Float(y).Done(); }
+int32_t QntWriteBb(ByteSink& sink, float x, float y) { return OpWriter(sink, QntOp::Bb).Float(x).Float(y).Done(); }
 
-int32_t QntWriteBP(IByteSink& sink, std::span<const QntPoint16> points) {
+int32_t QntWriteBP(ByteSink& sink, std::span<const QntPoint16> points) {
   if (points.size() > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::BP);
   w.Word(static_cast<uint16_t>(points.size()));
@@ -582,14 +578,14 @@ int32_t QntWriteBP(IByteSink& sink, std::span<const QntPoint16> points) {
   return w.Done();
 }
 
-int32_t QntWriteB0(IByteSink& sink, std::span<const QntDelta> deltas) {
+int32_t QntWriteB0(ByteSink& sink, std::span<const QntDelta> deltas) {
   if (deltas.size() > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::B0);
   w.Word(static_cast<uint16_t>(deltas.size()));
   return w.Deltas(deltas).Done();
 }
 
-int32_t QntWriteBp(IByteSink& sink, std::span<const QntPointF> points) {
+int32_t QntWriteBp(ByteSink& sink, std::span<const QntPointF> points) {
   if (points.size() > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::Bp);
   w.Word(static_cast<uint16_t>(points.size()));
@@ -597,7 +593,7 @@ int32_t QntWriteBp(IByteSink& sink, std::span<const QntPointF> points) {
   return w.Done();
 }
 
-int32_t QntWriteBU(IByteSink& sink, std::span<const QntPoint16> points) {
+int32_t QntWriteBU(ByteSink& sink, std::span<const QntPoint16> points) {
   if (points.size() % 3 != 0 || points.size() / 3 > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::BU);
   w.Word(static_cast<uint16_t>(points.size() / 3));
@@ -605,7 +601,7 @@ int32_t QntWriteBU(IByteSink& sink, std::span<const QntPoint16> points) {
   return w.Done();
 }
 
-int32_t QntWriteBu(IByteSink& sink, std::span<const QntPointF> points) {
+int32_t QntWriteBu(ByteSink& sink, std::span<const QntPointF> points) {
   if (points.size() % 3 != 0 || points.size() / 3 > 0xFFFF) return -1;
   OpWriter w(sink, QntOp::Bu);
   w.Word(static_cast<uint16_t>(points.size() / 3));
@@ -613,43 +609,28 @@ int32_t QntWriteBu(IByteSink& sink, std::span<const QntPointF> points) {
   return w.Done();
 }
 
-int32_t QntWriteBC(IByteSink& sink) { return Bare(sink, QntOp::BC); }
-int32_t QntWriteBD(IByteSink& sink) { return Bare(sink, QntOp::BD); }
+int32_t QntWriteBC(ByteSink& sink) { return Bare(sink, QntOp::BC); }
+int32_t QntWriteBD(ByteSink& sink) { return Bare(sink, QntOp::BD); }
 
-int32_t QntWriteCG(IByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  return OpWriter(sink, QntOp::CG)
-      .Word(static_cast<uint16_t>(left))
-      .Word(static_cast<uint16_t>(top))
-      .Word(static_cast<uint16_t>(right))
-      .Word(static_cast<uint16_t>(bottom))
-      .Done();
+int32_t QntWriteCG(ByteSink& sink, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  return WriteWordRect(sink, QntOp::CG, left, top, right, bottom);
 }
-int32_t QntWriteCg(IByteSink& sink, float left, float top, float right, float bottom) {
+int32_t QntWriteCg(ByteSink& sink, float left, float top, float right, float bottom) {
   return OpWriter(sink, QntOp::Cg).Float(left).Float(top).Float(right).Float(bottom).Done();
 }
-int32_t QntWriteCc(IByteSink& sink, float cx, float cy, float rx, float ry, float start, float sweep) {
+int32_t QntWriteCc(ByteSink& sink, float cx, float cy, float rx, float ry, float start, float sweep) {
   return OpWriter(sink, QntOp::Cc).Float(cx).Float(cy).Float(rx).Float(ry).Float(start).Float(sweep).Done();
 }
 
 // ---- images ----
 
-int32_t QntWriteAV(IByteSink& sink, uint8_t format, uint8_t depth, uint16_t entries, const uint8_t* palette,
+int32_t QntWriteAV(ByteSink& sink, uint8_t format, uint8_t depth, uint16_t entries, const uint8_t* palette,
                    uint16_t length) {
   if (length != 0 && !palette) return -1;
-  return OpWriter(sink, QntOp::AV)
-      .Byte(format)
-      .Part()
-      .Byte(depth)
-      .Part()
-      .Word(entries)
-      .Part()
-      .Word(length)
-      .Part()
-      .Bytes(palette, length)
-      .Done();
+  return OpWriter(sink, QntOp::AV).Byte(format).Byte(depth).Word(entries).Word(length).Bytes(palette, length).Done();
 }
 
-int32_t QntWriteCq(IByteSink& sink, const QntImageHeader& h) {
+int32_t QntWriteCq(ByteSink& sink, const QntImageHeader& h) {
   if ((h.maskFlag != kQntNoMask && h.maskFlag != kQntMask) ||
       (h.dataFlag != kQntNoSamples && h.dataFlag != kQntSamples))
     return -1;
@@ -672,7 +653,7 @@ int32_t QntWriteCq(IByteSink& sink, const QntImageHeader& h) {
   return w.Done();
 }
 
-int32_t QntWriteCp(IByteSink& sink, float x, float y, uint16_t width, uint16_t height, uint8_t polarity,
+int32_t QntWriteCp(ByteSink& sink, float x, float y, uint16_t width, uint16_t height, uint8_t polarity,
                    const float matrix[6], uint32_t length) {
   if (!matrix) return -1;
   OpWriter w(sink, QntOp::Cp);
@@ -683,16 +664,16 @@ int32_t QntWriteCp(IByteSink& sink, float x, float y, uint16_t width, uint16_t h
 
 // ---- text and glyphs ----
 
-int32_t QntWriteDA(IByteSink& sink, uint16_t font) { return OpWriter(sink, QntOp::DA).Word(font).Done(); }
+int32_t QntWriteDA(ByteSink& sink, uint16_t font) { return OpWriter(sink, QntOp::DA).Word(font).Done(); }
 
-int32_t QntWriteDb(IByteSink& sink, const float matrix[6]) {
+int32_t QntWriteDb(ByteSink& sink, const float matrix[6]) {
   if (!matrix) return -1;
   OpWriter w(sink, QntOp::Db);
   PutMatrix(w, matrix);
   return w.Done();
 }
 
-int32_t QntWriteDC(IByteSink& sink, int16_t x, int16_t y, int16_t advance, const uint8_t* codes, uint16_t length) {
+int32_t QntWriteDC(ByteSink& sink, int16_t x, int16_t y, int16_t advance, const uint8_t* codes, uint16_t length) {
   if (length != 0 && !codes) return -1;
   return OpWriter(sink, QntOp::DC)
       .Word(static_cast<uint16_t>(x))
@@ -704,12 +685,12 @@ int32_t QntWriteDC(IByteSink& sink, int16_t x, int16_t y, int16_t advance, const
       .Done();
 }
 
-int32_t QntWriteDc(IByteSink& sink, float x, float y, float advance, const uint8_t* codes, uint16_t length) {
+int32_t QntWriteDc(ByteSink& sink, float x, float y, float advance, const uint8_t* codes, uint16_t length) {
   if (length != 0 && !codes) return -1;
   return OpWriter(sink, QntOp::Dc).Float(x).Float(y).Byte(1).Float(advance).Word(length).Bytes(codes, length).Done();
 }
 
-int32_t QntWriteDD(IByteSink& sink, int16_t x, int16_t y, std::span<const int16_t> advances, const uint8_t* codes,
+int32_t QntWriteDD(ByteSink& sink, int16_t x, int16_t y, std::span<const int16_t> advances, const uint8_t* codes,
                    uint16_t length) {
   if (advances.size() > 0xFFFF || (length != 0 && !codes)) return -1;
   OpWriter w(sink, QntOp::DD);
@@ -718,7 +699,7 @@ int32_t QntWriteDD(IByteSink& sink, int16_t x, int16_t y, std::span<const int16_
   return w.Word(length).Bytes(codes, length).Done();
 }
 
-int32_t QntWriteDd(IByteSink& sink, float x, float y, std::span<const float> advances, const uint8_t* codes,
+int32_t QntWriteDd(ByteSink& sink, float x, float y, std::span<const float> advances, const uint8_t* codes,
                    uint16_t length) {
   if (advances.size() > 0xFFFF || (length != 0 && !codes)) return -1;
   OpWriter w(sink, QntOp::Dd);
@@ -727,51 +708,39 @@ int32_t QntWriteDd(IByteSink& sink, float x, float y, std::span<const float> adv
   return w.Word(length).Bytes(codes, length).Done();
 }
 
-int32_t QntWriteDE(IByteSink& sink, int32_t x, int32_t y) {
+int32_t QntWriteDE(ByteSink& sink, int32_t x, int32_t y) {
   OpWriter w(sink, QntOp::DE);
   if (FitsS16(x) && FitsS16(y)) w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(0).Word(1);
   else w.Float(static_cast<float>(x)).Float(static_cast<float>(y)).Byte(1).Float(0.0f).Word(1);
   return w.Done();
 }
 
-int32_t QntWriteDH(IByteSink& sink, uint32_t offset) { return OpWriter(sink, QntOp::DH).Long(offset).Done(); }
+int32_t QntWriteDH(ByteSink& sink, uint32_t offset) { return OpWriter(sink, QntOp::DH).Long(offset).Done(); }
 
-int32_t QntWriteDL(IByteSink& sink, uint32_t offset) {
+int32_t QntWriteDL(ByteSink& sink, uint32_t offset) {
   const std::optional<uint16_t> units = OffsetUnits(offset);
   if (!units) return -1;
   return OpWriter(sink, QntOp::DL).Word(*units).Done();
 }
 
-int32_t QntWriteDI(IByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
-  return OpWriter(sink, QntOp::DI)
-      .Word(static_cast<uint16_t>(x))
-      .Part()
-      .Word(static_cast<uint16_t>(y))
-      .Part()
-      .Long(offset)
-      .Done();
+int32_t QntWriteDI(ByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
+  return OpWriter(sink, QntOp::DI).Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Long(offset).Done();
 }
 
-int32_t QntWriteDi(IByteSink& sink, float x, float y, uint32_t offset) {
-  return OpWriter(sink, QntOp::Di).Float(x).Part().Float(y).Part().Long(offset).Done();
+int32_t QntWriteDi(ByteSink& sink, float x, float y, uint32_t offset) {
+  return OpWriter(sink, QntOp::Di).Float(x).Float(y).Long(offset).Done();
 }
 
-int32_t QntWriteDM(IByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
+int32_t QntWriteDM(ByteSink& sink, int16_t x, int16_t y, uint32_t offset) {
   const std::optional<uint16_t> units = OffsetUnits(offset);
   if (!units) return -1;
-  return OpWriter(sink, QntOp::DM)
-      .Word(static_cast<uint16_t>(x))
-      .Part()
-      .Word(static_cast<uint16_t>(y))
-      .Part()
-      .Word(*units)
-      .Done();
+  return OpWriter(sink, QntOp::DM).Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Word(*units).Done();
 }
 
-int32_t QntWriteDm(IByteSink& sink, float x, float y, uint32_t offset) {
+int32_t QntWriteDm(ByteSink& sink, float x, float y, uint32_t offset) {
   const std::optional<uint16_t> units = OffsetUnits(offset);
   if (!units) return -1;
-  return OpWriter(sink, QntOp::Dm).Float(x).Part().Float(y).Part().Word(*units).Done();
+  return OpWriter(sink, QntOp::Dm).Float(x).Float(y).Word(*units).Done();
 }
 
 // ---- 'Ec' paper size ----

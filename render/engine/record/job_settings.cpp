@@ -11,9 +11,6 @@ namespace qv::render {
 
 namespace {
 
-// The print type text is read into a 256-byte buffer by the plug-in's own callers.
-constexpr size_t kPrintTypeMax = 255;
-
 // Attribute reads with the rules the fill relies on: a missing attribute reads as 0.
 class Attributes {
  public:
@@ -26,8 +23,13 @@ class Attributes {
   // Tested as set: 32-bit flags.
   bool Set(uint16_t id) { return Flags(id) != 0; }
   bool Text(uint16_t id) { return !device_.GetDeviceAttributeText(id).empty(); }
-  // Read as it applies to the job; a value that cannot be read or decided counts as not set.
-  int32_t Effective(uint16_t id) { return device_.GetEffectiveDeviceAttribute(id, kAttrEnum, 2); }
+  // Read as it applies to the job: compared with numbers as an enumeration, tested as set as flags.
+  // A value that cannot be read or decided (-1) counts as not set.
+  int32_t EffectiveEnum(uint16_t id) { return device_.GetEffectiveDeviceAttribute(id, kAttrEnum, 2); }
+  bool EffectiveSet(uint16_t id) {
+    const int32_t v = device_.GetEffectiveDeviceAttribute(id, kAttrFlags, 4);
+    return v != 0 && v != -1;
+  }
   bool Cap(uint32_t capability) { return device_.IsCapSupported(capability); }
 
  private:
@@ -37,7 +39,6 @@ class Attributes {
 int32_t PrintTypeOf(IRenderDevice& device) {
   std::optional<std::string> text = device.GetJobPrintType();
   if (!text) return kPrintTypeNormal;
-  if (text->size() > kPrintTypeMax) text->resize(kPrintTypeMax);
   static constexpr struct {
     const char* keyword;
     int32_t type;
@@ -53,7 +54,7 @@ int32_t PrintTypeOf(IRenderDevice& device) {
 
 void FillColour(JobSettings& s, Attributes& a) {
   s.driverColourDetect = a.Set(1289) ? 1 : 0;
-  switch (a.Effective(270)) {
+  switch (a.EffectiveEnum(270)) {
     case 1: s.colourMode = 1; break;
     case 2: s.colourMode = 2; break;
     case 3: s.colourMode = s.driverColourDetect ? 0 : 2; break;
@@ -169,6 +170,17 @@ void FillSheetDrawTrays(JobSettings& s, Attributes& a) {
       s.sheetDrawTrayFlag && a.Enum(321) == 2 && a.Enum(295) == 1 && a.Cap(kCapSwitchBookletHeaderFooter) ? 1 : 0;
 }
 
+// A job without a device record: every attribute missing, so the fill picks the defaults.
+class NoDevice : public IRenderDevice {
+ public:
+  int32_t GetEffectiveDeviceAttribute(uint16_t, uint16_t, uint16_t) override { return 0; }
+  uint32_t GetDeviceAttributeByType(uint16_t, uint16_t) override { return 0; }
+  std::u16string GetDeviceAttributeText(uint16_t) override { return {}; }
+  bool IsCapSupported(uint32_t) override { return false; }
+  std::optional<std::string> GetJobPrintType() override { return std::nullopt; }
+  std::optional<std::string> GetFeatureValue(std::string_view) override { return std::nullopt; }
+};
+
 int32_t MatchOf(IRenderDevice& device, std::string_view feature,
                 std::initializer_list<std::pair<std::string_view, int32_t>> options, int32_t otherwise) {
   const std::optional<std::string> value = device.GetFeatureValue(feature);
@@ -221,9 +233,11 @@ int32_t FillJobSettings(JobSettings& s, IRenderDevice* device) {
   } else {
     s.osMajorVersion = s.osMinorVersion = 0;
   }
-  if (!device) return -1;
+  NoDevice none;
+  const bool missing = !device;
+  if (missing) device = &none;
   Attributes a(*device);
-  int32_t result = 0;
+  int32_t result = missing ? -1 : 0;
 
   s.copies = a.Short(12);
   s.collate = a.Short(18) == 1 ? 1 : 0;
@@ -233,6 +247,7 @@ int32_t FillJobSettings(JobSettings& s, IRenderDevice* device) {
   FillColour(s, a);
   result |= FillSides(s, a);
   FillPagesPerSheet(s, a);
+  s.skipBlankPages = a.Set(1334) ? 1 : 0;
   switch (a.Enum(321)) {
     case 1: FillPoster(s, a); break;
     case 2: FillBooklet(s, a); break;
@@ -256,8 +271,7 @@ int32_t FillJobSettings(JobSettings& s, IRenderDevice* device) {
   s.driverCopies = s.copies != 1 && a.Short(18) == 1 && !a.Set(8206) ? 1 : 0;
   s.reverseOrder = a.Set(1312) ? 1 : 0;
   s.spoolToFile = a.Short(1339) != 0 && s.documentValueA != 0 ? 1 : 0;
-  const int32_t filter = a.Effective(1343);
-  s.externalFilter = filter != 0 && filter != -1 ? 1 : 0;
+  s.externalFilter = a.EffectiveSet(1343) ? 1 : 0;
   if (s.externalFilter) s.pageImagesEnabled = 0;
   s.deferredPages = s.driverCopies || s.reverseOrder || s.externalFilter || s.spoolToFile ? 1 : 0;
   s.emphasisMode = MatchOf(*device, "UniversalEmphasisPrint",

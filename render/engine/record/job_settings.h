@@ -103,7 +103,8 @@ uint32_t GetEffectiveQntVersion(IRenderDevice* device);
 bool IsQntVersionAtLeast(const JobSettings& settings, uint32_t version);
 
 // Fills the settings from the device in their fixed order. 0, or -1 when a step failed (an
-// unexpected number of sides, or no device); a failed step does not stop the ones after it.
+// unexpected number of sides); a failed step does not stop the ones after it. Without a device every
+// attribute reads as missing, so the fill writes the defaults and answers -1.
 int32_t FillJobSettings(JobSettings& settings, IRenderDevice* device);
 void ClearJobSettings(JobSettings& settings);
 // One "name value" line per field in the stored order, the reserved ones left out: the version as

@@ -39,7 +39,8 @@ class IRenderDevice {
   // A text attribute; empty when it is missing.
   virtual std::u16string GetDeviceAttributeText(uint16_t id) = 0;
   virtual bool IsCapSupported(uint32_t capability) = 0;
-  // The job's print type keyword ("NormalPrint", "SecurePrint", ...); none without job information.
+  // The job's print type keyword ("NormalPrint", "SecurePrint", ...), at most 255 characters; none
+  // without job information or for a longer text.
   virtual std::optional<std::string> GetJobPrintType() = 0;
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;

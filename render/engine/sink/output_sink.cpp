@@ -114,7 +114,7 @@ PageSlot LoadPageSlot(const uint8_t* bytes) {
   return slot;
 }
 
-int32_t OutputSink::WriteBytes(const uint8_t* data, uint32_t length) {
+int32_t OutputSink::Overflow(const uint8_t* data, uint32_t length) {
   return SinkWrite(this, length, data) < 0 ? -1 : 0;
 }
 
@@ -155,6 +155,7 @@ int32_t OpenOutputSink(OutputSink* sink, HANDLE host) {
 
 int32_t CloseOutputSink(OutputSink* sink) {
   if (!sink) return -1;
+  sink->FoldWindow();
   if (sink->mode == kSinkClosed && !HasFile(sink)) return 0;
   int32_t result = 0;
   if (HasFile(sink)) result |= CloseSinkFile(sink, nullptr);
@@ -179,6 +180,7 @@ int32_t OpenSecondPrinterJob(OutputSink* sink, HANDLE printer, const char16_t* d
 
 int32_t CloseSecondPrinterJob(OutputSink* sink) {
   if (!sink || !sink->handle) return -1;
+  sink->FoldWindow();
   int32_t result = HasFile(sink) ? CloseSinkFile(sink, nullptr) : SinkFlush(sink);
   if (!SinkClosePrinterJob(sink->handle)) result = -1;
   sink->handle = nullptr;
@@ -186,10 +188,8 @@ int32_t CloseSecondPrinterJob(OutputSink* sink) {
   return result;
 }
 
-int32_t SinkWrite(OutputSink* sink, uint32_t length, const void* data) {
-  if (!sink || sink->mode == kSinkClosed) return -1;
-  if (length == 0) return 0;
-  if (!data || length > kMaxWrite) return -1;
+namespace {
+int32_t BufferOrSend(OutputSink* sink, uint32_t length, const void* data) {
   if (sink->fill + length <= kSinkBufferSize) {
     std::memcpy(sink->buffer + sink->fill, data, length);
     sink->fill += length;
@@ -200,9 +200,22 @@ int32_t SinkWrite(OutputSink* sink, uint32_t length, const void* data) {
   return Send(sink, static_cast<const uint8_t*>(data), length, kDirectCaptionChars) == 0 ? static_cast<int32_t>(length)
                                                                                          : -1;
 }
+}  // namespace
+
+int32_t SinkWrite(OutputSink* sink, uint32_t length, const void* data) {
+  if (!sink) return -1;
+  sink->FoldWindow();
+  if (sink->mode == kSinkClosed) return -1;
+  if (length == 0) return 0;
+  if (!data || length > kMaxWrite) return -1;
+  const int32_t written = BufferOrSend(sink, length, data);
+  if (sink->mode != kSinkClosed) sink->LendWindow();
+  return written;
+}
 
 int32_t SinkFlush(OutputSink* sink) {
   if (!sink) return -1;
+  sink->FoldWindow();
   if (sink->fill == 0) return 0;
   const uint32_t fill = sink->fill;
   sink->fill = 0;
@@ -313,6 +326,7 @@ int32_t EndPageGroup(OutputSink* sink) {
 
 int32_t EndPageRange(OutputSink* sink) {
   if (!sink) return -1;
+  sink->FoldWindow();
   if (sink->mode == kSinkPageWorkFile) {
     sink->fill = 0;  // the rest of a group whose range ends unfinished
     sink->mode = kSinkPrinter;

@@ -54,7 +54,7 @@ enum : uint16_t {
   kSinkFilterFile = 5,
 };
 
-struct OutputSink final : qv::render::IByteSink {
+struct OutputSink final : qv::render::ByteSink {
   uint16_t mode = kSinkClosed;
   HANDLE handle = nullptr;  // printer handle of modes 1 and 4
   // How bytes reach the printer handle: the spooler's WritePrinter, unless whoever made the sink
@@ -73,8 +73,20 @@ struct OutputSink final : qv::render::IByteSink {
   RecordCursor recordWriter;
   bool staleCleaned = false;  // the job's first open cleaned up stale work files
 
-  // The QNT writers' seam: SinkWrite, 0 or -1.
-  int32_t WriteBytes(const uint8_t* data, uint32_t length) override;
+  // The QNT writers write into the buffer's free part inline while the sink is open (ByteSink's
+  // window); FoldWindow counts what they wrote into `fill` and takes the window back, so every sink
+  // operation that looks at the buffer or the mode begins with it. A write the window cannot hold
+  // goes through SinkWrite, which lends the window again while the sink stays open.
+  void FoldWindow() {
+    if (!WindowNext()) return;
+    fill = static_cast<uint32_t>(WindowNext() - buffer);
+    SetWindow(nullptr, 0);
+  }
+  void LendWindow() { SetWindow(buffer + fill, kSinkBufferSize - fill); }
+
+ protected:
+  // The QNT writers' seam beyond the window: SinkWrite, 0 or -1.
+  int32_t Overflow(const uint8_t* data, uint32_t length) override;
 };
 
 // A closed sink with no file and an empty range; null without memory.

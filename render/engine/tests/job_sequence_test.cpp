@@ -106,6 +106,8 @@ struct Job {
         line += " " + (ms == std::string::npos ? text : text.substr(ms + 3, text.size() - ms - 5));
       } else if (r.kind == "pjl") {
         line = text.substr(text.find("QVJOBINFO ") + 10);
+      } else if (r.kind == "error") {
+        line += " " + r.fields;
       }
       out.push_back(line);
     }
@@ -163,7 +165,8 @@ TEST_F(JobSequenceTest, HowTheJobEndsDecidesWhatFollowsItsPages) {
   } cases[] = {
       {"a job without pages writes nothing", [](Job& j) { j.EndDoc(); }, {}},
       {"an abort after one page ends before 'EB'",
-       [](Job& j) { j.Page(), j.EndDoc(ED_ABORTDOC); }, {"FB", "ED", "EP EndPage of Physical"}},
+       [](Job& j) { j.Page(), j.EndDoc(ED_ABORTDOC); },
+       {"FB", "ED", "EP EndPage of Physical", "error why=\"the stream ends before 'EB'\"", "unreadable"}},
       {"EndDoc inside a page ends it first",
        [](Job& j) { DrvStartPageImpl(&j.surface), j.Draw(), j.EndDoc(); },
        {"EP EndJob without EndPage", "EP EndPage of Logical", "FB", "ED",
@@ -338,8 +341,12 @@ TEST_F(JobSequenceTest, ItemsShowWhatTheirTablesHold) {
     c.set(summary);
     std::string all;
     for (const std::string& chunk : Chunks(summary)) all += chunk;
-    if (c.present) EXPECT_NE(all.find(c.present), std::string::npos) << c.name << "\n" << all;
-    if (c.absent) EXPECT_EQ(all.find(c.absent), std::string::npos) << c.name << "\n" << all;
+    if (c.present) {
+      EXPECT_NE(all.find(c.present), std::string::npos) << c.name << "\n" << all;
+    }
+    if (c.absent) {
+      EXPECT_EQ(all.find(c.absent), std::string::npos) << c.name << "\n" << all;
+    }
   }
 }
 

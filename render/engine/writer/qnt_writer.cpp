@@ -60,7 +60,7 @@ bool DuplexPair(int32_t sidesCode, int16_t* a, int16_t* b) {
 
 }  // namespace
 
-QntWriter* QntCreateWriter(IByteSink* sink, uint32_t qntVersion, uint32_t externalFilter) {
+QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter) {
   if (!sink) return nullptr;
   auto* writer = new (std::nothrow) QntWriter;
   if (!writer) return nullptr;

@@ -71,7 +71,7 @@ struct QntWriter {
   uint32_t currentPointValid = 0;
   int32_t currentPoint[2] = {};
   QntStateCache cache;
-  IByteSink* sink = nullptr;
+  ByteSink* sink = nullptr;
   uint32_t offsetsIn64ByteUnits = 0;
   uint32_t qntVersion = 0;
   uint32_t externalFilter = 0;
@@ -84,7 +84,7 @@ struct QntWriter {
 // ---- life cycle ----
 // A writer over `sink` for a job of QNT level `qntVersion` (attribute 8205 as the job reads it);
 // `externalFilter` is attribute 1343. Null without memory or without a sink.
-QntWriter* QntCreateWriter(IByteSink* sink, uint32_t qntVersion, uint32_t externalFilter);
+QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter);
 void QntDestroyWriter(QntWriter* writer);
 // The previous flag.
 uint32_t QntSetCacheEnabled(QntWriter* writer, uint32_t enabled);

@@ -13,11 +13,13 @@ namespace {
 
 const std::string kVersion = "%QVQNT-1.2.19%\n";
 
+// The version line, the sample with what follows it and, unless it is 'EB' itself, 'EB' to end it.
 std::vector<uint8_t> Stream(const test::QntSample& sample) {
   test::VectorSink sink;
   sink.bytes.assign(kVersion.begin(), kVersion.end());
   EXPECT_EQ(sample.write(sink), 0) << sample.records;
   sink.bytes.insert(sink.bytes.end(), sample.after.begin(), sample.after.end());
+  if (sample.op != QntOp::EB) QntWriteEB(sink);
   return sink.bytes;
 }
 
@@ -40,10 +42,10 @@ TEST(QntRoundTrip, ReaderGivesBackEveryOperatorsValues) {
     const std::vector<uint8_t> bytes = Stream(sample);
     const device::QntReading reading = device::ReadQntJob(bytes);
     EXPECT_TRUE(reading.ok) << sample.records;
-    EXPECT_EQ(Records(reading), sample.records);
+    EXPECT_EQ(Records(reading), sample.records + std::string(sample.op == QntOp::EB ? "" : "\nEB"));
     EXPECT_EQ(reading.bytes, bytes.size()) << sample.records;
     if (sample.op == QntOp::EB) continue;
-    all.insert(all.end(), bytes.begin() + kVersion.size(), bytes.end());
+    all.insert(all.end(), bytes.begin() + kVersion.size(), bytes.end() - 2);
     allRecords += std::string(sample.records) + "\n";
   }
   // One stream of them all, as a job would hold them: 'EB' ends it.
@@ -59,7 +61,7 @@ TEST(QntRoundTrip, ReaderGivesBackEveryOperatorsValues) {
 TEST(QntRoundTrip, ReaderStopsAtATruncatedOperand) {
   for (const test::QntSample& sample : test::QntSamples()) {
     std::vector<uint8_t> bytes = Stream(sample);
-    bytes.resize(bytes.size() - sample.after.size());
+    bytes.resize(bytes.size() - sample.after.size() - (sample.op == QntOp::EB ? 0 : 2));
     if (bytes.size() == kVersion.size() + 2) continue;  // no operands to cut
     bytes.pop_back();
     const device::QntReading reading = device::ReadQntJob(bytes);

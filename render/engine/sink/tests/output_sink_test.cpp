@@ -97,6 +97,36 @@ TEST_F(OutputSinkTest, BufferHoldsUpTo2048BytesAndLargerWritesGoOutDirectly) {
   }
 }
 
+// The QNT writers' writes, inline into the buffer while it has room, keep their place among the
+// sink's own writes; a closed sink takes none, and a recorded group's unsent bytes go with it.
+TEST_F(OutputSinkTest, TheWritersInlineWritesKeepTheirOrderAndEndWithTheSink) {
+  SinkPtr sink = OpenOnFakePrinter();
+  render::ByteSink& writers = *sink;
+  auto put = [&](const std::string& bytes) {
+    return writers.WriteBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  };
+  EXPECT_EQ(put("AB"), 0);
+  EXPECT_EQ(put("CD"), 0);
+  EXPECT_EQ(Write(sink.get(), "ef"), 2);
+  EXPECT_EQ(put("GH"), 0);
+  EXPECT_TRUE(g_printerWrites.empty());
+  const std::string large = Bytes(3000, 'k');
+  EXPECT_EQ(put(large), 0);
+  EXPECT_EQ(put("IJ"), 0);
+  EXPECT_EQ(SinkFlush(sink.get()), 0);
+  EXPECT_EQ(g_printerWrites, (std::vector<std::string>{"ABCDefGH", large, "IJ"}));
+  EXPECT_EQ(sink->fill, 0u);
+
+  ASSERT_EQ(BeginPageRange(sink.get(), 1, 2), 0);
+  ASSERT_EQ(BeginPageGroup(sink.get(), 1), 0);
+  EXPECT_EQ(put("lost"), 0);
+  EXPECT_EQ(EndPageRange(sink.get()), 0);
+  EXPECT_EQ(put("MN"), 0);
+  EXPECT_EQ(CloseOutputSink(sink.get()), 0);
+  EXPECT_EQ(put("x"), -1);
+  EXPECT_EQ(g_printerWrites, (std::vector<std::string>{"ABCDefGH", large, "IJ", "MN"}));
+}
+
 TEST_F(OutputSinkTest, AShortSpoolerWriteFailsTheFlushAndEmptiesTheBuffer) {
   machine().SetKnob(spooler::kFaultWritePrinterKnob, "2:2");
   SinkPtr sink = OpenOnJob();

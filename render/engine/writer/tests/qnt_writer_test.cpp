@@ -17,16 +17,21 @@ namespace {
 const std::string kVersion = "%QVQNT-2.0.19%\n";
 
 struct Writer {
-  explicit Writer(uint32_t version = 0x01020013, IByteSink* into = nullptr)
+  explicit Writer(uint32_t version = 0x01020013, ByteSink* into = nullptr)
       : w(QntCreateWriter(into ? into : &sink, version, 0)) {}
   ~Writer() { QntDestroyWriter(w); }
-  // The records written so far as "kind fields" lines.
+  // The records written so far as "kind fields" lines. The reader takes whole streams only, so
+  // the bytes are closed with an 'EB' that is not shown.
   std::string Records() const {
     std::vector<uint8_t> bytes(kVersion.begin(), kVersion.end());
     bytes.insert(bytes.end(), sink.bytes.begin(), sink.bytes.end());
+    test::VectorSink end;
+    QntWriteEB(end);
+    bytes.insert(bytes.end(), end.bytes.begin(), end.bytes.end());
     const device::QntReading reading = device::ReadQntJob(bytes);
     std::string out;
-    for (std::size_t i = 1; i < reading.records.size(); ++i) {
+    const std::size_t shown = reading.records.size() - (reading.ok ? 1 : 0);
+    for (std::size_t i = 1; i < shown; ++i) {
       const device::QntRecord& r = reading.records[i];
       if (!out.empty()) out += '\n';
       out += r.kind + (r.fields.empty() ? "" : " " + r.fields);
@@ -81,7 +86,7 @@ TEST(QntWriter, SendsAnAttributeOnlyWhenItChangesInItsSmallestForm) {
        "FH\nFH"},
       {"a background is kept", [](QntWriter* w) { QntSetBrushBackground(w, 2, kQntSpaceRgb, 1, kRed),
                                                   QntSetBrushBackground(w, 2, kQntSpaceRgb, 1, kRed); }, "AQ"},
-      {"a stipple colour", [](QntWriter* w) { QntSetStippleColour(w, 3, kRed); }, "AQ\nAO\ndata"},
+      {"a stipple colour", [](QntWriter* w) { QntSetStippleColour(w, 3, kRed); }, "AQ\nAO"},
   };
   for (const auto& c : cases) {
     Writer writer;
