@@ -3,6 +3,7 @@
 // cell 0 without zoom, binding, shift or rotation, and no colour pipeline. The issues that build
 // those parts replace this file.
 #include <atomic>
+#include <utility>
 
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
@@ -75,33 +76,36 @@ bool NeedsBlankBackFace(RenderPdev*, int) { return false; }
 int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side) {
   if (!record || !matrix || cell < 0 || cell > 31 || side < 0 || side > 1) return -1;
   const RenderPageGeometry& g = record->pageGeometry;
+  if (g.resolutionX <= 0 || g.resolutionY <= 0) return -1;
   const RenderPaperRecord& paper = record->pagePaper;
   auto device = [&](LONG tenthMm, int axis) {
     float out = 0;
     TenthMmToDevice(&g, &out, tenthMm, axis);
     return out;
   };
-  // The layout in device units: paper, imageable rectangle (centred), margins.
+  auto points = [](LONG tenthMm) { return static_cast<float>(tenthMm) * 72.0f / 254.0f; };
+  // The layout in tenths of a millimetre: paper, imageable size and its centring offsets.
   LONG width = ToTenthMm(paper.width), height = ToTenthMm(paper.height);
   LONG imageWidth = ToTenthMm(paper.imageable[2] - paper.imageable[0]);
   LONG imageHeight = ToTenthMm(paper.imageable[3] - paper.imageable[1]);
   if (g.rotated) std::swap(width, height), std::swap(imageWidth, imageHeight);
+  const LONG left = (width - imageWidth + 1) / 2, top = (height - imageHeight + 1) / 2;
+  // Base (the margins are the offsets, so left margin - x0 is 0), the imageable origin to 0 and the
+  // page fitted (scale 1) into the one cell: device pixels.
   const float h = device(height, 2);
-  const float x0 = device((width - imageWidth + 1) / 2, 1), y0 = device((height - imageHeight + 1) / 2, 2);
-  const float x1 = x0 + device(imageWidth, 1), y1 = y0 + device(imageHeight, 2);
-  const float left = x0, top = y0;
-  // Base, then the imageable origin to 0, then the page fitted (scale 1) into the one cell.
-  float m[6] = {1, 0, 0, 1, left - x0, h - top - y1};
+  const float x0 = device(left, 1), y0 = device(top, 2);
+  const float y1 = y0 + device(imageHeight, 2);
+  float m[6] = {1, 0, 0, 1, 0, h - y0 - y1};
   const float origin[6] = {1, 0, 0, 1, -x0, -y1};
   const float cellPlace[6] = {1, 0, 0, 1, x0, y1};
   Multiply(m, origin);
   Multiply(m, cellPlace);
-  // Into the device's page: scale to points, flip, move to the imageable origin.
+  // Into the device's page: the scale turns pixels into points, so the flip and the move that
+  // follow it are in points too.
   const float scale[6] = {72.0f / static_cast<float>(g.resolutionX), 0, 0, 72.0f / static_cast<float>(g.resolutionY),
                           0, 0};
-  const float flip[6] = {1, 0, 0, -1, 0, h};
-  const float move[6] = {1, 0, 0, 1, x0, y0};
-  if (g.resolutionX <= 0 || g.resolutionY <= 0) return -1;
+  const float flip[6] = {1, 0, 0, -1, 0, points(height)};
+  const float move[6] = {1, 0, 0, 1, points(left), points(top)};
   Multiply(m, scale);
   Multiply(m, flip);
   Multiply(m, move);

@@ -2,6 +2,7 @@
 // printer are read back with the device's reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,46 @@ TEST_F(JobSequenceTest, ALongLogLineGoesOutInSeveralComments) {
   for (const std::string& r : records)
     if (r.rfind("EP", 0) == 0 && r.find("xxxx") != std::string::npos) ++comments;
   EXPECT_EQ(comments, 2u);
+}
+
+// The page matrix takes the application's pixels (y down from the imageable area's corner) to points
+// on the paper, y up: the scale, the flip by the paper height and the move by the imageable offsets
+// all in points.
+TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
+  const struct {
+    const char* name;
+    int64_t dpi, orientation;
+    LONG widthMicrons, heightMicrons, marginMicrons;
+    float matrix[6];
+  } cases[] = {
+      {"Letter at 600 dpi without margins", 600, 1, 215900, 279400, 0, {0.12f, 0, 0, -0.12f, 0, 792.0f}},
+      {"Letter at 600 dpi, 4.2 mm margins", 600, 1, 215900, 279400, 4200,
+       {0.12f, 0, 0, -0.12f, 11.9055f, 803.9055f}},
+      {"A4 landscape at 300 dpi, 5 mm margins", 300, 2, 210000, 297000, 5000,
+       {0.24f, 0, 0, -0.24f, 14.1732f, 609.4488f}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[20] = c.dpi;
+    job.device.numbers[7] = c.orientation;
+    RenderPaperRecord& paper = job.record->pagePaper;
+    paper.width = MicronsToInternalUnits(c.widthMicrons);
+    paper.height = MicronsToInternalUnits(c.heightMicrons);
+    paper.imageable[0] = paper.imageable[1] = MicronsToInternalUnits(c.marginMicrons);
+    paper.imageable[2] = MicronsToInternalUnits(c.widthMicrons - c.marginMicrons);
+    paper.imageable[3] = MicronsToInternalUnits(c.heightMicrons - c.marginMicrons);
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(job.Page()) << c.name;
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    std::string fields;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+      if (r.kind == "Aa") fields = r.fields;
+    float m[6] = {};
+    ASSERT_EQ(std::sscanf(fields.c_str(), "matrix=%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]), 6)
+        << c.name << ": " << fields;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(m[i], c.matrix[i], 0.002f) << c.name << ", value " << i << ": " << fields;
+  }
 }
 
 // ---- the job-information comment ----
