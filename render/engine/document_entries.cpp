@@ -1,5 +1,6 @@
 // The document and page entries of the DDI: they run the job sequencing and keep the record's DDI
-// flag word, so that a job in error only cleans up and a reset record does not start the job again.
+// flag word, so that a job in error only cleans up until the next document, and a reset record does
+// not start the job again.
 #include "platform/base/win_errors.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
@@ -28,6 +29,8 @@ BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   record->flags |= kRecordInsideDocument;
   if (jobId != 0) record->docField = jobId;
   if (record->flags & kDdiStartHandled) return TRUE;
+  // A new document starts clean: an earlier one's failure must not leave the device context dead.
+  record->flags &= ~kDdiJobError;
   bool failed = PrepareJobSettings(record, record->printer) != 0;
   if (BeginJobOutput(record, documentName, nullptr) != 0) failed = true;
   StoreHostCallback(record, jobId);

@@ -39,7 +39,10 @@ BOOL CapturePrinterWrite(HANDLE, LPVOID data, DWORD size, LPDWORD written) {
   return TRUE;
 }
 
+bool g_headerFails = false;  // the job-control header cannot be built
+
 BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
+  if (g_headerFails) return FALSE;
   *size = sizeof kHeader - 1;
   *buffer = new BYTE[*size];
   std::copy(kHeader, kHeader + *size, *buffer);
@@ -65,6 +68,7 @@ struct Job {
 
   Job() {
     g_printer = Printer{};
+    g_headerFails = false;
     g_monitorSends = 0;
     SetJobMonitorOps(&kCountingMonitor);
     devobj.pdevOEM = &owner;
@@ -252,6 +256,42 @@ TEST_F(JobSequenceTest, CallsOutOfOrderAreRefusedWithoutHarm) {
   EXPECT_TRUE(inside.EndDoc());
   EXPECT_NE(g_printer.bytes.find("EndJob without EndPage"), std::string::npos);
   EXPECT_TRUE(other.EndDoc());
+}
+
+// A failed document leaves the device context usable: the next document on it starts clean.
+TEST_F(JobSequenceTest, ADocumentAfterAFailedOneStartsClean) {
+  const struct {
+    const char* name;
+    std::function<void(Job&)> fail;
+  } cases[] = {
+      {"its start refused (an unknown duplex value)",
+       [](Job& j) {
+         j.device.numbers[16] = 9;
+         EXPECT_FALSE(j.StartDoc());
+         j.device.numbers[16] = 2;
+       }},
+      {"its output start failed (no job-control header)",
+       [](Job& j) {
+         ASSERT_TRUE(j.StartDoc());
+         g_headerFails = true;
+         EXPECT_TRUE(DrvStartPageImpl(&j.surface));
+         EXPECT_FALSE(j.Draw());
+         g_headerFails = false;
+       }},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    c.fail(job);
+    ASSERT_TRUE(job.record->flags & kDdiJobError) << c.name;
+    job.EndDoc();
+    g_printer = Printer{};
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    EXPECT_TRUE(job.Page()) << c.name;
+    EXPECT_TRUE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 1) << c.name;
+    EXPECT_EQ(records.back(), "END") << c.name;
+  }
 }
 
 TEST_F(JobSequenceTest, TheVersionLineHoldsTheLevelWithinTheEnginesRange) {
