@@ -22,8 +22,7 @@ class JobsOpsCliTest : public qvhost::test::SamplePrinterCliTest {
 };
 
 TEST_F(JobsOpsCliTest, ListsAPrintedJobsControlLinesAsPjlRecords) {
-  // The device reads the QNT of a job whose header enters it.
-  ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "PDLKind=QNT"}).status, 0);
+  // The sample printer's header enters QNT, which the device reads.
   ASSERT_EQ(Run({"print", "QV Office MFP C4500"}).status, 0);
   const auto shown = Run({"jobs", "ops", "1"});
   ASSERT_EQ(shown.status, 0) << shown.err;

@@ -19,9 +19,8 @@ class PrintQntJobCliTest : public qvhost::test::SamplePrinterCliTest {
   void SetUp() override {
     SamplePrinterCliTest::SetUp();
     if (HasFatalFailure()) return;
-    // The job header and the job log carry the time; the device takes the job's QNT.
+    // The job log carries the time.
     ASSERT_EQ(Run({"machine", "set", "clock=2026-12-13T07:00:00"}).status, 0);
-    ASSERT_EQ(Run({"model", "set", kPrinter, "PDLKind=QNT"}).status, 0);
   }
 };
 

@@ -155,7 +155,7 @@ class EnablePdevWatermarkTest : public RenderEntryTest {
     defaults_["wmName"] = "Confidential";
     // Marking would be asked about only without a watermark.
     defaults_["Sigmark"] = "On";
-    pdlKind_ = "QNT";
+    defaults_["PDLKind"] = "QNT";
     RenderEntryTest::SetUp();
   }
 };
@@ -172,7 +172,7 @@ class EnablePdevMarkingTest : public RenderEntryTest {
  protected:
   void SetUp() override {
     defaults_["Sigmark"] = "On";
-    pdlKind_ = "QNT";
+    defaults_["PDLKind"] = "QNT";
     RenderEntryTest::SetUp();
   }
 };

@@ -56,7 +56,7 @@ TEST_F(JobServicesTest, TheBlockHoldsExactlyTheHeaderOrTrailerText) {
   const std::string header(reinterpret_cast<const char*>(buffer), size);
   EXPECT_EQ(header.rfind(kUel, 0), 0u) << header;
   EXPECT_EQ(header.find('\0'), std::string::npos);
-  EXPECT_NE(header.find("@PJL ENTER LANGUAGE=PCLXL\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL ENTER LANGUAGE=QNT\n"), std::string::npos) << header;
   EXPECT_EQ(header.back(), '\n');
   EXPECT_TRUE(FreeJobHeaderBlock(buffer));
   EXPECT_FALSE(FreeJobHeaderBlock(nullptr));
@@ -107,7 +107,8 @@ TEST_F(JobServicesTest, TheTicketGoesInFrontOfTheHeaderOnly) {
 // the pages per sheet. Job information that arrived is left as it came.
 class FourUpJobTest : public JobServicesTest {
  protected:
-  FourUpJobTest() { defaults_["MultipleUp"] = "4Up"; }
+  // PCL's header names the document in a comment line of its own.
+  FourUpJobTest() { defaults_["MultipleUp"] = "4Up", defaults_["PDLKind"] = "PCL"; }
 };
 
 TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThisProcess) {
