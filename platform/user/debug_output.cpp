@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/gdi/glyph_cache.h"
 #include "platform/user/recorder.h"
 
 void OutputDebugStringW(LPCWSTR lpOutputString) {
@@ -12,3 +13,13 @@ void OutputDebugStringW(LPCWSTR lpOutputString) {
   } catch (const std::exception&) {
   }
 }
+
+namespace {
+
+// What the font code reports (a font file that would not load) reaches the debug output.
+const bool fontReportsHooked = [] {
+  qv::gdi::SetDiagnosticSink([](const std::u16string& text) { OutputDebugStringW(text.c_str()); });
+  return true;
+}();
+
+}  // namespace

@@ -457,6 +457,8 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hWnd);
   if (!w) return 0;
   switch (Msg) {
+    case WM_PAINT:
+    case WM_ERASEBKGND: return DefaultPaint(hWnd, Msg, wParam);
     case WM_SETTEXT: {
       std::lock_guard lock(TableMutex());
       auto text = reinterpret_cast<LPCWSTR>(lParam);
