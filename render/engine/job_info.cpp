@@ -114,7 +114,7 @@ int CreateJobInfo(RenderPdev* record) {
   }
   JobInfoSummary& s = *record->output.jobInfo;
   try {
-    s.pages.reserve(kJobInfoPageGrowth);
+    s.pages.reserve(kJobInfoFirstPages);
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -155,8 +155,9 @@ int AddPageInfo(RenderPdev* record, bool customSize) {
   if (job.booklet) e.duplex = 2;
   else if (job.perPageDuplex) e.duplex = state.duplexState == 2 ? 1 : state.duplexState == 3 ? 2 : 0;
   else e.duplex = GeometryDuplexBinding(record) == kBindingShortEdge ? 2 : GeometryDuplexBinding(record) == kBindingLongEdge ? 1 : 0;
+  // The entries grow by doubling: a fixed step of 100 copied every entry at each step, so each page
+  // of a long job cost more than the one before.
   try {
-    if (s.pages.size() == s.pages.capacity()) s.pages.reserve(s.pages.size() + kJobInfoPageGrowth);
     s.pages.push_back(e);
   } catch (const std::bad_alloc&) {
     return -1;

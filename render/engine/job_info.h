@@ -12,7 +12,7 @@
 
 inline constexpr uint32_t kJobInfoItems = 26;
 inline constexpr uint32_t kJobInfoChunkSize = 513;
-inline constexpr uint32_t kJobInfoPageGrowth = 100;
+inline constexpr uint32_t kJobInfoFirstPages = 100;  // page entries made room for at the start
 
 struct PageInfoEntry {
   int32_t mode;     // index into the page mode texts
