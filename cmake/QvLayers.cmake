@@ -79,11 +79,13 @@ qv_layer(render_plugin_devicedata FOLDERS render/plugin/devicedata BELOW render_
 qv_layer(render_engine_record FOLDERS render/engine/record BELOW render_plugin_devicedata)
 qv_layer(render_engine_sink FOLDERS render/engine/sink BELOW render_engine_record)
 qv_layer(render_engine_encoder FOLDERS render/engine/encoder BELOW render_engine_record)
+#   the job's QNT writer: the graphics-state cache over the encoder
+qv_layer(render_engine_writer FOLDERS render/engine/writer BELOW render_engine_encoder)
 qv_layer(render_engine_compression FOLDERS render/engine/compression BELOW render_engine_record)
 qv_layer(render_engine_colour FOLDERS render/engine/colour BELOW render_engine_record)
 qv_layer(render_engine_imposition FOLDERS render/engine/imposition BELOW render_engine_record)
 qv_layer(render_engine_images FOLDERS render/engine/images
-  BELOW render_engine_encoder render_engine_compression render_engine_colour)
+  BELOW render_engine_writer render_engine_compression render_engine_colour)
 qv_layer(render_engine_drawing FOLDERS render/engine/drawing BELOW render_engine_images render_engine_imposition)
 qv_layer(render_engine_fonts FOLDERS render/engine/fonts BELOW render_engine_drawing)
 qv_layer(render_engine_pipeline FOLDERS render/engine/pipeline BELOW render_engine_fonts render_engine_sink)

@@ -20,7 +20,7 @@ class SpecialPagesRoadTest : public qvhost::test::SamplePrinterCliTest {
   void SetUp() override {
     SamplePrinterCliTest::SetUp();
     if (HasFatalFailure()) return;
-    // The job header's comment lines carry the date and time.
+    // The job log carries the date and time.
     ASSERT_EQ(Run({"machine", "set", "clock=2026-12-12T10:30:15"}).status, 0);
   }
   std::string Summary() {

@@ -89,18 +89,17 @@ TEST_F(HeaderCliTest, PagesPerSheetChangeOnlyTheirOwnLine) {
   EXPECT_EQ(four.out, expected);
 }
 
-// The whole header a job on the sample printer carries: its PCL form, the long-edge duplex the
-// sample's ".cfg" presets, the settings its stores hold for a job (the stored "Finisher", the site
-// default of "TonerSave", the standard "Margins" and the normal "PageLayout", the staple and punch
-// settings of the DEVMODE's private part), and nothing for features the description does not have.
+// The whole header a job on the sample printer carries: its QNT form (no date and time comments, the
+// emulation line before the language is entered), the long-edge duplex the sample's ".cfg" presets,
+// the settings its stores hold for a job (the stored "Finisher", the site default of "TonerSave", the
+// standard "Margins" and the normal "PageLayout", the staple and punch settings of the DEVMODE's
+// private part), and nothing for features the description does not have.
 TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
   auto shown = Run({"header", "Office"});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out,
             "header\n"
-            "\\x1b%-12345X@PJL COMMENT DATE=12/12/2026\\n\n"
-            "@PJL COMMENT TIME=10:30:15\\n\n"
-            "@PJL JOB MODE=PRINTER\\n\n"
+            "\\x1b%-12345X@PJL JOB MODE=PRINTER\\n\n"
             "@PJL SET JOBATTR=\"@LUNA=User\"\\n\n"
             "@PJL SET JOBATTR=\"@TRCH=ON\"\\n\n"
             "@PJL SET DUPLEX=ON\\n\n"
@@ -116,7 +115,8 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET STAPLE=NONE\\n\n"
             "@PJL SET PUNCH=NONE\\n\n"
             "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
-            "@PJL ENTER LANGUAGE=PCLXL\\n\n"
+            "@PJL SET JOBATTR=\"@EMOD=OFF\"\\n\n"
+            "@PJL ENTER LANGUAGE=QNT\\n\n"
             "trailer\n"
             "\\x1b%-12345X@PJL EOJ\\n\n");
 }

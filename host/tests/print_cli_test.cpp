@@ -19,13 +19,15 @@ class PrintCliTest : public qvhost::test::CliTest {};
 TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   const std::string printer = "QV Office MFP C4500";
   ASSERT_EQ(Run({"printer", "add", printer, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  // The job log times the job: a clock that stands still keeps the spool size fixed.
+  ASSERT_EQ(Run({"machine", "set", "clock=2026-12-13T07:00:00"}).status, 0);
   auto result = Run({"print", printer, "--pages", "2", "--calls"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out),
             (std::vector<std::string>{
-                // The spool holds the job-control header (naming the document, the user and the computer)
-                // and the trailer; the empty pages add nothing.
-                "job: 1", "spool size: 602", "calls:", "  LoadLibraryExW qvrender.dll",
+                // The spool holds the job-control header (naming the document, the user and the computer),
+                // the QNT prologue, one sheet per empty page and the job-information trailer.
+                "job: 1", "spool size: 1980", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",

@@ -24,6 +24,8 @@ class PrintJobDataCliTest : public qvhost::test::CliTest {
  protected:
   void AddSamplePrinter() {
     ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+    // The job log times the job: a clock that stands still keeps the spool sizes fixed.
+    ASSERT_EQ(Run({"machine", "set", "clock=2026-12-13T07:00:00"}).status, 0);
   }
   std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {
     const fs::path path = Root() / name;
@@ -81,7 +83,7 @@ TEST_F(PrintJobDataCliTest, AnAnnouncedJobTakesThePackageAndAnswersEscapes) {
                                                          "escape 0x53524B6D: " + settingsSize,
                                                          "  output: " + Spaced(Settings()),
                                                          "job: 1",
-                                                         "spool size: 602"}));
+                                                         "spool size: 1757"}));
 }
 
 TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnouncedOneLeavesIt) {
@@ -93,7 +95,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"jobfile: read and deleted",
                                                         "escape 0x53524B6D: " + std::to_string(Settings().size()),
                                                         "  output: " + Spaced(Settings()), "job: 1",
-                                                        "spool size: 602"}));
+                                                        "spool size: 1757"}));
   EXPECT_TRUE(JobInfoFiles().empty());
 
   auto announced = Run({"print", kPrinter, "--announce", "--jobfile", file, "--escape", query});
@@ -101,7 +103,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(announced.out), (std::vector<std::string>{"announce: 1", "jobfile: left in place",
                                                             "escape 0x53524B6D: 0", "  output: " +
                                                                 std::string(Spaced(std::vector<BYTE>(Settings().size(), 0))),
-                                                            "job: 2", "spool size: 602"}));
+                                                            "job: 2", "spool size: 1757"}));
   EXPECT_EQ(JobInfoFiles().size(), 1u);
 }
 

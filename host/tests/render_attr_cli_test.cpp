@@ -25,6 +25,20 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
             "392 source fallback type 1 value 0 effective 0 preset none\n");
 }
 
+// Duplex reaches the engine from the model (the Duplex feature names id 16), so the job's duplex
+// follows the setting; the paper source and the default resolution come from the sample's defaults.
+TEST_F(RenderAttrCliTest, DuplexFollowsTheSetting) {
+  auto shown = Run({"render", "attr", "QV Office MFP C4500", "16", "13", "348"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "16 source model type 3 value 2 effective 2 preset none\n"
+            "13 source default type 3 value 7 effective 7 preset none\n"
+            "348 source default type 3 value 600 effective 600 preset none\n");
+  ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "Duplex=DuplexShortEdge"}).status, 0);
+  shown = Run({"render", "attr", "QV Office MFP C4500", "16"});
+  EXPECT_EQ(shown.out, "16 source model type 3 value 3 effective 3 preset none\n");
+}
+
 TEST_F(RenderAttrCliTest, BadIdsAndPrinters) {
   for (const char* id : {"0", "65536", "x1", ""}) {
     auto result = Run({"render", "attr", "QV Office MFP C4500", id});

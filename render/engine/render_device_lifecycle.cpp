@@ -37,7 +37,10 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
   }
   CopyDocFieldsOnReset(oldRecord, newRecord);
   BOOL answer = TRUE;
-  if ((oldRecord->flags & kRecordInsideDocument) || oldRecord->jobLevel) {
+  const bool insideDocument = (oldRecord->flags & kRecordInsideDocument) || oldRecord->jobLevel;
+  // An aborted job, or one inside a logical page, is not carried: it stays whole with the old record.
+  if (insideDocument && (oldRecord->state.flags & (kJobAborted | kLogicalPageOpen))) return FALSE;
+  if (insideDocument) {
     // A job is under way: the new record takes it over, and only it owns the output from now on.
     newRecord->docField = oldRecord->docField;
     newRecord->jobSettings = oldRecord->jobSettings;
@@ -50,10 +53,9 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
     std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
     newRecord->output = oldRecord->output;
-    oldRecord->output.sink = nullptr;
-    oldRecord->output.writer = nullptr;
+    oldRecord->output = RenderOutputFields{};
     std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);
-    if ((newRecord->state.flags & kJobOpen) && !oldRecord->state.currentFont) TakeOutputPaper(oldRecord, newRecord);
+    if ((newRecord->state.flags & kJobOpen) && !oldRecord->pluginPart.currentFont) TakeOutputPaper(oldRecord, newRecord);
     newRecord->flags |= kRecordCarriedOver | (oldRecord->flags & kRecordCarryMask);
     oldRecord->flags |= kRecordHandedOver;
     if (FlagStateCarriedOver(oldRecord, newRecord) != 0) answer = FALSE;

@@ -5,10 +5,10 @@
 //
 // The record is made at enable and sized for GetSurfaceSize by the rendering plug-in (it reads the
 // device attributes and the settings), carried over at reset and freed at disable here. Until the
-// page renderer is in place the drawing and job bodies are placeholders kept in one file
-// (render_engine_placeholder.cpp): drawing entries check the record and draw nothing; job entries
-// keep the job/page state flags and write nothing; the application escape handlers answer 0 in
-// both forms. The page transform is reached through a table of operations that the page renderer
+// page renderer is in place the drawing bodies are placeholders kept in one file
+// (render_engine_placeholder.cpp): drawing entries check the record, start the page and draw
+// nothing; the application escape handlers answer 0 in both forms. The document and page entries
+// run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
 // provides; until then every operation fails. The device-font queries are the rendering plug-in's
 // (render/plugin/entry/device_fonts).
 #pragma once
@@ -79,16 +79,18 @@ int InitPrivateEscapeState(RenderPdev* record);
 int FlagStateCarriedOver(RenderPdev* oldRecord, RenderPdev* newRecord);
 // Copies the document field when the old record is inside a document. 1.
 int CopyDocFieldsOnReset(RenderPdev* oldRecord, RenderPdev* newRecord);
-// Clears the output pointers and the state flags. 0, or -1 without a record.
+// The job's last step: forgets the host printer handle, clears the state flags, destroys the sink
+// and releases what the job held. 0, or -1 without a record.
 int EndJobCleanup(RenderPdev* record);
 int RmNoOpHook(RenderPdev* record);
 // Keeps the spooler's job id in the record's job id holder and clears the job-monitor handle.
 void StoreHostCallback(RenderPdev* record, DWORD callback);
-// Starts the output, the sheet and the logical page when a job is open and they are not yet
-// started: 0, or -1 without a record or an open job.
+// Starts the output (at the job's first page), the sheet and the logical page: 0, or -1 without a
+// record, an open job or a writer, or with a logical page open; a failed start aborts the job.
 int BeginPageIfNeeded(RenderPdev* record);
-// Resets the QNT graphics state; `full` also drops what the state caches across pages.
-void ResetGraphicsState(RenderPdev* record, BOOL full);
+// Resets the QNT graphics state of a new page or drawing context: with `full` (or a form overlay)
+// the device part too. 0, or -1 without a writer.
+int ResetGraphicsState(RenderPdev* record, BOOL full);
 
 // ---- application escapes ----------------------------------------------------------------------
 // Each takes the record, the input size and input, the output size and output, and the query flag;

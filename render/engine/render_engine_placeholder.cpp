@@ -1,5 +1,5 @@
-// Placeholder bodies of the render engine's entries, kept together so that the page renderer
-// replaces this one file. Nothing here draws or writes to the job.
+// Placeholder bodies of the render engine's drawing entries and application escapes, kept together
+// so that the page renderer replaces this one file. Nothing here draws.
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +7,8 @@
 #include "platform/base/win_errors.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/support/ddi_trace_log.h"
-#include "render/plugin/support/printer_job_sink.h"
+#include "render/engine/job_sequence.h"
+#include "render/engine/page_framing.h"
 
 HGLOBAL GlyphSetBuffer = nullptr;
 
@@ -22,26 +23,13 @@ bool CheckRecord(const RenderPdev* record) {
   return false;
 }
 
+// Until the drawing is built an entry only starts the page it would draw on.
 BOOL DrawNothing(SURFOBJ* surface) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
-  if (record->state.flags & kLogicalPageOpen) record->state.flags |= kPageHasDrawing;
-  return TRUE;
-}
-
-// Stands in for the job spine: the owner's job-control block (header or trailer) goes straight to
-// the record's printer. True when the whole block was written.
-bool WriteJobBlock(RenderPdev* record, BOOL header) {
-  RenderPdevOwner* owner = record->owner;
-  const RenderOwnerServices* services = owner ? owner->services : nullptr;
-  if (!services || !services->buildJobHeaderBlock || !services->freeJobHeaderBlock) return false;
-  BYTE* block = nullptr;
-  DWORD size = 0;
-  if (!services->buildJobHeaderBlock(owner, &block, &size, header, record->state.faceCounter)) return false;
-  DWORD written = 0;
-  const bool sent = WritePrinterChunked(record->printer, block, size, &written) && written == size;
-  services->freeJobHeaderBlock(block);
-  return sent;
+  if (record->flags & kDdiJobError) return FALSE;
+  if (record->flags & kDdiDrawingSuppressed) return TRUE;
+  return EnsurePageStarted(record) == 0 && FlushPendingImages(record, 1) == 0 ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -85,61 +73,9 @@ BOOL DrvRealizeBrushImpl(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOB
   return DrawNothing(target);
 }
 
-BOOL DrvStartDocImpl(SURFOBJ* surface, LPWSTR, DWORD jobId) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  DdiTraceDevmode(kDdiTraceStartDoc, u"<INPUT  DEVMODE>", record->currentDevmode, FALSE);
-  record->docField = jobId;
-  StoreHostCallback(record, jobId);
-  record->state.flags = kJobOpen;
-  record->jobLevel = 1;
-  return TRUE;
-}
-
-BOOL DrvStartPageImpl(SURFOBJ* surface) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  DdiTraceDevmode(kDdiTraceStartPage, u"<INPUT  DEVMODE>", record->currentDevmode, FALSE);
-  if ((record->state.flags & kJobOpen) && !(record->state.flags & kJobHeaderDue)) {
-    record->state.flags |= kJobHeaderDue;
-    if (WriteJobBlock(record, TRUE)) record->state.flags |= kJobHeaderWritten;
-  }
-  record->state.flags |= kOutputStarted | kSheetOpen | kLogicalPageOpen;
-  return TRUE;
-}
-
-BOOL DrvSendPageImpl(SURFOBJ* surface) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  record->state.flags &= ~(kSheetOpen | kLogicalPageOpen | kPageHasDrawing);
-  return TRUE;
-}
-
-BOOL DrvEndDocImpl(SURFOBJ* surface, FLONG flags) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  const bool aborted = (flags & ED_ABORTDOC) || (record->state.flags & kJobAborted);
-  if ((record->state.flags & kJobHeaderWritten) && !aborted) WriteJobBlock(record, FALSE);
-  record->state.flags &= ~(kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kPageHasDrawing | kJobHeaderDue |
-                           kJobHeaderWritten);
-  if (flags & ED_ABORTDOC) record->state.flags |= kJobAborted;
-  record->jobLevel = 0;
-  return TRUE;
-}
-
-
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
   record->privateEscapes = RenderPrivateEscapeState{};
-  return 0;
-}
-
-int EndJobCleanup(RenderPdev* record) {
-  if (!record) return -1;
-  record->output.sink = nullptr;
-  record->output.writer = nullptr;
-  record->state.flags = 0;
-  record->jobLevel = 0;
   return 0;
 }
 
@@ -148,15 +84,6 @@ void StoreHostCallback(RenderPdev* record, DWORD callback) {
   record->hostCallback = callback;
   record->jobMonitorHandle = 0;
 }
-
-int BeginPageIfNeeded(RenderPdev* record) {
-  if (!record || !(record->state.flags & kJobOpen)) return -1;
-  record->state.flags |= kOutputStarted | kSheetOpen | kLogicalPageOpen;
-  return 0;
-}
-
-// Nothing of the graphics state is cached yet.
-void ResetGraphicsState(RenderPdev*, BOOL) {}
 
 // The application escapes are the page renderer's: none is supported yet, in either form.
 ULONG HandleEscapeCapabilityQuery(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { return 0; }

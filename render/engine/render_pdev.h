@@ -13,16 +13,22 @@
 #include "platform/gdi/ddi.h"
 #include "render/engine/record/job_settings.h"
 #include "render/engine/record/render_device.h"
+#include "render/engine/sink/output_sink.h"
+#include "render/engine/writer/qnt_writer.h"
 
 struct RenderPdev;
 
 struct RenderPdevOwner;
+struct JobInfoSummary;
+struct ImageSpool;
 
 // The plug-in's services the engine calls back through the owner.
 struct RenderOwnerServices {
   // The job-control block (ticket and header, or the trailer) in a new buffer; 1 or 0.
   BOOL (*buildJobHeaderBlock)(RenderPdevOwner* owner, BYTE** buffer, DWORD* size, BOOL header, LONG bookletNumber);
   BOOL (*freeJobHeaderBlock)(BYTE* buffer);
+  // Reloads the device-attribute cache with the job's settings; may be null.
+  void (*loadAttributeCache)(RenderPdevOwner* owner);
 };
 
 // What the engine reaches of the plug-in's per-PDEV object.
@@ -43,11 +49,15 @@ inline constexpr DWORD kSheetOpen = 0x4;
 inline constexpr DWORD kLogicalPageOpen = 0x8;
 inline constexpr DWORD kSetupPendingAfterReset = 0x40;
 inline constexpr DWORD kPageHasDrawing = 0x80;
-// The job's first page has been started: its job-control header was due then.
-inline constexpr DWORD kJobHeaderDue = 0x100;
-// The job-control header went to the spooler, so the job ends with the trailer.
-inline constexpr DWORD kJobHeaderWritten = 0x200;
 inline constexpr DWORD kJobAborted = 0x8000;
+
+// Record mode bits of the deferred-page recording.
+inline constexpr DWORD kRecordRangeOpen = 0x8000;
+inline constexpr DWORD kRecordGroupOpen = 0x0001;
+inline constexpr DWORD kRecordBeginPage = 0x0004;
+inline constexpr DWORD kRecordEndPage = 0x0008;
+inline constexpr DWORD kRecordEndSheet = 0x0010;
+inline constexpr DWORD kRecordTransform = 0x0020;
 
 // Record flag word bits.
 // Set by the page renderer while a document is under way: a reset carries the job over.
@@ -72,6 +82,13 @@ struct RenderPaperRecord {
   void* paperObject;
 };
 
+// DDI-layer flag word bits of the document and page entries.
+inline constexpr DWORD kDdiJobError = 0x8;
+inline constexpr DWORD kDdiOutputStarted = 0x4000;
+inline constexpr DWORD kDdiInsidePage = 0x8000;
+inline constexpr DWORD kDdiStartHandled = 0x100000;
+inline constexpr DWORD kDdiDrawingSuppressed = 0x200000;
+
 // Lock bit of the plug-in part's flag byte: the job-information escapes change nothing.
 inline constexpr BYTE kJobSettingsInfoLocked = 0x10;
 
@@ -82,6 +99,8 @@ struct RenderPluginPart {
   // part (-1 marks an absent part).
   DWORD userInfoValue;
   SHORT userInfoPresence[6];
+  WORD escape500DValue;  // answered by escapes 0x500D and 0x5006
+  void* currentFont;
 };
 struct RenderPageGeometry {
   // Device pixels per inch across and down; 0 until the page renderer sets the page up.
@@ -107,16 +126,54 @@ struct RenderPageGeometry {
   BOOL marginFlag;
   DWORD restorePathFlags;
 };
-struct RenderJobPageState {
-  DWORD flags;
-  BOOL sheetDrawingOn;
-  BOOL restorePending;
-  WORD escape500DValue;  // answered by escapes 0x500D and 0x5006
-  void* currentFont;
-  WORD faceCounter;         // counted up when a sheet face is completed
-  WORD logicalPageCounter;  // counted up per logical page of the page-area query
-  DWORD countSuppressed;    // read and set by escape 0x5044
+// The distinct colours of a page group for two-colour printing (76 bytes in a page slot).
+struct PageColourSet {
+  DWORD enabled;
+  DWORD count;
+  DWORD kind;
+  DWORD colours[16];  // 0xFFFFFF while unused
 };
+static_assert(sizeof(PageColourSet) == kSlotColourSetSize);
+
+// The job and page state of the job sequencing, zeroed when a document starts.
+struct PageJobState {
+  DWORD flags;       // kJobOpen ... kJobAborted
+  DWORD recordMode;  // kRecordRangeOpen ...
+  LONG pageColourMode;  // 0 automatic, 1 monochrome, 2 colour, 3 the device decides
+  PageColourSet twoColourState;
+  DWORD sheetCount;         // completed sheets, one more at the job's end
+  WORD faceCount;           // sheet faces ended; stops at 0xFFFF
+  WORD logicalPageCount;    // stops at 0xFFFF, `logicalPageCountValid` then 0
+  WORD pagesOnSheet;
+  WORD facesOnSheet;
+  WORD emptyPageFlag;
+  WORD rangeFirst, rangeCount;
+  // Sheet-level drawing of the sheet-draw escapes: the mode is on, and the drawing stays on the
+  // sheet until its placement is restored.
+  DWORD sheetDrawMode;
+  DWORD sheetDrawActive;
+  DWORD rotateImages;
+  DWORD escapeColourSet;
+  WORD colourCount;
+  WORD paperSourceId;
+  LONG pageContent;  // 0 inserted empty page, 1 inserted page on an older level, 2 ordinary
+  LONG orientationCode;
+  LONG duplexState;  // 1 simplex, 2 long edge, 3 short edge
+  WORD sideNumber;
+  DWORD countSuppressed;  // escape 0x5044: ended logical pages are not counted
+  DWORD logicalPageCountValid;
+};
+
+// The clip last sent on the page.
+inline constexpr LONG kClipNone = 0, kClipRect = 1, kClipPath = 2, kClipResetPending = 3;
+struct RenderClipState {
+  LONG clipState;
+  LONG clipRect[4];
+  void* clipPath;  // from the record's heap
+  LONG clipPathBytes;
+  LONG clipPathRecords;
+};
+
 struct RenderDirectFax {
   DWORD deviceMode;
   DWORD directFax;
@@ -141,10 +198,18 @@ struct RenderUserInfo {
   BYTE* parts[5];
   WORD wordAfterPart3;
 };
+// What the job owns while it runs; a reset carries it to the new record whole.
 struct RenderOutputFields {
-  void* sink;
-  void* writer;
-  DWORD values[9];
+  OutputSink* sink;
+  qv::render::QntWriter* writer;
+  JobInfoSummary* jobInfo;
+  ImageSpool* imageSpool;
+  DWORD jobLogStartTick;
+  HMODULE compressionLibrary;  // null while none is loaded
+  // The sheet of the last 'FC': its paper block and sides code.
+  BOOL lastSheetValid;
+  BYTE lastSheetPaper[32];
+  LONG lastSheetSides;
 };
 struct RenderUserMargins {
   SHORT dmPaperSize;
@@ -188,7 +253,7 @@ struct RenderPdev {
   qv::render::JobSettings jobSettings;
   RenderPluginPart pluginPart;
   RenderPageGeometry pageGeometry;
-  RenderJobPageState state;
+  PageJobState state;
   RenderDirectFax directFax;
   DWORD singleWords[2];
   RenderPrivateEscapeState privateEscapes;
@@ -212,6 +277,7 @@ struct RenderPdev {
   // The six transform values saved when sheet drawing starts, and a seventh cleared with them.
   LONG sheetTransform[7];
   DWORD jobMonitorHandle;  // cleared when the host callback takes the job id
+  RenderClipState clip;
   DWORD tailTag;
 };
 

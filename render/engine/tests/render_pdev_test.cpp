@@ -5,6 +5,7 @@
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct Device {
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
   HSURF patterns[HS_DDI_MAX] = {1, 2, 3, 4, 5, 6};
+  qv::render::test::FakeDevice device{{{16, 1}, {12, 1}}};
 
   Device() {
     devobj.pdevOEM = &owner;
@@ -31,7 +33,9 @@ struct Device {
     RenderPdev* record = NewRenderPdev(&owner);
     if (!record) return false;
     record->hdev = 0x0D000001;
+    record->printer = reinterpret_cast<HANDLE>(0x5A);  // never written to: no page is printed
     owner.renderPdev = record;
+    owner.device = &device;
     return true;
   }
 };
@@ -71,14 +75,14 @@ TEST_F(RenderPdevTest, JobEntriesKeepTheStateFlags) {
   const DWORD& flags = device.owner.renderPdev->state.flags;
   ASSERT_TRUE(DrvStartDocImpl(&device.surface, nullptr, 4));
   EXPECT_EQ(flags, kJobOpen);
+  // The page starts with its first drawing, not at StartPage.
   ASSERT_TRUE(DrvStartPageImpl(&device.surface));
-  // The job-control header was due at the first page; an owner without services wrote none.
-  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen | kJobHeaderDue);
-  ASSERT_TRUE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  EXPECT_TRUE(flags & kPageHasDrawing);
-  ASSERT_TRUE(DrvSendPageImpl(&device.surface));
-  EXPECT_EQ(flags, kJobOpen | kOutputStarted | kJobHeaderDue);
-  ASSERT_TRUE(DrvEndDocImpl(&device.surface, ED_ABORTDOC));
+  EXPECT_EQ(flags, kJobOpen);
+  // An owner without job services cannot give the job its header: the output start aborts the job.
+  EXPECT_FALSE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(flags & (kJobAborted | kJobOpen), kJobAborted);
+  EXPECT_FALSE(DrvSendPageImpl(&device.surface));
+  EXPECT_FALSE(DrvEndDocImpl(&device.surface, 0));
   EXPECT_EQ(flags, kJobAborted);
 }
 
@@ -90,14 +94,15 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   older.owner.renderPdev->devmodeCopy[0] = 0x42;
   older.owner.renderPdev->docField = 7;
   older.owner.renderPdev->jobSettings.copies = 9;
-  older.owner.renderPdev->output.sink = &older;
+  OutputSink* sink = CreateOutputSink(nullptr);
+  older.owner.renderPdev->output.sink = sink;
   ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
   EXPECT_EQ(newer.owner.renderPdev->devmodeCopy[0], 0x42);
   EXPECT_EQ(newer.owner.renderPdev->flags, 0u);
   EXPECT_EQ(newer.owner.renderPdev->docField, 0u);
   EXPECT_EQ(newer.owner.renderPdev->jobSettings.copies, 0);
   EXPECT_EQ(newer.owner.renderPdev->output.sink, nullptr);
-  EXPECT_EQ(older.owner.renderPdev->output.sink, &older);
+  EXPECT_EQ(older.owner.renderPdev->output.sink, sink);
   EXPECT_FALSE(older.owner.renderPdev->flags & kRecordHandedOver);
 
   // Inside a document (record flag 0x4) the document fields move, and the carried record keeps the
@@ -112,13 +117,17 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   newer.owner.renderPdev->flags = 0;
   newer.owner.renderPdev->state.flags = 0;
 
+  // The document's sink went with the first reset; the new document makes its own.
+  EXPECT_EQ(newer.owner.renderPdev->output.sink, sink);
   ASSERT_TRUE(DrvStartDocImpl(&older.surface, nullptr, 4));
-  older.owner.renderPdev->output.sink = &older;
+  OutputSink* second = older.owner.renderPdev->output.sink;
+  ASSERT_NE(second, nullptr);
   ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
   EXPECT_EQ(newer.owner.renderPdev->state.flags, kJobOpen | kSetupPendingAfterReset);
   EXPECT_TRUE(newer.owner.renderPdev->flags & kRecordCarriedOver);
   EXPECT_TRUE(older.owner.renderPdev->flags & kRecordHandedOver);
-  EXPECT_EQ(newer.owner.renderPdev->output.sink, &older);
+  DestroyOutputSink(sink);  // the carried-over output replaces the one the new record had
+  EXPECT_EQ(newer.owner.renderPdev->output.sink, second);
   EXPECT_EQ(older.owner.renderPdev->output.sink, nullptr);
 
   // An aborted job is not carried over.

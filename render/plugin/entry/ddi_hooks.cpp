@@ -209,7 +209,7 @@ BOOL OEMStartPage(SURFOBJ* surface) {
   // The engine starts the job's output at its first page; by then the job's settings are all in
   // (an announced job's package comes by escape after StartDoc), and the attribute cache takes them.
   RenderPdev* record = pdev ? pdev->Record() : nullptr;
-  if (IsValidRenderPdev(record) && (record->state.flags & kJobOpen) && !(record->state.flags & kJobHeaderDue))
+  if (IsValidRenderPdev(record) && (record->state.flags & kJobOpen) && !(record->state.flags & kOutputStarted))
     LoadDeviceAttributeCache(record, TRUE);
   return TraceDrvStartPage(surface);
 }

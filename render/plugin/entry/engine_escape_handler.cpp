@@ -138,7 +138,7 @@ ULONG ReadUserInfo(RenderPdev* record, ULONG outSize, PVOID out) {
   BYTE* output = Bytes(out);
   if (!record->userInfo) {
     for (const UserInfoPart& part : kUserInfoParts) std::memset(output + part.offset, 0, part.size);
-    qv::StoreLE<WORD>(output + kUserInfoStateOffset, record->state.escape500DValue);
+    qv::StoreLE<WORD>(output + kUserInfoStateOffset, record->pluginPart.escape500DValue);
     return kRefused;
   }
   std::memset(output, 0, kUserInfoRecordSize);
@@ -148,7 +148,7 @@ ULONG ReadUserInfo(RenderPdev* record, ULONG outSize, PVOID out) {
   for (std::size_t i = 0; i < std::size(kUserInfoParts); ++i)
     if (record->userInfo->parts[i])
       std::memcpy(output + kUserInfoParts[i].offset, record->userInfo->parts[i], kUserInfoParts[i].size);
-  qv::StoreLE<WORD>(output + kUserInfoStateOffset, record->state.escape500DValue);
+  qv::StoreLE<WORD>(output + kUserInfoStateOffset, record->pluginPart.escape500DValue);
   return 1;
 }
 
@@ -160,7 +160,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   if (!out || outSize != kPageAreaOutputSize) return kRefused;
   const DWORD f = inSize == 4 && in ? qv::LoadLE<DWORD>(Bytes(in)) : 0;
   BYTE* output = Bytes(out);
-  RenderJobPageState& state = record->state;
+  PageJobState& state = record->state;
   const qv::render::JobSettings& job = record->jobSettings;
   if ((state.flags & kSheetStateBits) != kSheetStateBits) {
     std::memset(output, 0, kPageAreaOutputSize);
@@ -168,8 +168,8 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   }
   const WORD n = job.pagesPerSheet;
   if (n == 0) return kRefused;
-  WORD k = state.logicalPageCounter;
-  WORD m = state.faceCounter;
+  WORD k = state.logicalPageCount;
+  WORD m = state.faceCount;
   WORD r = 0;
   if (f) {
     r = static_cast<WORD>(k % n);
@@ -205,15 +205,15 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   }
   for (int i = 0; i < 4; ++i) floats[i] = pixels(rect[i]);
   for (int i = 0; i < 4; ++i) floats[4 + i] = pixels(geometry.secondRect[i]);
-  if (geometry.transformFlag && state.restorePending &&
+  if (geometry.transformFlag && state.sheetDrawActive &&
       CurrentPageTransformOps().ApplyPageTransform(record, &floats[6], &floats[7]) != 0)
     return kRefused;
   if (geometry.rotated) {
     std::swap(floats[4], floats[5]);
     std::swap(floats[6], floats[7]);
   }
-  state.logicalPageCounter = k;
-  state.faceCounter = m;
+  state.logicalPageCount = k;
+  state.faceCount = m;
   for (int i = 0; i < 3; ++i) qv::StoreLE<DWORD>(output + 4 * i, words[i]);
   for (int i = 0; i < 8; ++i) {
     const float value = Rounded(floats[i]);
@@ -252,7 +252,7 @@ ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID
 }
 
 ULONG EndSheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.restorePending ? 1 : 0);
+  if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.sheetDrawActive ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
   if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
   const qv::render::JobSettings& job = record->jobSettings;
@@ -268,11 +268,11 @@ ULONG SheetPlacement(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) return kRefused;
   const PageTransformOps& ops = CurrentPageTransformOps();
   const bool restorePath = record->pageGeometry.restorePathFlags != 0;
-  if (record->pageGeometry.transformFlag && record->jobSettings.sheetDrawFront && record->state.sheetDrawingOn &&
+  if (record->pageGeometry.transformFlag && record->jobSettings.sheetDrawFront && record->state.sheetDrawMode &&
       ops.EndSheetTransform(record, restorePath ? 0x1C0 : 0x180) != 0)
     return kRefused;
   DWORD bits = 0;
-  if (record->state.restorePending) bits = restorePath ? 0xC0 : 0x80;
+  if (record->state.sheetDrawActive) bits = restorePath ? 0xC0 : 0x80;
   else if (restorePath) bits = 0x40;
   if (ops.ComputeOffsetPageTransform(record, x, y, bits) != 0) return kRefused;
   return ops.QntResetClip(record, FALSE) == 0 ? 1 : kRefused;
@@ -427,7 +427,7 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
     case kEscapeReadUserInfo: return ReadUserInfo(record, outSize, out);
     case kEscapeSetUserInfo: return SetUserInfo(record, inSize, in);
     case kEscapeEndSheetDraw: return EndSheetDraw(record, inSize, in, outSize, out);
-    case kEscapeStateValue: return WriteWord(out, outSize, record->state.escape500DValue);
+    case kEscapeStateValue: return WriteWord(out, outSize, record->pluginPart.escape500DValue);
     case kEscapeReadReplay: return ReadReplay(record, outSize, out);
     case kEscapeReplay: return Replay(record, inSize, in);
     case kEscapeJobSettingsValue:
@@ -445,21 +445,21 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
 
 BOOL IsSheetDrawActive(const RenderPdev* record) {
   if (!record) return FALSE;
-  if (record->state.sheetDrawingOn)
+  if (record->state.sheetDrawMode)
     return record->jobSettings.sheetDrawFront || record->jobSettings.sheetDrawBack ? TRUE : FALSE;
-  return record->state.restorePending ? TRUE : FALSE;
+  return record->state.sheetDrawActive ? TRUE : FALSE;
 }
 
 BOOL SkipClipForSheetDraw(const RenderPdev* record) {
   if (!record) return FALSE;
   const qv::render::JobSettings& job = record->jobSettings;
-  if (record->state.sheetDrawingOn && !job.sheetDrawFront && !job.sheetDrawBack) return FALSE;
-  if (record->state.restorePending) return job.sheetDrawFlag ? FALSE : TRUE;
+  if (record->state.sheetDrawMode && !job.sheetDrawFront && !job.sheetDrawBack) return FALSE;
+  if (record->state.sheetDrawActive) return job.sheetDrawFlag ? FALSE : TRUE;
   return job.sheetDrawFront ? TRUE : FALSE;
 }
 
 DWORD GetSheetDrawValue(const RenderPdev* record) {
-  if (!record || !record->state.sheetDrawingOn) return 0;
+  if (!record || !record->state.sheetDrawMode) return 0;
   const qv::render::JobSettings& job = record->jobSettings;
   return job.sheetDrawFront || job.sheetDrawBack ? job.sheetDrawValue : 0;
 }
@@ -471,10 +471,10 @@ BOOL IsJobStarted(const RenderPdev* record) {
 int SetSheetDrawMode(RenderPdev* record, BOOL on, BOOL restorePending) {
   if (!record || (record->state.flags & kSheetStateBits) != kSheetStateBits) return -1;
   const qv::render::JobSettings& job = record->jobSettings;
-  if (on && !record->state.sheetDrawingOn && !job.sheetDrawFront && !job.sheetDrawBack && !record->pageGeometry.impositionValue)
+  if (on && !record->state.sheetDrawMode && !job.sheetDrawFront && !job.sheetDrawBack && !record->pageGeometry.impositionValue)
     return -1;
-  record->state.sheetDrawingOn = on ? TRUE : FALSE;
-  record->state.restorePending = restorePending ? TRUE : FALSE;
+  record->state.sheetDrawMode = on ? TRUE : FALSE;
+  record->state.sheetDrawActive = restorePending ? TRUE : FALSE;
   return 0;
 }
 

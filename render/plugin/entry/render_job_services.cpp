@@ -16,6 +16,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
+#include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/support/qpif_maker.h"
@@ -133,8 +134,14 @@ BOOL FreeJobHeaderBlock(BYTE* buffer) {
   return TRUE;
 }
 
+namespace {
+void LoadJobAttributeCache(RenderPdevOwner* owner) {
+  if (owner) LoadDeviceAttributeCache(owner->renderPdev, TRUE);
+}
+}  // namespace
+
 const RenderOwnerServices* JobBlockServices() {
-  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock};
+  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock, LoadJobAttributeCache};
   return &services;
 }
 

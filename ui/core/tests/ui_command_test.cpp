@@ -632,9 +632,10 @@ TEST_F(UICommandSampleTest, ACancelledSecurePrintDialogWithAnEmptyUserIdFallsBac
   }
 }
 
-// The Basic tab's reset takes in the job notification dialog below it; its address goes back to
-// its empty default, as every reset text does.
+// The Basic tab's reset takes in the job notification dialog below it (a device that is not QNT's);
+// its address goes back to its empty default, as every reset text does.
 TEST_F(UICommandSampleTest, ResetsPutTextsBackToTheirEmptyDefaults) {
+  ASSERT_EQ(data_.SetValue("PDLKind", "PCL"), S_OK);
   const auto change = [&] {
     ASSERT_EQ(data_.SetValue("Orientation", "Landscape"), S_OK);
     ASSERT_EQ(data_.SetValue("MailNotify", "On"), S_OK);

@@ -420,8 +420,9 @@ TEST_F(DevmodeRequestsTest, APreConfiguredColourModeWithoutACoreFeaturePushesNot
 }
 
 TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPreConfigured) {
-  // The merge reads "PDLKind" where a DEVMODE's settings live: the sample keeps it in printer data
-  // (its default PCL); the public TrueType field is the "TTOption" the merge sets.
+  // The merge reads "PDLKind" where a DEVMODE's settings live: the sample keeps it in printer data,
+  // here made PCL by default (the country rule is PCL's); the public TrueType field is the
+  // "TTOption" the merge sets.
   const struct {
     const char* name;
     const char* country;
@@ -439,7 +440,14 @@ TEST_F(DevmodeRequestsTest, AFreshPartsTrueTypeSettingFollowsTheCountryUnlessPre
     SetKnob("locale.LOCALE_ICOUNTRY", c.country);
     const fs::path folder = DriverCopy("truetype" + std::to_string(n));
     const std::string pdl = "*Feature: PDLKind\r\n{\r\n    *Name: \"Page Description Language\"\r\n    *OEMDataType: PRINTERDATA";
-    ASSERT_NE(ReadText(folder / "qvsample.dxd").find(pdl), std::string::npos);
+    std::string text = ReadText(folder / "qvsample.dxd");
+    const std::size_t at = text.find(pdl);
+    ASSERT_NE(at, std::string::npos);
+    const std::string qnt = "*DefaultOption: QNT";
+    const std::size_t option = text.find(qnt, at);
+    ASSERT_NE(option, std::string::npos);
+    text.replace(option, qnt.size(), "*DefaultOption: PCL");
+    std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
     if (c.config) std::ofstream(folder / "qvsample.cfg", std::ios::binary | std::ios::trunc) << c.config;
     const std::u16string name = u"Fonts " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
     HANDLE printer = Install(name, folder, CoreKind::Unidrv);

@@ -89,7 +89,7 @@ TEST_F(WorkFileTest, AFileThatIsGoneIsUnregistered) {
 // A work file whose path is too long for a registry key is still made, and the missing registration
 // is reported rather than passed over.
 TEST_F(WorkFileTest, AFileThatCannotBeRegisteredIsReported) {
-  const std::u16string folder = u"C:\\" + std::u16string(241, u'w');
+  const std::u16string folder = u"C:\\" + std::u16string(244, u'w');
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   machine().SetKnob("env.TMP", Utf16ToUtf8(folder));
   WorkFile file;

@@ -11,6 +11,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/jobs.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/ddi_hooks.h"
 #include "render/plugin/entry/device_attributes.h"
@@ -154,7 +155,7 @@ class EnablePdevWatermarkTest : public RenderEntryTest {
     defaults_["wmName"] = "Confidential";
     // Marking would be asked about only without a watermark.
     defaults_["Sigmark"] = "On";
-    pdlKind_ = "QNT";
+    defaults_["PDLKind"] = "QNT";
     RenderEntryTest::SetUp();
   }
 };
@@ -171,7 +172,7 @@ class EnablePdevMarkingTest : public RenderEntryTest {
  protected:
   void SetUp() override {
     defaults_["Sigmark"] = "On";
-    pdlKind_ = "QNT";
+    defaults_["PDLKind"] = "QNT";
     RenderEntryTest::SetUp();
   }
 };
@@ -421,12 +422,15 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   auto& pdev = NewPdev();
   ASSERT_EQ(Enable(pdev), S_OK);
   RenderPdev* record = Pdev(pdev)->Record();
-  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 3));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), job));
   EXPECT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 0u);
   ASSERT_NE(Pdev(pdev)->GetDocumentInfo(), nullptr);
   BYTE jobId[4] = {};
   ASSERT_TRUE(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetBytes(1, jobId, sizeof jobId));
-  EXPECT_EQ(qv::LoadLE<DWORD>(jobId), 3u);
+  EXPECT_EQ(qv::LoadLE<DWORD>(jobId), job);
   // The engine reaches the document's job record through its back pointer.
   std::vector<BYTE> account(850, 0);
   std::memcpy(account.data() + 588, "Sales", 5);
@@ -437,10 +441,13 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   EXPECT_EQ(Qvpf::CopyJobUserStrings(record->owner, strings.data()), 1);
   ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
   EXPECT_TRUE(Pdev(pdev)->GetDocumentInfo()->PageStarted());
-  EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
+  // The engine begins a page with its first drawing; an empty page still prints at its end.
+  EXPECT_FALSE(record->state.flags & kLogicalPageOpen);
   ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
+  EXPECT_EQ(record->state.logicalPageCount, 1);
   EXPECT_FALSE(record->state.flags & kLogicalPageOpen);
   ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
+  ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(Pdev(pdev)->GetDocumentInfo(), nullptr);
   EXPECT_EQ(record->state.flags, 0u);
   EXPECT_EQ(Qvpf::CopyJobUserStrings(record->owner, strings.data()), 0);
@@ -470,12 +477,17 @@ TEST_F(DocumentEventJobTest, AJobTheDocumentEventMadeDrawsNoPageAndEndsAborted) 
 
   // The next document on the same DC is an ordinary one once the setting says so.
   ASSERT_EQ(Pdev(pdev)->GetDeviceModel()->SetCurrentOption("DocEventCreateJobType", "0"), S_OK);
-  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 6));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), job));
   EXPECT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 0u);
   ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
-  EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
+  ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
+  EXPECT_EQ(record->state.logicalPageCount, 1);
   ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
   EXPECT_FALSE(record->state.flags & kJobAborted);
+  ASSERT_TRUE(EndDocPrinter(printer_));
 }
 
 TEST_F(DocumentEventJobTest, AStartDocWithoutAJobIdReadsTheSettingAgain) {
@@ -488,14 +500,17 @@ TEST_F(DocumentEventJobTest, AStartDocWithoutAJobIdReadsTheSettingAgain) {
 
   // A document that the spooler gives no job id is not one the document event made.
   ASSERT_EQ(Pdev(pdev)->GetDeviceModel()->SetCurrentOption("DocEventCreateJobType", "0"), S_OK);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"doc"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  ASSERT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 0));
   EXPECT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 0u);
   EXPECT_EQ(Pdev(pdev)->GetDocumentInfo(), nullptr);
+  // Without the document's job information no job header can be made: its page aborts the job.
   ASSERT_TRUE(Qvpf::OEMStartPage(&pdev.surface));
-  EXPECT_TRUE(record->state.flags & kLogicalPageOpen);
-  ASSERT_TRUE(Qvpf::OEMSendPage(&pdev.surface));
-  ASSERT_TRUE(Qvpf::OEMEndDoc(&pdev.surface, 0));
-  EXPECT_FALSE(record->state.flags & kJobAborted);
+  EXPECT_FALSE(Qvpf::OEMSendPage(&pdev.surface));
+  EXPECT_TRUE(record->state.flags & kJobAborted);
+  EXPECT_FALSE(Qvpf::OEMEndDoc(&pdev.surface, 0));
+  ASSERT_TRUE(EndDocPrinter(printer_));
 }
 
 TEST_F(DocumentEventJobTest, ResetInsideADocumentEventJobKeepsItOne) {

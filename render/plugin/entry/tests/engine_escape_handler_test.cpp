@@ -248,7 +248,7 @@ TEST_F(EngineEscapeTest, NullAndShortBuffersAreRefused) {
     }
   }
   EXPECT_EQ(Record()->state.countSuppressed, 0u);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
 }
 
 TEST_F(EngineEscapeTest, TheAccountRecordIsStoredReadBackAndLocked) {
@@ -292,7 +292,7 @@ TEST_F(EngineEscapeTest, SmallRecordValuesRoundTrip) {
   EXPECT_EQ(LoadLE<DWORD>(both.out.data()), 42u);
   EXPECT_EQ(Record()->state.countSuppressed, 7u);
 
-  Record()->state.escape500DValue = 0xBEEF;
+  Record()->pluginPart.escape500DValue = 0xBEEF;
   EXPECT_EQ(LoadLE<DWORD>(Escape(0x500D, std::nullopt, 4u).out.data()), 0xBEEFu);
 }
 
@@ -347,7 +347,7 @@ TEST_F(EngineEscapeTest, TheUserInformationRecordRoundTripsWithPart2FromTheAttri
     Model().deviceAttributes.clear();
     if (c.jba) Model().deviceAttributes["*CapSupport_JBA:"] = "True";
     Record()->deviceData = c.jba ? &fakeDeviceData : nullptr;
-    Record()->state.escape500DValue = 0x0102;
+    Record()->pluginPart.escape500DValue = 0x0102;
     ASSERT_EQ(Escape(0x5007, input, std::nullopt).result, 1u) << c.name;
     Answer out = Escape(0x5006, std::nullopt, 768u);
     ASSERT_EQ(out.result, 1u) << c.name;
@@ -367,7 +367,7 @@ TEST_F(EngineEscapeTest, TheUserInformationRecordRoundTripsWithPart2FromTheAttri
 
 TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderTheLock) {
   // Without a record the read refuses but still reports the state value.
-  Record()->state.escape500DValue = 0x0A0B;
+  Record()->pluginPart.escape500DValue = 0x0A0B;
   Answer empty = Escape(0x5006, std::nullopt, 768u);
   EXPECT_EQ(empty.result, kMinus1);
   EXPECT_EQ(LoadLE<WORD>(empty.out.data() + 730), 0x0A0B);
@@ -439,19 +439,19 @@ TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
     job.sheetDrawFront = c.modeFirst;
     job.sheetDrawBack = c.modeSecond;
     Record()->pageGeometry.impositionValue = c.imposition;
-    Record()->state.logicalPageCounter = c.k;
-    Record()->state.faceCounter = c.m;
+    Record()->state.logicalPageCount = c.k;
+    Record()->state.faceCount = c.m;
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
     ASSERT_EQ(a.result, 1u) << c.name;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadLE<DWORD>(a.out.data() + 4 * i), c.expected.w[i]) << c.name << " " << i;
-    EXPECT_EQ(Record()->state.logicalPageCounter, c.expected.k) << c.name;
-    EXPECT_EQ(Record()->state.faceCounter, c.expected.m) << c.name;
+    EXPECT_EQ(Record()->state.logicalPageCount, c.expected.k) << c.name;
+    EXPECT_EQ(Record()->state.faceCount, c.expected.m) << c.name;
   }
   // Zero pages per sheet inside a job is refused, and nothing is counted.
   Record()->jobSettings.pagesPerSheet = 0;
-  Record()->state.logicalPageCounter = 3;
+  Record()->state.logicalPageCount = 3;
   EXPECT_EQ(Escape(0x5001, std::nullopt, 44u).result, kMinus1);
-  EXPECT_EQ(Record()->state.logicalPageCounter, 3);
+  EXPECT_EQ(Record()->state.logicalPageCount, 3);
 }
 
 float FloatAt(const std::vector<BYTE>& out, int word) {
@@ -483,7 +483,7 @@ TEST_F(EngineEscapeTest, PageAreaRectanglesAreInDevicePixels) {
   // Rotated: the second rectangle's pairs exchange, after the page transform moved its corner.
   g.rotated = TRUE;
   g.transformFlag = TRUE;
-  Record()->state.restorePending = TRUE;
+  Record()->state.sheetDrawActive = TRUE;
   a = Escape(0x5001, std::nullopt, 44u);
   ASSERT_EQ(a.result, 1u);
   EXPECT_FLOAT_EQ(FloatAt(a.out, 9), 3200);
@@ -510,21 +510,21 @@ TEST_F(EngineEscapeTest, SheetDrawingSavesTheWritersTransformAndRestoresItAtTheE
   EXPECT_EQ(calls_.steps, (std::vector<std::string>{"sheet size", "reset clip and origin"}));
   EXPECT_EQ(Record()->sheetTransform[0], 10);
   EXPECT_EQ(Record()->sheetTransform[5], 15);
-  EXPECT_TRUE(Record()->state.sheetDrawingOn);
+  EXPECT_TRUE(Record()->state.sheetDrawMode);
   EXPECT_TRUE(IsSheetDrawActive(Record()));
 
   calls_.steps.clear();
   EXPECT_EQ(Escape(0x5008, Dword(1), std::nullopt).result, 1u);
   EXPECT_EQ(calls_.steps, std::vector<std::string>{"matrix 10..15"});
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
   EXPECT_EQ(LoadLE<DWORD>(Escape(0x5008, std::nullopt, 4u).out.data()), 1u);
 
   // A failing writer refuses the switch and leaves the mode as it was.
-  Record()->state.restorePending = FALSE;
+  Record()->state.sheetDrawActive = FALSE;
   calls_.steps.clear();
   calls_.failAt = 0;
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
 }
 
 TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
@@ -536,22 +536,22 @@ TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
   OpenSheet();
   // Without the page renderer's transform the switch fails.
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
   // Nothing asked for, nothing to switch on with: refused, and the mode stays off.
   Record()->jobSettings = qv::render::JobSettings{};
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
   Record()->pageGeometry.impositionValue = 1;
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, 1u);
-  EXPECT_TRUE(Record()->state.sheetDrawingOn);
+  EXPECT_TRUE(Record()->state.sheetDrawMode);
   EXPECT_EQ(Escape(0x5003, Dword(0), std::nullopt).result, 1u);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
   // Ending sheet drawing with any value but 1 leaves no restore pending and restores nothing.
-  Record()->state.sheetDrawingOn = TRUE;
-  Record()->state.restorePending = TRUE;
+  Record()->state.sheetDrawMode = TRUE;
+  Record()->state.sheetDrawActive = TRUE;
   EXPECT_EQ(Escape(0x5008, Dword(2), std::nullopt).result, 1u);
-  EXPECT_FALSE(Record()->state.sheetDrawingOn);
-  EXPECT_FALSE(Record()->state.restorePending);
+  EXPECT_FALSE(Record()->state.sheetDrawMode);
+  EXPECT_FALSE(Record()->state.sheetDrawActive);
 }
 
 TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
@@ -576,10 +576,10 @@ TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
   StoreLE<DWORD>(in.data() + 4, 4);
   for (const Case& c : cases) {
     calls_.steps.clear();
-    Record()->state = RenderJobPageState{};
-    Record()->state.flags = kJobOpen;  // the page is begun first
-    Record()->state.restorePending = c.restorePending;
-    Record()->state.sheetDrawingOn = c.sheetTransform;
+    Record()->state = PageJobState{};
+    Record()->state.flags = kJobOpen | kOutputStarted | kSheetOpen | kLogicalPageOpen;  // a page is open
+    Record()->state.sheetDrawActive = c.restorePending;
+    Record()->state.sheetDrawMode = c.sheetTransform;
     Record()->pageGeometry.restorePathFlags = c.restorePath;
     Record()->jobSettings.sheetDrawFront = c.sheetTransform;
     Record()->pageGeometry.transformFlag = c.sheetTransform;
@@ -588,7 +588,7 @@ TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
     EXPECT_TRUE(Record()->state.flags & kLogicalPageOpen) << c.name;
   }
   // Outside a job the page cannot be begun.
-  Record()->state = RenderJobPageState{};
+  Record()->state = PageJobState{};
   EXPECT_EQ(Escape(0x5004, in, std::nullopt).result, kMinus1);
 }
 
@@ -605,8 +605,8 @@ TEST_F(EngineEscapeTest, SheetDrawFunctionsFollowTheModeWords) {
       {FALSE, TRUE, 1, 0, 0, TRUE, TRUE, 0},  {FALSE, FALSE, 1, 0, 0, FALSE, TRUE, 0},
   };
   for (const Case& c : cases) {
-    Record()->state.sheetDrawingOn = c.on;
-    Record()->state.restorePending = c.restorePending;
+    Record()->state.sheetDrawMode = c.on;
+    Record()->state.sheetDrawActive = c.restorePending;
     Record()->jobSettings.sheetDrawFront = c.first;
     Record()->jobSettings.sheetDrawBack = c.second;
     Record()->jobSettings.sheetDrawFlag = c.flag;

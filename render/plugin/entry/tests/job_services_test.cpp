@@ -57,7 +57,7 @@ TEST_F(JobServicesTest, TheBlockHoldsExactlyTheHeaderOrTrailerText) {
   const std::string header(reinterpret_cast<const char*>(buffer), size);
   EXPECT_EQ(header.rfind(kUel, 0), 0u) << header;
   EXPECT_EQ(header.find('\0'), std::string::npos);
-  EXPECT_NE(header.find("@PJL ENTER LANGUAGE=PCLXL\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL ENTER LANGUAGE=QNT\n"), std::string::npos) << header;
   EXPECT_EQ(header.back(), '\n');
   EXPECT_TRUE(FreeJobHeaderBlock(buffer));
   EXPECT_FALSE(FreeJobHeaderBlock(nullptr));
@@ -108,7 +108,8 @@ TEST_F(JobServicesTest, TheTicketGoesInFrontOfTheHeaderOnly) {
 // the pages per sheet. Job information that arrived is left as it came.
 class FourUpJobTest : public JobServicesTest {
  protected:
-  FourUpJobTest() { defaults_["MultipleUp"] = "4Up"; }
+  // PCL's header names the document in a comment line of its own.
+  FourUpJobTest() { defaults_["MultipleUp"] = "4Up", defaults_["PDLKind"] = "PCL"; }
 };
 
 TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThisProcess) {
@@ -238,7 +239,11 @@ TEST_F(JobServicesTest, TheEngineWritesTheHeaderAtTheFirstPageAndTheTrailerAtThe
     ASSERT_TRUE(EndDocPrinter(printer_));
     std::ifstream in(spooler::SpoolFilePath(job), std::ios::binary);
     const std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(spooled, abort ? header : header + kUel + "@PJL EOJ\n");
+    EXPECT_EQ(spooled.rfind(header + "%QVQNT-", 0), 0u);
+    // An aborted job ends with its last page, without the trailer.
+    const std::string trailer = "@PJL COMMENT QVJOBINFO END\n@PJL EOJ\n";
+    if (abort) EXPECT_EQ(spooled.find("QVJOBINFO"), std::string::npos);
+    else EXPECT_EQ(spooled.rfind(trailer), spooled.size() - trailer.size());
   }
 }
 

@@ -113,11 +113,6 @@ class RenderEntryTest : public MachineTest {
     ASSERT_NE(at, std::string::npos);
     dxd.insert(at, extra);
     if (!rootLines_.empty()) dxd.insert(dxd.find("*Feature:"), rootLines_);
-    if (pdlKind_) {
-      const std::size_t pdl = dxd.find("*DefaultOption: PCL");
-      ASSERT_NE(pdl, std::string::npos);
-      dxd.replace(pdl, 19, "*DefaultOption: " + *pdlKind_);
-    }
     std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << dxd;
     ASSERT_EQ(spooler::InstallPrinter({u"Office", u"QV Office MFP C4500", folder, spooler::CoreKind::Unidrv}),
               ERROR_SUCCESS);
@@ -227,7 +222,6 @@ class RenderEntryTest : public MachineTest {
     RenderEntryTest* test_;
   };
 
-  std::optional<std::string> pdlKind_;
   std::string rootLines_;              // description lines before the first feature
   std::optional<std::string> logMask_;  // the support log's mask in the driver's ".cfg"
   HANDLE printer_ = nullptr;

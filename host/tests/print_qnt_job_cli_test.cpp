@@ -1,0 +1,48 @@
+// A printed job as the device reads it: the job-control block, the QNT prologue, one sheet per page
+// and the job-information trailer, read back with `jobs ops`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kPrinter[] = "QV Office MFP C4500";
+
+class PrintQntJobCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterCliTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The job log carries the time.
+    ASSERT_EQ(Run({"machine", "set", "clock=2026-12-13T07:00:00"}).status, 0);
+  }
+};
+
+TEST_F(PrintQntJobCliTest, TwoPagesReadBackAsTheGoldenOperators) {
+  const auto printed = Run({"print", kPrinter, "--pages", "2"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const auto ops = Run({"jobs", "ops", "1"});
+  ASSERT_EQ(ops.status, 0) << ops.err << ops.out;
+  const fs::path golden = SourceFileDir(__FILE__) / "data" / "print_two_pages_ops.txt";
+  std::ifstream in(golden, std::ios::binary);
+  ASSERT_TRUE(in) << golden;
+  EXPECT_EQ(ops.out, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+// The whole job leaves the driver in its last write: when the spooler refuses it the job fails,
+// and what reached the spool file holds no trailer.
+TEST_F(PrintQntJobCliTest, ALostLastWriteFailsThePrint) {
+  ASSERT_EQ(Run({"machine", "set", "fault.writeprinter=1"}).status, 0);
+  const auto printed = Run({"print", kPrinter, "--pages", "2"});
+  EXPECT_NE(printed.status, 0) << printed.out;
+  const auto ops = Run({"jobs", "ops", "1"});
+  EXPECT_EQ(ops.out.find("QVJOBINFO"), std::string::npos) << ops.out;
+}
+
+}  // namespace

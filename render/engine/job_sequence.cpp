@@ -1,0 +1,473 @@
+#include "render/engine/job_sequence.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/memory.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/spooler/printers.h"
+#include "render/engine/job_info.h"
+#include "render/engine/page_framing.h"
+#include "render/engine/page_pipeline.h"
+#include "render/engine/render_engine.h"
+#include "render/engine/sink/work_file_registry.h"
+#include "render/plugin/devicedata/device_data_record.h"
+
+using qv::render::JobSettings;
+
+namespace {
+
+constexpr size_t kJobTextLimit = 260;
+constexpr size_t kLogTextLimit = 260;
+constexpr size_t kCommentLimit = 255;
+constexpr DWORD kAttributeCacheLoadedFlag = 0x1000;
+
+bool Aborted(const RenderPdev* r) { return r->state.flags & kJobAborted; }
+bool Open(const RenderPdev* r) { return r->state.flags & kJobOpen; }
+bool Usable(const RenderPdev* r) { return r && Open(r) && !Aborted(r); }
+
+std::string Ansi(std::u16string_view text) {
+  return qv::WideToMultiByte(GetACP(), text).value_or(std::string());
+}
+
+void CopyJobText(char16_t* to, const char16_t* from) {
+  size_t n = 0;
+  if (from)
+    for (; n < kJobTextLimit && from[n]; ++n) to[n] = from[n];
+  to[n] = 0;
+}
+
+// The port of the record's printer, from its level-5 information; empty when it cannot be read.
+std::string PortName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, 5, info.data(), needed, &needed)) return {};
+  const auto* five = reinterpret_cast<const PRINTER_INFO_5W*>(info.data());
+  return five->pPortName ? Ansi(five->pPortName) : std::string();
+}
+
+const char* EventText(int event) {
+  switch (event) {
+    case kLogStartPage: return "StartPage";
+    case kLogEndPhysical: return "EndPage of Physical";
+    case kLogEndLogical: return "EndPage of Logical";
+    case kLogEndJob: return "EndJob";
+    case kLogEndJobInsidePage: return "EndJob without EndPage";
+    case kLogEndJobLeftNup: return "EndJob with left Nup";
+    case kLogSkipBackFace: return "skip backface of duplex";
+    default: return nullptr;
+  }
+}
+
+int WriteRawText(RenderPdev* record, const std::string& text) {
+  return SendRaw(record, text.data(), static_cast<DWORD>(text.size()));
+}
+
+// The device-data line of the job-log header: the file name, the pair's version words, the
+// Windows version and the device's QNT level. Empty without a file name that holds a backslash.
+std::string DeviceDataLogText(RenderPdev* record) {
+  LPWSTR path = FindDeviceDataFileName(record->printer);
+  if (!path) return {};
+  const std::u16string full(path);
+  GlobalFree(path);
+  const size_t slash = full.rfind(u'\\');
+  if (slash == std::u16string::npos) return {};
+  const auto* data = static_cast<const DeviceDataRecord*>(record->deviceData);
+  OSVERSIONINFOW os{};
+  os.dwOSVersionInfoSize = sizeof os;
+  if (!GetVersionExW(&os)) os = OSVERSIONINFOW{};
+  char text[512];
+  std::snprintf(text, sizeof text, "[%s:%lx:%lx][%lx:%lx:%lx:%lx:%s][%lx]", Ansi(full.substr(slash + 1)).c_str(),
+                static_cast<unsigned long>(data ? data->main.version : 0),
+                static_cast<unsigned long>(data ? data->companion.version : 0),
+                static_cast<unsigned long>(os.dwMajorVersion), static_cast<unsigned long>(os.dwMinorVersion),
+                static_cast<unsigned long>(os.dwBuildNumber), static_cast<unsigned long>(os.dwPlatformId),
+                Ansi(os.szCSDVersion).c_str(),
+                static_cast<unsigned long>(EngineAttribute(record, 8205, qv::render::kAttrNumber, 4)));
+  return text;
+}
+
+int WriteJobLogHeader(RenderPdev* record) {
+  if (WriteJobLogComment(record, {}, kLogTimestamp) != 0) return -1;
+  const std::string device = DeviceDataLogText(record);
+  if (!device.empty() && WriteJobLogComment(record, device, kLogElapsed) != 0) return -1;
+  return WriteJobLogComment(record, "[PF06041901][DRV-WIN2000]", kLogElapsed);
+}
+
+// The page colour of 'Ec': an automatic page without a group to find its colour lets the device
+// decide.
+BYTE SheetColourMode(const RenderPdev* record) {
+  const LONG mode = record->state.pageColourMode;
+  return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
+}
+
+int ApplyPendingPageSetup(RenderPdev* record) {
+  if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
+  return SetUpJobPages(record);
+}
+
+}  // namespace
+
+int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
+  if (!record) return -1;
+  qv::render::ClearJobSettings(record->jobSettings);
+  // The alignment step belongs to the device context, set when it was enabled.
+  const LONG alignmentStep = record->pageGeometry.alignmentStep;
+  record->pageGeometry = RenderPageGeometry{};
+  record->pageGeometry.alignmentStep = alignmentStep;
+  record->state = PageJobState{};
+  qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
+  int result = qv::render::FillJobSettings(record->jobSettings, device) == 0 ? 0 : -1;
+  JobSettings& job = record->jobSettings;
+  if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
+  job.hostHandle = printer;
+  BOOL heisei = FALSE, ryobi = FALSE;
+  HasCapability(record, 0x1000, &heisei);
+  HasCapability(record, 0x2000, &ryobi);
+  SelectFontGroups(heisei && !ryobi ? 0 : 1);
+  if (!record->output.sink) {
+    record->output.sink = CreateOutputSink(nullptr);
+    if (!record->output.sink) result = -1;
+  }
+  return result;
+}
+
+int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char16_t* outputFileName) {
+  if (!record) return -1;
+  record->state.flags &= ~kJobAborted;
+  JobSettings& job = record->jobSettings;
+  bool failed = false;
+  if (!record->output.sink) failed = true;
+  qv::render::QntDestroyWriter(record->output.writer);
+  record->output.writer = record->output.sink ? qv::render::QntCreateWriter(
+                                                    record->output.sink, job.qntVersion,
+                                                    static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0))
+                                              : nullptr;
+  if (!record->output.writer) failed = true;
+  if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, 1) != 0) failed = true;
+  // Work files of this job are registered under the driver's own key; without one the base stays.
+  SetWorkFileRegistryBaseOf(record->printer);
+  WriteJobLogComment(record, {}, kLogStartClock);
+  if (job.qntVersion >= 0x01010801 && !job.externalFilter) LoadCompressionLibrary(record);
+  record->state.flags = kJobOpen;
+  record->state.recordMode = 0;
+  CopyJobText(job.documentName, documentName);
+  CopyJobText(job.outputFileName, outputFileName);
+  if (CreateJobInfo(record) != 0) failed = true;
+  if (failed) return -1;
+  record->state.twoColourState = PageColourSet{};
+  std::fill(std::begin(record->state.twoColourState.colours), std::end(record->state.twoColourState.colours),
+            0xFFFFFFu);
+  return OpenOutputSink(record->output.sink, record->printer) == 0 ? 0 : -1;
+}
+
+int EnsurePageStarted(RenderPdev* record) {
+  if (!record) return -1;
+  if (Aborted(record)) return -1;
+  if (!Open(record)) {
+    record->flags |= kDdiJobError;
+    return -1;
+  }
+  record->state.flags |= kPageHasDrawing;
+  if (record->state.sheetDrawActive || record->state.sheetDrawMode) return 0;
+  if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) {
+    record->flags |= kDdiJobError;
+    return -1;
+  }
+  return record->state.flags & kLogicalPageOpen ? 0 : -1;
+}
+
+int BeginPageIfNeeded(RenderPdev* record) {
+  if (!Usable(record) || !record->output.writer || (record->state.flags & kLogicalPageOpen)) return -1;
+  if (!(record->flags & kAttributeCacheLoadedFlag) && record->owner && record->owner->services &&
+      record->owner->services->loadAttributeCache)
+    record->owner->services->loadAttributeCache(record->owner);
+  if (!(record->state.flags & kOutputStarted)) {
+    StartJobOutput(record);
+    if (Aborted(record)) return -1;
+  }
+  if (record->directFax.deviceMode == 1 && record->directFax.directFax) return 0;
+  if (ApplyPendingPageSetup(record) != 0 ||
+      (!(record->state.flags & kSheetOpen) && BeginPhysicalPage(record) != 0) || BeginLogicalPage(record) != 0) {
+    AbortJobOutput(record);
+    return -1;
+  }
+  return 0;
+}
+
+int StartJobOutput(RenderPdev* record) {
+  if (!Usable(record) || (record->state.recordMode & kRecordGroupOpen)) return -1;
+  record->state.flags |= kOutputStarted;
+  int result = SetUpJobPages(record);
+  if (record->currentDevmode) {
+    const size_t size = std::min<size_t>(sizeof record->devmodeCopy,
+                                         record->currentDevmode->dmSize + record->currentDevmode->dmDriverExtra);
+    std::memcpy(record->devmodeCopy, record->currentDevmode, size);
+  }
+  if (result == 0) result = ResetGraphicsState(record, TRUE);
+  JobSettings& job = record->jobSettings;
+  if (result == 0) {
+    if (job.formRegistration == 1) job.deferredPages = 1;
+    else if (!job.prologueDeferred) result = WriteJobPrologue(record, 0);
+  }
+  if (result != 0) AbortJobOutput(record);
+  return result;
+}
+
+int WriteJobPrologue(RenderPdev* record, int) {
+  if (!record) return -1;
+  const JobSettings& job = record->jobSettings;
+  RenderPdevOwner* owner = record->owner;
+  const RenderOwnerServices* services = owner ? owner->services : nullptr;
+  if (!services || !services->buildJobHeaderBlock || !services->freeJobHeaderBlock) return -1;
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  if (!services->buildJobHeaderBlock(owner, &block, &size, TRUE, 0)) return -1;
+  const int written = SendRaw(record, block, size);
+  services->freeJobHeaderBlock(block);
+  if (written != 0) return -1;
+
+  const uint32_t v = qv::render::ClampQntVersion(
+      static_cast<uint32_t>(EngineAttribute(record, 8205, qv::render::kAttrNumber, 4)));
+  char line[128];
+  std::snprintf(line, sizeof line, "%sQVQNT-%d.%d.%d%s%c", "%", static_cast<int>((v >> 16) & 0xFF),
+                static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF), "%", '\n');
+  if (WriteRawText(record, line) != 0) return -1;
+  std::snprintf(line, sizeof line, "%s%s%x.%x,%s%d%d%02d.%d%s%c", "%", "WINNT-",
+                static_cast<unsigned>(job.osMajorVersion), static_cast<unsigned>(job.osMinorVersion), "QNTDRV-", 6,
+                4, 19, 1, "%", '\n');
+  if (WriteRawText(record, line) != 0) return -1;
+  if (SendJobStart(record) != 0) return -1;
+  if (job.formRegistration == 1 && SendFormRegistration(record) != 0) return -1;
+  if (job.formOverlay == 1 && job.qntVersion >= 0x01010902 && SendFormOverlay(record) != 0) return -1;
+  if (job.formRegistration != 1 &&
+      SendResolutionValue(record, static_cast<SHORT>(GetDefaultResolution(record))) != 0)
+    return -1;
+  return WriteJobLogHeader(record);
+}
+
+int BeginPhysicalPage(RenderPdev* record) {
+  if (!Usable(record)) return -1;
+  PageJobState& state = record->state;
+  JobSettings& job = record->jobSettings;
+  state.flags |= kSheetOpen;
+  state.escapeColourSet = 0;
+  state.pageColourMode = static_cast<LONG>(job.colourMode);
+  if (ResetGraphicsState(record, FALSE) != 0) return -1;
+  ComputeOrientationCode(record, false);
+  bool changed = false, coverChanged = false, duplexChanged = false;
+  if (CheckPageSetup(record, &changed, &coverChanged, &duplexChanged) != 0) return -1;
+  const bool anyChange = changed || coverChanged || duplexChanged;
+  if (anyChange && job.sides == 2 && SkipDuplexBackFace(record, false) != 0) return -1;
+  if (state.faceCount != 0 && (anyChange || state.facesOnSheet >= job.sides)) {
+    ++state.sheetCount;
+    if (state.facesOnSheet >= job.sides) state.facesOnSheet = 0;
+  }
+  bool opened = false;
+  if (OpenPageGroupIfNeeded(record, &opened) != 0) return -1;
+  if (job.externalFilter && job.qntVersion > 0x01010901) {
+    job.qntVersion = 0x01010901;
+    qv::render::QntSetVersion(record->output.writer, job.qntVersion);
+  }
+  if (job.perPageDuplex && !job.deferredPages && (state.paperSourceId == 7 || duplexChanged)) {
+    if (record->output.writer->cache.duplexA != -1 && SendSheetChange(record) != 0) return -1;
+    if (duplexChanged && SendSheetDuplex(record, state.duplexState) != 0) return -1;
+  }
+  BYTE sizeCode = 0, source = 0;
+  LONG width = 0, height = 0;
+  if (GetPaperSizeCode(record, &sizeCode, &width, &height) != 0) return -1;
+  if (GetPaperSourceCode(record, state.paperSourceId, &source) != 0) source = static_cast<BYTE>(state.paperSourceId);
+  if (RecordOrBeginSheet(record, SheetColourMode(record), source, sizeCode, width, height, state.orientationCode) != 0)
+    return -1;
+  if (job.externalFilter) {
+    if (ResetGraphicsState(record, FALSE) != 0) return -1;
+    return SendResolutionValue(record, static_cast<SHORT>(GetDefaultResolution(record)));
+  }
+  return 0;
+}
+
+int BeginLogicalPage(RenderPdev* record) {
+  if (!Usable(record)) return -1;
+  record->state.flags |= kLogicalPageOpen;
+  if (WriteJobLogEvent(record, kLogStartPage) != 0) return -1;
+  const JobSettings& job = record->jobSettings;
+  if (job.formOverlay && PlaceFormOverlay(record) != 0) return -1;
+  float matrix[6];
+  if (ComputePageTransform(record, matrix, record->state.pagesOnSheet, record->state.facesOnSheet % 2) != 0 ||
+      SetPageTransform(record, matrix) != 0)
+    return -1;
+  if (SendPageFlags(record) != 0) return -1;
+  if (job.pageImagesEnabled == 1) record->state.rotateImages = NeedsImageRotation(record) ? 1 : 0;
+  return 0;
+}
+
+int EndLogicalPage(RenderPdev* record) {
+  if (!Usable(record)) return -1;
+  PageJobState& state = record->state;
+  const JobSettings& job = record->jobSettings;
+  if (!(state.flags & kLogicalPageOpen)) {
+    if (job.skipBlankPages) {
+      state.emptyPageFlag = 0;
+      return 0;
+    }
+    // An empty page still prints: start it, without counting it as drawn on.
+    const bool drawn = state.flags & kPageHasDrawing;
+    if (BeginPageIfNeeded(record) != 0) return -1;
+    if (!drawn) state.flags &= ~kPageHasDrawing;
+  }
+  if (WriteJobLogEvent(record, kLogEndLogical) != 0) return -1;
+  state.flags &= ~(kLogicalPageOpen | kSetupPendingAfterReset);
+  int result = 0;
+  if (!state.countSuppressed) {
+    if (state.logicalPageCount == 0xFFFF) state.logicalPageCountValid = 0;
+    else ++state.logicalPageCount;
+    ++state.pagesOnSheet;
+    if (state.pagesOnSheet >= job.pagesPerSheet) result = EndPhysicalPage(record);
+  }
+  state.emptyPageFlag = 0;
+  return result;
+}
+
+int EndPhysicalPage(RenderPdev* record) {
+  if (!Usable(record) || (record->state.flags & kLogicalPageOpen)) return -1;
+  PageJobState& state = record->state;
+  const JobSettings& job = record->jobSettings;
+  if (job.formRegistration != 1 && RecordOrEndPage(record) != 0) return -1;
+  if (RecordOrEndSheet(record) != 0) return -1;
+  if (WriteJobLogEvent(record, kLogEndPhysical) != 0) return -1;
+  state.pagesOnSheet = 0;
+  if (state.faceCount != 0xFFFF) ++state.faceCount;
+  ++state.facesOnSheet;
+  ++state.sideNumber;
+  state.flags &= ~(kSheetOpen | kPageHasDrawing);
+  return 0;
+}
+
+int SkipDuplexBackFace(RenderPdev* record, bool force) {
+  if (!Usable(record)) return -1;
+  PageJobState& state = record->state;
+  if (state.facesOnSheet != 1) return 0;
+  // Plain jobs record no groups, so a skipped back face is only counted: the next sheet starts anew.
+  (void)force;
+  if (WriteJobLogEvent(record, kLogSkipBackFace) != 0) return -1;
+  if (state.faceCount != 0xFFFF) ++state.faceCount;
+  ++state.facesOnSheet;
+  return 0;
+}
+
+int EndPageOutput(RenderPdev* record) {
+  if (!Usable(record) || !record->output.writer) return -1;
+  if (record->directFax.deviceMode == 1 && record->directFax.directFax) {
+    if (record->state.logicalPageCount == 0 && !(record->state.flags & kOutputStarted)) return StartJobOutput(record);
+    return 0;
+  }
+  if (EndLogicalPage(record) != 0) {
+    AbortJobOutput(record);
+    return -1;
+  }
+  return 0;
+}
+
+int FinishJobStream(RenderPdev* record) {
+  if (WriteJobLogEvent(record, kLogEndJob) != 0 || SendEndJob(record) != 0) return -1;
+  FillJobInfo(record);
+  return WriteJobTrailer(record);
+}
+
+int EndJobOutput(RenderPdev* record) {
+  if (!Usable(record)) return -1;
+  PageJobState& state = record->state;
+  if (state.flags & kLogicalPageOpen) {
+    WriteJobLogEvent(record, kLogEndJobInsidePage);
+    EndLogicalPage(record);
+    if (state.flags & kLogicalPageOpen) return -1;
+  }
+  if (state.flags & kSheetOpen) {
+    WriteJobLogEvent(record, kLogEndJobLeftNup);
+    EndPhysicalPage(record);
+    if (state.flags & kSheetOpen) return -1;
+  }
+  bool failed = false;
+  if (NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0) failed = true;
+  ++state.sheetCount;
+  if (state.logicalPageCount > 0 || !state.logicalPageCountValid) {
+    if (FinishJobStream(record) != 0) failed = true;
+    // The trailer's last bytes leave the buffer only here: a lost trailer is a failed job.
+    if (CloseOutputSink(record->output.sink) != 0) failed = true;
+    if (!failed) SendJobMonitorRecord(record);
+  } else if (record->output.sink) {
+    CloseOutputSink(record->output.sink);
+  }
+  ReleaseJobResources(record);
+  state.flags &= ~(kJobOpen | kOutputStarted);
+  return failed ? -1 : 0;
+}
+
+int AbortJobOutput(RenderPdev* record) {
+  if (!Usable(record)) return -1;
+  record->state.flags |= kJobAborted;
+  if (record->output.sink) CloseOutputSink(record->output.sink);
+  ReleaseJobResources(record);
+  record->state.flags &= ~(kJobOpen | kOutputStarted);
+  return 0;
+}
+
+int EndJobCleanup(RenderPdev* record) {
+  if (!record) return -1;
+  record->jobSettings.hostHandle = nullptr;
+  // An aborted job stays aborted until the next document begins.
+  record->state.flags &= kJobAborted;
+  record->state.recordMode = 0;
+  DestroyOutputSink(record->output.sink);
+  record->output.sink = nullptr;
+  ReleaseJobResources(record);
+  ResetPageClipState(record);
+  record->jobLevel = 0;
+  return 0;
+}
+
+int WriteJobLogEvent(RenderPdev* record, int event) {
+  const char* text = EventText(event);
+  if (!text) return -1;
+  return WriteJobLogComment(record, text, kLogElapsed);
+}
+
+int WriteJobLogComment(RenderPdev* record, std::string_view text, DWORD flags) {
+  if (!record) return -1;
+  if (flags & kLogStartClock) {
+    record->output.jobLogStartTick = GetTickCount();
+    if (text.empty()) return 0;
+  }
+  std::string line = "\"";
+  char part[64];
+  if (flags & kLogTimestamp) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::snprintf(part, sizeof part, "[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    line += part;
+    std::u16string document(record->jobSettings.documentName);
+    if (document.size() > 64) document.resize(64);
+    line += "[" + Ansi(document) + "][" + PortName(record->printer) + "]";
+  }
+  if (flags & kLogElapsed) {
+    std::snprintf(part, sizeof part, "[%ldms]", static_cast<long>(GetTickCount() - record->output.jobLogStartTick));
+    line += part;
+  }
+  line += text.substr(0, kLogTextLimit);
+  line += '"';
+  for (size_t at = 0; at < line.size(); at += kCommentLimit) {
+    const size_t length = std::min(kCommentLimit, line.size() - at);
+    if (!record->output.writer ||
+        qv::render::QntComment(record->output.writer, line.data() + at, static_cast<uint32_t>(length)) != 0)
+      return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,451 @@
+// A job through the document and page entries, as the spooler receives it: the bytes handed to the
+// printer are read back with the device's reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/device/qnt_reader.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/job_info.h"
+#include "render/engine/job_sequence.h"
+#include "render/engine/page_framing.h"
+#include "render/engine/record/tests/fake_device.h"
+#include "render/engine/render_engine.h"
+
+namespace {
+
+constexpr char kHeader[] = "\x1B%-12345X@PJL ENTER LANGUAGE=QNT\n";
+
+// What reached the printer, and which of its writes fail (counted from 1; 0 for none, -1 for all).
+struct Printer {
+  std::string bytes;
+  int calls = 0;
+  int failing = 0;
+};
+Printer g_printer;
+
+BOOL CapturePrinterWrite(HANDLE, LPVOID data, DWORD size, LPDWORD written) {
+  ++g_printer.calls;
+  if (g_printer.failing == -1 || g_printer.failing == g_printer.calls) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  g_printer.bytes.append(static_cast<const char*>(data), size);
+  *written = size;
+  return TRUE;
+}
+
+bool g_headerFails = false;  // the job-control header cannot be built
+
+BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
+  if (g_headerFails) return FALSE;
+  *size = sizeof kHeader - 1;
+  *buffer = new BYTE[*size];
+  std::copy(kHeader, kHeader + *size, *buffer);
+  return TRUE;
+}
+BOOL FreeHeader(BYTE* buffer) {
+  delete[] buffer;
+  return TRUE;
+}
+const RenderOwnerServices kServices = {BuildHeader, FreeHeader, nullptr};
+
+int g_monitorSends = 0;
+const JobMonitorOps kCountingMonitor = {[](DWORD) { return ++g_monitorSends, 1; }, [](DWORD) {}};
+
+// The sample's Letter page at 600 dpi, duplex long edge, monochrome, automatic paper source.
+struct Job {
+  DEVOBJ devobj{};
+  RenderPdevOwner owner;
+  SURFOBJ surface{};
+  qv::render::test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 2}, {12, 1},
+                                       {270, 1}, {295, 1}, {1293, 0}, {1294, 0}}};
+  RenderPdev* record = nullptr;
+
+  Job() {
+    g_printer = Printer{};
+    g_headerFails = false;
+    g_monitorSends = 0;
+    SetJobMonitorOps(&kCountingMonitor);
+    devobj.pdevOEM = &owner;
+    surface.dhpdev = &devobj;
+    owner.device = &device;
+    owner.services = &kServices;
+    record = NewRenderPdev(&owner);
+    owner.renderPdev = record;
+    record->printer = reinterpret_cast<HANDLE>(0x5A);
+    record->pagePaper.width = MicronsToInternalUnits(215900);
+    record->pagePaper.height = MicronsToInternalUnits(279400);
+    record->pagePaper.imageable[2] = record->pagePaper.width;
+    record->pagePaper.imageable[3] = record->pagePaper.height;
+  }
+  ~Job() {
+    DrvDisablePDEVImpl(record);
+    SetJobMonitorOps(nullptr);
+  }
+  BOOL StartDoc(const char16_t* name = u"report") {
+    const BOOL started = DrvStartDocImpl(&surface, const_cast<LPWSTR>(name), 3);
+    if (record->output.sink) record->output.sink->printerWrite = CapturePrinterWrite;
+    return started;
+  }
+  BOOL Draw() { return DrvBitBltImpl(&surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }
+  BOOL Page() { return DrvStartPageImpl(&surface) && DrvSendPageImpl(&surface); }
+  BOOL EndDoc(FLONG flags = 0) { return DrvEndDocImpl(&surface, flags); }
+
+  // The records after the header, "kind" or "EP text" for job-log comments (their times left out).
+  static std::vector<std::string> Records() {
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    const qv::device::QntReading reading = qv::device::ReadQntJob(bytes);
+    std::vector<std::string> out;
+    for (const qv::device::QntRecord& r : reading.records) {
+      if (r.kind == "uel" || (r.kind == "pjl" && r.fields.find("QVJOBINFO") == std::string::npos)) continue;
+      std::string line = r.kind;
+      // Texts come as text="..."; the job log's own quotes inside are escaped.
+      std::string text = r.fields.size() > 7 ? r.fields.substr(6, r.fields.size() - 7) : std::string();
+      if (r.kind == "EP") {
+        const std::size_t ms = text.find("ms]");
+        line += " " + (ms == std::string::npos ? text : text.substr(ms + 3, text.size() - ms - 5));
+      } else if (r.kind == "pjl") {
+        line = text.substr(text.find("QVJOBINFO ") + 10);
+      } else if (r.kind == "error") {
+        line += " " + r.fields;
+      }
+      out.push_back(line);
+    }
+    if (!reading.ok) out.push_back("unreadable");
+    return out;
+  }
+};
+
+class JobSequenceTest : public qv::test::MachineTest {};
+
+using Lines = std::vector<std::string>;
+
+const Lines kPage = {"Ec", "AA", "EP StartPage", "Aa", "FF", "AI", "EP EndPage of Logical", "FB", "ED",
+                     "EP EndPage of Physical"};
+
+Lines Concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(JobSequenceTest, AJobComesOutBetweenItsPrologueAndItsTrailer) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  EXPECT_TRUE(g_printer.bytes.empty()) << "nothing goes out before the first page";
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.EndDoc());
+  Lines records = Job::Records();
+  ASSERT_GT(records.size(), 30u);
+  // The job log opens with the time, the document and the port (none for this printer).
+  EXPECT_NE(records[4].find("][report][]"), std::string::npos) << records[4];
+  records[4] = "EP";
+  EXPECT_EQ(Lines(records.begin(), records.begin() + 6),
+            Lines({"version", "version", "EA", "FA", "EP", "EP [PF06041901][DRV-WIN2000]"}));
+  EXPECT_EQ(Lines(records.begin() + 6, records.begin() + 26), Concat({kPage, kPage}));
+  EXPECT_EQ(Lines(records.begin() + 26, records.begin() + 28), Lines({"EP EndJob", "EB"}));
+  const Lines info(records.begin() + 28, records.end());
+  EXPECT_EQ(info.front(), "VERSION=1.2.0");
+  EXPECT_EQ(info.back(), "END");
+  const std::string eoj = "\n@PJL EOJ\n";
+  EXPECT_EQ(g_printer.bytes.rfind(eoj), g_printer.bytes.size() - eoj.size()) << "the trailer ends the job";
+  EXPECT_NE(std::find(info.begin(), info.end(), "PAGEINFO=SIZE[*215.9X279.4]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[DUPLEX]"),
+            info.end())
+      << "a paper without a size code is a custom size";
+  EXPECT_NE(std::find(info.begin(), info.end(), "ESTIMATEDSHEETS=1"), info.end()) << "two faces of one sheet";
+  EXPECT_EQ(g_monitorSends, 0) << "no job-monitor record was set";
+}
+
+TEST_F(JobSequenceTest, HowTheJobEndsDecidesWhatFollowsItsPages) {
+  const struct {
+    const char* name;
+    std::function<void(Job&)> script;
+    Lines tail;  // the last records before the job information, or all of them
+  } cases[] = {
+      {"a job without pages writes nothing", [](Job& j) { j.EndDoc(); }, {}},
+      {"an abort after one page ends before 'EB'",
+       [](Job& j) { j.Page(), j.EndDoc(ED_ABORTDOC); },
+       {"FB", "ED", "EP EndPage of Physical", "error why=\"the stream ends before 'EB'\"", "unreadable"}},
+      {"EndDoc inside a page ends it first",
+       [](Job& j) { DrvStartPageImpl(&j.surface), j.Draw(), j.EndDoc(); },
+       {"EP EndJob without EndPage", "EP EndPage of Logical", "FB", "ED",
+        "EP EndPage of Physical", "EP EndJob", "EB"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    c.script(job);
+    Lines records = Job::Records();
+    const auto eb = std::find(records.begin(), records.end(), "EB");
+    if (eb != records.end()) records.erase(eb + 1, records.end());
+    if (c.tail.empty()) {
+      EXPECT_TRUE(g_printer.bytes.empty()) << c.name;
+      continue;
+    }
+    ASSERT_GE(records.size(), c.tail.size()) << c.name;
+    EXPECT_EQ(Lines(records.end() - static_cast<long>(c.tail.size()), records.end()), c.tail) << c.name;
+  }
+}
+
+TEST_F(JobSequenceTest, ALostTrailerFailsTheJobAndSendsNoNotification) {
+  for (int failing : {0, 1}) {
+    Job job;
+    ASSERT_TRUE(job.StartDoc());
+    job.record->jobMonitorHandle = 9;  // a record was set for this job
+    g_printer.failing = failing;
+    ASSERT_TRUE(job.Page());
+    SetLastError(0);
+    // The whole job fits the sink's buffer: its only write is the last one, at the sink's close.
+    const BOOL ended = job.EndDoc();
+    if (failing) {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+      EXPECT_EQ(g_monitorSends, 0);
+    } else {
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(g_monitorSends, 1);
+    }
+  }
+}
+
+TEST_F(JobSequenceTest, ASinkRefusingEveryWriteAbortsTheJobOnce) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  g_printer.failing = -1;
+  int pages = 0;
+  for (; pages < 200 && job.Page(); ++pages) {
+  }
+  EXPECT_LT(pages, 200) << "a failed write ends the job";
+  EXPECT_TRUE(job.record->state.flags & kJobAborted);
+  EXPECT_FALSE(job.Draw());
+  EXPECT_FALSE(job.EndDoc());
+  EXPECT_LE(g_printer.calls, 3);
+}
+
+TEST_F(JobSequenceTest, CallsOutOfOrderAreRefusedWithoutHarm) {
+  Job job;
+  EXPECT_FALSE(DrvSendPageImpl(&job.surface)) << "a page before StartDoc";
+  EXPECT_TRUE(job.EndDoc()) << "an EndDoc without a document only cleans up";
+  ASSERT_TRUE(job.StartDoc(std::u16string(400, u'd').c_str()));
+  EXPECT_EQ(std::u16string(job.record->jobSettings.documentName).size(), 260u);
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.EndDoc());
+  const std::size_t written = g_printer.bytes.size();
+  EXPECT_TRUE(job.EndDoc()) << "a second EndDoc";
+  EXPECT_EQ(g_printer.bytes.size(), written);
+
+  Job aborted;
+  ASSERT_TRUE(aborted.StartDoc());
+  ASSERT_TRUE(aborted.Page());
+  ASSERT_TRUE(aborted.EndDoc(ED_ABORTDOC));
+  EXPECT_FALSE(aborted.Draw()) << "drawing after the abort";
+
+  // A reset inside a page is refused: the job stays whole with the old record and ends there.
+  Job inside, other;
+  ASSERT_TRUE(inside.StartDoc());
+  ASSERT_TRUE(DrvStartPageImpl(&inside.surface));
+  ASSERT_TRUE(inside.Draw());
+  EXPECT_FALSE(DrvResetPDEVImpl(inside.record, other.record));
+  EXPECT_EQ(other.record->output.sink, nullptr);
+  EXPECT_TRUE(inside.EndDoc());
+  EXPECT_NE(g_printer.bytes.find("EndJob without EndPage"), std::string::npos);
+  EXPECT_TRUE(other.EndDoc());
+}
+
+// A failed document leaves the device context usable: the next document on it starts clean.
+TEST_F(JobSequenceTest, ADocumentAfterAFailedOneStartsClean) {
+  const struct {
+    const char* name;
+    std::function<void(Job&)> fail;
+  } cases[] = {
+      {"its start refused (an unknown duplex value)",
+       [](Job& j) {
+         j.device.numbers[16] = 9;
+         EXPECT_FALSE(j.StartDoc());
+         j.device.numbers[16] = 2;
+       }},
+      {"its output start failed (no job-control header)",
+       [](Job& j) {
+         ASSERT_TRUE(j.StartDoc());
+         g_headerFails = true;
+         EXPECT_TRUE(DrvStartPageImpl(&j.surface));
+         EXPECT_FALSE(j.Draw());
+         g_headerFails = false;
+       }},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    c.fail(job);
+    ASSERT_TRUE(job.record->flags & kDdiJobError) << c.name;
+    job.EndDoc();
+    g_printer = Printer{};
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    EXPECT_TRUE(job.Page()) << c.name;
+    EXPECT_TRUE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 1) << c.name;
+    EXPECT_EQ(records.back(), "END") << c.name;
+  }
+}
+
+TEST_F(JobSequenceTest, TheVersionLineHoldsTheLevelWithinTheEnginesRange) {
+  const struct {
+    int64_t attribute;
+    const char* line;
+  } cases[] = {{0x01030000, "%QVQNT-2.0.19%"}, {0x01010000, "%QVQNT-1.5.1%"}, {0x01020006, "%QVQNT-2.0.6%"}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[8205] = c.attribute;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.Page());
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_NE(g_printer.bytes.find(std::string(c.line) + "\n%WINNT-"), std::string::npos) << c.line;
+  }
+}
+
+TEST_F(JobSequenceTest, ALongLogLineGoesOutInSeveralComments) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Draw());
+  ASSERT_EQ(WriteJobLogComment(job.record, std::string(300, 'x'), kLogElapsed), 0);
+  ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  std::size_t comments = 0;
+  for (const std::string& r : records)
+    if (r.rfind("EP", 0) == 0 && r.find("xxxx") != std::string::npos) ++comments;
+  EXPECT_EQ(comments, 2u);
+}
+
+// The page matrix takes the application's pixels (y down from the imageable area's corner) to points
+// on the paper, y up: the scale, the flip by the paper height and the move by the imageable offsets
+// all in points.
+TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
+  const struct {
+    const char* name;
+    int64_t dpi, orientation;
+    LONG widthMicrons, heightMicrons, marginMicrons;
+    float matrix[6];
+  } cases[] = {
+      {"Letter at 600 dpi without margins", 600, 1, 215900, 279400, 0, {0.12f, 0, 0, -0.12f, 0, 792.0f}},
+      {"Letter at 600 dpi, 4.2 mm margins", 600, 1, 215900, 279400, 4200,
+       {0.12f, 0, 0, -0.12f, 11.9055f, 803.9055f}},
+      {"A4 landscape at 300 dpi, 5 mm margins", 300, 2, 210000, 297000, 5000,
+       {0.24f, 0, 0, -0.24f, 14.1732f, 609.4488f}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[20] = c.dpi;
+    job.device.numbers[7] = c.orientation;
+    RenderPaperRecord& paper = job.record->pagePaper;
+    paper.width = MicronsToInternalUnits(c.widthMicrons);
+    paper.height = MicronsToInternalUnits(c.heightMicrons);
+    paper.imageable[0] = paper.imageable[1] = MicronsToInternalUnits(c.marginMicrons);
+    paper.imageable[2] = MicronsToInternalUnits(c.widthMicrons - c.marginMicrons);
+    paper.imageable[3] = MicronsToInternalUnits(c.heightMicrons - c.marginMicrons);
+    ASSERT_TRUE(job.StartDoc()) << c.name;
+    ASSERT_TRUE(job.Page()) << c.name;
+    ASSERT_TRUE(job.EndDoc()) << c.name;
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    std::string fields;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+      if (r.kind == "Aa") fields = r.fields;
+    float m[6] = {};
+    ASSERT_EQ(std::sscanf(fields.c_str(), "matrix=%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]), 6)
+        << c.name << ": " << fields;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(m[i], c.matrix[i], 0.002f) << c.name << ", value " << i << ": " << fields;
+  }
+}
+
+// ---- the job-information comment ----
+
+std::vector<std::string> Chunks(JobInfoSummary& summary) {
+  std::vector<std::string> chunks;
+  char buffer[kJobInfoChunkSize];
+  int more = 1;
+  for (int guard = 0; more && guard < 1000; ++guard) {
+    const uint32_t length = WriteJobInfoChunk(&summary, buffer, sizeof buffer, &more);
+    chunks.emplace_back(buffer, length);
+  }
+  return chunks;
+}
+
+TEST_F(JobSequenceTest, ManyPagesSpreadTheCommentOverChunksOfWholeLines) {
+  JobInfoSummary summary;
+  summary.present[1] = summary.present[2] = summary.present[26] = true;
+  summary.pages.assign(1000, PageInfoEntry{2, 0, 0, 1, {}, "215.9X279.4"});
+  const std::vector<std::string> chunks = Chunks(summary);
+  ASSERT_GT(chunks.size(), 100u);
+  std::string all;
+  for (const std::string& chunk : chunks) {
+    EXPECT_LE(chunk.size(), kJobInfoChunkSize);
+    EXPECT_EQ(chunk.back(), '\n') << "a line is never split";
+    all += chunk;
+  }
+  std::size_t pageLines = 0;
+  for (std::size_t at = all.find("PAGEINFO=SIZE"); at != std::string::npos; at = all.find("PAGEINFO=SIZE", at + 1))
+    ++pageLines;
+  EXPECT_EQ(pageLines, 1000u);
+  EXPECT_EQ(all.rfind("@PJL COMMENT QVJOBINFO END\n"), all.size() - 27);
+  EXPECT_NE(all.find("PHYSICALPAGES=1000\n"), std::string::npos);
+}
+
+TEST_F(JobSequenceTest, ItemsShowWhatTheirTablesHold) {
+  const struct {
+    const char* name;
+    std::function<void(JobInfoSummary&)> set;
+    const char* present;  // a line that must be there, or null
+    const char* absent;   // text no line may hold, or null
+  } cases[] = {
+      {"a booklet threshold of 0 drops the divided booklet",
+       [](JobInfoSummary& s) { s.bookletType = 2, s.bookletThreshold = 0, s.present[11] = true; }, nullptr,
+       "BOOKLETTYPE"},
+      {"a divided booklet with its threshold",
+       [](JobInfoSummary& s) { s.bookletType = 3, s.bookletThreshold = 4, s.present[11] = true; },
+       "BOOKLETTYPE=TYPE[MANUALDIVIDE]:THRESHOLD[4]\n", nullptr},
+      {"a value outside its table", [](JobInfoSummary& s) { s.tonerSave = 2, s.present[18] = true; }, nullptr,
+       "TONERSAVE"},
+      {"no pages, no page lines", [](JobInfoSummary&) {}, "END\n", "PAGEINFO"},
+      {"a colour page shows its colours",
+       [](JobInfoSummary& s) { s.pages.push_back(PageInfoEntry{1, 3, 201, 2, {}, ""}); },
+       "PAGEINFO=MODE[COLOR]:COLORS[3]:INTRAY[201]:DUPLEX[TUMBLE]\n", "SIZE["},
+  };
+  for (const auto& c : cases) {
+    JobInfoSummary summary;
+    summary.present[1] = summary.present[2] = summary.present[26] = true;
+    c.set(summary);
+    std::string all;
+    for (const std::string& chunk : Chunks(summary)) all += chunk;
+    if (c.present) {
+      EXPECT_NE(all.find(c.present), std::string::npos) << c.name << "\n" << all;
+    }
+    if (c.absent) {
+      EXPECT_EQ(all.find(c.absent), std::string::npos) << c.name << "\n" << all;
+    }
+  }
+}
+
+TEST_F(JobSequenceTest, APageSizeIsWrittenSmallerSideFirst) {
+  Job job;
+  ASSERT_EQ(CreateJobInfo(job.record), 0);
+  job.record->state.pageContent = 2;
+  const struct {
+    LONG width, height;
+    bool custom;
+    const char* size;
+  } cases[] = {{2100, 2970, true, "*210.0X297.0"}, {2970, 2100, false, "210.0X297.0"}, {2159, 2794, false, "215.9X279.4"}};
+  for (const auto& c : cases) {
+    job.record->pageGeometry.sheetSize[0] = c.width;
+    job.record->pageGeometry.sheetSize[1] = c.height;
+    ASSERT_EQ(AddPageInfo(job.record, c.custom), 0);
+    EXPECT_STREQ(job.record->output.jobInfo->pages.back().size, c.size);
+  }
+}
+
+}  // namespace
