@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxDocPropNameLength = 64;
 // Whether `path` is "<temporary folder><name>": the folder GetTempPathW answers (compared without
 // regard to case) and a name of 1 to kMaxDocPropNameLength characters with no separator, drive
 // colon, control or wildcard character, that is not "." or "..", ends in neither a dot nor a
-// space, and is no device name (CON, NUL, COM1, ... with or without an extension).
+// space, and is no device name (CON, NUL, COM1, COM¹, ... with or without spaces and an extension).
 bool IsDocPropFilePath(std::u16string_view path);
 
 // Whether `path` is such a path whose name has the form the plug-in gives the files it makes:
