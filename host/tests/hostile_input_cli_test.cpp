@@ -151,35 +151,45 @@ TEST_F(HostileInputCliTest, TempFileListDeletesOnlyItsOwnStaleFiles) {
 }
 
 TEST_F(HostileInputCliTest, CachedListCountsThatCannotBeTrueAreAnsweredFromTheModel) {
-  const auto honest = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
+  const std::vector<std::string> asked = {"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"};
+  // The printer's own entries, as its set-up stores them, are answered from the cache.
+  ASSERT_EQ(Run({"ui", "caps", kPrinter, "--refresh"}).status, 0);
+  const auto honest = Run(asked);
   ASSERT_EQ(honest.status, 0) << honest.err;
   std::vector<std::string> expected;
-  for (const auto& line : Lines(honest.out))
-    if (line.rfind("DC_", 0) == 0) expected.push_back(line.substr(0, line.find(" status=")));
+  for (const auto& line : Lines(honest.out)) {
+    if (line.rfind("DC_", 0) != 0) continue;
+    expected.push_back(line.substr(0, line.find(" status=")));
+    EXPECT_NE(line.find(" source=long-entry"), std::string::npos) << line;
+  }
   ASSERT_EQ(expected.size(), 3u) << honest.out;
-  // Each count times its entry's size (2 bytes a bin, 48 a bin name, 8 a resolution) is 0 in 32 bits,
-  // so that a 32-bit check would take the entry without its "Data".
+  // Counts the sample cannot have: two that wrap to 0 bytes in 32 bits (2 bytes a bin, 8 a
+  // resolution) without their "Data", and 256 bins with all their "Data" bytes.
   const struct {
     const char* entry;
     const char* count;
-    std::uint64_t entrySize;
-  } wrapping[] = {{"DC_BINS_LONGTIME", "0x80000000", 2},
-                  {"DC_BINNAMES_LONGTIME", "0x10000000", 48},
-                  {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 8}};
-  for (const auto& w : wrapping) {
-    ASSERT_EQ(static_cast<std::uint32_t>(std::stoull(w.count, nullptr, 16) * w.entrySize), 0u) << w.entry;
-    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + w.entry;
-    Run({"printer", "data", "delete", kPrinter, key, "Data"});
-    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", w.count, "--type", "REG_DWORD"})
-                  .status,
-              0);
+    std::size_t dataBytes;  // 0: no "Data"
+  } stored[] = {{"DC_BINS_LONGTIME", "0x100", 0x100 * 2},
+                {"DC_BINNAMES_LONGTIME", "0x10000000", 0},
+                {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 0}};
+  for (const auto& s : stored) {
+    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + s.entry;
+    if (s.dataBytes == 0) Run({"printer", "data", "delete", kPrinter, key, "Data"});
+    else
+      ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Data", std::string(2 * s.dataBytes, '7'), "--type",
+                     "REG_BINARY"})
+                    .status,
+                0);
+    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", s.count, "--type", "REG_DWORD"}).status, 0)
+        << s.entry;
   }
-  const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
-  ASSERT_EQ(asked.status, 0) << asked.err;
+  const auto again = Run(asked);
+  ASSERT_EQ(again.status, 0) << again.err;
   std::vector<std::string> got;
-  for (const auto& line : Lines(asked.out))
+  for (const auto& line : Lines(again.out))
     if (line.rfind("DC_", 0) == 0) got.push_back(line.substr(0, line.find(" status=")));
-  EXPECT_EQ(got, expected) << asked.out;
+  EXPECT_EQ(got, expected) << again.out;
+  EXPECT_EQ(again.out.find("source=long-entry"), std::string::npos) << again.out;
 }
 
 // A damaged stored value reads as its default and does not fail the change that repairs it.
