@@ -31,6 +31,10 @@ inline std::string StoreKindsThatSave(int store) {
   return kinds;
 }
 
+// The machine's settings lock, held across one read-modify-write of stored settings; a lock that
+// cannot be taken is a CommandError (a change made without it could be lost).
+std::unique_ptr<qv::SettingsLock> LockSettingsForChange();
+
 // One printer's device model: its core driver working on the printer's default DEVMODE, opened
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 // The core's DevMode requests are answered by the framework as the settings plug-in answers them, so
