@@ -1,13 +1,42 @@
 include(GoogleTest)
 
+# Test files are built without optimisation: they are mostly assertion macros, which -O1 takes three
+# times as long to compile for no gain, while the code under test keeps the build's own flags.
+set(QV_TEST_COMPILE_OPTIONS -O0)
+# ccache caches a file compiled with a precompiled header when GCC marks the header in its
+# preprocessed text (and ccache's sloppiness allows pch_defines and time_macros: scripts/test sets it).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QV_TEST_COMPILE_OPTIONS -fpch-preprocess)
+endif()
+
+# The precompiled header every test executable shares: GoogleTest and the machine fixture are most of
+# what a test file parses (GoogleMock, which few use, would make it a third larger for all). Made once, on first use, in a target of its own
+# compiled as the tests are (an executable too, as the header is only used with the same code model).
+function(qv_test_precompiled_header out)
+  if(NOT TARGET qv_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qv_test_pch.cpp
+         CONTENT "// The test executables reuse this target's precompiled header.\nint main() { return 0; }\n")
+    add_executable(qv_test_pch ${CMAKE_BINARY_DIR}/qv_test_pch.cpp)
+    target_compile_options(qv_test_pch PRIVATE ${QV_TEST_COMPILE_OPTIONS})
+    target_link_libraries(qv_test_pch PRIVATE qv_platform_testing GTest::gtest)
+    target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> [["platform/testing/machine_fixture.h"]])
+  endif()
+  set(${out} qv_test_pch PARENT_SCOPE)
+endfunction()
+
 # qv_add_test(NAME SOURCES... LIBS...) - one GoogleTest executable registered with CTest.
 # Every test case runs in its own process through gtest_discover_tests, so each gets a fresh
-# machine root from the fixture and nothing leaks between cases.
+# machine root from the fixture and nothing leaks between cases. A parameterised case is named by its
+# suite's name generator (or its index), never by a dump of its parameter: the names stay short,
+# equal from one build to the next, and work as given with ctest -R.
 function(qv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  target_compile_options(${name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
+  qv_test_precompiled_header(pch)
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+  gtest_discover_tests(${name} NO_PRETTY_VALUES NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES... LIBS...) - a Google Benchmark executable. CTest runs each once
@@ -52,24 +81,30 @@ function(qv_component_prefix out)
   set(${out} qv_${rel} PARENT_SCOPE)
 endfunction()
 
-# qv_test_needs(STEM [TARGETS targets...] [DEFINITIONS defs...]) - the test made from STEM.cpp in the
-# current folder's tests builds TARGETS first and gets DEFINITIONS. A missing test or target stops
-# the configuration: a fixture is never dropped in silence.
+# qv_test_needs(STEM [TARGETS targets...] [DEFINITIONS defs...] [LIBS libs...]) - the test file STEM.cpp
+# in the current folder's tests builds TARGETS first, is compiled with DEFINITIONS, and its executable
+# links LIBS as well. A missing test or target stops the configuration: a fixture is never dropped in
+# silence.
 function(qv_test_needs stem)
-  cmake_parse_arguments(ARG "" "" "TARGETS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TARGETS;DEFINITIONS;LIBS" ${ARGN})
   qv_component_prefix(prefix .)
-  set(test ${prefix}_${stem})
-  if(NOT TARGET ${test})
-    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no test ${test} for its fixtures")
+  get_property(found GLOBAL PROPERTY QV_TEST_FILE_${prefix}_${stem})
+  if(NOT found)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no test ${prefix}_${stem} for its fixtures")
   endif()
+  list(GET found 0 test)
+  list(GET found 1 source)
   foreach(target IN LISTS ARG_TARGETS)
     if(NOT TARGET ${target})
-      message(FATAL_ERROR "${test} needs ${target}, which the build does not make")
+      message(FATAL_ERROR "${prefix}_${stem} needs ${target}, which the build does not make")
     endif()
     add_dependencies(${test} ${target})
   endforeach()
   if(ARG_DEFINITIONS)
-    target_compile_definitions(${test} PRIVATE ${ARG_DEFINITIONS})
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${test} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_LIBS)
+    target_link_libraries(${test} PRIVATE ${ARG_LIBS})
   endif()
 endfunction()
 
@@ -91,13 +126,19 @@ function(qv_compile_resources target outdir)
   add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
 
-# qv_add_tests_in(DIR LIBS...) - one test executable per DIR/*_test.cpp, named after the file.
+# qv_add_tests_in(DIR LIBS...) - one test executable, <prefix>_tests, of every DIR/*_test.cpp: a
+# folder's files share one link and one start-up list instead of one each. Each file is still known
+# by its stem to qv_test_needs.
 function(qv_add_tests_in dir)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
   qv_component_prefix(prefix ${dir})
+  qv_add_test(${prefix}_tests SOURCES ${tests} LIBS ${ARGN})
   foreach(test_source IN LISTS tests)
     get_filename_component(stem ${test_source} NAME_WE)
-    qv_add_test(${prefix}_${stem} SOURCES ${test_source} LIBS ${ARGN})
+    set_property(GLOBAL PROPERTY QV_TEST_FILE_${prefix}_${stem} ${prefix}_tests ${test_source})
   endforeach()
 endfunction()
 

@@ -140,18 +140,7 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   // header, through the manager as the plug-in does; without them every stored setting would read
   // as unset.
   manager.LoadSettings(model.Handle(), 4, false, false);
-  for (const auto& pair : pairs) {
-    const auto equals = pair.find('=');
-    if (equals == std::string::npos || equals == 0)
-      throw qvhost::CommandError{"expected FEATURE=OPTION, got \"" + qvhost::Field(pair) + "\"", 2};
-    const std::string feature = pair.substr(0, equals);
-    const std::string option = pair.substr(equals + 1);
-    std::string current;
-    if (manager.SetCurrentOption(feature, option) != S_OK)
-      throw qvhost::CommandError{"the device model did not take " + qvhost::Field(pair), 2};
-    if (manager.GetCurrentOption(feature, current) != S_OK || current != option)
-      throw qvhost::CommandError{qvhost::Field(pair) + " reads back as \"" + qvhost::Field(current) + "\"", 2};
-  }
+  qvhost::SetOptionPairs(manager, pairs);
   // As a job starts, the plug-in resolves the constraints of the job's settings: the output bin the
   // finishing settings imply, then the rules' changes for printing (an enforced job type, say).
   manager.ResolveConstraintsAfterLoad();

@@ -1,4 +1,4 @@
-// jobs list | show ID [--data] | remove ID... (also: cancel)
+// jobs list | show ID [--data] | remove ID... (also: cancel) | ops ID | ops --file PATH
 // `jobs list` prints a header line, then one job a line, tab-separated:
 //   ID PRINTER DOCUMENT USER DATATYPE PAGES SIZE STATUS SUBMITTED
 // STATUS is spooling, deleting, error or queued; SUBMITTED is UTC, YYYY-MM-DDTHH:MM:SS.mmmZ.
@@ -7,17 +7,29 @@
 // them, one line per line of the job.
 // `jobs remove` deletes each job with its spool file as the spooler's job control does
 // (JOB_CONTROL_DELETE); a job still being spooled goes once its writer ends it.
+// `jobs ops` reads a job's spool bytes (or a file holding a job or a bare QNT stream) as the printer
+// does and prints one record a line, tab-separated: byte offset, kind, then key=value fields
+// separated by blanks. Kinds: uel, pjl (text), qpif (size), version (text), an operator by its two
+// letters with its operands and, for the raw bytes after it, data=N ('Cq' names its mask and sample
+// bytes in its header), error (why). Texts are in double quotes with \" and \xNN escapes. The
+// reader stops at the first byte it cannot read, after its error record (exit status 1); a job cut
+// short (no 'EB', no version line, no "@PJL EOJ" after a job-control header) is such an error. The
+// last line is "end ops=N bytes=M".
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/command_registry.h"
 #include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/device/qnt_reader.h"
 #include "platform/spooler/jobs.h"
 
 namespace {
@@ -36,6 +48,32 @@ std::string Time(const SYSTEMTIME& t) {
   return text;
 }
 
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file, const std::string& what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw qvhost::CommandError{"cannot read " + what};
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw qvhost::CommandError{"cannot read " + what};
+  return bytes;
+}
+
+void Ops(std::optional<DWORD> id, const std::optional<std::string>& path) {
+  if (id.has_value() == path.has_value()) throw qvhost::CommandError{"give either a job id or --file PATH", 2};
+  std::vector<uint8_t> bytes;
+  if (id) {
+    auto job = qv::spooler::FindJob(*id);
+    if (!job) throw qvhost::CommandError{"no job " + std::to_string(*id)};
+    const auto file = qv::spooler::SpoolFilePath(job->id);
+    bytes = ReadBytes(file, "the spool file " + file.string());
+  } else {
+    bytes = ReadBytes(*path, "\"" + *path + "\"");
+  }
+  const qv::device::QntReading reading = qv::device::ReadQntJob(bytes);
+  for (const auto& record : reading.records) std::cout << qv::device::FormatQntRecord(record) << '\n';
+  std::cout << "end ops=" << reading.operators << " bytes=" << reading.bytes << '\n';
+  std::cout.flush();
+  if (!reading.ok) throw qvhost::CommandError{"the stream cannot be read past byte " + std::to_string(reading.bytes)};
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* jobs = app.add_subcommand("jobs", "print jobs and their spool files")->require_subcommand(1);
   jobs->add_subcommand("list", "all jobs by id, one a line after a header line")->callback([] {
@@ -45,6 +83,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
                 << qvhost::Field(job.user) << '\t' << qvhost::Field(job.datatype) << '\t' << job.pages << '\t'
                 << job.size << '\t' << Status(job.status) << '\t' << Time(job.submitted) << '\n';
     }
+  });
+
+  static DWORD opsId = 0;
+  static std::string opsFile;
+  auto* ops = jobs->add_subcommand("ops", "read a job's bytes as the printer does: one record a line");
+  auto* opsIdOption = ops->add_option("id", opsId, "job id");
+  auto* opsFileOption = ops->add_option("--file", opsFile, "a file holding a job or a bare QNT stream");
+  ops->callback([opsIdOption, opsFileOption] {
+    Ops(opsIdOption->count() ? std::optional<DWORD>(opsId) : std::nullopt,
+        opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt);
   });
 
   static DWORD showId = 0;

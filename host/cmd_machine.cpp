@@ -9,10 +9,12 @@
 #include "host/command_registry.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/gdi/font_faces.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/files.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 #include "platform/spooler/jobs.h"
@@ -144,6 +146,10 @@ const std::vector<KnobSpec>& Knobs() {
        [](std::string_view v) {
          return OneOf(v, {"0", "1"});
        }},
+      {qv::kFaultWriteFileKnob, "",
+       "PATTERN:N (the n-th write through a handle of a file whose name matches fails) or PATTERN:N:K (it "
+       "writes K bytes, then fails as on a full disk)",
+       [](std::string_view v) { return qv::ParseFileWriteFault(v).has_value(); }},
       {qv::spooler::kFaultWritePrinterKnob, "", "N (the n-th WritePrinter of a job fails) or N:K (it takes K bytes)",
        [](std::string_view v) { return qv::spooler::ParseWriteFault(v).has_value(); }},
       {qv::user::kMessageBoxScript, "", "answers such as IDYES,IDNO+CHECK,2", IsScript},
@@ -158,6 +164,9 @@ const std::vector<KnobSpec>& Knobs() {
       {qv::gdi::kInstalledFontsKnob, qv::gdi::FormatInstalledFonts(qv::gdi::DefaultInstalledFonts()).value_or(""),
        "faces family|face|full name|truetype, device or truetype+psopentype, separated by ;",
        [](std::string_view v) { return qv::gdi::ParseInstalledFonts(v).has_value(); }},
+      {qv::gdi::kFontFolderKnob, "/usr/share/fonts/truetype",
+       "a host folder holding liberation2/ and dejavu/ (the font files text is drawn with)",
+       [](std::string_view v) { return !v.empty() && v.front() == '/'; }},
   };
   return knobs;
 }
@@ -171,6 +180,7 @@ const KnobSpec* FindKnob(std::string_view name) {
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* machine = app.add_subcommand("machine", "machine root and its knobs")->require_subcommand(1);
   machine->add_subcommand("init", "create the machine root and print its folder")->callback([] {
+    qv::gdi::EnsureFontSubstitutes();
     std::cout << qv::Machine::Current().Root().string() << "\n";
   });
   machine->add_subcommand("show", "print every knob as KEY=VALUE with its effective value")->callback([] {

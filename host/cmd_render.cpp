@@ -22,6 +22,15 @@
 // data, with buffers for a whole GDIINFO and DEVINFO; then GDIINFO, DEVINFO, the page and output
 // paper records, the user margins and the surface size GetPDEVAdjustment would answer. The record
 // is disabled again before the command ends.
+//
+// render jobsettings PRINTER [--set FEATURE=OPTION]...: the record made as for `render pdev` (the
+// settings given set in memory first), then a document opened on it whose job information holds
+// the job type the printer's "JobType" gives, as the document events put it there, and the job
+// settings record filled as the document start fills it: one "name value" line per field in the
+// record's order, then the fill's result ("fill 0", or "fill -1" when a step failed, such as an
+// unexpected number of sides). The document brings no data blocks, so the marking pass
+// (spoolToFile) and the document values stay off; the names and the host handle are set when the
+// job's output begins, later than this fill, and show empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +52,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
+#include "render/engine/record/job_settings.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/devicedata/device_data_record.h"
 #include "render/plugin/entry/device_attributes.h"
@@ -313,6 +323,24 @@ std::string PaperText(const RenderPaperRecord& paper) {
   return text;
 }
 
+constexpr HDEV kHostDevice = 0x0D000001;
+
+// The render engine's record made as the plug-in's EnablePDEV makes it, over the model and printer
+// of `pdev`, with buffers for a whole GDIINFO and DEVINFO; a command error when none is made.
+RenderPdev* EnableRecord(HostPdev& pdev, Qvpf::CDeviceModelMgrDdm& manager, const std::string& printerName,
+                         GDIINFO& gdi, DEVINFO& dev) {
+  HSURF patterns[HS_DDI_MAX] = {};
+  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
+                                         sizeof dev, &dev, kHostDevice, nullptr, pdev.printer, &pdev);
+  if (!record) {
+    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
+                                   "\" (its device data, page set-up or font substitution table failed)",
+                               1};
+  }
+  pdev.renderPdev = record;
+  return record;
+}
+
 void EnablePdev(const std::string& printerName) {
   qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
   auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
@@ -323,16 +351,7 @@ void EnablePdev(const std::string& printerName) {
   pdev.printer = model.Handle();
   GDIINFO gdi{};
   DEVINFO dev{};
-  HSURF patterns[HS_DDI_MAX] = {};
-  constexpr HDEV kHostDevice = 0x0D000001;
-  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
-                                         sizeof dev, &dev, kHostDevice, nullptr, model.Handle(), &pdev);
-  if (!record) {
-    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
-                                   "\" (its device data, page set-up or font substitution table failed)",
-                               1};
-  }
-  pdev.renderPdev = record;
+  RenderPdev* record = EnableRecord(pdev, manager, printerName, gdi, dev);
   std::cout << "gdiinfo version " << Hex(gdi.ulVersion) << " technology " << gdi.ulTechnology << "\n"
             << "  size-mm " << gdi.ulHorzSize << " x " << gdi.ulVertSize << " res " << gdi.ulHorzRes << " x "
             << gdi.ulVertRes << "\n"
@@ -365,6 +384,29 @@ void EnablePdev(const std::string& printerName) {
   pdev.renderPdev = nullptr;
 }
 
+void JobSettingsOf(const std::string& printerName, const std::vector<std::string>& sets) {
+  qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
+  auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
+  manager.LoadSettings(model.Handle(), 0, false, false);
+  qvhost::SetOptionPairs(manager, sets);
+  PluginLoad plugin = LoadRenderPlugin(model.Handle());
+  HostPdev pdev(manager);
+  pdev.printer = model.Handle();
+  GDIINFO gdi{};
+  DEVINFO dev{};
+  RenderPdev* record = EnableRecord(pdev, manager, printerName, gdi, dev);
+  pdev.NewDocumentInfo();
+  std::string jobType;
+  if (manager.GetCurrentOption("JobType", jobType) == S_OK)
+    pdev.GetDocumentInfo()->JobInfo().SetStringA(Qvpf::kJobInfoJobType, jobType);
+  qv::render::ClearJobSettings(record->jobSettings);
+  const int32_t result = qv::render::FillJobSettings(record->jobSettings, pdev.device);
+  for (const std::string& line : qv::render::JobSettingsLines(record->jobSettings)) std::cout << line << "\n";
+  std::cout << "fill " << result << "\n";
+  DrvDisablePDEVImpl(record);
+  pdev.renderPdev = nullptr;
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
   auto* env = render->add_subcommand("env", "what the rendering plug-in learns about its surroundings");
@@ -393,6 +435,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto pdevPrinter = std::make_shared<std::string>();
   pdevCommand->add_option("printer", *pdevPrinter, "installed printer")->required();
   pdevCommand->callback([pdevPrinter] { EnablePdev(*pdevPrinter); });
+
+  auto* jobSettings =
+      render->add_subcommand("jobsettings", "the job settings record as a document start fills it, one field a line");
+  jobSettings->footer(
+      "The document's job information holds the printer's job type (\"JobType\"); it brings no data\n"
+      "blocks, so spoolToFile and the document values stay 0, and the names are set later, as output\n"
+      "begins.");
+  auto jobPrinter = std::make_shared<std::string>();
+  auto jobSets = std::make_shared<std::vector<std::string>>();
+  jobSettings->add_option("printer", *jobPrinter, "installed printer")->required();
+  jobSettings->add_option("--set", *jobSets, "FEATURE=OPTION set in memory first (repeatable)");
+  jobSettings->callback([jobPrinter, jobSets] { JobSettingsOf(*jobPrinter, *jobSets); });
 });
 
 }  // namespace

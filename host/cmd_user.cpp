@@ -1,4 +1,4 @@
-// user dialog MODULE ID [--do STEPS] [--dump]: opens dialog ID (a number or a name) of a resource
+// user dialog MODULE ID [--do STEPS] [--dump] [--png FILE]: opens dialog ID (a number or a name) of a resource
 // module as a modal dialog, lets the user do STEPS (the steps of the "script.dialog" knob, see
 // platform/user/dialog_script.h; without --do the dialog takes the knob's next script), and prints:
 //   windows:        (with --dump) every window as the dialog ends, one line each (see
@@ -9,6 +9,7 @@
 //   steps:          each step and whether it was done or failed; steps still left when the dialog
 //                   ended are listed as "not run (the dialog had ended)"
 //   answer N        what the dialog ended with: the id of the OK (1) or Cancel (2) command that ended it
+//   picture FILE    (with --png) the dialog as it ended, painted whole, written as PNG
 // The dialog's own procedure does nothing but end the dialog on OK and Cancel; items start as their
 // template makes them (combo and list boxes stay empty, so a select step on them fails, and no
 // tooltip has tools). The status is 2 when a step failed.
@@ -42,6 +43,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/window_paint.h"
 #include "platform/user/list_box.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
@@ -55,6 +57,9 @@ namespace {
 struct Session {
   bool dump = false;
   bool opened = false;
+  std::string png;        // --png: where the dialog's picture goes as it ends
+  bool captured = false;
+  std::string pictureError;
   std::string windows;
   std::vector<std::string> notes;
 };
@@ -110,8 +115,18 @@ std::string ScrollCode(WORD code) {
 
 void Note(const std::string& text) { g_session.notes.push_back(text); }
 
+// The dialog painted whole (each window erases its background, then paints) and written out.
+void Capture(HWND dialog) {
+  if (g_session.png.empty() || g_session.captured) return;
+  g_session.captured = true;
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  if (!qv::user::WriteWindowPng(dialog, g_session.png, &g_session.pictureError) && g_session.pictureError.empty())
+    g_session.pictureError = "the picture was not written";
+}
+
 void End(HWND dialog, INT_PTR answer) {
   if (g_session.dump && g_session.windows.empty()) g_session.windows = qv::user::DumpWindows();
+  Capture(dialog);
   EndDialog(dialog, answer);
 }
 
@@ -148,6 +163,7 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       // A dialog that ends some other way is shown as it was when it went.
       if (g_session.dump && g_session.windows.empty()) g_session.windows = qv::user::DumpWindows();
+      Capture(dialog);
       return FALSE;
     default: return FALSE;
   }
@@ -166,7 +182,7 @@ std::u16string InDriverFolderIfBare(const std::u16string& module) {
 }
 
 void OpenDialog(const std::string& modulePath, const std::string& id, const std::optional<std::string>& steps,
-                bool dump) {
+                bool dump, const std::string& png) {
   std::u16string path, name;
   if (!qv::TryUtf8ToUtf16(modulePath, path) || !qv::TryUtf8ToUtf16(id, name) || name.empty())
     throw qvhost::CommandError{"the module path and dialog id must be valid UTF-8 text"};
@@ -198,6 +214,7 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   }
   g_session = Session{};
   g_session.dump = dump;
+  g_session.png = png;
   qv::user::Recorder::Clear();
   INT_PTR answer = DialogBoxParamW(module, templateName, nullptr, DialogProc, 0);
   DWORD error = GetLastError();
@@ -222,7 +239,9 @@ void OpenDialog(const std::string& modulePath, const std::string& id, const std:
   for (const auto& note : g_session.notes) std::cout << "  " << note << "\n";
   const bool failed = qvhost::PrintDialogSteps("the dialog");
   std::cout << "answer " << answer << "\n";
+  if (!png.empty() && g_session.pictureError.empty()) std::cout << "picture " << png << "\n";
   std::cout.flush();
+  if (!g_session.pictureError.empty()) throw qvhost::CommandError{"cannot write " + png + ": " + g_session.pictureError};
   if (failed) throw qvhost::CommandError{"a step failed", 2};
 }
 
@@ -367,8 +386,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       "--do", *steps,
       "the user's steps, e.g. \"click:#1001;type:#1002=3;ok\" (#N: the item of id N)");
   dialog->add_flag("--dump", *dump, "print every window as the dialog ends");
-  dialog->callback(
-      [=] { OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump); });
+  auto png = std::make_shared<std::string>();
+  dialog->add_option("--png", *png, "write the dialog's picture as it ends (after the steps) to this PNG file");
+  dialog->callback([=] {
+    OpenDialog(*module, *id, doOption->count() ? std::optional<std::string>(*steps) : std::nullopt, *dump, *png);
+  });
 
   auto* sheet =
       user->add_subcommand("sheet", "open a property sheet of dialog templates, run steps, print what happened");

@@ -16,7 +16,7 @@ void BuildApp(CLI::App& app, std::string& root) {
   app.add_option("--root", root, "machine root folder (else $QV_ROOT, else ~/.local/share/qv)");
   app.footer(
       "Start here, the main road in five commands (P=\"QV Office MFP C4500\", the sample printer;\n"
-      "DRIVER=build/release/samples/driver, which scripts/demo builds):\n"
+      "DRIVER=build/sanitize/samples/driver, which scripts/demo builds):\n"
       "  qvhost machine init                            make the machine root\n"
       "  qvhost printer add \"$P\" --driver \"$DRIVER\"      install the sample printer\n"
       "  qvhost model show \"$P\" Duplex                  a setting, its options and where it is kept\n"

@@ -9,6 +9,7 @@
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "host/command_registry.h"
 #include "platform/coredriver/core_sheets.h"
 #include "platform/coredriver/ui_plugin_host.h"
 
@@ -122,6 +123,21 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
       case Qvpf::COpenedPrinter::Failure::kNotInitialised: break;
     }
     throw CommandError{"the device model of \"" + name + "\" did not initialise"};
+  }
+}
+
+void SetOptionPairs(Qvpf::CDeviceModelMgr& manager, const std::vector<std::string>& pairs) {
+  for (const auto& pair : pairs) {
+    const auto equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0)
+      throw qvhost::CommandError{"expected FEATURE=OPTION, got \"" + qvhost::Field(pair) + "\"", 2};
+    const std::string feature = pair.substr(0, equals);
+    const std::string option = pair.substr(equals + 1);
+    std::string current;
+    if (manager.SetCurrentOption(feature, option) != S_OK)
+      throw qvhost::CommandError{"the device model did not take " + qvhost::Field(pair), 2};
+    if (manager.GetCurrentOption(feature, current) != S_OK || current != option)
+      throw qvhost::CommandError{qvhost::Field(pair) + " reads back as \"" + qvhost::Field(current) + "\"", 2};
   }
 }
 

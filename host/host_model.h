@@ -35,6 +35,10 @@ inline std::string StoreKindsThatSave(int store) {
 // cannot be taken is a CommandError (a change made without it could be lost).
 std::unique_ptr<qv::SettingsLock> LockSettingsForChange();
 
+// Sets each "FEATURE=OPTION" of `pairs` in the model, in memory; a command error (status 2) for a
+// pair without a feature, one the model refuses, or one that reads back otherwise.
+void SetOptionPairs(Qvpf::CDeviceModelMgr& manager, const std::vector<std::string>& pairs);
+
 // One printer's device model: its core driver working on the printer's default DEVMODE, opened
 // over the core's current DEVMODE, so that every model writes into the one buffer that `Save` stores.
 // The core's DevMode requests are answered by the framework as the settings plug-in answers them, so

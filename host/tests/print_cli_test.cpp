@@ -31,7 +31,8 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
                 // The plug-in sizes the sample's Letter page at 600 dpi: 4.2 mm margins.
                 "    -> offset 0 0 printable 4902 x 6402", "  GetPDEVAdjustment 16", "    -> paper 5100 x 6600",
-                "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x000024EB",
+                // The sample's transparency processing (Type2) adds the alpha-blend and transparent-blit hooks.
+                "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x0001A4EB",
                 "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",

@@ -56,11 +56,11 @@ TEST_F(ReadmeTest, NoLineIsLongerThan120Characters) {
 TEST_F(ReadmeTest, EveryCommandBlockRunsOnAFreshMachineRoot) {
   const auto blocks = ShellBlocks(ReadAll(Readme()));
   ASSERT_GE(blocks.size(), 3u) << "no ```sh blocks in " << Readme();
-  // A checkout as scripts/demo leaves it: qvhost on the PATH, the sample driver in build/release.
+  // A checkout as scripts/demo leaves it: qvhost on the PATH, the sample driver in build/sanitize.
   const fs::path work = Root() / "checkout";
   fs::create_directories(work / "bin");
-  fs::create_directories(work / "build" / "release" / "samples");
-  fs::create_symlink(SamplesBuildDir() / "driver", work / "build" / "release" / "samples" / "driver");
+  fs::create_directories(work / "build" / "sanitize" / "samples");
+  fs::create_symlink(SamplesBuildDir() / "driver", work / "build" / "sanitize" / "samples" / "driver");
   fs::create_symlink(QvhostPath(), work / "bin" / "qvhost");
   const fs::path script = Root() / "block.sh", out = Root() / "out";
   for (const auto& block : blocks) {

@@ -18,6 +18,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/devmode.h"
 #include "framework/settings/stores/private_devmode_part.h"
+#include "platform/testing/case_name.h"
 
 namespace {
 
@@ -538,6 +539,6 @@ INSTANTIATE_TEST_SUITE_P(BothCores, SiteRoadTest,
 
 INSTANTIATE_TEST_SUITE_P(BothCores, SettingsRoadTest,
                          ::testing::Values(Core{"unidrv", "Road Office"}, Core{"ps", "Road Office PS"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         qv::test::CaseName());
 
 }  // namespace

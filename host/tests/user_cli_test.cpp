@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/gdi/raster/png_file.h"
 #include "platform/user/dialog_script.h"
 
 namespace {
@@ -50,6 +51,24 @@ TEST_F(UserCliTest, OptionsDialogOfTheSampleRunsTheStepsAndPrintsWindowsNotifica
                                    "  ok done",
                                    "answer 1",
                                }));
+}
+
+TEST_F(UserCliTest, PngWritesTheDialogsPictureAfterTheSteps) {
+  const std::string png = (Root() / "dialog.png").string();
+  auto result = Run({"user", "dialog", "qvres.dll", "100", "--do", "ok", "--png", png});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.out).back(), "picture " + png);
+  std::string error;
+  auto picture = qv::raster::ReadPng(png, &error);
+  ASSERT_TRUE(picture) << error;
+  // The dialog's size, its button face, and the copies edit field (108,78 60x23) in the window colour.
+  EXPECT_EQ(picture->width, 330);
+  EXPECT_EQ(picture->height, 195);
+  EXPECT_EQ(picture->Get(2, 2), 0xD4D0C8u);
+  EXPECT_EQ(picture->Get(130, 90), 0xFFFFFFu);
+  result = Run({"user", "dialog", "qvres.dll", "100", "--do", "ok", "--png", (Root() / "no" / "such" / "x.png").string()});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
 }
 
 TEST_F(UserCliTest, WithoutStepsTheDialogIsCancelled) {

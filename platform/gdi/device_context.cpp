@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/draw_state.h"
 #include "platform/machine/machine.h"
 
 namespace qv::gdi {
@@ -60,6 +61,7 @@ HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension)
   dc.fontHandle = GetStockObject(SYSTEM_FONT);
   dc.font = FontOf(dc.fontHandle);
   dc.extension = std::move(extension);
+  dc.draw = NewDrawState(kind == DcKind::kMemory, kind == DcKind::kScreen || kind == DcKind::kDisplay);
   DcTable& t = Dcs();
   std::lock_guard lock(t.mutex);
   t.dcs.emplace(value, std::move(dc));
@@ -120,6 +122,14 @@ int SetGraphicsMode(HDC hdc, int iMode) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   auto font = qv::gdi::FontOf(h);
+  if (!font) {
+    auto dc = qv::gdi::DcOf(hdc);
+    if (!dc) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return qv::gdi::SelectDrawObject(*dc->draw, h);
+  }
   auto& t = qv::gdi::Dcs();
   std::lock_guard lock(t.mutex);
   auto it = t.dcs.find(qv::gdi::ValueOf(hdc));

@@ -23,8 +23,8 @@ inline constexpr int GM_ADVANCED = 2;
 // Every DC starts in GM_COMPATIBLE; SetGraphicsMode answers the previous mode, 0 with
 // ERROR_INVALID_HANDLE for an unknown DC or ERROR_INVALID_PARAMETER for another mode.
 int SetGraphicsMode(HDC hdc, int iMode);
-// Selects a font into the DC and answers the previous one; null with ERROR_INVALID_HANDLE for an
-// unknown DC or font.
+// Selects a font, bitmap, brush, pen or clip region into the DC and answers the previous object
+// (draw_state.h); null with ERROR_INVALID_HANDLE for an unknown DC or object.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // 0 with ERROR_INVALID_HANDLE for an unknown DC; 0 for an index this stand-in does not answer.
 int GetDeviceCaps(HDC hdc, int index);
@@ -34,7 +34,9 @@ namespace qv::gdi {
 inline constexpr const char* kDisplayDpiKnob = "display.dpi";
 inline constexpr int kDefaultDpi = 96;
 
-enum class DcKind { kScreen, kWindow, kInformation, kDisplay, kPrinter };
+enum class DcKind { kScreen, kWindow, kInformation, kDisplay, kPrinter, kMemory };
+
+struct DrawState;  // draw_state.h
 
 // What a kind of DC adds to the table's common part (printer contexts: their device and job).
 class DcExtension {
@@ -51,9 +53,10 @@ struct DeviceContext {
   std::shared_ptr<const Font> font;  // the selected font (DeleteObject refuses it meanwhile)
   std::shared_ptr<DcExtension> extension;
   int graphicsMode = GM_COMPATIBLE;
+  std::shared_ptr<DrawState> draw;  // shared by every copy of the DC's entry
 };
 
-// Adds a DC to the table with SYSTEM_FONT selected; null (ERROR_NOT_ENOUGH_MEMORY) when handles ran out.
+// Adds a DC to the table with SYSTEM_FONT selected and a fresh drawing state; null (ERROR_NOT_ENOUGH_MEMORY) when handles ran out.
 HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension = nullptr);
 // A copy of the DC's state, or nullopt for a handle that is not open.
 std::optional<DeviceContext> DcOf(HDC hdc);

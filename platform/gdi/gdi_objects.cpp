@@ -7,15 +7,15 @@
 #include <mutex>
 
 #include "platform/base/win_errors.h"
-#include "platform/kernel/resources.h"
 
 namespace qv::gdi {
 namespace {
 
-// Stock objects have fixed values below the first value a counter hands out.
+// Counted values take the low half of a kind's 24 bits, stock values the high half.
 constexpr std::uint32_t kFirstCounted = 0x10;
-constexpr std::uint32_t kStockSystemFont = (static_cast<std::uint32_t>(HandleKind::kFont) << 24) | 0x01;
-constexpr std::uint32_t kStockGuiFont = (static_cast<std::uint32_t>(HandleKind::kFont) << 24) | 0x02;
+constexpr std::uint32_t kFirstStock = 0x800000;
+const std::uint32_t kStockSystemFont = StockHandleValue(HandleKind::kFont, 1);
+const std::uint32_t kStockGuiFont = StockHandleValue(HandleKind::kFont, 2);
 
 struct ObjectTable {
   std::mutex mutex;
@@ -58,8 +58,12 @@ std::shared_ptr<const Font> StockFont(std::uint32_t value) {
 std::uint32_t NextHandleValue(HandleKind kind) {
   static std::atomic<std::uint32_t> counters[256];
   std::uint32_t n = counters[static_cast<std::uint32_t>(kind) & 0xFF].fetch_add(1) + kFirstCounted;
-  if (n > 0xFFFFFF || n < kFirstCounted) return 0;
+  if (n >= kFirstStock || n < kFirstCounted) return 0;
   return (static_cast<std::uint32_t>(kind) << 24) | n;
+}
+
+std::uint32_t StockHandleValue(HandleKind kind, std::uint32_t index) {
+  return (static_cast<std::uint32_t>(kind) << 24) | kFirstStock | (index & (kFirstStock - 1));
 }
 
 std::shared_ptr<const Font> FontOf(HGDIOBJ handle) {
@@ -78,6 +82,24 @@ std::size_t LiveObjectCount() {
 }
 
 bool IsStockObject(HGDIOBJ handle) { return StockFont(ValueOf(handle)) != nullptr; }
+
+HGDIOBJ StockFontObject(int index) {
+  if (index == DEFAULT_GUI_FONT) return HandleOf(kStockGuiFont);
+  if (index == SYSTEM_FONT) return HandleOf(kStockSystemFont);
+  return nullptr;
+}
+
+int DeleteFontObject(HGDIOBJ handle) {
+  if (IsStockObject(handle)) return 1;
+  ObjectTable& t = Objects();
+  std::lock_guard lock(t.mutex);
+  std::uint32_t value = ValueOf(handle);
+  if (!t.fonts.count(value)) return 0;
+  // Still selected into a DC: the font stays until it is deselected.
+  if (t.selected.count(value)) return -1;
+  t.fonts.erase(value);
+  return 1;
+}
 
 void NoteFontSelected(HGDIOBJ handle) {
   ObjectTable& t = Objects();
@@ -115,43 +137,3 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   return static_cast<HFONT>(qv::gdi::HandleOf(value));
 }
 
-int GetObjectW(HGDIOBJ h, int c, LPVOID pv) {
-  auto font = qv::gdi::FontOf(h);
-  if (!font) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!pv) return static_cast<int>(sizeof(LOGFONTW));
-  if (c < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(c), sizeof(LOGFONTW));
-  std::memcpy(pv, &font->logFont, n);
-  return static_cast<int>(n);
-}
-
-HGDIOBJ GetStockObject(int i) {
-  if (i == DEFAULT_GUI_FONT) return qv::gdi::HandleOf(qv::gdi::kStockGuiFont);
-  if (i == SYSTEM_FONT) return qv::gdi::HandleOf(qv::gdi::kStockSystemFont);
-  return nullptr;
-}
-
-BOOL DeleteObject(HGDIOBJ ho) {
-  if (qv::gdi::IsStockObject(ho)) return TRUE;
-  {
-    auto& t = qv::gdi::Objects();
-    std::lock_guard lock(t.mutex);
-    std::uint32_t value = qv::gdi::ValueOf(ho);
-    if (t.fonts.count(value) && t.selected.count(value)) {
-      // Still selected into a DC: the font stays until it is deselected.
-      SetLastError(ERROR_BUSY);
-      return FALSE;
-    }
-    if (t.fonts.erase(value) != 0) return TRUE;
-  }
-  // Bitmaps come from the resource loader's table.
-  if (qv::DeleteBitmapImage(static_cast<HBITMAP>(ho))) return TRUE;
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
-}

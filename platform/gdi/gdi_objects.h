@@ -71,7 +71,7 @@ struct LOGFONTA {
 static_assert(sizeof(LOGFONTA) == 60);
 static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
 
-// GetStockObject indexes this stand-in keeps.
+// GetStockObject font indexes (brushes and pens are in draw_objects.h).
 inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
@@ -79,13 +79,16 @@ inline constexpr int DEFAULT_GUI_FONT = 17;
 // up to its first NUL or its 32nd character.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 // For a font: with a null buffer the size of LOGFONTW (92); otherwise copies min(c, 92) bytes of
-// its LOGFONTW and answers the count. 0 with ERROR_INVALID_HANDLE for an unknown handle, with
+// its LOGFONTW and answers the count. Bitmaps give BITMAP (DIBSECTION for a DIB section when c
+// holds it), brushes LOGBRUSH, pens LOGPEN. 0 with ERROR_INVALID_HANDLE for an unknown handle, with
 // ERROR_INVALID_PARAMETER for a negative size.
 int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
-// DEFAULT_GUI_FONT ("MS Shell Dlg", 8 points at 96 DPI) and SYSTEM_FONT; null for other indexes.
+// DEFAULT_GUI_FONT ("MS Shell Dlg", 8 points at 96 DPI), SYSTEM_FONT, and the stock brushes, pens
+// of draw_objects.h; null for other indexes.
 HGDIOBJ GetStockObject(int i);
-// Deletes a font, or a bitmap from LoadImageW/LoadBitmapW. FALSE with ERROR_INVALID_HANDLE for a
-// handle that is not a live object, with ERROR_BUSY for a font selected into a DC (it stays live).
+// Deletes a font, a drawing object, or a bitmap from LoadImageW/LoadBitmapW. FALSE with
+// ERROR_INVALID_HANDLE for a handle that is not a live object, with ERROR_BUSY for an object
+// selected into a DC (it stays live).
 BOOL DeleteObject(HGDIOBJ ho);
 
 namespace qv::gdi {
@@ -99,17 +102,32 @@ struct Font {
 std::shared_ptr<const Font> FontOf(HGDIOBJ handle);
 // Fonts made and not yet deleted by this process (stock objects not counted).
 std::size_t LiveObjectCount();
-// Whether the handle is a stock object.
+// Whether the handle is a stock font.
 bool IsStockObject(HGDIOBJ handle);
+// The stock font of a GetStockObject index, or null.
+HGDIOBJ StockFontObject(int index);
+// DeleteObject of a font: 1 deleted (or stock), 0 not a font, -1 busy (selected into a DC).
+int DeleteFontObject(HGDIOBJ handle);
 // Counts of the DCs a font is selected into (stock fonts are not counted); the DC table keeps them
 // as fonts go in and out of its DCs.
 void NoteFontSelected(HGDIOBJ handle);
 void NoteFontDeselected(HGDIOBJ handle);
 
 // The 32-bit handle kinds of GDI tables; the high byte of every handle says its kind.
-enum class HandleKind : std::uint32_t { kDeviceContext = 0x01, kFont = 0x0A };
+enum class HandleKind : std::uint32_t {
+  kDeviceContext = 0x01,
+  kRegion = 0x04,
+  kBitmap = 0x05,
+  kPalette = 0x08,
+  kFont = 0x0A,
+  kBrush = 0x10,
+  kPen = 0x30,
+};
 // A fresh handle value of a kind: never null, never reused; 0 when the kind's values ran out.
 std::uint32_t NextHandleValue(HandleKind kind);
+// The fixed value of a kind's stock object: the top half of the kind's values, which counted handles
+// never reach, so a stock handle is never an object made later.
+std::uint32_t StockHandleValue(HandleKind kind, std::uint32_t index);
 inline HandleKind KindOf(const void* handle) {
   return static_cast<HandleKind>((reinterpret_cast<std::uintptr_t>(handle) >> 24) & 0xFF);
 }

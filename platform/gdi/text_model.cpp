@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/font_metrics.h"
 #include "platform/gdi/device_context.h"
 
 namespace qv::gdi {
@@ -19,6 +20,8 @@ bool IsFullWidth(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
          (c >= 0x20000 && c <= 0x3FFFD);
 }
+
+}  // namespace
 
 std::optional<LOGFONTW> SelectedFont(HDC hdc) {
   auto dc = DcOf(hdc);
@@ -50,7 +53,8 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
 }
 
 // Breaks one line at spaces so that each piece fits `width`; a word wider than it stays whole.
-void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::vector<std::u16string>& out) {
+void WrapLine(const std::function<LONG(std::u16string_view)>& measure, std::u16string_view line, LONG width,
+              std::vector<std::u16string>& out) {
   std::u16string current;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -59,7 +63,7 @@ void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::v
     std::size_t wordEnd = spaceEnd;
     while (wordEnd < line.size() && line[wordEnd] != u' ') ++wordEnd;
     std::u16string candidate = current + std::u16string(line.substr(i, wordEnd - i));
-    if (!current.empty() && TextWidth(font, candidate) > width) {
+    if (!current.empty() && measure(candidate) > width) {
       out.push_back(current);
       current = std::u16string(line.substr(spaceEnd, wordEnd - spaceEnd));
     } else {
@@ -69,8 +73,6 @@ void WrapLine(const LOGFONTW& font, std::u16string_view line, LONG width, std::v
   }
   out.push_back(current);
 }
-
-}  // namespace
 
 FontMetrics MetricsOf(const LOGFONTW& font) {
   FontMetrics m;
@@ -133,6 +135,21 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     return FALSE;
   }
   qv::gdi::FontMetrics m = qv::gdi::MetricsOf(*font);
+  LONG maxWidth = 2 * m.charWidth;
+  // Memory and printer DCs measure the real face.
+  if (auto dc = qv::gdi::DcOf(hdc); dc && qv::gdi::MeasuresWithRealFonts(*dc)) {
+    auto real = qv::gdi::RealMetricsOf(*dc);
+    if (!real) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    m.height = real->height;
+    m.ascent = real->ascent;
+    m.descent = real->descent;
+    m.internalLeading = real->internalLeading;
+    m.charWidth = real->aveCharWidth;
+    maxWidth = real->maxCharWidth;
+  }
   int dpi = GetDeviceCaps(hdc, LOGPIXELSY);
   TEXTMETRICW tm{};
   tm.tmHeight = m.height;
@@ -140,7 +157,7 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   tm.tmDescent = m.descent;
   tm.tmInternalLeading = m.internalLeading;
   tm.tmAveCharWidth = m.charWidth;
-  tm.tmMaxCharWidth = 2 * m.charWidth;
+  tm.tmMaxCharWidth = maxWidth;
   tm.tmWeight = font->lfWeight == FW_DONTCARE ? FW_NORMAL : font->lfWeight;
   tm.tmDigitizedAspectX = dpi;
   tm.tmDigitizedAspectY = dpi;
@@ -167,42 +184,17 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (auto dc = qv::gdi::DcOf(hdc); dc && qv::gdi::MeasuresWithRealFonts(*dc)) {
+    auto size = qv::gdi::RealExtent(*dc, std::u16string_view(lpString ? lpString : u"", static_cast<std::size_t>(c)));
+    if (!size) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    *psizl = *size;
+    return TRUE;
+  }
   psizl->cx = c ? qv::gdi::TextWidth(*font, std::u16string_view(lpString, static_cast<std::size_t>(c))) : 0;
   psizl->cy = qv::gdi::MetricsOf(*font).height;
   return TRUE;
 }
 
-int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
-  auto font = qv::gdi::SelectedFont(hdc);
-  if (!font) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!lprc || cchText < -1 || (!lpchText && cchText != 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string_view text;
-  if (lpchText) text = cchText == -1 ? std::u16string_view(lpchText) : std::u16string_view(lpchText, cchText);
-  std::u16string shown = (format & DT_NOPREFIX) ? std::u16string(text) : qv::gdi::WithoutPrefixes(text);
-  std::vector<std::u16string> lines;
-  if (format & DT_SINGLELINE) {
-    lines.push_back(shown);
-  } else {
-    LONG width =
-        static_cast<LONG>(std::clamp<long long>(static_cast<long long>(lprc->right) - lprc->left, 0, INT32_MAX));
-    for (std::u16string_view line : qv::gdi::SplitLines(shown)) {
-      if (format & DT_WORDBREAK) qv::gdi::WrapLine(*font, line, width, lines);
-      else lines.emplace_back(line);
-    }
-  }
-  LONG widest = 0;
-  for (const auto& line : lines) widest = std::max(widest, qv::gdi::TextWidth(*font, line));
-  long long height = static_cast<long long>(lines.size()) * qv::gdi::MetricsOf(*font).height;
-  LONG h = static_cast<LONG>(std::min<long long>(height, INT32_MAX));
-  if (format & DT_CALCRECT) {
-    lprc->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->left) + widest, INT32_MAX));
-    lprc->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(lprc->top) + h, INT32_MAX));
-  }
-  return h;
-}

@@ -1,5 +1,7 @@
 // Text measurement by one fixed-metric model of the font height, so that every machine measures the
 // same widths and nothing needs a font library. The face name, italics and escapement change nothing.
+// Window, screen and information contexts measure with it (and draw the mapped face at its em and
+// advances, text_out.h); memory and printer DCs measure the real faces (font_metrics.h).
 //
 // The model, in pixels, for a LOGFONTW:
 //   em       character height: -lfHeight when lfHeight < 0; when lfHeight > 0 (a cell height) the
@@ -17,7 +19,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi_objects.h"
@@ -74,11 +80,13 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 // Width of c characters (every character counted, '&' included) and the font's height.
 // FALSE with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER (c < 0, null pointers).
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
-// Nothing is drawn. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
+// Measures as GetTextExtentPoint32W does on the DC (the model or the face) and draws each line with
+// ExtTextOutW, placed by DT_LEFT / DT_CENTER / DT_RIGHT (and DT_VCENTER / DT_BOTTOM
+// for DT_SINGLELINE), cut to the rectangle unless DT_NOCLIP; DT_CALCRECT measures only. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
 // to the rectangle's width (a longer word keeps its own line); unless DT_NOPREFIX "&x" counts as x
 // and "&&" as one '&'. Answers the text's height (lines x tmHeight, one line for an empty text);
 // with DT_CALCRECT the rectangle's right and bottom are set to fit the text. cchText -1 means up to
-// the NUL. 0 with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER on bad arguments.
+// the NUL. 0 with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER on bad arguments, or when the DC cannot draw.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format);
 
 namespace qv::gdi {
@@ -95,5 +103,14 @@ struct FontMetrics {
 FontMetrics MetricsOf(const LOGFONTW& font);
 // Width of a text in the model (every code unit counted, a surrogate pair once).
 LONG TextWidth(const LOGFONTW& font, std::u16string_view text);
+// The font selected into a DC, or none for an unknown DC.
+std::optional<LOGFONTW> SelectedFont(HDC hdc);
+// The text as shown: "&x" gives x and "&&" one '&'.
+std::u16string WithoutPrefixes(std::u16string_view text);
+// Lines ending at CR, LF or CR LF.
+std::vector<std::u16string_view> SplitLines(std::u16string_view text);
+// One line wrapped at spaces to a width as `measure` gives widths (a longer word keeps its own line).
+void WrapLine(const std::function<LONG(std::u16string_view)>& measure, std::u16string_view line, LONG width,
+              std::vector<std::u16string>& out);
 
 }  // namespace qv::gdi

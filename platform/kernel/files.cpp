@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
 
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
+#include "platform/kernel/wildcard.h"
 #include "platform/kernel/win_path.h"
+#include "platform/machine/machine.h"
 
 namespace qv {
 namespace {
@@ -36,8 +40,8 @@ long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 // An open file: the host descriptor and what this handle may do with it.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, std::filesystem::path host, DWORD access, bool deleteOnClose)
-      : fd_(fd), host_(std::move(host)), access_(access), deleteOnClose_(deleteOnClose) {}
+  FileObject(int fd, std::filesystem::path host, std::optional<WriteFault> fault, DWORD access, bool deleteOnClose)
+      : fd_(fd), host_(std::move(host)), fault_(fault), access_(access), deleteOnClose_(deleteOnClose) {}
   // Closing the descriptor ends this open's part in the file's sharing.
   ~FileObject() override {
     if (deleteOnClose_) ::unlink(host_.c_str());
@@ -46,6 +50,12 @@ class FileObject : public KernelObject {
 
   int fd() const { return fd_; }
   DWORD access() const { return access_; }
+  // Counts a write through this handle (under mutex()) and answers the knob's fault when it names
+  // this write.
+  std::optional<WriteFault> FaultOfWrite() {
+    ++writes_;
+    return fault_ && fault_->nth == writes_ ? fault_ : std::nullopt;
+  }
   std::mutex& mutex() { return mutex_; }
 
   // Times this handle set (or froze) stay put through its later writes.
@@ -62,8 +72,10 @@ class FileObject : public KernelObject {
  private:
   int fd_;
   std::filesystem::path host_;
+  std::optional<WriteFault> fault_;  // of the knob when the handle was opened
   DWORD access_;
   bool deleteOnClose_;
+  DWORD writes_ = 0;
   std::mutex mutex_;
   std::optional<timespec> keptAccess_, keptWrite_;
 };
@@ -103,7 +115,60 @@ HostFileInfo InfoFromStat(int fd, const char* path, const struct stat& st) {
 
 bool ReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 
+std::u16string NamePart(std::u16string_view path) {
+  const std::size_t slash = path.find_last_of(u"\\/");
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The write of a new handle of `windowsPath` that the knob names, if any. Read once at the open:
+// asking the machine at every write would slow every file write down.
+std::optional<WriteFault> KnobFaultFor(std::u16string_view windowsPath) {
+  std::optional<std::string> text;
+  try {
+    if (Machine::IsOpen()) text = Machine::Current().Knob(kFaultWriteFileKnob);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  std::optional<FileWriteFault> fault = ParseFileWriteFault(*text);
+  if (!fault || !MatchesWildcard(fault->pattern, NamePart(windowsPath))) return std::nullopt;
+  return fault->fault;
+}
+
 }  // namespace
+
+std::optional<WriteFault> ParseWriteFault(std::string_view text) {
+  auto number = [](std::string_view digits) -> std::optional<DWORD> {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    DWORD value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<DWORD>(c - '0');
+    }
+    return value;
+  };
+  const std::size_t colon = text.find(':');
+  WriteFault fault;
+  auto nth = number(text.substr(0, colon));
+  if (!nth || *nth == 0) return std::nullopt;
+  fault.nth = *nth;
+  if (colon != std::string_view::npos) {
+    fault.takes = number(text.substr(colon + 1));
+    if (!fault.takes) return std::nullopt;
+  }
+  return fault;
+}
+
+std::optional<FileWriteFault> ParseFileWriteFault(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  FileWriteFault fault;
+  if (!TryUtf8ToUtf16(text.substr(0, colon), fault.pattern)) return std::nullopt;
+  std::optional<WriteFault> write = ParseWriteFault(text.substr(colon + 1));
+  if (!write) return std::nullopt;
+  fault.fault = *write;
+  return fault;
+}
 
 FILETIME FileTimeFromUnixNanoseconds(long long nanoseconds) {
   long long ticks = nanoseconds / 100 + kUnixEpochAsFileTime;
@@ -287,7 +352,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     }
     break;
   }
-  auto file = std::make_shared<qv::FileObject>(fd, *host, access, deleteOnClose);
+  auto file = std::make_shared<qv::FileObject>(fd, *host, qv::KnobFaultFor(windowsPath), access, deleteOnClose);
 
   HANDLE handle = qv::RegisterHandle(file);
   if (!handle) return INVALID_HANDLE_VALUE;  // the object closes itself
@@ -341,10 +406,17 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     return FALSE;
   }
   std::lock_guard guard(file->mutex());
+  DWORD wanted = nNumberOfBytesToWrite;
+  const std::optional<qv::WriteFault> fault = file->FaultOfWrite();
+  if (fault && !fault->takes) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  if (fault) wanted = std::min(wanted, *fault->takes);
   DWORD total = 0;
   BOOL ok = TRUE;
-  while (total < nNumberOfBytesToWrite) {
-    ssize_t n = ::write(file->fd(), static_cast<const BYTE*>(lpBuffer) + total, nNumberOfBytesToWrite - total);
+  while (total < wanted) {
+    ssize_t n = ::write(file->fd(), static_cast<const BYTE*>(lpBuffer) + total, wanted - total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       SetLastError(n < 0 ? qv::Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT);
@@ -352,6 +424,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
       break;
     }
     total += static_cast<DWORD>(n);
+  }
+  if (ok && wanted < nNumberOfBytesToWrite) {
+    SetLastError(ERROR_DISK_FULL);
+    ok = FALSE;
   }
   file->RestoreKeptTimes();
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = total;

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
@@ -78,6 +80,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped);
+// The knob "fault.writefile" (see qv::ParseFileWriteFault) can make the n-th write through a handle
+// of a file whose name matches a pattern fail (ERROR_WRITE_FAULT, nothing written) or write only
+// the first K bytes and then fail with ERROR_DISK_FULL, as a full disk does.
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
 // A position before the start fails with ERROR_NEGATIVE_SEEK. Without a high part a new position of
@@ -126,6 +131,28 @@ using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
 BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
 
 namespace qv {
+
+inline constexpr const char* kFaultWriteFileKnob = "fault.writefile";
+
+// A write that a fault knob names: the n-th write (counted from 1) fails, or takes only `takes`
+// bytes.
+struct WriteFault {
+  DWORD nth = 0;
+  std::optional<DWORD> takes;  // nullopt: the write fails
+};
+// "N" or "N:K" (decimal, N at least 1, at most 9 digits each); nullopt for any other text.
+std::optional<WriteFault> ParseWriteFault(std::string_view text);
+
+// The knob "fault.writefile": "PATTERN:N[:K]". PATTERN is matched with the wildcards * and ?,
+// without regard to case, against the name of the file (its last path part) as the handle was
+// opened; N counts the writes through each handle of such a file. The knob is read when a handle is
+// opened: handles opened before it changed keep what it said then. nullopt for any other text (the
+// knob then has no effect).
+struct FileWriteFault {
+  std::u16string pattern;
+  WriteFault fault;
+};
+std::optional<FileWriteFault> ParseFileWriteFault(std::string_view text);
 
 // What the file functions know of a file or folder on the host.
 struct HostFileInfo {

@@ -9,6 +9,7 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
+#include "platform/kernel/wildcard.h"
 #include "platform/kernel/win_path.h"
 
 namespace qv {
@@ -55,28 +56,6 @@ bool FitsFindData(const std::u16string& name) {
 }
 
 }  // namespace
-
-bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
-  if (pattern == u"*.*") pattern = u"*";
-  std::u16string p = ToLower(pattern), n = ToLower(name);
-  std::size_t pi = 0, ni = 0, starP = std::u16string::npos, starN = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
-      ++pi;
-      ++ni;
-    } else if (pi < p.size() && p[pi] == u'*') {
-      starP = pi++;
-      starN = ni;
-    } else if (starP != std::u16string::npos) {
-      pi = starP + 1;
-      ni = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
-}
 
 }  // namespace qv
 

@@ -38,10 +38,3 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 // FALSE with ERROR_NO_MORE_FILES after the last match.
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
-
-namespace qv {
-
-// The wildcard rule above, exposed for its tests.
-bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name);
-
-}  // namespace qv

@@ -24,28 +24,6 @@
 
 namespace qv::spooler {
 
-std::optional<WriteFault> ParseWriteFault(std::string_view text) {
-  auto number = [](std::string_view digits) -> std::optional<DWORD> {
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
-    DWORD value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<DWORD>(c - '0');
-    }
-    return value;
-  };
-  std::size_t colon = text.find(':');
-  WriteFault fault;
-  auto nth = number(text.substr(0, colon));
-  if (!nth || *nth == 0) return std::nullopt;
-  fault.nth = *nth;
-  if (colon != std::string_view::npos) {
-    fault.takes = number(text.substr(colon + 1));
-    if (!fault.takes) return std::nullopt;
-  }
-  return fault;
-}
-
 namespace {
 
 constexpr std::size_t kMaxJobText = 1024;  // longest document name, data type or output file taken

@@ -14,6 +14,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
+#include "platform/kernel/files.h"
 
 struct DEVMODEW;
 
@@ -131,12 +132,10 @@ struct JobRecord {
 inline constexpr const char* kFaultWritePrinterKnob = "fault.writeprinter";
 
 // The knob "fault.writeprinter": the n-th WritePrinter of every job fails ("N") or takes only the
-// first K bytes ("N:K"). nullopt for a text that is neither (the knob then has no effect).
-struct WriteFault {
-  DWORD nth = 0;
-  std::optional<DWORD> takes;  // nullopt: the write fails
-};
-std::optional<WriteFault> ParseWriteFault(std::string_view text);
+// first K bytes ("N:K"). nullopt for a text that is neither (the knob then has no effect). The text
+// is that of the file functions' write fault.
+using qv::ParseWriteFault;
+using qv::WriteFault;
 
 // The jobs of the current machine, by id.
 std::vector<JobRecord> ListJobs();

@@ -1,6 +1,7 @@
 #include "platform/user/activation_context.h"
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -58,57 +60,52 @@ void Drop(Contexts& t, HANDLE context) {
   if (it != t.live.end() && --it->second.references <= 0) t.live.erase(it);
 }
 
-// What a manifest says about the common controls it depends on.
-struct ManifestReader {
-  std::vector<std::string> open;  // local names of the elements around the parser's place
-  bool rootIsAssembly = false;
-  bool commonControls6 = false;
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
-  static std::string Local(const XML_Char* name) {
-    std::string text(name);
-    std::size_t colon = text.rfind(':');
-    return colon == std::string::npos ? text : text.substr(colon + 1);
-  }
-  static bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  }
-  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto* self = static_cast<ManifestReader*>(data);
-    std::string local = Local(name);
-    if (self->open.empty()) self->rootIsAssembly = local == "assembly";
-    bool dependent = self->open.size() >= 2 && self->open.back() == "dependentAssembly" &&
-                     self->open[self->open.size() - 2] == "dependency";
-    if (dependent && local == "assemblyIdentity") {
+bool Named(const xmlNode* node, std::string_view local) {
+  return node && node->type == XML_ELEMENT_NODE && reinterpret_cast<const char*>(node->name) == local;
+}
+
+// An <assemblyIdentity> inside <dependency><dependentAssembly> that names common controls 6, anywhere
+// below `parent`. Element and attribute names count without their prefixes. The parser bounds the
+// depth of the tree, and with it this walk.
+bool DependsOnCommonControls6(const xmlNode* parent) {
+  for (const xmlNode* node = parent->children; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (Named(node, "assemblyIdentity") && Named(parent, "dependentAssembly") && Named(parent->parent, "dependency")) {
       std::string assembly, version;
-      for (const XML_Char** a = attributes; a && a[0]; a += 2) {
-        if (Local(a[0]) == "name") assembly = a[1];
-        if (Local(a[0]) == "version") version = a[1];
+      for (const xmlAttr* a = node->properties; a; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        std::string text = value ? reinterpret_cast<const char*>(value) : "";
+        xmlFree(value);
+        const std::string_view name = reinterpret_cast<const char*>(a->name);
+        if (name == "name") assembly = text;
+        if (name == "version") version = text;
       }
-      if (SameText(assembly, "Microsoft.Windows.Common-Controls") && version.rfind("6.", 0) == 0)
-        self->commonControls6 = true;
+      if (SameText(assembly, "Microsoft.Windows.Common-Controls") && version.rfind("6.", 0) == 0) return true;
     }
-    self->open.push_back(std::move(local));
+    if (DependsOnCommonControls6(node)) return true;
   }
-  static void End(void* data, const XML_Char*) { static_cast<ManifestReader*>(data)->open.pop_back(); }
-};
+  return false;
+}
 
-// ERROR_SUCCESS for a manifest naming common controls 6, else the error CreateActCtxW reports.
+// ERROR_SUCCESS for a manifest naming common controls 6, else the error CreateActCtxW reports. Nothing
+// is fetched from the network and no entity of a DTD is loaded.
 DWORD CheckManifest(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return ERROR_SXS_MANIFEST_PARSE_ERROR;
-  ManifestReader reader;
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (!parser) return ERROR_NOT_ENOUGH_MEMORY;
-  XML_SetUserData(parser, &reader);
-  XML_SetElementHandler(parser, ManifestReader::Start, ManifestReader::End);
-  bool parsed = XML_Parse(parser, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 1) ==
-                XML_STATUS_OK;
-  XML_ParserFree(parser);
-  if (!parsed) return ERROR_SXS_MANIFEST_PARSE_ERROR;
-  return reader.rootIsAssembly && reader.commonControls6 ? ERROR_SUCCESS : ERROR_SXS_CANT_GEN_ACTCTX;
+  xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr,
+                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return ERROR_SXS_MANIFEST_PARSE_ERROR;
+  const xmlNode* root = xmlDocGetRootElement(doc);
+  bool named = root && Named(root, "assembly") && DependsOnCommonControls6(root);
+  xmlFreeDoc(doc);
+  return named ? ERROR_SUCCESS : ERROR_SXS_CANT_GEN_ACTCTX;
 }
 
 }  // namespace

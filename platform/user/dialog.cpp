@@ -71,7 +71,7 @@ std::u16string Wide(std::string_view text) {
 
 void Record(std::string function, std::vector<std::u16string> texts, std::int64_t flags, std::int64_t result) {
   try {
-    qv::user::Recorder::Record(qv::user::RecordedCall{std::move(function), std::move(texts), flags, result, true});
+    qv::user::Recorder::Record(qv::user::RecordedCall{std::move(function), std::move(texts), flags, result, true, nullptr});
   } catch (const std::exception&) {
   }
 }

@@ -24,7 +24,8 @@ HWND HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData
                                 Number(reinterpret_cast<std::uintptr_t>(hwndCaller)), Number(dwData)},
                                uCommand,
                                static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(answer)),
-                               true});
+                               true,
+                               nullptr});
   } catch (const std::exception&) {
   }
   return answer;

@@ -50,31 +50,32 @@ void Suppress(const std::u16string& value, INT answer) {
 
 }  // namespace
 
-INT MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+INT MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   INT answer = NextAnswer().answer;
-  RecordSafely(RecordedCall{"MessageBoxW", {Text(lpText), Text(lpCaption)}, uType, answer, true});
+  RecordSafely(RecordedCall{"MessageBoxW", {Text(lpText), Text(lpCaption)}, uType, answer, true, hWnd});
   return answer;
 }
 
-INT MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+INT MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   INT answer = NextAnswer().answer;
   UINT codePage = GetACP();
   auto wide = [codePage](LPCSTR text) {
     return text ? qv::MultiByteToWide(codePage, text).value_or(std::u16string()) : std::u16string();
   };
-  RecordSafely(RecordedCall{"MessageBoxA", {wide(lpText), wide(lpCaption)}, uType, answer, true});
+  RecordSafely(RecordedCall{"MessageBoxA", {wide(lpText), wide(lpCaption)}, uType, answer, true, hWnd});
   return answer;
 }
 
-INT SHMessageBoxCheckW(HWND, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType, INT iDefault, LPCWSTR pszRegVal) {
+INT SHMessageBoxCheckW(HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType, INT iDefault, LPCWSTR pszRegVal) {
   std::u16string value = Text(pszRegVal);
   if (!value.empty() && IsSuppressed(value)) {
-    RecordSafely(RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, iDefault, false});
+    RecordSafely(
+        RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, iDefault, false, hWnd});
     return iDefault;
   }
   qv::user::ScriptedAnswer answer = NextAnswer();
   if (answer.check && !value.empty()) Suppress(value, answer.answer);
   RecordSafely(
-      RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, answer.answer, true});
+      RecordedCall{"SHMessageBoxCheckW", {Text(pszText), Text(pszCaption), value}, uType, answer.answer, true, hWnd});
   return answer.answer;
 }

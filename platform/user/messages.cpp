@@ -118,12 +118,16 @@ namespace qv::user {
 std::size_t PumpMessages() {
   std::size_t count = 0;
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!msg.hwnd) continue;
-    DispatchMessageW(&msg);
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!msg.hwnd) continue;
+      DispatchMessageW(&msg);
+      ++count;
+    }
+    // An empty queue hands out the WM_PAINT windows are owed, one at a time.
+    if (!detail::PaintOnePending()) return count;
     ++count;
   }
-  return count;
 }
 
 }  // namespace qv::user

@@ -24,8 +24,10 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 
 namespace qv::user {
 
-// Runs the calling thread's queue until it is empty; answers the count of messages dispatched.
-// Thread messages (posted to no window) are taken off the queue and not dispatched.
+// Runs the calling thread's queue until it is empty, then sends WM_PAINT to its windows that have
+// an update region (window_paint.h), one at a time, pumping again after each; answers the count of
+// messages dispatched and paints sent. Thread messages (posted to no window) are taken off the
+// queue and not dispatched.
 std::size_t PumpMessages();
 
 }  // namespace qv::user

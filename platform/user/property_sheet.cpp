@@ -479,7 +479,7 @@ std::u16string TextOrString(HINSTANCE instance, LPCWSTR text) {
 
 void RecordSheetCall(std::string function, std::vector<std::u16string> texts, std::int64_t flags, std::int64_t result) {
   try {
-    Recorder::Record(RecordedCall{std::move(function), std::move(texts), flags, result, true});
+    Recorder::Record(RecordedCall{std::move(function), std::move(texts), flags, result, true, nullptr});
   } catch (const std::exception&) {
   }
 }

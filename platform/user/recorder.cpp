@@ -192,7 +192,7 @@ std::vector<RecordedCall> Recorder::MachineCalls() {
   Statement st(db, "SELECT function, texts, flags, result, shown FROM user_calls ORDER BY seq");
   while (st.Step()) {
     calls.push_back(RecordedCall{st.ColumnText(0), SplitTexts(st.ColumnText(1)), st.ColumnInt(2), st.ColumnInt(3),
-                                 st.ColumnInt(4) != 0});
+                                 st.ColumnInt(4) != 0, nullptr});
   }
   return calls;
 }

@@ -31,6 +31,7 @@ struct RecordedCall {
   std::int64_t flags = 0;             // style / show command
   std::int64_t result = 0;            // what the call answered
   bool shown = true;                  // false when the box was not shown (do-not-show-again ticked)
+  HWND owner = nullptr;               // a box's owner window; kept in this process's record only
 };
 
 struct ScriptedAnswer {

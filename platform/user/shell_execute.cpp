@@ -20,7 +20,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
                                {Text(lpOperation), Text(lpFile), Text(lpParameters), Text(lpDirectory)},
                                nShowCmd,
                                result,
-                               true});
+                               true,
+                               nullptr});
   } catch (const std::exception&) {
   }
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(result));

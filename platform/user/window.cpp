@@ -457,6 +457,8 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto w = Find(hWnd);
   if (!w) return 0;
   switch (Msg) {
+    case WM_PAINT:
+    case WM_ERASEBKGND: return DefaultPaint(hWnd, Msg, wParam);
     case WM_SETTEXT: {
       std::lock_guard lock(TableMutex());
       auto text = reinterpret_cast<LPCWSTR>(lParam);
@@ -642,6 +644,18 @@ HWND GetFocus() {
   WindowTable& t = TheTable();
   std::lock_guard lock(t.mutex);
   return t.focus;
+}
+
+HWND GetActiveWindow() {
+  WindowTable& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  HWND hwnd = t.focus;
+  for (;;) {
+    auto it = t.windows.find(ValueOf(hwnd));
+    if (!hwnd || it == t.windows.end()) return nullptr;
+    if (!it->second->parent) return it->second->thread == std::this_thread::get_id() ? hwnd : nullptr;
+    hwnd = it->second->parent;
+  }
 }
 
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect) {

@@ -1,6 +1,6 @@
 // Headless windows: a per-process tree of windows with procedures, texts, styles, rectangles and
-// focus. Nothing is drawn and nothing comes from a screen; input comes from dialog scripts
-// (dialog_script.h) that send what Windows would send.
+// focus. Windows paint into surfaces of their own (window_paint.h), never onto a screen; input
+// comes from dialog scripts (dialog_script.h) that send what Windows would send.
 // - HWND values are 32-bit, unique across the processes of a machine and never reused (see
 //   window_handles.h); IsWindow accepts a live window of another process on the same machine.
 // - Classes: "Button", "Static" and "Edit" (controls.h), "ComboBox" (combo_box.h), "ListBox"
@@ -50,8 +50,8 @@ LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wPara
 // WM_SETTEXT/GETTEXT/GETTEXTLENGTH keep the text; WM_CLOSE destroys the window; WM_RBUTTONUP sends
 // WM_CONTEXTMENU(window, screen point) to the window; WM_CONTEXTMENU goes on to the parent of a
 // child window, WM_HELP to the parent of a child window or the owner of a top-level one;
-// WM_WINDOWPOSCHANGED sends WM_MOVE and WM_SIZE unless SWP_NOMOVE / SWP_NOSIZE. Everything else
-// answers 0.
+// WM_WINDOWPOSCHANGED sends WM_MOVE and WM_SIZE unless SWP_NOMOVE / SWP_NOSIZE; WM_PAINT and
+// WM_ERASEBKGND paint as window_paint.h says. Everything else answers 0.
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Properties: names are texts (any case) or atoms (MAKEINTATOM).
@@ -76,6 +76,10 @@ BOOL IsWindowEnabled(HWND hWnd);
 // answers the previous focus. A disabled window does not take the focus (null, nothing sent).
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// The active window: the top-level window that holds the focus (the focus window itself, or the
+// top-level window it lies in), when it was made on the calling thread; null otherwise. A window is
+// active here exactly while it or one of its children has the focus.
+HWND GetActiveWindow();
 
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);

@@ -1,7 +1,9 @@
-// GetDC and ReleaseDC: window and screen device contexts in the GDI base's table.
+// GetDC and ReleaseDC: window and screen device contexts in the GDI base's table, drawing on the
+// window surfaces of window_paint.h and the desktop surface.
 #include "platform/base/win_errors.h"
 #include "platform/gdi/device_context.h"
 #include "platform/user/window.h"
+#include "platform/user/window_internal.h"
 
 HDC GetDC(HWND hWnd) {
   if (hWnd && hWnd != GetDesktopWindow() && !IsWindow(hWnd)) {
@@ -9,7 +11,10 @@ HDC GetDC(HWND hWnd) {
     return nullptr;
   }
   bool screen = !hWnd || hWnd == GetDesktopWindow();
-  return qv::gdi::RegisterDc(screen ? qv::gdi::DcKind::kScreen : qv::gdi::DcKind::kWindow, screen ? nullptr : hWnd);
+  HDC dc = qv::gdi::RegisterDc(screen ? qv::gdi::DcKind::kScreen : qv::gdi::DcKind::kWindow, screen ? nullptr : hWnd);
+  // A window's DC draws on its top-level window's surface.
+  if (dc && !screen) qv::user::detail::AttachWindowSurface(dc, hWnd);
+  return dc;
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/region.h"
 #include "platform/user/window_types.h"
 
 namespace qv::user::detail {
@@ -184,6 +186,11 @@ struct Window {
   std::vector<HWND> tipRelays;
   WNDPROC tipPrevious = nullptr;
   HANDLE actCtx = nullptr;  // the activation context active when the window was made
+  // Painting (window_paint.h): what needs painting, in client coordinates, and whether its
+  // background needs erasing; a top-level window's surface, shared by its children's DCs.
+  qv::gdi::Region update;
+  bool erase = false;
+  std::shared_ptr<qv::raster::Surface> surface;
 };
 
 // The table lock; held only around reads and writes of window fields.
@@ -226,6 +233,13 @@ std::span<const std::uint8_t> IndirectTemplate(HINSTANCE instance, const void* t
 HWND CreatePageDialog(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND sheet, DLGPROC proc, LPARAM param,
                       POINT at);
 HWND CreateDialogFromMemory(std::span<const std::uint8_t> bytes, HWND owner, DLGPROC proc, LPARAM param);
+
+// Painting (window_paint.cpp): DefWindowProcW's WM_PAINT and WM_ERASEBKGND; a window DC's
+// surface, origin and reach; and the WM_PAINT a pumping thread's windows are owed, one at a time
+// (false when none is).
+LRESULT DefaultPaint(HWND hwnd, UINT msg, WPARAM wParam);
+void AttachWindowSurface(HDC hdc, HWND hwnd);
+bool PaintOnePending();
 
 // The text of the tip a tooltip of this process shows for that window (a TTF_IDISHWND tool), if any.
 std::optional<std::u16string> TipShownFor(HWND tool);

@@ -41,6 +41,7 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     // A job is under way: the new record takes it over, and only it owns the output from now on.
     newRecord->docField = oldRecord->docField;
     newRecord->jobSettings = oldRecord->jobSettings;
+    newRecord->pluginPart = oldRecord->pluginPart;
     newRecord->pageGeometry = oldRecord->pageGeometry;
     newRecord->state = oldRecord->state;
     newRecord->directFax = oldRecord->directFax;

@@ -11,6 +11,8 @@
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/ddi.h"
+#include "render/engine/record/job_settings.h"
+#include "render/engine/record/render_device.h"
 
 struct RenderPdev;
 
@@ -28,6 +30,8 @@ struct RenderPdevOwner {
   RenderPdev* renderPdev = nullptr;
   // Null when the owner offers none.
   const RenderOwnerServices* services = nullptr;
+  // The job's device as the plug-in answers for it; null when the owner offers none.
+  qv::render::IRenderDevice* device = nullptr;
 };
 
 inline constexpr DWORD kRenderPdevTag = 0x514E5444;  // 'QNTD'
@@ -68,22 +72,11 @@ struct RenderPaperRecord {
   void* paperObject;
 };
 
-// Lock bit of the job settings' flag byte: the job-information escapes change nothing.
+// Lock bit of the plug-in part's flag byte: the job-information escapes change nothing.
 inline constexpr BYTE kJobSettingsInfoLocked = 0x10;
 
-struct RenderJobSettings {
-  DWORD values[64];
-  // Sheet-level drawing: two mode words, the value answered while sheet drawing is on, a flag.
-  DWORD sheetModeFirst;
-  DWORD sheetModeSecond;
-  DWORD sheetDrawValue;
-  DWORD sheetDrawFlag;
-  DWORD impositionValue;
-  WORD pagesPerSheet;
-  BOOL singlePageFlag;
-  BOOL marginFlag;
-  DWORD restorePathFlags;  // non-zero: the sheet placement takes the restore path
-  DWORD escape502BValue;
+// What the plug-in's escape handlers keep in the record beside the engine's job settings.
+struct RenderPluginPart {
   BYTE infoFlags;  // kJobSettingsInfoLocked
   // What the user-information record answers besides its parts: a value and one presence word per
   // part (-1 marks an absent part).
@@ -106,6 +99,13 @@ struct RenderPageGeometry {
   BOOL transformFlag;  // the page transform moves the sheet's origin
   // The sheet's two sizes in tenths of a millimetre.
   LONG sheetSize[2];
+  // The imposition's answers to the sheet-drawing escapes: its kind (non-zero while pages are
+  // imposed), one logical page per sheet side, margins in force, and the restore path of the
+  // sheet placement (non-zero: taken).
+  DWORD impositionValue;
+  BOOL singlePageFlag;
+  BOOL marginFlag;
+  DWORD restorePathFlags;
 };
 struct RenderJobPageState {
   DWORD flags;
@@ -185,7 +185,8 @@ struct RenderPdev {
   void* deviceFontIds;
   void* deviceFontFaces;
   void* fontSubstitution;
-  RenderJobSettings jobSettings;
+  qv::render::JobSettings jobSettings;
+  RenderPluginPart pluginPart;
   RenderPageGeometry pageGeometry;
   RenderJobPageState state;
   RenderDirectFax directFax;

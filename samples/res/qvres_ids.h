@@ -177,6 +177,14 @@
 #define IDS_MSG_MARGIN_TEXT 4108
 #define IDS_MSG_FORM_DUPLICATE_TITLE 4109
 #define IDS_MSG_FORM_DUPLICATE_TEXT 4110
+// The render engine's boxes: the copy-to-folder folder (title, text), a failed output-file write
+// (title; 4116 the copy file's text), a failed work-file write (title, text with %c for the drive).
+#define IDS_RENDER_FOLDER_TITLE 4111
+#define IDS_RENDER_FOLDER_TEXT 4112
+#define IDS_RENDER_OUTPUT_TITLE 4115
+#define IDS_RENDER_COPY_FILE_TEXT 4116
+#define IDS_RENDER_WORKFILE_TITLE 4123
+#define IDS_RENDER_WORKFILE_TEXT 4124
 #define IDS_MSG_PRINT_SETTINGS_TITLE 4113
 #define IDS_MSG_PRINT_SETTINGS_TEXT 4114
 #define IDS_MSG_PRINT_PASSWORD_TITLE 4119

@@ -71,9 +71,7 @@ bool IsDocPropFilePath(std::u16string_view path) {
   return SplitInTempFolder(path, name);
 }
 
-bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix) {
-  std::u16string_view name;
-  if (!SplitInTempFolder(path, name)) return false;
+bool IsOwnTempFileName(std::u16string_view name, std::u16string_view prefix) {
   constexpr std::u16string_view kExtension = u".tmp";
   if (name.size() < prefix.size() + 1 + kExtension.size() || !EqualNoCase(name.substr(0, prefix.size()), prefix) ||
       !EqualNoCase(name.substr(name.size() - kExtension.size()), kExtension))
@@ -84,6 +82,11 @@ bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix) {
   for (char16_t c : digits)
     if (!IsHexDigit(c)) return false;
   return true;
+}
+
+bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix) {
+  std::u16string_view name;
+  return SplitInTempFolder(path, name) && IsOwnTempFileName(name, prefix);
 }
 
 std::u16string CheckedDocPropFilePath(std::u16string_view path, const char* from) {

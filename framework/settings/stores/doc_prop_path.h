@@ -19,8 +19,10 @@ inline constexpr std::size_t kMaxDocPropNameLength = 64;
 // space, and is no device name (CON, NUL, COM1, COM¹, ... with or without spaces and an extension).
 bool IsDocPropFilePath(std::u16string_view path);
 
-// Whether `path` is such a path whose name has the form the plug-in gives the files it makes:
+// Whether `name` (no folder) has the form GetTempFileNameW gives the files the plug-ins make:
 // `prefix` (compared without regard to case), 1 to 4 hexadecimal digits and ".tmp".
+bool IsOwnTempFileName(std::u16string_view name, std::u16string_view prefix);
+// Whether `path` is such a path whose name has that form.
 bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix);
 
 // `path` when IsDocPropFilePath holds or it is empty; otherwise empty, and a debug line says that

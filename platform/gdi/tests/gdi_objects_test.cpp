@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -123,6 +126,44 @@ TEST_F(GdiObjectsTest, AFontSelectedIntoADcIsNotDeletedUntilDeselected) {
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_TRUE(DeleteObject(other));
   EXPECT_EQ(qv::gdi::LiveObjectCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Hundreds of objects of each kind: every one keeps its own colour, none is a stock handle, and each
+// DeleteObject frees exactly its object.
+TEST_F(GdiObjectsTest, ManyObjectsOfOneKindNeverAliasStockObjects) {
+  std::vector<HGDIOBJ> stock;
+  for (int index : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+                    BLACK_PEN, NULL_PEN, DC_BRUSH, DC_PEN, DEFAULT_GUI_FONT, SYSTEM_FONT})
+    stock.push_back(GetStockObject(index));
+  for (int i = 0; i < 31; ++i) stock.push_back(GetSysColorBrush(i));
+  const std::size_t live = qv::gdi::LiveDrawObjectCount();
+  std::vector<HGDIOBJ> made;
+  for (int i = 0; i < 300; ++i) {
+    COLORREF color = RGB(i % 256, 7, i / 256);
+    made.push_back(CreatePen(PS_SOLID, 1, color));
+    made.push_back(CreateSolidBrush(color));
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    ASSERT_NE(made[i], nullptr);
+    EXPECT_EQ(std::count(stock.begin(), stock.end(), made[i]), 0) << "object " << i;
+    COLORREF expected = RGB((i / 2) % 256, 7, (i / 2) / 256);
+    if (i % 2 == 0) {
+      LOGPEN pen{};
+      ASSERT_EQ(GetObjectW(made[i], sizeof pen, &pen), static_cast<int>(sizeof pen));
+      EXPECT_EQ(pen.lopnColor, expected) << "pen " << i / 2;
+    } else {
+      LOGBRUSH brush{};
+      ASSERT_EQ(GetObjectW(made[i], sizeof brush, &brush), static_cast<int>(sizeof brush));
+      EXPECT_EQ(brush.lbColor, expected) << "brush " << i / 2;
+    }
+  }
+  EXPECT_EQ(qv::gdi::LiveDrawObjectCount(), live + made.size());
+  for (HGDIOBJ h : made) EXPECT_TRUE(DeleteObject(h));
+  EXPECT_EQ(qv::gdi::LiveDrawObjectCount(), live);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/base/win_errors.h"
+#include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/testing/machine_fixture.h"
@@ -114,10 +115,17 @@ TEST_F(TextModelTest, ExtentsAndDrawTextCalcRectMatchTheModel) {
     EXPECT_EQ(height, c.bottom);
     EXPECT_EQ(r.left, 10);
   }
-  // Without DT_CALCRECT the rectangle is left alone.
+  // Without DT_CALCRECT the text is drawn and the rectangle left alone; an information context cannot draw.
   RECT r{0, 0, 5, 5};
-  EXPECT_EQ(DrawTextW(dc_, u"abc", 3, &r, DT_SINGLELINE), 13);
+  EXPECT_EQ(DrawTextW(dc_, u"abc", 3, &r, DT_SINGLELINE), 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+  SelectObject(memory, bitmap);
+  SelectObject(memory, fonts_.back());
+  EXPECT_EQ(DrawTextW(memory, u"abc", 3, &r, DT_SINGLELINE), 13);
   EXPECT_EQ(r.right, 5);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
 }
 
 TEST_F(TextModelTest, ExtremeHeightsAndRectanglesStayInRange) {

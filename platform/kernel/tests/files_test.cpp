@@ -616,4 +616,51 @@ TEST_F(FilesTest, OverLongAndMalformedPathsFailWithAClearError) {
   EXPECT_EQ(qv::OpenHandleCount(), 0u);
 }
 
+
+// The knob names one write through each handle of the files its pattern matches; what it does not
+// name is written as usual.
+TEST_F(FilesTest, WriteFaultKnobFailsOrShortensTheNamedWrite) {
+  struct Case {
+    const char* knob;
+    const char16_t* file;
+    int faultyWrite;  // 0: no write fails
+    DWORD takes;      // bytes the faulty write keeps
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"qvp*.TMP:2", u"C:\\Work\\QVP1.tmp", 2, 0, ERROR_WRITE_FAULT},
+      {"QVP?.tmp:1:3", u"C:\\Work\\qvp2.tmp", 1, 3, ERROR_DISK_FULL},
+      {"*.tmp:3:0", u"C:\\Work\\a.tmp", 3, 0, ERROR_DISK_FULL},
+      {"other.bin:1", u"C:\\Work\\QVP3.tmp", 0, 0, 0},
+      {"Work:1", u"C:\\Work\\QVP4.tmp", 0, 0, 0},  // the folder's name is not the file's
+      {"QVP5.tmp", u"C:\\Work\\QVP5.tmp", 0, 0, 0},  // no count: not a knob text
+      {"QVP6.tmp:0", u"C:\\Work\\QVP6.tmp", 0, 0, 0},
+      {":1", u"C:\\Work\\QVP7.tmp", 0, 0, 0},
+  };
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::kFaultWriteFileKnob, c.knob);
+    // Each handle counts its own writes: the fault strikes both.
+    for (int handle = 0; handle < 2; ++handle) {
+      HANDLE h = Open(c.file, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.knob;
+      std::string expected;
+      for (int write = 1; write <= 3; ++write) {
+        DWORD written = 99;
+        SetLastError(0);
+        const BOOL ok = WriteFile(h, "abcd", 4, &written, nullptr);
+        const bool faulty = write == c.faultyWrite;
+        EXPECT_EQ(ok, faulty ? FALSE : TRUE) << c.knob << " write " << write;
+        EXPECT_EQ(written, faulty ? c.takes : 4u) << c.knob << " write " << write;
+        if (faulty) {
+          EXPECT_EQ(GetLastError(), c.error) << c.knob;
+        }
+        expected += std::string("abcd", faulty ? c.takes : 4);
+      }
+      EXPECT_EQ(ReadAll(h), expected) << c.knob;
+      CloseHandle(h);
+    }
+  }
+}
+
 }  // namespace

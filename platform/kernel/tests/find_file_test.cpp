@@ -1,4 +1,5 @@
 #include "platform/kernel/find_file.h"
+#include "platform/kernel/wildcard.h"
 
 #include <gtest/gtest.h>
 

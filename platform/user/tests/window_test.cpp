@@ -102,6 +102,33 @@ TEST_F(WindowTest, HandlesAre32BitNeverNullAndNeverReused) {
   for (auto value : seen) EXPECT_NE(value, reinterpret_cast<std::uintptr_t>(GetDesktopWindow()));
 }
 
+// The active window is the calling thread's top-level window that holds the focus, through a child
+// or itself; another thread's, or none, answers null.
+TEST_F(WindowTest, TheActiveWindowIsTheTopLevelWindowOfTheFocus) {
+  HWND top = Make(u"top", nullptr);
+  HWND child = Make(u"child", top);
+  HWND grandchild = Make(u"grandchild", child);
+  HWND other = Make(u"other", nullptr);
+  HWND worker = nullptr;
+  std::thread thread([&worker] { worker = Make(u"worker", nullptr); });
+  thread.join();
+  struct Case {
+    HWND focus;
+    HWND active;
+  };
+  const Case cases[] = {{nullptr, nullptr}, {grandchild, top}, {child, top}, {top, top},
+                        {other, other},     {worker, nullptr}, {nullptr, nullptr}};
+  for (const auto& c : cases) {
+    SetFocus(c.focus);
+    EXPECT_EQ(GetActiveWindow(), c.active) << Name(c.focus);
+  }
+  SetFocus(grandchild);
+  DestroyWindow(top);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  DestroyWindow(other);
+  DestroyWindow(worker);
+}
+
 TEST_F(WindowTest, PostedMessagesRunInOrderAfterTheHandlerThatPostedThem) {
   HWND w = Make(u"w", nullptr);
   HWND gone = Make(u"gone", nullptr);

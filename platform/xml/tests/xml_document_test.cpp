@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/testing/case_name.h"
 #include "platform/xml/msxml.h"
 
 namespace {
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 100000; ++i) text += u"</a>";
                   return text;
                 }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 // The text handed to loadXML is already characters: whatever encoding its declaration names, the
 // document loads and keeps its characters as they are.

@@ -89,13 +89,13 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   // Between documents nothing but the DEVMODE copy moves.
   older.owner.renderPdev->devmodeCopy[0] = 0x42;
   older.owner.renderPdev->docField = 7;
-  older.owner.renderPdev->jobSettings.values[0] = 9;
+  older.owner.renderPdev->jobSettings.copies = 9;
   older.owner.renderPdev->output.sink = &older;
   ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
   EXPECT_EQ(newer.owner.renderPdev->devmodeCopy[0], 0x42);
   EXPECT_EQ(newer.owner.renderPdev->flags, 0u);
   EXPECT_EQ(newer.owner.renderPdev->docField, 0u);
-  EXPECT_EQ(newer.owner.renderPdev->jobSettings.values[0], 0u);
+  EXPECT_EQ(newer.owner.renderPdev->jobSettings.copies, 0);
   EXPECT_EQ(newer.owner.renderPdev->output.sink, nullptr);
   EXPECT_EQ(older.owner.renderPdev->output.sink, &older);
   EXPECT_FALSE(older.owner.renderPdev->flags & kRecordHandedOver);
@@ -105,7 +105,7 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   older.owner.renderPdev->flags = kRecordInsideDocument | 0x1000000 | 0x2;
   ASSERT_TRUE(DrvResetPDEVImpl(older.owner.renderPdev, newer.owner.renderPdev));
   EXPECT_EQ(newer.owner.renderPdev->docField, 7u);
-  EXPECT_EQ(newer.owner.renderPdev->jobSettings.values[0], 9u);
+  EXPECT_EQ(newer.owner.renderPdev->jobSettings.copies, 9);
   EXPECT_EQ(newer.owner.renderPdev->flags, kRecordCarriedOver | kRecordInsideDocument | 0x1000000);
   EXPECT_TRUE(older.owner.renderPdev->flags & kRecordHandedOver);
   older.owner.renderPdev->flags = 0;

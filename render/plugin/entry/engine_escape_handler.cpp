@@ -101,7 +101,7 @@ LPCWSTR Part2Replacement(RenderPdev* record) {
 
 ULONG SetUserInfo(RenderPdev* record, ULONG inSize, PVOID in) {
   if (!in) return kRefused;
-  if (record->jobSettings.infoFlags & kJobSettingsInfoLocked) return 1;
+  if (record->pluginPart.infoFlags & kJobSettingsInfoLocked) return 1;
   if (inSize != kUserInfoRecordSize) return kRefused;
   if (!record->userInfo) {
     record->userInfo = static_cast<RenderUserInfo*>(g_partAllocator(sizeof(RenderUserInfo)));
@@ -142,9 +142,9 @@ ULONG ReadUserInfo(RenderPdev* record, ULONG outSize, PVOID out) {
     return kRefused;
   }
   std::memset(output, 0, kUserInfoRecordSize);
-  qv::StoreLE<DWORD>(output, record->jobSettings.userInfoValue);
+  qv::StoreLE<DWORD>(output, record->pluginPart.userInfoValue);
   for (int i = 0; i < 6; ++i)
-    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(record->jobSettings.userInfoPresence[i]));
+    qv::StoreLE<WORD>(output + 4 + 2 * i, static_cast<WORD>(record->pluginPart.userInfoPresence[i]));
   for (std::size_t i = 0; i < std::size(kUserInfoParts); ++i)
     if (record->userInfo->parts[i])
       std::memcpy(output + kUserInfoParts[i].offset, record->userInfo->parts[i], kUserInfoParts[i].size);
@@ -161,7 +161,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   const DWORD f = inSize == 4 && in ? qv::LoadLE<DWORD>(Bytes(in)) : 0;
   BYTE* output = Bytes(out);
   RenderJobPageState& state = record->state;
-  const RenderJobSettings& job = record->jobSettings;
+  const qv::render::JobSettings& job = record->jobSettings;
   if ((state.flags & kSheetStateBits) != kSheetStateBits) {
     std::memset(output, 0, kPageAreaOutputSize);
     return 1;
@@ -182,12 +182,12 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   const bool logicalOpen = state.flags & kLogicalPageOpen;
   const DWORD e = r == 0 && !(job.sheetDrawFlag && !logicalOpen) ? 1 : 0;
   DWORD words[3] = {f ? 1 - e : e, f ? 0u : 1u, 0};
-  if (job.sheetModeSecond == 0 || !logicalOpen || (job.singlePageFlag && k != 1)) words[1] = 0;
+  if (job.sheetDrawBack == 0 || !logicalOpen || (record->pageGeometry.singlePageFlag && k != 1)) words[1] = 0;
   if (!(state.flags & kPageHasDrawing)) words[0] = 0;
   words[2] = words[0];
   if (words[0]) {
-    if (job.sheetModeFirst == 0 || (job.singlePageFlag && m != 1)) words[0] = 0;
-    words[2] = job.impositionValue;
+    if (job.sheetDrawFront == 0 || (record->pageGeometry.singlePageFlag && m != 1)) words[0] = 0;
+    words[2] = record->pageGeometry.impositionValue;
   }
 
   const RenderPageGeometry& geometry = record->pageGeometry;
@@ -196,7 +196,7 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   float floats[8];
   LONG rect[4];
   std::copy(std::begin(geometry.pageRect), std::end(geometry.pageRect), rect);
-  if (words[1] || job.marginFlag) {
+  if (words[1] || record->pageGeometry.marginFlag) {
     const LONG* margin = geometry.margins[geometry.rotated ? 1 : 0];
     rect[0] += margin[0];
     rect[1] += margin[1];
@@ -225,9 +225,9 @@ ULONG PageArea(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID 
   return 1;
 }
 
-bool SheetDrawingAsked(const RenderJobSettings& job) {
-  return (job.sheetModeFirst && job.sheetDrawFlag) || (job.sheetModeSecond && job.sheetDrawValue) ||
-         (job.pagesPerSheet > 1 && job.sheetModeSecond);
+bool SheetDrawingAsked(const qv::render::JobSettings& job) {
+  return (job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue) ||
+         (job.pagesPerSheet > 1 && job.sheetDrawBack);
 }
 
 ULONG SheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
@@ -255,8 +255,8 @@ ULONG EndSheetDraw(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, PV
   if (out && outSize == 4) qv::StoreLE<DWORD>(Bytes(out), record->state.restorePending ? 1 : 0);
   if (!(in && inSize == 4)) return 1;
   if (qv::LoadLE<DWORD>(Bytes(in)) != 1) return SetSheetDrawMode(record, FALSE, FALSE) == 0 ? 1 : kRefused;
-  const RenderJobSettings& job = record->jobSettings;
-  if (job.sheetDrawFlag && job.sheetModeFirst && CurrentPageTransformOps().QntSetMatrix(record, record->sheetTransform))
+  const qv::render::JobSettings& job = record->jobSettings;
+  if (job.sheetDrawFlag && job.sheetDrawFront && CurrentPageTransformOps().QntSetMatrix(record, record->sheetTransform))
     return kRefused;
   return SetSheetDrawMode(record, FALSE, TRUE) == 0 ? 1 : kRefused;
 }
@@ -267,8 +267,8 @@ ULONG SheetPlacement(RenderPdev* record, ULONG inSize, PVOID in) {
   const LONG y = static_cast<LONG>(qv::LoadLE<DWORD>(Bytes(in) + 4));
   if (!(record->state.flags & kLogicalPageOpen) && BeginPageIfNeeded(record) != 0) return kRefused;
   const PageTransformOps& ops = CurrentPageTransformOps();
-  const bool restorePath = record->jobSettings.restorePathFlags != 0;
-  if (record->pageGeometry.transformFlag && record->jobSettings.sheetModeFirst && record->state.sheetDrawingOn &&
+  const bool restorePath = record->pageGeometry.restorePathFlags != 0;
+  if (record->pageGeometry.transformFlag && record->jobSettings.sheetDrawFront && record->state.sheetDrawingOn &&
       ops.EndSheetTransform(record, restorePath ? 0x1C0 : 0x180) != 0)
     return kRefused;
   DWORD bits = 0;
@@ -322,7 +322,7 @@ ULONG VariableBlock(RenderPdev* record, ULONG inSize, PVOID in, ULONG outSize, P
 }
 
 ULONG StoreAccount(RenderPdev* record, ULONG inSize, PVOID in) {
-  if (!in || inSize != kAccountRecordSize || (record->jobSettings.infoFlags & kJobSettingsInfoLocked)) return kRefused;
+  if (!in || inSize != kAccountRecordSize || (record->pluginPart.infoFlags & kJobSettingsInfoLocked)) return kRefused;
   std::memcpy(record->privateEscapes.accountRecord, in, kAccountRecordSize);
   return 1;
 }
@@ -432,7 +432,7 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
     case kEscapeReplay: return Replay(record, inSize, in);
     case kEscapeJobSettingsValue:
       if (!in || inSize != 4) return kRefused;
-      record->jobSettings.escape502BValue = qv::LoadLE<DWORD>(Bytes(in));
+      record->jobSettings.formCopySuppressed = qv::LoadLE<DWORD>(Bytes(in));
       return 1;
     case kEscapeVariableBlock: return VariableBlock(record, inSize, in, outSize, out);
     case kEscapeStoreAccount: return StoreAccount(record, inSize, in);
@@ -446,22 +446,22 @@ ULONG DrvEscapeImpl(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULON
 BOOL IsSheetDrawActive(const RenderPdev* record) {
   if (!record) return FALSE;
   if (record->state.sheetDrawingOn)
-    return record->jobSettings.sheetModeFirst || record->jobSettings.sheetModeSecond ? TRUE : FALSE;
+    return record->jobSettings.sheetDrawFront || record->jobSettings.sheetDrawBack ? TRUE : FALSE;
   return record->state.restorePending ? TRUE : FALSE;
 }
 
 BOOL SkipClipForSheetDraw(const RenderPdev* record) {
   if (!record) return FALSE;
-  const RenderJobSettings& job = record->jobSettings;
-  if (record->state.sheetDrawingOn && !job.sheetModeFirst && !job.sheetModeSecond) return FALSE;
+  const qv::render::JobSettings& job = record->jobSettings;
+  if (record->state.sheetDrawingOn && !job.sheetDrawFront && !job.sheetDrawBack) return FALSE;
   if (record->state.restorePending) return job.sheetDrawFlag ? FALSE : TRUE;
-  return job.sheetModeFirst ? TRUE : FALSE;
+  return job.sheetDrawFront ? TRUE : FALSE;
 }
 
 DWORD GetSheetDrawValue(const RenderPdev* record) {
   if (!record || !record->state.sheetDrawingOn) return 0;
-  const RenderJobSettings& job = record->jobSettings;
-  return job.sheetModeFirst || job.sheetModeSecond ? job.sheetDrawValue : 0;
+  const qv::render::JobSettings& job = record->jobSettings;
+  return job.sheetDrawFront || job.sheetDrawBack ? job.sheetDrawValue : 0;
 }
 
 BOOL IsJobStarted(const RenderPdev* record) {
@@ -470,8 +470,8 @@ BOOL IsJobStarted(const RenderPdev* record) {
 
 int SetSheetDrawMode(RenderPdev* record, BOOL on, BOOL restorePending) {
   if (!record || (record->state.flags & kSheetStateBits) != kSheetStateBits) return -1;
-  const RenderJobSettings& job = record->jobSettings;
-  if (on && !record->state.sheetDrawingOn && !job.sheetModeFirst && !job.sheetModeSecond && !job.impositionValue)
+  const qv::render::JobSettings& job = record->jobSettings;
+  if (on && !record->state.sheetDrawingOn && !job.sheetDrawFront && !job.sheetDrawBack && !record->pageGeometry.impositionValue)
     return -1;
   record->state.sheetDrawingOn = on ? TRUE : FALSE;
   record->state.restorePending = restorePending ? TRUE : FALSE;

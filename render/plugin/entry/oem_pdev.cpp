@@ -82,7 +82,10 @@ BOOL COemPDEVBase::TakeOver(COemPDEVBase* older) {
   return TRUE;
 }
 
-COemPDEVUni::COemPDEVUni(const RenderOwnerServices* jobServices) { services = jobServices; }
+COemPDEVUni::COemPDEVUni(const RenderOwnerServices* jobServices) {
+  services = jobServices;
+  device = &deviceBridge_;
+}
 
 COemPDEVUni::~COemPDEVUni() {
   // The model reads the private copy and the document's blocks: it goes first.

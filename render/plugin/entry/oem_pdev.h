@@ -16,6 +16,7 @@
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
 #include "render/plugin/entry/document_info.h"
+#include "render/engine/record/render_device.h"
 
 class CDeviceDescription_PlugIn;
 
@@ -71,6 +72,24 @@ class COemPDEVBase {
   std::vector<BYTE> privateCopy_;
 };
 
+// The plug-in's answer to the render engine's device seam: the numbered attributes, capabilities,
+// print type and feature values of the job's device, over the plug-in's own functions
+// (render_device_bridge.cpp) and the per-PDEV object it belongs to.
+class CRenderDeviceBridge : public qv::render::IRenderDevice {
+ public:
+  explicit CRenderDeviceBridge(RenderPdevOwner* owner) : owner_(owner) {}
+
+  int32_t GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t size) override;
+  uint32_t GetDeviceAttributeByType(uint16_t id, uint16_t type) override;
+  std::u16string GetDeviceAttributeText(uint16_t id) override;
+  bool IsCapSupported(uint32_t capability) override;
+  std::optional<std::string> GetJobPrintType() override;
+  std::optional<std::string> GetFeatureValue(std::string_view feature) override;
+
+ private:
+  RenderPdevOwner* owner_;
+};
+
 class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
  public:
   // The job services the engine calls back through this owner (render_job_services.h gives the
@@ -111,6 +130,8 @@ class COemPDEVUni : public COemPDEVBase, public RenderPdevOwner {
   // Declared before the model, so that it goes after it: the model calls it to the end.
   std::unique_ptr<IPrintCoreHelperUni, HelperRelease> dcHelper_;
   std::unique_ptr<CDeviceModelMgrDdm> model_;
+  // The device seam the engine reaches through this owner.
+  CRenderDeviceBridge deviceBridge_{this};
 };
 
 // The job services the render engine reaches through its record's back pointer.

@@ -22,6 +22,14 @@ LONG Seek(HANDLE file, LONG offset, DWORD method) {
   return static_cast<LONG>(position.QuadPart);
 }
 
+using FolderGetter = DWORD (*)(char16_t*);
+constexpr FolderGetter kTempFileFolders[] = {
+    [](char16_t* buffer) -> DWORD { return GetTempPathW(kMaxPath, buffer); },
+    [](char16_t* buffer) -> DWORD { return GetWindowsDirectoryW(buffer, kMaxPath); },
+    [](char16_t* buffer) -> DWORD { return GetSystemDirectoryW(buffer, kMaxPath); },
+    [](char16_t* buffer) -> DWORD { return GetCurrentDirectoryW(kMaxPath, buffer); },
+};
+
 }  // namespace
 
 HANDLE OpenWorkFile(LPCWSTR path, DWORD mode) {
@@ -48,11 +56,9 @@ BOOL WriteWorkFile(HANDLE file, LPCVOID data, DWORD size, DWORD* written) {
   if (written) *written = 0;
   if (!IsUsable(file) || !written || (size && !data)) return FALSE;
   if (size == 0) return TRUE;
-  if (!WriteFile(file, data, size, written, nullptr)) {
-    *written = 0;
-    return FALSE;
-  }
-  return TRUE;
+  // A write that stops part-way (a full disk) keeps its count: those bytes are in the file, and a
+  // caller that tries again must go on after them rather than write them twice.
+  return WriteFile(file, data, size, written, nullptr);
 }
 
 LONG SeekWorkFile(HANDLE file, LONG offset) { return Seek(file, offset, FILE_BEGIN); }
@@ -64,22 +70,25 @@ BOOL DeleteWorkFile(LPCWSTR path) { return path && DeleteFileW(path); }
 BOOL CreateTempFileName(LPWSTR path, DWORD chars, LPCWSTR prefix) {
   if (!path || chars < kMaxPath) return FALSE;
   path[0] = u'\0';
-  const char16_t* usedPrefix = prefix ? prefix : u"QVP";
-  using FolderGetter = DWORD (*)(char16_t*);
-  const FolderGetter folders[] = {
-      [](char16_t* buffer) -> DWORD { return GetTempPathW(kMaxPath, buffer); },
-      [](char16_t* buffer) -> DWORD { return GetWindowsDirectoryW(buffer, kMaxPath); },
-      [](char16_t* buffer) -> DWORD { return GetSystemDirectoryW(buffer, kMaxPath); },
-      [](char16_t* buffer) -> DWORD { return GetCurrentDirectoryW(kMaxPath, buffer); },
-  };
-  for (FolderGetter folder : folders) {
-    char16_t name[kMaxPath] = {};
-    const DWORD length = folder(name);
-    if (length == 0 || length >= kMaxPath) continue;
-    if (GetTempFileNameW(name, usedPrefix, 0, path) != 0) return TRUE;
+  const char16_t* usedPrefix = prefix ? prefix : kWorkFilePrefix;
+  for (const std::u16string& folder : TempFileFolders()) {
+    if (GetTempFileNameW(folder.c_str(), usedPrefix, 0, path) != 0) return TRUE;
     path[0] = u'\0';
   }
   return FALSE;
+}
+
+std::vector<std::u16string> TempFileFolders() {
+  std::vector<std::u16string> folders;
+  for (FolderGetter folder : kTempFileFolders) {
+    char16_t name[kMaxPath] = {};
+    const DWORD length = folder(name);
+    if (length == 0 || length >= kMaxPath) continue;
+    std::u16string text(name, length);
+    if (text.back() != u'\\') text += u'\\';
+    folders.push_back(std::move(text));
+  }
+  return folders;
 }
 
 BOOL GlobalFreeIfSet(HGLOBAL block) {

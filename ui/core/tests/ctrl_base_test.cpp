@@ -12,6 +12,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
+#include "platform/testing/case_name.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"DeviceSheetDevmodeFeature", kDeviceSheet, false, 0, {"PUBDM"}, nullptr, 6},
                       StateCase{"DeviceSheetNoDataType", kDeviceSheet, false, 1, {}, nullptr, 6},
                       StateCase{"DeviceSheetEmptyDataType", kDeviceSheet, false, 1, {"x"}, nullptr, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 TEST_F(CtrlBaseTest, AMissingFeatureHidesTheControlAndItemsWithoutReferencesMatchNothing) {
   data_.itemFeatures["CMB_T001_Paper"] = "NotInTheModel";

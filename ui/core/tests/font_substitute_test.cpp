@@ -11,6 +11,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/installed_fonts.h"
+#include "platform/testing/case_name.h"
 #include "ui/core/data/data_mgr.h"
 
 namespace Qvpf {
@@ -66,7 +67,7 @@ TEST_P(FontSubTableFormatTest, ReadsWholeRecordsInsideTheBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FontSubTableFormatTest, ::testing::ValuesIn(kStoredTables),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         qv::test::CaseName());
 
 TEST(FontSubTableFormat, WritesPackedRecordsAndTheEndMark) {
   EXPECT_EQ(EncodeFontSubTable({}), kZero);

@@ -15,6 +15,7 @@
 #include "framework/description/dxd/tests/dxd_image_support.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "platform/base/utf.h"
+#include "platform/testing/case_name.h"
 #include "platform/testing/machine_fixture.h"
 
 namespace {
@@ -333,6 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"features Missing", "throws CLayoutHandler::GetInterpreter()"},
                   {"layout T", "<none>"},
                   {"attr *HelpTopic: T", "\"\""}}}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/case_name.h"
+
 namespace {
 
 using Qvps::CMultiSzA;
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"A", "B"}},
                     PairCase{"Empty", std::string("\0\0", 2), '=', 0, {{"A", nullptr}}, {{"A", nullptr}}, {}},
                     PairCase{"WithoutClosingString", std::string("A=1\0B=2", 7), '=', 0, {{"A", nullptr}}, {}, {}}),
-    [](const testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 TEST(MultiSzPairLoadTest, ListsLongerThanTheBufferLoadNothing) {
   // 3071 bytes of strings + the closing byte fit exactly; one more byte does not.

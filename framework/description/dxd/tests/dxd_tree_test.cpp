@@ -15,6 +15,7 @@
 #include "framework/description/dxd/dxd_tree_dump.h"
 #include "framework/description/support/qv_file.h"
 #include "platform/base/utf.h"
+#include "platform/testing/case_name.h"
 #include "platform/testing/machine_fixture.h"
 
 using Qvpf::DumpDxdTree;
@@ -164,7 +165,7 @@ TEST_P(DxdTreeCases, BuildsTheExpectedTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, DxdTreeCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         qv::test::CaseName());
 
 TEST_F(DxdTreeTest, LoadTextMatchesLoadingTheSameFile) {
   const std::string text = "*Feature: F\r\n{\r\n*Option: \"A B\"\r\n{\r\n*Cmd: (1, 2)\r\n}\r\n}\r\n";

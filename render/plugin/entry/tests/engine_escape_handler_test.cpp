@@ -262,7 +262,7 @@ TEST_F(EngineEscapeTest, TheAccountRecordIsStoredReadBackAndLocked) {
   EXPECT_EQ(bytes.result, 1u);
   EXPECT_EQ(bytes.out, account);
   // Under the lock nothing changes.
-  Record()->jobSettings.infoFlags = kJobSettingsInfoLocked;
+  Record()->pluginPart.infoFlags = kJobSettingsInfoLocked;
   EXPECT_EQ(Escape(0x5033, std::vector<BYTE>(850, 1), std::nullopt).result, kMinus1);
   EXPECT_EQ(Escape(0x5034, Word(1), 850u).out, account);
 }
@@ -275,7 +275,7 @@ TEST_F(EngineEscapeTest, SmallRecordValuesRoundTrip) {
   EXPECT_EQ(read.out, (std::vector<BYTE>{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
 
   EXPECT_EQ(Escape(0x502B, Dword(0x1234), std::nullopt).result, 1u);
-  EXPECT_EQ(Record()->jobSettings.escape502BValue, 0x1234u);
+  EXPECT_EQ(Record()->jobSettings.formCopySuppressed, 0x1234u);
 
   std::vector<BYTE> block = {9, 8, 7, 6, 5};
   Record()->variableBlock = block.data();
@@ -373,10 +373,10 @@ TEST_F(EngineEscapeTest, UserInformationPartsAreTakenOnlyWhenPresentAndNotUnderT
   EXPECT_EQ(LoadLE<WORD>(empty.out.data() + 730), 0x0A0B);
   EXPECT_EQ(LoadLE<DWORD>(empty.out.data() + 16), 0u);
 
-  Record()->jobSettings.infoFlags = kJobSettingsInfoLocked;
+  Record()->pluginPart.infoFlags = kJobSettingsInfoLocked;
   EXPECT_EQ(Escape(0x5007, UserInfoInput(), std::nullopt).result, 1u);
   EXPECT_EQ(Record()->userInfo, nullptr);
-  Record()->jobSettings.infoFlags = 0;
+  Record()->pluginPart.infoFlags = 0;
 
   // Only part 4 is given: the others stay unallocated.
   std::vector<BYTE> only4(768, 0);
@@ -434,11 +434,11 @@ TEST_F(EngineEscapeTest, PageAreaCountsPagesAndFacesAndAnswersTheWords) {
   for (const Case& c : cases) {
     OpenSheet();
     Record()->state.flags |= c.extraFlags;
-    RenderJobSettings& job = Record()->jobSettings;
+    qv::render::JobSettings& job = Record()->jobSettings;
     job.pagesPerSheet = c.n;
-    job.sheetModeFirst = c.modeFirst;
-    job.sheetModeSecond = c.modeSecond;
-    job.impositionValue = c.imposition;
+    job.sheetDrawFront = c.modeFirst;
+    job.sheetDrawBack = c.modeSecond;
+    Record()->pageGeometry.impositionValue = c.imposition;
     Record()->state.logicalPageCounter = c.k;
     Record()->state.faceCounter = c.m;
     Answer a = Escape(0x5001, c.f ? std::optional(Dword(1)) : std::nullopt, 44u);
@@ -474,7 +474,7 @@ TEST_F(EngineEscapeTest, PageAreaRectanglesAreInDevicePixels) {
   std::copy(second, second + 4, g.secondRect);
   const LONG upright[4] = {18432 / 6, 18432 / 3, 18432 / 2, 18432};
   std::copy(upright, upright + 4, g.margins[0]);
-  Record()->jobSettings.marginFlag = TRUE;
+  Record()->pageGeometry.marginFlag = TRUE;
   Answer a = Escape(0x5001, std::nullopt, 44u);
   ASSERT_EQ(a.result, 1u);
   const float expected[8] = {100, 200, 4800 - 300, 6600 - 600, 0, 0, 2400, 3000};
@@ -494,8 +494,8 @@ TEST_F(EngineEscapeTest, PageAreaRectanglesAreInDevicePixels) {
 TEST_F(EngineEscapeTest, SheetDrawingSavesTheWritersTransformAndRestoresItAtTheEnd) {
   SetPageTransformOps(&kScriptedTransform);
   OpenSheet();
-  RenderJobSettings& job = Record()->jobSettings;
-  job.sheetModeFirst = 1;
+  qv::render::JobSettings& job = Record()->jobSettings;
+  job.sheetDrawFront = 1;
   job.sheetDrawFlag = 1;
   Record()->pageGeometry.sheetSize[0] = 2540;
   Record()->pageGeometry.sheetSize[1] = 1270;
@@ -528,7 +528,7 @@ TEST_F(EngineEscapeTest, SheetDrawingSavesTheWritersTransformAndRestoresItAtTheE
 }
 
 TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
-  Record()->jobSettings.sheetModeFirst = 1;
+  Record()->jobSettings.sheetDrawFront = 1;
   Record()->jobSettings.sheetDrawFlag = 1;
   Record()->pageGeometry.resolutionX = Record()->pageGeometry.resolutionY = 600;
   // Outside a sheet.
@@ -538,10 +538,10 @@ TEST_F(EngineEscapeTest, SheetDrawingNeedsAnOpenSheetAndThePageRenderer) {
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
   EXPECT_FALSE(Record()->state.sheetDrawingOn);
   // Nothing asked for, nothing to switch on with: refused, and the mode stays off.
-  Record()->jobSettings = RenderJobSettings{};
+  Record()->jobSettings = qv::render::JobSettings{};
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, kMinus1);
   EXPECT_FALSE(Record()->state.sheetDrawingOn);
-  Record()->jobSettings.impositionValue = 1;
+  Record()->pageGeometry.impositionValue = 1;
   EXPECT_EQ(Escape(0x5003, Dword(1), std::nullopt).result, 1u);
   EXPECT_TRUE(Record()->state.sheetDrawingOn);
   EXPECT_EQ(Escape(0x5003, Dword(0), std::nullopt).result, 1u);
@@ -580,8 +580,8 @@ TEST_F(EngineEscapeTest, SheetPlacementPicksTheRotationBits) {
     Record()->state.flags = kJobOpen;  // the page is begun first
     Record()->state.restorePending = c.restorePending;
     Record()->state.sheetDrawingOn = c.sheetTransform;
-    Record()->jobSettings.restorePathFlags = c.restorePath;
-    Record()->jobSettings.sheetModeFirst = c.sheetTransform;
+    Record()->pageGeometry.restorePathFlags = c.restorePath;
+    Record()->jobSettings.sheetDrawFront = c.sheetTransform;
     Record()->pageGeometry.transformFlag = c.sheetTransform;
     EXPECT_EQ(Escape(0x5004, in, std::nullopt).result, 1u) << c.name;
     EXPECT_EQ(calls_.steps, c.steps) << c.name;
@@ -607,8 +607,8 @@ TEST_F(EngineEscapeTest, SheetDrawFunctionsFollowTheModeWords) {
   for (const Case& c : cases) {
     Record()->state.sheetDrawingOn = c.on;
     Record()->state.restorePending = c.restorePending;
-    Record()->jobSettings.sheetModeFirst = c.first;
-    Record()->jobSettings.sheetModeSecond = c.second;
+    Record()->jobSettings.sheetDrawFront = c.first;
+    Record()->jobSettings.sheetDrawBack = c.second;
     Record()->jobSettings.sheetDrawFlag = c.flag;
     Record()->jobSettings.sheetDrawValue = 9;
     EXPECT_EQ(IsSheetDrawActive(Record()), c.active);

@@ -91,7 +91,7 @@ TEST_F(OemUni3Test, DriverDmsHooksTheTransparencyCallsTheDescriptionAsksFor) {
   struct Case {
     const char* method;
     DWORD mask;
-  } cases[] = {{"None", 0x24EB}, {"Type1", 0x124EB}, {"Type2", 0x1A4EB}, {"Type3", 0xA4EB}};
+  } cases[] = {{"Type4", 0x24EB}, {"Type1", 0x124EB}, {"Type2", 0x1A4EB}, {"Type3", 0xA4EB}};
   auto& pdev = NewPdev();
   ASSERT_EQ(Enable(pdev), S_OK);
   for (const Case& c : cases) {

@@ -362,12 +362,14 @@ TEST_F(PrivateEscapeTest, BrokenPackagesAreRefusedWholeAndNeverReadPastTheirEnd)
     const char* name;
     std::vector<BYTE> package;
   };
-  RenderPackageBuilder badTag, shortStart, oldFormat, longStart, noEnd;
+  RenderPackageBuilder badTag, shortStart, oldFormat, noEnd;
   badTag.startTag = 0xFFFFFFFD;
   shortStart.startLength = 11;
   oldFormat.format = 0xFFFF;
-  longStart.startLength = 0x7FFFFFFF;
   noEnd.withEnd = false;
+  // The start block's length field alone says 2 GB; the builder would pad the block to that length.
+  std::vector<BYTE> longStart = good;
+  StoreLE<DWORD>(longStart.data() + 4, 0x7FFFFFFF);
   std::vector<BYTE> lyingSize = good;
   StoreLE<DWORD>(lyingSize.data() + 24, 0x100);  // the block's size
   std::vector<BYTE> hugeSize = good;
@@ -380,7 +382,7 @@ TEST_F(PrivateEscapeTest, BrokenPackagesAreRefusedWholeAndNeverReadPastTheirEnd)
       {"bad start tag", badTag.Build()},
       {"start length 11", shortStart.Build()},
       {"format below 0x10000", oldFormat.Build()},
-      {"start length past the end", longStart.Build()},
+      {"start length past the end", longStart},
       {"block size past the end", lyingSize},
       {"block size near 4 GB", hugeSize},
       {"no end block", noEnd.Build()},
@@ -497,7 +499,7 @@ TEST_F(PrivateEscapeTest, ABrokenOrLockedJobInformationFileAppliesNothingAndTheJ
   }
 }
 
-class DocumentEventJobTest : public PrivateEscapeTest {
+class DocumentEventJobDataTest : public PrivateEscapeTest {
  protected:
   void SetUp() override {
     defaults_["DocEventCreateJobType"] = "1";
@@ -505,7 +507,7 @@ class DocumentEventJobTest : public PrivateEscapeTest {
   }
 };
 
-TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataFileAndDrawsNothing) {
+TEST_F(DocumentEventJobDataTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataFileAndDrawsNothing) {
   TestPdev& pdev = Enabled();
   const DWORD job = SpoolerJob();
   const std::u16string infoFile = JobInfoFile(job);
@@ -539,7 +541,7 @@ TEST_F(DocumentEventJobTest, TheDocumentEventsJobWritesItsPackageIntoTheJobDataF
   EXPECT_TRUE(Record(pdev)->state.flags & kJobAborted);
 }
 
-TEST_F(DocumentEventJobTest, JobDataFileNamesStayInTheTemporaryFolder) {
+TEST_F(DocumentEventJobDataTest, JobDataFileNamesStayInTheTemporaryFolder) {
   TestPdev& pdev = Enabled();
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), 4));
   struct Case {

@@ -52,13 +52,13 @@ class RenderEntryTest : public MachineTest {
   // Features the description gains, with their options and the default; a test may change the
   // defaults, or add "wmName" (a watermark), before SetUp runs through `defaults_`.
   std::map<std::string, std::string> defaults_ = {
-      {"TransparentProcessMethod", "None"}, {"DocEventCreateJobType", "0"}, {"Sigmark", "Off"},
+      {"TransparentProcessMethod", "Type4"}, {"DocEventCreateJobType", "0"}, {"Sigmark", "Off"},
       {"MetafileSpool", "False"},           {"TrueTypeFont", "Substitute"}, {"TTOption", "Outline"},
       {"ApplicationSpecifyDmColor", "Off"}, {"HFUserNameToPrint", "Off"}};
 
   static std::string Options(const std::string& feature) {
     static const std::map<std::string, std::vector<std::string>> options = {
-        {"TransparentProcessMethod", {"None", "Type1", "Type2", "Type3"}},
+        {"TransparentProcessMethod", {"Type1", "Type2", "Type3", "Type4"}},
         {"DocEventCreateJobType", {"0", "1"}},
         {"Sigmark", {"Off", "On"}},
         {"MetafileSpool", {"False", "True"}},

@@ -96,6 +96,24 @@ TEST_F(WorkFilesTest, WorkFileReadWriteAndSeek) {
   EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
 }
 
+// A write cut short by a full disk tells how much reached the file, so that it is not written twice.
+TEST_F(WorkFilesTest, AWriteStoppedPartWayCountsWhatWasWritten) {
+  char16_t path[260] = {};
+  ASSERT_TRUE(CreateTempFileName(path, 260, nullptr));
+  machine().SetKnob(qv::kFaultWriteFileKnob, "QVP*.tmp:1:2");
+  HANDLE file = OpenWorkFile(path, kWorkFileCreateAlways);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD count = 99;
+  EXPECT_FALSE(WriteWorkFile(file, "abcdef", 6, &count));
+  EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(WriteWorkFile(file, "cdef", 4, &count));
+  EXPECT_EQ(SeekWorkFile(file, 0), 0);
+  char buffer[8] = {};
+  EXPECT_TRUE(ReadWorkFile(file, buffer, 8, &count));
+  EXPECT_EQ(std::string(buffer, count), "abcdef");
+  EXPECT_TRUE(CloseWorkFile(file));
+}
+
 TEST_F(WorkFilesTest, InvalidHandlesAreRefused) {
   DWORD count = 5;
   char buffer[4];

@@ -12,6 +12,7 @@
 #include "platform/coredriver/oem_ui.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printers.h"
+#include "platform/testing/case_name.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/core/entry/ui_dll_entry.h"
 #include "ui/core/entry/ui_plugin_state.h"
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"PScript", CoreKind::PostScript,
                     u" xmlns:ns0000=\"" + std::u16string(kPrivateNamespace) + u"\"", u"ns0000:JobIsSetByPrintTicket",
                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 TEST_F(PTProviderTest, ADocumentWithoutRootOrANestedFeatureIsLeftAlone) {
   Install(CoreKind::Unidrv);

@@ -1,0 +1,41 @@
+// The printer's side of a QNT job: reads a job as the spooler holds it (or a bare QNT stream) and
+// yields its records in order: the universal exit, the job-control lines up to the one that enters
+// the language (a QPIF ticket in front of them as one record), the '%' version lines, every
+// operator with its operands (the raw data behind an operator as its byte count, "data=N"), and
+// the trailer lines after 'EB'.
+//
+// Any input is safe: the reader never reads past the end and always ends. At the first byte it
+// cannot read (an unknown operator, a truncated operand, a length past the end, an operator before
+// any version line, an empty input) it adds one "error" record there and stops. A cut job is an
+// error too: a stream must end with 'EB', a job-control header must enter a language, a stream
+// entered must have a version line, and a job framed by job control ends with "@PJL EOJ".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qv::device {
+
+struct QntRecord {
+  uint64_t offset = 0;
+  // "uel", "pjl", "qpif", "version", an operator's two letters or "error".
+  std::string kind;
+  // key=value pairs separated by blanks; texts in double quotes.
+  std::string fields;
+};
+
+struct QntReading {
+  std::vector<QntRecord> records;
+  uint64_t operators = 0;
+  uint64_t bytes = 0;  // read before the end or the error
+  bool ok = false;     // no error record
+};
+
+QntReading ReadQntJob(std::span<const uint8_t> job);
+
+// "offset<TAB>kind<TAB>fields" (no tab and fields when there are none).
+std::string FormatQntRecord(const QntRecord& record);
+
+}  // namespace qv::device

@@ -1,0 +1,87 @@
+// Realised fonts: a face file opened with FreeType at one size, slant and angle, with a cache of its
+// glyphs. Glyphs load unhinted and render without anti-aliasing, so outlines, bitmaps and advances
+// scale exactly with the size. A file that is missing or damaged falls back to DejaVu Sans, and the
+// fall-back is reported once through the diagnostic sink (OutputDebugStringW once platform/user
+// is loaded).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/font_faces.h"
+#include "platform/gdi/gdi_objects.h"
+
+namespace qv::gdi {
+
+inline constexpr BYTE SYMBOL_CHARSET_VALUE = 2;
+
+// One contour of a glyph outline in device pixels (y down), with the path point kinds:
+// 6 move-to, 2 line-to, 4 Bézier-to (cubic, three points a curve).
+struct OutlineFigure {
+  std::vector<double> x, y;
+  std::vector<BYTE> types;
+};
+
+struct Glyph {
+  unsigned index = 0;
+  int left = 0;  // bitmap origin from the pen position: x right, y up to the bitmap's top
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width x height, 1 where ink
+  double advance = 0;                // along the unturned baseline, device pixels at the em (unrounded)
+  std::vector<OutlineFigure> outline;  // relative to the pen position
+};
+
+struct FontRequest {
+  LOGFONTW logFont{};
+  double height = -11;     // device pixels: negative a character height, positive a cell height
+  double widthScale = 1;   // from lfWidth
+  // Applied to the glyph after scaling, device pixels with y down: x' = xx x + xy y, y' = yx x + yy y.
+  std::array<double, 4> matrix{1, 0, 0, 1};
+};
+
+class RealisedFont {
+ public:
+  ~RealisedFont();
+  const FaceChoice& Face() const { return face_; }
+  // Metrics in device pixels of the font at its em, before the matrix.
+  int Ascent() const { return ascent_; }
+  int Descent() const { return descent_; }
+  int Height() const { return ascent_ + descent_; }
+  int InternalLeading() const { return Height() - static_cast<int>(em_ + 0.5); }
+  double Em() const { return em_; }
+  int AverageWidth() const { return averageWidth_; }
+  int MaxWidth() const { return maxWidth_; }
+  // The glyph index of a character (SYMBOL_CHARSET fonts look up U+F0xx for bytes first).
+  unsigned IndexOf(char32_t c);
+  // A cached glyph by index, its bitmap and outline turned by the request's matrix.
+  const Glyph& GlyphAt(unsigned index);
+  // The rounded advance of a glyph (what extents add up).
+  int Advance(unsigned index) { return static_cast<int>(GlyphAt(index).advance + 0.5); }
+
+ private:
+  friend std::shared_ptr<RealisedFont> Realise(const FontRequest& request);
+  RealisedFont() = default;
+  bool Open(const FaceChoice& face);
+  FontRequest request_;
+  FaceChoice face_;
+  void* face_handle_ = nullptr;  // FT_Face
+  double em_ = 11;
+  int ascent_ = 0, descent_ = 0, averageWidth_ = 0, maxWidth_ = 0;
+  std::vector<std::unique_ptr<Glyph>> cache_;  // by glyph index
+  std::map<char32_t, unsigned> indexes_;
+};
+
+// The realised font of a request, shared while anyone holds it and kept in a small cache.
+std::shared_ptr<RealisedFont> Realise(const FontRequest& request);
+
+// Where the font code reports what a user should know (a font file that would not load).
+void SetDiagnosticSink(std::function<void(const std::u16string&)> sink);
+
+}  // namespace qv::gdi

@@ -1,0 +1,49 @@
+#pragma once
+// The device seam: what the render engine asks of the plug-in about the job's device (numbered
+// attributes, capabilities, the job's print type, feature values). The engine sits below the
+// plug-in, so the plug-in implements this over its own functions and hands it over with the
+// record's owner; engine tests fill a fake from a table.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::render {
+
+// Capabilities the engine asks about, by the numbers the plug-in answers them under.
+inline constexpr uint32_t kCapBookletOrderFaceUp = 0x400;
+inline constexpr uint32_t kCapPjlTrailer = 0x40000;  // always present
+inline constexpr uint32_t kCapQjclBookletCount = 0x4000000;
+inline constexpr uint32_t kCapInterposerByPdl = 0xFFFF0026;
+inline constexpr uint32_t kCapConstBoxPrint = 0xFFFF002A;
+inline constexpr uint32_t kCapComboBookletFinishing = 0xFFFF002D;
+inline constexpr uint32_t kCapSwitchBookletHeaderFooter = 0xFFFF0035;
+
+// Attribute value types.
+inline constexpr uint16_t kAttrFlags = 1;   // 32-bit flags
+inline constexpr uint16_t kAttrShort = 2;   // signed 16-bit number
+inline constexpr uint16_t kAttrEnum = 3;    // 16-bit enumeration
+inline constexpr uint16_t kAttrNumber = 5;  // 32-bit number
+inline constexpr uint16_t kAttrByte = 8;
+
+class IRenderDevice {
+ public:
+  virtual ~IRenderDevice() = default;
+  // The attribute as it applies to the job, read with `type` and `size`; the zero of its type when a
+  // governing attribute makes it inapplicable; -1 when it cannot be read or decided.
+  virtual int32_t GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t size) = 0;
+  // The raw value with the width of its type (1, 4, 5: 32 bits; 2, 3: 16 bits, zero extended, so a
+  // signed number is cast back by the caller; 8: one byte); 0 when it cannot be read or for another
+  // type.
+  virtual uint32_t GetDeviceAttributeByType(uint16_t id, uint16_t type) = 0;
+  // A text attribute; empty when it is missing.
+  virtual std::u16string GetDeviceAttributeText(uint16_t id) = 0;
+  virtual bool IsCapSupported(uint32_t capability) = 0;
+  // The job's print type keyword ("NormalPrint", "SecurePrint", ...), at most 255 characters; none
+  // without job information or for a longer text.
+  virtual std::optional<std::string> GetJobPrintType() = 0;
+  // A feature's current option keyword; none when the feature is missing.
+  virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
+};
+
+}  // namespace qv::render

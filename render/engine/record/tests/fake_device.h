@@ -1,0 +1,64 @@
+// A device for engine tests, filled from a table: attribute values by id (numbers, with the width
+// of the type they are read as; texts apart), capabilities, feature options and the print type.
+// An attribute the table leaves out reads as 0, as a missing one does on a real device.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "render/engine/record/render_device.h"
+
+namespace qv::render::test {
+
+class FakeDevice : public IRenderDevice {
+ public:
+  FakeDevice() = default;
+  FakeDevice(std::map<uint16_t, int64_t> numbers, std::set<uint32_t> capabilities = {},
+             std::map<std::string, std::string> features = {}, std::map<uint16_t, std::u16string> texts = {})
+      : numbers(std::move(numbers)),
+        capabilities(std::move(capabilities)),
+        features(std::move(features)),
+        texts(std::move(texts)) {}
+
+  int32_t GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t) override {
+    if (unreadable.count(id)) return -1;
+    return static_cast<int32_t>(GetDeviceAttributeByType(id, type));
+  }
+  uint32_t GetDeviceAttributeByType(uint16_t id, uint16_t type) override {
+    const auto it = numbers.find(id);
+    if (it == numbers.end() || unreadable.count(id)) return 0;
+    const uint32_t v = static_cast<uint32_t>(it->second);
+    switch (type) {
+      case 1:
+      case 4:
+      case 5: return v;
+      case 2:
+      case 3: return v & 0xFFFF;
+      case 8: return v & 0xFF;
+      default: return 0;
+    }
+  }
+  std::u16string GetDeviceAttributeText(uint16_t id) override {
+    const auto it = texts.find(id);
+    return it == texts.end() ? std::u16string() : it->second;
+  }
+  bool IsCapSupported(uint32_t capability) override { return capabilities.count(capability) > 0; }
+  std::optional<std::string> GetJobPrintType() override { return printType; }
+  std::optional<std::string> GetFeatureValue(std::string_view feature) override {
+    const auto it = features.find(std::string(feature));
+    if (it == features.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::map<uint16_t, int64_t> numbers;
+  std::set<uint32_t> capabilities;
+  std::map<std::string, std::string> features;
+  std::map<uint16_t, std::u16string> texts;
+  std::set<uint16_t> unreadable;
+  std::optional<std::string> printType;
+};
+
+}  // namespace qv::render::test

@@ -1,0 +1,42 @@
+// The device seam's answers, declared with the per-PDEV object that holds them.
+#include <string>
+
+#include "render/plugin/entry/device_attributes.h"
+#include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/entry/render_settings_bridge.h"
+
+namespace {
+// The plug-in's text buffers: print types and option keywords fit 256 bytes with the terminator.
+constexpr DWORD kTextBuffer = 256;
+}  // namespace
+
+int32_t Qvpf::CRenderDeviceBridge::GetEffectiveDeviceAttribute(uint16_t id, uint16_t type, uint16_t size) {
+  return ::GetEffectiveDeviceAttribute(owner_->renderPdev, id, type, size);
+}
+
+uint32_t Qvpf::CRenderDeviceBridge::GetDeviceAttributeByType(uint16_t id, uint16_t type) {
+  if (type == 6) return 0;  // texts come through GetDeviceAttributeText
+  return static_cast<uint32_t>(::GetDeviceAttributeByType(owner_->renderPdev, id, type));
+}
+
+std::u16string Qvpf::CRenderDeviceBridge::GetDeviceAttributeText(uint16_t id) {
+  LPCWSTR text = GetDeviceAttributeString(owner_->renderPdev, id);
+  return text ? std::u16string(text) : std::u16string();
+}
+
+bool Qvpf::CRenderDeviceBridge::IsCapSupported(uint32_t capability) {
+  return ::IsCapSupported(owner_->renderPdev, capability) != FALSE;
+}
+
+std::optional<std::string> Qvpf::CRenderDeviceBridge::GetJobPrintType() {
+  char text[kTextBuffer] = {};
+  if (!GetJobPrintTypeText(owner_, sizeof text, text)) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::string_view feature) {
+  char text[kTextBuffer] = {};
+  if (!GetFeatureValueText(owner_, std::string(feature).c_str(), sizeof text, text)) return std::nullopt;
+  return std::string(text);
+}
