@@ -368,21 +368,29 @@ TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
 
 TEST_F(HostileInputCliTest, TicketWhoseRootIsNoPrintSchemaDocumentIsRefusedByName) {
   const fs::path file = root_ / "not_a_ticket.xml";
+  const std::string psf = "xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"";
+  // The plug-in decides which document each call takes; qvhost names the root it refused.
   const struct {
     std::string xml;
+    const char* mode;
     std::string named;
   } cases[] = {
-      {"<html><body/></html>", "root element html"},
-      {"<psf:PrintTickets xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"/>",
-       "root element psf:PrintTickets"},
-      {"<PrintTicket xmlns=\"urn:other\"/>", "root element {urn:other}PrintTicket"},
+      {"<html><body/></html>", nullptr, "root element is html"},
+      {"<psf:PrintTickets " + psf + "/>", nullptr, "root element is psf:PrintTickets"},
+      {"<PrintTicket xmlns=\"urn:other\"/>", "--to-devmode", "root element is {urn:other}PrintTicket"},
+      {"<psf:PrintCapabilities " + psf + "/>", nullptr, "root element is psf:PrintCapabilities"},
+      {"<psf:PrintCapabilities " + psf + "/>", "--to-devmode", "root element is psf:PrintCapabilities"},
+      {"<psf:PrintTicket " + psf + "/>", "--caps", "root element is psf:PrintTicket"},
   };
   for (const auto& c : cases) {
     { std::ofstream(file) << c.xml; }
-    const auto run = Run({"ui", "ticket", kPrinter, file.string()});
+    std::vector<std::string> args{"ui", "ticket", kPrinter, file.string()};
+    if (c.mode) args.emplace_back(c.mode);
+    const auto run = Run(args);
     EXPECT_NE(run.status, 0) << c.xml;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("LoadLibraryExW"), std::string::npos) << "refused before the plug-in is loaded";
+    EXPECT_NE(run.out.find(": E_INVALIDARG"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("document:"), std::string::npos) << "no document printed after a refusal";
   }
 }
 
