@@ -113,8 +113,13 @@ TEST_F(HostileInputCliTest, DocPropFileNameOutsideTheTemporaryFolderIsNeverWritt
   { std::ofstream(victim) << "[Mine]\nkept=1\n"; }
   for (const std::string& name : {std::string("C:\\Users\\Public\\Documents\\report.ini"),
                                   std::string("..\\..\\Users\\Public\\Documents\\report.ini")}) {
+    // The settings never answer such a name: `model set` finds it does not read back and keeps
+    // nothing; the bytes put in the DEVMODE below the model read as no name either.
     const auto set = Run({"model", "set", kPrinter, "DocPropFileName=" + name});
-    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("reads back as"), std::string::npos) << set.err;
+    const auto planted = Run({"settings", "set", kPrinter, "DocPropFileName=" + name});
+    ASSERT_EQ(planted.status, 0) << planted.err;
     const auto sheet = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     EXPECT_EQ(Slurp(victim), "[Mine]\nkept=1\n") << name;

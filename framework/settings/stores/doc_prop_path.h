@@ -26,7 +26,8 @@ bool IsOwnTempFileName(std::u16string_view name, std::u16string_view prefix);
 bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix);
 
 // `path` when IsDocPropFilePath holds or it is empty; otherwise empty, and a debug line says that
-// the doc-property file name that came from `from` was ignored.
+// the doc-property file name that came from `from` was ignored. The setting stores' answer for
+// "DocPropFileName" goes through it, so every reader of the setting gets a checked path.
 std::u16string CheckedDocPropFilePath(std::u16string_view path, const char* from);
 
 }  // namespace Qvpf

@@ -10,6 +10,7 @@
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/qv_file.h"
 #include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/feature_data_cache.h"
@@ -749,7 +750,8 @@ TEST_F(SettingsOwnerTest, APrivatePartIsReadOnlyInsideTheBytesItsHolderHas) {
     settings->AttachPrivatePart(part);
     for (const char* feature : {"DmValue", "DocPropFileName", "PrinterPreference"}) {
       const std::string text = Get(*settings, feature);
-      if (held == full) EXPECT_EQ(text.substr(0, 1), "A") << feature;
+      // "AAA..." names no file of the temporary folder: the doc-property file name reads as none.
+      if (held == full) EXPECT_EQ(text.substr(0, 1), std::string(feature) == "DocPropFileName" ? "" : "A") << feature;
       else EXPECT_EQ(text, "<E_FAIL>") << feature;
     }
   }
@@ -764,4 +766,35 @@ TEST_F(SettingsOwnerTest, AnEmptySettingNameNamesNoSavedSetting) {
   ExpectSavedSettingsRefusedForWantOfAName(*settings);
 }
 
+// The doc-property file name in a DEVMODE is a path every reader uses: the stores answer it only
+// when it names a file of the temporary folder, so no reader (the model, the OEMDM store's
+// doc-property values, the security-marking block) ever gets another, and nothing is written there.
+TEST_F(SettingsOwnerTest, TheDocPropFileNameIsAnsweredOnlyAsAFileOfTheTemporaryFolder) {
+  const struct {
+    const char* stored;
+    const char* answered;
+  } cases[] = {
+      {"C:\\Temp\\doc.ini", "C:\\Temp\\doc.ini"},
+      {"c:\\temp\\doc.ini", "c:\\temp\\doc.ini"},
+      {"", ""},
+      {"C:\\Users\\mine.ini", ""},
+      {"C:\\Temp\\..\\Users\\mine.ini", ""},
+      {"mine.ini", ""},
+      {"C:\\Temp\\CON", ""},
+      {"C:\\Temp\\\xff\xfe.ini", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto settings = Open(description_);
+    Set(*settings, "DocPropFileName", c.stored);
+    EXPECT_EQ(Get(*settings, "DocPropFileName"), c.answered);
+    // A save hands the name to the OEMDM store, which keeps its doc-property values in that file.
+    settings->SaveSettings(printer_, 0);
+    std::u16string used;
+    settings->GetStore(CPrinterDriverSettings::kOemdmStore)->GetContextValue(u"DocPropFileName", used);
+    EXPECT_EQ(used, qv::Utf8ToUtf16(c.answered));
+  }
+}
+
 }  // namespace
+
