@@ -17,7 +17,7 @@
 #include "platform/base/win_errors.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
-#include "ui/core/data/doc_prop_file.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/data/ui_support.h"
 

@@ -13,6 +13,7 @@
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/preservation.h"
@@ -23,6 +24,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
 
 namespace {
 
@@ -793,6 +795,42 @@ TEST_F(SettingsOwnerTest, TheDocPropFileNameIsAnsweredOnlyAsAFileOfTheTemporaryF
     std::u16string used;
     settings->GetStore(CPrinterDriverSettings::kOemdmStore)->GetContextValue(u"DocPropFileName", used);
     EXPECT_EQ(used, qv::Utf8ToUtf16(c.answered));
+  }
+}
+
+// A save that keeps the OEMDM store's values in the doc-property file, with a DEVMODE that names no
+// usable file, makes a fresh file of the temporary folder, names it in the DEVMODE and keeps the
+// values there: a later load through that DEVMODE reads them back. Each save kind that does so.
+TEST_F(SettingsOwnerTest, ASaveToTheDocPropFileWithoutOneNamesAFreshFileAndKeepsTheValues) {
+  CreateDirectoryW(u"C:\\Users", nullptr);
+  for (const int kind : {3, 6}) {
+    for (const char* named : {"", "C:\\Users\\mine.ini"}) {
+      SCOPED_TRACE(std::to_string(kind) + " named \"" + named + "\"");
+      auto settings = Open(description_);
+      Set(*settings, "DocPropFileName", named);
+      Set(*settings, "NonDevValue", "nd");
+      settings->SaveSettings(printer_, kind);
+      EXPECT_TRUE(settings->GetStore(CPrinterDriverSettings::kOemdmStore)->Problems().empty());
+      const std::string file = Get(*settings, "DocPropFileName");
+      EXPECT_FALSE(Qvpf::PathExists(u"C:\\Users\\mine.ini")) << "nothing written where the DEVMODE pointed";
+      EXPECT_EQ(file.rfind("C:\\Temp\\qv", 0), 0u) << file;
+      EXPECT_TRUE(Qvpf::PathExists(qv::Utf8ToUtf16(file))) << file;
+      // Listed, so that a later sheet removes it once it is stale.
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Qvpf::CDocPropFile(printer_).ListKey().c_str(), 0, KEY_READ, &key),
+                ERROR_SUCCESS);
+      EXPECT_EQ(RegQueryValueExW(key, qv::Utf8ToUtf16(file).c_str(), nullptr, nullptr, nullptr, nullptr),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+
+      // The same DEVMODE part, read by another owner that loads from the file.
+      auto reader = std::make_unique<CPrinterDriverSettings>(&description_, printer_, std::span<BYTE>());
+      std::vector<BYTE> copy = part_;
+      reader->AttachPrivatePart(copy);
+      reader->LoadSettings(printer_, 6);
+      EXPECT_EQ(Get(*reader, "NonDevValue"), "nd");
+      Qvpf::DeleteFilePath(qv::Utf8ToUtf16(file));
+    }
   }
 }
 
