@@ -203,14 +203,6 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
   add->add_flag("--force", args.force, "install even when the driver's device description does not parse");
   add->callback([] {
-    // The core driver cannot run without its data file, which the spooler would not install.
-    const bool ps = args.core == "ps";
-    if (FilesEnding(args.driver, {ps ? ".ppd" : ".gpd"}).empty())
-      throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
-                                     ": the driver lacks " +
-                                     (ps ? "a PostScript description (*.ppd)" : "a GPD description (*.gpd)") +
-                                     "; nothing was installed",
-                                 2};
     // A description that does not parse would replace the files other printers may run on.
     if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
       try {
@@ -231,8 +223,17 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     install.core = args.core == "ps" ? qv::spooler::CoreKind::PostScript : qv::spooler::CoreKind::Unidrv;
     qv::coredriver::ClearPrinterEventLog();
     qv::spooler::InstallReport report;
-    if (DWORD e = qv::spooler::InstallPrinter(install, &report))
+    if (DWORD e = qv::spooler::InstallPrinter(install, &report)) {
+      // The spooler refuses a driver without the core's data file and names what it lacks.
+      if (!report.missingFile.empty())
+        throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
+                                       ": the driver lacks " +
+                                       (install.core == qv::spooler::CoreKind::PostScript ? "a PostScript description"
+                                                                                          : "a GPD description") +
+                                       " (" + qvhost::Field(report.missingFile) + "); nothing was installed",
+                                   2};
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
+    }
     std::cout << "added printer \"" << qvhost::Field(args.name) << "\" (driver \""
               << qvhost::Field(args.driverName.empty() ? args.name : args.driverName) << "\", core " << args.core
               << ") from " << install.driverFolder.string() << "\n";

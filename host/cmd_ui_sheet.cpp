@@ -142,6 +142,9 @@ void OpenSheet(const SheetOptions& o) {
     }
   }
   if (!printer) printer.emplace(o.printer, PRINTER_ACCESS_USE);
+  // The sheet reads the stored settings when it opens and writes them on OK: a change that `model
+  // set` stores in between would be overwritten, so the whole sheet runs under the settings lock.
+  const std::unique_ptr<qv::SettingsLock> lock = qvhost::LockSettingsForChange();
 
   std::shared_ptr<qv::coredriver::CoreDriver> core;
   try {

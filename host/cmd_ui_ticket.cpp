@@ -7,8 +7,9 @@
 // (--caps: FILE is a capabilities document) or ConvertPrintTicketToDevMode (--to-devmode). Prints
 // each step with its result ("call ..." lines for the loading), the helper calls the provider made
 // ("helper ..." lines) and the document afterwards. A FILE that cannot be read, is not UTF-8, or is
-// not a well-formed document without a DTD, or whose root is neither a print ticket nor a capabilities
-// document, is refused before the plug-in is loaded.
+// not a well-formed document without a DTD, is refused before the plug-in is loaded. Which document
+// each call takes (a print ticket, or capabilities for --caps) is the plug-in's to check: a call it
+// refuses fails the command, naming the document's root element.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -107,13 +108,6 @@ void Ticket(const std::string& name, const std::string& file, bool caps, bool to
   if (loaded != VARIANT_TRUE)
     throw qvhost::CommandError{"\"" + qvhost::Field(file) +
                                "\": not a well-formed XML document without a DTD (or longer than the parser takes)"};
-  // Only a print ticket or a capabilities document goes to the plug-in.
-  const std::u16string root = RootName(document.get());
-  if (root != u"psf:PrintTicket" && root != u"psf:PrintCapabilities")
-    throw qvhost::CommandError{"\"" + qvhost::Field(file) + "\": its root element " + qvhost::Field(root) +
-                               " is neither a print ticket nor a capabilities document (PrintTicket or" +
-                               " PrintCapabilities of the print schema framework)"};
-
   qv::coredriver::PluginFiles files;
   if (qv::coredriver::ReadPluginFiles(printer.get(), files) != ERROR_SUCCESS || !files.uiPlugin)
     throw qvhost::CommandError{"printer \"" + qvhost::Field(name) + "\": no UI plug-in"};
@@ -160,19 +154,24 @@ void Ticket(const std::string& name, const std::string& file, bool caps, bool to
   auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
   const ULONG privateSize = dm->dmDriverExtra;
   PVOID privatePart = devmode.data() + dm->dmSize;
+  const char* call = caps ? "CompletePrintCapabilities"
+                          : toDevmode ? "ConvertPrintTicketToDevMode" : "ConvertDevModeToPrintTicket";
   if (caps) {
     hr = provider->CompletePrintCapabilities(nullptr, document.get());
-    std::cout << "CompletePrintCapabilities: " << HresultText(hr) << "\n";
   } else if (toDevmode) {
     hr = provider->ConvertPrintTicketToDevMode(document.get(), static_cast<ULONG>(devmode.size()), dm, privateSize,
                                                privatePart);
-    std::cout << "ConvertPrintTicketToDevMode: " << HresultText(hr) << "\n";
   } else {
     hr = provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()), dm, privateSize, privatePart,
                                                document.get());
-    std::cout << "ConvertDevModeToPrintTicket: " << HresultText(hr) << "\n";
   }
-  for (const auto& call : core->Calls()) std::cout << "helper " << call << "\n";
+  std::cout << call << ": " << HresultText(hr) << "\n";
+  for (const auto& line : core->Calls()) std::cout << "helper " << line << "\n";
+  if (FAILED(hr))
+    throw qvhost::CommandError{"\"" + qvhost::Field(file) + "\": the plug-in's " + call + " refused it (" +
+                               HresultText(hr) + "); its root element is " + qvhost::Field(RootName(document.get())) +
+                               (caps ? ", --caps takes a capabilities document (psf:PrintCapabilities)"
+                                     : ", a print ticket (psf:PrintTicket) is taken without --caps")};
   std::cout << "document:\n" << qv::Utf16ToUtf8(XmlOf(document.get()));
   provider.reset();
   factory.reset();

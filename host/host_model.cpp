@@ -17,15 +17,18 @@ namespace qvhost {
 
 using qv::coredriver::CoreDriver;
 
-namespace {
-
-std::unique_ptr<qv::SettingsLock> WriterLock(DWORD access) {
-  if (access != PRINTER_ALL_ACCESS) return nullptr;
+std::unique_ptr<qv::SettingsLock> LockSettingsForChange() {
   try {
     return std::make_unique<qv::SettingsLock>();
   } catch (const std::system_error& e) {
     throw CommandError{std::string("the settings cannot be locked for a change: ") + e.what(), 1};
   }
+}
+
+namespace {
+
+std::unique_ptr<qv::SettingsLock> WriterLock(DWORD access) {
+  return access == PRINTER_ALL_ACCESS ? LockSettingsForChange() : nullptr;
 }
 
 }  // namespace

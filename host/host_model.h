@@ -31,6 +31,10 @@ inline std::string StoreKindsThatSave(int store) {
   return kinds;
 }
 
+// The machine's settings lock, held across one read-modify-write of stored settings; a lock that
+// cannot be taken is a CommandError (a change made without it could be lost).
+std::unique_ptr<qv::SettingsLock> LockSettingsForChange();
+
 // Sets each "FEATURE=OPTION" of `pairs` in the model, in memory; a command error (status 2) for a
 // pair without a feature, one the model refuses, or one that reads back otherwise.
 void SetOptionPairs(Qvpf::CDeviceModelMgr& manager, const std::vector<std::string>& pairs);

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
@@ -18,6 +21,7 @@
 #include "platform/base/devmode.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/settings_lock.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 #include "platform/spooler/spool_files.h"
@@ -110,8 +114,13 @@ TEST_F(HostileInputCliTest, DocPropFileNameOutsideTheTemporaryFolderIsNeverWritt
   { std::ofstream(victim) << "[Mine]\nkept=1\n"; }
   for (const std::string& name : {std::string("C:\\Users\\Public\\Documents\\report.ini"),
                                   std::string("..\\..\\Users\\Public\\Documents\\report.ini")}) {
+    // The settings never answer such a name: `model set` finds it does not read back and keeps
+    // nothing; the bytes put in the DEVMODE below the model read as no name either.
     const auto set = Run({"model", "set", kPrinter, "DocPropFileName=" + name});
-    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("reads back as"), std::string::npos) << set.err;
+    const auto planted = Run({"settings", "set", kPrinter, "DocPropFileName=" + name});
+    ASSERT_EQ(planted.status, 0) << planted.err;
     const auto sheet = Run({"ui", "sheet", kPrinter, "--from", "app", "--do", "ok"});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     EXPECT_EQ(Slurp(victim), "[Mine]\nkept=1\n") << name;
@@ -152,35 +161,45 @@ TEST_F(HostileInputCliTest, TempFileListDeletesOnlyItsOwnStaleFiles) {
 }
 
 TEST_F(HostileInputCliTest, CachedListCountsThatCannotBeTrueAreAnsweredFromTheModel) {
-  const auto honest = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
+  const std::vector<std::string> asked = {"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"};
+  // The printer's own entries, as its set-up stores them, are answered from the cache.
+  ASSERT_EQ(Run({"ui", "caps", kPrinter, "--refresh"}).status, 0);
+  const auto honest = Run(asked);
   ASSERT_EQ(honest.status, 0) << honest.err;
   std::vector<std::string> expected;
-  for (const auto& line : Lines(honest.out))
-    if (line.rfind("DC_", 0) == 0) expected.push_back(line.substr(0, line.find(" status=")));
+  for (const auto& line : Lines(honest.out)) {
+    if (line.rfind("DC_", 0) != 0) continue;
+    expected.push_back(line.substr(0, line.find(" status=")));
+    EXPECT_NE(line.find(" source=long-entry"), std::string::npos) << line;
+  }
   ASSERT_EQ(expected.size(), 3u) << honest.out;
-  // Each count times its entry's size (2 bytes a bin, 48 a bin name, 8 a resolution) is 0 in 32 bits,
-  // so that a 32-bit check would take the entry without its "Data".
+  // Counts the sample cannot have: two that wrap to 0 bytes in 32 bits (2 bytes a bin, 8 a
+  // resolution) without their "Data", and 256 bins with all their "Data" bytes.
   const struct {
     const char* entry;
     const char* count;
-    std::uint64_t entrySize;
-  } wrapping[] = {{"DC_BINS_LONGTIME", "0x80000000", 2},
-                  {"DC_BINNAMES_LONGTIME", "0x10000000", 48},
-                  {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 8}};
-  for (const auto& w : wrapping) {
-    ASSERT_EQ(static_cast<std::uint32_t>(std::stoull(w.count, nullptr, 16) * w.entrySize), 0u) << w.entry;
-    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + w.entry;
-    Run({"printer", "data", "delete", kPrinter, key, "Data"});
-    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", w.count, "--type", "REG_DWORD"})
-                  .status,
-              0);
+    std::size_t dataBytes;  // 0: no "Data"
+  } stored[] = {{"DC_BINS_LONGTIME", "0x100", 0x100 * 2},
+                {"DC_BINNAMES_LONGTIME", "0x10000000", 0},
+                {"DC_ENUMRESOLUTIONS_LONGTIME", "0x20000000", 0}};
+  for (const auto& s : stored) {
+    const std::string key = std::string("PrinterDriverData\\DriverSettings\\Capabilities\\") + s.entry;
+    if (s.dataBytes == 0) Run({"printer", "data", "delete", kPrinter, key, "Data"});
+    else
+      ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Data", std::string(2 * s.dataBytes, '7'), "--type",
+                     "REG_BINARY"})
+                    .status,
+                0);
+    ASSERT_EQ(Run({"printer", "data", "set", kPrinter, key, "Result", s.count, "--type", "REG_DWORD"}).status, 0)
+        << s.entry;
   }
-  const auto asked = Run({"ui", "caps", kPrinter, "DC_BINS", "DC_BINNAMES", "DC_ENUMRESOLUTIONS"});
-  ASSERT_EQ(asked.status, 0) << asked.err;
+  const auto again = Run(asked);
+  ASSERT_EQ(again.status, 0) << again.err;
   std::vector<std::string> got;
-  for (const auto& line : Lines(asked.out))
+  for (const auto& line : Lines(again.out))
     if (line.rfind("DC_", 0) == 0) got.push_back(line.substr(0, line.find(" status=")));
-  EXPECT_EQ(got, expected) << asked.out;
+  EXPECT_EQ(got, expected) << again.out;
+  EXPECT_EQ(again.out.find("source=long-entry"), std::string::npos) << again.out;
 }
 
 // A damaged stored value reads as its default and does not fail the change that repairs it.
@@ -262,6 +281,61 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
   }
 }
 
+// The printing preferences read the stored settings when they open and store them on OK: a sheet
+// opened while another process changes them waits for that change, and its OK keeps it.
+TEST_F(HostileInputCliTest, TheSheetWaitsForAChangeInProgressAndItsOkKeepsIt) {
+  qv::Machine::Open(root_);
+  std::optional<qv::SettingsLock> lock(std::in_place);
+  const fs::path lockFile = fs::canonical(root_ / "settings.lock");
+  qvhost::test::QvhostProcess sheet(QvhostPath(), root_, {"ui", "sheet", kPrinter, "--do", "ok"});
+  // Whether qvhost (not the forked copy of this process before its exec) has the lock file open.
+  const fs::path process = fs::path("/proc") / std::to_string(sheet.Pid());
+  const fs::path qvhost = fs::canonical(QvhostPath());
+  const auto holds = [&] {
+    std::error_code ec;
+    if (fs::read_symlink(process / "exe", ec) != qvhost) return false;
+    for (fs::directory_iterator it(process / "fd", ec), end; !ec && it != end; it.increment(ec))
+      if (fs::read_symlink(it->path(), ec) == lockFile) return true;
+    return false;
+  };
+  const auto ended = [&] {
+    std::ifstream stat(process / "stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return !stat || state == "Z";
+  };
+  bool waits = false;
+  while (!(waits = holds()) && !ended()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waits) {
+    // The change another process makes meanwhile, under the lock: the printer's default turns to landscape.
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterW), &printer, &access));
+    DWORD needed = 0;
+    GetPrinterW(printer, 8, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 8, info.data(), needed, &needed));
+    DEVMODEW* devmode = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
+    ASSERT_NE(devmode, nullptr);
+    devmode->dmOrientation = DMORIENT_LANDSCAPE;
+    devmode->dmFields |= DM_ORIENTATION;
+    EXPECT_TRUE(SetPrinterW(printer, 8, info.data(), 0));
+    ClosePrinter(printer);
+  }
+  lock.reset();
+  qv::Machine::Close();
+  const RunResult ran = sheet.Wait();
+  ASSERT_TRUE(waits) << "the sheet ran without waiting for the settings lock";
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const auto shown = Run({"model", "show", kPrinter});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  bool landscape = false;
+  for (const auto& line : Lines(shown.out))
+    landscape = landscape || (line.rfind("feature Orientation\t", 0) == 0 &&
+                              line.find("\tcurrent=Landscape\t") != std::string::npos);
+  EXPECT_TRUE(landscape) << shown.out;
+}
+
 TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
   DWORD id = 0;
   fs::path spool;
@@ -300,21 +374,29 @@ TEST_F(HostileInputCliTest, JobOfAWriterThatWentAwayIsRemovedWithItsSpoolFile) {
 
 TEST_F(HostileInputCliTest, TicketWhoseRootIsNoPrintSchemaDocumentIsRefusedByName) {
   const fs::path file = root_ / "not_a_ticket.xml";
+  const std::string psf = "xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"";
+  // The plug-in decides which document each call takes; qvhost names the root it refused.
   const struct {
     std::string xml;
+    const char* mode;
     std::string named;
   } cases[] = {
-      {"<html><body/></html>", "root element html"},
-      {"<psf:PrintTickets xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"/>",
-       "root element psf:PrintTickets"},
-      {"<PrintTicket xmlns=\"urn:other\"/>", "root element {urn:other}PrintTicket"},
+      {"<html><body/></html>", nullptr, "root element is html"},
+      {"<psf:PrintTickets " + psf + "/>", nullptr, "root element is psf:PrintTickets"},
+      {"<PrintTicket xmlns=\"urn:other\"/>", "--to-devmode", "root element is {urn:other}PrintTicket"},
+      {"<psf:PrintCapabilities " + psf + "/>", nullptr, "root element is psf:PrintCapabilities"},
+      {"<psf:PrintCapabilities " + psf + "/>", "--to-devmode", "root element is psf:PrintCapabilities"},
+      {"<psf:PrintTicket " + psf + "/>", "--caps", "root element is psf:PrintTicket"},
   };
   for (const auto& c : cases) {
     { std::ofstream(file) << c.xml; }
-    const auto run = Run({"ui", "ticket", kPrinter, file.string()});
+    std::vector<std::string> args{"ui", "ticket", kPrinter, file.string()};
+    if (c.mode) args.emplace_back(c.mode);
+    const auto run = Run(args);
     EXPECT_NE(run.status, 0) << c.xml;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("LoadLibraryExW"), std::string::npos) << "refused before the plug-in is loaded";
+    EXPECT_NE(run.out.find(": E_INVALIDARG"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("document:"), std::string::npos) << "no document printed after a refusal";
   }
 }
 

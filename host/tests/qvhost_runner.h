@@ -28,34 +28,56 @@ inline std::string ReadAll(const std::filesystem::path& file) {
   return text.str();
 }
 
+// `QVHOST --root ROOT args...` started with its standard input closed; Wait waits for its end.
+class QvhostProcess {
+ public:
+  QvhostProcess(const std::filesystem::path& qvhost, const std::filesystem::path& root,
+                const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {qvhost.string(), "--root", root.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open(ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0) _exit(127);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> raw;
+      for (auto& arg : argv) raw.push_back(arg.data());
+      raw.push_back(nullptr);
+      execv(raw[0], raw.data());
+      _exit(127);
+    }
+  }
+  QvhostProcess(const QvhostProcess&) = delete;
+  QvhostProcess& operator=(const QvhostProcess&) = delete;
+  ~QvhostProcess() {
+    if (pid_ > 0) Wait();
+  }
+  pid_t Pid() const { return pid_; }
+  RunResult Wait() {
+    RunResult result;
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    pid_ = -1;
+    result.out = ReadAll(OutFile());
+    result.err = ReadAll(ErrFile());
+    return result;
+  }
+
+ private:
+  std::filesystem::path OutFile() const { return io_.Path() / "out"; }
+  std::filesystem::path ErrFile() const { return io_.Path() / "err"; }
+  qv::test::TempDir io_;
+  pid_t pid_ = -1;
+};
+
 // Runs `QVHOST --root ROOT args...` with its standard input closed.
 inline RunResult RunQvhost(const std::filesystem::path& qvhost, const std::filesystem::path& root,
                            const std::vector<std::string>& args) {
-  qv::test::TempDir io;
-  auto outFile = io.Path() / "out", errFile = io.Path() / "err";
-  std::vector<std::string> argv = {qvhost.string(), "--root", root.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> raw;
-    for (auto& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = ReadAll(outFile);
-  result.err = ReadAll(errFile);
-  return result;
+  return QvhostProcess(qvhost, root, args).Wait();
 }
 
 // Fixture for command-line tests: a fresh machine that the test reads directly while qvhost, run as a

@@ -350,6 +350,18 @@ class SiteRoadTest : public SettingsRoadTest {
       if (line.rfind("job: ", 0) == 0) job = line.substr(5);
     return SetLines(Step({"jobs", "show", job, "--data"}));
   }
+  // The spooled bytes of the job a print made, without the comment lines of its date and time.
+  std::string JobBytes(const RunResult& printed) {
+    std::string job;
+    for (const std::string& line : Lines(printed.out))
+      if (line.rfind("job: ", 0) == 0) job = line.substr(5);
+    if (job.empty()) return {};
+    std::string kept;
+    for (const std::string& line : Lines(Step({"jobs", "show", job, "--data"})))
+      if (line.find("@PJL COMMENT DATE=") == std::string::npos && line.find("@PJL COMMENT TIME=") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  }
   void WalkEveryOption(const std::vector<std::string>& features);
   // The options of each of `features` as one `model show` lists them.
   std::map<std::string, std::vector<std::string>> OptionsOf(const std::vector<std::string>& features) {
@@ -491,9 +503,15 @@ TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
   const RunResult refused = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("does not parse"), std::string::npos) << refused.err;
-  // Nothing was installed and the road's printer prints as before.
+  // Nothing was installed and the road's printer prints as before, byte for byte.
   EXPECT_EQ(Step({"printer", "list"}).find("Damaged"), std::string::npos);
-  EXPECT_EQ(Run({"print", printer_}).status, printed.status);
+  const RunResult again = Run({"print", printer_});
+  EXPECT_EQ(again.status, printed.status);
+  if (Unidrv()) {
+    const std::string before = JobBytes(printed);
+    EXPECT_FALSE(before.empty()) << printed.out;
+    EXPECT_EQ(JobBytes(again), before);
+  }
   const RunResult forced = Run({"printer", "add", "Damaged", "--driver", damaged.string(), "--core", GetParam().name,
                                 "--driver-name", "Damaged", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;

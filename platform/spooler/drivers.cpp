@@ -182,7 +182,6 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
   for (std::filesystem::directory_iterator it(install.driverFolder, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) files.push_back(it->path());
   if (ec) return ERROR_PATH_NOT_FOUND;
-  if (files.empty()) return ERROR_FILE_NOT_FOUND;
   std::sort(files.begin(), files.end());
 
   store::Driver driver;
@@ -202,6 +201,11 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
     copies.emplace_back(file, *target);
     driver.dependentFiles.push_back(windowsPath);
     if (driver.dataFile.empty() && HasExtension(name, ps ? u".ppd" : u".gpd")) driver.dataFile = windowsPath;
+  }
+  // The core driver cannot run without its data file.
+  if (driver.dataFile.empty()) {
+    report->missingFile = ps ? u"*.ppd" : u"*.gpd";
+    return ERROR_FILE_NOT_FOUND;
   }
 
   const DWORD installed = GuardDbCall([&](MachineDb& db) -> DWORD {

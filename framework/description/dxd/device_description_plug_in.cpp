@@ -17,8 +17,10 @@ const char* const kEmptyValueArray[1] = {nullptr};
 
 CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() = default;
 
+// A description that cannot list its children in one pass lists none: node lookups never fall back
+// to a lookup per value.
 HRESULT CDeviceDescription_PlugIn::EnumNodes(const DxdNodeHandle*, const char*, std::vector<DxdNodeHandle>&) {
-  return S_OK;
+  return E_NOTIMPL;
 }
 
 DWORD CDeviceDescription_PlugIn::GetFirstChildIndex(const DxdNodeHandle*) { return 0; }

@@ -29,12 +29,9 @@ bool CDXDAccess::GetValueList(const DxdNodeHandle* parent, const std::string& ke
 template <typename Container>
 int CDXDAccess::AppendNodes(const DxdNodeHandle* parent, const std::string& keyword, Container& nodes) {
   if (!description_) return 0;
-  // One pass over the children; an entry whose value repeats an earlier one's stands for that one,
-  // as a lookup by value finds the first. Features are found by name over the top level whatever
-  // the parent, through the description's index of them.
-  std::vector<DxdNodeHandle> matches;
-  if (keyword != "*Feature:") description_->EnumNodes(parent, keyword.c_str(), matches);
-  if (matches.empty()) {
+  // Features are found by name over the top level whatever the parent, through the description's
+  // index of them.
+  if (keyword == "*Feature:") {
     std::vector<std::string> values;
     GetValues(parent, keyword, values, false);
     for (const auto& value : values) {
@@ -44,6 +41,10 @@ int CDXDAccess::AppendNodes(const DxdNodeHandle* parent, const std::string& keyw
     }
     return static_cast<int>(values.size());
   }
+  // One pass over the children; an entry whose value repeats an earlier one's stands for that one,
+  // as a lookup by value finds the first.
+  std::vector<DxdNodeHandle> matches;
+  description_->EnumNodes(parent, keyword.c_str(), matches);
   std::unordered_map<std::string_view, DxdNodeHandle> first;
   first.reserve(matches.size());
   for (const DxdNodeHandle& match : matches) {

@@ -15,6 +15,7 @@
 #include "framework/description/support/text_format.h"
 #include "platform/base/byte_order.h"
 #include "platform/kernel/locale_info.h"
+#include "platform/user/debug_output.h"
 
 namespace Qvpf {
 namespace {
@@ -606,9 +607,21 @@ bool CFeature_PaperSize::ReadCustomSizeFromFeatures(LONG& width, LONG& length) {
 }
 
 bool CFeature_PaperSize::ReadCustomSizeFromDevmode(LONG& width, LONG& length) {
-  LONG l = 0, w = 0;
+  LONG l = 0, w = 0, scaledWidth = 0, scaledLength = 0;
   if (ReadDmPaperLength(nullptr, 0, l) != S_OK || ReadDmPaperWidth(nullptr, 0, w) != S_OK) return false;
-  return ScaleCustomSize(l, length) && ScaleCustomSize(w, width);
+  if (!ScaleCustomSize(l, scaledLength) || !ScaleCustomSize(w, scaledWidth)) return false;
+  // An application's DEVMODE may carry any size: one the description does not allow is not taken.
+  CustomSizeLimits limits;
+  if (GetCustomSizeLimits(manager_, limits) && !limits.Contains(scaledWidth, scaledLength)) {
+    const std::u16string line = u"qv: the DEVMODE's custom size " + qv::Utf8ToUtf16(std::to_string(w)) + u" x " +
+                                qv::Utf8ToUtf16(std::to_string(l)) +
+                                u" (tenths of a millimetre) is outside the description's limits and is not used";
+    OutputDebugStringW(line.c_str());
+    return false;
+  }
+  width = scaledWidth;
+  length = scaledLength;
+  return true;
 }
 
 bool CFeature_PaperSize::LoadCustomSize() {
@@ -954,8 +967,13 @@ HRESULT CFeature_CustomSize::HeldToRange(HRESULT hr, LPCSTR* option) {
   LONG value = 0, minimum = 0, maximum = 0;
   if (hr != S_OK || !option || !*option || !ReadLong(*option, value) || !Limits(minimum, maximum)) return hr;
   if (value >= minimum && value <= maximum) return hr;
-  // A damaged DEVMODE's size is read as the nearest size the description allows.
+  // A damaged DEVMODE's size is read as the nearest size the description allows, and said so.
   heldText_ = std::to_string(value < minimum ? minimum : maximum);
+  const std::u16string line = u"qv: the stored " + qv::Utf8ToUtf16(name_) + u" " +
+                              qv::Utf8ToUtf16(std::to_string(value)) + u" is outside " +
+                              qv::Utf8ToUtf16(minText_) + u".." + qv::Utf8ToUtf16(maxText_) + u"; " +
+                              qv::Utf8ToUtf16(heldText_) + u" is used";
+  OutputDebugStringW(line.c_str());
   *option = heldText_.c_str();
   return hr;
 }

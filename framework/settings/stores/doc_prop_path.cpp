@@ -29,14 +29,17 @@ std::u16string TempFolder() {
   return text;
 }
 
+// The system also takes the superscript digits as port numbers ("COM¹", "LPT³").
+bool IsPortDigit(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3'; }
+
+// The system drops the spaces before the extension, so "CON .txt" opens the console as "CON.txt" does.
 bool IsDeviceName(std::u16string_view name) {
-  const std::u16string_view stem = name.substr(0, name.find(u'.'));
+  std::u16string_view stem = name.substr(0, name.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   for (const char16_t* device : {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$", u"clock$"})
     if (EqualNoCase(stem, device)) return true;
-  if (stem.size() == 4 && (EqualNoCase(stem.substr(0, 3), u"com") || EqualNoCase(stem.substr(0, 3), u"lpt")) &&
-      stem[3] >= u'0' && stem[3] <= u'9')
-    return true;
-  return false;
+  return stem.size() == 4 && (EqualNoCase(stem.substr(0, 3), u"com") || EqualNoCase(stem.substr(0, 3), u"lpt")) &&
+         IsPortDigit(stem[3]);
 }
 
 bool IsPlainName(std::u16string_view name) {

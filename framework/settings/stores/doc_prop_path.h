@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxDocPropNameLength = 64;
 // Whether `path` is "<temporary folder><name>": the folder GetTempPathW answers (compared without
 // regard to case) and a name of 1 to kMaxDocPropNameLength characters with no separator, drive
 // colon, control or wildcard character, that is not "." or "..", ends in neither a dot nor a
-// space, and is no device name (CON, NUL, COM1, ... with or without an extension).
+// space, and is no device name (CON, NUL, COM1, COM¹, ... with or without spaces and an extension).
 bool IsDocPropFilePath(std::u16string_view path);
 
 // Whether `name` (no folder) has the form GetTempFileNameW gives the files the plug-ins make:
@@ -26,7 +26,8 @@ bool IsOwnTempFileName(std::u16string_view name, std::u16string_view prefix);
 bool IsOwnTempFilePath(std::u16string_view path, std::u16string_view prefix);
 
 // `path` when IsDocPropFilePath holds or it is empty; otherwise empty, and a debug line says that
-// the doc-property file name that came from `from` was ignored.
+// the doc-property file name that came from `from` was ignored. The setting stores' answer for
+// "DocPropFileName" goes through it, so every reader of the setting gets a checked path.
 std::u16string CheckedDocPropFilePath(std::u16string_view path, const char* from);
 
 }  // namespace Qvpf

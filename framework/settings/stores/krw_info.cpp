@@ -8,7 +8,6 @@
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
-#include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
@@ -44,7 +43,7 @@ void CKrwInfo::SetData(const BYTE* bytes, DWORD size) {
 std::u16string CKrwInfo::DocPropFileName() {
   std::u16string name;
   if (settings_ && settings_->GetCurrentOptionW("DocPropFileName", name) != S_OK) name.clear();
-  return CheckedDocPropFilePath(name, "the settings");
+  return name;
 }
 
 bool CKrwInfo::Load(HANDLE printer, int medium) {

@@ -17,6 +17,7 @@
 #include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
+#include "platform/base/utf.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/printers.h"
 #include "platform/user/debug_output.h"
@@ -33,6 +34,15 @@ constexpr std::uint64_t kMaxSlotOffset = 0xFFFF;
 constexpr DWORD kMaxIniReadChars = 1u << 20;
 
 constexpr char16_t kDocPropFileName[] = u"DocPropFileName";
+constexpr char kDocPropFileNameA[] = "DocPropFileName";
+
+// An empty name names no file and is kept; any other must be a file of the temporary folder (text
+// that is no UTF-8 is none).
+bool IsUsableDocPropFileName(const char* text) {
+  if (!*text) return true;
+  std::u16string path;
+  return qv::TryUtf8ToUtf16(text, path) && !CheckedDocPropFilePath(path, "the settings").empty();
+}
 
 }  // namespace
 
@@ -339,6 +349,9 @@ HRESULT CPreservation::GetOptionText(const BYTE* data, LPCSTR feature, LPCSTR* t
       data ? std::span<const BYTE>(data, dataSize_) : std::span<const BYTE>(data_, dataLength_);
   const char* answer = nullptr;
   if (!value->GetValue(block, &answer) || !answer) return E_FAIL;
+  // The doc-property file name is used as a path by whoever reads it: it is answered only when it
+  // names a file of the temporary folder, so that no reader can get another.
+  if (std::strcmp(feature, kDocPropFileNameA) == 0 && !IsUsableDocPropFileName(answer)) answer = "";
   *text = answer;
   return S_OK;
 }
@@ -411,8 +424,7 @@ bool CPreservation::FillEntry(const DxdNodeHandle& node, const FeatureStoreEntry
 }
 
 void CPreservation::SetContextValue(const std::u16string& name, const std::u16string& value) {
-  // The doc-property file name comes from a DEVMODE: only a file of the temporary folder is used.
-  contextValues_[name] = name == kDocPropFileName ? CheckedDocPropFilePath(value, "the settings") : value;
+  contextValues_[name] = value;
 }
 
 bool CPreservation::GetContextValue(const std::u16string& name, std::u16string& value) const {

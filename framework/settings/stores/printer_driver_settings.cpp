@@ -6,8 +6,10 @@
 #include <string>
 
 #include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/preservation.h"
 #include "framework/settings/stores/preservation_devmode.h"
@@ -74,6 +76,29 @@ constexpr int kLoadMedia[CPrinterDriverSettings::kStoreKindCount][8] = {
     {7, 7, 7, 7, 7, 7, 7, 7},  // 9
     {7, 7, 7, 7, 7, 7, 7, 7},  // 10
 };
+
+// Before a save that keeps the OEMDM store's values in the doc-property file: without a usable
+// file name a fresh file of the temporary folder is made and named in the DEVMODE, as the document
+// sheet does, so that the values are kept and travel with the DEVMODE. True when one was named.
+bool NameFreshDocPropFile(CPreservation& devmode, CPreservation& oemdm, HANDLE printer) {
+  // Without the setting no DEVMODE could name a file; without values none is needed.
+  if (oemdm.FeatureValues().empty() || !devmode.FindFeatureValue("DocPropFileName")) return false;
+  std::u16string path;
+  if (oemdm.GetContextValue(u"DocPropFileName", path) && !path.empty()) return false;
+  CDocPropFile(printer).CreateTempFile(path, nullptr);
+  if (path.empty()) return false;
+  const std::string name = qv::Utf16ToUtf8(path);
+  LPCSTR kept = nullptr;
+  if (devmode.SetOptionText(nullptr, "DocPropFileName", name.c_str()) != S_OK ||
+      devmode.GetOptionText(nullptr, "DocPropFileName", &kept) != S_OK || !kept || name != kept) {
+    // A name the setting cannot hold whole would leave the file unnamed: it goes at once (and so
+    // leaves the list of temporary files), and the setting names none.
+    devmode.SetOptionText(nullptr, "DocPropFileName", "");
+    DeleteFilePath(path);
+    return false;
+  }
+  return true;
+}
 
 int MediumOf(const int (&table)[CPrinterDriverSettings::kStoreKindCount][8], int storeKind, int storeIndex) {
   if (storeKind < 0 || storeKind >= CPrinterDriverSettings::kStoreKindCount || storeIndex < 0 ||
@@ -261,6 +286,9 @@ void CPrinterDriverSettings::PassContextValues(bool forLoad) {
 bool CPrinterDriverSettings::SaveSettings(HANDLE printer, int storeKind) {
   if (!stores_[kDevmodeStore]) return true;
   PassContextValues(false);
+  if (SaveMedium(storeKind, kOemdmStore) == kMediumDocProp &&
+      NameFreshDocPropFile(*stores_[kDevmodeStore], *stores_[kOemdmStore], printer))
+    PassContextValues(false);
   for (int i = 0; i < kDeviceOptionsStore; ++i) {
     const int medium = i == kTemporaryStore ? kMediumNone : SaveMedium(storeKind, i);
     stores_[static_cast<std::size_t>(i)]->SaveAll(printer, medium);

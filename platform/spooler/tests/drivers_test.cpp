@@ -116,10 +116,12 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
   Install(u"Existing");
   auto good = MakeDriverFolder("good", {{"x.gpd", "g"}});
   auto empty = MakeDriverFolder("empty", {});
+  auto noDataFile = MakeDriverFolder("no-data-file", {{"x.dxd", "d"}, {"x.ppd", "p"}});
   struct Case {
     std::u16string name;
     std::filesystem::path folder;
     DWORD expected;
+    std::u16string missing = {};
   };
   const Case cases[] = {
       {u"", good, ERROR_INVALID_PRINTER_NAME},
@@ -128,10 +130,13 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
       {std::u16string(221, u'n'), good, ERROR_INVALID_PRINTER_NAME},
       {u"EXISTING", good, ERROR_PRINTER_ALREADY_EXISTS},
       {u"New", Root() / "no-such-folder", ERROR_PATH_NOT_FOUND},
-      {u"New", empty, ERROR_FILE_NOT_FOUND},
+      {u"New", empty, ERROR_FILE_NOT_FOUND, u"*.gpd"},
+      {u"New", noDataFile, ERROR_FILE_NOT_FOUND, u"*.gpd"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(qv::spooler::InstallPrinter({c.name, u"Other Driver", c.folder, CoreKind::Unidrv}), c.expected);
+    qv::spooler::InstallReport report;
+    EXPECT_EQ(qv::spooler::InstallPrinter({c.name, u"Other Driver", c.folder, CoreKind::Unidrv}, &report), c.expected);
+    EXPECT_EQ(report.missingFile, c.missing);
   }
   machine().SetKnob(qv::knob::kAdministrator, "0");
   EXPECT_EQ(qv::spooler::InstallPrinter({u"New", u"Other Driver", good, CoreKind::Unidrv}), ERROR_ACCESS_DENIED);

@@ -59,6 +59,15 @@ HRESULT AskText(Ask ask, std::u16string& text) {
 
 }  // namespace
 
+bool HasPrintSchemaRoot(IXMLDOMDocument2* document, std::u16string_view localName) {
+  if (!document) return false;
+  ComRef<IXMLDOMElement> root;
+  if (FAILED(document->get_documentElement(root.put())) || !root) return false;
+  Bstr base, space;
+  if (FAILED(root->get_baseName(base.put())) || FAILED(root->get_namespaceURI(space.put()))) return false;
+  return base.text() == localName && space.text() == kPsfNamespace;
+}
+
 CPrintSchemaDocument::~CPrintSchemaDocument() { ReleaseAll(); }
 
 void CPrintSchemaDocument::ReleaseAll() {

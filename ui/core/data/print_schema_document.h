@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/coredriver/core_helper.h"
 #include "platform/xml/msxml.h"
@@ -22,6 +23,10 @@ inline constexpr const char16_t* kPsfNamespace = u"http://schemas.microsoft.com/
 inline constexpr const char16_t* kPskNamespace = u"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords";
 inline constexpr const char16_t* kXsdNamespace = u"http://www.w3.org/2001/XMLSchema";
 inline constexpr const char16_t* kXsiNamespace = u"http://www.w3.org/2001/XMLSchema-instance";
+
+// Whether the document's root element is `localName` in the print schema framework's namespace
+// (PrintTicket, PrintCapabilities); false for a null document or one without a root.
+bool HasPrintSchemaRoot(IXMLDOMDocument2* document, std::u16string_view localName);
 
 class CPrintSchemaDocument {
  public:

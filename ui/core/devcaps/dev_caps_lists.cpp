@@ -63,6 +63,20 @@ std::uint64_t CDevCap_PaperCaps::GetDataSize(WORD index, DWORD count) const {
   }
 }
 
+std::uint64_t CDevCap_PaperCaps::MaxCount(WORD) const {
+  const std::optional<std::uint64_t> options = DescriptionOptionCount(kPaperSize);
+  if (!options) return kMaxListEntries;
+  std::uint64_t forms = 0;
+  if (CForm* database = CForm::GetInstance(model_)) {
+    // The forms of the database and the common object's registered ones, as the paper feature lists them.
+    std::vector<FormRecord> records;
+    database->EnumForms(records, kEnumCommonForms | kEnumLocalForms, false);
+    database->EnumForms(records, kEnumCommonForms, true);
+    forms = records.size();
+  }
+  return std::min(2 * (*options + forms) + 1, kMaxListEntries);
+}
+
 bool CDevCap_PaperCaps::GetPaperDimension(const std::string& option, LONG& width, LONG& length) const {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
@@ -288,25 +302,7 @@ bool CDevCap_InputBinCaps::LoadList() {
   }
   // The emulation table's input-bin map: {source bin, the number applications see}.
   std::vector<DmeValuePair> map;
-  bool mapRead = false;
-  {
-    std::unique_ptr<CDmeTable> own;
-    CDmeTable* table = model_->GetDmeTable();
-    if (!table && printer_) {
-      const std::u16string cfg = FindDriverFileByExtension(printer_, u".cfg");
-      if (!cfg.empty()) {
-        own = std::make_unique<CDmeTable>(cfg, 1);
-        table = own.get();
-      }
-    }
-    std::string emulation;
-    if (table && table->IsLoaded() && model_->GetCurrentOption("DevmodeEmulation", emulation) == S_OK &&
-        emulation == "On") {
-      WORD count = 0;
-      mapRead = table->GetWindowsValues(kDmeInputBinMap, &count, &map) == 1 && count != 0 && !map.empty();
-      if (!mapRead) map.clear();
-    }
-  }
+  const bool mapRead = ReadBinMap(map);
   struct OptionBin {
     WORD number;
     std::u16string name;
@@ -341,6 +337,35 @@ bool CDevCap_InputBinCaps::LoadList() {
   RemoveHiddenBins();
   loaded_ = true;
   return true;
+}
+
+bool CDevCap_InputBinCaps::ReadBinMap(std::vector<DmeValuePair>& map) const {
+  map.clear();
+  std::unique_ptr<CDmeTable> own;
+  CDmeTable* table = model_->GetDmeTable();
+  if (!table && printer_) {
+    const std::u16string cfg = FindDriverFileByExtension(printer_, u".cfg");
+    if (!cfg.empty()) {
+      own = std::make_unique<CDmeTable>(cfg, 1);
+      table = own.get();
+    }
+  }
+  std::string emulation;
+  if (!table || !table->IsLoaded() || model_->GetCurrentOption("DevmodeEmulation", emulation) != S_OK ||
+      emulation != "On")
+    return false;
+  WORD count = 0;
+  if (table->GetWindowsValues(kDmeInputBinMap, &count, &map) == 1 && count != 0 && !map.empty()) return true;
+  map.clear();
+  return false;
+}
+
+std::uint64_t CDevCap_InputBinCaps::MaxCount(WORD) const {
+  const std::optional<std::uint64_t> options = DescriptionOptionCount(kInputBin);
+  if (!options) return kMaxListEntries;
+  std::vector<DmeValuePair> map;
+  ReadBinMap(map);
+  return std::min(*options + 1 + map.size(), kMaxListEntries);
 }
 
 void CDevCap_InputBinCaps::RemoveHiddenBins() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/devmode/dme_table.h"
 #include "ui/core/devcaps/dev_caps.h"
 
 namespace Qvpf {
@@ -42,7 +43,9 @@ class CDevCap_PaperCaps : public CDevCaps {
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
   std::uint64_t GetDataSize(WORD index, DWORD count) const override;
-  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
+  // An entry per option of the description's "PaperSize" and per spooler form, each doubled for
+  // PScript5's second entries, and the custom size.
+  std::uint64_t MaxCount(WORD) const override;
   bool ReadLongEntry(WORD index, void* output, DWORD oldValue, DWORD* result, int phase) override;
   bool IsChanged(WORD index, int mode) override;
 
@@ -113,7 +116,9 @@ class CDevCap_InputBinCaps : public CDevCaps {
   bool Compute(WORD index, void* output, DWORD oldValue, DWORD* result) override;
   bool ComputeAndStore(WORD index, void* output, DWORD oldValue, DWORD* result, int mode) override;
   std::uint64_t GetDataSize(WORD index, DWORD count) const override;
-  std::uint64_t MaxCount(WORD) const override { return kMaxListEntries; }
+  // An entry per option of the description's "InputBin", the form source and one per pair of the
+  // emulation table's bin map.
+  std::uint64_t MaxCount(WORD) const override;
   bool IsChanged(WORD, int) override { return FeatureIsOn("CapsInputBinsChanged"); }
   bool LoadList();
   void FillOutput(WORD index, void* output) const;
@@ -121,6 +126,9 @@ class CDevCap_InputBinCaps : public CDevCaps {
 
  private:
   void RemoveHiddenBins();
+  // The emulation table's input-bin map when the DEVMODE emulation is on; false (and `map` empty)
+  // otherwise.
+  bool ReadBinMap(std::vector<DmeValuePair>& map) const;
   HANDLE printer_;
   std::vector<DevCapsBinEntry> bins_;
   bool loaded_ = false;

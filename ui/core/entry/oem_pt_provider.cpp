@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kernel/sync.h"
+#include "platform/user/debug_output.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/print_schema_document.h"
 
@@ -18,6 +19,19 @@ std::size_t BoundedLength(const char16_t* text, std::size_t limit) {
   while (n < limit && text[n]) ++n;
   return n;
 }
+
+// Each call takes the one kind of document its name says: anything else (another root, another
+// namespace, no root) is refused before it is read or edited, with a debug line saying so.
+bool IsDocumentOfKind(IXMLDOMDocument2* document, std::u16string_view root, const char16_t* call) {
+  if (HasPrintSchemaRoot(document, root)) return true;
+  const std::u16string line =
+      u"qv: " + std::u16string(call) + u": the document's root is not psf:" + std::u16string(root) + u"; refused\n";
+  OutputDebugStringW(line.c_str());
+  return false;
+}
+
+constexpr std::u16string_view kTicketRoot = u"PrintTicket";
+constexpr std::u16string_view kCapabilitiesRoot = u"PrintCapabilities";
 
 }  // namespace
 
@@ -86,6 +100,7 @@ HRESULT COemPTProvider::QueryDeviceDefaultNamespace(BSTR* namespaceUri) {
 HRESULT COemPTProvider::ConvertPrintTicketToDevMode(IXMLDOMDocument2* ticket, ULONG devmodeSize, DEVMODEW* devmode,
                                                     ULONG privateSize, PVOID privatePart) {
   if (!ticket || !devmode || !privatePart || devmodeSize == 0 || privateSize == 0) return E_INVALIDARG;
+  if (!IsDocumentOfKind(ticket, kTicketRoot, u"ConvertPrintTicketToDevMode")) return E_INVALIDARG;
   if (!coreHelper_) return S_OK;
   const PRINT_FEATURE_OPTION mark{"IsSetByPrintTicket", "True"};
   DWORD written = 0;
@@ -106,13 +121,17 @@ void COemPTProvider::RemoveUnidrvFeatures(IXMLDOMDocument2* document) {
 HRESULT COemPTProvider::ConvertDevModeToPrintTicket(ULONG devmodeSize, DEVMODEW* devmode, ULONG privateSize,
                                                     PVOID privatePart, IXMLDOMDocument2* ticket) {
   if (!devmode || !privatePart || !ticket || devmodeSize == 0 || privateSize == 0) return E_INVALIDARG;
+  if (!IsDocumentOfKind(ticket, kTicketRoot, u"ConvertDevModeToPrintTicket")) return E_INVALIDARG;
   if (pscript_) return S_OK;
   RemoveUnidrvFeatures(ticket);
   return S_OK;
 }
 
-HRESULT COemPTProvider::CompletePrintCapabilities(IXMLDOMDocument2*, IXMLDOMDocument2* capabilities) {
+HRESULT COemPTProvider::CompletePrintCapabilities(IXMLDOMDocument2* ticket, IXMLDOMDocument2* capabilities) {
   if (!capabilities) return E_INVALIDARG;
+  if (!IsDocumentOfKind(capabilities, kCapabilitiesRoot, u"CompletePrintCapabilities")) return E_INVALIDARG;
+  // The ticket the capabilities are asked for is optional.
+  if (ticket && !IsDocumentOfKind(ticket, kTicketRoot, u"CompletePrintCapabilities")) return E_INVALIDARG;
   if (pscript_) return S_OK;
   RemoveUnidrvFeatures(capabilities);
   return S_OK;

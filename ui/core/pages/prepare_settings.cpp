@@ -22,7 +22,7 @@
 #include "platform/user/messages.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/data/doc_prop_file.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "ui/core/pages/dsp_base.h"
 #include "ui/core/pages/job_type_inputs.h"
 #include "ui/core/data/margins.h"

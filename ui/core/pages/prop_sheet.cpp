@@ -12,13 +12,12 @@
 #include "framework/description/support/qv_file.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/settings/devmode/modify_devmode.h"
-#include "framework/settings/stores/doc_prop_path.h"
 #include "framework/settings/stores/krw_info.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "platform/base/win_errors.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/devcaps/dev_caps_handler.h"
-#include "ui/core/data/doc_prop_file.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/data/ui_support.h"
 
@@ -32,10 +31,9 @@ namespace {
 void EnsureDocPropFile(IDataMgr_UI* dataMgr, const CSystemUIInfo& context) {
   std::string current;
   if (dataMgr->GetValue("DocPropFileName", current) != S_OK) return;
-  // A name that is no file of the temporary folder is ignored (and said so): the settings go to a
-  // fresh file there rather than into whatever file the DEVMODE named.
-  const std::u16string named = CheckedDocPropFilePath(qv::Utf8ToUtf16(current), "the document's DEVMODE");
-  if (!named.empty() && PathExists(named)) return;
+  // The settings answer only a file of the temporary folder (or none): another name reads as none
+  // and the settings go to a fresh file there.
+  if (!current.empty() && PathExists(qv::Utf8ToUtf16(current))) return;
   std::u16string path;
   CDocPropFile(context.Printer()).CreateTempFile(path, context.Window());
   if (!path.empty()) dataMgr->SetValue("DocPropFileName", WideToUtf8(path));

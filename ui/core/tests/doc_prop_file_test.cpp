@@ -22,7 +22,7 @@
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/window.h"
-#include "ui/core/data/doc_prop_file.h"
+#include "framework/settings/stores/doc_prop_file.h"
 
 namespace Qvpf {
 namespace {

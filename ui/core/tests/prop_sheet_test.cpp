@@ -410,18 +410,15 @@ TEST_F(ApplyTest, OneOutputBinIsSetAndTwoSaveNothing) {
 
 TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThatExists) {
   data_.SetModelMgr(&manager_);
-  // Doc-property files are taken only from the user's temporary folder: an existing file elsewhere
-  // counts as none.
+  // The settings answer only a file of the user's temporary folder (a name elsewhere reads as none,
+  // see the setting stores' tests).
   const std::u16string existing = u"C:\\Users\\User\\AppData\\Local\\Temp\\kept.ini";
-  const std::u16string outside = u"C:\\kept.ini";
   for (const char16_t* folder : {u"C:\\Users", u"C:\\Users\\User", u"C:\\Users\\User\\AppData",
                                  u"C:\\Users\\User\\AppData\\Local", u"C:\\Users\\User\\AppData\\Local\\Temp"})
     CreateDirectoryW(folder, nullptr);
-  for (const std::u16string& path : {existing, outside}) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
-  }
+  HANDLE file = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
   struct Case {
     const char* name;
     DWORD flags;
@@ -431,7 +428,6 @@ TEST_F(ApplyTest, AnApplicationsDocumentGetsAPropertyFileOnlyWhenItNamesNoneThat
       {"none named", 0, "", true},
       {"a missing file", 0, "C:\\gone.ini", true},
       {"an existing file", 0, WideToUtf8(existing), false},
-      {"an existing file outside the temporary folder", 0, WideToUtf8(outside), true},
       {"the user's defaults", DM_USER_DEFAULT, "", false},
       {"no such setting", 0, std::nullopt, false},
   };

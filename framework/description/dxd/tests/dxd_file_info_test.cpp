@@ -29,6 +29,7 @@ class DxdFileInfoTest : public qv::test::MachineTest {
     const fs::path source = Root() / "source";
     fs::create_directories(source);
     for (const auto& name : names) std::ofstream(source / name) << "*X: 1\n";
+    std::ofstream(source / "files.gpd") << "*GPD\n";  // the core's data file, without which no install
     qv::spooler::PrinterInstall install;
     install.printerName = u"QV Files";
     install.driverName = u"QV Files Driver";

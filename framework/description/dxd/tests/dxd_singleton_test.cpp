@@ -76,6 +76,7 @@ class DxdSingletonTest : public qv::test::MachineTest {
     WriteHostFile(source / "qvtest.dxd", "*RegSubKey: \"QV\\Test\"\n*Feature: Duplex\n{\n*Option: Off\n}\n");
     WriteHostFile(source / "qvtest.dxdt", "*Feature: Duplex\n{\n*Option: On\n}\n*Feature: Staple\n");
     WriteHostFile(source / "qvtest.cfg", "[Settings]\nDebug=0\n");
+    WriteHostFile(source / "qvtest.gpd", "*GPD\n");
     qv::spooler::PrinterInstall install;
     install.printerName = u"QV Test";
     install.driverName = u"QV Test Driver";

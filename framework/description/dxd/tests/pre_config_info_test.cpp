@@ -121,6 +121,7 @@ class PreConfigInfoTest : public qv::test::MachineTest {
                   "*Feature: JobType\n{\n*DefaultOption: NormalPrint\n*Option: NormalPrint\n*Option: SecurePrint\n}\n"
                   "*Feature: Duplex\n{\n*DefaultOption: None\n*Option: None\n*Option: DuplexLongEdge\n}\n");
     WriteHostFile(source / "qvtest.cfg", "");
+    WriteHostFile(source / "qvtest.gpd", "*GPD\n");
     // Names the cache file, which the driver's name (with its "/") could not.
     WriteHostFile(source / "qvtest.dxdc", "");
     qv::spooler::PrinterInstall install;

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/dxd_access.h"
 #include "framework/description/dxd/dxd_file_info.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/support/printer_identity.h"
@@ -98,4 +101,41 @@ TEST_F(SampleDescriptionSetTest, EditingTheIncludedMediaFileIsSeenByTheNextProce
   EXPECT_EQ(std::count(after.begin(), after.end(), "Vellum"), 1);
 }
 
+// The node lists a layout is walked with come from one pass over each parent's children; they are
+// the nodes that the plain lookups (each value, then the first child of that keyword and value)
+// find, over every feature, option and layout node of the sample.
+TEST_F(SampleDescriptionSetTest, NodeListsAgreeWithLookupsByValueOverTheWholeSample) {
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer_);
+  ASSERT_NE(description, nullptr);
+  CDXDLayoutAccess access(description);
+  std::vector<std::string> keywords{"*Feature:", "*Option:"};
+  for (const auto& row : CDXDLayoutAccess::LayoutKeywords()) keywords.emplace_back(row.keyword);
+  std::vector<std::optional<DxdNodeHandle>> parents{std::nullopt};
+  std::size_t compared = 0;
+  std::set<DWORD> seen;
+  for (std::size_t next = 0; next < parents.size(); ++next) {
+    // A copy: the list grows while its children are walked.
+    const std::optional<DxdNodeHandle> current = parents[next];
+    const DxdNodeHandle* parent = current ? &*current : nullptr;
+    for (const std::string& keyword : keywords) {
+      std::vector<DxdNodeHandle> nodes;
+      const int count = access.GetNodes(parent, keyword, nodes);
+      std::vector<std::string> values;
+      access.GetValues(parent, keyword, values);
+      ASSERT_EQ(count, static_cast<int>(values.size())) << keyword;
+      ASSERT_EQ(nodes.size(), values.size()) << keyword;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        DxdNodeHandle plain;
+        ASSERT_TRUE(access.FindNodeByValue(parent, keyword, values[i], &plain)) << keyword << " " << values[i];
+        EXPECT_EQ(nodes[i].index, plain.index) << keyword << " " << values[i];
+        ++compared;
+        // Each node is walked once (features are found from any parent).
+        if (seen.insert(nodes[i].index).second) parents.emplace_back(nodes[i]);
+      }
+    }
+  }
+  EXPECT_GT(compared, 400u) << "the sample's features, options and layout";
+}
+
 }  // namespace
+

@@ -22,6 +22,7 @@
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
 #include "platform/testing/machine_fixture.h"
+#include "platform/user/recorder.h"
 
 namespace {
 
@@ -617,6 +618,52 @@ TEST_F(PaperSizeTest, WritesEachKindIntoTheDevmodeAndReadsItBack) {
     ASSERT_EQ(Paper(manager)->ReadOptionFromDevmode(devmode, size, &read), S_OK);
     EXPECT_STREQ(read, c.readBack);
   }
+}
+
+// The description allows 900..2970 x 1480..4320 tenths of a millimetre.
+TEST_F(PaperSizeTest, ASizeOutsideTheLimitsIsNeitherTakenFromTheDevmodeNorHeldSilently) {
+  CDeviceModelMgr* manager = Open(CoreKind::Unidrv, kVersion12 + kPaper);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(core_->MutableCurrentDevmode().data());
+  ASSERT_EQ(manager->Initialize(0), S_OK);
+  const auto debugLines = [] {
+    std::vector<std::u16string> lines;
+    for (const auto& call : qv::user::Recorder::Calls())
+      if (call.function == "OutputDebugStringW" && !call.texts.empty()) lines.push_back(call.texts[0]);
+    return lines;
+  };
+  struct Case {
+    short width, length;
+    bool taken;
+  };
+  const Case cases[] = {{2100, 2970, true}, {900, 4320, true}, {899, 2970, false}, {2100, 32767, false},
+                        {-2100, 2970, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+    devmode->dmPaperWidth = c.width;
+    devmode->dmPaperLength = c.length;
+    qv::user::Recorder::Clear();
+    HRESULT hr = S_OK;
+    const std::vector<LONG> dimension = Values<LONG>(manager, "SpecifySize", "PaperDimension", &hr);
+    if (c.taken) {
+      EXPECT_EQ(dimension, (std::vector<LONG>{c.width * 100, c.length * 100}));
+      EXPECT_EQ(debugLines(), std::vector<std::u16string>{});
+    } else {
+      EXPECT_NE(hr, S_OK);
+      ASSERT_EQ(debugLines().size(), 1u);
+      EXPECT_NE(debugLines()[0].find(u"outside the description's limits"), std::u16string::npos);
+    }
+  }
+
+  // A stored width beyond the limit reads as the limit, and says so.
+  auto* width = dynamic_cast<Qvpf::CFeature_PlugIn*>(manager->FindFeature("CustomPageWidth"));
+  ASSERT_NE(width, nullptr);
+  DWORD result = 0;
+  ASSERT_EQ(width->CFeature_PlugIn::WriteCurrentOption("99999", &result), S_OK);
+  qv::user::Recorder::Clear();
+  std::string read;
+  ASSERT_EQ(manager->GetCurrentOption("CustomPageWidth", read), S_OK);
+  EXPECT_EQ(read, "2970");
+  EXPECT_EQ(debugLines(), std::vector<std::u16string>{u"qv: the stored CustomPageWidth 99999 is outside 900..2970; 2970 is used"});
 }
 
 TEST_F(PaperSizeTest, AUserSizeNoFormMatchesReadsAsTheCustomSizeOnlyOnUnidrv) {

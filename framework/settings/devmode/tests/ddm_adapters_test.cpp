@@ -223,6 +223,7 @@ TEST_F(DdmAdaptersTest, ModelNameIsThePrintersDriverName) {
   const std::filesystem::path folder = Root() / "driver";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "qvsample.dxd") << "*%\n";
+  std::ofstream(folder / "qvsample.gpd") << "*GPD\n";
   const std::u16string longName(43, u'D');
   for (const std::u16string& driver : {std::u16string(u"QV Office"), std::u16string(42, u'D'), longName}) {
     qv::spooler::PrinterInstall install;

@@ -86,6 +86,7 @@ TEST_F(DevmodeHandlerTest, TheDriversConfigurationFileSwitchesTheSupportLogOn) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "qvlog.cfg") << "[Log]\r\n" << row.logLine << "\r\n";
     std::ofstream(folder / "qvlog.dxd") << "*Feature: Duplex\r\n";
+    std::ofstream(folder / "qvlog.gpd") << "*GPD\r\n";
     qv::spooler::PrinterInstall install;
     install.printerName = u"Log " + qv::Utf8ToUtf16(std::to_string(printerNumber));
     install.driverName = u"Log Driver " + qv::Utf8ToUtf16(std::to_string(printerNumber++));

@@ -306,6 +306,7 @@ TEST_F(PerUserPrinterKeysTest, PrinterWithoutDescriptionGetsNoPerUserKeys) {
   ResetDescriptionCacheForTest();
   qv::test::TempDir folder;
   std::ofstream(folder.Path() / "readme.txt") << "no description here";
+  std::ofstream(folder.Path() / "bare.gpd") << "*GPD";
   qv::spooler::PrinterInstall install;
   install.printerName = u"Bare";
   install.driverName = u"Bare Driver";

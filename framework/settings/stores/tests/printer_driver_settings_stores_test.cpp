@@ -10,8 +10,10 @@
 
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/printer_driver_data.h"
+#include "framework/description/support/qv_file.h"
 #include "framework/description/support/scrambler.h"
 #include "framework/description/support/text_format.h"
+#include "framework/settings/stores/doc_prop_file.h"
 #include "framework/settings/stores/feature_data_cache.h"
 #include "framework/settings/stores/per_user_printer_keys.h"
 #include "framework/settings/stores/preservation.h"
@@ -22,6 +24,7 @@
 #include "platform/base/utf.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
 
 namespace {
 
@@ -749,7 +752,8 @@ TEST_F(SettingsOwnerTest, APrivatePartIsReadOnlyInsideTheBytesItsHolderHas) {
     settings->AttachPrivatePart(part);
     for (const char* feature : {"DmValue", "DocPropFileName", "PrinterPreference"}) {
       const std::string text = Get(*settings, feature);
-      if (held == full) EXPECT_EQ(text.substr(0, 1), "A") << feature;
+      // "AAA..." names no file of the temporary folder: the doc-property file name reads as none.
+      if (held == full) EXPECT_EQ(text.substr(0, 1), std::string(feature) == "DocPropFileName" ? "" : "A") << feature;
       else EXPECT_EQ(text, "<E_FAIL>") << feature;
     }
   }
@@ -764,4 +768,71 @@ TEST_F(SettingsOwnerTest, AnEmptySettingNameNamesNoSavedSetting) {
   ExpectSavedSettingsRefusedForWantOfAName(*settings);
 }
 
+// The doc-property file name in a DEVMODE is a path every reader uses: the stores answer it only
+// when it names a file of the temporary folder, so no reader (the model, the OEMDM store's
+// doc-property values, the security-marking block) ever gets another, and nothing is written there.
+TEST_F(SettingsOwnerTest, TheDocPropFileNameIsAnsweredOnlyAsAFileOfTheTemporaryFolder) {
+  const struct {
+    const char* stored;
+    const char* answered;
+  } cases[] = {
+      {"C:\\Temp\\doc.ini", "C:\\Temp\\doc.ini"},
+      {"c:\\temp\\doc.ini", "c:\\temp\\doc.ini"},
+      {"", ""},
+      {"C:\\Users\\mine.ini", ""},
+      {"C:\\Temp\\..\\Users\\mine.ini", ""},
+      {"mine.ini", ""},
+      {"C:\\Temp\\CON", ""},
+      {"C:\\Temp\\\xff\xfe.ini", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto settings = Open(description_);
+    Set(*settings, "DocPropFileName", c.stored);
+    EXPECT_EQ(Get(*settings, "DocPropFileName"), c.answered);
+    // A save hands the name to the OEMDM store, which keeps its doc-property values in that file.
+    settings->SaveSettings(printer_, 0);
+    std::u16string used;
+    settings->GetStore(CPrinterDriverSettings::kOemdmStore)->GetContextValue(u"DocPropFileName", used);
+    EXPECT_EQ(used, qv::Utf8ToUtf16(c.answered));
+  }
+}
+
+// A save that keeps the OEMDM store's values in the doc-property file, with a DEVMODE that names no
+// usable file, makes a fresh file of the temporary folder, names it in the DEVMODE and keeps the
+// values there: a later load through that DEVMODE reads them back. Each save kind that does so.
+TEST_F(SettingsOwnerTest, ASaveToTheDocPropFileWithoutOneNamesAFreshFileAndKeepsTheValues) {
+  CreateDirectoryW(u"C:\\Users", nullptr);
+  for (const int kind : {3, 6}) {
+    for (const char* named : {"", "C:\\Users\\mine.ini"}) {
+      SCOPED_TRACE(std::to_string(kind) + " named \"" + named + "\"");
+      auto settings = Open(description_);
+      Set(*settings, "DocPropFileName", named);
+      Set(*settings, "NonDevValue", "nd");
+      settings->SaveSettings(printer_, kind);
+      EXPECT_TRUE(settings->GetStore(CPrinterDriverSettings::kOemdmStore)->Problems().empty());
+      const std::string file = Get(*settings, "DocPropFileName");
+      EXPECT_FALSE(Qvpf::PathExists(u"C:\\Users\\mine.ini")) << "nothing written where the DEVMODE pointed";
+      EXPECT_EQ(file.rfind("C:\\Temp\\qv", 0), 0u) << file;
+      EXPECT_TRUE(Qvpf::PathExists(qv::Utf8ToUtf16(file))) << file;
+      // Listed, so that a later sheet removes it once it is stale.
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Qvpf::CDocPropFile(printer_).ListKey().c_str(), 0, KEY_READ, &key),
+                ERROR_SUCCESS);
+      EXPECT_EQ(RegQueryValueExW(key, qv::Utf8ToUtf16(file).c_str(), nullptr, nullptr, nullptr, nullptr),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+
+      // The same DEVMODE part, read by another owner that loads from the file.
+      auto reader = std::make_unique<CPrinterDriverSettings>(&description_, printer_, std::span<BYTE>());
+      std::vector<BYTE> copy = part_;
+      reader->AttachPrivatePart(copy);
+      reader->LoadSettings(printer_, 6);
+      EXPECT_EQ(Get(*reader, "NonDevValue"), "nd");
+      Qvpf::DeleteFilePath(qv::Utf8ToUtf16(file));
+    }
+  }
+}
+
 }  // namespace
+

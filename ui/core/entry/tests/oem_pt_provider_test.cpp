@@ -29,14 +29,16 @@ using Qvpf::UiState;
 const std::u16string kPsf = Qvpf::kPsfNamespace;
 const std::u16string kPsk = Qvpf::kPskNamespace;
 
-std::u16string Ticket(const std::u16string& privateDeclaration, const std::u16string& privateName) {
-  return u"<psf:PrintTicket xmlns:psf=\"" + kPsf + u"\" xmlns:psk=\"" + kPsk + u"\"" + privateDeclaration +
+// A ticket, or with `root` another root element of the same content.
+std::u16string Ticket(const std::u16string& privateDeclaration, const std::u16string& privateName,
+                      const std::u16string& root = u"psf:PrintTicket") {
+  return u"<" + root + u" xmlns:psf=\"" + kPsf + u"\" xmlns:psk=\"" + kPsk + u"\"" + privateDeclaration +
          u" version=\"1\">"
          u"<psf:Feature name=\"psk:JobNUpAllDocumentsContiguously\"><psf:Option name=\"psk:PagesPerSheet\"/>"
          u"</psf:Feature>"
          u"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\"/></psf:Feature>"
          u"<psf:Feature name=\"" +
-         privateName + u"\"/></psf:PrintTicket>";
+         privateName + u"\"/></" + root + u">";
 }
 
 class PTProviderTest : public qv::test::MachineTest {
@@ -237,7 +239,8 @@ TEST_P(PTProviderRemovalTest, UnidrvDropsTheTwoFeaturesAndPScriptKeepsTheDocumen
   std::vector<BYTE> devmode = core_->DefaultDevmode();
   BYTE privatePart[4] = {};
   for (int document = 0; document < 2; ++document) {
-    ComRef<IXMLDOMDocument2> ticket = Load(Ticket(c.privateDeclaration, c.privateName));
+    ComRef<IXMLDOMDocument2> ticket =
+        Load(Ticket(c.privateDeclaration, c.privateName, document == 0 ? u"psf:PrintTicket" : u"psf:PrintCapabilities"));
     const std::u16string before = Xml(ticket.get());
     if (document == 0) {
       EXPECT_EQ(provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
@@ -275,7 +278,7 @@ TEST_F(PTProviderTest, ADocumentWithoutRootOrANestedFeatureIsLeftAlone) {
   ASSERT_EQ(provider->PublishPrintTicketHelperInterface(helper_.get()), S_OK);
   ComRef<IXMLDOMDocument2> empty;
   ASSERT_EQ(qv::xml::CreateXmlObject(CLSID_DOMDocument60, nullptr, IID_IXMLDOMDocument2, empty.putVoid()), S_OK);
-  EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, empty.get()), S_OK);
+  EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, empty.get()), E_INVALIDARG) << "no root: no capabilities";
   // Only a direct child of the root is removed.
   ComRef<IXMLDOMDocument2> nested =
       Load(u"<psf:PrintCapabilities xmlns:psf=\"" + kPsf + u"\" xmlns:psk=\"" + kPsk +
@@ -292,5 +295,74 @@ TEST_F(PTProviderTest, ADocumentWithoutRootOrANestedFeatureIsLeftAlone) {
   EXPECT_EQ(provider->CompletePrintCapabilities(nullptr, both.get()), S_OK);
   EXPECT_EQ(Xml(both.get()), Xml(nested.get()));
 }
+
+// Each entry takes only its own kind of document: a ticket to convert either way, capabilities to
+// complete (with an optional ticket); any other root is refused and the document left as it was.
+class PTProviderKindTest : public PTProviderTest, public ::testing::WithParamInterface<CoreKind> {};
+
+TEST_P(PTProviderKindTest, EachEntryRefusesADocumentThatIsNotItsKindAndLeavesItAlone) {
+  Install(GetParam());
+  IPrintOemPrintTicketProvider* provider = Provider();
+  ASSERT_EQ(provider->PublishPrintTicketHelperInterface(helper_.get()), S_OK);
+  std::vector<BYTE> devmode = core_->DefaultDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  const ULONG size = static_cast<ULONG>(devmode.size());
+  BYTE privatePart[4] = {};
+  enum Entry { kToDevmode, kToTicket, kCapabilities, kCapabilitiesForTicket };
+  const struct {
+    Entry entry;
+    std::u16string root;
+    bool taken;
+  } cases[] = {
+      {kToDevmode, u"psf:PrintTicket", true},
+      {kToDevmode, u"psf:PrintCapabilities", false},
+      {kToDevmode, u"PrintTicket", false},
+      {kToTicket, u"psf:PrintTicket", true},
+      {kToTicket, u"psf:PrintCapabilities", false},
+      {kToTicket, u"psf:PrintTickets", false},
+      {kCapabilities, u"psf:PrintCapabilities", true},
+      {kCapabilities, u"psf:PrintTicket", false},
+      {kCapabilities, u"html", false},
+      // The capabilities are right; the ticket they are for is not one.
+      {kCapabilitiesForTicket, u"psf:PrintTicket", true},
+      {kCapabilitiesForTicket, u"psf:PrintCapabilities", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.root.begin(), c.root.end()) + " to entry " + std::to_string(c.entry));
+    ComRef<IXMLDOMDocument2> document = Load(Ticket(u"", u"JobIsSetByPrintTicket", c.root));
+    const std::vector<BYTE> devmodeBefore = devmode;
+    core_->ClearCalls();
+    HRESULT hr = E_FAIL;
+    IXMLDOMDocument2* edited = document.get();
+    ComRef<IXMLDOMDocument2> capabilities;
+    switch (c.entry) {
+      case kToDevmode:
+        hr = provider->ConvertPrintTicketToDevMode(document.get(), size, dm, sizeof privatePart, privatePart);
+        break;
+      case kToTicket:
+        hr = provider->ConvertDevModeToPrintTicket(size, dm, sizeof privatePart, privatePart, document.get());
+        break;
+      case kCapabilities: hr = provider->CompletePrintCapabilities(nullptr, document.get()); break;
+      case kCapabilitiesForTicket:
+        capabilities = Load(Ticket(u"", u"JobIsSetByPrintTicket", u"psf:PrintCapabilities"));
+        edited = capabilities.get();
+        hr = provider->CompletePrintCapabilities(document.get(), capabilities.get());
+        break;
+    }
+    if (c.taken) {
+      EXPECT_EQ(hr, S_OK);
+      continue;
+    }
+    EXPECT_EQ(hr, E_INVALIDARG);
+    EXPECT_TRUE(core_->Calls().empty()) << "nothing asked of the core";
+    EXPECT_EQ(devmode, devmodeBefore);
+    EXPECT_TRUE(Has(Xml(edited), u"psk:JobNUpAllDocumentsContiguously")) << "the document is left alone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, PTProviderKindTest, ::testing::Values(CoreKind::Unidrv, CoreKind::PostScript),
+                         [](const ::testing::TestParamInfo<CoreKind>& info) {
+                           return info.param == CoreKind::Unidrv ? "Unidrv" : "PostScript";
+                         });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// CDocPropFile: the per-user document-property files ("DocPropFileName") that the plug-in makes in
-// the user's temporary folder, and the registry list of them that lets a later sheet delete the
-// files whose owner has gone.
+// CDocPropFile: the per-user document-property files ("DocPropFileName") that the document sheet,
+// or a save to such a file when the DEVMODE names none, makes in the user's temporary folder, and
+// the registry list of them that lets a later sheet delete the files whose owner has gone.
 //
 // The list is HKCU <user's base key of the driver>\TempFile: one REG_BINARY value of 8 bytes per
 // file, named by the file's full path, holding the owner's top-level window (32-bit handle) and that

@@ -1,4 +1,4 @@
-#include "ui/core/data/doc_prop_file.h"
+#include "framework/settings/stores/doc_prop_file.h"
 
 #include <cstdint>
 #include <cstring>
