@@ -111,8 +111,9 @@ TEST_F(DxdQueryCliTest, PrinterQueriesLoadThroughTheDescriptionCache) {
   install.driverFolder = Root() / "driver";
   fs::create_directories(install.driverFolder);
   for (const auto& file : SampleSet()) fs::copy_file(file, install.driverFolder / fs::path(file).filename());
-  fs::copy_file(fs::path(SampleSet()[0]).parent_path() / "qvsample_media.inc",
-                install.driverFolder / "qvsample_media.inc");
+  // The description set, and the core's data file without which the spooler refuses the folder.
+  for (const char* name : {"qvsample_media.inc", "qvsample.gpd", "qvsample_paper.gpi"})
+    fs::copy_file(fs::path(SampleSet()[0]).parent_path() / name, install.driverFolder / name);
   ASSERT_EQ(qv::spooler::InstallPrinter(install), ERROR_SUCCESS);
 
   const auto first = Run({"dxd", "query", "options", "Duplex", "--printer", "QV Sample"});
