@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
-
-// Windows declares FARPROC as returning INT_PTR; `void (*)()` is the form GCC lets code cast to its
-// real signature without a warning, and nothing calls a FARPROC without casting it first.
-using FARPROC = void (*)();
+#include "platform/kernel/builtin_modules.h"
 
 // LoadLibraryExW flags the driver passes.
 inline constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
@@ -80,10 +77,5 @@ std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
 // The loaded shared object that holds `address` (code or data of a plug-in), or NULL. This is how
 // code inside a plug-in finds its own module without having kept the handle DllMain gave it.
 HMODULE ModuleFromAddress(const void* address);
-
-// A module that lives in the platform itself (as KERNEL32 does on Windows): loadable and found by
-// name, always loaded, with the given exports. Registering a name again adds to its exports
-// (an export of the same name is replaced), so other components can add their KERNEL32 functions.
-void RegisterBuiltinModule(std::u16string_view name, std::vector<std::pair<std::string, FARPROC>> exports);
 
 }  // namespace qv

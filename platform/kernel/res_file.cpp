@@ -9,20 +9,9 @@
 namespace qv {
 namespace {
 
-char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
 std::size_t AlignDword(std::size_t v) { return (v + 3) & ~std::size_t{3}; }
 
 }  // namespace
-
-bool ResId::Matches(const ResId& other) const {
-  if (isOrdinal != other.isOrdinal) return false;
-  if (isOrdinal) return ordinal == other.ordinal;
-  if (name.size() != other.name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (AsciiUpper(name[i]) != AsciiUpper(other.name[i])) return false;
-  return true;
-}
 
 bool ResFile::HasSignature(std::span<const std::uint8_t> bytes) {
   // DataSize 0, HeaderSize 32, TYPE 0xFFFF:0, NAME 0xFFFF:0, then sixteen zero bytes.

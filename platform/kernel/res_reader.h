@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
-#include "platform/kernel/res_file.h"
+#include "platform/kernel/res_id.h"
 
 namespace qv {
 

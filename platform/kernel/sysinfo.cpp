@@ -1,5 +1,4 @@
 #include "platform/kernel/sysinfo.h"
-#include "platform/kernel/modules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +7,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
+#include "platform/kernel/builtin_modules.h"
 #include "platform/machine/knobs.h"
 #include "platform/machine/machine.h"
 

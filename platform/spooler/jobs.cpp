@@ -19,7 +19,7 @@
 #include "platform/registry/db_statement.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms_names.h"
-#include "platform/spooler/printers.h"
+#include "platform/spooler/printer_handles.h"
 #include "platform/spooler/spool_files.h"
 #include "platform/spooler/spooler_info_writer.h"
 

@@ -22,15 +22,9 @@
 #include "platform/base/devmode.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/win_types.h"
+#include "platform/spooler/printer_handles.h"
 
 // An information level the call does not know.
-
-inline constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
-inline constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
-inline constexpr DWORD PRINTER_ALL_ACCESS = 0x000F000C;
-inline constexpr DWORD PRINTER_READ = 0x00020008;
-inline constexpr DWORD PRINTER_WRITE = 0x00020008;
-inline constexpr DWORD PRINTER_EXECUTE = 0x00020008;
 
 inline constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
@@ -199,11 +193,6 @@ struct PrinterSummary {
   std::u16string port;
   DWORD attributes = 0;
 };
-
-// The printer an open handle stands for, and the rights it was opened with. ERROR_INVALID_HANDLE
-// for a closed or unknown handle or one whose printer was removed.
-DWORD PrinterNameOfHandle(HANDLE hPrinter, std::u16string& name);
-DWORD HandleAccess(HANDLE hPrinter, DWORD& access);
 
 // The driver side of printer events, as the spooler calls a printer driver's DrvPrinterEvent: once a
 // printer is installed (PRINTER_EVENT_INITIALIZE, 3, after InstallPrinter has recorded it) and
