@@ -1,6 +1,6 @@
 #include "framework/constraints/cst_action.h"
 
-#include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_handler_interface.h"
 #include "framework/constraints/cst_message_creator.h"
 #include "framework/constraints/cst_message_numbered.h"
 #include "framework/description/model/device_job_helpers.h"

@@ -302,6 +302,11 @@ CCstHandler* CreateCstHandler(CDeviceDescription_PlugIn* description, CDeviceMod
   return handler->Initialize(manager) ? handler.release() : nullptr;
 }
 
+std::unique_ptr<ICstModelHandler> MakeCstModelHandler(CDeviceDescription_PlugIn* description,
+                                                      CDeviceModelMgr* manager) {
+  return std::unique_ptr<ICstModelHandler>(CreateCstHandler(description, manager));
+}
+
 bool EvaluateCstMacro(CDeviceDescription_PlugIn* description, CDeviceModelMgr* manager, const std::string& macro,
                       const std::string& feature, std::vector<std::string>& options) {
   if (!description || !manager) return false;

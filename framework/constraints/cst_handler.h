@@ -14,74 +14,16 @@
 
 #include "framework/constraints/constraint.h"
 #include "framework/constraints/cst_dmm.h"
+#include "framework/constraints/cst_handler_interface.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/dxd/dxd_access.h"
 
 namespace Qvpf {
 
-class CConstraintAction;
 class CDeviceModelMgr;
 
-// Levels that refuse a change: not allowed, disabled, hidden.
-constexpr int kCstLevelNotAllow = 5;
-constexpr int kCstLevelDimout = 8;
-constexpr int kCstLevelHide = 9;
-// Rule chains deeper than this end as a refused change.
-constexpr unsigned kMaxCstChangeDepth = 20;
-
-class ICstHandler {
- public:
-  virtual ~ICstHandler() = default;
-
-  virtual bool GetFeaturesInfo(int, int, CCstFeaturesInfo& info) = 0;
-  virtual bool GetOptionsInfo(int, int, const std::string& feature, CCstOptionsInfo& info) = 0;
-  // Forced arrays first; the normal arrays only when the forced ones give level 0. With `clear`
-  // the overlay is emptied afterwards.
-  virtual bool CheckChange(int, int, const std::string& feature, const std::string& option, CWhyCstInfo& why,
-                           bool clear) = 0;
-  // Both passes, with the macro switches each fired member depends on.
-  virtual bool CheckChangeWithSwitchMap(int, int, const std::string& feature, const std::string& option,
-                                        CWhyCstInfo& why) = 0;
-  virtual bool WhyConstrained(int a, int b, const std::string& feature, const std::string& option, CWhyCstInfo& why) {
-    return CheckChange(a, b, feature, option, why, true);
-  }
-  // The complete list of changes, sorted by feature, the requested one included; false when the
-  // requested change does not survive.
-  virtual bool ResolveChange(int, int, const std::string& feature, const std::string& option,
-                             CFinalSolutionsInfo& solutions) = 0;
-  virtual void RefreshFeaturesInfo() = 0;
-  // From the cache RefreshFeaturesInfo fills; 0 for a feature without a state.
-  virtual int GetFeatureState(const std::string& feature) = 0;
-  // The options a macro target text ("@Name") gives over `feature`; false when it is no macro or
-  // cannot be evaluated.
-  virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
-                             std::vector<std::string>& options) = 0;
-  // WhyConstrained, then the action of the level it gives; the caller owns the action.
-  virtual std::unique_ptr<CConstraintAction> GetAction(const std::string& feature, const std::string& option,
-                                                       CWhyCstInfo& why) = 0;
-  virtual CCstDMM* GetCstDMM() = 0;
-  // False for 5, 8 and 9.
-  virtual bool IsChangeAllowed(int level) = 0;
-
-  // ResolveChange, then on a customised driver the lock check. Uses only the operations above, so
-  // it works on any handler.
-  bool ResolveAndCheckLocks(int a, int b, const std::string& feature, const std::string& option,
-                            CFinalSolutionsInfo& solutions);
-
- private:
-  bool CheckCustomizedLocks(const std::string& feature, const std::string& option, CFinalSolutionsInfo& solutions);
-  bool ValidateUnlockedSolutions(const std::vector<CstSettingRecord>& locked,
-                                 const std::vector<CstSettingRecord>& unlocked);
-  void MarkWarningKind(const std::vector<CstSettingRecord>& locked, CFinalSolutionsInfo& solutions);
-  bool FindAllowedPaperSize(std::string& substitute);
-  bool IsSettingValid(const std::string& feature, const std::string& option);
-  bool IsOptionSelectable(const std::string& feature, const std::string& option);
-  bool SolutionsAgree(const std::string& feature, const std::string& option,
-                      const std::vector<CstSettingRecord>& entries);
-};
-
-class CCstHandler : public ICstHandler {
+class CCstHandler : public ICstModelHandler {
  public:
   explicit CCstHandler(CDeviceDescription_PlugIn* description) : description_(description) {}
   CCstHandler(const CCstHandler&) = delete;
@@ -104,7 +46,7 @@ class CCstHandler : public ICstHandler {
   CCstDMM* GetCstDMM() override { return model_.get(); }
   bool IsChangeAllowed(int level) override;
 
-  virtual void BindDeviceModel(CDeviceModelMgr* manager);
+  void BindDeviceModel(CDeviceModelMgr* manager) override;
   // One pass over the forced or the normal arrays with `option` set tentatively for `feature`; the
   // feature's previous value is put back (and stays in the overlay) unless `clear` empties it.
   virtual bool EvaluateArrays(int, int, const std::string& feature, const std::string& option, CWhyCstInfo& why,
@@ -134,11 +76,5 @@ class CCstHandler : public ICstHandler {
 
 // A handler over the description's rules bound to `manager`; null without a description or manager.
 CCstHandler* CreateCstHandler(CDeviceDescription_PlugIn* description, CDeviceModelMgr* manager);
-
-// For model code without a handler: appends the options the macro target text `macro` ("@Name")
-// gives over `feature`. False when the text is no macro, the macro cannot be found or evaluated,
-// or there is no description or manager.
-bool EvaluateCstMacro(CDeviceDescription_PlugIn* description, CDeviceModelMgr* manager, const std::string& macro,
-                      const std::string& feature, std::vector<std::string>& options);
 
 }  // namespace Qvpf

@@ -195,4 +195,8 @@ bool CCstHandler_OutputBin::ResolveChange(int, int, const std::string&, const st
   return true;
 }
 
+std::unique_ptr<ICstHandler> CreateOutputBinHandler(ICstHandler* inner, CDeviceModelMgr* manager) {
+  return std::make_unique<CCstHandler_OutputBin>(inner, manager);
+}
+
 }  // namespace Qvpf

@@ -6,6 +6,7 @@
 #include "framework/constraints/cst_message_box.h"
 #include "framework/constraints/data_mgr_interface.h"
 #include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/number_parse.h"
 #include "framework/description/support/os_helpers.h"

@@ -1,7 +1,6 @@
 #include "framework/description/model/customize_info.h"
 
-#include "framework/description/model/device_model_mgr.h"
-#include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/printer_driver_data.h"
 
 namespace Qvpf {

@@ -15,8 +15,18 @@
 
 namespace Qvpf {
 
-class CDeviceModelMgr;
-class CDMLiteAccess;
+class IDeviceModelMgr;
+
+// What the questions read where there is no manager: the light DEVMODE accessor (CDMLiteAccess)
+// answers them. Declared here because the accessor asks these questions in turn.
+class ICustomizeReader {
+ public:
+  virtual ~ICustomizeReader() = default;
+  // "*DefaultOption:" is asked by that name.
+  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& keyword,
+                                            std::vector<std::string>& values) = 0;
+  virtual HRESULT GetRootKeywordValue(const std::string& keyword, std::string& value) = 0;
+};
 
 class CCustomizeState {
  public:
@@ -42,7 +52,7 @@ class CCustomizeState {
 // Built on the stack for one question; owns neither the manager nor the accessor.
 class CCustomizeInfo {
  public:
-  explicit CCustomizeInfo(CDeviceModelMgr* manager, CDMLiteAccess* accessor = nullptr)
+  explicit CCustomizeInfo(IDeviceModelMgr* manager, ICustomizeReader* accessor = nullptr)
       : manager_(manager), accessor_(accessor) {}
   virtual ~CCustomizeInfo() = default;
 
@@ -62,8 +72,8 @@ class CCustomizeInfo {
   bool IsDefaultAndCurrentOption(const std::string& feature, const std::string& option);
 
  private:
-  CDeviceModelMgr* manager_;
-  CDMLiteAccess* accessor_;
+  IDeviceModelMgr* manager_;
+  ICustomizeReader* accessor_;
 };
 
 class CDriverCustomizeInfo {
@@ -73,7 +83,7 @@ class CDriverCustomizeInfo {
   static constexpr DWORD kByProductId = 1;        // "*PDCTID:" not empty
   static constexpr DWORD kByDescriptionFlag = 2;  // "*CustomizedDriver:" "True"
 
-  CDriverCustomizeInfo(CDeviceModelMgr* manager, HANDLE printer, CDMLiteAccess* accessor = nullptr)
+  CDriverCustomizeInfo(IDeviceModelMgr* manager, HANDLE printer, ICustomizeReader* accessor = nullptr)
       : manager_(manager), accessor_(accessor), printer_(printer) {}
   virtual ~CDriverCustomizeInfo() = default;
 
@@ -90,8 +100,8 @@ class CDriverCustomizeInfo {
   DWORD GetKind() const { return kind_; }
 
  private:
-  CDeviceModelMgr* manager_;
-  CDMLiteAccess* accessor_;
+  IDeviceModelMgr* manager_;
+  ICustomizeReader* accessor_;
   HANDLE printer_;
   DWORD decided_ = 0;
   DWORD kind_ = kNotCustomized;

@@ -8,8 +8,7 @@
 #include <stdexcept>
 
 #include <algorithm>
-#include "framework/constraints/cst_handler.h"
-#include "framework/constraints/cst_handler_output_bin.h"
+#include "framework/constraints/cst_handler_interface.h"
 #include "framework/description/dxd/dd_attribute.h"
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/answer_text.h"
@@ -917,7 +916,7 @@ CDeviceDescription_PlugIn* CDeviceModelMgr::GetCachedDescription() {
 
 std::unique_ptr<ICstHandler> CDeviceModelMgr::MakeOutputBinHandler(ICstHandler* inner) {
   try {
-    return std::make_unique<CCstHandler_OutputBin>(inner, this);
+    return CreateOutputBinHandler(inner, this);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -927,7 +926,7 @@ bool CDeviceModelMgr::EnsureConstraintHandler() {
   if (!cstHandler_) {
     CDeviceDescription_PlugIn* description = GetCachedDescription();
     if (!description) return false;
-    cstHandler_.reset(CreateCstHandler(description, this));
+    cstHandler_ = MakeCstModelHandler(description, this);
     if (!cstHandler_) return false;
   }
   cstHandler_->RefreshFeaturesInfo();
@@ -946,7 +945,7 @@ bool CDeviceModelMgr::ComputeOutputBinSolutions(CFinalSolutionsInfo* solutions) 
   CDeviceDescription_PlugIn* description = GetCachedDescription();
   if (!description) return false;
   if (!cstHandler_) {
-    cstHandler_.reset(CreateCstHandler(description, this));
+    cstHandler_ = MakeCstModelHandler(description, this);
     if (!cstHandler_) return false;
   }
   {

@@ -27,7 +27,6 @@ struct LOGFONTW;
 namespace Qvpf {
 
 // Declared only: most includers of the manager never touch these, and their headers are heavy.
-class CCstHandler;
 class CDeviceModelMgr;
 class CDmeTable;
 class CFeature;
@@ -35,6 +34,7 @@ class CKrwInfo;
 class ICstMacroEvaluator;
 class CFinalSolutionsInfo;
 class ICstHandler;
+class ICstModelHandler;
 
 // Makes the feature object of a plug-in feature (manager, container, its "*Feature:" entry, its
 // name); null when it cannot.
@@ -203,7 +203,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   // Loads with kind 4, then runs the print-time pass and applies its solutions.
   virtual bool ResolveConstraintsAfterLoad();
   // The handler made so far, or null.
-  CCstHandler* GetCstHandler() const { return cstHandler_.get(); }
+  ICstModelHandler* GetCstHandler() const { return cstHandler_.get(); }
   // Moves this manager's constraint handler to `other`, rebound to it; this manager holds none
   // afterwards and `other`'s own handler is dropped. False (nothing moved) when this manager holds
   // none or `other` is null or this manager.
@@ -211,8 +211,8 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   // Evaluates a device macro ("@CM_" + a name) for `feature` through the constraint engine (or the
   // evaluator set in its place) into the option names it gives. False when the macro cannot be
   // evaluated (the description has no such macro).
-  virtual bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
-                                std::vector<std::string>& options);
+  bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
+                        std::vector<std::string>& options) override;
   // Settings by numeric id (DDM id; only the low 16 bits of an id count). This manager has no
   // adapters: the value, text and font operations answer E_FAIL, `DdmGetIds` lists nothing,
   // `DdmGetValueSize` answers 0 and `DdmGetValueList` false. `CDeviceModelMgrDdm` answers them.
@@ -236,7 +236,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   ICstMacroEvaluator* GetCstMacroEvaluator() const { return macroEvaluator_; }
 
   // The registered feature object of the name, or null.
-  CFeature* FindFeature(const std::string& feature);
+  CFeature* FindFeature(const std::string& feature) override;
   CDeviceModelContainer& Models() { return models_; }
   bool IsInitialized() const { return initialized_; }
 
@@ -278,7 +278,7 @@ class CDeviceModelMgr : public IDeviceModelMgr, public IKrwSettingReader {
   std::unique_ptr<CKrwInfo> krwInfo_;
   std::unique_ptr<CDmeTable> dmeTable_;
   ICstMacroEvaluator* macroEvaluator_ = nullptr;
-  std::unique_ptr<CCstHandler> cstHandler_;
+  std::unique_ptr<ICstModelHandler> cstHandler_;
 };
 
 }  // namespace Qvpf

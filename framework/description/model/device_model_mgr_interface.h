@@ -1,6 +1,8 @@
 // IDeviceModelMgr: the device model manager as the rest of both plug-ins holds it (the job-header
-// builder, the layout interpreters, the watermark and job-ticket makers, the data manager). Every
-// operation is pure; CDeviceModelMgr implements them and adds the loading, customisation, constraint
+// builder, the layout interpreters, the watermark and job-ticket makers, the data manager), and as
+// what the manager itself includes calls it back: its feature objects, the paper and form settings
+// and the customisation questions, so that none of them includes the manager. Every operation is
+// pure; CDeviceModelMgr implements them and adds the loading, customisation, constraint
 // and DEVMODE-adapter operations of its own. The operations stand in the order of the manager's
 // operations table, which the data manager's forwarding follows; their meaning is given with
 // CDeviceModelMgr (device_model_mgr.h).
@@ -16,6 +18,7 @@
 
 namespace Qvpf {
 
+class CFeature;
 class CKrwInfo;
 
 class IDeviceModelMgr {
@@ -93,6 +96,10 @@ class IDeviceModelMgr {
   virtual bool IsDevmodeEmulationOn() = 0;
   virtual CKrwInfo* GetKrwInfo() = 0;
   virtual bool IsCustomizedDriver() = 0;
+  // The manager's own operations that its feature objects call back.
+  virtual bool QueryDeviceMacro(const std::string& macro, const std::string& feature,
+                                std::vector<std::string>& options) = 0;
+  virtual CFeature* FindFeature(const std::string& feature) = 0;
 };
 
 }  // namespace Qvpf

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/description/model/customize_info.h"
-#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_model_public.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/number_parse.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/model/customize_info.h"
 #include "platform/base/devmode.h"
 #include "platform/coredriver/core_helper.h"
 
@@ -21,7 +22,7 @@ inline constexpr DWORD kPrivateFeatureBytesOffset = 28;
 // Bytes a "*DataType:" text takes: the type's size times the count in parentheses.
 DWORD GetDataTypeSize(const std::string& dataType);
 
-class CDMLiteAccess {
+class CDMLiteAccess : public ICustomizeReader {
  public:
   struct FeatureEntry {
     std::string dmOrder;
@@ -35,7 +36,7 @@ class CDMLiteAccess {
                 IPrintCoreHelper* helper);
   CDMLiteAccess(const CDMLiteAccess&) = delete;
   CDMLiteAccess& operator=(const CDMLiteAccess&) = delete;
-  virtual ~CDMLiteAccess();
+  ~CDMLiteAccess() override;
 
   // Fills the three feature lists: the private-DEVMODE and printer-data lists from the printer's
   // layout caches of the DEVMODE and printer-data stores when both are there for this description,
@@ -49,11 +50,11 @@ class CDMLiteAccess {
   virtual HRESULT SetOptionByNumber(const std::string& feature, int value);
   virtual HRESULT SetCurrentOption(const std::string& feature, const std::string& option);
   virtual HRESULT GetOptionNames(const std::string& feature, std::vector<std::string>& names);
-  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& keyword,
-                                            std::vector<std::string>& values);
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& keyword,
+                                    std::vector<std::string>& values) override;
   virtual HRESULT GetOptionKeywordValues(const std::string& feature, const std::string& option,
                                          const std::string& keyword, std::vector<std::string>& values);
-  virtual HRESULT GetRootKeywordValue(const std::string& keyword, std::string& value);
+  HRESULT GetRootKeywordValue(const std::string& keyword, std::string& value) override;
   virtual DEVMODEW* GetPublicDevmode();
   // Whether the driver is a customised build, decided at the first call and kept.
   virtual bool IsCustomizedDriver();

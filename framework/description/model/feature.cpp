@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/scrambler.h"
 
@@ -44,7 +44,7 @@ bool ModelRefuses(CDeviceModel* model, LPCSTR feature, LPCSTR option) {
 
 }  // namespace
 
-CFeature::CFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name, int modelIndex,
+CFeature::CFeature(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name, int modelIndex,
                    BOOL needUpdate)
     : container_(container), name_(name), modelIndex_(modelIndex), manager_(manager), needUpdate_(needUpdate) {
   LoadCustomization();
@@ -284,7 +284,7 @@ bool CFeature::TestDmFields(const DEVMODEW* devmode, DWORD size, DWORD mask) {
   return (static_cast<DWORD>(std::atol(text)) & mask) != 0;
 }
 
-CFeature_GpdPpd::CFeature_GpdPpd(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name)
+CFeature_GpdPpd::CFeature_GpdPpd(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name)
     : CFeature(manager, container, name, kCoreModelId, FALSE) {}
 
 int CFeature_GpdPpd::GetScope() {
@@ -298,7 +298,7 @@ int CFeature_GpdPpd::GetScope() {
 
 int CFeature_GpdPpd::GetInputType() { return 6; }
 
-CFeature_PlugIn::CFeature_PlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_PlugIn::CFeature_PlugIn(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                  const DxdNodeHandle& entry, BOOL needUpdate)
     : CFeature(manager, container, name, kPlugInModelId, needUpdate), entry_(entry) {
   CDeviceModel* model = PlugInModel();
@@ -527,7 +527,7 @@ HRESULT CFeature_PlugIn::ReadMappedOptionNames(LPCSTR** names, DWORD* count) {
   return S_OK;
 }
 
-CFeature_System::CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_System::CFeature_System(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                  std::vector<LPCSTR> options)
     : CFeature(manager, container, name, kPlugInModelId, FALSE), options_(std::move(options)) {}
 
@@ -560,7 +560,7 @@ HRESULT CFeature_System::WriteFeatureData(const void*, DWORD) { return E_FAIL; }
 HRESULT CFeature_System::GetFeatureAttribute(LPCSTR, DWORD*, BYTE**, DWORD*) { return E_FAIL; }
 HRESULT CFeature_System::GetOptionAttribute(LPCSTR, LPCSTR, DWORD*, BYTE**, DWORD*) { return E_FAIL; }
 
-CFeature_OSType::CFeature_OSType(CDeviceModelMgr* manager, CDeviceModelContainer* container)
+CFeature_OSType::CFeature_OSType(IDeviceModelMgr* manager, CDeviceModelContainer* container)
     : CFeature_System(manager, container, "OSType",
                       {"Windows2000", "WindowsXP", "Windows2003", "WindowsVista", "Windows10OrLater"}) {}
 
@@ -569,7 +569,7 @@ int CFeature_OSType::CurrentIndex() {
   return osClass >= 1 && osClass <= 5 ? osClass - 1 : -1;
 }
 
-CFeature_CPUType::CFeature_CPUType(CDeviceModelMgr* manager, CDeviceModelContainer* container)
+CFeature_CPUType::CFeature_CPUType(IDeviceModelMgr* manager, CDeviceModelContainer* container)
     : CFeature_System(manager, container, "CPUType", {"Intelx86", "AMD64"}) {}
 
 int CFeature_CPUType::CurrentIndex() {
@@ -580,7 +580,7 @@ int CFeature_CPUType::CurrentIndex() {
   }
 }
 
-CFeature_PluginType::CFeature_PluginType(CDeviceModelMgr* manager, CDeviceModelContainer* container)
+CFeature_PluginType::CFeature_PluginType(IDeviceModelMgr* manager, CDeviceModelContainer* container)
     : CFeature_System(manager, container, "PluginType", {"PScript", "UniDrv"}) {}
 
 HRESULT CFeature_PluginType::GetOptionList(LPCSTR** names, DWORD* count, int) { return ReadOptionNames(names, count); }

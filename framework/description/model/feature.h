@@ -16,11 +16,11 @@
 
 namespace Qvpf {
 
-class CDeviceModelMgr;
+class IDeviceModelMgr;
 
 class CFeature {
  public:
-  CFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name, int modelIndex,
+  CFeature(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name, int modelIndex,
            BOOL needUpdate);
   CFeature(const CFeature&) = delete;
   CFeature& operator=(const CFeature&) = delete;
@@ -94,7 +94,7 @@ class CFeature {
   CDeviceModelContainer* container_;
   LPCSTR name_;
   int modelIndex_;
-  CDeviceModelMgr* manager_;
+  IDeviceModelMgr* manager_;
   std::vector<LPCSTR> optionCache_;
   BOOL needUpdate_;
 
@@ -117,7 +117,7 @@ class CFeature {
 // One feature of the core driver's GPD or PPD (model 1).
 class CFeature_GpdPpd : public CFeature {
  public:
-  CFeature_GpdPpd(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name);
+  CFeature_GpdPpd(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name);
   // 2 for the installable options of a PPD, otherwise 1.
   int GetScope() override;
   int GetInputType() override;
@@ -129,7 +129,7 @@ class CFeature_GpdPpd : public CFeature {
 // core's option translated back to the description's name, and a write goes to the core first.
 class CFeature_PlugIn : public CFeature {
  public:
-  CFeature_PlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PlugIn(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                   const DxdNodeHandle& entry, BOOL needUpdate);
 
   HRESULT GetFeatureAttributeValues(LPCSTR keyword, CDDAttribute* block) override;
@@ -190,7 +190,7 @@ class CFeature_PlugIn : public CFeature {
 // Features whose options and current value come from the running system; read only.
 class CFeature_System : public CFeature {
  public:
-  CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_System(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                   std::vector<LPCSTR> options);
   HRESULT ReadOptionNames(LPCSTR** names, DWORD* count) override;
   HRESULT ReadCurrentOption(LPCSTR* option) override;
@@ -210,7 +210,7 @@ class CFeature_System : public CFeature {
 
 class CFeature_OSType : public CFeature_System {
  public:
-  CFeature_OSType(CDeviceModelMgr* manager, CDeviceModelContainer* container);
+  CFeature_OSType(IDeviceModelMgr* manager, CDeviceModelContainer* container);
 
  protected:
   int CurrentIndex() override;
@@ -218,7 +218,7 @@ class CFeature_OSType : public CFeature_System {
 
 class CFeature_CPUType : public CFeature_System {
  public:
-  CFeature_CPUType(CDeviceModelMgr* manager, CDeviceModelContainer* container);
+  CFeature_CPUType(IDeviceModelMgr* manager, CDeviceModelContainer* container);
 
  protected:
   int CurrentIndex() override;
@@ -226,7 +226,7 @@ class CFeature_CPUType : public CFeature_System {
 
 class CFeature_PluginType : public CFeature_System {
  public:
-  CFeature_PluginType(CDeviceModelMgr* manager, CDeviceModelContainer* container);
+  CFeature_PluginType(IDeviceModelMgr* manager, CDeviceModelContainer* container);
   // Its fixed list, never filtered.
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;
 

@@ -10,7 +10,7 @@
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/answer_text.h"
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -50,7 +50,7 @@ HRESULT AnswerBinary(const void* bytes, DWORD count, DWORD* type, BYTE** data, D
   return S_OK;
 }
 
-bool CurrentOption(CDeviceModelMgr* manager, const char* feature, std::string& option) {
+bool CurrentOption(IDeviceModelMgr* manager, const char* feature, std::string& option) {
   return manager && manager->GetCurrentOption(feature, option) == S_OK;
 }
 
@@ -65,7 +65,7 @@ bool LocaleNumber(LCTYPE type, DWORD& value) {
 }
 
 // The "default" pre-configuration of a feature, else its "enforced" one.
-bool PreConfiguredDefault(CDeviceModelMgr* manager, const std::string& feature, std::string& option) {
+bool PreConfiguredDefault(IDeviceModelMgr* manager, const std::string& feature, std::string& option) {
   CPreConfigInfo info(manager ? manager->GetPrinterHandle() : nullptr);
   return (info.GetDefaultValue(feature, option) && !option.empty()) ||
          (info.GetEnforcedValue(feature, option) && !option.empty());
@@ -120,7 +120,7 @@ bool IsAccountToolAvailable(DWORD waitMs) {
 
 // --- "AccountingSystem" ---
 
-CFeature_AccountingSystem::CFeature_AccountingSystem(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_AccountingSystem::CFeature_AccountingSystem(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                      const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -146,7 +146,7 @@ HRESULT CFeature_AccountingSystem::GetFeatureAttribute(LPCSTR keyword, DWORD* ty
 
 // --- "WarningDisplaying" ---
 
-CFeature_WarningDisplaying::CFeature_WarningDisplaying(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_WarningDisplaying::CFeature_WarningDisplaying(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                        const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -210,7 +210,7 @@ HRESULT CFeature_WarningDisplaying::WriteCurrentOption(LPCSTR option, DWORD* res
 
 // --- "FunctionSettings" ---
 
-CFeature_FunctionSettings::CFeature_FunctionSettings(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_FunctionSettings::CFeature_FunctionSettings(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                      const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -258,7 +258,7 @@ HRESULT CFeature_FunctionSettings::ReadCurrentOption(LPCSTR* option) {
 
 // --- "TrueTypeFont" / "TTOption" ---
 
-CFeature_TrueTypeFont::CFeature_TrueTypeFont(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_TrueTypeFont::CFeature_TrueTypeFont(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                              const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -288,7 +288,7 @@ HRESULT CFeature_TrueTypeFont::GetFeatureAttribute(LPCSTR keyword, DWORD* type, 
 
 // --- "SpecifyZoomValue" ---
 
-CFeature_SpecifyZoomValue::CFeature_SpecifyZoomValue(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_SpecifyZoomValue::CFeature_SpecifyZoomValue(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                      const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -317,7 +317,7 @@ HRESULT CFeature_SpecifyZoomValue::ReadOptionFromDevmode(const DEVMODEW* devmode
 
 // --- "IndependentScaling" ---
 
-CFeature_IndependentScaling::CFeature_IndependentScaling(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_IndependentScaling::CFeature_IndependentScaling(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                          const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -342,7 +342,7 @@ HRESULT CFeature_IndependentScaling::ReadOptionFromDevmode(const DEVMODEW* devmo
 
 // --- "wmPreviewInColor" ---
 
-CFeature_PreviewInColor::CFeature_PreviewInColor(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_PreviewInColor::CFeature_PreviewInColor(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                  const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -354,7 +354,7 @@ HRESULT CFeature_PreviewInColor::GetFeatureAttribute(LPCSTR keyword, DWORD* type
 
 // --- "Units" ---
 
-CFeature_Units::CFeature_Units(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_Units::CFeature_Units(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -371,7 +371,7 @@ HRESULT CFeature_Units::GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** 
 
 // --- "RegionalPaperSetting" / "SwitchPaperSize" ---
 
-CFeature_RegionalPaperSetting::CFeature_RegionalPaperSetting(CDeviceModelMgr* manager,
+CFeature_RegionalPaperSetting::CFeature_RegionalPaperSetting(IDeviceModelMgr* manager,
                                                              CDeviceModelContainer* container, const char* name,
                                                              const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
@@ -384,7 +384,7 @@ HRESULT CFeature_RegionalPaperSetting::GetFeatureAttribute(LPCSTR keyword, DWORD
   return AnswerAscii(default_.c_str(), type, data, size);
 }
 
-CFeature_SwitchPaperSize::CFeature_SwitchPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_SwitchPaperSize::CFeature_SwitchPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                    const char* name, const DxdNodeHandle& entry)
     : CFeature_RegionalPaperSetting(manager, container, name, entry) {}
 
@@ -392,7 +392,7 @@ std::string CFeature_SwitchPaperSize::RegionalValue() { return GetRegionalKaiTyp
 
 // --- "MarginShiftPosition" ---
 
-CFeature_MarginShiftPosition::CFeature_MarginShiftPosition(CDeviceModelMgr* manager,
+CFeature_MarginShiftPosition::CFeature_MarginShiftPosition(IDeviceModelMgr* manager,
                                                            CDeviceModelContainer* container, const char* name,
                                                            const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
@@ -405,7 +405,7 @@ HRESULT CFeature_MarginShiftPosition::SetCurrentOption(LPCSTR option, DWORD* res
 
 // --- "InputBin" ---
 
-CFeature_InputBin::CFeature_InputBin(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_InputBin::CFeature_InputBin(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                      const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {
   // The option map is needed to follow "InputSlot" even when the feature itself is not mapped.
@@ -498,7 +498,7 @@ HRESULT CFeature_InputBin::WriteCurrentOption(LPCSTR option, DWORD* result) {
 
 // --- "FormFolder" ---
 
-CFeature_FormFolder::CFeature_FormFolder(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_FormFolder::CFeature_FormFolder(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                          const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -517,7 +517,7 @@ HRESULT CFeature_FormFolder::GetFeatureAttribute(LPCSTR keyword, DWORD* type, BY
 
 // --- "wmLogfont" ---
 
-CFeature_LogFont::CFeature_LogFont(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_LogFont::CFeature_LogFont(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                    const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 
@@ -620,7 +620,7 @@ HRESULT CFeature_LogFont::WriteCurrentOption(LPCSTR option, DWORD* result) {
 
 // --- "SpecialPagesSummary" ---
 
-CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                          const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {
   DWORD type = 0, size = 0;
@@ -650,7 +650,7 @@ HRESULT CFeature_SpecialPageSummary::GetFeatureAttribute(LPCSTR keyword, DWORD* 
 
 // --- "DefaultSource" ---
 
-CFeature_DefaultSource::CFeature_DefaultSource(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_DefaultSource::CFeature_DefaultSource(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 

@@ -35,7 +35,7 @@ class CFeature_AccountingSystem : public CFeature_PlugIn {
  public:
   static constexpr DWORD kDefaultProbeWaitMs = 60000;
 
-  CFeature_AccountingSystem(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_AccountingSystem(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                             const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
 
@@ -63,7 +63,7 @@ class CFeature_WarningDisplaying : public CFeature_PlugIn {
   static constexpr const char16_t* kShellKey =
       u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 
-  CFeature_WarningDisplaying(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_WarningDisplaying(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                              const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
   HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;
@@ -76,7 +76,7 @@ class CFeature_WarningDisplaying : public CFeature_PlugIn {
 // "FS_Punch_Offset", ... "FS_Default"); the first test that holds wins.
 class CFeature_FunctionSettings : public CFeature_PlugIn {
  public:
-  CFeature_FunctionSettings(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_FunctionSettings(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                             const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
 
@@ -93,7 +93,7 @@ class CFeature_FunctionSettings : public CFeature_PlugIn {
 // computed once.
 class CFeature_TrueTypeFont : public CFeature_PlugIn {
  public:
-  CFeature_TrueTypeFont(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_TrueTypeFont(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                         const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
   // By the user's country: 7, 30 and 359 print TrueType fonts as such ("Bitmap" / "UseTrueTypeFont"),
@@ -110,7 +110,7 @@ class CFeature_TrueTypeFont : public CFeature_PlugIn {
 // the value is the zoom that fits "PaperSize" onto "OutputPaperSize", in decimal.
 class CFeature_SpecifyZoomValue : public CFeature_PlugIn {
  public:
-  CFeature_SpecifyZoomValue(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_SpecifyZoomValue(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                             const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
   HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;
@@ -125,7 +125,7 @@ class CFeature_SpecifyZoomValue : public CFeature_PlugIn {
 // pre-configuration shows the feature ("display" exactly "SHOW") is the stored value read; else "Off".
 class CFeature_IndependentScaling : public CFeature_PlugIn {
  public:
-  CFeature_IndependentScaling(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_IndependentScaling(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                               const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
   HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;
@@ -138,7 +138,7 @@ class CFeature_IndependentScaling : public CFeature_PlugIn {
 // "OutputColor" is "Gray", else "On"; computed on every call.
 class CFeature_PreviewInColor : public CFeature_PlugIn {
  public:
-  CFeature_PreviewInColor(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PreviewInColor(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                           const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
 };
@@ -147,7 +147,7 @@ class CFeature_PreviewInColor : public CFeature_PlugIn {
 // "Inches"; computed once.
 class CFeature_Units : public CFeature_PlugIn {
  public:
-  CFeature_Units(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_Units(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                  const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
 
@@ -159,7 +159,7 @@ class CFeature_Units : public CFeature_PlugIn {
 // its "enforced" one, else the paper family of the user's country; computed once.
 class CFeature_RegionalPaperSetting : public CFeature_PlugIn {
  public:
-  CFeature_RegionalPaperSetting(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_RegionalPaperSetting(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                 const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
 
@@ -174,7 +174,7 @@ class CFeature_RegionalPaperSetting : public CFeature_PlugIn {
 // "SwitchPaperSize": as "RegionalPaperSetting", with the Kai type of the user's country.
 class CFeature_SwitchPaperSize : public CFeature_RegionalPaperSetting {
  public:
-  CFeature_SwitchPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_SwitchPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                            const DxdNodeHandle& entry);
 
  protected:
@@ -185,7 +185,7 @@ class CFeature_SwitchPaperSize : public CFeature_RegionalPaperSetting {
 // so a customisation lock never holds its current option (the DEVMODE forms still are held).
 class CFeature_MarginShiftPosition : public CFeature_PlugIn {
  public:
-  CFeature_MarginShiftPosition(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_MarginShiftPosition(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                const DxdNodeHandle& entry);
   HRESULT GetCurrentOption(LPCSTR* option) override;
   HRESULT SetCurrentOption(LPCSTR option, DWORD* result) override;
@@ -197,7 +197,7 @@ class CFeature_MarginShiftPosition : public CFeature_PlugIn {
 // these are the plug-in operations.
 class CFeature_InputBin : public CFeature_PlugIn {
  public:
-  CFeature_InputBin(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_InputBin(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                     const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
   HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;
@@ -220,7 +220,7 @@ class CFeature_InputBin : public CFeature_PlugIn {
 // resource strings 20836 and 26105, as UTF-8; computed once.
 class CFeature_FormFolder : public CFeature_PlugIn {
  public:
-  CFeature_FormFolder(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_FormFolder(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                       const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
 
@@ -238,7 +238,7 @@ class CFeature_LogFont : public CFeature_PlugIn {
  public:
   static constexpr DWORD kValueSize = 92;
 
-  CFeature_LogFont(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_LogFont(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                    const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
   HRESULT ReadFeatureData(void* buffer, DWORD size) override;
@@ -270,7 +270,7 @@ class CFeature_SpecialPageSummary : public CFeature_PlugIn {
   static constexpr DWORD kDefaultBlobSize = 8283;
   static constexpr DWORD kMaxBlobSize = 0xFFFF;
 
-  CFeature_SpecialPageSummary(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_SpecialPageSummary(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                               const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
   DWORD BlobSize() const { return blobSize_; }
@@ -284,7 +284,7 @@ class CFeature_SpecialPageSummary : public CFeature_PlugIn {
 // the manager's public DEVMODE) whose dmDefaultSource is 15 (DMBIN_FORMSOURCE) reads "FormSource".
 class CFeature_DefaultSource : public CFeature_PlugIn {
  public:
-  CFeature_DefaultSource(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_DefaultSource(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                          const DxdNodeHandle& entry);
   HRESULT ReadCurrentOption(LPCSTR* option) override;
   HRESULT ReadOptionFromDevmode(const DEVMODEW* devmode, DWORD size, LPCSTR* option) override;

@@ -6,7 +6,7 @@
 
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/dxd/resource_handler.h"
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "platform/base/byte_order.h"
 
@@ -27,13 +27,13 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // The "PaperSize" options of the flags, copied.
-bool PaperSizeOptions(CDeviceModelMgr* manager, int flags, std::vector<std::string>& names) {
+bool PaperSizeOptions(IDeviceModelMgr* manager, int flags, std::vector<std::string>& names) {
   names.clear();
   return manager->GetOptionNames(kPaperSize, names, flags) == S_OK;
 }
 
 // The options whose "PaperDimension" (asked of "PaperSize") lies within the custom-size limits.
-void KeepWithinLimits(CDeviceModelMgr* manager, const CustomSizeLimits& limits, std::vector<std::string>& names) {
+void KeepWithinLimits(IDeviceModelMgr* manager, const CustomSizeLimits& limits, std::vector<std::string>& names) {
   std::erase_if(names, [&](const std::string& option) {
     DWORD type = 0, size = 0;
     BYTE* data = nullptr;
@@ -54,7 +54,7 @@ void KeepMacroNames(CFeature& feature, const std::string& suffix, std::vector<st
 }
 
 // A string of the description's resource library.
-bool LoadResourceString(CDeviceModelMgr* manager, UINT id, std::u16string& text) {
+bool LoadResourceString(IDeviceModelMgr* manager, UINT id, std::u16string& text) {
   CDeviceDescription_PlugIn* description = manager ? manager->GetDescription() : nullptr;
   if (!description) return false;
   CResourceHandler resources(description->GetFolder());
@@ -78,13 +78,13 @@ HRESULT AnswerAscii(const char* text, DWORD* type, BYTE** data, DWORD* size) {
 }
 
 // Asks "PaperSize" about the same option, "DisplayName" as "DisplayNameBase".
-HRESULT AskPaperSize(CDeviceModelMgr* manager, LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
+HRESULT AskPaperSize(IDeviceModelMgr* manager, LPCSTR option, LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) {
   if (Is(keyword, "DisplayName")) keyword = "DisplayNameBase";
   return manager->GetOptionAttribute(kPaperSize, option, keyword, type, data, size);
 }
 
 // Whether "PaperSize" knows the option (of any group): its "FormType" answers.
-bool IsPaperSizeOption(CDeviceModelMgr* manager, LPCSTR option) {
+bool IsPaperSizeOption(IDeviceModelMgr* manager, LPCSTR option) {
   if (!option || !*option) return false;
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
@@ -108,7 +108,7 @@ void OptionNameList::Set(const std::vector<std::string>& names) {
 
 // --- "OutputPaperSize" ---
 
-CFeature_OutputPaperSize::CFeature_OutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_OutputPaperSize::CFeature_OutputPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                    const char* name, const DxdNodeHandle& entry)
     : CFeature_PaperSize_Common(manager, container, name, entry) {}
 
@@ -282,7 +282,7 @@ HRESULT CFeature_OutputPaperSize::WriteCurrentOption(LPCSTR option, DWORD* resul
 
 // --- "MarginsEntry<n>_PaperSize" ---
 
-CFeature_MarginsPaperSize::CFeature_MarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_MarginsPaperSize::CFeature_MarginsPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                      const char* name, const DxdNodeHandle& entry)
     : CFeature_PaperSize_Common(manager, container, name, entry) {}
 
@@ -441,7 +441,7 @@ HRESULT CFeature_MarginsPaperSize::ReadCurrentOption(LPCSTR* option) {
 
 // --- "wmPreviewPaperSize" ---
 
-CFeature_wmPreviewPaperSize::CFeature_wmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_wmPreviewPaperSize::CFeature_wmPreviewPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                          const char* name, const DxdNodeHandle& entry)
     : CFeature_PaperSize_Common(manager, container, name, entry) {}
 

@@ -33,7 +33,7 @@ class OptionNameList {
 // stored option (its checksum differs from "SelectedOutputFormCRC") falls back to the factory default.
 class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_OutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_OutputPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                            const DxdNodeHandle& entry);
 
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;
@@ -70,7 +70,7 @@ class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
 // value, or a common form's id (20000 to 65535) from the checksum of its display name.
 class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_MarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_MarginsPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                             const DxdNodeHandle& entry);
 
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;
@@ -108,7 +108,7 @@ class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
 // less those of device macro "@CM_PaperSize_LONGX", never "SpecifySize".
 class CFeature_wmPreviewPaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_wmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_wmPreviewPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                               const DxdNodeHandle& entry);
 
   HRESULT GetOptionList(LPCSTR** names, DWORD* count, int flag) override;

@@ -9,48 +9,48 @@
 namespace Qvpf {
 namespace {
 
-using FeatureMaker = CFeature* (*)(CDeviceModelMgr*, CDeviceModelContainer*, const DxdNodeHandle&, const char*);
+using FeatureMaker = CFeature* (*)(IDeviceModelMgr*, CDeviceModelContainer*, const DxdNodeHandle&, const char*);
 
-CFeature* MakePlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakePlugIn(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                      const char* name) {
   return new CFeature_PlugIn(manager, container, name, entry, FALSE);
 }
 
 // "PaperSize": the Unidrv variant over a GPD, the PScript5 one otherwise.
-CFeature* MakePaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakePaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                         const char* name) {
   if (container && container->IsGpd()) return new CFeature_PaperSize_Uni(manager, container, name, entry);
   return new CFeature_PaperSize_PS(manager, container, name, entry);
 }
 
-CFeature* MakePaperSizeCommon(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakePaperSizeCommon(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                               const char* name) {
   return new CFeature_PaperSize_Common(manager, container, name, entry);
 }
 
-CFeature* MakeOutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakeOutputPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                               const char* name) {
   return new CFeature_OutputPaperSize(manager, container, name, entry);
 }
 
-CFeature* MakeMarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakeMarginsPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                                const char* name) {
   return new CFeature_MarginsPaperSize(manager, container, name, entry);
 }
 
-CFeature* MakeWmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature* MakeWmPreviewPaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                  const DxdNodeHandle& entry, const char* name) {
   return new CFeature_wmPreviewPaperSize(manager, container, name, entry);
 }
 
-CFeature* MakeCustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* MakeCustomSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                          const char* name) {
   return new CFeature_CustomSize(manager, container, name, entry);
 }
 
 // The special features take the plug-in feature's arguments less the need-update flag.
 template <class Feature>
-CFeature* Make(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* Make(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                const char* name) {
   return new Feature(manager, container, name, entry);
 }
@@ -98,7 +98,7 @@ constexpr FactoryRow kFactoryTable[] = {
 
 }  // namespace
 
-CFeature* CreatePlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* CreatePlugInFeature(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                               const char* name) {
   if (!name) return nullptr;
   const bool unidrv = container && container->IsGpd();

@@ -17,7 +17,7 @@ namespace Qvpf {
 // The feature object for the plug-in feature `name` at `entry`: the class of the first row of the
 // factory table that names it (rows that hold only on the Unidrv core are skipped on PScript5), or a
 // plain CFeature_PlugIn for any other name.
-CFeature* CreatePlugInFeature(CDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
+CFeature* CreatePlugInFeature(IDeviceModelMgr* manager, CDeviceModelContainer* container, const DxdNodeHandle& entry,
                               const char* name);
 
 }  // namespace Qvpf

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/description/dxd/dd_attribute.h"
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/model/master_units.h"
 #include "framework/description/support/text_convert.h"
 #include "framework/description/support/text_format.h"
@@ -25,7 +25,7 @@ bool Is(LPCSTR a, const char* b) { return a && std::strcmp(a, b) == 0; }
 const char* kSpecifySize = "SpecifySize";
 
 // A decimal number of an attribute's text through the manager.
-bool OptionNumber(CDeviceModelMgr* manager, const char* feature, const char* option, const char* keyword, DWORD& out) {
+bool OptionNumber(IDeviceModelMgr* manager, const char* feature, const char* option, const char* keyword, DWORD& out) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (manager->GetOptionAttribute(feature, option, keyword, &type, &data, &size) != S_OK || !data || size == 0)
@@ -38,7 +38,7 @@ bool OptionNumber(CDeviceModelMgr* manager, const char* feature, const char* opt
   return true;
 }
 
-bool OptionText(CDeviceModelMgr* manager, const char* feature, const char* option, const char* keyword,
+bool OptionText(IDeviceModelMgr* manager, const char* feature, const char* option, const char* keyword,
                 std::string& out) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
@@ -80,7 +80,7 @@ std::vector<BYTE> LongBytes(std::initializer_list<std::int32_t> values) {
 
 // --- free helpers ---
 
-bool GetCustomSizeLimits(CDeviceModelMgr* manager, CustomSizeLimits& limits) {
+bool GetCustomSizeLimits(IDeviceModelMgr* manager, CustomSizeLimits& limits) {
   if (!manager) return false;
   const struct {
     const char* feature;
@@ -139,7 +139,7 @@ std::string CustomPageSizeText(LONG width, LONG length) {
 
 // --- the family's base ---
 
-CFeature_PaperSize_Common::CFeature_PaperSize_Common(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_PaperSize_Common::CFeature_PaperSize_Common(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                      const char* name, const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, TRUE) {}
 
@@ -164,7 +164,7 @@ HRESULT CFeature_PaperSize_Common::GetFeatureAttribute(LPCSTR keyword, DWORD* ty
 
 // --- "PaperSize" ---
 
-CFeature_PaperSize::CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_PaperSize::CFeature_PaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                        const DxdNodeHandle& entry)
     : CFeature_PaperSize_Common(manager, container, name, entry) {}
 
@@ -638,7 +638,7 @@ bool CFeature_PaperSize::HasCustomArea() { return LoadCustomSize() && ComputeCus
 
 // --- Unidrv ---
 
-CFeature_PaperSize_Uni::CFeature_PaperSize_Uni(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_PaperSize_Uni::CFeature_PaperSize_Uni(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                                const char* name, const DxdNodeHandle& entry)
     : CFeature_PaperSize(manager, container, name, entry) {}
 
@@ -779,7 +779,7 @@ bool CFeature_PaperSize_Uni::ApplySpecifiedMargins(FormRecord& record) {
 
 // --- PScript5 ---
 
-CFeature_PaperSize_PS::CFeature_PaperSize_PS(CDeviceModelMgr* manager, CDeviceModelContainer* container,
+CFeature_PaperSize_PS::CFeature_PaperSize_PS(IDeviceModelMgr* manager, CDeviceModelContainer* container,
                                              const char* name, const DxdNodeHandle& entry)
     : CFeature_PaperSize(manager, container, name, entry) {}
 
@@ -884,7 +884,7 @@ bool CFeature_PaperSize_PS::ComputeFixedRecordArea(FormRecord& record) {
 
 // --- custom-size limits ---
 
-CFeature_CustomSize::CFeature_CustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+CFeature_CustomSize::CFeature_CustomSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                                          const DxdNodeHandle& entry)
     : CFeature_PlugIn(manager, container, name, entry, FALSE) {}
 

@@ -32,7 +32,7 @@ struct CustomSizeLimits {
 };
 // "*MaxValue:" and "*MinValue:" of "CustomPageLength", then of "CustomPageWidth" (tenths of a
 // millimetre, times 100). False when any of the four cannot be read.
-bool GetCustomSizeLimits(CDeviceModelMgr* manager, CustomSizeLimits& limits);
+bool GetCustomSizeLimits(IDeviceModelMgr* manager, CustomSizeLimits& limits);
 
 // The locale's default paper: "Letter" for the countries of the Americas that use it (1 to 2, 50 to
 // 54, 56 to 59, 500 to 592, 594 to 599), "A4" for every other country and when the country is unknown.
@@ -47,7 +47,7 @@ std::string CustomPageSizeText(LONG width, LONG length);
 // The base of the paper-size family: adds the locale default.
 class CFeature_PaperSize_Common : public CFeature_PlugIn {
  public:
-  CFeature_PaperSize_Common(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PaperSize_Common(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                             const DxdNodeHandle& entry);
   // "DefaultOption" is the locale default; other keywords as any plug-in feature.
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
@@ -65,7 +65,7 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   static constexpr int kListRegistered = 0x10;
   static constexpr int kListNoMacroFilter = 0x20;
 
-  CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PaperSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                      const DxdNodeHandle& entry);
 
   // Rebuilt on every call; the names stay valid until the next call.
@@ -150,7 +150,7 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
 
 class CFeature_PaperSize_Uni : public CFeature_PaperSize {
  public:
-  CFeature_PaperSize_Uni(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PaperSize_Uni(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                          const DxdNodeHandle& entry);
   HRESULT WriteCustomSizeInDevmode(DEVMODEW* devmode, DWORD size, LONG width, LONG length, DWORD* result) override;
   HRESULT GetOptionPaperDimension(LPCSTR option, LONG& width, LONG& length) override;
@@ -179,7 +179,7 @@ class CFeature_PaperSize_Uni : public CFeature_PaperSize {
 
 class CFeature_PaperSize_PS : public CFeature_PaperSize {
  public:
-  CFeature_PaperSize_PS(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_PaperSize_PS(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                         const DxdNodeHandle& entry);
   HRESULT WriteCustomSizeInDevmode(DEVMODEW* devmode, DWORD size, LONG width, LONG length, DWORD* result) override;
   HRESULT GetOptionPaperDimension(LPCSTR option, LONG& width, LONG& length) override;
@@ -199,7 +199,7 @@ class CFeature_PaperSize_PS : public CFeature_PaperSize {
 // PPD's custom page parameters.
 class CFeature_CustomSize : public CFeature_PlugIn {
  public:
-  CFeature_CustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
+  CFeature_CustomSize(IDeviceModelMgr* manager, CDeviceModelContainer* container, const char* name,
                       const DxdNodeHandle& entry);
   HRESULT GetFeatureAttribute(LPCSTR keyword, DWORD* type, BYTE** data, DWORD* size) override;
   // A size outside "*MinValue:".."*MaxValue:" is refused (E_INVALIDARG) and nothing is written.

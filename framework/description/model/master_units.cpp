@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 
 namespace Qvpf {
 namespace {
@@ -48,7 +48,7 @@ DWORD MasterUnitsToMicrometres(DWORD value, DWORD units) {
   return value * 254u / (units / 100u);
 }
 
-DWORD ReadMasterUnits(CDeviceModelMgr* manager) {
+DWORD ReadMasterUnits(IDeviceModelMgr* manager) {
   std::string text;
   long units = 0;
   if (!manager || manager->GetDeviceAttributeText("*MasterUnits:", text) != S_OK ||

@@ -8,7 +8,7 @@
 
 namespace Qvpf {
 
-class CDeviceModelMgr;
+class IDeviceModelMgr;
 
 inline constexpr DWORD kDefaultMasterUnits = 1200;
 
@@ -20,6 +20,6 @@ bool ParseNumberPair(const std::string& text, long* first, long* second);
 // divide by zero and are taken as 1200.
 DWORD MasterUnitsToMicrometres(DWORD value, DWORD units);
 // The first number of the device's "*MasterUnits:"; 1200 when it is missing, unreadable or below 100.
-DWORD ReadMasterUnits(CDeviceModelMgr* manager);
+DWORD ReadMasterUnits(IDeviceModelMgr* manager);
 
 }  // namespace Qvpf

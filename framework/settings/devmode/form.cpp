@@ -7,7 +7,7 @@
 
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/dxd/resource_handler.h"
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
@@ -32,7 +32,7 @@ std::unique_ptr<CForm>& Instance() {
 constexpr UINT kFirstPrinterFormNameId = 20110;
 constexpr UINT kPrinterFormNameCount = 20;
 
-std::vector<std::u16string> LoadPrinterFormNames(CDeviceModelMgr* manager) {
+std::vector<std::u16string> LoadPrinterFormNames(IDeviceModelMgr* manager) {
   std::vector<std::u16string> names;
   std::u16string libraries;
   if (!manager->GetDescription() || !GetDefaultResourceDll(manager->GetDescription(), u"String", libraries))
@@ -62,7 +62,7 @@ std::vector<std::u16string> LoadPrinterFormNames(CDeviceModelMgr* manager) {
   return names;
 }
 
-DWORD ReadDecimal(CDeviceModelMgr* manager, const char* keyword) {
+DWORD ReadDecimal(IDeviceModelMgr* manager, const char* keyword) {
   std::string text;
   if (manager->GetDeviceAttributeText(keyword, text) != S_OK) return 0;
   return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
@@ -317,7 +317,7 @@ bool CFormLocal::Exists(const std::u16string& name, int kind, DWORD* flags) {
 
 // --- the facade ---
 
-CForm* CForm::GetInstance(CDeviceModelMgr* manager) {
+CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
   std::lock_guard<std::recursive_mutex> guard(FormsLock());
   auto& instance = Instance();
   if (!instance) instance = std::make_unique<CForm>();
@@ -330,7 +330,7 @@ void CForm::ResetForTest() {
   Instance().reset();
 }
 
-bool CForm::Bind(CDeviceModelMgr* manager) {
+bool CForm::Bind(IDeviceModelMgr* manager) {
   std::lock_guard<std::recursive_mutex> guard(FormsLock());
   // The settings sheet stores the user's decimal separator as "DecimalComma"; until it has, sizes
   // keep the point (an empty separator would run the whole and the tenths together).
@@ -484,7 +484,7 @@ DWORD CForm::CountCommonForms() {
   return common ? static_cast<DWORD>(common->GetForms(false).size()) : 0;
 }
 
-DWORD CForm::GetMaxLocalForm(CDeviceModelMgr* manager) { return ReadDecimal(manager, "*MaxLocalForm:"); }
-DWORD CForm::GetMaxCommonForm(CDeviceModelMgr* manager) { return ReadDecimal(manager, "*MaxCommonForm:"); }
+DWORD CForm::GetMaxLocalForm(IDeviceModelMgr* manager) { return ReadDecimal(manager, "*MaxLocalForm:"); }
+DWORD CForm::GetMaxCommonForm(IDeviceModelMgr* manager) { return ReadDecimal(manager, "*MaxCommonForm:"); }
 
 }  // namespace Qvpf

@@ -18,7 +18,7 @@ class CDeviceDescription_PlugIn;
 
 namespace Qvpf {
 
-class CDeviceModelMgr;
+class IDeviceModelMgr;
 
 // The spooler's form calls (level 1) on one printer handle; each answers the call's result.
 class CFormDBAccess {
@@ -145,7 +145,7 @@ class CFormLocal : public CAbstractForm {
 class CForm {
  public:
   // The process-wide object, made on the first call, bound to the manager's printer.
-  static CForm* GetInstance(CDeviceModelMgr* manager);
+  static CForm* GetInstance(IDeviceModelMgr* manager);
   // Destroys the process-wide object, as the process's end does.
   static void ResetForTest();
 
@@ -173,11 +173,11 @@ class CForm {
   virtual DWORD CountLocalForms();
   virtual DWORD CountCommonForms();
   // "*MaxLocalForm:" / "*MaxCommonForm:" as decimal numbers, 0 when absent.
-  virtual DWORD GetMaxLocalForm(CDeviceModelMgr* manager);
-  virtual DWORD GetMaxCommonForm(CDeviceModelMgr* manager);
+  virtual DWORD GetMaxLocalForm(IDeviceModelMgr* manager);
+  virtual DWORD GetMaxCommonForm(IDeviceModelMgr* manager);
   // Makes the form objects on the first call, then only hands them the manager's printer and
   // decimal separator.
-  virtual bool Bind(CDeviceModelMgr* manager);
+  virtual bool Bind(IDeviceModelMgr* manager);
 
   // Takes the two form objects (common first) and reloads them; what Bind does on its first call.
   void Adopt(std::unique_ptr<CAbstractForm> common, std::unique_ptr<CAbstractForm> local);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/description/dxd/resource_handler.h"
-#include "framework/description/model/device_model_mgr.h"
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "platform/kernel/locale_info.h"
 #include "platform/kernel/system_folders.h"
 
@@ -36,14 +36,14 @@ LONG Clamp(long long value) {
 }
 
 // "SameAsPaperSize" becomes the current "PaperSize" option (left as it is when that cannot be read).
-std::string ResolvePaperName(CDeviceModelMgr* manager, const std::string& name) {
+std::string ResolvePaperName(IDeviceModelMgr* manager, const std::string& name) {
   if (name != kSameAsPaperSize) return name;
   std::string current;
   if (manager->GetCurrentOption(kPaperSize, current) == S_OK && !current.empty()) return current;
   return name;
 }
 
-bool ReadValues(CDeviceModelMgr* manager, const std::string& option, const char* attribute, std::size_t count,
+bool ReadValues(IDeviceModelMgr* manager, const std::string& option, const char* attribute, std::size_t count,
                 std::vector<LONG>& out) {
   std::vector<std::string> values;
   if (manager->GetOptionAttributeValues(kPaperSize, option, attribute, values) != S_OK || values.size() < count)
@@ -54,7 +54,7 @@ bool ReadValues(CDeviceModelMgr* manager, const std::string& option, const char*
 }
 
 // The imageable width and height of an option from its "ImageableArea" (bottom, top, right, left).
-bool ReadImageableSize(CDeviceModelMgr* manager, const std::string& option, LONG& width, LONG& height) {
+bool ReadImageableSize(IDeviceModelMgr* manager, const std::string& option, LONG& width, LONG& height) {
   std::vector<LONG> area;
   if (!ReadValues(manager, option, "ImageableArea", 4, area)) return false;
   width = Clamp(static_cast<long long>(area[2]) - area[3]);
@@ -62,7 +62,7 @@ bool ReadImageableSize(CDeviceModelMgr* manager, const std::string& option, LONG
   return true;
 }
 
-bool OptionText(CDeviceModelMgr* manager, const std::string& option, const char* keyword, std::string& text) {
+bool OptionText(IDeviceModelMgr* manager, const std::string& option, const char* keyword, std::string& text) {
   DWORD type = 0, size = 0;
   BYTE* data = nullptr;
   if (manager->GetOptionAttribute(kPaperSize, option.c_str(), keyword, &type, &data, &size) != S_OK || !data)
@@ -85,7 +85,7 @@ DWORD TextToDword(const std::string& text) {
 
 // The printable origin of an option: the custom origins of "SpecifySize" for custom forms, else the
 // option's "*PrintableOrigin:" "(x, y)". A missing value leaves its part at 0.
-void ReadPrintableOrigin(CDeviceModelMgr* manager, const std::string& option, LONG& x, LONG& y) {
+void ReadPrintableOrigin(IDeviceModelMgr* manager, const std::string& option, LONG& x, LONG& y) {
   x = 0;
   y = 0;
   std::string text;
@@ -145,10 +145,10 @@ const RegionalPaperRow* UserRegionalRow() {
 
 // --- CPaperInfo ---
 
-CPaperInfo::CPaperInfo(CDeviceModelMgr* manager, std::string paperName)
+CPaperInfo::CPaperInfo(IDeviceModelMgr* manager, std::string paperName)
     : manager_(manager), paperName_(std::move(paperName)) {}
 
-CPaperInfo* CPaperInfo::Create(CDeviceModelMgr* manager, const std::string& paperName) {
+CPaperInfo* CPaperInfo::Create(IDeviceModelMgr* manager, const std::string& paperName) {
   if (!manager) return nullptr;
   CPaperInfo* info = new (std::nothrow) CPaperInfo(manager, ResolvePaperName(manager, paperName));
   if (info) info->Load();
@@ -173,12 +173,12 @@ void CPaperInfo::Load() {
 
 // --- printable areas ---
 
-bool HasOption(CDeviceModelMgr* manager, const std::string& feature, const std::string& option) {
+bool HasOption(IDeviceModelMgr* manager, const std::string& feature, const std::string& option) {
   std::string current;
   return manager && manager->GetCurrentOption(feature, current) == S_OK && current == option;
 }
 
-bool GetPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, const CPaperInfo& info, LONG& width,
+bool GetPrintableSize(IDeviceModelMgr* manager, const std::string& paperName, const CPaperInfo& info, LONG& width,
                       LONG& height) {
   if (!manager) return false;
   const std::string name = ResolvePaperName(manager, paperName);
@@ -195,7 +195,7 @@ bool GetPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, co
   return true;
 }
 
-bool GetImageableSize(CDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height) {
+bool GetImageableSize(IDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height) {
   CPaperInfo* info = CPaperInfo::Create(manager, paperName);
   if (!info) return false;
   // A printable size that cannot be read leaves the option's own imageable size.
@@ -230,7 +230,7 @@ bool ApplyPosterMode(const std::string& mode, LONG& width, LONG& height) {
   return true;
 }
 
-bool GetShiftedPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height) {
+bool GetShiftedPrintableSize(IDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height) {
   CPaperInfo* info = CPaperInfo::Create(manager, paperName);
   if (!info) return false;
   width = info->ImageableWidth();
@@ -273,7 +273,7 @@ int FitZoomPercent(LONG inWidth, LONG inHeight, LONG outWidth, LONG outHeight) {
   return percent > 0x7FFFFFFFLL ? 0x7FFFFFFF : static_cast<int>(percent);
 }
 
-int CalcFitPaperZoomPercent(CDeviceModelMgr* manager, const std::string& inputPaper, const std::string& outputPaper) {
+int CalcFitPaperZoomPercent(IDeviceModelMgr* manager, const std::string& inputPaper, const std::string& outputPaper) {
   LONG inWidth = 0, inHeight = 0, outWidth = 0, outHeight = 0;
   if (!GetImageableSize(manager, inputPaper, inWidth, inHeight)) return 0;
   if (!GetShiftedPrintableSize(manager, outputPaper, outWidth, outHeight)) return 0;

@@ -18,7 +18,7 @@ class IResourceHandler;
 
 namespace Qvpf {
 
-class CDeviceModelMgr;
+class IDeviceModelMgr;
 
 // The geometry of one "PaperSize" option. The option's "ImageableArea" values are, in this order,
 // the bottom, top, right and left edge of the imageable area measured from the paper's top left
@@ -27,7 +27,7 @@ class CPaperInfo {
  public:
   // "SameAsPaperSize" stands for the current option of "PaperSize". None when out of memory; the
   // caller deletes the object.
-  static CPaperInfo* Create(CDeviceModelMgr* manager, const std::string& paperName);
+  static CPaperInfo* Create(IDeviceModelMgr* manager, const std::string& paperName);
   virtual ~CPaperInfo() = default;
 
   const std::string& PaperName() const { return paperName_; }
@@ -41,10 +41,10 @@ class CPaperInfo {
   LONG BottomMargin() const { return bottomMargin_; }
 
  private:
-  CPaperInfo(CDeviceModelMgr* manager, std::string paperName);
+  CPaperInfo(IDeviceModelMgr* manager, std::string paperName);
   void Load();
 
-  CDeviceModelMgr* manager_;
+  IDeviceModelMgr* manager_;
   std::string paperName_;
   LONG paperWidth_ = 0;
   LONG paperLength_ = 0;
@@ -57,25 +57,25 @@ class CPaperInfo {
 };
 
 // True when the feature's current option can be read and equals `option`.
-bool HasOption(CDeviceModelMgr* manager, const std::string& feature, const std::string& option);
+bool HasOption(IDeviceModelMgr* manager, const std::string& feature, const std::string& option);
 
 // The printable size of the paper: on PostScript ("PDLKind" "PS") its imageable size; otherwise the
 // paper less twice the printable origin (the custom origins for custom forms "QVC_"/"QVL_"), or the
 // whole paper when "Margins" is "None". False when the PostScript imageable area cannot be read.
-bool GetPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, const CPaperInfo& info, LONG& width,
+bool GetPrintableSize(IDeviceModelMgr* manager, const std::string& paperName, const CPaperInfo& info, LONG& width,
                       LONG& height);
 // The printable size, or for the QNT language with its own imageable area and specified standard
 // margins the paper less its margins. False when no geometry object can be made.
-bool GetImageableSize(CDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height);
+bool GetImageableSize(IDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height);
 // The printable size less the margin shift, then multiplied out by the poster's columns and rows.
-bool GetShiftedPrintableSize(CDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height);
+bool GetShiftedPrintableSize(IDeviceModelMgr* manager, const std::string& paperName, LONG& width, LONG& height);
 // The poster step alone: `mode` is "<columns>x<rows>"; "1x2" turns the sheet and doubles the
 // height. False, and the size unchanged, when the text is not two numbers around 'x'.
 bool ApplyPosterMode(const std::string& mode, LONG& width, LONG& height);
 // The zoom in percent that fits the input paper's imageable size onto the output paper's shifted
 // printable size: per axis (1000 × out / in + 5) / 10, the smaller axis wins. 0 when a size cannot
 // be computed or a side of either size is not positive.
-int CalcFitPaperZoomPercent(CDeviceModelMgr* manager, const std::string& inputPaper, const std::string& outputPaper);
+int CalcFitPaperZoomPercent(IDeviceModelMgr* manager, const std::string& inputPaper, const std::string& outputPaper);
 // The same over two sizes already known.
 int FitZoomPercent(LONG inWidth, LONG inHeight, LONG outWidth, LONG outHeight);
 

@@ -6,6 +6,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_info.h"
 #include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "ui/core/data/data_mgr.h"
 

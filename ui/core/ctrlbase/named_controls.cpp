@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/devmode/form.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"

@@ -9,6 +9,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/description/model/customize_info.h"
 #include "framework/description/model/device_job_helpers.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/os_helpers.h"
 #include "framework/description/support/text_format.h"

@@ -8,6 +8,7 @@
 #include "framework/constraints/data_mgr_interface.h"
 #include "framework/description/dxd/pre_config_info.h"
 #include "framework/description/model/customize_info.h"
+#include "framework/description/model/device_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/data/dialog_opener.h"

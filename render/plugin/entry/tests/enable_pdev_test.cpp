@@ -255,7 +255,7 @@ TEST_F(ApplicationColorTest, ResetInsideADocumentTakesItOverAndReappliesTheAppli
   EXPECT_EQ(std::vector<BYTE>(Pdev(newer)->GetPrivateDevmodeCopy(),
                               Pdev(newer)->GetPrivateDevmodeCopy() + Pdev(newer)->GetPrivateDevmodeCopySize()),
             olderCopy);
-  Qvpf::CCstHandler* handler = Pdev(newer)->GetDeviceModel()->GetCstHandler();
+  Qvpf::ICstModelHandler* handler = Pdev(newer)->GetDeviceModel()->GetCstHandler();
   ASSERT_NE(handler, nullptr);
   EXPECT_EQ(handler->GetCstDMM()->GetDeviceModelMgr(), Pdev(newer)->GetDeviceModel());
   EXPECT_EQ(Pdev(older)->GetDeviceModel()->GetCstHandler(), nullptr);
