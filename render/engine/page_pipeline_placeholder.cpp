@@ -101,11 +101,13 @@ int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side
   Multiply(m, origin);
   Multiply(m, cellPlace);
   // Into the device's page: the scale turns pixels into points, so the flip and the move that
-  // follow it are in points too.
+  // follow it are in points too. After the flip y grows upwards: the imageable area's top lies the
+  // top offset below the paper's top edge, so the move goes down by it (up would put the area's top
+  // above the paper and leave it off centre).
   const float scale[6] = {72.0f / static_cast<float>(g.resolutionX), 0, 0, 72.0f / static_cast<float>(g.resolutionY),
                           0, 0};
   const float flip[6] = {1, 0, 0, -1, 0, points(height)};
-  const float move[6] = {1, 0, 0, 1, points(left), points(top)};
+  const float move[6] = {1, 0, 0, 1, points(left), -points(top)};
   Multiply(m, scale);
   Multiply(m, flip);
   Multiply(m, move);

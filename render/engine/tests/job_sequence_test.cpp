@@ -325,7 +325,8 @@ TEST_F(JobSequenceTest, ALongLogLineGoesOutInSeveralComments) {
 
 // The page matrix takes the application's pixels (y down from the imageable area's corner) to points
 // on the paper, y up: the scale, the flip by the paper height and the move by the imageable offsets
-// all in points.
+// all in points. The imageable top lies the top offset below the paper's top edge, so pixel row 0 maps
+// to the paper height less that offset, and the area stays centred on the sheet.
 TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
   const struct {
     const char* name;
@@ -335,9 +336,9 @@ TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
   } cases[] = {
       {"Letter at 600 dpi without margins", 600, 1, 215900, 279400, 0, {0.12f, 0, 0, -0.12f, 0, 792.0f}},
       {"Letter at 600 dpi, 4.2 mm margins", 600, 1, 215900, 279400, 4200,
-       {0.12f, 0, 0, -0.12f, 11.9055f, 803.9055f}},
+       {0.12f, 0, 0, -0.12f, 11.9055f, 780.0945f}},
       {"A4 landscape at 300 dpi, 5 mm margins", 300, 2, 210000, 297000, 5000,
-       {0.24f, 0, 0, -0.24f, 14.1732f, 609.4488f}},
+       {0.24f, 0, 0, -0.24f, 14.1732f, 581.1024f}},
   };
   for (const auto& c : cases) {
     Job job;
