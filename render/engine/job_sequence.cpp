@@ -108,9 +108,10 @@ BYTE SheetColourMode(const RenderPdev* record) {
   return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
 }
 
+// After a reset of the device context the page is laid out anew; the job's counts go on.
 int ApplyPendingPageSetup(RenderPdev* record) {
   if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
-  return SetUpJobPages(record);
+  return SetUpPageGeometry(record);
 }
 
 }  // namespace

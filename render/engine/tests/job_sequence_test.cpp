@@ -258,6 +258,26 @@ TEST_F(JobSequenceTest, CallsOutOfOrderAreRefusedWithoutHarm) {
   EXPECT_TRUE(other.EndDoc());
 }
 
+// A reset between pages (an application turning its paper) lays the next page out on the new paper;
+// the job's page counts go on across it.
+TEST_F(JobSequenceTest, AResetBetweenPagesKeepsTheJobsCounts) {
+  Job first, second;
+  second.record->pagePaper.width = MicronsToInternalUnits(210000);
+  second.record->pagePaper.height = MicronsToInternalUnits(297000);
+  second.record->pagePaper.imageable[2] = second.record->pagePaper.width;
+  second.record->pagePaper.imageable[3] = second.record->pagePaper.height;
+  ASSERT_TRUE(first.StartDoc());
+  ASSERT_TRUE(first.Page());
+  ASSERT_TRUE(first.Page());
+  ASSERT_TRUE(DrvResetPDEVImpl(first.record, second.record));
+  ASSERT_TRUE(second.Page());
+  ASSERT_TRUE(second.EndDoc());
+  const Lines records = Job::Records();
+  for (const char* line : {"PHYSICALPAGES=3", "LOGICALPAGES=3", "ESTIMATEDSHEETS=2",
+                           "PAGEINFO=SIZE[*210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[DUPLEX]"})
+    EXPECT_NE(std::find(records.begin(), records.end(), line), records.end()) << line;
+}
+
 // A failed document leaves the device context usable: the next document on it starts clean.
 TEST_F(JobSequenceTest, ADocumentAfterAFailedOneStartsClean) {
   const struct {
