@@ -26,6 +26,9 @@ constexpr size_t kJobTextLimit = 260;
 constexpr size_t kLogTextLimit = 260;
 constexpr size_t kCommentLimit = 255;
 constexpr DWORD kAttributeCacheLoadedFlag = 0x1000;
+// The device's font capabilities that choose the font equivalence groups.
+constexpr DWORD kCapRyobiFont = 0x800;
+constexpr DWORD kCapHeiseiFont = 0x1000;
 
 bool Aborted(const RenderPdev* r) { return r->state.flags & kJobAborted; }
 bool Open(const RenderPdev* r) { return r->state.flags & kJobOpen; }
@@ -130,8 +133,8 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
   job.hostHandle = printer;
   BOOL heisei = FALSE, ryobi = FALSE;
-  HasCapability(record, 0x1000, &heisei);
-  HasCapability(record, 0x2000, &ryobi);
+  HasCapability(record, kCapHeiseiFont, &heisei);
+  HasCapability(record, kCapRyobiFont, &ryobi);
   SelectFontGroups(heisei && !ryobi ? 0 : 1);
   if (!record->output.sink) {
     record->output.sink = CreateOutputSink(nullptr);

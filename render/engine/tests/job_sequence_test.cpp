@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/job_info.h"
 #include "render/engine/job_sequence.h"
+#include "render/engine/page_pipeline.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
@@ -276,6 +278,25 @@ TEST_F(JobSequenceTest, AResetBetweenPagesKeepsTheJobsCounts) {
   for (const char* line : {"PHYSICALPAGES=3", "LOGICALPAGES=3", "ESTIMATEDSHEETS=2",
                            "PAGEINFO=SIZE[*210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[DUPLEX]"})
     EXPECT_NE(std::find(records.begin(), records.end(), line), records.end()) << line;
+}
+
+// The font equivalence groups: the 7-group set only for a device with the Heisei fonts and without
+// the Ryobi ones.
+TEST_F(JobSequenceTest, TheFontGroupSetFollowsTheDevicesFonts) {
+  constexpr uint32_t kHeisei = 0x1000, kRyobi = 0x800;
+  const struct {
+    std::set<uint32_t> capabilities;
+    int groups;  // 1 the 15-group set, 0 the 7-group set
+  } cases[] = {{{}, 1}, {{kHeisei}, 0}, {{kRyobi}, 1}, {{kHeisei, kRyobi}, 1}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = c.capabilities;
+    SelectFontGroups(1 - c.groups);
+    ASSERT_TRUE(job.StartDoc());
+    EXPECT_EQ(SelectedFontGroups(), c.groups) << c.capabilities.size() << " capabilities";
+    job.EndDoc();
+  }
+  SelectFontGroups(1);
 }
 
 // A failed document leaves the device context usable: the next document on it starts clean.
