@@ -41,6 +41,8 @@ TEST_F(PrintQntJobCliTest, ALostLastWriteFailsThePrint) {
   ASSERT_EQ(Run({"machine", "set", "fault.writeprinter=1"}).status, 0);
   const auto printed = Run({"print", kPrinter, "--pages", "2"});
   EXPECT_NE(printed.status, 0) << printed.out;
+  // The failure names the spooler's reason (ERROR_WRITE_FAULT), not a stand-in's.
+  EXPECT_NE(printed.err.find("EndDoc: write fault (29)"), std::string::npos) << printed.err;
   const auto ops = Run({"jobs", "ops", "1"});
   EXPECT_EQ(ops.out.find("QVJOBINFO"), std::string::npos) << ops.out;
 }

@@ -322,9 +322,11 @@ class Device final : public RenderDevice {
     if (job == 0) return SP_ERROR;
     Log("StartDocPrinterW RAW -> job " + std::to_string(job));
     std::string label = "DrvStartDoc job " + std::to_string(job);
+    SetLastError(ERROR_SUCCESS);
     if (!CallDdiLabelled<INDEX_DrvStartDoc>(*this, label.c_str(), Surface(), docName.data(), job)) {
+      const DWORD why = GetLastError();
       AbortPrinter(printer_);
-      return Error(ERROR_INVALID_FUNCTION);
+      return DriverError(why);
     }
     docOpen_ = true;
     jobId_ = job;
@@ -336,17 +338,20 @@ class Device final : public RenderDevice {
     if (!StartPagePrinter(printer_)) return SP_ERROR;
     Log("StartPagePrinter");
     pageOpen_ = true;
-    if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return Error(ERROR_INVALID_FUNCTION);
+    SetLastError(ERROR_SUCCESS);
+    if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return DriverError(GetLastError());
     return 1;
   }
 
   int EndPage() override {
     if (!pageOpen_) return Error(ERROR_INVALID_PARAMETER);
     pageOpen_ = false;
+    SetLastError(ERROR_SUCCESS);
     BOOL sent = CallDdi<INDEX_DrvSendPage>(*this, Surface());
+    const DWORD why = GetLastError();
     if (!EndPagePrinter(printer_)) return SP_ERROR;
     Log("EndPagePrinter");
-    return sent ? 1 : Error(ERROR_INVALID_FUNCTION);
+    return sent ? 1 : DriverError(why);
   }
 
   int EndDoc() override {
@@ -355,11 +360,13 @@ class Device final : public RenderDevice {
       AbortDoc();
       return SP_ERROR;
     }
+    SetLastError(ERROR_SUCCESS);
     BOOL ended = CallDdi<INDEX_DrvEndDoc>(*this, Surface(), FLONG{0});
+    const DWORD why = GetLastError();
     docOpen_ = false;
     if (!EndDocPrinter(printer_)) return SP_ERROR;
     Log("EndDocPrinter job " + std::to_string(jobId_));
-    return ended ? 1 : Error(ERROR_INVALID_FUNCTION);
+    return ended ? 1 : DriverError(why);
   }
 
   int AbortDoc() override {
@@ -433,6 +440,9 @@ class Device final : public RenderDevice {
     SetLastError(error);
     return SP_ERROR;
   }
+  // A document or page entry the driver refused: the caller learns the driver's reason (a failed
+  // write's, say), and only a driver that gave none reads as an unsupported call.
+  static int DriverError(DWORD error) { return Error(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION); }
 
   // The caller's DEVMODE is looked at before anything is set up: a public part between the
   // smallest this host reads and the size it knows (ERROR_INVALID_PARAMETER otherwise).
