@@ -299,6 +299,20 @@ TEST_F(JobSequenceTest, TheFontGroupSetFollowsTheDevicesFonts) {
   SelectFontGroups(1);
 }
 
+// Pending images go out before the page ends; images the page cannot write fail the page rather than
+// vanish, and only once: the queue is empty afterwards.
+TEST_F(JobSequenceTest, PendingImagesThatCannotBeWrittenFailThePage) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Draw());
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0) << "an empty queue";
+  job.record->output.imageSpool->queuedImages = 2;
+  EXPECT_FALSE(DrvSendPageImpl(&job.surface));
+  EXPECT_EQ(job.record->output.imageSpool->queuedImages, 0u);
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
+  job.EndDoc();
+}
+
 // A failed document leaves the device context usable: the next document on it starts clean.
 TEST_F(JobSequenceTest, ADocumentAfterAFailedOneStartsClean) {
   const struct {
