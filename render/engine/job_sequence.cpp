@@ -69,6 +69,20 @@ const char* EventText(int event) {
   }
 }
 
+// The bytes of `text` from `at` that make whole characters of the ANSI code page, at most `limit`:
+// a comment never ends between the two bytes of a double-byte character.
+size_t WholeCharacters(std::string_view text, size_t at, size_t limit) {
+  const size_t end = std::min(text.size(), at + limit);
+  if (end == text.size()) return end - at;
+  size_t i = at;
+  while (i < end) {
+    const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + step > end) break;
+    i += step;
+  }
+  return i > at ? i - at : end - at;
+}
+
 int WriteRawText(RenderPdev* record, const std::string& text) {
   return SendRaw(record, text.data(), static_cast<DWORD>(text.size()));
 }
@@ -465,13 +479,14 @@ int WriteJobLogComment(RenderPdev* record, std::string_view text, DWORD flags) {
     std::snprintf(part, sizeof part, "[%ldms]", static_cast<long>(GetTickCount() - record->output.jobLogStartTick));
     line += part;
   }
-  line += text.substr(0, kLogTextLimit);
+  line += text.substr(0, WholeCharacters(text, 0, kLogTextLimit));
   line += '"';
-  for (size_t at = 0; at < line.size(); at += kCommentLimit) {
-    const size_t length = std::min(kCommentLimit, line.size() - at);
+  for (size_t at = 0; at < line.size();) {
+    const size_t length = WholeCharacters(line, at, kCommentLimit);
     if (!record->output.writer ||
         qv::render::QntComment(record->output.writer, line.data() + at, static_cast<uint32_t>(length)) != 0)
       return -1;
+    at += length;
   }
   return 0;
 }

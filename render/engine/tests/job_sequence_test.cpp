@@ -378,6 +378,45 @@ TEST_F(JobSequenceTest, ALongLogLineGoesOutInSeveralComments) {
   EXPECT_EQ(comments, 2u);
 }
 
+// On a double-byte code page a long log line is cut between characters, never inside one, both where
+// the text is held to 260 bytes and where the line is split into comments: each comment scans as
+// whole characters.
+TEST_F(JobSequenceTest, ALongLogLineIsCutBetweenDoubleByteCharacters) {
+  machine().SetKnob("acp", "932");
+  machine().SetKnob("clock", "2026-12-13T07:00:00");  // "[0ms]": the cut falls inside a character once
+  auto isLead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+  for (const char* lead : {"", "x"}) {
+    Job job;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.Draw());
+    std::string text = lead;
+    for (int i = 0; i < 130; ++i) text += "\x82\xA0";  // a kana in code page 932
+    ASSERT_EQ(WriteJobLogComment(job.record, text, kLogElapsed), 0);
+    ASSERT_TRUE(job.EndDoc());
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    int pieces = 0;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+      if (r.kind != "EP" || r.fields.find("\\x82") == std::string::npos) continue;
+      ++pieces;
+      // The reader shows the bytes outside ASCII as \xNN.
+      std::string raw;
+      for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        if (r.fields.compare(i, 2, "\\x") == 0 && i + 4 <= r.fields.size()) {
+          raw += static_cast<char>(std::stoi(r.fields.substr(i + 2, 2), nullptr, 16));
+          i += 3;
+        } else {
+          raw += r.fields[i];
+        }
+      }
+      raw.pop_back();  // the field's closing quote
+      std::size_t at = 0;
+      while (at < raw.size()) at += isLead(static_cast<unsigned char>(raw[at])) ? 2 : 1;
+      EXPECT_EQ(at, raw.size()) << "lead \"" << lead << "\": a comment ends inside a character: " << r.fields;
+    }
+    EXPECT_EQ(pieces, 2) << lead;
+  }
+}
+
 // The page matrix takes the application's pixels (y down from the imageable area's corner) to points
 // on the paper, y up: the scale, the flip by the paper height and the move by the imageable offsets
 // all in points. The imageable top lies the top offset below the paper's top edge, so pixel row 0 maps
