@@ -143,6 +143,8 @@ struct DrawState {
   std::uint32_t DeviceColour(COLORREF c) const;
 };
 
+// The 8 rows of a standard hatch (HS_HORIZONTAL .. HS_DIAGCROSS), one byte a row, high bit leftmost.
+const std::uint8_t* HatchRows(ULONG_PTR style);
 // The one lock every drawing call holds.
 std::recursive_mutex& DrawMutex();
 // A fresh state: a memory DC's holds the stock bitmap; a screen DC's the desktop surface.

@@ -22,6 +22,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/ddi.h"
 #include "platform/gdi/device_context.h"
 
 inline constexpr int SP_ERROR = -1;
@@ -57,6 +58,14 @@ class PrinterDevice : public DcExtension {
   virtual bool Reset(const DEVMODEW* devmode) = 0;
   // DeleteDC: the device ends what is open and lets its resources go.
   virtual void Close() = 0;
+  // What drawing reaches (printer_drawing.h): the device surface, whose (0, 0) is the printable
+  // area's top-left corner; the route of one DDI call (the plug-in's function, or null when the
+  // core's body answers), logged under `label`; the device palette's format (PAL_BGR or PAL_RGB);
+  // the printable area's size in device pixels.
+  virtual SURFOBJ* DeviceSurface() = 0;
+  virtual PFN Route(ULONG index, FLONG hook, const char* label) = 0;
+  virtual ULONG PaletteFormat() const = 0;
+  virtual SIZE PrintableSize() const = 0;
 };
 
 // Makes the device of a printer DC; null with the last error set when it cannot.
