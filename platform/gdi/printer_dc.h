@@ -16,6 +16,7 @@
 //   ResetDCW leaves the DC's set-up as it was.
 // - DeleteDC on a printer DC ends an unfinished document as AbortDoc does, then lets the device go.
 // - Every call on a handle that is not an open printer DC fails with ERROR_INVALID_HANDLE.
+// - Drawing on a printer DC reaches its device as DDI calls (printer_drawing.h).
 #pragma once
 
 #include <memory>

@@ -39,6 +39,20 @@ std::shared_ptr<RealisedFont> DrawingFont(const DeviceContext& dc) {
   return qv::gdi::RealiseForDc(dc, -qv::gdi::MetricsOf(dc.font->logFont).em, false);
 }
 
+// The drawing font of a printer DC, realised again only when the selection or the text matrix changes.
+std::shared_ptr<RealisedFont> PrinterFont(const DeviceContext& dc, DrawState& s) {
+  const qv::gdi::TextMatrix m = qv::gdi::TextMatrixOf(dc);
+  DrawState::RealisedText& cache = s.printerFont;
+  if (cache.realised && cache.font.lock() == dc.font && cache.matrix[0] == m.xx && cache.matrix[1] == m.xy &&
+      cache.matrix[2] == m.yx && cache.matrix[3] == m.yy && cache.graphicsMode == dc.graphicsMode)
+    return cache.realised;
+  cache.font = dc.font;
+  cache.matrix[0] = m.xx, cache.matrix[1] = m.xy, cache.matrix[2] = m.yx, cache.matrix[3] = m.yy;
+  cache.graphicsMode = dc.graphicsMode;
+  cache.realised = DrawingFont(dc);
+  return cache.realised;
+}
+
 struct Laid {
   unsigned index;
   double x, y;  // pen position on the surface
@@ -59,7 +73,7 @@ struct Layout {
 std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count, bool indexes,
                              const INT* dx) {
   Layout l;
-  l.font = DrawingFont(dc);
+  l.font = dc.kind == qv::gdi::DcKind::kPrinter ? PrinterFont(dc, s) : DrawingFont(dc);
   if (!l.font) return std::nullopt;
   const bool model = !qv::gdi::MeasuresWithRealFonts(dc);
   const LOGFONTW& lf = dc.font->logFont;
@@ -150,12 +164,22 @@ Region Band(const Layout& l, double from, double to) {
   return Region::Polygon(corners, WINDING).value_or(Region());
 }
 
+// The box of a band (its four corners).
+RECT BandBox(const Layout& l, double from, double to) {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (double along : {0.0, l.total})
+    for (double up : {from, to}) {
+      const double x = l.startX + along * l.dirX + up * l.upX, y = l.startY + along * l.dirY + up * l.upY;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  return RECT{static_cast<LONG>(std::lround(left)), static_cast<LONG>(std::lround(top)),
+              static_cast<LONG>(std::lround(right)), static_cast<LONG>(std::lround(bottom))};
+}
+
 // Underline and strikeout: bands a line thick below the baseline and a third of the ascent above it.
 double LineThickness(const Layout& l) { return std::max(1.0, std::round(l.font->Em() / 14)) / l.scale; }
-Region UnderlineBand(const Layout& l) {
-  return Band(l, -l.descent / 2 - LineThickness(l), -l.descent / 2);
-}
-Region StrikeoutBand(const Layout& l) { return Band(l, l.ascent / 3, l.ascent / 3 + LineThickness(l)); }
+std::pair<double, double> UnderlineSpan(const Layout& l) { return {-l.descent / 2 - LineThickness(l), -l.descent / 2}; }
+std::pair<double, double> StrikeoutSpan(const Layout& l) { return {l.ascent / 3, l.ascent / 3 + LineThickness(l)}; }
 
 // TA_UPDATECP: the current position moves to the text's end.
 void MoveCurrentPosition(DrawState& s, const Layout& l) {
@@ -185,7 +209,7 @@ BOOL PrinterText(qv::gdi::printer::Target& t, const DeviceContext& dc, int x, in
   if (!(options & ETO_GLYPH_INDEX)) run.text.assign(text, count);
   run.horizontal = layout->dirY == 0 && layout->dirX > 0;
   run.defaultPlacement = dx == nullptr;
-  run.background = Band(*layout, -layout->descent, layout->ascent).Box();
+  run.background = BandBox(*layout, -layout->descent, layout->ascent);
   RECT box{};
   if (lprect) {
     RECT d = s.ToDevice(*lprect);
@@ -194,8 +218,8 @@ BOOL PrinterText(qv::gdi::printer::Target& t, const DeviceContext& dc, int x, in
   if (options & ETO_OPAQUE) run.opaque = box;
   else if (s.a.bkMode == OPAQUE && count > 0) run.opaque = run.background;
   if (options & ETO_CLIPPED) run.clipRect = Region(box);
-  if (run.logFont.lfUnderline) run.extra.push_back(UnderlineBand(*layout).Box());
-  if (run.logFont.lfStrikeOut) run.extra.push_back(StrikeoutBand(*layout).Box());
+  if (run.logFont.lfUnderline) run.extra.push_back(BandBox(*layout, UnderlineSpan(*layout).first, UnderlineSpan(*layout).second));
+  if (run.logFont.lfStrikeOut) run.extra.push_back(BandBox(*layout, StrikeoutSpan(*layout).first, StrikeoutSpan(*layout).second));
   const BOOL drawn = qv::gdi::printer::DrawText(t, run);
   if (drawn) MoveCurrentPosition(s, *layout);
   return drawn;
@@ -305,8 +329,8 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
           out.Set(ox + gx, oy + gy, ink);
   }
   const LOGFONTW& lf = dc->font->logFont;
-  if (lf.lfUnderline) Fill(*s, UnderlineBand(*layout), ink, clip);
-  if (lf.lfStrikeOut) Fill(*s, StrikeoutBand(*layout), ink, clip);
+  if (lf.lfUnderline) Fill(*s, Band(*layout, UnderlineSpan(*layout).first, UnderlineSpan(*layout).second), ink, clip);
+  if (lf.lfStrikeOut) Fill(*s, Band(*layout, StrikeoutSpan(*layout).first, StrikeoutSpan(*layout).second), ink, clip);
   MoveCurrentPosition(*s, *layout);
   return TRUE;
 }
