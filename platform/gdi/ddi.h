@@ -15,7 +15,7 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
-#include "platform/gdi/blits.h"
+#include "platform/gdi/blit_types.h"
 #include "platform/gdi/gdi_objects.h"
 
 // Engine handles: 32-bit values (0 = none).

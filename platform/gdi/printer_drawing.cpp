@@ -9,7 +9,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/glyph_cache.h"
 #include "platform/gdi/raster/rop.h"
-#include "platform/gdi/shapes.h"
+#include "platform/gdi/pen_dashes.h"
 
 namespace qv::gdi::printer {
 namespace {

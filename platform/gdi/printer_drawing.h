@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/blits.h"
+#include "platform/gdi/blit_types.h"
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/draw_state.h"
 #include "platform/gdi/printer_dc.h"

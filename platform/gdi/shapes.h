@@ -37,9 +37,6 @@ void StrokeDevice(DrawState& state, const std::vector<POINT>& points, bool close
 void FillDevice(DrawState& state, const Region& region);
 // The device pixels the selected pen covers along a figure (surface coordinates).
 Region StrokeArea(const DrawState& state, const std::vector<POINT>& points, bool closed);
-// A pen style's dashes, on, off, on, off...: pixels for cosmetic pens, pen widths for geometric ones
-// (empty: solid).
-const std::vector<double>& DashesOf(UINT style, bool geometric);
 // Outlines the ellipse `outer` of bounds r with the selected pen.
 void OutlineEllipse(DrawState& state, const RECT& r, const Region& outer);
 
