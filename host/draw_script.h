@@ -34,7 +34,8 @@
 //   path begin|end|stroke|fill|strokefill|clip   shapes and text between begin and end make the path
 //   transform M11 M12 M21 M22 DX DY | transform none   the world transform (DX, DY in points)
 //   save | restore
-//   escape CODE [HEX]             ExtEscape with CODE (decimal or 0x...) and the input bytes HEX
+//   escape CODE [HEX]             ExtEscape with CODE (decimal or 0x...) and the input bytes HEX;
+//                                 the driver's answer is not checked (a picture has no driver)
 //
 // A bad line is refused before anything is drawn, with its number; a call that fails while
 // drawing stops the script with the line's number and the call's error.

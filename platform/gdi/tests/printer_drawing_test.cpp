@@ -496,6 +496,15 @@ TEST_F(PrinterDrawingTest, UnhookedCallsGoToTheCoreOrTheEngine) {
   GRADIENT_RECT mesh{0, 1};
   ASSERT_TRUE(GradientFill(dc_, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H));
   EXPECT_EQ(qv::gdi::EngineCalls(), (std::vector<std::string>{"EngGradientFill"}));
+  // Reading the printer DC into a bitmap is the driver's DrvCopyBits.
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(20, 20, 1, 32, nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ASSERT_TRUE(BitBlt(memory, 0, 0, 20, 20, dc_, 5, 5, SRCCOPY));
+  EXPECT_EQ(g_seen.calls.back(), "DrvCopyBits rect=0,0,20,20 clip=DC_TRIVIAL -> core");
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
   GRADIENT_RECT bad{0, 5};
   SetLastError(0);
   EXPECT_FALSE(GradientFill(dc_, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
