@@ -55,7 +55,7 @@ struct CorePdev {
   WORD pluginSize = 0;  // the plug-in's part at the end of `devmode`
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
-  HPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
+  HENGPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
   FLONG hooks = 0;
   SURFOBJ surface{};
   bool surfaceEnabled = false;
@@ -305,7 +305,15 @@ class Device final : public RenderDevice {
   ~Device() override { Close(); }
 
   SURFOBJ* Surface() override { return pdev_ ? &pdev_->surface : nullptr; }
+  SURFOBJ* DeviceSurface() override { return Surface(); }
   DEVOBJ* DevObj() override { return pdev_ ? &pdev_->devobj : nullptr; }
+  ULONG PaletteFormat() const override {
+    return pdev_ ? qv::gdi::PaletteModeOf(pdev_->devInfo.hpalDefault) : PAL_BGR;
+  }
+  SIZE PrintableSize() const override {
+    if (!pdev_) return SIZE{0, 0};
+    return SIZE{static_cast<LONG>(pdev_->gdiInfo.ulHorzRes), static_cast<LONG>(pdev_->gdiInfo.ulVertRes)};
+  }
 
   PFN Route(ULONG index, FLONG hook, const char* name) override {
     PFN fn = plugin_ ? plugin_->Find(index) : nullptr;
@@ -431,6 +439,12 @@ class Device final : public RenderDevice {
     switch (index) {
       case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
       case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
+      case HORZRES: return static_cast<int>(g.ulHorzRes);
+      case VERTRES: return static_cast<int>(g.ulVertRes);
+      case PHYSICALWIDTH: return g.szlPhysSize.cx;
+      case PHYSICALHEIGHT: return g.szlPhysSize.cy;
+      case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
+      case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
       default: return std::nullopt;
     }
   }
@@ -757,6 +771,7 @@ class Device final : public RenderDevice {
     p.surface.hdev = p.devobj.hEngine;
     p.surface.sizlBitmap = p.gdiInfo.szlPhysSize;
     p.surface.iBitmapFormat = BMF_24BPP;
+    p.surface.iType = STYPE_DEVICE;
     p.surfaceEnabled = true;
     Log("DrvEnableSurface hooks " + Hex(p.hooks));
   }

@@ -15,8 +15,14 @@
 #include "platform/gdi/gdi_objects.h"
 
 // GetDeviceCaps indexes.
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 
 inline constexpr int GM_COMPATIBLE = 1;
 inline constexpr int GM_ADVANCED = 2;
