@@ -89,6 +89,7 @@ bool CGraphics::ToDevice(const CPath& path) {
 }
 
 bool CGraphics::FillPath(const CBrush& brush, const CPath& path) {
+  points_.clear();
   if (!CanDraw()) return false;
   brush.GetInfo(brush_);
   if (!ToDevice(path)) return false;
@@ -96,6 +97,7 @@ bool CGraphics::FillPath(const CBrush& brush, const CPath& path) {
 }
 
 bool CGraphics::StrokePath(const CPen& pen, const CPath& path) {
+  points_.clear();
   if (!CanDraw()) return false;
   pen.CreateBrush()->GetInfo(penBrush_);
   pen_ = XPenInfo{0, pen.GetWidth()};

@@ -50,7 +50,7 @@ class CGraphics {
 
   bool HasDriver() const { return driver_ != nullptr; }
   bool GetResolution(int* x, int* y) const;
-  // The device points last sent to the driver.
+  // The device points of the last path sent to the driver (none when the last call sent none).
   const std::vector<XPathPoint>& SentPoints() const { return points_; }
 
  private:
