@@ -9,9 +9,13 @@ namespace Qvpf {
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> ZeroedBuffer(std::size_t capacity) {
-  // Zero-filled, so that the bytes past the content never carry stale memory into a job.
-  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[CXSpooler::kHeaderSize + capacity + 4]());
+// A buffer whose bytes from `from` on are zero (the caller fills those before it), so that the
+// bytes past the content never carry stale memory into a job.
+std::unique_ptr<std::uint8_t[]> ZeroedBuffer(std::size_t capacity, std::size_t from = 0) {
+  const std::size_t size = CXSpooler::kHeaderSize + capacity + 4;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+  if (buffer) std::memset(buffer.get() + from, 0, size - from);
+  return buffer;
 }
 
 }  // namespace
@@ -43,7 +47,7 @@ bool CXSpooler::Reserve(std::size_t length) {
   const std::uint64_t grown = std::uint64_t{capacity_} + (length / 1024) * 1024 + 1024;
   // The header keeps 32-bit sizes, and the buffer carries 12 bytes more than its capacity.
   if (grown > std::numeric_limits<std::uint32_t>::max() - kHeaderSize - 4) return false;
-  auto bigger = ZeroedBuffer(static_cast<std::size_t>(grown));
+  auto bigger = ZeroedBuffer(static_cast<std::size_t>(grown), kHeaderSize + used_);
   if (!bigger) return false;
   std::memcpy(bigger.get(), buffer_.get(), kHeaderSize + used_);
   buffer_ = std::move(bigger);
