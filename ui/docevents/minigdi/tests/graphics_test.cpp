@@ -20,8 +20,10 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/window.h"
 #include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/gdi_info.h"
 #include "ui/docevents/minigdi/gdi_object.h"
 #include "ui/docevents/minigdi/path.h"
+#include "ui/docevents/minigdi/xdriver_disp.h"
 #include "ui/docevents/minigdi/xspooler.h"
 
 namespace {
@@ -288,6 +290,72 @@ TEST_F(GraphicsTest, TextOutlinesFitTheBoxDrawTextMeasuresOnPrintAndWindowContex
   }
   ReleaseDC(window, windowDc);
   DestroyWindow(window);
+}
+
+
+TEST_F(GraphicsTest, TheWindowDriverDrawsAtTheScreensResolutionAndRefusesMissingArguments) {
+  machine().SetKnob("display.dpi", "120");
+  EXPECT_EQ(Qvpf::GDIInfo().GetDpiX(), 120);
+  HBITMAP surface = CreateBitmap(40, 40, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(memory_, surface);
+  PatBlt(memory_, 0, 0, 40, 40, WHITENESS);
+  PdlModel model("");
+  Qvpf::CPaintDC paint(memory_, &model);
+  Qvpf::CGraphics graphics(paint);
+  int x = 0, y = 0;
+  ASSERT_TRUE(graphics.GetResolution(&x, &y));
+  EXPECT_EQ(x, 120);
+  EXPECT_TRUE(FillTriangle(graphics));
+  EXPECT_EQ(GetPixel(memory_, 5, 3), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(memory_, 5, 12), RGB(255, 255, 255));
+  Qvpf::CXDriverDisp driver;
+  const std::vector<Qvpf::XPathPoint> line{{0, 20, 6}, {30, 20, 2}};
+  const Qvpf::XBrushInfo blue{0, RGB(0, 0, 255), -1};
+  const Qvpf::XPenInfo pen{0, 3};
+  const Qvpf::XOutputContext context{nullptr, nullptr, memory_}, noDc{};
+  const int reserved = 0;
+  EXPECT_FALSE(driver.StrokePath(&context, nullptr, &line, &blue, &pen));
+  EXPECT_FALSE(driver.StrokePath(&noDc, &reserved, &line, &blue, &pen));
+  EXPECT_FALSE(driver.StrokePath(&context, &reserved, nullptr, &blue, &pen));
+  EXPECT_FALSE(driver.FillPath(&context, &reserved, &line, nullptr));
+  EXPECT_FALSE(driver.DrawBitmap(&context, &reserved, nullptr, nullptr, nullptr, 0, 0));
+  EXPECT_EQ(GetPixel(memory_, 10, 20), RGB(255, 255, 255));
+  // A hatch brush paints solid on a window.
+  EXPECT_TRUE(driver.StrokePath(&context, &reserved, &line, &blue, &pen));
+  EXPECT_EQ(GetPixel(memory_, 10, 20), RGB(0, 0, 255));
+  const std::vector<Qvpf::XPathPoint> box{{20, 25, 6}, {39, 25, 2}, {39, 39, 2}, {20, 39, 3}};
+  const Qvpf::XBrushInfo hatch{1, RGB(0, 160, 0), 1};
+  EXPECT_TRUE(driver.FillPath(&context, &reserved, &box, &hatch));
+  EXPECT_EQ(GetPixel(memory_, 30, 32), RGB(0, 160, 0));
+  EXPECT_EQ(GetPixel(memory_, 31, 32), RGB(0, 160, 0));
+  SelectObject(memory_, old);
+  DeleteObject(surface);
+}
+
+TEST_F(GraphicsTest, TextInARectangleIsPlacedByTheFormatAndGivesItsHeight) {
+  PdlModel model("PS");
+  Qvpf::CXSpooler spooler;
+  auto dc = PrintDc(model, spooler);
+  CGraphics graphics(*dc);
+  const Qvpf::CFont font(u"Arial", -100);
+  int left = 0, centred = 0;
+  Qvpf::CPath leftPath, centredPath;
+  ASSERT_TRUE(leftPath.AddTextInRect(u"Mill", font, {0, 0, 2000, 500}, DT_SINGLELINE | DT_LEFT, &left));
+  ASSERT_TRUE(centredPath.AddTextInRect(u"Mill", font, {0, 0, 2000, 500}, DT_SINGLELINE | DT_CENTER, &centred));
+  EXPECT_GT(left, 100);
+  EXPECT_EQ(left, centred);
+  auto minX = [](const Qvpf::CPath& p) {
+    LONG x = INT32_MAX;
+    for (const auto& point : p.Points()) x = std::min(x, static_cast<LONG>(point.x));
+    return x;
+  };
+  EXPECT_LT(minX(leftPath), 50);
+  EXPECT_GT(minX(centredPath), 800);
+  // Measuring only draws nothing: no path, and nothing collected.
+  Qvpf::CPath measured;
+  int height = 0;
+  EXPECT_FALSE(measured.AddTextInRect(u"Mill", font, {0, 0, 2000, 500}, DT_CALCRECT, &height));
+  EXPECT_TRUE(measured.Points().empty());
 }
 
 }  // namespace
