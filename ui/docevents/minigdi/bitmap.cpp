@@ -1,5 +1,6 @@
 #include "ui/docevents/minigdi/bitmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -143,6 +144,8 @@ bool CBitmap::GetDIB(const BITMAPINFOHEADER** header, const BYTE** pixels) const
 
 void CBitmap::ApplyDensity(int percent) {
   if (dib_.empty()) return;
+  // A density out of 0-100 would wrap the bytes round.
+  percent = std::clamp(percent, 0, 100);
   const BITMAPINFOHEADER& h = *Header();
   for (LONG y = 0; y < h.biHeight; ++y) {
     BYTE* row = Pixels() + Stride(h.biWidth) * static_cast<std::size_t>(y);

@@ -32,7 +32,7 @@ class CBitmap : public CGDIObject {
   bool ExtractDIB(HDC hdc);
   bool GetDIB(const BITMAPINFOHEADER** header, const BYTE** pixels) const;
 
-  // Every colour byte v becomes v + (255 - v) x (100 - percent) / 100.
+  // Every colour byte v becomes v + (255 - v) x (100 - percent) / 100, percent taken within 0-100.
   void ApplyDensity(int percent);
   // Every pixel becomes grey 0.3 red + 0.6 green + 0.1 blue, truncated.
   void MakeGrey();

@@ -211,6 +211,10 @@ TEST_F(BitmapTest, DensityGreyAndResamplingChangeTheCopy) {
   bitmap.ApplyDensity(50);
   EXPECT_EQ(Pixel(bitmap, 0, 1), (std::vector<int>{127, 127, 127}));  // 0 + 255 x 50 / 100
   EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{137, 127, 128}));
+  bitmap.ApplyDensity(250);  // taken as 100: unchanged
+  EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{137, 127, 128}));
+  bitmap.ApplyDensity(-50);  // taken as 0: white, never wrapped round
+  EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{255, 255, 255}));
   BmpFile red;
   red.rows = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};  // bottom: red, green; top: blue, black
   Qvpf::CBitmap grey(Write(red.Encode()));
