@@ -89,7 +89,11 @@ bool CXDriverPS::FillPath(const XOutputContext* context, const void* reserved, c
 
 std::string CXDriverPS::Ascii85(const BYTE* bytes, std::size_t length) {
   std::string text;
-  text.reserve(length / 4 * 5 + 5);
+  AppendAscii85(text, bytes, length);
+  return text;
+}
+
+void CXDriverPS::AppendAscii85(std::string& text, const BYTE* bytes, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 4) {
     const std::size_t n = std::min<std::size_t>(4, length - i);
     std::uint32_t value = 0;
@@ -105,7 +109,6 @@ std::string CXDriverPS::Ascii85(const BYTE* bytes, std::size_t length) {
     }
     text.append(group, n + 1);
   }
-  return text;
 }
 
 bool CXDriverPS::DrawBitmap(const XOutputContext*, const void*, const RECT* target, const BITMAPINFOHEADER* header,
@@ -122,11 +125,13 @@ bool CXDriverPS::DrawBitmap(const XOutputContext*, const void*, const RECT* targ
       "loadimage\r\n",
       h, h, 3 * w);
   std::vector<BYTE> row(3 * static_cast<std::size_t>(w));
+  text.reserve(text.size() + (row.size() / 4 * 5 + 7) * static_cast<std::size_t>(h) + 1024);
   for (int line = 0; line < h; ++line) {
     // The picture's top row first; each row from its rightmost pixel, in red, green, blue order.
     const BYTE* stored = pixels + stride * static_cast<std::size_t>(topDown ? line : h - 1 - line);
     for (std::size_t k = 0; k < row.size(); ++k) row[k] = stored[row.size() - 1 - k];
-    text += Ascii85(row.data(), row.size()) + "~>";
+    AppendAscii85(text, row.data(), row.size());
+    text += "~>";
   }
   text += kEol;
   text += Format(

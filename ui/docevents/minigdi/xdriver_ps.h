@@ -36,6 +36,7 @@ class CXDriverPS : public CXDriver {
   // Adobe's base-85 text of `length` bytes ("z" for a whole group of zeros, a last group of n bytes
   // as n + 1 characters), without the "~>" end.
   static std::string Ascii85(const BYTE* bytes, std::size_t length);
+  static void AppendAscii85(std::string& text, const BYTE* bytes, std::size_t length);
 };
 
 }  // namespace Qvpf
