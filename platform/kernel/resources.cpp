@@ -204,6 +204,16 @@ HANDLE LoadBitmapImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT fl
   return AddBitmap(std::move(*image));
 }
 
+// A new icon handle for `icon`, kept as the shared one of `key` when given; t.mutex held.
+HANDLE StoreIcon(ImageTable& t, qv::IconImage icon, const std::tuple<uintptr_t, WORD, int, int>* key) {
+  uintptr_t v;
+  do v = t.NewValue();
+  while (t.bitmaps.count(v) || t.icons.count(v));
+  t.icons[v] = std::make_shared<const qv::IconImage>(std::move(icon));
+  if (key) t.sharedIcons[*key] = v;
+  return reinterpret_cast<HANDLE>(v);
+}
+
 // A system icon: one opaque colour square of the asked size.
 HANDLE LoadSystemIcon(LPCWSTR name, int cx, int cy, UINT flags) {
   if (!IS_INTRESOURCE(name)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -236,12 +246,7 @@ HANDLE LoadSystemIcon(LPCWSTR name, int cx, int cy, UINT flags) {
     icon.color.bits[at + 2] = colour.rgbRed;
   }
   icon.mask.assign(static_cast<std::size_t>((width + 31) / 32 * 4) * height, 0);
-  uintptr_t v;
-  do v = t.NewValue();
-  while (t.bitmaps.count(v) || t.icons.count(v));
-  t.icons[v] = std::make_shared<const qv::IconImage>(std::move(icon));
-  if (shared) t.sharedIcons[key] = v;
-  return reinterpret_cast<HANDLE>(v);
+  return StoreIcon(t, std::move(icon), shared ? &key : nullptr);
 }
 
 HANDLE LoadIconImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT flags) {
@@ -283,12 +288,7 @@ HANDLE LoadIconImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT flag
   icon.color = std::move(*color);
   ImageTable& t = Images();
   std::lock_guard lock(t.mutex);
-  uintptr_t v;
-  do v = t.NewValue();
-  while (t.bitmaps.count(v) || t.icons.count(v));
-  t.icons[v] = std::make_shared<const qv::IconImage>(std::move(icon));
-  if (shared) t.sharedIcons[key] = v;
-  return reinterpret_cast<HANDLE>(v);
+  return StoreIcon(t, std::move(icon), shared ? &key : nullptr);
 }
 
 }  // namespace
