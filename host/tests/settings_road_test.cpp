@@ -482,6 +482,21 @@ TEST_P(SiteRoadTest, TheSheetsChangeShowsInTheModel) {
   EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());
 }
 
+// The secure-print passcode a user gives is kept with the job's settings and reaches the printed job.
+TEST_P(SiteRoadTest, TheSecurePrintPasscodeReachesTheJob) {
+  Step({"model", "set", printer_, "JobType=SecurePrint", "SecurePrintUserID=alice", "SecurePrintPasscode=4711"});
+  const auto shown = Shown();
+  EXPECT_EQ(shown.at("JobType"), "SecurePrint");
+  EXPECT_EQ(shown.at("SecurePrintPasscode"), "4711");
+  EXPECT_EQ(Step({"model", "show", printer_, "SecurePrintPasscode"}).find("store=none"), std::string::npos);
+  if (!Unidrv()) return;  // the PostScript core prints nothing here
+  const std::vector<std::string> printed = PrintedLines();
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "@PJL SET HOLD=STORE"), printed.end());
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "@PJL SET HOLDTYPE=PRIVATE"), printed.end());
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                          [](const std::string& line) { return line.rfind("@PJL SET HOLDENCRYPTKEY=", 0) == 0; }));
+}
+
 // A job the driver cannot make is a failure with its reason, never a success with nothing or a
 // fallback spooled.
 TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
