@@ -243,9 +243,11 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
     return ERROR_FILE_NOT_FOUND;
   }
   // Nor without the plug-ins its plug-in INI names: a plain name must be one of the folder's files
-  // (a name with a folder part is the core's to refuse when it loads the plug-in).
+  // (a name with a folder part, or too long for a file name, is the core's to refuse when it loads
+  // the plug-in).
+  constexpr std::size_t kLongestPluginName = 258;  // MAX_PATH - 2: what the plug-in INI reader takes
   for (const std::u16string& plugin : PluginFilesOf(files)) {
-    if (plugin.find_first_of(u"\\/:") != std::u16string::npos) continue;
+    if (plugin.find_first_of(u"\\/:") != std::u16string::npos || plugin.size() > kLongestPluginName) continue;
     const bool present = std::any_of(files.begin(), files.end(), [&](const std::filesystem::path& file) {
       std::u16string name;
       return TryUtf8ToUtf16(file.filename().string(), name) && qv::EqualsNoCase(name, plugin);
