@@ -301,7 +301,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
   sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
   sheet->add_flag("--controls", options->controls,
-                  "print each layout item of each page and dialog as it ends: its class, feature, id and window");
+                  "print each page's and dialog's items as it ends: class, feature, id, window");
   sheet->callback([options] { OpenSheet(*options); });
 });
 
