@@ -29,14 +29,10 @@ struct DrawOptions {
 };
 
 qvhost::DrawScript ReadScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw qvhost::CommandError{"cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
   try {
-    return qvhost::DrawScript::Parse(text.str());
+    return qvhost::DrawScript::Read(path);
   } catch (const qvhost::DrawScriptError& e) {
-    throw qvhost::CommandError{path + ": " + e.what()};
+    throw qvhost::CommandError{e.what()};
   }
 }
 

@@ -1,7 +1,11 @@
-// print PRINTER [--pages N] [--document NAME] [--calls] [--announce] [--package FILE] [--jobfile FILE]
-//       [--escape CODE[:HEXINPUT][,OUTSIZE]]...
+// print PRINTER [--pages N | --script FILE] [--document NAME] [--calls] [--announce] [--package FILE]
+//       [--jobfile FILE] [--escape CODE[:HEXINPUT][,OUTSIZE]]...
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
-// printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. On a Unidrv printer whose
+// printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
+// drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
+// paper, its coordinates count from the paper's corner, its `page` ends a page and starts the next;
+// each drawing call reaches the driver as a DDI call (listed by --calls with its arguments). A
+// script that fails names its line and aborts the job. On a Unidrv printer whose
 // driver names a rendering plug-in, the plug-in is loaded and driven as the core driver does.
 // Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
 // spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
@@ -21,6 +25,7 @@
 // "  output: HEX BYTES" or "  output: (none)").
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,6 +36,7 @@
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/description/support/qv_file.h"
 #include "host/command_registry.h"
+#include "host/draw_script.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "platform/coredriver/core_driver.h"
@@ -57,7 +63,34 @@ struct PrintArgs {
   std::string package;
   std::string jobfile;
   std::vector<std::string> escapes;
+  std::string script;
 };
+
+SHORT PaperCode(const std::string& name) {
+  if (name == "A3") return DMPAPER_A3;
+  if (name == "A5") return DMPAPER_A5;
+  if (name == "Letter") return DMPAPER_LETTER;
+  if (name == "Legal") return DMPAPER_LEGAL;
+  return DMPAPER_A4;
+}
+
+// Draws the script's pages between StartPage and EndPage; the script's error, or empty.
+std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::string& path) {
+  if (StartPage(dc) <= 0) return "StartPage failed (error " + std::to_string(GetLastError()) + ")";
+  qvhost::DrawScript::Target target;
+  target.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+  target.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  target.offset = POINT{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
+  target.newPage = [dc] { return EndPage(dc) > 0 && StartPage(dc) > 0; };
+  target.folder = std::filesystem::absolute(path).parent_path();
+  try {
+    script.Run(dc, target);
+  } catch (const qvhost::DrawScriptError& e) {
+    return path + ": " + e.what();
+  }
+  if (EndPage(dc) <= 0) return "EndPage failed (error " + std::to_string(GetLastError()) + ")";
+  return "";
+}
 
 constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
 constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
@@ -285,7 +318,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static PrintArgs args;
   auto* print = app.add_subcommand("print", "print a document of empty pages through the printer's driver");
   print->add_option("printer", args.printer, "printer name")->required();
-  print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
+  CLI::Option* pagesOption =
+      print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
   print->add_option("--document", args.document, "document name");
   print->add_flag("--calls", args.calls,
                   "list the plug-in's slots, host and spooler steps and DDI calls in order");
@@ -297,7 +331,17 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
       "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
+  print->add_option("--script", args.script, "draw the pages with this drawing script (host/draw_script.h)")
+      ->excludes(pagesOption);
   print->callback([print, packageOption, escapeOption] {
+    std::optional<qvhost::DrawScript> script;
+    if (!args.script.empty()) {
+      try {
+        script = qvhost::DrawScript::Read(args.script);
+      } catch (const qvhost::DrawScriptError& e) {
+        throw qvhost::CommandError{e.what()};
+      }
+    }
     std::vector<EscapeRequest> escapes;
     for (const std::string& text : args.escapes) escapes.push_back(ParseEscape(text));
     std::optional<std::vector<char>> package;
@@ -310,7 +354,13 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     // The job-information file is in place before the DC exists, so an error here leaves nothing open.
     std::optional<JobFileWriter> jobFileWriter;
     if (jobfile) jobFileWriter.emplace(*jobfile);
-    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, nullptr);
+    DEVMODEW paper{};
+    paper.dmSize = sizeof(DEVMODEW);
+    if (script && !script->Paper().empty()) {
+      paper.dmFields = DM_PAPERSIZE;
+      paper.dmPaperSize = PaperCode(script->Paper());
+    }
+    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, paper.dmFields ? &paper : nullptr);
     if (!dc) {
       const DWORD error = GetLastError();
       ExplainUnusableDriver(args.printer);
@@ -357,7 +407,15 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       }
     }
     while (nextEscape < escapes.size()) sendEscape();
-    for (int page = 0; page < args.pages; ++page) {
+    if (script) {
+      const std::string failure = DrawPages(dc, *script, args.script);
+      if (!failure.empty()) {
+        AbortDoc(dc);
+        DeleteDC(dc);
+        throw qvhost::CommandError{failure + "; the job was aborted"};
+      }
+    }
+    for (int page = 0; !script && page < args.pages; ++page) {
       if (StartPage(dc) <= 0 || EndPage(dc) <= 0) {
         DWORD error = GetLastError();
         AbortDoc(dc);
@@ -386,7 +444,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";
     }
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
-    if (record && record->size == 0 && jobData == 0 && args.pages > 0)
+    if (record && record->size == 0 && jobData == 0 && (script || args.pages > 0))
       throw qvhost::CommandError{"job " + std::to_string(job) + " holds no data: " + NoDataReason(args.printer) +
                                  "; nothing was printed"};
   });

@@ -203,6 +203,13 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   add->add_option("--driver-name", args.driverName, "driver name (default: the printer name)");
   add->add_flag("--force", args.force, "install even when the driver's device description does not parse");
   add->callback([] {
+    // Plug-ins without their device description would run on no settings at all (a job of defaults
+    // in the wrong language), so such a folder is refused as one whose description does not parse.
+    if (FilesEnding(args.driver, {".dxd", ".dxdb"}).empty() && !qv::spooler::NamedPluginFiles(args.driver).empty()) {
+      const std::string lack = "the driver's plug-ins have no device description (*.dxd) in " + qvhost::Field(args.driver);
+      if (!args.force) throw qvhost::CommandError{lack + "; nothing was installed (--force installs it)", 2};
+      std::cerr << "warning: " << lack << "\n";
+    }
     // A description that does not parse would replace the files other printers may run on.
     if (const std::vector<std::string> files = DescriptionFiles(args.driver); !files.empty()) {
       try {
@@ -224,14 +231,17 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     qv::coredriver::ClearPrinterEventLog();
     qv::spooler::InstallReport report;
     if (DWORD e = qv::spooler::InstallPrinter(install, &report)) {
-      // The spooler refuses a driver without the core's data file and names what it lacks.
-      if (!report.missingFile.empty())
+      // The spooler refuses a driver without the core's data file or a plug-in file, and names it.
+      if (!report.missingFile.empty()) {
+        const bool dataFile = report.missingFile.starts_with(u"*.");
+        const std::string what = !dataFile ? "a plug-in file its plug-in INI names"
+                                 : install.core == qv::spooler::CoreKind::PostScript ? "a PostScript description"
+                                                                                      : "a GPD description";
         throw qvhost::CommandError{"printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver) +
-                                       ": the driver lacks " +
-                                       (install.core == qv::spooler::CoreKind::PostScript ? "a PostScript description"
-                                                                                          : "a GPD description") +
-                                       " (" + qvhost::Field(report.missingFile) + "); nothing was installed",
+                                       ": the driver lacks " + what + " (" + qvhost::Field(report.missingFile) +
+                                       "); nothing was installed",
                                    2};
+      }
       FailWithError("printer \"" + qvhost::Field(args.name) + "\" from " + qvhost::Field(args.driver), e);
     }
     std::cout << "added printer \"" << qvhost::Field(args.name) << "\" (driver \""

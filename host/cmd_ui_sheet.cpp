@@ -1,5 +1,5 @@
 // ui sheet PRINTER [--device] [--from preferences|app] [--no-permission] [--do STEPS] [--dialog STEPS]...
-//          [--dump]
+//          [--dump] [--controls]
 // Opens the printer's document sheet (printing preferences, or an application's document
 // properties with --from app) or, with --device, its device sheet, through the core driver's
 // stand-in with the printer's UI plug-in, as Windows opens it (platform/coredriver/core_sheets.h).
@@ -15,6 +15,14 @@
 //                              window could not be made, e.g. without a template)
 //   sheet:                     (with --dump) the sheet as it ended, each page's window tree once
 //                              shown (see platform/user/property_sheet.h)
+//   dialogs:                   (with --dump) each dialog the sheet opened as it ended: its title,
+//                              its answer and its windows
+//   controls:                  (with --controls) for each page as the sheet ended and each dialog
+//                              as it ended, one line per layout item in layout order:
+//                              "PAGE LAYOUT CLASS FEATURE #ID: WINDOW", the class the control
+//                              factory made ("-" for none), the bound feature ("-" for none), the
+//                              item's dialog id and its window as the window dump shows it ("no
+//                              window")
 //   named controls:            (with --dump) each item of the sheet's tabs that the control
 //                              factory makes by name when its page is made, with the class the
 //                              factory's catalogue gives it: "NAME on TAB: CLASS"; the others
@@ -51,6 +59,7 @@
 #include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
 #include "ui/core/data/layout_handler.h"
+#include "ui/core/pages/dsp_base.h"
 
 namespace {
 
@@ -62,6 +71,7 @@ struct SheetOptions {
   std::string steps = "cancel";
   std::vector<std::string> dialogs;
   bool dump = false;
+  bool controls = false;
 };
 
 void CheckOneScript(const std::string& steps, const char* option) {
@@ -70,6 +80,12 @@ void CheckOneScript(const std::string& steps, const char* option) {
     if (steps[i] == '\\') ++i;
     else if (steps[i] == '|') throw qvhost::CommandError{std::string(option) + " takes the steps of one window (no '|')"};
   }
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 void PrintIndented(const std::string& text) {
@@ -162,6 +178,14 @@ void OpenSheet(const SheetOptions& o) {
   for (const auto& dialog : o.dialogs) scripts += "|" + dialog;
   machine.SetKnob(qv::user::kDialogScript, scripts);
   qv::user::Recorder::Clear();
+  // What the plug-in and the dialogs record only for a host that asks; asked for this run only.
+  std::string wanted;
+  if (o.dump) wanted = qv::user::kDialogDumpCall;
+  if (o.controls) wanted += std::string(wanted.empty() ? "" : ",") + Qvpf::kControlRecordCall;
+  qv::user::Recorder::SetWanted(wanted);
+  struct WantedReset {
+    ~WantedReset() { qv::user::Recorder::SetWanted(""); }
+  } wantedReset;
   qv::user::EndSheetScriptsAtFailure(true);
 
   qv::coredriver::SheetRequest request;
@@ -210,8 +234,31 @@ void OpenSheet(const SheetOptions& o) {
   if (o.dump) {
     std::cout << "sheet:\n";
     PrintIndented(qv::user::LastPropertySheetDump());
+    std::cout << "dialogs:\n";
+    int dialogs = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != qv::user::kDialogDumpCall || call.texts.size() != 2) continue;
+      std::cout << "  dialog \"" << qvhost::Field(call.texts[0]) << "\" answer " << call.result << "\n";
+      std::string windows = qv::Utf16ToUtf8(call.texts[1]);
+      while (!windows.empty() && windows.back() == '\n') windows.pop_back();
+      PrintIndented("  " + ReplaceAll(windows, "\n", "\n  "));
+      ++dialogs;
+    }
+    if (dialogs == 0) std::cout << "  none\n";
     std::cout << "named controls:\n";
     PrintNamedControls(o.printer, o.device ? "DEVPROP" : "DOCPROP");
+  }
+  if (o.controls) {
+    std::cout << "controls:\n";
+    int records = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != Qvpf::kControlRecordCall || call.texts.size() != 6) continue;
+      std::cout << "  " << qvhost::Field(call.texts[0]) << " " << qvhost::Field(call.texts[1]) << " "
+                << qvhost::Field(call.texts[2]) << " " << qvhost::Field(call.texts[3]) << " "
+                << qvhost::Field(call.texts[4]) << ": " << qvhost::Field(call.texts[5]) << "\n";
+      ++records;
+    }
+    if (records == 0) std::cout << "  none\n";
   }
   const bool failed = qvhost::PrintDialogSteps("the sheet");
   for (std::size_t i = o.dialogs.size() - unused; i < o.dialogs.size(); ++i)
@@ -252,7 +299,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   sheet->add_flag("--no-permission", options->noPermission, "the user may not change the settings");
   sheet->add_option("--do", options->steps, "the user's steps in the sheet, e.g. \"page:2;ok\" (default: cancel)");
   sheet->add_option("--dialog", options->dialogs, "the user's steps in the next dialog the sheet opens (repeatable)");
-  sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends");
+  sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
+  sheet->add_flag("--controls", options->controls,
+                  "print each page's and dialog's items as it ends: class, feature, id, window");
   sheet->callback([options] { OpenSheet(*options); });
 });
 

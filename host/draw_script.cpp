@@ -1,6 +1,8 @@
 #include "host/draw_script.h"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -14,7 +16,8 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/gdi_path.h"
 #include "platform/gdi/device_context.h"
-#include "platform/gdi/png_files.h"
+#include "platform/gdi/picture_files.h"
+#include "platform/gdi/printer_dc.h"
 #include "platform/gdi/shapes.h"
 #include "platform/gdi/text_out.h"
 #include "platform/base/utf.h"
@@ -78,6 +81,27 @@ std::optional<DWORD> RopOf(const std::string& s) {
   return std::nullopt;
 }
 
+std::optional<int> EscapeCodeOf(const std::string& s) {
+  unsigned long long v = 0;
+  const bool hex = s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0;
+  const char* from = s.data() + (hex ? 2 : 0);
+  auto [end, ec] = std::from_chars(from, s.data() + s.size(), v, hex ? 16 : 10);
+  if (ec != std::errc() || end != s.data() + s.size() || from == end || v > 0xFFFFFFFFULL) return std::nullopt;
+  return static_cast<int>(static_cast<std::uint32_t>(v));
+}
+
+std::optional<std::string> HexBytesOf(const std::string& s) {
+  if (s.size() % 2 || s.size() > 2 * 65536) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    unsigned v = 0;
+    auto [end, ec] = std::from_chars(s.data() + i, s.data() + i + 2, v, 16);
+    if (ec != std::errc() || end != s.data() + i + 2) return std::nullopt;
+    bytes.push_back(static_cast<char>(v));
+  }
+  return bytes;
+}
+
 // Checks a statement's arguments; answers what is wrong, or nothing.
 std::string Check(const std::string& verb, const Args& a) {
   auto numbers = [&](std::size_t from, std::size_t count) {
@@ -107,7 +131,12 @@ std::string Check(const std::string& verb, const Args& a) {
     if (count(3) && colour(0)) return "";
     if (count(5) && a[0] == "hatch" && named("hatch", 1) && colour(2)) return "";
     if (count(2) && a[0] == "pattern") return "";
-    return "expects none, R G B, hatch STYLE R G B or pattern FILE";
+    if (count(9) && a[0] == "bits") {
+      bool ok = true;
+      for (std::size_t i = 1; i < 9; ++i) ok = ok && a[i].size() == 2 && HexBytesOf(a[i]).has_value();
+      if (ok) return "";
+    }
+    return "expects none, R G B, hatch STYLE R G B, pattern FILE or bits B0 .. B7";
   }
   if (verb == "font") {
     bool ok = a.size() >= 2 && !a[0].empty() && a[0].size() < 32 && numbers(1, 1) && *NumberOf(a[1]) > 0;
@@ -138,6 +167,11 @@ std::string Check(const std::string& verb, const Args& a) {
                : "expects X Y W H R G B R G B [h|v]";
   if (verb == "path") return count(1) && named("path", 0) ? "" : "expects begin, end, stroke, fill, strokefill or clip";
   if (verb == "clip") return (count(1) && a[0] == "none") || (count(4) && numbers(0, 4)) ? "" : "expects X Y W H or none";
+  if (verb == "escape") {
+    bool ok = (count(1) || count(2)) && EscapeCodeOf(a[0]).has_value();
+    if (ok && a.size() == 2) ok = HexBytesOf(a[1]).has_value();
+    return ok ? "" : "expects CODE [HEX], CODE a number and HEX pairs of hex digits";
+  }
   if (verb == "transform")
     return (count(1) && a[0] == "none") || (count(6) && numbers(0, 6)) ? "" : "expects M11 M12 M21 M22 DX DY or none";
   return "unknown statement '" + verb + "'";
@@ -221,6 +255,13 @@ class Runner {
       if (a[0] == "none") Select(GetStockObject(NULL_BRUSH));
       else if (a[0] == "hatch") Select(Made(CreateHatchBrush(Names("hatch").at(a[1]), ColourAt(a, 2)), "CreateHatchBrush"));
       else if (a[0] == "pattern") Select(Made(CreatePatternBrush(Picture(a[1])), "CreatePatternBrush"));
+      else if (a[0] == "bits") {
+        // Rows of a monochrome bitmap are padded to 2 bytes.
+        BYTE rows[16] = {};
+        for (int i = 0; i < 8; ++i) rows[2 * i] = static_cast<BYTE>((*HexBytesOf(a[1 + i]))[0]);
+        HGDIOBJ bitmap = Made(CreateBitmap(8, 8, 1, 1, rows), "CreateBitmap");
+        Select(Made(CreatePatternBrush(static_cast<HBITMAP>(bitmap)), "CreatePatternBrush"));
+      }
       else Select(Made(CreateSolidBrush(ColourAt(a, 0)), "CreateSolidBrush"));
     } else if (v == "font") {
       LOGFONTW lf{};
@@ -263,15 +304,22 @@ class Runner {
       Expect(Polygon(hdc_, points.data(), static_cast<int>(points.size())), "Polygon");
     } else if (v == "patblt") {
       Expect(PatBlt(hdc_, Units(a[0]), Units(a[1]), Units(a[2]), Units(a[3]), *RopOf(a[4])), "PatBlt");
-    } else if (v == "image") {
+    } else if (v == "escape") {
+      const std::string input = a.size() > 1 ? *HexBytesOf(a[1]) : std::string();
+      // The answer is the driver's (0: not supported); only a refused DC stops the script.
+      SetLastError(0);
+      const int answer = ExtEscape(hdc_, *EscapeCodeOf(a[0]), static_cast<int>(input.size()),
+                                   input.empty() ? nullptr : input.data(), 0, nullptr);
+      Expect(answer >= 0 || GetLastError() != ERROR_INVALID_HANDLE, "ExtEscape");
+    } else if (v == "image" && !HasAlpha(a[0])) {
       DIBSECTION ds = Dib(Picture(a[0]));
       BITMAPINFO info{};
       info.bmiHeader = ds.dsBmih;
       Expect(StretchDIBits(hdc_, Units(a[1]), Units(a[2]), Units(a[3]), Units(a[4]), 0, 0, ds.dsBm.bmWidth,
                            ds.dsBm.bmHeight, ds.dsBm.bmBits, &info, DIB_RGB_COLORS, SRCCOPY) != 0,
              "StretchDIBits");
-    } else if (v == "transparent" || v == "alphablend") {
-      HBITMAP picture = Picture(a[0], v == "alphablend");
+    } else if (v == "transparent" || v == "alphablend" || v == "image") {
+      HBITMAP picture = Picture(a[0], v != "transparent");
       DIBSECTION ds = Dib(picture);
       HDC source = CreateCompatibleDC(hdc_);
       Expect(source != nullptr, "CreateCompatibleDC");
@@ -281,9 +329,11 @@ class Runner {
         ok = TransparentBlt(hdc_, Units(a[1]), Units(a[2]), Units(a[3]), Units(a[4]), source, 0, 0, ds.dsBm.bmWidth,
                             ds.dsBm.bmHeight, ColourAt(a, 5));
       } else {
+        const BYTE alpha = v == "image" ? 255 : static_cast<BYTE>(*ByteOf(a[5]));
+        // Per-pixel alpha needs a 32-bit picture; an opaque one blends by the constant only.
+        const BYTE format = ds.dsBm.bmBitsPixel == 32 ? AC_SRC_ALPHA : 0;
         ok = AlphaBlend(hdc_, Units(a[1]), Units(a[2]), Units(a[3]), Units(a[4]), source, 0, 0, ds.dsBm.bmWidth,
-                        ds.dsBm.bmHeight,
-                        BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(*ByteOf(a[5])), AC_SRC_ALPHA});
+                        ds.dsBm.bmHeight, BLENDFUNCTION{AC_SRC_OVER, 0, alpha, format});
       }
       DWORD error = GetLastError();
       SelectObject(source, old);
@@ -351,12 +401,14 @@ class Runner {
     auto it = pictures_.find(key);
     if (it != pictures_.end()) return it->second;
     std::string error;
-    HBITMAP picture = qv::gdi::ReadPngBitmap(path.string(), &error);
+    HBITMAP picture = qv::gdi::ReadPictureBitmap(path.string(), &error);
     if (!picture) Fail("cannot read " + path.string() + ": " + error);
-    if (premultiplied) Premultiply(Dib(picture));
+    if (premultiplied && Dib(picture).dsBm.bmBitsPixel == 32) Premultiply(Dib(picture));
     pictures_.emplace(key, picture);
     return picture;
   }
+  // Whether a picture has transparent pixels (a 32-bit DIB with its alpha).
+  bool HasAlpha(const std::string& name) { return Dib(Picture(name)).dsBm.bmBitsPixel == 32; }
   DIBSECTION Dib(HBITMAP picture) {
     DIBSECTION ds{};
     Expect(GetObjectW(picture, sizeof ds, &ds) == static_cast<int>(sizeof ds), "GetObjectW");
@@ -401,13 +453,28 @@ DrawScript DrawScript::Parse(std::string_view text) {
       if (drawn) throw DrawScriptError("line " + std::to_string(number) + ": " + s.verb + " comes before any drawing");
       if (s.verb == "size") script.size_ = SIZE{static_cast<LONG>(std::lround(*NumberOf(s.args[0]))),
                                                 static_cast<LONG>(std::lround(*NumberOf(s.args[1])))};
-      else script.size_ = kPapers[Names("paper").at(s.args[0])];
+      else {
+        script.size_ = kPapers[Names("paper").at(s.args[0])];
+        script.paper_ = s.args[0];
+      }
     } else {
       drawn = true;
     }
     script.statements_.push_back(std::move(s));
   }
   return script;
+}
+
+DrawScript DrawScript::Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DrawScriptError("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return Parse(text.str());
+  } catch (const DrawScriptError& e) {
+    throw DrawScriptError(path.string() + ": " + e.what());
+  }
 }
 
 void DrawScript::Run(HDC hdc, const Target& target) const {

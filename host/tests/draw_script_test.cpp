@@ -52,7 +52,7 @@ TEST_F(DrawScriptTest, BadLinesAreNamedByNumberBeforeAnythingIsDrawn) {
   };
   const Case cases[] = {
       {"rect 1 2 3", "line 1: rect expects X Y W H"},
-      {"# comment\n\nbrush 300 0 0", "line 3: brush expects none, R G B, hatch STYLE R G B or pattern FILE"},
+      {"# comment\n\nbrush 300 0 0", "line 3: brush expects none, R G B, hatch STYLE R G B, pattern FILE or bits B0 .. B7"},
       {"pen 0 0 0\nwobble", "line 2: unknown statement 'wobble'"},
       {"rect 0 0 1 1\nsize 10 10", "line 2: size comes before any drawing"},
       {"paper A9", "line 1: paper expects A3, A4, A5, Letter or Legal"},

@@ -139,8 +139,6 @@ TEST_F(HostileInputCliTest, TempFileListDeletesOnlyItsOwnStaleFiles) {
   const fs::path document = HostPath(u"C:\\Users\\Public\\Documents\\letter.txt");
   fs::create_directories(document.parent_path());
   { std::ofstream(document) << "mine"; }
-  const auto listed = Run({"reg", "query", "HKCU\\Software"});
-  (void)listed;
   // A list value for the document, with an owner window that never was.
   const auto query = Run({"reg", "export", "HKCU\\Software"});
   std::string tempFileKey;
@@ -221,10 +219,14 @@ TEST_F(HostileInputCliTest, CustomSizeOutsideTheDescriptionsLimitsIsRefused) {
     EXPECT_NE(set.err.find("nothing was saved"), std::string::npos) << set.err;
     EXPECT_TRUE(Sanitized(set)) << set.err;
   }
+  // The custom size chosen answers its kept dimensions, untouched by the refused values.
+  const auto chosen = Run({"model", "set", kPrinter, "PaperSize=SpecifySize"});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
   const auto caps = Run({"ui", "caps", kPrinter, "DC_PAPERSIZE"});
   EXPECT_EQ(caps.status, 0) << caps.err;
   EXPECT_TRUE(Sanitized(caps)) << caps.err;
   EXPECT_EQ(caps.out.find("result=-1"), std::string::npos) << caps.out;
+  EXPECT_NE(caps.out.find(" 2100 2970\n"), std::string::npos) << caps.out;
 }
 
 TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {

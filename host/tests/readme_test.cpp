@@ -93,6 +93,7 @@ TEST_F(ReadmeTest, EveryCommandBlockRunsOnAFreshMachineRoot) {
   fs::create_directories(work / "bin");
   fs::create_directories(work / "build" / "sanitize" / "samples");
   fs::create_symlink(SamplesBuildDir() / "driver", work / "build" / "sanitize" / "samples" / "driver");
+  fs::create_symlink(SamplesBuildDir() / "pages", work / "build" / "sanitize" / "samples" / "pages");
   fs::create_symlink(QvhostPath(), work / "bin" / "qvhost");
   const fs::path script = Root() / "block.sh", out = Root() / "out";
   for (const auto& block : blocks) {

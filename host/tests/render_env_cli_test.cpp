@@ -21,12 +21,10 @@ class RenderEnvCliTest : public qv::test::MachineTest {
     machine().SetKnob("locale.LOCALE_ICOUNTRY", "86");
     machine().SetKnob(qv::knob::kWindowsVersion, "4.0.1381");
     qv::Machine::Close();  // qvhost opens the machine root itself
-    // The sample driver without its rendering plug-in: the tests put their own stand-in there.
-    const fs::path source = Root() / "sample-driver";
-    fs::create_directories(source);
-    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
-      if (entry.path().filename() != "qvrender.dll") fs::copy_file(entry.path(), source / entry.path().filename());
-    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", source.string()}).status, 0);
+    // The sample driver without its rendering plug-in: the tests put their own stand-in there. The
+    // install needs every file the plug-in INI names, so the plug-in goes once it is installed.
+    ASSERT_EQ(Run({"printer", "add", "Office", "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+    fs::remove(driverFolder_ / "qvrender.dll");
   }
   void TearDown() override {
     qv::Machine::Open(root_);

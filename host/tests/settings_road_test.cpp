@@ -482,6 +482,21 @@ TEST_P(SiteRoadTest, TheSheetsChangeShowsInTheModel) {
   EXPECT_NE(std::find(header.begin(), header.end(), "@PJL SET ECONOMODE=OFF"), header.end());
 }
 
+// The secure-print passcode a user gives is kept with the job's settings and reaches the printed job.
+TEST_P(SiteRoadTest, TheSecurePrintPasscodeReachesTheJob) {
+  Step({"model", "set", printer_, "JobType=SecurePrint", "SecurePrintUserID=alice", "SecurePrintPasscode=4711"});
+  const auto shown = Shown();
+  EXPECT_EQ(shown.at("JobType"), "SecurePrint");
+  EXPECT_EQ(shown.at("SecurePrintPasscode"), "4711");
+  EXPECT_EQ(Step({"model", "show", printer_, "SecurePrintPasscode"}).find("store=none"), std::string::npos);
+  if (!Unidrv()) return;  // the PostScript core prints nothing here
+  const std::vector<std::string> printed = PrintedLines();
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "@PJL SET HOLD=STORE"), printed.end());
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "@PJL SET HOLDTYPE=PRIVATE"), printed.end());
+  EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                          [](const std::string& line) { return line.rfind("@PJL SET HOLDENCRYPTKEY=", 0) == 0; }));
+}
+
 // A job the driver cannot make is a failure with its reason, never a success with nothing or a
 // fallback spooled.
 TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
@@ -531,6 +546,29 @@ TEST_P(SiteRoadTest, APrintThatMadeNothingFails) {
                                       : "the driver lacks a PostScript description (*.ppd)"),
             std::string::npos)
       << lacking.err;
+  // A copy of the driver without one of the files its plug-ins need is refused, naming it, and
+  // nothing is installed: without its description the driver would print a job of no settings.
+  const struct {
+    const char* removed;
+    const char* named;
+  } partial[] = {
+      {"qvui.dll", "lacks a plug-in file its plug-in INI names (qvui.dll)"},
+      {"qvrender.dll", "lacks a plug-in file its plug-in INI names (qvrender.dll)"},
+      {"qvsample.dxd", "the driver's plug-ins have no device description (*.dxd)"},
+  };
+  for (const auto& p : partial) {
+    SCOPED_TRACE(p.removed);
+    const fs::path folder = root_ / (std::string("without-") + p.removed);
+    fs::create_directories(folder);
+    for (const auto& file : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      if (file.path().filename() != p.removed) fs::copy_file(file.path(), folder / file.path().filename());
+    const RunResult refused = Run({"printer", "add", "Partial", "--driver", folder.string(), "--core", GetParam().name,
+                                   "--driver-name", "Partial"});
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.err.find(p.named), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was installed"), std::string::npos) << refused.err;
+    EXPECT_EQ(Step({"printer", "list"}).find("Partial"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCores, SiteRoadTest,

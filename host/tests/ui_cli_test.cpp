@@ -37,6 +37,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  CMB_T013_PaperSize\ttype 9\tfeature PaperSize\n"
             "  CMB_T013_InputBin\ttype 9\tfeature InputBin\n"
             "  CMB_T013_Duplex\ttype 9\tfeature Duplex\n"
+            "  CMB_T013_JobType\ttype 9\tfeature JobType\n"
             "  BTN_T013_About\ttype 14\tfeature About\n"
             "  BTN_T013_Defaults\ttype 14\tfeature Defaults\n"
             "  BTN_T013_Help\ttype 14\tfeature Help\n"
@@ -45,7 +46,7 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BTN_T013_JobTypeSetup\ttype 14\tfeature none\n"
             "  SPN_T013_Copies\ttype 19\tfeature Copies\n"
             "items in document order CMB_T013_PaperSize CMB_T013_InputBin SPN_T013_Copies RBN_T013_Orientation "
-            "CMB_T013_Duplex BTN_T013_About BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
+            "CMB_T013_Duplex CMB_T013_JobType BTN_T013_About BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
             "BTN_T013_JobNotification BTN_T013_JobTypeSetup\n");
 
   // The button shows the passcode only while the job type is secure print, which is not the default.

@@ -123,8 +123,11 @@ TEST_F(UiPluginCliTest, ADriverWhosePluginDoesNotLoadWorksWithoutIt) {
                          Row{"broken.dll", "not a shared object", "call LoadLibraryExW broken.dll: error 193\n"}}) {
     SCOPED_TRACE(row.plugin);
     std::filesystem::remove_all(dir_.Path() / "driver");
-    const std::string driver = DriverWithPlugin(row.plugin, row.content);
+    // A plug-in file the driver lacks is refused at install: the missing one is lost afterwards.
+    const bool lost = std::string(row.content).empty();
+    const std::string driver = DriverWithPlugin(row.plugin, lost ? "placeholder" : row.content);
     ASSERT_EQ(Run({"printer", "add", "Office", "--driver", driver}).status, 0);
+    if (lost) std::filesystem::remove(root_ / "drive_c/Windows/System32/spool/drivers/W32X86/3" / row.plugin);
     auto info = Run({"ui", "info", "Office"});
     EXPECT_NE(info.status, 0);
     EXPECT_EQ(info.out, row.step);

@@ -93,7 +93,8 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
                 std::string(kTreePage));
   // The first page is made from its template with the plug-in's activation context.
   EXPECT_NE(sheet.out.find("  page 1 \"Basic\" template qvres.dll:110 actctx 1 current\n"), std::string::npos);
-  EXPECT_NE(sheet.out.find("1010 ComboBox \"\""), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1010 ComboBox \"Letter\" 126,13 240x17 weight 400 items \"A4\" "), std::string::npos)
+      << sheet.out;
   EXPECT_NE(sheet.out.find("  page 2 \"Paper/Output\" template qvres.dll:111 actctx 2 not made yet\n"),
             std::string::npos);
   EXPECT_NE(sheet.out.find("steps:\n  cancel done\nanswer 0\n"), std::string::npos) << sheet.out;
@@ -101,6 +102,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
   // The tabs' catalogue names get their own classes; their other controls are generic.
   EXPECT_EQ(Section(sheet.out, "named controls:"),
             "  CMB_T013_PaperSize on TAB_T013_Basic: CComboBox_PaperSizeQNT\n"
+            "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
             "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
@@ -131,6 +133,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(Section(sheet.out, "named controls:"),
+            "  CMB_T013_JobType on TAB_T013_Basic: CComboBox_JobType\n"
             "  BTN_T013_Defaults on TAB_T013_Basic: CButton_DefaultPaperOutput\n"
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
@@ -147,20 +150,20 @@ TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
   EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1019 Static \"Duplex:\" 12,146 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 weight 700 "), std::string::npos);
-  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 weight 400 "), std::string::npos);
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"Long Edge\" 126,143 240x17 weight 400 "), std::string::npos);
   EXPECT_NE(sheet.out.find("  tip:#1010 done\n"), std::string::npos) << sheet.out;
 
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--dump"});
   ASSERT_EQ(locked.status, 0) << locked.err;
   EXPECT_NE(locked.out.find("1011 Static \"Paper Size:\" 12,16 105x13 disabled weight 700 "), std::string::npos)
       << locked.out;
-  EXPECT_NE(locked.out.find("1010 ComboBox \"\" 126,13 240x21 disabled "), std::string::npos);
+  EXPECT_NE(locked.out.find("1010 ComboBox \"Letter\" 126,13 240x17 disabled "), std::string::npos);
 }
 
 // A setting a rule answers by dimming another feature: the next sheet shows that control disabled.
 TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
   Install();
-  const std::string position = "1042 ComboBox \"\" 126,46 240x21 ";
+  const std::string position = "1042 ComboBox \"Top Left\" 126,46 240x17 ";
   auto before = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
   ASSERT_EQ(before.status, 0) << before.err;
   EXPECT_NE(before.out.find(position + "weight 400 "), std::string::npos) << before.out;
@@ -170,7 +173,7 @@ TEST_F(UiSheetCliTest, AControlWhoseFeatureARuleDimsShowsDisabled) {
   ASSERT_EQ(after.status, 0) << after.err;
   EXPECT_NE(after.out.find(position + "disabled weight 400 "), std::string::npos) << after.out;
   EXPECT_NE(after.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 disabled weight 700 "), std::string::npos);
-  EXPECT_NE(after.out.find("1046 ComboBox \"\" 126,111 240x21 weight 400 "), std::string::npos) << "the edge itself";
+  EXPECT_NE(after.out.find("1046 ComboBox \"Top\" 126,111 240x17 weight 400 "), std::string::npos) << "the edge itself";
 }
 
 // A feature the core driver keeps reaches the sheet's rules from the DEVMODE the sheet edits: a rule
@@ -180,7 +183,7 @@ TEST_F(UiSheetCliTest, TheSheetReadsTheCoreDriversFeaturesFromTheDevmodeItEdits)
   Install("*ConstraintsArray: TopEdgeStaple",
           "*ConstraintsArray: ShortEdgeStaple\r\n{\r\n    *Constraint: (Duplex.DuplexShortEdge, NORMAL, NONE)\r\n"
           "    *Constraint: (1Staple, DIMOUT, NONE)\r\n}\r\n*ConstraintsArray: TopEdgeStaple");
-  const std::string position = "1042 ComboBox \"\" 126,46 240x21 ";
+  const std::string position = "1042 ComboBox \"Top Left\" 126,46 240x17 ";
   auto before = Run({"ui", "sheet", kPrinter, "--do", "page:3", "--dump"});
   ASSERT_EQ(before.status, 0) << before.err;
   EXPECT_NE(before.out.find(position + "weight 400 "), std::string::npos) << before.out;
@@ -295,7 +298,8 @@ TEST_F(UiSheetCliTest, AFixedSettingThePrinterCannotHonourMakesTheSheetReadOnly)
     if (!boxes.empty()) {
       EXPECT_NE(boxes[0].find("This setting is not available.\tSetting"), std::string::npos) << boxes[0];
     }
-    EXPECT_EQ(sheet.out.find("1010 ComboBox \"\" 126,13 240x21 disabled") != std::string::npos, missing) << sheet.out;
+    EXPECT_EQ(sheet.out.find("1010 ComboBox \"Letter\" 126,13 240x17 disabled") != std::string::npos, missing)
+        << sheet.out;
   }
 }
 
@@ -304,7 +308,7 @@ TEST_F(UiSheetCliTest, AControlWhoseFeatureTheModelLacksIsHiddenWithItsCaption) 
   auto sheet = Run({"ui", "sheet", kPrinter, "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(sheet.out.find("1019 Static \"Two-Sided:\" 12,146 105x13 hidden "), std::string::npos) << sheet.out;
-  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x21 hidden "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("1018 ComboBox \"\" 126,143 240x24 hidden "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos);
 }
 
@@ -572,4 +576,55 @@ TEST_F(UiSheetCliTest, TheAdvancedTabsChoicesReachTheKeptSettings) {
   auto about = Run({"ui", "sheet", kPrinter, "--no-permission", "--do", "page:Advanced;push:About;cancel"});
   EXPECT_EQ(about.status, 0) << about.err;
   EXPECT_NE(about.out.find("  push:About done\n"), std::string::npos) << about.out;
+}
+
+// The sample's combo boxes as a user meets them: a choice in the duplex box is listed with the box's
+// record and reaches the model on OK; the job type's "Secure Print" opens its dialog, whose items are
+// recorded as it ends; help of the paper box opens its topic owned by the desktop window.
+TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
+  Install();
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "select:#1018=Short Edge;ok", "--controls"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const std::string controls = Section(sheet.out, "controls:");
+  EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
+            std::string::npos)
+      << controls;
+  EXPECT_NE(controls.find(" items \"Off\" \"Long Edge\" *\"Short Edge\""), std::string::npos) << controls;
+  EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_JobType CComboBox_JobType JobType #1028: 1028 ComboBox "
+                          "\"Normal Print\" "),
+            std::string::npos)
+      << controls;
+  EXPECT_NE(controls.find("  TAB_T013_Basic BTN_T013_JobNotification CButton - #1023: 1023 Button \"Notification...\" "
+                          "210,257 90x23 hidden disabled"),
+            std::string::npos)
+      << "an item without a feature is hidden\n"
+      << controls;
+  auto shown = Run({"model", "show", kPrinter});
+  EXPECT_NE(shown.out.find("feature Duplex\tDuplex\tcurrent=DuplexShortEdge\t"), std::string::npos) << shown.out;
+
+  auto secure = Run({"ui", "sheet", kPrinter, "--do", "select:#1028=Secure Print;cancel", "--dialog", "cancel",
+                     "--controls", "--dump"});
+  ASSERT_EQ(secure.status, 0) << secure.err;
+  const std::string records = Section(secure.out, "\ncontrols:");
+  EXPECT_EQ(records.find("  DLG_D002_SecurePrint EDT_D002_SecurePrintUserID CEditBox_SecurePrintUserID "
+                         "SecurePrintUserID #1070: 1070 Edit \"\" "),
+            0u)
+      << "the dialog ends before the sheet\n"
+      << records;
+  EXPECT_NE(records.find("  DLG_D002_SecurePrint EDT_D002_SecurePrintPasscode CEditBox_SecurePrintPasscode "
+                         "SecurePrintPasscode #1072: 1072 Edit "),
+            std::string::npos)
+      << records;
+  EXPECT_NE(Section(secure.out, "dialogs:").find("  dialog \"Secure Print\" answer 2\n"), std::string::npos)
+      << secure.out;
+  auto after = Run({"model", "show", kPrinter});
+  EXPECT_NE(after.out.find("feature JobType\tJob Type\tcurrent=NormalPrint\t"), std::string::npos)
+      << "the cancelled dialog put the job type back\n"
+      << after.out;
+
+  ASSERT_EQ(Run({"calls", "clear"}).status, 0);
+  ASSERT_EQ(Run({"ui", "sheet", kPrinter, "--do", "focus:#1010;f1;cancel"}).status, 0);
+  auto calls = Run({"calls", "list"});
+  EXPECT_NE(calls.out.find("\\qvsample.chm::2010\t65536\t"), std::string::npos) << "owned by the desktop window\n"
+                                                                                  << calls.out;
 }

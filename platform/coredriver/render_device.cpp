@@ -55,7 +55,7 @@ struct CorePdev {
   WORD pluginSize = 0;  // the plug-in's part at the end of `devmode`
   GDIINFO gdiInfo{};
   DEVINFO devInfo{};
-  HPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
+  HENGPALETTE corePalette = 0;  // made by the core when the plug-in left DEVINFO without one
   FLONG hooks = 0;
   SURFOBJ surface{};
   bool surfaceEnabled = false;
@@ -305,7 +305,15 @@ class Device final : public RenderDevice {
   ~Device() override { Close(); }
 
   SURFOBJ* Surface() override { return pdev_ ? &pdev_->surface : nullptr; }
+  SURFOBJ* DeviceSurface() override { return Surface(); }
   DEVOBJ* DevObj() override { return pdev_ ? &pdev_->devobj : nullptr; }
+  ULONG PaletteFormat() const override {
+    return pdev_ ? qv::gdi::PaletteModeOf(pdev_->devInfo.hpalDefault) : PAL_BGR;
+  }
+  SIZE PrintableSize() const override {
+    if (!pdev_) return SIZE{0, 0};
+    return SIZE{static_cast<LONG>(pdev_->gdiInfo.ulHorzRes), static_cast<LONG>(pdev_->gdiInfo.ulVertRes)};
+  }
 
   PFN Route(ULONG index, FLONG hook, const char* name) override {
     PFN fn = plugin_ ? plugin_->Find(index) : nullptr;
@@ -322,9 +330,11 @@ class Device final : public RenderDevice {
     if (job == 0) return SP_ERROR;
     Log("StartDocPrinterW RAW -> job " + std::to_string(job));
     std::string label = "DrvStartDoc job " + std::to_string(job);
+    SetLastError(ERROR_SUCCESS);
     if (!CallDdiLabelled<INDEX_DrvStartDoc>(*this, label.c_str(), Surface(), docName.data(), job)) {
+      const DWORD why = GetLastError();
       AbortPrinter(printer_);
-      return Error(ERROR_INVALID_FUNCTION);
+      return DriverError(why);
     }
     docOpen_ = true;
     jobId_ = job;
@@ -336,17 +346,20 @@ class Device final : public RenderDevice {
     if (!StartPagePrinter(printer_)) return SP_ERROR;
     Log("StartPagePrinter");
     pageOpen_ = true;
-    if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return Error(ERROR_INVALID_FUNCTION);
+    SetLastError(ERROR_SUCCESS);
+    if (!CallDdi<INDEX_DrvStartPage>(*this, Surface())) return DriverError(GetLastError());
     return 1;
   }
 
   int EndPage() override {
     if (!pageOpen_) return Error(ERROR_INVALID_PARAMETER);
     pageOpen_ = false;
+    SetLastError(ERROR_SUCCESS);
     BOOL sent = CallDdi<INDEX_DrvSendPage>(*this, Surface());
+    const DWORD why = GetLastError();
     if (!EndPagePrinter(printer_)) return SP_ERROR;
     Log("EndPagePrinter");
-    return sent ? 1 : Error(ERROR_INVALID_FUNCTION);
+    return sent ? 1 : DriverError(why);
   }
 
   int EndDoc() override {
@@ -355,11 +368,13 @@ class Device final : public RenderDevice {
       AbortDoc();
       return SP_ERROR;
     }
+    SetLastError(ERROR_SUCCESS);
     BOOL ended = CallDdi<INDEX_DrvEndDoc>(*this, Surface(), FLONG{0});
+    const DWORD why = GetLastError();
     docOpen_ = false;
     if (!EndDocPrinter(printer_)) return SP_ERROR;
     Log("EndDocPrinter job " + std::to_string(jobId_));
-    return ended ? 1 : Error(ERROR_INVALID_FUNCTION);
+    return ended ? 1 : DriverError(why);
   }
 
   int AbortDoc() override {
@@ -424,6 +439,12 @@ class Device final : public RenderDevice {
     switch (index) {
       case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
       case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
+      case HORZRES: return static_cast<int>(g.ulHorzRes);
+      case VERTRES: return static_cast<int>(g.ulVertRes);
+      case PHYSICALWIDTH: return g.szlPhysSize.cx;
+      case PHYSICALHEIGHT: return g.szlPhysSize.cy;
+      case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
+      case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
       default: return std::nullopt;
     }
   }
@@ -433,6 +454,9 @@ class Device final : public RenderDevice {
     SetLastError(error);
     return SP_ERROR;
   }
+  // A document or page entry the driver refused: the caller learns the driver's reason (a failed
+  // write's, say), and only a driver that gave none reads as an unsupported call.
+  static int DriverError(DWORD error) { return Error(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION); }
 
   // The caller's DEVMODE is looked at before anything is set up: a public part between the
   // smallest this host reads and the size it knows (ERROR_INVALID_PARAMETER otherwise).
@@ -747,6 +771,7 @@ class Device final : public RenderDevice {
     p.surface.hdev = p.devobj.hEngine;
     p.surface.sizlBitmap = p.gdiInfo.szlPhysSize;
     p.surface.iBitmapFormat = BMF_24BPP;
+    p.surface.iType = STYPE_DEVICE;
     p.surfaceEnabled = true;
     Log("DrvEnableSurface hooks " + Hex(p.hooks));
   }

@@ -48,11 +48,10 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "platform/coredriver/oem_uni.h"
+#include "platform/gdi/ddi_calls.h"
 #include "platform/gdi/printer_dc.h"
 
 namespace qv::coredriver {
@@ -61,8 +60,6 @@ class RenderDevice : public qv::gdi::PrinterDevice {
  public:
   virtual SURFOBJ* Surface() = 0;
   virtual DEVOBJ* DevObj() = 0;
-  // The plug-in's function for a DDI call, or null when the core's body answers. Logs the route.
-  virtual PFN Route(ULONG index, FLONG hook, const char* name) = 0;
 };
 
 // The device of an open printer DC, or null.
@@ -72,63 +69,8 @@ std::shared_ptr<RenderDevice> RenderDeviceOf(HDC hdc);
 std::vector<std::string> RenderCalls();
 void ClearRenderCalls();
 
-// DDI calls on a printer DC, as the engine makes them: CallDdi<INDEX_DrvBitBlt>(hdc, args...).
-template <ULONG Index>
-struct DdiTraits;
-#define QV_DDI_TRAITS(name, hook)               \
-  template <>                                   \
-  struct DdiTraits<INDEX_##name> {              \
-    using Fn = PFN_##name;                      \
-    static constexpr FLONG kHook = hook;        \
-    static constexpr const char* kName = #name; \
-  };
-QV_DDI_TRAITS(DrvAlphaBlend, HOOK_ALPHABLEND)
-QV_DDI_TRAITS(DrvBitBlt, HOOK_BITBLT)
-QV_DDI_TRAITS(DrvCopyBits, HOOK_COPYBITS)
-QV_DDI_TRAITS(DrvDitherColor, 0)
-QV_DDI_TRAITS(DrvFillPath, HOOK_FILLPATH)
-QV_DDI_TRAITS(DrvGetGlyphMode, 0)
-QV_DDI_TRAITS(DrvGradientFill, HOOK_GRADIENTFILL)
-QV_DDI_TRAITS(DrvLineTo, HOOK_LINETO)
-QV_DDI_TRAITS(DrvPlgBlt, HOOK_PLGBLT)
-QV_DDI_TRAITS(DrvQueryAdvanceWidths, 0)
-QV_DDI_TRAITS(DrvQueryFont, 0)
-QV_DDI_TRAITS(DrvQueryFontData, 0)
-QV_DDI_TRAITS(DrvQueryFontTree, 0)
-QV_DDI_TRAITS(DrvRealizeBrush, 0)
-QV_DDI_TRAITS(DrvStretchBlt, HOOK_STRETCHBLT)
-QV_DDI_TRAITS(DrvStretchBltROP, HOOK_STRETCHBLTROP)
-QV_DDI_TRAITS(DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH)
-QV_DDI_TRAITS(DrvStrokePath, HOOK_STROKEPATH)
-QV_DDI_TRAITS(DrvTextOut, HOOK_TEXTOUT)
-QV_DDI_TRAITS(DrvTransparentBlt, HOOK_TRANSPARENTBLT)
-QV_DDI_TRAITS(DrvStartDoc, 0)
-QV_DDI_TRAITS(DrvEndDoc, 0)
-QV_DDI_TRAITS(DrvStartPage, 0)
-QV_DDI_TRAITS(DrvSendPage, 0)
-QV_DDI_TRAITS(DrvEscape, 0)
-#undef QV_DDI_TRAITS
-
-// Calls the DDI function on the device; the core's body answers when the plug-in does not. The call
-// log names the call `label` (the DDI name when null), e.g. "DrvStartDoc job 7 -> plug-in".
-template <ULONG Index, class... Args>
-auto CallDdiLabelled(RenderDevice& device, const char* label, Args... args) {
-  using Traits = DdiTraits<Index>;
-  using Result = decltype(std::declval<typename Traits::Fn>()(args...));
-  if (PFN fn = device.Route(Index, Traits::kHook, label ? label : Traits::kName))
-    return reinterpret_cast<typename Traits::Fn>(fn)(args...);
-  // The core's bodies: a call that needs the plug-in's work to have a result fails; the others
-  // draw nothing and succeed.
-  if constexpr (std::is_pointer_v<Result>) return Result{};
-  else if constexpr (Index == INDEX_DrvQueryFontData) return Result{FD_ERROR};
-  else if constexpr (Index == INDEX_DrvQueryAdvanceWidths || Index == INDEX_DrvRealizeBrush) return Result{FALSE};
-  else if constexpr (Index == INDEX_DrvEscape || Index == INDEX_DrvDitherColor) return Result{0};
-  else return Result{TRUE};
-}
-
-template <ULONG Index, class... Args>
-auto CallDdi(RenderDevice& device, Args... args) {
-  return CallDdiLabelled<Index>(device, nullptr, args...);
-}
+// DDI calls on a printer DC, as the engine makes them (platform/gdi/ddi_calls.h).
+using qv::gdi::CallDdi;
+using qv::gdi::CallDdiLabelled;
 
 }  // namespace qv::coredriver

@@ -6,6 +6,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/raster/rop.h"
@@ -162,19 +163,33 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits,
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
                   int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
   std::lock_guard lock(DrawMutex());
-  auto state = DrawStateOf(hdc, true);
+  auto printer = qv::gdi::printer::TargetOf(hdc);
+  auto state = printer ? printer->state : DrawStateOf(hdc, true);
   if (!state) return 0;
   if (!lpBits) return Fail(ERROR_INVALID_PARAMETER, 0);
   // A turning world transform would not keep the rectangle a rectangle.
   if (state->a.world.eM12 != 0 || state->a.world.eM21 != 0) return Fail(ERROR_NOT_SUPPORTED, 0);
   auto format = qv::gdi::ReadDibFormat(lpbmi, iUsage);
   if (!format) return 0;
+  // A header whose image size is smaller than its rows claim lies about the bits given.
+  if (lpbmi->bmiHeader.biSizeImage != 0 &&
+      lpbmi->bmiHeader.biSizeImage < static_cast<std::uint64_t>(format->Stride()) * format->height)
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   auto source = qv::gdi::SurfaceOf(*format);
   if (!source) return 0;
   std::memcpy(source->bits.data(), lpBits, source->bits.size());
   // A bottom-up DIB's ySrc is its lower edge.
   const int top = format->topDown ? ySrc : format->height - ySrc - SrcHeight;
   RECT d = state->ToDevice(RECT{xDest, yDest, xDest + DestWidth, yDest + DestHeight});
+  if (printer) {
+    if (SrcWidth <= 0 || SrcHeight <= 0 || xSrc < 0 || top < 0 || xSrc + SrcWidth > format->width ||
+        top + SrcHeight > format->height)
+      return Fail(ERROR_INVALID_PARAMETER, 0);
+    if (!qv::gdi::printer::Blit(*printer, d, qv::gdi::printer::BlitSource{source.get(), state->a.textColor, state->a.bkColor},
+                                RECT{xSrc, top, xSrc + SrcWidth, top + SrcHeight}, rop))
+      return 0;
+    return SrcHeight;
+  }
   int dw = d.right - d.left, dh = d.bottom - d.top;
   if (DestWidth < 0) dw = -dw;
   if (DestHeight < 0) dh = -dh;

@@ -1,10 +1,13 @@
 #include "platform/gdi/blits.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/raster/rop.h"
 
@@ -41,9 +44,47 @@ qv::raster::StretchMode ModeOf(const DrawState& s) {
 // The source DC of a blit that reads one; null with the error set.
 std::shared_ptr<DrawState> SourceOf(HDC hdcSrc) { return DrawStateOf(hdcSrc, true); }
 
+RECT RectOf(const Box& b) { return RECT{b.x, b.y, b.x + std::abs(b.w), b.y + std::abs(b.h)}; }
+
+qv::gdi::printer::BlitSource BlitSourceOf(const DrawState& src) {
+  return qv::gdi::printer::BlitSource{src.surface.get(), src.a.textColor, src.a.bkColor};
+}
+
+// A blit onto a printer DC, or from one into a bitmap; none when neither DC is a printer's.
+std::optional<BOOL> PrinterBlit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                                int wSrc, int hSrc, DWORD rop, bool stretch) {
+  const std::uint8_t code = CodeOf(rop);
+  const bool reads = qv::raster::RopUsesSource(code);
+  if (auto t = qv::gdi::printer::TargetOf(hdcDest)) {
+    if (Turns(*t->state)) return Refuse(ERROR_NOT_SUPPORTED);
+    const RECT d = RectOf(BoxOf(*t->state, xDest, yDest, wDest, hDest));
+    if (!reads) {
+      return qv::gdi::printer::FillArea(*t, qv::gdi::Region(d),
+                                        std::dynamic_pointer_cast<qv::gdi::Brush>(t->state->a.brush.object()), code,
+                                        false);
+    }
+    auto src = SourceOf(hdcSrc);
+    if (!src) return FALSE;
+    if (Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
+    const Box b = BoxOf(*src, xSrc, ySrc, stretch ? wSrc : wDest, stretch ? hSrc : hDest);
+    return qv::gdi::printer::Blit(*t, d, BlitSourceOf(*src), RectOf(b), rop);
+  }
+  if (!reads) return std::nullopt;
+  auto t = qv::gdi::printer::TargetOf(hdcSrc);
+  if (!t) return std::nullopt;
+  auto dst = DrawStateOf(hdcDest, true);
+  if (!dst) return FALSE;
+  if (Turns(*dst) || Turns(*t->state)) return Refuse(ERROR_NOT_SUPPORTED);
+  const Box d = BoxOf(*dst, xDest, yDest, wDest, hDest);
+  const Box s = BoxOf(*t->state, xSrc, ySrc, wDest, hDest);
+  return qv::gdi::printer::CopyToBitmap(*t, *dst->surface, RectOf(d), POINT{s.x, s.y});
+}
+
 BOOL RunBlit(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
              int hSrc, DWORD rop, bool stretch) {
   std::lock_guard lock(DrawMutex());
+  if (auto done = PrinterBlit(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, stretch))
+    return *done;
   auto dst = DrawStateOf(hdcDest, true);
   if (!dst) return FALSE;
   const std::uint8_t code = CodeOf(rop);
@@ -161,6 +202,15 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
 BOOL TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
                     int yoriginSrc, int wSrc, int hSrc, UINT crTransparent) {
   std::lock_guard lock(DrawMutex());
+  if (auto t = qv::gdi::printer::TargetOf(hdcDest)) {
+    auto src = SourceOf(hdcSrc);
+    if (!src) return FALSE;
+    if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return Refuse(ERROR_INVALID_PARAMETER);
+    if (Turns(*t->state) || Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
+    return qv::gdi::printer::TransparentBlit(*t, RectOf(BoxOf(*t->state, xoriginDest, yoriginDest, wDest, hDest)),
+                                             BlitSourceOf(*src),
+                                             RectOf(BoxOf(*src, xoriginSrc, yoriginSrc, wSrc, hSrc)), crTransparent);
+  }
   auto dst = DrawStateOf(hdcDest, true);
   if (!dst) return FALSE;
   auto src = SourceOf(hdcSrc);
@@ -181,12 +231,22 @@ BOOL TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, in
 BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
                 int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn) {
   std::lock_guard lock(DrawMutex());
-  auto dst = DrawStateOf(hdcDest, true);
+  auto printer = qv::gdi::printer::TargetOf(hdcDest);
+  auto dst = printer ? printer->state : DrawStateOf(hdcDest, true);
   if (!dst) return FALSE;
   auto src = SourceOf(hdcSrc);
   if (!src) return FALSE;
   if (ftn.BlendOp != AC_SRC_OVER || (ftn.AlphaFormat & ~AC_SRC_ALPHA) != 0) return Refuse(ERROR_INVALID_PARAMETER);
   if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) return Refuse(ERROR_INVALID_PARAMETER);
+  if (printer) {
+    if (Turns(*dst) || Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
+    const RECT s = RectOf(BoxOf(*src, xoriginSrc, yoriginSrc, wSrc, hSrc));
+    if (s.left < 0 || s.top < 0 || s.right > src->surface->width || s.bottom > src->surface->height ||
+        ((ftn.AlphaFormat & AC_SRC_ALPHA) && src->surface->bpp != 32))
+      return Refuse(ERROR_INVALID_PARAMETER);
+    return qv::gdi::printer::AlphaBlit(*printer, RectOf(BoxOf(*dst, xoriginDest, yoriginDest, wDest, hDest)),
+                                       BlitSourceOf(*src), s, ftn);
+  }
   if (Turns(*dst) || Turns(*src)) return Refuse(ERROR_NOT_SUPPORTED);
   Box d = BoxOf(*dst, xoriginDest, yoriginDest, wDest, hDest);
   Box s = BoxOf(*src, xoriginSrc, yoriginSrc, wSrc, hSrc);
@@ -212,9 +272,29 @@ BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hD
 
 BOOL GradientFill(HDC hdc, const TRIVERTEX* pVertex, ULONG nVertex, const void* pMesh, ULONG nMesh, ULONG ulMode) {
   std::lock_guard lock(DrawMutex());
-  auto dst = DrawStateOf(hdc, true);
+  auto printer = qv::gdi::printer::TargetOf(hdc);
+  auto dst = printer ? printer->state : DrawStateOf(hdc, true);
   if (!dst) return FALSE;
   if ((!pVertex && nVertex) || (!pMesh && nMesh) || ulMode > GRADIENT_FILL_TRIANGLE) return Refuse(ERROR_INVALID_PARAMETER);
+  if (printer) {
+    // Every mesh names vertices that exist before anything reaches the driver.
+    for (ULONG m = 0; m < nMesh; ++m) {
+      const bool bad = ulMode == GRADIENT_FILL_TRIANGLE
+                           ? std::max({static_cast<const GRADIENT_TRIANGLE*>(pMesh)[m].Vertex1,
+                                       static_cast<const GRADIENT_TRIANGLE*>(pMesh)[m].Vertex2,
+                                       static_cast<const GRADIENT_TRIANGLE*>(pMesh)[m].Vertex3}) >= nVertex
+                           : std::max(static_cast<const GRADIENT_RECT*>(pMesh)[m].UpperLeft,
+                                      static_cast<const GRADIENT_RECT*>(pMesh)[m].LowerRight) >= nVertex;
+      if (bad) return Refuse(ERROR_INVALID_PARAMETER);
+    }
+    std::vector<TRIVERTEX> device(pVertex, pVertex + nVertex);
+    for (TRIVERTEX& v : device) {
+      const POINT p = dst->ToDevice(POINT{v.x, v.y});
+      v.x = p.x;
+      v.y = p.y;
+    }
+    return qv::gdi::printer::Gradient(*printer, std::move(device), pMesh, nMesh, ulMode);
+  }
   auto vertex = [&](ULONG i) {
     POINT p = dst->ToDevice(POINT{pVertex[i].x, pVertex[i].y});
     return qv::raster::GradientVertex{p.x + dst->origin.x, p.y + dst->origin.y, pVertex[i].Red, pVertex[i].Green,

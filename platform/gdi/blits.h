@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/base/win_types.h"
+#include "platform/gdi/blit_types.h"
 
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD SRCPAINT = 0x00EE0086;
@@ -37,37 +38,6 @@ inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000) | fore; }
 
-inline constexpr BYTE AC_SRC_OVER = 0x00;
-inline constexpr BYTE AC_SRC_ALPHA = 0x01;
-struct BLENDFUNCTION {
-  BYTE BlendOp;
-  BYTE BlendFlags;
-  BYTE SourceConstantAlpha;
-  BYTE AlphaFormat;
-};
-
-using COLOR16 = USHORT;
-struct TRIVERTEX {
-  LONG x;
-  LONG y;
-  COLOR16 Red;
-  COLOR16 Green;
-  COLOR16 Blue;
-  COLOR16 Alpha;
-};
-static_assert(sizeof(TRIVERTEX) == 16);
-struct GRADIENT_RECT {
-  ULONG UpperLeft;
-  ULONG LowerRight;
-};
-struct GRADIENT_TRIANGLE {
-  ULONG Vertex1;
-  ULONG Vertex2;
-  ULONG Vertex3;
-};
-inline constexpr ULONG GRADIENT_FILL_RECT_H = 0;
-inline constexpr ULONG GRADIENT_FILL_RECT_V = 1;
-inline constexpr ULONG GRADIENT_FILL_TRIANGLE = 2;
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

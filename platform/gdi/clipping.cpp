@@ -5,6 +5,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/raster/rop.h"
 
@@ -203,11 +204,17 @@ int GetClipRgn(HDC hdc, HRGN hrgn) {
 
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   std::lock_guard lock(DrawMutex());
-  auto state = qv::gdi::DrawStateOf(hdc, true);
+  auto printer = qv::gdi::printer::TargetOf(hdc);
+  auto state = printer ? printer->state : qv::gdi::DrawStateOf(hdc, true);
   if (!state) return FALSE;
   auto r = RegionOf(hrgn);
   auto brush = qv::gdi::DrawObjectAs<qv::gdi::Brush>(hbr);
   if (!r || !brush) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  if (printer) {
+    Region area;
+    for (const RECT& rect : r->region.Rects()) area = Region::Combine(area, Region(state->ToDevice(rect)), RGN_OR);
+    return qv::gdi::printer::FillArea(*printer, area, brush, qv::raster::Rop3OfMix(state->a.rop2), true);
+  }
   auto pattern = state->PatternOf(*brush);
   if (!pattern) return TRUE;  // a hollow brush paints nothing
   qv::raster::ClipRects storage;
@@ -225,7 +232,8 @@ BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 
 BOOL PaintRgn(HDC hdc, HRGN hrgn) {
   std::lock_guard lock(DrawMutex());
-  auto state = qv::gdi::DrawStateOf(hdc, true);
+  auto printer = qv::gdi::printer::TargetOf(hdc);
+  auto state = printer ? printer->state : qv::gdi::DrawStateOf(hdc, true);
   if (!state) return FALSE;
   return FillRgn(hdc, hrgn, static_cast<HBRUSH>(state->a.brush.handle()));
 }

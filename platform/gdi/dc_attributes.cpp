@@ -204,6 +204,16 @@ BOOL GetWorldTransform(HDC hdc, XFORM* lpxf) {
   });
 }
 
+BOOL CombineTransform(XFORM* lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2) {
+  if (!lpxfOut || !lpxf1 || !lpxf2) return Refuse(FALSE);
+  const XFORM a = *lpxf1, b = *lpxf2;
+  // Row vectors: (x, y, 1) x A x B.
+  *lpxfOut = XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                   a.eM21 * b.eM11 + a.eM22 * b.eM21, a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                   a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+  return TRUE;
+}
+
 BOOL LPtoDP(HDC hdc, POINT* lppt, int c) {
   if (!lppt || c < 0) return Refuse(FALSE);
   return WithAttributes(hdc, FALSE, [&](auto& s) {

@@ -7,6 +7,8 @@
 //   The whole state is saved: objects, colours, modes, brush origin, mapping, world transform,
 //   clip region and current position.
 // - SetWorldTransform needs GM_ADVANCED and refuses a singular matrix (ERROR_INVALID_PARAMETER).
+// - CombineTransform gives the transform that applies lpxf1 and then lpxf2; FALSE with
+//   ERROR_INVALID_PARAMETER for a null pointer. The result may be one of the inputs.
 // - MM_ISOTROPIC keeps one unit equal on both axes by shrinking the larger viewport extent.
 #pragma once
 
@@ -38,5 +40,6 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz);
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz);
 BOOL SetWorldTransform(HDC hdc, const XFORM* lpxf);
 BOOL GetWorldTransform(HDC hdc, XFORM* lpxf);
+BOOL CombineTransform(XFORM* lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2);
 BOOL LPtoDP(HDC hdc, POINT* lppt, int c);
 BOOL DPtoLP(HDC hdc, POINT* lppt, int c);

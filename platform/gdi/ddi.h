@@ -15,10 +15,12 @@
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/blit_types.h"
 #include "platform/gdi/gdi_objects.h"
 
 // Engine handles: 32-bit values (0 = none).
-using HPALETTE = ULONG;
+// The engine's palette handle (HPALETTE in the DDI): a 32-bit value, apart from GDI's palette handles.
+using HENGPALETTE = ULONG;
 using HSURF = ULONG;
 using HDEV = ULONG;
 using HGLYPH = ULONG;
@@ -77,6 +79,69 @@ inline constexpr FLONG GCAPS_OPAQUERECT = 0x00000100;
 inline constexpr FLONG GCAPS_DONTJOURNAL = 0x00002000;
 static_assert((GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE |
                GCAPS_OPAQUERECT) == 0x11F);
+
+// Surface types and bitmap flags.
+inline constexpr USHORT STYPE_BITMAP = 0;
+inline constexpr USHORT STYPE_DEVICE = 1;
+inline constexpr USHORT BMF_TOPDOWN = 0x0001;
+
+// CLIPOBJ complexity and enumeration.
+inline constexpr BYTE DC_TRIVIAL = 0;
+inline constexpr BYTE DC_RECT = 1;
+inline constexpr BYTE DC_COMPLEX = 3;
+inline constexpr BYTE FC_RECT = 1;
+inline constexpr BYTE FC_RECT4 = 2;
+inline constexpr BYTE FC_COMPLEX = 3;
+inline constexpr BYTE TC_RECTANGLES = 0;
+inline constexpr ULONG CT_RECTANGLES = 0;
+inline constexpr ULONG CD_RIGHTDOWN = 0;
+inline constexpr ULONG CD_LEFTDOWN = 1;
+inline constexpr ULONG CD_RIGHTUP = 2;
+inline constexpr ULONG CD_LEFTUP = 3;
+inline constexpr ULONG CD_ANY = 4;
+
+// PATHOBJ flags and PATHDATA record flags.
+inline constexpr FLONG PO_BEZIERS = 0x1;
+inline constexpr FLONG PO_ELLIPSE = 0x2;
+inline constexpr FLONG PD_BEGINSUBPATH = 0x1;
+inline constexpr FLONG PD_ENDSUBPATH = 0x2;
+inline constexpr FLONG PD_RESETSTYLE = 0x4;
+inline constexpr FLONG PD_CLOSEFIGURE = 0x8;
+inline constexpr FLONG PD_BEZIERS = 0x10;
+inline constexpr FLONG FP_ALTERNATEMODE = 1;
+inline constexpr FLONG FP_WINDINGMODE = 2;
+
+// LINEATTRS.
+inline constexpr FLONG LA_GEOMETRIC = 0x1;
+inline constexpr FLONG LA_ALTERNATE = 0x2;
+inline constexpr FLONG LA_STARTGAP = 0x4;
+inline constexpr FLONG LA_STYLED = 0x8;
+inline constexpr ULONG JOIN_ROUND = 0;
+inline constexpr ULONG JOIN_BEVEL = 1;
+inline constexpr ULONG JOIN_MITER = 2;
+inline constexpr ULONG ENDCAP_ROUND = 0;
+inline constexpr ULONG ENDCAP_SQUARE = 1;
+inline constexpr ULONG ENDCAP_BUTT = 2;
+
+// XLATEOBJ.
+inline constexpr FLONG XO_TRIVIAL = 0x1;
+inline constexpr FLONG XO_TABLE = 0x2;
+inline constexpr FLONG XO_TO_MONO = 0x4;
+
+// STROBJ accelerators and FONTOBJ types.
+inline constexpr FLONG SO_FLAG_DEFAULT_PLACEMENT = 0x1;
+inline constexpr FLONG SO_HORIZONTAL = 0x2;
+inline constexpr FLONG SO_VERTICAL = 0x4;
+inline constexpr FLONG SO_REVERSED = 0x8;
+inline constexpr FLONG SO_ZERO_BEARINGS = 0x10;
+inline constexpr FLONG SO_CHAR_INC_EQUAL_BM_BASE = 0x20;
+inline constexpr FLONG SO_MAXEXT_EQUAL_BM_SIDE = 0x40;
+inline constexpr FLONG FO_TYPE_RASTER = 0x1;
+inline constexpr FLONG FO_TYPE_DEVICE = 0x2;
+inline constexpr FLONG FO_TYPE_TRUETYPE = 0x4;
+inline constexpr FLONG FO_SIM_BOLD = 0x2000;
+inline constexpr FLONG FO_SIM_ITALIC = 0x4000;
+inline constexpr ULONG FO_PATHOBJ = 2;
 
 // Bitmap formats.
 inline constexpr ULONG BMF_1BPP = 1;
@@ -214,7 +279,7 @@ struct DEVINFO {
   ULONG iDitherFormat;
   USHORT cxDither;
   USHORT cyDither;
-  HPALETTE hpalDefault;
+  HENGPALETTE hpalDefault;
   FLONG flGraphicsCaps2;
 };
 static_assert(sizeof(DEVINFO) == 300);
@@ -489,10 +554,24 @@ struct PATHOBJ {
   ULONG cCurves;
 };
 
-struct GLYPHBITS;
-struct PATHOBJ;
+// A glyph's bitmap: ptlOrigin is its top-left from the character origin; one bit a pixel, high bit
+// leftmost, rows padded to whole bytes.
+struct GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  BYTE aj[1];
+};
+union GLYPHDEF {
+  GLYPHBITS* pgb;
+  PATHOBJ* ppo;
+};
+struct GLYPHPOS {
+  HGLYPH hg;
+  GLYPHDEF* pgdf;
+  POINTL ptl;  // the glyph's origin on the baseline, device pixels
+};
 struct GLYPHDATA {
-  GLYPHBITS* gdf;  // the glyph's bits or path; this stand-in produces neither
+  GLYPHDEF gdf;  // the glyph's bits (FO_GLYPHBITS) or path (FO_PATHOBJ)
   HGLYPH hg;
   FIX fxD;
   FIX fxA;
@@ -517,14 +596,35 @@ struct FD_GLYPHSET {
   WCRUN awcrun[1];
 };
 
-struct LINEATTRS;
+union FLOAT_LONG {
+  FLOATL e;
+  LONG l;
+};
+struct LINEATTRS {
+  FLONG fl;
+  ULONG iJoin;
+  ULONG iEndCap;
+  FLOAT_LONG elWidth;  // LA_GEOMETRIC: world units (e); cosmetic: pixels (l)
+  FLOATL eMiterLimit;
+  ULONG cstyle;
+  FLOAT_LONG* pstyle;  // dash and gap lengths: style units (cosmetic) or world units (geometric)
+  FLOAT_LONG elStyleState;
+};
+struct ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+};
+struct RECTFX {
+  FIX xLeft, yTop, xRight, yBottom;
+};
+struct PATHDATA {
+  FLONG flags;
+  ULONG count;
+  POINTFIX* pptfx;
+};
 struct COLORADJUSTMENT;
 struct BLENDOBJ {
-  ULONG BlendFunction;
-};
-struct TRIVERTEX {
-  LONG x, y;
-  USHORT Red, Green, Blue, Alpha;
+  BLENDFUNCTION BlendFunction;
 };
 
 // ---------------------------------------------------------------------------------------------

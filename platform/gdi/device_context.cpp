@@ -104,6 +104,19 @@ int DisplayDpi() {
 
 }  // namespace qv::gdi
 
+namespace qv::gdi {
+
+bool UseRealFonts(HDC hdc) {
+  auto& t = Dcs();
+  std::lock_guard lock(t.mutex);
+  auto it = t.dcs.find(ValueOf(hdc));
+  if (it == t.dcs.end()) return false;
+  it->second.realFonts = true;
+  return true;
+}
+
+}  // namespace qv::gdi
+
 int SetGraphicsMode(HDC hdc, int iMode) {
   auto& t = qv::gdi::Dcs();
   std::lock_guard lock(t.mutex);

@@ -15,8 +15,14 @@
 #include "platform/gdi/gdi_objects.h"
 
 // GetDeviceCaps indexes.
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
 
 inline constexpr int GM_COMPATIBLE = 1;
 inline constexpr int GM_ADVANCED = 2;
@@ -53,6 +59,7 @@ struct DeviceContext {
   std::shared_ptr<const Font> font;  // the selected font (DeleteObject refuses it meanwhile)
   std::shared_ptr<DcExtension> extension;
   int graphicsMode = GM_COMPATIBLE;
+  bool realFonts = false;  // a window or screen DC switched to the real faces (UseRealFonts)
   std::shared_ptr<DrawState> draw;  // shared by every copy of the DC's entry
 };
 
@@ -60,6 +67,10 @@ struct DeviceContext {
 HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension = nullptr);
 // A copy of the DC's state, or nullopt for a handle that is not open.
 std::optional<DeviceContext> DcOf(HDC hdc);
+// Makes a window or screen DC measure and draw text with the real faces, as memory and printer DCs
+// do, for drawings whose boxes must fit the letters that print (the page previews); dialog layout
+// keeps the fixed-metric model. False for a handle that is not open.
+bool UseRealFonts(HDC hdc);
 // Removes a DC; false for a handle that is not open.
 bool UnregisterDc(HDC hdc);
 // DCs open in this process (tests check that callers gave theirs back).

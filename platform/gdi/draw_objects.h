@@ -13,7 +13,9 @@
 //   geometric with round caps and joins; ExtCreatePen chooses them.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -217,6 +219,9 @@ struct Brush : DrawObject {
   LOGBRUSH log{};
   std::shared_ptr<const raster::Surface> pattern;  // BS_PATTERN and BS_DIBPATTERNPT
   bool dcBrush = false;                            // DC_BRUSH: the DC's brush colour
+  // What printer drivers realised of this brush (ddi_objects.h), by device surface and the
+  // colours it was realised with; kept as long as the brush lives. Under DrawMutex().
+  std::map<std::array<std::uint32_t, 3>, std::shared_ptr<std::vector<std::uint8_t>>> realised;
 };
 
 struct Pen : DrawObject {

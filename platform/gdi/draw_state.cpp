@@ -23,6 +23,8 @@ void Hold(const std::shared_ptr<DrawObject>& object, int delta) {
 
 }  // namespace
 
+const std::uint8_t* HatchRows(ULONG_PTR style) { return kHatches[std::min<ULONG_PTR>(style, 5)]; }
+
 Selection::Selection(HGDIOBJ handle, std::shared_ptr<DrawObject> object) : handle_(handle), object_(std::move(object)) {
   Hold(object_, 1);
 }
@@ -180,7 +182,7 @@ std::optional<raster::Pattern> DrawState::PatternOf(const Brush& brush) const {
       p.pixels.assign(64, DeviceColour(a.bkColor));
       if (a.bkMode == TRANSPARENT) p.mask.assign(64, 0);
       const std::uint32_t ink = DeviceColour(brush.log.lbColor);
-      const auto& rows = kHatches[std::min<ULONG_PTR>(brush.log.lbHatch, 5)];
+      const std::uint8_t* rows = HatchRows(brush.log.lbHatch);
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
           if ((rows[y] >> (7 - x)) & 1) {

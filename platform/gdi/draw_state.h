@@ -3,7 +3,8 @@
 // the drawing calls (bitmaps.h, blits.h, clipping.h, dc_attributes.h) work on it under one lock.
 // - A memory DC starts with the stock 1 x 1 monochrome bitmap; screen and display DCs draw on the
 //   desktop surface; window DCs on their window's surface (platform/user sets it); information
-//   and printer DCs have no surface here, and drawing calls on them fail (ERROR_NOT_SUPPORTED).
+//   and printer DCs have no surface here: drawing calls fail on information DCs
+//   (ERROR_NOT_SUPPORTED) and become DDI calls on printer DCs (printer_drawing.h).
 // - Logical to device: the world transform, then window to viewport (MM_TEXT, MM_ISOTROPIC,
 //   MM_ANISOTROPIC); device to surface: the DC's origin on the surface.
 #pragma once
@@ -114,8 +115,19 @@ struct DcAttributes {
   PathState path;
 };
 
+class RealisedFont;
+
 struct DrawState {
   ~DrawState();
+  // A printer DC's realised font, kept while the selected font and its text matrix stay: the face is
+  // chosen once a selection, as the device realises it.
+  struct RealisedText {
+    std::weak_ptr<const Font> font;
+    double matrix[4] = {0, 0, 0, 0};
+    int graphicsMode = 0;
+    std::shared_ptr<RealisedFont> realised;
+  };
+  RealisedText printerFont;
   bool memory = false;
   std::shared_ptr<raster::Surface> surface;
   POINT origin{0, 0};            // the DC's device (0, 0) on the surface
@@ -143,6 +155,8 @@ struct DrawState {
   std::uint32_t DeviceColour(COLORREF c) const;
 };
 
+// The 8 rows of a standard hatch (HS_HORIZONTAL .. HS_DIAGCROSS), one byte a row, high bit leftmost.
+const std::uint8_t* HatchRows(ULONG_PTR style);
 // The one lock every drawing call holds.
 std::recursive_mutex& DrawMutex();
 // A fresh state: a memory DC's holds the stock bitmap; a screen DC's the desktop surface.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -17,8 +18,8 @@ namespace {
 
 struct EngineState {
   std::mutex mutex;
-  std::set<HPALETTE> palettes;
-  HPALETTE nextPalette = 0x08000001;  // high byte tags engine palettes
+  std::map<HENGPALETTE, ULONG> palettes;  // by handle: the mode
+  HENGPALETTE nextPalette = 0x08000001;  // high byte tags engine palettes
   std::vector<std::string> calls;
   std::set<const FONTOBJ*> fonts;
 };
@@ -40,6 +41,14 @@ BOOL Record(const char* name) {
 std::size_t LivePaletteCount() {
   std::lock_guard lock(State().mutex);
   return State().palettes.size();
+}
+
+BOOL RecordEngineCall(const char* name) { return Record(name); }
+
+ULONG PaletteModeOf(HENGPALETTE palette) {
+  std::lock_guard lock(State().mutex);
+  auto it = State().palettes.find(palette);
+  return it == State().palettes.end() ? PAL_BGR : it->second;
 }
 
 std::vector<std::string> EngineCalls() {
@@ -66,19 +75,19 @@ EngFont::~EngFont() {
 
 using qv::gdi::EngFont;
 
-HPALETTE EngCreatePalette(ULONG iMode, ULONG, ULONG*, FLONG, FLONG, FLONG) {
+HENGPALETTE EngCreatePalette(ULONG iMode, ULONG, ULONG*, FLONG, FLONG, FLONG) {
   if (iMode != PAL_BGR && iMode != PAL_RGB) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   auto& s = qv::gdi::State();
   std::lock_guard lock(s.mutex);
-  HPALETTE palette = s.nextPalette++;
-  s.palettes.insert(palette);
+  HENGPALETTE palette = s.nextPalette++;
+  s.palettes.emplace(palette, iMode);
   return palette;
 }
 
-BOOL EngDeletePalette(HPALETTE hpal) {
+BOOL EngDeletePalette(HENGPALETTE hpal) {
   auto& s = qv::gdi::State();
   std::lock_guard lock(s.mutex);
   if (s.palettes.erase(hpal) == 0) {

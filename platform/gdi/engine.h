@@ -18,9 +18,9 @@
 #include "platform/gdi/ddi.h"
 
 // 0 with ERROR_INVALID_PARAMETER for a mode other than PAL_BGR or PAL_RGB.
-HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen, FLONG flBlue);
+HENGPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen, FLONG flBlue);
 // FALSE with ERROR_INVALID_HANDLE for a handle that is not a live palette.
-BOOL EngDeletePalette(HPALETTE hpal);
+BOOL EngDeletePalette(HENGPALETTE hpal);
 
 // Null with ERROR_INVALID_PARAMETER for a count of 0 or a range beyond byte 255, or an unknown code page.
 FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
@@ -52,9 +52,13 @@ namespace qv::gdi {
 std::size_t ComputeGlyphSetCalls();
 // Engine palettes made and not yet deleted.
 std::size_t LivePaletteCount();
+// The mode a live engine palette was made with (PAL_BGR or PAL_RGB); PAL_BGR for another handle.
+ULONG PaletteModeOf(HENGPALETTE palette);
 // Every recorded Eng drawing call ("EngLineTo", ...) in order; ClearEngineCalls empties the list.
 std::vector<std::string> EngineCalls();
 void ClearEngineCalls();
+// Adds one call to that list; answers TRUE.
+BOOL RecordEngineCall(const char* name);
 
 // A FONTOBJ with its transform (font space to device space), as the engine makes one for a text
 // call. Lives as long as this object.

@@ -13,7 +13,9 @@ LONG ToLogical(double device, double scale) { return static_cast<LONG>(std::lrou
 
 }  // namespace
 
-bool MeasuresWithRealFonts(const DeviceContext& dc) { return dc.kind == DcKind::kMemory || dc.kind == DcKind::kPrinter; }
+bool MeasuresWithRealFonts(const DeviceContext& dc) {
+  return dc.realFonts || dc.kind == DcKind::kMemory || dc.kind == DcKind::kPrinter;
+}
 
 double TextMatrix::Scale() const { return std::hypot(xy, yy); }
 

@@ -1,5 +1,6 @@
-// Real font metrics for the DCs that measure with real fonts (memory and printer DCs); window,
-// screen and information contexts keep the fixed-metric model of text_model.h. Answers are in
+// Real font metrics for the DCs that measure with real fonts (memory and printer DCs, and window DCs
+// switched by UseRealFonts); window, screen and information contexts keep the fixed-metric model of
+// text_model.h. Answers are in
 // the DC's logical units: the selected font's height is scaled by the DC's mapping to device
 // pixels, realised, and the metrics scaled back.
 #pragma once

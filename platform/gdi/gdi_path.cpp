@@ -6,6 +6,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/shapes.h"
 
 namespace {
@@ -87,6 +88,16 @@ bool NeedClosed(const DrawState& s) {
 
 // Strokes and/or fills the closed path, then discards it.
 BOOL UsePath(HDC hdc, bool fill, bool stroke) {
+  {
+    std::lock_guard lock(qv::gdi::DrawMutex());
+    if (auto printer = qv::gdi::printer::TargetOf(hdc)) {
+      DrawState& s = *printer->state;
+      if (!NeedClosed(s)) return FALSE;
+      const std::vector<qv::gdi::PathPoint> points = qv::gdi::printer::PointsOf(s.a.path);
+      s.a.path.Clear();
+      return qv::gdi::printer::DrawPath(*printer, points, fill, stroke, false);
+    }
+  }
   return WithState(hdc, true, FALSE, [&](DrawState& s) {
     if (!NeedClosed(s)) return FALSE;
     std::vector<Figure> figures = Flatten(s.a.path, s.origin);
@@ -104,7 +115,8 @@ BOOL Beziers(HDC hdc, const POINT* apt, DWORD cpt, bool fromCurrent) {
     return Fail(ERROR_INVALID_PARAMETER, FALSE);
   return WithState(hdc, false, FALSE, [&](DrawState& s) {
     const bool inPath = s.a.path.Open();
-    if (!inPath && !s.surface) return Fail(ERROR_NOT_SUPPORTED, FALSE);
+    auto printer = inPath ? std::nullopt : qv::gdi::printer::TargetOf(hdc);
+    if (!inPath && !s.surface && !printer) return Fail(ERROR_NOT_SUPPORTED, FALSE);
     PathState run;
     PathState& path = inPath ? s.a.path : run;
     const POINT start = fromCurrent ? s.a.position : apt[0];
@@ -117,6 +129,7 @@ BOOL Beziers(HDC hdc, const POINT* apt, DWORD cpt, bool fromCurrent) {
       path.BezierTo(px, py);
     }
     if (fromCurrent) s.a.position = apt[cpt - 1];
+    if (printer) return qv::gdi::printer::DrawPath(*printer, qv::gdi::printer::PointsOf(run), false, true, false);
     if (!inPath)
       for (const Figure& f : Flatten(run, s.origin)) qv::gdi::StrokeDevice(s, f.points, false);
     return TRUE;

@@ -112,6 +112,41 @@ bool RealisedFont::Open(const FaceChoice& face) {
   return true;
 }
 
+FaceUnits RealisedFont::Units() const {
+  FaceUnits u;
+  auto face = static_cast<FT_Face>(face_handle_);
+  if (!face) return u;
+  u.unitsPerEm = face->units_per_EM;
+  u.ascender = face->ascender;
+  u.descender = -face->descender;
+  u.lineGap = face->height - face->ascender + face->descender;
+  u.winAscent = u.ascender;
+  u.winDescent = u.descender;
+  u.maxAdvance = face->max_advance_width;
+  u.underlinePosition = face->underline_position;
+  u.underlineSize = face->underline_thickness;
+  u.box = RECT{static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMin),
+               static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMax)};
+  u.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  u.fixedPitch = FT_IS_FIXED_WIDTH(face) != 0;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    u.ascender = os2->sTypoAscender;
+    u.descender = -os2->sTypoDescender;
+    u.lineGap = os2->sTypoLineGap;
+    u.winAscent = os2->usWinAscent;
+    u.winDescent = os2->usWinDescent;
+    u.averageWidth = os2->xAvgCharWidth;
+    u.strikeoutPosition = os2->yStrikeoutPosition;
+    u.strikeoutSize = os2->yStrikeoutSize;
+    u.weight = os2->usWeightClass;
+    if (os2->version >= 2) {
+      u.capHeight = os2->sCapHeight;
+      u.xHeight = os2->sxHeight;
+    }
+  }
+  return u;
+}
+
 unsigned RealisedFont::IndexOf(char32_t c) {
   std::lock_guard lock(FreeTypeMutex());
   if (auto it = indexes_.find(c); it != indexes_.end()) return it->second;

@@ -46,8 +46,22 @@ struct FontRequest {
   std::array<double, 4> matrix{1, 0, 0, 1};
 };
 
+// A face's design metrics in font units (y up), as its tables give them.
+struct FaceUnits {
+  int unitsPerEm = 2048;
+  int ascender = 0, descender = 0, lineGap = 0;  // the OS/2 typographic values (hhea when absent)
+  int winAscent = 0, winDescent = 0;
+  int capHeight = 0, xHeight = 0;
+  int averageWidth = 0, maxAdvance = 0;
+  int underlinePosition = 0, underlineSize = 0, strikeoutPosition = 0, strikeoutSize = 0;
+  int weight = 400;
+  bool italic = false, fixedPitch = false;
+  RECT box{};  // xMin, yMin, xMax, yMax
+};
+
 class RealisedFont {
  public:
+  FaceUnits Units() const;
   ~RealisedFont();
   const FaceChoice& Face() const { return face_; }
   // Metrics in device pixels of the font at its em, before the matrix.

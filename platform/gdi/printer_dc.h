@@ -16,12 +16,14 @@
 //   ResetDCW leaves the DC's set-up as it was.
 // - DeleteDC on a printer DC ends an unfinished document as AbortDoc does, then lets the device go.
 // - Every call on a handle that is not an open printer DC fails with ERROR_INVALID_HANDLE.
+// - Drawing on a printer DC reaches its device as DDI calls (printer_drawing.h).
 #pragma once
 
 #include <memory>
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/ddi.h"
 #include "platform/gdi/device_context.h"
 
 inline constexpr int SP_ERROR = -1;
@@ -57,6 +59,14 @@ class PrinterDevice : public DcExtension {
   virtual bool Reset(const DEVMODEW* devmode) = 0;
   // DeleteDC: the device ends what is open and lets its resources go.
   virtual void Close() = 0;
+  // What drawing reaches (printer_drawing.h): the device surface, whose (0, 0) is the printable
+  // area's top-left corner; the route of one DDI call (the plug-in's function, or null when the
+  // core's body answers), logged under `label`; the device palette's format (PAL_BGR or PAL_RGB);
+  // the printable area's size in device pixels.
+  virtual SURFOBJ* DeviceSurface() = 0;
+  virtual PFN Route(ULONG index, FLONG hook, const char* label) = 0;
+  virtual ULONG PaletteFormat() const = 0;
+  virtual SIZE PrintableSize() const = 0;
 };
 
 // Makes the device of a printer DC; null with the last error set when it cannot.

@@ -6,25 +6,14 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/pen_dashes.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/raster/rop.h"
 
 namespace qv::gdi {
-namespace {
 
-// Dash patterns, on, off, on, off...: in pixels for cosmetic pens, in pen widths for geometric ones.
-const std::vector<double>& DashesOf(UINT style, bool geometric) {
-  static const std::vector<double> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3},
-      alternate{1, 1}, wideDash{3, 1}, wideDot{1, 1}, wideDashDot{3, 1, 1, 1}, wideDashDotDot{3, 1, 1, 1, 1, 1};
-  switch (style & 0xF) {
-    case PS_DASH: return geometric ? wideDash : dash;
-    case PS_DOT: return geometric ? wideDot : dot;
-    case PS_DASHDOT: return geometric ? wideDashDot : dashDot;
-    case PS_DASHDOTDOT: return geometric ? wideDashDotDot : dashDotDot;
-    case PS_ALTERNATE: return alternate;
-    default: return none;
-  }
-}
+namespace {
 
 bool InClip(const raster::ClipRects* clip, int x, int y) {
   if (!clip) return true;
@@ -425,6 +414,23 @@ bool InPath(HDC hdc, Fn fn) {
   return true;
 }
 
+// On a printer DC outside a path: the figures `add` makes of the call, as one DDI call that strokes
+// them and, when `fill`, fills them. None for another DC.
+template <class Add>
+std::optional<BOOL> OnPrinter(HDC hdc, bool fill, bool ellipse, Add add) {
+  std::lock_guard lock(DrawMutex());
+  auto target = qv::gdi::printer::TargetOf(hdc);
+  if (!target) return std::nullopt;
+  DrawState& s = *target->state;
+  qv::gdi::PathState outside = std::move(s.a.path);
+  s.a.path = qv::gdi::PathState();
+  s.a.path.status = qv::gdi::PathState::Status::kOpen;
+  add(s);
+  const std::vector<qv::gdi::PathPoint> points = qv::gdi::printer::PointsOf(s.a.path);
+  s.a.path = std::move(outside);
+  return qv::gdi::printer::DrawPath(*target, points, fill, true, ellipse);
+}
+
 // A shape's box in a path: device pixels, the right and bottom edges inside as GM_COMPATIBLE draws.
 void PathBox(const DrawState& s, int left, int top, int right, int bottom, double& x0, double& y0, double& x1,
              double& y1) {
@@ -539,11 +545,12 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
-  if (InPath(hdc, [&](DrawState& s) {
-        AddLines(s, {POINT{x, y}});
-        s.a.position = POINT{x, y};
-      }))
-    return TRUE;
+  auto add = [&](DrawState& s) {
+    AddLines(s, {POINT{x, y}});
+    s.a.position = POINT{x, y};
+  };
+  if (InPath(hdc, add)) return TRUE;
+  if (auto drawn = OnPrinter(hdc, false, false, add)) return *drawn;
   return Draw(hdc, [&](DrawState& s) {
     qv::gdi::StrokeDevice(s, {OnSurface(s, s.a.position), OnSurface(s, POINT{x, y})}, false);
     s.a.position = POINT{x, y};
@@ -553,7 +560,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
-  if (InPath(hdc, [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), false); })) return TRUE;
+  auto add = [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), false); };
+  if (InPath(hdc, add)) return TRUE;
+  if (auto drawn = OnPrinter(hdc, false, false, add)) return *drawn;
   return Draw(hdc, [&](DrawState& s) {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
@@ -564,7 +573,9 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
   if (!apt || cpt < 2) return Refuse(ERROR_INVALID_PARAMETER);
-  if (InPath(hdc, [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), true); })) return TRUE;
+  auto add = [&](DrawState& s) { AddFigure(s, std::vector<POINT>(apt, apt + cpt), true); };
+  if (InPath(hdc, add)) return TRUE;
+  if (auto drawn = OnPrinter(hdc, true, false, add)) return *drawn;
   return Draw(hdc, [&](DrawState& s) {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(OnSurface(s, apt[i]));
@@ -576,7 +587,7 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  if (InPath(hdc, [&](DrawState& s) {
+  auto add = [&](DrawState& s) {
         // Counter-clockwise from the top-right corner.
         if (Turns(s)) {
           const double corners[4][2] = {{double(right), double(top)}, {double(left), double(top)},
@@ -597,8 +608,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         s.a.path.LineTo(x0, y1);
         s.a.path.LineTo(x1, y1);
         s.a.path.Close();
-      }))
-    return TRUE;
+      };
+  if (InPath(hdc, add)) return TRUE;
+  if (auto drawn = OnPrinter(hdc, true, false, add)) return *drawn;
   return Draw(hdc, [&](DrawState& s) {
     if (Turns(s)) {
       FillAndOutline(s, {OnSurface(s, POINT{left, top}), OnSurface(s, POINT{right, top}), OnSurface(s, POINT{right, bottom}),
@@ -618,7 +630,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  if (InPath(hdc, [&](DrawState& s) {
+  auto add = [&](DrawState& s) {
         // Four quarter curves, counter-clockwise from the right end of the middle line.
         if (Turns(s)) {
           auto curve = EllipseCurve(s, std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -646,8 +658,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
           s.a.path.BezierTo(px, py);
         }
         s.a.path.Close();
-      }))
-    return TRUE;
+      };
+  if (InPath(hdc, add)) return TRUE;
+  if (auto drawn = OnPrinter(hdc, true, true, add)) return *drawn;
   return Draw(hdc, [&](DrawState& s) {
     if (Turns(s)) {
       FillAndOutline(s, Flattened(s, EllipseCurve(s, std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -673,6 +686,14 @@ int PaintRect(HDC hDC, const RECT* lprc, HBRUSH hbr, Area area) {
   if (!lprc) return Refuse(ERROR_INVALID_PARAMETER);
   auto brush = BrushArgument(hbr);
   if (!brush) return Refuse(ERROR_INVALID_HANDLE);
+  {
+    std::lock_guard lock(DrawMutex());
+    if (auto target = qv::gdi::printer::TargetOf(hDC)) {
+      RECT r = OnSurface(*target->state, *lprc);
+      if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+      return qv::gdi::printer::FillArea(*target, area(r), brush, 0xF0, false);
+    }
+  }
   return Draw(hDC, [&](DrawState& s) {
     auto pattern = s.PatternOf(*brush);
     RECT r = OnSurface(s, *lprc);

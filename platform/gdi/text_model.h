@@ -1,7 +1,8 @@
 // Text measurement by one fixed-metric model of the font height, so that every machine measures the
 // same widths and nothing needs a font library. The face name, italics and escapement change nothing.
-// Window, screen and information contexts measure with it (and draw the mapped face at its em and
-// advances, text_out.h); memory and printer DCs measure the real faces (font_metrics.h).
+// Window, screen and information contexts measure with it unless UseRealFonts switched them (and
+// draw the mapped face at its em and advances, text_out.h); memory and printer DCs measure the real
+// faces (font_metrics.h).
 //
 // The model, in pixels, for a LOGFONTW:
 //   em       character height: -lfHeight when lfHeight < 0; when lfHeight > 0 (a cell height) the

@@ -12,6 +12,7 @@
 #include "platform/gdi/draw_state.h"
 #include "platform/gdi/font_metrics.h"
 #include "platform/gdi/glyph_cache.h"
+#include "platform/gdi/printer_drawing.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/text_model.h"
 
@@ -38,6 +39,20 @@ std::shared_ptr<RealisedFont> DrawingFont(const DeviceContext& dc) {
   return qv::gdi::RealiseForDc(dc, -qv::gdi::MetricsOf(dc.font->logFont).em, false);
 }
 
+// The drawing font of a printer DC, realised again only when the selection or the text matrix changes.
+std::shared_ptr<RealisedFont> PrinterFont(const DeviceContext& dc, DrawState& s) {
+  const qv::gdi::TextMatrix m = qv::gdi::TextMatrixOf(dc);
+  DrawState::RealisedText& cache = s.printerFont;
+  if (cache.realised && cache.font.lock() == dc.font && cache.matrix[0] == m.xx && cache.matrix[1] == m.xy &&
+      cache.matrix[2] == m.yx && cache.matrix[3] == m.yy && cache.graphicsMode == dc.graphicsMode)
+    return cache.realised;
+  cache.font = dc.font;
+  cache.matrix[0] = m.xx, cache.matrix[1] = m.xy, cache.matrix[2] = m.yx, cache.matrix[3] = m.yy;
+  cache.graphicsMode = dc.graphicsMode;
+  cache.realised = DrawingFont(dc);
+  return cache.realised;
+}
+
 struct Laid {
   unsigned index;
   double x, y;  // pen position on the surface
@@ -58,7 +73,7 @@ struct Layout {
 std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count, bool indexes,
                              const INT* dx) {
   Layout l;
-  l.font = DrawingFont(dc);
+  l.font = dc.kind == qv::gdi::DcKind::kPrinter ? PrinterFont(dc, s) : DrawingFont(dc);
   if (!l.font) return std::nullopt;
   const bool model = !qv::gdi::MeasuresWithRealFonts(dc);
   const LOGFONTW& lf = dc.font->logFont;
@@ -149,6 +164,67 @@ Region Band(const Layout& l, double from, double to) {
   return Region::Polygon(corners, WINDING).value_or(Region());
 }
 
+// The box of a band (its four corners).
+RECT BandBox(const Layout& l, double from, double to) {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (double along : {0.0, l.total})
+    for (double up : {from, to}) {
+      const double x = l.startX + along * l.dirX + up * l.upX, y = l.startY + along * l.dirY + up * l.upY;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  return RECT{static_cast<LONG>(std::lround(left)), static_cast<LONG>(std::lround(top)),
+              static_cast<LONG>(std::lround(right)), static_cast<LONG>(std::lround(bottom))};
+}
+
+// Underline and strikeout: bands a line thick below the baseline and a third of the ascent above it.
+double LineThickness(const Layout& l) { return std::max(1.0, std::round(l.font->Em() / 14)) / l.scale; }
+std::pair<double, double> UnderlineSpan(const Layout& l) { return {-l.descent / 2 - LineThickness(l), -l.descent / 2}; }
+std::pair<double, double> StrikeoutSpan(const Layout& l) { return {l.ascent / 3, l.ascent / 3 + LineThickness(l)}; }
+
+// TA_UPDATECP: the current position moves to the text's end.
+void MoveCurrentPosition(DrawState& s, const Layout& l) {
+  if (!(s.a.textAlign & TA_UPDATECP)) return;
+  POINT end{static_cast<LONG>(std::lround(l.startX + l.total * l.dirX - s.origin.x)),
+            static_cast<LONG>(std::lround(l.startY + l.total * l.dirY - s.origin.y))};
+  if ((s.a.textAlign & TA_BASELINE) == TA_TOP) {
+    end.x += static_cast<LONG>(std::lround(l.ascent * l.upX));
+    end.y += static_cast<LONG>(std::lround(l.ascent * l.upY));
+  }
+  if (auto logical = s.ToLogical(end)) s.a.position = *logical;
+}
+
+// The printer road: the laid-out string as one DrvTextOut.
+BOOL PrinterText(qv::gdi::printer::Target& t, const DeviceContext& dc, int x, int y, UINT options, const RECT* lprect,
+                 LPCWSTR text, UINT count, const INT* dx) {
+  DrawState& s = *t.state;
+  auto layout = LayOut(dc, s, x, y, text, count, (options & ETO_GLYPH_INDEX) != 0, dx);
+  if (!layout) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+  qv::gdi::printer::TextRun run;
+  run.font = layout->font;
+  run.logFont = dc.font->logFont;
+  run.glyphs.reserve(layout->glyphs.size());
+  for (const Laid& g : layout->glyphs)
+    run.glyphs.push_back(GLYPHPOS{g.index, nullptr,
+                                  POINTL{static_cast<LONG>(std::lround(g.x)), static_cast<LONG>(std::lround(g.y))}});
+  if (!(options & ETO_GLYPH_INDEX)) run.text.assign(text, count);
+  run.horizontal = layout->dirY == 0 && layout->dirX > 0;
+  run.defaultPlacement = dx == nullptr;
+  run.background = BandBox(*layout, -layout->descent, layout->ascent);
+  RECT box{};
+  if (lprect) {
+    RECT d = s.ToDevice(*lprect);
+    box = RECT{d.left + s.origin.x, d.top + s.origin.y, d.right + s.origin.x, d.bottom + s.origin.y};
+  }
+  if (options & ETO_OPAQUE) run.opaque = box;
+  else if (s.a.bkMode == OPAQUE && count > 0) run.opaque = run.background;
+  if (options & ETO_CLIPPED) run.clipRect = Region(box);
+  if (run.logFont.lfUnderline) run.extra.push_back(BandBox(*layout, UnderlineSpan(*layout).first, UnderlineSpan(*layout).second));
+  if (run.logFont.lfStrikeOut) run.extra.push_back(BandBox(*layout, StrikeoutSpan(*layout).first, StrikeoutSpan(*layout).second));
+  const BOOL drawn = qv::gdi::printer::DrawText(t, run);
+  if (drawn) MoveCurrentPosition(s, *layout);
+  return drawn;
+}
+
 void Fill(DrawState& s, const Region& area, std::uint32_t colour, const qv::raster::ClipRects* clip) {
   qv::raster::Pattern p = qv::raster::Pattern::Solid(colour);
   for (const RECT& r : area.Rects()) qv::raster::RopFill(*s.surface, r, nullptr, &p, 0xF0, clip);
@@ -205,8 +281,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     }
     return TRUE;
   }
+  if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect && (s->surface || dc->kind == qv::gdi::DcKind::kPrinter))
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (auto printer = qv::gdi::printer::TargetOf(hdc)) return PrinterText(*printer, *dc, x, y, options, lprect, lpString, c, lpDx);
   if (!s->surface) return Fail(ERROR_NOT_SUPPORTED, FALSE);
-  if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   qv::raster::ClipRects storage;
   const qv::raster::ClipRects* dcClip = s->Clip(storage);
   Region box;
@@ -251,18 +329,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
           out.Set(ox + gx, oy + gy, ink);
   }
   const LOGFONTW& lf = dc->font->logFont;
-  const double thickness = std::max(1.0, std::round(layout->font->Em() / 14)) / layout->scale;
-  if (lf.lfUnderline) Fill(*s, Band(*layout, -layout->descent / 2 - thickness, -layout->descent / 2), ink, clip);
-  if (lf.lfStrikeOut) Fill(*s, Band(*layout, layout->ascent / 3, layout->ascent / 3 + thickness), ink, clip);
-  if (s->a.textAlign & TA_UPDATECP) {
-    POINT end{static_cast<LONG>(std::lround(layout->startX + layout->total * layout->dirX - s->origin.x)),
-              static_cast<LONG>(std::lround(layout->startY + layout->total * layout->dirY - s->origin.y))};
-    if ((s->a.textAlign & TA_BASELINE) == TA_TOP) {
-      end.x += static_cast<LONG>(std::lround(layout->ascent * layout->upX));
-      end.y += static_cast<LONG>(std::lround(layout->ascent * layout->upY));
-    }
-    if (auto logical = s->ToLogical(end)) s->a.position = *logical;
-  }
+  if (lf.lfUnderline) Fill(*s, Band(*layout, UnderlineSpan(*layout).first, UnderlineSpan(*layout).second), ink, clip);
+  if (lf.lfStrikeOut) Fill(*s, Band(*layout, StrikeoutSpan(*layout).first, StrikeoutSpan(*layout).second), ink, clip);
+  MoveCurrentPosition(*s, *layout);
   return TRUE;
 }
 

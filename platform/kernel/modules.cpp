@@ -664,7 +664,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
   }
   FARPROC proc = nullptr;
   if (m->builtin) {
-    auto it = m->exports.find(procName);
+    auto it = qv::IsProcFaulted(m->baseNameLower, procName) ? m->exports.end() : m->exports.find(procName);
     if (it != m->exports.end()) proc = it->second;
   } else if (m->dl && !qv::IsProcFaulted(m->baseNameLower, procName)) {
     proc = reinterpret_cast<FARPROC>(dlsym(m->dl, procName));

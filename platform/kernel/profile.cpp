@@ -652,3 +652,24 @@ BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpS
   put(sum);
   return Write(lpszSection, lpszKey, text.c_str(), szFile);
 }
+
+namespace qv {
+
+std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadHostProfileSection(
+    const std::filesystem::path& host, std::u16string_view section) {
+  IniFile file;
+  {
+    std::lock_guard guard(ProfileMutex());
+    if (Load(host, file) != LoadStatus::kLoaded) return std::nullopt;
+  }
+  const std::optional<Span> span = FindSection(file, section);
+  if (!span) return std::nullopt;
+  std::vector<std::pair<std::u16string, std::u16string>> entries;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    const LineInfo info = Classify(file.lines[i]);
+    if (info.kind == LineKind::kEntry) entries.emplace_back(info.name, Unquote(info.value));
+  }
+  return entries;
+}
+
+}  // namespace qv

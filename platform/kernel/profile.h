@@ -16,6 +16,12 @@
 // ERROR_INVALID_PARAMETER rather than written.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/base/win_types.h"
 
 // With a section and a key: the value, or the default (less its trailing blanks) when either is
@@ -42,3 +48,14 @@ BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStr
 // A null lpStruct deletes the key.
 BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                 LPCWSTR szFile);
+
+namespace qv {
+
+// The "key=value" entries of a section of an INI file given by its host path (a file not on the
+// machine yet, such as one of a driver folder being installed), read as GetPrivateProfileStringW
+// reads them: values without surrounding blanks and one pair of quotes, in file order. nullopt when
+// the file cannot be read or has no such section.
+std::optional<std::vector<std::pair<std::u16string, std::u16string>>> ReadHostProfileSection(
+    const std::filesystem::path& host, std::u16string_view section);
+
+}  // namespace qv

@@ -204,8 +204,54 @@ HANDLE LoadBitmapImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT fl
   return AddBitmap(std::move(*image));
 }
 
+// A new icon handle for `icon`, kept as the shared one of `key` when given; t.mutex held.
+HANDLE StoreIcon(ImageTable& t, qv::IconImage icon, const std::tuple<uintptr_t, WORD, int, int>* key) {
+  uintptr_t v;
+  do v = t.NewValue();
+  while (t.bitmaps.count(v) || t.icons.count(v));
+  t.icons[v] = std::make_shared<const qv::IconImage>(std::move(icon));
+  if (key) t.sharedIcons[*key] = v;
+  return reinterpret_cast<HANDLE>(v);
+}
+
+// A system icon: one opaque colour square of the asked size.
+HANDLE LoadSystemIcon(LPCWSTR name, int cx, int cy, UINT flags) {
+  if (!IS_INTRESOURCE(name)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
+  const WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  RGBQUAD colour{};
+  if (name == IDI_WARNING) colour = RGBQUAD{0x00, 0xC8, 0xFF, 0};
+  else if (name == IDI_INFORMATION) colour = RGBQUAD{0xFF, 0x40, 0x00, 0};
+  else return Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (cx < 0 || cy < 0 || cx > 256 || cy > 256) return Fail(ERROR_INVALID_PARAMETER);
+  const int width = cx > 0 ? cx : 32, height = cy > 0 ? cy : 32;
+  auto key = std::make_tuple(uintptr_t{0}, id, width, height);
+  const bool shared = (flags & LR_SHARED) != 0;
+  ImageTable& t = Images();
+  std::lock_guard lock(t.mutex);
+  if (shared) {
+    auto it = t.sharedIcons.find(key);
+    if (it != t.sharedIcons.end() && t.icons.count(it->second)) return reinterpret_cast<HANDLE>(it->second);
+  }
+  qv::IconImage icon;
+  icon.color.header.biSize = 40;
+  icon.color.header.biWidth = width;
+  icon.color.header.biHeight = height;
+  icon.color.header.biPlanes = 1;
+  icon.color.header.biBitCount = 32;
+  icon.color.header.biCompression = BI_RGB;
+  icon.color.bits.resize(static_cast<std::size_t>(icon.color.Stride()) * height);
+  for (std::size_t at = 0; at + 4 <= icon.color.bits.size(); at += 4) {
+    icon.color.bits[at] = colour.rgbBlue;
+    icon.color.bits[at + 1] = colour.rgbGreen;
+    icon.color.bits[at + 2] = colour.rgbRed;
+  }
+  icon.mask.assign(static_cast<std::size_t>((width + 31) / 32 * 4) * height, 0);
+  return StoreIcon(t, std::move(icon), shared ? &key : nullptr);
+}
+
 HANDLE LoadIconImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT flags) {
   if (flags & LR_LOADFROMFILE) return Fail(ERROR_NOT_SUPPORTED);
+  if (!instance) return LoadSystemIcon(name, cx, cy, flags);
   auto group = FindData(instance, name, kRtGroupIcon);
   if (!group) return nullptr;
   DWORD error = ERROR_BAD_FORMAT;
@@ -242,12 +288,7 @@ HANDLE LoadIconImage(HINSTANCE instance, LPCWSTR name, int cx, int cy, UINT flag
   icon.color = std::move(*color);
   ImageTable& t = Images();
   std::lock_guard lock(t.mutex);
-  uintptr_t v;
-  do v = t.NewValue();
-  while (t.bitmaps.count(v) || t.icons.count(v));
-  t.icons[v] = std::make_shared<const qv::IconImage>(std::move(icon));
-  if (shared) t.sharedIcons[key] = v;
-  return reinterpret_cast<HANDLE>(v);
+  return StoreIcon(t, std::move(icon), shared ? &key : nullptr);
 }
 
 }  // namespace

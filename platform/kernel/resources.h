@@ -36,6 +36,10 @@ inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
 inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 inline constexpr UINT LR_SHARED = 0x8000;
 
+// The system icons LoadImageW gives without a module (instance NULL).
+inline const LPCWSTR IDI_WARNING = MAKEINTRESOURCEW(32515);
+inline const LPCWSTR IDI_INFORMATION = MAKEINTRESOURCEW(32516);
+
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 
@@ -88,6 +92,9 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 // IMAGE_BITMAP from an RT_BITMAP resource or, with LR_LOADFROMFILE, from a .bmp file named by a
 // Windows path; IMAGE_ICON from an RT_GROUP_ICON resource, picking the image nearest the asked
 // size (32 x 32 when 0 is asked). Sizes other than 0 or the bitmap's own are not supported.
+// Without a module (instance NULL) IMAGE_ICON gives the system icons IDI_WARNING (a yellow square)
+// and IDI_INFORMATION (a blue one) at the asked size (32 x 32 for 0), opaque; any other id
+// ERROR_RESOURCE_NAME_NOT_FOUND.
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 // Frees an icon from LoadImageW; shared icons (LR_SHARED) stay and the call still succeeds.

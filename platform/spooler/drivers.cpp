@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/base/wtext.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel/win_path.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/db_statement.h"
@@ -165,7 +167,46 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
                     std::istreambuf_iterator<char>(two), std::istreambuf_iterator<char>());
 }
 
+// A driver folder's regular files in name order, so that the dependent-file list is stable; false
+// when the folder cannot be listed.
+bool FolderFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>& files) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  if (ec) return false;
+  std::sort(files.begin(), files.end());
+  return true;
+}
+
+bool EndsWithNoCase(const std::u16string& text, std::u16string_view tail) {
+  return text.size() >= tail.size() && qv::EqualsNoCase(std::u16string_view(text).substr(text.size() - tail.size()), tail);
+}
+
+std::vector<std::u16string> PluginFilesOf(const std::vector<std::filesystem::path>& files) {
+  for (const auto& file : files) {
+    std::u16string name;
+    if (!TryUtf8ToUtf16(file.filename().string(), name) || !EndsWithNoCase(name, u".ini")) continue;
+    const auto entries = qv::ReadHostProfileSection(file, u"OEMFiles");
+    if (!entries || entries->empty()) continue;
+    std::vector<std::u16string> named;
+    for (std::u16string_view key : {u"OEMConfigFile1", u"OEMDriverFile1"}) {
+      // The first entry of a key counts, as when the core reads it.
+      const auto entry = std::find_if(entries->begin(), entries->end(),
+                                      [&](const auto& e) { return qv::EqualsNoCase(e.first, key); });
+      if (entry != entries->end() && !entry->second.empty()) named.push_back(entry->second);
+    }
+    return named;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<std::u16string> NamedPluginFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  return FolderFiles(folder, files) ? PluginFilesOf(files) : std::vector<std::u16string>{};
+}
 
 DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
   InstallReport ignored;
@@ -175,14 +216,8 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
   std::u16string driverName = install.driverName.empty() ? install.printerName : install.driverName;
   if (DWORD e = CheckPrinterName(driverName)) return e == ERROR_INVALID_PRINTER_NAME ? ERROR_INVALID_PARAMETER : e;
 
-  // The folder's files, in name order so that the dependent-file list is stable.
-  std::error_code ec;
-  if (!std::filesystem::is_directory(install.driverFolder, ec)) return ERROR_PATH_NOT_FOUND;
   std::vector<std::filesystem::path> files;
-  for (std::filesystem::directory_iterator it(install.driverFolder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) files.push_back(it->path());
-  if (ec) return ERROR_PATH_NOT_FOUND;
-  std::sort(files.begin(), files.end());
+  if (!FolderFiles(install.driverFolder, files)) return ERROR_PATH_NOT_FOUND;
 
   store::Driver driver;
   driver.name = driverName;
@@ -206,6 +241,21 @@ DWORD InstallPrinter(const PrinterInstall& install, InstallReport* report) {
   if (driver.dataFile.empty()) {
     report->missingFile = ps ? u"*.ppd" : u"*.gpd";
     return ERROR_FILE_NOT_FOUND;
+  }
+  // Nor without the plug-ins its plug-in INI names: a plain name must be one of the folder's files
+  // (a name with a folder part, or too long for a file name, is the core's to refuse when it loads
+  // the plug-in).
+  constexpr std::size_t kLongestPluginName = 258;  // MAX_PATH - 2: what the plug-in INI reader takes
+  for (const std::u16string& plugin : PluginFilesOf(files)) {
+    if (plugin.find_first_of(u"\\/:") != std::u16string::npos || plugin.size() > kLongestPluginName) continue;
+    const bool present = std::any_of(files.begin(), files.end(), [&](const std::filesystem::path& file) {
+      std::u16string name;
+      return TryUtf8ToUtf16(file.filename().string(), name) && qv::EqualsNoCase(name, plugin);
+    });
+    if (!present) {
+      report->missingFile = plugin;
+      return ERROR_FILE_NOT_FOUND;
+    }
   }
 
   const DWORD installed = GuardDbCall([&](MachineDb& db) -> DWORD {

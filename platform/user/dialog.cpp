@@ -18,6 +18,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
+#include "platform/user/window_dump.h"
 #include "platform/user/window_internal.h"
 #include "platform/user/window_table.h"
 
@@ -322,6 +323,9 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
     break;
   }
   if (ownerDisabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The dialog as it ended, for a host that asked (qvhost ui sheet --dump).
+  if (IsWindow(hwnd) && qv::user::Recorder::IsWanted(qv::user::kDialogDumpCall))
+    Record(qv::user::kDialogDumpCall, {title, Wide(qv::user::DumpWindows(hwnd))}, 0, result);
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (owner && focusBefore && IsWindow(focusBefore) && (focusBefore == owner || IsChild(owner, focusBefore)))
     SetFocus(focusBefore);

@@ -2,7 +2,8 @@
 // "HtmlHelpW" with the texts: the file path, the caller window's handle and dwData (both as decimal
 // numbers), and the command as its flags. The answer comes from the script "script.htmlhelp" (one
 // answer a call, in order: a window handle as a number, 0 for null); with no script left the call
-// answers null (no help window was made). Safe to call from any thread.
+// answers null (no help window was made). Safe to call from any thread. The built-in module
+// "hhctrl.ocx" exports it (comctl32.h).
 #pragma once
 
 #include "platform/base/win_types.h"

@@ -87,6 +87,25 @@ std::optional<ScriptedAnswer> Recorder::TakeAnswer(std::string_view knob) {
 
 void Recorder::Record(RecordedCall call) { LogCall(std::move(call)); }
 
+bool Recorder::IsWanted(std::string_view function) {
+  if (!Machine::IsOpen() || function.empty()) return false;
+  const std::optional<std::string> wanted = Machine::Current().Knob(kRecordWantedKnob);
+  if (!wanted) return false;
+  std::string_view rest = *wanted;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    if (Trim(rest.substr(0, comma)) == function) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+void Recorder::SetWanted(std::string_view functions) {
+  if (functions.empty()) Machine::Current().ClearKnob(kRecordWantedKnob);
+  else Machine::Current().SetKnob(kRecordWantedKnob, std::string(functions));
+}
+
 std::vector<std::string> Recorder::SplitTextAnswers(std::string_view script) {
   std::vector<std::string> answers;
   if (Trim(script).empty()) return answers;

@@ -29,6 +29,10 @@ namespace qv::user {
 
 inline constexpr const char* kMessageBoxScript = "script.messagebox";
 inline constexpr const char* kShellExecuteScript = "script.shellexecute";
+inline constexpr const char* kRecordWantedKnob = "record.wanted";
+// A modal dialog as it ended, when wanted: its title and its window dump (window_dump.h); the
+// result is the dialog's answer.
+inline constexpr const char* kDialogDumpCall = "DialogDump";
 
 using RecordedCall = qv::LoggedCall;
 
@@ -57,6 +61,11 @@ class Recorder {
   static std::optional<ScriptedAnswer> TakeAnswer(std::string_view knob);
 
   static void Record(RecordedCall call);
+  // Reports nobody needs unless a host asks for them (the dumps of ended dialogs, the plug-in's
+  // record of its pages' controls) are recorded only while the knob "record.wanted" lists their
+  // function name (names separated by ','). False without an open machine.
+  static bool IsWanted(std::string_view function);
+  static void SetWanted(std::string_view functions);
 
   // Scripts of text answers (menus, common dialogs): answers separated by ';', trimmed; an empty
   // text has none. TakeTextAnswer takes the first off the knob; nullopt when none is left.

@@ -102,7 +102,7 @@ BOOL CopyGdiInfo(const GDIINFO& info, ULONG size, GDIINFO* out) {
   return TRUE;
 }
 
-DEVINFO BuildDevInfo(bool dontJournal, HPALETTE palette) {
+DEVINFO BuildDevInfo(bool dontJournal, HENGPALETTE palette) {
   DEVINFO info{};
   info.flGraphicsCaps = kDeviceGraphicsCaps | (dontJournal ? kGraphicsCapsDontJournal : 0);
   info.cFonts = 0;

@@ -47,7 +47,7 @@ inline constexpr FLONG kDeviceGraphicsCaps = 0x11F;
 inline constexpr FLONG kGraphicsCapsDontJournal = 0x2000;
 // DEVINFO without device fonts: the capabilities (plus "don't journal" when asked), 24-bit dither
 // format and the given palette.
-DEVINFO BuildDevInfo(bool dontJournal, HPALETTE palette);
+DEVINFO BuildDevInfo(bool dontJournal, HENGPALETTE palette);
 // The first min(size, 300) bytes; FALSE for a missing buffer.
 BOOL CopyDevInfo(const DEVINFO& info, ULONG size, DEVINFO* out);
 

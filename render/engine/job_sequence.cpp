@@ -26,6 +26,9 @@ constexpr size_t kJobTextLimit = 260;
 constexpr size_t kLogTextLimit = 260;
 constexpr size_t kCommentLimit = 255;
 constexpr DWORD kAttributeCacheLoadedFlag = 0x1000;
+// The device's font capabilities that choose the font equivalence groups.
+constexpr DWORD kCapRyobiFont = 0x800;
+constexpr DWORD kCapHeiseiFont = 0x1000;
 
 bool Aborted(const RenderPdev* r) { return r->state.flags & kJobAborted; }
 bool Open(const RenderPdev* r) { return r->state.flags & kJobOpen; }
@@ -64,6 +67,20 @@ const char* EventText(int event) {
     case kLogSkipBackFace: return "skip backface of duplex";
     default: return nullptr;
   }
+}
+
+// The bytes of `text` from `at` that make whole characters of the ANSI code page, at most `limit`:
+// a comment never ends between the two bytes of a double-byte character.
+size_t WholeCharacters(std::string_view text, size_t at, size_t limit) {
+  const size_t end = std::min(text.size(), at + limit);
+  if (end == text.size()) return end - at;
+  size_t i = at;
+  while (i < end) {
+    const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + step > end) break;
+    i += step;
+  }
+  return i > at ? i - at : end - at;
 }
 
 int WriteRawText(RenderPdev* record, const std::string& text) {
@@ -108,9 +125,10 @@ BYTE SheetColourMode(const RenderPdev* record) {
   return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
 }
 
+// After a reset of the device context the page is laid out anew; the job's counts go on.
 int ApplyPendingPageSetup(RenderPdev* record) {
   if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
-  return SetUpJobPages(record);
+  return SetUpPageGeometry(record);
 }
 
 }  // namespace
@@ -129,8 +147,8 @@ int PrepareJobSettings(RenderPdev* record, HANDLE printer) {
   if ((job.sheetDrawFront && job.sheetDrawFlag) || (job.sheetDrawBack && job.sheetDrawValue)) job.deferredPages = 1;
   job.hostHandle = printer;
   BOOL heisei = FALSE, ryobi = FALSE;
-  HasCapability(record, 0x1000, &heisei);
-  HasCapability(record, 0x2000, &ryobi);
+  HasCapability(record, kCapHeiseiFont, &heisei);
+  HasCapability(record, kCapRyobiFont, &ryobi);
   SelectFontGroups(heisei && !ryobi ? 0 : 1);
   if (!record->output.sink) {
     record->output.sink = CreateOutputSink(nullptr);
@@ -461,13 +479,14 @@ int WriteJobLogComment(RenderPdev* record, std::string_view text, DWORD flags) {
     std::snprintf(part, sizeof part, "[%ldms]", static_cast<long>(GetTickCount() - record->output.jobLogStartTick));
     line += part;
   }
-  line += text.substr(0, kLogTextLimit);
+  line += text.substr(0, WholeCharacters(text, 0, kLogTextLimit));
   line += '"';
-  for (size_t at = 0; at < line.size(); at += kCommentLimit) {
-    const size_t length = std::min(kCommentLimit, line.size() - at);
+  for (size_t at = 0; at < line.size();) {
+    const size_t length = WholeCharacters(line, at, kCommentLimit);
     if (!record->output.writer ||
         qv::render::QntComment(record->output.writer, line.data() + at, static_cast<uint32_t>(length)) != 0)
       return -1;
+    at += length;
   }
   return 0;
 }

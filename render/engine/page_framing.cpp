@@ -279,9 +279,12 @@ void DestroyImageSpool(ImageSpool* spool) { delete spool; }
 
 int FlushPendingImages(RenderPdev* record, DWORD) {
   if (!record) return -1;
-  // Images queue only once raster images are drawn; an empty queue has nothing to write.
-  if (record->output.imageSpool) record->output.imageSpool->queuedImages = 0;
-  return 0;
+  // Images queue only once raster images are drawn; an empty queue has nothing to write. Queued
+  // images that cannot be written yet are discarded as a failed write, never as success.
+  ImageSpool* spool = record->output.imageSpool;
+  if (!spool || spool->queuedImages == 0) return 0;
+  spool->queuedImages = 0;
+  return -1;
 }
 
 int ReleaseJobResources(RenderPdev* record) {

@@ -15,6 +15,9 @@ inline constexpr int kBindingLongEdge = 2;
 // At the job's output start: settings again, resolution, paper, source, orientation and the page
 // counters. 0, or -1 when a step failed.
 int SetUpJobPages(RenderPdev* record);
+// The page geometry, paper source and duplex state from the current DEVMODE and paper records, as a
+// reset device context needs them again; the job's settings and page counters stay. 0, or -1.
+int SetUpPageGeometry(RenderPdev* record);
 // Orientation code of 'AA' (1-4) into the page state; `setUp` at the job's set-up.
 int ComputeOrientationCode(RenderPdev* record, bool setUp);
 // Per sheet: whether the paper source, the cover or the per-page duplex changed.

@@ -30,6 +30,19 @@ int SetUpJobPages(RenderPdev* record) {
   if (!record) return -1;
   qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
   if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
+  if (SetUpPageGeometry(record) != 0) return -1;
+  PageJobState& state = record->state;
+  state.pageContent = 2;
+  state.sheetCount = 0;
+  state.faceCount = 0;
+  state.logicalPageCount = 0;
+  state.sideNumber = 1;
+  state.logicalPageCountValid = 1;
+  return ComputeOrientationCode(record, true);
+}
+
+int SetUpPageGeometry(RenderPdev* record) {
+  if (!record) return -1;
   RenderPageGeometry& g = record->pageGeometry;
   const int32_t dpi = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
   g.resolutionX = g.resolutionY = dpi < 1 ? 600 : dpi;
@@ -44,13 +57,7 @@ int SetUpJobPages(RenderPdev* record) {
   state.paperSourceId = static_cast<WORD>(source < 0 ? 7 : source);
   const int32_t duplex = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
   state.duplexState = duplex == 2 || duplex == 3 ? duplex : 1;
-  state.pageContent = 2;
-  state.sheetCount = 0;
-  state.faceCount = 0;
-  state.logicalPageCount = 0;
-  state.sideNumber = 1;
-  state.logicalPageCountValid = 1;
-  return ComputeOrientationCode(record, true);
+  return 0;
 }
 
 int ComputeOrientationCode(RenderPdev* record, bool) {
@@ -101,11 +108,13 @@ int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side
   Multiply(m, origin);
   Multiply(m, cellPlace);
   // Into the device's page: the scale turns pixels into points, so the flip and the move that
-  // follow it are in points too.
+  // follow it are in points too. After the flip y grows upwards: the imageable area's top lies the
+  // top offset below the paper's top edge, so the move goes down by it (up would put the area's top
+  // above the paper and leave it off centre).
   const float scale[6] = {72.0f / static_cast<float>(g.resolutionX), 0, 0, 72.0f / static_cast<float>(g.resolutionY),
                           0, 0};
   const float flip[6] = {1, 0, 0, -1, 0, points(height)};
-  const float move[6] = {1, 0, 0, 1, points(left), points(top)};
+  const float move[6] = {1, 0, 0, 1, points(left), -points(top)};
   Multiply(m, scale);
   Multiply(m, flip);
   Multiply(m, move);

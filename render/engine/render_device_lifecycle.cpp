@@ -6,7 +6,9 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
+#include "render/engine/page_framing.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sink/output_sink.h"
 #include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/support/ddi_trace_log.h"
 #include "render/plugin/support/resource_string_library.h"
@@ -52,6 +54,10 @@ BOOL DrvResetPDEVImpl(RenderPdev* oldRecord, RenderPdev* newRecord) {
     newRecord->privateEscapes = oldRecord->privateEscapes;
     std::memcpy(newRecord->block16, oldRecord->block16, sizeof newRecord->block16);
     std::memcpy(newRecord->block212, oldRecord->block212, sizeof newRecord->block212);
+    // Output the new record held of its own is given back before it takes over the job's.
+    DestroyOutputSink(newRecord->output.sink);
+    newRecord->output.sink = nullptr;
+    ReleaseJobResources(newRecord);
     newRecord->output = oldRecord->output;
     oldRecord->output = RenderOutputFields{};
     std::memcpy(newRecord->block24, oldRecord->block24, sizeof newRecord->block24);

@@ -239,7 +239,7 @@ struct RenderPdev {
   DWORD logicalDpi;
   DWORD attribute12;
   HDEV hdev;
-  HPALETTE palette;
+  HENGPALETTE palette;
   DWORD flags;
   DWORD jobLevel;
   RenderPaperRecord pagePaper;

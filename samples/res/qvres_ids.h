@@ -261,6 +261,9 @@
 // A dialog that a button of the Basic tab opens: its template and title.
 #define IDD_JOB_NOTIFICATION 102
 #define IDS_DLG_JOB_NOTIFICATION 1204
+// The secure-print dialog that the job-type box's "Secure Print" opens: template and title.
+#define IDD_SECURE_PRINT 130
+#define IDS_DLG_SECURE_PRINT 1205
 // The advanced tab's option tree: the tab, the tree's caption and its group nodes.
 #define IDS_TAB_ADVANCED 1220
 #define IDS_TREE_ADVANCED 1221
@@ -271,6 +274,10 @@
 #define IDB_LOGO24 201
 
 #define IDI_PRINTER 300
+// The pictures of the staple options in the iconic staple box, from the layout library (one staple
+// shows the printer icon).
+#define IDI_STAPLE_OFF 301
+#define IDI_STAPLE_TWO 302
 // The warning icons of the option trees (Vista and later, earlier systems); the sample shows its
 // printer icon for both.
 #define IDI_WARNING_VISTA 7018

@@ -73,7 +73,12 @@ DWORD CDeviceDescription_PlugIn_bin::GetFirstChildIndex(const DxdNodeHandle* par
 template <typename Visit>
 void CDeviceDescription_PlugIn_bin::ForEachMatch(const DxdNodeHandle* parent, const char* keyword, bool prefix,
                                                  Visit visit) const {
-  DWORD index = !parent ? 1 : parent->index == 0 ? 0 : image_.Node(parent->index).child;
+  ForEachMatchFrom(!parent ? 1 : parent->index == 0 ? 0 : image_.Node(parent->index).child, keyword, prefix, visit);
+}
+
+template <typename Visit>
+void CDeviceDescription_PlugIn_bin::ForEachMatchFrom(DWORD index, const char* keyword, bool prefix,
+                                                     Visit visit) const {
   if (index == 0 || !keyword) return;
   const std::string_view wanted(keyword);
   const std::uint16_t hash = DxdHash(wanted);
@@ -169,16 +174,25 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeHandle* pare
     *node = {0, found->second};
     return S_OK;
   }
-  const std::string_view wanted(value);
-  const std::uint16_t valueHash = DxdHash(wanted);
-  HRESULT result = E_INVALIDARG;
-  ForEachMatch(parent, keyword, false, [&](DWORD index, const DxdImageNode& entry) {
-    if (entry.valueHash != valueHash || wanted != image_.String(entry.valueId)) return true;
-    *node = {0, index};
-    result = S_OK;
-    return false;
+  const DWORD first = !parent ? 1 : parent->index == 0 ? 0 : image_.Node(parent->index).child;
+  if (first == 0) return E_INVALIDARG;
+  const auto& index = ValueIndex(first, keyword);
+  const auto found = index.find(std::string_view(value));
+  if (found == index.end()) return E_INVALIDARG;
+  *node = {0, found->second};
+  return S_OK;
+}
+
+const std::unordered_map<std::string_view, DWORD>& CDeviceDescription_PlugIn_bin::ValueIndex(DWORD first,
+                                                                                               const char* keyword) {
+  std::string key = std::to_string(first) + "%%" + keyword;
+  if (auto hit = valueIndexes_.find(key); hit != valueIndexes_.end()) return hit->second;
+  std::unordered_map<std::string_view, DWORD> index;
+  ForEachMatchFrom(first, keyword, false, [&](DWORD at, const DxdImageNode& entry) {
+    index.emplace(std::string_view(image_.String(entry.valueId), image_.StringLength(entry.valueId)), at);
+    return true;
   });
-  return result;
+  return valueIndexes_.emplace(std::move(key), std::move(index)).first->second;
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeHandle* parent, DxdNodeHandle* node, const char* keyword,

@@ -130,10 +130,17 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   };
   template <typename Visit>
   void ForEachMatch(const DxdNodeHandle* parent, const char* keyword, bool prefix, Visit visit) const;
+  // The same over the run of children that starts at node `index` (0: none).
+  template <typename Visit>
+  void ForEachMatchFrom(DWORD index, const char* keyword, bool prefix, Visit visit) const;
   void BuildFeatureTable();
+  // The children of one block with one keyword, by value (the first of a value), made on the first
+  // lookup so that finding each option of a feature is not a scan of all of them.
+  const std::unordered_map<std::string_view, DWORD>& ValueIndex(DWORD first, const char* keyword);
 
   CDxdImage image_;
   std::map<std::string, ValueArray, std::less<>> valueArrays_;
+  std::map<std::string, std::unordered_map<std::string_view, DWORD>, std::less<>> valueIndexes_;
   std::unordered_map<std::string_view, DWORD> features_;
   bool featuresBuilt_ = false;
   CCriticalSection2 section_;

@@ -43,13 +43,18 @@ class RenderDeviceTest : public qv::test::MachineTest {
     // The sample's own rendering plug-in stays behind: the INI below names the one under test.
     for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
       if (entry.path().filename() != "qvrender.dll") fs::copy_file(entry.path(), folder / entry.path().filename());
+    // Without a plug-in, a placeholder lets the driver install and then goes from the installed
+    // folder, as a file lost after the install (the spooler refuses a driver that lacks it).
+    const bool lost = plugin.empty() && iniValue == "fakerender.dll";
     if (!plugin.empty()) fs::copy_file(plugin, folder / "fakerender.dll");
+    else if (lost) std::ofstream(folder / "fakerender.dll") << "placeholder";
     std::ofstream(folder / "qvsample.ini") << "[OEMFiles]\n" << moreIni << "OEMDriverFile1=" << iniValue << "\n";
     if (!paperGpi.empty()) {
       std::ofstream(folder / "qvsample_paper.gpi", std::ios::trunc) << paperGpi;
       AddUnevenResolution(folder / "qvsample.gpd");
     }
     ASSERT_EQ(qv::spooler::InstallPrinter({kPrinter, u"", folder, qv::spooler::CoreKind::Unidrv}), ERROR_SUCCESS);
+    if (lost) fs::remove(machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/fakerender.dll");
   }
   // A resolution option of unequal dots across and down beside the sample's, so that a DEVMODE can
   // ask for it: the core takes only resolutions its description has.

@@ -60,7 +60,9 @@ TEST_F(BitmapsTest, MemoryDcStartsMonochromeAndCompatibleBitmapsFollowTheDc) {
   HGDIOBJ first = GetCurrentObject(mem, OBJ_BITMAP);
   EXPECT_EQ(SelectObject(mem, colour), first);
   EXPECT_EQ(GetCurrentObject(mem, OBJ_BITMAP), colour);
-  EXPECT_EQ(BitmapOf(CreateCompatibleBitmap(mem, 2, 2)).bmBitsPixel, 32);
+  HBITMAP followsMem = CreateCompatibleBitmap(mem, 2, 2);
+  EXPECT_EQ(BitmapOf(followsMem).bmBitsPixel, 32);
+  EXPECT_TRUE(DeleteObject(followsMem));
   // A memory DC holds bitmaps; a display DC does not.
   SetLastError(0);
   EXPECT_EQ(SelectObject(display, mono), nullptr);

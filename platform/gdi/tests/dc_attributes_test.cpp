@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/base/win_errors.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
@@ -40,6 +42,38 @@ TEST_F(DcAttributesTest, MappingAndWorldTransformsPlacePointsAndRefuseSingularOn
   EXPECT_EQ(p.y, 360);
   SetLastError(0);
   EXPECT_FALSE(SetWindowExtEx(dc, 0, 10, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DeleteDC(dc);
+}
+
+TEST_F(DcAttributesTest, CombinedTransformsApplyTheFirstThenTheSecond) {
+  const struct {
+    XFORM first, second;
+    POINT in, out;
+  } cases[] = {
+      {{1, 0, 0, 1, 5, 0}, {2, 0, 0, 3, 0, 0}, {10, 10}, {30, 30}},   // translate, then scale
+      {{2, 0, 0, 3, 0, 0}, {1, 0, 0, 1, 5, 0}, {10, 10}, {25, 30}},   // scale, then translate
+      {{0, 1, -1, 0, 0, 0}, {1, 0, 0, -1, 0, 7}, {10, 0}, {0, -3}},   // quarter turn, then a flip
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  for (const auto& c : cases) {
+    XFORM both{};
+    ASSERT_TRUE(CombineTransform(&both, &c.first, &c.second));
+    ASSERT_TRUE(SetWorldTransform(dc, &both));
+    POINT p = c.in;
+    LPtoDP(dc, &p, 1);
+    EXPECT_EQ(p.x, c.out.x);
+    EXPECT_EQ(p.y, c.out.y);
+    // The result may be one of the inputs.
+    XFORM same = c.first;
+    ASSERT_TRUE(CombineTransform(&same, &same, &c.second));
+    EXPECT_EQ(std::memcmp(&same, &both, sizeof same), 0);
+  }
+  const XFORM one{1, 0, 0, 1, 0, 0};
+  SetLastError(0);
+  EXPECT_FALSE(CombineTransform(nullptr, &one, &one));
+  EXPECT_FALSE(CombineTransform(const_cast<XFORM*>(&one), nullptr, &one));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   DeleteDC(dc);
 }

@@ -21,7 +21,7 @@ TEST_F(EngineTest, StoredDdiStructuresHaveTheir32BitLayouts) {
   EXPECT_EQ(sizeof(FONTDIFF), 20u);
   EXPECT_EQ(sizeof(FD_KERNINGPAIR), 6u);
   EXPECT_EQ(sizeof(FD_DEVICEMETRICS), 124u);
-  EXPECT_EQ(sizeof(HPALETTE), 4u);
+  EXPECT_EQ(sizeof(HENGPALETTE), 4u);
 }
 
 // Every byte 1252 defines, as the code page maps it; the five undefined bytes are left out.
@@ -61,8 +61,8 @@ TEST_F(EngineTest, GlyphSetMapsEveryByteTheCodePageDefines) {
 }
 
 TEST_F(EngineTest, PalettesAreCountedUntilDeleted) {
-  HPALETTE a = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  HPALETTE b = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HENGPALETTE a = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HENGPALETTE b = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, a);
   EXPECT_EQ(qv::gdi::LivePaletteCount(), 2u);

@@ -128,6 +128,25 @@ TEST_F(TextModelTest, ExtentsAndDrawTextCalcRectMatchTheModel) {
   DeleteObject(bitmap);
 }
 
+TEST_F(TextModelTest, AScreenContextSwitchedToRealFontsMeasuresAsAMemoryContext) {
+  Select(-40);
+  HDC memory = CreateCompatibleDC(nullptr);
+  SelectObject(memory, fonts_.back());
+  auto measure = [](HDC dc) {
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, u"Wide Mill", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    return std::vector<LONG>{r.right, r.bottom, tm.tmAscent};
+  };
+  const auto model = measure(dc_), real = measure(memory);
+  EXPECT_NE(model[0], real[0]);  // the model's widths are not the face's
+  ASSERT_TRUE(qv::gdi::UseRealFonts(dc_));
+  EXPECT_EQ(measure(dc_), real);
+  EXPECT_FALSE(qv::gdi::UseRealFonts(nullptr));
+  DeleteDC(memory);
+}
+
 TEST_F(TextModelTest, ExtremeHeightsAndRectanglesStayInRange) {
   for (LONG height : {INT32_MIN, INT32_MAX, -0x7FFFFF, 0x7FFFFF}) {
     Select(height, FW_BOLD, INT32_MAX);

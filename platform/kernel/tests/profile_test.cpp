@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -92,6 +93,20 @@ TEST_F(ProfileTest, ReadsValuesWithoutRegardToCaseAndSkipsBrokenLines) {
       {u"Nowhere", u"Size", u"<default>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key, kCfg), c.expected);
+}
+
+// A file by its host path (one of a folder being installed) reads as through its Windows path.
+TEST_F(ProfileTest, HostFileSectionsReadAsTheirValuesDo) {
+  Put("Drivers/qv.cfg", kSample);
+  const std::filesystem::path host = Host("Drivers/qv.cfg");
+  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(qv::ReadHostProfileSection(host, u"log"),
+            (Entries{{u"Log", u"On"}, {u"Quoted", u"  spaced  "}, {u"Single", u"x"}, {u"Half", u"\"open"},
+                     {u"log", u"second"}}));
+  EXPECT_EQ(qv::ReadHostProfileSection(host, u" Paper "), (Entries{{u"Size", u"A4"}, {u"Empty", u""}}));
+  EXPECT_EQ(qv::ReadHostProfileSection(host, u"Broken"), std::nullopt);
+  EXPECT_EQ(qv::ReadHostProfileSection(host, u"Nowhere"), std::nullopt);
+  EXPECT_EQ(qv::ReadHostProfileSection(Host("Drivers/none.cfg"), u"Log"), std::nullopt);
 }
 
 TEST_F(ProfileTest, MissingFileGivesTheDefaultAndEmptyLists) {

@@ -117,6 +117,14 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
   auto good = MakeDriverFolder("good", {{"x.gpd", "g"}});
   auto empty = MakeDriverFolder("empty", {});
   auto noDataFile = MakeDriverFolder("no-data-file", {{"x.dxd", "d"}, {"x.ppd", "p"}});
+  // Plug-in INIs naming a file the folder lacks; an INI without [OEMFiles] keys is not the plug-in INI.
+  auto noRenderPlugin = MakeDriverFolder(
+      "no-render-plugin",
+      {{"x.gpd", "g"}, {"ui.dll", "u"}, {"x.ini", "[OEMFiles]\r\nOEMConfigFile1=ui.dll\r\nOEMDriverFile1 = render.dll\r\n"}});
+  auto noUiPlugin = MakeDriverFolder("no-ui-plugin", {{"x.gpd", "g"},
+                                                       {"render.dll", "r"},
+                                                       {"a.ini", "[Other]\nOEMConfigFile1=other.dll\n[OEMFiles]\n"},
+                                                       {"b.ini", "[oemfiles]\nOEMConfigFile1=\"UI.DLL\"\nOEMDriverFile1=Render.dll\n"}});
   struct Case {
     std::u16string name;
     std::filesystem::path folder;
@@ -132,6 +140,8 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
       {u"New", Root() / "no-such-folder", ERROR_PATH_NOT_FOUND},
       {u"New", empty, ERROR_FILE_NOT_FOUND, u"*.gpd"},
       {u"New", noDataFile, ERROR_FILE_NOT_FOUND, u"*.gpd"},
+      {u"New", noRenderPlugin, ERROR_FILE_NOT_FOUND, u"render.dll"},
+      {u"New", noUiPlugin, ERROR_FILE_NOT_FOUND, u"UI.DLL"},
   };
   for (const auto& c : cases) {
     qv::spooler::InstallReport report;
@@ -147,6 +157,18 @@ TEST_F(DriversTest, InstallRefusesBadInputAndRecordsNothing) {
   EXPECT_EQ(printers[0].name, u"Existing");
   EXPECT_EQ(printers[0].driver, u"QV Model 7");
   EXPECT_FALSE(std::filesystem::exists(machine().DriveC() / "Windows/System32/spool/drivers/W32X86/3/x.gpd"));
+}
+
+TEST_F(DriversTest, PluginFilesNamedByTheIniAreFoundInAnyLetterCase) {
+  auto folder = MakeDriverFolder("plugins", {{"x.gpd", "g"},
+                                             {"UI.dll", "u"},
+                                             {"render.DLL", "r"},
+                                             {"x.ini", "[OEMFiles]\nOEMConfigFile1=ui.dll\nOEMDriverFile1=Render.dll\n"}});
+  EXPECT_EQ(qv::spooler::NamedPluginFiles(folder), (std::vector<std::u16string>{u"ui.dll", u"Render.dll"}));
+  qv::spooler::InstallReport report;
+  EXPECT_EQ(qv::spooler::InstallPrinter({u"Plugged", u"Plugged", folder, CoreKind::Unidrv}, &report), ERROR_SUCCESS);
+  EXPECT_EQ(report.missingFile, u"");
+  EXPECT_TRUE(qv::spooler::NamedPluginFiles(Root() / "no-such-folder").empty());
 }
 
 TEST_F(DriversTest, NarrowDriverInformationIsInTheAnsiCodePage) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/job_info.h"
 #include "render/engine/job_sequence.h"
+#include "render/engine/page_pipeline.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
@@ -258,6 +260,59 @@ TEST_F(JobSequenceTest, CallsOutOfOrderAreRefusedWithoutHarm) {
   EXPECT_TRUE(other.EndDoc());
 }
 
+// A reset between pages (an application turning its paper) lays the next page out on the new paper;
+// the job's page counts go on across it.
+TEST_F(JobSequenceTest, AResetBetweenPagesKeepsTheJobsCounts) {
+  Job first, second;
+  second.record->pagePaper.width = MicronsToInternalUnits(210000);
+  second.record->pagePaper.height = MicronsToInternalUnits(297000);
+  second.record->pagePaper.imageable[2] = second.record->pagePaper.width;
+  second.record->pagePaper.imageable[3] = second.record->pagePaper.height;
+  ASSERT_TRUE(first.StartDoc());
+  ASSERT_TRUE(first.Page());
+  ASSERT_TRUE(first.Page());
+  ASSERT_TRUE(DrvResetPDEVImpl(first.record, second.record));
+  ASSERT_TRUE(second.Page());
+  ASSERT_TRUE(second.EndDoc());
+  const Lines records = Job::Records();
+  for (const char* line : {"PHYSICALPAGES=3", "LOGICALPAGES=3", "ESTIMATEDSHEETS=2",
+                           "PAGEINFO=SIZE[*210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[DUPLEX]"})
+    EXPECT_NE(std::find(records.begin(), records.end(), line), records.end()) << line;
+}
+
+// The font equivalence groups: the 7-group set only for a device with the Heisei fonts and without
+// the Ryobi ones.
+TEST_F(JobSequenceTest, TheFontGroupSetFollowsTheDevicesFonts) {
+  constexpr uint32_t kHeisei = 0x1000, kRyobi = 0x800;
+  const struct {
+    std::set<uint32_t> capabilities;
+    int groups;  // 1 the 15-group set, 0 the 7-group set
+  } cases[] = {{{}, 1}, {{kHeisei}, 0}, {{kRyobi}, 1}, {{kHeisei, kRyobi}, 1}};
+  for (const auto& c : cases) {
+    Job job;
+    job.device.capabilities = c.capabilities;
+    SelectFontGroups(1 - c.groups);
+    ASSERT_TRUE(job.StartDoc());
+    EXPECT_EQ(SelectedFontGroups(), c.groups) << c.capabilities.size() << " capabilities";
+    job.EndDoc();
+  }
+  SelectFontGroups(1);
+}
+
+// Pending images go out before the page ends; images the page cannot write fail the page rather than
+// vanish, and only once: the queue is empty afterwards.
+TEST_F(JobSequenceTest, PendingImagesThatCannotBeWrittenFailThePage) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Draw());
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0) << "an empty queue";
+  job.record->output.imageSpool->queuedImages = 2;
+  EXPECT_FALSE(DrvSendPageImpl(&job.surface));
+  EXPECT_EQ(job.record->output.imageSpool->queuedImages, 0u);
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
+  job.EndDoc();
+}
+
 // A failed document leaves the device context usable: the next document on it starts clean.
 TEST_F(JobSequenceTest, ADocumentAfterAFailedOneStartsClean) {
   const struct {
@@ -323,9 +378,49 @@ TEST_F(JobSequenceTest, ALongLogLineGoesOutInSeveralComments) {
   EXPECT_EQ(comments, 2u);
 }
 
+// On a double-byte code page a long log line is cut between characters, never inside one, both where
+// the text is held to 260 bytes and where the line is split into comments: each comment scans as
+// whole characters.
+TEST_F(JobSequenceTest, ALongLogLineIsCutBetweenDoubleByteCharacters) {
+  machine().SetKnob("acp", "932");
+  machine().SetKnob("clock", "2026-12-13T07:00:00");  // "[0ms]": the cut falls inside a character once
+  auto isLead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+  for (const char* lead : {"", "x"}) {
+    Job job;
+    ASSERT_TRUE(job.StartDoc());
+    ASSERT_TRUE(job.Draw());
+    std::string text = lead;
+    for (int i = 0; i < 130; ++i) text += "\x82\xA0";  // a kana in code page 932
+    ASSERT_EQ(WriteJobLogComment(job.record, text, kLogElapsed), 0);
+    ASSERT_TRUE(job.EndDoc());
+    const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+    int pieces = 0;
+    for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+      if (r.kind != "EP" || r.fields.find("\\x82") == std::string::npos) continue;
+      ++pieces;
+      // The reader shows the bytes outside ASCII as \xNN.
+      std::string raw;
+      for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        if (r.fields.compare(i, 2, "\\x") == 0 && i + 4 <= r.fields.size()) {
+          raw += static_cast<char>(std::stoi(r.fields.substr(i + 2, 2), nullptr, 16));
+          i += 3;
+        } else {
+          raw += r.fields[i];
+        }
+      }
+      raw.pop_back();  // the field's closing quote
+      std::size_t at = 0;
+      while (at < raw.size()) at += isLead(static_cast<unsigned char>(raw[at])) ? 2 : 1;
+      EXPECT_EQ(at, raw.size()) << "lead \"" << lead << "\": a comment ends inside a character: " << r.fields;
+    }
+    EXPECT_EQ(pieces, 2) << lead;
+  }
+}
+
 // The page matrix takes the application's pixels (y down from the imageable area's corner) to points
 // on the paper, y up: the scale, the flip by the paper height and the move by the imageable offsets
-// all in points.
+// all in points. The imageable top lies the top offset below the paper's top edge, so pixel row 0 maps
+// to the paper height less that offset, and the area stays centred on the sheet.
 TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
   const struct {
     const char* name;
@@ -335,9 +430,9 @@ TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
   } cases[] = {
       {"Letter at 600 dpi without margins", 600, 1, 215900, 279400, 0, {0.12f, 0, 0, -0.12f, 0, 792.0f}},
       {"Letter at 600 dpi, 4.2 mm margins", 600, 1, 215900, 279400, 4200,
-       {0.12f, 0, 0, -0.12f, 11.9055f, 803.9055f}},
+       {0.12f, 0, 0, -0.12f, 11.9055f, 780.0945f}},
       {"A4 landscape at 300 dpi, 5 mm margins", 300, 2, 210000, 297000, 5000,
-       {0.24f, 0, 0, -0.24f, 14.1732f, 609.4488f}},
+       {0.24f, 0, 0, -0.24f, 14.1732f, 581.1024f}},
   };
   for (const auto& c : cases) {
     Job job;

@@ -126,7 +126,8 @@ TEST_F(RenderPdevTest, ResetCarriesAJobOverAndMarksTheOldRecordHandedOver) {
   EXPECT_EQ(newer.owner.renderPdev->state.flags, kJobOpen | kSetupPendingAfterReset);
   EXPECT_TRUE(newer.owner.renderPdev->flags & kRecordCarriedOver);
   EXPECT_TRUE(older.owner.renderPdev->flags & kRecordHandedOver);
-  DestroyOutputSink(sink);  // the carried-over output replaces the one the new record had
+  // The carried-over output replaces the one the new record had, which the reset gave back (a sink
+  // left over would show as a leak).
   EXPECT_EQ(newer.owner.renderPdev->output.sink, second);
   EXPECT_EQ(older.owner.renderPdev->output.sink, nullptr);
 

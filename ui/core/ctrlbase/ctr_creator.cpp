@@ -5,7 +5,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/combo_box.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/ctrlbase/edit_box.h"
 #include "ui/core/ctrlbase/list_box.h"
@@ -43,60 +43,89 @@ enum LayoutType {
   kStaticControl = 30,
 };
 
+// The class of a generic control the maker table holds (the families above the core).
+std::unique_ptr<CCtrlBase> FromTable(std::string_view className, const NamedCtrlArgs& args) {
+  ControlMaker maker = FindControlMaker(className);
+  return maker ? maker(CtrlCatalogueEntry{}, args) : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& item, HWND page, const std::string& pageLayout,
                                                       void* controlContext) {
+  lastClass_.clear();
   if (const CtrlCatalogueEntry* entry = FindNamedControl(item)) {
     const std::string_view className = ChooseNamedClass(*entry, dataMgr_, controlContext != nullptr);
     NamedCtrlArgs args{context_, dataMgr_, page, item, pageLayout, controlContext};
-    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) return control;
+    if (auto control = className.empty() ? nullptr : MakeNamedControl(className, *entry, args)) {
+      lastClass_ = className;
+      return control;
+    }
   }
   return CreateControlByType(item, page, pageLayout, 0, 0);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateControlByType(const std::string& item, HWND page,
                                                             const std::string& pageLayout, UINT_PTR, UINT_PTR) {
+  lastClass_.clear();
+  std::string_view made;
+  std::unique_ptr<CCtrlBase> control = MakeByType(item, page, pageLayout, made);
+  if (control) lastClass_ = made;
+  return control;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND page, const std::string& pageLayout,
+                                                   std::string_view& made) {
   if (!dataMgr_) return nullptr;
   CSystemUIInfo* c = context_;
   IDataMgr_UI* d = dataMgr_;
+  const NamedCtrlArgs args{c, d, page, item, pageLayout, nullptr};
+  // Each case names the class it makes, for the record of what the page holds.
+  auto as = [&made](std::string_view name, std::unique_ptr<CCtrlBase> control) {
+    made = name;
+    return control;
+  };
   switch (dataMgr_->GetLayoutTypeID(item)) {
-    case kStaticText: return std::make_unique<CStaticText>(c, d, page, item, pageLayout, 0);
-    case kStaticTextWithGroup: return std::make_unique<CStaticTextWithGroup>(c, d, page, item, pageLayout, 0);
-    case kStaticTextTitle: return std::make_unique<CStaticTextTitle>(c, d, page, item, pageLayout, 3);
-    case kStaticTextDescription: return std::make_unique<CStaticTextDescription>(c, d, page, item, pageLayout);
-    case kComboBox: return std::make_unique<CComboBox>(c, d, page, item);
-    case kIconicComboBox: return std::make_unique<CIconicComboBox>(c, d, page, item);
-    case kListBox: return std::make_unique<CListBox>(c, d, page, item);
+    case kStaticText: return as("CStaticText", std::make_unique<CStaticText>(c, d, page, item, pageLayout, 0));
+    case kStaticTextWithGroup:
+      return as("CStaticTextWithGroup", std::make_unique<CStaticTextWithGroup>(c, d, page, item, pageLayout, 0));
+    case kStaticTextTitle:
+      return as("CStaticTextTitle", std::make_unique<CStaticTextTitle>(c, d, page, item, pageLayout, 3));
+    case kStaticTextDescription:
+      return as("CStaticTextDescription", std::make_unique<CStaticTextDescription>(c, d, page, item, pageLayout));
+    case kComboBox: return as("CComboBox", FromTable("CComboBox", args));
+    case kIconicComboBox: return as("CIconicComboBox", FromTable("CIconicComboBox", args));
+    case kListBox: return as("CListBox", std::make_unique<CListBox>(c, d, page, item));
     case kEditBox: {
       std::vector<std::string> input;
       if (dataMgr_->GetFeatureKeyword(ItemFeature(item), "*InputType:", input) != S_OK || input.empty())
         return nullptr;
-      if (input.front() == "Text") return std::make_unique<CEditBox>(c, d, page, item);
-      if (input.front() == "Integer") return std::make_unique<CEditBox_Value>(c, d, page, item);
+      if (input.front() == "Text") return as("CEditBox", std::make_unique<CEditBox>(c, d, page, item));
+      if (input.front() == "Integer") return as("CEditBox_Value", std::make_unique<CEditBox_Value>(c, d, page, item));
       return nullptr;
     }
-    case kEditComboBox: return std::make_unique<CEditComboBox>(c, d, page, item);
-    case kPushButton: return std::make_unique<CButton>(c, d, page, item, pageLayout, 0);
-    case kRadioButtons: return std::make_unique<CRadioButtons>(c, d, page, item, 3);
-    case kRadioButtonsWithGroup: return std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0);
-    case kCheckBox: return std::make_unique<CCheckBox>(c, d, page, item, 0);
-    case kSpinEditBox: return std::make_unique<CSpinEditBox>(c, d, page, item);
-    case kBitmap: return std::make_unique<CBitmapCtrl>(c, d, page, item);
+    case kEditComboBox: return as("CEditComboBox", FromTable("CEditComboBox", args));
+    case kPushButton: return as("CButton", std::make_unique<CButton>(c, d, page, item, pageLayout, 0));
+    case kRadioButtons: return as("CRadioButtons", std::make_unique<CRadioButtons>(c, d, page, item, 3));
+    case kRadioButtonsWithGroup:
+      return as("CRadioButtons_withGroupBox", std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0));
+    case kCheckBox: return as("CCheckBox", std::make_unique<CCheckBox>(c, d, page, item, 0));
+    case kSpinEditBox: return as("CSpinEditBox", std::make_unique<CSpinEditBox>(c, d, page, item));
+    case kBitmap: return as("CBitmapCtrl", std::make_unique<CBitmapCtrl>(c, d, page, item));
     case kClickBitmap: {
       const std::string feature = ItemFeature(item);
       std::vector<std::string> action;
       if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK && action.size() == 2)
-        return std::make_unique<CActionBitmap>(c, d, page, item);
+        return as("CActionBitmap", std::make_unique<CActionBitmap>(c, d, page, item));
       std::vector<std::string> options;
       if (SUCCEEDED(dataMgr_->EnumOptions(feature, options, 0)) && !options.empty())
-        return std::make_unique<CSelectOptionBitmap>(c, d, page, item);
-      return std::make_unique<CClickBitmap>(c, d, page, item);
+        return as("CSelectOptionBitmap", std::make_unique<CSelectOptionBitmap>(c, d, page, item));
+      return as("CClickBitmap", std::make_unique<CClickBitmap>(c, d, page, item));
     }
-    case kDateTime: return std::make_unique<CTimeCtrl>(c, d, page, item);
-    case kSlider: return std::make_unique<CSliderCtrl>(c, d, page, item);
-    case kTree: return std::make_unique<CTreeView>(c, d, page, item);
-    case kStaticControl: return std::make_unique<CStaticControl>(c, d, page, item);
+    case kDateTime: return as("CTimeCtrl", std::make_unique<CTimeCtrl>(c, d, page, item));
+    case kSlider: return as("CSliderCtrl", std::make_unique<CSliderCtrl>(c, d, page, item));
+    case kTree: return as("CTreeView", std::make_unique<CTreeView>(c, d, page, item));
+    case kStaticControl: return as("CStaticControl", std::make_unique<CStaticControl>(c, d, page, item));
     // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
     // or tree.
     default: return nullptr;

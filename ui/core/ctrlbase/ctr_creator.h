@@ -6,7 +6,8 @@
 // class with its row's extras, whatever keyword declares it and whichever page lists it. A name the
 // catalogue does not know, or a saved-settings name without a control context, takes the generic
 // path, which makes a control by the layout item's type id (5 to 30): static texts with the
-// page's layout as their target, combo and list boxes, edit boxes by the feature's "*InputType:"
+// page's layout as their target, combo boxes through the maker table (ctrl_makers.h; nothing while
+// no library registered them), list boxes, edit boxes by the feature's "*InputType:"
 // ("Text" a text box, "Integer" a number box, anything else or none nothing), radio-button groups,
 // check boxes, spin boxes, bitmaps (a click bitmap by the feature: an "*Action:" with two values acts,
 // else options choose, else a plain click bitmap), date-time controls, sliders, push buttons acting
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/win_types.h"
 #include "ui/core/ctrlbase/ctrl_base.h"
@@ -40,6 +42,15 @@ class CCtrCreator : public CMenuCreator {
   // The generic control of the item's layout type; the two last words are not read.
   virtual std::unique_ptr<CCtrlBase> CreateControlByType(const std::string& item, HWND page,
                                                          const std::string& pageLayout, UINT_PTR, UINT_PTR);
+  // The class of the control the last call made (catalogue row, else the generic class of the
+  // layout type); empty when it made nothing.
+  const std::string& LastClassName() const { return lastClass_; }
+
+ private:
+  std::unique_ptr<CCtrlBase> MakeByType(const std::string& item, HWND page, const std::string& pageLayout,
+                                        std::string_view& made);
+
+  std::string lastClass_;
 };
 
 }  // namespace Qvpf

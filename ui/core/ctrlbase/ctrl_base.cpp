@@ -135,7 +135,7 @@ int CCtrlBase::LayoutTypeID() {
 bool CCtrlBase::Initialize(CToolTip* toolTip) {
   if (dspInfo_) return true;
   dspInfo_.reset(CreateDspInfo(dataMgr_, LayoutFeature(), nullptr));
-  if (toolTip) toolTip->AddTool(ctrlWindow_);
+  if (toolTip) toolTip->AddToolCallback(ctrlWindow_);
   if (!IsFeatureAvailable()) {
     ShowByState(7, nullptr);
     return false;

@@ -1,43 +1,77 @@
 #include "ui/core/ctrlbase/html_help_async.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "platform/com/com.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/sync.h"
-#include "platform/user/html_help.h"
+#include "platform/user/window.h"
 
 namespace Qvpf {
 
 namespace {
 
-// What the worker needs; it owns the request, so a caller that stops waiting leaves it nothing
-// dangling.
+using HtmlHelpProc = HWND (*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+
+std::atomic<DWORD> g_waitMs{kHtmlHelpWaitMs};
+std::mutex g_entryMutex;
+HtmlHelpProc g_entry = nullptr;
+
+// The library stays loaded once its entry is found; a failed look-up is tried again next time.
+HtmlHelpProc HtmlHelpEntry() {
+  std::lock_guard lock(g_entryMutex);
+  if (g_entry) return g_entry;
+  HMODULE library = LoadLibraryW(u"hhctrl.ocx");
+  if (!library) return nullptr;
+  g_entry = reinterpret_cast<HtmlHelpProc>(GetProcAddress(library, "HtmlHelpW"));
+  if (!g_entry) FreeLibrary(library);
+  return g_entry;
+}
+
+// What the caller and the worker share; the last of the two to let go frees it.
 struct HelpRequest {
-  HWND owner;
-  std::u16string path;
+  HtmlHelpProc entry;
+  std::u16string file;
   UINT command;
   DWORD_PTR data;
+  std::atomic<HWND> result{nullptr};
 };
 
 DWORD HelpThread(LPVOID parameter) {
-  std::unique_ptr<HelpRequest> request(static_cast<HelpRequest*>(parameter));
+  std::unique_ptr<std::shared_ptr<HelpRequest>> held(static_cast<std::shared_ptr<HelpRequest>*>(parameter));
+  HelpRequest& request = **held;
   const HRESULT com = CoInitialize(nullptr);
-  HtmlHelpW(request->owner, request->path.c_str(), request->command, request->data);
+  request.result = request.entry(GetDesktopWindow(), request.file.c_str(), request.command, request.data);
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
 
 }  // namespace
 
-bool ShowHtmlHelpAsync(HWND owner, const std::u16string& path, UINT command, DWORD_PTR data) {
-  auto request = std::make_unique<HelpRequest>(HelpRequest{owner, path, command, data});
-  HANDLE thread = CreateThread(nullptr, 0, HelpThread, request.get(), 0, nullptr);
-  if (!thread) return false;
-  request.release();
-  const bool ended = WaitForSingleObject(thread, kHtmlHelpWaitMs) == WAIT_OBJECT_0;
+HWND ShowHtmlHelpAsync(HWND, const std::u16string& file, UINT command, DWORD_PTR data) {
+  HtmlHelpProc entry = HtmlHelpEntry();
+  if (!entry) return nullptr;
+  auto request = std::make_shared<HelpRequest>();
+  request->entry = entry;
+  request->file = file;
+  request->command = command;
+  request->data = data;
+  auto threadShare = std::make_unique<std::shared_ptr<HelpRequest>>(request);
+  HANDLE thread = CreateThread(nullptr, 0, HelpThread, threadShare.get(), 0, nullptr);
+  if (!thread) return nullptr;
+  threadShare.release();
+  const bool ended = WaitForSingleObject(thread, g_waitMs.load()) == WAIT_OBJECT_0;
   CloseHandle(thread);
-  return ended;
+  return ended ? request->result.load() : nullptr;
+}
+
+void SetHtmlHelpWaitForTest(DWORD waitMs) {
+  g_waitMs = waitMs == 0 ? kHtmlHelpWaitMs : waitMs;
+  std::lock_guard lock(g_entryMutex);
+  g_entry = nullptr;
 }
 
 }  // namespace Qvpf

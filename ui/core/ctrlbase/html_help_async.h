@@ -1,6 +1,8 @@
-// Help on a worker thread: HtmlHelpW runs on its own thread with COM initialised, and the caller
-// waits for it at most 10000 ms. The thread owns copies of its arguments, so the caller (a control
-// that may be destroyed meanwhile) can go before the thread ends.
+// Help on a worker thread: HtmlHelpW of the HTML Help library ("hhctrl.ocx", found by name on first
+// use) runs on its own thread with COM initialised, owned by the desktop window, and the caller
+// waits for it at most 10000 ms so that a hanging help viewer cannot block the sheet for long. The
+// request and its result are shared by the caller and the thread: a caller that stops waiting
+// leaves the thread everything it needs, and the help still opens later.
 #pragma once
 
 #include <string>
@@ -11,7 +13,12 @@ namespace Qvpf {
 
 inline constexpr DWORD kHtmlHelpWaitMs = 10000;
 
-// False when the thread could not be started or did not end within the wait.
-bool ShowHtmlHelpAsync(HWND owner, const std::u16string& path, UINT command, DWORD_PTR data);
+// The help window HtmlHelpW answered; null when the library or its entry is missing, the thread
+// could not be started or did not end within the wait. `window` is not used.
+HWND ShowHtmlHelpAsync(HWND window, const std::u16string& file, UINT command, DWORD_PTR data);
+
+// Test seam: the wait in milliseconds (kHtmlHelpWaitMs again with 0), and the entry looked up again
+// on the next call.
+void SetHtmlHelpWaitForTest(DWORD waitMs);
 
 }  // namespace Qvpf

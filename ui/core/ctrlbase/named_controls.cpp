@@ -15,7 +15,6 @@ CForm* SharedForms(IDataMgr_UI* dataMgr) { return CForm::GetInstance(dataMgr ? d
 
 using Row = CtrlCatalogueEntry;
 using Args = NamedCtrlArgs;
-using ControlMaker = std::unique_ptr<CCtrlBase> (*)(const Row&, const Args&);
 
 // A summary button's target: the row's literal, else the page's own layout.
 std::string SummaryTarget(const Row& row, const Args& a) {
@@ -25,11 +24,6 @@ std::string SummaryTarget(const Row& row, const Args& a) {
 CFavoriteDlgContext* FavoriteContext(const Args& a) { return static_cast<CFavoriteDlgContext*>(a.controlContext); }
 
 // One maker per constructor shape.
-template <class T>
-std::unique_ptr<CCtrlBase> Plain(const Row&, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName);
-}
-
 template <class T>
 std::unique_ptr<CCtrlBase> Target(const Row&, const Args& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout);
@@ -58,11 +52,6 @@ std::unique_ptr<CCtrlBase> Direction(const Row& row, const Args& a) {
 }
 
 template <class T>
-std::unique_ptr<CCtrlBase> AutoEntry(const Row& row, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.value);
-}
-
-template <class T>
 std::unique_ptr<CCtrlBase> Decimal3(const Row& row, const Args& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, row.unitConversion);
 }
@@ -83,13 +72,6 @@ std::unique_ptr<CCtrlBase> TargetContext(const Row&, const Args& a) {
 }
 
 template <class T>
-std::unique_ptr<CCtrlBase> Objects(const Row&, const Args& a) {
-  CFavoriteDlgContext* context = FavoriteContext(a);
-  if (!context) return nullptr;
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, context->firstObject, context->secondObject);
-}
-
-template <class T>
 std::unique_ptr<CCtrlBase> TargetObjects(const Row&, const Args& a) {
   CFavoriteDlgContext* context = FavoriteContext(a);
   if (!context) return nullptr;
@@ -99,26 +81,26 @@ std::unique_ptr<CCtrlBase> TargetObjects(const Row&, const Args& a) {
 
 const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
   static const std::unordered_map<std::string_view, ControlMaker> makers = {
-      {"CActionBitmap_BidiLink", &Plain<CActionBitmap_BidiLink>},
-      {"CActionBitmap_Corporation", &Plain<CActionBitmap_Corporation>},
-      {"CActionBitmap_Covers", &Plain<CActionBitmap_Covers>},
-      {"CActionBitmap_Exceptions", &Plain<CActionBitmap_Exceptions>},
-      {"CActionBitmap_Inserts", &Plain<CActionBitmap_Inserts>},
-      {"CBitmapCtrl_CorporationLogo", &Plain<CBitmapCtrl_CorporationLogo>},
-      {"CBitmapCtrl_CustomFormPreview", &Plain<CBitmapCtrl_CustomFormPreview>},
-      {"CBitmapCtrl_Favorites", &Plain<CBitmapCtrl_Favorites>},
-      {"CBitmapCtrl_FinisherSummaryA", &Plain<CBitmapCtrl_FinisherSummaryA>},
-      {"CBitmapCtrl_FinisherSummaryB", &Plain<CBitmapCtrl_FinisherSummaryB>},
-      {"CBitmapCtrl_ImageSettingsPreview", &Plain<CBitmapCtrl_ImageSettingsPreview>},
-      {"CBitmapCtrl_ImageTypePreview", &Plain<CBitmapCtrl_ImageTypePreview>},
-      {"CBitmapCtrl_Indicator", &Plain<CBitmapCtrl_Indicator>},
-      {"CBitmapCtrl_Lightness", &Plain<CBitmapCtrl_Lightness>},
-      {"CBitmapCtrl_MixBitmap", &Plain<CBitmapCtrl_MixBitmap>},
-      {"CBitmapCtrl_MixBitmap_QNT", &Plain<CBitmapCtrl_MixBitmap_QNT>},
-      {"CBitmapCtrl_MixBitmap_Second", &Plain<CBitmapCtrl_MixBitmap_Second>},
-      {"CBitmapCtrl_NupBooklet", &Plain<CBitmapCtrl_NupBooklet>},
-      {"CBitmapCtrl_OutputColor", &Plain<CBitmapCtrl_OutputColor>},
-      {"CBitmapCtrl_WatermarkPreview", &Plain<CBitmapCtrl_WatermarkPreview>},
+      {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap_BidiLink>},
+      {"CActionBitmap_Corporation", &MakePlain<CActionBitmap_Corporation>},
+      {"CActionBitmap_Covers", &MakePlain<CActionBitmap_Covers>},
+      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap_Exceptions>},
+      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap_Inserts>},
+      {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl_CorporationLogo>},
+      {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl_CustomFormPreview>},
+      {"CBitmapCtrl_Favorites", &MakePlain<CBitmapCtrl_Favorites>},
+      {"CBitmapCtrl_FinisherSummaryA", &MakePlain<CBitmapCtrl_FinisherSummaryA>},
+      {"CBitmapCtrl_FinisherSummaryB", &MakePlain<CBitmapCtrl_FinisherSummaryB>},
+      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl_ImageSettingsPreview>},
+      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl_ImageTypePreview>},
+      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl_Indicator>},
+      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl_Lightness>},
+      {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl_MixBitmap>},
+      {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl_MixBitmap_QNT>},
+      {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl_MixBitmap_Second>},
+      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl_NupBooklet>},
+      {"CBitmapCtrl_OutputColor", &MakePlain<CBitmapCtrl_OutputColor>},
+      {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl_WatermarkPreview>},
       {"CButtonSummary", &SummaryText<CButtonSummary>},
       {"CButton_AddSPPages", &Target<CButton_AddSPPages>},
       {"CButton_BrowseForm", &Target<CButton_BrowseForm>},
@@ -176,111 +158,82 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_SaveCustomForm", &Target<CButton_SaveCustomForm>},
       {"CButton_SelectPaper", &Summary<CButton_SelectPaper>},
       {"CButton_URLOk", &Target<CButton_URLOk>},
-      {"CCheckBox_AddCustomForm", &Plain<CCheckBox_AddCustomForm>},
-      {"CCheckBox_ApplicationZoom", &Plain<CCheckBox_ApplicationZoom>},
-      {"CCheckBox_HFFontBoldItalic", &Plain<CCheckBox_HFFontBoldItalic>},
-      {"CCheckBox_ShareCustomForm", &Plain<CCheckBox_ShareCustomForm>},
-      {"CCheckBox_TonerSave", &Plain<CCheckBox_TonerSave>},
-      {"CCheckBox_TrimWidth", &Plain<CCheckBox_TrimWidth>},
-      {"CComboBox_AccountingSystem", &Plain<CComboBox_AccountingSystem>},
-      {"CComboBox_CoverOptions", &Plain<CComboBox_CoverOptions>},
-      {"CComboBox_CreepPaperType", &Plain<CComboBox_CreepPaperType>},
-      {"CComboBox_Favorite_PS", &Objects<CComboBox_Favorite_PS>},
-      {"CComboBox_HFFont", &Plain<CComboBox_HFFont>},
-      {"CComboBox_HFFontColor", &Plain<CComboBox_HFFontColor>},
-      {"CComboBox_ImageOrder", &Plain<CComboBox_ImageOrder>},
-      {"CComboBox_InputBinAndPaperInfo", &AutoEntry<CComboBox_InputBinAndPaperInfo>},
-      {"CComboBox_InsertOptions", &Plain<CComboBox_InsertOptions>},
-      {"CComboBox_JobType", &Plain<CComboBox_JobType>},
-      {"CComboBox_MarginsPaperSize", &Plain<CComboBox_MarginsPaperSize>},
-      {"CComboBox_NoChange", &Plain<CComboBox_NoChange>},
-      {"CComboBox_OutputColor", &Plain<CComboBox_OutputColor>},
-      {"CComboBox_OutputMethod", &Plain<CComboBox_OutputMethod>},
-      {"CComboBox_PaperSize", &Plain<CComboBox_PaperSize>},
-      {"CComboBox_PaperSizeQNT", &Plain<CComboBox_PaperSizeQNT>},
-      {"CComboBox_ProFile", &Plain<CComboBox_ProFile>},
-      {"CComboBox_RGBColorCorrection", &Plain<CComboBox_RGBColorCorrection>},
-      {"CComboBox_SelectFavoriteName", &Plain<CComboBox_SelectFavoriteName>},
-      {"CComboBox_SettingsToChange", &Plain<CComboBox_SettingsToChange>},
-      {"CComboBox_SpecifyJobOwnerName", &Plain<CComboBox_SpecifyJobOwnerName>},
-      {"CComboBox_TabMarginShift", &Plain<CComboBox_TabMarginShift>},
-      {"CComboBox_TonerSave", &Plain<CComboBox_TonerSave>},
-      {"CEditBoxMBCS_DocName", &Plain<CEditBoxMBCS_DocName>},
-      {"CEditBoxSBCS", &Plain<CEditBoxSBCS>},
-      {"CEditBox_AccountID_Popup", &Plain<CEditBox_AccountID_Popup>},
-      {"CEditBox_AppZoomValue", &Plain<CEditBox_AppZoomValue>},
-      {"CEditBox_ApplicationZoom", &Plain<CEditBox_ApplicationZoom>},
-      {"CEditBox_BillingID", &Plain<CEditBox_BillingID>},
-      {"CEditBox_BillingIDPassword", &Plain<CEditBox_BillingIDPassword>},
-      {"CEditBox_BillingID_Popup", &Plain<CEditBox_BillingID_Popup>},
+      {"CCheckBox_AddCustomForm", &MakePlain<CCheckBox_AddCustomForm>},
+      {"CCheckBox_ApplicationZoom", &MakePlain<CCheckBox_ApplicationZoom>},
+      {"CCheckBox_HFFontBoldItalic", &MakePlain<CCheckBox_HFFontBoldItalic>},
+      {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
+      {"CCheckBox_TonerSave", &MakePlain<CCheckBox_TonerSave>},
+      {"CCheckBox_TrimWidth", &MakePlain<CCheckBox_TrimWidth>},
+      {"CEditBoxMBCS_DocName", &MakePlain<CEditBoxMBCS_DocName>},
+      {"CEditBoxSBCS", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_AccountID_Popup", &MakePlain<CEditBox_AccountID_Popup>},
+      {"CEditBox_AppZoomValue", &MakePlain<CEditBox_AppZoomValue>},
+      {"CEditBox_ApplicationZoom", &MakePlain<CEditBox_ApplicationZoom>},
+      {"CEditBox_BillingID", &MakePlain<CEditBox_BillingID>},
+      {"CEditBox_BillingIDPassword", &MakePlain<CEditBox_BillingIDPassword>},
+      {"CEditBox_BillingID_Popup", &MakePlain<CEditBox_BillingID_Popup>},
       {"CEditBox_CommentEdit", &Context<CEditBox_CommentEdit>},
-      {"CEditBox_CommentSave", &Plain<CEditBox_CommentSave>},
-      {"CEditBox_CustomFormName", &Plain<CEditBox_CustomFormName>},
-      {"CEditBox_EmailAddress", &Plain<CEditBox_EmailAddress>},
-      {"CEditBox_FinishingSummary", &Plain<CEditBox_FinishingSummary>},
-      {"CEditBox_FormFolder", &Plain<CEditBox_FormFolder>},
-      {"CEditBox_FormName", &Plain<CEditBox_FormName>},
-      {"CEditBox_FormOverlayName", &Plain<CEditBox_FormOverlayName>},
-      {"CEditBox_ImageShiftSummary", &Plain<CEditBox_ImageShiftSummary>},
-      {"CEditBox_JobOwnerNamePassword", &Plain<CEditBox_JobOwnerNamePassword>},
-      {"CEditBox_JobOwnerName_Init", &Plain<CEditBox_JobOwnerName_Init>},
-      {"CEditBox_JobOwnerName_Popup", &Plain<CEditBox_JobOwnerName_Popup>},
-      {"CEditBox_MailBoxNumber", &Plain<CEditBox_MailBoxNumber>},
-      {"CEditBox_Pages", &Plain<CEditBox_Pages>},
-      {"CEditBox_PaperSummary", &Plain<CEditBox_PaperSummary>},
-      {"CEditBox_SPPaperSummary", &Plain<CEditBox_SPPaperSummary>},
-      {"CEditBox_SecurePrintPasscode", &Plain<CEditBox_SecurePrintPasscode>},
-      {"CEditBox_SecurePrintUserID", &Plain<CEditBox_SecurePrintUserID>},
-      {"CEditBox_SeparatorLocations", &Plain<CEditBox_SeparatorLocations>},
+      {"CEditBox_CommentSave", &MakePlain<CEditBox_CommentSave>},
+      {"CEditBox_CustomFormName", &MakePlain<CEditBox_CustomFormName>},
+      {"CEditBox_EmailAddress", &MakePlain<CEditBox_EmailAddress>},
+      {"CEditBox_FinishingSummary", &MakePlain<CEditBox_FinishingSummary>},
+      {"CEditBox_FormFolder", &MakePlain<CEditBox_FormFolder>},
+      {"CEditBox_FormName", &MakePlain<CEditBox_FormName>},
+      {"CEditBox_FormOverlayName", &MakePlain<CEditBox_FormOverlayName>},
+      {"CEditBox_ImageShiftSummary", &MakePlain<CEditBox_ImageShiftSummary>},
+      {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBox_JobOwnerNamePassword>},
+      {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBox_JobOwnerName_Init>},
+      {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBox_JobOwnerName_Popup>},
+      {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_MailBoxNumber>},
+      {"CEditBox_Pages", &MakePlain<CEditBox_Pages>},
+      {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
+      {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_SPPaperSummary>},
+      {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBox_SecurePrintPasscode>},
+      {"CEditBox_SecurePrintUserID", &MakePlain<CEditBox_SecurePrintUserID>},
+      {"CEditBox_SeparatorLocations", &MakePlain<CEditBox_SeparatorLocations>},
       {"CEditBox_SettingName", &Context<CEditBox_SettingName>},
-      {"CEditBox_SheetsPerSubsets", &Plain<CEditBox_SheetsPerSubsets>},
-      {"CEditBox_URL", &Plain<CEditBox_URL>},
-      {"CEditBox_WatermarkSummary", &Plain<CEditBox_WatermarkSummary>},
-      {"CEditBox_WmName", &Plain<CEditBox_WmName>},
-      {"CEditComboBox_Favoriate_PCLQNT", &Plain<CEditComboBox_Favoriate_PCLQNT>},
-      {"CEditComboBox_Favorite_PS", &Objects<CEditComboBox_Favorite_PS>},
-      {"CEditComboBox_FontSize", &Plain<CEditComboBox_FontSize>},
-      {"CEditComboBox_HFFontSize", &Plain<CEditComboBox_HFFontSize>},
-      {"CEdit_ADCResult", &Plain<CEdit_ADCResult>},
-      {"CFinishingBitmap", &Plain<CFinishingBitmap>},
-      {"CIconicComboBox_ImageOrder", &Plain<CIconicComboBox_ImageOrder>},
-      {"CIconicComboBox_PosterMode", &Plain<CIconicComboBox_PosterMode>},
+      {"CEditBox_SheetsPerSubsets", &MakePlain<CEditBox_SheetsPerSubsets>},
+      {"CEditBox_URL", &MakePlain<CEditBox_URL>},
+      {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_WatermarkSummary>},
+      {"CEditBox_WmName", &MakePlain<CEditBox_WmName>},
+      {"CEdit_ADCResult", &MakePlain<CEdit_ADCResult>},
+      {"CFinishingBitmap", &MakePlain<CFinishingBitmap>},
       {"CListBox_FavoriteList", &Context<CListBox_FavoriteList>},
-      {"CListBox_GraphicsMode", &Plain<CListBox_GraphicsMode>},
-      {"CListBox_HFPrintedItems", &Plain<CListBox_HFPrintedItems>},
-      {"CListBox_ImageType", &Plain<CListBox_ImageType>},
-      {"CListBox_MarginsEntry", &Plain<CListBox_MarginsEntry>},
-      {"CListBox_OptionList", &Plain<CListBox_OptionList>},
-      {"CListBox_WaterMark", &Plain<CListBox_WaterMark>},
-      {"CListView_FormList", &Plain<CListView_FormList>},
-      {"CListView_SP_Summary", &Plain<CListView_SP_Summary>},
-      {"CRadioButtons_BiDirectionalCommunication", &Plain<CRadioButtons_BiDirectionalCommunication>},
-      {"CRadioButtons_BookletCreationUnits", &Plain<CRadioButtons_BookletCreationUnits>},
-      {"CRadioButtons_BookletFinishing", &Plain<CRadioButtons_BookletFinishing>},
-      {"CRadioButtons_BookletFinishingUnits", &Plain<CRadioButtons_BookletFinishingUnits>},
-      {"CRadioButtons_CreepSettingUnits", &Plain<CRadioButtons_CreepSettingUnits>},
-      {"CRadioButtons_Divide", &Plain<CRadioButtons_Divide>},
-      {"CRadioButtons_FoldingType", &Plain<CRadioButtons_FoldingType>},
-      {"CRadioButtons_PageLayout", &Plain<CRadioButtons_PageLayout>},
-      {"CRadioButtons_PageLayoutQNT", &Plain<CRadioButtons_PageLayoutQNT>},
-      {"CRadioButtons_PrintPositionUnits", &Plain<CRadioButtons_PrintPositionUnits>},
-      {"CRadioButtons_ProFileSettings", &Plain<CRadioButtons_ProFileSettings>},
-      {"CRadioButtons_TabMarginShiftUnits", &Plain<CRadioButtons_TabMarginShiftUnits>},
-      {"CRadioButtons_Units", &Plain<CRadioButtons_Units>},
-      {"CRadioButtons_WmPosition", &Plain<CRadioButtons_WmPosition>},
-      {"CSelectOptionBitmap_NoChange", &Plain<CSelectOptionBitmap_NoChange>},
-      {"CSliderCtrl_AppZoomValue", &Plain<CSliderCtrl_AppZoomValue>},
-      {"CSpinEditBox_CenterMarginWidth", &Plain<CSpinEditBox_CenterMarginWidth>},
-      {"CSpinEditBox_Copies", &Plain<CSpinEditBox_Copies>},
+      {"CListBox_GraphicsMode", &MakePlain<CListBox_GraphicsMode>},
+      {"CListBox_HFPrintedItems", &MakePlain<CListBox_HFPrintedItems>},
+      {"CListBox_ImageType", &MakePlain<CListBox_ImageType>},
+      {"CListBox_MarginsEntry", &MakePlain<CListBox_MarginsEntry>},
+      {"CListBox_OptionList", &MakePlain<CListBox_OptionList>},
+      {"CListBox_WaterMark", &MakePlain<CListBox_WaterMark>},
+      {"CListView_FormList", &MakePlain<CListView_FormList>},
+      {"CListView_SP_Summary", &MakePlain<CListView_SP_Summary>},
+      {"CRadioButtons_BiDirectionalCommunication", &MakePlain<CRadioButtons_BiDirectionalCommunication>},
+      {"CRadioButtons_BookletCreationUnits", &MakePlain<CRadioButtons_BookletCreationUnits>},
+      {"CRadioButtons_BookletFinishing", &MakePlain<CRadioButtons_BookletFinishing>},
+      {"CRadioButtons_BookletFinishingUnits", &MakePlain<CRadioButtons_BookletFinishingUnits>},
+      {"CRadioButtons_CreepSettingUnits", &MakePlain<CRadioButtons_CreepSettingUnits>},
+      {"CRadioButtons_Divide", &MakePlain<CRadioButtons_Divide>},
+      {"CRadioButtons_FoldingType", &MakePlain<CRadioButtons_FoldingType>},
+      {"CRadioButtons_PageLayout", &MakePlain<CRadioButtons_PageLayout>},
+      {"CRadioButtons_PageLayoutQNT", &MakePlain<CRadioButtons_PageLayoutQNT>},
+      {"CRadioButtons_PrintPositionUnits", &MakePlain<CRadioButtons_PrintPositionUnits>},
+      {"CRadioButtons_ProFileSettings", &MakePlain<CRadioButtons_ProFileSettings>},
+      {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons_TabMarginShiftUnits>},
+      {"CRadioButtons_Units", &MakePlain<CRadioButtons_Units>},
+      {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons_WmPosition>},
+      {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap_NoChange>},
+      {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},
+      {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_CenterMarginWidth>},
+      {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox_Copies>},
       {"CSpinEditBox_CreepMarginSize", &Decimal2<CSpinEditBox_CreepMarginSize>},
       {"CSpinEditBox_Decimal", &Decimal3<CSpinEditBox_Decimal>},
       {"CSpinEditBox_Decimal_CustomForm", &Decimal2<CSpinEditBox_Decimal_CustomForm>},
-      {"CSpinEditBox_Density", &Plain<CSpinEditBox_Density>},
+      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox_Density>},
       {"CSpinEditBox_MarginBottom", &Decimal2<CSpinEditBox_MarginBottom>},
       {"CSpinEditBox_MarginLeft", &Decimal2<CSpinEditBox_MarginLeft>},
       {"CSpinEditBox_MarginRight", &Decimal2<CSpinEditBox_MarginRight>},
       {"CSpinEditBox_MarginTop", &Decimal2<CSpinEditBox_MarginTop>},
-      {"CSpinEditBox_SheetsPerSubsets", &Plain<CSpinEditBox_SheetsPerSubsets>},
+      {"CSpinEditBox_SheetsPerSubsets", &MakePlain<CSpinEditBox_SheetsPerSubsets>},
       {"CSpinEditBox_TabMarginShiftValue", &Decimal2<CSpinEditBox_TabMarginShiftValue>},
       {"CSpinEditBox_TrimWidth", &Decimal2<CSpinEditBox_TrimWidth>},
       {"CStaticTextTitle_FoldingType", &Target<CStaticTextTitle_FoldingType>},
@@ -311,6 +264,7 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
 
 std::unique_ptr<CCtrlBase> MakeNamedControl(std::string_view className, const CtrlCatalogueEntry& entry,
                                             const NamedCtrlArgs& args) {
+  if (ControlMaker registered = FindControlMaker(className)) return registered(entry, args);
   const auto& makers = ControlMakers();
   auto found = makers.find(className);
   return found == makers.end() ? nullptr : found->second(entry, args);

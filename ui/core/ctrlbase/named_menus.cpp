@@ -2,11 +2,12 @@
 
 #include <unordered_map>
 
+#include "ui/core/ctrlbase/ctrl_makers.h"
+
 namespace Qvpf {
 
 namespace {
 
-using MenuMaker = std::unique_ptr<CMenuEntry> (*)(CSystemUIInfo*, IDataMgr_UI*, HWND, const std::string&, UINT);
 
 template <class T>
 std::unique_ptr<CMenuEntry> Menu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
@@ -39,6 +40,8 @@ const std::unordered_map<std::string_view, MenuMaker>& MenuMakers() {
 
 std::unique_ptr<CMenuEntry> MakeNamedMenu(std::string_view className, CSystemUIInfo* context, IDataMgr_UI* dataMgr,
                                           HWND owner, const std::string& layoutName, UINT firstCommandId) {
+  if (MenuMaker registered = FindMenuMaker(className))
+    return registered(context, dataMgr, owner, layoutName, firstCommandId);
   const auto& makers = MenuMakers();
   auto found = makers.find(className);
   return found == makers.end() ? nullptr : found->second(context, dataMgr, owner, layoutName, firstCommandId);

@@ -6,12 +6,15 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/activation_context.h"
+#include "platform/base/utf.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/tree_view.h"
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
+#include "platform/user/window_dump.h"
+#include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/job_type_inputs.h"
@@ -92,7 +95,10 @@ void CDspBasic::AttachWindow(HWND window) {
 
 LRESULT CDspBasic::OnMessage(CMsgInfo* message) {
   switch (message->Message()) {
-    case WM_DESTROY: OnDestroy(message); return 0;
+    case WM_DESTROY:
+      RecordControls();
+      OnDestroy(message);
+      return 0;
     case WM_DRAWITEM: return OnDrawItem(message);
     case WM_HELP: return OnHelp(message);
     case WM_CONTEXTMENU: OnContextMenu(message); return 0;
@@ -242,7 +248,37 @@ void CDspBasic::CreateControls() {
   std::list<std::string> items;
   dataMgr_->EnumLayout(layoutName_, items, false);
   CCtrCreator creator(context_, dataMgr_);
-  for (const auto& item : items) AddControl(creator.CreateControl(item, window_, layoutName_, controlContext_));
+  madeClasses_.clear();
+  for (const auto& item : items) {
+    auto control = creator.CreateControl(item, window_, layoutName_, controlContext_);
+    madeClasses_.emplace_back(item, control ? creator.LastClassName() : "-");
+    AddControl(std::move(control));
+  }
+}
+
+void CDspBasic::RecordControls() {
+  if (!dataMgr_ || madeClasses_.empty() || !qv::user::Recorder::IsWanted(kControlRecordCall)) return;
+  for (const auto& [item, className] : madeClasses_) {
+    std::string feature;
+    try {
+      if (!dataMgr_->GetFeature(item, feature) || feature.empty()) feature = "-";
+    } catch (const std::invalid_argument&) {
+      feature = "-";
+    }
+    const UINT id = LayoutResourceID(dataMgr_, item, "Resource");
+    HWND itemWindow = id != 0 && window_ ? GetDlgItem(window_, static_cast<int>(id)) : nullptr;
+    std::string line = "no window";
+    if (itemWindow) {
+      line = qv::user::DumpWindows(itemWindow);
+      line = line.substr(0, line.find('\n'));
+      line.erase(0, line.find_first_not_of(' '));
+    }
+    qv::user::Recorder::Record(qv::user::RecordedCall{
+        kControlRecordCall,
+        {qv::Utf8ToUtf16(layoutName_), qv::Utf8ToUtf16(item), qv::Utf8ToUtf16(className), qv::Utf8ToUtf16(feature),
+         u"#" + qv::Utf8ToUtf16(std::to_string(id)), qv::Utf8ToUtf16(line)},
+        0, 0, true, nullptr});
+  }
 }
 
 void CDspBasic::ResetUnits() {

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -37,6 +38,9 @@ class IDialogOpener;
 
 class CSystemUIInfo;
 class IDataMgr_UI;
+
+// The recorder call of RecordControls.
+inline constexpr const char* kControlRecordCall = "ControlRecord";
 
 // Notification codes the pages route that the window stand-in does not name.
 inline constexpr UINT kDtnDateTimeChange = static_cast<UINT>(-759);
@@ -186,6 +190,12 @@ class CDspBasic : public CDspBase {
   virtual void CreateControls();
 
   const std::vector<std::unique_ptr<CCtrlBase>>& Controls() const { return controls_; }
+  // Each layout item with the class the factory made of it ("-" for nothing), in layout order.
+  const std::vector<std::pair<std::string, std::string>>& MadeClasses() const { return madeClasses_; }
+  // One "ControlRecord" call per layout item, for a host that asked for them (the recorder's
+  // wanted list): the page's layout, the item, its class, its feature ("-" when none), "#ID" of
+  // its dialog item and the item's window as the window dump shows it ("no window").
+  void RecordControls();
   const std::string& GetHelpTopicOfPage() const { return helpTopic_; }
   CToolTip& ToolTip() { return toolTip_; }
 
@@ -199,6 +209,7 @@ class CDspBasic : public CDspBase {
   std::u16string title_;
   CToolTip toolTip_;
   std::vector<std::unique_ptr<CCtrlBase>> controls_;
+  std::vector<std::pair<std::string, std::string>> madeClasses_;
   void* controlContext_ = nullptr;
   std::string focusItem_;
 };

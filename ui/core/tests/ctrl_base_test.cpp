@@ -19,7 +19,6 @@
 #include "platform/user/recorder.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/window.h"
-#include "ui/core/ctrlbase/combo_box.h"
 #include "ui/core/ctrlbase/ctrl_base.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
@@ -74,7 +73,7 @@ class CtrlBaseTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
   std::unique_ptr<CCtrlBase> Combo(const std::string& layout = "CMB_T001_Paper") {
-    return std::make_unique<CComboBox>(&context_, &data_, page_->Window(), layout);
+    return std::make_unique<CStaticControl>(&context_, &data_, page_->Window(), layout);
   }
   LONG CaptionWeight() {
     auto* font = reinterpret_cast<HFONT>(SendMessageW(caption_, WM_GETFONT, 0, 0));
@@ -179,7 +178,7 @@ TEST_P(CtrlBaseStateTest, TheDisplayStateShowsAndEnablesTheItems) {
   context.SetPermission(c.permission);
   if (!c.dataType.empty()) data_.features["PaperSize"].keywords["*OEMDataType:"] = c.dataType;
   if (c.property) data_.features["PaperSize"].keywords["*FeatureProperty:"] = {c.property};
-  CComboBox control(&context, &data_, page_->Window(), "CMB_T001_Paper");
+  CStaticControl control(&context, &data_, page_->Window(), "CMB_T001_Paper");
   control.SetDspInfo(std::make_unique<CSetInfo>(&data_, "PaperSize", u"Paper", c.infoState));
   EXPECT_EQ(control.GetDisplayState(), c.expected);
   control.ShowByCurrentState();
@@ -227,7 +226,7 @@ TEST_F(CtrlBaseTest, AMissingFeatureHidesTheControlAndItemsWithoutReferencesMatc
   EXPECT_EQ(std::u16string(text), u"Label") << "not even an item whose id is 0";
 
   // A layout the interpreter does not know stays inside the control.
-  CComboBox unknown(&context_, &data_, page_->Window(), "CMB_Unknown");
+  CStaticControl unknown(&context_, &data_, page_->Window(), "CMB_Unknown");
   EXPECT_FALSE(unknown.Initialize(nullptr));
   EXPECT_EQ(unknown.UpdateFromDspInfo(nullptr), 0);
   EXPECT_EQ(unknown.GetHelpTopic(), "");
@@ -249,7 +248,7 @@ TEST_F(CtrlBaseTest, TheToolTipTextDependsOnTheLayoutTypeAndTheFeature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.feature);
     data_.layouts["ITEM"] = {c.type, {{"Resource", kItem}}, {}, ""};
-    CComboBox control(&context_, &data_, page_->Window(), "ITEM");
+    CStaticControl control(&context_, &data_, page_->Window(), "ITEM");
     control.SetDspInfo(std::make_unique<CSetInfo>(&data_, c.feature, u"&Name(&N)", 0));
     NMTTDISPINFOW info{};
     CMsgInfo message(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info), page_->Window());

@@ -555,6 +555,24 @@ TEST_F(DspInfoSampleTest, ASelectionTheRulesRefuseAnswersFalseAndChangesNothing)
 }
 
 // A text the user empties reaches the model as the empty text, for both text kinds.
+// The sample's notice on faxing: a SELECTION rule (level 4) marks the option with the information
+// state whether warnings are shown or not; the other job types stay plain.
+TEST_F(DspInfoSampleTest, ASelectionRuleMarksItsOptionWhateverTheWarningSetting) {
+  Manager().LoadSettings(printer_, 0, true, false);
+  for (const char* warnings : {"Show", "Hide"}) {
+    SCOPED_TRACE(warnings);
+    data_.SetValue("WarningDisplaying", warnings);
+    data_.RefreshFeaturesInfo();
+    std::unique_ptr<CDspInfo> info(CreateDspInfo(&data_, "JobType", nullptr));
+    info->Update("JobType");
+    std::map<std::string, int> states;
+    for (unsigned i = 0; i < info->GetCount(); ++i) states[info->GetOptionName(i)] = info->GetOptionState(i);
+    EXPECT_EQ(states["Fax"], 3);
+    EXPECT_EQ(states["NormalPrint"], 0);
+    EXPECT_EQ(states["SecurePrint"], 0);
+  }
+}
+
 TEST_F(DspInfoSampleTest, AnEmptiedTextIsStored) {
   Manager().LoadSettings(printer_, 0, true, false);
   std::unique_ptr<CDspInfo> infos[] = {std::make_unique<CDspInfo_Text>(&data_, nullptr),

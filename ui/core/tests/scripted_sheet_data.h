@@ -170,7 +170,7 @@ class CTestControl : public CCtrlBase {
 
   bool Initialize(CToolTip* tooltip) override {
     toolTip = tooltip;
-    if (tooltip && addsTool) tooltip->AddTool(GetCtrlWindow());
+    if (tooltip && addsTool) tooltip->AddToolCallback(GetCtrlWindow());
     return initializes;
   }
   bool Validate() override { return valid; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,50 @@ TEST_F(DxdAccessTest, NodesByValueRepeatTheFirstOfEqualValues) {
   EXPECT_EQ(twice.EnumNodes(nullptr, "*M:", enumerated), S_OK);
   ASSERT_EQ(enumerated.size(), 2u);
   EXPECT_EQ(enumerated[1].index, 2u);
+}
+
+// Lookups by value answer what a walk over the children answers: the first child of the keyword
+// with the value, within the parent's block only, whichever was asked first.
+TEST(DxdValueLookupTest, AnswersTheFirstChildOfTheValueAsAWalkDoes) {
+  std::string text = "*Feature: Big\n{\n";
+  for (int i = 0; i < 300; ++i) text += "*Option: O" + std::to_string(i) + "\n*Other: O" + std::to_string(i + 1) + "\n";
+  text += "}\n*Feature: Small\n{\n*Option: O5\n*Option: O0\n}\n*Option: O7\n";
+  CDeviceDescription_PlugIn_bin description{qv::test::PackText(text)};
+  DxdNodeHandle big, small;
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &big, "*Feature:", "Big"), S_OK);
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &small, "*Feature:", "Small"), S_OK);
+  // What a walk finds: the first node of the keyword whose value is the one asked for.
+  const auto walk = [&](const DxdNodeHandle* parent, const char* keyword, const std::string& value) {
+    std::vector<DxdNodeHandle> nodes;
+    description.EnumNodes(parent, keyword, nodes);
+    for (const DxdNodeHandle& node : nodes)
+      if (value == description.GetValueOf(&node)) return std::optional<DWORD>(node.index);
+    return std::optional<DWORD>();
+  };
+  const struct {
+    const DxdNodeHandle* parent;
+    const char* keyword;
+  } asked[] = {{&small, "*Option:"}, {&big, "*Option:"}, {&big, "*Other:"}, {nullptr, "*Option:"}, {&big, "*None:"}};
+  for (const auto& a : asked) {
+    for (const std::string value : {"O0", "O5", "O7", "O299", "O300", "O301", "", "o5"}) {
+      SCOPED_TRACE(std::string(a.keyword) + " " + value);
+      DxdNodeHandle found{0, 12345};
+      const HRESULT result = description.FindNodeByValue(a.parent, &found, a.keyword, value.c_str());
+      const std::optional<DWORD> expected = walk(a.parent, a.keyword, value);
+      ASSERT_EQ(result == S_OK, expected.has_value());
+      if (expected) EXPECT_EQ(found.index, *expected);
+      else EXPECT_EQ(result, E_INVALIDARG);
+    }
+  }
+  const DxdNodeHandle none{0, 0};
+  DxdNodeHandle found;
+  EXPECT_EQ(description.FindNodeByValue(&none, &found, "*Option:", "O0"), E_INVALIDARG);
+  // Two options of one value: the first answers.
+  CDeviceDescription_PlugIn_bin twice{qv::test::PackText("*Feature: F\n{\n*Option: A\n{\n*X: 1\n}\n*Option: B\n*Option: A\n}\n")};
+  DxdNodeHandle feature, option;
+  ASSERT_EQ(twice.FindNodeByValue(nullptr, &feature, "*Feature:", "F"), S_OK);
+  ASSERT_EQ(twice.FindNodeByValue(&feature, &option, "*Option:", "A"), S_OK);
+  EXPECT_EQ(option.index, twice.GetFirstChildIndex(&feature));
 }
 
 TEST_F(DxdAccessTest, WalksChildrenThroughHandles) {

@@ -9,9 +9,10 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/controls/control_classes.h"
+#include "ui/controls/named_combo_boxes.h"
 #include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/combo_box.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/edit_box.h"
 #include "ui/core/ctrlbase/list_box.h"
@@ -32,6 +33,8 @@ using test::FeatureRow;
 
 class CtrCreatorTest : public qv::test::MachineTest {
  protected:
+  CtrCreatorTest() { RegisterControlClasses(); }
+
   // The control made for one item of `type` bound to `feature` (described by `row`).
   std::unique_ptr<CCtrlBase> Make(int type, FeatureRow row = {}) {
     data_.layouts["ITEM"] = {type, {}, {}, ""};

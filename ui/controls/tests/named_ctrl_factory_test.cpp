@@ -8,6 +8,8 @@
 #include <typeinfo>
 
 #include "framework/constraints/cst_handler.h"
+#include "ui/controls/control_classes.h"
+#include "ui/controls/named_combo_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/scripted_sheet_data.h"
@@ -45,6 +47,8 @@ bool IsExactly(const std::unique_ptr<T>& object, const std::type_info& type) {
 
 class NamedCtrlFactoryTest : public ::testing::Test {
  protected:
+  NamedCtrlFactoryTest() { RegisterControlClasses(); }
+
   std::unique_ptr<CCtrlBase> Create(const std::string& name, const std::string& page = "DLG_D001_Accounting",
                                     void* controlContext = nullptr) {
     CCtrCreator creator(nullptr, &data_);

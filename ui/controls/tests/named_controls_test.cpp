@@ -1,3 +1,5 @@
+#include "ui/controls/control_classes.h"
+#include "ui/controls/named_combo_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ std::string MangledName(std::string_view className) {
 
 class NamedControlsTest : public ::testing::Test {
  protected:
+  NamedControlsTest() { RegisterControlClasses(); }
+
   void TearDown() override { CForm::ResetForTest(); }
 
   std::unique_ptr<CCtrlBase> Make(const std::string& name, const std::string& page = "DLG_Page",
@@ -68,7 +72,7 @@ TEST_F(NamedControlsTest, EveryNamedMenuIsBuiltAsItsClass) {
     EXPECT_EQ(menu->GetNextCommandID(), 7u);
   }
   EXPECT_EQ(MakeNamedMenu("CMenu", nullptr, &data_, nullptr, "MN_SelectPaper", 1), nullptr);
-  EXPECT_EQ(MakeNamedControl("CComboBox", *FindNamedControl("CMB_D001_AccountingSystem"), {}), nullptr);
+  EXPECT_EQ(MakeNamedControl("CListBox", *FindNamedControl("CMB_D001_AccountingSystem"), {}), nullptr);
 }
 
 TEST_F(NamedControlsTest, ButtonsGetTheirTargetSummaryAndDirection) {

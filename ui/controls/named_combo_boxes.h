@@ -1,10 +1,10 @@
 // The combo boxes the control factory makes by name, with what their constructors set up. What each
-// lists and does comes with the controls themselves; until then they behave as their family.
+// lists and does of its own comes with its own control; until then each behaves as its family.
 #pragma once
 
 #include <string>
 
-#include "ui/core/ctrlbase/combo_box.h"
+#include "ui/controls/combo_box.h"
 #include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/font_faces.h"
+#include "platform/gdi/png_files.h"
+
+namespace {
+
+constexpr char kPrinter[] = "QV Office MFP C4500";
+
+// A picture's pixels as red, green, blue.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::vector<int> At(double x, double y) const {
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    if (px < 0 || py < 0 || px >= width || py >= height) return {};
+    const std::size_t at = 3 * (static_cast<std::size_t>(py) * width + px);
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+Picture ReadPpm(const std::filesystem::path& file) {
+  const std::string bytes = qvhost::test::ReadAll(file);
+  Picture p;
+  // "P6", width, height and the largest value, each after white space or a "#" comment line.
+  std::size_t at = 2;
+  int fields[3] = {};
+  for (int& field : fields) {
+    while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+      if (bytes[at] == '#') at = bytes.find('\n', at);
+      if (at == std::string::npos) return p;
+      ++at;
+    }
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) field = field * 10 + (bytes[at++] - '0');
+  }
+  ++at;
+  if (bytes.rfind("P6", 0) != 0 || fields[2] != 255 || bytes.size() < at + 3u * fields[0] * fields[1]) return p;
+  p.width = fields[0];
+  p.height = fields[1];
+  p.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+  return p;
+}
+
+Picture ReadPng(const std::filesystem::path& file) {
+  Picture p;
+  std::string error;
+  HBITMAP bitmap = qv::gdi::ReadPngBitmap(file.string(), &error);
+  if (!bitmap) return p;
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  p.width = info.bmWidth;
+  p.height = info.bmHeight;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      p.rgb.insert(p.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return p;
+}
+
+// The box of "QV" in Arial at 600 units with its cell's top at (2400, 2400), from FreeType's own
+// outlines: left, top, right, bottom in device units.
+std::vector<double> FreeTypeBoxOfQv() {
+  LOGFONTW lf{};
+  lf.lfHeight = -600;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  FT_Face face;
+  if (FT_New_Face(library, qv::gdi::ChooseFace(lf).file.c_str(), 0, &face)) return {};
+  FT_Set_Char_Size(face, 0, 600 * 64, 72, 72);
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const double baseline = 2400 + std::lround(os2->usWinAscent * 600.0 / face->units_per_EM);
+  double pen = 2400;
+  std::vector<double> box{1e9, 1e9, -1e9, -1e9};
+  for (char c : {'Q', 'V'}) {
+    FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    FT_BBox b;
+    FT_Outline_Get_CBox(&face->glyph->outline, &b);
+    box[0] = std::min(box[0], pen + b.xMin / 64.0);
+    box[2] = std::max(box[2], pen + b.xMax / 64.0);
+    box[1] = std::min(box[1], baseline - b.yMax / 64.0);
+    box[3] = std::max(box[3], baseline - b.yMin / 64.0);
+    pen += std::lround(face->glyph->advance.x / 64.0);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return box;
+}
+
+bool Dark(const std::vector<int>& c) { return c.size() == 3 && c[0] + c[1] + c[2] < 3 * 128; }
+
+class DoceventsCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const std::string driver = (SamplesBuildDir() / "driver").string();
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", driver}).status, 0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  // The card's checks on a picture of the page at `dpi`; `hatched` whether the square shows its hatch.
+  static void CheckCard(const Picture& page, double dpi, bool hatched) {
+    ASSERT_GT(page.width, 0);
+    const double k = dpi / 72;
+    auto at = [&](double x, double y) { return page.At(x * k, y * k); };
+    const std::vector<int> white{255, 255, 255};
+    EXPECT_EQ(at(144, 120), (std::vector<int>{255, 0, 0})) << "triangle";
+    EXPECT_EQ(at(360, 144), white) << "the ring's hole";
+    EXPECT_EQ(at(306, 144), (std::vector<int>{0, 0, 255})) << "the ring's band";
+    // The hatch square: green and white pixels in its middle, or green alone where brushes are solid.
+    int green = 0, blank = 0, other = 0;
+    for (double y = 330; y < 390; y += 1 / k)
+      for (double x = 110; x < 180; x += 1 / k) {
+        const auto c = at(x, y);
+        if (c == std::vector<int>{0, 160, 0}) ++green;
+        else if (c == white) ++blank;
+        else ++other;
+      }
+    EXPECT_GT(green, 100);
+    EXPECT_EQ(blank > 100, hatched) << blank;
+    EXPECT_EQ(other, 0);
+    // logo24.bmp: 5 x 3 cells in (72, 504)-(216, 648), neither flipped nor mirrored.
+    const double cellW = 144.0 / 5, cellH = 144.0 / 3;
+    auto cell = [&](int column, int row) { return at(72 + (column + 0.5) * cellW, 504 + (row + 0.5) * cellH); };
+    EXPECT_EQ(cell(0, 0), (std::vector<int>{0, 200, 200})) << "top left";
+    EXPECT_EQ(cell(0, 2), (std::vector<int>{0, 0, 200})) << "bottom left";
+    EXPECT_EQ(cell(4, 0), (std::vector<int>{200, 200, 200})) << "top right";
+    EXPECT_EQ(cell(4, 2), (std::vector<int>{200, 0, 200})) << "bottom right";
+    // The ellipse's outline crosses its middle row at both sides; its inside stays white.
+    EXPECT_EQ(at(360, 576), white);
+    // The ink of "QV" lies where FreeType's outlines put it, within 2 pixels.
+    const auto box = FreeTypeBoxOfQv();
+    ASSERT_EQ(box.size(), 4u);
+    const double scale = dpi / 600;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    for (int y = static_cast<int>(2200 * scale); y < static_cast<int>(3400 * scale); ++y)
+      for (int x = static_cast<int>(2200 * scale); x < static_cast<int>(3900 * scale); ++x)
+        if (Dark(page.At(x, y))) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+    EXPECT_NEAR(left, box[0] * scale, 2);
+    EXPECT_NEAR(top, box[1] * scale, 2);
+    EXPECT_NEAR(right, box[2] * scale, 2);
+    EXPECT_NEAR(bottom, box[3] * scale, 2);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(DoceventsCliTest, ThePostScriptCardRendersInGhostscriptAsDrawn) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  const auto ps = root_ / "card.ps";
+  const auto shown = Run({"docevents", "testcard", kPrinter, "--to", "ps", "-o", ps.string()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "card at 600 dpi on 612 x 792 points\n"
+            "call FillPath 3 -> true\ncall FillPath 8 -> true\ncall FillPath 4 -> true\n"
+            "call FillText 85 -> true\ncall DrawBitmap 2 -> true\ncall StrokeEllipse 13 -> true\n"
+            "bytes " + std::to_string(std::filesystem::file_size(ps)) + "\n");
+  const std::string text = qvhost::test::ReadAll(ps);
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\r\n", 0), 0u);
+  EXPECT_NE(text.find("0 792 translate 72 600 div -72 600 div scale\r\nnewpath\r\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 17), "showpage\r\n%%EOF\r\n");
+  const auto ppm = root_ / "card.ppm";
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
+                              " " + ps.string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Picture page = ReadPpm(ppm);
+  EXPECT_EQ(page.width, 612);
+  EXPECT_EQ(page.height, 792);
+  CheckCard(page, 72, true);
+}
+
+TEST_F(DoceventsCliTest, TheWindowCardIsThePageAtScreenResolution) {
+  const auto png = root_ / "card.png";
+  const auto shown = Run({"docevents", "testcard", kPrinter, "--to", "window", "-o", png.string()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const Picture page = ReadPng(png);
+  EXPECT_EQ(page.width, 816);
+  EXPECT_EQ(page.height, 1056);
+  CheckCard(page, 96, false);  // window brushes are solid
+}
+
+TEST_F(DoceventsCliTest, ThePclCardIsTheDriversBytesAndBadRequestsAreRefused) {
+  const auto pcl = root_ / "card.pcl";
+  const auto shown = Run({"docevents", "testcard", kPrinter, "--to", "pclxl", "-o", pcl.string()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  // PCL XL has no bitmaps, and strokes answer false after writing.
+  EXPECT_NE(shown.out.find("call DrawBitmap 2 -> false\ncall StrokeEllipse 13 -> false\n"), std::string::npos);
+  const std::string bytes = qvhost::test::ReadAll(pcl);
+  EXPECT_EQ(bytes.substr(0, 5), std::string("\xC0\x02\xF8\x03\x6A", 5));
+  EXPECT_EQ(bytes.back(), '\x86');
+  EXPECT_NE(shown.out.find("bytes " + std::to_string(bytes.size()) + "\n"), std::string::npos);
+
+  const auto bad = Run({"docevents", "testcard", kPrinter, "--to", "qnt", "-o", (root_ / "x").string()});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--to must be ps, pcl (pclxl) or window"), std::string::npos) << bad.err;
+  const auto missing = Run({"docevents", "testcard", "No Such Printer", "--to", "ps", "-o", (root_ / "x").string()});
+  EXPECT_NE(missing.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x"));
+}
+
+}  // namespace

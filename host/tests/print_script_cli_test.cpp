@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+#include "platform/gdi/raster/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvhost::test::Lines;
+
+class PrintScriptCliTest : public qvhost::test::CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+  }
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+};
+
+TEST_F(PrintScriptCliTest, TheOfficePageReachesThePluginAsTextAPictureAndAFill) {
+  const fs::path page = SamplesBuildDir() / "pages" / "office-page.qvs";
+  auto run = Run({"print", kPrinter, "--script", page.string(), "--calls"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> drawing;
+  for (const std::string& line : Lines(run.out))
+    if (line.rfind("  DrvTextOut", 0) == 0 || line.rfind("  DrvStretchBlt", 0) == 0 || line.rfind("  DrvFillPath", 0) == 0 ||
+        line.rfind("  DrvBitBlt", 0) == 0 || line.rfind("  DrvStroke", 0) == 0)
+      drawing.push_back(line);
+  // 14 points at 600 dpi is an em of 117 pixels; the A4 page's printable area starts 99 pixels
+  // (4.2 mm) in, so the picture's 60 and 482 points are 401 and 3918 device pixels.
+  std::vector<std::string> expected(41, "  DrvTextOut glyphs=61 font=truetype:Helvetica:117 clip=DC_TRIVIAL -> plug-in");
+  for (int i = 10; i <= 40; ++i) expected[i] = "  DrvTextOut glyphs=62 font=truetype:Helvetica:117 clip=DC_TRIVIAL -> plug-in";
+  expected.push_back(
+      "  DrvStretchBlt rect=401,3918,4401,6418 from=0,0,256,256 source=24bpp mode=1 clip=DC_TRIVIAL -> plug-in");
+  expected.push_back("  DrvFillPath mix=0x0D0D brush=solid:0x003366CC points=4 clip=DC_TRIVIAL -> plug-in");
+  EXPECT_EQ(drawing, expected);
+  EXPECT_NE(run.out.find("  GetPDEVAdjustment 16\n    -> paper 4961 x 7016\n"), std::string::npos) << run.out;
+
+  // The application's own picture of the page: the rectangle over the text, the gradient below.
+  const fs::path png = Root() / "office.png";
+  auto drawn = Run({"gdi", "draw", page.string(), "--png", png.string(), "--dpi", "72"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  std::string error;
+  auto picture = qv::raster::ReadPng(png.string(), &error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->width, 595);
+  EXPECT_EQ(picture->Get(250, 392), 0x3366CCu);
+  EXPECT_EQ(picture->Get(61, 600), 0x00FF00u);   // the gradient's first column: green
+  EXPECT_EQ(picture->Get(538, 600), 0xFF007Fu);  // its last: red 255, green 0, blue 127
+  EXPECT_EQ(picture->Get(590, 830), 0xFFFFFFu);
+}
+
+TEST_F(PrintScriptCliTest, TheFeaturesPageReachesEachRoad) {
+  auto run = Run({"print", kPrinter, "--script", (SamplesBuildDir() / "pages" / "features.qvs").string(), "--calls"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* call :
+       {"DrvStrokeAndFillPath mix=0x0B0D pen=solid:0x00000000 cosmetic brush=hatch:4", "brush=pattern:8x8",
+        "points=13 ellipse", "clip=DC_RECT", "clip=DC_COMPLEX", "DrvStretchBlt rect=", "DrvTransparentBlt",
+        "key=0x00FF00FF", "DrvAlphaBlend", "per-pixel"})
+    EXPECT_NE(run.out.find(call), std::string::npos) << call;
+}
+
+TEST_F(PrintScriptCliTest, ABadScriptNamesItsLineAndAbortsTheJob) {
+  struct Case {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"paper A4\nfrobnicate 1 2\n", "line 2: unknown statement 'frobnicate'"},
+      {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX]"},
+      {"size 1e9 10\n", "line 1: size expects W H"},
+      {"paper A4\npen none\nimage missing.png 0 0 10 10\n", "line 3: cannot read"},
+      {"paper A4\nimage broken.png 0 0 10 10\n", "line 2: cannot read"},
+  };
+  std::ofstream(Root() / "broken.png") << "\x89PNG\r\n\x1a\nnot really";
+  for (const Case& c : cases) {
+    const fs::path script = Root() / "bad.qvs";
+    std::ofstream(script, std::ios::trunc) << c.script;
+    auto run = Run({"print", kPrinter, "--script", script.string()});
+    EXPECT_EQ(run.status, 1) << c.script;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  // Drawing errors abort the job: none is left in the queue.
+  auto jobs = Run({"jobs", "list"});
+  EXPECT_EQ(jobs.out.find("qvhost print"), std::string::npos) << jobs.out;
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+#include "platform/gdi/printer_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/ddi_calls.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/glyph_cache.h"
+#include "platform/gdi/raster/rop.h"
+#include "platform/gdi/pen_dashes.h"
+
+namespace qv::gdi::printer {
+namespace {
+
+std::string RectText(const RECT& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", static_cast<long>(r.left), static_cast<long>(r.top),
+                static_cast<long>(r.right), static_cast<long>(r.bottom));
+  return text;
+}
+
+std::string Hex4(ULONG v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(v));
+  return text;
+}
+
+RECT Visible(const Target& t) {
+  const SIZE size = t.device->PrintableSize();
+  return RECT{0, 0, size.cx, size.cy};
+}
+
+RECT Ordered(const RECT& r) {
+  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+              std::max(r.top, r.bottom)};
+}
+
+RealizeBrushCall Realizer(Target& t) {
+  std::weak_ptr<PrinterDevice> device = t.device;
+  return [device](BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch) {
+    auto held = device.lock();
+    if (!held) return FALSE;
+    const std::string label = "DrvRealizeBrush hatch=" + std::to_string(hatch);
+    return CallDdiLabelled<INDEX_DrvRealizeBrush>(*held, label.c_str(), bo, target, pattern, mask, xlate, hatch);
+  };
+}
+
+std::unique_ptr<EngBrush> BrushOf(Target& t, const std::shared_ptr<Brush>& brush) {
+  if (!brush || brush->log.lbStyle == BS_NULL) return nullptr;
+  const DcAttributes& a = t.state->a;
+  return std::make_unique<EngBrush>(brush, a.dcBrushColor, a.textColor, a.bkColor, t.device->PaletteFormat(),
+                                    t.device->DeviceSurface(), Realizer(t));
+}
+
+std::shared_ptr<Brush> SelectedBrush(const DrawState& s) { return std::dynamic_pointer_cast<Brush>(s.a.brush.object()); }
+
+// The world-to-device transform's linear part (XFORMOBJ rows: eXX eXY / eYX eYY).
+FD_XFORM WorldToDevice(const DrawState& s) {
+  double x0, y0, x1, y1, x2, y2;
+  s.ToDeviceExact(0, 0, x0, y0);
+  s.ToDeviceExact(1, 0, x1, y1);
+  s.ToDeviceExact(0, 1, x2, y2);
+  return FD_XFORM{static_cast<FLOATL>(x1 - x0), static_cast<FLOATL>(y1 - y0), static_cast<FLOATL>(x2 - x0),
+                  static_cast<FLOATL>(y2 - y0)};
+}
+
+// The pen as the DDI describes lines.
+struct PenAttrs {
+  LINEATTRS attrs{};
+  std::vector<FLOAT_LONG> style;
+  COLORREF colour = 0;
+  double deviceWidth = 1;
+  bool styled = false;
+};
+
+std::optional<PenAttrs> PenOf(const DrawState& s) {
+  auto pen = std::dynamic_pointer_cast<Pen>(s.a.pen.object());
+  if (!pen || (pen->log.lopnStyle & PS_STYLE_MASK) == PS_NULL) return std::nullopt;
+  PenAttrs p;
+  p.colour = pen->dcPen ? s.a.dcPenColor : pen->log.lopnColor;
+  double x0, y0, x1, y1;
+  s.ToDeviceExact(0, 0, x0, y0);
+  s.ToDeviceExact(pen->log.lopnWidth.x, 0, x1, y1);
+  p.deviceWidth = std::hypot(x1 - x0, y1 - y0);
+  const bool geometric =
+      pen->ext ? (pen->extended & PS_TYPE_MASK) == PS_GEOMETRIC : std::lround(p.deviceWidth) > 1;
+  const UINT style = pen->log.lopnStyle & PS_STYLE_MASK;
+  LINEATTRS& la = p.attrs;
+  la.eMiterLimit = 10;
+  if (geometric) {
+    la.fl = LA_GEOMETRIC;
+    la.elWidth.e = static_cast<FLOATL>(std::max<LONG>(pen->log.lopnWidth.x, 1));
+    const DWORD join = pen->ext ? pen->extended & PS_JOIN_MASK : PS_JOIN_ROUND;
+    const DWORD cap = pen->ext ? pen->extended & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
+    la.iJoin = join == PS_JOIN_BEVEL ? JOIN_BEVEL : join == PS_JOIN_MITER ? JOIN_MITER : JOIN_ROUND;
+    la.iEndCap = cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE : cap == PS_ENDCAP_FLAT ? ENDCAP_BUTT : ENDCAP_ROUND;
+  } else {
+    la.elWidth.l = 1;
+    if (style == PS_ALTERNATE) la.fl |= LA_ALTERNATE;
+  }
+  // Dash and gap lengths: world units for a geometric pen, pixels for a cosmetic one.
+  if (style == PS_USERSTYLE) {
+    for (DWORD d : pen->userStyle) {
+      FLOAT_LONG v{};
+      if (geometric) v.e = static_cast<FLOATL>(d);
+      else v.l = static_cast<LONG>(d);
+      p.style.push_back(v);
+    }
+  } else if (style != PS_ALTERNATE) {
+    for (double d : DashesOf(style, geometric)) {
+      FLOAT_LONG v{};
+      if (geometric) v.e = static_cast<FLOATL>(d * la.elWidth.e);
+      else v.l = static_cast<LONG>(d);
+      p.style.push_back(v);
+    }
+  }
+  // A style that starts with an empty dash starts with its gap.
+  if (!p.style.empty() && (geometric ? p.style[0].e == 0 : p.style[0].l == 0)) {
+    la.fl |= LA_STARTGAP;
+    p.style.erase(p.style.begin());
+  }
+  p.styled = !p.style.empty() || style == PS_ALTERNATE;
+  if (geometric && !p.style.empty()) la.fl |= LA_STYLED;
+  la.cstyle = static_cast<ULONG>(p.style.size());
+  la.pstyle = p.style.empty() ? nullptr : p.style.data();
+  return p;
+}
+
+MIX MixOf(const DrawState& s, bool keepsGaps) {
+  const ULONG rop2 = static_cast<ULONG>(s.a.rop2);
+  const ULONG back = s.a.bkMode == TRANSPARENT && keepsGaps ? static_cast<ULONG>(R2_NOP) : rop2;
+  return rop2 | (back << 8);
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+RECT Grown(const RECT& r, LONG by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+
+// What the core's body cannot draw itself: the hooked Drv* call, else the engine's function.
+template <ULONG Index, class Eng, class... Args>
+BOOL HookedOrEngine(Target& t, const std::string& label, Eng eng, Args... args) {
+  using Traits = DdiTraits<Index>;
+  if (PFN fn = t.device->Route(Index, Traits::kHook, label.c_str()))
+    return reinterpret_cast<typename Traits::Fn>(fn)(args...);
+  return eng(args...);
+}
+
+}  // namespace
+
+std::optional<Target> TargetOf(HDC hdc) {
+  auto device = PrinterDeviceOf(hdc);
+  if (!device || !device->DeviceSurface()) return std::nullopt;
+  auto state = DrawStateOf(hdc, false);
+  if (!state) return std::nullopt;
+  return Target{std::move(state), std::move(device)};
+}
+
+std::vector<PathPoint> PointsOf(const PathState& path) {
+  std::vector<PathPoint> points;
+  points.reserve(path.types.size());
+  for (std::size_t i = 0; i < path.types.size(); ++i) points.push_back({path.x[i], path.y[i], path.types[i]});
+  return points;
+}
+
+BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush, BYTE rop3, bool region) {
+  if (area.Empty()) return TRUE;
+  RECT bounds = area.Box();
+  std::optional<Region> clip = t.state->a.clip;
+  if (region) clip = clip ? Region::Combine(*clip, area, RGN_AND) : area;
+  EngClip co(clip, Visible(t), bounds);
+  if (co.Empty()) return TRUE;
+  const bool usesPattern = raster::RopUsesPattern(rop3);
+  std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, brush) : nullptr;
+  if (usesPattern && !bo) return TRUE;  // a hollow brush paints nothing
+  const ROP4 rop4 = static_cast<ROP4>(rop3) | (static_cast<ROP4>(rop3) << 8);
+  POINTL origin = t.state->a.brushOrigin;
+  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(bounds) +
+                            " brush=" + (bo ? bo->Describe() : std::string("none")) + " clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(),
+                                          static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr), co.Get(),
+                                          static_cast<XLATEOBJ*>(nullptr), &bounds, static_cast<POINTL*>(nullptr),
+                                          static_cast<POINTL*>(nullptr), bo ? bo->Get() : nullptr, &origin, rop4);
+}
+
+BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool stroke, bool ellipse) {
+  if (points.empty()) return TRUE;
+  DrawState& s = *t.state;
+  std::optional<PenAttrs> pen = stroke ? PenOf(s) : std::nullopt;
+  std::shared_ptr<Brush> brush = fill ? SelectedBrush(s) : nullptr;
+  std::unique_ptr<EngBrush> fillBrush = BrushOf(t, brush);
+  if (!pen && !fillBrush) return TRUE;
+  EngPath path(points, ellipse);
+  const LONG reach = pen ? static_cast<LONG>(std::ceil(pen->deviceWidth * (pen->attrs.iJoin == JOIN_MITER ? 5 : 1))) + 1 : 1;
+  EngClip co(s.a.clip, Visible(t), Grown(path.DeviceBounds(), reach));
+  if (co.Empty()) return TRUE;
+  SURFOBJ* surface = t.device->DeviceSurface();
+  POINTL origin = s.a.brushOrigin;
+  const FLONG fillMode = s.a.polyFillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+  const bool hatched = brush && brush->log.lbStyle == BS_HATCHED;
+  const std::string shape = std::string(" points=") + std::to_string(path.points_.size()) +
+                            (ellipse ? " ellipse" : "") + " clip=" + co.Name();
+  if (pen) {
+    EngFont xform(WorldToDevice(s));
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(xform.Get());
+    EngBrush penBrush(pen->colour, t.device->PaletteFormat());
+    const std::string width = pen->attrs.fl & LA_GEOMETRIC
+                                  ? " width=" + std::to_string(std::lround(pen->attrs.elWidth.e))
+                                  : std::string(" cosmetic");
+    if (fillBrush) {
+      const MIX mix = MixOf(s, pen->styled || hatched);
+      const std::string label = "DrvStrokeAndFillPath mix=" + Hex4(mix) + " pen=" + penBrush.Describe() + width +
+                                " brush=" + fillBrush->Describe() + shape;
+      return CallDdiLabelled<INDEX_DrvStrokeAndFillPath>(*t.device, label.c_str(), surface, path.Get(), co.Get(), xo,
+                                                         penBrush.Get(), &pen->attrs, fillBrush->Get(), &origin, mix,
+                                                         fillMode);
+    }
+    const MIX mix = MixOf(s, pen->styled);
+    const std::string label = "DrvStrokePath mix=" + Hex4(mix) + " pen=" + penBrush.Describe() + width + shape;
+    return CallDdiLabelled<INDEX_DrvStrokePath>(*t.device, label.c_str(), surface, path.Get(), co.Get(), xo,
+                                                penBrush.Get(), &origin, &pen->attrs, mix);
+  }
+  const MIX mix = MixOf(s, hatched);
+  const std::string label = "DrvFillPath mix=" + Hex4(mix) + " brush=" + fillBrush->Describe() + shape;
+  return CallDdiLabelled<INDEX_DrvFillPath>(*t.device, label.c_str(), surface, path.Get(), co.Get(), fillBrush->Get(),
+                                            &origin, mix, fillMode);
+}
+
+BOOL DrawText(Target& t, TextRun& run) {
+  DrawState& s = *t.state;
+  RECT bounds = run.background;
+  if (run.opaque) bounds = Union(bounds, *run.opaque);
+  for (const RECTL& r : run.extra) bounds = Union(bounds, r);
+  std::optional<Region> clip = s.a.clip;
+  if (run.clipRect) clip = clip ? Region::Combine(*clip, *run.clipRect, RGN_AND) : *run.clipRect;
+  EngClip co(clip, Visible(t), bounds);
+  if (co.Empty()) return TRUE;
+  // Equal advances of a fixed-pitch face along a horizontal line are ulCharInc.
+  ULONG charInc = 0;
+  const FaceUnits units = run.font->Units();
+  if (units.fixedPitch && run.horizontal && run.defaultPlacement && run.glyphs.size() > 1) {
+    const LONG step = run.glyphs[1].ptl.x - run.glyphs[0].ptl.x;
+    bool even = step > 0;
+    for (std::size_t i = 1; even && i < run.glyphs.size(); ++i)
+      even = run.glyphs[i].ptl.x - run.glyphs[i - 1].ptl.x == step && run.glyphs[i].ptl.y == run.glyphs[0].ptl.y;
+    if (even) charInc = static_cast<ULONG>(step);
+  }
+  const FLONG accel = (run.horizontal ? SO_HORIZONTAL : 0) | (run.defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0);
+  EngText text(run.glyphs, accel, charInc, run.background, run.text.data());
+  EngTextFont font(run.font, run.logFont,
+                   SIZE{t.device->DeviceCaps(LOGPIXELSX).value_or(0), t.device->DeviceCaps(LOGPIXELSY).value_or(0)});
+  EngBrush fore(s.a.textColor, t.device->PaletteFormat());
+  EngBrush opaqueBrush(s.a.bkColor, t.device->PaletteFormat());
+  std::vector<RECTL> extra = run.extra;
+  RECTL* prclExtra = nullptr;
+  if (!extra.empty()) {
+    extra.push_back(RECTL{0, 0, 0, 0});  // the list ends with an empty rectangle
+    prclExtra = extra.data();
+  }
+  RECTL opaque = run.opaque.value_or(RECT{});
+  POINTL origin = s.a.brushOrigin;
+  const MIX mix = static_cast<MIX>(R2_COPYPEN | (R2_COPYPEN << 8));
+  const std::string label = "DrvTextOut glyphs=" + std::to_string(run.glyphs.size()) + " font=" + font.Describe() +
+                            " clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvTextOut>(*t.device, label.c_str(), t.device->DeviceSurface(), text.Get(), font.Get(),
+                                           co.Get(), prclExtra, run.opaque ? &opaque : nullptr, fore.Get(),
+                                           opaqueBrush.Get(), &origin, mix);
+}
+
+namespace {
+
+std::unique_ptr<EngXlate> XlateOf(Target& t, const BlitSource& source) {
+  const raster::Surface& s = *source.surface;
+  const ULONG format = t.device->PaletteFormat();
+  if (s.mono)
+    return std::make_unique<EngXlate>(
+        std::vector<std::uint32_t>{raster::RgbOfColorref(source.text), raster::RgbOfColorref(source.back)}, format);
+  if (s.bpp <= 8) return std::make_unique<EngXlate>(s.palette, format);
+  return std::make_unique<EngXlate>(format);
+}
+
+std::string BppText(const raster::Surface& s) { return std::to_string(s.bpp) + "bpp"; }
+
+}  // namespace
+
+BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, DWORD rop) {
+  const BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
+  DrawState& s = *t.state;
+  RECTL target = dst;
+  RECTL from = src;
+  EngClip co(s.a.clip, Visible(t), Ordered(dst));
+  if (co.Empty()) return TRUE;
+  EngSurface so(*source.surface);
+  auto xlate = XlateOf(t, source);
+  const bool usesPattern = raster::RopUsesPattern(code);
+  std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, SelectedBrush(s)) : nullptr;
+  POINTL origin = s.a.brushOrigin;
+  const ROP4 rop4 = static_cast<ROP4>(code) | (static_cast<ROP4>(code) << 8);
+  const LONG dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const LONG sw = src.right - src.left, sh = src.bottom - src.top;
+  SURFOBJ* surface = t.device->DeviceSurface();
+  if (dw == sw && dh == sh) {
+    POINTL at{src.left, src.top};
+    const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(dst) + " source=" +
+                              BppText(*source.surface) + " clip=" + co.Name();
+    return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), surface, so.Get(), static_cast<SURFOBJ*>(nullptr),
+                                            co.Get(), xlate->Get(), &target, &at, static_cast<POINTL*>(nullptr),
+                                            bo ? bo->Get() : nullptr, &origin, rop4);
+  }
+  const ULONG mode = static_cast<ULONG>(s.a.stretchMode);
+  POINTL halftoneOrigin{0, 0};
+  const std::string sizes = " rect=" + RectText(dst) + " from=" + RectText(src) + " source=" +
+                            BppText(*source.surface) + " mode=" + std::to_string(mode) + " clip=" + co.Name();
+  if (code == 0xCC) {
+    const std::string label = "DrvStretchBlt" + sizes;
+    return CallDdiLabelled<INDEX_DrvStretchBlt>(*t.device, label.c_str(), surface, so.Get(),
+                                                static_cast<SURFOBJ*>(nullptr), co.Get(), xlate->Get(),
+                                                static_cast<COLORADJUSTMENT*>(nullptr), &halftoneOrigin, &target,
+                                                &from, static_cast<POINTL*>(nullptr), mode);
+  }
+  const std::string label = "DrvStretchBltROP rop=" + Hex4(rop4) + sizes;
+  return CallDdiLabelled<INDEX_DrvStretchBltROP>(*t.device, label.c_str(), surface, so.Get(),
+                                                 static_cast<SURFOBJ*>(nullptr), co.Get(), xlate->Get(),
+                                                 static_cast<COLORADJUSTMENT*>(nullptr), &halftoneOrigin, &target,
+                                                 &from, static_cast<POINTL*>(nullptr), mode,
+                                                 bo ? bo->Get() : nullptr, rop4);
+}
+
+BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key) {
+  RECTL target = dst, from = src;
+  EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
+  if (co.Empty()) return TRUE;
+  EngSurface so(*source.surface);
+  auto xlate = XlateOf(t, source);
+  // The key in the source's own format: 0x00RRGGBB for true-colour sources, else the nearest index.
+  const ULONG colour = source.surface->bpp <= 8 ? source.surface->NearestIndex(raster::RgbOfColorref(key & 0xFFFFFF))
+                                                : raster::RgbOfColorref(key & 0xFFFFFF);
+  char keyText[16];
+  std::snprintf(keyText, sizeof keyText, "0x%08X", static_cast<unsigned>(colour));
+  const std::string label = "DrvTransparentBlt rect=" + RectText(dst) + " from=" + RectText(src) + " key=" + keyText +
+                            " clip=" + co.Name();
+  return HookedOrEngine<INDEX_DrvTransparentBlt>(t, label, &EngTransparentBlt, t.device->DeviceSurface(), so.Get(),
+                                                 co.Get(), xlate->Get(), &target, &from, colour, ULONG{0});
+}
+
+BOOL AlphaBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, BLENDFUNCTION blend) {
+  RECTL target = dst, from = src;
+  EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
+  if (co.Empty()) return TRUE;
+  EngSurface so(*source.surface);
+  auto xlate = XlateOf(t, source);
+  BLENDOBJ bo{blend};
+  const std::string label = "DrvAlphaBlend rect=" + RectText(dst) + " from=" + RectText(src) +
+                            " alpha=" + std::to_string(blend.SourceConstantAlpha) +
+                            ((blend.AlphaFormat & AC_SRC_ALPHA) ? " per-pixel" : "") + " clip=" + co.Name();
+  return HookedOrEngine<INDEX_DrvAlphaBlend>(t, label, &EngAlphaBlend, t.device->DeviceSurface(), so.Get(), co.Get(),
+                                             xlate->Get(), &target, &from, &bo);
+}
+
+BOOL Gradient(Target& t, std::vector<TRIVERTEX> vertices, const void* mesh, ULONG meshCount, ULONG mode) {
+  if (vertices.empty()) return TRUE;
+  RECT extents{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
+  for (const TRIVERTEX& v : vertices) extents = Union(extents, RECT{v.x, v.y, v.x, v.y});
+  RECTL box = extents;
+  EngClip co(t.state->a.clip, Visible(t), extents);
+  if (co.Empty()) return TRUE;
+  EngXlate xlate(t.device->PaletteFormat());
+  POINTL dither{0, 0};
+  const std::string label = "DrvGradientFill rect=" + RectText(extents) + " vertices=" +
+                            std::to_string(vertices.size()) + " mode=" + std::to_string(mode) + " clip=" + co.Name();
+  return HookedOrEngine<INDEX_DrvGradientFill>(t, label, &EngGradientFill, t.device->DeviceSurface(), co.Get(),
+                                               xlate.Get(), vertices.data(), static_cast<ULONG>(vertices.size()),
+                                               const_cast<void*>(mesh), meshCount, &box, &dither, mode);
+}
+
+BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dst, POINT src) {
+  RECTL target = dst;
+  POINTL from = src;
+  EngSurface so(bitmap);
+  EngClip co(std::nullopt, RECT{0, 0, bitmap.width, bitmap.height}, dst);
+  if (co.Empty()) return TRUE;
+  EngXlate xlate(t.device->PaletteFormat());
+  const std::string label = "DrvCopyBits rect=" + RectText(dst) + " clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvCopyBits>(*t.device, label.c_str(), so.Get(), t.device->DeviceSurface(), co.Get(),
+                                            xlate.Get(), &target, &from);
+}
+
+}  // namespace qv::gdi::printer

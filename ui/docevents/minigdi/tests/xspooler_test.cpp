@@ -1,0 +1,81 @@
+#include "ui/docevents/minigdi/xspooler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Qvpf::CXSpooler;
+
+std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST(XSpoolerTest, GrowsOnceByTheAppendRoundedDownPlusOneKilobyte) {
+  struct Case {
+    std::vector<std::size_t> appends;
+    std::uint32_t capacity;
+  } cases[] = {
+      {{5000}, 1024 + 4096 + 1024},
+      {{1023}, 1024},          // leaves room for the NUL
+      {{1024}, 1024 + 1024 + 1024},
+      {{1000, 24}, 1024 + 0 + 1024},
+      {{0}, 1024},
+  };
+  for (const Case& c : cases) {
+    CXSpooler spooler;
+    std::size_t total = 0;
+    for (std::size_t n : c.appends) {
+      const std::string bytes(n, 'x');
+      ASSERT_TRUE(spooler.Append(bytes.data(), bytes.size()));
+      total += n;
+    }
+    EXPECT_EQ(spooler.Capacity(), c.capacity) << c.appends.front();
+    EXPECT_EQ(spooler.Size(), total);
+    EXPECT_EQ(spooler.Data()[total], '\0');
+  }
+}
+
+TEST(XSpoolerTest, TheWholeBufferCarriesItsSizesTheContentAndOnlyZerosBehind) {
+  CXSpooler spooler;
+  ASSERT_TRUE(spooler.Append(std::string(1500, 'a')));
+  ASSERT_TRUE(spooler.Append(std::string_view("bc")));
+  auto buffer = spooler.Buffer();
+  ASSERT_EQ(buffer.size(), spooler.Capacity() + 12u);
+  EXPECT_EQ(Le32(buffer, 0), 1502u);
+  EXPECT_EQ(Le32(buffer, 4), spooler.Capacity());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()) + 8, 1502), std::string(1500, 'a') + "bc");
+  // A fax cover sheet sends the whole buffer: nothing behind the content may come from old memory.
+  EXPECT_TRUE(std::all_of(buffer.begin() + 8 + 1502, buffer.end(), [](std::uint8_t b) { return b == 0; }));
+  spooler.Empty();
+  EXPECT_EQ(spooler.Size(), 0u);
+  EXPECT_EQ(Le32(spooler.Buffer(), 0), 0u);
+  EXPECT_TRUE(std::all_of(spooler.Buffer().begin() + 8, spooler.Buffer().end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(XSpoolerTest, CopiesAndSelfAppendsKeepTheContent) {
+  CXSpooler text("abc");
+  CXSpooler copy(text);
+  ASSERT_TRUE(copy.Append(copy));
+  EXPECT_EQ(copy.View(), "abcabc");
+  ASSERT_TRUE(copy.Append(text));
+  EXPECT_EQ(copy.View(), "abcabcabc");
+  EXPECT_EQ(text.View(), "abc");
+}
+
+TEST(XSpoolerTest, AnAppendThatCannotGrowIsRefusedAndTheContentKept) {
+  CXSpooler spooler("kept");
+  // Past what 32-bit sizes hold: refused before a byte is read.
+  const char one = 'x';
+  EXPECT_FALSE(spooler.Append(&one, std::size_t{0xFFFFFFF0}));
+  EXPECT_EQ(spooler.View(), "kept");
+  EXPECT_EQ(spooler.Capacity(), 1024u);
+  EXPECT_FALSE(spooler.Append(nullptr, 3));
+  EXPECT_EQ(spooler.View(), "kept");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "ui/docevents/minigdi/xdriver.h"
+
+#include "ui/docevents/minigdi/xspooler.h"
+
+namespace Qvpf {
+
+void ForEachPathElement(const std::vector<XPathPoint>& points, const PathElementFn& fn) {
+  for (std::size_t i = 0; i < points.size();) {
+    const BYTE type = points[i].type & ~kPathClose;
+    const std::size_t count = type == kPathBezierTo ? 3 : 1;
+    if ((type != kPathMoveTo && type != kPathLineTo && type != kPathBezierTo) || i + count > points.size()) return;
+    fn(type, &points[i], count, (points[i + count - 1].type & kPathClose) != 0);
+    i += count;
+  }
+}
+
+bool PrintQualityResolution(const XOutputContext* context, int* x, int* y) {
+  if (!context || !context->devmode || !x || !y) return false;
+  const int quality = context->devmode->dmPrintQuality;
+  if (quality <= 0) return false;
+  *x = *y = quality;
+  return true;
+}
+
+void CXDriver::SetSpooler(CXSpooler* spooler) {
+  spooler_ = spooler;
+  if (spooler_) spooler_->Empty();
+}
+
+bool CXDriver::Write(const void* bytes, std::size_t length) {
+  if (!spooler_ || !bytes || length == 0) return true;
+  return spooler_->Append(bytes, length);
+}
+
+bool CXDriver::WriteString(std::string_view text) {
+  if (!spooler_ || text.empty()) return true;
+  return spooler_->Append(text);
+}
+
+}  // namespace Qvpf
