@@ -61,8 +61,8 @@ bool IsOfNamedFamily(std::string_view className, const CCtrlBase& control) {
       {"CSelectOptionBitmap",
        [](const CCtrlBase& c) { return dynamic_cast<const CSelectOptionBitmap*>(&c) != nullptr; }},
       {"CBitmapCtrl", [](const CCtrlBase& c) { return dynamic_cast<const CBitmapCtrl*>(&c) != nullptr; }},
-      {"CFinishingBitmap", [](const CCtrlBase& c) { return dynamic_cast<const CBitmapCtrl*>(&c) != nullptr; }},
-      {"CListView", [](const CCtrlBase&) { return true; }},
+      {"CFinishingBitmap", [](const CCtrlBase& c) { return typeid(c) == typeid(CBitmapCtrl); }},
+      {"CListView", [](const CCtrlBase& c) { return typeid(c) == typeid(CCtrlBase); }},
   };
   for (const auto& [prefix, check] : families)
     if (className.starts_with(prefix)) return check(control);

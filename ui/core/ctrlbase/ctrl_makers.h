@@ -1,6 +1,6 @@
 // The maker table: the seam through which the control factory of the core reaches the control and
 // menu classes of the libraries above it (ui/controls, ui/dialogs), by class name. Those libraries
-// fill it once (RegisterControlClasses, called by the plug-in's entry, qvhost and test fixtures); the
+// fill it once (RegisterControlClasses, called by the plug-in's entry and by test fixtures); the
 // factory asks it before the few classes the core still makes itself, so no call runs upward.
 //
 // - A name registered again takes the new maker (the last registration wins).

@@ -48,8 +48,8 @@ class CButton_OpenSigmarkSettings : public CButton {
   std::unique_ptr<CKrwHandler> krw_;
 };
 
-// The saved-settings editor's buttons, over its control context (not owned): one base, and a class
-// per name for the factory.
+// The saved-settings editor's buttons, over its control context (not owned): one class that each of
+// their names' rows makes.
 class CButton_FavoriteBase : public CButton {
  public:
   CButton_FavoriteBase(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
