@@ -586,6 +586,17 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "select:#1018=Short Edge;ok", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   const std::string controls = Section(sheet.out, "controls:");
+  // One record per layout item, as the description lists them (controls are made kind by kind).
+  std::vector<std::string> basic;
+  for (std::size_t at = 0; (at = controls.find("  TAB_T013_Basic ", at)) != std::string::npos; ++at) {
+    const std::size_t name = at + 17;
+    basic.push_back(controls.substr(name, controls.find(' ', name) - name));
+  }
+  EXPECT_EQ(basic, (std::vector<std::string>{"CMB_T013_PaperSize", "CMB_T013_InputBin", "SPN_T013_Copies",
+                                             "RBN_T013_Orientation", "CMB_T013_Duplex", "CMB_T013_JobType",
+                                             "BTN_T013_About", "BTN_T013_Defaults", "BTN_T013_Help",
+                                             "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
+                                             "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)
       << controls;
