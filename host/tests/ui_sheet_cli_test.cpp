@@ -145,13 +145,15 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
 // with its item when the model lacks the feature.
 TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;page:3", "--dump"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;tip:#1028;page:3", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1019 Static \"Duplex:\" 12,146 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 weight 700 "), std::string::npos);
   EXPECT_NE(sheet.out.find("1018 ComboBox \"Long Edge\" 126,143 240x17 weight 400 "), std::string::npos);
-  EXPECT_NE(sheet.out.find("  tip:#1010 done\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  tip:#1010 done: shows \"Paper Size:\"\n"), std::string::npos) << sheet.out;
+  // The job types are wider than their box: the tip is the current one.
+  EXPECT_NE(sheet.out.find("  tip:#1028 done: shows \"Normal Print\"\n"), std::string::npos) << sheet.out;
 
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--dump"});
   ASSERT_EQ(locked.status, 0) << locked.err;
