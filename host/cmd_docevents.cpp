@@ -133,6 +133,10 @@ void TestCard(const CardOptions& o) {
   const std::u16string logo = DriverFolder(model.Handle()) + u"logo24.bmp";
   const SIZE paper = PaperPoints(*devmode);
   const int quality = devmode->dmPrintQuality;
+  // The card is laid out in dots: the negative draft-to-high qualities give no scale to draw by.
+  if (quality <= 0)
+    throw qvhost::CommandError{"the printer's print quality " + std::to_string(quality) +
+                               " is not a count of dots per inch: no card is drawn"};
   std::cout << "card at " << quality << " dpi on " << paper.cx << " x " << paper.cy << " points\n";
 
   if (window) {
@@ -146,8 +150,8 @@ void TestCard(const CardOptions& o) {
     {
       Qvpf::CPaintDC paint(dc, &manager);
       Qvpf::CGraphics graphics(paint);
-      if (quality > 0) graphics.Scale(static_cast<float>(dpi) / static_cast<float>(quality),
-                                      static_cast<float>(dpi) / static_cast<float>(quality));
+      graphics.Scale(static_cast<float>(dpi) / static_cast<float>(quality),
+                     static_cast<float>(dpi) / static_cast<float>(quality));
       DrawCard(graphics, logo);
     }
     std::string error;

@@ -34,7 +34,7 @@ bool PrintDialogSteps(const char* what) {
     failed = failed || !call.result;
     std::cout << "  " << qv::Utf16ToUtf8(call.texts[0]) << (call.result ? " done" : " failed")
               << (call.flags ? " (script spent)" : "")
-              << (!call.result && call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string()) << "\n";
+              << (call.texts.size() > 1 ? ": " + qvhost::Field(call.texts[1]) : std::string()) << "\n";
   }
   for (std::size_t i = run; planned && i < planned->size(); ++i)
     std::cout << "  " << (*planned)[i].text << " not run ("

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "ui/docevents/minigdi/tests/pcl_grammar.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
@@ -159,6 +161,14 @@ class DoceventsCliTest : public qv::test::MachineTest {
     EXPECT_EQ(cell(4, 0), (std::vector<int>{200, 200, 200})) << "top right";
     EXPECT_EQ(cell(4, 2), (std::vector<int>{200, 0, 200})) << "bottom right";
     // The ellipse's outline crosses its middle row at both sides; its inside stays white.
+    auto blueBetween = [&](double from, double to) {
+      for (double x = from; x <= to; x += 1 / k)
+        if (at(x, 576) == std::vector<int>{0, 0, 255}) return true;
+      return false;
+    };
+    EXPECT_TRUE(blueBetween(285, 291)) << "the ellipse's left side";
+    EXPECT_TRUE(blueBetween(429, 435)) << "the ellipse's right side";
+    EXPECT_FALSE(blueBetween(300, 420)) << "the ellipse's inside";
     EXPECT_EQ(at(360, 576), white);
     // The ink of "QV" lies where FreeType's outlines put it, within 2 pixels.
     const auto box = FreeTypeBoxOfQv();
@@ -224,7 +234,13 @@ TEST_F(DoceventsCliTest, ThePclCardIsTheDriversBytesAndBadRequestsAreRefused) {
   EXPECT_NE(shown.out.find("call DrawBitmap 2 -> false\ncall StrokeEllipse 13 -> false\n"), std::string::npos);
   const std::string bytes = qvhost::test::ReadAll(pcl);
   EXPECT_EQ(bytes.substr(0, 5), std::string("\xC0\x02\xF8\x03\x6A", 5));
-  EXPECT_EQ(bytes.back(), '\x86');
+  // Every byte of the card (text outlines, ring, ellipse) reads by the tag grammar: five painted paths.
+  const auto ops = qv::test::WalkPcl(std::vector<BYTE>(bytes.begin(), bytes.end()));
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back(), "PaintPath");
+  for (const std::string& op : ops) EXPECT_EQ(op.find("unknown"), std::string::npos) << op;
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "PaintPath"), 5);
+  EXPECT_GT(std::count(ops.begin(), ops.end(), "BezierPath"), 8);
   EXPECT_NE(shown.out.find("bytes " + std::to_string(bytes.size()) + "\n"), std::string::npos);
 
   const auto bad = Run({"docevents", "testcard", kPrinter, "--to", "qnt", "-o", (root_ / "x").string()});

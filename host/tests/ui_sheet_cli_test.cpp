@@ -145,13 +145,15 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
 // with its item when the model lacks the feature.
 TEST_F(UiSheetCliTest, ThePagesControlsShowTheirCaptionsAndStates) {
   Install();
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;page:3", "--dump"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "tip:#1010;tip:#1028;page:3", "--dump"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_NE(sheet.out.find("1011 Static \"Paper Size:\" 12,16 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1019 Static \"Duplex:\" 12,146 105x13 weight 700 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("1043 Static \"Staple &Position:\" 12,49 105x13 weight 700 "), std::string::npos);
   EXPECT_NE(sheet.out.find("1018 ComboBox \"Long Edge\" 126,143 240x17 weight 400 "), std::string::npos);
-  EXPECT_NE(sheet.out.find("  tip:#1010 done\n"), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("  tip:#1010 done: shows \"Paper Size:\"\n"), std::string::npos) << sheet.out;
+  // The job types are wider than their box: the tip is the current one.
+  EXPECT_NE(sheet.out.find("  tip:#1028 done: shows \"Normal Print\"\n"), std::string::npos) << sheet.out;
 
   auto locked = Run({"ui", "sheet", kPrinter, "--no-permission", "--dump"});
   ASSERT_EQ(locked.status, 0) << locked.err;
@@ -586,6 +588,17 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "select:#1018=Short Edge;ok", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err;
   const std::string controls = Section(sheet.out, "controls:");
+  // One record per layout item, as the description lists them (controls are made kind by kind).
+  std::vector<std::string> basic;
+  for (std::size_t at = 0; (at = controls.find("  TAB_T013_Basic ", at)) != std::string::npos; ++at) {
+    const std::size_t name = at + 17;
+    basic.push_back(controls.substr(name, controls.find(' ', name) - name));
+  }
+  EXPECT_EQ(basic, (std::vector<std::string>{"CMB_T013_PaperSize", "CMB_T013_InputBin", "SPN_T013_Copies",
+                                             "RBN_T013_Orientation", "CMB_T013_Duplex", "CMB_T013_JobType",
+                                             "BTN_T013_About", "BTN_T013_Defaults", "BTN_T013_Help",
+                                             "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
+                                             "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),
             std::string::npos)
       << controls;

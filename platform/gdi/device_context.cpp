@@ -106,12 +106,12 @@ int DisplayDpi() {
 
 namespace qv::gdi {
 
-bool UseRealFonts(HDC hdc) {
+bool UseRealFonts(HDC hdc, bool on) {
   auto& t = Dcs();
   std::lock_guard lock(t.mutex);
   auto it = t.dcs.find(ValueOf(hdc));
   if (it == t.dcs.end()) return false;
-  it->second.realFonts = true;
+  it->second.realFonts = on;
   return true;
 }
 

@@ -69,8 +69,8 @@ HDC RegisterDc(DcKind kind, HWND window, std::shared_ptr<DcExtension> extension 
 std::optional<DeviceContext> DcOf(HDC hdc);
 // Makes a window or screen DC measure and draw text with the real faces, as memory and printer DCs
 // do, for drawings whose boxes must fit the letters that print (the page previews); dialog layout
-// keeps the fixed-metric model. False for a handle that is not open.
-bool UseRealFonts(HDC hdc);
+// keeps the fixed-metric model; `on` false switches back. False for a handle that is not open.
+bool UseRealFonts(HDC hdc, bool on = true);
 // Removes a DC; false for a handle that is not open.
 bool UnregisterDc(HDC hdc);
 // DCs open in this process (tests check that callers gave theirs back).

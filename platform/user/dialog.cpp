@@ -309,7 +309,10 @@ INT_PTR RunModal(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND p
     if (next < steps.size()) {
       const auto& step = steps[next++];
       bool done = qv::user::RunDialogStep(hwnd, step);
-      Record("DialogStep", {Wide(step.text)}, 0, done ? 1 : 0);
+      if (done && !qv::user::StepNote().empty())
+        Record("DialogStep", {Wide(step.text), Wide(qv::user::StepNote())}, 0, 1);
+      else
+        Record("DialogStep", {Wide(step.text)}, 0, done ? 1 : 0);
       continue;
     }
     if (!cancelPressed) {

@@ -130,6 +130,7 @@ std::optional<SYSTEMTIME> ParseTime(std::u16string_view text) {
 }
 
 thread_local std::string t_stepProblem;
+thread_local std::string t_stepNote;
 
 std::string Narrow(const std::u16string& text) {
   std::string out;
@@ -413,7 +414,10 @@ bool Spin(HWND updown, bool up) {
 
 bool Tip(HWND item) {
   SendMessageW(item, WM_MOUSEMOVE, 0, Point(item, false));
-  return IsWindow(item) && detail::TipShownFor(item).has_value();
+  if (!IsWindow(item)) return false;
+  const auto shown = detail::TipShownFor(item);
+  if (shown) t_stepNote = "shows \"" + Narrow(*shown) + "\"";
+  return shown.has_value();
 }
 
 // The key messages of one key press, sent through the window's current procedure.
@@ -633,7 +637,12 @@ bool FailStep(std::string problem) {
   return false;
 }
 
-void ClearStepProblem() { t_stepProblem.clear(); }
+void ClearStepProblem() {
+  t_stepProblem.clear();
+  t_stepNote.clear();
+}
+
+const std::string& StepNote() { return t_stepNote; }
 
 std::string StepVerbs() {
   return "click:ITEM, press:ITEM, release:ITEM, check:ITEM[=STATE], type:ITEM=TEXT, focus:ITEM, "

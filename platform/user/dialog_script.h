@@ -93,7 +93,10 @@ bool RunDialogStep(HWND dialog, const DialogStep& step);
 // known. Steps that fail say it through FailStep; a step that starts clears it.
 const std::string& StepProblem();
 bool FailStep(std::string problem);  // records the problem; answers false
-void ClearStepProblem();
+void ClearStepProblem();  // and the note
+// What the last step this thread ran showed, when it shows something ("shows \"TIP\"" for tip:);
+// empty otherwise. The recorder lists it after the step.
+const std::string& StepNote();
 // The verbs of the steps, as "click:ITEM, press:ITEM, ..., cancel", for an error text.
 std::string StepVerbs();
 // Whether a failed step ends a property sheet's script (see above); off until a process turns it on.

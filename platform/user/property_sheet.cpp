@@ -378,8 +378,8 @@ INT_PTR RunSheet(Sheet& s, HWND owner, int start, bool applyButton) {
       bool done = RunSheetStep(s, step);
       std::u16string text, problem;
       TryUtf8ToUtf16(step.text, text);
-      TryUtf8ToUtf16(StepProblem(), problem);
-      RecordSheetCall("DialogStep", done || problem.empty() ? std::vector<std::u16string>{text}
+      TryUtf8ToUtf16(done ? StepNote() : StepProblem(), problem);
+      RecordSheetCall("DialogStep", problem.empty() ? std::vector<std::u16string>{text}
                                                             : std::vector<std::u16string>{text, problem},
                       0, done ? 1 : 0);
       // A failed step ends the script where the process asked for it: the user does not go on as if

@@ -204,13 +204,13 @@ int CComboBox::GetFontItemHeight(HDC dc) {
   return MulDiv(metrics.tmHeight - 2, GetDeviceCaps(dc, LOGPIXELSY), 96);
 }
 
-int CComboBox::MeasuredItemHeight() {
+int CComboBox::MeasuredItemHeight(bool ofFont) {
   HWND box = GetCtrlWindow();
   HDC dc = box ? GetDC(box) : nullptr;
   if (!dc) return 0;
   auto* font = reinterpret_cast<HFONT>(SendMessageW(GetDlgWindow(), WM_GETFONT, 0, 0));
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  const int height = GetItemHeight(dc);
+  const int height = ofFont ? GetFontItemHeight(dc) : GetItemHeight(dc);
   if (old) SelectObject(dc, old);
   ReleaseDC(box, dc);
   return height;
@@ -304,7 +304,8 @@ void CComboBox::DrawItemText(DRAWITEMSTRUCT& item) {
 void CComboBox::SetTextLeft(DRAWITEMSTRUCT& item) { item.rcItem.left = GetSystemMetrics(SM_CXSMICON) + 4; }
 
 void CComboBox::FitIconSize(int& width, int& height) {
-  int limit = MeasuredItemHeight();
+  // The font's line, not the item: an iconic box's tall items keep small state icons.
+  int limit = MeasuredItemHeight(true);
   if (IsOsVistaOrLater()) --limit;
   if (limit <= 0) return;
   width = std::min(width, limit);

@@ -89,8 +89,9 @@ class CComboBox : public CCtrlBase {
   bool OptionIndexOfItem(const DRAWITEMSTRUCT& item, unsigned& index) const;
   // The setting reads "On".
   bool IsSettingOn(const char* setting);
-  // The font item height measured on the control window's context with the dialog's font.
-  int MeasuredItemHeight();
+  // The item height, or with `ofFont` the font item height, measured on the control window's context
+  // with the dialog's font.
+  int MeasuredItemHeight(bool ofFont = false);
 
  private:
   std::int32_t droppedWidth_ = 0;

@@ -260,6 +260,13 @@ TEST_F(ComboBoxTest, APickOfNoEntryChangesNothingButStillRefreshes) {
     EXPECT_EQ(box->GetDspInfo()->GetCurrentIndex(), 1u);
     EXPECT_EQ(RefreshesPosted(), 1);
   }
+  // A list holding a string past the listed entries: the box selects it, the pick chooses nothing.
+  SendMessageW(box_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Stray"));
+  EXPECT_EQ(Pick(*box, 2), 1);
+  EXPECT_EQ(SendMessageW(box_, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(data_.changes.empty());
+  EXPECT_EQ(box->GetDspInfo()->GetCurrentIndex(), 1u);
+  EXPECT_EQ(RefreshesPosted(), 1);
 }
 
 // A dialog opener that counts the dialogs an action opens.
@@ -441,6 +448,50 @@ TEST_F(ComboBoxTest, TheIconicBoxScalesItsPlacesByTheResolution) {
     EXPECT_NE(GetPixel(surface.Dc(), c.iconLeft + 16, c.iconTop + 16), RGB(255, 255, 255)) << "the icon was drawn";
   }
   FreeLibrary(library);
+}
+
+// The run of `colour` on row y from x = 0: its first x and its length (0 when absent).
+std::pair<int, int> RunOnRow(HDC dc, int y, COLORREF colour) {
+  int first = -1, length = 0;
+  for (int x = 0; x < 200; ++x)
+    if (GetPixel(dc, x, y) == colour) {
+      if (first < 0) first = x;
+      ++length;
+    }
+  return {first, length};
+}
+
+TEST_F(ComboBoxTest, TheIconicBoxDrawsItsStateIconsAfterTheirOffsetAtTheFontsLineHeight) {
+  const COLORREF information = RGB(0x00, 0x40, 0xFF), warning = RGB(0xFF, 0xC8, 0x00);
+  machine().SetKnob(qv::knob::kWindowsVersion, "6.1.7601");
+  ResetOsVersionCacheForTest();
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    machine().SetKnob(qv::gdi::kDisplayDpiKnob, std::to_string(dpi));
+    if (box_) DestroyWindow(box_);
+    box_ = nullptr;
+    auto box = Make<CIconicComboBox>({{u"Informed", 3}, {u"Warned", 4}});
+    // The font's line height as the dialog's font gives it, less 1 on Vista or later; the items are taller.
+    HDC boxDc = GetDC(box_);
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(page_->Window(), WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(boxDc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(boxDc, &metrics));
+    if (old) SelectObject(boxDc, old);
+    ReleaseDC(box_, boxDc);
+    const int side = std::min(GetSystemMetrics(SM_CXSMICON), MulDiv(metrics.tmHeight - 2, dpi, 96) - 1);
+    ASSERT_LT(side, MulDiv(26, dpi, 96) - 1) << "the font's line must be shorter than the item";
+    const int left = 1 + MulDiv(6, dpi, 96);  // past the option icon's offset, on a copy of the item
+    CSurface surface(200, 100);
+    for (UINT i = 0; i < 2; ++i) {
+      DRAWITEMSTRUCT item = Record(surface.Dc(), i);
+      item.rcItem = RECT{0, static_cast<LONG>(i) * 50, 200, static_cast<LONG>(i) * 50 + 40};
+      ASSERT_EQ(Draw(*box, item), 1);
+      const auto run = RunOnRow(surface.Dc(), item.rcItem.top + side / 2, i == 0 ? information : warning);
+      EXPECT_EQ(run.first, left) << i;
+      EXPECT_EQ(run.second, side) << i;
+    }
+  }
 }
 
 TEST_F(ComboBoxTest, ABadIconKeywordDrawsNoPicture) {

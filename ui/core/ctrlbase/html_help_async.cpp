@@ -1,6 +1,7 @@
 #include "ui/core/ctrlbase/html_help_async.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -40,12 +41,26 @@ struct HelpRequest {
   std::atomic<HWND> result{nullptr};
 };
 
+// Help threads still running, for the test seam.
+std::mutex g_runningMutex;
+std::condition_variable g_runningEnded;
+int g_running = 0;
+
+void CountThread(int step) {
+  std::lock_guard lock(g_runningMutex);
+  g_running += step;
+  if (g_running == 0) g_runningEnded.notify_all();
+}
+
 DWORD HelpThread(LPVOID parameter) {
-  std::unique_ptr<std::shared_ptr<HelpRequest>> held(static_cast<std::shared_ptr<HelpRequest>*>(parameter));
-  HelpRequest& request = **held;
-  const HRESULT com = CoInitialize(nullptr);
-  request.result = request.entry(GetDesktopWindow(), request.file.c_str(), request.command, request.data);
-  if (SUCCEEDED(com)) CoUninitialize();
+  {
+    std::unique_ptr<std::shared_ptr<HelpRequest>> held(static_cast<std::shared_ptr<HelpRequest>*>(parameter));
+    HelpRequest& request = **held;
+    const HRESULT com = CoInitialize(nullptr);
+    request.result = request.entry(GetDesktopWindow(), request.file.c_str(), request.command, request.data);
+    if (SUCCEEDED(com)) CoUninitialize();
+  }
+  CountThread(-1);
   return 0;
 }
 
@@ -60,8 +75,12 @@ HWND ShowHtmlHelpAsync(HWND, const std::u16string& file, UINT command, DWORD_PTR
   request->command = command;
   request->data = data;
   auto threadShare = std::make_unique<std::shared_ptr<HelpRequest>>(request);
+  CountThread(1);
   HANDLE thread = CreateThread(nullptr, 0, HelpThread, threadShare.get(), 0, nullptr);
-  if (!thread) return nullptr;
+  if (!thread) {
+    CountThread(-1);
+    return nullptr;
+  }
   threadShare.release();
   const bool ended = WaitForSingleObject(thread, g_waitMs.load()) == WAIT_OBJECT_0;
   CloseHandle(thread);
@@ -72,6 +91,11 @@ void SetHtmlHelpWaitForTest(DWORD waitMs) {
   g_waitMs = waitMs == 0 ? kHtmlHelpWaitMs : waitMs;
   std::lock_guard lock(g_entryMutex);
   g_entry = nullptr;
+}
+
+void WaitForHtmlHelpThreadsForTest() {
+  std::unique_lock lock(g_runningMutex);
+  g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
 
 }  // namespace Qvpf

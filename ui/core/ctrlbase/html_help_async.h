@@ -3,6 +3,9 @@
 // waits for it at most 10000 ms so that a hanging help viewer cannot block the sheet for long. The
 // request and its result are shared by the caller and the thread: a caller that stops waiting
 // leaves the thread everything it needs, and the help still opens later.
+// A thread the caller gave up on runs on, detached, in the plug-in's code: the plug-in must stay
+// loaded until it ends (the spooler keeps it loaded while a sheet or its process lives; a help
+// viewer that never returns keeps its thread, as it would keep the caller without the wait).
 #pragma once
 
 #include <string>
@@ -20,5 +23,8 @@ HWND ShowHtmlHelpAsync(HWND window, const std::u16string& file, UINT command, DW
 // Test seam: the wait in milliseconds (kHtmlHelpWaitMs again with 0), and the entry looked up again
 // on the next call.
 void SetHtmlHelpWaitForTest(DWORD waitMs);
+// Test seam: returns once no help thread is running (the ones the wait gave up on included), so
+// that a test ends only after the thread's last step.
+void WaitForHtmlHelpThreadsForTest();
 
 }  // namespace Qvpf

@@ -258,7 +258,21 @@ void CDspBasic::CreateControls() {
 
 void CDspBasic::RecordControls() {
   if (!dataMgr_ || madeClasses_.empty() || !qv::user::Recorder::IsWanted(kControlRecordCall)) return;
-  for (const auto& [item, className] : madeClasses_) {
+  // Controls are made kind by kind; the records follow the layout as its file lists it.
+  std::list<std::string> inDocument;
+  dataMgr_->EnumLayout(layoutName_, inDocument, true);
+  std::vector<std::pair<std::string, std::string>> records;
+  std::vector<bool> taken(madeClasses_.size(), false);
+  for (const auto& item : inDocument)
+    for (std::size_t i = 0; i < madeClasses_.size(); ++i)
+      if (!taken[i] && madeClasses_[i].first == item) {
+        taken[i] = true;
+        records.push_back(madeClasses_[i]);
+        break;
+      }
+  for (std::size_t i = 0; i < madeClasses_.size(); ++i)
+    if (!taken[i]) records.push_back(madeClasses_[i]);
+  for (const auto& [item, className] : records) {
     std::string feature;
     try {
       if (!dataMgr_->GetFeature(item, feature) || feature.empty()) feature = "-";

@@ -75,6 +75,40 @@ TEST_F(ToolTipTest, ToolRecordsAreShortOnWindows2000AndWholeLater) {
   }
 }
 
+// The record sizes the tooltip window receives, message by message.
+std::vector<std::pair<UINT, UINT>> g_sizesSeen;
+WNDPROC g_tooltipProc = nullptr;
+LRESULT SizeWatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == TTM_ADDTOOLW || message == TTM_UPDATETIPTEXTW || message == TTM_NEWTOOLRECTW) && lParam)
+    g_sizesSeen.emplace_back(message, reinterpret_cast<const TTTOOLINFOW*>(lParam)->cbSize);
+  return CallWindowProcW(g_tooltipProc, window, message, wParam, lParam);
+}
+
+TEST_F(ToolTipTest, TheToolWindowReceivesRecordsOfTheSystemsSize) {
+  for (const auto& [version, size] : {std::pair<const char*, UINT>{"5.0.2195", TTTOOLINFOW_V2_SIZE},
+                                      std::pair<const char*, UINT>{"6.1.7601", sizeof(TTTOOLINFOW)}}) {
+    SCOPED_TRACE(version);
+    machine().SetKnob(qv::knob::kWindowsVersion, version);
+    CToolTip tip;
+    ASSERT_TRUE(tip.Create(page_, 300));
+    g_sizesSeen.clear();
+    g_tooltipProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(tip.Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SizeWatcher)));
+    ASSERT_NE(g_tooltipProc, nullptr);
+    EXPECT_TRUE(tip.AddToolText(item_, u"Item tip"));
+    EXPECT_TRUE(tip.AddToolCallback(page_));
+    EXPECT_TRUE(tip.AddToolRect(7, RECT{200, 200, 250, 250}, u"Corner"));
+    tip.UpdateToolResource(item_, u"Second");
+    tip.UpdateToolText(7, u"Moved");
+    tip.SetToolRect(7, RECT{0, 0, 5, 5});
+    const std::vector<std::pair<UINT, UINT>> expected = {
+        {TTM_ADDTOOLW, size},       {TTM_ADDTOOLW, size},       {TTM_ADDTOOLW, size},
+        {TTM_UPDATETIPTEXTW, size}, {TTM_UPDATETIPTEXTW, size}, {TTM_NEWTOOLRECTW, size}};
+    EXPECT_EQ(g_sizesSeen, expected);
+    SetWindowLongPtrW(tip.Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tooltipProc));
+  }
+}
+
 TEST_F(ToolTipTest, TextsOfWindowAndRectangleToolsShowAndFollowTheirUpdates) {
   CToolTip tip;
   ASSERT_TRUE(tip.Create(page_, 0));
@@ -117,6 +151,7 @@ std::vector<qv::user::RecordedCall> HelpCalls() {
 class HtmlHelpAsyncTest : public qv::test::MachineTest {
  protected:
   void TearDown() override {
+    WaitForHtmlHelpThreadsForTest();
     // The stand-in's own entry and the full wait again.
     qv::RegisterBuiltinModule(qv::user::kHtmlHelpModule, {{"HtmlHelpW", reinterpret_cast<FARPROC>(&HtmlHelpW)}});
     SetHtmlHelpWaitForTest(0);
@@ -168,6 +203,9 @@ TEST_F(HtmlHelpAsyncTest, HelpPastTheWaitAnswersNothingAndStillOpensLater) {
   EXPECT_TRUE(HelpCalls().empty());
   SetEvent(g_release);
   ASSERT_EQ(WaitForSingleObject(g_opened, INFINITE), WAIT_OBJECT_0);
+  // The thread stores its answer and lets go of the request after the help opened: the test ends
+  // (and the machine goes) only once it is through.
+  WaitForHtmlHelpThreadsForTest();
   const auto calls = HelpCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].texts[0], u"C:\\help\\slow.chm::2014");

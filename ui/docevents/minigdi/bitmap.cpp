@@ -12,8 +12,6 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
 #include "platform/kernel/res_reader.h"
-#include "ui/docevents/minigdi/dc.h"
-#include "ui/docevents/minigdi/gs_token.h"
 
 namespace Qvpf {
 
@@ -86,15 +84,17 @@ bool CBitmap::ReadHeader() {
 
 bool CBitmap::Load() {
   if (loaded_) return true;
-  if (!ReadHeader()) return false;
+  // A bitmap of no drawing (another thread's, a refused drawing's) loads nothing.
+  if (!JoinedDrawing() || !ReadHeader()) return false;
   if (!bitmap_) {
     bitmap_ = static_cast<HBITMAP>(
         LoadImageW(nullptr, fileName_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
     if (!bitmap_) return false;
   }
-  const CDC* current = CGSToken::Instance().CurrentDC();
-  loaded_ = current && ExtractDIB(current->GetHDC());
-  return loaded_;
+  // Loaded once the picture is; without its 24-bit copy (the drawing has ended) GetDIB answers false.
+  loaded_ = true;
+  if (HDC hdc = DrawingDC()) ExtractDIB(hdc);
+  return true;
 }
 
 bool CBitmap::ExtractDIB(HDC hdc) {
@@ -168,7 +168,7 @@ void CBitmap::MakeGrey() {
 
 void CBitmap::Resample(double factor) {
   if (dib_.empty()) return;
-  if (factor > 1 || factor <= 0) factor = 1;
+  if (!std::isfinite(factor) || factor > 1 || factor <= 0) factor = 1;
   const BITMAPINFOHEADER old = *Header();
   const auto newSize = [&](LONG size) { return std::max<LONG>(1, static_cast<LONG>(std::floor(size * factor + 0.5))); };
   const LONG width = newSize(old.biWidth), height = newSize(old.biHeight);

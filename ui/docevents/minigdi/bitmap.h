@@ -27,6 +27,8 @@ class CBitmap : public CGDIObject {
   CBitmap(const CBitmap&) = delete;
   CBitmap& operator=(const CBitmap&) = delete;
 
+  // True once the file passed the checks and LoadImageW took it (false for a bitmap of no drawing);
+  // the 24-bit copy is made on the drawing's context, and GetDIB answers false without it.
   bool Load();
   bool ReadHeader();
   bool ExtractDIB(HDC hdc);
@@ -36,7 +38,7 @@ class CBitmap : public CGDIObject {
   void ApplyDensity(int percent);
   // Every pixel becomes grey 0.3 red + 0.6 green + 0.1 blue, truncated.
   void MakeGrey();
-  // Nearest-neighbour resampling by `factor` (above 1 or not above 0 counts as 1).
+  // Nearest-neighbour resampling by `factor` (above 1, not above 0 or not finite counts as 1).
   void Resample(double factor);
 
   bool IsLoaded() const { return loaded_; }

@@ -25,8 +25,12 @@ std::unique_ptr<IXDriver> CPrintDC::CreateDriver() const {
 }
 
 CPaintDC::CPaintDC(HDC hdc, IDeviceModelMgr* model) : CDC(hdc, kPaint, model, nullptr) {
+  const auto state = qv::gdi::DcOf(hdc);
+  hadRealFonts_ = state && state->realFonts;
   qv::gdi::UseRealFonts(hdc);
 }
+
+CPaintDC::~CPaintDC() { qv::gdi::UseRealFonts(GetHDC(), hadRealFonts_); }
 
 std::unique_ptr<IXDriver> CPaintDC::CreateDriver() const { return std::make_unique<CXDriverDisp>(); }
 

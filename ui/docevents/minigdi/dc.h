@@ -1,7 +1,8 @@
 // The mini-GDI's drawing contexts: an HDC with the device model and DEVMODE it draws for, and the
 // output driver it makes for a drawing (the caller owns it).
-// - CPaintDC draws with GDI on a window context (CXDriverDisp). It makes that context measure and
-//   draw text with the real faces, so that a preview's text boxes fit its letters as print does.
+// - CPaintDC draws with GDI on a window context (CXDriverDisp). While it lives that context measures
+//   and draws text with the real faces, so that a preview's text boxes fit its letters as print
+//   does; its end gives the context back its own text model (dialog layout keeps the fixed one).
 // - CPrintDC writes PostScript or PCL XL into the spooler its creator sets before drawing, by the
 //   setting "PDLKind" ("PS" or "PCL"); any other language gets no driver, so nothing is drawn.
 #pragma once
@@ -54,7 +55,13 @@ class CPrintDC : public CDC {
 class CPaintDC : public CDC {
  public:
   CPaintDC(HDC hdc, IDeviceModelMgr* model);
+  ~CPaintDC() override;
+  CPaintDC(const CPaintDC&) = delete;
+  CPaintDC& operator=(const CPaintDC&) = delete;
   std::unique_ptr<IXDriver> CreateDriver() const override;
+
+ private:
+  bool hadRealFonts_ = false;
 };
 
 }  // namespace Qvpf

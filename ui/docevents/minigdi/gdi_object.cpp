@@ -9,7 +9,10 @@ namespace Qvpf {
 
 CGDIObject::CGDIObject() {
   if (!CGSToken::Instance().IsStarted()) throw std::runtime_error(kMiniGdiNotStarted);
+  drawing_ = CGSToken::Instance().Join();
 }
+
+HDC CGDIObject::DrawingDC() const { return CGSToken::Instance().DrawingDC(drawing_); }
 
 void CPen::SetBrush(const CBrush& brush) {
   XBrushInfo info;

@@ -1,5 +1,6 @@
 // The mini-GDI's drawing objects. They belong to the drawing in progress: making one while no
-// CGraphics lives throws std::runtime_error "Mini-GDI module is not started!".
+// CGraphics lives throws std::runtime_error "Mini-GDI module is not started!". One made on another
+// thread, or while a refused second drawing lives, joins no drawing and reaches no context.
 // - Brushes give their description to the drivers: kind 0 solid, 1 hatch (styles 0-3), colour.
 // - A pen is solid, of a width in device units and a colour; SetBrush takes a brush's kind, colour
 //   and hatch style, CreateBrush makes the brush that paints the pen's colour.
@@ -21,6 +22,14 @@ class CGDIObject {
  public:
   CGDIObject();
   virtual ~CGDIObject() = default;
+
+ protected:
+  bool JoinedDrawing() const { return drawing_ != 0; }
+  // The context of the drawing the object joined while that drawing lasts, else null.
+  HDC DrawingDC() const;
+
+ private:
+  std::uint64_t drawing_ = 0;
 };
 
 class CBrush : public CGDIObject {

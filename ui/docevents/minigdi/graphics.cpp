@@ -30,7 +30,10 @@ CGraphics::CGraphics(CDC& dc) : dc_(dc) {
 
 CGraphics::~CGraphics() {
   if (driver_) driver_->End();
-  if (owner_) CGSToken::Instance().Stop(&dc_);
+  if (owner_)
+    CGSToken::Instance().Stop(&dc_);
+  else
+    CGSToken::Instance().EndRefused();
 }
 
 bool CGraphics::GetResolution(int* x, int* y) const {
@@ -40,7 +43,15 @@ bool CGraphics::GetResolution(int* x, int* y) const {
   return true;
 }
 
-bool CGraphics::Combine(const XFORM& step) { return CombineTransform(&transform_, &transform_, &step) != FALSE; }
+bool CGraphics::Combine(const XFORM& step) {
+  // A factor that is no number, or a product that overflows, would make no device point.
+  XFORM combined{};
+  if (!CombineTransform(&combined, &transform_, &step)) return false;
+  for (float v : {combined.eM11, combined.eM12, combined.eM21, combined.eM22, combined.eDx, combined.eDy})
+    if (!std::isfinite(v)) return false;
+  transform_ = combined;
+  return true;
+}
 
 bool CGraphics::ResetTransform() {
   transform_ = XFORM{1, 0, 0, 1, 0, 0};
@@ -50,7 +61,7 @@ bool CGraphics::ResetTransform() {
 bool CGraphics::Translate(float dx, float dy) { return Combine(XFORM{1, 0, 0, 1, dx, dy}); }
 
 bool CGraphics::Scale(float sx, float sy) {
-  if (sx == 0 || sy == 0) return false;
+  if (sx == 0 || sy == 0) return false;  // the non-finite ones Combine refuses
   return Combine(XFORM{sx, 0, 0, sy, 0, 0});
 }
 

@@ -6,7 +6,8 @@
 // hands the driver device-space paths with a pen or brush, or a bitmap with its rectangle.
 // - Only one drawing exists in a process at a time: a CGraphics made while another lives (on any
 //   thread) gets no driver, and its end leaves the other drawing alone.
-// - Transforms combine after the current one; Scale refuses a zero factor, ScaleRaw does not.
+// - Transforms combine after the current one; Scale refuses a zero factor, ScaleRaw does not. A
+//   factor or a result that is not finite is refused and the transform kept.
 // - Each drawing call answers the driver's result; false, drawing nothing, without a driver or
 //   without an output resolution (a print quality that is no count of dots).
 #pragma once

@@ -1,6 +1,16 @@
 #include "ui/docevents/minigdi/gs_token.h"
 
+#include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/xdriver.h"
+
 namespace Qvpf {
+
+namespace {
+
+// Refused drawings alive on this thread: objects made meanwhile belong to them.
+thread_local int t_refused = 0;
+
+}  // namespace
 
 CGSToken& CGSToken::Instance() {
   static CGSToken token;
@@ -9,9 +19,15 @@ CGSToken& CGSToken::Instance() {
 
 bool CGSToken::Start(const CDC* dc) {
   std::lock_guard lock(mutex_);
-  if (state_ == kStarted) return false;
+  if (state_ == kStarted || !dc) {
+    ++t_refused;
+    return false;
+  }
   state_ = kStarted;
   current_ = dc;
+  hdc_ = dc->GetHDC();
+  owner_ = std::this_thread::get_id();
+  drawing_ = ++lastDrawing_;
   return true;
 }
 
@@ -20,6 +36,13 @@ void CGSToken::Stop(const CDC* dc) {
   if (state_ != kStarted || current_ != dc) return;
   state_ = kNotStarted;
   current_ = nullptr;
+  hdc_ = nullptr;
+  owner_ = std::thread::id();
+  drawing_ = 0;
+}
+
+void CGSToken::EndRefused() {
+  if (t_refused > 0) --t_refused;
 }
 
 bool CGSToken::IsStarted() const {
@@ -27,9 +50,15 @@ bool CGSToken::IsStarted() const {
   return state_ == kStarted;
 }
 
-const CDC* CGSToken::CurrentDC() const {
+std::uint64_t CGSToken::Join() const {
   std::lock_guard lock(mutex_);
-  return current_;
+  if (state_ != kStarted || owner_ != std::this_thread::get_id() || t_refused > 0) return 0;
+  return drawing_;
+}
+
+HDC CGSToken::DrawingDC(std::uint64_t drawing) const {
+  std::lock_guard lock(mutex_);
+  return drawing != 0 && drawing == drawing_ ? hdc_ : nullptr;
 }
 
 }  // namespace Qvpf

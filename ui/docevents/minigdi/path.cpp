@@ -8,65 +8,66 @@
 #include "platform/gdi/shapes.h"
 #include "platform/gdi/text_model.h"
 #include "platform/gdi/text_out.h"
-#include "ui/docevents/minigdi/dc.h"
-#include "ui/docevents/minigdi/gs_token.h"
 
 namespace Qvpf {
 
-CPath::CPath(std::int32_t kind) : kind_(kind) {
-  if (const CDC* dc = CGSToken::Instance().CurrentDC()) hdc_ = dc->GetHDC();
-}
+CPath::CPath(std::int32_t kind) : kind_(kind) {}
 
 template <class Draw>
 bool CPath::Record(const LOGFONTW* font, Draw draw) {
+  HDC hdc = DrawingDC();
+  if (!hdc) return false;
   HFONT created = nullptr;
   HGDIOBJ old = nullptr;
   if (font) {
     created = CreateFontIndirectW(font);
     if (!created) return false;
-    old = SelectObject(hdc_, created);
+    old = SelectObject(hdc, created);
   }
-  SetBkMode(hdc_, TRANSPARENT);
-  bool done = BeginPath(hdc_) && draw() && EndPath(hdc_);
+  SetBkMode(hdc, TRANSPARENT);
+  bool done = BeginPath(hdc) && draw(hdc) && EndPath(hdc);
   if (done) {
-    done = CollectPath();
+    done = CollectPath(hdc);
   } else {
-    AbortPath(hdc_);
+    AbortPath(hdc);
   }
-  if (old) SelectObject(hdc_, old);
+  if (old) SelectObject(hdc, old);
   if (created) DeleteObject(created);
   return done;
 }
 
 bool CPath::AddText(std::u16string_view text, const CFont& font, POINT origin) {
-  return Record(&font.GetLogFont(), [&] {
-    return TextOutW(hdc_, origin.x, origin.y, text.data(), static_cast<int>(text.size())) != FALSE;
+  return Record(&font.GetLogFont(), [&](HDC hdc) {
+    return TextOutW(hdc, origin.x, origin.y, text.data(), static_cast<int>(text.size())) != FALSE;
   });
 }
 
 bool CPath::AddTextInRect(std::u16string_view text, const CFont& font, const RECT& rect, UINT format, int* height) {
-  return Record(&font.GetLogFont(), [&] {
+  return Record(&font.GetLogFont(), [&](HDC hdc) {
     RECT r = rect;
-    const int h = DrawTextW(hdc_, text.data(), static_cast<int>(text.size()), &r, format);
+    const int h = DrawTextW(hdc, text.data(), static_cast<int>(text.size()), &r, format);
     if (height) *height = h;
     return h != 0;
   });
 }
 
 bool CPath::AddEllipse(const RECT& r) {
-  return Record(nullptr, [&] { return Ellipse(hdc_, r.left, r.top, r.right, r.bottom) != FALSE; });
+  return Record(nullptr, [&](HDC hdc) { return Ellipse(hdc, r.left, r.top, r.right, r.bottom) != FALSE; });
 }
 
 bool CPath::AddRectangle(const RECT& r) {
-  return Record(nullptr, [&] { return Rectangle(hdc_, r.left, r.top, r.right, r.bottom) != FALSE; });
+  return Record(nullptr, [&](HDC hdc) { return Rectangle(hdc, r.left, r.top, r.right, r.bottom) != FALSE; });
 }
 
-bool CPath::CollectPath() {
-  const int count = GetPath(hdc_, nullptr, nullptr, 0);
+bool CPath::CollectPath() { return CollectPath(DrawingDC()); }
+
+bool CPath::CollectPath(HDC hdc) {
+  if (!hdc) return false;
+  const int count = GetPath(hdc, nullptr, nullptr, 0);
   if (count < 1) return false;
   std::vector<POINT> points(static_cast<std::size_t>(count));
   std::vector<BYTE> types(static_cast<std::size_t>(count));
-  if (GetPath(hdc_, points.data(), types.data(), count) != count) return false;
+  if (GetPath(hdc, points.data(), types.data(), count) != count) return false;
   for (int i = 0; i < count; ++i) AddPoint(points[i], types[i]);
   return true;
 }

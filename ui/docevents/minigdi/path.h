@@ -2,7 +2,8 @@
 // point records in logical units, so that one path can be placed many times under different
 // transforms. Text is the outline of the selected face (as the platform maps it: "Arial" is
 // Liberation Sans), the same face and size DrawTextW measures on that context.
-// - Collecting a path that has no points answers false and adds nothing.
+// - Collecting a path that has no points answers false and adds nothing; so does every Add and
+//   Collect of a path that joined no drawing, or whose drawing has ended.
 // - Reverse turns the records round, the first becoming a move-to and the last taking the type of
 //   the one before it: an outer shape reversed and an inner one make a ring when filled.
 #pragma once
@@ -32,12 +33,12 @@ class CPath : public CGDIObject {
   void Reverse();
 
  private:
+  bool CollectPath(HDC hdc);
   template <class Draw>
   bool Record(const LOGFONTW* font, Draw draw);
 
   std::int32_t kind_;
   std::vector<XPathPoint> points_;
-  HDC hdc_ = nullptr;
 };
 
 }  // namespace Qvpf

@@ -4,14 +4,22 @@
 
 namespace Qvpf {
 
-void ForEachPathElement(const std::vector<XPathPoint>& points, const PathElementFn& fn) {
+bool ForEachPathElement(const std::vector<XPathPoint>& points, const PathElementFn& fn) {
   for (std::size_t i = 0; i < points.size();) {
     const BYTE type = points[i].type & ~kPathClose;
     const std::size_t count = type == kPathBezierTo ? 3 : 1;
-    if ((type != kPathMoveTo && type != kPathLineTo && type != kPathBezierTo) || i + count > points.size()) return;
-    fn(type, &points[i], count, (points[i + count - 1].type & kPathClose) != 0);
+    if ((type != kPathMoveTo && type != kPathLineTo && type != kPathBezierTo) || i + count > points.size())
+      return false;
+    if (fn) fn(type, &points[i], count, (points[i + count - 1].type & kPathClose) != 0);
     i += count;
   }
+  return true;
+}
+
+bool IsDrawablePath(const std::vector<XPathPoint>* points) {
+  // Without a current point a line or curve is an error in PostScript and undefined in PCL XL.
+  return points && !points->empty() && (points->front().type & ~kPathClose) == kPathMoveTo &&
+         ForEachPathElement(*points, nullptr);
 }
 
 bool PrintQualityResolution(const XOutputContext* context, int* x, int* y) {
@@ -28,13 +36,14 @@ void CXDriver::SetSpooler(CXSpooler* spooler) {
 }
 
 bool CXDriver::Write(const void* bytes, std::size_t length) {
-  if (!spooler_ || !bytes || length == 0) return true;
+  if (!spooler_) return false;
+  if (!bytes || length == 0) return true;
   return spooler_->Append(bytes, length);
 }
 
 bool CXDriver::WriteString(std::string_view text) {
-  if (!spooler_ || text.empty()) return true;
-  return spooler_->Append(text);
+  if (!spooler_) return false;
+  return text.empty() || spooler_->Append(text);
 }
 
 }  // namespace Qvpf

@@ -2,8 +2,9 @@
 // - Path points are device units with the GDI path types: 6 move-to, 2 line-to, 4 Bézier-to (three
 //   records: two control points and the end point), flag 1 on the record that closes its figure.
 // - CXDriver keeps the spooler the print drivers append to (not owned). SetSpooler empties it.
-//   Write and WriteString answer false when the spooler refused the bytes (it could not grow), and
-//   so do the drawing operations that wrote them; the spooler keeps what it had.
+//   Write and WriteString answer false without a spooler or when the spooler refused the bytes (it
+//   could not grow), and so do the drawing operations that wrote them; the spooler keeps what it
+//   had. Each drawing operation appends once, so a refused one leaves no piece of itself behind.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +54,12 @@ struct XOutputContext {
 
 // One element of a point list: its type without the close flag (move-to, line-to or Bézier-to),
 // its records (one, or three for a Bézier) and whether it closes its figure. A Bézier cut short
-// by the end of the list, or a record of another type, ends the walk.
+// by the end of the list, or a record of another type, ends the walk, which then answers false.
 using PathElementFn = std::function<void(BYTE type, const XPathPoint* records, std::size_t count, bool closes)>;
-void ForEachPathElement(const std::vector<XPathPoint>& points, const PathElementFn& fn);
+bool ForEachPathElement(const std::vector<XPathPoint>& points, const PathElementFn& fn);
+// A list the drivers draw: not empty, starting with a move-to, every element whole. The drivers
+// answer false for any other list and write nothing, rather than a part of it.
+bool IsDrawablePath(const std::vector<XPathPoint>* points);
 
 // The print drivers' resolution: the DEVMODE's print quality on both axes; false without a DEVMODE
 // or for a quality that is no count of dots (0 or the negative DMRES_ values).

@@ -21,7 +21,7 @@ bool CXDriverDisp::GetResolution(const XOutputContext*, int* x, int* y) {
 
 bool CXDriverDisp::Paint(const XOutputContext* context, const void* reserved, const std::vector<XPathPoint>* points,
                          const XBrushInfo* penColor, const XPenInfo* pen, const XBrushInfo* brush) {
-  if (!context || !context->hdc || !reserved || !points) return false;
+  if (!context || !context->hdc || !reserved || !IsDrawablePath(points)) return false;
   HDC dc = context->hdc;
   if (!BeginPath(dc)) return false;
   ForEachPathElement(*points, [&](BYTE type, const XPathPoint* p, std::size_t, bool closes) {

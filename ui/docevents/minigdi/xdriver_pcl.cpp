@@ -46,7 +46,7 @@ bool CXDriverPCL::GetResolution(const XOutputContext* context, int* x, int* y) {
 
 bool CXDriverPCL::FillStrokePath(const XOutputContext*, const void*, const std::vector<XPathPoint>* points,
                                  const XBrushInfo* penColor, const XPenInfo* pen, const XBrushInfo* brush) {
-  if (!points || points->empty()) return false;
+  if (!IsDrawablePath(points)) return false;
   std::string out{static_cast<char>(kUByte), static_cast<char>(kRgb), static_cast<char>(kAttribute),
                   static_cast<char>(kColorSpaceAttr), static_cast<char>(kSetColorSpace)};
   const auto width = static_cast<std::uint16_t>(pen ? pen->width : 2);

@@ -62,24 +62,21 @@ std::string CXDriverPS::ColorText(const XBrushInfo& brush) {
 
 bool CXDriverPS::StrokePath(const XOutputContext*, const void*, const std::vector<XPathPoint>* points,
                             const XBrushInfo* penColor, const XPenInfo* pen) {
-  if (!points || points->empty()) return false;
+  if (!IsDrawablePath(points)) return false;
   std::string text = "1 setlinejoin\r\n";
   if (penColor) text += ColorText(*penColor);
   if (pen) text += Format("%d %s", pen->width, "setlinewidth") + kEol;
-  text += PathText(*points);
-  bool written = WriteString(text);
-  written = WriteString("stroke") && written;
-  return WriteString(kEol) && written;
+  text += PathText(*points) + "stroke" + kEol;
+  return WriteString(text);
 }
 
 bool CXDriverPS::FillStrokePath(const XOutputContext*, const void*, const std::vector<XPathPoint>* points,
                                 const XBrushInfo*, const XPenInfo*, const XBrushInfo* brush) {
-  if (!points || points->empty()) return false;
+  if (!IsDrawablePath(points)) return false;
   std::string text = PathText(*points) + "gsave" + kEol + "initmatrix" + kEol;
   if (brush) text += ColorText(*brush);
-  bool written = WriteString(text);
-  for (const char* piece : {"fill", kEol, "grestore", kEol}) written = WriteString(piece) && written;
-  return written;
+  text += std::string("fill") + kEol + "grestore" + kEol;
+  return WriteString(text);
 }
 
 bool CXDriverPS::FillPath(const XOutputContext* context, const void* reserved, const std::vector<XPathPoint>* points,
@@ -136,12 +133,13 @@ bool CXDriverPS::DrawBitmap(const XOutputContext*, const void*, const RECT* targ
   text += kEol;
   text += Format(
       "/line 0 def /imagedata { line %d lt { wmstrarray line get line 1 add /line exch def } { () } ifelse } bind def\r\n"
-      "/DeviceRGB setcolorspace\r\n%d %d translate -%d %d scale\r\n/imageHeight %d def\r\n/imageWidth %d def\r\n"
+      "/DeviceRGB setcolorspace\r\n%d %d translate %d %d scale\r\n/imageHeight %d def\r\n/imageWidth %d def\r\n"
       "/WMBmpDict 12 dict def\r\nWMBmpDict begin\r\n/ImageType 1 def\r\n/Height imageHeight def\r\n"
       "/Width imageWidth def\r\n/ImageMatrix [Width 0 0 Height 0 0] def\r\n/MultipleDataSources false def\r\n"
       "/DataSource { imagedata } cvx def\r\n/BitsPerComponent 8 def\r\n/Decode [0 1 0 1 0 1] def\r\n"
       "/Interpolate false def\r\nend\r\nWMBmpDict image grestore\r\n",
-      h, target->right, target->top, target->right - target->left, target->bottom - target->top, h, w);
+      // The x scale is negative for a rectangle left of right (written as one signed number, never "--").
+      h, target->right, target->top, target->left - target->right, target->bottom - target->top, h, w);
   return WriteString(text);
 }
 

@@ -26,7 +26,8 @@ class CXSpooler {
   CXSpooler& operator=(const CXSpooler&) = delete;
   virtual ~CXSpooler();
 
-  bool Append(const void* bytes, std::size_t length);
+  // Every append comes through here (a spooler over other storage refuses in its own way).
+  virtual bool Append(const void* bytes, std::size_t length);
   bool Append(const CXSpooler& other);
   bool Append(std::string_view text);
   // Used length 0, the first byte NUL; the capacity stays.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -202,8 +203,8 @@ TEST_F(BitmapTest, DensityGreyAndResamplingChangeTheCopy) {
   EXPECT_EQ(Pixel(bitmap, 1, 1), (std::vector<int>{20, 0, 0}));
   EXPECT_EQ(Pixel(bitmap, 0, 0), (std::vector<int>{0, 0, 2}));
   EXPECT_EQ(Pixel(bitmap, 1, 0), (std::vector<int>{20, 0, 2}));
-  // Factors above 1 or not above 0 change nothing.
-  for (double factor : {2.0, 0.0, -1.0}) {
+  // Factors above 1, not above 0 or not finite change nothing.
+  for (double factor : {2.0, 0.0, -1.0, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
     bitmap.Resample(factor);
     ASSERT_TRUE(bitmap.GetDIB(&h, nullptr));
     EXPECT_EQ(h->biWidth * 10 + h->biHeight, 22) << factor;
@@ -223,6 +224,36 @@ TEST_F(BitmapTest, DensityGreyAndResamplingChangeTheCopy) {
   EXPECT_EQ(Pixel(grey, 0, 1), (std::vector<int>{76, 76, 76}));     // red: 0.3 x 255 = 76.5
   EXPECT_EQ(Pixel(grey, 1, 1), (std::vector<int>{153, 153, 153}));  // green
   EXPECT_EQ(Pixel(grey, 0, 0), (std::vector<int>{25, 25, 25}));     // blue
+}
+
+TEST_F(BitmapTest, LoadAnswersWhetherThePictureLoadedAndDrawsOnlyWithItsCopy) {
+  BmpFile f;
+  f.rows = TwoByTwoRows();
+  const std::u16string file = Write(f.Encode());
+  {
+    // The drawing ends before the load: the picture loads, but there is no context for its copy.
+    Qvpf::CBitmap bitmap(file);
+    graphics_.reset();
+    EXPECT_TRUE(bitmap.Load());
+    EXPECT_TRUE(bitmap.IsLoaded());
+    EXPECT_FALSE(bitmap.GetDIB(nullptr, nullptr));
+  }
+  graphics_ = std::make_unique<Qvpf::CGraphics>(*dc_);
+  {
+    // A refused second drawing's bitmap loads nothing.
+    HDC other = CreateCompatibleDC(nullptr);
+    Qvpf::CPaintDC otherDc(other, &model_);
+    {
+      Qvpf::CGraphics intruder(otherDc);
+      Qvpf::CBitmap bitmap(file);
+      EXPECT_FALSE(bitmap.Load());
+      EXPECT_FALSE(bitmap.GetDIB(nullptr, nullptr));
+    }
+    DeleteDC(other);
+  }
+  Qvpf::CBitmap bitmap(file);
+  EXPECT_TRUE(bitmap.Load());
+  EXPECT_EQ(Pixel(bitmap, 0, 0), (std::vector<int>{7, 8, 9}));
 }
 
 }  // namespace

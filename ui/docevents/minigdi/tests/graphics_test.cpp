@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,6 +19,7 @@
 #include "platform/gdi/dc_attributes.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_path.h"
+#include "platform/gdi/shapes.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
@@ -356,6 +361,149 @@ TEST_F(GraphicsTest, TextInARectangleIsPlacedByTheFormatAndGivesItsHeight) {
   int height = 0;
   EXPECT_FALSE(measured.AddTextInRect(u"Mill", font, {0, 0, 2000, 500}, DT_CALCRECT, &height));
   EXPECT_TRUE(measured.Points().empty());
+}
+
+TEST_F(GraphicsTest, ASecondDrawingsObjectsReachNoContextAndLeaveTheFirstDrawingsPathAlone) {
+  PdlModel model("PS");
+  Qvpf::CXSpooler first, second;
+  auto firstDc = PrintDc(model, first);
+  HDC otherMemory = CreateCompatibleDC(nullptr);
+  CPrintDC secondDc(otherMemory, &model, &devmode_);
+  secondDc.SetSpooler(&second);
+  CGraphics graphics(*firstDc);
+  // The first drawing's caller is in the middle of a path on its context.
+  ASSERT_TRUE(BeginPath(memory_));
+  ASSERT_TRUE(Rectangle(memory_, 0, 0, 10, 10));
+  {
+    CGraphics intruder(secondDc);
+    Qvpf::CPath path;
+    EXPECT_FALSE(path.AddEllipse({0, 0, 50, 50}));
+    EXPECT_FALSE(path.AddRectangle({0, 0, 5, 5}));
+    EXPECT_TRUE(path.Points().empty());
+  }
+  bool otherThreadRecorded = true;
+  std::thread([&] {
+    Qvpf::CPath path;
+    otherThreadRecorded = path.AddEllipse({0, 0, 50, 50}) || !path.Points().empty();
+  }).join();
+  EXPECT_FALSE(otherThreadRecorded);
+  ASSERT_TRUE(EndPath(memory_));
+  EXPECT_EQ(GetPath(memory_, nullptr, nullptr, 0), 4);  // the rectangle alone
+  // Once the intruder is gone this thread's objects are the first drawing's again.
+  Qvpf::CPath own;
+  EXPECT_TRUE(own.AddRectangle({0, 0, 5, 5}));
+  EXPECT_EQ(own.Points().size(), 4u);
+  EXPECT_EQ(second.Size(), 0u);
+  DeleteDC(otherMemory);
+}
+
+TEST_F(GraphicsTest, ObjectsOfAnotherThreadNeverTouchADrawingThatComesAndGoes) {
+  // One thread starts and ends drawings on contexts it frees each time; another makes paths all the
+  // while. The paths of the other thread join no drawing: they record nothing and the drawings' own
+  // paths stay whole (under AddressSanitizer: nothing reads a freed context).
+  PdlModel model("PS");
+  std::atomic<bool> done{false};
+  std::atomic<int> strayPoints{0};
+  std::thread other([&] {
+    while (!done) {
+      try {
+        Qvpf::CPath path;
+        path.AddEllipse({0, 0, 50, 50});
+        strayPoints += static_cast<int>(path.Points().size());
+      } catch (const std::exception&) {
+      }
+    }
+  });
+  int broken = 0;
+  for (int i = 0; i < 300; ++i) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    Qvpf::CXSpooler spooler;
+    auto dc = std::make_unique<CPrintDC>(memory, &model, &devmode_);
+    dc->SetSpooler(&spooler);
+    {
+      auto graphics = std::make_unique<CGraphics>(*dc);
+      Qvpf::CPath own;
+      if (!own.AddRectangle({0, 0, 5, 5}) || own.Points().size() != 4) ++broken;
+    }
+    dc.reset();
+    DeleteDC(memory);
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(broken, 0);
+  EXPECT_EQ(strayPoints, 0);
+}
+
+TEST_F(GraphicsTest, APrintContextWithoutASpoolerDrawsNothing) {
+  for (const char* pdl : {"PS", "PCL"}) {
+    PdlModel model(pdl);
+    CPrintDC dc(memory_, &model, &devmode_);
+    CGraphics graphics(dc);
+    EXPECT_FALSE(FillTriangle(graphics)) << pdl;
+    EXPECT_FALSE(graphics.StrokeRectangle(Qvpf::CPen(RGB(0, 0, 255), 4), {0, 0, 10, 10})) << pdl;
+  }
+}
+
+TEST_F(GraphicsTest, FactorsThatAreNoFiniteNumberAreRefusedAndKeepTheTransform) {
+  PdlModel model("PS");
+  Qvpf::CXSpooler spooler;
+  auto dc = PrintDc(model, spooler);
+  CGraphics graphics(*dc);
+  ASSERT_TRUE(graphics.Translate(5, 7));
+  const XFORM before = graphics.GetTransform();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    std::function<bool()> step;
+  } cases[] = {
+      {"Scale NaN", [&] { return graphics.Scale(nan, 1); }},
+      {"Scale infinite", [&] { return graphics.Scale(1, -inf); }},
+      {"ScaleRaw NaN", [&] { return graphics.ScaleRaw(nan, 1); }},
+      {"Translate NaN", [&] { return graphics.Translate(0, nan); }},
+      {"Translate infinite", [&] { return graphics.Translate(inf, 0); }},
+      {"Rotate infinite", [&] { return graphics.Rotate(inf); }},
+      {"Rotate NaN", [&] { return graphics.Rotate(nan); }},
+      {"a product beyond float", [&] { return graphics.Scale(1e30f, 1e30f) && graphics.Scale(1e30f, 1e30f); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.step()) << c.name;
+    EXPECT_TRUE(std::isfinite(graphics.GetTransform().eM11)) << c.name;
+    graphics.ResetTransform();
+    graphics.Translate(5, 7);
+  }
+  EXPECT_EQ(std::memcmp(&before, &graphics.GetTransform(), sizeof before), 0);
+  EXPECT_TRUE(FillTriangle(graphics));
+  EXPECT_NE(spooler.View().find("5 7 moveto"), std::string::npos) << spooler.View();
+}
+
+TEST_F(GraphicsTest, AWindowContextMeasuresWithItsOwnTextModelAgainAfterAPaintContext) {
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_TRUE(window);
+  HDC windowDc = GetDC(window);
+  LOGFONTW font{};
+  font.lfHeight = -40;
+  std::char_traits<char16_t>::copy(font.lfFaceName, u"Arial", 5);
+  HFONT handle = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(windowDc, handle);
+  auto width = [&] {
+    RECT r{0, 0, 0, 0};
+    DrawTextW(windowDc, u"Wide Mill", 9, &r, DT_CALCRECT | DT_SINGLELINE);
+    return r.right;
+  };
+  const LONG layout = width();
+  PdlModel model("");
+  LONG preview = 0;
+  {
+    Qvpf::CPaintDC paint(windowDc, &model);
+    preview = width();
+  }
+  EXPECT_NE(preview, layout);  // the real face, measured while the preview draws
+  EXPECT_EQ(width(), layout);
+  SelectObject(windowDc, old);
+  DeleteObject(handle);
+  ReleaseDC(window, windowDc);
+  DestroyWindow(window);
 }
 
 }  // namespace

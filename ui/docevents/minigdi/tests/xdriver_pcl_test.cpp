@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/draw_objects.h"
+#include "ui/docevents/minigdi/tests/pcl_grammar.h"
 #include "ui/docevents/minigdi/xspooler.h"
 
 namespace {
@@ -30,53 +31,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
-}
-
-// The operators of the PCL XL tag grammar this stream may hold, by name.
-const std::map<BYTE, const char*> kOperators = {
-    {0x63, "SetBrushSource"}, {0x6A, "SetColorSpace"}, {0x6B, "SetCursor"}, {0x79, "SetPenSource"},
-    {0x7A, "SetPenWidth"},    {0x84, "CloseSubPath"},  {0x85, "NewPath"},   {0x86, "PaintPath"},
-    {0x93, "BezierPath"},     {0x9B, "LinePath"}};
-
-// Walks a stream by the tag grammar: data (C0 ubyte, C1 uint16, C8 ubyte array with its C0 or C1
-// length, D3 sint16 pair) followed by an attribute (F8 id), and operators. The operator names in
-// order, or "unknown byte XX at N".
-std::vector<std::string> Walk(const Bytes& stream) {
-  std::vector<std::string> ops;
-  std::size_t i = 0;
-  auto fail = [&](std::size_t at) {
-    char text[40];
-    std::snprintf(text, sizeof text, "unknown byte %02X at %zu", at < stream.size() ? stream[at] : 0, at);
-    ops.push_back(text);
-  };
-  while (i < stream.size()) {
-    const BYTE tag = stream[i];
-    std::size_t data = 0;
-    if (tag == 0xC0) data = 1;
-    else if (tag == 0xC1) data = 2;
-    else if (tag == 0xD3) data = 4;
-    else if (tag == 0xC8 && i + 1 < stream.size() && stream[i + 1] == 0xC0 && i + 2 < stream.size())
-      data = 2 + stream[i + 2];
-    else if (tag == 0xC8 && i + 1 < stream.size() && stream[i + 1] == 0xC1 && i + 3 < stream.size())
-      data = 3 + (stream[i + 2] | stream[i + 3] << 8);
-    if (data) {
-      i += 1 + data;
-      if (i + 1 >= stream.size() || stream[i] != 0xF8) {
-        fail(i);
-        return ops;
-      }
-      i += 2;
-      continue;
-    }
-    auto op = kOperators.find(tag);
-    if (op == kOperators.end()) {
-      fail(i);
-      return ops;
-    }
-    ops.push_back(op->second);
-    ++i;
-  }
-  return ops;
 }
 
 TEST_F(XDriverPclTest, AFillOfOneBezierWritesTheOperatorBytes) {
@@ -134,7 +88,7 @@ TEST_F(XDriverPclTest, EveryByteWrittenIsKnownToTheTagGrammar) {
                                         "BezierPath",    "CloseSubPath", "SetCursor",   "LinePath",       "PaintPath"};
   std::vector<std::string> three;
   for (int i = 0; i < 3; ++i) three.insert(three.end(), one.begin(), one.end());
-  EXPECT_EQ(Walk(Written()), three);
+  EXPECT_EQ(qv::test::WalkPcl(Written()), three);
 }
 
 TEST_F(XDriverPclTest, BitmapsAndEmptyPathsWriteNothing) {

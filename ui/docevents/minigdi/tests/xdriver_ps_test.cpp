@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/draw_objects.h"
+#include "ui/docevents/minigdi/xdriver_pcl.h"
 #include "ui/docevents/minigdi/xspooler.h"
 
 namespace {
@@ -104,8 +110,8 @@ TEST_F(XDriverPsTest, ABitmapIsWrittenTopRowFirstRightToLeftInRedGreenBlue) {
   const BYTE pixels[16] = {3, 2, 1, 6, 5, 4, 0xEE, 0xEE, 9, 8, 7, 12, 11, 10, 0xEE, 0xEE};
   const RECT target{100, 200, 300, 500};
   ASSERT_TRUE(driver_.DrawBitmap(&context_, &reserved_, &target, &header, pixels, 0, 0));
-  const BYTE top[6] = {10, 11, 12, 7, 8, 9}, bottom[6] = {4, 5, 6, 1, 2, 3};
-  const std::string rows = CXDriverPS::Ascii85(top, 6) + "~>" + CXDriverPS::Ascii85(bottom, 6) + "~>";
+  // Top row 10 11 12 7 8 9, bottom row 4 5 6 1 2 3.
+  const std::string rows = "$4@7I#RL~>\"9eu1!Wr~>";  // the rows above in ASCII85
   EXPECT_EQ(Text(),
             "%%DrawWatermark\r\ngsave\r\n/wmstrarray 2 array def\r\n/loadimage { 0 1 2 1 sub { /imageline exch def\r\n"
             "wmstrarray imageline\r\ncurrentfile /ASCII85Decode filter 6  string readstring pop put } for } bind def\r\n"
@@ -156,6 +162,145 @@ TEST_F(XDriverPsTest, TheResolutionIsThePrintQualityWhenItCountsDots) {
   }
   int x = 0, y = 0;
   EXPECT_FALSE(driver_.GetResolution(&context_, &x, &y));  // no DEVMODE
+}
+
+// Ghostscript's picture of `ps` at 72 dpi on a page of `width` x `height` points, as red, green,
+// blue rows from the top; empty when gs failed (its messages in *log).
+std::vector<std::uint8_t> RenderWithGhostscript(const std::string& ps, int width, int height, std::string* log) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   (std::string("qv-ps-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "in.ps", std::ios::binary) << ps;
+  const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -g" + std::to_string(width) +
+                              "x" + std::to_string(height) + " -sOutputFile=" + (dir / "out.ppm").string() + " " +
+                              (dir / "in.ps").string() + " > " + (dir / "log").string() + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream logFile(dir / "log");
+  log->assign(std::istreambuf_iterator<char>(logFile), {});
+  std::ifstream in(dir / "out.ppm", std::ios::binary);
+  std::string ppm((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove_all(dir);
+  // "P6", width, height, 255, each after white space or "#" comment lines, then one space and the pixels.
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (fields.size() < 4 && at < ppm.size()) {
+    if (ppm[at] == '#') {
+      at = ppm.find('\n', at);
+      if (at == std::string::npos) return {};
+    } else if (!std::isspace(static_cast<unsigned char>(ppm[at]))) {
+      const std::size_t end = ppm.find_first_of(" \t\r\n", at);
+      if (end == std::string::npos) return {};
+      fields.push_back(ppm.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    ++at;
+  }
+  ++at;
+  const std::vector<std::string> expected{"P6", std::to_string(width), std::to_string(height), "255"};
+  if (status != 0 || fields != expected || at > ppm.size()) return {};
+  return std::vector<std::uint8_t>(ppm.begin() + static_cast<std::ptrdiff_t>(at), ppm.end());
+}
+
+TEST_F(XDriverPsTest, ABitmapIntoARectangleRunningRightToLeftIsMirroredAndValidPostScript) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  // 2 x 1: red, blue (stored BGR, padded to 8 bytes).
+  BITMAPINFOHEADER header{40, 2, 1, 1, 24, 0, 8, 0, 0, 0, 0};
+  const BYTE pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+  const struct {
+    RECT target;
+    const char* placed;
+    std::vector<std::uint8_t> left, right;
+  } cases[] = {
+      {{0, 0, 20, 10}, "20 0 translate -20 10 scale", {255, 0, 0}, {0, 0, 255}},
+      {{20, 0, 0, 10}, "0 0 translate 20 10 scale", {0, 0, 255}, {255, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    spooler_.Empty();
+    ASSERT_TRUE(driver_.DrawBitmap(&context_, &reserved_, &c.target, &header, pixels, 0, 0));
+    EXPECT_NE(Text().find(c.placed), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("--"), std::string::npos);
+    std::string log;
+    const auto page = RenderWithGhostscript("%!PS\r\n" + Text() + "showpage\r\n", 20, 10, &log);
+    ASSERT_EQ(page.size(), 20u * 10 * 3) << c.placed << ": " << log;
+    const std::size_t middleRow = 5 * 20 * 3;
+    EXPECT_EQ(std::vector<std::uint8_t>(page.begin() + middleRow + 3 * 5, page.begin() + middleRow + 3 * 6), c.left)
+        << c.placed;
+    EXPECT_EQ(std::vector<std::uint8_t>(page.begin() + middleRow + 3 * 15, page.begin() + middleRow + 3 * 16),
+              c.right)
+        << c.placed;
+  }
+}
+
+// A spooler that refuses any append longer than `limit` bytes.
+class SmallSpooler : public Qvpf::CXSpooler {
+ public:
+  explicit SmallSpooler(std::size_t limit) : limit_(limit) {}
+  bool Append(const void* bytes, std::size_t length) override {
+    return length <= limit_ && CXSpooler::Append(bytes, length);
+  }
+
+ private:
+  std::size_t limit_;
+};
+
+TEST(XDriverWritesTest, ARefusedOperationLeavesNoPieceOfItselfBehind) {
+  const XBrushInfo red{0, RGB(255, 0, 0), -1};
+  const Qvpf::XPenInfo pen{0, 4};
+  Qvpf::XOutputContext context;
+  const int reserved = 0;
+  SmallSpooler spooler(40);
+  CXDriverPS ps;
+  ps.SetSpooler(&spooler);
+  ASSERT_TRUE(spooler.Append("kept", 4));
+  EXPECT_FALSE(ps.FillPath(&context, &reserved, &kTriangle, &red));
+  EXPECT_FALSE(ps.StrokePath(&context, &reserved, &kTriangle, &red, &pen));
+  EXPECT_EQ(spooler.View(), "kept");
+  Qvpf::CXDriverPCL pcl;
+  SmallSpooler tiny(3);
+  pcl.SetSpooler(&tiny);
+  EXPECT_FALSE(pcl.FillPath(&context, &reserved, &kTriangle, &red));
+  EXPECT_EQ(tiny.Size(), 0u);
+}
+
+TEST(XDriverWritesTest, DriversWithoutASpoolerAnswerFalse) {
+  const XBrushInfo red{0, RGB(255, 0, 0), -1};
+  Qvpf::XOutputContext context;
+  const int reserved = 0;
+  CXDriverPS ps;
+  Qvpf::CXDriverPCL pcl;
+  EXPECT_FALSE(ps.FillPath(&context, &reserved, &kTriangle, &red));
+  EXPECT_FALSE(pcl.FillPath(&context, &reserved, &kTriangle, &red));
+  EXPECT_FALSE(ps.WriteString("x"));
+}
+
+TEST(XDriverWritesTest, MalformedPointListsAreRefusedAndNothingIsWritten) {
+  const XBrushInfo red{0, RGB(255, 0, 0), -1};
+  const Qvpf::XPenInfo pen{0, 4};
+  Qvpf::XOutputContext context;
+  const int reserved = 0;
+  const struct {
+    const char* name;
+    std::vector<XPathPoint> points;
+  } cases[] = {
+      {"a Bezier cut short", {{0, 0, 6}, {1, 1, 4}, {2, 2, 4}}},
+      {"an unknown type", {{0, 0, 6}, {1, 1, 2}, {2, 2, 8}}},
+      {"no move-to first", {{0, 0, 2}, {1, 1, 2}}},
+      {"a Bezier first", {{0, 0, 4}, {1, 1, 4}, {2, 2, 4}}},
+  };
+  for (const auto& c : cases) {
+    Qvpf::CXSpooler spooler;
+    CXDriverPS ps;
+    ps.SetSpooler(&spooler);
+    EXPECT_FALSE(ps.FillPath(&context, &reserved, &c.points, &red)) << c.name;
+    EXPECT_FALSE(ps.StrokePath(&context, &reserved, &c.points, &red, &pen)) << c.name;
+    Qvpf::CXDriverPCL pcl;
+    pcl.SetSpooler(&spooler);
+    EXPECT_FALSE(pcl.FillPath(&context, &reserved, &c.points, &red)) << c.name;
+    pcl.StrokePath(&context, &reserved, &c.points, &red, &pen);
+    EXPECT_EQ(spooler.Size(), 0u) << c.name;
+  }
 }
 
 }  // namespace
