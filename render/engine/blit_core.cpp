@@ -167,6 +167,35 @@ BOOL ImageRoad(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
   return BlitImage(record, r, destination, masked ? mask : nullptr, sourceWidth, sourceHeight, ropKind, ropValue);
 }
 
+// The raw value of one pixel of a 1- to 32-bit surface; 24-bit as blue | green << 8 | red << 16.
+ULONG RawPixel(const SURFOBJ* s, ULONG bits, LONG x, LONG y) {
+  const BYTE* row = static_cast<const BYTE*>(s->pvScan0) + static_cast<std::ptrdiff_t>(y) * s->lDelta;
+  switch (bits) {
+    case 1: return row[x / 8] >> (7 - x % 8) & 1;
+    case 4: return x & 1 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    case 8: return row[x];
+    case 16: return row[x * 2] | row[x * 2 + 1] << 8;
+    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
+    default: return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | static_cast<ULONG>(row[x * 4 + 3]) << 24;
+  }
+}
+
+// The source's mask with the pixels `transparent` answers true for cleared. False when the source
+// cannot be read or there is no memory.
+template <class Transparent>
+bool MaskOf(const SURFOBJ* source, OwnedSurface* mask, Transparent transparent) {
+  const ULONG bits = BitsOf(source);
+  const LONG width = source->sizlBitmap.cx, height = source->sizlBitmap.cy;
+  if (bits == 0 || !source->pvScan0 ||
+      std::abs(static_cast<long long>(source->lDelta)) < (static_cast<long long>(width) * bits + 7) / 8)
+    return false;
+  if (!mask->MakeMask(width, height)) return false;
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      if (transparent(RawPixel(source, bits, x, y))) mask->ClearBit(x, y);
+  return true;
+}
+
 }  // namespace
 
 int BeginDrawing(RenderPdev* record) {
@@ -257,6 +286,14 @@ void OwnedSurface::ClearBit(LONG x, LONG y) {
   bits[static_cast<std::size_t>(y) * surface.lDelta + x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
 }
 
+bool OwnedSurface::MaskOutColour(const SURFOBJ* source, ULONG colour) {
+  return source && MaskOf(source, this, [colour](ULONG pixel) { return pixel == colour; });
+}
+
+bool OwnedSurface::MaskOutAlpha(const SURFOBJ* source) {
+  return source && BitsOf(source) == 32 && MaskOf(source, this, [](ULONG pixel) { return (pixel >> 24) < 0x80; });
+}
+
 // ---- entries ----------------------------------------------------------------------------------
 
 BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, POINTL* srcPoint) {
@@ -344,37 +381,6 @@ BOOL DrvStretchBltROPImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* cl
   return BlitCore(r);
 }
 
-namespace {
-
-// The raw value of one pixel of a 1- to 32-bit surface; 24-bit as blue | green << 8 | red << 16.
-ULONG RawPixel(const SURFOBJ* s, ULONG bits, LONG x, LONG y) {
-  const BYTE* row = static_cast<const BYTE*>(s->pvScan0) + static_cast<std::ptrdiff_t>(y) * s->lDelta;
-  switch (bits) {
-    case 1: return row[x / 8] >> (7 - x % 8) & 1;
-    case 4: return x & 1 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-    case 8: return row[x];
-    case 16: return row[x * 2] | row[x * 2 + 1] << 8;
-    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
-    default: return row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16 | static_cast<ULONG>(row[x * 4 + 3]) << 24;
-  }
-}
-
-// The source's mask with the pixels `transparent` answers true for cleared. False when the source
-// cannot be read or there is no memory.
-template <class Transparent>
-bool MaskOf(SURFOBJ* source, ULONG bits, OwnedSurface* mask, Transparent transparent) {
-  const LONG width = source->sizlBitmap.cx, height = source->sizlBitmap.cy;
-  if (!source->pvScan0 || std::abs(static_cast<long long>(source->lDelta)) < (static_cast<long long>(width) * bits + 7) / 8)
-    return false;
-  if (!mask->MakeMask(width, height)) return false;
-  for (LONG y = 0; y < height; ++y)
-    for (LONG x = 0; x < width; ++x)
-      if (transparent(RawPixel(source, bits, x, y))) mask->ClearBit(x, y);
-  return true;
-}
-
-}  // namespace
-
 BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
                            RECTL* srcRect, ULONG transparentColor, ULONG reserved) {
   RenderPdev* record = GetRenderPdev(dst);
@@ -382,9 +388,8 @@ BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* 
   if (!(record->jobSettings.transparentMethod & 2)) return FALSE;
   if (!src || !dstRect || !srcRect) return Refuse();
   BOOL done = FALSE;
-  const ULONG bits = BitsOf(src);
   OwnedSurface mask;
-  if (bits != 0 && MaskOf(src, bits, &mask, [&](ULONG pixel) { return pixel == transparentColor; }))
+  if (mask.MaskOutColour(src, transparentColor))
     done = BlitWithMask(dst, src, &mask.surface, clip, xlate, dstRect, *srcRect);
   if (done) return TRUE;
   return EngTransparentBlt(dst, src, clip, xlate, dstRect, srcRect, transparentColor, reserved);
@@ -426,7 +431,7 @@ BOOL DrvAlphaBlendImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
   BOOL done = FALSE;
   if (f.AlphaFormat == kAlphaPerPixel) {
     OwnedSurface mask;
-    if (BitsOf(src) == 32 && MaskOf(src, 32, &mask, [](ULONG pixel) { return (pixel >> 24) < 0x80; }))
+    if (mask.MaskOutAlpha(src))
       done = BlitWithMask(dst, src, &mask.surface, clip, xlate, dstRect, *srcRect);
   } else if (f.BlendOp == 0 && f.BlendFlags == 0 && f.AlphaFormat == 0) {
     const int begin = BeginDrawing(record);

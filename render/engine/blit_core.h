@@ -59,4 +59,9 @@ struct OwnedSurface {
   // False without memory.
   bool MakeMask(LONG width, LONG height);
   void ClearBit(LONG x, LONG y);
+  // The mask of a whole 1- to 32-bit source with the pixels whose raw value is `colour` cleared
+  // (24-bit pixels as blue | green << 8 | red << 16); false for a source it cannot read.
+  bool MaskOutColour(const SURFOBJ* source, ULONG colour);
+  // The mask of a 32-bit source with the pixels of alpha below 0x80 cleared.
+  bool MaskOutAlpha(const SURFOBJ* source);
 };
