@@ -74,7 +74,7 @@ struct DrawingJob {
   DrawingJob(const DrawingJob&) = delete;
   DrawingJob& operator=(const DrawingJob&) = delete;
 
-  // Ends the page and the job; the operators between the page's set-up and its end.
+  // Ends the page and the job; the operators between each page's set-up and its end.
   std::vector<std::string> Ops() {
     DrvSendPageImpl(&surface);
     DrvEndDocImpl(&surface, 0);
@@ -84,7 +84,7 @@ struct DrawingJob {
     std::vector<std::string> ops;
     bool inPage = false;
     for (const qv::device::QntRecord& r : records) {
-      if (r.kind == "EP" && inPage) break;
+      if (r.kind == "EP") inPage = false;
       if (inPage) ops.push_back(r.fields.empty() ? r.kind : r.kind + " " + r.fields);
       if (r.kind == "AI") inPage = true;
     }
