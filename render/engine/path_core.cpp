@@ -85,7 +85,7 @@ int DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BR
 
   const bool stroking = operation != kPathFill;
   const bool cosmetic = !attrs || !(attrs->fl & LA_GEOMETRIC);
-  const bool styled = attrs && (attrs->fl & (LA_STYLED | LA_ALTERNATE));
+  const bool styled = IsStyledLine(attrs) || (attrs && (attrs->fl & LA_ALTERNATE));
   float m[4];
   XformMatrix(xform, m);
   const POINTFIX* corners = nullptr;

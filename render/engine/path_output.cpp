@@ -72,10 +72,14 @@ int WritePath(RenderPdev* record, const PreparedPath& path) {
   return any ? 1 : 0;
 }
 
+bool IsStyledLine(const LINEATTRS* attrs) {
+  return attrs && attrs->cstyle > 0 && attrs->pstyle;
+}
+
 int SetLineAttributes(RenderPdev* record, const LINEATTRS* attrs, bool roundJoin) {
   QntWriter* w = record ? record->output.writer : nullptr;
   if (!w || !attrs) return -1;
-  const bool styled = (attrs->fl & LA_STYLED) && attrs->cstyle > 0 && attrs->pstyle;
+  const bool styled = IsStyledLine(attrs);
   if (styled && attrs->cstyle > 255) return -1;
   if (attrs->fl & LA_GEOMETRIC) {
     if (QntSetLineJoin(w, roundJoin ? 2 : JoinCode(attrs->iJoin)) != 0 || QntSetLineCap(w, CapCode(attrs->iEndCap)) != 0 ||

@@ -33,6 +33,10 @@ inline constexpr std::size_t kMaxBezierRun = 65535;
 // failure.
 int WritePath(RenderPdev* record, const PreparedPath& path);
 
+// A line with a dash: a style array, whether LA_STYLED comes with it or not (the engine sets the flag
+// for geometric pens only).
+bool IsStyledLine(const LINEATTRS* attrs);
+
 // Line attributes of a stroke. `roundJoin` takes the join as rounded. 0, or -1 when a write failed
 // or the dash has more than 255 entries.
 int SetLineAttributes(RenderPdev* record, const LINEATTRS* attrs, bool roundJoin);

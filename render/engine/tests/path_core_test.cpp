@@ -107,7 +107,7 @@ TEST_F(PathCoreTest, LineAttributesFollowTheLine) {
        [](const Ops& ops) { return Has(ops, "AH style=6 offset=0 n=3 lengths=3,5,7"); }},
       {"a cosmetic style at 1200 dpi with no dot size scales by 48", {{20, 1200}, {467, 0}}, LA_STYLED, {1, 2}, false,
        [](const Ops& ops) { return Has(ops, "AH style=6 offset=0 n=2 lengths=48,96"); }},
-      {"a cosmetic style at 600 dpi with dot size 6", {{20, 600}, {467, 6}}, LA_STYLED, {1, 2}, false,
+      {"a cosmetic style without its flag at 600 dpi with dot size 6", {{20, 600}, {467, 6}}, 0, {1, 2}, false,
        [](const Ops& ops) { return Has(ops, "AH style=6 offset=0 n=2 lengths=6,12"); }},
       {"an alternate line", {}, LA_ALTERNATE, {}, false,
        [](const Ops& ops) { return Has(ops, "AH style=6 offset=0 n=2 lengths=1,1"); }},
