@@ -37,6 +37,7 @@ TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
     ROP4 rop;
     bool clipped;
     Ops ops;
+    RECTL rect = {400, 300, 100, 200};  // inverted: taken in order
   };
   const std::vector<Case> cases = {
       {"PATCOPY with a solid brush", 0xF0F0, false,
@@ -52,6 +53,10 @@ TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
       {"a clip rectangle that cuts the fill is folded into it", 0xF0F0, true,
        {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
         "CG left=250 top=200 right=400 bottom=260"}},
+      {"coordinates beyond 16 bits take the float form", 0xF0F0, false,
+       {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "Cg left=40000 top=200 right=40300 bottom=300"},
+       {40000, 200, 40300, 300}},
       {"the pattern inverted", 0x0F0F, false,
        {"AR", "AL kind=1 value=4", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
         "CG left=100 top=200 right=400 bottom=300"}},
@@ -61,7 +66,7 @@ TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
     DrawingJob job;
     qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
     ASSERT_EQ(brush.Get()->iSolidColor, kBlue);
-    RECTL rect{400, 300, 100, 200};  // inverted: taken in order
+    RECTL rect = c.rect;
     CLIPOBJ clip = RectClip({250, 150, 900, 260});
     ASSERT_TRUE(DrvBitBltImpl(&job.surface, nullptr, nullptr, c.clipped ? &clip : nullptr, nullptr, &rect, nullptr,
                               nullptr, brush.Get(), nullptr, c.rop));
