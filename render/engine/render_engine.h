@@ -7,10 +7,10 @@
 // fails with last error 87 when it is not valid.
 //
 // The record is made at enable and sized for GetSurfaceSize by the rendering plug-in (it reads the
-// device attributes and the settings), carried over at reset and freed at disable here. Until the
-// page renderer is in place the drawing bodies are placeholders kept in one file
-// (render_engine_placeholder.cpp): drawing entries check the record, start the page and draw
-// nothing; the application escape handlers answer 0 in both forms. The document and page entries
+// device attributes and the settings), carried over at reset and freed at disable here. The blits,
+// transparency, path and brush entries draw (blit_core, path_core, brush_qnt); text and the
+// application escapes are still placeholders kept in one file (render_engine_placeholder.cpp): the
+// text entry checks the record, starts the page and draws nothing; the escape handlers answer 0. The document and page entries
 // run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
 // provides; until then every operation fails. The device-font queries are the rendering plug-in's
 // (render/plugin/entry/device_fonts).

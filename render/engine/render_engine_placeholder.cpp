@@ -1,5 +1,5 @@
-// Placeholder bodies of the render engine's drawing entries and application escapes, kept together
-// so that the page renderer replaces this one file. Nothing here draws.
+// Placeholder bodies of the render engine's text entry and application escapes, kept together so
+// that the page renderer replaces this one file. Nothing here draws.
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +23,7 @@ bool CheckRecord(const RenderPdev* record) {
   return false;
 }
 
-// Until the drawing is built an entry only starts the page it would draw on.
+// Until text is built the entry only starts the page it would draw on.
 BOOL DrawNothing(SURFOBJ* surface) {
   RenderPdev* record = GetRenderPdev(surface);
   if (!CheckRecord(record)) return FALSE;
@@ -36,43 +36,10 @@ BOOL DrawNothing(SURFOBJ* surface) {
 
 BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
 
-BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return DrawNothing(dst); }
-BOOL DrvBitBltImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                   ROP4) {
-  return DrawNothing(dst);
-}
-BOOL DrvStretchBltImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                       RECTL*, POINTL*, ULONG) {
-  return DrawNothing(dst);
-}
-BOOL DrvStretchBltROPImpl(SURFOBJ* dst, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                          RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
-  return DrawNothing(dst);
-}
-BOOL DrvStrokePathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return DrawNothing(surface);
-}
-BOOL DrvFillPathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return DrawNothing(surface);
-}
-BOOL DrvStrokeAndFillPathImpl(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                              POINTL*, MIX, FLONG) {
-  return DrawNothing(surface);
-}
-BOOL DrvAlphaBlendImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
-  return DrawNothing(dst);
-}
-BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
-  return DrawNothing(dst);
-}
 BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                     MIX) {
   return DrawNothing(surface);
 }
-BOOL DrvRealizeBrushImpl(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return DrawNothing(target);
-}
-
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
   record->privateEscapes = RenderPrivateEscapeState{};

@@ -94,7 +94,11 @@ struct Job {
     if (record->output.sink) record->output.sink->printerWrite = CapturePrinterWrite;
     return started;
   }
-  BOOL Draw() { return DrvBitBltImpl(&surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }
+  // A drawing that leaves the page as it is: it only starts the page.
+  BOOL Draw() {
+    RECTL rect{0, 0, 1, 1};
+    return DrvBitBltImpl(&surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xAAAA);
+  }
   BOOL Page() { return DrvStartPageImpl(&surface) && DrvSendPageImpl(&surface); }
   BOOL EndDoc(FLONG flags = 0) { return DrvEndDocImpl(&surface, flags); }
 

@@ -79,7 +79,8 @@ TEST_F(RenderPdevTest, JobEntriesKeepTheStateFlags) {
   ASSERT_TRUE(DrvStartPageImpl(&device.surface));
   EXPECT_EQ(flags, kJobOpen);
   // An owner without job services cannot give the job its header: the output start aborts the job.
-  EXPECT_FALSE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  RECTL rect{0, 0, 1, 1};
+  EXPECT_FALSE(DrvBitBltImpl(&device.surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xAAAA));
   EXPECT_EQ(flags & (kJobAborted | kJobOpen), kJobAborted);
   EXPECT_FALSE(DrvSendPageImpl(&device.surface));
   EXPECT_FALSE(DrvEndDocImpl(&device.surface, 0));

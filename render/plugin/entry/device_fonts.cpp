@@ -12,6 +12,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/window.h"
+#include "render/engine/brush_qnt.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/font_face_block.h"
@@ -155,30 +156,25 @@ LONG MaxExtents(RenderPdev* record, FONTOBJ* font, const BYTE* face, FD_DEVICEME
   return sizeof(FD_DEVICEMETRICS);
 }
 
-int CollectTrueType(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
-  if (type & TRUETYPE_FONTTYPE) reinterpret_cast<std::vector<std::u16string>*>(param)->push_back(font->lfFaceName);
-  return 1;
-}
-
 void CopyFaceName(const WCHAR* name, WCHAR* out) {
   std::size_t n = 0;
   for (; name && name[n] && n + 1 < LF_FACESIZE; ++n) out[n] = name[n];
   out[n] = 0;
 }
 
-}  // namespace
-
-bool InstalledTrueTypeNames(std::vector<std::u16string>* names) {
-  if (!names) return false;
-  names->clear();
-  HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  LOGFONTW wanted{};
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  const int answer = EnumFontFamiliesExW(screen, &wanted, &CollectTrueType, reinterpret_cast<LPARAM>(names), 0);
-  ReleaseDC(nullptr, screen);
-  return answer != 0;
+// The installed TrueType faces by their full names, from the engine's list.
+bool InstalledFontNames(std::vector<std::u16string>* names) {
+  std::u16string buffer;
+  if (!ListInstalledFontNames(&buffer)) return false;
+  for (std::size_t at = 0; at < buffer.size() && buffer[at] != u'\0';) {
+    const std::size_t end = buffer.find(u'\0', at);
+    names->push_back(buffer.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
 }
+
+}  // namespace
 
 int BuildDeviceFontTables(RenderPdev* record, const std::vector<std::u16string>* installed) {
   if (!IsValidRenderPdev(record)) return 0;
@@ -187,7 +183,7 @@ int BuildDeviceFontTables(RenderPdev* record, const std::vector<std::u16string>*
   record->deviceFontIds = nullptr;
   record->defaultFaceName = u"Arial";
   std::vector<std::u16string> enumerated;
-  if (!installed && InstalledTrueTypeNames(&enumerated)) installed = &enumerated;
+  if (!installed && InstalledFontNames(&enumerated)) installed = &enumerated;
   std::vector<WORD> usable, all;
   ListDeviceFontIds(record, installed, &usable, &all);
   usable.pop_back();

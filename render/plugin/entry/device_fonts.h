@@ -38,9 +38,6 @@ const DeviceFontTable* GetDeviceFontTable(const RenderPdev* record);
 // The face block of a 1-based index among the available faces; null otherwise.
 const BYTE* DeviceFontFace(const RenderPdev* record, ULONG face);
 
-// The installed TrueType family names, as EnumFontFamiliesExW lists them; false when it fails.
-bool InstalledTrueTypeNames(std::vector<std::u16string>* names);
-
 // DEVINFO's fonts: lfDefaultFont is the face whose id is attribute 384 (height -(attribute 385 x
 // resolution / 720), weight 400), lfAnsiVarFont the same as "Helvetica" with pitch-and-family 34,
 // lfAnsiFixFont as "Courier" with 49. FALSE when device fonts exist but none has that id. Without

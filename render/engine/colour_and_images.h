@@ -1,0 +1,44 @@
+// What the drawing asks of the colour pipeline and of the raster-image writer. Until those are in
+// place (colour_and_images_placeholder.cpp) colours pass unchanged as RGB and count nothing for the
+// page's colour detection, and an image is neither written nor queued.
+#pragma once
+
+#include "platform/gdi/ddi.h"
+#include "render/engine/render_pdev.h"
+
+// Converts `count` colours of three bytes (blue, green, red) per line over `lines` lines; kind 0
+// text, 1 graphics; `detect` counts them for the page's colour detection. 1: the results are
+// colours (three bytes each); 2: they are grey (one darkness byte each, `count` per line);
+// negative on failure.
+int ConvertColours(RenderPdev* record, const BYTE* source, BYTE* destination, DWORD count, DWORD lines, int kind,
+                   BOOL detect);
+// Before a blit with a source: the image steps of the colour pipeline for it. 0, or -1.
+int PrepareImageColour(RenderPdev* record, LONG width, LONG height, ULONG bits, int ropKind, int ropValue);
+
+// One image of a blit as the blit core hands it over.
+struct ImageBlit {
+  SURFOBJ* source = nullptr;
+  SURFOBJ* mask = nullptr;
+  LONG width = 0, height = 0;  // of the source part
+  POINTL sourceOrigin{};
+  POINTL maskOrigin{};
+  RECTL destination{};
+  XLATEOBJ* xlate = nullptr;
+  float matrix[6] = {};
+  CLIPOBJ* clip = nullptr;
+  BOOL scaled = FALSE;  // an image reduction is in use
+  ULONG ropValue = 0;   // for the one-bit stencil image
+};
+// Writes or queues one image: 1, or 0 on failure.
+int WriteImage(RenderPdev* record, const ImageBlit& image);
+// Writes the source as a one-bit stencil image ('Cp'): 1, or 0 on failure.
+int WriteMaskImage(RenderPdev* record, const ImageBlit& image);
+// 1 when the blit may go out as a stencil image (operations 0xB8 and 0xE2 of kind 2 with a solid
+// brush over a black-and-white source), else 0.
+int IsBlackWhiteSource(SURFOBJ* source, LONG width, LONG height, POINTL origin, XLATEOBJ* xlate, ULONG brushColour,
+                       int ropKind, ULONG rop);
+// Sets up the image scaler for a source of `sourceWidth` x `sourceHeight` drawn over the
+// destination size on the device's resolutions and target resolution: the reduced size, or false
+// when it accepts no reduction.
+bool SetupImageScaler(RenderPdev* record, LONG sourceWidth, LONG sourceHeight, LONG destinationWidth,
+                      LONG destinationHeight, LONG targetResolution, LONG* width, LONG* height);

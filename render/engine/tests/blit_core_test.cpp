@@ -1,0 +1,333 @@
+// Blits on the device surface as the printer receives them: pattern and solid fills, images, the
+// transparency entries and what the engine gets back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/gdi/ddi_objects.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/blit_core.h"
+#include "render/engine/tests/drawing_fixture.h"
+
+namespace {
+
+using qv::render::test::CountOps;
+using qv::render::test::DrawingJob;
+using Ops = std::vector<std::string>;
+
+class BlitCoreTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override { qv::gdi::ClearEngineCalls(); }
+};
+
+constexpr ULONG kBlue = 0x3366CC;  // RGB(51, 102, 204) in the device's palette format
+
+CLIPOBJ RectClip(RECTL rect) {
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = rect;
+  return clip;
+}
+
+TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
+  struct Case {
+    const char* name;
+    ROP4 rop;
+    bool clipped;
+    Ops ops;
+    RECTL rect = {400, 300, 100, 200};  // inverted: taken in order
+  };
+  const std::vector<Case> cases = {
+      {"PATCOPY with a solid brush", 0xF0F0, false,
+       {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "CG left=100 top=200 right=400 bottom=300"}},
+      {"BLACKNESS", 0x0000, false,
+       {"AR", "AM target=2 space=4 colour=000000", "AJ rule=1", "AL kind=1 value=13", "AK paint=2",
+        "CG left=100 top=200 right=400 bottom=300"}},
+      {"WHITENESS", 0xFFFF, false,
+       {"AR", "AM target=2 space=4 colour=FFFFFF", "AJ rule=1", "AL kind=1 value=13", "AK paint=2",
+        "CG left=100 top=200 right=400 bottom=300"}},
+      {"destination unchanged writes only pending images", 0xAAAA, false, {}},
+      {"a clip rectangle that cuts the fill is folded into it", 0xF0F0, true,
+       {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "CG left=250 top=200 right=400 bottom=260"}},
+      {"coordinates beyond 16 bits take the float form", 0xF0F0, false,
+       {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "Cg left=40000 top=200 right=40300 bottom=300"},
+       {40000, 200, 40300, 300}},
+      {"the pattern inverted", 0x0F0F, false,
+       {"AR", "AL kind=1 value=4", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "CG left=100 top=200 right=400 bottom=300"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job;
+    qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
+    ASSERT_EQ(brush.Get()->iSolidColor, kBlue);
+    RECTL rect = c.rect;
+    CLIPOBJ clip = RectClip({250, 150, 900, 260});
+    ASSERT_TRUE(DrvBitBltImpl(&job.surface, nullptr, nullptr, c.clipped ? &clip : nullptr, nullptr, &rect, nullptr,
+                              nullptr, brush.Get(), nullptr, c.rop));
+    EXPECT_EQ(job.Ops(), c.ops);
+  }
+}
+
+// A source surface of 24-bit pixels that the test owns.
+struct Bitmap {
+  std::vector<BYTE> bits;
+  SURFOBJ surface{};
+  Bitmap(LONG width, LONG height, ULONG format = BMF_24BPP, int bytesPerPixel = 3) {
+    const LONG stride = (width * bytesPerPixel + 3) / 4 * 4;
+    bits.assign(static_cast<std::size_t>(stride) * height, 0x80);
+    surface.sizlBitmap = {width, height};
+    surface.pvBits = surface.pvScan0 = bits.data();
+    surface.cjBits = static_cast<ULONG>(bits.size());
+    surface.lDelta = stride;
+    surface.iBitmapFormat = format;
+    surface.iType = STYPE_BITMAP;
+    surface.fjBitmap = BMF_TOPDOWN;
+  }
+};
+
+TEST_F(BlitCoreTest, ANegativeSourceOriginShortensTheImageToWhatTheMaskCovers) {
+  // The mask is as wide as what is left of the source: 100 columns less the 10 before its edge.
+  struct Case {
+    POINTL origin;
+    LONG maskWidth;
+    BOOL result;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {{-10, 0}, 90, TRUE, 0},
+      {{0, 0}, 100, TRUE, 0},
+      {{0, 0}, 90, FALSE, ERROR_INVALID_PARAMETER},  // a mask that does not cover the source is refused
+      {{-10, 0}, 89, FALSE, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maskWidth);
+    DrawingJob job;
+    Bitmap source(100, 40);
+    OwnedSurface mask;
+    ASSERT_TRUE(mask.MakeMask(c.maskWidth, 40));
+    RECTL rect{0, 0, 100, 40};
+    POINTL origin = c.origin, maskOrigin{0, 0};
+    SetLastError(0);
+    EXPECT_EQ(DrvBitBltImpl(&job.surface, &source.surface, &mask.surface, nullptr, nullptr, &rect, &origin,
+                            &maskOrigin, nullptr, nullptr, 0xAACC),
+              c.result);
+    if (!c.result) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (c.result) {
+      EXPECT_EQ(CountOps(job.Ops(), "AL kind=3 value=43724"), 1u) << "the masked copy, all 16 bits";
+    }
+  }
+}
+
+TEST_F(BlitCoreTest, TheMaskSurfaceStartsOpaqueWithABlackAndWhitePalette) {
+  OwnedSurface mask;
+  ASSERT_TRUE(mask.MakeMask(11, 3));
+  EXPECT_EQ(mask.surface.lDelta, 2);
+  EXPECT_EQ(mask.surface.iBitmapFormat, BMF_1BPP);
+  EXPECT_EQ(mask.bits, std::vector<BYTE>(6, 0xFF));
+  EXPECT_EQ(mask.palette[0], 0x000000u);
+  EXPECT_EQ(mask.palette[1], 0xFFFFFFu);
+  mask.ClearBit(9, 1);
+  EXPECT_EQ(mask.bits[3], 0xBF);
+  EXPECT_FALSE(mask.MakeMask(0, 3));
+}
+
+TEST_F(BlitCoreTest, CopyBitsFromThePrinterLeavesTheBitmapWhiteAndWritesNothing) {
+  DrawingJob job;
+  Bitmap bitmap(50, 50);
+  RECTL rect{0, 0, 50, 50};
+  POINTL from{10, 10};
+  ASSERT_TRUE(DrvCopyBitsImpl(&bitmap.surface, &job.surface, nullptr, nullptr, &rect, &from));
+  EXPECT_EQ(qv::gdi::EngineCalls(), std::vector<std::string>{"EngEraseSurface"});
+  EXPECT_EQ(job.Ops(), Ops{});
+}
+
+BLENDOBJ Constant(BYTE alpha) { return BLENDOBJ{BLENDFUNCTION{0, 0, alpha, 0}}; }
+
+TEST_F(BlitCoreTest, TransparencyEntriesDrawThemselvesOrHandTheBlitBack) {
+  struct Case {
+    const char* name;
+    std::string method;  // TransparentProcessMethod
+    std::function<BOOL(DrawingJob&, Bitmap&, RECTL*, RECTL*)> call;
+    BOOL result;
+    std::vector<std::string> engineCalls;
+    Ops ops;  // the operators before the image (written by the image writer)
+  };
+  auto alpha = [](BLENDOBJ blend) {
+    return [blend](DrawingJob& j, Bitmap& s, RECTL* d, RECTL* r) mutable {
+      return DrvAlphaBlendImpl(&j.surface, &s.surface, nullptr, nullptr, d, r, &blend);
+    };
+  };
+  auto transparent = [](DrawingJob& j, Bitmap& s, RECTL* d, RECTL* r) {
+    return DrvTransparentBltImpl(&j.surface, &s.surface, nullptr, nullptr, d, r, 0x808080, 0);
+  };
+  const std::vector<Case> cases = {
+      {"constant alpha 0 draws nothing", "Type2", alpha(Constant(0)), TRUE, {}, {"AL kind=2 value=170"}},
+      {"constant alpha 255 is a plain copy", "Type2", alpha(Constant(255)), TRUE, {}, {"AL kind=2 value=204", "AR"}},
+      {"constant alpha 100 draws through the 0x55 stipple", "Type2", alpha(Constant(100)), TRUE, {},
+       {"AL kind=2 value=202", "FA kind=1 value=300", "AO x=0 y=0 target=3 space=4 colour=000000 constant=1 width=8 height=8 data=8",
+        "FA kind=1 value=600", "AR"}},
+      {"per-pixel alpha of a 24-bit source goes back to the engine", "Type2",
+       alpha(BLENDOBJ{BLENDFUNCTION{0, 0, 255, 1}}), TRUE, {"EngAlphaBlend"}, {}},
+      {"an unknown blend operation goes back to the engine", "Type2",
+       alpha(BLENDOBJ{BLENDFUNCTION{1, 0, 100, 0}}), TRUE, {"EngAlphaBlend"}, {}},
+      {"alpha blending not hooked", "Type3", alpha(Constant(100)), FALSE, {}, {}},
+      {"TransparentBlt copies through its mask", "Type2", transparent, TRUE, {}, {"AL kind=3 value=43724", "AR"}},
+      {"TransparentBlt not hooked", "Type1", transparent, FALSE, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::gdi::ClearEngineCalls();
+    DrawingJob job({}, {{"TransparentProcessMethod", c.method}});
+    Bitmap source(16, 16);
+    RECTL destination{0, 0, 32, 32}, sourceRect{0, 0, 16, 16};
+    EXPECT_EQ(c.call(job, source, &destination, &sourceRect), c.result);
+    EXPECT_EQ(qv::gdi::EngineCalls(), c.engineCalls);
+    EXPECT_EQ(job.Ops(), c.ops);
+  }
+}
+
+TEST_F(BlitCoreTest, TransparencyMasksClearTheKeyColourOrTheLowAlpha) {
+  struct Case {
+    const char* name;
+    ULONG format;
+    int bytesPerPixel;
+    std::vector<BYTE> row;  // four pixels
+    bool alpha;
+    ULONG key;
+    BYTE mask;  // the row's mask byte: 1 where the pixel shows
+  };
+  const std::vector<Case> cases = {
+      {"1-bit", BMF_1BPP, 1, {0x50}, false, 1, 0xAF},
+      {"4-bit", BMF_4BPP, 1, {0x31, 0x13}, false, 3, 0x6F},
+      {"8-bit", BMF_8BPP, 1, {7, 9, 7, 9}, false, 9, 0xAF},
+      {"16-bit", BMF_16BPP, 2, {0x1F, 0x7C, 0, 0, 0x1F, 0x7C, 1, 0}, false, 0x7C1F, 0x5F},
+      {"24-bit from blue, green, red", BMF_24BPP, 3, {0xFF, 0, 0xFF, 0xFF, 0, 0xFE, 0, 0, 0, 0xFF, 0, 0xFF}, false,
+       0xFF00FF, 0x6F},
+      {"32-bit", BMF_32BPP, 4, {1, 2, 3, 4, 1, 2, 3, 5, 1, 2, 3, 4, 0, 0, 0, 0}, false, 0x04030201, 0x5F},
+      {"alpha below half", BMF_32BPP, 4, {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 0x80, 0, 0, 0, 0}, true, 0,
+       0xAF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap source(4, 2, c.format, c.bytesPerPixel);
+    std::copy(c.row.begin(), c.row.end(), source.bits.begin());  // the first row only
+    source.surface.pvScan0 = source.bits.data() + source.surface.lDelta;  // bottom-up: row 0 is the last
+    source.surface.lDelta = -source.surface.lDelta;
+    OwnedSurface mask;
+    ASSERT_TRUE(c.alpha ? mask.MaskOutAlpha(&source.surface) : mask.MaskOutColour(&source.surface, c.key));
+    ASSERT_EQ(mask.bits.size(), 2u);
+    EXPECT_EQ(mask.bits[1] & 0xF0, c.mask & 0xF0);
+  }
+  Bitmap deep(4, 1, BMF_24BPP);
+  OwnedSurface mask;
+  EXPECT_FALSE(mask.MaskOutAlpha(&deep.surface)) << "only 32-bit sources carry alpha";
+  deep.surface.pvScan0 = nullptr;
+  EXPECT_FALSE(mask.MaskOutColour(&deep.surface, 0));
+}
+
+TEST_F(BlitCoreTest, PerPixelAlphaOfA32BitSourceIsDrawnThroughItsMask) {
+  DrawingJob job;
+  Bitmap source(4, 1, BMF_32BPP, 4);
+  RECTL destination{0, 0, 4, 1}, sourceRect{0, 0, 4, 1};
+  BLENDOBJ blend{BLENDFUNCTION{0, 0, 255, 1}};
+  qv::gdi::EngXlate xlate(PAL_BGR);
+  ASSERT_TRUE(DrvAlphaBlendImpl(&job.surface, &source.surface, nullptr, xlate.Get(), &destination, &sourceRect, &blend));
+  EXPECT_TRUE(qv::gdi::EngineCalls().empty());
+  EXPECT_EQ(CountOps(job.Ops(), "AL kind=3 value=43724"), 1u);
+}
+
+TEST_F(BlitCoreTest, MaskedOperationsOfAnExternalFilterJobGoToTheEngine) {
+  DrawingJob job(std::map<uint16_t, int64_t>{{1343, 1}});
+  ASSERT_TRUE(job.record->jobSettings.externalFilter);
+  Bitmap source(8, 8);
+  OwnedSurface mask;
+  ASSERT_TRUE(mask.MakeMask(8, 8));
+  RECTL rect{0, 0, 8, 8};
+  POINTL origin{0, 0};
+  EXPECT_TRUE(DrvBitBltImpl(&job.surface, &source.surface, &mask.surface, nullptr, nullptr, &rect, &origin, &origin,
+                            nullptr, nullptr, 0xAACC));
+  EXPECT_EQ(qv::gdi::EngineCalls(), std::vector<std::string>{"EngBitBlt"});
+}
+
+TEST_F(BlitCoreTest, BadArgumentsAreRefusedWithInvalidParameter) {
+  DrawingJob job;
+  RECTL rect{0, 0, 10, 10};
+  POINTL origin{0, 0};
+  Bitmap source(10, 10);
+  CLIPOBJ odd{};
+  odd.iDComplexity = 2;  // none of the three complexities
+  struct Case {
+    const char* name;
+    std::function<BOOL()> call;
+    DWORD error;
+  };
+  const std::vector<Case> cases = {
+      {"BitBlt without a rectangle",
+       [&] { return DrvBitBltImpl(&job.surface, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0xF0F0); }, 87},
+      {"BitBlt without a surface", [&] { return DrvBitBltImpl(nullptr, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xF0F0); }, 87},
+      {"a pattern fill without a brush", [&] { return DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xF0F0); },
+       0},
+      {"a source copy without a source",
+       [&] { return DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, 0, 0, 0xCCCC); }, 87},
+      {"a clip of another complexity",
+       [&] { return DrvBitBltImpl(&job.surface, &source.surface, 0, &odd, 0, &rect, &origin, 0, 0, 0, 0xCCCC); }, 0},
+      {"StretchBlt without a source rectangle",
+       [&] { return DrvStretchBltImpl(&job.surface, &source.surface, 0, 0, 0, 0, 0, &rect, nullptr, 0, 3); }, 87},
+      {"StretchBltROP without a source rectangle",
+       [&] { return DrvStretchBltROPImpl(&job.surface, &source.surface, 0, 0, 0, 0, 0, &rect, nullptr, 0, 3, 0, 0xCCCC); },
+       87},
+      {"CopyBits without a source", [&] { return DrvCopyBitsImpl(&job.surface, nullptr, 0, 0, &rect, &origin); }, 87},
+      {"CopyBits between two bitmaps",
+       [&] { return DrvCopyBitsImpl(&source.surface, &source.surface, 0, 0, &rect, &origin); }, 87},
+      {"AlphaBlend without a source rectangle",
+       [&] {
+         BLENDOBJ blend = Constant(100);
+         return DrvAlphaBlendImpl(&job.surface, &source.surface, 0, 0, &rect, nullptr, &blend);
+       },
+       87},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_FALSE(c.call());
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+}
+
+// Takes every write but the `failing`-th from now on.
+class FailingSink : public qv::render::ByteSink {
+ public:
+  explicit FailingSink(int failing) : failing_(failing) {}
+  int32_t Overflow(const uint8_t*, uint32_t) override { return ++writes_ == failing_ ? -1 : 0; }
+
+ private:
+  int failing_;
+  int writes_ = 0;
+};
+
+TEST_F(BlitCoreTest, AFailedClipResetFailsTheDrawing) {
+  // The reset before a rectangle that replaces the one sent is lost: the clip that follows would
+  // apply within the old one, so the drawing must not report success.
+  DrawingJob job;
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  RECTL rect{0, 0, 100, 100};
+  CLIPOBJ first = RectClip({10, 10, 50, 50}), second = RectClip({60, 60, 90, 90});
+  ASSERT_TRUE(DrvBitBltImpl(&job.surface, 0, 0, &first, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
+  FailingSink sink(1);
+  qv::render::ByteSink* kept = job.record->output.writer->sink;
+  job.record->output.writer->sink = &sink;
+  EXPECT_FALSE(DrvBitBltImpl(&job.surface, 0, 0, &second, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
+  job.record->output.writer->sink = kept;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// A job on the device surface for the drawing tests: the document and its first page are open, the
+// printer takes every byte, and Ops() ends the job and answers the page's drawing operators as the
+// device's reader lists them ("AL kind=1 value=13").
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/device/qnt_reader.h"
+#include "render/engine/record/tests/fake_device.h"
+#include "render/engine/render_engine.h"
+
+namespace qv::render::test {
+
+inline std::string& PrinterBytes() {
+  static std::string bytes;
+  return bytes;
+}
+
+inline BOOL TakePrinterWrite(HANDLE, LPVOID data, DWORD size, LPDWORD written) {
+  PrinterBytes().append(static_cast<const char*>(data), size);
+  *written = size;
+  return TRUE;
+}
+
+inline BOOL BuildHeader(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
+  static constexpr char kHeader[] = "\x1B%-12345X@PJL ENTER LANGUAGE=QNT\n";
+  *size = sizeof kHeader - 1;
+  *buffer = new BYTE[*size];
+  std::copy(kHeader, kHeader + *size, *buffer);
+  return TRUE;
+}
+inline BOOL FreeHeader(BYTE* buffer) {
+  delete[] buffer;
+  return TRUE;
+}
+inline const RenderOwnerServices kHeaderServices = {BuildHeader, FreeHeader, nullptr};
+
+// A Letter page at 600 dpi (the attributes overridable) whose both transparency entries are hooked.
+struct DrawingJob {
+  DEVOBJ devobj{};
+  RenderPdevOwner owner;
+  SURFOBJ surface{};
+  FakeDevice device;
+  RenderPdev* record = nullptr;
+
+  explicit DrawingJob(std::map<uint16_t, int64_t> attributes = {},
+                      std::map<std::string, std::string> features = {{"TransparentProcessMethod", "Type2"}}) {
+    std::map<uint16_t, int64_t> numbers = {{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}, {295, 1}};
+    for (const auto& [id, value] : attributes) numbers[id] = value;
+    device = FakeDevice(numbers, {}, features);
+    PrinterBytes().clear();
+    devobj.pdevOEM = &owner;
+    surface.dhpdev = &devobj;
+    surface.iType = STYPE_DEVICE;
+    surface.sizlBitmap = {5100, 6600};
+    owner.device = &device;
+    owner.services = &kHeaderServices;
+    record = NewRenderPdev(&owner);
+    owner.renderPdev = record;
+    record->printer = reinterpret_cast<HANDLE>(0x5A);
+    record->pagePaper.width = MicronsToInternalUnits(215900);
+    record->pagePaper.height = MicronsToInternalUnits(279400);
+    record->pagePaper.imageable[2] = record->pagePaper.width;
+    record->pagePaper.imageable[3] = record->pagePaper.height;
+    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"drawing"), 3);
+    if (record->output.sink) record->output.sink->printerWrite = TakePrinterWrite;
+    DrvStartPageImpl(&surface);
+  }
+  ~DrawingJob() { DrvDisablePDEVImpl(record); }
+  DrawingJob(const DrawingJob&) = delete;
+  DrawingJob& operator=(const DrawingJob&) = delete;
+
+  // Ends the page and the job; the operators between each page's set-up and its end.
+  std::vector<std::string> Ops() {
+    DrvSendPageImpl(&surface);
+    DrvEndDocImpl(&surface, 0);
+    records = qv::device::ReadQntJob(
+                  std::span(reinterpret_cast<const uint8_t*>(PrinterBytes().data()), PrinterBytes().size()))
+                  .records;
+    std::vector<std::string> ops;
+    bool inPage = false;
+    for (const qv::device::QntRecord& r : records) {
+      if (r.kind == "EP") inPage = false;
+      if (inPage) ops.push_back(r.fields.empty() ? r.kind : r.kind + " " + r.fields);
+      if (r.kind == "AI") inPage = true;
+    }
+    return ops;
+  }
+  // The raw bytes that end the first operator of `kind` after the page's set-up (its data).
+  std::string TailOf(const std::string& kind, std::size_t length) const {
+    for (std::size_t i = 0; i + 1 < records.size(); ++i)
+      if (records[i].kind == kind)
+        return PrinterBytes().substr(records[i + 1].offset - length, length);
+    return {};
+  }
+
+  std::vector<qv::device::QntRecord> records;
+};
+
+// How many of the operators start with `prefix`.
+inline std::size_t CountOps(const std::vector<std::string>& ops, const std::string& prefix) {
+  return static_cast<std::size_t>(
+      std::count_if(ops.begin(), ops.end(), [&](const std::string& op) { return op.rfind(prefix, 0) == 0; }));
+}
+
+}  // namespace qv::render::test
