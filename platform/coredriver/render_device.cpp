@@ -310,6 +310,7 @@ class Device final : public RenderDevice {
   ULONG PaletteFormat() const override {
     return pdev_ ? qv::gdi::PaletteModeOf(pdev_->devInfo.hpalDefault) : PAL_BGR;
   }
+  ULONG DeviceFontCount() const override { return pdev_ ? pdev_->devInfo.cFonts : 0; }
   SIZE PrintableSize() const override {
     if (!pdev_) return SIZE{0, 0};
     return SIZE{static_cast<LONG>(pdev_->gdiInfo.ulHorzRes), static_cast<LONG>(pdev_->gdiInfo.ulVertRes)};

@@ -67,6 +67,8 @@ class PrinterDevice : public DcExtension {
   virtual PFN Route(ULONG index, FLONG hook, const char* label) = 0;
   virtual ULONG PaletteFormat() const = 0;
   virtual SIZE PrintableSize() const = 0;
+  // How many fonts of its own the driver offers (DEVINFO's cFonts; printer_fonts.h).
+  virtual ULONG DeviceFontCount() const = 0;
 };
 
 // Makes the device of a printer DC; null with the last error set when it cannot.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/ddi_calls.h"
 #include "platform/gdi/device_context.h"
@@ -152,6 +153,10 @@ BOOL HookedOrEngine(Target& t, const std::string& label, Eng eng, Args... args) 
 
 }  // namespace
 
+SIZE DeviceDpi(Target& t) {
+  return SIZE{t.device->DeviceCaps(LOGPIXELSX).value_or(0), t.device->DeviceCaps(LOGPIXELSY).value_or(0)};
+}
+
 std::optional<Target> TargetOf(HDC hdc) {
   auto device = PrinterDeviceOf(hdc);
   if (!device || !device->DeviceSurface()) return std::nullopt;
@@ -171,7 +176,8 @@ BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush
   if (area.Empty()) return TRUE;
   RECT bounds = area.Box();
   std::optional<Region> clip = t.state->a.clip;
-  if (region) clip = clip ? Region::Combine(*clip, area, RGN_AND) : area;
+  // An area of more than one rectangle (a frame's ring) reaches the driver through the clip too.
+  if (region || area.Rects().size() > 1) clip = clip ? Region::Combine(*clip, area, RGN_AND) : area;
   EngClip co(clip, Visible(t), bounds);
   if (co.Empty()) return TRUE;
   const bool usesPattern = raster::RopUsesPattern(rop3);
@@ -207,7 +213,7 @@ BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool s
   if (pen) {
     EngFont xform(WorldToDevice(s));
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(xform.Get());
-    EngBrush penBrush(pen->colour, t.device->PaletteFormat());
+    EngBrush penBrush(pen->colour, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
     const std::string width = pen->attrs.fl & LA_GEOMETRIC
                                   ? " width=" + std::to_string(std::lround(pen->attrs.elWidth.e))
                                   : std::string(" cosmetic");
@@ -232,7 +238,9 @@ BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool s
 
 BOOL DrawText(Target& t, TextRun& run) {
   DrawState& s = *t.state;
+  // The ink, not the em band, decides whether the driver may draw unclipped.
   RECT bounds = run.background;
+  if (run.ink.right > run.ink.left && run.ink.bottom > run.ink.top) bounds = Union(bounds, run.ink);
   if (run.opaque) bounds = Union(bounds, *run.opaque);
   for (const RECTL& r : run.extra) bounds = Union(bounds, r);
   std::optional<Region> clip = s.a.clip;
@@ -241,8 +249,8 @@ BOOL DrawText(Target& t, TextRun& run) {
   if (co.Empty()) return TRUE;
   // Equal advances of a fixed-pitch face along a horizontal line are ulCharInc.
   ULONG charInc = 0;
-  const FaceUnits units = run.font->Units();
-  if (units.fixedPitch && run.horizontal && run.defaultPlacement && run.glyphs.size() > 1) {
+  const bool fixedPitch = run.deviceFont ? run.fixedPitch : run.font->Units().fixedPitch;
+  if (fixedPitch && run.horizontal && run.defaultPlacement && run.glyphs.size() > 1) {
     const LONG step = run.glyphs[1].ptl.x - run.glyphs[0].ptl.x;
     bool even = step > 0;
     for (std::size_t i = 1; even && i < run.glyphs.size(); ++i)
@@ -251,10 +259,12 @@ BOOL DrawText(Target& t, TextRun& run) {
   }
   const FLONG accel = (run.horizontal ? SO_HORIZONTAL : 0) | (run.defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0);
   EngText text(run.glyphs, accel, charInc, run.background, run.text.data());
-  EngTextFont font(run.font, run.logFont,
-                   SIZE{t.device->DeviceCaps(LOGPIXELSX).value_or(0), t.device->DeviceCaps(LOGPIXELSY).value_or(0)});
-  EngBrush fore(s.a.textColor, t.device->PaletteFormat());
-  EngBrush opaqueBrush(s.a.bkColor, t.device->PaletteFormat());
+  std::optional<EngTextFont> trueType;
+  if (!run.deviceFont) trueType.emplace(run.font, run.logFont, DeviceDpi(t));
+  EngTextFont& font = run.deviceFont ? *run.deviceFont : *trueType;
+  SURFOBJ* surface = t.device->DeviceSurface();
+  EngBrush fore(s.a.textColor, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
+  EngBrush opaqueBrush(s.a.bkColor, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
   std::vector<RECTL> extra = run.extra;
   RECTL* prclExtra = nullptr;
   if (!extra.empty()) {
@@ -280,16 +290,51 @@ std::unique_ptr<EngXlate> XlateOf(Target& t, const BlitSource& source) {
     return std::make_unique<EngXlate>(
         std::vector<std::uint32_t>{raster::RgbOfColorref(source.text), raster::RgbOfColorref(source.back)}, format);
   if (s.bpp <= 8) return std::make_unique<EngXlate>(s.palette, format);
+  if (s.bpp == 16) {
+    // 5-5-5 unless the bitmap says otherwise.
+    const bool own = s.masks[0] != 0;
+    const std::uint32_t masks[3] = {own ? s.masks[0] : 0x7C00u, own ? s.masks[1] : 0x03E0u, own ? s.masks[2] : 0x001Fu};
+    return std::make_unique<EngXlate>(masks, format);
+  }
+  if (!s.IsPlain32() && s.bpp == 32) return std::make_unique<EngXlate>(s.masks, format);
   return std::make_unique<EngXlate>(format);
 }
 
 std::string BppText(const raster::Surface& s) { return std::to_string(s.bpp) + "bpp"; }
 
+// Whether a source rectangle lies within the bitmap.
+bool InsideSource(const RECT& r, const raster::Surface& s) {
+  return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom && r.right <= s.width &&
+         r.bottom <= s.height;
+}
+
+// A blit of equal sizes keeps the part of the source inside the bitmap and the matching part of
+// `dst`; false when nothing is left.
+bool CutToSource(RECT& dst, RECT& src, const raster::Surface& s) {
+  if (dst.left > dst.right || dst.top > dst.bottom) return InsideSource(src, s);
+  const LONG left = std::max<LONG>(0, -src.left), top = std::max<LONG>(0, -src.top);
+  const LONG right = std::max<LONG>(0, src.right - s.width), bottom = std::max<LONG>(0, src.bottom - s.height);
+  src = RECT{src.left + left, src.top + top, src.right - right, src.bottom - bottom};
+  dst = RECT{dst.left + left, dst.top + top, dst.right - right, dst.bottom - bottom};
+  return src.right > src.left && src.bottom > src.top;
+}
+
+BOOL Refused() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
 }  // namespace
 
-BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, DWORD rop) {
+BOOL Blit(Target& t, const RECT& dstIn, const BlitSource& source, const RECT& srcIn, DWORD rop) {
   const BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
   DrawState& s = *t.state;
+  RECT dst = dstIn, src = srcIn;
+  if (dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top) {
+    if (!CutToSource(dst, src, *source.surface)) return TRUE;
+  } else if (!InsideSource(src, *source.surface)) {
+    return Refused();
+  }
   RECTL target = dst;
   RECTL from = src;
   EngClip co(s.a.clip, Visible(t), Ordered(dst));
@@ -331,6 +376,7 @@ BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src,
 }
 
 BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key) {
+  if (!InsideSource(src, *source.surface)) return Refused();
   RECTL target = dst, from = src;
   EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
   if (co.Empty()) return TRUE;
@@ -348,6 +394,7 @@ BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const
 }
 
 BOOL AlphaBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, BLENDFUNCTION blend) {
+  if (!InsideSource(src, *source.surface)) return Refused();
   RECTL target = dst, from = src;
   EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
   if (co.Empty()) return TRUE;
@@ -377,9 +424,17 @@ BOOL Gradient(Target& t, std::vector<TRIVERTEX> vertices, const void* mesh, ULON
                                                const_cast<void*>(mesh), meshCount, &box, &dither, mode);
 }
 
-BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dst, POINT src) {
+BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dstIn, POINT src) {
+  // Only the printable area is read: the rest of the rectangle stays as it was.
+  const RECT visible = Visible(t);
+  RECT dst = dstIn;
+  const LONG left = std::max<LONG>(0, visible.left - src.x), top = std::max<LONG>(0, visible.top - src.y);
+  const LONG right = std::max<LONG>(0, src.x + (dst.right - dst.left) - visible.right);
+  const LONG bottom = std::max<LONG>(0, src.y + (dst.bottom - dst.top) - visible.bottom);
+  dst = RECT{dst.left + left, dst.top + top, dst.right - right, dst.bottom - bottom};
+  if (dst.right <= dst.left || dst.bottom <= dst.top) return TRUE;
   RECTL target = dst;
-  POINTL from = src;
+  POINTL from{src.x + left, src.y + top};
   EngSurface so(bitmap);
   EngClip co(std::nullopt, RECT{0, 0, bitmap.width, bitmap.height}, dst);
   if (co.Empty()) return TRUE;

@@ -71,6 +71,7 @@ class QuickDevice final : public qv::gdi::PrinterDevice {
   }
   ULONG PaletteFormat() const override { return PAL_BGR; }
   SIZE PrintableSize() const override { return SIZE{4800, 6800}; }
+  ULONG DeviceFontCount() const override { return 0; }
 
  private:
   SURFOBJ surface_{};
