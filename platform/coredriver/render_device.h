@@ -28,8 +28,8 @@
 //    marked and positive, else 600 dpi; 24 bits a pixel, halftone format HT_FORMAT_24BPP;
 //    landscape turns the portrait page a quarter, its bottom margin becoming the left one), with
 //    HS_DDI_MAX empty pattern handles and an empty core DRVENABLEDATA; its answer is the DEVOBJ's
-//    pdevOEM. Then the surface: DriverDMS gives the hook mask; the surface is sized from GDIINFO's
-//    szlPhysSize; its dhpdev is the core PDEV, whose first member is the DEVOBJ. The DEVMODE
+//    pdevOEM. Then the surface: DriverDMS gives the hook mask; the surface is the printable area
+//    (GDIINFO's ulHorzRes x ulVertRes, its (0, 0) the area's corner); its dhpdev is the core PDEV, whose first member is the DEVOBJ. The DEVMODE
 //    becomes the DC core's only once EnablePDEV succeeded.
 // 5. DDI calls go to the plug-in's DRVFN entry when there is one (a drawing call also needs its
 //    hook bit); otherwise to the core's body, which draws nothing and answers TRUE. What cannot

@@ -86,6 +86,7 @@ EngClip::EngClip(const std::optional<Region>& clip, const RECT& visible, const R
   area_ = clip ? Region::Combine(*clip, Region(visible), RGN_AND) : Region(visible);
   const Region reached = Region::Combine(area_, Region(bounds), RGN_AND);
   empty_ = reached.Empty();
+  bounds_ = bounds;
   co_.iMode = TC_RECTANGLES;
   if (area_.Rects().size() == 1) {
     const RECT only = area_.Rects().front();
@@ -100,7 +101,7 @@ EngClip::EngClip(const std::optional<Region>& clip, const RECT& visible, const R
   } else {
     co_.iDComplexity = DC_COMPLEX;
     co_.iFComplexity = area_.Rects().size() <= 4 ? FC_RECT4 : FC_COMPLEX;
-    co_.rclBounds = area_.Box();
+    co_.rclBounds = reached.Empty() ? RECT{0, 0, 0, 0} : reached.Box();  // what the call may touch
   }
   order_ = area_.Rects();
   if (co_.iDComplexity == DC_TRIVIAL) order_.assign(1, co_.rclBounds);
@@ -126,19 +127,23 @@ using qv::gdi::EngText;
 using qv::gdi::EngTextFont;
 using qv::gdi::EngXlate;
 
-ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL, ULONG, ULONG iDirection, ULONG) {
+ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG, ULONG iDirection, ULONG cLimit) {
   auto* clip = qv::gdi::Find<EngClip>(pco);
   if (!clip) return 0;
   const bool left = iDirection == CD_LEFTDOWN || iDirection == CD_LEFTUP;
   const bool up = iDirection == CD_RIGHTUP || iDirection == CD_LEFTUP;
   if (clip->co_.iDComplexity != DC_TRIVIAL) {
-    clip->order_ = clip->area_.Rects();
+    // bAll: the whole region; else only its parts within what the call touches.
+    clip->order_ = bAll ? clip->area_.Rects()
+                        : qv::gdi::Region::Combine(clip->area_, qv::gdi::Region(clip->bounds_), RGN_AND).Rects();
     std::stable_sort(clip->order_.begin(), clip->order_.end(), [&](const RECTL& a, const RECTL& b) {
       if (a.top != b.top) return up ? a.top > b.top : a.top < b.top;
       return left ? a.left > b.left : a.left < b.left;
     });
   }
   clip->next_ = 0;
+  // More rectangles than the caller's limit: it is told only that there are many.
+  if (cLimit != 0 && clip->order_.size() > cLimit) return 0xFFFFFFFF;
   return static_cast<ULONG>(clip->order_.size());
 }
 

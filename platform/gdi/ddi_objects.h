@@ -5,9 +5,10 @@
 // - Sources (EngSurface): STYPE_BITMAP with their BMF_ format; pvScan0 is the top row, lDelta
 //   negative for bottom-up rows.
 // - Clipping (EngClip): DC_TRIVIAL when the call lies inside the visible area and any clip region's
-//   one rectangle; DC_RECT for one rectangle (rclBounds); DC_COMPLEX otherwise, enumerated as the
-//   region's rectangles. CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end
-//   FALSE with none. CLIPOBJ_ppoGetPath's path is the driver's to give back with EngDeletePath.
+//   one rectangle; DC_RECT for one rectangle (rclBounds); DC_COMPLEX otherwise (rclBounds the
+//   region's box within what the call touches), enumerated as the region's rectangles (with bAll
+//   FALSE only their parts the call touches; more than a non-zero cLimit: 0xFFFFFFFF).
+//   CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end FALSE with none. CLIPOBJ_ppoGetPath's path is the driver's to give back with EngDeletePath.
 // - Paths (EngPath): points in 28.4 device units; one PATHDATA record per run of lines or of
 //   Béziers (the first of a figure holds its start point and PD_BEGINSUBPATH, the last
 //   PD_ENDSUBPATH and, for a closed figure, PD_CLOSEFIGURE).
@@ -92,6 +93,7 @@ class EngClip {
   std::vector<RECTL> order_;
   std::size_t next_ = 0;
   bool empty_ = false;
+  RECT bounds_{};
 };
 
 // One point of a figure: PT_MOVETO, PT_LINETO or PT_BEZIERTO (with PT_CLOSEFIGURE on a figure's last).

@@ -123,7 +123,7 @@ std::optional<PenAttrs> PenOf(const DrawState& s) {
     p.style.erase(p.style.begin());
   }
   p.styled = !p.style.empty() || style == PS_ALTERNATE;
-  if (geometric && !p.style.empty()) la.fl |= LA_STYLED;
+  if (!p.style.empty()) la.fl |= LA_STYLED;
   la.cstyle = static_cast<ULONG>(p.style.size());
   la.pstyle = p.style.empty() ? nullptr : p.style.data();
   return p;
@@ -142,13 +142,28 @@ RECT Union(const RECT& a, const RECT& b) {
 
 RECT Grown(const RECT& r, LONG by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
-// What the core's body cannot draw itself: the hooked Drv* call, else the engine's function.
+// What the core's body cannot draw itself: the hooked Drv* call, else the engine's function
+// (logged "-> engine"; the engine records its own call).
 template <ULONG Index, class Eng, class... Args>
 BOOL HookedOrEngine(Target& t, const std::string& label, Eng eng, Args... args) {
   using Traits = DdiTraits<Index>;
-  if (PFN fn = t.device->Route(Index, Traits::kHook, label.c_str()))
+  if (PFN fn = t.device->Find(Index, Traits::kHook)) {
+    t.device->Note(label + " -> plug-in");
     return reinterpret_cast<typename Traits::Fn>(fn)(args...);
+  }
+  t.device->Note(label + " -> engine");
   return eng(args...);
+}
+
+// DrvBitBlt of a brush (or none) by a raster operation without a source.
+BOOL PatternBlit(Target& t, RECT bounds, EngClip& co, EngBrush* bo, ROP4 rop4) {
+  POINTL origin = t.state->a.brushOrigin;
+  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(bounds) +
+                            " brush=" + (bo ? bo->Describe() : std::string("none")) + " clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(),
+                                          static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr), co.Get(),
+                                          static_cast<XLATEOBJ*>(nullptr), &bounds, static_cast<POINTL*>(nullptr),
+                                          static_cast<POINTL*>(nullptr), bo ? bo->Get() : nullptr, &origin, rop4);
 }
 
 }  // namespace
@@ -184,13 +199,15 @@ BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush
   std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, brush) : nullptr;
   if (usesPattern && !bo) return TRUE;  // a hollow brush paints nothing
   const ROP4 rop4 = static_cast<ROP4>(rop3) | (static_cast<ROP4>(rop3) << 8);
-  POINTL origin = t.state->a.brushOrigin;
-  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(bounds) +
-                            " brush=" + (bo ? bo->Describe() : std::string("none")) + " clip=" + co.Name();
-  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(),
-                                          static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr), co.Get(),
-                                          static_cast<XLATEOBJ*>(nullptr), &bounds, static_cast<POINTL*>(nullptr),
-                                          static_cast<POINTL*>(nullptr), bo ? bo->Get() : nullptr, &origin, rop4);
+  return PatternBlit(t, bounds, co, bo.get(), rop4);
+}
+
+std::optional<BOOL> Pixel(Target& t, POINT at, COLORREF colour) {
+  RECT pixel{at.x, at.y, at.x + 1, at.y + 1};
+  EngClip co(t.state->a.clip, Visible(t), pixel);
+  if (co.Empty()) return std::nullopt;
+  EngBrush bo(colour, t.device->PaletteFormat(), t.device->DeviceSurface(), Realizer(t), &t.state->printerSolids);
+  return PatternBlit(t, pixel, co, &bo, 0xF0F0);
 }
 
 BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool stroke, bool ellipse) {
@@ -373,6 +390,38 @@ BOOL Blit(Target& t, const RECT& dstIn, const BlitSource& source, const RECT& sr
                                                  static_cast<COLORADJUSTMENT*>(nullptr), &halftoneOrigin, &target,
                                                  &from, static_cast<POINTL*>(nullptr), mode,
                                                  bo ? bo->Get() : nullptr, rop4);
+}
+
+BOOL MaskBlit(Target& t, const RECT& dst, const BlitSource* source, const RECT& src, const raster::Surface& mask,
+              POINT maskAt, DWORD rop) {
+  const BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
+  const LONG w = dst.right - dst.left, h = dst.bottom - dst.top;
+  if (w <= 0 || h <= 0) return TRUE;
+  if ((source && !InsideSource(src, *source->surface)) ||
+      !InsideSource(RECT{maskAt.x, maskAt.y, maskAt.x + w, maskAt.y + h}, mask))
+    return Refused();
+  DrawState& s = *t.state;
+  EngClip co(s.a.clip, Visible(t), dst);
+  if (co.Empty()) return TRUE;
+  std::optional<EngSurface> so;
+  std::unique_ptr<EngXlate> xlate;
+  if (source) {
+    so.emplace(*source->surface);
+    xlate = XlateOf(t, *source);
+  }
+  EngSurface mo(mask);
+  const bool usesPattern = raster::RopUsesPattern(fore) || raster::RopUsesPattern(back);
+  std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, SelectedBrush(s)) : nullptr;
+  // The mask's 1 bits take the foreground code (the low byte), its 0 bits the background one.
+  const ROP4 rop4 = static_cast<ROP4>(fore) | (static_cast<ROP4>(back) << 8);
+  RECTL target = dst;
+  POINTL at{src.left, src.top}, maskPoint{maskAt.x, maskAt.y}, origin = s.a.brushOrigin;
+  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(dst) +
+                            (source ? " source=" + BppText(*source->surface) : std::string()) + " mask=1bpp clip=" +
+                            co.Name();
+  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(), so ? so->Get() : nullptr,
+                                          mo.Get(), co.Get(), xlate ? xlate->Get() : nullptr, &target,
+                                          source ? &at : nullptr, &maskPoint, bo ? bo->Get() : nullptr, &origin, rop4);
 }
 
 BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key) {

@@ -17,6 +17,8 @@
 //   with the stretch mode; BitBlt from the printer DC into a bitmap: DrvCopyBits. AlphaBlend,
 //   TransparentBlt, GradientFill: their Drv* call when hooked, else EngAlphaBlend,
 //   EngTransparentBlt, EngGradientFill (recorded, nothing drawn).
+// - SetPixel: DrvBitBlt PATCOPY of one pixel with a brush of the colour. MaskBlt with a mask:
+//   DrvBitBlt with the mask and ROP4 (foreground code low, background code high).
 // - A call whose drawing lies wholly outside the clip reaches no driver and succeeds.
 // The functions here are the printer road of the GDI calls; the caller holds DrawMutex().
 #pragma once
@@ -52,6 +54,9 @@ SIZE DeviceDpi(Target& t);
 // CLIPOBJ.
 BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush, BYTE rop3, bool region);
 
+// SetPixel: a one-pixel PATCOPY of the colour; none when the pixel lies outside the clip.
+std::optional<BOOL> Pixel(Target& t, POINT at, COLORREF colour);
+
 // A DC path's points with their kinds.
 std::vector<PathPoint> PointsOf(const PathState& path);
 
@@ -85,6 +90,10 @@ struct BlitSource {
 // source bitmap (and the matching part of `dst`); a stretch, transparent or alpha blit whose source
 // leaves the bitmap fails with ERROR_INVALID_PARAMETER.
 BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, DWORD rop);
+// MaskBlt with a mask: one DrvBitBlt with the mask's surface (at `maskAt`, one mask pixel a device
+// pixel) and the two codes; `source` null when neither code reads one.
+BOOL MaskBlit(Target& t, const RECT& dst, const BlitSource* source, const RECT& src, const raster::Surface& mask,
+              POINT maskAt, DWORD rop);
 BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key);
 BOOL AlphaBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, BLENDFUNCTION blend);
 BOOL Gradient(Target& t, std::vector<TRIVERTEX> vertices, const void* mesh, ULONG meshCount, ULONG mode);

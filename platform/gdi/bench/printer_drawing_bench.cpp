@@ -61,7 +61,9 @@ class QuickDevice final : public qv::gdi::PrinterDevice {
     return std::nullopt;
   }
   SURFOBJ* DeviceSurface() override { return &surface_; }
-  PFN Route(ULONG index, FLONG, const char*) override {
+  PFN Route(ULONG index, FLONG hook, const char*) override { return Find(index, hook); }
+  void Note(const std::string&) override {}
+  PFN Find(ULONG index, FLONG) override {
     switch (index) {
       case INDEX_DrvBitBlt: return reinterpret_cast<PFN>(&QuickBitBlt);
       case INDEX_DrvStrokeAndFillPath: return reinterpret_cast<PFN>(&QuickPath);

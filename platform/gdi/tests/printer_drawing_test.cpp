@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,20 @@ struct Seen {
   POINTL unitsAlong{};  // 1000 font units along the baseline and down, through the font transform
   POINTL unitsDown{};
   CLIPOBJ clip{};       // the text call's clip as it came
+  // Lines.
+  LINEATTRS line{};
+  std::vector<FLOAT_LONG> style;
+  POINTL lineXform[2]{};  // (1000, 0) and (0, 1000) through the world-to-device transform
+  // Text rectangles.
+  std::vector<RECTL> extra;
+  bool opaque = false;
+  RECTL opaqueRect{};
+  // Masks, transparent and alpha blits.
+  bool masked = false;
+  POINTL maskAt{};
+  ULONG key = 0;
+  RECTL from{};
+  BLENDFUNCTION blend{};
 };
 Seen g_seen;
 bool g_refuseRealize = false;
@@ -128,9 +143,11 @@ void SeeBrush(BRUSHOBJ* bo) {
   g_seen.realized = BRUSHOBJ_pvGetRbrush(bo) != nullptr;
 }
 
-BOOL FakeBitBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ* xo, RECTL* target, POINTL* at, POINTL*,
-                BRUSHOBJ* bo, POINTL*, ROP4 rop) {
+BOOL FakeBitBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xo, RECTL* target, POINTL* at,
+                POINTL* maskAt, BRUSHOBJ* bo, POINTL*, ROP4 rop) {
   g_seen.rop = rop;
+  g_seen.masked = mask != nullptr;
+  if (mask) g_seen.maskAt = *maskAt;
   g_seen.target = *target;
   if (bo) g_seen.solid = bo->iSolidColor;
   if (src) {
@@ -168,12 +185,32 @@ BOOL FakeStrokeAndFillPath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ*, BRUSHO
   return TRUE;
 }
 
-BOOL FakeStrokePath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ*, BRUSHOBJ* pen, POINTL*, LINEATTRS*, MIX mix) {
+BOOL FakeStrokePath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ* xo, BRUSHOBJ* pen, POINTL*, LINEATTRS* la, MIX mix) {
   g_seen.mix = mix;
+  g_seen.line = *la;
+  g_seen.style.assign(la->pstyle, la->pstyle + la->cstyle);
+  POINTL in[2] = {{1000, 0}, {0, 1000}};
+  if (!XFORMOBJ_bApplyXform(xo, XF_LTOL, 2, in, g_seen.lineXform)) g_seen.lineXform[0] = g_seen.lineXform[1] = {};
   g_seen.solid = pen->iSolidColor;
   g_seen.penRealized = BRUSHOBJ_pvGetRbrush(pen) != nullptr;
   SeePath(po);
   SeeClip(co);
+  return TRUE;
+}
+
+BOOL FakeTransparentBlt(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ*, RECTL* target, RECTL* from, ULONG key, ULONG) {
+  g_seen.key = key;
+  g_seen.target = *target;
+  g_seen.from = *from;
+  g_seen.sourceFormat = src->iBitmapFormat;
+  return TRUE;
+}
+
+BOOL FakeAlphaBlend(SURFOBJ*, SURFOBJ* src, CLIPOBJ*, XLATEOBJ*, RECTL* target, RECTL* from, BLENDOBJ* blend) {
+  g_seen.blend = blend->BlendFunction;
+  g_seen.target = *target;
+  g_seen.from = *from;
+  g_seen.sourceFormat = src->iBitmapFormat;
   return TRUE;
 }
 
@@ -195,8 +232,13 @@ BOOL FakeRealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEO
   return g_refuseRealize ? FALSE : TRUE;
 }
 
-BOOL FakeTextOut(SURFOBJ*, STROBJ* so, FONTOBJ* fo, CLIPOBJ* co, RECTL*, RECTL*, BRUSHOBJ* fore, BRUSHOBJ*, POINTL*,
-                 MIX) {
+BOOL FakeTextOut(SURFOBJ*, STROBJ* so, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+                 BRUSHOBJ*, POINTL*, MIX) {
+  g_seen.extra.clear();
+  for (RECTL* r = extra; r && !(r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0); ++r)
+    g_seen.extra.push_back(*r);
+  g_seen.opaque = opaque != nullptr;
+  if (opaque) g_seen.opaqueRect = *opaque;
   g_seen.foreRealized = BRUSHOBJ_pvGetRbrush(fore) != nullptr;
   g_seen.glyphs = so->cGlyphs;
   g_seen.accel = so->flAccel;
@@ -315,11 +357,16 @@ class FakeDevice final : public qv::gdi::PrinterDevice {
     return std::nullopt;
   }
   SURFOBJ* DeviceSurface() override { return &surface_; }
-  PFN Route(ULONG index, FLONG, const char* label) override {
+  PFN Route(ULONG index, FLONG hook, const char* label) override {
+    PFN fn = Find(index, hook);
+    g_seen.calls.push_back(std::string(label) + (fn ? " -> plug-in" : " -> core"));
+    return fn;
+  }
+  PFN Find(ULONG index, FLONG) override {
     auto it = table.find(index);
-    g_seen.calls.push_back(std::string(label) + (it != table.end() ? " -> plug-in" : " -> core"));
     return it != table.end() ? it->second : nullptr;
   }
+  void Note(const std::string& line) override { g_seen.calls.push_back(line); }
   ULONG PaletteFormat() const override { return palette; }
   SIZE PrintableSize() const override { return SIZE{4800, 6800}; }
   ULONG DeviceFontCount() const override { return fonts; }
@@ -341,6 +388,8 @@ class PrinterDrawingTest : public qv::test::MachineTest {
                          {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(&FakeStrokeAndFillPath)},
                          {INDEX_DrvFillPath, reinterpret_cast<PFN>(&FakeFillPath)},
                          {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&FakeStrokePath)},
+                         {INDEX_DrvTransparentBlt, reinterpret_cast<PFN>(&FakeTransparentBlt)},
+                         {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&FakeAlphaBlend)},
                          {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&FakeRealizeBrush)},
                          {INDEX_DrvTextOut, reinterpret_cast<PFN>(&FakeTextOut)}};
     FakeDevice::palette = PAL_BGR;
@@ -598,6 +647,13 @@ TEST_F(PrinterDrawingTest, UnhookedCallsGoToTheCoreOrTheEngine) {
   GRADIENT_RECT mesh{0, 1};
   ASSERT_TRUE(GradientFill(dc_, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H));
   EXPECT_EQ(qv::gdi::EngineCalls(), (std::vector<std::string>{"EngGradientFill"}));
+  // The log says what ran: the engine's function, not the core's body.
+  EXPECT_EQ(g_seen.calls.back(), "DrvGradientFill rect=0,0,100,100 vertices=2 mode=0 clip=DC_TRIVIAL -> engine");
+  // The engine's record keeps only the latest calls.
+  for (std::size_t i = 0; i < 3 * qv::gdi::kMaxEngineCalls; ++i) qv::gdi::RecordEngineCall("EngLineTo");
+  EXPECT_LE(qv::gdi::EngineCalls().size(), qv::gdi::kMaxEngineCalls);
+  EXPECT_EQ(qv::gdi::EngineCalls().back(), "EngLineTo");
+  qv::gdi::ClearEngineCalls();
   // Reading the printer DC into a bitmap is the driver's DrvCopyBits.
   HDC memory = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateBitmap(20, 20, 1, 32, nullptr);
@@ -620,19 +676,20 @@ TEST_F(PrinterDrawingTest, DeletedDcsAndForeignObjectsAreRefused) {
   RECT r{0, 0, 10, 10};
   struct Case {
     const char* what;
-    BOOL done;
+    std::function<BOOL()> call;
   } cases[] = {
-      {"FillRect", FillRect(gone, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)))},
-      {"Ellipse", Ellipse(gone, 0, 0, 10, 10)},
-      {"TextOutW", TextOutW(gone, 0, 0, u"x", 1)},
-      {"PatBlt", PatBlt(gone, 0, 0, 10, 10, PATCOPY)},
+      {"FillRect", [&] { return FillRect(gone, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); }},
+      {"Ellipse", [&] { return Ellipse(gone, 0, 0, 10, 10); }},
+      {"TextOutW", [&] { return TextOutW(gone, 0, 0, u"x", 1); }},
+      {"PatBlt", [&] { return PatBlt(gone, 0, 0, 10, 10, PATCOPY); }},
+      {"LineTo", [&] { return LineTo(gone, 5, 5); }},
+      {"SetPixel", [&] { return static_cast<BOOL>(SetPixel(gone, 1, 1, 0) != CLR_INVALID); }},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(c.done) << c.what;
+    SetLastError(0);
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << c.what;
   }
-  SetLastError(0);
-  EXPECT_FALSE(LineTo(gone, 5, 5));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   // The services know only the objects of a call in progress.
   CLIPOBJ clip{};
   PATHOBJ path{};
@@ -734,6 +791,7 @@ TEST_F(PrinterDrawingTest, BitFieldSourcesTranslateThroughTheirMasks) {
       {"red low", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, PAL_BGR,
        {{0xFF, 0xFF0000}, {0xFF0000, 0x0000FF}, {0x123456, 0x563412}}},
       {"5-5-5 to RGB", 16, BI_RGB, {}, PAL_RGB, {{0x7C00, 0x0000FF}, {0x001F, 0xFF0000}}},
+      {"24 to RGB", 24, BI_RGB, {}, PAL_RGB, {{0xFF, 0xFF0000}, {0xFF0000, 0xFF}, {0x123456, 0x563412}}},
   };
   for (const Case& c : cases) {
     DeleteDC(dc_);
@@ -947,6 +1005,210 @@ TEST_F(PrinterDrawingTest, TextIsTrivialOnlyWhenItsInkIsInsideTheClip) {
   EXPECT_EQ(g_seen.clip.iDComplexity, DC_TRIVIAL);
   SelectObject(dc_, old);
   DeleteObject(font);
+}
+
+TEST_F(PrinterDrawingTest, PensBecomeLineAttributesWithTheWorldToDeviceTransform) {
+  const LOGBRUSH black{BS_SOLID, 0, 0};
+  const DWORD gapFirst[] = {0, 10, 20};
+  struct Case {
+    const char* what;
+    HPEN pen;
+    FLONG fl;
+    LONG width;  // cosmetic: elWidth.l; geometric: elWidth.e
+    ULONG join, cap;
+    std::vector<double> style;  // cosmetic: .l; geometric: .e
+  } cases[] = {
+      {"cosmetic solid", CreatePen(PS_SOLID, 0, 0), 0, 1, 0, 0, {}},
+      {"cosmetic dash", CreatePen(PS_DASH, 0, 0), LA_STYLED, 1, 0, 0, {18, 6}},
+      {"alternate", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr), LA_ALTERNATE, 1, 0, 0, {}},
+      {"geometric", ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 20, &black, 0, nullptr),
+       LA_GEOMETRIC, 20, JOIN_MITER, ENDCAP_SQUARE, {}},
+      {"geometric dash", ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 10, &black, 0, nullptr),
+       LA_GEOMETRIC | LA_STYLED, 10, JOIN_BEVEL, ENDCAP_BUTT, {30, 10}},
+      {"gap first", ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &black, 3, gapFirst), LA_STYLED | LA_STARTGAP, 1, 0, 0,
+       {10, 20}},
+  };
+  for (const Case& c : cases) {
+    HGDIOBJ old = SelectObject(dc_, c.pen);
+    ASSERT_TRUE(MoveToEx(dc_, 10, 10, nullptr));
+    ASSERT_TRUE(LineTo(dc_, 300, 10)) << c.what;
+    const LINEATTRS& la = g_seen.line;
+    EXPECT_EQ(la.fl, c.fl) << c.what;
+    const bool geometric = (c.fl & LA_GEOMETRIC) != 0;
+    if (geometric) {
+      EXPECT_EQ(la.elWidth.e, static_cast<FLOATL>(c.width)) << c.what;
+      EXPECT_EQ(la.iJoin, c.join) << c.what;
+      EXPECT_EQ(la.iEndCap, c.cap) << c.what;
+      EXPECT_EQ(la.eMiterLimit, 10) << c.what;
+    } else {
+      EXPECT_EQ(la.elWidth.l, c.width) << c.what;
+    }
+    ASSERT_EQ(g_seen.style.size(), c.style.size()) << c.what;
+    for (std::size_t i = 0; i < c.style.size(); ++i) {
+      if (geometric) EXPECT_EQ(g_seen.style[i].e, static_cast<FLOATL>(c.style[i])) << c.what << " " << i;
+      else EXPECT_EQ(g_seen.style[i].l, static_cast<LONG>(c.style[i])) << c.what << " " << i;
+    }
+    EXPECT_EQ(g_seen.lineXform[0].x, 1000) << c.what;
+    SelectObject(dc_, old);
+    DeleteObject(c.pen);
+  }
+  // The transform is the world to device one: two device pixels a unit across, three down.
+  SetMapMode(dc_, MM_ANISOTROPIC);
+  SetWindowExtEx(dc_, 1, 1, nullptr);
+  SetViewportExtEx(dc_, 2, 3, nullptr);
+  ASSERT_TRUE(LineTo(dc_, 100, 100));
+  EXPECT_EQ(g_seen.lineXform[0].x, 2000);
+  EXPECT_EQ(g_seen.lineXform[0].y, 0);
+  EXPECT_EQ(g_seen.lineXform[1].y, 3000);
+}
+
+TEST_F(PrinterDrawingTest, ClipEnumerationHonoursItsLimitAndScope) {
+  HRGN ellipse = CreateEllipticRgn(100, 100, 1100, 1100);
+  ASSERT_NE(ExtSelectClipRgn(dc_, ellipse, RGN_COPY), RGN_ERROR);
+  struct Seen {
+    ULONG all = 0, limited = 0, within = 0, wide = 0;
+    RECTL bounds{};
+    std::vector<RECTL> withinRects;
+  };
+  static Seen seen;
+  seen = Seen{};
+  FakeDevice::table[INDEX_DrvBitBlt] = reinterpret_cast<PFN>(+[](SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*,
+                                                                  RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
+    seen.bounds = co->rclBounds;
+    seen.all = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+    seen.limited = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 5);
+    seen.wide = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 100000);
+    seen.within = CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+    struct {
+      ULONG c;
+      RECTL arcl[8];
+    } batch;
+    BOOL more;
+    do {
+      more = CLIPOBJ_bEnum(co, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+      seen.withinRects.insert(seen.withinRects.end(), batch.arcl, batch.arcl + batch.c);
+    } while (more);
+    return TRUE;
+  });
+  // A small fill near the ellipse's middle: the call touches few of its rectangles.
+  ASSERT_TRUE(FillRed(RECT{550, 550, 650, 560}));
+  EXPECT_GT(seen.all, 5u);
+  EXPECT_EQ(seen.limited, 0xFFFFFFFFu);
+  EXPECT_EQ(seen.wide, seen.all);
+  EXPECT_LT(seen.within, seen.all);
+  for (const RECTL& r : seen.withinRects) {
+    EXPECT_GE(r.left, 550);
+    EXPECT_LE(r.right, 650);
+    EXPECT_GE(r.top, 550);
+    EXPECT_LE(r.bottom, 560);
+  }
+  // rclBounds: the clip within what the call touches.
+  EXPECT_EQ(seen.bounds.left, 550);
+  EXPECT_EQ(seen.bounds.right, 650);
+  EXPECT_EQ(seen.bounds.top, 550);
+  EXPECT_EQ(seen.bounds.bottom, 560);
+  DeleteObject(ellipse);
+}
+
+TEST_F(PrinterDrawingTest, SetPixelAndMaskedBlitsReachTheDriver) {
+  EXPECT_EQ(SetPixel(dc_, 10, 20, RGB(255, 0, 0)), RGB(255, 0, 0));
+  EXPECT_EQ(g_seen.calls.back(), "DrvBitBlt rop=0xF0F0 rect=10,20,11,21 brush=solid:0x00FF0000 clip=DC_TRIVIAL -> plug-in");
+  // Outside the clip: nothing is set.
+  ASSERT_NE(IntersectClipRect(dc_, 100, 100, 200, 200), RGN_ERROR);
+  const std::size_t calls = g_seen.calls.size();
+  EXPECT_EQ(SetPixel(dc_, 10, 20, RGB(255, 0, 0)), CLR_INVALID);
+  EXPECT_EQ(g_seen.calls.size(), calls);
+  SelectClipRgn(dc_, nullptr);
+
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const BYTE rows[32] = {};
+  HBITMAP mask = CreateBitmap(16, 16, 1, 1, rows);
+  // Source where the mask is 1, the brush where it is 0.
+  ASSERT_TRUE(MaskBlt(dc_, 300, 300, 8, 8, memory, 2, 3, mask, 4, 5, MAKEROP4(SRCCOPY, PATCOPY)));
+  EXPECT_TRUE(g_seen.masked);
+  EXPECT_EQ(g_seen.rop, 0xF0CCu);
+  EXPECT_EQ(g_seen.maskAt.x, 4);
+  EXPECT_EQ(g_seen.maskAt.y, 5);
+  EXPECT_EQ(g_seen.sourceAt.x, 2);
+  EXPECT_EQ(g_seen.sourceAt.y, 3);
+  EXPECT_EQ(g_seen.calls.back(), "DrvBitBlt rop=0xF0CC rect=300,300,308,308 source=32bpp mask=1bpp clip=DC_TRIVIAL -> plug-in");
+  // A mask that does not cover the rectangle is refused.
+  SetLastError(0);
+  EXPECT_FALSE(MaskBlt(dc_, 300, 300, 8, 8, memory, 2, 3, mask, 12, 0, MAKEROP4(SRCCOPY, PATCOPY)));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DeleteObject(mask);
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
+TEST_F(PrinterDrawingTest, TextBringsItsLinesOpaqueBoxAndClipRectangle) {
+  LOGFONTW lf = Arial(-100);
+  lf.lfUnderline = TRUE;
+  lf.lfStrikeOut = TRUE;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc_, font);
+  SetBkMode(dc_, TRANSPARENT);
+  SetTextAlign(dc_, TA_BASELINE);
+  ASSERT_TRUE(TextOutW(dc_, 100, 500, u"Hello", 5));
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"Hello", 5, &extent));
+  EXPECT_FALSE(g_seen.opaque);
+  ASSERT_EQ(g_seen.extra.size(), 2u);
+  // Underline below the baseline, strikeout above it, both as long as the text.
+  const RECTL under = g_seen.extra[0], strike = g_seen.extra[1];
+  EXPECT_GT(under.top, 500);
+  EXPECT_LT(strike.bottom, 500);
+  for (const RECTL& r : {under, strike}) {
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 100 + extent.cx);
+    EXPECT_GT(r.bottom, r.top);
+  }
+  // OPAQUE mode: the text's box is the opaque rectangle; ETO_OPAQUE: the given one.
+  SetBkMode(dc_, OPAQUE);
+  ASSERT_TRUE(TextOutW(dc_, 100, 500, u"Hello", 5));
+  ASSERT_TRUE(g_seen.opaque);
+  EXPECT_EQ(g_seen.opaqueRect.left, 100);
+  EXPECT_EQ(g_seen.opaqueRect.right, 100 + extent.cx);
+  const RECT box{50, 400, 900, 600};
+  ASSERT_TRUE(ExtTextOutW(dc_, 100, 500, ETO_OPAQUE | ETO_CLIPPED, &box, u"Hello", 5, nullptr));
+  EXPECT_EQ(std::memcmp(&g_seen.opaqueRect, &box, sizeof box), 0);
+  // ETO_CLIPPED narrows the clip to the rectangle.
+  const RECT narrow{120, 400, 200, 600};
+  ASSERT_TRUE(ExtTextOutW(dc_, 100, 500, ETO_CLIPPED, &narrow, u"Hello", 5, nullptr));
+  EXPECT_EQ(g_seen.clip.iDComplexity, DC_RECT);
+  EXPECT_EQ(std::memcmp(&g_seen.clip.rclBounds, &narrow, sizeof narrow), 0);
+  SelectObject(dc_, old);
+  DeleteObject(font);
+}
+
+TEST_F(PrinterDrawingTest, HookedTransparentAndAlphaBlitsGetTheirArguments) {
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(20, 10, 1, 32, nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  ASSERT_TRUE(TransparentBlt(dc_, 100, 200, 40, 20, memory, 2, 1, 10, 5, RGB(255, 0, 255)));
+  EXPECT_EQ(g_seen.key, 0x00FF00FFu);  // the source's format: 0x00RRGGBB
+  EXPECT_EQ(g_seen.target.left, 100);
+  EXPECT_EQ(g_seen.target.right, 140);
+  EXPECT_EQ(g_seen.target.bottom, 220);
+  EXPECT_EQ(g_seen.from.left, 2);
+  EXPECT_EQ(g_seen.from.right, 12);
+  EXPECT_EQ(g_seen.from.bottom, 6);
+  EXPECT_EQ(g_seen.sourceFormat, BMF_32BPP);
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA};
+  ASSERT_TRUE(AlphaBlend(dc_, 10, 20, 30, 40, memory, 0, 0, 20, 10, blend));
+  EXPECT_EQ(g_seen.blend.SourceConstantAlpha, 128);
+  EXPECT_EQ(g_seen.blend.AlphaFormat, AC_SRC_ALPHA);
+  EXPECT_EQ(g_seen.target.right, 40);
+  EXPECT_EQ(g_seen.target.bottom, 60);
+  EXPECT_EQ(g_seen.from.right, 20);
+  EXPECT_NE(g_seen.calls.back().find("DrvAlphaBlend rect=10,20,40,60 from=0,0,20,10 alpha=128 per-pixel"),
+            std::string::npos);
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
 }
 
 }  // namespace
