@@ -333,9 +333,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       "--escape", args.escapes,
       "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
   print->add_option("--script", args.script,
-                    "draw the pages with this drawing script (statements below; its paper, or A4, is the job's)")
+                    "draw the pages with this drawing script (statements below)")
       ->excludes(pagesOption);
-  print->footer(qvhost::DrawScriptGrammar());
+  print->footer(std::string("With --script the job's paper is the script's: its 'paper', else the paper its 'size' is,\n"
+                            "else A4.\n") +
+                qvhost::DrawScriptGrammar());
   print->callback([print, packageOption, escapeOption] {
     std::optional<qvhost::DrawScript> script;
     if (!args.script.empty()) {
