@@ -4,12 +4,11 @@
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
 // drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
 // paper (a `size` that is a paper's names that paper; any other size, or none, gives A4, and a size
-// that is no paper is said so), its coordinates count from the paper's corner, its `page` ends a page and starts the next;
-// each drawing call reaches the driver as a DDI call (listed by --calls with its arguments). A
-// script that fails names its line and aborts the job. On a Unidrv printer whose
-// driver names a rendering plug-in, the plug-in is loaded and driven as the core driver does.
-// Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
-// spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
+// that is no paper is said so), its coordinates count from the paper's corner, its `page` ends a page and starts the
+// next; each drawing call reaches the driver as a DDI call (listed by --calls with its arguments). A script that fails
+// names its line and aborts the job. On a Unidrv printer whose driver names a rendering plug-in, the plug-in is loaded
+// and driven as the core driver does. Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of
+// job ID)" when the spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
 // EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job-data file the job
 // wrote (named by 'SRKn', see below) shows as "job data: NAME, N bytes". A job that produced no
@@ -332,12 +331,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
       "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
-  print->add_option("--script", args.script,
-                    "draw the pages with this drawing script (statements below)")
+  print->add_option("--script", args.script, "draw the pages with this drawing script (statements below)")
       ->excludes(pagesOption);
-  print->footer(std::string("With --script the job's paper is the script's: its 'paper', else the paper its 'size' is,\n"
-                            "else A4.\n") +
-                qvhost::DrawScriptGrammar());
+  print->footer(
+      std::string("With --script the job's paper is the script's: its 'paper', else the paper its 'size' is,\n"
+                  "else A4.\n") +
+      qvhost::DrawScriptGrammar());
   print->callback([print, packageOption, escapeOption] {
     std::optional<qvhost::DrawScript> script;
     if (!args.script.empty()) {

@@ -1,13 +1,13 @@
 #include "host/draw_script.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/bitmaps.h"
@@ -148,8 +148,9 @@ std::string Check(const std::string& verb, const Args& a) {
       if (a[i] == "angle") ok = ++i < a.size() && NumberOf(a[i]).has_value();
       else ok = a[i] == "bold" || a[i] == "italic" || a[i] == "underline" || a[i] == "strikeout";
     }
-    return ok ? "" : "expects \"FACE\" SIZE (points, above 0 and at most 1000) [bold] [italic] [underline] [strikeout] "
-                     "[angle DEGREES]";
+    return ok ? ""
+              : "expects \"FACE\" SIZE (points, above 0 and at most 1000) [bold] [italic] [underline] [strikeout] "
+                "[angle DEGREES]";
   }
   if (verb == "text") {
     std::u16string text;

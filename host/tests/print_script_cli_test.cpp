@@ -75,8 +75,8 @@ TEST_F(PrintScriptCliTest, ABadScriptNamesItsLineAndAbortsTheJob) {
       {"paper A4\nfrobnicate 1 2\n", "line 2: unknown statement 'frobnicate'", false},
       {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX]", false},
       {"size 1e9 10\n", "line 1: size expects W H", false},
-      {"paper A4\nfont \"Arial\" 1e6\ntext 0 0 \"Hi\"\n", "line 2: font expects \"FACE\" SIZE (points, above 0 and at most 1000)",
-       false},
+      {"paper A4\nfont \"Arial\" 1e6\ntext 0 0 \"Hi\"\n",
+       "line 2: font expects \"FACE\" SIZE (points, above 0 and at most 1000)", false},
       {"paper A4\npen none\nimage missing.png 0 0 10 10\n", "line 3: cannot read", true},
       {"paper A4\nimage broken.png 0 0 10 10\n", "line 2: cannot read", true},
       {"paper A4\ntransform 0 0 0 0 0 0\nrect 0 0 10 10\n", "line 2: ", true},
@@ -102,10 +102,10 @@ TEST_F(PrintScriptCliTest, TheJobsPaperIsTheScriptsAndTheLogSaysWhatRan) {
     std::string paper;  // the plug-in's paper, device pixels
     bool noted;         // the size is no paper: said so
   } cases[] = {
-      {"rect 0 0 10 10\n", "4961 x 7016", false},                   // no size: A4
-      {"size 612 792\nrect 0 0 10 10\n", "5100 x 6600", false},     // Letter's size
+      {"rect 0 0 10 10\n", "4961 x 7016", false},                // no size: A4
+      {"size 612 792\nrect 0 0 10 10\n", "5100 x 6600", false},  // Letter's size
       {"paper Letter\nrect 0 0 10 10\n", "5100 x 6600", false},
-      {"size 300 200\nrect 0 0 10 10\n", "4961 x 7016", true},      // no paper: A4, said
+      {"size 300 200\nrect 0 0 10 10\n", "4961 x 7016", true},  // no paper: A4, said
   };
   const fs::path script = Root() / "paper.qvs";
   for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST_F(PrintScriptCliTest, TheJobsPaperIsTheScriptsAndTheLogSaysWhatRan) {
   auto run = Run({"print", kPrinter, "--script", script.string(), "--calls"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(" -> engine\n  EngGradientFill\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("DrvGradientFill rect=-16,-16,818,818 vertices=2 mode=0 clip=DC_RECT -> core"), std::string::npos);
+  EXPECT_EQ(run.out.find("DrvGradientFill rect=-16,-16,818,818 vertices=2 mode=0 clip=DC_RECT -> core"),
+            std::string::npos);
 
   // The help lists the script's statements instead of pointing at a source file.
   for (const char* command : {"print", "gdi"}) {

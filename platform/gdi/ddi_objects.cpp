@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
+#include "platform/gdi/device_face.h"
 #include "platform/gdi/draw_state.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/gdi/device_face.h"
 
 namespace qv::gdi {
 namespace {

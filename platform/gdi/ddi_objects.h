@@ -8,7 +8,8 @@
 //   one rectangle; DC_RECT for one rectangle (rclBounds); DC_COMPLEX otherwise (rclBounds the
 //   region's box within what the call touches), enumerated as the region's rectangles (with bAll
 //   FALSE only their parts the call touches; more than a non-zero cLimit: 0xFFFFFFFF).
-//   CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end FALSE with none. CLIPOBJ_ppoGetPath's path is the driver's to give back with EngDeletePath.
+//   CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end FALSE with none. CLIPOBJ_ppoGetPath's path
+//   is the driver's to give back with EngDeletePath.
 // - Paths (EngPath): points in 28.4 device units; one PATHDATA record per run of lines or of
 //   Béziers (the first of a figure holds its start point and PD_BEGINSUBPATH, the last
 //   PD_ENDSUBPATH and, for a closed figure, PD_CLOSEFIGURE).
@@ -167,7 +168,7 @@ class EngBrush {
   SURFOBJ* target_ = nullptr;
   RealizeBrushCall realize_;
   std::shared_ptr<std::vector<std::uint8_t>> pending_;  // BRUSHOBJ_pvAllocRbrush during DrvRealizeBrush
-  RealisedBrushes* solids_ = nullptr;                    // where a one-colour brush's realisation is kept
+  RealisedBrushes* solids_ = nullptr;                   // where a one-colour brush's realisation is kept
   std::shared_ptr<std::vector<std::uint8_t>> own_;      // a one-colour brush's realisation without one
 };
 

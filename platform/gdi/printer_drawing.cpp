@@ -9,8 +9,8 @@
 #include "platform/gdi/ddi_calls.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/gdi/raster/rop.h"
 #include "platform/gdi/pen_dashes.h"
+#include "platform/gdi/raster/rop.h"
 
 namespace qv::gdi::printer {
 namespace {
@@ -417,8 +417,8 @@ BOOL MaskBlit(Target& t, const RECT& dst, const BlitSource* source, const RECT& 
   RECTL target = dst;
   POINTL at{src.left, src.top}, maskPoint{maskAt.x, maskAt.y}, origin = s.a.brushOrigin;
   const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(dst) +
-                            (source ? " source=" + BppText(*source->surface) : std::string()) + " mask=1bpp clip=" +
-                            co.Name();
+                            (source ? " source=" + BppText(*source->surface) : std::string()) +
+                            " mask=1bpp clip=" + co.Name();
   return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(), so ? so->Get() : nullptr,
                                           mo.Get(), co.Get(), xlate ? xlate->Get() : nullptr, &target,
                                           source ? &at : nullptr, &maskPoint, bo ? bo->Get() : nullptr, &origin, rop4);

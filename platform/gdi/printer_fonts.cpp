@@ -71,7 +71,8 @@ DeviceFaces& FacesOf(Target& t) {
   for (ULONG index = 1; index <= count; ++index) {
     ULONG_PTR id = 0;
     const std::string label = "DrvQueryFont face=" + std::to_string(index);
-    const IFIMETRICS* ifi = CallDdiLabelled<INDEX_DrvQueryFont>(*t.device, label.c_str(), pdev, ULONG_PTR{0}, index, &id);
+    const IFIMETRICS* ifi =
+        CallDdiLabelled<INDEX_DrvQueryFont>(*t.device, label.c_str(), pdev, ULONG_PTR{0}, index, &id);
     if (!SoundMetrics(ifi)) continue;  // damaged: not offered
     DeviceFace face;
     face.index = index;
@@ -95,7 +96,8 @@ bool SoundMetrics(const IFIMETRICS* ifi) {
 DeviceFace* DeviceFaceOf(Target& t, const LOGFONTW& logFont) {
   if (!logFont.lfFaceName[0] || t.device->DeviceFontCount() == 0) return nullptr;
   for (DeviceFace& face : FacesOf(t).faces) {
-    if (lstrcmpiW(face.face.c_str(), logFont.lfFaceName) != 0 && lstrcmpiW(face.family.c_str(), logFont.lfFaceName) != 0)
+    if (lstrcmpiW(face.face.c_str(), logFont.lfFaceName) != 0 &&
+        lstrcmpiW(face.family.c_str(), logFont.lfFaceName) != 0)
       continue;
     if (!face.glyphsAsked) {
       face.glyphsAsked = true;

@@ -82,8 +82,8 @@ struct DeviceText {
   double ascent = 0, descent = 0, em = 0;
 };
 
-std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count, bool indexes,
-                             const INT* dx, const DeviceText* device = nullptr) {
+std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count,
+                             bool indexes, const INT* dx, const DeviceText* device = nullptr) {
   Layout l;
   if (!device) {
     l.font = dc.kind == qv::gdi::DcKind::kPrinter ? PrinterFont(dc, s) : DrawingFont(dc);
@@ -230,25 +230,31 @@ RECT InkBox(const Layout& l, const std::vector<GLYPHPOS>& glyphs, const qv::gdi:
               : r;
     any = true;
   };
+  // A device font's box from a glyph's origin, a pixel wider for rounding.
+  std::optional<RECT> deviceBox;
+  if (!l.font && face && deviceFont) {
+    const IFIMETRICS& ifi = face->Metrics();
+    RECTL box = ifi.rclFontBox;  // font units, y up
+    if (box.right <= box.left || box.top <= box.bottom)
+      box = RECTL{0, ifi.fwdWinAscender, std::max<LONG>(ifi.fwdMaxCharInc, ifi.fwdAveCharWidth), -ifi.fwdWinDescender};
+    POINTL corners[4] = {
+        {box.left, -box.top}, {box.right, -box.top}, {box.right, -box.bottom}, {box.left, -box.bottom}};
+    POINTL out[4];
+    if (XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(deviceFont->Get()), XF_LTOL, 4, corners, out)) {
+      RECT r{out[0].x, out[0].y, out[0].x, out[0].y};
+      for (const POINTL& p : out)
+        r = RECT{std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+      deviceBox = RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    }
+  }
   for (const GLYPHPOS& g : glyphs) {
     const LONG x = g.ptl.x, y = g.ptl.y;
     if (l.font) {
       const qv::gdi::Glyph& glyph = l.font->GlyphAt(static_cast<unsigned>(g.hg));
       add(RECT{x + glyph.left, y - glyph.top, x + glyph.left + glyph.width, y - glyph.top + glyph.height});
-      continue;
+    } else if (deviceBox) {
+      add(RECT{x + deviceBox->left, y + deviceBox->top, x + deviceBox->right, y + deviceBox->bottom});
     }
-    if (!face || !deviceFont) continue;
-    const IFIMETRICS& ifi = face->Metrics();
-    RECTL box = ifi.rclFontBox;  // font units, y up
-    if (box.right <= box.left || box.top <= box.bottom)
-      box = RECTL{0, ifi.fwdWinAscender, std::max<LONG>(ifi.fwdMaxCharInc, ifi.fwdAveCharWidth), -ifi.fwdWinDescender};
-    POINTL corners[4] = {{box.left, -box.top}, {box.right, -box.top}, {box.right, -box.bottom}, {box.left, -box.bottom}};
-    POINTL out[4];
-    if (!XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(deviceFont->Get()), XF_LTOL, 4, corners, out)) continue;
-    RECT r{out[0].x, out[0].y, out[0].x, out[0].y};
-    for (const POINTL& p : out)
-      r = RECT{std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
-    add(RECT{x + r.left - 1, y + r.top - 1, x + r.right + 1, y + r.bottom + 1});
   }
   return ink;
 }
@@ -278,11 +284,13 @@ bool MeasureDeviceText(qv::gdi::printer::Target& t, const DeviceContext& dc, qv:
   const double k = em / units;
   const FD_XFORM xform{static_cast<FLOATL>(k * alongX), static_cast<FLOATL>(k * alongY), static_cast<FLOATL>(k * downX),
                        static_cast<FLOATL>(k * downY)};
-  const std::array<std::int64_t, 5> key{std::llround(em * 16), std::llround(xform.eXX * 1e6), std::llround(xform.eXY * 1e6),
-                                        std::llround(xform.eYX * 1e6), std::llround(xform.eYY * 1e6)};
+  const std::array<std::int64_t, 5> key{std::llround(em * 16), std::llround(xform.eXX * 1e6),
+                                        std::llround(xform.eXY * 1e6), std::llround(xform.eYX * 1e6),
+                                        std::llround(xform.eYY * 1e6)};
   auto known = face.realisations.find(key);
-  const ULONG uniq = known != face.realisations.end() ? known->second
-                                                      : face.realisations.emplace(key, qv::gdi::NextFontUniq()).first->second;
+  const ULONG uniq = known != face.realisations.end()
+                         ? known->second
+                         : face.realisations.emplace(key, qv::gdi::NextFontUniq()).first->second;
   font.emplace(face, em, xform, dpi, uniq);
   std::vector<HGLYPH> handles;
   handles.reserve(count);

@@ -74,7 +74,7 @@ struct Seen {
   ULONG uniq = 0;
   POINTL unitsAlong{};  // 1000 font units along the baseline and down, through the font transform
   POINTL unitsDown{};
-  CLIPOBJ clip{};       // the text call's clip as it came
+  CLIPOBJ clip{};  // the text call's clip as it came
   // Lines.
   LINEATTRS line{};
   std::vector<FLOAT_LONG> style;
@@ -232,8 +232,8 @@ BOOL FakeRealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEO
   return g_refuseRealize ? FALSE : TRUE;
 }
 
-BOOL FakeTextOut(SURFOBJ*, STROBJ* so, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
-                 BRUSHOBJ*, POINTL*, MIX) {
+BOOL FakeTextOut(SURFOBJ*, STROBJ* so, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ*,
+                 POINTL*, MIX) {
   g_seen.extra.clear();
   for (RECTL* r = extra; r && !(r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0); ++r)
     g_seen.extra.push_back(*r);
@@ -788,7 +788,11 @@ TEST_F(PrinterDrawingTest, BitFieldSourcesTranslateThroughTheirMasks) {
   } cases[] = {
       {"5-5-5", 16, BI_RGB, {}, PAL_BGR, {{0x7C00, 0xFF0000}, {0x03E0, 0x00FF00}, {0x001F, 0x0000FF}}},
       {"5-6-5", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, PAL_BGR, {{0x001F, 0x0000FF}, {0x07E0, 0x00FF00}}},
-      {"red low", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, PAL_BGR,
+      {"red low",
+       32,
+       BI_BITFIELDS,
+       {0xFF, 0xFF00, 0xFF0000},
+       PAL_BGR,
        {{0xFF, 0xFF0000}, {0xFF0000, 0x0000FF}, {0x123456, 0x563412}}},
       {"5-5-5 to RGB", 16, BI_RGB, {}, PAL_RGB, {{0x7C00, 0x0000FF}, {0x001F, 0xFF0000}}},
       {"24 to RGB", 24, BI_RGB, {}, PAL_RGB, {{0xFF, 0xFF0000}, {0xFF0000, 0xFF}, {0x123456, 0x563412}}},
@@ -804,7 +808,8 @@ TEST_F(PrinterDrawingTest, BitFieldSourcesTranslateThroughTheirMasks) {
     const BYTE pixels[16] = {};
     ASSERT_EQ(StretchDIBits(dc_, 0, 0, 100, 100, 0, 0, 2, 2, pixels, info, DIB_RGB_COLORS, SRCCOPY), 2) << c.what;
     EXPECT_EQ(g_seen.xlateFlags & XO_TRIVIAL, 0u) << c.what;
-    for (const auto& [pixel, colour] : c.expected) EXPECT_EQ(g_seen.translated[pixel], colour) << c.what << " " << pixel;
+    for (const auto& [pixel, colour] : c.expected)
+      EXPECT_EQ(g_seen.translated[pixel], colour) << c.what << " " << pixel;
   }
 }
 
@@ -905,11 +910,9 @@ TEST_F(PrinterFontsTest, FacesTheDriverCannotDescribeAreNotOffered) {
     ULONG fonts;
     FLONG type;
   } cases[] = {
-      {u"Courier", 3, FO_TYPE_DEVICE},
-      {u"Broken", 3, FO_TYPE_TRUETYPE},  // its names lie outside its metrics
-      {u"Gothic", 3, FO_TYPE_TRUETYPE},  // no glyph set
-      {u"Arial", 3, FO_TYPE_TRUETYPE},
-      {u"Courier", 0, FO_TYPE_TRUETYPE},  // a device that offers no fonts
+      {u"Courier", 3, FO_TYPE_DEVICE},  {u"Broken", 3, FO_TYPE_TRUETYPE},   // its names lie outside its metrics
+      {u"Gothic", 3, FO_TYPE_TRUETYPE},                                     // no glyph set
+      {u"Arial", 3, FO_TYPE_TRUETYPE},  {u"Courier", 0, FO_TYPE_TRUETYPE},  // a device that offers no fonts
   };
   for (const Case& c : cases) {
     DeleteDC(dc_);
@@ -935,7 +938,8 @@ TEST_F(PrinterFontsTest, FacesTheDriverCannotDescribeAreNotOffered) {
   SetLastError(0);
   EXPECT_FALSE(Write(u"Courier", u"Hi"));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  for (std::size_t i = before; i < g_seen.calls.size(); ++i) EXPECT_EQ(g_seen.calls[i].find("DrvTextOut"), std::string::npos);
+  for (std::size_t i = before; i < g_seen.calls.size(); ++i)
+    EXPECT_EQ(g_seen.calls[i].find("DrvTextOut"), std::string::npos);
 }
 
 TEST_F(PrinterDrawingTest, TheFontTransformTurnsAndWidensAsTheGlyphsDo) {
@@ -1021,11 +1025,26 @@ TEST_F(PrinterDrawingTest, PensBecomeLineAttributesWithTheWorldToDeviceTransform
       {"cosmetic solid", CreatePen(PS_SOLID, 0, 0), 0, 1, 0, 0, {}},
       {"cosmetic dash", CreatePen(PS_DASH, 0, 0), LA_STYLED, 1, 0, 0, {18, 6}},
       {"alternate", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr), LA_ALTERNATE, 1, 0, 0, {}},
-      {"geometric", ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 20, &black, 0, nullptr),
-       LA_GEOMETRIC, 20, JOIN_MITER, ENDCAP_SQUARE, {}},
-      {"geometric dash", ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 10, &black, 0, nullptr),
-       LA_GEOMETRIC | LA_STYLED, 10, JOIN_BEVEL, ENDCAP_BUTT, {30, 10}},
-      {"gap first", ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &black, 3, gapFirst), LA_STYLED | LA_STARTGAP, 1, 0, 0,
+      {"geometric",
+       ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 20, &black, 0, nullptr),
+       LA_GEOMETRIC,
+       20,
+       JOIN_MITER,
+       ENDCAP_SQUARE,
+       {}},
+      {"geometric dash",
+       ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 10, &black, 0, nullptr),
+       LA_GEOMETRIC | LA_STYLED,
+       10,
+       JOIN_BEVEL,
+       ENDCAP_BUTT,
+       {30, 10}},
+      {"gap first",
+       ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &black, 3, gapFirst),
+       LA_STYLED | LA_STARTGAP,
+       1,
+       0,
+       0,
        {10, 20}},
   };
   for (const Case& c : cases) {
@@ -1072,24 +1091,24 @@ TEST_F(PrinterDrawingTest, ClipEnumerationHonoursItsLimitAndScope) {
   };
   static Seen seen;
   seen = Seen{};
-  FakeDevice::table[INDEX_DrvBitBlt] = reinterpret_cast<PFN>(+[](SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*,
-                                                                  RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
-    seen.bounds = co->rclBounds;
-    seen.all = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-    seen.limited = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 5);
-    seen.wide = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 100000);
-    seen.within = CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-    struct {
-      ULONG c;
-      RECTL arcl[8];
-    } batch;
-    BOOL more;
-    do {
-      more = CLIPOBJ_bEnum(co, sizeof batch, reinterpret_cast<ULONG*>(&batch));
-      seen.withinRects.insert(seen.withinRects.end(), batch.arcl, batch.arcl + batch.c);
-    } while (more);
-    return TRUE;
-  });
+  FakeDevice::table[INDEX_DrvBitBlt] = reinterpret_cast<PFN>(
+      +[](SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
+        seen.bounds = co->rclBounds;
+        seen.all = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+        seen.limited = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 5);
+        seen.wide = CLIPOBJ_cEnumStart(co, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 100000);
+        seen.within = CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+        struct {
+          ULONG c;
+          RECTL arcl[8];
+        } batch;
+        BOOL more;
+        do {
+          more = CLIPOBJ_bEnum(co, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+          seen.withinRects.insert(seen.withinRects.end(), batch.arcl, batch.arcl + batch.c);
+        } while (more);
+        return TRUE;
+      });
   // A small fill near the ellipse's middle: the call touches few of its rectangles.
   ASSERT_TRUE(FillRed(RECT{550, 550, 650, 560}));
   EXPECT_GT(seen.all, 5u);
@@ -1112,7 +1131,8 @@ TEST_F(PrinterDrawingTest, ClipEnumerationHonoursItsLimitAndScope) {
 
 TEST_F(PrinterDrawingTest, SetPixelAndMaskedBlitsReachTheDriver) {
   EXPECT_EQ(SetPixel(dc_, 10, 20, RGB(255, 0, 0)), RGB(255, 0, 0));
-  EXPECT_EQ(g_seen.calls.back(), "DrvBitBlt rop=0xF0F0 rect=10,20,11,21 brush=solid:0x00FF0000 clip=DC_TRIVIAL -> plug-in");
+  EXPECT_EQ(g_seen.calls.back(),
+            "DrvBitBlt rop=0xF0F0 rect=10,20,11,21 brush=solid:0x00FF0000 clip=DC_TRIVIAL -> plug-in");
   // Outside the clip: nothing is set.
   ASSERT_NE(IntersectClipRect(dc_, 100, 100, 200, 200), RGN_ERROR);
   const std::size_t calls = g_seen.calls.size();
@@ -1133,7 +1153,8 @@ TEST_F(PrinterDrawingTest, SetPixelAndMaskedBlitsReachTheDriver) {
   EXPECT_EQ(g_seen.maskAt.y, 5);
   EXPECT_EQ(g_seen.sourceAt.x, 2);
   EXPECT_EQ(g_seen.sourceAt.y, 3);
-  EXPECT_EQ(g_seen.calls.back(), "DrvBitBlt rop=0xF0CC rect=300,300,308,308 source=32bpp mask=1bpp clip=DC_TRIVIAL -> plug-in");
+  EXPECT_EQ(g_seen.calls.back(),
+            "DrvBitBlt rop=0xF0CC rect=300,300,308,308 source=32bpp mask=1bpp clip=DC_TRIVIAL -> plug-in");
   // A mask that does not cover the rectangle is refused.
   SetLastError(0);
   EXPECT_FALSE(MaskBlt(dc_, 300, 300, 8, 8, memory, 2, 3, mask, 12, 0, MAKEROP4(SRCCOPY, PATCOPY)));
