@@ -48,7 +48,9 @@ class PageSetUpTest : public RenderAttributeTest {
     Paper("Odd", "120000 200000", "195000 5000 115000 5000");
   }
   void TearDown() override {
-    FreeRenderPdev(Record());  // the papers and the device data; the record has no heap
+    // The papers and the device data go with the record, before the machine root does.
+    pdev_.renderPdev = nullptr;
+    record_.reset();
     RenderAttributeTest::TearDown();
   }
   void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
@@ -137,10 +139,10 @@ TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
   EXPECT_STREQ(out.keyword, "A4");
 
   // Attribute 262 = 267 leaves the output paper size aside.
-  FreeRenderPdev(Record());
+  record_.reset(NewRenderPdev(&pdev_));
+  ASSERT_NE(record_, nullptr);
+  pdev_.renderPdev = record_.get();
   RenderPdev* record = Record();
-  *record = RenderPdev{};
-  record->owner = &pdev_;
   record->qntVersion = 2;
   auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
   ASSERT_EQ(DddOpenFilePair(u"C:\\qvdata\\qvsample.ddd", &data->main, &data->companion), 0);
@@ -293,10 +295,10 @@ class BestFitTest : public PageSetUpTest {
   // A record as the enable's first steps leave it, over the fit papers; what the last one held is
   // freed. Null when the pair does not open.
   RenderPdev* FreshRecord() {
-    FreeRenderPdev(Record());
+    record_.reset(NewRenderPdev(&pdev_));
+    if (!record_) return nullptr;
+    pdev_.renderPdev = record_.get();
     RenderPdev* record = Record();
-    *record = RenderPdev{};
-    record->owner = &pdev_;
     record->printer = printer_;
     auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
     if (!data) return nullptr;
