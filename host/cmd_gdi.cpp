@@ -102,7 +102,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* gdi = qvhost::Subcommand(app, "gdi", "draw with the GDI stand-in");
   auto* draw = gdi->add_subcommand("draw", "run a drawing script on a picture and write it as PNG");
   auto options = std::make_shared<DrawOptions>();
-  draw->add_option("script", options->script, "the drawing script (its grammar: host/draw_script.h)")->required();
+  draw->add_option("script", options->script, "the drawing script (its statements are listed below)")->required();
+  draw->footer(qvhost::DrawScriptGrammar());
   draw->add_option("--png", options->png, "the PNG file to write")->required();
   draw->add_option("--dpi", options->dpi, "pixels an inch (default 96)")->check(CLI::Range(24, 2400));
   draw->callback([options] { Draw(*options); });

@@ -3,12 +3,12 @@
 // Prints a document of N empty pages (default 1) as an application would: CreateDCW for the
 // printer, StartDocW, StartPage/EndPage per page, EndDoc, DeleteDC. With --script the pages are the
 // drawing script's (host/draw_script.h) drawn on the printer DC: its `paper` makes the DC with that
-// paper, its coordinates count from the paper's corner, its `page` ends a page and starts the next;
-// each drawing call reaches the driver as a DDI call (listed by --calls with its arguments). A
-// script that fails names its line and aborts the job. On a Unidrv printer whose
-// driver names a rendering plug-in, the plug-in is loaded and driven as the core driver does.
-// Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of job ID)" when the
-// spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
+// paper (a `size` that is a paper's names that paper; any other size, or none, gives A4, and a size
+// that is no paper is said so), its coordinates count from the paper's corner, its `page` ends a page and starts the
+// next; each drawing call reaches the driver as a DDI call (listed by --calls with its arguments). A script that fails
+// names its line and aborts the job. On a Unidrv printer whose driver names a rendering plug-in, the plug-in is loaded
+// and driven as the core driver does. Prints "job: ID" and "spool size: BYTES" (or "spool size: unknown (no record of
+// job ID)" when the spooler keeps no record of the job); with --calls also "calls:" and, one a line (indented by two
 // blanks), every plug-in slot, host step, spooler step (StartDocPrinterW, StartPagePrinter,
 // EndPagePrinter, EndDocPrinter) and DDI call in the order they were made. A job-data file the job
 // wrote (named by 'SRKn', see below) shows as "job data: NAME, N bytes". A job that produced no
@@ -313,7 +313,7 @@ std::string NoDataReason(const std::string& printer) {
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   static PrintArgs args;
-  auto* print = app.add_subcommand("print", "print a document of empty pages through the printer's driver");
+  auto* print = app.add_subcommand("print", "print empty pages or a drawing script's through the printer's driver");
   print->add_option("printer", args.printer, "printer name")->required();
   CLI::Option* pagesOption =
       print->add_option("--pages", args.pages, "number of pages (default 1)")->check(CLI::Range(0, 10000));
@@ -328,8 +328,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
       "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
-  print->add_option("--script", args.script, "draw the pages with this drawing script (host/draw_script.h)")
+  print->add_option("--script", args.script, "draw the pages with this drawing script (statements below)")
       ->excludes(pagesOption);
+  print->footer(
+      std::string("With --script the job's paper is the script's: its 'paper', else the paper its 'size' is,\n"
+                  "else A4.\n") +
+      qvhost::DrawScriptGrammar());
   print->callback([print, packageOption, escapeOption] {
     std::optional<qvhost::DrawScript> script;
     if (!args.script.empty()) {
@@ -353,9 +357,16 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (jobfile) jobFileWriter.emplace(*jobfile);
     DEVMODEW paper{};
     paper.dmSize = sizeof(DEVMODEW);
-    if (script && !script->Paper().empty()) {
+    if (script) {
+      // The script's paper, or the one its size is; a size that is no paper is drawn on A4.
+      std::string name = script->PaperName();
+      if (name.empty()) {
+        name = "A4";
+        std::cout << "paper: A4 (the script's size " << script->SizeInPoints().cx << " x " << script->SizeInPoints().cy
+                  << " points is no paper; it is drawn from the A4 sheet's corner)\n";
+      }
       paper.dmFields = DM_PAPERSIZE;
-      paper.dmPaperSize = PaperCode(script->Paper());
+      paper.dmPaperSize = PaperCode(name);
     }
     HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, paper.dmFields ? &paper : nullptr);
     if (!dc) {

@@ -1,12 +1,13 @@
 #include "host/draw_script.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/bitmaps.h"
@@ -139,12 +140,17 @@ std::string Check(const std::string& verb, const Args& a) {
     return "expects none, R G B, hatch STYLE R G B, pattern FILE or bits B0 .. B7";
   }
   if (verb == "font") {
-    bool ok = a.size() >= 2 && !a[0].empty() && a[0].size() < 32 && numbers(1, 1) && *NumberOf(a[1]) > 0;
+    // Past this an em is larger than any paper: a slip, not a font.
+    constexpr double kMaxFontPoints = 1000;
+    bool ok = a.size() >= 2 && !a[0].empty() && a[0].size() < 32 && numbers(1, 1) && *NumberOf(a[1]) > 0 &&
+              *NumberOf(a[1]) <= kMaxFontPoints;
     for (std::size_t i = 2; ok && i < a.size(); ++i) {
       if (a[i] == "angle") ok = ++i < a.size() && NumberOf(a[i]).has_value();
       else ok = a[i] == "bold" || a[i] == "italic" || a[i] == "underline" || a[i] == "strikeout";
     }
-    return ok ? "" : "expects \"FACE\" SIZE [bold] [italic] [underline] [strikeout] [angle DEGREES]";
+    return ok ? ""
+              : "expects \"FACE\" SIZE (points, above 0 and at most 1000) [bold] [italic] [underline] [strikeout] "
+                "[angle DEGREES]";
   }
   if (verb == "text") {
     std::u16string text;
@@ -463,6 +469,53 @@ DrawScript DrawScript::Parse(std::string_view text) {
     script.statements_.push_back(std::move(s));
   }
   return script;
+}
+
+const char* DrawScriptGrammar() {
+  return "Drawing script: one statement a line ('#' starts a comment); lengths in points from the paper's\n"
+         "top-left corner, colours R G B from 0 to 255, FILE a PNG or JPEG beside the script, \"TEXT\" quoted.\n"
+         "  size W H                      the picture's size (before anything is drawn; default paper A4);\n"
+         "                                printed on the paper of that size, else on A4\n"
+         "  paper NAME                    A3, A4, A5, Letter or Legal, portrait\n"
+         "  page                          ends the page and starts a new one (a picture starts blank again)\n"
+         "  pen none | pen R G B [WIDTH [STYLE [CAP [JOIN]]]]   STYLE solid|dash|dot|dashdot|dashdotdot,\n"
+         "                                CAP round|square|flat, JOIN round|bevel|miter;\n"
+         "                                WIDTH 0: one pixel; a cap (and join) makes a geometric pen; with\n"
+         "                                `pen none` a rect or ellipse fills one pixel less to the right and\n"
+         "                                bottom, as a shape without its outline does on Windows\n"
+         "  brush none | brush R G B | brush hatch STYLE R G B   STYLE horizontal|vertical|fdiagonal|\n"
+         "                                bdiagonal|cross|diagcross\n"
+         "  brush pattern FILE\n"
+         "  brush bits B0 B1 B2 B3 B4 B5 B6 B7   a monochrome 8 x 8 pattern, one hex byte a row (bit 1:\n"
+         "                                the background colour, 0: the text colour)\n"
+         "  font \"FACE\" SIZE [bold] [italic] [underline] [strikeout] [angle DEGREES]\n"
+         "                                SIZE in points, at most 1000; a printer's own font by its name\n"
+         "  text X Y \"TEXT\"               the text's top-left (or what textalign says) at X Y\n"
+         "  textalign left|center|right top|baseline|bottom\n"
+         "  textcolor R G B | bkcolor R G B | bkmode transparent|opaque\n"
+         "  rop2 copypen|xorpen|not|mergepen|maskpen|notcopypen|black|white|nop\n"
+         "  stretchmode halftone|coloroncolor\n"
+         "  rect X Y W H | ellipse X Y W H | line X1 Y1 X2 Y2 | polygon X Y X Y X Y ...\n"
+         "  patblt X Y W H patcopy|patinvert|dstinvert|blackness|whiteness|0xCODE\n"
+         "  image FILE X Y W H            the picture stretched into the box: a JPEG, or a PNG without\n"
+         "                                transparency, as a 24-bit DIB (StretchDIBits); a PNG with\n"
+         "                                transparency as a 32-bit DIB blended by its alpha (AlphaBlend)\n"
+         "  transparent FILE X Y W H R G B   the picture without its pixels of that colour\n"
+         "  alphablend FILE X Y W H ALPHA    the picture over what lies below, by its alpha times ALPHA/255\n"
+         "  gradient X Y W H R G B R G B [h|v]\n"
+         "  clip X Y W H | clip none      narrows the clip to the box, or removes it\n"
+         "  path begin|end|stroke|fill|strokefill|clip   shapes and text between begin and end make the path\n"
+         "  transform M11 M12 M21 M22 DX DY | transform none   the world transform (DX, DY in points)\n"
+         "  save | restore\n"
+         "  escape CODE [HEX]             ExtEscape with CODE (decimal or 0x...) and the input bytes HEX;\n"
+         "                                the driver's answer is not checked (a picture has no driver)\n";
+}
+
+std::string DrawScript::PaperName() const {
+  if (!paper_.empty()) return paper_;
+  for (const auto& [name, index] : Names("paper"))
+    if (std::abs(kPapers[index].cx - size_.cx) <= 1 && std::abs(kPapers[index].cy - size_.cy) <= 1) return name;
+  return "";
 }
 
 DrawScript DrawScript::Read(const std::filesystem::path& path) {

@@ -70,12 +70,16 @@ TEST_F(PrintScriptCliTest, ABadScriptNamesItsLineAndAbortsTheJob) {
   struct Case {
     std::string script;
     std::string error;
+    bool started;  // the error comes while drawing, after the job started
   } cases[] = {
-      {"paper A4\nfrobnicate 1 2\n", "line 2: unknown statement 'frobnicate'"},
-      {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX]"},
-      {"size 1e9 10\n", "line 1: size expects W H"},
-      {"paper A4\npen none\nimage missing.png 0 0 10 10\n", "line 3: cannot read"},
-      {"paper A4\nimage broken.png 0 0 10 10\n", "line 2: cannot read"},
+      {"paper A4\nfrobnicate 1 2\n", "line 2: unknown statement 'frobnicate'", false},
+      {"paper A4\nescape 0x7001 4\n", "line 2: escape expects CODE [HEX]", false},
+      {"size 1e9 10\n", "line 1: size expects W H", false},
+      {"paper A4\nfont \"Arial\" 1e6\ntext 0 0 \"Hi\"\n",
+       "line 2: font expects \"FACE\" SIZE (points, above 0 and at most 1000)", false},
+      {"paper A4\npen none\nimage missing.png 0 0 10 10\n", "line 3: cannot read", true},
+      {"paper A4\nimage broken.png 0 0 10 10\n", "line 2: cannot read", true},
+      {"paper A4\ntransform 0 0 0 0 0 0\nrect 0 0 10 10\n", "line 2: ", true},
   };
   std::ofstream(Root() / "broken.png") << "\x89PNG\r\n\x1a\nnot really";
   for (const Case& c : cases) {
@@ -84,10 +88,48 @@ TEST_F(PrintScriptCliTest, ABadScriptNamesItsLineAndAbortsTheJob) {
     auto run = Run({"print", kPrinter, "--script", script.string()});
     EXPECT_EQ(run.status, 1) << c.script;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    // A job that started is aborted; none is left in the queue either way.
+    EXPECT_EQ(run.err.find("the job was aborted") != std::string::npos, c.started) << run.err;
+    EXPECT_EQ(run.out.find("job: "), std::string::npos) << run.out;
+    auto jobs = Run({"jobs", "list"});
+    EXPECT_EQ(jobs.out.find("qvhost print"), std::string::npos) << c.script << jobs.out;
   }
-  // Drawing errors abort the job: none is left in the queue.
-  auto jobs = Run({"jobs", "list"});
-  EXPECT_EQ(jobs.out.find("qvhost print"), std::string::npos) << jobs.out;
+}
+
+TEST_F(PrintScriptCliTest, TheJobsPaperIsTheScriptsAndTheLogSaysWhatRan) {
+  struct Case {
+    std::string script;
+    std::string paper;  // the plug-in's paper, device pixels
+    bool noted;         // the size is no paper: said so
+  } cases[] = {
+      {"rect 0 0 10 10\n", "4961 x 7016", false},                // no size: A4
+      {"size 612 792\nrect 0 0 10 10\n", "5100 x 6600", false},  // Letter's size
+      {"paper Letter\nrect 0 0 10 10\n", "5100 x 6600", false},
+      {"size 300 200\nrect 0 0 10 10\n", "4961 x 7016", true},  // no paper: A4, said
+  };
+  const fs::path script = Root() / "paper.qvs";
+  for (const Case& c : cases) {
+    std::ofstream(script, std::ios::trunc) << c.script;
+    auto run = Run({"print", kPrinter, "--script", script.string(), "--calls"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("    -> paper " + c.paper + "\n"), std::string::npos) << c.script << run.out;
+    EXPECT_EQ(run.out.find("paper: A4 (the script's size 300 x 200 points is no paper") != std::string::npos, c.noted)
+        << c.script;
+  }
+  // A fill the plug-in does not hook is the engine's: the log says so and shows the engine's record.
+  std::ofstream(script, std::ios::trunc) << "paper A4\ngradient 10 10 100 100 255 0 0 0 0 255 h\n";
+  auto run = Run({"print", kPrinter, "--script", script.string(), "--calls"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" -> engine\n  EngGradientFill\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("DrvGradientFill rect=-16,-16,818,818 vertices=2 mode=0 clip=DC_RECT -> core"),
+            std::string::npos);
+
+  // The help lists the script's statements instead of pointing at a source file.
+  for (const char* command : {"print", "gdi"}) {
+    auto help = command == std::string("print") ? Run({"print", "--help"}) : Run({"gdi", "draw", "--help"});
+    EXPECT_NE(help.out.find("font \"FACE\" SIZE"), std::string::npos) << command << help.out;
+    EXPECT_EQ(help.out.find("draw_script.h"), std::string::npos) << command;
+  }
 }
 
 }  // namespace

@@ -310,17 +310,23 @@ class Device final : public RenderDevice {
   ULONG PaletteFormat() const override {
     return pdev_ ? qv::gdi::PaletteModeOf(pdev_->devInfo.hpalDefault) : PAL_BGR;
   }
+  ULONG DeviceFontCount() const override { return pdev_ ? pdev_->devInfo.cFonts : 0; }
   SIZE PrintableSize() const override {
     if (!pdev_) return SIZE{0, 0};
     return SIZE{static_cast<LONG>(pdev_->gdiInfo.ulHorzRes), static_cast<LONG>(pdev_->gdiInfo.ulVertRes)};
   }
 
   PFN Route(ULONG index, FLONG hook, const char* name) override {
-    PFN fn = plugin_ ? plugin_->Find(index) : nullptr;
-    if (fn && hook && !(pdev_ && (pdev_->hooks & hook))) fn = nullptr;
+    PFN fn = Find(index, hook);
     Log(std::string(name) + (fn ? " -> plug-in" : " -> core"));
     return fn;
   }
+  PFN Find(ULONG index, FLONG hook) override {
+    PFN fn = plugin_ ? plugin_->Find(index) : nullptr;
+    if (fn && hook && !(pdev_ && (pdev_->hooks & hook))) fn = nullptr;
+    return fn;
+  }
+  void Note(const std::string& line) override { Log(line); }
 
   int StartDoc(const DOCINFOW& info) override {
     if (docOpen_) return Error(ERROR_INVALID_PARAMETER);
@@ -769,7 +775,8 @@ class Device final : public RenderDevice {
     p.surface.hsurf = NextEngineHandle();
     p.surface.dhpdev = &p;
     p.surface.hdev = p.devobj.hEngine;
-    p.surface.sizlBitmap = p.gdiInfo.szlPhysSize;
+    // (0, 0) is the printable area's corner: the surface is that area, not the paper.
+    p.surface.sizlBitmap = SIZEL{static_cast<LONG>(p.gdiInfo.ulHorzRes), static_cast<LONG>(p.gdiInfo.ulVertRes)};
     p.surface.iBitmapFormat = BMF_24BPP;
     p.surface.iType = STYPE_DEVICE;
     p.surfaceEnabled = true;
@@ -808,6 +815,8 @@ class Device final : public RenderDevice {
 
 [[maybe_unused]] const bool g_registered = [] {
   qv::gdi::SetPrinterDeviceMaker(&Device::Make);
+  // What the engine does in the driver's stead shows in the call log.
+  qv::gdi::SetEngineCallSink([](const char* name) { Log(name); });
   return true;
 }();
 

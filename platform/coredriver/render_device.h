@@ -18,19 +18,19 @@
 //    nothing one DC set up reaches another DC through them; a plug-in reads a DC's settings by
 //    handing the helper that DC's DEVMODE.
 // 3. The DC's DEVMODE: DevMode SIZE, DEFAULT and MERGE build the core DEVMODE with the plug-in
-//    area (DEFAULT gets the core's DEVMODE without the area as pPublicDMIn). It starts from the core's defaults and takes each public field of the caller's DEVMODE
-//    (or of the printer's level-2 default when none is given) whose dmFields bit is set and which
-//    lies within its dmSize; dmFields becomes the defaults' bits and the input's. The private part
-//    is read only when dmDriverExtra is exactly this core's size.
+//    area (DEFAULT gets the core's DEVMODE without the area as pPublicDMIn). It starts from the core's defaults and
+//    takes each public field of the caller's DEVMODE (or of the printer's level-2 default when none is given) whose
+//    dmFields bit is set and which lies within its dmSize; dmFields becomes the defaults' bits and the input's. The
+//    private part is read only when dmDriverExtra is exactly this core's size.
 // 4. GetPDEVAdjustment 8 and 16 with the core's sizes (oem_uni.h; the sizes a plug-in adjusts are
 //    logged after the call, "  -> offset L T printable W x H" and "  -> paper W x H"), then EnablePDEV with GDIINFO and
 //    DEVINFO filled by the core (resolution from dmPrintQuality and dmYResolution when they are
 //    marked and positive, else 600 dpi; 24 bits a pixel, halftone format HT_FORMAT_24BPP;
 //    landscape turns the portrait page a quarter, its bottom margin becoming the left one), with
 //    HS_DDI_MAX empty pattern handles and an empty core DRVENABLEDATA; its answer is the DEVOBJ's
-//    pdevOEM. Then the surface: DriverDMS gives the hook mask; the surface is sized from GDIINFO's
-//    szlPhysSize; its dhpdev is the core PDEV, whose first member is the DEVOBJ. The DEVMODE
-//    becomes the DC core's only once EnablePDEV succeeded.
+//    pdevOEM. Then the surface: DriverDMS gives the hook mask; the surface is the printable area
+//    (GDIINFO's ulHorzRes x ulVertRes, its (0, 0) the area's corner); its dhpdev is the core PDEV, whose first member
+//    is the DEVOBJ. The DEVMODE becomes the DC core's only once EnablePDEV succeeded.
 // 5. DDI calls go to the plug-in's DRVFN entry when there is one (a drawing call also needs its
 //    hook bit); otherwise to the core's body, which draws nothing and answers TRUE. What cannot
 //    have an answer without the plug-in fails: DrvQueryFontData answers FD_ERROR,

@@ -232,6 +232,12 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   std::lock_guard lock(DrawMutex());
+  if (auto printer = qv::gdi::printer::TargetOf(hdc)) {
+    const POINT at = printer->state->ToDevice(POINT{x, y});
+    const POINT device{at.x + printer->state->origin.x, at.y + printer->state->origin.y};
+    const std::optional<BOOL> drawn = qv::gdi::printer::Pixel(*printer, device, color);
+    return drawn && *drawn ? color & 0xFFFFFF : CLR_INVALID;
+  }
   auto state = DrawStateOf(hdc, true);
   if (!state) return CLR_INVALID;
   auto d = Reachable(*state, x, y);

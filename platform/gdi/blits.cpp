@@ -143,7 +143,8 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
              int xMask, int yMask, DWORD rop) {
   if (!hbmMask) return BitBlt(hdcDest, xDest, yDest, width, height, hdcSrc, xSrc, ySrc, rop & 0x00FFFFFF);
   std::lock_guard lock(DrawMutex());
-  auto dst = DrawStateOf(hdcDest, true);
+  auto printer = qv::gdi::printer::TargetOf(hdcDest);
+  auto dst = printer ? printer->state : DrawStateOf(hdcDest, true);
   if (!dst) return FALSE;
   auto mask = qv::gdi::DrawObjectAs<qv::gdi::Bitmap>(hbmMask);
   if (!mask) return Refuse(ERROR_INVALID_HANDLE);
@@ -156,6 +157,16 @@ BOOL MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSr
   }
   if (Turns(*dst) || (src && Turns(*src))) return Refuse(ERROR_NOT_SUPPORTED);
   if (width <= 0 || height <= 0) return TRUE;
+  if (printer) {
+    // The driver lays the mask pixel for pixel over the target: a scaling mapping has no such mask.
+    const Box d = BoxOf(*dst, xDest, yDest, width, height);
+    const Box sb = src ? BoxOf(*src, xSrc, ySrc, width, height) : Box{0, 0, width, height};
+    if (std::abs(d.w) != width || std::abs(d.h) != height || std::abs(sb.w) != width || std::abs(sb.h) != height)
+      return Refuse(ERROR_NOT_SUPPORTED);
+    const qv::gdi::printer::BlitSource source = src ? BlitSourceOf(*src) : qv::gdi::printer::BlitSource{};
+    return qv::gdi::printer::MaskBlit(*printer, RectOf(d), src ? &source : nullptr, RectOf(sb), *mask->surface,
+                                      POINT{xMask, yMask}, rop);
+  }
   // Device boxes: where the mapping scales, the source and the mask (in its own pixels) are sampled
   // at the nearest pixel, and a flipped mapping mirrors them.
   const Box d = BoxOf(*dst, xDest, yDest, width, height);

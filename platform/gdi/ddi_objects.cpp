@@ -1,13 +1,16 @@
 #include "platform/gdi/ddi_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/base/utf.h"
+#include "platform/gdi/device_face.h"
 #include "platform/gdi/draw_state.h"
 #include "platform/gdi/glyph_cache.h"
 
@@ -83,6 +86,7 @@ EngClip::EngClip(const std::optional<Region>& clip, const RECT& visible, const R
   area_ = clip ? Region::Combine(*clip, Region(visible), RGN_AND) : Region(visible);
   const Region reached = Region::Combine(area_, Region(bounds), RGN_AND);
   empty_ = reached.Empty();
+  bounds_ = bounds;
   co_.iMode = TC_RECTANGLES;
   if (area_.Rects().size() == 1) {
     const RECT only = area_.Rects().front();
@@ -97,7 +101,7 @@ EngClip::EngClip(const std::optional<Region>& clip, const RECT& visible, const R
   } else {
     co_.iDComplexity = DC_COMPLEX;
     co_.iFComplexity = area_.Rects().size() <= 4 ? FC_RECT4 : FC_COMPLEX;
-    co_.rclBounds = area_.Box();
+    co_.rclBounds = reached.Empty() ? RECT{0, 0, 0, 0} : reached.Box();  // what the call may touch
   }
   order_ = area_.Rects();
   if (co_.iDComplexity == DC_TRIVIAL) order_.assign(1, co_.rclBounds);
@@ -123,19 +127,23 @@ using qv::gdi::EngText;
 using qv::gdi::EngTextFont;
 using qv::gdi::EngXlate;
 
-ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL, ULONG, ULONG iDirection, ULONG) {
+ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG, ULONG iDirection, ULONG cLimit) {
   auto* clip = qv::gdi::Find<EngClip>(pco);
   if (!clip) return 0;
   const bool left = iDirection == CD_LEFTDOWN || iDirection == CD_LEFTUP;
   const bool up = iDirection == CD_RIGHTUP || iDirection == CD_LEFTUP;
   if (clip->co_.iDComplexity != DC_TRIVIAL) {
-    clip->order_ = clip->area_.Rects();
+    // bAll: the whole region; else only its parts within what the call touches.
+    clip->order_ = bAll ? clip->area_.Rects()
+                        : qv::gdi::Region::Combine(clip->area_, qv::gdi::Region(clip->bounds_), RGN_AND).Rects();
     std::stable_sort(clip->order_.begin(), clip->order_.end(), [&](const RECTL& a, const RECTL& b) {
       if (a.top != b.top) return up ? a.top > b.top : a.top < b.top;
       return left ? a.left > b.left : a.left < b.left;
     });
   }
   clip->next_ = 0;
+  // More rectangles than the caller's limit: it is told only that there are many.
+  if (cLimit != 0 && clip->order_.size() > cLimit) return 0xFFFFFFFF;
   return static_cast<ULONG>(clip->order_.size());
 }
 
@@ -275,7 +283,26 @@ EngXlate::EngXlate(const std::vector<std::uint32_t>& palette, ULONG deviceFormat
   Enlist(&xo_, this);
 }
 
+EngXlate::EngXlate(const std::uint32_t (&masks)[3], ULONG deviceFormat) {
+  std::copy(std::begin(masks), std::end(masks), masks_);
+  xo_.iSrcType = static_cast<USHORT>(PAL_BITFIELDS);
+  xo_.iDstType = static_cast<USHORT>(deviceFormat);
+  Enlist(&xo_, this);
+}
+
 EngXlate::~EngXlate() { Delist(&xo_); }
+
+namespace {
+
+// One channel of a bit-field pixel, widened to 0..255.
+ULONG Channel(ULONG pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const std::uint32_t top = mask >> shift;
+  return static_cast<ULONG>((static_cast<std::uint64_t>((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+}  // namespace
 
 }  // namespace qv::gdi
 
@@ -283,7 +310,10 @@ ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
   auto* x = qv::gdi::Find<EngXlate>(pxlo);
   if (!x) return iColor & 0xFFFFFF;  // no object: the identity
   if (x->xo_.flXlate & XO_TABLE) return iColor < x->table_.size() ? x->table_[iColor] : 0;
-  const ULONG rgb = iColor & 0xFFFFFF;
+  ULONG rgb = iColor & 0xFFFFFF;
+  if (x->xo_.iSrcType == PAL_BITFIELDS)
+    rgb = (qv::gdi::Channel(iColor, x->masks_[0]) << 16) | (qv::gdi::Channel(iColor, x->masks_[1]) << 8) |
+          qv::gdi::Channel(iColor, x->masks_[2]);
   return x->xo_.iDstType == PAL_RGB ? qv::gdi::PaletteColour(rgb, PAL_BGR) : rgb;
 }
 
@@ -291,7 +321,9 @@ ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
 
 namespace qv::gdi {
 
-EngBrush::EngBrush(COLORREF colour, ULONG deviceFormat) : text_(colour), format_(deviceFormat) {
+EngBrush::EngBrush(COLORREF colour, ULONG deviceFormat, SURFOBJ* target, RealizeBrushCall realize,
+                   RealisedBrushes* realised)
+    : text_(colour), format_(deviceFormat), target_(target), realize_(std::move(realize)), solids_(realised) {
   bo_.iSolidColor = PaletteColour(colour, deviceFormat);
   Enlist(&bo_, this);
 }
@@ -343,9 +375,10 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   if (!b->realize_) return nullptr;
   const HSURF surface = b->target_ ? b->target_->hsurf : 0;
   const std::array<std::uint32_t, 3> key{surface, b->text_, b->back_};
-  if (b->brush_) {
-    auto it = b->brush_->realised.find(key);
-    if (it != b->brush_->realised.end()) return b->bo_.pvRbrush = it->second->data();
+  qv::gdi::RealisedBrushes* kept = b->brush_ ? &b->brush_->realised : b->solids_;
+  if (kept) {
+    auto it = kept->find(key);
+    if (it != kept->end()) return b->bo_.pvRbrush = it->second->data();
   }
   // The pattern the driver realises, with its colour translation.
   std::unique_ptr<qv::raster::Surface> made;
@@ -384,7 +417,7 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   const BOOL done = b->realize_(pbo, b->target_, source.Get(), nullptr, xlate->Get(), hatch);
   auto memory = std::move(b->pending_);
   if (!done || !memory) return nullptr;
-  if (b->brush_) b->brush_->realised[key] = memory;
+  if (kept) (*kept)[key] = memory;
   else b->own_ = memory;
   return b->bo_.pvRbrush = memory->data();
 }
@@ -408,9 +441,13 @@ EngText::~EngText() { Delist(&so_); }
 
 namespace {
 
+// Font units to device pixels (y down): the em's scale, widened by lfWidth, then the glyphs' matrix.
 FD_XFORM FontXform(const RealisedFont& font) {
   const double scale = font.Em() / std::max(1, font.Units().unitsPerEm);
-  return FD_XFORM{static_cast<FLOATL>(scale), 0, 0, static_cast<FLOATL>(scale)};
+  const FontRequest& r = font.Request();
+  const double sx = scale * r.widthScale;
+  return FD_XFORM{static_cast<FLOATL>(r.matrix[0] * sx), static_cast<FLOATL>(r.matrix[2] * sx),
+                  static_cast<FLOATL>(r.matrix[1] * scale), static_cast<FLOATL>(r.matrix[3] * scale)};
 }
 
 FWORD Fword(int v) { return static_cast<FWORD>(std::clamp(v, -32768, 32767)); }
@@ -418,12 +455,12 @@ FWORD Fword(int v) { return static_cast<FWORD>(std::clamp(v, -32768, 32767)); }
 }  // namespace
 
 EngTextFont::EngTextFont(std::shared_ptr<RealisedFont> font, const LOGFONTW& logFont, SIZE dpi)
-    : font_(FontXform(*font)), realised_(std::move(font)) {
+    : font_(FontXform(*font)), realised_(std::move(font)), em_(realised_->Em()) {
   face_ = std::u16string(logFont.lfFaceName, std::char_traits<char16_t>::length(logFont.lfFaceName));
   const FaceUnits u = realised_->Units();
   const FaceChoice& choice = realised_->Face();
   FONTOBJ& fo = *font_.Get();
-  fo.iUniq = 1;
+  fo.iUniq = realised_->Uniq();
   fo.iFace = 0;
   fo.cxMax = static_cast<ULONG>(std::max(0, realised_->MaxWidth()));
   fo.flFontType = FO_TYPE_TRUETYPE | (choice.emboldened ? FO_SIM_BOLD : 0) | (choice.sheared ? FO_SIM_ITALIC : 0);
@@ -489,10 +526,23 @@ EngTextFont::EngTextFont(std::shared_ptr<RealisedFont> font, const LOGFONTW& log
   Enlist(font_.Get(), this);
 }
 
+EngTextFont::EngTextFont(const DeviceFace& face, double em, const FD_XFORM& xform, SIZE dpi, ULONG uniq)
+    : font_(xform), em_(em), ifi_(face.ifi), face_(face.face) {
+  const IFIMETRICS& ifi = face.Metrics();
+  FONTOBJ& fo = *font_.Get();
+  fo.iUniq = uniq;
+  fo.iFace = face.index;
+  fo.flFontType = FO_TYPE_DEVICE;
+  fo.cxMax = static_cast<ULONG>(std::max(0L, std::lround(ifi.fwdMaxCharInc * em / ifi.fwdUnitsPerEm)));
+  fo.sizLogResPpi = dpi;
+  fo.ulStyleSize = static_cast<ULONG>(std::lround(em * 72 / std::max<LONG>(1, dpi.cy)));
+  Enlist(font_.Get(), this);
+}
+
 EngTextFont::~EngTextFont() { Delist(font_.Get()); }
 
 std::string EngTextFont::Describe() const {
-  return "truetype:" + Utf16ToUtf8(face_) + ":" + std::to_string(std::lround(realised_->Em()));
+  return (realised_ ? "truetype:" : "device:") + Utf16ToUtf8(face_) + ":" + std::to_string(std::lround(em_));
 }
 
 }  // namespace qv::gdi
@@ -520,7 +570,9 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
 
 ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
   auto* font = qv::gdi::Find<EngTextFont>(pfo);
-  if (!font || cGlyph != 1 || !phg || !ppvGlyph || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ)) return 0;
+  // A device font's glyphs are the driver's own.
+  if (!font || !font->realised_ || cGlyph != 1 || !phg || !ppvGlyph || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ))
+    return 0;
   const qv::gdi::Glyph& g = font->realised_->GlyphAt(*phg);
   GLYPHDATA& data = font->data_;
   data = GLYPHDATA{};

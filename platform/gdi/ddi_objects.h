@@ -5,23 +5,29 @@
 // - Sources (EngSurface): STYPE_BITMAP with their BMF_ format; pvScan0 is the top row, lDelta
 //   negative for bottom-up rows.
 // - Clipping (EngClip): DC_TRIVIAL when the call lies inside the visible area and any clip region's
-//   one rectangle; DC_RECT for one rectangle (rclBounds); DC_COMPLEX otherwise, enumerated as the
-//   region's rectangles. CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end
-//   FALSE with none. CLIPOBJ_ppoGetPath's path is the driver's to give back with EngDeletePath.
+//   one rectangle; DC_RECT for one rectangle (rclBounds); DC_COMPLEX otherwise (rclBounds the
+//   region's box within what the call touches), enumerated as the region's rectangles (with bAll
+//   FALSE only their parts the call touches; more than a non-zero cLimit: 0xFFFFFFFF).
+//   CLIPOBJ_bEnum answers FALSE with the last rectangles, and past the end FALSE with none. CLIPOBJ_ppoGetPath's path
+//   is the driver's to give back with EngDeletePath.
 // - Paths (EngPath): points in 28.4 device units; one PATHDATA record per run of lines or of
 //   Béziers (the first of a figure holds its start point and PD_BEGINSUBPATH, the last
 //   PD_ENDSUBPATH and, for a closed figure, PD_CLOSEFIGURE).
 // - Brushes (EngBrush): iSolidColor in the device palette's format, or 0xFFFFFFFF for hatches and
 //   patterns. BRUSHOBJ_pvGetRbrush calls DrvRealizeBrush once per brush, surface and colours; its
-//   BRUSHOBJ_pvAllocRbrush memory is kept with the GDI brush (as long as the brush lives). A
-//   refused realisation keeps nothing and answers null.
+//   BRUSHOBJ_pvAllocRbrush memory is kept with the GDI brush (as long as the brush lives), for the
+//   one-colour brushes of pens and text with the DC. A refused realisation keeps nothing and
+//   answers null.
 // - Colour translation (EngXlate): XO_TABLE for palette sources (the palette in the device's
-//   format); else XLATEOBJ_iXlate keeps the three low bytes (top byte 0) when both sides hold blue
-//   low, and swaps red and blue when they differ.
+//   format); PAL_BITFIELDS sources have each channel taken through its mask and widened to 8 bits;
+//   else XLATEOBJ_iXlate keeps the three low bytes (top byte 0) when both sides hold blue low, and
+//   swaps red and blue when they differ.
 // - Text (EngText, EngTextFont): glyph handles are the face's glyph indices; pgp is set for up to
 //   64 glyphs, longer strings come through STROBJ_bEnum 64 at a time. FONTOBJ_pifi answers the
 //   face's IFIMETRICS; FONTOBJ_cGetGlyphs gives one glyph's bits (FO_GLYPHBITS) or outline
-//   (FO_PATHOBJ, 28.4 device units, closed figures of lines and cubic Béziers).
+//   (FO_PATHOBJ, 28.4 device units, closed figures of lines and cubic Béziers). The transform maps
+//   the face's units to device pixels, turned and widened as the glyphs are; iUniq is the
+//   realisation's own. A device font (printer_fonts.h) answers the driver's IFIMETRICS and no glyphs.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +94,7 @@ class EngClip {
   std::vector<RECTL> order_;
   std::size_t next_ = 0;
   bool empty_ = false;
+  RECT bounds_{};
 };
 
 // One point of a figure: PT_MOVETO, PT_LINETO or PT_BEZIERTO (with PT_CLOSEFIGURE on a figure's last).
@@ -126,6 +133,8 @@ class EngXlate {
   explicit EngXlate(ULONG deviceFormat);
   // A palette source: each entry 0x00RRGGBB.
   EngXlate(const std::vector<std::uint32_t>& palette, ULONG deviceFormat);
+  // A source of bit fields (16-bit pixels, or 32-bit ones with their own masks): red, green, blue.
+  EngXlate(const std::uint32_t (&masks)[3], ULONG deviceFormat);
   ~EngXlate();
   EngXlate(const EngXlate&) = delete;
   EngXlate& operator=(const EngXlate&) = delete;
@@ -133,12 +142,14 @@ class EngXlate {
 
   XLATEOBJ xo_{};
   std::vector<ULONG> table_;
+  std::uint32_t masks_[3] = {0, 0, 0};
 };
 
 class EngBrush {
  public:
-  // A brush of one colour.
-  EngBrush(COLORREF colour, ULONG deviceFormat);
+  // A brush of one colour (a pen's, the text's); `realised` keeps what the driver realised of it.
+  EngBrush(COLORREF colour, ULONG deviceFormat, SURFOBJ* target = nullptr, RealizeBrushCall realize = {},
+           RealisedBrushes* realised = nullptr);
   // A GDI brush with the DC's colours (text and background for monochrome patterns, background for
   // hatches; `opaque`: hatches fill their gaps).
   EngBrush(std::shared_ptr<Brush> brush, COLORREF dcBrushColour, COLORREF textColour, COLORREF bkColour,
@@ -157,22 +168,28 @@ class EngBrush {
   SURFOBJ* target_ = nullptr;
   RealizeBrushCall realize_;
   std::shared_ptr<std::vector<std::uint8_t>> pending_;  // BRUSHOBJ_pvAllocRbrush during DrvRealizeBrush
-  std::shared_ptr<std::vector<std::uint8_t>> own_;      // a solid colour's realisation
+  RealisedBrushes* solids_ = nullptr;                   // where a one-colour brush's realisation is kept
+  std::shared_ptr<std::vector<std::uint8_t>> own_;      // a one-colour brush's realisation without one
 };
 
-// A FONTOBJ of a TrueType face realised at one size for a device.
+struct DeviceFace;
+
+// A FONTOBJ of a TrueType face realised at one size for a device, or of one of the driver's fonts.
 class EngTextFont {
  public:
   EngTextFont(std::shared_ptr<RealisedFont> font, const LOGFONTW& logFont, SIZE dpi);
+  // A device font at `em` device pixels, `xform` from its units to device pixels; iUniq `uniq`.
+  EngTextFont(const DeviceFace& face, double em, const FD_XFORM& xform, SIZE dpi, ULONG uniq);
   ~EngTextFont();
   EngTextFont(const EngTextFont&) = delete;
   EngTextFont& operator=(const EngTextFont&) = delete;
   FONTOBJ* Get() { return font_.Get(); }
-  // "truetype:Arial:100" (the em in device pixels).
+  // "truetype:Arial:100" or "device:Courier:100" (the em in device pixels).
   std::string Describe() const;
 
   EngFont font_;
-  std::shared_ptr<RealisedFont> realised_;
+  std::shared_ptr<RealisedFont> realised_;  // null for a device font
+  double em_ = 0;
   std::vector<BYTE> ifi_;  // IFIMETRICS and its names
   std::u16string face_;
   std::vector<BYTE> glyph_;  // the last FONTOBJ_cGetGlyphs answer's bits

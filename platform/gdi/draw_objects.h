@@ -207,6 +207,10 @@ struct DrawObject {
   bool stock = false;
 };
 
+// What printer drivers realised of a brush (ddi_objects.h), by device surface and the colours it
+// was realised with.
+using RealisedBrushes = std::map<std::array<std::uint32_t, 3>, std::shared_ptr<std::vector<std::uint8_t>>>;
+
 struct Bitmap : DrawObject {
   Bitmap() : DrawObject(HandleKind::kBitmap) {}
   std::shared_ptr<raster::Surface> surface;
@@ -221,7 +225,7 @@ struct Brush : DrawObject {
   bool dcBrush = false;                            // DC_BRUSH: the DC's brush colour
   // What printer drivers realised of this brush (ddi_objects.h), by device surface and the
   // colours it was realised with; kept as long as the brush lives. Under DrawMutex().
-  std::map<std::array<std::uint32_t, 3>, std::shared_ptr<std::vector<std::uint8_t>>> realised;
+  RealisedBrushes realised;
 };
 
 struct Pen : DrawObject {

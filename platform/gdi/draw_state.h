@@ -116,6 +116,7 @@ struct DcAttributes {
 };
 
 class RealisedFont;
+struct DeviceFaces;
 
 struct DrawState {
   ~DrawState();
@@ -128,6 +129,10 @@ struct DrawState {
     std::shared_ptr<RealisedFont> realised;
   };
   RealisedText printerFont;
+  // What a printer driver realised of the one-colour brushes of pens and text, kept with the DC.
+  RealisedBrushes printerSolids;
+  // The fonts a printer DC's driver offers (printer_fonts.h), asked for at its first text.
+  std::shared_ptr<DeviceFaces> deviceFaces;
   bool memory = false;
   std::shared_ptr<raster::Surface> surface;
   POINT origin{0, 0};            // the DC's device (0, 0) on the surface

@@ -29,10 +29,16 @@ EngineState& State() {
   return state;
 }
 
+std::atomic<void (*)(const char*)> g_sink{nullptr};
+
 BOOL Record(const char* name) {
   EngineState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.calls.emplace_back(name);
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.calls.size() >= kMaxEngineCalls) s.calls.erase(s.calls.begin(), s.calls.begin() + kMaxEngineCalls / 2);
+    s.calls.emplace_back(name);
+  }
+  if (auto sink = g_sink.load()) sink(name);
   return TRUE;
 }
 
@@ -44,6 +50,8 @@ std::size_t LivePaletteCount() {
 }
 
 BOOL RecordEngineCall(const char* name) { return Record(name); }
+
+void SetEngineCallSink(void (*sink)(const char*)) { g_sink = sink; }
 
 ULONG PaletteModeOf(HENGPALETTE palette) {
   std::lock_guard lock(State().mutex);

@@ -54,11 +54,15 @@ std::size_t ComputeGlyphSetCalls();
 std::size_t LivePaletteCount();
 // The mode a live engine palette was made with (PAL_BGR or PAL_RGB); PAL_BGR for another handle.
 ULONG PaletteModeOf(HENGPALETTE palette);
-// Every recorded Eng drawing call ("EngLineTo", ...) in order; ClearEngineCalls empties the list.
+// The recorded Eng drawing calls ("EngLineTo", ...) in order, at most kMaxEngineCalls (the latest);
+// ClearEngineCalls empties the list.
+inline constexpr std::size_t kMaxEngineCalls = 1024;
 std::vector<std::string> EngineCalls();
 void ClearEngineCalls();
-// Adds one call to that list; answers TRUE.
+// Adds one call to that list, and hands it to the sink when one is set; answers TRUE.
 BOOL RecordEngineCall(const char* name);
+// Where recorded calls also go (the core driver's call log); null: nowhere.
+void SetEngineCallSink(void (*sink)(const char* name));
 
 // A FONTOBJ with its transform (font space to device space), as the engine makes one for a text
 // call. Lives as long as this object.

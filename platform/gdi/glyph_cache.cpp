@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -193,6 +194,13 @@ const Glyph& RealisedFont::GlyphAt(unsigned index) {
   return *cache_[index];
 }
 
+ULONG NextFontUniq() {
+  static std::atomic<ULONG> next{0};
+  ULONG uniq = ++next;
+  if (uniq == 0) uniq = ++next;
+  return uniq;
+}
+
 std::shared_ptr<RealisedFont> Realise(const FontRequest& request) {
   FaceChoice face = ChooseFace(request.logFont);
   static std::mutex* cacheMutex = new std::mutex;
@@ -204,6 +212,7 @@ std::shared_ptr<RealisedFont> Realise(const FontRequest& request) {
   }
   std::shared_ptr<RealisedFont> font(new RealisedFont);
   font->request_ = request;
+  font->uniq_ = NextFontUniq();
   {
     std::lock_guard lock(FreeTypeMutex());
     if (!font->Open(face)) {

@@ -78,6 +78,9 @@ class RealisedFont {
   const Glyph& GlyphAt(unsigned index);
   // The rounded advance of a glyph (what extents add up).
   int Advance(unsigned index) { return static_cast<int>(GlyphAt(index).advance + 0.5); }
+  const FontRequest& Request() const { return request_; }
+  // Distinct for each realisation in the process (a driver's FONTOBJ iUniq).
+  ULONG Uniq() const { return uniq_; }
 
  private:
   friend std::shared_ptr<RealisedFont> Realise(const FontRequest& request);
@@ -87,6 +90,7 @@ class RealisedFont {
   FaceChoice face_;
   void* face_handle_ = nullptr;  // FT_Face
   double em_ = 11;
+  ULONG uniq_ = 0;
   int ascent_ = 0, descent_ = 0, averageWidth_ = 0, maxWidth_ = 0;
   std::vector<std::unique_ptr<Glyph>> cache_;  // by glyph index
   std::map<char32_t, unsigned> indexes_;
@@ -94,6 +98,9 @@ class RealisedFont {
 
 // The realised font of a request, shared while anyone holds it and kept in a small cache.
 std::shared_ptr<RealisedFont> Realise(const FontRequest& request);
+
+// A new font realisation's number (1, 2, ...; never 0), for FONTOBJ iUniq.
+ULONG NextFontUniq();
 
 // Where the font code reports what a user should know (a font file that would not load).
 void SetDiagnosticSink(std::function<void(const std::u16string&)> sink);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
@@ -65,8 +66,13 @@ class PrinterDevice : public DcExtension {
   // the printable area's size in device pixels.
   virtual SURFOBJ* DeviceSurface() = 0;
   virtual PFN Route(ULONG index, FLONG hook, const char* label) = 0;
+  // The same route without a log line, and a line of the call log (for what the engine does itself).
+  virtual PFN Find(ULONG index, FLONG hook) = 0;
+  virtual void Note(const std::string& line) = 0;
   virtual ULONG PaletteFormat() const = 0;
   virtual SIZE PrintableSize() const = 0;
+  // How many fonts of its own the driver offers (DEVINFO's cFonts; printer_fonts.h).
+  virtual ULONG DeviceFontCount() const = 0;
 };
 
 // Makes the device of a printer DC; null with the last error set when it cannot.

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/ddi_calls.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/gdi/raster/rop.h"
 #include "platform/gdi/pen_dashes.h"
+#include "platform/gdi/raster/rop.h"
 
 namespace qv::gdi::printer {
 namespace {
@@ -122,7 +123,7 @@ std::optional<PenAttrs> PenOf(const DrawState& s) {
     p.style.erase(p.style.begin());
   }
   p.styled = !p.style.empty() || style == PS_ALTERNATE;
-  if (geometric && !p.style.empty()) la.fl |= LA_STYLED;
+  if (!p.style.empty()) la.fl |= LA_STYLED;
   la.cstyle = static_cast<ULONG>(p.style.size());
   la.pstyle = p.style.empty() ? nullptr : p.style.data();
   return p;
@@ -141,16 +142,35 @@ RECT Union(const RECT& a, const RECT& b) {
 
 RECT Grown(const RECT& r, LONG by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
-// What the core's body cannot draw itself: the hooked Drv* call, else the engine's function.
+// What the core's body cannot draw itself: the hooked Drv* call, else the engine's function
+// (logged "-> engine"; the engine records its own call).
 template <ULONG Index, class Eng, class... Args>
 BOOL HookedOrEngine(Target& t, const std::string& label, Eng eng, Args... args) {
   using Traits = DdiTraits<Index>;
-  if (PFN fn = t.device->Route(Index, Traits::kHook, label.c_str()))
+  if (PFN fn = t.device->Find(Index, Traits::kHook)) {
+    t.device->Note(label + " -> plug-in");
     return reinterpret_cast<typename Traits::Fn>(fn)(args...);
+  }
+  t.device->Note(label + " -> engine");
   return eng(args...);
 }
 
+// DrvBitBlt of a brush (or none) by a raster operation without a source.
+BOOL PatternBlit(Target& t, RECT bounds, EngClip& co, EngBrush* bo, ROP4 rop4) {
+  POINTL origin = t.state->a.brushOrigin;
+  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(bounds) +
+                            " brush=" + (bo ? bo->Describe() : std::string("none")) + " clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(),
+                                          static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr), co.Get(),
+                                          static_cast<XLATEOBJ*>(nullptr), &bounds, static_cast<POINTL*>(nullptr),
+                                          static_cast<POINTL*>(nullptr), bo ? bo->Get() : nullptr, &origin, rop4);
+}
+
 }  // namespace
+
+SIZE DeviceDpi(Target& t) {
+  return SIZE{t.device->DeviceCaps(LOGPIXELSX).value_or(0), t.device->DeviceCaps(LOGPIXELSY).value_or(0)};
+}
 
 std::optional<Target> TargetOf(HDC hdc) {
   auto device = PrinterDeviceOf(hdc);
@@ -171,20 +191,23 @@ BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush
   if (area.Empty()) return TRUE;
   RECT bounds = area.Box();
   std::optional<Region> clip = t.state->a.clip;
-  if (region) clip = clip ? Region::Combine(*clip, area, RGN_AND) : area;
+  // An area of more than one rectangle (a frame's ring) reaches the driver through the clip too.
+  if (region || area.Rects().size() > 1) clip = clip ? Region::Combine(*clip, area, RGN_AND) : area;
   EngClip co(clip, Visible(t), bounds);
   if (co.Empty()) return TRUE;
   const bool usesPattern = raster::RopUsesPattern(rop3);
   std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, brush) : nullptr;
   if (usesPattern && !bo) return TRUE;  // a hollow brush paints nothing
   const ROP4 rop4 = static_cast<ROP4>(rop3) | (static_cast<ROP4>(rop3) << 8);
-  POINTL origin = t.state->a.brushOrigin;
-  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(bounds) +
-                            " brush=" + (bo ? bo->Describe() : std::string("none")) + " clip=" + co.Name();
-  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(),
-                                          static_cast<SURFOBJ*>(nullptr), static_cast<SURFOBJ*>(nullptr), co.Get(),
-                                          static_cast<XLATEOBJ*>(nullptr), &bounds, static_cast<POINTL*>(nullptr),
-                                          static_cast<POINTL*>(nullptr), bo ? bo->Get() : nullptr, &origin, rop4);
+  return PatternBlit(t, bounds, co, bo.get(), rop4);
+}
+
+std::optional<BOOL> Pixel(Target& t, POINT at, COLORREF colour) {
+  RECT pixel{at.x, at.y, at.x + 1, at.y + 1};
+  EngClip co(t.state->a.clip, Visible(t), pixel);
+  if (co.Empty()) return std::nullopt;
+  EngBrush bo(colour, t.device->PaletteFormat(), t.device->DeviceSurface(), Realizer(t), &t.state->printerSolids);
+  return PatternBlit(t, pixel, co, &bo, 0xF0F0);
 }
 
 BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool stroke, bool ellipse) {
@@ -207,7 +230,7 @@ BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool s
   if (pen) {
     EngFont xform(WorldToDevice(s));
     XFORMOBJ* xo = FONTOBJ_pxoGetXform(xform.Get());
-    EngBrush penBrush(pen->colour, t.device->PaletteFormat());
+    EngBrush penBrush(pen->colour, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
     const std::string width = pen->attrs.fl & LA_GEOMETRIC
                                   ? " width=" + std::to_string(std::lround(pen->attrs.elWidth.e))
                                   : std::string(" cosmetic");
@@ -232,7 +255,9 @@ BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool s
 
 BOOL DrawText(Target& t, TextRun& run) {
   DrawState& s = *t.state;
+  // The ink, not the em band, decides whether the driver may draw unclipped.
   RECT bounds = run.background;
+  if (run.ink.right > run.ink.left && run.ink.bottom > run.ink.top) bounds = Union(bounds, run.ink);
   if (run.opaque) bounds = Union(bounds, *run.opaque);
   for (const RECTL& r : run.extra) bounds = Union(bounds, r);
   std::optional<Region> clip = s.a.clip;
@@ -241,8 +266,8 @@ BOOL DrawText(Target& t, TextRun& run) {
   if (co.Empty()) return TRUE;
   // Equal advances of a fixed-pitch face along a horizontal line are ulCharInc.
   ULONG charInc = 0;
-  const FaceUnits units = run.font->Units();
-  if (units.fixedPitch && run.horizontal && run.defaultPlacement && run.glyphs.size() > 1) {
+  const bool fixedPitch = run.deviceFont ? run.fixedPitch : run.font->Units().fixedPitch;
+  if (fixedPitch && run.horizontal && run.defaultPlacement && run.glyphs.size() > 1) {
     const LONG step = run.glyphs[1].ptl.x - run.glyphs[0].ptl.x;
     bool even = step > 0;
     for (std::size_t i = 1; even && i < run.glyphs.size(); ++i)
@@ -251,10 +276,12 @@ BOOL DrawText(Target& t, TextRun& run) {
   }
   const FLONG accel = (run.horizontal ? SO_HORIZONTAL : 0) | (run.defaultPlacement ? SO_FLAG_DEFAULT_PLACEMENT : 0);
   EngText text(run.glyphs, accel, charInc, run.background, run.text.data());
-  EngTextFont font(run.font, run.logFont,
-                   SIZE{t.device->DeviceCaps(LOGPIXELSX).value_or(0), t.device->DeviceCaps(LOGPIXELSY).value_or(0)});
-  EngBrush fore(s.a.textColor, t.device->PaletteFormat());
-  EngBrush opaqueBrush(s.a.bkColor, t.device->PaletteFormat());
+  std::optional<EngTextFont> trueType;
+  if (!run.deviceFont) trueType.emplace(run.font, run.logFont, DeviceDpi(t));
+  EngTextFont& font = run.deviceFont ? *run.deviceFont : *trueType;
+  SURFOBJ* surface = t.device->DeviceSurface();
+  EngBrush fore(s.a.textColor, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
+  EngBrush opaqueBrush(s.a.bkColor, t.device->PaletteFormat(), surface, Realizer(t), &s.printerSolids);
   std::vector<RECTL> extra = run.extra;
   RECTL* prclExtra = nullptr;
   if (!extra.empty()) {
@@ -280,16 +307,51 @@ std::unique_ptr<EngXlate> XlateOf(Target& t, const BlitSource& source) {
     return std::make_unique<EngXlate>(
         std::vector<std::uint32_t>{raster::RgbOfColorref(source.text), raster::RgbOfColorref(source.back)}, format);
   if (s.bpp <= 8) return std::make_unique<EngXlate>(s.palette, format);
+  if (s.bpp == 16) {
+    // 5-5-5 unless the bitmap says otherwise.
+    const bool own = s.masks[0] != 0;
+    const std::uint32_t masks[3] = {own ? s.masks[0] : 0x7C00u, own ? s.masks[1] : 0x03E0u, own ? s.masks[2] : 0x001Fu};
+    return std::make_unique<EngXlate>(masks, format);
+  }
+  if (!s.IsPlain32() && s.bpp == 32) return std::make_unique<EngXlate>(s.masks, format);
   return std::make_unique<EngXlate>(format);
 }
 
 std::string BppText(const raster::Surface& s) { return std::to_string(s.bpp) + "bpp"; }
 
+// Whether a source rectangle lies within the bitmap.
+bool InsideSource(const RECT& r, const raster::Surface& s) {
+  return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom && r.right <= s.width &&
+         r.bottom <= s.height;
+}
+
+// A blit of equal sizes keeps the part of the source inside the bitmap and the matching part of
+// `dst`; false when nothing is left.
+bool CutToSource(RECT& dst, RECT& src, const raster::Surface& s) {
+  if (dst.left > dst.right || dst.top > dst.bottom) return InsideSource(src, s);
+  const LONG left = std::max<LONG>(0, -src.left), top = std::max<LONG>(0, -src.top);
+  const LONG right = std::max<LONG>(0, src.right - s.width), bottom = std::max<LONG>(0, src.bottom - s.height);
+  src = RECT{src.left + left, src.top + top, src.right - right, src.bottom - bottom};
+  dst = RECT{dst.left + left, dst.top + top, dst.right - right, dst.bottom - bottom};
+  return src.right > src.left && src.bottom > src.top;
+}
+
+BOOL Refused() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
 }  // namespace
 
-BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, DWORD rop) {
+BOOL Blit(Target& t, const RECT& dstIn, const BlitSource& source, const RECT& srcIn, DWORD rop) {
   const BYTE code = static_cast<BYTE>((rop >> 16) & 0xFF);
   DrawState& s = *t.state;
+  RECT dst = dstIn, src = srcIn;
+  if (dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top) {
+    if (!CutToSource(dst, src, *source.surface)) return TRUE;
+  } else if (!InsideSource(src, *source.surface)) {
+    return Refused();
+  }
   RECTL target = dst;
   RECTL from = src;
   EngClip co(s.a.clip, Visible(t), Ordered(dst));
@@ -330,7 +392,40 @@ BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src,
                                                  bo ? bo->Get() : nullptr, rop4);
 }
 
+BOOL MaskBlit(Target& t, const RECT& dst, const BlitSource* source, const RECT& src, const raster::Surface& mask,
+              POINT maskAt, DWORD rop) {
+  const BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
+  const LONG w = dst.right - dst.left, h = dst.bottom - dst.top;
+  if (w <= 0 || h <= 0) return TRUE;
+  if ((source && !InsideSource(src, *source->surface)) ||
+      !InsideSource(RECT{maskAt.x, maskAt.y, maskAt.x + w, maskAt.y + h}, mask))
+    return Refused();
+  DrawState& s = *t.state;
+  EngClip co(s.a.clip, Visible(t), dst);
+  if (co.Empty()) return TRUE;
+  std::optional<EngSurface> so;
+  std::unique_ptr<EngXlate> xlate;
+  if (source) {
+    so.emplace(*source->surface);
+    xlate = XlateOf(t, *source);
+  }
+  EngSurface mo(mask);
+  const bool usesPattern = raster::RopUsesPattern(fore) || raster::RopUsesPattern(back);
+  std::unique_ptr<EngBrush> bo = usesPattern ? BrushOf(t, SelectedBrush(s)) : nullptr;
+  // The mask's 1 bits take the foreground code (the low byte), its 0 bits the background one.
+  const ROP4 rop4 = static_cast<ROP4>(fore) | (static_cast<ROP4>(back) << 8);
+  RECTL target = dst;
+  POINTL at{src.left, src.top}, maskPoint{maskAt.x, maskAt.y}, origin = s.a.brushOrigin;
+  const std::string label = "DrvBitBlt rop=" + Hex4(rop4) + " rect=" + RectText(dst) +
+                            (source ? " source=" + BppText(*source->surface) : std::string()) +
+                            " mask=1bpp clip=" + co.Name();
+  return CallDdiLabelled<INDEX_DrvBitBlt>(*t.device, label.c_str(), t.device->DeviceSurface(), so ? so->Get() : nullptr,
+                                          mo.Get(), co.Get(), xlate ? xlate->Get() : nullptr, &target,
+                                          source ? &at : nullptr, &maskPoint, bo ? bo->Get() : nullptr, &origin, rop4);
+}
+
 BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key) {
+  if (!InsideSource(src, *source.surface)) return Refused();
   RECTL target = dst, from = src;
   EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
   if (co.Empty()) return TRUE;
@@ -348,6 +443,7 @@ BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const
 }
 
 BOOL AlphaBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, BLENDFUNCTION blend) {
+  if (!InsideSource(src, *source.surface)) return Refused();
   RECTL target = dst, from = src;
   EngClip co(t.state->a.clip, Visible(t), Ordered(dst));
   if (co.Empty()) return TRUE;
@@ -377,9 +473,17 @@ BOOL Gradient(Target& t, std::vector<TRIVERTEX> vertices, const void* mesh, ULON
                                                const_cast<void*>(mesh), meshCount, &box, &dither, mode);
 }
 
-BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dst, POINT src) {
+BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dstIn, POINT src) {
+  // Only the printable area is read: the rest of the rectangle stays as it was.
+  const RECT visible = Visible(t);
+  RECT dst = dstIn;
+  const LONG left = std::max<LONG>(0, visible.left - src.x), top = std::max<LONG>(0, visible.top - src.y);
+  const LONG right = std::max<LONG>(0, src.x + (dst.right - dst.left) - visible.right);
+  const LONG bottom = std::max<LONG>(0, src.y + (dst.bottom - dst.top) - visible.bottom);
+  dst = RECT{dst.left + left, dst.top + top, dst.right - right, dst.bottom - bottom};
+  if (dst.right <= dst.left || dst.bottom <= dst.top) return TRUE;
   RECTL target = dst;
-  POINTL from = src;
+  POINTL from{src.x + left, src.y + top};
   EngSurface so(bitmap);
   EngClip co(std::nullopt, RECT{0, 0, bitmap.width, bitmap.height}, dst);
   if (co.Empty()) return TRUE;

@@ -17,6 +17,8 @@
 //   with the stretch mode; BitBlt from the printer DC into a bitmap: DrvCopyBits. AlphaBlend,
 //   TransparentBlt, GradientFill: their Drv* call when hooked, else EngAlphaBlend,
 //   EngTransparentBlt, EngGradientFill (recorded, nothing drawn).
+// - SetPixel: DrvBitBlt PATCOPY of one pixel with a brush of the colour. MaskBlt with a mask:
+//   DrvBitBlt with the mask and ROP4 (foreground code low, background code high).
 // - A call whose drawing lies wholly outside the clip reaches no driver and succeeds.
 // The functions here are the printer road of the GDI calls; the caller holds DrawMutex().
 #pragma once
@@ -44,10 +46,16 @@ struct Target {
 
 // The drawing state and device of an open printer DC; none for any other handle.
 std::optional<Target> TargetOf(HDC hdc);
+// The device's resolution (LOGPIXELSX, LOGPIXELSY).
+SIZE DeviceDpi(Target& t);
 
 // Paints `area` (device pixels) with `brush` (null: none) by a pattern raster operation
-// (PATCOPY's 0xF0 ...). `region`: the area is a region, handed as the CLIPOBJ.
+// (PATCOPY's 0xF0 ...). `region`, or an area of more than one rectangle: the area is handed as the
+// CLIPOBJ.
 BOOL FillArea(Target& t, const Region& area, const std::shared_ptr<Brush>& brush, BYTE rop3, bool region);
+
+// SetPixel: a one-pixel PATCOPY of the colour; none when the pixel lies outside the clip.
+std::optional<BOOL> Pixel(Target& t, POINT at, COLORREF colour);
 
 // A DC path's points with their kinds.
 std::vector<PathPoint> PointsOf(const PathState& path);
@@ -57,12 +65,15 @@ BOOL DrawPath(Target& t, const std::vector<PathPoint>& points, bool fill, bool s
 
 struct TextRun {
   std::shared_ptr<RealisedFont> font;
+  EngTextFont* deviceFont = nullptr;  // a device font's FONTOBJ, used instead of `font`
+  bool fixedPitch = false;            // of the device font
   LOGFONTW logFont{};
   std::vector<GLYPHPOS> glyphs;  // positions on the baseline, device pixels
   std::u16string text;
   bool horizontal = true;
   bool defaultPlacement = true;
   RECT background{};               // the text's box
+  RECT ink{};                      // what the glyphs' pixels may reach
   std::optional<RECT> opaque;      // ETO_OPAQUE's rectangle, or the box in OPAQUE mode
   std::optional<Region> clipRect;  // ETO_CLIPPED
   std::vector<RECTL> extra;        // underline and strikeout
@@ -74,12 +85,19 @@ struct BlitSource {
   const raster::Surface* surface = nullptr;
   COLORREF text = 0, back = 0xFFFFFF;
 };
-// `dst` and `src` in device pixels (dst may be mirrored by negative sizes, taken as given).
+// `dst` and `src` in device pixels (dst may be mirrored by negative sizes, taken as given). The
+// driver reads only the source's own pixels: a blit of equal sizes loses what lies outside the
+// source bitmap (and the matching part of `dst`); a stretch, transparent or alpha blit whose source
+// leaves the bitmap fails with ERROR_INVALID_PARAMETER.
 BOOL Blit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, DWORD rop);
+// MaskBlt with a mask: one DrvBitBlt with the mask's surface (at `maskAt`, one mask pixel a device
+// pixel) and the two codes; `source` null when neither code reads one.
+BOOL MaskBlit(Target& t, const RECT& dst, const BlitSource* source, const RECT& src, const raster::Surface& mask,
+              POINT maskAt, DWORD rop);
 BOOL TransparentBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, COLORREF key);
 BOOL AlphaBlit(Target& t, const RECT& dst, const BlitSource& source, const RECT& src, BLENDFUNCTION blend);
 BOOL Gradient(Target& t, std::vector<TRIVERTEX> vertices, const void* mesh, ULONG meshCount, ULONG mode);
-// BitBlt from the printer DC into a bitmap: DrvCopyBits.
+// BitBlt from the printer DC into a bitmap: DrvCopyBits, reading only the printable area.
 BOOL CopyToBitmap(Target& t, raster::Surface& bitmap, const RECT& dst, POINT src);
 
 }  // namespace printer

@@ -1,18 +1,22 @@
 #include "platform/gdi/text_out.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/ddi_calls.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/draw_state.h"
 #include "platform/gdi/font_metrics.h"
 #include "platform/gdi/glyph_cache.h"
 #include "platform/gdi/printer_drawing.h"
+#include "platform/gdi/printer_fonts.h"
 #include "platform/gdi/raster/blit.h"
 #include "platform/gdi/text_model.h"
 
@@ -68,14 +72,24 @@ struct Layout {
   double total = 0;                // advance along the baseline, logical units
   double ascent = 0, descent = 0;  // logical units
   double scale = 1;                // device pixels per logical unit of the font's height
+  double em = 0;                   // device pixels
 };
 
-std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count, bool indexes,
-                             const INT* dx) {
+// A device font's glyph handles and metrics (device pixels), measured by its driver.
+struct DeviceText {
+  std::vector<unsigned> glyphs;
+  std::vector<double> advances;
+  double ascent = 0, descent = 0, em = 0;
+};
+
+std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y, LPCWSTR text, UINT count,
+                             bool indexes, const INT* dx, const DeviceText* device = nullptr) {
   Layout l;
-  l.font = dc.kind == qv::gdi::DcKind::kPrinter ? PrinterFont(dc, s) : DrawingFont(dc);
-  if (!l.font) return std::nullopt;
-  const bool model = !qv::gdi::MeasuresWithRealFonts(dc);
+  if (!device) {
+    l.font = dc.kind == qv::gdi::DcKind::kPrinter ? PrinterFont(dc, s) : DrawingFont(dc);
+    if (!l.font) return std::nullopt;
+  }
+  const bool model = !device && !qv::gdi::MeasuresWithRealFonts(dc);
   const LOGFONTW& lf = dc.font->logFont;
   const qv::gdi::TextMatrix m = qv::gdi::TextMatrixOf(dc);
   l.scale = m.Scale() > 0 ? m.Scale() : 1;
@@ -85,18 +99,27 @@ std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y
   l.dirY = m.yx * ex + m.yy * ey;
   l.upX = m.xx * ux + m.xy * uy;
   l.upY = m.yx * ux + m.yy * uy;
-  if (model) {
+  if (device) {
+    l.ascent = device->ascent / l.scale;
+    l.descent = device->descent / l.scale;
+    l.em = device->em;
+  } else if (model) {
     qv::gdi::FontMetrics fm = qv::gdi::MetricsOf(lf);
     l.ascent = fm.ascent;
     l.descent = fm.descent;
+    l.em = l.font->Em();
   } else {
     l.ascent = l.font->Ascent() / l.scale;
     l.descent = l.font->Descent() / l.scale;
+    l.em = l.font->Em();
   }
   std::vector<unsigned> glyphs;
   std::vector<double> advances;
   std::u16string_view view(text, count);
-  if (indexes) {
+  if (device) {
+    glyphs = device->glyphs;
+    for (double a : device->advances) advances.push_back(a / l.scale);
+  } else if (indexes) {
     for (char16_t g : view) glyphs.push_back(g);
   } else {
     for (char32_t c : qv::gdi::CodePoints(view)) {
@@ -116,7 +139,8 @@ std::optional<Layout> LayOut(const DeviceContext& dc, DrawState& s, int x, int y
   // lpDx first, else the model's advances (kept above), else the face's.
   if (dx || advances.size() != glyphs.size()) {
     advances.assign(glyphs.size(), 0);
-    for (std::size_t i = 0; i < glyphs.size(); ++i) advances[i] = dx ? dx[i] : l.font->Advance(glyphs[i]) / l.scale;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+      advances[i] = dx ? dx[i] : device ? device->advances[i] / l.scale : l.font->Advance(glyphs[i]) / l.scale;
   }
   for (double v : advances) l.total += v;
   double rx, ry;
@@ -177,7 +201,7 @@ RECT BandBox(const Layout& l, double from, double to) {
 }
 
 // Underline and strikeout: bands a line thick below the baseline and a third of the ascent above it.
-double LineThickness(const Layout& l) { return std::max(1.0, std::round(l.font->Em() / 14)) / l.scale; }
+double LineThickness(const Layout& l) { return std::max(1.0, std::round(l.em / 14)) / l.scale; }
 std::pair<double, double> UnderlineSpan(const Layout& l) { return {-l.descent / 2 - LineThickness(l), -l.descent / 2}; }
 std::pair<double, double> StrikeoutSpan(const Layout& l) { return {l.ascent / 3, l.ascent / 3 + LineThickness(l)}; }
 
@@ -193,14 +217,129 @@ void MoveCurrentPosition(DrawState& s, const Layout& l) {
   if (auto logical = s.ToLogical(end)) s.a.position = *logical;
 }
 
+// What the glyphs' pixels may reach: each TrueType glyph's bitmap at its origin; for a device
+// font, the face's box (or its ascender and descender over the advance) through its transform.
+RECT InkBox(const Layout& l, const std::vector<GLYPHPOS>& glyphs, const qv::gdi::DeviceFace* face,
+            qv::gdi::EngTextFont* deviceFont) {
+  RECT ink{0, 0, 0, 0};
+  bool any = false;
+  auto add = [&](const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    ink = any ? RECT{std::min(ink.left, r.left), std::min(ink.top, r.top), std::max(ink.right, r.right),
+                     std::max(ink.bottom, r.bottom)}
+              : r;
+    any = true;
+  };
+  // A device font's box from a glyph's origin, a pixel wider for rounding.
+  std::optional<RECT> deviceBox;
+  if (!l.font && face && deviceFont) {
+    const IFIMETRICS& ifi = face->Metrics();
+    RECTL box = ifi.rclFontBox;  // font units, y up
+    if (box.right <= box.left || box.top <= box.bottom)
+      box = RECTL{0, ifi.fwdWinAscender, std::max<LONG>(ifi.fwdMaxCharInc, ifi.fwdAveCharWidth), -ifi.fwdWinDescender};
+    POINTL corners[4] = {
+        {box.left, -box.top}, {box.right, -box.top}, {box.right, -box.bottom}, {box.left, -box.bottom}};
+    POINTL out[4];
+    if (XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(deviceFont->Get()), XF_LTOL, 4, corners, out)) {
+      RECT r{out[0].x, out[0].y, out[0].x, out[0].y};
+      for (const POINTL& p : out)
+        r = RECT{std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+      deviceBox = RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    }
+  }
+  for (const GLYPHPOS& g : glyphs) {
+    const LONG x = g.ptl.x, y = g.ptl.y;
+    if (l.font) {
+      const qv::gdi::Glyph& glyph = l.font->GlyphAt(static_cast<unsigned>(g.hg));
+      add(RECT{x + glyph.left, y - glyph.top, x + glyph.left + glyph.width, y - glyph.top + glyph.height});
+    } else if (deviceBox) {
+      add(RECT{x + deviceBox->left, y + deviceBox->top, x + deviceBox->right, y + deviceBox->bottom});
+    }
+  }
+  return ink;
+}
+
+// A device font's FONTOBJ for the DC's font (made into `font`), its glyph handles from the face's
+// set and its advances from the driver; false with the driver's error when it gives no widths.
+bool MeasureDeviceText(qv::gdi::printer::Target& t, const DeviceContext& dc, qv::gdi::DeviceFace& face, LPCWSTR text,
+                       UINT count, bool indexes, DeviceText& out, std::optional<qv::gdi::EngTextFont>& font) {
+  const IFIMETRICS& ifi = face.Metrics();
+  const LOGFONTW& lf = dc.font->logFont;
+  const qv::gdi::TextMatrix m = qv::gdi::TextMatrixOf(dc);
+  const double scale = m.Scale() > 0 ? m.Scale() : 1;
+  const SIZE dpi = qv::gdi::printer::DeviceDpi(t);
+  const double units = ifi.fwdUnitsPerEm, cell = ifi.fwdWinAscender + ifi.fwdWinDescender;
+  // LOGFONT's sign rule: a negative height is the em, a positive one the cell; none is 12 points.
+  double em = lf.lfHeight < 0   ? -static_cast<double>(lf.lfHeight) * scale
+              : lf.lfHeight > 0 ? lf.lfHeight * scale * units / cell
+                                : 12.0 * dpi.cy / 72;
+  em = std::max(em, 1.0);
+  // The face's units along the baseline and downwards, turned as the layout turns the text.
+  const double a = lf.lfEscapement / 10.0 * kPi / 180;
+  double alongX = m.xx * std::cos(a) - m.xy * std::sin(a), alongY = m.yx * std::cos(a) - m.yy * std::sin(a);
+  double downX = m.xx * std::sin(a) + m.xy * std::cos(a), downY = m.yx * std::sin(a) + m.yy * std::cos(a);
+  const double along = std::hypot(alongX, alongY), down = std::hypot(downX, downY);
+  if (along > 0) alongX /= along, alongY /= along;
+  if (down > 0) downX /= down, downY /= down;
+  const double k = em / units;
+  const FD_XFORM xform{static_cast<FLOATL>(k * alongX), static_cast<FLOATL>(k * alongY), static_cast<FLOATL>(k * downX),
+                       static_cast<FLOATL>(k * downY)};
+  const std::array<std::int64_t, 5> key{std::llround(em * 16), std::llround(xform.eXX * 1e6),
+                                        std::llround(xform.eXY * 1e6), std::llround(xform.eYX * 1e6),
+                                        std::llround(xform.eYY * 1e6)};
+  auto known = face.realisations.find(key);
+  const ULONG uniq = known != face.realisations.end()
+                         ? known->second
+                         : face.realisations.emplace(key, qv::gdi::NextFontUniq()).first->second;
+  font.emplace(face, em, xform, dpi, uniq);
+  std::vector<HGLYPH> handles;
+  handles.reserve(count);
+  for (UINT i = 0; i < count; ++i) {
+    if (indexes) {
+      handles.push_back(text[i]);
+      continue;
+    }
+    auto it = face.glyphs.find(text[i]);
+    handles.push_back(it != face.glyphs.end() ? it->second : face.fallback);
+  }
+  std::vector<USHORT> widths(handles.size());
+  if (!handles.empty()) {
+    const std::string label =
+        "DrvQueryAdvanceWidths face=" + std::to_string(face.index) + " glyphs=" + std::to_string(handles.size());
+    constexpr ULONG kGetWidths = 0;
+    SetLastError(ERROR_SUCCESS);
+    if (!qv::gdi::CallDdiLabelled<INDEX_DrvQueryAdvanceWidths>(
+            *t.device, label.c_str(), t.device->DeviceSurface()->dhpdev, font->Get(), kGetWidths, handles.data(),
+            static_cast<PVOID>(widths.data()), static_cast<ULONG>(handles.size()))) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  }
+  out.glyphs.assign(handles.begin(), handles.end());
+  for (USHORT w : widths) out.advances.push_back(w / 16.0);  // 28.4
+  out.em = em;
+  out.ascent = ifi.fwdWinAscender * k;
+  out.descent = ifi.fwdWinDescender * k;
+  return true;
+}
+
 // The printer road: the laid-out string as one DrvTextOut.
 BOOL PrinterText(qv::gdi::printer::Target& t, const DeviceContext& dc, int x, int y, UINT options, const RECT* lprect,
                  LPCWSTR text, UINT count, const INT* dx) {
   DrawState& s = *t.state;
-  auto layout = LayOut(dc, s, x, y, text, count, (options & ETO_GLYPH_INDEX) != 0, dx);
+  const bool indexes = (options & ETO_GLYPH_INDEX) != 0;
+  std::optional<qv::gdi::EngTextFont> deviceFont;
+  DeviceText measured;
+  qv::gdi::DeviceFace* face = qv::gdi::printer::DeviceFaceOf(t, dc.font->logFont);
+  if (face && !MeasureDeviceText(t, dc, *face, text, count, indexes, measured, deviceFont)) return FALSE;
+  auto layout = LayOut(dc, s, x, y, text, count, indexes, dx, face ? &measured : nullptr);
   if (!layout) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
   qv::gdi::printer::TextRun run;
   run.font = layout->font;
+  if (deviceFont) {
+    run.deviceFont = &*deviceFont;
+    run.fixedPitch = (face->Metrics().jWinPitchAndFamily & 0x3) == FIXED_PITCH;
+  }
   run.logFont = dc.font->logFont;
   run.glyphs.reserve(layout->glyphs.size());
   for (const Laid& g : layout->glyphs)
@@ -210,6 +349,7 @@ BOOL PrinterText(qv::gdi::printer::Target& t, const DeviceContext& dc, int x, in
   run.horizontal = layout->dirY == 0 && layout->dirX > 0;
   run.defaultPlacement = dx == nullptr;
   run.background = BandBox(*layout, -layout->descent, layout->ascent);
+  run.ink = InkBox(*layout, run.glyphs, face, deviceFont ? &*deviceFont : nullptr);
   RECT box{};
   if (lprect) {
     RECT d = s.ToDevice(*lprect);

@@ -638,13 +638,18 @@ TEST_F(RenderDeviceTest, TheDevmodesResolutionAndATurnedPageSetUpThePdev) {
 
 TEST_F(RenderDeviceTest, ThePluginsPdevAdjustmentSizesTheSurface) {
   InstallFake();
+  // The surface starts at the printable area's corner and is as large as that area, not the paper.
   setenv("QV_FAKE_RENDER_PAPER", "5000,7000", 1);
+  setenv("QV_FAKE_RENDER_PRINTABLE", "100,120,4800,6700", 1);
   HDC dc = Open();
   unsetenv("QV_FAKE_RENDER_PAPER");
+  unsetenv("QV_FAKE_RENDER_PRINTABLE");
   ASSERT_NE(dc, nullptr);
   const SURFOBJ* surface = RenderDeviceOf(dc)->Surface();
-  EXPECT_EQ(surface->sizlBitmap.cx, 5000);
-  EXPECT_EQ(surface->sizlBitmap.cy, 7000);
+  EXPECT_EQ(surface->sizlBitmap.cx, 4800);
+  EXPECT_EQ(surface->sizlBitmap.cy, 6700);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5000);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4800);
   EXPECT_TRUE(DeleteDC(dc));
 }
 

@@ -61,7 +61,9 @@ class QuickDevice final : public qv::gdi::PrinterDevice {
     return std::nullopt;
   }
   SURFOBJ* DeviceSurface() override { return &surface_; }
-  PFN Route(ULONG index, FLONG, const char*) override {
+  PFN Route(ULONG index, FLONG hook, const char*) override { return Find(index, hook); }
+  void Note(const std::string&) override {}
+  PFN Find(ULONG index, FLONG) override {
     switch (index) {
       case INDEX_DrvBitBlt: return reinterpret_cast<PFN>(&QuickBitBlt);
       case INDEX_DrvStrokeAndFillPath: return reinterpret_cast<PFN>(&QuickPath);
@@ -71,6 +73,7 @@ class QuickDevice final : public qv::gdi::PrinterDevice {
   }
   ULONG PaletteFormat() const override { return PAL_BGR; }
   SIZE PrintableSize() const override { return SIZE{4800, 6800}; }
+  ULONG DeviceFontCount() const override { return 0; }
 
  private:
   SURFOBJ surface_{};

@@ -13,7 +13,8 @@
 // Environment variables: QV_FAKE_RENDER_FAIL_ENABLEPDEV makes EnablePDEV fail; QV_FAKE_RENDER_STAY
 // makes DllCanUnloadNow answer S_FALSE; QV_FAKE_RENDER_NO_CLASS makes DllGetClassObject fail;
 // QV_FAKE_RENDER_FAIL_RESETPDEV makes ResetPDEV fail;
-// QV_FAKE_RENDER_PAPER="W,H" makes GetPDEVAdjustment 16 set that paper size.
+// QV_FAKE_RENDER_PAPER="W,H" makes GetPDEVAdjustment 16 set that paper size, QV_FAKE_RENDER_PRINTABLE
+// "L,T,W,H" GetPDEVAdjustment 8 that printable area.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,13 @@ class FakeOem final : public IPrintOemUni3 {
     LONG width = 0, height = 0;
     if (type == 16 && paper && std::sscanf(paper, "%d,%d", &width, &height) == 2) {
       LONG values[4] = {width, height, 0, 0};
+      std::memcpy(buffer, values, sizeof values);
+      *done = TRUE;
+    }
+    const char* printable = std::getenv("QV_FAKE_RENDER_PRINTABLE");
+    LONG left = 0, top = 0;
+    if (type == 8 && printable && std::sscanf(printable, "%d,%d,%d,%d", &left, &top, &width, &height) == 4) {
+      LONG values[4] = {left, top, width, height};
       std::memcpy(buffer, values, sizeof values);
       *done = TRUE;
     }
