@@ -219,6 +219,7 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
   const float kx = static_cast<float>(g.resolutionX) / 254.0f, ky = static_cast<float>(g.resolutionY) / 254.0f;
   l.paperWidth = p.width * kx;
   l.paperHeight = p.length * ky;
+  l.sheetHeight = l.paperHeight;
   l.x0 = p.leftOffset * kx;
   l.y0 = p.topOffset * ky;
   l.x1 = l.x0 + p.imageableWidth * kx;
@@ -248,13 +249,19 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
 int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out) {
   if (!out || cell < 0 || cell > 31 || side < 0 || side > 1) return -1;
   if (layout.resolutionX <= 0 || layout.resolutionY <= 0) return -1;
-  float area[4] = {layout.area[0], layout.area[1], layout.area[2], layout.area[3]};
   const float W = layout.paperWidth, H = layout.paperHeight;
-  const float x0 = layout.x0, y0 = layout.y0, x1 = layout.x1, y1 = layout.y1;
   const bool landscape = layout.orientation == 1;
-  // 1. Base.
+  // 1. Base, in the page's pixels (y down).
   const float marginLeft = layout.margins[0], marginTop = layout.margins[2], marginBottom = layout.margins[3];
-  Matrix m = landscape ? Move(marginBottom - x0, H - marginLeft - y1) : Move(marginLeft - x0, H - marginTop - y1);
+  const float sheetHeight = layout.sheetHeight;
+  Matrix m = landscape ? Move(marginBottom - layout.x0, sheetHeight - marginLeft - layout.y1)
+                       : Move(marginLeft - layout.x0, sheetHeight - marginTop - layout.y1);
+  // Steps 2-7 lay the sheet out with y growing upwards, as the paper is read: the first row of a
+  // grid is its bottom one and a page hangs from its cell's top edge.
+  const Matrix upwards = {1, 0, 0, -1, 0, H};
+  m = MultiplyMatrix(m, upwards);
+  const float x0 = layout.x0, y0 = H - layout.y1, x1 = layout.x1, y1 = H - layout.y0;
+  float area[4] = {layout.area[0], H - layout.area[3], layout.area[2], H - layout.area[1]};
   // 2. Binding margin: keep the printable area that far from the bound edge.
   if (layout.bindingPosition >= 1 && layout.bindingPosition <= 4) {
     int edge = layout.bindingPosition;
@@ -271,10 +278,10 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
         if ((d = margin - (W - area[2])) > 0) area[2] -= d, area[0] -= shrink ? 0 : d;
         break;
       case 3:
-        if ((d = margin - (H - area[3])) > 0) area[3] -= d, area[1] -= shrink ? 0 : d;
+        if ((d = margin - area[1]) > 0) area[1] += d, area[3] += shrink ? 0 : d;
         break;
       default:
-        if ((d = margin - area[1]) > 0) area[1] += d, area[3] += shrink ? 0 : d;
+        if ((d = margin - (H - area[3])) > 0) area[3] -= d, area[1] -= shrink ? 0 : d;
         break;
     }
   }
@@ -340,6 +347,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   // 7. A 2 x 1 poster's quarter turn about the printable area.
   if (layout.quarterTurn == 1) m = MultiplyMatrix(m, Rotate90(area[0], area[1], area[2], area[3]));
   else if (layout.quarterTurn == 2) m = MultiplyMatrix(m, Rotate270(area[0], area[1], area[2], area[3]));
+  m = MultiplyMatrix(m, upwards);
   // 8. Into the device's points: y grows upwards from the paper's bottom edge, and the imageable
   // area's top lies its top offset below the paper's top.
   if (layout.toPoints) {
@@ -347,7 +355,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
     const float py = 72.0f / static_cast<float>(layout.resolutionY);
     m = MultiplyMatrix(m, {px, 0, 0, py, 0, 0});
     m = MultiplyMatrix(m, {1, 0, 0, -1, 0, H * py});
-    m = MultiplyMatrix(m, Move(x0 * px, -y0 * py));
+    m = MultiplyMatrix(m, Move(layout.x0 * px, -layout.y0 * py));
   }
   if (!Finite(m)) return -1;
   *out = m;

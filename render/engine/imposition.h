@@ -58,6 +58,7 @@ int ComputeNupCellLayout(LONG resolution, const PaperBlock& block, LONG leftOffs
 // The geometry in device pixels as a page transform reads it.
 struct PageLayout {
   float paperWidth, paperHeight;
+  float sheetHeight;           // the base's paper height: a poster's sheet, not its enlarged page
   float x0, y0, x1, y1;        // the imageable rectangle
   float area[4];               // the printable area (x0, y0, x1, y1), moved by binding and shift
   float margins[4];            // left, right, top, bottom

@@ -52,7 +52,10 @@ void SetGrid(RenderPageGeometry& g, int pages, int columns, int rows, bool turne
   g.effectiveNupOrientation = g.nupOrientation ^ (turned ? 1 : 0);
 }
 
-// The matrix in the sheet's pixels, before the move into points.
+// The matrix in the sheet's pixels (y down), before the move into points. The cells are laid out
+// with y up: F = (1, 0, 0, -1, 0, 2970) turns the pixels over before and after, so a layout matrix
+// S = (a, 0, 0, d, e, f) comes out as (a, 0, 0, d, e, 2970 (1 - d) - f) and a turned one (0, b, c,
+// 0, e, f) as (0, -b, -c, 0, e + 2970 c, 2970 - f).
 Matrix SheetMatrix(const RenderPageGeometry& g, int cell, int side = 0) {
   qv::render::PageLayout layout;
   EXPECT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
@@ -215,37 +218,41 @@ TEST(PageTransform, GoldenMatricesWorkedByHand) {
   {
     // 2-up on portrait A4: a 1 x 2 grid turned, order 5, cell 0 in row 1: (50, 1485)-(2050, 2935).
     // The page is turned in the cell: s = min(2000 / 2900, 1450 / 2000) = 20 / 29; origin (-50,
-    // -2935) then (0, s, -s, 0, 50, 1485): e = 2935 s + 50, f = 1485 - 50 s.
+    // -2935) then (0, s, -s, 0, 50, 1485): e = 2935 s + 50 = 2074.1379, f = 1485 - 50 s =
+    // 1450.5172; turned over: e - 2970 s = 25.862069, f = 2970 - 1450.5172 (the top half).
     RenderPageGeometry g = A4();
     SetGrid(g, 2, 1, 2, true);
-    cases.push_back({"2-up cell 0", g, 0, 0, {0, 0.68965517, -0.68965517, 0, 2074.1379, 1450.5172}});
+    cases.push_back({"2-up cell 0", g, 0, 0, {0, -0.68965517, 0.68965517, 0, 25.862069, 1519.4828}});
   }
   {
-    // 4-up, order 4: cell 0 is (0, 1): (50, 1485)-(1050, 2935), s = 0.5: e = -25 + 50, f = -1467.5 +
-    // 2935; cell 3 is (1, 0): (1050, 35)-(2050, 1485): e = -25 + 1050, f = -1467.5 + 1485.
+    // 4-up, order 4: cell 0 is (0, 1), the top left: (50, 1485)-(1050, 2935), s = 0.5: e = -25 + 50,
+    // f = -1467.5 + 2935, turned over 1485 - 1467.5; cell 3 is (1, 0), the bottom right: (1050,
+    // 35)-(2050, 1485): e = -25 + 1050, f = -1467.5 + 1485 = 17.5, turned over 1485 - 17.5.
     RenderPageGeometry g = A4();
     SetGrid(g, 4, 2, 2, false);
-    cases.push_back({"4-up cell 0", g, 0, 0, {0.5, 0, 0, 0.5, 25, 1467.5}});
-    cases.push_back({"4-up cell 3", g, 3, 0, {0.5, 0, 0, 0.5, 1025, 17.5}});
-    cases.push_back({"4-up cell 7 is cell 3", g, 7, 0, {0.5, 0, 0, 0.5, 1025, 17.5}});
+    cases.push_back({"4-up cell 0", g, 0, 0, {0.5, 0, 0, 0.5, 25, 17.5}});
+    cases.push_back({"4-up cell 3", g, 3, 0, {0.5, 0, 0, 0.5, 1025, 1467.5}});
+    cases.push_back({"4-up cell 7 is cell 3", g, 7, 0, {0.5, 0, 0, 0.5, 1025, 1467.5}});
   }
   {
     // 8-up, page order 4 on a turned 2 x 4 grid: order 0, cell 0 is (0, 0): (50, 35)-(1050, 760);
-    // s = min(1000 / 2900, 725 / 2000) = 10 / 29: e = 2935 s + 50, f = 35 - 50 s.
+    // s = min(1000 / 2900, 725 / 2000) = 10 / 29: e = 2935 s + 50 = 1062.0690, f = 35 - 50 s =
+    // 17.758621; turned over: e - 2970 s = 37.931034, f = 2970 - 17.758621.
     RenderPageGeometry g = A4();
     SetGrid(g, 8, 2, 4, true);
     g.pageOrder = 4;
-    cases.push_back({"8-up cell 0", g, 0, 0, {0, 0.34482759, -0.34482759, 0, 1062.0690, 17.758621}});
+    cases.push_back({"8-up cell 0", g, 0, 0, {0, -0.34482759, 0.34482759, 0, 37.931034, 2952.2414}});
   }
   {
-    // Zoom 50: the page scaled by 0.5 at the cell's corner (50, 2935): e = -25 + 50, f = -1467.5 + 2935.
+    // Zoom 50: the page scaled by 0.5 at the cell's top corner (50, 2935): e = -25 + 50, f = -1467.5
+    // + 2935, turned over 1485 - 1467.5: the page keeps the top left.
     RenderPageGeometry g = A4();
     g.zoomMode = 1, g.zoomPercent = 50;
-    cases.push_back({"zoom 50", g, 0, 0, {0.5, 0, 0, 0.5, 25, 1467.5}});
+    cases.push_back({"zoom 50", g, 0, 0, {0.5, 0, 0, 0.5, 25, 17.5}});
     // Scales 5000 across and 20000 down, swapped on a portrait sheet: x by 2, y by 0.5: e = -100 +
-    // 50, f = -1467.5 + 2935.
+    // 50, f = -1467.5 + 2935, turned over 17.5.
     g.zoomMode = 0, g.separateScales = 1, g.scaleX = 5000, g.scaleY = 20000;
-    cases.push_back({"scales 5000/20000", g, 0, 0, {2, 0, 0, 0.5, -50, 1467.5}});
+    cases.push_back({"scales 5000/20000", g, 0, 0, {2, 0, 0, 0.5, -50, 17.5}});
   }
   {
     // Rotate-180 rule 3: (-1, 0, 0, -1, 50 + 2050, 35 + 2935), then the origin and cell moves cancel.
@@ -257,14 +264,16 @@ TEST(PageTransform, GoldenMatricesWorkedByHand) {
     cases.push_back({"rotate-180 landscape only, portrait page", g, 0, 0, {1, 0, 0, 1, 0, 0}});
   }
   {
-    // Shift mode 1 by (20, 30): the printable area moves, the cell corner is (70, 2965).
+    // Shift mode 1 by (20, 30): the printable area moves right and up, the cell corner is (70, 2965):
+    // (20, 30), turned over (20, -30).
     RenderPageGeometry g = A4();
     g.shiftMode = 1, g.shiftX = 20, g.shiftY = 30;
-    cases.push_back({"shift mode 1", g, 0, 0, {1, 0, 0, 1, 20, 30}});
+    cases.push_back({"shift mode 1", g, 0, 0, {1, 0, 0, 1, 20, -30}});
     // On a turned 2-up the amounts change axes and the horizontal one turns: (-30, 20), so the cell
-    // of the 2-up case above moves to (20, 1505): e = 2935 s + 20, f = 1505 - 50 s.
+    // of the 2-up case above moves to (20, 1505): e = 2935 s + 20 = 2044.1379, f = 1505 - 50 s =
+    // 1470.5172; turned over e - 2970 s = -4.137931, f = 2970 - 1470.5172.
     SetGrid(g, 2, 1, 2, true);
-    cases.push_back({"shift on a turned 2-up", g, 0, 0, {0, 0.68965517, -0.68965517, 0, 2044.1379, 1470.5172}});
+    cases.push_back({"shift on a turned 2-up", g, 0, 0, {0, -0.68965517, 0.68965517, 0, -4.137931, 1499.4828}});
   }
   {
     // Left binding with margins 100 (front) and 80 (back), long edge: the front face keeps 100 from
@@ -275,9 +284,9 @@ TEST(PageTransform, GoldenMatricesWorkedByHand) {
     cases.push_back({"binding front", g, 0, 0, {1, 0, 0, 1, 50, 0}});
     cases.push_back({"binding long-edge back face", g, 0, 1, {1, 0, 0, 1, -30, 0}});
     // With fit to page only the near side moves: the area is 1950 wide, s = 0.975 at (100, 2935):
-    // e = -48.75 + 100, f = -2861.625 + 2935.
+    // e = -48.75 + 100, f = -2861.625 + 2935 = 73.375, turned over 2970 x 0.025 - 73.375.
     g.fitToPage = 1;
-    cases.push_back({"binding with fit", g, 0, 0, {0.975, 0, 0, 0.975, 51.25, 73.375}});
+    cases.push_back({"binding with fit", g, 0, 0, {0.975, 0, 0, 0.975, 51.25, 0.875}});
   }
   for (const Case& c : cases) ExpectMatrix(SheetMatrix(c.geometry, c.cell, c.side), c.expected, c.name);
 }
@@ -354,8 +363,9 @@ TEST(PageTransform, NupPagesStayInsideDisjointCellsOverRandomGeometries) {
       const float slack = 1e-3f * std::max(layout.paperWidth, layout.paperHeight);
       EXPECT_GE(box[0], layout.x0 + column * cw - slack) << what << " cell " << k;
       EXPECT_LE(box[2], layout.x0 + (column + 1) * cw + slack) << what << " cell " << k;
-      EXPECT_GE(box[1], layout.y0 + row * ch - slack) << what << " cell " << k;
-      EXPECT_LE(box[3], layout.y0 + (row + 1) * ch + slack) << what << " cell " << k;
+      // Rows count from the paper's bottom edge.
+      EXPECT_GE(box[1], layout.y1 - (row + 1) * ch - slack) << what << " cell " << k;
+      EXPECT_LE(box[3], layout.y1 - row * ch + slack) << what << " cell " << k;
       boxes.push_back({box[0] + slack, box[1] + slack, box[2] - slack, box[3] - slack});
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
