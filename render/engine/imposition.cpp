@@ -348,14 +348,15 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   if (layout.quarterTurn == 1) m = MultiplyMatrix(m, Rotate90(area[0], area[1], area[2], area[3]));
   else if (layout.quarterTurn == 2) m = MultiplyMatrix(m, Rotate270(area[0], area[1], area[2], area[3]));
   m = MultiplyMatrix(m, upwards);
-  // 8. Into the device's points: y grows upwards from the paper's bottom edge, and the imageable
-  // area's top lies its top offset below the paper's top.
+  // 8. Into the device's points, y growing upwards from the paper's bottom edge. The application
+  // draws from the imageable area's corner, so its pixels are first moved there: the cells above are
+  // on the whole sheet.
   if (layout.toPoints) {
     const float px = 72.0f / static_cast<float>(layout.resolutionX);
     const float py = 72.0f / static_cast<float>(layout.resolutionY);
+    m = MultiplyMatrix(Move(layout.x0, layout.y0), m);
     m = MultiplyMatrix(m, {px, 0, 0, py, 0, 0});
     m = MultiplyMatrix(m, {1, 0, 0, -1, 0, H * py});
-    m = MultiplyMatrix(m, Move(layout.x0 * px, -layout.y0 * py));
   }
   if (!Finite(m)) return -1;
   *out = m;

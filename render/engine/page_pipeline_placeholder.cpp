@@ -1,7 +1,6 @@
-// The least of the page pipeline, the imposition, the sheet layout, the font groups and the
-// compression library that a plain job needs: one page per sheet, no page groups, the page matrix of
-// cell 0 without zoom, binding, shift or rotation, and no colour pipeline. The issues that build
-// those parts replace this file.
+// The least of the page pipeline, the font groups and the compression library that a job needs: no
+// page groups and no colour pipeline; the page set-up fills the imposition and the page matrix and
+// image turning are the imposition's. The issues that build those parts replace this file.
 #include <algorithm>
 #include <atomic>
 #include <optional>

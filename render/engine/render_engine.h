@@ -9,7 +9,8 @@
 // (render_engine_placeholder.cpp): drawing entries check the record, start the page and draw
 // nothing; the application escape handlers answer 0 in both forms. The document and page entries
 // run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
-// provides; until then every operation fails. The device-font queries are the rendering plug-in's
+// provides; the offset placement and the point transform are the imposition's, the others fail
+// until the page renderer is in place. The device-font queries are the rendering plug-in's
 // (render/plugin/entry/device_fonts).
 #pragma once
 

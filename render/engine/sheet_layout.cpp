@@ -30,18 +30,23 @@ int BindingFeed(int binding, int paperCode) {
   }
 }
 
-int NeedsImageRotation(const ImageRotationFacts& f, std::optional<int> sourceValue) {
-  int feed = BindingFeed(f.bindingA, f.paperCode);
-  if (feed == 0) feed = BindingFeed(f.bindingB, f.paperCode);
-  if (feed == 0) {
-    const int value = sourceValue.value_or(f.attribute438);
-    if (value == 1 || value == 2) feed = value;
-    else if (value == 3) feed = f.paperSource != 4 || f.attribute438 == 1 ? 2 : 1;
-    else return 0;
+void ImageFeeds(const ImageRotationFacts& f, std::optional<int> sourceValue, int* feed, int* layoutFeed) {
+  int value = BindingFeed(f.bindingA, f.paperCode);
+  if (value == 0) value = BindingFeed(f.bindingB, f.paperCode);
+  if (value == 0) {
+    const int found = sourceValue.value_or(f.attribute438);
+    if (found == 1 || found == 2) value = found;
+    else if (found == 3) value = f.paperSource != 4 || f.attribute438 == 1 ? 2 : 1;
   }
   const bool sideways = f.pagesPerSheet == 2 || f.pagesPerSheet == 8;
-  const int layoutFeed = sideways ? (f.orientation == 1 ? 1 : 2) : (f.orientation == 1 ? 2 : 1);
-  return feed != layoutFeed ? 1 : 0;
+  *feed = value;
+  *layoutFeed = sideways ? (f.orientation == 1 ? 1 : 2) : (f.orientation == 1 ? 2 : 1);
+}
+
+int NeedsImageRotation(const ImageRotationFacts& f, std::optional<int> sourceValue) {
+  int feed = 0, layoutFeed = 0;
+  ImageFeeds(f, sourceValue, &feed, &layoutFeed);
+  return feed != 0 && feed != layoutFeed ? 1 : 0;
 }
 
 int TileGridFromMatrix(const Matrix& m, int columns, int rows, float tileWidth, float tileHeight, TileGrid* grid) {
@@ -86,16 +91,24 @@ int BuildTileGrid(const PageJobState*, const RenderPageGeometry& geometry, TileG
   return TileGridFromMatrix(m, c, r, tileWidth, tileHeight, grid);
 }
 
-int PlaceTile(Matrix* out, const TileGrid& g, int k) {
-  if (!out || g.columns <= 0 || g.rows <= 0 || k < 0 || k >= g.columns * g.rows) return -1;
-  const int column = g.rowMajor ? k % g.columns : k / g.rows;
-  const int row = g.rowMajor ? k / g.columns : k % g.rows;
-  const int gridColumn = g.firstColumn + column * g.columnStep, gridRow = g.firstRow + row * g.rowStep;
+int TilePosition(const TileGrid& g, int k, int* column, int* row) {
+  if (!column || !row || g.columns <= 0 || g.rows <= 0 || k < 0 || k >= g.columns * g.rows) return -1;
+  const int c = g.rowMajor ? k % g.columns : k / g.rows;
+  const int r = g.rowMajor ? k / g.columns : k % g.rows;
+  const int gridColumn = g.firstColumn + c * g.columnStep, gridRow = g.firstRow + r * g.rowStep;
   if (gridColumn < 0 || gridRow < 0) return -1;
+  *column = gridColumn;
+  *row = gridRow;
+  return 0;
+}
+
+int PlaceTile(Matrix* out, const TileGrid& g, int k) {
+  int column = 0, row = 0;
+  if (!out || TilePosition(g, k, &column, &row) != 0) return -1;
   Matrix m;
   for (int i = 0; i < 6; ++i) m[i] = g.matrix[i];
-  m[4] -= g.tileWidth * static_cast<float>(gridColumn);
-  m[5] -= g.tileHeight * static_cast<float>(gridRow);
+  m[4] -= g.tileWidth * static_cast<float>(column);
+  m[5] -= g.tileHeight * static_cast<float>(row);
   *out = m;
   return 0;
 }
@@ -152,15 +165,18 @@ int DrawCutMarks(QntWriter* w, const CutMarks& k) {
 
 }  // namespace qv::render
 
-int DrawCutMarks(RenderPdev* record) {
-  if (!record || !record->output.writer) return -1;
+qv::render::CutMarks CutMarksOf(const RenderPdev* record) {
   const RenderPageGeometry& g = record->pageGeometry;
   const LONG rx = g.resolutionX > 0 ? g.resolutionX : 600, ry = g.resolutionY > 0 ? g.resolutionY : 600;
   const int width = static_cast<int>(static_cast<long long>(g.paper.width) * rx / 254);
   const int height = static_cast<int>(static_cast<long long>(g.paper.length) * ry / 254);
   const int dpi = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
-  return qv::render::DrawCutMarks(record->output.writer,
-                                  qv::render::ComputeCutMarks(width, height, g.resolutionX, g.resolutionY, dpi));
+  return qv::render::ComputeCutMarks(width, height, g.resolutionX, g.resolutionY, dpi);
+}
+
+int DrawCutMarks(RenderPdev* record) {
+  if (!record || !record->output.writer) return -1;
+  return qv::render::DrawCutMarks(record->output.writer, CutMarksOf(record));
 }
 
 qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record) {

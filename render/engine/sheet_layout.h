@@ -23,6 +23,8 @@ struct ImageRotationFacts {
 };
 // The paper feed the binding codes give (1 or 2), or 0.
 int BindingFeed(int binding, int paperCode);
+// The page's feed (0: none decided) and the feed its layout wants.
+void ImageFeeds(const ImageRotationFacts& facts, std::optional<int> sourceValue, int* feed, int* layoutFeed);
 // 1 when the images must be turned. `sourceValue` is the device data's value for the page's paper
 // source and paper (the source number when no entry names the paper); none when the device data
 // cannot be read, and attribute 438 stands in.
@@ -43,6 +45,8 @@ int TileGridFromMatrix(const Matrix& matrix, int columns, int rows, float tileWi
                        TileGrid* grid);
 // The grid of a poster geometry (its poster columns and rows). 0 or -1.
 int BuildTileGrid(const PageJobState* state, const RenderPageGeometry& geometry, TileGrid* grid);
+// The grid column and row of tile `k`; -1 for a tile outside the grid.
+int TilePosition(const TileGrid& grid, int k, int* column, int* row);
 // The matrix of tile `k`; -1 for a tile outside the grid.
 int PlaceTile(Matrix* out, const TileGrid& grid, int k);
 
@@ -63,5 +67,6 @@ int DrawCutMarks(QntWriter* writer, const CutMarks& marks);
 }  // namespace qv::render
 
 // The record's forms of the decisions above.
+qv::render::CutMarks CutMarksOf(const RenderPdev* record);
 int DrawCutMarks(RenderPdev* record);
 qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record);

@@ -197,12 +197,13 @@ TEST(FitScale, HalfSheetCellsFitTheImageableArea) {
 TEST(PageTransform, OneUpPagesMoveIntoTheDevicesPoints) {
   Matrix m{};
   // Portrait: base (1, 0, 0, 1, 50 - 50, 2970 - 35 - 2935) is the identity; the origin move (-50,
-  // -2935) and the cell (scale 1 at (50, 2935)) cancel; then scale k, flip (1, 0, 0, -1, 0, 841.88976)
-  // and move (50k, -35k) = (14.173228, -9.9212598): f = 841.88976 - 9.9212598.
+  // -2935) and the cell (scale 1 at (50, 2935)) cancel; the application's pixels start at the
+  // imageable corner (50, 35); then scale k and flip (1, 0, 0, -1, 0, 841.88976): e = 50k =
+  // 14.173228, f = 841.88976 - 35k.
   ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, A4(), 0, 0), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "portrait");
   // Landscape: base (1, 0, 0, 1, bottom 35 - x0 35, 2100 - left 50 - y1 2050) is the identity
-  // again; the move is (35k, -50k) under a flip of 2100k = 595.27559: f = 2050k.
+  // again; the corner is (35, 50) under a flip of 2100k = 595.27559: f = 2050k.
   ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, A4(true), 0, 0), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 9.9212598, 581.10236}, "landscape");
 }
