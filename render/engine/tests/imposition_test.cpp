@@ -378,6 +378,31 @@ TEST(PageTransform, NupPagesStayInsideDisjointCellsOverRandomGeometries) {
   }
 }
 
+TEST(PageTransform, TheRotationFlagFollowsTheTurnOfThePagesOnTheSheet) {
+  struct Case {
+    std::string name;
+    LONG orientation, nupOrientation, pages, turned, booklet, bookletNup, posterColumns, posterRows;
+    int flag;
+  };
+  const Case cases[] = {
+      {"1-up portrait", 0, 0, 1, 0, 0, 0, 1, 1, 0},
+      {"1-up landscape", 1, 1, 1, 0, 0, 0, 1, 1, 1},
+      {"1-up takes the paper's orientation", 1, 0, 1, 0, 0, 0, 1, 1, 1},
+      {"2-up on portrait turns", 0, 0, 2, 1, 0, 0, 1, 1, 1},
+      {"4-up of landscape pages", 0, 1, 4, 0, 0, 0, 1, 1, 1},
+      {"2 x 1 poster turns", 0, 0, 1, 0, 0, 0, 2, 1, 1},
+      {"2 x 2 poster does not", 0, 0, 1, 0, 0, 0, 2, 2, 0},
+      {"booklet without N-up cells turns", 0, 0, 1, 0, 1, 0, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    RenderPageGeometry g{};
+    g.orientation = c.orientation, g.nupOrientation = c.nupOrientation, g.pagesPerSheet = c.pages;
+    g.gridTurned = c.turned, g.booklet = c.booklet, g.bookletNup = c.bookletNup;
+    g.posterColumns = c.posterColumns, g.posterRows = c.posterRows;
+    EXPECT_EQ(qv::render::GetPageRotationFlag(g, qv::render::JobSettings{}), c.flag) << c.name;
+  }
+}
+
 // The sample's A4 (2100 x 2970 tenths, 4.2 mm margins) in the device record's unit.
 RenderPaperRecord A4Record() {
   RenderPaperRecord r{};
