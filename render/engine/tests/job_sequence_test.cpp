@@ -491,6 +491,20 @@ TEST_F(JobSequenceTest, AnNupJobPutsEachPageInItsCellOfTheSheet) {
   }
 }
 
+TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
+  for (const auto& [id, value] : std::vector<std::pair<uint16_t, int64_t>>{{264, 7}, {295, 3}, {263, 24}}) {
+    Job job;
+    job.device.numbers[id] = value;
+    if (id == 263) job.device.numbers[1281] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    EXPECT_FALSE(job.Page()) << "attribute " << id;
+    EXPECT_TRUE(job.record->state.flags & kJobAborted) << "attribute " << id;
+    EXPECT_FALSE(job.EndDoc()) << "attribute " << id;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0) << "attribute " << id;
+  }
+}
+
 TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarks) {
   Job job;
   job.device.numbers[321] = 1;
