@@ -138,6 +138,14 @@ function(qv_add_layer_check)
     "a_settings_plugin_include_of_the_renderer|ui/core/sideways.h includes render/engine/upward.h"
     "a_shipped_include_of_a_test_library|render/engine/packs.h includes render/plugin/ddd_writer/writer.h"
     "a_file_outside_the_table|ui/unplaced/loose.h lies in no folder of the layer table")
+  # The link check of a library whose object calls upward fails to link; built only by its test.
+  add_library(qv_link_check_fixture STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/link_check_fixture/below.cpp)
+  qv_add_link_check(qv_link_check_fixture)
+  set_target_properties(qv_link_check_fixture_link_check PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  add_test(NAME qv_link_check_catches_an_upward_call
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qv_link_check_fixture_link_check)
+  set_tests_properties(qv_link_check_catches_an_upward_call PROPERTIES
+    PASS_REGULAR_EXPRESSION "undefined (reference to `|symbol: )AboveCall")
   # Test code may use a test library; code that ships may not.
   set(quiet_a_shipped_include_of_a_test_library "render/engine/tests/packs_test.cpp")
   foreach(fault IN LISTS faults)

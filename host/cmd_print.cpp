@@ -39,6 +39,7 @@
 #include "host/draw_script.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/dc_entry.h"
@@ -254,15 +255,11 @@ class JobDataFile {
  public:
   // A name the driver would take (a plain, terminated file name); none otherwise.
   static std::optional<JobDataFile> Named(const std::vector<char>& input) {
-    std::u16string name, folder;
-    std::size_t i = 0;
-    for (; i + 1 < input.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(input[i]) |
-                                               static_cast<unsigned char>(input[i + 1]) << 8);
-      if (c == 0) break;
-      name += c;
-    }
-    if (i + 1 >= input.size() || name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos ||
+    std::u16string folder;
+    bool terminated = false;
+    const std::u16string name =
+        qv::LoadUtf16LE(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), &terminated);
+    if (!terminated || name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos ||
         name.find(u"..") != std::u16string::npos || !Qvpf::GetUserTempFolder(folder))
       return std::nullopt;
     JobDataFile file;

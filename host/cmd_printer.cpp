@@ -39,7 +39,7 @@
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
-#include "platform/coredriver/ui_plugin_host.h"
+#include "platform/coredriver/spooler_sinks.h"
 #include "platform/kernel/win_path.h"
 #include "platform/registry/reg_text.h"
 #include "platform/registry/registry.h"

@@ -67,6 +67,7 @@
 #include "render/plugin/support/region_info.h"
 #include "render/plugin/support/resource_string_library.h"
 #include "render/plugin/support/system_queries.h"
+#include "stdexcept"
 
 using qvhost::HostPdev;
 using qvhost::LoadRenderPlugin;
@@ -270,8 +271,8 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
 
   HostPdev pdev(manager);
   pdev.printer = model.Handle();
-  auto record = std::make_unique<RenderPdev>();
-  record->owner = &pdev;
+  RenderPdevHolder record(NewRenderPdev(&pdev));
+  if (!record) throw std::runtime_error("out of memory for the rendering record");
   record->printer = model.Handle();
   record->qntVersion = QntVersionByte();
   pdev.renderPdev = record.get();

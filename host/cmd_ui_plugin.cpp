@@ -49,7 +49,7 @@ class LoadedPlugin {
       throw qvhost::CommandError{e.what(), 2};
     }
     std::vector<std::string> log;
-    host_ = UiPluginHost::Load(printer_.get(), *core_, userInterface, log);
+    host_ = UiPluginHost::Load(printer_.get(), core_->Offer(), userInterface, log);
     for (const auto& line : log) std::cout << "call " << line << "\n";
     if (!host_) throw qvhost::CommandError{"printer \"" + qvhost::Field(name) + "\": no UI plug-in loaded"};
   }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/command_registry.h"
-#include "platform/coredriver/ui_plugin_host.h"
+#include "platform/coredriver/spooler_sinks.h"
 #include "platform/machine/machine.h"
 
 int main(int argc, char** argv) {

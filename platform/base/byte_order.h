@@ -42,6 +42,15 @@ inline std::u16string LoadUtf16LE(const std::uint8_t* p, std::size_t size, bool*
   return text;
 }
 
+// Every UTF-16LE unit of the `size` bytes at `p`, NUL units included (an odd last byte is left out).
+inline std::u16string LoadUtf16LEUnits(const void* p, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(p);
+  std::u16string text;
+  text.reserve(size / 2);
+  for (std::size_t i = 0; i + 1 < size; i += 2) text.push_back(LoadLE<char16_t>(bytes + i));
+  return text;
+}
+
 // Appends the UTF-16LE bytes of `text`, without a terminator, to a container of bytes.
 template <class Bytes>
 void AppendUtf16LE(Bytes& out, std::u16string_view text) {

@@ -92,7 +92,7 @@ void CoreDriver::UnloadUiPlugin() {
 bool CoreDriver::LoadUiPlugin(HANDLE printer, bool userInterface, bool setHook) {
   if (uiPlugin_) return true;  // the core loads its plug-in once
   std::vector<std::string> log;
-  std::unique_ptr<UiPluginHost> host = UiPluginHost::Load(printer, *this, userInterface, log);
+  std::unique_ptr<UiPluginHost> host = UiPluginHost::Load(printer, Offer(), userInterface, log);
   uiPluginLog_.insert(uiPluginLog_.end(), log.begin(), log.end());
   if (!host) return false;
   uiPlugin_ = std::move(host);

@@ -17,10 +17,10 @@
 #include "platform/coredriver/core_helper.h"
 #include "platform/coredriver/core_ui.h"
 #include "platform/coredriver/oem_dm_param.h"
+#include "platform/coredriver/ui_plugin_host.h"
 
 namespace qv::coredriver {
 
-class UiPluginHost;
 
 class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
  public:
@@ -74,6 +74,8 @@ class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
   // A new user-interface helper (one reference) for an open sheet. Its SetOptions records each call
   // and answers what AnswerCoreUiSetOptions set; it does not change the core's settings.
   IPrintCoreUI2* CreateCoreUI();
+  // This core's kind and helper makers, as it hands them to a plug-in it loads (the makers are valid while the core lives).
+  CoreOffer Offer();
   // One IPrintCoreUI2::SetOptions call: the UI object, the flags and exactly the `size` bytes the
   // caller said its buffer held.
   struct CoreUiSetOptionsCall {

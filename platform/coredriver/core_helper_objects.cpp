@@ -432,4 +432,9 @@ IPrintCoreHelper* CoreDriver::CreateHelper() {
   return new PscriptHelper(shared_from_this());
 }
 
+CoreOffer CoreDriver::Offer() {
+  return CoreOffer{Kind(), [this]() -> IUnknown* { return CreateHelper(); },
+                   [this]() -> IUnknown* { return CreateCoreUI(); }};
+}
+
 }  // namespace qv::coredriver

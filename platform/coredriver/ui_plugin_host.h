@@ -16,23 +16,31 @@
 // The spooler's printer events reach the plug-in's PrinterEvent through InstallPrinterEventSink.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/coredriver/oem_ui.h"
+#include "platform/spooler/core_kind.h"
 
 namespace qv::coredriver {
 
-class CoreDriver;
+// What a core hands a plug-in it loads: its kind and makers of its helper objects (each new object
+// carries one reference).
+struct CoreOffer {
+  qv::spooler::CoreKind kind = qv::spooler::CoreKind::Unidrv;
+  std::function<IUnknown*()> createHelper;
+  std::function<IUnknown*()> createCoreUI;
+};
 
 class UiPluginHost {
  public:
   // Loads the plug-in of the open `printer` (not owned; it must stay open while the host lives)
   // for `core`. `userInterface`: the call comes from a settings context (sheets, printing
   // preferences), where the core also offers IPrintCoreUI2. Null when there is none or it fails.
-  static std::unique_ptr<UiPluginHost> Load(HANDLE printer, CoreDriver& core, bool userInterface,
+  static std::unique_ptr<UiPluginHost> Load(HANDLE printer, const CoreOffer& core, bool userInterface,
                                             std::vector<std::string>& log);
   ~UiPluginHost();
   UiPluginHost(const UiPluginHost&) = delete;
@@ -74,25 +82,5 @@ class UiPluginHost {
 
 // Text of one HRESULT as the logs write it ("S_OK", "E_NOTIMPL", else 0x........).
 std::string HresultText(HRESULT hr);
-
-// Sets the spooler's printer-event sink to the core driver: for each event it loads the printer's
-// core and UI plug-in and calls PrinterEvent(printer name, event, 0, 0). For
-// PRINTER_EVENT_INITIALIZE the core first builds the printer's default DEVMODE through the plug-in's
-// DevMode, as the spooler takes a new printer's default DEVMODE from its driver, so that the default
-// private part is stored before the plug-in initialises the printer. What happened goes to
-// PrinterEventLog.
-void InstallPrinterEventSink();
-std::vector<std::string> PrinterEventLog();
-// Sets the spooler's DeviceCapabilities sink to the core driver: it loads the printer's core and UI
-// plug-in, makes the DEVMODE the question is about (the application's merged into the printer's
-// defaults, or the defaults) and asks the plug-in's DeviceCapabilities with old value 0. The
-// plug-in's result word when it answers; -1 when it declines (the core's own answers are not
-// modelled) or the printer or its driver cannot be loaded.
-void InstallDeviceCapabilitiesSink();
-// Sets the spooler's driver-default source to the core driver: the printer's core, with its UI
-// plug-in loaded, builds its default DEVMODE (through the plug-in's DevMode when it takes DEVMODE
-// work). Nothing when the printer or its driver cannot be loaded.
-void InstallDriverDefaultDevmodeSource();
-void ClearPrinterEventLog();
 
 }  // namespace qv::coredriver

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/best_fit.h"
@@ -129,9 +130,7 @@ std::optional<unsigned char> Cp932ByteOf(char16_t c) {
 }
 
 void AppendUtf16Le(std::u16string& out, const std::string& bytes) {
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out.push_back(
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  out += qv::LoadUtf16LEUnits(bytes.data(), bytes.size());
 }
 
 // Decodes; nullopt only when `strict` and the input holds an invalid sequence.
@@ -187,10 +186,7 @@ std::optional<std::string> ExactBytes(UINT cp, std::u16string_view unit) {
   std::optional<std::string> exact;
   if (Iconv* conv = Converter(cp, false)) {
     std::string le;
-    for (char16_t c : unit) {
-      le.push_back(static_cast<char>(c & 0xFF));
-      le.push_back(static_cast<char>(c >> 8));
-    }
+    qv::AppendUtf16LE(le, unit);
     const char* in = le.data();
     std::size_t left = le.size();
     std::string bytes;

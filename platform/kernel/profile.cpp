@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
@@ -52,9 +53,7 @@ std::u16string Decode(const std::string& bytes, Encoding& encoding) {
   std::u16string text;
   if (bytes.size() >= 2 && static_cast<BYTE>(bytes[0]) == 0xFF && static_cast<BYTE>(bytes[1]) == 0xFE) {
     encoding = Encoding::kUtf16;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)  // an odd last byte is not a character
-      text.push_back(static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8)));
+    text = qv::LoadUtf16LEUnits(bytes.data() + 2, bytes.size() - 2);  // an odd last byte is not a character
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     encoding = Encoding::kUtf8;
     text = qv::Utf8ToUtf16(std::string_view(bytes).substr(3));
@@ -77,10 +76,7 @@ std::string Encode(const std::u16string& text, Encoding encoding) {
     case Encoding::kUtf16:
       bytes.reserve(2 + text.size() * 2);
       bytes += "\xFF\xFE";
-      for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-      }
+      qv::AppendUtf16LE(bytes, text);
       break;
     case Encoding::kUtf8: bytes = "\xEF\xBB\xBF" + qv::Utf16ToUtf8(text); break;
     case Encoding::kAnsi:

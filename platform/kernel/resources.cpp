@@ -9,6 +9,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/locale_info.h"
 #include "platform/kernel/modules.h"
@@ -347,8 +348,7 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
     return static_cast<int>(length);
   }
   std::size_t copied = std::min(length, static_cast<std::size_t>(bufferMax) - 1);
-  for (std::size_t i = 0; i < copied; ++i)
-    buffer[i] = static_cast<char16_t>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
+  for (std::size_t i = 0; i < copied; ++i) buffer[i] = qv::LoadLE<char16_t>(text->data() + 2 * i);
   buffer[copied] = 0;
   return static_cast<int>(copied);
 }

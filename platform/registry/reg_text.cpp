@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
@@ -41,10 +42,7 @@ std::string Hex(const std::vector<std::uint8_t>& data) {
 }
 
 std::u16string Units(const std::vector<std::uint8_t>& data) {
-  std::u16string out;
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-    out.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-  return out;
+  return qv::LoadUtf16LEUnits(data.data(), data.size());
 }
 
 }  // namespace
@@ -72,10 +70,7 @@ namespace {
 std::string OneLine(std::u16string_view text) { return OneLineText(text); }
 
 void AppendWide(std::vector<std::uint8_t>& out, std::u16string_view text) {
-  for (char16_t c : text) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
+  qv::AppendUtf16LE(out, text);
   out.push_back(0);
   out.push_back(0);
 }

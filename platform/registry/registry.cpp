@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/kernel/clock.h"
 #include "platform/machine/knobs.h"
@@ -136,10 +137,7 @@ HKEY NewHandle(std::int64_t id, REGSAM access) {
 std::string NameBytes(std::u16string_view name) {
   std::string bytes;
   bytes.reserve(name.size() * 2);
-  for (char16_t c : name) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
+  qv::AppendUtf16LE(bytes, name);
   return bytes;
 }
 
@@ -156,11 +154,7 @@ std::string FoldBytes(std::u16string_view name) {
 }
 
 std::u16string NameFromBytes(const std::vector<std::uint8_t>& bytes) {
-  std::u16string name;
-  name.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    name.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-  return name;
+  return qv::LoadUtf16LEUnits(bytes.data(), bytes.size());
 }
 
 std::u16string_view OptionalText(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/kernel/codepage.h"
 #include "platform/registry/registry.h"
 
@@ -19,9 +20,7 @@ bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || ty
 // The value's bytes as an 8-bit caller sees them: strings in the ANSI code page, terminators kept.
 std::vector<std::uint8_t> Narrow(DWORD type, const std::vector<std::uint8_t>& data) {
   if (!IsString(type)) return data;
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2)
-    units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  const std::u16string units = qv::LoadUtf16LEUnits(data.data(), data.size());
   auto text = qv::WideToMultiByte(CP_ACP, units);
   if (!text) return data;
   return std::vector<std::uint8_t>(text->begin(), text->end());

@@ -31,6 +31,7 @@
 #include <cstddef>
 
 #include "platform/base/win_types.h"
+#include "platform/user/dialog_items.h"
 #include "platform/user/message_box.h"  // IDOK, IDCANCEL
 #include "platform/user/window_types.h"
 
@@ -38,10 +39,6 @@ inline constexpr DWORD DS_SETFONT = 0x40;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 inline constexpr DWORD DS_CONTROL = 0x400;
 inline constexpr DWORD DS_SHELLFONT = DS_SETFONT | 0x8;
-
-inline constexpr UINT DM_GETDEFID = WM_USER + 0;
-inline constexpr UINT DM_SETDEFID = WM_USER + 1;
-inline constexpr WORD DC_HASDEFID = 0x534B;
 
 // The fixed heads of a classic template and of its items, at their packed Windows layout; the
 // variable-length arrays follow each in the template's bytes.
@@ -85,15 +82,3 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemp
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 
-// Items: the direct child with that id (ERROR_CONTROL_ID_NOT_FOUND when none).
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
-int GetDlgCtrlID(HWND hWnd);
-LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
-BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
-UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
-BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
-UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
-// Checks nIDCheckButton and unchecks the other buttons with ids from nIDFirstButton to nIDLastButton.
-BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
-// Dialog units to pixels by the dialog's base units.
-BOOL MapDialogRect(HWND hDlg, RECT* lpRect);

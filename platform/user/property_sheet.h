@@ -46,11 +46,9 @@
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/user/property_sheet_handles.h"
 #include "platform/user/window_types.h"
 
-struct PropSheetPageTag;
-using HPROPSHEETPAGE = PropSheetPageTag*;
-struct PROPSHEETPAGEW;
 using LPFNPSPCALLBACKW = UINT (*)(HWND, UINT, PROPSHEETPAGEW*);
 
 struct PROPSHEETPAGEW {

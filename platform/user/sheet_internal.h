@@ -7,7 +7,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/user/dialog_script.h"
-#include "platform/user/property_sheet.h"
+#include "platform/user/property_sheet_handles.h"
 
 namespace qv::user::detail {
 

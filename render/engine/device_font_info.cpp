@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string.h>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
-#include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/ddd_font_record.h"
+#include "render/plugin/devicedata/ddd_object.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
 namespace f = ddd::font;
@@ -55,7 +56,7 @@ WORD FontRecordWord(const BYTE* record, DWORD size, DWORD offset, bool* damaged)
     if (damaged) *damaged = true;
     return 0;
   }
-  return static_cast<WORD>(record[offset] | (record[offset + 1] << 8));
+  return qv::LoadLE<WORD>(record + offset);
 }
 
 DWORD FontRecordDword(const BYTE* record, DWORD size, DWORD offset, bool* damaged) {
@@ -63,8 +64,7 @@ DWORD FontRecordDword(const BYTE* record, DWORD size, DWORD offset, bool* damage
     if (damaged) *damaged = true;
     return 0;
   }
-  return static_cast<DWORD>(record[offset]) | (static_cast<DWORD>(record[offset + 1]) << 8) |
-         (static_cast<DWORD>(record[offset + 2]) << 16) | (static_cast<DWORD>(record[offset + 3]) << 24);
+  return qv::LoadLE<DWORD>(record + offset);
 }
 
 const char* FontRecordText(const BYTE* record, DWORD size, DWORD offset, bool* damaged) {

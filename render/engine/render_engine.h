@@ -1,3 +1,6 @@
+// render/engine: the page renderer that turns the DDI's drawing calls into the device's QNT stream:
+// the record, the job and page sequence and the drawing entries, over its record, sink and writers.
+//
 // The render engine's entries that the rendering plug-in calls: the DDI implementations reached
 // through the traced entry layer, the record's life cycle, the application escapes and the unit
 // arithmetic. Every drawing, job and escape entry first checks the record (IsValidRenderPdev) and

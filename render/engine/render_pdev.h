@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
@@ -336,6 +337,11 @@ RenderPdev* NewRenderPdev(RenderPdevOwner* owner);
 // Releases what the record owns (the font substitution table, the device data and the paper
 // objects of the page and the output) and destroys its heap, the record with it. Null is ignored.
 void FreeRenderPdev(RenderPdev* record);
+// A record of NewRenderPdev that FreeRenderPdev takes back when it goes.
+struct RenderPdevDeleter {
+  void operator()(RenderPdev* record) const { FreeRenderPdev(record); }
+};
+using RenderPdevHolder = std::unique_ptr<RenderPdev, RenderPdevDeleter>;
 // Frees the user-information record with its parts (GlobalFree). Null is ignored.
 void FreeUserInfoRecord(RenderPdev* record);
 // A surface's driver device handle (the core PDEV, whose DEVOBJ comes first) -> the plug-in's

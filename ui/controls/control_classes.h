@@ -4,9 +4,9 @@
 
 namespace Qvpf {
 
-// Fills the maker table with the control families of this library and every named class derived
-// from them; once per process, later calls do nothing. Called by the plug-in's entry, qvhost and the
-// test fixtures before any page makes its controls.
+// Fills the maker table with the control families of this library and the named rows made of them;
+// once per process, later calls do nothing. Called by the plug-in's entry and by test fixtures before
+// any page makes its controls.
 void RegisterControlClasses();
 
 }  // namespace Qvpf

@@ -1,5 +1,5 @@
-// The combo boxes the control factory makes by name, with what their constructors set up. What each
-// lists and does of its own comes with its own control; until then each behaves as its family.
+// The named combo boxes with something of their own. The other names are rows of the maker table
+// (control_classes.cpp), each making its family.
 #pragma once
 
 #include <string>
@@ -8,106 +8,6 @@
 #include "ui/core/ctrlbase/tool_tip.h"
 
 namespace Qvpf {
-
-class CComboBox_AccountingSystem : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_CoverOptions : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_CreepPaperType : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_HFFont : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_HFFontColor : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_ImageOrder : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_InsertOptions : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_JobType : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_MarginsPaperSize : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_NoChange : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_OutputColor : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_OutputMethod : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_PaperSize : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_PaperSizeQNT : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_ProFile : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_RGBColorCorrection : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_SettingsToChange : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_SpecifyJobOwnerName : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_TabMarginShift : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
-
-class CComboBox_TonerSave : public CComboBox {
- public:
-  using CComboBox::CComboBox;
-};
 
 // The saved-settings names. Its saved-settings command comes with that command; the name starts
 // empty.
@@ -137,27 +37,7 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   CToolTip toolTip_;
 };
 
-class CIconicComboBox_ImageOrder : public CIconicComboBox {
- public:
-  using CIconicComboBox::CIconicComboBox;
-};
-
-class CIconicComboBox_PosterMode : public CIconicComboBox {
- public:
-  using CIconicComboBox::CIconicComboBox;
-};
-
 class CEditComboBox_Favorite : public CEditComboBox {
- public:
-  using CEditComboBox::CEditComboBox;
-};
-
-class CEditComboBox_HFFontSize : public CEditComboBox {
- public:
-  using CEditComboBox::CEditComboBox;
-};
-
-class CEditComboBox_FontSize : public CEditComboBox {
  public:
   using CEditComboBox::CEditComboBox;
 };
@@ -188,11 +68,6 @@ class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
  private:
   void* firstObject_;
   void* secondObject_;
-};
-
-class CComboBox_Favorite_PS : public CEditComboBox_Favorite_PS {
- public:
-  using CEditComboBox_Favorite_PS::CEditComboBox_Favorite_PS;
 };
 
 }  // namespace Qvpf

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "platform/base/byte_order.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
-#include "platform/base/byte_order.h"
 
 namespace {
 
@@ -187,8 +187,8 @@ bool Qvpf::SetPrinterDataMultiSz(HANDLE printer, std::u16string_view subkey, std
 }
 
 bool Qvpf::SetPrinterDataDword(HANDLE printer, std::u16string_view subkey, std::u16string_view name, DWORD value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
+  BYTE bytes[4];
+  qv::StoreLE(bytes, value);
   return WriteValue(printer, subkey, name, REG_DWORD, bytes, 4);
 }
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/registry/registry.h"
 #include "platform/base/byte_order.h"
+#include "platform/registry/registry.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ bool CCurrentUserRegAccess::SetMultiStringValue(const std::u16string& name, cons
 }
 
 bool CCurrentUserRegAccess::SetDwordValue(const std::u16string& name, DWORD value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
+  BYTE bytes[4];
+  qv::StoreLE(bytes, value);
   return WriteValue(keyPath_, name, REG_DWORD, bytes, 4);
 }
 

@@ -9,10 +9,10 @@
 #include "framework/description/support/printer_identity.h"
 #include "framework/description/support/text_format.h"
 #include "framework/settings/stores/current_user_reg_access.h"
+#include "platform/base/byte_order.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/printer_data.h"
 #include "platform/spooler/printers.h"
-#include "platform/base/byte_order.h"
 
 using Qvpf::EnsurePerUserPrinterKey;
 using Qvpf::GetPerUserPrinterKeyPath;
@@ -278,8 +278,8 @@ bool Qvpf::EnsurePerUserPrinterKey(const std::u16string& printerKeyPath, HANDLE 
   if (ReadPrinterAttributes(printer, attributes)) {
     if (attributes & kPrinterAttributeLocal)
       attributes = (attributes & ~kPrinterAttributeLocal) | kPerUserLocalPrinterMarker;
-    const BYTE bytes[4] = {static_cast<BYTE>(attributes), static_cast<BYTE>(attributes >> 8),
-                           static_cast<BYTE>(attributes >> 16), static_cast<BYTE>(attributes >> 24)};
+    BYTE bytes[4];
+    qv::StoreLE(bytes, attributes);
     written = RegSetValueExW(key, u"", 0, REG_BINARY, bytes, 4) == ERROR_SUCCESS;
   }
   RegCloseKey(key);
@@ -345,8 +345,8 @@ bool Qvpf::UpgradePerUserKeyFlags(HANDLE printer) {
     DWORD value = 0;
     if (!key.QueryDwordValue(u"", value) || !(value & kPrinterAttributeLocal)) continue;
     value = (value & ~kPrinterAttributeLocal) | kPerUserLocalPrinterMarker;
-    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                           static_cast<BYTE>(value >> 24)};
+    BYTE bytes[4];
+    qv::StoreLE(bytes, value);
     result = key.SetBinaryValue(u"", bytes, 4);
   }
   return result;

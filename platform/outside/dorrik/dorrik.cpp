@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/base/byte_order.h"
 #include "platform/outside/standin_knobs.h"
 #include "platform/outside/support/standin.h"
 
@@ -38,13 +39,7 @@ std::u16string JobId(std::int64_t number) {
 
 // A UTF-16 field of `units` units, up to its first NUL.
 std::u16string Field(const BYTE* record, std::size_t offset, std::size_t units) {
-  std::u16string text;
-  for (std::size_t i = 0; i < units; ++i) {
-    char16_t c = static_cast<char16_t>(record[offset + 2 * i] | (record[offset + 2 * i + 1] << 8));
-    if (!c) break;
-    text += c;
-  }
-  return text;
+  return qv::LoadUtf16LE(record + offset, 2 * units);
 }
 
 std::uint32_t Word(const BYTE* record, std::size_t offset) {

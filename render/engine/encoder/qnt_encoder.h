@@ -1,3 +1,6 @@
+// render/engine/encoder: the QNT stream's grammar: one routine per operator writing its letters and
+// operands into a byte sink, without state.
+//
 // The QNT writer: the primitive operand writers and one writing routine per operator, each writing
 // its two letters and its operands straight into a byte sink. Every multi-byte value goes out
 // big-endian. The encoder keeps no state: whether an operator is due and which of its two forms

@@ -1,4 +1,7 @@
 #pragma once
+// render/engine/record: the engine's lowest layer: the job settings record, the device seam the
+// settings are read through and the byte sink that writers fill.
+//
 // JobSettings: the render engine's digest of the job's settings that the drawing code, the
 // imposition and the job framing read, filled from the device's attributes when the document
 // starts and again when output starts.

@@ -1,3 +1,6 @@
+// render/engine/sink: where a render job's bytes go: the output sink with its modes, the retry box,
+// the spool and element folders.
+//
 // The one exit of a render job's bytes. Small writes gather in a 2,048-byte buffer; a write that
 // does not fit flushes it and goes out directly. Where the bytes go depends on the mode:
 //   0 closed (every write fails)

@@ -1,3 +1,6 @@
+// render/engine/writer: the stateful QNT writer over the encoder: what was last sent, so an operator
+// goes out only when due.
+//
 // The QNT writer of one job: the object every drawing path writes through. It keeps a cache of the
 // graphics attributes last sent (QntStateCache), so that an attribute operation writes its operator
 // only when the value changes, chooses the integer or the float form of an operator, and keeps the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/file_mapping.h"
 #include "platform/kernel/files.h"
@@ -210,7 +211,7 @@ WORD DddReadWord(DddFile* file, WORD* value) {
   *value = 0;
   BYTE bytes[2];
   const WORD status = DddReadBytes(file, bytes, 2);
-  if (status == kOk) *value = static_cast<WORD>(bytes[0] | bytes[1] << 8);
+  if (status == kOk) *value = qv::LoadLE<WORD>(bytes);
   return status;
 }
 
@@ -219,9 +220,7 @@ WORD DddReadDword(DddFile* file, DWORD* value) {
   *value = 0;
   BYTE bytes[4];
   const WORD status = DddReadBytes(file, bytes, 4);
-  if (status == kOk)
-    *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-             static_cast<DWORD>(bytes[3]) << 24;
+  if (status == kOk) *value = qv::LoadLE<DWORD>(bytes);
   return status;
 }
 
@@ -266,7 +265,6 @@ WORD DddReadGlobalNumber(DddFile* file, WORD field, WORD elementSize, WORD index
   BYTE bytes[4] = {};
   if ((status = DddReadBytes(file, bytes, elementSize)) != kOk) return status;
   if (file->cursor > end) return kBad;
-  *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-           static_cast<DWORD>(bytes[3]) << 24;
+  *value = qv::LoadLE<DWORD>(bytes);
   return kOk;
 }

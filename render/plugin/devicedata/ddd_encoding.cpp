@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/modules.h"
@@ -122,8 +123,8 @@ WORD ResolveAt(DddFile* file, DWORD length, bool allowReference, DddString* out)
   if (status == kOk) {
     bool done = false;
     if (allowReference && file->cache->resourceSwitch && length > kReferenceSize && bytes[length - 1] == 0) {
-      const WORD library = static_cast<WORD>(bytes[length - 5] | bytes[length - 4] << 8);
-      const WORD id = static_cast<WORD>(bytes[length - 3] | bytes[length - 2] << 8);
+      const WORD library = qv::LoadLE<WORD>(bytes + length - 5);
+      const WORD id = qv::LoadLE<WORD>(bytes + length - 3);
       if (library != 0 && id != 0) done = LoadReference(file, library, id, out, &status);
     }
     if (!done) status = DecodeInverted(bytes, length, out);
@@ -263,9 +264,7 @@ WORD DddReadValue(DddFile* file, DddValue* out) {
     if ((status = DddReadBytes(file, bytes, type == kValueBool ? 1 : 4)) != kOk) return status;
     auto* block = static_cast<DWORD*>(GlobalAlloc(GPTR, sizeof(DWORD)));
     if (!block) return kNoMemory;
-    *block = type == kValueBool ? (bytes[0] ? 1u : 0u)
-                                : static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 |
-                                      static_cast<DWORD>(bytes[2]) << 16 | static_cast<DWORD>(bytes[3]) << 24;
+    *block = type == kValueBool ? (bytes[0] ? 1u : 0u) : qv::LoadLE<DWORD>(bytes);
     out->data = block;
     out->length = sizeof(DWORD);
     out->owned = TRUE;

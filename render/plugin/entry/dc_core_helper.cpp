@@ -8,25 +8,6 @@ CDcCoreHelper::~CDcCoreHelper() {
   if (core_) core_->Release();
 }
 
-HRESULT CDcCoreHelper::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IPrintCoreHelperUni) &&
-      !IsEqualIID(riid, IID_IPrintCoreHelper))
-    return E_NOINTERFACE;
-  AddRef();
-  *ppv = static_cast<IPrintCoreHelperUni*>(this);
-  return S_OK;
-}
-
-ULONG CDcCoreHelper::AddRef() { return ++refs_; }
-
-ULONG CDcCoreHelper::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 DWORD CDcCoreHelper::DevmodeSize() const {
   return devmode_ ? static_cast<DWORD>(devmode_->dmSize) + devmode_->dmDriverExtra : 0;
 }

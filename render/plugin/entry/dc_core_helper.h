@@ -6,20 +6,14 @@
 // helper unchanged.
 #pragma once
 
-#include <atomic>
-
+#include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/core_helper.h"
 
-class CDcCoreHelper final : public IPrintCoreHelperUni {
+class CDcCoreHelper final
+    : public Qvpf::CComUnknown<IPrintCoreHelperUni, IID_IPrintCoreHelperUni, IID_IPrintCoreHelper> {
  public:
   // Holds a reference on `core` for its life; `devmode` must outlive it (the PDEV's DEVMODE).
   CDcCoreHelper(IPrintCoreHelperUni* core, DEVMODEW* devmode);
-  CDcCoreHelper(const CDcCoreHelper&) = delete;
-  CDcCoreHelper& operator=(const CDcCoreHelper&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetOption(const DEVMODEW* devmode, DWORD cbSize, LPCSTR feature, LPCSTR* option) override;
   HRESULT SetOptions(DEVMODEW* devmode, DWORD cbSize, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
@@ -32,11 +26,10 @@ class CDcCoreHelper final : public IPrintCoreHelperUni {
                                       LPVOID* ppv) override;
 
  private:
-  ~CDcCoreHelper();
+  ~CDcCoreHelper() override;
   // The whole DEVMODE's size, public part and driver extra.
   DWORD DevmodeSize() const;
 
   IPrintCoreHelperUni* core_;
   DEVMODEW* devmode_;
-  std::atomic<ULONG> refs_{1};
 };

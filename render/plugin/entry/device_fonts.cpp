@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/engine.h"
@@ -48,7 +49,7 @@ HGLOBAL BuildDoubleByteGlyphSet() {
   const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
   const DWORD size = SizeofResource(module, found);
   if (!data || size < 2) return nullptr;
-  auto word = [&](DWORD at) { return static_cast<WORD>(data[at] | (data[at + 1] << 8)); };
+  auto word = [&](DWORD at) { return qv::LoadLE<WORD>(data + at); };
   const DWORD runs = word(0);
   if (runs == 0 || size < 2 + 6 * runs) return nullptr;
   DWORD glyphs = 0;

@@ -1,3 +1,6 @@
+// render/plugin/entry: the rendering plug-in's entry (qvrender.dll), on top of the engine: the DLL entry,
+// the IPrintOemUni3 object, the DDI hooks and escapes, device attributes and fonts, the settings bridge.
+//
 // COemUni3: the rendering plug-in object that Unidrv loads (IPrintOemUni3), and its class factory
 // COemCF. It hands Unidrv the DDI hook table, creates and destroys the per-PDEV objects with the
 // render engine's record, answers the private-DEVMODE requests through CDevmodeHandler, computes the

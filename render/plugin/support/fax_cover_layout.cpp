@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/resources.h"
@@ -75,7 +76,7 @@ constexpr LayoutRow kTable4[2][5] = {
      kEnd},
 };
 
-WORD ReadWord(const BYTE* bytes, DWORD offset) { return static_cast<WORD>(bytes[offset] | (bytes[offset + 1] << 8)); }
+WORD ReadWord(const BYTE* bytes, DWORD offset) { return qv::LoadLE<WORD>(bytes + offset); }
 
 // A UTF-16 text of at most `units` units from `offset`, cut at its first NUL; always terminated.
 void CopySlot(const BYTE* bytes, DWORD offset, DWORD units, WCHAR* out) {

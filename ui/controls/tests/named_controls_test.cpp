@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "framework/settings/devmode/form.h"
+#include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
 namespace {
-
-// The run-time class of an object as the compiler names it (a class of this namespace).
-std::string MangledName(std::string_view className) {
-  return "N4Qvpf" + std::to_string(className.size()) + std::string(className) + "E";
-}
 
 class NamedControlsTest : public ::testing::Test {
  protected:
@@ -44,7 +40,36 @@ class NamedControlsTest : public ::testing::Test {
   CFavoriteDlgContext favorites_;
 };
 
-TEST_F(NamedControlsTest, EveryNamedControlIsBuiltAsItsClassAndDestroyedInAnyOrder) {
+// True when the control belongs to the family its class name starts with: most names are rows of
+// the maker tables that make their family, the rest classes of their own over it.
+bool IsOfNamedFamily(std::string_view className, const CCtrlBase& control) {
+  using Check = bool (*)(const CCtrlBase&);
+  const std::pair<std::string_view, Check> families[] = {
+      {"CIconicComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CIconicComboBox*>(&c) != nullptr; }},
+      {"CEditComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CEditComboBox*>(&c) != nullptr; }},
+      {"CComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CComboBox*>(&c) != nullptr; }},
+      {"CSpinEditBox", [](const CCtrlBase& c) { return dynamic_cast<const CSpinEditBox*>(&c) != nullptr; }},
+      {"CEdit", [](const CCtrlBase& c) { return dynamic_cast<const CEditBox*>(&c) != nullptr; }},
+      {"CButton", [](const CCtrlBase& c) { return dynamic_cast<const CButton*>(&c) != nullptr; }},
+      {"CStaticText", [](const CCtrlBase& c) { return dynamic_cast<const CStaticText*>(&c) != nullptr; }},
+      {"CRadioButtons", [](const CCtrlBase& c) { return dynamic_cast<const CRadioButtons*>(&c) != nullptr; }},
+      {"CCheckBox", [](const CCtrlBase& c) { return dynamic_cast<const CCheckBox*>(&c) != nullptr; }},
+      {"CListBox", [](const CCtrlBase& c) { return dynamic_cast<const CListBox*>(&c) != nullptr; }},
+      {"CTreeView", [](const CCtrlBase& c) { return dynamic_cast<const CTreeView*>(&c) != nullptr; }},
+      {"CSliderCtrl", [](const CCtrlBase& c) { return dynamic_cast<const CSliderCtrl*>(&c) != nullptr; }},
+      {"CActionBitmap", [](const CCtrlBase& c) { return dynamic_cast<const CActionBitmap*>(&c) != nullptr; }},
+      {"CSelectOptionBitmap",
+       [](const CCtrlBase& c) { return dynamic_cast<const CSelectOptionBitmap*>(&c) != nullptr; }},
+      {"CBitmapCtrl", [](const CCtrlBase& c) { return dynamic_cast<const CBitmapCtrl*>(&c) != nullptr; }},
+      {"CFinishingBitmap", [](const CCtrlBase& c) { return typeid(c) == typeid(CBitmapCtrl); }},
+      {"CListView", [](const CCtrlBase& c) { return typeid(c) == typeid(CCtrlBase); }},
+  };
+  for (const auto& [prefix, check] : families)
+    if (className.starts_with(prefix)) return check(control);
+  return false;
+}
+
+TEST_F(NamedControlsTest, EveryNamedControlIsBuiltInItsFamilyAndDestroyedInAnyOrder) {
   favorites_.firstObject = &favorites_;
   std::vector<std::unique_ptr<CCtrlBase>> made;
   for (const auto& entry : ControlCatalogue()) {
@@ -53,7 +78,7 @@ TEST_F(NamedControlsTest, EveryNamedControlIsBuiltAsItsClassAndDestroyedInAnyOrd
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->GetLayoutName(), entry.name);
     if (entry.extras != CtrlExtras::kBySettings) {
-      EXPECT_EQ(typeid(*control).name(), MangledName(entry.className));
+      EXPECT_TRUE(IsOfNamedFamily(entry.className, *control)) << entry.className;
     }
     made.push_back(std::move(control));
   }
@@ -63,12 +88,24 @@ TEST_F(NamedControlsTest, EveryNamedControlIsBuiltAsItsClassAndDestroyedInAnyOrd
   EXPECT_EQ(CCtrlBase::LiveControlCount(), 0);
 }
 
-TEST_F(NamedControlsTest, EveryNamedMenuIsBuiltAsItsClass) {
+TEST_F(NamedControlsTest, RowsPassTheSuffixStringOfTheirName) {
+  const std::pair<const char*, int> cases[] = {
+      {"RBN_D028_Units", 3},           {"RBN_D026_wmPosition", 3},         {"CHK_T005_TonerSave", 0},
+      {"TXT_D010_MixPageSize", 3},     {"TXT_D028_MarginShiftSide1_Units", 0}, {"LST_T010_SpecialPagesSummary", 3},
+      {"EDT_D038_ADCResult", 0},
+  };
+  for (const auto& [name, textId] : cases) {
+    auto control = Make(name);
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(control->GetTextID(), textId) << name;
+  }
+}
+
+TEST_F(NamedControlsTest, EveryNamedMenuIsBuilt) {
   for (const auto& entry : NamedMenus()) {
     SCOPED_TRACE(std::string(entry.name));
     auto menu = MakeNamedMenu(entry.className, nullptr, &data_, nullptr, std::string(entry.name), 7);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(typeid(*menu).name(), MangledName(entry.className));
     EXPECT_EQ(menu->GetNextCommandID(), 7u);
   }
   EXPECT_EQ(MakeNamedMenu("CMenu", nullptr, &data_, nullptr, "MN_SelectPaper", 1), nullptr);
@@ -176,14 +213,14 @@ TEST_F(NamedControlsTest, SavedSettingsControlsTakeTheirContextWholeOrItsTwoObje
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetSecondContextObject(), &second);
   EXPECT_EQ(button->GetTargetLayout(), "DLG_D019_LoadSetting");
-  EXPECT_NE(dynamic_cast<CButton_FavoriteOk_PS*>(Make("BTN_D018_SaveSetting", "DLG", &favorites_).get()), nullptr);
+  EXPECT_NE(As<CButton>(Make("BTN_D018_SaveSetting", "DLG", &favorites_)), nullptr);
   // Without a context their creator answers none.
   EXPECT_EQ(Make("CMB_D019_LoadSettingName"), nullptr);
   EXPECT_EQ(Make("BTN_D018_SaveSetting"), nullptr);
 
   int cache = 0;
   EXPECT_EQ(As<CTreeView_Favorite>(Make("TV_D048_FavoriteTreeView", "DLG", &cache))->GetControlContext(), &cache);
-  EXPECT_EQ(As<CButton_FavoriteUp>(Make("BTN_D048_FavoriteUp", "DLG", &cache))->GetControlContext(), &cache);
+  EXPECT_EQ(As<CButton_FavoriteBase>(Make("BTN_D048_FavoriteUp", "DLG", &cache))->GetControlContext(), &cache);
   // The editor's controls are made whole even without one.
   EXPECT_EQ(As<CListBox_FavoriteList>(Make("LST_D048_FavoriteList"))->GetControlContext(), nullptr);
 }

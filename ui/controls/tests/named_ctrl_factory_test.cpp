@@ -55,16 +55,24 @@ class NamedCtrlFactoryTest : public ::testing::Test {
     return creator.CreateControl(name, nullptr, page, controlContext);
   }
 
+  // The class name the factory chose for the item (its catalogue row's, else the generic class of
+  // its layout type); empty when it made nothing.
+  std::string Chosen(const std::string& name, const std::string& page = "DLG_D001_Accounting",
+                     void* controlContext = nullptr) {
+    CCtrCreator creator(nullptr, &data_);
+    return creator.CreateControl(name, nullptr, page, controlContext) ? creator.LastClassName() : "";
+  }
+
   CFactoryData data_;
 };
 
 TEST_F(NamedCtrlFactoryTest, NamedClassWinsWhateverTheKeywordOrPage) {
   data_.Declare("CMB_D001_AccountingSystem", 11);  // declared as a list box
-  EXPECT_TRUE(IsExactly(Create("CMB_D001_AccountingSystem"), typeid(CComboBox_AccountingSystem)));
-  EXPECT_TRUE(IsExactly(Create("CMB_D001_AccountingSystem", "TAB_T013_Basic"), typeid(CComboBox_AccountingSystem)));
+  EXPECT_EQ(Chosen("CMB_D001_AccountingSystem"), "CComboBox_AccountingSystem");
+  EXPECT_EQ(Chosen("CMB_D001_AccountingSystem", "TAB_T013_Basic"), "CComboBox_AccountingSystem");
   // "BTN_T005_Defaults" is the print-position button, never the Graphics tab's.
   data_.Declare("BTN_T005_Defaults", 14);
-  EXPECT_TRUE(IsExactly(Create("BTN_T005_Defaults", "TAB_T005_Graphics"), typeid(CButton_PrintPosition_Default)));
+  EXPECT_EQ(Chosen("BTN_T005_Defaults", "TAB_T005_Graphics"), "CButton_PrintPosition_Default");
 }
 
 TEST_F(NamedCtrlFactoryTest, NamesThatDifferInAnyByteTakeTheGenericPath) {
@@ -95,21 +103,19 @@ TEST_F(NamedCtrlFactoryTest, SavedSettingsDialogGetsGenericControlsWithoutAConte
                         typeid(CEditComboBox_Favorite_PS)));
   EXPECT_TRUE(
       IsExactly(Create("BTN_D018_DeleteSetting", "DLG_D018_SaveSetting", &context), typeid(CButton_DeleteSetting)));
-  EXPECT_TRUE(
-      IsExactly(Create("BTN_D018_SaveSetting", "DLG_D018_SaveSetting", &context), typeid(CButton_FavoriteOk_PS)));
-  EXPECT_TRUE(
-      IsExactly(Create("CMB_D019_LoadSettingName", "DLG_D019_LoadSetting", &context), typeid(CComboBox_Favorite_PS)));
+  EXPECT_EQ(Chosen("BTN_D018_SaveSetting", "DLG_D018_SaveSetting", &context), "CButton_FavoriteOk_PS");
+  EXPECT_EQ(Chosen("CMB_D019_LoadSettingName", "DLG_D019_LoadSetting", &context), "CComboBox_Favorite_PS");
 }
 
 TEST_F(NamedCtrlFactoryTest, MixedSizeBitmapIsChosenWhenTheDialogMakesIt) {
   data_.Declare("BMP_D010_MixBitmap", 20);
   data_.values["PDLKind"] = "QNT";
   data_.values["pfsst_MixSizeSettingPattern"] = "Second";
-  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap_Second)));
+  EXPECT_EQ(Chosen("BMP_D010_MixBitmap"), "CBitmapCtrl_MixBitmap_Second");
   data_.values["pfsst_MixSizeSettingPattern"] = "First";
-  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap_QNT)));
+  EXPECT_EQ(Chosen("BMP_D010_MixBitmap"), "CBitmapCtrl_MixBitmap_QNT");
   data_.values["PDLKind"] = "PCL";
-  EXPECT_TRUE(IsExactly(Create("BMP_D010_MixBitmap"), typeid(CBitmapCtrl_MixBitmap)));
+  EXPECT_EQ(Chosen("BMP_D010_MixBitmap"), "CBitmapCtrl_MixBitmap");
 }
 
 TEST_F(NamedCtrlFactoryTest, NamedMenusAndTheirItems) {
@@ -118,9 +124,12 @@ TEST_F(NamedCtrlFactoryTest, NamedMenusAndTheirItems) {
   data_.Declare("MI_PaperSize", 25, "PaperSize");
   data_.Declare("MI_Other", 25, "Duplex");
   CCtrCreator creator(nullptr, &data_);
-  EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_InsertSelectPaper", 1), typeid(CMenu_SPSelectPaper)));
+  // The named pop-up menu is a row of its own; a name that is none takes the generic path.
+  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 24, "MN_InsertSelectPaper", 1), typeid(CMenu)));
+  EXPECT_EQ(creator.CreateNamedMenu(nullptr, 24, "MN_SelectPaper", 1), nullptr);
+  EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_InsertSelectPaper", 1), typeid(CMenu)));
   EXPECT_TRUE(IsExactly(creator.CreateMenu(nullptr, 24, "MN_SelectPaper", 1), typeid(CMenu)));
-  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), typeid(CMenuItems_PaperSize)));
+  EXPECT_TRUE(IsExactly(creator.CreateNamedMenu(nullptr, 25, "MI_PaperSize", 4), typeid(CMenuItems)));
   EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MI_Other", 4), nullptr);
   // A menu name is a menu only as a menu: the same name as an item is generic.
   EXPECT_EQ(creator.CreateNamedMenu(nullptr, 25, "MN_InsertSelectPaper", 1), nullptr);
@@ -137,7 +146,7 @@ TEST_F(NamedCtrlFactoryTest, NamedMenuMissingFromTheLayout) {
   EXPECT_THROW(creator.CreateMenu(nullptr, 25, "MI_InputBin", 1), std::invalid_argument);
   // A pop-up menu binds no feature, so it is hidden and builds nothing.
   auto menu = creator.CreateMenu(nullptr, 24, "MN_CoverSelectPaper", 1);
-  ASSERT_TRUE(IsExactly(menu, typeid(CMenu_SPSelectPaper)));
+  ASSERT_TRUE(IsExactly(menu, typeid(CMenu)));
   auto* popup = static_cast<CMenu*>(menu.get());
   EXPECT_TRUE(popup->GetItems().empty());
   EXPECT_TRUE(popup->GetChildren().empty());

@@ -1,6 +1,6 @@
 // The maker table: the seam through which the control factory of the core reaches the control and
 // menu classes of the libraries above it (ui/controls, ui/dialogs), by class name. Those libraries
-// fill it once (RegisterControlClasses, called by the plug-in's entry, qvhost and test fixtures); the
+// fill it once (RegisterControlClasses, called by the plug-in's entry and by test fixtures); the
 // factory asks it before the few classes the core still makes itself, so no call runs upward.
 //
 // - A name registered again takes the new maker (the last registration wins).
@@ -46,21 +46,21 @@ using MenuMaker = std::unique_ptr<CMenuEntry> (*)(CSystemUIInfo*, IDataMgr_UI*, 
 // The makers of the common constructor shapes: the family's four arguments; with the row's value
 // (the tray lists' "Auto" entry flag); with the two objects of a `CFavoriteDlgContext` (none
 // without a control context).
-template <class T>
+template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakePlain(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName);
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, extra...);
 }
 
-template <class T>
+template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakeWithValue(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.value);
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.value, extra...);
 }
 
-template <class T>
+template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakeWithContextObjects(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
   auto* context = static_cast<CFavoriteDlgContext*>(a.controlContext);
   if (!context) return nullptr;
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, context->firstObject, context->secondObject);
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, context->firstObject, context->secondObject, extra...);
 }
 
 void RegisterControlMaker(std::string_view className, ControlMaker maker);

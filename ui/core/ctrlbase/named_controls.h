@@ -11,7 +11,6 @@
 #include "platform/base/win_types.h"
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
-#include "ui/core/ctrlbase/named_bitmaps.h"
 #include "ui/core/ctrlbase/named_buttons.h"
 #include "ui/core/ctrlbase/named_choice_controls.h"
 #include "ui/core/ctrlbase/named_edit_boxes.h"

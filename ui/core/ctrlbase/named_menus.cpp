@@ -9,29 +9,29 @@ namespace Qvpf {
 namespace {
 
 
-template <class T>
+template <class T, auto... extra>
 std::unique_ptr<CMenuEntry> Menu(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND owner,
                                  const std::string& layoutName, UINT firstCommandId) {
-  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId);
+  return std::make_unique<T>(context, dataMgr, owner, layoutName, firstCommandId, extra...);
 }
 
 const std::unordered_map<std::string_view, MenuMaker>& MenuMakers() {
   static const std::unordered_map<std::string_view, MenuMaker> makers = {
-      {"CMenu_SPSelectPaper", &Menu<CMenu_SPSelectPaper>},
-      {"CMenuItems_PaperSize", &Menu<CMenuItems_PaperSize>},
-      {"CMenuItems_InputBin", &Menu<CMenuItems_InputBin>},
-      {"CMenuItems_PaperInDevice", &Menu<CMenuItems_PaperInDevice>},
-      {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems_SPPaperInDevice>},
-      {"CMenuItems_SPPaper", &Menu<CMenuItems_SPPaper>},
-      {"CMenuItems_Watermark", &Menu<CMenuItems_Watermark>},
-      {"CMenuAction_TransparencySeparators", &Menu<CMenuAction_TransparencySeparators>},
-      {"CMenuAction_MixedSizeSettings", &Menu<CMenuAction_MixedSizeSettings>},
-      {"CMenuAction_SeparatorsCovers", &Menu<CMenuAction_SeparatorsCovers>},
-      {"CMenuAction_SPNoChange", &Menu<CMenuAction_SPNoChange>},
-      {"CMenuAction_SPTray8Inserter", &Menu<CMenuAction_SPTray8Inserter>},
-      {"CMenuAction_NewWM", &Menu<CMenuAction_NewWM>},
-      {"CMenuAction_EditWM", &Menu<CMenuAction_EditWM>},
-      {"CMenuAction_DelWM", &Menu<CMenuAction_DelWM>},
+      {"CMenu_SPSelectPaper", &Menu<CMenu>},
+      {"CMenuItems_PaperSize", &Menu<CMenuItems>},
+      {"CMenuItems_InputBin", &Menu<CMenuItems>},
+      {"CMenuItems_PaperInDevice", &Menu<CMenuItems>},
+      {"CMenuItems_SPPaperInDevice", &Menu<CMenuItems>},
+      {"CMenuItems_SPPaper", &Menu<CMenuItems>},
+      {"CMenuItems_Watermark", &Menu<CMenuItems>},
+      {"CMenuAction_TransparencySeparators", &Menu<CMenuAction>},
+      {"CMenuAction_MixedSizeSettings", &Menu<CMenuAction>},
+      {"CMenuAction_SeparatorsCovers", &Menu<CMenuAction>},
+      {"CMenuAction_SPNoChange", &Menu<CMenuAction>},
+      {"CMenuAction_SPTray8Inserter", &Menu<CMenuAction>},
+      {"CMenuAction_NewWM", &Menu<CMenuAction>},
+      {"CMenuAction_EditWM", &Menu<CMenuAction>},
+      {"CMenuAction_DelWM", &Menu<CMenuAction>},
   };
   return makers;
 }

@@ -1,3 +1,6 @@
+// ui/core/entry: the user-interface plug-in's entry (qvui.dll), on top of ui/: the DLL entry, the
+// class factory, IOemUI and the print-ticket provider.
+//
 // IOemUI: the object through which the Unidrv or PScript5 core driver drives the user-interface
 // plug-in (IPrintOemUI2). One object owns the plug-in's stack for one printer, built lazily in a
 // fixed order: the description (from the process's description cache), the model set-up, the

@@ -1,3 +1,6 @@
+// ui/docevents/minigdi: the small drawing model of the document events (watermarks, cover pages):
+// drawing objects over one device context, written as PostScript, PCL XL or to a window.
+//
 // CGraphics: the mini-GDI's front end for one drawing on one context. It starts the layer (drawing
 // objects may be made until it goes), owns the context's output driver and a world transform, and
 // hands the driver device-space paths with a pen or brush, or a bitmap with its rectangle.

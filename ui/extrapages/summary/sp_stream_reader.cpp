@@ -1,3 +1,4 @@
+#include "platform/base/byte_order.h"
 #include "ui/extrapages/summary/sp_stream_reader.h"
 
 #include <cstring>
@@ -6,11 +7,10 @@ namespace Qvpf {
 
 namespace {
 
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+WORD ReadWord(const BYTE* at) { return qv::LoadLE<WORD>(at); }
 
 void PutWord(SpecialPagesRecord& record, std::size_t offset, WORD value) {
-  record.bytes[offset] = static_cast<BYTE>(value & 0xFF);
-  record.bytes[offset + 1] = static_cast<BYTE>(value >> 8);
+  qv::StoreLE(&record.bytes[offset], value);
 }
 
 SpecialPagesRecord ConvertCover(const BYTE* at) {

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_types.h"
 
 namespace Qvpf {
@@ -56,7 +57,7 @@ struct SpecialPagesRecord {
 
   BYTE Kind() const { return bytes[0]; }
   BYTE Byte(std::size_t offset) const { return bytes[offset]; }
-  WORD Word(std::size_t offset) const { return static_cast<WORD>(bytes[offset] | (bytes[offset + 1] << 8)); }
+  WORD Word(std::size_t offset) const { return qv::LoadLE<WORD>(&bytes[offset]); }
 };
 static_assert(sizeof(SpecialPagesRecord) == SpecialPagesRecord::kSize);
 

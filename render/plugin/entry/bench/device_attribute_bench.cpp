@@ -58,23 +58,25 @@ void BM_GetDeviceAttribute(benchmark::State& state) {
     model.EnsureAdapters();
     ModelPdev pdev;
     pdev.model = &model;
-    auto record = std::make_unique<RenderPdev>();
-    record->owner = &pdev;
-    record->printer = printer;
-    record->qntVersion = 2;
-    pdev.renderPdev = record.get();
-    LoadDeviceAttributeCache(record.get(), TRUE);
+    RenderPdevHolder record(NewRenderPdev(&pdev));
+    if (!record) state.SkipWithError("out of memory for the rendering record");
+    else {
+      record->printer = printer;
+      record->qntVersion = 2;
+      pdev.renderPdev = record.get();
+      LoadDeviceAttributeCache(record.get(), TRUE);
 
-    AttributeSource source{};
-    WORD type = 0, size = 0;
-    alignas(8) BYTE value[16] = {};
-    GetDeviceAttributeTraced(id, record.get(), &type, &size, value, &source);
-    state.SetLabel(AttributeSourceName(source));
-    for (auto _ : state) {
-      type = 0;
-      size = 0;
-      benchmark::DoNotOptimize(GetDeviceAttribute(id, record.get(), &type, &size, value));
-      benchmark::DoNotOptimize(value);
+      AttributeSource source{};
+      WORD type = 0, size = 0;
+      alignas(8) BYTE value[16] = {};
+      GetDeviceAttributeTraced(id, record.get(), &type, &size, value, &source);
+      state.SetLabel(AttributeSourceName(source));
+      for (auto _ : state) {
+        type = 0;
+        size = 0;
+        benchmark::DoNotOptimize(GetDeviceAttribute(id, record.get(), &type, &size, value));
+        benchmark::DoNotOptimize(value);
+      }
     }
     pdev.renderPdev = nullptr;
   }

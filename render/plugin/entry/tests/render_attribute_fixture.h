@@ -72,8 +72,8 @@ class RenderAttributeTest : public MachineTest {
     MachineTest::SetUp();
     defaults_ = NewAttributeDefaults("Test Model");
     SetAttributeDefaults(&defaults_);
-    record_ = std::make_unique<RenderPdev>();
-    record_->owner = &pdev_;
+    record_.reset(NewRenderPdev(&pdev_));
+    ASSERT_NE(record_, nullptr);
     record_->qntVersion = 2;
     pdev_.renderPdev = record_.get();
   }
@@ -91,7 +91,7 @@ class RenderAttributeTest : public MachineTest {
 
   AttributeDefaults defaults_;
   ScriptedPdev pdev_;
-  std::unique_ptr<RenderPdev> record_;
+  RenderPdevHolder record_;
 };
 
 }  // namespace qv::test

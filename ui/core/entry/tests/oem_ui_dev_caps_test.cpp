@@ -11,7 +11,7 @@
 #include "framework/description/support/printer_driver_data.h"
 #include "platform/coredriver/core_driver.h"
 #include "platform/coredriver/oem_ui.h"
-#include "platform/coredriver/ui_plugin_host.h"
+#include "platform/coredriver/spooler_sinks.h"
 #include "platform/kernel/clock.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/spooler_sinks.h"
 #include "platform/coredriver/ui_plugin_host.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_install.h"
