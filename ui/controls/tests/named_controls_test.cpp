@@ -48,7 +48,13 @@ bool IsOfNamedFamily(std::string_view className, const CCtrlBase& control) {
       {"CIconicComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CIconicComboBox*>(&c) != nullptr; }},
       {"CEditComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CEditComboBox*>(&c) != nullptr; }},
       {"CComboBox", [](const CCtrlBase& c) { return dynamic_cast<const CComboBox*>(&c) != nullptr; }},
-      {"CSpinEditBox", [](const CCtrlBase& c) { return dynamic_cast<const CSpinEditBox*>(&c) != nullptr; }},
+      {"CSpinEditBox_Decimal",
+       [](const CCtrlBase& c) { return dynamic_cast<const CSpinEditBox_Decimal*>(&c) != nullptr; }},
+      {"CSpinEditBox_Margin",
+       [](const CCtrlBase& c) { return dynamic_cast<const CSpinEditBox_PrintMargins*>(&c) != nullptr; }},
+      {"CSpinEditBox_", [](const CCtrlBase& c) {
+         return dynamic_cast<const CSpinEditBox*>(&c) != nullptr || dynamic_cast<const CSpinEditBox_Decimal*>(&c) != nullptr;
+       }},
       {"CEdit", [](const CCtrlBase& c) { return dynamic_cast<const CEditBox*>(&c) != nullptr; }},
       {"CButton", [](const CCtrlBase& c) { return dynamic_cast<const CButton*>(&c) != nullptr; }},
       {"CStaticText", [](const CCtrlBase& c) { return dynamic_cast<const CStaticText*>(&c) != nullptr; }},
@@ -92,7 +98,7 @@ TEST_F(NamedControlsTest, RowsPassTheSuffixStringOfTheirName) {
   const std::pair<const char*, int> cases[] = {
       {"RBN_D028_Units", 3},           {"RBN_D026_wmPosition", 3},         {"CHK_T005_TonerSave", 0},
       {"TXT_D010_MixPageSize", 3},     {"TXT_D028_MarginShiftSide1_Units", 0}, {"LST_T010_SpecialPagesSummary", 3},
-      {"EDT_D038_ADCResult", 0},
+      {"EDT_D038_ADCResult", 3},
   };
   for (const auto& [name, textId] : cases) {
     auto control = Make(name);

@@ -48,8 +48,7 @@ class PageSetUpTest : public RenderAttributeTest {
     Paper("Odd", "120000 200000", "195000 5000 115000 5000");
   }
   void TearDown() override {
-    FreeRenderPdev(Record());  // the papers and the device data; the record has no heap
-    RenderAttributeTest::TearDown();
+    RenderAttributeTest::TearDown();  // the record goes with its papers and device data
   }
   void Paper(const std::string& keyword, const std::string& dimension, const std::string& area) {
     Model().optionKeywords[{"PaperSize", keyword, "PaperDimension"}] = dimension;
@@ -137,11 +136,8 @@ TEST_F(PageSetUpTest, AnOutputPaperSizeOfItsOwnGivesTheOutput) {
   EXPECT_STREQ(out.keyword, "A4");
 
   // Attribute 262 = 267 leaves the output paper size aside.
-  FreeRenderPdev(Record());
+  ResetRecord();
   RenderPdev* record = Record();
-  *record = RenderPdev{};
-  record->owner = &pdev_;
-  record->qntVersion = 2;
   auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
   ASSERT_EQ(DddOpenFilePair(u"C:\\qvdata\\qvsample.ddd", &data->main, &data->companion), 0);
   record->deviceData = data;
@@ -293,10 +289,9 @@ class BestFitTest : public PageSetUpTest {
   // A record as the enable's first steps leave it, over the fit papers; what the last one held is
   // freed. Null when the pair does not open.
   RenderPdev* FreshRecord() {
-    FreeRenderPdev(Record());
+    ResetRecord();
     RenderPdev* record = Record();
-    *record = RenderPdev{};
-    record->owner = &pdev_;
+    if (!record) return nullptr;
     record->printer = printer_;
     auto* data = static_cast<DeviceDataRecord*>(GlobalAlloc(GPTR, sizeof(DeviceDataRecord)));
     if (!data) return nullptr;

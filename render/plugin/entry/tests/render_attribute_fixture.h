@@ -72,14 +72,19 @@ class RenderAttributeTest : public MachineTest {
     MachineTest::SetUp();
     defaults_ = NewAttributeDefaults("Test Model");
     SetAttributeDefaults(&defaults_);
-    record_.reset(NewRenderPdev(&pdev_));
+    ResetRecord();
     ASSERT_NE(record_, nullptr);
-    record_->qntVersion = 2;
+  }
+  // A fresh record in place of the current one, which is freed with what it holds.
+  void ResetRecord() {
+    record_.reset(NewRenderPdev(&pdev_));
+    if (record_) record_->qntVersion = 2;
     pdev_.renderPdev = record_.get();
   }
   void TearDown() override {
     SetAttributeDefaults(nullptr);
     pdev_.renderPdev = nullptr;
+    record_.reset();  // with what it holds, while the machine is still open
     MachineTest::TearDown();
   }
 
