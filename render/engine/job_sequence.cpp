@@ -15,6 +15,7 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/sheet_layout.h"
 #include "render/engine/sink/work_file_registry.h"
 #include "render/plugin/devicedata/device_data_record.h"
 
@@ -357,6 +358,13 @@ int EndPhysicalPage(RenderPdev* record) {
   if (!Usable(record) || (record->state.flags & kLogicalPageOpen)) return -1;
   PageJobState& state = record->state;
   const JobSettings& job = record->jobSettings;
+  if (job.poster && job.posterMarks) {
+    // The marks are drawn in the sheet's own pixels, not the page's.
+    qv::render::Matrix sheet;
+    if (ComputeOffsetPageTransform(record, &sheet, 0, 0, record->pageGeometry.orientation != 0) != 0 ||
+        SetPageTransform(record, sheet.data()) != 0 || DrawCutMarks(record) != 0)
+      return -1;
+  }
   if (job.formRegistration != 1 && RecordOrEndPage(record) != 0) return -1;
   if (RecordOrEndSheet(record) != 0) return -1;
   if (WriteJobLogEvent(record, kLogEndPhysical) != 0) return -1;

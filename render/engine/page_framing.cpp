@@ -6,6 +6,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
+#include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/render_engine.h"
@@ -27,12 +28,9 @@ bool Records(const RenderPdev* record, DWORD bits) { return (record->state.recor
 
 int Result(int32_t r) { return r == 0 ? 0 : -1; }
 
-// The first 32 bytes of the page geometry, as the page records and slots carry them.
+// The page's paper block, as the page records and slots carry it.
 void StoreGeometryBlock(const RenderPdev* record, BYTE* out) {
-  const RenderPageGeometry& g = record->pageGeometry;
-  const LONG words[8] = {g.resolutionX, g.resolutionY, g.alignmentStep, g.values[0],
-                         g.values[1],   g.values[2],   g.values[3],     g.values[4]};
-  for (int i = 0; i < 8; ++i) qv::StoreLE<DWORD>(out + 4 * i, static_cast<DWORD>(words[i]));
+  qv::render::StorePaperBlock(record->pageGeometry.paper, out);
 }
 
 const JobMonitorOps kNoJobMonitor = {[](DWORD) { return 6; }, [](DWORD) {}};

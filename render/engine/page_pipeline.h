@@ -1,8 +1,9 @@
 // What the job sequencing asks of the parts that place and group pages: the job's page set-up, the
 // per-sheet checks, page groups, the page matrix, image turning, the font groups and the outside
-// compression library. Until the page pipeline, imposition, sheet-layout, font-substitution and
-// compression work is in place (page_pipeline_placeholder.cpp), a job is plain: one page per sheet,
-// no page groups, the page matrix of cell 0 without zoom, binding, shift or rotation.
+// compression library. Until the page pipeline, font-substitution and compression work is in place
+// (page_pipeline_placeholder.cpp), a job has no page groups: N-up cells are written straight
+// through, a poster's page once with its cut marks (its tiles are the page pipeline's), and the
+// page matrix and image turning come from the imposition (imposition.h, sheet_layout.h).
 #pragma once
 
 #include "render/engine/render_pdev.h"

@@ -12,7 +12,8 @@
 // application escapes are still placeholders kept in one file (render_engine_placeholder.cpp): the
 // text entry checks the record, starts the page and draws nothing; the escape handlers answer 0. The document and page entries
 // run the job sequencing (job_sequence.h). The page transform is reached through a table of operations that the page renderer
-// provides; until then every operation fails. The device-font queries are the rendering plug-in's
+// provides; the offset placement and the point transform are the imposition's, the others fail
+// until the page renderer is in place. The device-font queries are the rendering plug-in's
 // (render/plugin/entry/device_fonts).
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/memory.h"
 #include "platform/base/win_errors.h"
+#include "render/engine/imposition.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/support/ddi_trace_log.h"
 #include "render/engine/job_sequence.h"
@@ -68,14 +69,32 @@ ULONG HandleAccountNameEscape(RenderPdev*, ULONG, PVOID, ULONG, PVOID, BOOL) { r
 
 namespace {
 
-// The page transform is not built yet: every operation fails.
+// The page placed at a sheet offset, sent as the page matrix.
+int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD) {
+  qv::render::Matrix m;
+  if (!record || ComputeOffsetPageTransform(record, &m, x, y, record->pageGeometry.orientation != 0) != 0) return -1;
+  return SetPageTransform(record, m.data());
+}
+
+// A point through the page matrix last sent.
+int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
+  if (!record || !record->output.writer || !x || !y) return -1;
+  float m[6];
+  qv::render::QntGetMatrix(record->output.writer, m);
+  const float px = *x, py = *y;
+  *x = px * m[0] + py * m[2] + m[4];
+  *y = px * m[1] + py * m[3] + m[5];
+  return 0;
+}
+
+// The rest of the sheet placement is not built yet: those operations fail.
 const PageTransformOps kNoPageTransform = {
     [](RenderPdev*, float, float, LONG*) { return -1; },
     [](RenderPdev*, BOOL) { return -1; },
     [](RenderPdev*, const LONG*) { return -1; },
     [](RenderPdev*, DWORD) { return -1; },
-    [](RenderPdev*, LONG, LONG, DWORD) { return -1; },
-    [](RenderPdev*, float*, float*) { return -1; },
+    PlaceSheetOffset,
+    ApplyCurrentPageTransform,
 };
 const PageTransformOps* g_pageTransformOps = &kNoPageTransform;
 

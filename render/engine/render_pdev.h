@@ -103,13 +103,60 @@ struct RenderPluginPart {
   WORD escape500DValue;  // answered by escapes 0x500D and 0x5006
   void* currentFont;
 };
+// The paper block of a page (tenths of a millimetre), as page slots and transform records store it:
+// little-endian words in this order, the flag at byte 28.
+struct PaperBlock {
+  WORD paperId;
+  WORD width, length;
+  WORD imageableWidth, imageableLength;
+  WORD leftOffset, topOffset;
+  WORD zero[2];
+  WORD marginLeft, marginRight, marginTop, marginBottom;
+  WORD reserved;
+  DWORD flag;  // 1 for the page's own block
+};
+static_assert(sizeof(PaperBlock) == 32);
+static_assert(offsetof(PaperBlock, marginBottom) == 24 && offsetof(PaperBlock, flag) == 28);
+
 struct RenderPageGeometry {
   // Device pixels per inch across and down; 0 until the page renderer sets the page up.
   LONG resolutionX;
   LONG resolutionY;
   // The step (0.1 mm) the device wants a best-fitted printable area aligned to; 0 or 1 for none.
   LONG alignmentStep;
-  LONG values[45];
+  // The imposition of the job (imposition.h fills it at the job's set-up). Lengths in tenths of a
+  // millimetre; the page's block has width and length swapped for landscape.
+  PaperBlock paper;
+  PaperBlock savedPaper;
+  LONG orientation;  // 0 portrait, 1 landscape
+  LONG rotate180Rule;  // 0 never, 1 landscape pages, 2 portrait pages, 3 always
+  LONG duplexBinding;  // 0 simplex, 1 short edge, 2 long edge
+  LONG bindingPosition;  // 0 none, 1 left, 2 right, 3 bottom, 4 top
+  LONG bindingMargin[2];  // front and back face
+  LONG zoomMode;
+  LONG zoomPercent;
+  LONG separateScales;
+  LONG scaleX, scaleY;  // hundredths of a percent
+  LONG fitToPage;
+  LONG pageOrder;
+  LONG pagesPerSheet;
+  LONG gridColumns, gridRows;
+  LONG gridTurned;
+  LONG nupOrientation;
+  LONG effectiveNupOrientation;
+  LONG alignment;
+  LONG shiftMode;
+  LONG shiftX, shiftY;
+  LONG customMarginsFlag;
+  LONG imageableAreaFlag;
+  LONG posterColumns, posterRows;
+  LONG quarterTurn;  // 1 or 2 only in a 2 x 1 poster's tile geometry
+  LONG booklet;
+  LONG gutterOn, gutterWidth;
+  LONG creepMarginOn, creepMargin;
+  LONG bookletBindingSide;  // 1 or 2
+  LONG bookletNup;
+  LONG creepOn, creepSize;
   // Rectangles in the internal unit: the page's (left, top, right, bottom) and the second one.
   LONG pageRect[4];
   LONG secondRect[4];

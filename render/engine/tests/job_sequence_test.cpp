@@ -2,6 +2,8 @@
 // printer are read back with the device's reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -460,6 +462,73 @@ TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
         << c.name << ": " << fields;
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(m[i], c.matrix[i], 0.002f) << c.name << ", value " << i << ": " << fields;
   }
+}
+
+TEST_F(JobSequenceTest, AnNupJobPutsEachPageInItsCellOfTheSheet) {
+  Job job;
+  job.device.numbers[295] = 4;
+  job.device.numbers[16] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(job.Page()) << "page " << i;
+  ASSERT_TRUE(job.EndDoc());
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  int sheets = 0;
+  std::vector<std::array<float, 6>> matrices;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+    if (r.kind == "Ec") ++sheets;
+    if (r.kind != "Aa") continue;
+    std::array<float, 6> m{};
+    ASSERT_EQ(std::sscanf(r.fields.c_str(), "matrix=%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]), 6);
+    matrices.push_back(m);
+  }
+  EXPECT_EQ(sheets, 2);
+  ASSERT_EQ(matrices.size(), 8u);
+  // Letter without margins at 600 dpi: each page at half size (0.06 points per pixel); order 4 puts
+  // cell 0 top left, then top right, bottom left, bottom right (y grows upwards in points).
+  const float halfWidth = 306, halfHeight = 396;
+  const float origins[4][2] = {{0, 792}, {halfWidth, 792}, {0, halfHeight}, {halfWidth, halfHeight}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(matrices[i][0], 0.06f, 1e-5f) << "page " << i;
+    EXPECT_NEAR(matrices[i][3], -0.06f, 1e-5f) << "page " << i;
+    EXPECT_NEAR(matrices[i][4], origins[i % 4][0], 0.01f) << "page " << i;
+    EXPECT_NEAR(matrices[i][5], origins[i % 4][1], 0.01f) << "page " << i;
+  }
+}
+
+TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
+  for (const auto& [id, value] : std::vector<std::pair<uint16_t, int64_t>>{{264, 7}, {295, 3}, {263, 24}}) {
+    Job job;
+    job.device.numbers[id] = value;
+    if (id == 263) job.device.numbers[1281] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    EXPECT_FALSE(job.Page()) << "attribute " << id;
+    EXPECT_TRUE(job.record->state.flags & kJobAborted) << "attribute " << id;
+    EXPECT_FALSE(job.EndDoc()) << "attribute " << id;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0) << "attribute " << id;
+  }
+}
+
+TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarks) {
+  Job job;
+  job.device.numbers[321] = 1;
+  job.device.numbers[296] = 514;
+  job.device.numbers[1285] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.EndDoc());
+  Lines records = Job::Records();
+  const auto logical = std::find(records.begin(), records.end(), "EP EndPage of Logical");
+  const auto endPage = std::find(logical, records.end(), "FB");
+  ASSERT_NE(endPage, records.end());
+  const Lines marks(logical + 1, endPage);
+  // The pen (the one page's matrix is the sheet's already), twelve strokes, and the identity.
+  ASSERT_GT(marks.size(), 12u * 4);
+  EXPECT_EQ(marks.front(), "AR");
+  EXPECT_NE(std::find(marks.begin(), marks.end(), "AH"), marks.end()) << "the dash";
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), "BD"), 12);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), "BB"), 12);
+  EXPECT_EQ(marks.back(), "Aa");
 }
 
 // ---- the job-information comment ----

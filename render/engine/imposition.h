@@ -1,0 +1,100 @@
+// Imposition: where each logical page lands on the physical sheet. The job set-up fills the
+// imposition fields of the page geometry from the device's attributes; before each page the
+// geometry becomes a layout in device pixels, and the page transform composes the page matrix
+// from it: base, binding margin, shift, rotate-180, the N-up cell with its fit or zoom, the
+// alignment inside the cell, a poster quarter turn and the move into the device's points.
+//
+// Matrices are six single-precision floats (a, b, c, d, e, f) mapping a row vector (x, y, 1) to
+// (x a + y c + e, x b + y d + f). Results are 0, or -1 for a refused input; a failed transform
+// never leaves a NaN or an infinity in its output.
+#pragma once
+
+#include <array>
+
+#include "render/engine/record/render_device.h"
+#include "render/engine/render_pdev.h"
+
+namespace qv::render {
+
+using Matrix = std::array<float, 6>;
+
+inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 1, 0, 0};
+// `first` applied first, then `second`.
+Matrix MultiplyMatrix(const Matrix& first, const Matrix& second);
+// Quarter turns of the rectangle (x0, y0)-(x1, y1) onto itself turned: by 90 degrees (x, y) ->
+// (-y, x), by 270 degrees (x, y) -> (y, -x), each moved back onto the rectangle's corner.
+Matrix Rotate90(float x0, float y0, float x1, float y1);
+Matrix Rotate270(float x0, float y0, float x1, float y1);
+// (-1, 0, 0, -1, x0 + x1, y0 + y1).
+Matrix Rotate180(float x0, float y0, float x1, float y1);
+
+// Tenths of a millimetre to points (x 72 / 254).
+float TenthMmToPoints(LONG tenthMm);
+
+// The N-up order number (0-7) of the pages per sheet, the page order (0-6) and the grid-turned
+// flag.
+int CellOrder(int pagesPerSheet, int pageOrder, bool turned);
+// Column and row of cell `k` (taken modulo columns x rows) in order `order`; -1 for an order
+// outside 0-7 or an empty grid.
+int CellPosition(int order, int k, int columns, int rows, int* column, int* row);
+// The alignment of a duplex back face; `binding` is the geometry's duplex binding.
+int MirrorAlignment(int alignment, int binding, bool turned);
+// The alignment of a booklet N-up cell on sheet `sheet`.
+int CellAlignment(int sheet, bool turned, int alignment);
+// The smaller of w / h and (h / 2) / w; 0 when either is not positive.
+float ComputeFitScale(float w, float h);
+
+// A rectangle in device pixels (left, top, right, bottom) and a size.
+struct CellRect {
+  float left, top, right, bottom;
+};
+// The half-sheet cell of a block at `resolution`: lengths of the block and the offsets and margins
+// in tenths of a millimetre; margin a and margin b (gutter and creep margin) come off the cell's
+// right edge and the sheet width after division by the fit scale. -1 for a zero resolution or an
+// empty imageable area.
+int ComputeNupCellLayout(LONG resolution, const PaperBlock& block, LONG leftOffset, LONG topOffset, LONG marginA,
+                         LONG marginB, CellRect* cell, float sheet[2]);
+
+// The geometry in device pixels as a page transform reads it.
+struct PageLayout {
+  float paperWidth, paperHeight;
+  float sheetHeight;           // the base's paper height: a poster's sheet, not its enlarged page
+  float x0, y0, x1, y1;        // the imageable rectangle
+  float area[4];               // the printable area (x0, y0, x1, y1), moved by binding and shift
+  float margins[4];            // left, right, top, bottom
+  float bindingMargin[2];      // front and back face
+  float shiftX, shiftY;
+  float zoomPercent;
+  float scaleX, scaleY;        // hundredths of a percent
+  LONG orientation, rotate180Rule, zoomMode, separateScales, duplexBinding, bindingPosition;
+  LONG pageOrder, pagesPerSheet, gridTurned, columns, rows, nupOrientation, effectiveNupOrientation;
+  LONG fitToPage, alignment, customMargins, imageableArea, shiftMode, quarterTurn;
+  LONG resolutionX, resolutionY;
+  // Step 8: into the device's points (off for sheet-draw pages).
+  bool toPoints;
+};
+// -1 for a zero or negative resolution, paper or imageable size.
+int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout);
+// The matrix of cell `cell` (0-31) on face `side` (0 or 1) of a layout.
+int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out);
+// The same from the geometry; `state` may be null.
+int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
+                         int side);
+
+// The page's rotation flag for images and sheets.
+int GetPageRotationFlag(const RenderPageGeometry& geometry, const JobSettings& job);
+
+// The imposition fields of `geometry` from the page's paper record (internal units), its paper id
+// and the device's attributes. -1 when a value lies outside its list (the set-up fails).
+int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
+                   const JobSettings& job, IRenderDevice* device);
+
+// Internal units (1/18432 inch) to tenths of a millimetre, rounded down from a half.
+LONG InternalUnitsToTenthMm(LONG units);
+// The block's 32 bytes, little-endian.
+void StorePaperBlock(const PaperBlock& block, BYTE out[32]);
+
+}  // namespace qv::render
+
+// The transform of a page moved by a device offset (poster cut marks, the sheet-draw escapes).
+int ComputeOffsetPageTransform(RenderPdev* record, qv::render::Matrix* out, LONG dx, LONG dy, bool turned);

@@ -1,0 +1,526 @@
+// Where logical pages land on the sheet: the unit conversions, the N-up cell order, the page
+// matrices worked by hand, and the set-up from the device's attributes.
+#include "render/engine/imposition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "render/engine/page_pipeline.h"
+#include "render/engine/record/tests/fake_device.h"
+#include "render/engine/render_engine.h"
+
+namespace {
+
+using qv::render::Matrix;
+
+void ExpectNear(float actual, double expected, const std::string& what) {
+  const double tolerance = std::abs(expected) < 1 ? 1e-4 : std::abs(expected) * 2e-6;
+  EXPECT_NEAR(actual, expected, tolerance) << what;
+}
+
+void ExpectMatrix(const Matrix& m, const std::vector<double>& expected, const std::string& what) {
+  for (int i = 0; i < 6; ++i) ExpectNear(m[i], expected[static_cast<std::size_t>(i)], what + " [" + "abcdef"[i] + "]");
+}
+
+// A geometry at 254 dpi, where a tenth of a millimetre is one pixel: A4 with a 2000 x 2900
+// imageable area centred (offsets 50 and 35).
+RenderPageGeometry A4(bool landscape = false) {
+  RenderPageGeometry g{};
+  g.resolutionX = g.resolutionY = 254;
+  PaperBlock& p = g.paper;
+  p.width = landscape ? 2970 : 2100, p.length = landscape ? 2100 : 2970;
+  p.imageableWidth = landscape ? 2900 : 2000, p.imageableLength = landscape ? 2000 : 2900;
+  p.leftOffset = landscape ? 35 : 50, p.topOffset = landscape ? 50 : 35;
+  // The upright paper's margins, for both orientations.
+  p.marginLeft = p.marginRight = 50, p.marginTop = p.marginBottom = 35;
+  p.flag = 1;
+  g.savedPaper = p;
+  g.orientation = g.nupOrientation = g.effectiveNupOrientation = landscape ? 1 : 0;
+  g.zoomPercent = 100, g.scaleX = g.scaleY = 10000;
+  g.pagesPerSheet = 1, g.gridColumns = g.gridRows = 1;
+  g.posterColumns = g.posterRows = 1;
+  return g;
+}
+
+void SetGrid(RenderPageGeometry& g, int pages, int columns, int rows, bool turned) {
+  g.pagesPerSheet = pages, g.gridColumns = columns, g.gridRows = rows, g.gridTurned = turned;
+  g.effectiveNupOrientation = g.nupOrientation ^ (turned ? 1 : 0);
+}
+
+// The matrix in the sheet's pixels (y down), before the move into points. The cells are laid out
+// with y up: F = (1, 0, 0, -1, 0, 2970) turns the pixels over before and after, so a layout matrix
+// S = (a, 0, 0, d, e, f) comes out as (a, 0, 0, d, e, 2970 (1 - d) - f) and a turned one (0, b, c,
+// 0, e, f) as (0, -b, -c, 0, e + 2970 c, 2970 - f).
+Matrix SheetMatrix(const RenderPageGeometry& g, int cell, int side = 0) {
+  qv::render::PageLayout layout;
+  EXPECT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  layout.toPoints = false;
+  Matrix m{};
+  EXPECT_EQ(qv::render::ComputeLayoutTransform(layout, cell, side, &m), 0);
+  return m;
+}
+
+TEST(ImpositionUnits, ConvertBetweenInternalUnitsTenthsPixelsAndPoints) {
+  EXPECT_EQ(qv::render::InternalUnitsToTenthMm(156672), 2159);
+  EXPECT_EQ(qv::render::InternalUnitsToTenthMm(3047), 42);
+  EXPECT_EQ(qv::render::InternalUnitsToTenthMm(0), 0);
+  // No 32-bit overflow on the way: 3937.5 inches.
+  EXPECT_EQ(qv::render::InternalUnitsToTenthMm(72576000), 1000125);
+  RenderPageGeometry g{};
+  g.resolutionX = g.resolutionY = 600;
+  float px = 0;
+  ASSERT_EQ(TenthMmToDevice(&g, &px, 2100, 1), 0);
+  ExpectNear(px, 4960.63, "2100 tenths at 600 dpi");
+  ExpectNear(qv::render::TenthMmToPoints(2100), 595.27559, "2100 tenths in points");
+}
+
+TEST(ImpositionUnits, PaperBlockIsStoredLittleEndianWithItsFlagAtByte28) {
+  PaperBlock b{};
+  b.paperId = 9, b.width = 0x0834, b.marginBottom = 0x0102, b.flag = 1;
+  BYTE bytes[32];
+  qv::render::StorePaperBlock(b, bytes);
+  EXPECT_EQ(bytes[0], 9);
+  EXPECT_EQ(bytes[2], 0x34);
+  EXPECT_EQ(bytes[3], 0x08);
+  EXPECT_EQ(bytes[24], 0x02);
+  EXPECT_EQ(bytes[25], 0x01);
+  EXPECT_EQ(bytes[28], 1);
+  EXPECT_EQ(bytes[29] | bytes[30] | bytes[31], 0);
+}
+
+TEST(CellOrder, OrderNumbersAndCellsFollowTheTable) {
+  struct Case {
+    int pages, pageOrder;
+    bool turned;
+    int order;
+  };
+  const Case orders[] = {
+      {1, 0, false, 4}, {1, 6, true, 4},  {2, 0, false, 1}, {2, 1, false, 5}, {2, 3, false, 5}, {2, 4, false, 5},
+      {2, 5, false, 1}, {2, 0, true, 5},  {2, 1, true, 1},  {2, 6, true, 5},  {4, 3, false, 4}, {4, 4, false, 5},
+      {4, 5, false, 6}, {4, 6, false, 7}, {8, 3, true, 1},  {8, 4, true, 0},  {8, 5, true, 5},  {8, 6, true, 4},
+      // Page orders 0-2 on larger grids take page order 3's order.
+      {4, 0, false, 4}, {16, 2, false, 4}, {8, 1, true, 1}, {32, 0, true, 1},
+  };
+  for (const Case& c : orders)
+    EXPECT_EQ(qv::render::CellOrder(c.pages, c.pageOrder, c.turned), c.order)
+        << c.pages << " pages, page order " << c.pageOrder << (c.turned ? " turned" : "");
+
+  // Cells of a 2 x 2 grid per order: (column, row) for cells 0-3.
+  const std::vector<std::vector<std::pair<int, int>>> fourUp = {
+      {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{1, 0}, {0, 0}, {1, 1}, {0, 1}},
+      {{1, 0}, {1, 1}, {0, 0}, {0, 1}}, {{0, 1}, {1, 1}, {0, 0}, {1, 0}}, {{0, 1}, {0, 0}, {1, 1}, {1, 0}},
+      {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, {{1, 1}, {1, 0}, {0, 1}, {0, 0}}};
+  for (int order = 0; order < 8; ++order)
+    for (int k = 0; k < 4; ++k) {
+      int column = -1, row = -1;
+      ASSERT_EQ(qv::render::CellPosition(order, k, 2, 2, &column, &row), 0);
+      EXPECT_EQ(std::make_pair(column, row), fourUp[order][k]) << "order " << order << " cell " << k;
+    }
+  // A 2 x 4 grid in order 0 fills row by row; cell 5 of a 4-up is its cell 1.
+  int column = -1, row = -1;
+  ASSERT_EQ(qv::render::CellPosition(0, 5, 2, 4, &column, &row), 0);
+  EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 2));
+  ASSERT_EQ(qv::render::CellPosition(4, 5, 2, 2, &column, &row), 0);
+  EXPECT_EQ(std::make_pair(column, row), fourUp[4][1]);
+  EXPECT_EQ(qv::render::CellPosition(8, 0, 2, 2, &column, &row), -1);
+  EXPECT_EQ(qv::render::CellPosition(0, 0, 0, 2, &column, &row), -1);
+}
+
+TEST(CellOrder, AlignmentsMirrorForBackFacesAndOddSheets) {
+  struct Mirror {
+    int binding;
+    bool turned;
+    int from[5], to[5];
+  };
+  const Mirror mirrors[] = {
+      {kBindingShortEdge, true, {0, 1, 2, 3, 4}, {1, 0, 3, 2, 4}},
+      {kBindingShortEdge, false, {0, 1, 2, 3, 4}, {3, 2, 1, 0, 4}},
+      {kBindingLongEdge, true, {0, 1, 2, 3, 4}, {3, 2, 1, 0, 4}},
+      {kBindingLongEdge, false, {0, 1, 2, 3, 4}, {1, 0, 3, 2, 4}},
+      {kBindingSimplex, false, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+  };
+  for (const Mirror& m : mirrors)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(qv::render::MirrorAlignment(m.from[i], m.binding, m.turned), m.to[i])
+          << "binding " << m.binding << (m.turned ? " turned " : " ") << m.from[i];
+
+  struct Cell {
+    int sheet;
+    bool turned;
+    int alignment, result;
+  };
+  const Cell cells[] = {{1, true, 0, 3}, {1, true, 1, 2}, {1, true, 2, 1},  {1, true, 3, 0},  {1, false, 0, 1},
+                        {1, false, 1, 0}, {1, false, 2, 3}, {1, false, 3, 2}, {1, false, 4, 4}, {2, true, 0, 0},
+                        {2, false, 3, 3}, {0, false, 4, 4}, {2, false, 5, 4}, {3, true, -1, 4}};
+  for (const Cell& c : cells)
+    EXPECT_EQ(qv::render::CellAlignment(c.sheet, c.turned, c.alignment), c.result)
+        << "sheet " << c.sheet << " alignment " << c.alignment;
+}
+
+TEST(FitScale, HalfSheetCellsFitTheImageableArea) {
+  ExpectNear(qv::render::ComputeFitScale(2100, 2970), 0.7070707, "portrait");
+  ExpectNear(qv::render::ComputeFitScale(2970, 2100), 0.3535354, "landscape");
+  EXPECT_EQ(qv::render::ComputeFitScale(0, 2970), 0.0f);
+  EXPECT_EQ(qv::render::ComputeFitScale(2100, -1), 0.0f);
+
+  // A4 with 4.2 mm margins at 600 dpi: W = 2016 x 600 / 254 = 4762.2047, H = 2886 x 600 / 254 =
+  // 6817.3228, s = min(W / H, (H / 2) / W) = 0.6985447; the offset 42 is 99.212598 pixels. Cell:
+  // left 99.212598, top 99.212598 + W / s = 6916.5354, right 99.212598 + (H / 2) / s = 4978.8737,
+  // bottom 99.212598; sheet (99.21 + 4879.66 + 99.21, 99.21 + 6817.32 + 99.21).
+  PaperBlock block{};
+  block.width = 2100, block.length = 2970, block.imageableWidth = 2016, block.imageableLength = 2886;
+  block.leftOffset = block.topOffset = 42;
+  block.marginLeft = block.marginRight = block.marginTop = block.marginBottom = 42;
+  qv::render::CellRect cell{};
+  float sheet[2] = {};
+  ASSERT_EQ(qv::render::ComputeNupCellLayout(600, block, 42, 42, 0, 0, &cell, sheet), 0);
+  ExpectNear(cell.left, 99.212598, "left");
+  ExpectNear(cell.top, 6916.5354, "top");
+  ExpectNear(cell.right, 4978.8737, "right");
+  ExpectNear(cell.bottom, 99.212598, "bottom");
+  ExpectNear(sheet[0], 5078.0863, "sheet width");
+  ExpectNear(sheet[1], 7015.7480, "sheet height");
+  // A gutter of 100 (236.22 pixels) comes off the right edge divided by s: 338.16.
+  ASSERT_EQ(qv::render::ComputeNupCellLayout(600, block, 42, 42, 100, 0, &cell, sheet), 0);
+  ExpectNear(cell.right, 4978.8737 - 338.16327, "right with gutter");
+  EXPECT_EQ(qv::render::ComputeNupCellLayout(0, block, 42, 42, 0, 0, &cell, sheet), -1);
+  block.imageableWidth = 0;
+  EXPECT_EQ(qv::render::ComputeNupCellLayout(600, block, 42, 42, 0, 0, &cell, sheet), -1);
+}
+
+// k = 72 / 254 = 0.28346457 points per pixel at 254 dpi; the paper is 2970 high (841.88976 pt).
+TEST(PageTransform, OneUpPagesMoveIntoTheDevicesPoints) {
+  Matrix m{};
+  // Portrait: base (1, 0, 0, 1, 50 - 50, 2970 - 35 - 2935) is the identity; the origin move (-50,
+  // -2935) and the cell (scale 1 at (50, 2935)) cancel; the application's pixels start at the
+  // imageable corner (50, 35); then scale k and flip (1, 0, 0, -1, 0, 841.88976): e = 50k =
+  // 14.173228, f = 841.88976 - 35k.
+  ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, A4(), 0, 0), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "portrait");
+  // Landscape: base (1, 0, 0, 1, bottom 35 - x0 35, 2100 - left 50 - y1 2050) is the identity
+  // again; the corner is (35, 50) under a flip of 2100k = 595.27559: f = 2050k.
+  ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, A4(true), 0, 0), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 9.9212598, 581.10236}, "landscape");
+}
+
+TEST(PageTransform, GoldenMatricesWorkedByHand) {
+  struct Case {
+    std::string name;
+    RenderPageGeometry geometry;
+    int cell, side;
+    std::vector<double> expected;
+  };
+  std::vector<Case> cases;
+  {
+    // 2-up on portrait A4: a 1 x 2 grid turned, order 5, cell 0 in row 1: (50, 1485)-(2050, 2935).
+    // The page is turned in the cell: s = min(2000 / 2900, 1450 / 2000) = 20 / 29; origin (-50,
+    // -2935) then (0, s, -s, 0, 50, 1485): e = 2935 s + 50 = 2074.1379, f = 1485 - 50 s =
+    // 1450.5172; turned over: e - 2970 s = 25.862069, f = 2970 - 1450.5172 (the top half).
+    RenderPageGeometry g = A4();
+    SetGrid(g, 2, 1, 2, true);
+    cases.push_back({"2-up cell 0", g, 0, 0, {0, -0.68965517, 0.68965517, 0, 25.862069, 1519.4828}});
+  }
+  {
+    // 4-up, order 4: cell 0 is (0, 1), the top left: (50, 1485)-(1050, 2935), s = 0.5: e = -25 + 50,
+    // f = -1467.5 + 2935, turned over 1485 - 1467.5; cell 3 is (1, 0), the bottom right: (1050,
+    // 35)-(2050, 1485): e = -25 + 1050, f = -1467.5 + 1485 = 17.5, turned over 1485 - 17.5.
+    RenderPageGeometry g = A4();
+    SetGrid(g, 4, 2, 2, false);
+    cases.push_back({"4-up cell 0", g, 0, 0, {0.5, 0, 0, 0.5, 25, 17.5}});
+    cases.push_back({"4-up cell 3", g, 3, 0, {0.5, 0, 0, 0.5, 1025, 1467.5}});
+    cases.push_back({"4-up cell 7 is cell 3", g, 7, 0, {0.5, 0, 0, 0.5, 1025, 1467.5}});
+  }
+  {
+    // 8-up, page order 4 on a turned 2 x 4 grid: order 0, cell 0 is (0, 0): (50, 35)-(1050, 760);
+    // s = min(1000 / 2900, 725 / 2000) = 10 / 29: e = 2935 s + 50 = 1062.0690, f = 35 - 50 s =
+    // 17.758621; turned over: e - 2970 s = 37.931034, f = 2970 - 17.758621.
+    RenderPageGeometry g = A4();
+    SetGrid(g, 8, 2, 4, true);
+    g.pageOrder = 4;
+    cases.push_back({"8-up cell 0", g, 0, 0, {0, -0.34482759, 0.34482759, 0, 37.931034, 2952.2414}});
+  }
+  {
+    // Zoom 50: the page scaled by 0.5 at the cell's top corner (50, 2935): e = -25 + 50, f = -1467.5
+    // + 2935, turned over 1485 - 1467.5: the page keeps the top left.
+    RenderPageGeometry g = A4();
+    g.zoomMode = 1, g.zoomPercent = 50;
+    cases.push_back({"zoom 50", g, 0, 0, {0.5, 0, 0, 0.5, 25, 17.5}});
+    // Scales 5000 across and 20000 down, swapped on a portrait sheet: x by 2, y by 0.5: e = -100 +
+    // 50, f = -1467.5 + 2935, turned over 17.5.
+    g.zoomMode = 0, g.separateScales = 1, g.scaleX = 5000, g.scaleY = 20000;
+    cases.push_back({"scales 5000/20000", g, 0, 0, {2, 0, 0, 0.5, -50, 17.5}});
+  }
+  {
+    // Rotate-180 rule 3: (-1, 0, 0, -1, 50 + 2050, 35 + 2935), then the origin and cell moves cancel.
+    RenderPageGeometry g = A4();
+    g.rotate180Rule = 3;
+    cases.push_back({"rotate-180 always", g, 0, 0, {-1, 0, 0, -1, 2100, 2970}});
+    // Rule 1 turns landscape pages only.
+    g.rotate180Rule = 1;
+    cases.push_back({"rotate-180 landscape only, portrait page", g, 0, 0, {1, 0, 0, 1, 0, 0}});
+  }
+  {
+    // Shift mode 1 by (20, 30): the printable area moves right and up, the cell corner is (70, 2965):
+    // (20, 30), turned over (20, -30).
+    RenderPageGeometry g = A4();
+    g.shiftMode = 1, g.shiftX = 20, g.shiftY = 30;
+    cases.push_back({"shift mode 1", g, 0, 0, {1, 0, 0, 1, 20, -30}});
+    // On a turned 2-up the amounts change axes and the horizontal one turns: (-30, 20), so the cell
+    // of the 2-up case above moves to (20, 1505): e = 2935 s + 20 = 2044.1379, f = 1505 - 50 s =
+    // 1470.5172; turned over e - 2970 s = -4.137931, f = 2970 - 1470.5172.
+    SetGrid(g, 2, 1, 2, true);
+    cases.push_back({"shift on a turned 2-up", g, 0, 0, {0, -0.68965517, 0.68965517, 0, -4.137931, 1499.4828}});
+  }
+  {
+    // Left binding with margins 100 (front) and 80 (back), long edge: the front face keeps 100 from
+    // the left edge (the area moves right by 50); the back face binds on the right with 80, where
+    // the area is 50 away: it moves left by 30.
+    RenderPageGeometry g = A4();
+    g.bindingPosition = 1, g.bindingMargin[0] = 100, g.bindingMargin[1] = 80, g.duplexBinding = kBindingLongEdge;
+    cases.push_back({"binding front", g, 0, 0, {1, 0, 0, 1, 50, 0}});
+    cases.push_back({"binding long-edge back face", g, 0, 1, {1, 0, 0, 1, -30, 0}});
+    // With fit to page only the near side moves: the area is 1950 wide, s = 0.975 at (100, 2935):
+    // e = -48.75 + 100, f = -2861.625 + 2935 = 73.375, turned over 2970 x 0.025 - 73.375.
+    g.fitToPage = 1;
+    cases.push_back({"binding with fit", g, 0, 0, {0.975, 0, 0, 0.975, 51.25, 0.875}});
+  }
+  for (const Case& c : cases) ExpectMatrix(SheetMatrix(c.geometry, c.cell, c.side), c.expected, c.name);
+}
+
+TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
+  Matrix m = qv::render::kIdentityMatrix;
+  const RenderPageGeometry good = A4();
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, good, 32, 0), -1);
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, good, -1, 0), -1);
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, good, 0, 2), -1);
+  RenderPageGeometry g = good;
+  g.resolutionX = 0;
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
+  g = good;
+  g.paper.imageableWidth = 0;
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
+  // A binding margin past the paper leaves an empty cell under fit to page.
+  g = good;
+  g.bindingPosition = 1, g.bindingMargin[0] = 3000, g.fitToPage = 1;
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
+  EXPECT_EQ(m, qv::render::kIdentityMatrix);
+}
+
+TEST(PageTransform, NupPagesStayInsideDisjointCellsOverRandomGeometries) {
+  std::mt19937 random(82);
+  const int pageCounts[] = {2, 4, 8, 9, 16, 32};
+  const int grids[][2] = {{1, 2}, {2, 2}, {2, 4}, {3, 3}, {4, 4}, {4, 8}};
+  for (int round = 0; round < 200; ++round) {
+    RenderPageGeometry g{};
+    const int dpi[] = {300, 600, 1200};
+    g.resolutionX = g.resolutionY = dpi[random() % 3];
+    const bool landscape = random() % 2;
+    PaperBlock& p = g.paper;
+    p.width = static_cast<WORD>(1000 + random() % 5000), p.length = static_cast<WORD>(1000 + random() % 5000);
+    p.imageableWidth = static_cast<WORD>(p.width - random() % 200);
+    p.imageableLength = static_cast<WORD>(p.length - random() % 200);
+    p.leftOffset = static_cast<WORD>((p.width - p.imageableWidth + 1) / 2);
+    p.topOffset = static_cast<WORD>((p.length - p.imageableLength + 1) / 2);
+    // Margins are the upright paper's: on a landscape sheet its left offset is their top.
+    p.marginLeft = p.marginRight = landscape ? p.topOffset : p.leftOffset;
+    p.marginTop = p.marginBottom = landscape ? p.leftOffset : p.topOffset;
+    g.orientation = g.nupOrientation = landscape;
+    const int which = static_cast<int>(random() % 6);
+    const int pages = pageCounts[which], columns = grids[which][0], rows = grids[which][1];
+    SetGrid(g, pages, columns, rows, pages == 2 || pages == 8 || pages == 32);
+    g.pageOrder = static_cast<LONG>(random() % 7);
+    g.alignment = static_cast<LONG>(random() % 5);
+    g.zoomPercent = 100, g.scaleX = g.scaleY = 10000;
+    qv::render::PageLayout layout;
+    ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+    const std::string what = "round " + std::to_string(round) + ", " + std::to_string(pages) + "-up" +
+                             (landscape ? " landscape" : " portrait") + " order " + std::to_string(g.pageOrder) +
+                             " alignment " + std::to_string(g.alignment) + " paper " + std::to_string(p.width) + "x" +
+                             std::to_string(p.length) + " dpi " + std::to_string(g.resolutionX);
+    Matrix points{};
+    ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, pages - 1, 1, &points), 0) << what;
+    for (float v : points) ASSERT_TRUE(std::isfinite(v)) << what;
+    layout.toPoints = false;
+    const int order = qv::render::CellOrder(pages, g.pageOrder, g.gridTurned);
+    std::vector<std::array<float, 4>> boxes;
+    for (int k = 0; k < pages; ++k) {
+      Matrix m{};
+      ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, k, 0, &m), 0) << what;
+      float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+      for (float x : {layout.x0, layout.x1})
+        for (float y : {layout.y0, layout.y1}) {
+          const float tx = x * m[0] + y * m[2] + m[4], ty = x * m[1] + y * m[3] + m[5];
+          box[0] = std::min(box[0], tx), box[1] = std::min(box[1], ty);
+          box[2] = std::max(box[2], tx), box[3] = std::max(box[3], ty);
+        }
+      int column = 0, row = 0;
+      ASSERT_EQ(qv::render::CellPosition(order, k, columns, rows, &column, &row), 0);
+      const float cw = (layout.x1 - layout.x0) / columns, ch = (layout.y1 - layout.y0) / rows;
+      const float slack = 1e-3f * std::max(layout.paperWidth, layout.paperHeight);
+      EXPECT_GE(box[0], layout.x0 + column * cw - slack) << what << " cell " << k;
+      EXPECT_LE(box[2], layout.x0 + (column + 1) * cw + slack) << what << " cell " << k;
+      // Rows count from the paper's bottom edge.
+      EXPECT_GE(box[1], layout.y1 - (row + 1) * ch - slack) << what << " cell " << k;
+      EXPECT_LE(box[3], layout.y1 - row * ch + slack) << what << " cell " << k;
+      boxes.push_back({box[0] + slack, box[1] + slack, box[2] - slack, box[3] - slack});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const bool apart = boxes[i][2] <= boxes[j][0] || boxes[j][2] <= boxes[i][0] || boxes[i][3] <= boxes[j][1] ||
+                           boxes[j][3] <= boxes[i][1];
+        EXPECT_TRUE(apart) << what << " cells " << i << " and " << j;
+      }
+  }
+}
+
+TEST(PageTransform, TheRotationFlagFollowsTheTurnOfThePagesOnTheSheet) {
+  struct Case {
+    std::string name;
+    LONG orientation, nupOrientation, pages, turned, booklet, bookletNup, posterColumns, posterRows;
+    int flag;
+  };
+  const Case cases[] = {
+      {"1-up portrait", 0, 0, 1, 0, 0, 0, 1, 1, 0},
+      {"1-up landscape", 1, 1, 1, 0, 0, 0, 1, 1, 1},
+      {"1-up takes the paper's orientation", 1, 0, 1, 0, 0, 0, 1, 1, 1},
+      {"2-up on portrait turns", 0, 0, 2, 1, 0, 0, 1, 1, 1},
+      {"4-up of landscape pages", 0, 1, 4, 0, 0, 0, 1, 1, 1},
+      {"2 x 1 poster turns", 0, 0, 1, 0, 0, 0, 2, 1, 1},
+      {"2 x 2 poster does not", 0, 0, 1, 0, 0, 0, 2, 2, 0},
+      {"booklet without N-up cells turns", 0, 0, 1, 0, 1, 0, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    RenderPageGeometry g{};
+    g.orientation = c.orientation, g.nupOrientation = c.nupOrientation, g.pagesPerSheet = c.pages;
+    g.gridTurned = c.turned, g.booklet = c.booklet, g.bookletNup = c.bookletNup;
+    g.posterColumns = c.posterColumns, g.posterRows = c.posterRows;
+    EXPECT_EQ(qv::render::GetPageRotationFlag(g, qv::render::JobSettings{}), c.flag) << c.name;
+  }
+}
+
+// The sample's A4 (2100 x 2970 tenths, 4.2 mm margins) in the device record's unit.
+RenderPaperRecord A4Record() {
+  RenderPaperRecord r{};
+  r.width = MicronsToInternalUnits(210000);
+  r.height = MicronsToInternalUnits(297000);
+  r.imageable[0] = r.imageable[1] = MicronsToInternalUnits(4200);
+  r.imageable[2] = r.width - r.imageable[0];
+  r.imageable[3] = r.height - r.imageable[1];
+  return r;
+}
+
+TEST(ImpositionSetUp, FillsTheFieldsFromTheDevicesAttributes) {
+  qv::render::test::FakeDevice device{{{7, 1}, {16, 1}, {295, 8}, {264, 4}, {382, 2}, {459, 1}, {460, 20}, {461, -30}}};
+  qv::render::JobSettings job{};
+  RenderPageGeometry g{};
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device), 0);
+  EXPECT_EQ(g.paper.paperId, 9);
+  EXPECT_EQ(g.paper.width, 2100);
+  EXPECT_EQ(g.paper.imageableWidth, 2016);
+  EXPECT_EQ(g.paper.leftOffset, 42);
+  EXPECT_EQ(g.paper.flag, 1u);
+  EXPECT_EQ(g.pagesPerSheet, 8);
+  EXPECT_EQ(g.gridColumns, 2);
+  EXPECT_EQ(g.gridRows, 4);
+  EXPECT_EQ(g.gridTurned, 1);
+  EXPECT_EQ(g.effectiveNupOrientation, 1);
+  EXPECT_EQ(g.pageOrder, 4);
+  EXPECT_EQ(g.alignment, 2);
+  EXPECT_EQ(g.shiftX, 20);
+  EXPECT_EQ(g.shiftY, -30);
+
+  // Landscape swaps the paper, and the edge-to-edge image covers it.
+  device.numbers[7] = 2;
+  job.edgeToEdge = 1;
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device), 0);
+  EXPECT_EQ(g.paper.width, 2970);
+  EXPECT_EQ(g.paper.imageableWidth, 2970);
+  EXPECT_EQ(g.paper.leftOffset, 0);
+  // Not on the user-defined size.
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 256, job, &device), 0);
+  EXPECT_EQ(g.paper.imageableWidth, 2886);
+}
+
+TEST(ImpositionSetUp, ZoomRulesAndRefusedValues) {
+  struct Case {
+    std::string name;
+    std::map<uint16_t, int64_t> extra;
+    int result;
+    LONG zoomPercent;
+  };
+  const Case cases[] = {
+      {"zoom 400", {{1281, 1}, {263, 400}}, 0, 400},
+      {"zoom 400 with 4-up becomes 100", {{1281, 1}, {263, 400}, {295, 4}}, 0, 100},
+      {"zoom 25", {{1281, 1}, {263, 25}}, 0, 25},
+      {"zoom 24", {{1281, 1}, {263, 24}}, -1, 0},
+      {"zoom 401", {{1281, 1}, {263, 401}}, -1, 0},
+      {"percentage without zoom is ignored", {{263, 10}}, 0, 100},
+      {"scale 2499", {{29243, 1}, {29244, 2499}, {29245, 10000}}, -1, 0},
+      {"scale 40001", {{29243, 1}, {29244, 10000}, {29245, 40001}}, -1, 0},
+      {"scales 2500 and 40000", {{29243, 1}, {29244, 2500}, {29245, 40000}}, 0, 100},
+      {"pages per sheet 3", {{295, 3}}, -1, 0},
+      {"page order 7", {{264, 7}}, -1, 0},
+      {"rotate rule 4", {{437, 4}}, -1, 0},
+      {"binding position 9", {{267, 9}}, -1, 0},
+      {"orientation 3", {{7, 3}}, -1, 0},
+      {"N-up orientation 3", {{294, 3}}, -1, 0},
+      {"duplex 4", {{16, 4}}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    std::map<uint16_t, int64_t> numbers = {{7, 1}, {16, 1}, {295, 1}};
+    for (const auto& [id, value] : c.extra) numbers[id] = value;
+    qv::render::test::FakeDevice device{numbers};
+    RenderPageGeometry g{};
+    EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, qv::render::JobSettings{}, &device), c.result) << c.name;
+    if (c.result == 0) EXPECT_EQ(g.zoomPercent, c.zoomPercent) << c.name;
+  }
+}
+
+TEST(ImpositionSetUp, RefusesPaperThatCannotBeLaidOut) {
+  qv::render::test::FakeDevice device{{{7, 1}, {16, 1}, {295, 1}}};
+  RenderPageGeometry g{};
+  RenderPaperRecord paper = A4Record();
+  paper.width = 0;
+  EXPECT_EQ(qv::render::FillImposition(g, paper, 9, qv::render::JobSettings{}, &device), -1);
+  paper = A4Record();
+  paper.height = -5;
+  EXPECT_EQ(qv::render::FillImposition(g, paper, 9, qv::render::JobSettings{}, &device), -1);
+  // An imageable area past the paper is the paper; an empty one fails the page transform.
+  paper = A4Record();
+  paper.imageable[2] = paper.width * 2;
+  ASSERT_EQ(qv::render::FillImposition(g, paper, 9, qv::render::JobSettings{}, &device), 0);
+  EXPECT_EQ(g.paper.imageableWidth, 2100);
+  EXPECT_EQ(g.paper.leftOffset, 0);
+  paper.imageable[2] = paper.imageable[0];
+  ASSERT_EQ(qv::render::FillImposition(g, paper, 9, qv::render::JobSettings{}, &device), 0);
+  g.resolutionX = g.resolutionY = 600;
+  Matrix m{};
+  EXPECT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), -1);
+}
+
+TEST(OffsetPageTransform, RefusesAZeroResolutionAndStaysFiniteAtTheLongLimits) {
+  RenderPdevOwner owner;
+  RenderPdev* record = NewRenderPdev(&owner);
+  ASSERT_NE(record, nullptr);
+  record->pageGeometry = A4();
+  Matrix m{};
+  ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 0, 0, false), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228, 831.96850}, "no offset");
+  // 254 pixels across (one inch, 72 points) and 254 down.
+  ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 254, 254, false), 0);
+  ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228 + 72, 831.96850 + 72}, "offset");
+  for (LONG v : {LONG{0x7FFFFFFF}, LONG{-0x7FFFFFFF - 1}}) {
+    if (ComputeOffsetPageTransform(record, &m, v, v, true) == 0)
+      for (float x : m) EXPECT_TRUE(std::isfinite(x));
+  }
+  record->pageGeometry.resolutionY = 0;
+  EXPECT_EQ(ComputeOffsetPageTransform(record, &m, 10, 10, false), -1);
+  FreeRenderPdev(record);
+}
+
+}  // namespace
