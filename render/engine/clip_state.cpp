@@ -71,9 +71,13 @@ int SetComplexClip(RenderPdev* record, CLIPOBJ* clip, PATHOBJ* path, const Prepa
   RenderClipState& state = record->clip;
   if (state.clipState == kClipPath && SameAsRemembered(state, *prepared)) return 1;
   Remember(record, *prepared);
-  if (!ResetSentClip(record)) return 0;
   QntWriter* w = record->output.writer;
-  if (WritePath(record, *prepared) < 0 || QntSetPaintOp(w, 2) != 0 || QntClipToPath(w) != 0) return 0;
+  if (!ResetSentClip(record) || WritePath(record, *prepared) < 0 || QntSetPaintOp(w, 2) != 0 ||
+      QntClipToPath(w) != 0) {
+    // What reached the device is unknown: the next clip starts with a reset and is sent whole.
+    state.clipState = kClipResetPending;
+    return 0;
+  }
   state.clipState = kClipPath;
   return 1;
 }

@@ -63,8 +63,9 @@ int WritePath(RenderPdev* record, const PreparedPath& path) {
       }
       for (std::size_t done = 0; done < rest; done += kMaxBezierRun)
         if (QntBezierTo(w, FixPoints(points + start + done, std::min(kMaxBezierRun, rest - done))) != 0) return -1;
-    } else if (QntLineTo(w, FixPoints(points + start, rest)) != 0) {
-      return -1;
+    } else {
+      for (std::size_t done = 0; done < rest; done += kMaxLineRun)
+        if (QntLineTo(w, FixPoints(points + start + done, std::min(kMaxLineRun, rest - done))) != 0) return -1;
     }
     if (rest > 0) any = true;
     if ((r.flags & PD_CLOSEFIGURE) && (r.flags & PD_ENDSUBPATH) && QntCloseFigure(w) != 0) return -1;

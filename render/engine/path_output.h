@@ -26,6 +26,8 @@ struct PreparedPath {
 bool ReadPath(PATHOBJ* path, PreparedPath* out);
 
 inline constexpr std::size_t kMaxBezierRun = 65535;
+// The most points one line run carries; longer runs go out as several.
+inline constexpr std::size_t kMaxLineRun = 65535;
 
 // 'BA', then per sub-path: a move to the first point of a starting one, its Béziers (in runs of at
 // most 65535 points; a count that is not a multiple of 3 fails with error 87) or lines, and 'BC'

@@ -93,6 +93,8 @@ class JclMakerGoldenTest : public test::ModelStateTest {
                          {"FaxSendMarker", "On"},
                          // Paper, finishing and image-quality features of the sample, with the option
                          // names of its description.
+                         // Kept in the DEVMODE's private part, which this core's DEVMODE (no plug-in) lacks.
+                         {"PageLayout", "Normal"},
                          {"InputBin", "Tray1"},
                          {"PaperType", "Plain"},
                          {"Orientation", "Portrait"},

@@ -58,7 +58,7 @@ struct Page {
   DEVOBJ devobj{};
   RenderPdevOwner owner;
   SURFOBJ surface{};
-  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}}};
+  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}, {295, 1}}};
   RenderPdev* record = nullptr;
   MemorySink memory;
   ByteSink* kept = nullptr;
@@ -74,6 +74,8 @@ struct Page {
     record->printer = reinterpret_cast<HANDLE>(0x5A);
     record->pagePaper.width = MicronsToInternalUnits(215900);
     record->pagePaper.height = MicronsToInternalUnits(279400);
+    record->pagePaper.imageable[2] = record->pagePaper.width;
+    record->pagePaper.imageable[3] = record->pagePaper.height;
     DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"bench"), 1);
     record->output.sink->printerWrite = TakeAll;
     DrvStartPageImpl(&surface);

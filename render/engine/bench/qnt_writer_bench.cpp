@@ -93,7 +93,7 @@ void BM_BlankPage(benchmark::State& state) {
   DEVOBJ devobj{};
   RenderPdevOwner owner;
   SURFOBJ surface{};
-  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}}};
+  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}, {295, 1}}};
   devobj.pdevOEM = &owner;
   surface.dhpdev = &devobj;
   owner.device = &device;
@@ -103,6 +103,8 @@ void BM_BlankPage(benchmark::State& state) {
   record->printer = reinterpret_cast<HANDLE>(0x5A);
   record->pagePaper.width = MicronsToInternalUnits(215900);
   record->pagePaper.height = MicronsToInternalUnits(279400);
+  record->pagePaper.imageable[2] = record->pagePaper.width;
+  record->pagePaper.imageable[3] = record->pagePaper.height;
   DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"bench"), 1);
   record->output.sink->printerWrite = TakeAll;
   for (auto _ : state) {

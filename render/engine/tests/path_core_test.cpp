@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/ddi_objects.h"
@@ -286,6 +287,67 @@ TEST_F(PathCoreTest, AClipPathIsItsOutlineClosedAndPaintedAsAClip) {
   ops.resize(std::min<std::size_t>(ops.size(), 10));
   EXPECT_EQ(ops, (Ops{"AR", "BA", "BB x=10 y=10", "B0 n=3 deltas=90,0,0,90,-90,0", "BC", "BB x=200 y=200",
                       "B0 n=3 deltas=100,0,0,100,-100,0", "BC", "AK paint=2", "AC"}));
+}
+
+// Takes every write but the `failing`-th, which it refuses; what it takes goes nowhere.
+class FailingSink : public qv::render::ByteSink {
+ public:
+  explicit FailingSink(int failing) : failing_(failing) {}
+  int32_t Overflow(const uint8_t*, uint32_t) override { return ++writes_ == failing_ ? -1 : 0; }
+
+ private:
+  int failing_;
+  int writes_ = 0;
+};
+
+TEST_F(PathCoreTest, AClipWhoseSendingFailedIsSentWholeByTheNextDrawing) {
+  const qv::gdi::Region first = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
+                                                         qv::gdi::Region(RECT{200, 200, 300, 300}), RGN_OR);
+  const qv::gdi::Region second = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
+                                                          qv::gdi::Region(RECT{200, 200, 310, 300}), RGN_OR);
+  const RECT visible{0, 0, 5000, 6000}, bounds{0, 0, 500, 500};
+  qv::gdi::EngClip sent(first, visible, bounds), lost(second, visible, bounds), again(second, visible, bounds);
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  qv::gdi::EngPath line({{0, 0, PT_MOVETO}, {500, 500, PT_LINETO}}, false);
+  LINEATTRS attrs = Cosmetic();
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    DrawingJob job;
+    ASSERT_TRUE(DrvStrokePathImpl(&job.surface, line.Get(), sent.Get(), 0, brush.Get(), 0, &attrs, kCopy));
+    // The new clip's reset, path or clip operator is refused: the drawing fails.
+    FailingSink sink(failing);
+    qv::render::ByteSink* kept = job.record->output.writer->sink;
+    job.record->output.writer->sink = &sink;
+    EXPECT_FALSE(DrvStrokePathImpl(&job.surface, line.Get(), lost.Get(), 0, brush.Get(), 0, &attrs, kCopy));
+    job.record->output.writer->sink = kept;
+    // The same clip next time is sent again, after a reset, whatever part of it went out.
+    EXPECT_TRUE(DrvStrokePathImpl(&job.surface, line.Get(), again.Get(), 0, brush.Get(), 0, &attrs, kCopy));
+    const Ops ops = job.Ops();
+    EXPECT_EQ(CountOps(ops, "AC"), 2u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(CountOps(ops, "AR"), 2u);
+  }
+}
+
+TEST_F(PathCoreTest, ALineRunLongerThanOneOperatorTakesGoesOutInSeveral) {
+  DrawingJob job;
+  const std::size_t count = kMaxLineRun + 2;  // a move and one line more than an operator takes
+  std::vector<PathPoint> zigzag;
+  for (std::size_t i = 0; i < count; ++i)
+    zigzag.push_back({10.0 + static_cast<double>(i % 2), 10.0 + static_cast<double>((i / 2) % 2),
+                      i == 0 ? PT_MOVETO : PT_LINETO});
+  qv::gdi::EngPath path(zigzag, false);
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  LINEATTRS attrs = Cosmetic();
+  ASSERT_TRUE(DrvStrokePathImpl(&job.surface, path.Get(), nullptr, 0, brush.Get(), 0, &attrs, kCopy));
+  std::size_t lines = 0, runs = 0;
+  for (const std::string& op : job.Ops()) {
+    const std::size_t n = op.find(" n=");
+    if (op.rfind("B", 0) != 0 || n == std::string::npos) continue;
+    ++runs;
+    lines += std::stoul(op.substr(n + 3));
+  }
+  EXPECT_EQ(runs, 2u);
+  EXPECT_EQ(lines, count - 1);
 }
 
 }  // namespace
