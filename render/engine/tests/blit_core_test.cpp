@@ -15,6 +15,7 @@ namespace {
 
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
+using qv::render::test::FailingSink;
 using Ops = std::vector<std::string>;
 
 class BlitCoreTest : public qv::test::MachineTest {
@@ -303,17 +304,6 @@ TEST_F(BlitCoreTest, BadArgumentsAreRefusedWithInvalidParameter) {
     }
   }
 }
-
-// Takes every write but the `failing`-th from now on.
-class FailingSink : public qv::render::ByteSink {
- public:
-  explicit FailingSink(int failing) : failing_(failing) {}
-  int32_t Overflow(const uint8_t*, uint32_t) override { return ++writes_ == failing_ ? -1 : 0; }
-
- private:
-  int failing_;
-  int writes_ = 0;
-};
 
 TEST_F(BlitCoreTest, AFailedClipResetFailsTheDrawing) {
   // The reset before a rectangle that replaces the one sent is lost: the clip that follows would

@@ -10,6 +10,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
+#include "render/engine/record/byte_sink.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 
@@ -102,6 +103,19 @@ struct DrawingJob {
 };
 
 // How many of the operators start with `prefix`.
+// A sink that takes every write but the `failing`-th, which it refuses; what it takes goes nowhere.
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int failing) : failing_(failing) {}
+
+ protected:
+  int32_t Overflow(const uint8_t*, uint32_t) override { return ++writes_ == failing_ ? -1 : 0; }
+
+ private:
+  int failing_;
+  int writes_ = 0;
+};
+
 inline std::size_t CountOps(const std::vector<std::string>& ops, const std::string& prefix) {
   return static_cast<std::size_t>(
       std::count_if(ops.begin(), ops.end(), [&](const std::string& op) { return op.rfind(prefix, 0) == 0; }));

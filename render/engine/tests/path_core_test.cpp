@@ -19,6 +19,7 @@ namespace {
 using qv::gdi::PathPoint;
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
+using qv::render::test::FailingSink;
 using Ops = std::vector<std::string>;
 
 class PathCoreTest : public qv::test::MachineTest {};
@@ -288,17 +289,6 @@ TEST_F(PathCoreTest, AClipPathIsItsOutlineClosedAndPaintedAsAClip) {
   EXPECT_EQ(ops, (Ops{"AR", "BA", "BB x=10 y=10", "B0 n=3 deltas=90,0,0,90,-90,0", "BC", "BB x=200 y=200",
                       "B0 n=3 deltas=100,0,0,100,-100,0", "BC", "AK paint=2", "AC"}));
 }
-
-// Takes every write but the `failing`-th, which it refuses; what it takes goes nowhere.
-class FailingSink : public qv::render::ByteSink {
- public:
-  explicit FailingSink(int failing) : failing_(failing) {}
-  int32_t Overflow(const uint8_t*, uint32_t) override { return ++writes_ == failing_ ? -1 : 0; }
-
- private:
-  int failing_;
-  int writes_ = 0;
-};
 
 TEST_F(PathCoreTest, AClipWhoseSendingFailedIsSentWholeByTheNextDrawing) {
   const qv::gdi::Region first = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
