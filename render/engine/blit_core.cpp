@@ -27,6 +27,17 @@ BOOL Refuse() {
 }
 
 // The operations of only the pattern and the destination.
+// A one-bit mask with bits, whose rows hold its width, covering width x height from `origin` (in
+// 64 bits: a caller's origin may lie anywhere).
+bool MaskCovers(const SURFOBJ& mask, POINTL origin, LONG width, LONG height) {
+  if (!mask.pvScan0 || mask.iBitmapFormat != BMF_1BPP || mask.sizlBitmap.cx <= 0 || mask.sizlBitmap.cy <= 0)
+    return false;
+  const long long rowBytes = (static_cast<long long>(mask.sizlBitmap.cx) + 7) / 8;
+  if (std::llabs(static_cast<long long>(mask.lDelta)) < rowBytes) return false;
+  return static_cast<long long>(origin.x) + width <= mask.sizlBitmap.cx &&
+         static_cast<long long>(origin.y) + height <= mask.sizlBitmap.cy;
+}
+
 bool PatternOnly(ROP4 rop) {
   static constexpr ROP4 kCodes[] = {0x0505, 0x0A0A, 0x0F0F, 0x5050, 0x5555, 0x5A5A, 0x5F5F, 0xA0A0,
                                     0xA5A5, 0xAFAF, 0xF0F0, 0xF5F5, 0xFAFA, 0xAAA0, 0xAAF0};
@@ -99,9 +110,7 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
   POINTL maskOrigin = r.maskOrigin ? *r.maskOrigin : POINTL{0, 0};
   maskOrigin.x = std::max<LONG>(maskOrigin.x, 0);
   maskOrigin.y = std::max<LONG>(maskOrigin.y, 0);
-  if (mask && (!mask->pvScan0 || maskOrigin.x + width > mask->sizlBitmap.cx ||
-               maskOrigin.y + height > mask->sizlBitmap.cy))
-    return Refuse();
+  if (mask && !MaskCovers(*mask, maskOrigin, width, height)) return Refuse();
 
   QntWriter* w = record->output.writer;
   const ULONG brushColour = r.brush ? r.brush->iSolidColor : 0xFFFFFFFF;

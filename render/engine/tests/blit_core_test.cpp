@@ -99,12 +99,15 @@ TEST_F(BlitCoreTest, ANegativeSourceOriginShortensTheImageToWhatTheMaskCovers) {
     LONG maskWidth;
     BOOL result;
     DWORD error;
+    POINTL maskOrigin = {0, 0};
   };
   const Case cases[] = {
       {{-10, 0}, 90, TRUE, 0},
       {{0, 0}, 100, TRUE, 0},
       {{0, 0}, 90, FALSE, ERROR_INVALID_PARAMETER},  // a mask that does not cover the source is refused
       {{-10, 0}, 89, FALSE, ERROR_INVALID_PARAMETER},
+      // A mask origin near the largest coordinate: refused, not an overflow.
+      {{0, 0}, 100, FALSE, ERROR_INVALID_PARAMETER, {0x7FFFFFF0, 0x7FFFFFF0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.maskWidth);
@@ -113,7 +116,7 @@ TEST_F(BlitCoreTest, ANegativeSourceOriginShortensTheImageToWhatTheMaskCovers) {
     OwnedSurface mask;
     ASSERT_TRUE(mask.MakeMask(c.maskWidth, 40));
     RECTL rect{0, 0, 100, 40};
-    POINTL origin = c.origin, maskOrigin{0, 0};
+    POINTL origin = c.origin, maskOrigin = c.maskOrigin;
     SetLastError(0);
     EXPECT_EQ(DrvBitBltImpl(&job.surface, &source.surface, &mask.surface, nullptr, nullptr, &rect, &origin,
                             &maskOrigin, nullptr, nullptr, 0xAACC),
