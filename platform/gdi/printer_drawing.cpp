@@ -101,7 +101,7 @@ std::optional<PenAttrs> PenOf(const DrawState& s) {
     la.elWidth.l = 1;
     if (style == PS_ALTERNATE) la.fl |= LA_ALTERNATE;
   }
-  // Dash and gap lengths: world units for a geometric pen, pixels for a cosmetic one.
+  // Dash and gap lengths: world units for a geometric pen, style units for a cosmetic one.
   if (style == PS_USERSTYLE) {
     for (DWORD d : pen->userStyle) {
       FLOAT_LONG v{};
@@ -110,10 +110,13 @@ std::optional<PenAttrs> PenOf(const DrawState& s) {
       p.style.push_back(v);
     }
   } else if (style != PS_ALTERNATE) {
+    // A cosmetic pen's dashes go to the driver in style units (three of the screen's pixels each), which
+    // the driver sizes for its own resolution.
+    constexpr double kPixelsPerStyleUnit = 3;
     for (double d : DashesOf(style, geometric)) {
       FLOAT_LONG v{};
       if (geometric) v.e = static_cast<FLOATL>(d * la.elWidth.e);
-      else v.l = static_cast<LONG>(d);
+      else v.l = static_cast<LONG>(d / kPixelsPerStyleUnit);
       p.style.push_back(v);
     }
   }

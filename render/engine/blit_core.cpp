@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "platform/base/win_errors.h"
@@ -20,6 +21,7 @@ using qv::render::QntWriter;
 constexpr ROP4 kSourceCopy = 0xCCCC;
 constexpr ROP4 kLeaveDestination = 0xAAAA;
 constexpr ROP4 kMaskedSourceCopy = 0xAACC;
+constexpr long long kMaxLong = std::numeric_limits<LONG>::max();
 
 BOOL Refuse() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -37,6 +39,9 @@ bool MaskCovers(const SURFOBJ& mask, POINTL origin, LONG width, LONG height) {
   return static_cast<long long>(origin.x) + width <= mask.sizlBitmap.cx &&
          static_cast<long long>(origin.y) + height <= mask.sizlBitmap.cy;
 }
+
+// A rectangle's extent, worked in 64 bits: a caller's coordinates may lie anywhere.
+long long Extent(LONG from, LONG to) { return std::llabs(static_cast<long long>(to) - from); }
 
 bool PatternOnly(ROP4 rop) {
   static constexpr ROP4 kCodes[] = {0x0505, 0x0A0A, 0x0F0F, 0x5050, 0x5555, 0x5A5A, 0x5F5F, 0xA0A0,
@@ -59,12 +64,12 @@ ULONG BitsOf(const SURFOBJ* surface) {
 // The rectangle to fill and the clip to set for it: with an unstretched blit whose clip is one
 // rectangle cutting into the destination, the clip is folded into the rectangle. False when
 // nothing of the rectangle shows.
-bool TrimToClip(const BlitRequest& r, const RECTL& destination, LONG sourceWidth, LONG sourceHeight, RECTL* fill,
-                CLIPOBJ** clip) {
+bool TrimToClip(const BlitRequest& r, const RECTL& destination, long long sourceWidth, long long sourceHeight,
+                RECTL* fill, CLIPOBJ** clip) {
   *fill = destination;
   *clip = r.clip;
-  if (!r.clip || r.clip->iDComplexity != DC_RECT || sourceWidth != destination.right - destination.left ||
-      sourceHeight != destination.bottom - destination.top)
+  if (!r.clip || r.clip->iDComplexity != DC_RECT || sourceWidth != Extent(destination.left, destination.right) ||
+      sourceHeight != Extent(destination.top, destination.bottom))
     return true;
   const RECTL c = OrderedRect(r.clip->rclBounds);
   if (destination.left >= c.left && destination.top >= c.top && destination.right <= c.right &&
@@ -76,8 +81,8 @@ bool TrimToClip(const BlitRequest& r, const RECTL& destination, LONG sourceWidth
   return fill->left < fill->right && fill->top < fill->bottom;
 }
 
-BOOL FillRect(RenderPdev* record, const BlitRequest& r, const RECTL& destination, LONG sourceWidth, LONG sourceHeight,
-              bool solid) {
+BOOL FillRect(RenderPdev* record, const BlitRequest& r, const RECTL& destination, long long sourceWidth,
+              long long sourceHeight, bool solid) {
   if (FlushPendingImages(record, 1) != 0) return FALSE;
   RECTL fill;
   CLIPOBJ* clip = nullptr;
@@ -94,27 +99,31 @@ BOOL FillRect(RenderPdev* record, const BlitRequest& r, const RECTL& destination
   return QntSetPaintOp(w, 2) == 0 && QntRect(w, fill.left, fill.top, fill.right, fill.bottom) == 0;
 }
 
-BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destination, SURFOBJ* mask, LONG sourceWidth,
-               LONG sourceHeight, int ropKind, ULONG ropValue) {
+BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destination, SURFOBJ* mask, long long sourceWidth,
+               long long sourceHeight, int ropKind, ULONG ropValue) {
   SURFOBJ* source = r.source;
   if (!source) return Refuse();
   if (!r.xlate && source->iBitmapFormat != BMF_24BPP) return FALSE;
-  POINTL origin = r.sourceOrigin ? *r.sourceOrigin : POINTL{r.sourceRect.left, r.sourceRect.top};
-  LONG width = sourceWidth, height = sourceHeight;
+  const ColourAndImageOps& ops = DrawingColourAndImages();
+  const POINTL from = r.sourceOrigin ? *r.sourceOrigin : POINTL{r.sourceRect.left, r.sourceRect.top};
+  long long x = from.x, y = from.y, width = sourceWidth, height = sourceHeight;
   // A negative origin takes the part before the source's edge off the size.
-  if (origin.x < 0) width += origin.x, origin.x = 0;
-  if (origin.y < 0) height += origin.y, origin.y = 0;
-  width = std::min(width, source->sizlBitmap.cx - origin.x);
-  height = std::min(height, source->sizlBitmap.cy - origin.y);
+  if (x < 0) width += x, x = 0;
+  if (y < 0) height += y, y = 0;
+  width = std::min<long long>(width, source->sizlBitmap.cx - x);
+  height = std::min<long long>(height, source->sizlBitmap.cy - y);
   if (width <= 0 || height <= 0) return TRUE;
+  // From here the part lies inside the source: every figure fits its LONG.
+  POINTL origin{static_cast<LONG>(x), static_cast<LONG>(y)};
   POINTL maskOrigin = r.maskOrigin ? *r.maskOrigin : POINTL{0, 0};
   maskOrigin.x = std::max<LONG>(maskOrigin.x, 0);
   maskOrigin.y = std::max<LONG>(maskOrigin.y, 0);
-  if (mask && !MaskCovers(*mask, maskOrigin, width, height)) return Refuse();
+  if (mask && !MaskCovers(*mask, maskOrigin, static_cast<LONG>(width), static_cast<LONG>(height))) return Refuse();
 
   QntWriter* w = record->output.writer;
   const ULONG brushColour = r.brush ? r.brush->iSolidColor : 0xFFFFFFFF;
-  const bool blackWhite = IsBlackWhiteSource(source, width, height, origin, r.xlate, brushColour, ropKind, ropValue) != 0;
+  const bool blackWhite = ops.isBlackWhiteSource(source, static_cast<LONG>(width), static_cast<LONG>(height), origin,
+                                                 r.xlate, brushColour, ropKind, ropValue) != 0;
   if (QntSetRop(w, blackWhite ? 1 : ropKind, blackWhite ? 13 : static_cast<int32_t>(ropValue)) != 0) return FALSE;
   if (r.brush) {
     if (blackWhite) {
@@ -126,52 +135,61 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
     }
   }
   if (!SetClip(record, r.clip, &destination)) return FALSE;
-  const LONG destinationWidth = destination.right - destination.left;
-  const LONG destinationHeight = destination.bottom - destination.top;
+  RECTL drawn = destination;
   if (record->jobSettings.attribute29253Flag && r.clip && r.clip->iDComplexity == DC_RECT &&
-      sourceWidth == destinationWidth && sourceHeight == destinationHeight) {
+      sourceWidth == Extent(destination.left, destination.right) &&
+      sourceHeight == Extent(destination.top, destination.bottom)) {
+    // Unstretched: the part outside the clip rectangle is left out of source and destination alike.
     const RECTL c = OrderedRect(r.clip->rclBounds);
-    const LONG left = std::max<LONG>(0, c.left - destination.left), top = std::max<LONG>(0, c.top - destination.top);
-    origin.x += left, origin.y += top;
-    width -= left + std::max<LONG>(0, destination.right - c.right);
-    height -= top + std::max<LONG>(0, destination.bottom - c.bottom);
+    const long long left = std::max<long long>(0, static_cast<long long>(c.left) - destination.left);
+    const long long top = std::max<long long>(0, static_cast<long long>(c.top) - destination.top);
+    x += left, y += top;
+    width -= left + std::max<long long>(0, static_cast<long long>(destination.right) - c.right);
+    height -= top + std::max<long long>(0, static_cast<long long>(destination.bottom) - c.bottom);
     if (width <= 0 || height <= 0) return TRUE;
+    origin = POINTL{static_cast<LONG>(x), static_cast<LONG>(y)};
+    drawn = RECTL{std::max(destination.left, c.left), std::max(destination.top, c.top),
+                  std::min(destination.right, c.right), std::min(destination.bottom, c.bottom)};
   }
+  const long long destinationWidth = Extent(drawn.left, drawn.right);
+  const long long destinationHeight = Extent(drawn.top, drawn.bottom);
   ImageBlit image;
   image.source = source;
   image.mask = mask;
   image.sourceOrigin = origin;
   image.maskOrigin = maskOrigin;
-  image.destination = destination;
+  image.destination = drawn;
   image.xlate = r.xlate;
   image.clip = r.clip;
   image.ropValue = ropValue;
-  LONG reducedWidth = width, reducedHeight = height;
-  image.scaled = ChooseImageReduction(record, r.kind, ropValue, BitsOf(source), width, height, destinationWidth,
-                                      destinationHeight, &reducedWidth, &reducedHeight);
-  image.width = width;
-  image.height = height;
-  const float scaleWidth = static_cast<float>(image.scaled ? reducedWidth : width);
-  const float scaleHeight = static_cast<float>(image.scaled ? reducedHeight : height);
-  image.matrix[0] = scaleWidth / static_cast<float>(destinationWidth);
-  image.matrix[3] = scaleHeight / static_cast<float>(destinationHeight);
-  // The constant-alpha road draws its image unturned.
+  image.width = static_cast<LONG>(width);
+  image.height = static_cast<LONG>(height);
+  const LONG drawnWidth = static_cast<LONG>(std::min<long long>(destinationWidth, kMaxLong));
+  const LONG drawnHeight = static_cast<LONG>(std::min<long long>(destinationHeight, kMaxLong));
+  LONG reducedWidth = image.width, reducedHeight = image.height;
+  image.scaled = ChooseImageReduction(record, r.kind, ropValue, BitsOf(source), image.width, image.height, drawnWidth,
+                                      drawnHeight, &reducedWidth, &reducedHeight);
+  image.matrix[0] = static_cast<float>(reducedWidth) / static_cast<float>(destinationWidth);
+  image.matrix[3] = static_cast<float>(reducedHeight) / static_cast<float>(destinationHeight);
+  // A masked copy (operation kind 3) is drawn unturned.
   const DWORD rotate = record->state.rotateImages;
-  if (r.kind == kBlitStretchRop) record->state.rotateImages = 0;
-  const int written = blackWhite ? WriteMaskImage(record, image) : WriteImage(record, image);
+  if (ropKind == 3) record->state.rotateImages = 0;
+  const int written = blackWhite ? ops.writeMaskImage(record, image) : ops.writeImage(record, image);
   record->state.rotateImages = rotate;
   return written == 1;
 }
 
-BOOL ImageRoad(RenderPdev* record, const BlitRequest& r, const RECTL& destination, LONG sourceWidth,
-               LONG sourceHeight) {
+BOOL ImageRoad(RenderPdev* record, const BlitRequest& r, const RECTL& destination, long long sourceWidth,
+               long long sourceHeight) {
   const bool plain = (r.rop >> 8 & 0xFF) == (r.rop & 0xFF);
   SURFOBJ* mask = plain ? nullptr : r.mask;
   const bool masked = mask && r.maskOrigin;
   const int ropKind = masked ? 3 : 2;
   const ULONG ropValue = masked ? (r.rop & 0xFFFF) : (r.rop & 0xFF);
-  if (r.source && PrepareImageColour(record, sourceWidth, sourceHeight, BitsOf(r.source), ropKind,
-                                     static_cast<int>(ropValue)) != 0)
+  if (sourceWidth > kMaxLong || sourceHeight > kMaxLong) return Refuse();
+  if (r.source && DrawingColourAndImages().prepareImageColour(record, static_cast<LONG>(sourceWidth),
+                                                              static_cast<LONG>(sourceHeight), BitsOf(r.source),
+                                                              ropKind, static_cast<int>(ropValue)) != 0)
     return FALSE;
   return BlitImage(record, r, destination, masked ? mask : nullptr, sourceWidth, sourceHeight, ropKind, ropValue);
 }
@@ -220,8 +238,8 @@ int BeginDrawing(RenderPdev* record) {
 BOOL BlitCore(const BlitRequest& r) {
   if (!r.destination || !r.destinationRect) return Refuse();
   const RECTL destination = OrderedRect(*r.destinationRect);
-  const LONG sourceWidth = std::abs(r.sourceRect.right - r.sourceRect.left);
-  const LONG sourceHeight = std::abs(r.sourceRect.bottom - r.sourceRect.top);
+  const long long sourceWidth = Extent(r.sourceRect.left, r.sourceRect.right);
+  const long long sourceHeight = Extent(r.sourceRect.top, r.sourceRect.bottom);
   RenderPdev* record = GetRenderPdev(r.destination);
   const int begin = BeginDrawing(record);
   if (begin <= 0) return begin == 0;
@@ -232,7 +250,9 @@ BOOL BlitCore(const BlitRequest& r) {
     return EngBitBlt(r.destination, r.source, r.mask, r.clip, r.xlate, r.destinationRect, r.sourceOrigin, r.maskOrigin,
                      r.brush, r.brushOrigin, r.rop);
   }
-  if (rop == kLeaveDestination) return FlushPendingImages(record, 1) == 0;
+  // Nothing to draw over: the destination stays as it is.
+  if (rop == kLeaveDestination || destination.left == destination.right || destination.top == destination.bottom)
+    return FlushPendingImages(record, 1) == 0;
   if (rop == 0x0000 || rop == 0xFFFF) return FillRect(record, r, destination, sourceWidth, sourceHeight, true);
   if (PatternOnly(rop)) return FillRect(record, r, destination, sourceWidth, sourceHeight, false);
   return ImageRoad(record, r, destination, sourceWidth, sourceHeight);
@@ -242,19 +262,9 @@ BOOL BlitWithMask(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ*
                   RECTL* destinationRect, const RECTL& sourceRect) {
   POINTL origin{sourceRect.left, sourceRect.top};
   POINTL maskOrigin = origin;
-  BlitRequest r;
-  r.destination = destination;
-  r.source = source;
-  r.mask = mask;
-  r.clip = clip;
-  r.xlate = xlate;
-  r.destinationRect = destinationRect;
-  r.sourceRect = sourceRect;
-  r.sourceOrigin = &origin;
-  r.maskOrigin = &maskOrigin;
-  r.rop = kMaskedSourceCopy;
-  r.kind = kBlitMasked;
-  return BlitCore(r);
+  return BlitCore({.destination = destination, .source = source, .mask = mask, .clip = clip, .xlate = xlate,
+                   .destinationRect = destinationRect, .sourceRect = sourceRect, .sourceOrigin = &origin,
+                   .maskOrigin = &maskOrigin, .rop = kMaskedSourceCopy, .kind = kBlitMasked});
 }
 
 bool ChooseImageReduction(RenderPdev* record, int kind, ULONG rop, ULONG bits, LONG sourceWidth, LONG sourceHeight,
@@ -264,7 +274,8 @@ bool ChooseImageReduction(RenderPdev* record, int kind, ULONG rop, ULONG bits, L
   const LONG target = EngineAttribute(record, 350, qv::render::kAttrShort, 2);
   if (target <= 0) return false;
   LONG w = sourceWidth, h = sourceHeight;
-  if (!SetupImageScaler(record, sourceWidth, sourceHeight, destinationWidth, destinationHeight, target, &w, &h))
+  if (!DrawingColourAndImages().setupImageScaler(record, sourceWidth, sourceHeight, destinationWidth, destinationHeight,
+                                                 target, &w, &h))
     return false;
   if (w >= sourceWidth && h >= sourceHeight) return false;
   *width = w;
@@ -310,84 +321,39 @@ BOOL DrvCopyBitsImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate,
   // Reading back from the printer: there is nothing to read, so the bitmap is left white.
   if (src->iType != STYPE_BITMAP) return EngEraseSurface(dst, dstRect, 0xFFFFFFFF);
   if (dst->iType != STYPE_DEVICE) return Refuse();
-  BlitRequest r;
-  r.destination = dst;
-  r.source = src;
-  r.clip = clip;
-  r.xlate = xlate;
-  r.destinationRect = dstRect;
-  r.sourceRect = *dstRect;
-  r.sourceOrigin = srcPoint;
-  r.rop = kSourceCopy;
-  r.kind = kBlitCopyBits;
-  return BlitCore(r);
+  return BlitCore({.destination = dst, .source = src, .clip = clip, .xlate = xlate, .destinationRect = dstRect,
+                   .sourceRect = *dstRect, .sourceOrigin = srcPoint, .rop = kSourceCopy, .kind = kBlitCopyBits});
 }
 
 BOOL DrvBitBltImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
                    POINTL* srcPoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop) {
   if (!dst || !dstRect) return Refuse();
-  BlitRequest r;
-  r.destination = dst;
-  r.source = src;
-  r.mask = mask;
-  r.clip = clip;
-  r.xlate = xlate;
-  r.destinationRect = dstRect;
-  r.sourceRect = *dstRect;
-  r.sourceOrigin = srcPoint;
-  r.maskOrigin = maskPoint;
-  r.brush = brush;
-  r.brushOrigin = brushOrigin;
-  r.rop = rop;
-  r.kind = kBlitBitBlt;
-  return BlitCore(r);
+  return BlitCore({.destination = dst, .source = src, .mask = mask, .clip = clip, .xlate = xlate,
+                   .destinationRect = dstRect, .sourceRect = *dstRect, .sourceOrigin = srcPoint,
+                   .maskOrigin = maskPoint, .brush = brush, .brushOrigin = brushOrigin, .rop = rop,
+                   .kind = kBlitBitBlt});
 }
-
-namespace {
-
-BlitRequest StretchRequest(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                           COLORADJUSTMENT* adjust, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint, ULONG mode,
-                           POINTL* origin) {
-  BlitRequest r;
-  r.destination = dst;
-  r.source = src;
-  r.mask = mask;
-  r.clip = clip;
-  r.xlate = xlate;
-  r.adjust = adjust;
-  r.destinationRect = dstRect;
-  r.sourceRect = *srcRect;
-  *origin = POINTL{srcRect->left, srcRect->top};
-  r.sourceOrigin = origin;
-  r.maskOrigin = maskPoint;
-  r.stretchMode = mode;
-  return r;
-}
-
-}  // namespace
 
 BOOL DrvStretchBltImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                        COLORADJUSTMENT* adjust, POINTL*, RECTL* dstRect, RECTL* srcRect, POINTL* maskPoint,
                        ULONG mode) {
   if (!dst || !dstRect || !srcRect) return Refuse();
-  POINTL origin{};
-  BlitRequest r = StretchRequest(dst, src, mask, clip, xlate, adjust, dstRect, srcRect, maskPoint, mode, &origin);
-  r.rop = kSourceCopy;
-  r.kind = kBlitStretch;
-  return BlitCore(r);
+  POINTL origin{srcRect->left, srcRect->top};
+  return BlitCore({.destination = dst, .source = src, .mask = mask, .clip = clip, .xlate = xlate,
+                   .destinationRect = dstRect, .sourceRect = *srcRect, .sourceOrigin = &origin,
+                   .maskOrigin = maskPoint, .rop = kSourceCopy, .kind = kBlitStretch, .adjust = adjust,
+                   .stretchMode = mode});
 }
 
 BOOL DrvStretchBltROPImpl(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                           COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* dstRect, RECTL* srcRect,
                           POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop) {
   if (!dst || !dstRect || !srcRect) return Refuse();
-  POINTL origin{};
-  BlitRequest r = StretchRequest(dst, src, mask, clip, xlate, adjust, dstRect, srcRect, maskPoint, mode, &origin);
-  r.brush = brush;
-  r.brushOrigin = halftoneOrigin;
-  r.rop = rop;
-  r.kind = kBlitStretchRop;
-  return BlitCore(r);
+  POINTL origin{srcRect->left, srcRect->top};
+  return BlitCore({.destination = dst, .source = src, .mask = mask, .clip = clip, .xlate = xlate,
+                   .destinationRect = dstRect, .sourceRect = *srcRect, .sourceOrigin = &origin,
+                   .maskOrigin = maskPoint, .brush = brush, .brushOrigin = halftoneOrigin, .rop = rop,
+                   .kind = kBlitStretchRop, .adjust = adjust, .stretchMode = mode});
 }
 
 BOOL DrvTransparentBltImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
@@ -449,18 +415,10 @@ BOOL DrvAlphaBlendImpl(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlat
     if (begin > 0) {
       const BOOL setUp = ConstantAlphaSetUp(record, f.SourceConstantAlpha, &rop);
       POINTL origin{srcRect->left, srcRect->top};
-      BlitRequest r;
-      r.destination = dst;
-      r.source = src;
-      r.clip = clip;
-      r.xlate = xlate;
-      r.destinationRect = dstRect;
-      r.sourceRect = *srcRect;
-      r.sourceOrigin = &origin;
-      r.rop = rop;
-      r.kind = kBlitStretchRop;
-      r.stretchMode = 4;
-      done = BlitCore(r) && setUp;
+      const BOOL drawn = BlitCore({.destination = dst, .source = src, .clip = clip, .xlate = xlate,
+                                   .destinationRect = dstRect, .sourceRect = *srcRect, .sourceOrigin = &origin,
+                                   .rop = rop, .kind = kBlitStretchRop, .stretchMode = 4});
+      done = drawn && setUp;
     }
   }
   if (done) return TRUE;

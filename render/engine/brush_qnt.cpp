@@ -72,12 +72,9 @@ int SendOneBitPattern(RenderPdev* record, BYTE target, POINTL origin, const Real
   if (!ConvertBrushColour(record, palette[0], bytes, &space)) return 0;
   const LONG packed = (brush->width + 7) / 8, stored = StoredRowBytes(brush);
   std::vector<BYTE> rows(static_cast<std::size_t>(packed) * brush->height);
-  const bool topDown = brush->flags & 1;
-  for (LONG y = 0; y < brush->height; ++y) {
-    const LONG from = topDown ? y : brush->height - 1 - y;
-    std::memcpy(&rows[static_cast<std::size_t>(y) * packed], RowsOf(brush) + static_cast<std::size_t>(from) * stored,
+  for (LONG y = 0; y < brush->height; ++y)
+    std::memcpy(&rows[static_cast<std::size_t>(y) * packed], RowsOf(brush) + static_cast<std::size_t>(y) * stored,
                 packed);
-  }
   return QntSetPatternBrush(record->output.writer, origin.x, origin.y, target, space, bytes,
                             static_cast<uint16_t>(brush->width), static_cast<uint16_t>(brush->height),
                             rows.data()) == 0
@@ -92,9 +89,8 @@ int SendColourPattern(RenderPdev* record, BYTE target, POINTL origin, const Real
   const ULONG* palette = PaletteOf(brush);
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
   std::vector<BYTE> expanded(pixels * 3), converted(pixels * 3);
-  const bool topDown = brush->flags & 1;
   for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = RowsOf(brush) + static_cast<std::size_t>(topDown ? y : height - 1 - y) * stored;
+    const BYTE* row = RowsOf(brush) + static_cast<std::size_t>(y) * stored;
     BYTE* out = &expanded[static_cast<std::size_t>(y) * width * 3];
     for (LONG x = 0; x < width; ++x, out += 3) {
       if (brush->format == 5) {
@@ -106,8 +102,9 @@ int SendColourPattern(RenderPdev* record, BYTE target, POINTL origin, const Real
       BytesOf(palette[index], out);
     }
   }
-  const int answer = ConvertColours(record, expanded.data(), converted.data(), static_cast<DWORD>(width),
-                                    static_cast<DWORD>(height), 1, TRUE);
+  const int answer = DrawingColourAndImages().convertColours(record, expanded.data(), converted.data(),
+                                                             static_cast<DWORD>(width), static_cast<DWORD>(height), 1,
+                                                             TRUE);
   if (answer != 1 && answer != 2) return 0;
   qv::render::QntColourPattern pattern;
   pattern.x = origin.x;
@@ -143,7 +140,7 @@ AlphaStipple AlphaStippleFor(BYTE alpha) {
 bool ConvertBrushColour(RenderPdev* record, ULONG colour, BYTE bytes[3], BYTE* space) {
   BYTE in[3];
   BytesOf(colour, in);
-  const int answer = ConvertColours(record, in, bytes, 1, 1, 1, TRUE);
+  const int answer = DrawingColourAndImages().convertColours(record, in, bytes, 1, 1, 1, TRUE);
   if (answer == 1) *space = qv::render::kQntSpaceRgb;
   else if (answer == 2) *space = qv::render::kQntSpaceGrey;
   else return false;
@@ -163,7 +160,11 @@ int RealiseBrushToQnt(RenderPdev* record, BYTE target, const POINTL* origin, BRU
     BYTE bytes[3];
     const PageJobState& state = record->state;
     if (state.sheetDrawActive && state.sheetDrawMode) {
+      // Counted for the page's colour detection (the pipeline converts nothing while the sheet
+      // draws), then sent as it is.
+      BYTE counted[3];
       BytesOf(brush->iSolidColor, bytes);
+      if (DrawingColourAndImages().convertColours(record, bytes, counted, 1, 1, 1, TRUE) < 0) return 0;
       return QntSetStippleColour(w, 3, bytes) == 0 ? 1 : 0;
     }
     BYTE space = 0;
@@ -184,8 +185,14 @@ int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* requ
   if (!record || !request) return -1;
   *request = ColourAdjustRequest{};
   auto read = [&](uint16_t id) { return EngineAttribute(record, id, qv::render::kAttrEnum, 2); };
-  auto value = [&](uint16_t id) { return EngineAttribute(record, id, qv::render::kAttrShort, 2); };
-  auto anySet = [&](uint16_t a, uint16_t b, uint16_t c) { return value(a) != 0 || value(b) != 0 || value(c) != 0; };
+  // Non-zero and read: a value that cannot be read (-1) asks for nothing.
+  auto set = [&](uint16_t id, uint16_t type, uint16_t size) {
+    const int32_t v = EngineAttribute(record, id, type, size);
+    return v != 0 && v != -1;
+  };
+  auto anySet = [&](uint16_t a, uint16_t b, uint16_t c) {
+    return set(a, qv::render::kAttrShort, 2) || set(b, qv::render::kAttrShort, 2) || set(c, qv::render::kAttrShort, 2);
+  };
   const int32_t mode = read(270), perKind = read(1314), parts = read(273), matching = read(286);
   const int32_t curveText = read(1326), curveGraphics = read(1327), engine = read(291);
   for (int32_t v : {mode, perKind, parts, matching, curveText, curveGraphics, engine})
@@ -209,11 +216,11 @@ int BuildColourAdjustRequest(const RenderPdev* record, ColourAdjustRequest* requ
       flags |= 0x80;
     }
   } else if (matching == 2) {
-    const bool firstProfile = EngineAttribute(record, 1832, qv::render::kAttrNumber, 4) > 0;
+    const bool firstProfile = set(1832, qv::render::kAttrNumber, 4);
     if (read(1303) == 1 && firstProfile) flags |= 0x100;
     if (read(1304) == 1) {
       const int32_t second = read(1305);
-      if ((second == 1 && firstProfile) || (second == 0 && EngineAttribute(record, 1833, qv::render::kAttrNumber, 4) > 0))
+      if ((second == 1 && firstProfile) || (second == 0 && set(1833, qv::render::kAttrNumber, 4)))
         flags |= 0x200;
     }
   }
@@ -328,6 +335,8 @@ BOOL DrvRealizeBrushImpl(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SUR
     realised->width = width;
     realised->height = height;
     realised->format = code;
+    // Rows are read from the top one on (pvScan0 and lDelta say where, whichever way the surface is
+    // stored), so the realised rows are always top-down.
     realised->flags = pattern->fjBitmap | 1;
     BYTE* out = reinterpret_cast<BYTE*>(realised + 1);
     for (LONG y = 0; y < height; ++y, out += rowBytes) {

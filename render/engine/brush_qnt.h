@@ -11,13 +11,13 @@
 #include "platform/gdi/ddi.h"
 #include "render/engine/render_pdev.h"
 
-// The realised brush, followed by its pattern rows (each padded to 4 bytes; format 5 rows are three
-// bytes a pixel) and its palette entries (32-bit colours).
+// The realised brush, followed by its pattern rows (top row first, each padded to 4 bytes; format 5
+// rows are three bytes a pixel) and its palette entries (32-bit colours).
 struct RealisedBrush {
   LONG width;
   LONG height;
   LONG format;  // 1, 2, 3: 1-, 4-, 8-bit; 5: 24-bit rows
-  LONG flags;   // bit 0: the rows are top-down
+  LONG flags;   // the pattern surface's, with bit 0 (top-down rows) always set
   LONG paletteCount;
   LONG paletteOffset;  // from the start of the brush
   LONG hatch;          // 0-5 hatch styles, 6 and above pattern brushes

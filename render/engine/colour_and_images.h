@@ -42,3 +42,18 @@ int IsBlackWhiteSource(SURFOBJ* source, LONG width, LONG height, POINTL origin, 
 // when it accepts no reduction.
 bool SetupImageScaler(RenderPdev* record, LONG sourceWidth, LONG sourceHeight, LONG destinationWidth,
                       LONG destinationHeight, LONG targetResolution, LONG* width, LONG* height);
+
+// The colour pipeline and the raster-image writer as the drawing reaches them: the functions above,
+// unless a test has put its own in place to see what a drawing hands over.
+struct ColourAndImageOps {
+  int (*convertColours)(RenderPdev*, const BYTE*, BYTE*, DWORD, DWORD, int, BOOL);
+  int (*prepareImageColour)(RenderPdev*, LONG, LONG, ULONG, int, int);
+  int (*writeImage)(RenderPdev*, const ImageBlit&);
+  int (*writeMaskImage)(RenderPdev*, const ImageBlit&);
+  int (*isBlackWhiteSource)(SURFOBJ*, LONG, LONG, POINTL, XLATEOBJ*, ULONG, int, ULONG);
+  bool (*setupImageScaler)(RenderPdev*, LONG, LONG, LONG, LONG, LONG, LONG*, LONG*);
+};
+// The operations in use; never null.
+const ColourAndImageOps& DrawingColourAndImages();
+// Puts other operations in place (null restores the built ones); answers the earlier ones.
+const ColourAndImageOps* SetDrawingColourAndImages(const ColourAndImageOps* ops);

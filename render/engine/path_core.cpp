@@ -1,6 +1,7 @@
 #include "render/engine/path_core.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/ddi_objects.h"
@@ -39,6 +40,11 @@ void XformMatrix(XFORMOBJ* xform, float m[4]) {
   if (!xform || !XFORMOBJ_bApplyXform(xform, XF_LTOFX, 2, in, out)) return;
   m[0] = out[0].x / 16000.0f, m[1] = out[0].y / 16000.0f;
   m[2] = out[1].x / 16000.0f, m[3] = out[1].y / 16000.0f;
+}
+
+// A fixed-point coordinate of the rectangle: a one-point rectangle at the largest one keeps it.
+LONG Clamp(long long v) {
+  return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 bool IsIdentity(const float m[4]) { return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1; }
@@ -81,7 +87,9 @@ int DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BR
   if (!w || !ReadPath(path, &prepared)) return 0;
   RECTFX fx{};
   PATHOBJ_vGetBounds(path, &fx);
-  const RECTL bounds{fx.xLeft >> 4, fx.yTop >> 4, (fx.xRight + 16) >> 4, (fx.yBottom + 16) >> 4};
+  // Worked in 64 bits: a path may reach the largest fixed-point coordinate.
+  const RECTL bounds{fx.xLeft >> 4, fx.yTop >> 4, static_cast<LONG>((static_cast<long long>(fx.xRight) + 16) >> 4),
+                     static_cast<LONG>((static_cast<long long>(fx.yBottom) + 16) >> 4)};
 
   const bool stroking = operation != kPathFill;
   const bool cosmetic = !attrs || !(attrs->fl & LA_GEOMETRIC);
@@ -125,17 +133,18 @@ int DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BR
     return QntEllipse(w, left + rx, top + ry, rx, ry, 0, 360) == 0 ? 1 : 0;
   }
   if (shape == kRectangle) {
-    LONG left = std::min(corners[1].x, corners[3].x), right = std::max(corners[1].x, corners[3].x);
-    LONG top = std::min(corners[1].y, corners[3].y), bottom = std::max(corners[1].y, corners[3].y);
+    // In 64 bits: a clip rectangle in pixels may lie beyond the fixed-point range.
+    long long left = std::min(corners[1].x, corners[3].x), right = std::max(corners[1].x, corners[3].x);
+    long long top = std::min(corners[1].y, corners[3].y), bottom = std::max(corners[1].y, corners[3].y);
     if (left == right && top == bottom) ++right, ++bottom;
     if (clipLeftOut) {
       const RECTL c = OrderedRect(clip->rclBounds);
-      left = std::max(left, c.left * 16), top = std::max(top, c.top * 16);
-      right = std::min(right, c.right * 16), bottom = std::min(bottom, c.bottom * 16);
+      left = std::max(left, c.left * 16LL), top = std::max(top, c.top * 16LL);
+      right = std::min(right, c.right * 16LL), bottom = std::min(bottom, c.bottom * 16LL);
       if (left >= right || top >= bottom) return 1;  // nothing of it shows
     }
     if (QntSetPaintOp(w, operation) != 0) return 0;
-    return QntFixedRect(w, left, top, right, bottom) == 0 ? 1 : 0;
+    return QntFixedRect(w, Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)) == 0 ? 1 : 0;
   }
   return PaintGeneralPath(record, prepared, xform, attrs, operation);
 }

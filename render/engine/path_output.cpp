@@ -1,6 +1,7 @@
 #include "render/engine/path_output.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <span>
 
@@ -104,10 +105,15 @@ int SetLineAttributes(RenderPdev* record, const LINEATTRS* attrs, bool roundJoin
   // Style units are a fraction of the device's dot pitch: d / 600 inch at the device resolution.
   LONG unit = EngineAttribute(record, 467, qv::render::kAttrByte, 1);
   if (unit <= 0 || unit > 24) unit = 24;
+  // Without the resolution the dash has no length on the device.
   const LONG resolution = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
+  if (resolution <= 0) return -1;
   int32_t lengths[255];
   const std::size_t n = attrs->cstyle;
-  for (std::size_t i = 0; i < n; ++i)
-    lengths[i] = static_cast<int32_t>(static_cast<long long>(attrs->pstyle[i].l) * unit * resolution / 600);
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long length = static_cast<long long>(attrs->pstyle[i].l) * unit * resolution / 600;
+    if (length < 0 || length > std::numeric_limits<int32_t>::max()) return -1;
+    lengths[i] = static_cast<int32_t>(length);
+  }
   return QntSetDashFromInts(w, 6, attrs->elStyleState.l, std::span<const int32_t>(lengths, n));
 }

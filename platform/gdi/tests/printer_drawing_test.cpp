@@ -1023,7 +1023,8 @@ TEST_F(PrinterDrawingTest, PensBecomeLineAttributesWithTheWorldToDeviceTransform
     std::vector<double> style;  // cosmetic: .l; geometric: .e
   } cases[] = {
       {"cosmetic solid", CreatePen(PS_SOLID, 0, 0), 0, 1, 0, 0, {}},
-      {"cosmetic dash", CreatePen(PS_DASH, 0, 0), LA_STYLED, 1, 0, 0, {18, 6}},
+      {"cosmetic dash in style units", CreatePen(PS_DASH, 0, 0), LA_STYLED, 1, 0, 0, {6, 2}},
+      {"cosmetic dash-dot in style units", CreatePen(PS_DASHDOT, 0, 0), LA_STYLED, 1, 0, 0, {3, 2, 1, 2}},
       {"alternate", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr), LA_ALTERNATE, 1, 0, 0, {}},
       {"geometric",
        ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 20, &black, 0, nullptr),

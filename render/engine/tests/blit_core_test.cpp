@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/gdi/ddi_objects.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/blit_core.h"
+#include "render/engine/job_sequence.h"
 #include "render/engine/tests/drawing_fixture.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
 using qv::render::test::FailingSink;
+using qv::render::test::RectClip;
+using qv::render::test::SeenColourAndImages;
 using Ops = std::vector<std::string>;
 
 class BlitCoreTest : public qv::test::MachineTest {
@@ -23,14 +27,8 @@ class BlitCoreTest : public qv::test::MachineTest {
   void SetUp() override { qv::gdi::ClearEngineCalls(); }
 };
 
-constexpr ULONG kBlue = 0x3366CC;  // RGB(51, 102, 204) in the device's palette format
-
-CLIPOBJ RectClip(RECTL rect) {
-  CLIPOBJ clip{};
-  clip.iDComplexity = DC_RECT;
-  clip.rclBounds = rect;
-  return clip;
-}
+constexpr ULONG kBlue = 0x3366CC;
+constexpr LONG kLeast = std::numeric_limits<LONG>::min(), kMost = std::numeric_limits<LONG>::max();  // RGB(51, 102, 204) in the device's palette format
 
 TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
   struct Case {
@@ -58,6 +56,10 @@ TEST_F(BlitCoreTest, PatternAndSolidOperationsBecomeOneFilledRectangle) {
        {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
         "Cg left=40000 top=200 right=40300 bottom=300"},
        {40000, 200, 40300, 300}},
+      {"the largest coordinates", 0xF0F0, false,
+       {"AR", "AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
+        "Cg left=-2147483648 top=200 right=2147483648 bottom=300"},
+       {kLeast, 200, kMost, 300}},
       {"the pattern inverted", 0x0F0F, false,
        {"AR", "AL kind=1 value=4", "AM target=2 space=4 colour=CC6633", "AJ rule=1", "AK paint=2",
         "CG left=100 top=200 right=400 bottom=300"}},
@@ -127,6 +129,117 @@ TEST_F(BlitCoreTest, ANegativeSourceOriginShortensTheImageToWhatTheMaskCovers) {
     if (c.result) {
       EXPECT_EQ(CountOps(job.Ops(), "AL kind=3 value=43724"), 1u) << "the masked copy, all 16 bits";
     }
+  }
+}
+
+TEST_F(BlitCoreTest, TheImageRoadHandsTheImageWriterItsPartOfTheSource) {
+  // Every call draws a 100 x 40 source whose pixels the job's translation reads.
+  struct Expected {
+    POINTL origin;
+    LONG width, height;
+    RECTL destination;
+    float scaleX, scaleY;  // the image matrix's a and d
+    bool masked, stencil;
+    DWORD rotateImages;  // as the writer sees the page's flag (1 outside the call)
+  };
+  struct Case {
+    const char* name;
+    std::function<BOOL(DrawingJob&, SURFOBJ*, BRUSHOBJ*)> call;
+    Ops ops;  // the operators before the image
+    std::vector<Expected> images;
+    bool trimToClip = false;  // the job trims images to a clip rectangle
+    int blackWhite = 0;       // what the black-and-white test answers
+  };
+  static qv::gdi::EngXlate xlate(PAL_BGR);
+  static RECTL whole{0, 0, 100, 40};
+  auto bitBlt = [](POINTL origin, RECTL rect, CLIPOBJ clip, ROP4 rop = 0xCCCC) {
+    return [=](DrawingJob& j, SURFOBJ* s, BRUSHOBJ* b) mutable {
+      // A brush only where the operation has a pattern.
+      return DrvBitBltImpl(&j.surface, s, nullptr, clip.iDComplexity ? &clip : nullptr, xlate.Get(), &rect, &origin,
+                           nullptr, rop == 0xCCCC ? nullptr : b, nullptr, rop);
+    };
+  };
+  auto stretch = [](RECTL source, RECTL destination) {
+    return [=](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) mutable {
+      return DrvStretchBltImpl(&j.surface, s, nullptr, nullptr, xlate.Get(), nullptr, nullptr, &destination, &source,
+                               nullptr, 3);
+    };
+  };
+  const CLIPOBJ none{};
+  const std::vector<Case> cases = {
+      {"a source origin of (-10, 0) starts at column 0, 10 columns shorter", bitBlt({-10, 0}, whole, none),
+       {"AL kind=2 value=204", "AR"}, {{{0, 0}, 90, 40, {0, 0, 100, 40}, 0.9f, 1, false, false, 1}}},
+      {"a part inside the source", bitBlt({30, 5}, RECTL{0, 0, 50, 20}, none), {"AL kind=2 value=204", "AR"},
+       {{{30, 5}, 50, 20, {0, 0, 50, 20}, 1, 1, false, false, 1}}},
+      {"a stretch scales by the source over the destination", stretch({0, 0, 50, 20}, {0, 0, 200, 80}),
+       {"AL kind=2 value=204", "AR"}, {{{0, 0}, 50, 20, {0, 0, 200, 80}, 0.25f, 0.25f, false, false, 1}}},
+      {"an empty destination draws nothing", stretch({0, 0, 50, 20}, {10, 10, 10, 50}), {}, {}},
+      {"a clip rectangle trims the image when the job asks", bitBlt({0, 0}, whole, RectClip({20, 10, 70, 35})),
+       {"AL kind=2 value=204", "AR", "AB left=20 top=10 right=70 bottom=35"},
+       {{{20, 10}, 50, 25, {20, 10, 70, 35}, 1, 1, false, false, 1}}, true},
+      {"StretchBltROP sends its brush and its operation's foreground",
+       [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ* b) {
+         RECTL source{0, 0, 100, 40}, destination{0, 0, 50, 20};
+         POINTL halftone{3, 4};
+         return DrvStretchBltROPImpl(&j.surface, s, nullptr, nullptr, xlate.Get(), nullptr, &halftone, &destination,
+                                     &source, nullptr, 4, b, 0xB8B8);
+       },
+       {"AL kind=2 value=184", "AM target=2 space=4 colour=CC6633", "AR"},
+       {{{0, 0}, 100, 40, {0, 0, 50, 20}, 2, 2, false, false, 1}}},
+      {"a black-and-white source goes out as a stencil in the brush's colour", bitBlt({0, 0}, whole, none, 0xB8B8),
+       {"AL kind=1 value=13", "AM target=2 space=4 colour=CC6633", "AR"}, {{{0, 0}, 100, 40, {0, 0, 100, 40}, 1, 1, false, true, 1}},
+       false, 1},
+      {"CopyBits to the device is a source copy",
+       [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) {
+         RECTL rect{10, 10, 60, 30};
+         POINTL from{5, 6};
+         return DrvCopyBitsImpl(&j.surface, s, nullptr, xlate.Get(), &rect, &from);
+       },
+       {"AL kind=2 value=204", "AR"}, {{{5, 6}, 50, 20, {10, 10, 60, 30}, 1, 1, false, false, 1}}},
+      {"a masked copy draws unturned",
+       [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) {
+         RECTL destination{0, 0, 100, 40}, source{0, 0, 100, 40};
+         return DrvTransparentBltImpl(&j.surface, s, nullptr, xlate.Get(), &destination, &source, 0x123456, 0);
+       },
+       {"AL kind=3 value=43724", "AR"}, {{{0, 0}, 100, 40, {0, 0, 100, 40}, 1, 1, true, false, 0}}},
+      {"a constant alpha keeps the page's turn",
+       [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) {
+         RECTL destination{0, 0, 100, 40}, source{0, 0, 100, 40};
+         BLENDOBJ blend{BLENDFUNCTION{0, 0, 255, 0}};
+         return DrvAlphaBlendImpl(&j.surface, s, nullptr, xlate.Get(), &destination, &source, &blend);
+       },
+       {"AL kind=2 value=204", "AR"}, {{{0, 0}, 100, 40, {0, 0, 100, 40}, 1, 1, false, false, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeenColourAndImages seen;
+    SeenColourAndImages::blackWhite() = c.blackWhite;
+    DrawingJob job;
+    ASSERT_EQ(EnsurePageStarted(job.record), 0);
+    job.record->state.rotateImages = 1;
+    job.record->jobSettings.attribute29253Flag = c.trimToClip;
+    Bitmap source(100, 40);
+    qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
+    ASSERT_TRUE(c.call(job, &source.surface, brush.Get()));
+    EXPECT_EQ(job.record->state.rotateImages, 1u) << "the page's flag comes back";
+    EXPECT_EQ(seen.images().size(), c.images.size());
+    for (std::size_t i = 0; i < std::min(c.images.size(), seen.images().size()); ++i) {
+      const Expected& e = c.images[i];
+      const auto& [image, rotate, stencil] = seen.images()[i];
+      EXPECT_EQ(image.source, &source.surface);
+      EXPECT_EQ(image.sourceOrigin.x, e.origin.x);
+      EXPECT_EQ(image.sourceOrigin.y, e.origin.y);
+      EXPECT_EQ(image.width, e.width);
+      EXPECT_EQ(image.height, e.height);
+      EXPECT_EQ((std::vector<LONG>{image.destination.left, image.destination.top, image.destination.right,
+                                   image.destination.bottom}),
+                (std::vector<LONG>{e.destination.left, e.destination.top, e.destination.right, e.destination.bottom}));
+      EXPECT_EQ(std::vector<float>(image.matrix, image.matrix + 6), (std::vector<float>{e.scaleX, 0, 0, e.scaleY, 0, 0}));
+      EXPECT_EQ(image.mask != nullptr, e.masked);
+      EXPECT_EQ(stencil, e.stencil);
+      EXPECT_EQ(rotate, e.rotateImages);
+    }
+    EXPECT_EQ(job.Ops(), c.ops);
   }
 }
 
@@ -288,6 +401,12 @@ TEST_F(BlitCoreTest, BadArgumentsAreRefusedWithInvalidParameter) {
       {"StretchBltROP without a source rectangle",
        [&] { return DrvStretchBltROPImpl(&job.surface, &source.surface, 0, 0, 0, 0, 0, &rect, nullptr, 0, 3, 0, 0xCCCC); },
        87},
+      {"a source wider than a coordinate can say",
+       [&] {
+         RECTL wide{kLeast, 0, kMost, 10};
+         return DrvStretchBltImpl(&job.surface, &source.surface, 0, 0, 0, 0, 0, &rect, &wide, 0, 3);
+       },
+       87},
       {"CopyBits without a source", [&] { return DrvCopyBitsImpl(&job.surface, nullptr, 0, 0, &rect, &origin); }, 87},
       {"CopyBits between two bitmaps",
        [&] { return DrvCopyBitsImpl(&source.surface, &source.surface, 0, 0, &rect, &origin); }, 87},
@@ -309,17 +428,19 @@ TEST_F(BlitCoreTest, BadArgumentsAreRefusedWithInvalidParameter) {
 }
 
 TEST_F(BlitCoreTest, AFailedClipResetFailsTheDrawing) {
-  // The reset before a rectangle that replaces the one sent is lost: the clip that follows would
-  // apply within the old one, so the drawing must not report success.
+  // An image keeps its clip rectangle; the second, beside the first, needs the device's clip reset
+  // first. Were the reset lost, the new clip would apply within the old one.
   DrawingJob job;
-  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  Bitmap source(100, 100);
+  qv::gdi::EngXlate xlate(PAL_BGR);
   RECTL rect{0, 0, 100, 100};
+  POINTL origin{0, 0};
   CLIPOBJ first = RectClip({10, 10, 50, 50}), second = RectClip({60, 60, 90, 90});
-  ASSERT_TRUE(DrvBitBltImpl(&job.surface, 0, 0, &first, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
-  FailingSink sink(1);
+  ASSERT_TRUE(DrvBitBltImpl(&job.surface, &source.surface, 0, &first, xlate.Get(), &rect, &origin, 0, 0, 0, 0xCCCC));
+  FailingSink sink(1);  // the reset is the second image's first write
   qv::render::ByteSink* kept = job.record->output.writer->sink;
   job.record->output.writer->sink = &sink;
-  EXPECT_FALSE(DrvBitBltImpl(&job.surface, 0, 0, &second, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
+  EXPECT_FALSE(DrvBitBltImpl(&job.surface, &source.surface, 0, &second, xlate.Get(), &rect, &origin, 0, 0, 0, 0xCCCC));
   job.record->output.writer->sink = kept;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/gdi/ddi_objects.h"
@@ -12,12 +13,14 @@
 #include "platform/gdi/raster/surface.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/brush_qnt.h"
+#include "render/engine/job_sequence.h"
 #include "render/engine/tests/drawing_fixture.h"
 
 namespace {
 
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
+using qv::render::test::SeenColourAndImages;
 using Ops = std::vector<std::string>;
 
 class BrushQntTest : public qv::test::MachineTest {};
@@ -81,18 +84,47 @@ TEST_F(BrushQntTest, PatternsGoOutTopRowFirst) {
   }
 }
 
-TEST_F(BrushQntTest, AColourPatternGoesOutAsThreeBytesAPixel) {
+TEST_F(BrushQntTest, AColourPatternGoesOutAsThreeBytesAPixelOrOneOfGrey) {
+  struct Case {
+    bool grey;  // the colour pipeline answers grey (the stand-in keeps each pixel's green)
+    std::string op, samples;
+  };
+  const Case cases[] = {
+      {false, "AP x=0 y=0 target=2 space=4 bits=8 width=3 height=2 constant=1 length=18",
+       std::string("\x33\x22\x11\x66\x55\x44\x99\x88\x77\xCC\xBB\xAA\xFF\xEE\xDD\x01\x00\x00", 18)},
+      {true, "AP x=0 y=0 target=2 space=3 bits=8 width=3 height=2 constant=1 length=6",
+       std::string("\x22\x55\x88\xBB\xEE\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grey ? "grey" : "colour");
+    SeenColourAndImages seen;
+    SeenColourAndImages::grey() = c.grey;
+    DrawingJob job;
+    auto pattern = qv::raster::Surface::Make(3, 2, 24, false);
+    const std::uint32_t top[3] = {0x112233, 0x445566, 0x778899}, bottom[3] = {0xAABBCC, 0xDDEEFF, 0x000001};
+    pattern->SetRow(0, 0, 3, top);
+    pattern->SetRow(0, 1, 3, bottom);
+    GdiBrush brush(job, BS_PATTERN, 0, std::move(pattern));
+    const Ops ops = Fill(job, brush.eng->Get(), 0xF0F0);
+    EXPECT_EQ(CountOps(ops, c.op), 1u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(job.TailOf("AP", c.samples.size()), c.samples);
+  }
+}
+
+TEST_F(BrushQntTest, ASolidColourUnderSheetLevelDrawingIsCountedAndSentAsTheStipple) {
+  SeenColourAndImages seen;
   DrawingJob job;
-  auto pattern = qv::raster::Surface::Make(3, 2, 24, false);
-  const std::uint32_t top[3] = {0x112233, 0x445566, 0x778899}, bottom[3] = {0xAABBCC, 0xDDEEFF, 0x000001};
-  pattern->SetRow(0, 0, 3, top);
-  pattern->SetRow(0, 1, 3, bottom);
-  GdiBrush brush(job, BS_PATTERN, 0, std::move(pattern));
-  const Ops ops = Fill(job, brush.eng->Get(), 0xF0F0);
-  EXPECT_EQ(CountOps(ops, "AP x=0 y=0 target=2 space=4 bits=8 width=3 height=2 constant=1 length=18"), 1u)
-      << ::testing::PrintToString(ops);
-  EXPECT_EQ(job.TailOf("AP", 18),
-            std::string("\x33\x22\x11\x66\x55\x44\x99\x88\x77\xCC\xBB\xAA\xFF\xEE\xDD\x01\x00\x00", 18));
+  ASSERT_EQ(EnsurePageStarted(job.record), 0);
+  job.record->state.sheetDrawActive = 1;
+  job.record->state.sheetDrawMode = 1;
+  qv::gdi::EngBrush brush(RGB(51, 102, 204), PAL_BGR);
+  RECTL rect{0, 0, 64, 64};
+  ASSERT_TRUE(DrvBitBltImpl(&job.surface, 0, 0, 0, 0, &rect, 0, 0, brush.Get(), 0, 0xF0F0));
+  job.record->state.sheetDrawActive = 0;
+  const Ops ops = job.Ops();
+  EXPECT_EQ(seen.counted(), std::vector<ULONG>{0x3366CC}) << "counted for the page's colour detection";
+  EXPECT_EQ(CountOps(ops, "AO x=0 y=0 target=3 space=4 colour=CC6633"), 1u) << ::testing::PrintToString(ops);
+  EXPECT_EQ(CountOps(ops, "AM"), 0u);
 }
 
 // A pattern surface over bytes the test owns.
@@ -224,6 +256,7 @@ TEST_F(BrushQntTest, TheColourAdjustmentRequestFollowsTheDeviceAttributes) {
     std::map<uint16_t, int64_t> attributes;
     WORD flags;
     LONG whitePoint, gamma;
+    std::set<uint16_t> unreadable = {};
   };
   const std::vector<Case> cases = {
       {"nothing asked", {}, 0, 0, 0},
@@ -239,10 +272,15 @@ TEST_F(BrushQntTest, TheColourAdjustmentRequestFollowsTheDeviceAttributes) {
       {"two profiles, the second the first", {{286, 2}, {1303, 1}, {1832, 5}, {1304, 1}, {1305, 1}}, 0x300, 0, 0},
       {"a second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}, {1833, 4}}, 0x200, 0, 0},
       {"the outside engine", {{291, 1}}, 0x400, 0, 0},
+      {"an adjustment that cannot be read asks for nothing", {{273, 7}, {270, 2}, {1326, 1}}, 0, 0, 0, {274}},
+      {"a text adjustment that cannot be read asks for nothing", {{1314, 1}, {273, 1}, {270, 2}}, 0, 0, 0, {275}},
+      {"a profile number past the signed range is non-zero", {{286, 2}, {1303, 1}, {1832, 0x80000000}}, 0x100, 0, 0},
+      {"a first profile that cannot be read", {{286, 2}, {1303, 1}, {1832, 5}}, 0, 0, 0, {1832}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DrawingJob job(c.attributes);
+    job.device.unreadable = c.unreadable;
     ColourAdjustRequest request{};
     ASSERT_EQ(BuildColourAdjustRequest(job.record, &request), 0);
     EXPECT_EQ(request.flags, c.flags);

@@ -10,6 +10,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
+#include "render/engine/colour_and_images.h"
 #include "render/engine/record/byte_sink.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
@@ -115,6 +116,79 @@ class FailingSink : public ByteSink {
   int failing_;
   int writes_ = 0;
 };
+
+// While it lives, the colour pipeline and the image writer are stand-ins that keep what the drawing
+// hands them: the images (with the page's image-rotation flag as the writer sees it) and the colours
+// counted for the page's colour detection. Colours pass unchanged, or as grey when asked.
+class SeenColourAndImages {
+ public:
+  struct Image {
+    ImageBlit blit;
+    DWORD rotateImages;
+    bool stencil;  // written as the one-bit stencil image
+  };
+  SeenColourAndImages() {
+    images().clear();
+    counted().clear();
+    blackWhite() = 0;
+    grey() = false;
+    earlier_ = SetDrawingColourAndImages(&kOps);
+  }
+  ~SeenColourAndImages() { SetDrawingColourAndImages(earlier_); }
+  SeenColourAndImages(const SeenColourAndImages&) = delete;
+  SeenColourAndImages& operator=(const SeenColourAndImages&) = delete;
+
+  static std::vector<Image>& images() {
+    static std::vector<Image> seen;
+    return seen;
+  }
+  // Each colour counted, as 0xRRGGBB.
+  static std::vector<ULONG>& counted() {
+    static std::vector<ULONG> seen;
+    return seen;
+  }
+  // What the black-and-white test answers.
+  static int& blackWhite() {
+    static int answer = 0;
+    return answer;
+  }
+  static bool& grey() {
+    static bool answer = false;
+    return answer;
+  }
+
+ private:
+  static int Convert(RenderPdev*, const BYTE* in, BYTE* out, DWORD count, DWORD lines, int, BOOL detect) {
+    const std::size_t n = static_cast<std::size_t>(count) * lines;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (detect) counted().push_back(in[i * 3] | in[i * 3 + 1] << 8 | static_cast<ULONG>(in[i * 3 + 2]) << 16);
+      if (grey()) out[i] = in[i * 3 + 1];
+      else std::copy(in + i * 3, in + i * 3 + 3, out + i * 3);
+    }
+    return grey() ? 2 : 1;
+  }
+  static int Prepare(RenderPdev*, LONG, LONG, ULONG, int, int) { return 0; }
+  static int Write(RenderPdev* record, const ImageBlit& image) {
+    images().push_back({image, record->state.rotateImages, false});
+    return 1;
+  }
+  static int WriteStencil(RenderPdev* record, const ImageBlit& image) {
+    images().push_back({image, record->state.rotateImages, true});
+    return 1;
+  }
+  static int BlackWhite(SURFOBJ*, LONG, LONG, POINTL, XLATEOBJ*, ULONG, int, ULONG) { return blackWhite(); }
+  static bool NoScaler(RenderPdev*, LONG, LONG, LONG, LONG, LONG, LONG*, LONG*) { return false; }
+  static constexpr ColourAndImageOps kOps = {Convert, Prepare, Write, WriteStencil, BlackWhite, NoScaler};
+
+  const ColourAndImageOps* earlier_ = nullptr;
+};
+
+inline CLIPOBJ RectClip(RECTL rect) {
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = rect;
+  return clip;
+}
 
 inline std::size_t CountOps(const std::vector<std::string>& ops, const std::string& prefix) {
   return static_cast<std::size_t>(

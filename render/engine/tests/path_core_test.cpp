@@ -2,7 +2,9 @@
 // attributes, and the page's clip sent once while it stays the same.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ using qv::gdi::PathPoint;
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
 using qv::render::test::FailingSink;
+using qv::render::test::RectClip;
 using Ops = std::vector<std::string>;
 
 class PathCoreTest : public qv::test::MachineTest {};
@@ -38,13 +41,6 @@ LINEATTRS Cosmetic(LONG width = 1) {
   LINEATTRS attrs{};
   attrs.elWidth.l = width;
   return attrs;
-}
-
-CLIPOBJ RectClip(RECTL rect) {
-  CLIPOBJ clip{};
-  clip.iDComplexity = DC_RECT;
-  clip.rclBounds = rect;
-  return clip;
 }
 
 TEST_F(PathCoreTest, RectanglesAndEllipsesGoOutAsOneOperator) {
@@ -150,6 +146,18 @@ TEST_F(PathCoreTest, LineAttributesFollowTheLine) {
   }
 }
 
+// The six numbers of an 'Aa' operator.
+std::vector<float> MatrixOf(const std::string& op) {
+  std::vector<float> m;
+  std::string numbers = op.substr(op.find('=') + 1);
+  for (std::size_t at = 0; at <= numbers.size();) {
+    const std::size_t end = std::min(numbers.find(',', at), numbers.size());
+    m.push_back(std::stof(numbers.substr(at, end - at)));
+    at = end + 1;
+  }
+  return m;
+}
+
 TEST_F(PathCoreTest, AGeometricPenIsTransformedOnlyForThePainting) {
   DrawingJob job;
   qv::gdi::EngPath path({{10, 10, PT_MOVETO}, {200, 30, PT_LINETO}}, false);
@@ -158,8 +166,9 @@ TEST_F(PathCoreTest, AGeometricPenIsTransformedOnlyForThePainting) {
   attrs.fl = LA_GEOMETRIC;
   attrs.elWidth.e = 2;
   attrs.eMiterLimit = 10;
-  qv::gdi::EngFont scaled(FD_XFORM{2, 0, 0, 3});
-  ASSERT_TRUE(DrvStrokePathImpl(&job.surface, path.Get(), nullptr, FONTOBJ_pxoGetXform(scaled.Get()), brush.Get(),
+  // Sheared, so that the pen's matrix taken after the page's, or not at all, shows.
+  qv::gdi::EngFont sheared(FD_XFORM{1, 0.5f, 0, 1});
+  ASSERT_TRUE(DrvStrokePathImpl(&job.surface, path.Get(), nullptr, FONTOBJ_pxoGetXform(sheared.Get()), brush.Get(),
                                 nullptr, &attrs, kCopy));
   const Ops ops = job.Ops();
   // The path is built under the page's matrix, painted under the pen's and the page's comes back.
@@ -171,7 +180,14 @@ TEST_F(PathCoreTest, AGeometricPenIsTransformedOnlyForThePainting) {
   EXPECT_LT(at("BB"), at("Aa"));
   EXPECT_LT(at("Aa"), at("AK paint=1"));
   EXPECT_LT(at("BD"), static_cast<long>(ops.size()) - 1);
-  EXPECT_EQ(ops.back().rfind("Aa", 0), 0u);
+  ASSERT_EQ(ops.back().rfind("Aa", 0), 0u);
+  const std::vector<float> pen = MatrixOf(ops[at("Aa")]), page = MatrixOf(ops.back());
+  ASSERT_EQ(pen.size(), 6u);
+  ASSERT_EQ(page.size(), 6u);
+  // (1, 0.5, 0, 1) x page: the pen's shear first, then the page's scale and flip.
+  const float expected[6] = {page[0] + 0.5f * page[2], page[1] + 0.5f * page[3], page[2], page[3], page[4], page[5]};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(pen[i], expected[i], 1e-5f * (1 + std::abs(expected[i]))) << i;
+  EXPECT_NE(pen[1], page[1]);
 }
 
 TEST_F(PathCoreTest, BadPathsAndPensFailTheCall) {
@@ -225,6 +241,57 @@ TEST_F(PathCoreTest, BadPathsAndPensFailTheCall) {
   }
 }
 
+TEST_F(PathCoreTest, ACosmeticDashTheDeviceCannotMeasureFailsTheStroke) {
+  struct Case {
+    const char* name;
+    LONG dash;
+    bool resolutionRead;
+  };
+  const Case cases[] = {
+      {"the resolution cannot be read", 4, false},
+      {"a dash longer than the device's numbers", 0x7FFFFFFF, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job;
+    if (!c.resolutionRead) job.device.unreadable = {20};
+    qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+    qv::gdi::EngPath line({{10, 10, PT_MOVETO}, {20, 20, PT_LINETO}}, false);
+    std::vector<FLOAT_LONG> style(2);
+    style[0].l = c.dash, style[1].l = 2;
+    LINEATTRS dashed = Cosmetic();
+    dashed.fl = LA_STYLED;
+    dashed.cstyle = 2;
+    dashed.pstyle = style.data();
+    EXPECT_FALSE(DrvStrokePathImpl(&job.surface, line.Get(), 0, 0, brush.Get(), 0, &dashed, kCopy));
+    for (const std::string& op : job.Ops()) EXPECT_EQ(op.rfind("AH", 0), std::string::npos) << op;
+  }
+}
+
+TEST_F(PathCoreTest, CoordinatesAtTheFixedPointLimitsStayInRange) {
+  // 134217727 pixels is the largest coordinate a 28.4 number holds.
+  DrawingJob job;
+  qv::gdi::EngPath path(Figure({{100, 100}, {134217727, 100}, {134217727, 200}, {100, 200}}), false);
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  CLIPOBJ clip = RectClip({150, 0, std::numeric_limits<LONG>::max(), 180});
+  ASSERT_TRUE(DrvFillPathImpl(&job.surface, path.Get(), &clip, brush.Get(), nullptr, kCopy, FP_WINDINGMODE));
+  const Ops ops = job.Ops();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back(), "Cg left=150 top=100 right=134217728 bottom=180");
+}
+
+// The clips the clip tests draw under: two complex ones that differ in one edge, and rectangles.
+struct PageClips {
+  static qv::gdi::Region TwoSquares(LONG right) {
+    return qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}), qv::gdi::Region(RECT{200, 200, right, 300}),
+                                    RGN_OR);
+  }
+  const RECT visible{0, 0, 5000, 6000}, bounds{0, 0, 500, 500};
+  qv::gdi::EngClip complex{TwoSquares(300), visible, bounds}, again{TwoSquares(300), visible, bounds},
+      changed{TwoSquares(310), visible, bounds}, changedAgain{TwoSquares(310), visible, bounds};
+  CLIPOBJ outer = RectClip({0, 0, 400, 400}), inner = RectClip({50, 50, 300, 300}), apart = RectClip({350, 0, 450, 50});
+};
+
 // Lines under the clips given, each on the page started before it when asked.
 struct ClipStep {
   CLIPOBJ* clip;
@@ -246,14 +313,9 @@ Ops StrokeUnder(DrawingJob& job, const std::vector<ClipStep>& steps) {
 }
 
 TEST_F(PathCoreTest, AClipIsSentOncePerPageWhileItStaysTheSame) {
-  const qv::gdi::Region twoRects = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
-                                                            qv::gdi::Region(RECT{200, 200, 300, 300}), RGN_OR);
-  const qv::gdi::Region other = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
-                                                         qv::gdi::Region(RECT{200, 200, 310, 300}), RGN_OR);
-  const RECT visible{0, 0, 5000, 6000}, bounds{0, 0, 500, 500};
-  qv::gdi::EngClip complex(twoRects, visible, bounds), again(twoRects, visible, bounds), changed(other, visible, bounds);
+  PageClips clips;
+  auto& [visible, bounds, complex, again, changed, changedAgain, outer, inner, apart] = clips;
   ASSERT_EQ(complex.Get()->iDComplexity, DC_COMPLEX);
-  CLIPOBJ outer = RectClip({0, 0, 400, 400}), inner = RectClip({50, 50, 300, 300}), apart = RectClip({350, 0, 450, 50});
   struct Case {
     const char* name;
     std::vector<ClipStep> steps;
@@ -280,23 +342,48 @@ TEST_F(PathCoreTest, AClipIsSentOncePerPageWhileItStaysTheSame) {
 }
 
 TEST_F(PathCoreTest, AClipPathIsItsOutlineClosedAndPaintedAsAClip) {
-  const qv::gdi::Region twoRects = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
-                                                            qv::gdi::Region(RECT{200, 200, 300, 300}), RGN_OR);
-  qv::gdi::EngClip complex(twoRects, RECT{0, 0, 5000, 6000}, RECT{0, 0, 500, 500});
+  PageClips clips;
   DrawingJob job;
-  Ops ops = StrokeUnder(job, {{complex.Get(), false}});
+  Ops ops = StrokeUnder(job, {{clips.complex.Get(), false}});
   ops.resize(std::min<std::size_t>(ops.size(), 10));
   EXPECT_EQ(ops, (Ops{"AR", "BA", "BB x=10 y=10", "B0 n=3 deltas=90,0,0,90,-90,0", "BC", "BB x=200 y=200",
                       "B0 n=3 deltas=100,0,0,100,-100,0", "BC", "AK paint=2", "AC"}));
 }
 
+TEST_F(PathCoreTest, AFailedResetBeforeANewClipFailsTheDrawing) {
+  // The new clip would apply within the old one that the device still holds.
+  PageClips clips;
+  auto& [visible, bounds, complex, again, changed, changedAgain, outer, inner, apart] = clips;
+  struct Case {
+    const char* name;
+    CLIPOBJ* sent;
+    CLIPOBJ* next;
+  };
+  const Case cases[] = {
+      {"a rectangle beside the one sent", &outer, &apart},
+      {"a rectangle after a clip path", complex.Get(), &inner},
+      {"a clip path after a rectangle", &outer, complex.Get()},
+      {"another clip path", complex.Get(), changed.Get()},
+  };
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  qv::gdi::EngPath line({{0, 0, PT_MOVETO}, {500, 500, PT_LINETO}}, false);
+  LINEATTRS attrs = Cosmetic();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingJob job;
+    ASSERT_TRUE(DrvStrokePathImpl(&job.surface, line.Get(), c.sent, 0, brush.Get(), 0, &attrs, kCopy));
+    // The reset is the next drawing's first write.
+    FailingSink sink(1);
+    qv::render::ByteSink* kept = job.record->output.writer->sink;
+    job.record->output.writer->sink = &sink;
+    EXPECT_FALSE(DrvStrokePathImpl(&job.surface, line.Get(), c.next, 0, brush.Get(), 0, &attrs, kCopy));
+    job.record->output.writer->sink = kept;
+  }
+}
+
 TEST_F(PathCoreTest, AClipWhoseSendingFailedIsSentWholeByTheNextDrawing) {
-  const qv::gdi::Region first = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
-                                                         qv::gdi::Region(RECT{200, 200, 300, 300}), RGN_OR);
-  const qv::gdi::Region second = qv::gdi::Region::Combine(qv::gdi::Region(RECT{10, 10, 100, 100}),
-                                                          qv::gdi::Region(RECT{200, 200, 310, 300}), RGN_OR);
-  const RECT visible{0, 0, 5000, 6000}, bounds{0, 0, 500, 500};
-  qv::gdi::EngClip sent(first, visible, bounds), lost(second, visible, bounds), again(second, visible, bounds);
+  PageClips clips;
+  qv::gdi::EngClip &sent = clips.complex, &lost = clips.changed, &again = clips.changedAgain;
   qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
   qv::gdi::EngPath line({{0, 0, PT_MOVETO}, {500, 500, PT_LINETO}}, false);
   LINEATTRS attrs = Cosmetic();
