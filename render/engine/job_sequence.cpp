@@ -348,7 +348,8 @@ int EndLogicalPage(RenderPdev* record) {
     if (state.logicalPageCount == 0xFFFF) state.logicalPageCountValid = 0;
     else ++state.logicalPageCount;
     ++state.pagesOnSheet;
-    if (state.pagesOnSheet >= job.pagesPerSheet) result = EndPhysicalPage(record);
+    // The layout's count: a poster's page fills its sheets whatever N-up the settings keep.
+    if (state.pagesOnSheet >= std::max<LONG>(record->pageGeometry.pagesPerSheet, 1)) result = EndPhysicalPage(record);
   }
   state.emptyPageFlag = 0;
   return result;
@@ -359,10 +360,11 @@ int EndPhysicalPage(RenderPdev* record) {
   PageJobState& state = record->state;
   const JobSettings& job = record->jobSettings;
   if (job.poster && job.posterMarks) {
-    // The marks are drawn in the sheet's own pixels, not the page's.
+    // The marks are drawn in the sheet's own pixels, not the page's: the page's start at its
+    // imageable corner and would put the right and bottom marks past the paper.
     qv::render::Matrix sheet;
-    if (ComputeOffsetPageTransform(record, &sheet, 0, 0, record->pageGeometry.orientation != 0) != 0 ||
-        SetPageTransform(record, sheet.data()) != 0 || DrawCutMarks(record) != 0)
+    if (ComputeSheetTransform(record, &sheet) != 0 || SetPageTransform(record, sheet.data()) != 0 ||
+        DrawCutMarks(record) != 0)
       return -1;
   }
   if (job.formRegistration != 1 && RecordOrEndPage(record) != 0) return -1;

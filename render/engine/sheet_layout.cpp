@@ -174,6 +174,16 @@ qv::render::CutMarks CutMarksOf(const RenderPdev* record) {
   return qv::render::ComputeCutMarks(width, height, g.resolutionX, g.resolutionY, dpi);
 }
 
+int ComputeSheetTransform(const RenderPdev* record, qv::render::Matrix* out) {
+  if (!record || !out) return -1;
+  const RenderPageGeometry& g = record->pageGeometry;
+  if (g.paper.length == 0) return -1;
+  const float rx = static_cast<float>(g.resolutionX > 0 ? g.resolutionX : 600);
+  const float ry = static_cast<float>(g.resolutionY > 0 ? g.resolutionY : 600);
+  *out = {72.0f / rx, 0, 0, -72.0f / ry, 0, qv::render::TenthMmToPoints(g.paper.length)};
+  return 0;
+}
+
 int DrawCutMarks(RenderPdev* record) {
   if (!record || !record->output.writer) return -1;
   return qv::render::DrawCutMarks(record->output.writer, CutMarksOf(record));

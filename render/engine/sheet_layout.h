@@ -68,5 +68,8 @@ int DrawCutMarks(QntWriter* writer, const CutMarks& marks);
 
 // The record's forms of the decisions above.
 qv::render::CutMarks CutMarksOf(const RenderPdev* record);
+// The sheet's own pixels (from the paper's top-left corner, y down, at the resolutions CutMarksOf
+// takes) into the device's points: where the cut marks are drawn. 0, or -1 without a paper size.
+int ComputeSheetTransform(const RenderPdev* record, qv::render::Matrix* out);
 int DrawCutMarks(RenderPdev* record);
 qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record);

@@ -509,11 +509,45 @@ TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
   }
 }
 
-TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarks) {
+TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
+  Job job;
+  job.device.numbers[321] = 1;
+  job.device.numbers[296] = 514;
+  job.device.numbers[295] = 4;  // 4-up, kept from before the poster was chosen
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.pagesPerSheet, 4u);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(job.Page());
+  ASSERT_TRUE(job.EndDoc());
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 4);
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Aa"), 4);
+}
+
+// The numbers of a reader field list such as "x=10 y=20" or "n=1 deltas=5,0".
+std::vector<float> Numbers(const std::string& fields, const std::string& name) {
+  std::vector<float> out;
+  const std::size_t at = fields.find(name + "=");
+  if (at == std::string::npos) return out;
+  std::string list = fields.substr(at + name.size() + 1);
+  list = list.substr(0, list.find(' '));
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t end = std::min(list.find(',', from), list.size());
+    out.push_back(std::stof(list.substr(from, end - from)));
+    from = end + 1;
+  }
+  return out;
+}
+
+TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarksOnThePaper) {
   Job job;
   job.device.numbers[321] = 1;
   job.device.numbers[296] = 514;
   job.device.numbers[1285] = 1;
+  // An imageable area 4.2 mm inside the paper: the page's matrix starts there, the sheet's does not.
+  const LONG inset = MicronsToInternalUnits(4200);
+  job.record->pagePaper.imageable[0] = job.record->pagePaper.imageable[1] = inset;
+  job.record->pagePaper.imageable[2] -= inset;
+  job.record->pagePaper.imageable[3] -= inset;
   ASSERT_TRUE(job.StartDoc());
   ASSERT_TRUE(job.Page());
   ASSERT_TRUE(job.EndDoc());
@@ -522,13 +556,43 @@ TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarks) {
   const auto endPage = std::find(logical, records.end(), "FB");
   ASSERT_NE(endPage, records.end());
   const Lines marks(logical + 1, endPage);
-  // The pen (the one page's matrix is the sheet's already), twelve strokes, and the identity.
+  // The sheet's matrix, the pen, twelve strokes, and the identity.
   ASSERT_GT(marks.size(), 12u * 4);
-  EXPECT_EQ(marks.front(), "AR");
+  EXPECT_EQ(marks.front(), "Aa");
+  EXPECT_EQ(marks[1], "AR");
   EXPECT_NE(std::find(marks.begin(), marks.end(), "AH"), marks.end()) << "the dash";
   EXPECT_EQ(std::count(marks.begin(), marks.end(), "BD"), 12);
   EXPECT_EQ(std::count(marks.begin(), marks.end(), "BB"), 12);
   EXPECT_EQ(marks.back(), "Aa");
+  // Every end of every mark, through the matrix in force, lies on the Letter sheet (612 x 792 points).
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::vector<float> m;
+  float x = 0, y = 0;
+  int ends = 0;
+  auto onPaper = [&](float px, float py) {
+    ASSERT_EQ(m.size(), 6u);
+    const float X = px * m[0] + py * m[2] + m[4], Y = px * m[1] + py * m[3] + m[5];
+    EXPECT_TRUE(X >= 0 && X <= 612 && Y >= 0 && Y <= 792) << px << "," << py << " -> " << X << "," << Y;
+    ++ends;
+  };
+  bool inMarks = false;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+    if (r.kind == "EP" && r.fields.find("EndPage of Logical") != std::string::npos) inMarks = true;
+    if (!inMarks) continue;
+    if (r.kind == "FB") break;
+    if (r.kind == "Aa") m = Numbers(r.fields, "matrix");
+    if (r.kind == "BB") {
+      const std::vector<float> at = Numbers(r.fields, "x");
+      x = at.at(0), y = Numbers(r.fields, "y").at(0);
+      onPaper(x, y);
+    }
+    const std::vector<float> deltas = Numbers(r.fields, "deltas");
+    for (std::size_t i = 0; i + 1 < deltas.size(); i += 2) {
+      x += deltas[i], y += deltas[i + 1];
+      onPaper(x, y);
+    }
+  }
+  EXPECT_EQ(ends, 24);
 }
 
 // ---- the job-information comment ----
