@@ -237,6 +237,9 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
   l.separateScales = g.separateScales, l.duplexBinding = g.duplexBinding, l.bindingPosition = g.bindingPosition;
   l.pageOrder = g.pageOrder, l.pagesPerSheet = std::max<LONG>(g.pagesPerSheet, 1), l.gridTurned = g.gridTurned;
   l.columns = std::max<LONG>(g.gridColumns, 1), l.rows = std::max<LONG>(g.gridRows, 1);
+  // The grid is the upright sheet's: across a landscape sheet its columns are rows, so that a 2-up
+  // or 8-up grid stays turned against the sheet and its cells fit the pages turned into them.
+  if (g.orientation == 1) std::swap(l.columns, l.rows);
   l.nupOrientation = g.nupOrientation, l.effectiveNupOrientation = g.effectiveNupOrientation;
   l.fitToPage = g.fitToPage, l.alignment = g.alignment, l.customMargins = g.customMarginsFlag;
   l.imageableArea = g.imageableAreaFlag, l.shiftMode = g.shiftMode, l.quarterTurn = g.quarterTurn;

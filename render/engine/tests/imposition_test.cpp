@@ -311,7 +311,28 @@ TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
   EXPECT_EQ(m, qv::render::kIdentityMatrix);
 }
 
-TEST(PageTransform, NupPagesStayInsideDisjointCellsOverRandomGeometries) {
+TEST(PageTransform, ALandscapeSheetFitsItsNUpPagesAsThePortraitSheetDoes) {
+  // The same sheet and pages turned together: the pages come out the same size.
+  struct Case {
+    int pages, columns, rows;
+    bool turned;
+  };
+  const Case cases[] = {{2, 1, 2, true}, {8, 2, 4, true}, {4, 2, 2, false}, {32, 4, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    float scale[2] = {};
+    for (const bool landscape : {false, true}) {
+      RenderPageGeometry g = A4(landscape);
+      SetGrid(g, c.pages, c.columns, c.rows, c.turned);
+      Matrix m{};
+      ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), 0);
+      scale[landscape] = std::max(std::abs(m[0]), std::abs(m[1]));
+    }
+    ExpectNear(scale[1], scale[0], "landscape against portrait");
+  }
+}
+
+TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
   std::mt19937 random(82);
   const int pageCounts[] = {2, 4, 8, 9, 16, 32};
   const int grids[][2] = {{1, 2}, {2, 2}, {2, 4}, {3, 3}, {4, 4}, {4, 8}};
@@ -358,15 +379,20 @@ TEST(PageTransform, NupPagesStayInsideDisjointCellsOverRandomGeometries) {
           box[0] = std::min(box[0], tx), box[1] = std::min(box[1], ty);
           box[2] = std::max(box[2], tx), box[3] = std::max(box[3], ty);
         }
+      // A landscape sheet runs the upright sheet's grid across.
+      const int across = landscape ? rows : columns, down = landscape ? columns : rows;
       int column = 0, row = 0;
-      ASSERT_EQ(qv::render::CellPosition(order, k, columns, rows, &column, &row), 0);
-      const float cw = (layout.x1 - layout.x0) / columns, ch = (layout.y1 - layout.y0) / rows;
+      ASSERT_EQ(qv::render::CellPosition(order, k, across, down, &column, &row), 0);
+      const float cw = (layout.x1 - layout.x0) / across, ch = (layout.y1 - layout.y0) / down;
       const float slack = 1e-3f * std::max(layout.paperWidth, layout.paperHeight);
       EXPECT_GE(box[0], layout.x0 + column * cw - slack) << what << " cell " << k;
       EXPECT_LE(box[2], layout.x0 + (column + 1) * cw + slack) << what << " cell " << k;
       // Rows count from the paper's bottom edge.
       EXPECT_GE(box[1], layout.y1 - (row + 1) * ch - slack) << what << " cell " << k;
       EXPECT_LE(box[3], layout.y1 - row * ch + slack) << what << " cell " << k;
+      // Fitted: as large as the cell allows, so it touches the cell on one axis.
+      EXPECT_TRUE(std::abs((box[2] - box[0]) - cw) <= slack || std::abs((box[3] - box[1]) - ch) <= slack)
+          << what << " cell " << k << ": " << box[2] - box[0] << " x " << box[3] - box[1] << " in " << cw << " x " << ch;
       boxes.push_back({box[0] + slack, box[1] + slack, box[2] - slack, box[3] - slack});
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
