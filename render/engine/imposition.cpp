@@ -299,6 +299,13 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   const LONG rule = layout.rotate180Rule;
   if (rule == 3 || (rule == 1 && landscape) || (rule == 2 && !landscape))
     m = MultiplyMatrix(m, Rotate180(x0, y0, x1, y1));
+  // A page that step 7 turns a quarter is placed in the area as it lies before that turn (its sides
+  // exchanged about its corner), so that it is fitted to the area it ends up in: a 2 x 1 poster's page
+  // fills the two sheets instead of keeping its own size.
+  if (layout.quarterTurn == 1 || layout.quarterTurn == 2) {
+    const float across = area[2] - area[0], down = area[3] - area[1];
+    area[2] = area[0] + down, area[3] = area[1] + across;
+  }
   // 5. Cell placement: the page origin, then the page scaled into its cell.
   const bool originTurned = layout.nupOrientation == 0 ? landscape : !landscape;
   if (layout.nupOrientation == 0 && landscape) m = MultiplyMatrix(m, {0, 1, -1, 0, y1, -x1});

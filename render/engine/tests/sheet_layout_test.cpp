@@ -94,11 +94,19 @@ TEST(PosterTiles, APosterGeometryEnlargesThePageOverTheSheets) {
   Matrix m{};
   ASSERT_EQ(qv::render::PlaceTile(&m, grid, 0), 0);
   EXPECT_FLOAT_EQ(m[5], 2970 * k);
-  // A 2 x 1 poster is turned a quarter and runs down its columns.
+  // A 2 x 1 poster is turned a quarter, runs down its columns and fills the two sheets side by side:
+  // A4 turned over two A4 sheets is enlarged by the square root of 2.
   g.posterRows = 1;
   ASSERT_EQ(qv::render::BuildTileGrid(nullptr, g, &grid), 0);
   EXPECT_EQ(grid.rowMajor, 0);
-  for (float v : grid.matrix) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(grid.matrix[0], 0);
+  EXPECT_NEAR(std::abs(grid.matrix[1]), std::sqrt(2.0f) * k, 1e-4f);
+  for (const auto& [x, y] : {std::pair{0, 0}, {2100, 0}, {0, 2970}, {2100, 2970}}) {
+    const float X = x * grid.matrix[0] + y * grid.matrix[2] + grid.matrix[4];
+    const float Y = x * grid.matrix[1] + y * grid.matrix[3] + grid.matrix[5];
+    EXPECT_TRUE(X > -0.01f && X < 4200 * k + 0.01f && Y > -0.01f && Y < 2970 * k + 0.01f)
+        << "page corner " << x << "," << y << " at " << X << "," << Y;
+  }
   g.resolutionX = 0;
   EXPECT_EQ(qv::render::BuildTileGrid(nullptr, g, &grid), -1);
 }
