@@ -229,6 +229,7 @@ std::string ErrorText(DWORD error) {
     case ERROR_INVALID_PARAMETER: text = "invalid parameter"; break;
     case ERROR_INSUFFICIENT_BUFFER: text = "buffer too small"; break;
     case ERROR_INVALID_NAME: text = "invalid name"; break;
+    case ERROR_NOT_SUPPORTED: text = "not supported"; break;
     case ERROR_BAD_PATHNAME: text = "bad key path"; break;
     case ERROR_FILENAME_EXCED_RANGE: text = "file name too long"; break;
     case ERROR_MORE_DATA: text = "more data than the buffer holds"; break;

@@ -509,6 +509,19 @@ TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
   }
 }
 
+TEST_F(JobSequenceTest, ABookletIsRefusedRatherThanPrintedAsPlainPages) {
+  Job job;
+  job.device.numbers[321] = 2;
+  ASSERT_TRUE(job.StartDoc());
+  SetLastError(0);
+  EXPECT_FALSE(job.Draw()) << "the page's layout cannot be set up";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  job.Page();
+  job.EndDoc();
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0);
+}
+
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
   Job job;
   job.device.numbers[321] = 1;
