@@ -76,11 +76,13 @@ int PlaceSheetOffset(RenderPdev* record, LONG x, LONG y, DWORD) {
   return SetPageTransform(record, m.data());
 }
 
-// A point through the page matrix last sent.
+// A point through the page matrix last sent. Before a page matrix is sent on the sheet (the writer's
+// state holds zeros then), there is none to apply: every point would land at one place.
 int ApplyCurrentPageTransform(RenderPdev* record, float* x, float* y) {
   if (!record || !record->output.writer || !x || !y) return -1;
   float m[6];
   qv::render::QntGetMatrix(record->output.writer, m);
+  if (m[0] * m[3] - m[1] * m[2] == 0) return -1;
   const float px = *x, py = *y;
   *x = px * m[0] + py * m[2] + m[4];
   *y = px * m[1] + py * m[3] + m[5];

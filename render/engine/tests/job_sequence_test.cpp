@@ -509,6 +509,19 @@ TEST_F(JobSequenceTest, ALayoutValueOutsideItsListAbortsTheJobBeforeAnyPage) {
   }
 }
 
+TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
+  Job job;
+  ASSERT_TRUE(job.StartDoc());
+  float x = 100, y = 200;
+  EXPECT_NE(CurrentPageTransformOps().ApplyPageTransform(job.record, &x, &y), 0) << "no page matrix yet";
+  ASSERT_TRUE(job.Draw());
+  ASSERT_EQ(CurrentPageTransformOps().ApplyPageTransform(job.record, &x, &y), 0);
+  // Letter at 600 dpi, the whole sheet imageable: 0.12 points a pixel, y up from the bottom edge.
+  EXPECT_NEAR(x, 12, 1e-3);
+  EXPECT_NEAR(y, 792 - 24, 1e-2);
+  ASSERT_TRUE(job.EndDoc());
+}
+
 TEST_F(JobSequenceTest, ABookletIsRefusedRatherThanPrintedAsPlainPages) {
   Job job;
   job.device.numbers[321] = 2;
