@@ -43,9 +43,12 @@ void PrintLayout(RenderPdev* record, int side) {
             << g.alignment << " shift " << g.shiftMode << " " << g.shiftX << " " << g.shiftY << " binding "
             << g.duplexBinding << " position " << g.bindingPosition << " margins " << g.bindingMargin[0] << " "
             << g.bindingMargin[1] << "\n";
+  // Cells as the transform lays them: a landscape sheet runs the grid across.
+  qv::render::PageLayout layout{};
+  qv::render::BuildPageLayout(g, &layout);
   for (int k = 0; k < std::max<LONG>(g.pagesPerSheet, 1); ++k) {
     int column = 0, row = 0;
-    qv::render::CellPosition(order, k, std::max<LONG>(g.gridColumns, 1), std::max<LONG>(g.gridRows, 1), &column,
+    qv::render::CellPosition(order, k, std::max<LONG>(layout.columns, 1), std::max<LONG>(layout.rows, 1), &column,
                              &row);
     qv::render::Matrix m{};
     std::cout << "cell " << k << " order " << order << " column " << column << " row " << row << " ";
@@ -60,9 +63,10 @@ void PrintLayout(RenderPdev* record, int side) {
       for (int k = 0; k < grid.columns * grid.rows; ++k) {
         int column = 0, row = 0;
         qv::render::Matrix m{};
-        qv::render::TilePosition(grid, k, &column, &row);
-        qv::render::PlaceTile(&m, grid, k);
-        std::cout << "tile " << k << " column " << column << " row " << row << " " << MatrixText(m) << "\n";
+        if (qv::render::TilePosition(grid, k, &column, &row) != 0 || qv::render::PlaceTile(&m, grid, k) != 0)
+          std::cout << "tile " << k << " none (outside the grid)\n";
+        else
+          std::cout << "tile " << k << " column " << column << " row " << row << " " << MatrixText(m) << "\n";
       }
     }
     const qv::render::CutMarks marks = CutMarksOf(record);
@@ -107,7 +111,7 @@ void Imposition(const std::string& printerName, const std::vector<std::string>& 
   if (setUp != 0)
     throw qvhost::CommandError{"the job's page set-up failed: a layout setting lies outside the values the "
                                "imposition takes (zoom 25-400, scales 2500-40000, listed pages per sheet and "
-                               "orders), or the paper has no size",
+                               "orders), the paper has no size, or the job is a booklet (not placed yet)",
                                1};
 }
 
