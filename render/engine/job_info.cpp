@@ -154,7 +154,10 @@ int AddPageInfo(RenderPdev* record, bool customSize) {
   e.inTray = InputTray(state.paperSourceId);
   if (job.booklet) e.duplex = 2;
   else if (job.perPageDuplex) e.duplex = state.duplexState == 2 ? 1 : state.duplexState == 3 ? 2 : 0;
-  else e.duplex = GeometryDuplexBinding(record) == kBindingShortEdge ? 2 : GeometryDuplexBinding(record) == kBindingLongEdge ? 1 : 0;
+  else {
+    const LONG binding = record->pageGeometry.duplexBinding;
+    e.duplex = binding == kBindingShortEdge ? 2 : binding == kBindingLongEdge ? 1 : 0;
+  }
   // The entries grow by doubling: a fixed step of 100 copied every entry at each step, so each page
   // of a long job cost more than the one before.
   try {
@@ -188,7 +191,8 @@ int FillJobInfo(RenderPdev* record) {
   const bool jobCopies = job.collate || job.printType == qv::render::kPrintTypeSample;
   s.jobCopies = !job.driverCopies && jobCopies ? job.copies : 1;
   s.pageCopies = !job.driverCopies && !jobCopies ? job.copies : 1;
-  const int binding = GeometryDuplexBinding(record);
+  // Worked out once, by the page layout's set-up (simplex for posters, booklets and box prints).
+  const LONG binding = record->pageGeometry.duplexBinding;
   s.duplexType = job.booklet || binding == kBindingShortEdge ? 2 : binding == kBindingLongEdge ? 1 : 0;
   s.nup = job.pagesPerSheet;
   s.poster = job.poster ? job.posterColumns * job.posterRows : 1;

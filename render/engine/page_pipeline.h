@@ -31,7 +31,6 @@ bool NeedsBlankBackFace(RenderPdev* record, int kind);
 int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side);
 // Whether the images of the logical page being begun are turned a quarter turn.
 bool NeedsImageRotation(RenderPdev* record);
-int GeometryDuplexBinding(const RenderPdev* record);
 // 1 selects the 15-group set, 0 the 7-group set (answers 1); any other value is refused (0).
 int SelectFontGroups(int set);
 int SelectedFontGroups();

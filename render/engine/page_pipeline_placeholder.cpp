@@ -92,13 +92,6 @@ bool NeedsImageRotation(RenderPdev* record) {
   return record && qv::render::NeedsImageRotation(ImageRotationFactsOf(record), std::nullopt) == 1;
 }
 
-int GeometryDuplexBinding(const RenderPdev* record) {
-  if (!record || record->jobSettings.poster || record->jobSettings.booklet || record->jobSettings.printType == 3)
-    return kBindingSimplex;
-  const int32_t duplex = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
-  return duplex == 2 ? kBindingLongEdge : duplex == 3 ? kBindingShortEdge : kBindingSimplex;
-}
-
 int SelectFontGroups(int set) {
   if (set != 0 && set != 1) return 0;
   g_fontGroups = set;
