@@ -183,6 +183,21 @@ class SeenColourAndImages {
   const ColourAndImageOps* earlier_ = nullptr;
 };
 
+// The numbers of field `name` in a reader's field list: "matrix=1,0,0,1,0,0" or "x=10 y=20".
+inline std::vector<float> FieldNumbers(const std::string& fields, const std::string& name) {
+  std::vector<float> out;
+  const std::size_t at = fields.find(name + "=");
+  if (at == std::string::npos) return out;
+  std::string list = fields.substr(at + name.size() + 1);
+  list = list.substr(0, list.find(' '));
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t end = std::min(list.find(',', from), list.size());
+    out.push_back(std::stof(list.substr(from, end - from)));
+    from = end + 1;
+  }
+  return out;
+}
+
 inline CLIPOBJ RectClip(RECTL rect) {
   CLIPOBJ clip{};
   clip.iDComplexity = DC_RECT;

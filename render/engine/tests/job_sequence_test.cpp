@@ -18,6 +18,7 @@
 #include "render/engine/page_framing.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
+#include "render/engine/tests/drawing_fixture.h"
 
 namespace {
 
@@ -549,21 +550,6 @@ TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
   EXPECT_EQ(std::count(records.begin(), records.end(), "Aa"), 4);
 }
 
-// The numbers of a reader field list such as "x=10 y=20" or "n=1 deltas=5,0".
-std::vector<float> Numbers(const std::string& fields, const std::string& name) {
-  std::vector<float> out;
-  const std::size_t at = fields.find(name + "=");
-  if (at == std::string::npos) return out;
-  std::string list = fields.substr(at + name.size() + 1);
-  list = list.substr(0, list.find(' '));
-  for (std::size_t from = 0; from <= list.size();) {
-    const std::size_t end = std::min(list.find(',', from), list.size());
-    out.push_back(std::stof(list.substr(from, end - from)));
-    from = end + 1;
-  }
-  return out;
-}
-
 TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarksOnThePaper) {
   Job job;
   job.device.numbers[321] = 1;
@@ -606,13 +592,13 @@ TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarksOnThePaper) {
     if (r.kind == "EP" && r.fields.find("EndPage of Logical") != std::string::npos) inMarks = true;
     if (!inMarks) continue;
     if (r.kind == "FB") break;
-    if (r.kind == "Aa") m = Numbers(r.fields, "matrix");
+    if (r.kind == "Aa") m = qv::render::test::FieldNumbers(r.fields, "matrix");
     if (r.kind == "BB") {
-      const std::vector<float> at = Numbers(r.fields, "x");
-      x = at.at(0), y = Numbers(r.fields, "y").at(0);
+      const std::vector<float> at = qv::render::test::FieldNumbers(r.fields, "x");
+      x = at.at(0), y = qv::render::test::FieldNumbers(r.fields, "y").at(0);
       onPaper(x, y);
     }
-    const std::vector<float> deltas = Numbers(r.fields, "deltas");
+    const std::vector<float> deltas = qv::render::test::FieldNumbers(r.fields, "deltas");
     for (std::size_t i = 0; i + 1 < deltas.size(); i += 2) {
       x += deltas[i], y += deltas[i + 1];
       onPaper(x, y);

@@ -22,6 +22,7 @@ using qv::gdi::PathPoint;
 using qv::render::test::CountOps;
 using qv::render::test::DrawingJob;
 using qv::render::test::FailingSink;
+using qv::render::test::FieldNumbers;
 using qv::render::test::RectClip;
 using Ops = std::vector<std::string>;
 
@@ -146,18 +147,6 @@ TEST_F(PathCoreTest, LineAttributesFollowTheLine) {
   }
 }
 
-// The six numbers of an 'Aa' operator.
-std::vector<float> MatrixOf(const std::string& op) {
-  std::vector<float> m;
-  std::string numbers = op.substr(op.find('=') + 1);
-  for (std::size_t at = 0; at <= numbers.size();) {
-    const std::size_t end = std::min(numbers.find(',', at), numbers.size());
-    m.push_back(std::stof(numbers.substr(at, end - at)));
-    at = end + 1;
-  }
-  return m;
-}
-
 TEST_F(PathCoreTest, AGeometricPenIsTransformedOnlyForThePainting) {
   DrawingJob job;
   qv::gdi::EngPath path({{10, 10, PT_MOVETO}, {200, 30, PT_LINETO}}, false);
@@ -181,7 +170,7 @@ TEST_F(PathCoreTest, AGeometricPenIsTransformedOnlyForThePainting) {
   EXPECT_LT(at("Aa"), at("AK paint=1"));
   EXPECT_LT(at("BD"), static_cast<long>(ops.size()) - 1);
   ASSERT_EQ(ops.back().rfind("Aa", 0), 0u);
-  const std::vector<float> pen = MatrixOf(ops[at("Aa")]), page = MatrixOf(ops.back());
+  const std::vector<float> pen = FieldNumbers(ops[at("Aa")], "matrix"), page = FieldNumbers(ops.back(), "matrix");
   ASSERT_EQ(pen.size(), 6u);
   ASSERT_EQ(page.size(), 6u);
   // (1, 0.5, 0, 1) x page: the pen's shear first, then the page's scale and flip.
