@@ -540,9 +540,11 @@ TEST(OffsetPageTransform, RefusesAZeroResolutionAndStaysFiniteAtTheLongLimits) {
   // 254 pixels across (one inch, 72 points) and 254 down.
   ASSERT_EQ(ComputeOffsetPageTransform(record, &m, 254, 254, false), 0);
   ExpectMatrix(m, {0.28346457, 0, 0, -0.28346457, 14.173228 + 72, 831.96850 + 72}, "offset");
+  // Offsets at the limits are far off the sheet, but placed: finite, and moved that far.
   for (LONG v : {LONG{0x7FFFFFFF}, LONG{-0x7FFFFFFF - 1}}) {
-    if (ComputeOffsetPageTransform(record, &m, v, v, true) == 0)
-      for (float x : m) EXPECT_TRUE(std::isfinite(x));
+    ASSERT_EQ(ComputeOffsetPageTransform(record, &m, v, v, true), 0) << v;
+    for (float x : m) EXPECT_TRUE(std::isfinite(x)) << v;
+    EXPECT_GT(std::abs(m[4]) + std::abs(m[5]), 5e8f) << v;
   }
   record->pageGeometry.resolutionY = 0;
   EXPECT_EQ(ComputeOffsetPageTransform(record, &m, 10, 10, false), -1);
