@@ -330,6 +330,22 @@ TEST_F(PathCoreTest, AClipIsSentOncePerPageWhileItStaysTheSame) {
   }
 }
 
+TEST_F(PathCoreTest, AClipPathWithoutMemoryForItsCopyIsSentEachTime) {
+  PageClips clips;
+  DrawingJob job;
+  qv::gdi::EngBrush brush(RGB(0, 0, 0), PAL_BGR);
+  qv::gdi::EngPath line({{0, 0, PT_MOVETO}, {500, 500, PT_LINETO}}, false);
+  LINEATTRS attrs = Cosmetic();
+  const HANDLE heap = job.record->heap;
+  job.record->heap = nullptr;  // no copy can be kept
+  for (CLIPOBJ* clip : {clips.complex.Get(), clips.again.Get()})
+    EXPECT_TRUE(DrvStrokePathImpl(&job.surface, line.Get(), clip, 0, brush.Get(), 0, &attrs, kCopy));
+  job.record->heap = heap;
+  const Ops ops = job.Ops();
+  EXPECT_EQ(CountOps(ops, "AC"), 2u) << ::testing::PrintToString(ops);
+  EXPECT_EQ(CountOps(ops, "AR"), 2u);
+}
+
 TEST_F(PathCoreTest, AClipPathIsItsOutlineClosedAndPaintedAsAClip) {
   PageClips clips;
   DrawingJob job;
