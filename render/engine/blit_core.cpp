@@ -148,6 +148,8 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
     height -= top + std::max<long long>(0, static_cast<long long>(destination.bottom) - c.bottom);
     if (width <= 0 || height <= 0) return TRUE;
     origin = POINTL{static_cast<LONG>(x), static_cast<LONG>(y)};
+    // The mask lies over the source: it loses the same part (it covered the whole part above).
+    if (mask) maskOrigin.x += static_cast<LONG>(left), maskOrigin.y += static_cast<LONG>(top);
     drawn = RECTL{std::max(destination.left, c.left), std::max(destination.top, c.top),
                   std::min(destination.right, c.right), std::min(destination.bottom, c.bottom)};
   }

@@ -141,6 +141,7 @@ TEST_F(BlitCoreTest, TheImageRoadHandsTheImageWriterItsPartOfTheSource) {
     float scaleX, scaleY;  // the image matrix's a and d
     bool masked, stencil;
     DWORD rotateImages;  // as the writer sees the page's flag (1 outside the call)
+    POINTL maskOrigin = {0, 0};
   };
   struct Case {
     const char* name;
@@ -202,6 +203,15 @@ TEST_F(BlitCoreTest, TheImageRoadHandsTheImageWriterItsPartOfTheSource) {
          return DrvTransparentBltImpl(&j.surface, s, nullptr, xlate.Get(), &destination, &source, 0x123456, 0);
        },
        {"AL kind=3 value=43724", "AR"}, {{{0, 0}, 100, 40, {0, 0, 100, 40}, 1, 1, true, false, 0}}},
+      {"a masked copy trimmed to its clip rectangle moves its mask with its source",
+       [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) {
+         RECTL destination{0, 0, 100, 40}, source{0, 0, 100, 40};
+         CLIPOBJ clip = RectClip({20, 10, 70, 35});
+         return DrvTransparentBltImpl(&j.surface, s, &clip, xlate.Get(), &destination, &source, 0x123456, 0);
+       },
+       {"AL kind=3 value=43724", "AR", "AB left=20 top=10 right=70 bottom=35"},
+       {{{20, 10}, 50, 25, {20, 10, 70, 35}, 1, 1, true, false, 0, {20, 10}}},
+       true},
       {"a constant alpha keeps the page's turn",
        [](DrawingJob& j, SURFOBJ* s, BRUSHOBJ*) {
          RECTL destination{0, 0, 100, 40}, source{0, 0, 100, 40};
@@ -238,6 +248,8 @@ TEST_F(BlitCoreTest, TheImageRoadHandsTheImageWriterItsPartOfTheSource) {
       EXPECT_EQ(image.mask != nullptr, e.masked);
       EXPECT_EQ(stencil, e.stencil);
       EXPECT_EQ(rotate, e.rotateImages);
+      EXPECT_EQ(image.maskOrigin.x, e.maskOrigin.x);
+      EXPECT_EQ(image.maskOrigin.y, e.maskOrigin.y);
     }
     EXPECT_EQ(job.Ops(), c.ops);
   }
