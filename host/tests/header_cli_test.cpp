@@ -116,6 +116,7 @@ TEST_F(HeaderCliTest, TheSamplePrintersHeaderIsWhatItsSettingsSay) {
             "@PJL SET PUNCH=NONE\\n\n"
             "@PJL SET JOBATTR=\"@BKLT=OFF\"\\n\n"
             "@PJL SET JOBATTR=\"@EMOD=OFF\"\\n\n"
+            "@PJL SET JOBATTR=\"@MDOC=1\"\\n\n"
             "@PJL ENTER LANGUAGE=QNT\\n\n"
             "trailer\n"
             "\\x1b%-12345X@PJL EOJ\\n\n");

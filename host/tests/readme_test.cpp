@@ -94,6 +94,7 @@ TEST_F(ReadmeTest, EveryCommandBlockRunsOnAFreshMachineRoot) {
   fs::create_directories(work / "build" / "sanitize" / "samples");
   fs::create_symlink(SamplesBuildDir() / "driver", work / "build" / "sanitize" / "samples" / "driver");
   fs::create_symlink(SamplesBuildDir() / "pages", work / "build" / "sanitize" / "samples" / "pages");
+  fs::create_symlink(SamplesBuildDir() / "sample.sps", work / "build" / "sanitize" / "samples" / "sample.sps");
   fs::create_symlink(QvhostPath(), work / "bin" / "qvhost");
   const fs::path script = Root() / "block.sh", out = Root() / "out";
   for (const auto& block : blocks) {

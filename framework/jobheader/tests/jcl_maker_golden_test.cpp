@@ -302,7 +302,8 @@ TEST_F(JclMakerGoldenTest, EveryAttributeGroupInTheOrderOfEachList) {
       "CNAM", "SPRT",      "AOTB",           "OUTBIN",     "FINISH",     "STAPLE", "PUNCH",      "PNHN",
       "FOLD", "COPIES",    "BKSG",           "BKLT",       "BKDN",       "TRMR",   "SQFD",       "JOBOFFSET",
       "INPT", "SLIPSHEET", "PAPERDIRECTION", "RESOLUTION", "PBLK",       "EMOD",   "TSCR",       "TCPR",
-      "GRGU", "TABS",      "FSCM",           "GREN",       "MEDIACOLOR", "MSDA",   "FACE",       "TABD"};
+      "GRGU", "TABS",      "MDOC",           "FSCM",       "GREN",       "MEDIACOLOR", "MSDA",   "FACE",
+      "TABD"};
   std::int32_t booklet = 3;
   for (const char* kind : {"QNT", "PCL"}) {
     SCOPED_TRACE(kind);
@@ -327,7 +328,7 @@ TEST_F(JclMakerGoldenTest, EveryAttributeGroupInTheOrderOfEachList) {
   EXPECT_EQ(text, Golden("header_ps_every.pjl"));
   EXPECT_EQ(placesShown(text, PostScriptMakerList()),
             (std::vector<std::string>{"JCID", "CNAM", "NLPP", "JOAU", "JOEP", "DAID", "ACID", "BANR", "TABS", "LUNA",
-                                      "JOBOFFSET", "TRMR", "SQFD", "MSDA", "FACE"}));
+                                      "JOBOFFSET", "MDOC", "TRMR", "SQFD", "MSDA", "FACE"}));
 }
 
 // The sample's character rules: printable ASCII for every name, no double quote in a job name. A

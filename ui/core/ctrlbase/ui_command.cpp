@@ -14,7 +14,7 @@
 #include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/core/data/sp_list_info.h"
+#include "ui/core/data/sp_list_access.h"
 
 namespace Qvpf {
 
@@ -23,7 +23,8 @@ namespace {
 constexpr int kLayoutTypeMenu = 24;
 constexpr int kLayoutTypeTree = 27;
 constexpr int kLayoutTypeNode = 28;
-constexpr DWORD kSpecialPagesResetMode = 6;
+// The last action of the special-pages list after a reset: all elements deleted.
+constexpr int kSpecialPagesDeletedAll = 6;
 
 struct LayoutFeature {
   const char* layout;
@@ -183,12 +184,13 @@ void CUICmd_DefaultBase::ResetFeatures(const FeatureList& list, bool silent) {
   if (!dataMgr_) return;
   for (const auto& feature : list) {
     if (feature == "SpecialPagesSummary") {
-      CSP_ListViewDisplayInfo* pages = GetSPListInfoMap()->GetListInfo(nullptr, dataMgr_);
-      if (!pages || !pages->Bind(dataMgr_)) continue;
-      pages->SetFirstField(&kSpecialPagesResetMode);
-      DWORD length = 0;
-      const BYTE* summary = pages->GetSummary(&length);
-      dataMgr_->SetFeatureData(feature, summary, length);
+      // The sheet's list empties itself; an empty list has nothing to reset.
+      ISPList* pages = GetSPList(0);
+      if (!pages || !pages->DeleteAll(dataMgr_)) continue;
+      pages->SetLastAction(&kSpecialPagesDeletedAll);
+      DWORD size = 0;
+      const BYTE* value = pages->Serialize(&size);
+      if (value && size > 0) dataMgr_->SetFeatureData(feature, value, size);
     } else if (IsStringFeature(feature)) {
       ResetText(feature);
     } else {

@@ -12,6 +12,7 @@
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/ui_support.h"
+#include "ui/extrapages/sp_list_info.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     UiState().module = instance;
     Qvpf::SetUiPluginModule(instance);
     Qvpf::RegisterControlClasses();
+    Qvpf::RegisterSpecialPagesClasses();
     std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringW(u"UI Process detach.\n");
@@ -60,6 +62,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   // Hosts that link the plug-in (its tests) reach it here without DllMain.
   Qvpf::RegisterControlClasses();
+  Qvpf::RegisterSpecialPagesClasses();
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, CLSID_OEMUI) && !IsEqualCLSID(rclsid, CLSID_OEMPTPROVIDER))
     return CLASS_E_CLASSNOTAVAILABLE;

@@ -18,6 +18,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/user/message_box.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/data/sp_list_access.h"
 #include "ui/core/pages/dsp_dlg.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/sample_data_fixture.h"
@@ -543,10 +544,63 @@ TEST_F(UICommandTest, UnreadableSettingsAreNotResetAndUnreadableKeyInputsCountAs
   }
 }
 
-TEST_F(UICommandTest, TheSpecialPagesSummaryIsNotResetWhileTheSpecialPagesAreNotBuilt) {
-  CUICmd_DefaultAll command(&data_, kDocumentSheet);
-  command.ResetFeatures({"SpecialPagesSummary"}, true);
+// The sheet's special-pages list as the reset reaches it, recording what the reset asks of it.
+class CRecordingSPList : public ISPList {
+ public:
+  bool DeleteAll(IDataMgr_UI*) override {
+    calls.push_back("delete-all");
+    return held;
+  }
+  void SetLastAction(const int* action) override { calls.push_back("last-action " + std::to_string(*action)); }
+  const BYTE* Serialize(DWORD* size) override {
+    calls.push_back("serialize");
+    *size = static_cast<DWORD>(value.size());
+    return value.data();
+  }
+
+  bool held = true;
+  std::vector<BYTE> value = std::vector<BYTE>(8283, 0);
+  std::vector<std::string> calls;
+};
+
+CRecordingSPList* g_list = nullptr;
+
+// A reset of "SpecialPagesSummary" empties the sheet's list (id 0), notes "all deleted" for undo and
+// stores the emptied value; a list that held nothing, or none at all, stores nothing.
+TEST_F(UICommandTest, TheSpecialPagesSummaryIsResetThroughTheSheetsList) {
+  CRecordingSPList list;
+  g_list = &list;
+  struct Case {
+    const char* name;
+    bool registered;
+    bool held;
+    std::vector<std::string> listCalls;
+    std::vector<std::string> dataCalls;
+  } cases[] = {
+      {"a list with elements", true, true, {"delete-all", "last-action 6", "serialize"}, {"data SpecialPagesSummary"}},
+      {"an empty list", true, false, {"delete-all"}, {}},
+      {"no list", false, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSPListSource(c.registered ? +[](int id) -> ISPList* { return id == 0 ? g_list : nullptr; } : nullptr);
+    list.held = c.held;
+    list.calls.clear();
+    data_.calls.clear();
+    CUICmd_DefaultAll command(&data_, kDocumentSheet);
+    command.ResetFeatures({"SpecialPagesSummary"}, true);
+    EXPECT_EQ(list.calls, c.listCalls);
+    EXPECT_EQ(data_.calls, c.dataCalls);
+  }
+  // Elements that do not fit give no value: nothing is stored.
+  SetSPListSource(+[](int) -> ISPList* { return g_list; });
+  list.held = true;
+  list.value.clear();
+  data_.calls.clear();
+  CUICmd_DefaultAll(&data_, kDocumentSheet).ResetFeatures({"SpecialPagesSummary"}, true);
   EXPECT_TRUE(data_.calls.empty());
+  SetSPListSource(nullptr);
+  g_list = nullptr;
 }
 
 // Two descriptions whose sheets have different tabs: a tab's reset takes in its children only by

@@ -1,7 +1,7 @@
-// Writes the sample printer's special pages as a "SpecialPagesSummary" value: a front cover of
-// thick blue A4 printed on the front, two yellow Letter label sheets inserted after page 3, and
-// pages 5 to 6 on white plain A4 printed on both sides. The codes are the "*Value:" numbers of the sample description's
-// options.
+// Writes the sample printer's special pages as a "SpecialPagesSummary" value: a front cover only,
+// of thick blue A4 printed on the front, two yellow Letter label sheets inserted after page 3, and
+// pages 5 to 6 on white plain A4 printed on both sides, all in millimetres. The codes are the
+// "*Value:" numbers of the sample description's options.
 #include <cstdio>
 #include <fstream>
 
@@ -13,11 +13,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   using Qvpf::sp::Media;
-  const Media thickBlueA4{9, 2, 3, 0, 0, 0, 0};
-  const Media yellowLabelsLetter{1, 3, 4, 0, 0, 0, 0};
-  const Media whitePlainA4{9, 1, 1, 0, 0, 0, 0};
+  const Media thickBlueA4{9, 2, 3, 0, 1, 0, 0};
+  const Media yellowLabelsLetter{1, 3, 4, 0, 1, 0, 0};
+  const Media whitePlainA4{9, 1, 1, 0, 1, 0, 0};
   const auto bytes = Qvpf::sp::SummaryBuilder()
-                         .Cover(Qvpf::kSpecialPageFrontCover, 0, 1, thickBlueA4)
+                         .Cover(Qvpf::kSpecialPageFrontCover, 1, 1, thickBlueA4)
                          .Insert(2, 3, 1, yellowLabelsLetter)
                          .Insert(2, 3, 1, yellowLabelsLetter)
                          .Exception(5, 6, 2, whitePlainA4)

@@ -1,0 +1,328 @@
+// specialpages show | edit | length: the special pages of an installed printer as the settings
+// plug-in's list holds them, over the printer's default settings (loaded as a job loads them).
+//
+// `show PRINTER [--file FILE] [--records]` loads the sheet's list from "SpecialPagesSummary" (or
+// from FILE's bytes) and prints "value N bytes, R records, end at O" (O the end mark's offset;
+// "unreadable" for a value that is no list), then per element
+// "element I KIND \"PAGE\" \"KINDTEXT\" \"SUMMARY\" selected|-" (KIND front-cover, back-cover,
+// insert or exception; the texts of the list view's three columns) and its attributes as
+// "  key=value" fields; with --records each parsed record as "record I" and its 18 bytes in hex.
+// `edit PRINTER [--save] STEP...` runs the steps on the list as the tab's buttons run them, printing
+// "STEP -> RESULT" for each: set:FEATURE=VALUE (a setting, in memory), select:I[,J...] (a click:
+// those elements selected, the others not, then covers selected as a pair), delete, delete-all, undo,
+// up, down (each only when its button would be enabled; false otherwise). A step that changed the
+// list sets the last action as the button does (5, 6, 7, 8). Then the list as `show` prints it.
+// With --save the list's value is stored as the printer's default "SpecialPagesSummary" ("saved
+// 8283 bytes"); set: steps are never saved.
+// `length VALUE UNIT [--format DECIMALS:UNIT] [--separator C] [--no-rounding]` converts a length:
+// UNIT 0 micrometres, 1 millimetres, 2 1/100000 inch, 3 1/100000 point; prints "micrometres M",
+// "inch-units I", "rounded R" and "text \"T\"" of the format (default: 0 decimals in UNIT).
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/constraints/cst_handler.h"
+#include "framework/description/dxd/resource_handler.h"
+#include "framework/description/model/device_model_mgr.h"
+#include "host/command_registry.h"
+#include "host/host_model.h"
+#include "host/host_printer.h"
+#include "ui/core/data/data_mgr.h"
+#include "ui/extrapages/length_unit.h"
+#include "ui/extrapages/sp_list_info.h"
+
+namespace {
+
+using qvhost::CommandError;
+using qvhost::Field;
+using Qvpf::CSP_ListViewDisplayInfo;
+using Qvpf::CSPElement;
+
+constexpr int kJobLoadKind = 4;
+constexpr const char* kSummaryFeature = "SpecialPagesSummary";
+
+// The printer's model with a data manager as the settings pages have it: its rules (feature states
+// computed for the loaded settings) and its string library.
+class SheetData {
+ public:
+  SheetData(const std::string& printer, DWORD access) : model_(printer, access) {
+    auto& manager = model_.Manager();
+    manager.LoadSettings(model_.Handle(), kJobLoadKind, true, false);
+    if (!manager.EnsureConstraintHandler() || !manager.GetCstHandler())
+      throw CommandError{"the constraint rules of \"" + Field(printer) + "\" could not be loaded"};
+    manager.GetCstHandler()->RefreshFeaturesInfo();
+    resources_ = std::make_unique<CResourceHandler>(manager.GetDescription()->GetFolder());
+    data_.SetModelMgr(&manager);
+    data_.SetCstHandler(manager.GetCstHandler());
+    data_.SetResourceHandler(resources_.get());
+  }
+  Qvpf::CDataMgr* Data() { return &data_; }
+  qvhost::PrinterModel& Model() { return model_; }
+
+ private:
+  qvhost::PrinterModel model_;
+  std::unique_ptr<CResourceHandler> resources_;
+  Qvpf::CDataMgr data_;
+};
+
+const char* KindName(int kind) {
+  switch (kind) {
+    case Qvpf::kSPKindFrontCover: return "front-cover";
+    case Qvpf::kSPKindBackCover: return "back-cover";
+    case Qvpf::kSPKindInsert: return "insert";
+    case Qvpf::kSPKindException: return "exception";
+    default: return "unknown";
+  }
+}
+
+std::string Attributes(const CSPElement& e) {
+  std::string text = "  ";
+  auto add = [&text](const char* key, const std::string& value) {
+    text += std::string(text.size() > 2 ? " " : "") + key + "=" + Field(value);
+  };
+  const int kind = e.GetKind();
+  const bool cover = kind == Qvpf::kSPKindFrontCover || kind == Qvpf::kSPKindBackCover;
+  if (cover) add("cover-option", e.GetCoverOption());
+  if (kind == Qvpf::kSPKindInsert) add("insert-option", e.GetInsertOption());
+  if (kind == Qvpf::kSPKindException) add("pages", std::to_string(e.GetFirstPage()) + "-" + std::to_string(e.GetLastPage()));
+  if (kind == Qvpf::kSPKindInsert) {
+    add("page", std::to_string(e.GetPage()));
+    add("quantity", std::to_string(e.GetQuantity()));
+  }
+  add("paper-size", e.GetPaperSize());
+  add("paper-color", e.GetPaperColor());
+  add("paper-type", e.GetPaperType());
+  if (cover) add("printing", e.GetCoverPrintingOption());
+  if (kind == Qvpf::kSPKindException) add("duplex", e.GetExceptionDuplex());
+  if (kind != Qvpf::kSPKindException) add("inserter", e.GetTray8Inserter());
+  add("units", e.GetUnits());
+  add("custom-size", std::to_string(e.GetCustomWidth()) + "x" + std::to_string(e.GetCustomLength()));
+  return text;
+}
+
+void PrintElements(CSP_ListViewDisplayInfo& list, Qvpf::IDataMgr_UI* data) {
+  const auto& elements = list.Elements();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const CSPElement& e = *elements[i];
+    std::cout << "element " << i + 1 << " " << KindName(e.GetKind()) << " \"" << Field(e.GetPageText(data)) << "\" \""
+              << Field(e.GetKindText(data)) << "\" \"" << Field(e.GetSummaryText(data)) << "\" "
+              << (e.GetState() == Qvpf::kSPStateSelected ? "selected" : "-") << "\n"
+              << Attributes(e) << "\n";
+  }
+}
+
+// "value N bytes, R records, end at O" of the bytes the list was loaded from.
+void PrintValue(const CSP_ListViewDisplayInfo& list, const std::vector<BYTE>& value) {
+  const auto& reader = list.Reader();
+  std::cout << "value " << value.size() << " bytes, " << reader.RecordCount() << " records, ";
+  if (reader.Records().empty()) {
+    std::cout << "unreadable\n";
+    return;
+  }
+  // The parse followed each record's length byte to the end mark.
+  std::size_t end = 4;
+  for (DWORD i = 0; i < reader.RecordCount(); ++i) end += value[end + 1];
+  std::cout << "end at " << end << "\n";
+}
+
+void PrintRecords(const CSP_ListViewDisplayInfo& list) {
+  const auto& records = list.Reader().Records();
+  for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+    std::cout << "record " << i + 1;
+    char hex[4];
+    for (BYTE b : records[i].bytes) {
+      std::snprintf(hex, sizeof hex, " %02X", b);
+      std::cout << hex;
+    }
+    std::cout << "\n";
+  }
+}
+
+std::vector<BYTE> ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw CommandError{"cannot read \"" + Field(file) + "\"", 2};
+  return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<BYTE> StoredValue(Qvpf::IDataMgr_UI* data) {
+  std::vector<BYTE> value(Qvpf::kSpecialPagesSummarySize, 0);
+  data->GetFeatureData(kSummaryFeature, value.data(), static_cast<DWORD>(value.size()));
+  return value;
+}
+
+// The sheet's list, empty, loaded from `value` as the tab loads it.
+CSP_ListViewDisplayInfo& LoadedList(Qvpf::IDataMgr_UI* data, const std::vector<BYTE>* file) {
+  CSP_ListViewDisplayInfo& list = *Qvpf::GetSPListInfoMap()->GetListInfo(0);
+  list.Clear();
+  if (file) list.LoadFromBuffer(data, file->empty() ? nullptr : file->data(), static_cast<DWORD>(file->size()));
+  else list.LoadFromSettings(data);
+  return list;
+}
+
+void Show(const std::string& printer, const std::string& file, bool records) {
+  SheetData sheet(printer, PRINTER_ACCESS_USE);
+  std::vector<BYTE> fileValue;
+  if (!file.empty()) fileValue = ReadFile(file);
+  CSP_ListViewDisplayInfo& list = LoadedList(sheet.Data(), file.empty() ? nullptr : &fileValue);
+  PrintValue(list, file.empty() ? StoredValue(sheet.Data()) : fileValue);
+  PrintElements(list, sheet.Data());
+  if (records) PrintRecords(list);
+}
+
+// select:I[,J...]: the 1-based elements to select.
+std::vector<std::size_t> Selection(const std::string& text, std::size_t count) {
+  std::vector<std::size_t> picked;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string number = text.substr(at, comma - at);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+      throw CommandError{"select takes element numbers such as select:2,3, not \"" + Field(text) + "\"", 2};
+    const std::size_t index = std::stoul(number);
+    if (index < 1 || index > count)
+      throw CommandError{"there is no element " + number + "; the list holds " + std::to_string(count), 2};
+    picked.push_back(index - 1);
+    at = comma + 1;
+  }
+  return picked;
+}
+
+// One step; its result as the text printed behind "->".
+std::string Step(CSP_ListViewDisplayInfo& list, SheetData& sheet, const std::string& step) {
+  Qvpf::IDataMgr_UI* data = sheet.Data();
+  auto done = [&list](bool changed, int action) {
+    if (changed) list.SetLastAction(&action);
+    return changed ? "true" : "false";
+  };
+  if (step.rfind("set:", 0) == 0) {
+    qvhost::SetOptionPairs(sheet.Model().Manager(), {step.substr(4)});
+    return "true";
+  }
+  if (step.rfind("select:", 0) == 0) {
+    const auto picked = Selection(step.substr(7), list.Elements().size());
+    for (const auto& element : list.Elements()) element->SetState(0);
+    for (std::size_t index : picked) list.Elements()[index]->SetState(Qvpf::kSPStateSelected);
+    list.PairCoverSelection();
+    return "true";
+  }
+  if (step == "delete") return done(list.DeleteSelected(data), Qvpf::kSPActionDeleteSelected);
+  if (step == "delete-all") return done(list.DeleteAll(data), Qvpf::kSPActionDeleteAll);
+  if (step == "undo") return done(list.CanUndo(data) && list.Undo(data), Qvpf::kSPActionUndo);
+  if (step == "up") return done(list.CanMoveUp(data) && list.MoveUp(), Qvpf::kSPActionMove);
+  if (step == "down") return done(list.CanMoveDown(data) && list.MoveDown(), Qvpf::kSPActionMove);
+  throw CommandError{"unknown step \"" + Field(step) +
+                         "\"; the steps are set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down",
+                     2};
+}
+
+// Stores the value as the printer's default "SpecialPagesSummary", read back before it is saved.
+void SaveValue(const std::string& printer, const std::vector<BYTE>& value) {
+  SheetData sheet(printer, PRINTER_ALL_ACCESS);
+  auto& manager = sheet.Model().Manager();
+  std::vector<BYTE> back(value.size());
+  if (manager.SetFeatureData(kSummaryFeature, value.data(), static_cast<DWORD>(value.size())) != S_OK ||
+      manager.GetFeatureData(kSummaryFeature, back.data(), static_cast<DWORD>(back.size())) != S_OK || back != value)
+    throw CommandError{"the device model did not take the special pages; nothing was saved"};
+  sheet.Model().Save(printer);
+  std::cout << "\"" << Field(printer) << "\": saved " << value.size() << " bytes of " << kSummaryFeature << " as "
+            << sheet.Model().SavedAs() << "\n";
+}
+
+void Edit(const std::string& printer, const std::vector<std::string>& steps, bool save) {
+  std::vector<BYTE> value;
+  {
+    SheetData sheet(printer, PRINTER_ACCESS_USE);
+    CSP_ListViewDisplayInfo& list = LoadedList(sheet.Data(), nullptr);
+    for (const std::string& step : steps) {
+      const std::string result = Step(list, sheet, step);
+      std::cout << Field(step) << " -> " << result << "\n";
+    }
+    std::cout << "last action " << list.GetLastAction() << "\n";
+    PrintElements(list, sheet.Data());
+    if (!save) return;
+    DWORD size = 0;
+    const BYTE* bytes = list.Serialize(&size);
+    if (!bytes || size == 0)
+      throw CommandError{"the elements do not fit in the special pages' value; nothing was saved"};
+    value.assign(bytes, bytes + size);
+  }
+  SaveValue(printer, value);
+}
+
+int Unit(int unit) {
+  if (unit < 0 || unit > 3)
+    throw CommandError{"unknown unit " + std::to_string(unit) +
+                           "; the units are 0 micrometres, 1 millimetres, 2 1/100000 inch, 3 1/100000 point",
+                       2};
+  return unit;
+}
+
+void Length(const std::string& valueText, int unit, const std::string& format, const std::string& separator,
+            bool noRounding) {
+  if (valueText.empty() || valueText.size() > 10 || valueText.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoull(valueText) > 0xFFFFFFFFull)
+    throw CommandError{"VALUE takes a whole number from 0 to 4294967295, not \"" + Field(valueText) + "\"", 2};
+  if (separator.size() != 1) throw CommandError{"--separator takes one character", 2};
+  int decimals = 0;
+  int outUnit = Unit(unit);
+  if (!format.empty()) {
+    const auto colon = format.find(':');
+    const std::string d = format.substr(0, colon);
+    const std::string u = colon == std::string::npos ? std::string() : format.substr(colon + 1);
+    if (d.size() != 1 || u.size() != 1 || !std::isdigit(static_cast<unsigned char>(d[0])) ||
+        !std::isdigit(static_cast<unsigned char>(u[0])) || d[0] > '5')
+      throw CommandError{"--format takes DECIMALS:UNIT with 0 to 5 decimals, such as 1:1, not \"" + Field(format) + "\"",
+                         2};
+    decimals = d[0] - '0';
+    outUnit = Unit(u[0] - '0');
+  }
+  Qvpf::CLengthUnit length(static_cast<std::uint32_t>(std::stoull(valueText)), unit, separator[0]);
+  length.SetRounding(!noRounding);
+  char text[Qvpf::CLengthUnit::kFormatSize];
+  length.Format(text, decimals, outUnit);
+  std::cout << "micrometres " << length.Micrometres() << "\ninch-units " << length.InchUnits() << "\nrounded "
+            << length.GetRounded(decimals, outUnit) << "\ntext \"" << text << "\"\n";
+}
+
+const bool registered = qvhost::Register([](CLI::App& app) {
+  // The core's reset commands reach the sheet's list as in the plug-in.
+  Qvpf::RegisterSpecialPagesClasses();
+  auto* group = qvhost::Subcommand(app, "specialpages", "covers, inserts and exceptions of a printer's settings");
+
+  auto* show = group->add_subcommand("show", "the special pages of the printer's default settings, or of a file");
+  static std::string showPrinter, showFile;
+  static bool showRecords = false;
+  show->add_option("PRINTER", showPrinter, "installed printer")->required();
+  show->add_option("--file", showFile, "a SpecialPagesSummary value to read instead of the printer's");
+  show->add_flag("--records", showRecords, "also the parsed records in hex");
+  show->callback([] { Show(showPrinter, showFile, showRecords); });
+
+  auto* edit = group->add_subcommand("edit", "select, delete, undo and move special pages as the tab's buttons do");
+  static std::string editPrinter;
+  static std::vector<std::string> steps;
+  static bool save = false;
+  edit->add_option("PRINTER", editPrinter, "installed printer")->required();
+  edit->add_option("STEP", steps, "set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down")->required();
+  edit->add_flag("--save", save, "store the resulting special pages as the printer's default");
+  edit->callback([] { Edit(editPrinter, steps, save); });
+
+  auto* length = group->add_subcommand("length", "convert and format a length as the margin boxes do");
+  static std::string value, format, separator = ".";
+  static int unit = 0;
+  static bool noRounding = false;
+  length->add_option("VALUE", value, "whole number in UNIT")->required();
+  length->add_option("UNIT", unit, "0 micrometres, 1 millimetres, 2 1/100000 inch, 3 1/100000 point")->required();
+  length->add_option("--format", format, "DECIMALS:UNIT of the text, e.g. 1:1 (default 0 decimals in UNIT)");
+  length->add_option("--separator", separator, "decimal separator (default .)");
+  length->add_flag("--no-rounding", noRounding, "truncate instead of rounding half up");
+  length->callback([] { Length(value, unit, format, separator, noRounding); });
+});
+
+}  // namespace
