@@ -553,7 +553,7 @@ int32_t QntImage(QntWriter* writer, QntImageHeader& header) {
 
 int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t bytes[3]) {
   static constexpr uint8_t kRows[8] = {0xBB, 0xBB, 0xEE, 0xEE, 0xBB, 0xBB, 0xEE, 0xEE};
-  QntSetBrushBackground(writer, target, kQntSpaceRgb, 2, bytes);
+  if (QntSetBrushBackground(writer, target, kQntSpaceRgb, 2, bytes) != 0) return -1;
   return QntSetPatternBrush(writer, 0, 0, target, kQntSpaceRgb, bytes, 8, 8, kRows);
 }
 

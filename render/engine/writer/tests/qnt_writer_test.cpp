@@ -151,5 +151,11 @@ TEST(QntWriter, SendsAFailedAttributeAgain) {
   EXPECT_FALSE(refusing.bytes.empty());
 }
 
+TEST(QntWriter, AStippleColourWhoseBackgroundIsRefusedFails) {
+  test::RefusingSink refusing({1});
+  Writer writer(0x01020013, &refusing);
+  EXPECT_EQ(QntSetStippleColour(writer.w, 3, kRed), -1);
+}
+
 }  // namespace
 }  // namespace qv::render
