@@ -15,6 +15,7 @@
 
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_page.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/bitmaps.h"
@@ -22,8 +23,6 @@
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/png_files.h"
-#include "platform/spooler/drivers.h"
-#include "platform/spooler/forms.h"
 #include "platform/user/window.h"
 #include "ui/docevents/minigdi/bitmap.h"
 #include "ui/docevents/minigdi/dc.h"
@@ -39,34 +38,6 @@ struct CardOptions {
   std::string to;
   std::string file;
 };
-
-// The paper of a DEVMODE in points: its own length and width when set, else the spooler form its
-// paper number names, else Letter.
-SIZE PaperPoints(const DEVMODEW& devmode) {
-  auto points = [](long long micrometres) { return static_cast<LONG>((micrometres * 72 + 12700) / 25400); };
-  if (devmode.dmPaperWidth > 0 && devmode.dmPaperLength > 0)
-    return {points(devmode.dmPaperWidth * 100LL), points(devmode.dmPaperLength * 100LL)};
-  DWORD needed = 0, count = 0;
-  EnumFormsW(nullptr, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed);
-  if (needed && EnumFormsW(nullptr, 1, buffer.data(), needed, &needed, &count) && devmode.dmPaperSize > 0 &&
-      static_cast<DWORD>(devmode.dmPaperSize) <= count) {
-    const auto& form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data())[devmode.dmPaperSize - 1];
-    return {points(form.Size.cx), points(form.Size.cy)};
-  }
-  return {612, 792};
-}
-
-// The printer's driver folder, where the sample's logo24.bmp is installed.
-std::u16string DriverFolder(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  if (!needed || !GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed))
-    qvhost::FailWithError("reading the printer's driver", GetLastError());
-  std::u16string dataFile = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data())->pDataFile;
-  return dataFile.substr(0, dataFile.rfind(u'\\') + 1);
-}
 
 // The card, each call printed with the device points it sent and its answer.
 void DrawCard(Qvpf::CGraphics& graphics, const std::u16string& logo) {
@@ -114,12 +85,6 @@ void DrawCard(Qvpf::CGraphics& graphics, const std::u16string& logo) {
   }
 }
 
-void WriteFile(const std::string& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw qvhost::CommandError{"cannot write " + file};
-}
-
 void TestCard(const CardOptions& o) {
   const bool window = o.to == "window";
   const char* language = o.to == "ps" ? "PS" : (o.to == "pcl" || o.to == "pclxl") ? "PCL" : nullptr;
@@ -130,8 +95,8 @@ void TestCard(const CardOptions& o) {
   if (!devmode) throw qvhost::CommandError{"the printer \"" + o.printer + "\" has no DEVMODE"};
   if (language && manager.SetCurrentOption("PDLKind", language) != S_OK)
     throw qvhost::CommandError{std::string("the printer does not take \"PDLKind\" ") + language};
-  const std::u16string logo = DriverFolder(model.Handle()) + u"logo24.bmp";
-  const SIZE paper = PaperPoints(*devmode);
+  const std::u16string logo = qvhost::DriverFolder(model.Handle()) + u"logo24.bmp";
+  const SIZE paper = qvhost::PaperPoints(*devmode);
   const int quality = devmode->dmPrintQuality;
   // The card is laid out in dots: the negative draft-to-high qualities give no scale to draw by.
   if (quality <= 0)
@@ -171,13 +136,9 @@ void TestCard(const CardOptions& o) {
       DeleteDC(print.GetHDC());
     }
     if (o.to == "ps") {
-      const std::string w = std::to_string(paper.cx), h = std::to_string(paper.cy), q = std::to_string(quality);
-      WriteFile(o.file, "%!PS-Adobe-3.0\r\n%%BoundingBox: 0 0 " + w + " " + h + "\r\n%%Pages: 1\r\n%%EndComments\r\n" +
-                            "%%Page: 1 1\r\n<< /PageSize [" + w + " " + h + "] >> setpagedevice\r\n0 " + h +
-                            " translate 72 " + q + " div -72 " + q + " div scale\r\n" + std::string(spooler.View()) +
-                            "showpage\r\n%%EOF\r\n");
+      qvhost::WriteFile(o.file, qvhost::OnePagePostScript(paper, quality, spooler.View()));
     } else {
-      WriteFile(o.file, spooler.View());
+      qvhost::WriteFile(o.file, spooler.View());
     }
   }
   std::cout << "bytes " << std::filesystem::file_size(o.file) << "\n";

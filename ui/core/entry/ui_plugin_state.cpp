@@ -8,6 +8,7 @@
 #include "framework/description/support/log.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "platform/kernel/sync.h"
+#include "ui/docevents/watermarks/watermark_defs.h"
 
 namespace Qvpf {
 
@@ -52,6 +53,7 @@ void ResetUiPluginStateForTest() {
   CDevmodeHandler::ForgetModuleCheck();
   ResetLogStateForTest();
   SetUnloadSleepForTest(nullptr);
+  ResetWatermarkDefsForTest();
 }
 
 }  // namespace Qvpf

@@ -32,7 +32,8 @@ void UnloadSleepFor(DWORD milliseconds);
 
 // Back to a freshly loaded plug-in for tests: counts and pending flag 0, the version answer
 // forgotten, the core-driver kind 2 (not yet known), the description cache and the DEVMODE
-// handler's once-per-process module check and the support log's state dropped, the real Sleep. The module handle stays.
+// handler's once-per-process module check, the support log's state and the watermark stores dropped,
+// the real Sleep. The module handle stays.
 void ResetUiPluginStateForTest();
 
 }  // namespace Qvpf

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/tests/picture_files.h"
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+using qvhost::test::Picture;
+
+constexpr char kPrinter[] = "QV Office MFP C4500";
+
+// Where the ink of one colour lies on a picture: how much, its centre and the direction of its
+// longest axis in degrees (counter-clockwise on the page).
+struct Ink {
+  long count = 0;
+  double x = 0, y = 0, angle = 0;
+  long others = 0;  // pixels neither white nor the colour
+};
+
+Ink InkOf(const Picture& page, const std::vector<int>& colour) {
+  Ink ink;
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  const std::vector<int> white{255, 255, 255};
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const auto c = page.At(x, y);
+      if (c == colour) {
+        ++ink.count;
+        sx += x;
+        sy += y;
+        sxx += double(x) * x;
+        syy += double(y) * y;
+        sxy += double(x) * y;
+      } else if (c != white) {
+        ++ink.others;
+      }
+    }
+  if (!ink.count) return ink;
+  ink.x = sx / ink.count;
+  ink.y = sy / ink.count;
+  const double vxx = sxx / ink.count - ink.x * ink.x, vyy = syy / ink.count - ink.y * ink.y,
+               vxy = sxy / ink.count - ink.x * ink.y;
+  // y runs down the picture: turn it up for the angle.
+  ink.angle = -0.5 * std::atan2(2 * vxy, vxx - vyy) * 180 / M_PI;
+  return ink;
+}
+
+class WatermarkCliTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    root_ = machine().Root();
+    qv::Machine::Close();  // qvhost opens the machine root itself
+    const std::string driver = (SamplesBuildDir() / "driver").string();
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", driver}).status, 0);
+  }
+  void TearDown() override {
+    qv::Machine::Open(root_);
+    MachineTest::TearDown();
+  }
+  qvhost::test::RunResult Run(std::vector<std::string> args) {
+    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
+  }
+  std::string Ok(std::vector<std::string> args) {
+    const auto result = Run(args);
+    EXPECT_EQ(result.status, 0) << args[1] << ": " << result.err;
+    return result.out;
+  }
+  // The selected watermark painted as PostScript and rendered by Ghostscript at 72 dpi.
+  Picture Rendered(std::vector<std::string> extra = {}) {
+    const auto ps = root_ / "wm.ps", ppm = root_ / "wm.ppm";
+    std::vector<std::string> args{"watermark", "paint", kPrinter, "--to", "ps", "-o", ps.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Ok(args);
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm.string() +
+                                " " + ps.string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return qvhost::test::ReadPpm(ppm);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(WatermarkCliTest, AUserListsSelectsStoresAndDeletesWatermarks) {
+  EXPECT_EQ(Ok({"watermark", "list", kPrinter}),
+            "predefined \"Confidential\"\npredefined \"Draft\"\npredefined \"Copy\"\npredefined \"Date\"\n"
+            "predefined \"Logo\"\ncapacity 10\n");
+  EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Mine", "--from", "Draft", "--set", "wmText=MINE", "--set",
+                "wmAngle=30"}),
+            "stored \"Mine\" order 0\n");
+  EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Second"}), "stored \"Second\" order 1\n");
+  EXPECT_NE(Ok({"watermark", "list", kPrinter}).find("user \"Mine\" order 0\nuser \"Second\" order 1\ncapacity 10\n"),
+            std::string::npos);
+  const std::string mine = Ok({"watermark", "show", kPrinter, "Mine"});
+  for (const char* line : {"name \"Mine\"\n", "text \"MINE\"\n", "angle 30\n", "border Circle\n", "colour 0xFF0000\n"})
+    EXPECT_NE(mine.find(line), std::string::npos) << line << " in\n" << mine;
+
+  // Selecting saves the settings: a later show (another process) sees them.
+  EXPECT_EQ(Ok({"watermark", "select", kPrinter, "Mine"}), "selected \"Mine\" user\n");
+  EXPECT_EQ(Ok({"watermark", "show", kPrinter}).rfind("name \"Mine\"\ntype Text\ntext \"MINE\"\n", 0), 0u);
+  // A user name that is also predefined is stored but selects the predefined one.
+  EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Draft", "--set", "wmText=MY DRAFT"}),
+            "stored \"Draft\" order 2\nnote: \"Draft\" is also predefined; select takes the predefined one\n");
+  EXPECT_EQ(Ok({"watermark", "select", kPrinter, "Draft"}), "selected \"Draft\" predefined\n");
+  EXPECT_NE(Ok({"watermark", "show", kPrinter}).find("text \"DRAFT\"\n"), std::string::npos);
+
+  EXPECT_EQ(Ok({"watermark", "delete", kPrinter, "Mine"}), "deleted \"Mine\"\n");
+  EXPECT_NE(Ok({"watermark", "list", kPrinter}).find("user \"Second\" order 0\nuser \"Draft\" order 1\n"),
+            std::string::npos);
+
+  // Mistakes are refused with the names to choose from, and change nothing.
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"watermark", "delete", kPrinter, "Mine"}, "user watermarks: \"Second\", \"Draft\""},
+      {{"watermark", "select", kPrinter, "Nope"}, "\"Confidential\", \"Draft\", \"Copy\", \"Date\", \"Logo\", \"Second\""},
+      {{"watermark", "add", kPrinter, "X", "--set", "Duplex=None"}, "--set takes a watermark setting"},
+      {{"watermark", "add", kPrinter, "X", "--set", "wmBorder=Oval"}, "wmBorder=Oval"},
+      {{"watermark", "add", kPrinter, std::string(64, 'n')}, "1 to 63"},
+      {{"watermark", "paint", kPrinter, "--to", "pdf", "-o", "x"}, "ps or window"},
+  };
+  for (const auto& r : refused) {
+    const auto result = Run(r.args);
+    EXPECT_EQ(result.status, 2) << r.args[1];
+    EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+  }
+  EXPECT_NE(Ok({"watermark", "list", kPrinter}).find("user \"Second\" order 0\nuser \"Draft\" order 1\ncapacity 10\n"),
+            std::string::npos);
+
+  // The list holds at most 10: an eleventh is not stored, an old one is still rewritten.
+  for (int i = 0; i < 8; ++i) Ok({"watermark", "add", kPrinter, "more" + std::to_string(i)});
+  const auto full = Run({"watermark", "add", kPrinter, "eleventh"});
+  EXPECT_NE(full.status, 0);
+  EXPECT_NE(full.err.find("not stored: the list holds 10 user watermarks, its capacity 10"), std::string::npos)
+      << full.err;
+  EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Second", "--set", "wmText=AGAIN"}), "stored \"Second\" order 0\n");
+}
+
+TEST_F(WatermarkCliTest, ConfidentialIsPaintedLightRedAt45DegreesThroughThePageCentre) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0)
+      << "Ghostscript (gs) checks the PostScript output: install the Debian package ghostscript";
+  Ok({"watermark", "select", kPrinter, "Confidential"});
+  const Picture page = Rendered();
+  ASSERT_EQ(page.width, 612);
+  ASSERT_EQ(page.height, 792);
+  const std::vector<int> lightRed{255, 127, 127};
+  const Ink solid = InkOf(page, lightRed);
+  EXPECT_GT(solid.count, 5000);
+  EXPECT_EQ(solid.others, 0);
+  EXPECT_NEAR(solid.x, 306, 8);
+  EXPECT_NEAR(solid.y, 396, 8);
+  EXPECT_NEAR(solid.angle, 45, 3);
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{609, 2}, std::pair{2, 789}, std::pair{609, 789}})
+    EXPECT_EQ(page.At(x, y), (std::vector<int>{255, 255, 255})) << x << "," << y;
+
+  // Transparent: the same word, hatched, so part of it shows the paper.
+  const Ink hatched = InkOf(Rendered({"--transparent"}), lightRed);
+  EXPECT_GT(hatched.count, solid.count / 10);
+  EXPECT_LT(hatched.count, solid.count * 3 / 4);
+  EXPECT_NEAR(hatched.angle, 45, 3);
+  // Grey: 0.3 x 255 + 0.6 x 127 + 0.1 x 127.
+  const Ink grey = InkOf(Rendered({"--grey"}), {165, 165, 165});
+  EXPECT_EQ(grey.count, solid.count);
+
+  // The preview window shows the same at the screen's 96 dpi.
+  const auto png = root_ / "wm.png";
+  Ok({"watermark", "paint", kPrinter, "--to", "window", "-o", png.string()});
+  const Picture window = qvhost::test::ReadPng(png);
+  ASSERT_EQ(window.width, 816);
+  const Ink preview = InkOf(window, lightRed);
+  EXPECT_NEAR(preview.x, 408, 10);
+  EXPECT_NEAR(preview.y, 528, 10);
+  EXPECT_NEAR(preview.angle, 45, 3);
+}
+
+TEST_F(WatermarkCliTest, CopyCoversThePage) {
+  ASSERT_EQ(std::system("gs --version > /dev/null 2>&1"), 0);
+  Ok({"watermark", "select", kPrinter, "Copy"});
+  const Picture page = Rendered();
+  // Grey 128 at density 40: 128 + 127 x 60 / 100.
+  const std::vector<int> ink{204, 204, 204};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) {
+      long count = 0;
+      for (int y = row * 264; y < (row + 1) * 264; ++y)
+        for (int x = column * 204; x < (column + 1) * 204; ++x) count += page.At(x, y) == ink;
+      EXPECT_GT(count, 1000) << "part " << row << "," << column;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+#include "ui/docevents/watermarks/watermark_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/description/model/device_model_mgr.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/font_faces.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/docevents/minigdi/dc.h"
+#include "ui/docevents/minigdi/graphics.h"
+#include "ui/docevents/minigdi/xspooler.h"
+
+namespace {
+
+using Qvpf::CWatermarkPainter;
+using Qvpf::WatermarkRecord;
+
+// A4 at the screen's 96 dots per inch.
+constexpr int kPageWidth = 794;
+constexpr int kPageHeight = 1123;
+
+WatermarkRecord TextRecord(const char16_t* text, LONG points, LONG weight, std::uint32_t border, std::int16_t angle) {
+  WatermarkRecord record{};
+  Qvpf::CWatermarkInfo::CopyText(record.text, Qvpf::kWatermarkTextUnits, text);
+  record.font.lfHeight = points;
+  record.font.lfWeight = weight;
+  std::memcpy(record.font.lfFaceName, u"Arial", 12);
+  record.color = RGB(255, 0, 0);
+  record.density = 100;
+  record.scale = 100;
+  record.position = 4;
+  record.border = border;
+  record.angle = angle;
+  return record;
+}
+
+class PdlModel : public Qvpf::CDeviceModelMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    if (feature != "PDLKind") return E_FAIL;
+    option = "PS";
+    return S_OK;
+  }
+};
+
+// One figure of a PostScript path: its points in device units, the first the move-to.
+struct Figure {
+  std::vector<std::pair<long, long>> points;
+  int curves = 0;
+  long Left() const { return std::min_element(points.begin(), points.end())->first; }
+  long Right() const { return std::max_element(points.begin(), points.end())->first; }
+  long Top() const {
+    return std::min_element(points.begin(), points.end(), [](auto a, auto b) { return a.second < b.second; })->second;
+  }
+  long Bottom() const {
+    return std::max_element(points.begin(), points.end(), [](auto a, auto b) { return a.second < b.second; })->second;
+  }
+  // Twice the signed area of the polygon through the points: its sign is the figure's direction.
+  double Area() const {
+    double area = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto& a = points[i];
+      const auto& b = points[(i + 1) % points.size()];
+      area += static_cast<double>(a.first) * b.second - static_cast<double>(b.first) * a.second;
+    }
+    return area;
+  }
+};
+
+// The figures of each path (filled or stroked) of the driver's PostScript, in order.
+std::vector<std::vector<Figure>> FilledPaths(const std::string& text) {
+  std::vector<std::vector<Figure>> paths;
+  std::istringstream in(text);
+  std::string word;
+  std::vector<long> numbers;
+  bool inPath = false;
+  while (in >> word) {
+    char* end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    if (word == "newpath") {
+      paths.emplace_back();
+      inPath = true;
+    } else if (inPath && *end == '\0' && end != word.c_str()) {
+      numbers.push_back(number);
+    } else if (inPath && (word == "moveto" || word == "lineto" || word == "curveto")) {
+      auto& figures = paths.back();
+      if (word == "moveto") figures.emplace_back();
+      for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) figures.back().points.emplace_back(numbers[i], numbers[i + 1]);
+      if (word == "curveto") ++figures.back().curves;
+      numbers.clear();
+    } else if (word != "closepath") {
+      inPath = false;
+      numbers.clear();
+    }
+  }
+  return paths;
+}
+
+class WatermarkPainterTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    memory_ = CreateCompatibleDC(nullptr);
+    devmode_.dmPrintQuality = 96;
+  }
+  void TearDown() override {
+    DeleteDC(memory_);
+    MachineTest::TearDown();
+  }
+  std::unique_ptr<CWatermarkPainter> Painter(Qvpf::CGraphics* graphics, const WatermarkRecord& record,
+                                             int width = kPageWidth) {
+    auto painter = std::make_unique<CWatermarkPainter>(graphics, memory_, width, kPageHeight, 0, 0, width, kPageHeight,
+                                                       0, 0, 0, 0);
+    painter->SetRecord(record);
+    return painter;
+  }
+  // What `draw` writes through the PostScript driver.
+  template <class Draw>
+  std::string PostScript(Draw draw) {
+    PdlModel model;
+    Qvpf::CXSpooler spooler;
+    Qvpf::CPrintDC dc(memory_, &model, &devmode_);
+    dc.SetSpooler(&spooler);
+    {
+      Qvpf::CGraphics graphics(dc);
+      draw(graphics);
+    }
+    return std::string(spooler.View());
+  }
+
+  HDC memory_ = nullptr;
+  DEVMODEW devmode_{};
+};
+
+TEST_F(WatermarkPainterTest, PlacementFollowsTheDrawingRules) {
+  // Angles fold into the first quadrant; a circle's extent is its square box at any angle.
+  const SIZE box{200, 100};
+  for (std::int16_t angle : {45, 135, 225, 315}) {
+    const SIZE extent = Painter(nullptr, TextRecord(u"X", 72, 400, 0, angle))->GetRotatedExtent(box);
+    EXPECT_EQ(extent.cx, 212) << angle;
+    EXPECT_EQ(extent.cy, 212) << angle;
+  }
+  for (std::int16_t angle : {0, 180, 360}) {
+    const SIZE extent = Painter(nullptr, TextRecord(u"X", 72, 400, 0, angle))->GetRotatedExtent(box);
+    EXPECT_EQ(extent.cx, 200) << angle;
+    EXPECT_EQ(extent.cy, 100) << angle;
+  }
+  for (std::int16_t angle : {0, 30, 45, 135, 300}) {
+    const SIZE extent = Painter(nullptr, TextRecord(u"X", 72, 400, 1, angle))->GetRotatedExtent({150, 150});
+    EXPECT_EQ(extent.cx, 150) << angle;
+    EXPECT_EQ(extent.cy, 150) << angle;
+  }
+
+  // The border: 0.07 of the screen font's height at weight 700, else 0.06; none for a bitmap.
+  EXPECT_FLOAT_EQ(Painter(nullptr, TextRecord(u"X", 72, 700, 1, 0))->GetBorderWidth(), 96 * 0.07f);
+  EXPECT_FLOAT_EQ(Painter(nullptr, TextRecord(u"X", 72, 800, 1, 0))->GetBorderWidth(), 96 * 0.06f);
+  WatermarkRecord bitmap = TextRecord(u"X", 72, 700, 1, 0);
+  bitmap.type = 1;
+  EXPECT_FLOAT_EQ(Painter(nullptr, bitmap)->GetBorderWidth(), 0.0f);
+  // The boxes around a 100 x 50 text with a border of 6.72.
+  const SIZE square = Painter(nullptr, TextRecord(u"X", 72, 700, 2, 0))->GetBoxSize({100, 50}, 6.72f);
+  EXPECT_EQ(square.cx, 126);
+  EXPECT_EQ(square.cy, 66);
+  const SIZE circle = Painter(nullptr, TextRecord(u"X", 72, 700, 1, 0))->GetBoxSize({100, 50}, 6.72f);
+  EXPECT_EQ(circle.cx, 118);
+  EXPECT_EQ(circle.cy, 118);
+
+  // "Center" with no offsets is the page centre; "LeftTop" puts the box's left edge, plus half the
+  // border, on the area's left edge (and its top likewise), within the truncation of one pixel.
+  EXPECT_EQ(Painter(nullptr, TextRecord(u"X", 72, 700, 1, 0))->GetPosition({300, 120}).x, 0);
+  EXPECT_EQ(Painter(nullptr, TextRecord(u"X", 72, 700, 1, 0))->GetPosition({300, 120}).y, 0);
+  WatermarkRecord corner = TextRecord(u"X", 72, 700, 1, 0);
+  corner.position = 0;
+  CWatermarkPainter inArea(nullptr, memory_, kPageWidth, kPageHeight, 40, 30, kPageWidth - 40, kPageHeight - 30, 0,
+                           0, 0, 0);
+  inArea.SetRecord(corner);
+  const POINT centre = inArea.GetPosition({300, 120});
+  const float half = inArea.GetBorderWidth() / 2;
+  EXPECT_NEAR(kPageWidth / 2 + centre.x - 150, 40 + half, 1.0);
+  EXPECT_NEAR(kPageHeight / 2 - centre.y - 60, 30 + half, 1.0);
+  // Offsets in tenths of a millimetre: 10 mm right and 5 mm up.
+  WatermarkRecord moved = TextRecord(u"X", 72, 700, 1, 0);
+  moved.horizontal = 100;
+  moved.vertical = 50;
+  const POINT shifted = Painter(nullptr, moved)->GetPosition({300, 120});
+  EXPECT_EQ(shifted.x, 37);
+  EXPECT_EQ(shifted.y, 18);
+}
+
+TEST_F(WatermarkPainterTest, ColoursLightenByTheDensityAndTurnGrey) {
+  const struct {
+    COLORREF color;
+    std::int16_t density;
+    bool colourFlag;
+    COLORREF expected;
+  } cases[] = {
+      {RGB(255, 0, 0), 100, true, RGB(255, 0, 0)},       {RGB(255, 0, 0), 0, true, RGB(255, 255, 255)},
+      {RGB(255, 0, 0), 50, true, RGB(255, 127, 127)},    {RGB(255, 0, 0), 100, false, RGB(76, 76, 76)},
+      {RGB(0, 0, 255), 100, false, RGB(25, 25, 25)},     {RGB(0, 128, 0), 150, true, RGB(0, 128, 0)},
+      {RGB(0, 128, 0), -20, true, RGB(255, 255, 255)},
+  };
+  for (const auto& c : cases) {
+    WatermarkRecord record = TextRecord(u"X", 72, 400, 0, 0);
+    record.color = c.color;
+    record.density = c.density;
+    auto painter = Painter(nullptr, record);
+    painter->SetColorFlag(c.colourFlag);
+    EXPECT_EQ(painter->GetTextColour(), c.expected) << std::hex << c.color << " at " << std::dec << c.density;
+  }
+}
+
+TEST_F(WatermarkPainterTest, BitmapsAreSizedByTheirResolutionAndResampledWhenRepeated) {
+  WatermarkRecord record = TextRecord(u"", 72, 400, 0, 0);
+  record.type = 1;
+  const struct {
+    LONG width;
+    LONG pelsPerMetre;
+    std::int16_t scale;
+    LONG expected;
+  } sizes[] = {{300, 11811, 100, 96}, {300, 11811, 50, 48}, {300, 0, 100, 300}, {300, 3780, 200, 600}};
+  for (const auto& s : sizes) {
+    record.scale = s.scale;
+    const SIZE size = Painter(nullptr, record)->GetBitmapSize(s.width, s.width, s.pelsPerMetre, s.pelsPerMetre);
+    EXPECT_EQ(size.cx, s.expected) << s.width << " at " << s.pelsPerMetre << ", " << s.scale << "%";
+    EXPECT_EQ(size.cy, s.expected);
+  }
+  const struct {
+    LONG side;
+    std::size_t copies;
+    std::int16_t scale;
+    double factor;
+  } factors[] = {{1000, 20, 100, std::sqrt(13791008.0 / 1e6 / 20)},
+                 {100, 300, 100, 1.0},
+                 {100, 300, 10, std::sqrt(15.0 / 300)},
+                 {100, 0, 100, 1.0}};
+  for (const auto& f : factors) {
+    record.scale = f.scale;
+    EXPECT_DOUBLE_EQ(Painter(nullptr, record)->GetRepeatResampleFactor(f.side, f.side, f.copies), f.factor)
+        << f.side << " x " << f.copies << " at " << f.scale << "%";
+  }
+}
+
+TEST_F(WatermarkPainterTest, TheRepeatGridStepsColumnByColumnAndNeverOnNothing) {
+  const auto grid = Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(400, 600);
+  const std::vector<std::pair<long, long>> expected{{0, 0}, {0, 600}, {400, 0}, {400, 600}};
+  ASSERT_EQ(grid.size(), expected.size());
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    EXPECT_EQ(grid[i].x, expected[i].first);
+    EXPECT_EQ(grid[i].y, expected[i].second);
+  }
+  // A cell of no size would step for ever; a page of no width has no room.
+  EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(0, 600).empty());
+  EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(400, -1).empty());
+  EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0), 0)->GetRepeatGrid(400, 600).empty());
+  // So a repeated watermark on a page of width 0, or of a zero-height font, draws nothing.
+  WatermarkRecord repeated = TextRecord(u"COPY", 36, 700, 0, 30);
+  repeated.repeatOnWholePage = 1;
+  EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) { EXPECT_TRUE(Painter(&g, repeated, 0)->PaintRecord()); }), "");
+  // A font of size 0 takes the context's default height: the page is covered in finite steps.
+  repeated.font.lfHeight = 0;
+  EXPECT_FALSE(PostScript([&](Qvpf::CGraphics& g) { EXPECT_TRUE(Painter(&g, repeated)->PaintRecord()); }).empty());
+}
+
+TEST_F(WatermarkPainterTest, TheSampleViewDrawsOnlyWhenZoomed) {
+  const WatermarkRecord record = TextRecord(u"DRAFT", 60, 400, 1, 0);
+  EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) {
+              EXPECT_FALSE(Painter(&g, record)->DrawSample());
+            }),
+            "");
+  // Zoomed, the sample is drawn twice: the grey shadow, then the face, each its stroked ring and its
+  // filled text.
+  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
+    auto painter = Painter(&g, record);
+    painter->SetDrawingZoom(0.5f);
+    EXPECT_TRUE(painter->DrawSample());
+  });
+  EXPECT_EQ(FilledPaths(drawn).size(), 4u);
+  EXPECT_NE(drawn.find("200 255 div 200 255 div 200 255 div"), std::string::npos) << drawn.substr(0, 400);
+  EXPECT_NE(drawn.find("0 255 div 0 255 div 255 255 div"), std::string::npos);
+}
+
+// The "Draft" watermark on A4 at the screen's resolution: its ring is two ellipses of four Béziers
+// each, the outer one reversed, around the box measured from the text; its text is the outline of
+// "DRAFT" as FreeType gives it.
+TEST_F(WatermarkPainterTest, TheDraftRingSurroundsTheMeasuredTextWithFreeTypesLetters) {
+  const WatermarkRecord record = TextRecord(u"DRAFT", 60, 400, 1, 0);
+  SIZE text{}, box{};
+  float border = 0;
+  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
+    auto painter = Painter(&g, record);
+    text = painter->MeasureText();
+    border = painter->GetBorderWidth();
+    box = painter->GetBoxSize(text, border);
+    EXPECT_TRUE(painter->PaintRecord());
+  });
+  const auto paths = FilledPaths(drawn);
+  ASSERT_EQ(paths.size(), 2u) << drawn.substr(0, 300);
+  // The box's top-left corner lands at the page centre less half the box.
+  const long dx = kPageWidth / 2 - box.cx / 2, dy = kPageHeight / 2 - box.cy / 2;
+  const double c = border / 2;
+  const auto& ring = paths[0];
+  ASSERT_EQ(ring.size(), 2u);
+  for (const Figure& figure : ring) {
+    EXPECT_EQ(figure.curves, 4);
+    EXPECT_EQ(figure.points.size(), 13u);
+  }
+  const struct {
+    double left, top, right, bottom;
+  } expected[] = {{std::floor(-c + 0.5), std::floor(-c + 0.5), std::floor(box.cx + c + 0.5), std::floor(box.cy + c + 0.5)},
+                  {std::floor(c + 0.5), std::floor(c + 0.5), std::floor(box.cx - c + 0.5), std::floor(box.cy - c + 0.5)}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "outer" : "inner");
+    EXPECT_NEAR(ring[i].Left(), expected[i].left + dx, 1);
+    EXPECT_NEAR(ring[i].Top(), expected[i].top + dy, 1);
+    EXPECT_NEAR(ring[i].Right(), expected[i].right + dx, 1);
+    EXPECT_NEAR(ring[i].Bottom(), expected[i].bottom + dy, 1);
+  }
+  EXPECT_LT(ring[0].Area() * ring[1].Area(), 0) << "the outer ellipse runs the other way round";
+
+  // The letters: FreeType's contours of "DRAFT", each a figure, within FreeType's box.
+  LOGFONTW font = record.font;
+  font.lfHeight = -80;  // 60 points at 96 dpi
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, qv::gdi::ChooseFace(font).file.c_str(), 0, &face), 0);
+  FT_Set_Char_Size(face, 0, 80 * 64, 72, 72);
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const long originX = static_cast<long>((box.cx - text.cx) / 2 + c + 0.5);
+  const long originY = static_cast<long>((box.cy - text.cy) / 2 + c + 0.5);
+  const double baseline = originY + std::lround(os2->usWinAscent * 80.0 / face->units_per_EM);
+  double pen = originX, left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  std::size_t contours = 0;
+  for (char letter : std::string("DRAFT")) {
+    FT_Load_Char(face, letter, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    contours += static_cast<std::size_t>(face->glyph->outline.n_contours);
+    FT_BBox b;
+    FT_Outline_Get_CBox(&face->glyph->outline, &b);
+    left = std::min(left, pen + b.xMin / 64.0);
+    right = std::max(right, pen + b.xMax / 64.0);
+    top = std::min(top, baseline - b.yMax / 64.0);
+    bottom = std::max(bottom, baseline - b.yMin / 64.0);
+    pen += std::lround(face->glyph->advance.x / 64.0);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  const auto& letters = paths[1];
+  EXPECT_EQ(letters.size(), contours);
+  long l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+  for (const Figure& figure : letters) {
+    l = std::min(l, figure.Left());
+    t = std::min(t, figure.Top());
+    r = std::max(r, figure.Right());
+    b = std::max(b, figure.Bottom());
+  }
+  EXPECT_NEAR(l, left + dx, 2);
+  EXPECT_NEAR(t, top + dy, 2);
+  EXPECT_NEAR(r, right + dx, 2);
+  EXPECT_NEAR(b, bottom + dy, 2);
+}
+
+TEST_F(WatermarkPainterTest, EmptyTextsAndPathsDrawNothingAndAreNoError) {
+  WatermarkRecord empty = TextRecord(u"", 72, 700, 2, 45);
+  WatermarkRecord noPicture = TextRecord(u"", 72, 700, 0, 0);
+  noPicture.type = 1;
+  WatermarkRecord missing = noPicture;
+  Qvpf::CWatermarkInfo::CopyText(missing.bitmapPath, Qvpf::kWatermarkPathUnits, u"C:\\nowhere\\none.bmp");
+  for (const WatermarkRecord* record : {&empty, &noPicture, &missing}) {
+    EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) {
+                auto painter = Painter(&g, *record);
+                EXPECT_TRUE(painter->PaintRecord());
+                RECT rect{};
+                EXPECT_FALSE(painter->GetExtent(rect));
+              }),
+              "");
+  }
+}
+
+}  // namespace
