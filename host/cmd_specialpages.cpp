@@ -24,6 +24,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -283,7 +284,13 @@ void Length(const std::string& valueText, int unit, const std::string& format, c
     decimals = d[0] - '0';
     outUnit = Unit(u[0] - '0');
   }
-  Qvpf::CLengthUnit length(static_cast<std::uint32_t>(std::stoull(valueText)), unit, separator[0]);
+  std::optional<Qvpf::CLengthUnit> held;
+  try {
+    held.emplace(static_cast<std::uint32_t>(std::stoull(valueText)), unit, separator[0]);
+  } catch (const std::out_of_range&) {
+    throw CommandError{"VALUE " + valueText + " is too large a length for 32-bit units (at most about 15 m)", 2};
+  }
+  Qvpf::CLengthUnit& length = *held;
   length.SetRounding(!noRounding);
   char text[Qvpf::CLengthUnit::kFormatSize];
   length.Format(text, decimals, outUnit);

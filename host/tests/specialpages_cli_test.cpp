@@ -111,6 +111,8 @@ TEST_F(SpecialPagesCliTest, LengthConvertsAndFormats) {
        "micrometres 6350\ninch-units 25000\nrounded 6400\ntext \"6,4\"\n"},
       {{"210", "4"}, 2, ""},
       {{"210", "1", "--format", "1:7"}, 2, ""},
+      {{"5000000", "1"}, 2, ""},
+      {{"4294967295", "0", "--format", "0:1"}, 2, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"specialpages", "length"};

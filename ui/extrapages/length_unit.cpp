@@ -26,6 +26,8 @@ int UnitDecimals(int unit) {
   }
 }
 
+constexpr std::uint64_t kMaxUnits = 0xFFFFFFFFu;
+
 }  // namespace
 
 CLengthUnit::CLengthUnit(std::uint32_t value, int unit, char separator) : separator_(separator) {
@@ -33,19 +35,26 @@ CLengthUnit::CLengthUnit(std::uint32_t value, int unit, char separator) : separa
 }
 
 void CLengthUnit::SetValue(std::uint32_t value, int unit) {
+  std::uint64_t micrometres = 0, inchUnits = 0;
   switch (unit) {
     case 0:
     case 1:
-      micrometres_ = unit == 0 ? value : static_cast<std::uint32_t>(std::uint64_t{value} * 1000);
-      inchUnits_ = static_cast<std::uint32_t>(std::uint64_t{micrometres_} * 1000000 / 254000);
-      return;
+      micrometres = unit == 0 ? value : std::uint64_t{value} * 1000;
+      inchUnits = micrometres * 1000000 / 254000;
+      break;
     case 2:
     case 3:
-      inchUnits_ = unit == 2 ? value : value / 72;
-      micrometres_ = static_cast<std::uint32_t>(std::uint64_t{inchUnits_} * 254000 / 1000000);
-      return;
+      inchUnits = unit == 2 ? value : value / 72;
+      micrometres = inchUnits * 254000 / 1000000;
+      break;
     default: UnknownUnit();
   }
+  // Every unit's reading, point units with their rounding included, must stay within 32 bits: a
+  // wrapped length would read as a small one.
+  if (micrometres > kMaxUnits || inchUnits * 72 + 50000 > kMaxUnits)
+    throw std::out_of_range("length too large");
+  micrometres_ = static_cast<std::uint32_t>(micrometres);
+  inchUnits_ = static_cast<std::uint32_t>(inchUnits);
 }
 
 std::uint32_t CLengthUnit::GetRounded(int decimals, int unit) const {

@@ -6,6 +6,7 @@
 //   2 1/100000 inch, 5 decimals
 //   3 1/100000 point (72 to the inch), 5 decimals
 // Any other code throws std::invalid_argument with "Unknown aUnit(%d).\n" (its placeholder stays).
+// A length one of the units cannot hold in 32 bits (about 15 m) throws std::out_of_range.
 // Asked for more decimals than its unit has (3 in millimetres, 5 in inch units), the text keeps the
 // unit's own.
 #pragma once

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "framework/description/support/length_units.h"
 #include "platform/base/utf.h"
 #include "ui/core/data/data_mgr.h"
 
@@ -52,19 +53,6 @@ std::u16string Fixed(double value, int decimals) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   return qv::Utf8ToUtf16(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
-}
-
-// 0.1 mm to 0.01 inch and to points, half up on the magnitude, the sign kept.
-long long TenthMmToHundredthInch(int value) {
-  const long long magnitude = std::llabs(static_cast<long long>(value));
-  const long long converted = (magnitude * 1000 / 254 + 5) / 10;
-  return value < 0 ? -converted : converted;
-}
-
-long long TenthMmToPoints(int value) {
-  const long long magnitude = std::llabs(static_cast<long long>(value));
-  const long long converted = (magnitude * 1000 / 254 * 72 / 100 + 5) / 10;
-  return value < 0 ? -converted : converted;
 }
 
 void ReplaceFirst(std::u16string& text, const std::u16string& by) {

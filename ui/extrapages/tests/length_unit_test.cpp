@@ -70,5 +70,26 @@ TEST(LengthUnitTest, UnknownUnitsThrow) {
   }
 }
 
+TEST(LengthUnitTest, LengthsAUnitCannotHoldAreRefusedNotWrapped) {
+  struct Case { std::uint32_t value; int unit; bool fits; };
+  const Case cases[] = {
+      {5000000, 1, false},     // 5 km: 5e9 micrometres
+      {4294967295u, 0, false}, // inch units 4.2 times as many
+      {4294967295u, 2, false}, // point units 72 times as many
+      {4294967295u, 3, false}, // rounded in point units it would pass 32 bits
+      {4294900000u, 3, true},  // 1/100000 point: 15 m
+      {15000, 1, true},        // 15 m in millimetres
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " unit " << c.unit);
+    if (c.fits) {
+      const CLengthUnit length(c.value, c.unit, '.');
+      EXPECT_GE(length.GetRounded(0, 3), length.InchUnits());
+    } else {
+      EXPECT_THROW(CLengthUnit(c.value, c.unit, '.'), std::out_of_range);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Qvpf
