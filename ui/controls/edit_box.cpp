@@ -93,10 +93,25 @@ bool ReadsTrue(IDataMgr_UI* dataMgr, const char* feature) {
 }
 
 // The up-down helpers the two spin boxes share.
-HWND UpDownWindow(const CCtrlBase& box, UINT id) { return id ? GetDlgItem(box.GetDlgWindow(), static_cast<int>(id)) : nullptr; }
+HWND UpDownWindow(const CCtrlBase& box, UINT id) {
+  return id ? GetDlgItem(box.GetDlgWindow(), static_cast<int>(id)) : nullptr;
+}
 
 void SetUpDownRange(const CCtrlBase& box, UINT id, int minimum, int maximum) {
   if (HWND upDown = UpDownWindow(box, id)) SendMessageW(upDown, UDM_SETRANGE32, static_cast<WPARAM>(minimum), maximum);
+}
+
+// After the box's own binding: an unavailable feature hides the up-down control too.
+bool BindWithUpDown(CCtrlBase& box, UINT id, bool bound) {
+  if (box.IsFeatureAvailable()) return bound;
+  box.ShowByState(7, UpDownWindow(box, id));
+  return false;
+}
+
+// After the box's own show state: the same state for the up-down control.
+BOOL ShowWithUpDown(CCtrlBase& box, UINT id, BOOL shown) {
+  if (HWND upDown = UpDownWindow(box, id)) box.ShowByState(box.GetDisplayState(), upDown);
+  return shown;
 }
 
 }  // namespace
@@ -380,8 +395,7 @@ void CEditBox_Value::UpdateText() {
   std::u16string high, low;
   FormatNumber(maximum, high);
   FormatNumber(minimum, low);
-  if (HWND window = GetCtrlWindow())
-    SendMessageW(window, EM_LIMITTEXT, std::max(high.size(), low.size()), 0);
+  if (HWND window = GetCtrlWindow()) SendMessageW(window, EM_LIMITTEXT, std::max(high.size(), low.size()), 0);
 }
 
 void CEditBox_Value::UpdateState() {
@@ -668,21 +682,14 @@ CSpinEditBox::CSpinEditBox(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND pa
     : CEditBox_Value(context, dataMgr, parent, layoutName), upDownId_(SpinBuddyID(dataMgr, layoutName)) {}
 
 bool CSpinEditBox::Initialize(CToolTip* toolTip) {
-  const bool bound = CEditBox_Value::Initialize(toolTip);
-  if (IsFeatureAvailable()) return bound;
-  ShowByState(7, UpDownWindow(*this, upDownId_));
-  return false;
+  return BindWithUpDown(*this, upDownId_, CEditBox_Value::Initialize(toolTip));
 }
 
 BOOL CSpinEditBox::ShowByCurrentState() {
-  const BOOL result = CEditBox_Value::ShowByCurrentState();
-  if (HWND upDown = UpDownWindow(*this, upDownId_)) ShowByState(GetDisplayState(), upDown);
-  return result;
+  return ShowWithUpDown(*this, upDownId_, CEditBox_Value::ShowByCurrentState());
 }
 
-bool CSpinEditBox::HasCtrlID(UINT id) const {
-  return CEditBox_Value::HasCtrlID(id) || (id != 0 && id == upDownId_);
-}
+bool CSpinEditBox::HasCtrlID(UINT id) const { return CEditBox_Value::HasCtrlID(id) || (id != 0 && id == upDownId_); }
 
 bool CSpinEditBox::IsCtrlWindow(HWND window) const {
   return CEditBox_Value::IsCtrlWindow(window) || (window && window == UpDownWindow(*this, upDownId_));
@@ -697,7 +704,8 @@ LRESULT CSpinEditBox::OnDeltaPos(CMsgInfo* message) {
   const int shown = IsInvalidNumber(text) ? FromModel(info->GetNumber()) : parsed_;
   change->iPos = shown;
   if (HWND upDown = UpDownWindow(*this, upDownId_)) SendMessageW(upDown, UDM_SETPOS32, 0, shown);
-  const long long next = static_cast<long long>(ClampToInt(static_cast<long long>(shown) + change->iDelta)) * GetScale();
+  const long long next =
+      static_cast<long long>(ClampToInt(static_cast<long long>(shown) + change->iDelta)) * GetScale();
   info->SetNumber(static_cast<int>(std::clamp<long long>(next, GetMinValue(), std::max(GetMinValue(), GetMaxValue()))));
   if (info->StoreValue()) message->PostUpdate();
   return 1;
@@ -727,16 +735,11 @@ CSpinEditBox_Decimal::CSpinEditBox_Decimal(CSystemUIInfo* context, IDataMgr_UI* 
       upDownId_(SpinBuddyID(dataMgr, layoutName)) {}
 
 bool CSpinEditBox_Decimal::Initialize(CToolTip* toolTip) {
-  const bool bound = CEditBox_Decimal::Initialize(toolTip);
-  if (IsFeatureAvailable()) return bound;
-  ShowByState(7, UpDownWindow(*this, upDownId_));
-  return false;
+  return BindWithUpDown(*this, upDownId_, CEditBox_Decimal::Initialize(toolTip));
 }
 
 BOOL CSpinEditBox_Decimal::ShowByCurrentState() {
-  const BOOL result = CEditBox_Decimal::ShowByCurrentState();
-  if (HWND upDown = UpDownWindow(*this, upDownId_)) ShowByState(GetDisplayState(), upDown);
-  return result;
+  return ShowWithUpDown(*this, upDownId_, CEditBox_Decimal::ShowByCurrentState());
 }
 
 bool CSpinEditBox_Decimal::HasCtrlID(UINT id) const {

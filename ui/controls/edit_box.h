@@ -202,8 +202,8 @@ class CEditBox_Value : public CEditBox {
 // shown number; with `unitAware` it follows "Units" ("Inches" one more digit, "Point" one less).
 class CEditBox_Decimal : public CEditBox_Value {
  public:
-  CEditBox_Decimal(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                   int decimals, int divisor, bool unitAware);
+  CEditBox_Decimal(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName, int decimals,
+                   int divisor, bool unitAware);
   ~CEditBox_Decimal() override = default;
 
   void UpdateState() override;
@@ -272,8 +272,8 @@ class CSpinEditBox : public CEditBox_Value {
 
 class CSpinEditBox_Decimal : public CEditBox_Decimal {
  public:
-  CSpinEditBox_Decimal(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName,
-                       int decimals, int divisor, bool unitAware);
+  CSpinEditBox_Decimal(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName, int decimals,
+                       int divisor, bool unitAware);
 
   bool Initialize(CToolTip* toolTip) override;
   BOOL ShowByCurrentState() override;

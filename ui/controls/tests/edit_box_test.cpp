@@ -128,8 +128,8 @@ class EditBoxTest : public qv::test::MachineTest {
   }
   // A decimal feature with the range.
   void AddNumber(const std::string& feature, int minimum, int maximum, int current) {
-    data_.features[feature] = {u"Shift", {{"*MinValue:", {std::to_string(minimum)}},
-                                          {"*MaxValue:", {std::to_string(maximum)}}}, {}};
+    data_.features[feature] = {
+        u"Shift", {{"*MinValue:", {std::to_string(minimum)}}, {"*MaxValue:", {std::to_string(maximum)}}}, {}};
     data_.numbers[feature] = current;
   }
   bool Step(const std::string& text) {
@@ -181,8 +181,13 @@ TEST_F(EditBoxTest, WholeNumbersStoreWhatIsValidAndPutTheModelsNumberBackOtherwi
     const char16_t* shown;
   };
   const Case cases[] = {
-      {"007", 7, u"7"},   {"-0", 5, u"5"},   {"-", 5, u"5"},   {"", 5, u"5"},
-      {"12a", 5, u"5"},   {"1000", 5, u"5"}, {"99999999999", 5, u"5"},
+      {"007", 7, u"7"},
+      {"-0", 5, u"5"},
+      {"-", 5, u"5"},
+      {"", 5, u"5"},
+      {"12a", 5, u"5"},
+      {"1000", 5, u"5"},
+      {"99999999999", 5, u"5"},
       // 2^32 + 7 wraps to 7 in 32 bits, which the range would take.
       {"4294967303", 5, u"5"},
   };
@@ -224,14 +229,22 @@ TEST_F(EditBoxTest, DecimalTextsParseWithTheSeparatorAndTheDecimalsShown) {
     int value;
   };
   const Case cases[] = {
-      {u".", u"12.3", true, 123},   {u".", u"12", true, 120},      {u".", u"-1.5", true, -15},
-      {u".", u"12.34", false, 0},   {u".", u".5", false, 0},       {u".", u"1.2.3", false, 0},
-      {u".", u"-", false, 0},       {u".", u"", false, 0},         {u".", u"1a", false, 0},
-      {u",", u"12,3", true, 123},   {u",", u"12.3", false, 0},
+      {u".", u"12.3", true, 123},
+      {u".", u"12", true, 120},
+      {u".", u"-1.5", true, -15},
+      {u".", u"12.34", false, 0},
+      {u".", u".5", false, 0},
+      {u".", u"1.2.3", false, 0},
+      {u".", u"-", false, 0},
+      {u".", u"", false, 0},
+      {u".", u"1a", false, 0},
+      {u",", u"12,3", true, 123},
+      {u",", u"12.3", false, 0},
       // An empty separator setting stands for ".".
       {u"", u"12.3", true, 123},
       // 429496730 x 10 wraps to 4 in 32 bits.
-      {u".", u"429496730", false, 0}, {u".", u"99999999999.5", false, 0},
+      {u".", u"429496730", false, 0},
+      {u".", u"99999999999.5", false, 0},
   };
   AddNumber("Shift", -100000, 100000, 0);
   for (const Case& c : cases) {
@@ -252,9 +265,9 @@ TEST_F(EditBoxTest, UnitAwareBoxesShowTheModelInTheChosenUnitRoundedForDisplay) 
     const char16_t* shown;
   };
   const Case cases[] = {
-      {"Inches", 1, 254, u"1.00"},    {"Point", 1, 254, u"72"},       {"Millimeter", 1, 254, u"25.4"},
-      {"Millimeter", 0, 254, u"25"},  {"Millimeter", 0, 255, u"26"},  {"Inches", 0, 254, u"1.0"},
-      {"Point", 0, 254, u"72"},       {"Centimeter", 0, 255, u"26"},  {"Millimeter", 0, 0, u"0"},
+      {"Inches", 1, 254, u"1.00"},   {"Point", 1, 254, u"72"},      {"Millimeter", 1, 254, u"25.4"},
+      {"Millimeter", 0, 254, u"25"}, {"Millimeter", 0, 255, u"26"}, {"Inches", 0, 254, u"1.0"},
+      {"Point", 0, 254, u"72"},      {"Centimeter", 0, 255, u"26"}, {"Millimeter", 0, 0, u"0"},
       {"Millimeter", 0, 499, u"49"},
   };
   AddNumber("Side", 0, 500, 0);
@@ -294,7 +307,7 @@ TEST_F(EditBoxTest, AnUpDownStepWritesTheShownValuePlusTheStepThroughTheScale) {
     LONG stored;
   };
   const Case cases[] = {
-      {1, 5, 1, 5, 6},       {10, 50, 1, 5, 60},     {10, 50, -1, 5, 40},
+      {1, 5, 1, 5, 6},       {10, 50, 1, 5, 60},      {10, 50, -1, 5, 40},
       {10, 990, 5, 99, 999}, {1, 5, INT_MAX, 5, 999}, {10, 50, INT_MIN, 5, 1},
   };
   for (const Case& c : cases) {
@@ -575,14 +588,16 @@ TEST_F(EditBoxTest, OtherKeysReachTheEditAndTheDeleteActionKeepsTheFocus) {
 
 TEST_F(EditBoxTest, EditUtilities) {
   const std::tuple<int, int, int, int> halfSteps[] = {
-      {103, 10, 1, 100}, {107, 10, 1, 105}, {-107, 10, 1, -105}, {105, 10, 1, 105},
-      {1287, 100, 2, 1287}, {INT_MIN, 10, 1, INT_MIN + 3}, {7, 0, 1, 7},
+      {103, 10, 1, 100}, {107, 10, 1, 105},    {-107, 10, 1, -105},
+      {105, 10, 1, 105}, {1287, 100, 2, 1287}, {INT_MIN, 10, 1, INT_MIN + 3},
+      {7, 0, 1, 7},
   };
   for (auto [value, divisor, decimals, expected] : halfSteps)
     EXPECT_EQ(edit_text::TruncateToHalfStep(value, divisor, decimals), expected) << value;
-  const std::pair<DWORD, HRESULT> errors[] = {
-      {0, static_cast<HRESULT>(0x8007054F)}, {5, static_cast<HRESULT>(0x80070005)},
-      {0x80004005, static_cast<HRESULT>(0x80004005)}, {0x12345, static_cast<HRESULT>(0x80072345)}};
+  const std::pair<DWORD, HRESULT> errors[] = {{0, static_cast<HRESULT>(0x8007054F)},
+                                              {5, static_cast<HRESULT>(0x80070005)},
+                                              {0x80004005, static_cast<HRESULT>(0x80004005)},
+                                              {0x12345, static_cast<HRESULT>(0x80072345)}};
   for (auto [error, expected] : errors) {
     SetLastError(error);
     EXPECT_EQ(edit_text::LastErrorToHResult(), expected) << error;
