@@ -486,14 +486,32 @@ TEST_F(EditBoxTest, RuleBoxesRefuseWithTheirMessageAndBringTheLastAcceptedTextBa
   }
 }
 
-TEST_F(EditBoxTest, TheDeviceTextIsCutToTheLimit) {
+TEST_F(EditBoxTest, TheDeviceTextIsCutToTheLimitInBytesNeverInsideACharacter) {
   data_.features["Name"] = {u"Name", {{"*MaxLength:", {"4"}}}, {}};
-  data_.wideValues["Name"] = u"abcdefgh";
-  auto& box = Open<CEditBoxMBCS>("Name");
-  box.GetDspInfo()->SetText(u"abcdefgh");
-  std::string device;
-  box.ToDeviceText(device);
-  EXPECT_EQ(device, "abcd");
+  const std::tuple<const char*, std::u16string, std::string> cases[] = {
+      {"1252", u"abcdefgh", "abcd"},
+      // Each of these takes two bytes in code page 932: the third would end past the limit.
+      {"932", u"\u65E5\u672C\u8A9E", "\x93\xFA\x96\x7B"},
+      {"932", u"a\u65E5\u672C", "a\x93\xFA"},
+  };
+  for (const auto& [codePage, text, expected] : cases) {
+    machine().SetKnob("acp", codePage);
+    auto& box = Open<CEditBoxMBCS>("Name");
+    box.GetDspInfo()->SetText(text);
+    std::string device;
+    box.ToDeviceText(device);
+    EXPECT_EQ(device, expected) << codePage;
+  }
+}
+
+TEST_F(EditBoxTest, LimitsThatAreNotNumbersLeaveOnlyZero) {
+  data_.features["Odd"] = {u"Odd", {{"*MinValue:", {"low"}}, {"*MaxValue:", {"1e3"}}}, {}};
+  data_.numbers["Odd"] = 0;
+  auto& box = Open<CEditBox_Value>("Odd");
+  for (const char16_t* text : {u"0", u"5", u"-1"}) {
+    std::u16string typed = text;
+    EXPECT_EQ(box.IsInvalidNumber(typed), typed != u"0") << N(text);
+  }
 }
 
 TEST_F(EditBoxTest, TheRangeCaptionFillsOnlyItsOwnStringInserts) {
