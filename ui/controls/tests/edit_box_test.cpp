@@ -398,6 +398,39 @@ TEST_F(EditBoxTest, FocusLossIsNotCheckedWhenTheFocusGoesToACancelOrTheRelatedIt
   }
 }
 
+TEST_F(EditBoxTest, LeavingByTheSheetsCancelDoesNotValidate) {
+  // A sheet holding its Cancel button (item 2) and a page with the box.
+  auto child = [](const char16_t* kind, HWND parent, UINT id) {
+    return CreateWindowExW(0, kind, u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND sheet = CreateWindowExW(0, u"Static", u"Sheet", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND sheetCancel = child(u"Button", sheet, 2);
+  HWND sheetOk = child(u"Button", sheet, 1);
+  HWND page = child(u"Static", sheet, 100);
+  HWND edit = child(u"Edit", page, kEdit);
+  WNDPROC pageProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageProc)));
+  {
+    CEditBox_Value box(&context_, &data_, page, kLayout);
+    g_box = &box;
+    box.Initialize(nullptr);
+    CMsgInfo activate(WM_NOTIFY, 0, 0, page);
+    box.OnPageActivate(&activate);
+    for (auto [to, checked] : {std::pair{sheetCancel, false}, {sheetOk, true}}) {
+      const std::size_t before = Boxes().size();
+      SetWindowTextW(edit, u"0");
+      SetFocus(edit);
+      SetFocus(to);
+      EXPECT_EQ(Boxes().size() - before, checked ? 1u : 0u);
+    }
+    g_box = nullptr;
+  }
+  SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pageProc));
+  DestroyWindow(sheet);
+}
+
 TEST_F(EditBoxTest, ThePageLeftFlagStopsTheCheckUntilThePageIsActiveAgain) {
   auto& box = Open<CEditBox_Value>("Copies");
   CMsgInfo page(WM_NOTIFY, 0, 0, page_->Window());
