@@ -264,6 +264,8 @@
 // The secure-print dialog that the job-type box's "Secure Print" opens: template and title.
 #define IDD_SECURE_PRINT 130
 #define IDS_DLG_SECURE_PRINT 1205
+// The margin-shift dialog that the Finishing tab's button opens.
+#define IDD_MARGIN_SHIFT 131
 // The advanced tab's option tree: the tab, the tree's caption and its group nodes.
 #define IDS_TAB_ADVANCED 1220
 #define IDS_TREE_ADVANCED 1221

@@ -5,10 +5,31 @@
 #include <utility>
 
 #include "ui/controls/combo_box.h"
+#include "ui/controls/edit_box.h"
 #include "ui/controls/named_combo_boxes.h"
+#include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
 namespace Qvpf {
+
+namespace {
+
+// The orientation of a print-margins spin box's side.
+constexpr char kPortrait[] = "Portrait";
+constexpr char kLandscape[] = "Landscape";
+
+// The decimal boxes: the row's decimals and divisor, with the row's unit flag or a fixed one.
+template <class T>
+std::unique_ptr<CCtrlBase> MakeDecimal(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, row.unitConversion);
+}
+
+template <class T, auto... extra>
+std::unique_ptr<CCtrlBase> MakeDecimalWith(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, extra...);
+}
+
+}  // namespace
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -47,6 +68,55 @@ void RegisterControlClasses() {
       {"CEditComboBox_Favoriate_PCLQNT", &MakePlain<CEditComboBox_Favoriate_PCLQNT>},
       {"CEditComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
       {"CComboBox_Favorite_PS", &MakeWithContextObjects<CEditComboBox_Favorite_PS>},
+      {"CEditBox", &MakePlain<CEditBox>},
+      {"CEditBox_Value", &MakePlain<CEditBox_Value>},
+      {"CSpinEditBox", &MakePlain<CSpinEditBox>},
+      {"CEditBoxMBCS_DocName", &MakePlain<CEditBoxMBCS>},
+      {"CEditBoxSBCS", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_AccountID_Popup", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_AppZoomValue", &MakePlain<CEditBox_Value>},
+      {"CEditBox_ApplicationZoom", &MakePlain<CEditBox_Value>},
+      {"CEditBox_BillingID", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_BillingIDPassword", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_BillingID_Popup", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_CommentEdit", &MakeWithControlContext<CEditBox_CommentEdit>},
+      {"CEditBox_CommentSave", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_CustomFormName", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_EmailAddress", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_FinishingSummary", &MakePlain<CEditBox_Summary>},
+      {"CEditBox_FormFolder", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_FormName", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_FormOverlayName", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_ImageShiftSummary", &MakePlain<CEditBox_ImageShiftSummary>},
+      {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_Value>},
+      {"CEditBox_Pages", &MakePlain<CEditBox>},
+      {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
+      {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_Summary>},
+      {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_SecurePrintUserID", &MakePlain<CEditBoxMBCS>},
+      {"CEditBox_SeparatorLocations", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_SettingName", &MakeWithControlContext<CEditBox_SettingName>},
+      {"CEditBox_SheetsPerSubsets", &MakePlain<CEditBox_Value>},
+      {"CEditBox_URL", &MakePlain<CEditBoxSBCS>},
+      {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
+      {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
+      {"CEdit_ADCResult", &MakePlain<CEditBox>},
+      {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_Decimal, 0, 10, true>},
+      {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox>},
+      {"CSpinEditBox_CreepMarginSize", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
+      {"CSpinEditBox_Decimal", &MakeDecimal<CSpinEditBox_Decimal>},
+      {"CSpinEditBox_Decimal_CustomForm", &MakeDecimalWith<CSpinEditBox_Decimal_CustomForm>},
+      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox>},
+      {"CSpinEditBox_MarginBottom", &MakeDecimalWith<CSpinEditBox_PrintMargins, kLandscape>},
+      {"CSpinEditBox_MarginLeft", &MakeDecimalWith<CSpinEditBox_PrintMargins, kPortrait>},
+      {"CSpinEditBox_MarginRight", &MakeDecimalWith<CSpinEditBox_PrintMargins, kPortrait>},
+      {"CSpinEditBox_MarginTop", &MakeDecimalWith<CSpinEditBox_PrintMargins, kLandscape>},
+      {"CSpinEditBox_SheetsPerSubsets", &MakePlain<CSpinEditBox>},
+      {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
+      {"CSpinEditBox_TrimWidth", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   });

@@ -14,7 +14,8 @@
 #include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
-#include "ui/core/ctrlbase/edit_box.h"
+#include "ui/controls/edit_box.h"
+#include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/button.h"
@@ -92,9 +93,9 @@ TEST_F(CtrCreatorTest, ASpinBoxKeepsItsUpDownControlFromTheSubResource) {
   auto spin = CCtrCreator(&context_, &data_).CreateControl("SPN_T001_Copies", nullptr, "TAB", nullptr);
   auto bare = CCtrCreator(&context_, &data_).CreateControl("SPN_T001_Bare", nullptr, "TAB", nullptr);
   ASSERT_NE(dynamic_cast<CSpinEditBox*>(spin.get()), nullptr);
-  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetBuddyID(), 1022u);
-  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetScaleFactor(), 1);
-  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(bare.get())->GetBuddyID(), 0u);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetUpDownID(), 1022u);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(spin.get())->GetScale(), 1);
+  EXPECT_EQ(dynamic_cast<CSpinEditBox*>(bare.get())->GetUpDownID(), 0u);
 }
 
 TEST_F(CtrCreatorTest, AnEditBoxFollowsTheFeaturesInputType) {

@@ -1,5 +1,6 @@
 #include "ui/controls/control_classes.h"
 #include "ui/controls/named_combo_boxes.h"
+#include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_F(NamedControlsTest, DecimalSpinBoxesGetPlacesFactorAndUnitConversion) {
     auto* spin = As<CSpinEditBox_Decimal>(control);
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->GetDecimalPlaces(), c.places);
-    EXPECT_EQ(spin->GetScaleFactor(), c.factor);
+    EXPECT_EQ(spin->GetScale(), c.factor);
     EXPECT_EQ(spin->ConvertsUnits(), c.units);
   }
 }

@@ -10,6 +10,7 @@
 #include "framework/constraints/cst_handler.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/named_combo_boxes.h"
+#include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/tests/scripted_sheet_data.h"

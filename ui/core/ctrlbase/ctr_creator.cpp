@@ -7,7 +7,6 @@
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/core/ctrlbase/edit_box.h"
 #include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/named_controls.h"
 #include "ui/core/ctrlbase/radio_buttons.h"
@@ -100,8 +99,8 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
       std::vector<std::string> input;
       if (dataMgr_->GetFeatureKeyword(ItemFeature(item), "*InputType:", input) != S_OK || input.empty())
         return nullptr;
-      if (input.front() == "Text") return as("CEditBox", std::make_unique<CEditBox>(c, d, page, item));
-      if (input.front() == "Integer") return as("CEditBox_Value", std::make_unique<CEditBox_Value>(c, d, page, item));
+      if (input.front() == "Text") return as("CEditBox", FromTable("CEditBox", args));
+      if (input.front() == "Integer") return as("CEditBox_Value", FromTable("CEditBox_Value", args));
       return nullptr;
     }
     case kEditComboBox: return as("CEditComboBox", FromTable("CEditComboBox", args));
@@ -110,7 +109,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     case kRadioButtonsWithGroup:
       return as("CRadioButtons_withGroupBox", std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0));
     case kCheckBox: return as("CCheckBox", std::make_unique<CCheckBox>(c, d, page, item, 0));
-    case kSpinEditBox: return as("CSpinEditBox", std::make_unique<CSpinEditBox>(c, d, page, item));
+    case kSpinEditBox: return as("CSpinEditBox", FromTable("CSpinEditBox", args));
     case kBitmap: return as("CBitmapCtrl", std::make_unique<CBitmapCtrl>(c, d, page, item));
     case kClickBitmap: {
       const std::string feature = ItemFeature(item);

@@ -44,8 +44,8 @@ using ControlMaker = std::unique_ptr<CCtrlBase> (*)(const CtrlCatalogueEntry&, c
 using MenuMaker = std::unique_ptr<CMenuEntry> (*)(CSystemUIInfo*, IDataMgr_UI*, HWND, const std::string&, UINT);
 
 // The makers of the common constructor shapes: the family's four arguments; with the row's value
-// (the tray lists' "Auto" entry flag); with the two objects of a `CFavoriteDlgContext` (none
-// without a control context).
+// (the tray lists' "Auto" entry flag); with the page's control context, whole; with the two objects
+// of a `CFavoriteDlgContext` (none without a control context).
 template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakePlain(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, extra...);
@@ -54,6 +54,11 @@ std::unique_ptr<CCtrlBase> MakePlain(const CtrlCatalogueEntry&, const NamedCtrlA
 template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakeWithValue(const CtrlCatalogueEntry& row, const NamedCtrlArgs& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.value, extra...);
+}
+
+template <class T, auto... extra>
+std::unique_ptr<CCtrlBase> MakeWithControlContext(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.controlContext, extra...);
 }
 
 template <class T, auto... extra>

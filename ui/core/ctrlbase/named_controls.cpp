@@ -14,10 +14,6 @@ namespace {
 
 CForm* SharedForms(IDataMgr_UI* dataMgr) { return CForm::GetInstance(dataMgr ? dataMgr->GetModelMgr() : nullptr); }
 
-// The orientation of a print-margins spin box's side.
-constexpr char kPortrait[] = "Portrait";
-constexpr char kLandscape[] = "Landscape";
-
 using Row = CtrlCatalogueEntry;
 using Args = NamedCtrlArgs;
 
@@ -43,21 +39,6 @@ std::unique_ptr<CCtrlBase> Summary(const Row& row, const Args& a) {
 template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> Direction(const Row& row, const Args& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout, row.value, extra...);
-}
-
-template <class T, auto... extra>
-std::unique_ptr<CCtrlBase> Decimal3(const Row& row, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, row.unitConversion, extra...);
-}
-
-template <class T, auto... extra>
-std::unique_ptr<CCtrlBase> Decimal2(const Row& row, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, row.places, row.factor, extra...);
-}
-
-template <class T, auto... extra>
-std::unique_ptr<CCtrlBase> Context(const Row&, const Args& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.controlContext, extra...);
 }
 
 template <class T, auto... extra>
@@ -158,41 +139,8 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
       {"CCheckBox_TonerSave", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_TrimWidth", &MakePlain<CCheckBox, 0>},
-      {"CEditBoxMBCS_DocName", &MakePlain<CEditBoxMBCS>},
-      {"CEditBoxSBCS", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_AccountID_Popup", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_AppZoomValue", &MakePlain<CEditBox_Value>},
-      {"CEditBox_ApplicationZoom", &MakePlain<CEditBox_Value>},
-      {"CEditBox_BillingID", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_BillingIDPassword", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_BillingID_Popup", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_CommentEdit", &Context<CEditBox_CommentEdit>},
-      {"CEditBox_CommentSave", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_CustomFormName", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_EmailAddress", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_FinishingSummary", &MakePlain<CEditBox_Summary>},
-      {"CEditBox_FormFolder", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_FormName", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_FormOverlayName", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_ImageShiftSummary", &MakePlain<CEditBox_ImageShiftSummary>},
-      {"CEditBox_JobOwnerNamePassword", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_JobOwnerName_Init", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_JobOwnerName_Popup", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_MailBoxNumber", &MakePlain<CEditBox_Value>},
-      {"CEditBox_Pages", &MakePlain<CEditBox>},
-      {"CEditBox_PaperSummary", &MakePlain<CEditBox_PaperSummary>},
-      {"CEditBox_SPPaperSummary", &MakePlain<CEditBox_Summary>},
-      {"CEditBox_SecurePrintPasscode", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_SecurePrintUserID", &MakePlain<CEditBoxMBCS>},
-      {"CEditBox_SeparatorLocations", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_SettingName", &Context<CEditBox_SettingName>},
-      {"CEditBox_SheetsPerSubsets", &MakePlain<CEditBox_Value>},
-      {"CEditBox_URL", &MakePlain<CEditBoxSBCS>},
-      {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
-      {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
-      {"CEdit_ADCResult", &MakePlain<CEditBox>},
       {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
-      {"CListBox_FavoriteList", &Context<CListBox_FavoriteList>},
+      {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
       {"CListBox_ImageType", &MakePlain<CListBox>},
@@ -217,19 +165,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons, 3>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl>},
-      {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_Decimal, 0, 10, true>},
-      {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox>},
-      {"CSpinEditBox_CreepMarginSize", &Decimal2<CSpinEditBox_Decimal, true>},
-      {"CSpinEditBox_Decimal", &Decimal3<CSpinEditBox_Decimal>},
-      {"CSpinEditBox_Decimal_CustomForm", &Decimal2<CSpinEditBox_Decimal_CustomForm>},
-      {"CSpinEditBox_Density", &MakePlain<CSpinEditBox>},
-      {"CSpinEditBox_MarginBottom", &Decimal2<CSpinEditBox_PrintMargins, kLandscape>},
-      {"CSpinEditBox_MarginLeft", &Decimal2<CSpinEditBox_PrintMargins, kPortrait>},
-      {"CSpinEditBox_MarginRight", &Decimal2<CSpinEditBox_PrintMargins, kPortrait>},
-      {"CSpinEditBox_MarginTop", &Decimal2<CSpinEditBox_PrintMargins, kLandscape>},
-      {"CSpinEditBox_SheetsPerSubsets", &MakePlain<CSpinEditBox>},
-      {"CSpinEditBox_TabMarginShiftValue", &Decimal2<CSpinEditBox_Decimal, true>},
-      {"CSpinEditBox_TrimWidth", &Decimal2<CSpinEditBox_Decimal, true>},
       {"CStaticTextTitle_FoldingType", &Target<CStaticTextTitle, 3>},
       {"CStaticText_BookletCreationUnits", &Target<CStaticText, 0>},
       {"CStaticText_BookletFinishingUnits", &Target<CStaticText, 0>},
@@ -249,7 +184,7 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CStaticText_Units", &Target<CStaticText, 0>},
       {"CStaticText_VersionInfo", &Target<CStaticText, 3>},
       {"CStaticText_ZoomInfo_AdvancePaperSelection", &Target<CStaticText, 3>},
-      {"CTreeView_Favorite", &Context<CTreeView_Favorite>},
+      {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
   };
   return makers;
 }
@@ -263,17 +198,6 @@ std::unique_ptr<CCtrlBase> MakeNamedControl(std::string_view className, const Ct
   auto found = makers.find(className);
   return found == makers.end() ? nullptr : found->second(entry, args);
 }
-
-CEditBox_PaperSummary::CEditBox_PaperSummary(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
-                                             std::string layoutName)
-    : CEditBox_Summary(context, dataMgr, parent, std::move(layoutName)),
-      inputBin_(CreateDspInfo(dataMgr, "InputBin", nullptr)) {}
-
-CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
-                                                                 HWND parent, std::string layoutName, int decimalPlaces,
-                                                                 int scaleFactor)
-    : CSpinEditBox_Decimal(context, dataMgr, parent, std::move(layoutName), decimalPlaces, scaleFactor, true),
-      forms_(SharedForms(dataMgr)) {}
 
 CStaticText_FormSizeInfo::CStaticText_FormSizeInfo(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent,
                                                    std::string layoutName, std::string targetLayout)

@@ -1,7 +1,7 @@
 // The controls and menu entries the control factory makes by name: the classes of the control
 // catalogue and the named menus that the core itself holds, and the one step that constructs a class
-// from its name with the arguments its row asks for. The combo boxes live in ui/controls and come
-// through the maker table.
+// from its name with the arguments its row asks for. The combo and edit boxes live in ui/controls and
+// come through the maker table.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/named_buttons.h"
 #include "ui/core/ctrlbase/named_choice_controls.h"
-#include "ui/core/ctrlbase/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_menus.h"
 #include "ui/core/ctrlbase/named_static_texts.h"
 

@@ -30,6 +30,7 @@
 #include "platform/user/recorder.h"
 #include "platform/user/window.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/controls/control_classes.h"
 #include "ui/core/data/bidi_reg_key.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/pages/dsp_base.h"
@@ -330,6 +331,8 @@ class OpeningSampleTest : public test::SamplePrinterTest {
     const PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     OpenSamplePrinter(&defaults, folder);
     ASSERT_NE(opened_, nullptr);
+    // The pages make their edit boxes through the maker table.
+    RegisterControlClasses();
     CDeviceModelMgr& manager = opened_->Manager();
     ASSERT_TRUE(layout_.Initialize(manager.GetDescription(), &manager));
     cst_.reset(CreateCstHandler(manager.GetDescription(), &manager));

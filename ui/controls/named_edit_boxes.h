@@ -1,23 +1,18 @@
-// The named edit and spin boxes with something of their own, and the families the maker table builds
-// the other names on (named_controls.cpp).
+// The named edit and spin boxes with something of their own. The other names are rows of the maker
+// table (control_classes.cpp), each making its family; until their own behaviour comes they behave as
+// that family.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "ui/core/ctrlbase/dsp_info.h"
-#include "ui/core/ctrlbase/edit_box.h"
+#include "ui/controls/edit_box.h"
 #include "ui/core/ctrlbase/sub_class.h"
 
 namespace Qvpf {
 
 class CForm;
-
-// Multi-byte text. Its working text starts empty.
-class CEditBoxMBCS : public CEditBox {
- public:
-  using CEditBox::CEditBox;
-};
 
 // The read-only box that sums up settings beside a summary button, with the window subclass that
 // keeps its right-click menu shut (not attached until the box takes its window over).
