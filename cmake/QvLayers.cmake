@@ -53,6 +53,8 @@ qv_layer(framework_jobheader FOLDERS ${folders} BELOW framework_model)
 qv_layer(ui_docevents_jobdata FOLDERS ui/docevents/jobdata BELOW framework_jobheader)
 #   subsystem 10: the special-pages summary reader
 qv_layer(ui_extrapages_summary FOLDERS ui/extrapages/summary BELOW platform)
+#   subsystem 8: the outside libraries' proxies that need only the model (job owner, fax send info)
+qv_layer(ui_controls_outside FOLDERS ui/controls/outside BELOW framework_jobheader)
 
 # The settings plug-in (qvui). Its core is four libraries (ui/core/CMakeLists.txt): the data part at
 # the bottom, the DeviceCapabilities answers beside it, the control base on the data part, the pages
@@ -65,7 +67,8 @@ qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_extrapages_summary)
 #   subsystem 11's drawing libraries that the controls and dialogs draw through
 qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobheader)
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
-qv_layer(ui_controls FOLDERS ui/controls BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks)
+qv_layer(ui_controls FOLDERS ui/controls
+  BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside)
 qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls)
 qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_dialogs)
 qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_extrapages)

@@ -295,4 +295,8 @@
 #define IDR_GLYPH_RUNS_932 6
 #define IDT_GLYPH_RUNS 260
 
+// The fax library's phonebook: its per-user registry key, and its folder under the shared folder.
+#define IDS_FAX_PHONEBOOK_KEY 20835
+#define IDS_FAX_PHONEBOOK_FOLDER 26107
+
 #endif

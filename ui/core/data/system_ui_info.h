@@ -61,6 +61,10 @@ class CSystemUIInfo {
   // Not owned; null until the pages set theirs (a control then opens no dialog).
   IDialogOpener* DialogOpener() const { return dialogOpener_; }
   void SetDialogOpener(IDialogOpener* opener) { dialogOpener_ = opener; }
+  // The plug-in object (IOemUI) of the sheet, handed to outside libraries as an opaque pointer; not
+  // owned, null until the plug-in sets it.
+  void* PluginObject() const { return pluginObject_; }
+  void SetPluginObject(void* object) { pluginObject_ = object; }
 
  protected:
   HANDLE printer_ = nullptr;
@@ -75,6 +79,7 @@ class CSystemUIInfo {
   PFNCOMPROPSHEET callback_;
   BYTE valid_ = 0;
   IDialogOpener* dialogOpener_ = nullptr;
+  void* pluginObject_ = nullptr;
 };
 
 class CPrintingUIInfo : public CSystemUIInfo {
