@@ -1,6 +1,7 @@
 // The stand-in of one core driver (Unidrv or PScript5) loaded for one printer: its description from
 // the printer's GPD or PPD, the DEVMODE it currently works on, and the helper objects it hands to
-// the plug-ins. Tests can read every helper call back and make calls fail.
+// the plug-ins. Tests can read every helper call back and make calls fail. The cores' configuration
+// files ("PS5UI.DLL", "UNIDRVUI.DLL") have no file; their version blocks come from core_version.cpp.
 #pragma once
 
 #include <functional>

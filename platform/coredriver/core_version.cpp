@@ -1,0 +1,30 @@
+// The version blocks of the core drivers' configuration files. The cores are stand-ins with no file
+// of their own, so the kernel answers these blocks for the two names (version_info.h), as soon as
+// the core-driver library is loaded.
+#include <string>
+
+#include "platform/kernel/version_info.h"
+
+namespace qv::coredriver {
+namespace {
+
+std::vector<std::uint8_t> CoreBlock(const char16_t* description) {
+  VersionBlockContent content;
+  content.productVersionMS = 0x00010000;  // 1.0.0.0
+  content.fileVersionMS = 0x00010000;
+  content.strings = {
+      {u"FileDescription", description},
+      {u"ProductVersion", u"1.0.0.0"},
+      {u"LegalCopyright", u"Core driver stand-in of the QV platform; no rights reserved."},
+  };
+  return BuildVersionBlock(content);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  SetBuiltInVersionBlock(u"PS5UI.DLL", CoreBlock(u"PostScript core driver user interface (stand-in)"));
+  SetBuiltInVersionBlock(u"UNIDRVUI.DLL", CoreBlock(u"Universal core driver user interface (stand-in)"));
+  return true;
+}();
+
+}  // namespace
+}  // namespace qv::coredriver
