@@ -4,7 +4,6 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/devmode/form.h"
-#include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 
@@ -75,26 +74,6 @@ std::unique_ptr<CCtrlBase> TargetObjects(const Row&, const Args& a) {
 
 const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
   static const std::unordered_map<std::string_view, ControlMaker> makers = {
-      {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Corporation", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Covers", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap>},
-      {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Favorites", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_FinisherSummaryA", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_FinisherSummaryB", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_OutputColor", &MakePlain<CSelectOptionBitmap>},
-      {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
       {"CButtonSummary", &Summary<CButtonSummary, 0>},
       {"CButton_AddSPPages", &Target<CButton, 0>},
       {"CButton_BrowseForm", &Target<CButton, 0>},
@@ -117,7 +96,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_EditWM", &Target<CButton, 0>},
       {"CButton_EmailAddressOk", &Target<CButton, 0>},
       {"CButton_EnterUserDetailsOk", &Target<CButton, 0>},
-      {"CButton_ExecuteWebSite", &Target<CButton, 0>},
       {"CButton_FavoriteDelete", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteDown", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteFileRead", &TargetContext<CButton_FavoriteBase>},
@@ -191,7 +169,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CEditBox_WatermarkSummary", &MakePlain<CEditBox_Summary>},
       {"CEditBox_WmName", &MakePlain<CEditBoxMBCS>},
       {"CEdit_ADCResult", &MakePlain<CEditBox>},
-      {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
       {"CListBox_FavoriteList", &Context<CListBox_FavoriteList>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
@@ -215,7 +192,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_Units", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons, 3>},
-      {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl>},
       {"CSpinEditBox_CenterMarginWidth", &MakePlain<CSpinEditBox_Decimal, 0, 10, true>},
       {"CSpinEditBox_Copies", &MakePlain<CSpinEditBox>},
@@ -247,7 +223,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CStaticText_TabMarginShiftUnitsText", &Target<CStaticText, 0>},
       {"CStaticText_TrimmingSize", &Target<CStaticText, 0>},
       {"CStaticText_Units", &Target<CStaticText, 0>},
-      {"CStaticText_VersionInfo", &Target<CStaticText, 3>},
       {"CStaticText_ZoomInfo_AdvancePaperSelection", &Target<CStaticText, 3>},
       {"CTreeView_Favorite", &Context<CTreeView_Favorite>},
   };
