@@ -45,6 +45,19 @@ int OptionNumber(IDataMgr_UI* dataMgr, const std::string& feature, const std::st
   return LeadingNumber(values.front());
 }
 
+// The first entry after the current one, wrapping, in state 0 to 3; the current one when no other
+// is. (The display info's own walk starts at the current entry, which a click must step past.)
+unsigned NextSelectableAfterCurrent(const CDspInfo& info) {
+  const unsigned count = info.GetCount();
+  const unsigned current = info.GetCurrentIndex();
+  for (unsigned step = 1; step < count; ++step) {
+    const unsigned index = (current + step) % count;
+    const int state = info.GetOptionState(index);
+    if (state >= 0 && state <= 3) return index;
+  }
+  return current;
+}
+
 double ScreenScale(int axis) {
   HDC screen = GetDC(nullptr);
   const int dpi = screen ? GetDeviceCaps(screen, axis) : 96;
@@ -426,7 +439,7 @@ LRESULT CSelectOptionBitmap::OnBitmapClick(CMsgInfo* message) {
   CDspInfo* info = GetDspInfo();
   if (!info) return 1;
   CCstMessageCreator creator(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow());
-  const unsigned next = info->NextSelectable();
+  const unsigned next = NextSelectableAfterCurrent(*info);
   if (info->SelectIndex(&creator, info->GetVisiblePosition(next))) {
     clickChanged_ = 1;
     if (message) message->PostUpdate();
