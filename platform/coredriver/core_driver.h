@@ -1,7 +1,6 @@
 // The stand-in of one core driver (Unidrv or PScript5) loaded for one printer: its description from
 // the printer's GPD or PPD, the DEVMODE it currently works on, and the helper objects it hands to
-// the plug-ins. Tests can read every helper call back and make calls fail. The cores' configuration
-// files ("PS5UI.DLL", "UNIDRVUI.DLL") have no file; their version blocks come from core_version.cpp.
+// the plug-ins. Tests can read every helper call back and make calls fail.
 #pragma once
 
 #include <functional>
@@ -22,6 +21,11 @@
 
 namespace qv::coredriver {
 
+
+// The cores' configuration files ("PS5UI.DLL", "UNIDRVUI.DLL") have no file: the kernel answers a
+// version block of the core's own for each name (version_info.h) once a core is loaded, which
+// registers them; once per process.
+void RegisterCoreVersionBlocks();
 
 class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
  public:

@@ -1,8 +1,7 @@
-// The version blocks of the core drivers' configuration files. The cores are stand-ins with no file
-// of their own, so the kernel answers these blocks for the two names (version_info.h), as soon as
-// the core-driver library is loaded.
+#include <mutex>
 #include <string>
 
+#include "platform/coredriver/core_driver.h"
 #include "platform/kernel/version_info.h"
 
 namespace qv::coredriver {
@@ -20,11 +19,13 @@ std::vector<std::uint8_t> CoreBlock(const char16_t* description) {
   return BuildVersionBlock(content);
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  SetBuiltInVersionBlock(u"PS5UI.DLL", CoreBlock(u"PostScript core driver user interface (stand-in)"));
-  SetBuiltInVersionBlock(u"UNIDRVUI.DLL", CoreBlock(u"Universal core driver user interface (stand-in)"));
-  return true;
-}();
-
 }  // namespace
+
+void RegisterCoreVersionBlocks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SetBuiltInVersionBlock(u"PS5UI.DLL", CoreBlock(u"PostScript core driver user interface (stand-in)"));
+    SetBuiltInVersionBlock(u"UNIDRVUI.DLL", CoreBlock(u"Universal core driver user interface (stand-in)"));
+  });
+}
 }  // namespace qv::coredriver
