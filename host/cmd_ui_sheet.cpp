@@ -1,5 +1,5 @@
 // ui sheet PRINTER [--device] [--from preferences|app] [--no-permission] [--do STEPS] [--dialog STEPS]...
-//          [--dump] [--controls]
+//          [--dump] [--controls] [--png DIR]
 // Opens the printer's document sheet (printing preferences, or an application's document
 // properties with --from app) or, with --device, its device sheet, through the core driver's
 // stand-in with the printer's UI plug-in, as Windows opens it (platform/coredriver/core_sheets.h).
@@ -27,6 +27,8 @@
 //                              factory makes by name when its page is made, with the class the
 //                              factory's catalogue gives it: "NAME on TAB: CLASS"; the others
 //                              are generic
+//   pictures:                  (with --png) each page as the sheet ended and each dialog as it
+//                              ended, written as DIR/LAYOUTNAME.png (DIR made when missing)
 //   steps:                     each step and whether it was done, then each --dialog whose
 //                              dialog never opened
 //   answer N                   1 OK, 0 cancelled, -1 no page could be shown
@@ -37,6 +39,7 @@
 // The status is 2 when a step failed: a failed sheet step ends the script there and the sheet is
 // cancelled, so it keeps nothing; the error says which step failed and why.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -57,6 +60,7 @@
 #include "platform/user/dialog_script.h"
 #include "platform/user/property_sheet.h"
 #include "platform/user/recorder.h"
+#include "platform/user/window_paint.h"
 #include "ui/core/ctrlbase/ctrl_catalogue.h"
 #include "ui/core/data/layout_handler.h"
 #include "ui/core/pages/dsp_base.h"
@@ -72,7 +76,18 @@ struct SheetOptions {
   std::vector<std::string> dialogs;
   bool dump = false;
   bool controls = false;
+  std::string png;  // the folder of the pictures; empty: none
 };
+
+// The pictures' folder, made when missing, as an absolute path (the plug-in writes there).
+std::string PictureFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto absolute = std::filesystem::absolute(folder, error);
+  if (error || !std::filesystem::is_directory(absolute))
+    throw qvhost::CommandError{"--png \"" + qvhost::Field(folder) + "\": not a folder that can be made"};
+  return absolute.string();
+}
 
 void CheckOneScript(const std::string& steps, const char* option) {
   if (auto problem = qv::user::DialogScriptsProblem(steps)) throw qvhost::CommandError{*problem};
@@ -184,8 +199,12 @@ void OpenSheet(const SheetOptions& o) {
   if (o.controls) wanted += std::string(wanted.empty() ? "" : ",") + Qvpf::kControlRecordCall;
   qv::user::Recorder::SetWanted(wanted);
   struct WantedReset {
-    ~WantedReset() { qv::user::Recorder::SetWanted(""); }
+    ~WantedReset() {
+      qv::user::Recorder::SetWanted("");
+      qv::Machine::Current().ClearKnob(qv::user::kWindowPngKnob);
+    }
   } wantedReset;
+  if (!o.png.empty()) machine.SetKnob(qv::user::kWindowPngKnob, PictureFolder(o.png));
   qv::user::EndSheetScriptsAtFailure(true);
 
   qv::coredriver::SheetRequest request;
@@ -248,6 +267,18 @@ void OpenSheet(const SheetOptions& o) {
     std::cout << "named controls:\n";
     PrintNamedControls(o.printer, o.device ? "DEVPROP" : "DOCPROP");
   }
+  if (!o.png.empty()) {
+    std::cout << "pictures:\n";
+    int pictures = 0;
+    for (const auto& call : qv::user::Recorder::Calls()) {
+      if (call.function != qv::user::kWindowPngCall || call.texts.size() != 2) continue;
+      const std::string file = std::filesystem::path(qv::Utf16ToUtf8(call.texts[0])).filename().string();
+      std::cout << "  " << qvhost::Field(file)
+                << (call.result ? std::string() : " not written: " + qvhost::Field(call.texts[1])) << "\n";
+      ++pictures;
+    }
+    if (pictures == 0) std::cout << "  none\n";
+  }
   if (o.controls) {
     std::cout << "controls:\n";
     int records = 0;
@@ -302,6 +333,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   sheet->add_flag("--dump", options->dump, "print the sheet and each page's windows as it ends, and each dialog's");
   sheet->add_flag("--controls", options->controls,
                   "print each page's and dialog's items as it ends: class, feature, id, window");
+  sheet->add_option("--png", options->png, "write each page and dialog as it ends to DIR/LAYOUTNAME.png");
   sheet->callback([options] { OpenSheet(*options); });
 });
 

@@ -596,7 +596,8 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
   }
   EXPECT_EQ(basic, (std::vector<std::string>{"CMB_T013_PaperSize", "CMB_T013_InputBin", "SPN_T013_Copies",
                                              "RBN_T013_Orientation", "CMB_T013_Duplex", "CMB_T013_JobType",
-                                             "BTN_T013_About", "BTN_T013_Defaults", "BTN_T013_Help",
+                                             "BTN_T013_About", "BMP_T013_Orientation", "BMP_T013_DuplexPicture",
+                                             "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
                                              "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
                                              "BTN_T013_JobTypeSetup"}));
   EXPECT_NE(controls.find("  TAB_T013_Basic CMB_T013_Duplex CComboBox Duplex #1018: 1018 ComboBox \"Short Edge\" "),

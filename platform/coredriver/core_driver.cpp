@@ -105,6 +105,7 @@ bool CoreDriver::LoadUiPlugin(HANDLE printer, bool userInterface, bool setHook) 
 }
 
 std::shared_ptr<CoreDriver> CoreDriver::FromDescription(CoreDescription description, std::u16string deviceName) {
+  RegisterCoreVersionBlocks();
   return std::shared_ptr<CoreDriver>(new CoreDriver(std::move(description), std::move(deviceName)));
 }
 

@@ -22,6 +22,11 @@
 namespace qv::coredriver {
 
 
+// The cores' configuration files ("PS5UI.DLL", "UNIDRVUI.DLL") have no file: the kernel answers a
+// version block of the core's own for each name (version_info.h) once a core is loaded, which
+// registers them; once per process.
+void RegisterCoreVersionBlocks();
+
 class CoreDriver : public std::enable_shared_from_this<CoreDriver> {
  public:
   // Loads the core for an installed printer from its driver's data file (the GPD or PPD).

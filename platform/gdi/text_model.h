@@ -69,6 +69,7 @@ inline constexpr UINT DT_EXPANDTABS = 0x00000040;
 inline constexpr UINT DT_NOCLIP = 0x00000100;
 inline constexpr UINT DT_CALCRECT = 0x00000400;
 inline constexpr UINT DT_NOPREFIX = 0x00000800;
+inline constexpr UINT DT_EDITCONTROL = 0x00002000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 
 // (nNumber * nNumerator) / nDenominator in 64 bits, rounded half away from zero; -1 when the
@@ -84,7 +85,8 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
 // Measures as GetTextExtentPoint32W does on the DC (the model or the face) and draws each line with
 // ExtTextOutW, placed by DT_LEFT / DT_CENTER / DT_RIGHT (and DT_VCENTER / DT_BOTTOM
 // for DT_SINGLELINE), cut to the rectangle unless DT_NOCLIP; DT_CALCRECT measures only. Lines end at CR, LF or CR LF unless DT_SINGLELINE; DT_WORDBREAK wraps at spaces
-// to the rectangle's width (a longer word keeps its own line); unless DT_NOPREFIX "&x" counts as x
+// to the rectangle's width (a longer word keeps its own line); with DT_EDITCONTROL a line below the
+// first that the rectangle shows only in part is not drawn; unless DT_NOPREFIX "&x" counts as x
 // and "&&" as one '&'. Answers the text's height (lines x tmHeight, one line for an empty text);
 // with DT_CALCRECT the rectangle's right and bottom are set to fit the text. cchText -1 means up to
 // the NUL. 0 with ERROR_INVALID_HANDLE / ERROR_INVALID_PARAMETER on bad arguments, or when the DC cannot draw.

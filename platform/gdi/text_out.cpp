@@ -631,6 +631,8 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   if (align == GDI_ERROR) return 0;
   bool drawn = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    // An edit control shows no line it can show only in part.
+    if ((format & DT_EDITCONTROL) && i > 0 && y + lineHeight > lprc->bottom) break;
     const std::u16string& line = lines[i];
     const long long width = widths[i];
     long long x = lprc->left;

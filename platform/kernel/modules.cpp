@@ -719,6 +719,37 @@ std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error) {
   return m->resources;
 }
 
+std::shared_ptr<const ResFile> FileResources(std::u16string_view fileName, DWORD* error) {
+  auto fail = [error](DWORD why) -> std::shared_ptr<const ResFile> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::u16string windowsPath;
+  fs::path hostPath;
+  if (const DWORD why = Locate(fileName, u"", windowsPath, hostPath); why != ERROR_SUCCESS) return fail(why);
+  {
+    Loader& loader = TheLoader();
+    std::lock_guard lock(loader.mutex);
+    if (auto loaded = loader.FindByHostPath(hostPath))
+      return loaded->resources ? loaded->resources : fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+  }
+  DWORD why = ERROR_BAD_FORMAT;
+  std::optional<ResFile> res;
+  switch (Sniff(hostPath)) {
+    case FileKind::kMissing: return fail(ERROR_FILE_NOT_FOUND);
+    case FileKind::kUnknown: return fail(ERROR_BAD_EXE_FORMAT);
+    case FileKind::kResources: res = ResFile::Load(hostPath.string(), &why); break;
+    case FileKind::kSharedObject: {
+      auto section = ElfResourceSection(hostPath);
+      if (!section) return fail(ERROR_RESOURCE_DATA_NOT_FOUND);
+      res = ResFile::Parse(std::move(*section), &why);
+      break;
+    }
+  }
+  if (!res) return fail(why);
+  return std::make_shared<const ResFile>(std::move(*res));
+}
+
 HMODULE ModuleFromAddress(const void* address) {
   Loader& loader = TheLoader();
   std::lock_guard lock(loader.mutex);

@@ -74,6 +74,12 @@ void SetStandInHost(const QvStandInHost* host);
 // without a ".rsrc" section).
 std::shared_ptr<const ResFile> ModuleResources(HMODULE module, DWORD* error);
 
+// The resources of a module file read as data, as LOAD_LIBRARY_AS_DATAFILE reads them: nothing is
+// loaded or run (a loaded module answers its own). The name is found as LoadLibraryW finds it. Null
+// with *error ERROR_MOD_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ERROR_BAD_FORMAT, or
+// ERROR_RESOURCE_DATA_NOT_FOUND for a file without resources.
+std::shared_ptr<const ResFile> FileResources(std::u16string_view fileName, DWORD* error);
+
 // The loaded shared object that holds `address` (code or data of a plug-in), or NULL. This is how
 // code inside a plug-in finds its own module without having kept the handle DllMain gave it.
 HMODULE ModuleFromAddress(const void* address);

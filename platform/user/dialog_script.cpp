@@ -228,8 +228,15 @@ LPARAM Point(HWND item, bool outside) {
   return MAKELPARAM(static_cast<WORD>(r.right / 2), static_cast<WORD>(r.bottom / 2));
 }
 
+// The mouse over the item before its button goes down: the item may set its cursor.
+void SetCursorFor(HWND item) {
+  SendMessageW(item, WM_SETCURSOR, reinterpret_cast<WPARAM>(item), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+}
+
 bool Click(HWND item) {
   LPARAM at = Point(item, false);
+  SetCursorFor(item);
+  if (!IsWindow(item)) return true;
   SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, at);
   if (IsWindow(item)) SendMessageW(item, WM_LBUTTONUP, 0, at);
   return true;
@@ -682,7 +689,8 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
   if (!Reachable(item)) return FailStep("\"" + Narrow(step.item) + "\" is hidden or disabled");
   if (verb == "click") return Click(item);
   if (verb == "press") {
-    SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
+    SetCursorFor(item);
+    if (IsWindow(item)) SendMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, Point(item, false));
     return true;
   }
   if (verb == "release") {

@@ -6,6 +6,7 @@
 // Steps, each sent through the item's current window procedure, so subclasses see them:
 //   click:ITEM            press and release the left button at the item's centre
 //   press:ITEM            the left button goes down at the item's centre
+//                         (both send WM_SETCURSOR, HTCLIENT with WM_LBUTTONDOWN, first)
 //   release:ITEM          ... and comes up there; "release:ITEM=outside" comes up outside the item
 //   check:ITEM[=STATE]    clicks a button until its check is STATE (0, 1 or 2; 1 when absent);
 //                         check:ITEM=#ROW clicks the check box of a list view's row (it toggles)

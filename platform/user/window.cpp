@@ -459,6 +459,35 @@ LONG GetWindowLongW(HWND hWnd, int nIndex) {
   return static_cast<LONG>(GetWindowLongPtrW(hWnd, nIndex));
 }
 
+namespace {
+
+// The window's class name, for the class calls; empty (with the error set) for a dead window or an
+// index other than GCL_STYLE.
+std::u16string ClassOfStyle(HWND hWnd, int nIndex) {
+  auto w = FindOrFail(hWnd);
+  if (!w) return {};
+  if (nIndex != GCL_STYLE) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return {};
+  }
+  std::lock_guard lock(TableMutex());
+  return w->className;
+}
+
+}  // namespace
+
+ULONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex) {
+  const std::u16string name = ClassOfStyle(hWnd, nIndex);
+  if (name.empty()) return 0;
+  return WindowClassStyle(name).value_or(0);
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+  const std::u16string name = ClassOfStyle(hWnd, nIndex);
+  if (name.empty()) return 0;
+  return SetWindowClassStyle(name, static_cast<UINT>(dwNewLong)).value_or(0);
+}
+
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (!lpPrevWndFunc) return 0;
   auto keep = Find(hWnd);  // the window outlives the call even if the procedure destroys it

@@ -47,6 +47,10 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 // live window of another process. Pointer-sized slots (GWLP_WNDPROC, GWLP_USERDATA, the DWLP_ slots)
 // and other indexes answer 0 with ERROR_INVALID_INDEX, as on 64-bit Windows, rather than be cut.
 LONG GetWindowLongW(HWND hWnd, int nIndex);
+// GCL_STYLE of the window's class: Set changes it for the class (all its windows) and answers the
+// previous style. Other indexes: 0 with ERROR_INVALID_INDEX.
+ULONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex);
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // WM_SETTEXT/GETTEXT/GETTEXTLENGTH keep the text; WM_CLOSE destroys the window; WM_RBUTTONUP sends
 // WM_CONTEXTMENU(window, screen point) to the window; WM_CONTEXTMENU goes on to the parent of a

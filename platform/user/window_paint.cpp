@@ -1,12 +1,17 @@
 #include "platform/user/window_paint.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/png_files.h"
 #include "platform/gdi/shapes.h"
+#include "platform/base/utf.h"
+#include "platform/machine/machine.h"
+#include "platform/user/recorder.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -349,6 +354,22 @@ bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error) {
   HDC dc = GetDC(hwnd);
   bool written = dc && qv::gdi::WriteDcPng(dc, path, error);
   if (dc) ReleaseDC(hwnd, dc);
+  return written;
+}
+
+bool WriteWantedWindowPng(HWND hwnd, const std::string& name) {
+  if (!qv::Machine::IsOpen()) return false;
+  const std::optional<std::string> folder = qv::Machine::Current().Knob(kWindowPngKnob);
+  if (!folder || folder->empty() || name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos)
+    return false;
+  if (!detail::Find(hwnd)) return false;
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW | RDW_UPDATENOW);
+  const std::string path = *folder + "/" + name + ".png";
+  std::string error;
+  const bool written = WriteWindowPng(hwnd, path, &error);
+  Recorder::Record(RecordedCall{kWindowPngCall, {qv::Utf8ToUtf16(path), qv::Utf8ToUtf16(error)}, 0, written ? 1 : 0,
+                                true, nullptr});
   return written;
 }
 

@@ -62,4 +62,15 @@ namespace qv::user {
 // a message when the window is gone or the file cannot be written.
 bool WriteWindowPng(HWND hwnd, const std::string& path, std::string* error);
 
+// The knob that asks for the pictures of windows as they end (a host's folder, e.g. qvhost's
+// --png): a window's owner calls WriteWantedWindowPng with the window's name before it goes.
+inline constexpr const char* kWindowPngKnob = "record.png";
+// Each picture written or refused is recorded (recorder.h): texts the file and the error ("" when
+// written), result 1 when written.
+inline constexpr const char* kWindowPngCall = "WindowPng";
+// When the knob names a folder: paints the window and its children whole, then writes it as
+// FOLDER/NAME.png. False when the knob is unset, the name is not a plain file name (empty, a
+// folder part, "." or ".."), or the picture cannot be written.
+bool WriteWantedWindowPng(HWND hwnd, const std::string& name);
+
 }  // namespace qv::user

@@ -101,6 +101,22 @@ const WindowClass* FindWindowClass(std::u16string_view name, bool part) {
   return &it->second;
 }
 
+std::optional<UINT> WindowClassStyle(std::u16string_view name) {
+  ClassTable& t = Classes();
+  std::lock_guard lock(t.mutex);
+  auto it = t.classes.find(Folded(name));
+  if (it == t.classes.end()) return std::nullopt;
+  return it->second.style;
+}
+
+std::optional<UINT> SetWindowClassStyle(std::u16string_view name, UINT style) {
+  ClassTable& t = Classes();
+  std::lock_guard lock(t.mutex);
+  auto it = t.classes.find(Folded(name));
+  if (it == t.classes.end()) return std::nullopt;
+  return std::exchange(it->second.style, style);
+}
+
 bool KnownClass(const std::u16string& className, ClassKind* kind) {
   const WindowClass* found = FindWindowClass(className);
   if (found && kind) *kind = found->kind;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,12 +43,18 @@ struct WindowClass {
   WNDPROC proc = nullptr;
   void (*created)(HWND hwnd, DWORD style) = nullptr;
   bool partOnly = false;  // made by another control only, never by its name
+  UINT style = CS_DBLCLKS;  // the class style bits; every class here takes double clicks
 };
 // Adds a class under its name (any case); false when the name is taken. Always true for a new name,
 // so that a control's file can keep the answer in a constant that runs the registration at load.
 bool RegisterWindowClass(std::u16string_view name, WindowClass windowClass);
 // The class of a name, any case; null for an unknown name, or for a part-only class unless `part`.
 const WindowClass* FindWindowClass(std::u16string_view name, bool part = false);
+
+// The style of the class of that name (SetClassLongPtrW changes it for every window of the class,
+// as on Windows); nullopt for an unknown name. SetWindowClassStyle answers the previous style.
+std::optional<UINT> WindowClassStyle(std::u16string_view name);
+std::optional<UINT> SetWindowClassStyle(std::u16string_view name, UINT style);
 
 // The class name of a combo box's own list window.
 inline constexpr std::u16string_view kComboListClass = u"ComboLBox";

@@ -148,6 +148,7 @@ inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
 inline constexpr UINT WM_CTLCOLORDLG = 0x0136;
 inline constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -192,6 +193,13 @@ inline constexpr int GWL_USERDATA = GWLP_USERDATA;
 inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<int>(sizeof(LRESULT));
 inline constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC));
+
+// Class styles and the Get/SetClassLongPtrW index of them.
+inline constexpr UINT CS_DBLCLKS = 0x0008;
+inline constexpr int GCL_STYLE = -26;
+
+// The hit-test code of a window's client area (the low word of WM_SETCURSOR's lParam).
+inline constexpr WORD HTCLIENT = 1;
 
 // CreateWindowExW's default place (X) and size (nWidth): the corner of the screen; an overlapped
 // window reaches from there to the far corner of the 1024 x 768 screen, a popup or child gets no size.

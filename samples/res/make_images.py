@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the sample resource library's pictures: a 16-colour bitmap, a 24-bit bitmap and an icon.
+"""Writes the sample resource library's pictures: a 16-colour bitmap, a 24-bit bitmap, an icon, and the
+pictures of the bitmap controls (24-bit, with magenta, RGB(255, 0, 255), where the dialog shows through).
 Run it again only to change the pictures; its output is committed beside it."""
 import struct
 from pathlib import Path
@@ -70,6 +71,93 @@ def write_icon():
     (HERE / "printer.ico").write_bytes(header + entry + image)
 
 
+MAGENTA = (255, 0, 255)
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+BLUE = (0, 64, 160)
+GREY = (128, 128, 128)
+RED = (200, 0, 0)
+
+
+def write_bmp(name, w, h, pixel):
+    """A 24-bit picture; pixel(x, y) counts y from the top."""
+    bits = rows_24bit(w, h, lambda x, y: pixel(x, h - 1 - y))
+    (HERE / name).write_bytes(bmp_file(info_header(w, h, 24, 0, len(bits)), b"", bits))
+
+
+def page(x, y, left, top, right, bottom, fill=WHITE):
+    """A sheet with a black edge, or None outside it."""
+    if not (left <= x <= right and top <= y <= bottom):
+        return None
+    return BLACK if x in (left, right) or y in (top, bottom) else fill
+
+
+def lines(x, y, left, top, right, bottom):
+    """Grey text lines inside a sheet."""
+    return GREY if left + 3 <= x <= right - 3 and top + 3 <= y <= bottom - 3 and (y - top) % 3 == 0 else None
+
+
+def sheet_picture(left, top, right, bottom):
+    def pixel(x, y):
+        return lines(x, y, left, top, right, bottom) or page(x, y, left, top, right, bottom) or MAGENTA
+    return pixel
+
+
+def duplex_picture(back):
+    """A front sheet, and a back sheet showing behind it along the bound edge (None: one-sided)."""
+    def pixel(x, y):
+        front = lines(x, y, 4, 8, 22, 30) or page(x, y, 4, 8, 22, 30)
+        if front:
+            return front
+        if back == "long" and page(x, y, 9, 2, 27, 24):
+            return page(x, y, 9, 2, 27, 24, (210, 220, 240))
+        if back == "short" and page(x, y, 4, 2, 22, 24):
+            return page(x, y, 4, 2, 22, 24, (210, 220, 240))
+        return MAGENTA
+    return pixel
+
+
+def about_picture(x, y):
+    """A blue disc with a white "i"."""
+    d = (x - 15.5) ** 2 + (y - 15.5) ** 2
+    if d > 14 ** 2:
+        return MAGENTA
+    if 14 <= x <= 17 and (7 <= y <= 9 or 12 <= y <= 24):
+        return WHITE
+    return BLUE
+
+
+def logo_picture(x, y):
+    """The maker's name in blocks on a white band, with a blue rule below."""
+    glyphs = ["#####.#...#", "#...#.#...#", "#...#.#...#", "#.#.#..#.#.", "#####...#..", "....#......"]
+    gx, gy = (x - 12) // 5, (y - 6) // 5
+    if 0 <= gy < len(glyphs) and 0 <= gx < len(glyphs[0]) and glyphs[gy][gx] == "#":
+        return BLUE
+    if y >= 40:
+        return BLUE
+    return WHITE
+
+
+def write_pictures():
+    # The orientation pictures (the Basic tab's picture of the current orientation).
+    write_bmp("orient_portrait.bmp", 32, 32, sheet_picture(7, 2, 24, 29))
+    write_bmp("orient_landscape.bmp", 32, 32, sheet_picture(2, 7, 29, 24))
+    # One picture per two-sided option (the click picture that steps through them).
+    write_bmp("duplex_none.bmp", 32, 32, duplex_picture(None))
+    write_bmp("duplex_long.bmp", 32, 32, duplex_picture("long"))
+    write_bmp("duplex_short.bmp", 32, 32, duplex_picture("short"))
+    write_bmp("about.bmp", 32, 32, about_picture)
+    # The finishing picture's layers: the paper, then a staple and punch holes laid over it.
+    write_bmp("finish_paper.bmp", 48, 56, sheet_picture(4, 2, 43, 53))
+    write_bmp("finish_staple.bmp", 10, 10,
+              lambda x, y: BLACK if (x + y in (8, 9, 10) and 1 <= x <= 8) else MAGENTA)
+    write_bmp("finish_punch.bmp", 8, 30,
+              lambda x, y: (GREY if (x - 3.5) ** 2 + ((y % 15) - 7) ** 2 <= 7 else MAGENTA))
+    # The About dialog's logo (drawn as it is: no transparent colour).
+    write_bmp("logo.bmp", 420, 47, logo_picture)
+
+
 if __name__ == "__main__":
     write_bitmaps()
     write_icon()
+    write_pictures()

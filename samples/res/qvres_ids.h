@@ -300,3 +300,26 @@
 #define IDS_FAX_PHONEBOOK_FOLDER 26107
 
 #endif
+
+// The bitmap controls' pictures (make_images.py): the orientation pictures, one per two-sided
+// option, the About picture, the finishing picture's layers and the About dialog's logo.
+#define IDB_ORIENT_PORTRAIT 202
+#define IDB_ORIENT_LANDSCAPE 203
+#define IDB_DUPLEX_NONE 204
+#define IDB_DUPLEX_LONG 205
+#define IDB_DUPLEX_SHORT 206
+#define IDB_ABOUT 207
+#define IDB_FINISH_PAPER 208
+#define IDB_FINISH_STAPLE 209
+#define IDB_FINISH_PUNCH 210
+#define IDB_CORPORATE_LOGO 211
+// The About dialog of the bitmap controls and version texts: its template and strings.
+#define IDD_ABOUT_VERSION 104
+#define IDS_VERSION_FORMAT 8303
+#define IDS_VERSION_PRODUCT 8304
+#define IDS_VERSION_TITLE 8307
+#define IDS_VERSION_BUILD 8308
+#define IDS_VERSION_CORE 8309
+#define IDS_MAKER_ADDRESS 8311
+#define IDS_VERSION_PRODUCT_ID 26305
+#define IDS_VERSION_COMMENT 26306

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/controls/bitmap_ctrl.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/named_combo_boxes.h"
@@ -117,6 +118,20 @@ void RegisterControlClasses() {
       {"CSpinEditBox_SheetsPerSubsets", &MakePlain<CSpinEditBox>},
       {"CSpinEditBox_TabMarginShiftValue", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
       {"CSpinEditBox_TrimWidth", &MakeDecimalWith<CSpinEditBox_Decimal, true>},
+      {"CBitmapCtrl", &MakePlain<CBitmapCtrl>},
+      {"CClickBitmap", &MakePlain<CClickBitmap>},
+      {"CActionBitmap", &MakePlain<CActionBitmap>},
+      {"CSelectOptionBitmap", &MakePlain<CSelectOptionBitmap>},
+      {"CActionBitmap_Covers", &MakePlain<CActionBitmap>},
+      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap>},
+      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap>},
+      {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
+      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl>},
+      {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   });

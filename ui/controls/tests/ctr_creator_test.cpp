@@ -11,7 +11,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/named_combo_boxes.h"
-#include "ui/core/ctrlbase/bitmap_ctrl.h"
+#include "ui/controls/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/controls/edit_box.h"

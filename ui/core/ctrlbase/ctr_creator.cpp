@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
@@ -110,16 +109,16 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
       return as("CRadioButtons_withGroupBox", std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0));
     case kCheckBox: return as("CCheckBox", std::make_unique<CCheckBox>(c, d, page, item, 0));
     case kSpinEditBox: return as("CSpinEditBox", FromTable("CSpinEditBox", args));
-    case kBitmap: return as("CBitmapCtrl", std::make_unique<CBitmapCtrl>(c, d, page, item));
+    case kBitmap: return as("CBitmapCtrl", FromTable("CBitmapCtrl", args));
     case kClickBitmap: {
       const std::string feature = ItemFeature(item);
       std::vector<std::string> action;
       if (dataMgr_->GetFeatureKeyword(feature, "*Action:", action) == S_OK && action.size() == 2)
-        return as("CActionBitmap", std::make_unique<CActionBitmap>(c, d, page, item));
+        return as("CActionBitmap", FromTable("CActionBitmap", args));
       std::vector<std::string> options;
       if (SUCCEEDED(dataMgr_->EnumOptions(feature, options, 0)) && !options.empty())
-        return as("CSelectOptionBitmap", std::make_unique<CSelectOptionBitmap>(c, d, page, item));
-      return as("CClickBitmap", std::make_unique<CClickBitmap>(c, d, page, item));
+        return as("CSelectOptionBitmap", FromTable("CSelectOptionBitmap", args));
+      return as("CClickBitmap", FromTable("CClickBitmap", args));
     }
     case kDateTime: return as("CTimeCtrl", std::make_unique<CTimeCtrl>(c, d, page, item));
     case kSlider: return as("CSliderCtrl", std::make_unique<CSliderCtrl>(c, d, page, item));

@@ -4,7 +4,6 @@
 
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/devmode/form.h"
-#include "ui/core/ctrlbase/bitmap_ctrl.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/data/system_ui_info.h"
 
@@ -56,26 +55,6 @@ std::unique_ptr<CCtrlBase> TargetObjects(const Row&, const Args& a) {
 
 const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
   static const std::unordered_map<std::string_view, ControlMaker> makers = {
-      {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Corporation", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Covers", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Exceptions", &MakePlain<CActionBitmap>},
-      {"CActionBitmap_Inserts", &MakePlain<CActionBitmap>},
-      {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_CustomFormPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Favorites", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_FinisherSummaryA", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_FinisherSummaryB", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageSettingsPreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_ImageTypePreview", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Indicator", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl>},
-      {"CBitmapCtrl_OutputColor", &MakePlain<CSelectOptionBitmap>},
-      {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
       {"CButtonSummary", &Summary<CButtonSummary, 0>},
       {"CButton_AddSPPages", &Target<CButton, 0>},
       {"CButton_BrowseForm", &Target<CButton, 0>},
@@ -98,7 +77,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CButton_EditWM", &Target<CButton, 0>},
       {"CButton_EmailAddressOk", &Target<CButton, 0>},
       {"CButton_EnterUserDetailsOk", &Target<CButton, 0>},
-      {"CButton_ExecuteWebSite", &Target<CButton, 0>},
       {"CButton_FavoriteDelete", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteDown", &TargetContext<CButton_FavoriteBase>},
       {"CButton_FavoriteFileRead", &TargetContext<CButton_FavoriteBase>},
@@ -139,7 +117,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CCheckBox_ShareCustomForm", &MakePlain<CCheckBox_ShareCustomForm>},
       {"CCheckBox_TonerSave", &MakePlain<CCheckBox, 0>},
       {"CCheckBox_TrimWidth", &MakePlain<CCheckBox, 0>},
-      {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
       {"CListBox_FavoriteList", &MakeWithControlContext<CListBox_FavoriteList>},
       {"CListBox_GraphicsMode", &MakePlain<CListBox>},
       {"CListBox_HFPrintedItems", &MakePlain<CListBox>},
@@ -163,7 +140,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_Units", &MakePlain<CRadioButtons, 3>},
       {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons, 3>},
-      {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
       {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl>},
       {"CStaticTextTitle_FoldingType", &Target<CStaticTextTitle, 3>},
       {"CStaticText_BookletCreationUnits", &Target<CStaticText, 0>},
@@ -182,7 +158,6 @@ const std::unordered_map<std::string_view, ControlMaker>& ControlMakers() {
       {"CStaticText_TabMarginShiftUnitsText", &Target<CStaticText, 0>},
       {"CStaticText_TrimmingSize", &Target<CStaticText, 0>},
       {"CStaticText_Units", &Target<CStaticText, 0>},
-      {"CStaticText_VersionInfo", &Target<CStaticText, 3>},
       {"CStaticText_ZoomInfo_AdvancePaperSelection", &Target<CStaticText, 3>},
       {"CTreeView_Favorite", &MakeWithControlContext<CTreeView_Favorite>},
   };

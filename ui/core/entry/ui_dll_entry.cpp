@@ -8,7 +8,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/user/debug_output.h"
-#include "ui/controls/control_classes.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/core/entry/oem_ui_cf.h"
 #include "ui/core/entry/ui_plugin_state.h"
 #include "ui/core/data/ui_support.h"
@@ -49,7 +49,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     OutputDebugStringW(u"UI Process attach.\n");
     UiState().module = instance;
     Qvpf::SetUiPluginModule(instance);
-    Qvpf::RegisterControlClasses();
+    Qvpf::RegisterDialogClasses();
     Qvpf::RegisterSpecialPagesClasses();
     std::setlocale(LC_CTYPE, "");
   } else if (reason == DLL_PROCESS_DETACH) {
@@ -61,7 +61,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   // Hosts that link the plug-in (its tests) reach it here without DllMain.
-  Qvpf::RegisterControlClasses();
+  Qvpf::RegisterDialogClasses();
   Qvpf::RegisterSpecialPagesClasses();
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, CLSID_OEMUI) && !IsEqualCLSID(rclsid, CLSID_OEMPTPROVIDER))

@@ -14,6 +14,7 @@
 #include "platform/user/up_down.h"
 #include "platform/user/window.h"
 #include "platform/user/window_dump.h"
+#include "platform/user/window_paint.h"
 #include "platform/user/recorder.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/data/data_mgr.h"
@@ -96,6 +97,7 @@ void CDspBasic::AttachWindow(HWND window) {
 LRESULT CDspBasic::OnMessage(CMsgInfo* message) {
   switch (message->Message()) {
     case WM_DESTROY:
+      qv::user::WriteWantedWindowPng(window_, layoutName_);
       RecordControls();
       OnDestroy(message);
       return 0;

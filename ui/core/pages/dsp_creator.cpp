@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ui/core/data/data_mgr.h"
+#include "ui/core/pages/dsp_makers.h"
 #include "ui/core/pages/dsp_tree_tab.h"
 
 namespace Qvpf {
@@ -12,8 +13,6 @@ namespace {
 constexpr int kLayoutTypeTab = 1;
 constexpr int kLayoutTypeDialog = 2;
 constexpr int kLayoutTypeSheet = 3;
-
-using TabMaker = std::unique_ptr<CDspBase> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
 
 template <typename Tab>
 std::unique_ptr<CDspBase> Make(CSystemUIInfo* context, IDataMgr_UI* dataMgr, const std::string& name, bool mayModify) {
@@ -40,10 +39,8 @@ constexpr TabRow kTabRows[] = {
 
 template <typename Base, typename Display>
 std::unique_ptr<Base> MakeAs(CSystemUIInfo* context, IDataMgr_UI* dataMgr, const std::string& name, bool mayModify) {
-  return std::unique_ptr<Base>(new (std::nothrow) Display(context, dataMgr, name, mayModify));
+  return MakeDisplay<Base, Display>(context, dataMgr, name, mayModify);
 }
-
-using DlgMaker = std::unique_ptr<CDspDlg> (*)(CSystemUIInfo*, IDataMgr_UI*, const std::string&, bool);
 
 struct DlgRow {
   const char* name;
@@ -59,7 +56,6 @@ constexpr DlgRow kDlgRows[] = {
     QV_DLG_ROW("DLG_D018_SaveSetting", CDlgSaveSetting),
     QV_DLG_ROW("DLG_D019_LoadSetting", CDlgLoadSetting),
     QV_DLG_ROW("DLG_D026_EditWatermark", CDlgEditWatermark),
-    QV_DLG_ROW("DLG_D029_About", CDlgAbout),
     QV_DLG_ROW("DLG_D030_EnterUserDetails", CDlgEnterUserDetails),
     QV_DLG_ROW("DLG_D035_AddCovers", CDlgAddCovers),
     QV_DLG_ROW("DLG_D036_AddInserts", CDlgAddInserts),
@@ -93,6 +89,7 @@ constexpr DlgRow kDlgRows[] = {
 
 std::unique_ptr<CDspDlg> CDspCreator::CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                                 const std::string& name) {
+  if (DlgMaker maker = FindDlgMaker(name)) return maker(context, dataMgr, name, mayModify);
   for (const auto& row : kDlgRows)
     if (name == row.name) return row.make(context, dataMgr, name, mayModify);
   if (!dataMgr) return nullptr;
@@ -104,10 +101,17 @@ std::unique_ptr<CDspDlg> CDspCreator::CreateDlg(CSystemUIInfo* context, IDataMgr
 
 std::unique_ptr<CDspBase> CDspCreator::CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                                  const std::string& name) {
+  if (TabMaker maker = FindTabMaker(name)) return maker(context, dataMgr, name, mayModify);
   for (const auto& row : kTabRows)
     if (name == row.name) return row.make(context, dataMgr, name, mayModify);
   if (!dataMgr || dataMgr->GetLayoutTypeID(name) != kLayoutTypeTab) return nullptr;
   return Make<CDspTab>(context, dataMgr, name, mayModify);
+}
+
+std::unique_ptr<CDspPropPage> CDspCreator::CreatePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr,
+                                                         bool mayModify, const std::string& name) {
+  if (PropPageMaker maker = FindPropPageMaker(name)) return maker(context, dataMgr, name, mayModify);
+  return MakePropPage(context, dataMgr, mayModify, name);
 }
 
 }  // namespace Qvpf

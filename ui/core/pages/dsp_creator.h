@@ -1,6 +1,7 @@
-// CDspCreator: the one place that makes tabs from layout names. A name of the product's tab table
-// gets its own class; any other name of a "*Tab:" layout gets the generic CDspTab, with the default
-// life cycle; anything else gets none.
+// CDspCreator: the one place that makes tabs from layout names. A name the display maker table
+// holds (dsp_makers.h, filled by ui/dialogs) gets that class; else a name of the product's tab table
+// gets its least form below; any other name of a "*Tab:" layout gets the generic CDspTab, with the
+// default life cycle; anything else gets none. Dialogs and property pages likewise.
 //
 // The product's tab classes are here in their least form: each is its class over CDspTab with the
 // display objects' constructor and nothing of its own yet, except the job-type check of the
@@ -59,7 +60,6 @@ QV_LEAST_DISPLAY(CDlgTransparencySeparators, CDspDlg)
 QV_LEAST_DISPLAY(CDlgSaveSetting, CDspDlg)
 QV_LEAST_DISPLAY(CDlgLoadSetting, CDspDlg)
 QV_LEAST_DISPLAY(CDlgEditWatermark, CDspDlg)
-QV_LEAST_DISPLAY(CDlgAbout, CDspDlg)
 QV_LEAST_DISPLAY(CDlgEnterUserDetails, CDspDlg)
 QV_LEAST_DISPLAY(CDlgAddCovers, CDspDlg)
 QV_LEAST_DISPLAY(CDlgAddInserts, CDspDlg)
@@ -86,20 +86,19 @@ class CDspCreator {
   CDspCreator() = default;
   virtual ~CDspCreator() = default;
 
-  // The tab of `name`, owned by the caller; none for a name of no table row and no "*Tab:" layout.
+  // The tab of `name`, owned by the caller: the display maker table's class first; none for a name of no table row and no "*Tab:" layout.
   // Only such a name is looked up in the layout index, so only it throws std::invalid_argument
   // ("CLayoutHandler::GetLayoutTypeID()") when the index does not hold it.
   std::unique_ptr<CDspBase> CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                       const std::string& name);
-  // The dialog of `name`: its table class, else a nested sheet for a "*PropSheet:" layout or a
+  // The dialog of `name`: the display maker table's class, else its least form, else a nested sheet for a "*PropSheet:" layout or a
   // generic dialog for a "*Dialog:" one; none otherwise. Throws as CreateTab does.
   std::unique_ptr<CDspDlg> CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                      const std::string& name);
-  // The page of a nested sheet, as MakePropPage (dsp_dlg.h) makes it.
+  // The page of a nested sheet: the display maker table's class, else as MakePropPage (dsp_dlg.h)
+  // makes it.
   std::unique_ptr<CDspPropPage> CreatePropPage(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
-                                               const std::string& name) {
-    return MakePropPage(context, dataMgr, mayModify, name);
-  }
+                                               const std::string& name);
 };
 
 }  // namespace Qvpf

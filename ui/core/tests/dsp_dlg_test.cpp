@@ -372,7 +372,6 @@ TEST_F(DspDlgTest, EveryNamedTabDialogAndPageGetsItsOwnClass) {
       {"DLG_D018_SaveSetting", &typeid(CDlgSaveSetting)},
       {"DLG_D019_LoadSetting", &typeid(CDlgLoadSetting)},
       {"DLG_D026_EditWatermark", &typeid(CDlgEditWatermark)},
-      {"DLG_D029_About", &typeid(CDlgAbout)},
       {"DLG_D030_EnterUserDetails", &typeid(CDlgEnterUserDetails)},
       {"DLG_D035_AddCovers", &typeid(CDlgAddCovers)},
       {"DLG_D036_AddInserts", &typeid(CDlgAddInserts)},

@@ -1,4 +1,4 @@
-#include "ui/controls/control_classes.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/named_controls.h"
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/settings/devmode/form.h"
-#include "ui/core/ctrlbase/bitmap_ctrl.h"
+#include "ui/controls/bitmap_ctrl.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -18,7 +18,7 @@ namespace {
 
 class NamedControlsTest : public ::testing::Test {
  protected:
-  NamedControlsTest() { RegisterControlClasses(); }
+  NamedControlsTest() { RegisterDialogClasses(); }
 
   void TearDown() override { CForm::ResetForTest(); }
 

@@ -8,7 +8,7 @@
 #include <typeinfo>
 
 #include "framework/constraints/cst_handler.h"
-#include "ui/controls/control_classes.h"
+#include "ui/dialogs/dialog_classes.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
@@ -48,7 +48,7 @@ bool IsExactly(const std::unique_ptr<T>& object, const std::type_info& type) {
 
 class NamedCtrlFactoryTest : public ::testing::Test {
  protected:
-  NamedCtrlFactoryTest() { RegisterControlClasses(); }
+  NamedCtrlFactoryTest() { RegisterDialogClasses(); }
 
   std::unique_ptr<CCtrlBase> Create(const std::string& name, const std::string& page = "DLG_D001_Accounting",
                                     void* controlContext = nullptr) {

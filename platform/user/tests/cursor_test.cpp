@@ -1,0 +1,100 @@
+// Class styles, system cursors and the cursor message of a click: what a clickable picture needs to
+// take single clicks and show the hand.
+#include "platform/user/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/user/dialog_script.h"
+#include "platform/user/messages.h"
+#include "platform/user/recorder.h"
+#include "platform/user/tests/user_fixture.h"
+#include "platform/user/window.h"
+
+namespace {
+
+class CursorTest : public qv::test::UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    parent_ = CreateWindowExW(0, u"Static", u"Parent", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    first_ = Child(1);
+    second_ = CreateWindowExW(0, u"Button", u"B", WS_CHILD | WS_VISIBLE, 50, 0, 40, 20, parent_,
+                              reinterpret_cast<HMENU>(UINT_PTR{2}), nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    UserTest::TearDown();
+  }
+  HWND Child(UINT id) {
+    return CreateWindowExW(0, u"Static", u"S", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, parent_,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  }
+  HWND parent_ = nullptr;
+  HWND first_ = nullptr;
+  HWND second_ = nullptr;
+};
+
+TEST_F(CursorTest, AClassStyleChangeReachesEveryWindowOfTheClassOnly) {
+  const ULONG_PTR before = GetClassLongPtrW(first_, GCL_STYLE);
+  EXPECT_NE(before & CS_DBLCLKS, 0u);
+  const ULONG_PTR buttonStyle = GetClassLongPtrW(second_, GCL_STYLE);
+
+  EXPECT_EQ(SetClassLongPtrW(first_, GCL_STYLE, static_cast<LONG_PTR>(before & ~ULONG_PTR{CS_DBLCLKS})), before);
+  EXPECT_EQ(GetClassLongPtrW(Child(3), GCL_STYLE) & CS_DBLCLKS, 0u);  // a later window of the class too
+  EXPECT_EQ(GetClassLongPtrW(second_, GCL_STYLE), buttonStyle);       // another class keeps its own
+  SetClassLongPtrW(first_, GCL_STYLE, static_cast<LONG_PTR>(before));
+
+  SetLastError(0);
+  EXPECT_EQ(GetClassLongPtrW(first_, -12), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+  EXPECT_EQ(SetClassLongPtrW(nullptr, GCL_STYLE, 0), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(CursorTest, SystemCursorsLoadOnceAndSettingOneIsRecorded) {
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), hand);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  EXPECT_NE(arrow, hand);
+  SetLastError(0);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+
+  SetCursor(arrow);
+  EXPECT_EQ(SetCursor(hand), arrow);
+  EXPECT_EQ(GetCursor(), hand);
+  // A handle that is no cursor is refused and the hand stays.
+  EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(parent_)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_CURSOR_HANDLE);
+  EXPECT_EQ(GetCursor(), hand);
+
+  std::vector<std::u16string> set;
+  for (const auto& call : qv::user::Recorder::Calls())
+    if (call.function == "SetCursor") set.push_back(call.texts.at(0));
+  EXPECT_EQ(set, (std::vector<std::u16string>{u"IDC_ARROW", u"IDC_HAND"}));
+}
+
+// The messages a click step sends its item, in order.
+std::vector<UINT> g_seen;
+WNDPROC g_previous = nullptr;
+LRESULT Watch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SETCURSOR || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) g_seen.push_back(msg);
+  if (msg == WM_SETCURSOR) EXPECT_EQ(lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  return CallWindowProcW(g_previous, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(CursorTest, AClickStepSetsTheCursorBeforeTheButtonGoesDown) {
+  g_seen.clear();
+  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(first_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watch)));
+  ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"click:#1", "click", u"#1", std::nullopt}));
+  ASSERT_TRUE(qv::user::RunDialogStep(parent_, {"press:#1", "press", u"#1", std::nullopt}));
+  EXPECT_EQ(g_seen, (std::vector<UINT>{WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_SETCURSOR, WM_LBUTTONDOWN}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "ui/dialogs/dialog_classes.h"
+
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "ui/controls/bitmap_ctrl.h"
+#include "ui/controls/control_classes.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
+#include "ui/core/pages/dsp_makers.h"
+#include "ui/dialogs/about_dialog.h"
+
+namespace Qvpf {
+
+namespace {
+
+template <class T>
+std::unique_ptr<CCtrlBase> MakeWithTarget(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout);
+}
+
+}  // namespace
+
+void RegisterDialogClasses() {
+  RegisterControlClasses();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::pair<std::string_view, ControlMaker> makers[] = {
+        {"CActionBitmap_BidiLink", &MakePlain<CActionBitmap>},
+        {"CActionBitmap_Corporation", &MakePlain<CActionBitmap_Corporation>},
+        {"CBitmapCtrl_CorporationLogo", &MakePlain<CBitmapCtrl_CorporationLogo>},
+        {"CBitmapCtrl_Favorites", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_FinisherSummaryA", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_FinisherSummaryB", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_MixBitmap", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_MixBitmap_QNT", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_MixBitmap_Second", &MakePlain<CBitmapCtrl>},
+        {"CBitmapCtrl_OutputColor", &MakePlain<CSelectOptionBitmap>},
+        {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
+        {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
+        {"CButton_ExecuteWebSite", &MakeWithTarget<CButton_ExecuteWebSite>},
+        {"CStaticText_VersionInfo", &MakeWithTarget<CStaticText_VersionInfo>},
+    };
+    for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
+    RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);
+  });
+}
+
+}  // namespace Qvpf
