@@ -183,9 +183,17 @@ std::vector<POINT> CWatermarkPainter::GetRepeatGrid(int cellWidth, int cellHeigh
   std::vector<POINT> points;
   // A cell of no size would never step on.
   if (cellWidth <= 0 || cellHeight <= 0 || pageWidth_ <= 0 || pageHeight_ <= 0) return points;
+  if (TooManyCopies(cellWidth, cellHeight)) return points;
   for (int x = 0; x < pageWidth_; x += cellWidth)
     for (int y = 0; y < pageHeight_; y += cellHeight) points.push_back({x, y});
   return points;
+}
+
+bool CWatermarkPainter::TooManyCopies(int cellWidth, int cellHeight) const {
+  if (cellWidth <= 0 || cellHeight <= 0 || pageWidth_ <= 0 || pageHeight_ <= 0) return false;
+  const long long columns = (pageWidth_ + static_cast<long long>(cellWidth) - 1) / cellWidth;
+  const long long rows = (pageHeight_ + static_cast<long long>(cellHeight) - 1) / cellHeight;
+  return columns * rows > kMaxRepeatCopies;
 }
 
 double CWatermarkPainter::GetRepeatResampleFactor(LONG width, LONG height, std::size_t copies) const {
@@ -256,6 +264,7 @@ bool CWatermarkPainter::DrawTextWatermark() {
 
 bool CWatermarkPainter::DrawRepeatedText(SIZE box) {
   const SIZE cell = GetRotatedExtent(box);
+  if (TooManyCopies(cell.cx, cell.cy)) return false;
   Paths paths;
   BuildPaths(box, true, paths);
   const auto brush = MakeBrush();
@@ -288,6 +297,7 @@ bool CWatermarkPainter::DrawBitmapWatermark() {
                         static_cast<float>(centre.x), static_cast<float>(centre.y), 0) &&
            graphics_->DrawBitmap(bitmap, target);
   }
+  if (TooManyCopies(size.cx, size.cy)) return false;
   const std::vector<POINT> grid = GetRepeatGrid(size.cx, size.cy);
   bitmap.Resample(GetRepeatResampleFactor(width, height, grid.size()));
   const int halfW = (areaRight_ - areaLeft_) / 2, halfH = (areaBottom_ - areaTop_) / 2;

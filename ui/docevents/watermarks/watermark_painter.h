@@ -32,6 +32,9 @@ class CPath;
 class CWatermarkPainter {
  public:
   static constexpr double kResamplePixelCap = 13791008.0;
+  // A cell of a pixel or two (a tiny font or picture at a small scale) would put hundreds of
+  // thousands of copies on a page and take minutes to draw and print: such a watermark is refused.
+  static constexpr long long kMaxRepeatCopies = 10000;
 
   CWatermarkPainter(CGraphics* graphics, HDC measuringDc, int pageWidth, int pageHeight, int areaLeft, int areaTop,
                     int areaRight, int areaBottom, int marginLeft, int marginTop, int marginRight, int marginBottom);
@@ -66,7 +69,11 @@ class CWatermarkPainter {
   POINT GetPosition(SIZE extent) const;
   bool SetTransform(float originX, float originY, float x, float y, float angle);
   COLORREF GetTextColour() const;
+  // The cells' top-left corners, column by column; none for a cell of no size or for more than
+  // kMaxRepeatCopies cells.
   std::vector<POINT> GetRepeatGrid(int cellWidth, int cellHeight) const;
+  // True when cells of this size would need more copies than a page is given.
+  bool TooManyCopies(int cellWidth, int cellHeight) const;
   double GetRepeatResampleFactor(LONG width, LONG height, std::size_t copies) const;
   const GDIInfo& Screen() const { return *screen_; }
 

@@ -269,6 +269,11 @@ TEST_F(WatermarkPainterTest, TheRepeatGridStepsColumnByColumnAndNeverOnNothing) 
   EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(0, 600).empty());
   EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(400, -1).empty());
   EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0), 0)->GetRepeatGrid(400, 600).empty());
+  // A cell of a pixel would cover the page with more copies than it is given: refused, as is its painting.
+  EXPECT_TRUE(Painter(nullptr, TextRecord(u"X", 72, 400, 0, 0))->GetRepeatGrid(1, 1).empty());
+  WatermarkRecord tiny = TextRecord(u"COPY", 1, 400, 0, 0);
+  tiny.repeatOnWholePage = 1;
+  EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) { EXPECT_FALSE(Painter(&g, tiny)->PaintRecord()); }), "");
   // So a repeated watermark on a page of width 0, or of a zero-height font, draws nothing.
   WatermarkRecord repeated = TextRecord(u"COPY", 36, 700, 0, 30);
   repeated.repeatOnWholePage = 1;
