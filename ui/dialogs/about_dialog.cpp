@@ -286,7 +286,11 @@ CBitmapCtrl_CorporationLogo::CBitmapCtrl_CorporationLogo(CSystemUIInfo* context,
 
 CBitmapCtrl_CorporationLogo::~CBitmapCtrl_CorporationLogo() {
   HWND item = GetCtrlWindow();
-  if (!IsWindow(item)) return;
+  // The dialog usually ends before its controls: the static's image is then ours alone to free.
+  if (!IsWindow(item)) {
+    if (shown_) DeleteObject(shown_);
+    return;
+  }
   auto picture = reinterpret_cast<HGDIOBJ>(SendMessageW(item, STM_SETIMAGE, IMAGE_BITMAP, 0));
   if (picture) DeleteObject(picture);
 }
@@ -305,6 +309,7 @@ LRESULT CBitmapCtrl_CorporationLogo::OnPageActivate(CMsgInfo* message) {
   auto previous =
       reinterpret_cast<HGDIOBJ>(SendMessageW(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
   if (previous && previous != picture) DeleteObject(previous);
+  shown_ = picture;
 
   HWND frame = GetDlgItem(dialog, kAboutFrameItem);
   RECT logoRect{};

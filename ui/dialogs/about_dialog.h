@@ -113,6 +113,8 @@ class CBitmapCtrl_CorporationLogo : public CBitmapCtrl {
 
  private:
   std::u16string comment_;
+  // The picture handed to the static, freed by the destructor even when the dialog is gone.
+  HBITMAP shown_ = nullptr;
 };
 
 class CButton_ExecuteWebSite : public CButton {

@@ -12,6 +12,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/kernel/modules.h"
 #include "platform/spooler/printer_install.h"
 #include "platform/spooler/printers.h"
@@ -251,6 +252,30 @@ TEST_F(AboutWindowTest, TheDialogFitsTheLogoAndItsItemsFollow) {
   GetWindowRect(dialog_, &after);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
   EXPECT_EQ(Place(3803).left, 10);
+}
+
+// A logo whose picture is a bitmap made here, so the test can count it.
+class MadeLogo : public CBitmapCtrl_CorporationLogo {
+ public:
+  using CBitmapCtrl_CorporationLogo::CBitmapCtrl_CorporationLogo;
+  HBITMAP LoadBitmapImage(HMODULE, int) override { return CreateBitmap(8, 8, 1, 32, nullptr); }
+};
+
+TEST_F(AboutWindowTest, TheLogosPictureIsFreedWhenTheDialogEndsFirst) {
+  data_.layouts["BMP_D029_CORPORATELOGO"] = {20, {{"Resource", 3800}}, {}, ""};
+  data_.itemFeatures["BMP_D029_CORPORATELOGO"] = "CorporateLogo";
+  data_.features["CorporateLogo"] = {u"Logo", {}, {}};
+  Build(360);
+  const std::size_t live = qv::gdi::LiveDrawObjectCount();
+  {
+    MadeLogo logo(&context_, &data_, dialog_, "BMP_D029_CORPORATELOGO");
+    logo.OnPageActivate(nullptr);
+    EXPECT_EQ(qv::gdi::LiveDrawObjectCount(), live + 1);
+    // As in a sheet, the dialog's windows go before its controls.
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+  }
+  EXPECT_EQ(qv::gdi::LiveDrawObjectCount(), live);
 }
 
 }  // namespace
