@@ -143,7 +143,9 @@ TEST_F(DFaxHandlerProxyTest, WithoutTheLibraryOrItsHelpEntryEveryOperationAnswer
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"no *DFaxDLL:", [&] { data_.globals.erase("*DFaxDLL:"); }},
       {"a library that is not there", [&] { data_.globals["*DFaxDLL:"] = "nofax.dll"; }},
-      {"no \"SetHelpFax\"", [&] { machine().SetKnob(qv::kFaultGetProcAddressKnob, "QVFAX.DLL:SetHelpFax"); }},
+      // The cases before leave the description without the library: this one names it again.
+      {"no \"SetHelpFax\"", [&] { data_.globals["*DFaxDLL:"] = "qvfax.dll";
+                                  machine().SetKnob(qv::kFaultGetProcAddressKnob, "QVFAX.DLL:SetHelpFax"); }},
   };
   machine().SetKnob("standin.qvfax.send", "Ann:123");
   for (const auto& [name, arrange] : cases) {
