@@ -3,26 +3,31 @@
 //   watermark, then `capacity N` (how many user watermarks the list may hold).
 // - show PRINTER [NAME]: the watermark record of the printer's settings, or of NAME selected in memory
 //   only: `name "NAME"`, one field a line, then `extent W H` and `bounds L T R B` (or `bounds none`
-//   for a centred or repeated one) in screen pixels on the printer's paper.
+//   with its reason) in screen pixels on the printer's page, then that page and its imageable area.
 // - select PRINTER NAME: copies the watermark into the settings (a predefined one before a user one
 //   of the same name) and saves them as the printer's default DEVMODE, as `model set` does.
 // - add PRINTER NAME [--from NAME] [--set SETTING=VALUE]...: stores the settings (after --from and
 //   the changes) as the user watermark NAME. delete PRINTER NAME removes one.
 // - paint PRINTER [--to ps|window] -o FILE [--transparent] [--grey] [--zoom Z]: the painter on one
-//   page of the printer's paper (the whole page its area, no margins): a one-page PostScript document
-//   through the mini-GDI's PostScript driver ("PDLKind" "PS" in memory), or a PNG of a window.
+//   page of the printer's paper, turned when the orientation is landscape, with the imageable area
+//   of its "PaperSize" and no extra margins: a one-page PostScript document through the mini-GDI's
+//   PostScript driver ("PDLKind" "PS" in memory), or a PNG of a window. A watermark that draws
+//   nothing (no text, a bitmap that does not load, a scale of 0) is an error and writes no file.
 #include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/settings/devmode/paper_info.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_page.h"
+#include "framework/settings/devmode/paper_info.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
 #include "platform/gdi/bitmaps.h"
@@ -64,13 +69,21 @@ struct Session {
 
 std::string Quoted(const std::u16string& text) { return "\"" + Field(text) + "\""; }
 
+// The user watermarks in list order, quoted and joined for a message.
+std::string UserNames(Session& s) {
+  std::vector<std::u16string> user;
+  s.userDef->Enumerate(user);
+  std::string names;
+  for (const auto& name : user)
+    if (!name.empty()) names += (names.empty() ? "" : ", ") + Quoted(name);
+  return names;
+}
+
 std::string Names(Session& s) {
   std::string names;
   for (const auto& name : s.preDef->GetNames()) names += (names.empty() ? "" : ", ") + Quoted(name);
-  std::vector<std::u16string> user;
-  s.userDef->Enumerate(user);
-  for (const auto& name : user)
-    if (!name.empty()) names += (names.empty() ? "" : ", ") + Quoted(name);
+  const std::string user = UserNames(s);
+  if (!user.empty()) names += (names.empty() ? "" : ", ") + user;
   return names.empty() ? "none" : names;
 }
 
@@ -97,6 +110,10 @@ void List(const std::string& printer) {
   if (s.userDef->Enumerate(user) != S_OK) std::cerr << "warning: not every user watermark could be read\n";
   for (std::size_t order = 0; order < user.size(); ++order)
     if (!user[order].empty()) std::cout << "user " << Quoted(user[order]) << " order " << order << "\n";
+  for (const auto& name : s.userDef->GetUnlisted())
+    std::cerr << "warning: the user watermark " << Quoted(name) << " is stored but not listed: its \"Order\" in "
+              << qv::Utf16ToUtf8(s.userDef->SubKeyPath(name))
+              << " is damaged or taken by another (delete it, or add it again for a place of its own)\n";
   std::cout << "capacity " << s.userDef->GetCapacity(&s.data) << "\n";
 }
 
@@ -106,16 +123,75 @@ std::string Hex6(COLORREF colour) {
   return out.str();
 }
 
-// The page in screen pixels: the paper of the printer's DEVMODE at the screen's resolution.
-SIZE PagePixels(Qvpf::CDeviceModelMgr& manager, const Qvpf::GDIInfo& screen) {
+// The page a job's watermark is painted on: the DEVMODE's paper, turned for a landscape
+// orientation, with the imageable area of the current "PaperSize" (for a landscape page its left and
+// top exchanged with its right and bottom, as a job's watermark takes them; the whole paper when the
+// description gives none). In screen pixels, and the paper in points for the PostScript frame.
+struct Page {
+  SIZE pixels{};
+  RECT area{};
+  SIZE points{};
+  bool landscape = false;
+  bool wholePaper = false;
+};
+
+Page PrinterPage(Qvpf::CDeviceModelMgr& manager, const Qvpf::GDIInfo& screen) {
   const DEVMODEW* devmode = manager.GetPublicDevmode();
   if (!devmode) throw CommandError{"the printer has no DEVMODE"};
-  const SIZE paper = qvhost::PaperPoints(*devmode);
-  return {MulDiv(paper.cx, screen.GetDpiX(), 72), MulDiv(paper.cy, screen.GetDpiY(), 72)};
+  Page page;
+  page.landscape = devmode->dmOrientation == DMORIENT_LANDSCAPE;
+  page.points = qvhost::PaperPoints(*devmode);
+  SIZE paper = qvhost::PaperMicrometres(*devmode);
+  RECT area{0, 0, paper.cx, paper.cy};
+  const std::unique_ptr<Qvpf::CPaperInfo> info(Qvpf::CPaperInfo::Create(&manager, "SameAsPaperSize"));
+  page.wholePaper = !info || info->ImageableWidth() <= 0 || info->ImageableHeight() <= 0;
+  if (!page.wholePaper)
+    area = {info->LeftMargin(), info->TopMargin(), paper.cx - info->RightMargin(), paper.cy - info->BottomMargin()};
+  if (page.landscape) {
+    std::swap(paper.cx, paper.cy);
+    std::swap(page.points.cx, page.points.cy);
+    area = {area.top, area.left, area.bottom, area.right};
+  }
+  auto pixels = [](LONG micrometres, int dpi) {
+    return static_cast<LONG>(static_cast<double>(micrometres) * dpi / 1000.0 / 25.4 + 0.5);
+  };
+  const int x = screen.GetDpiX(), y = screen.GetDpiY();
+  page.pixels = {pixels(paper.cx, x), pixels(paper.cy, y)};
+  page.area = {pixels(area.left, x), pixels(area.top, y), pixels(area.right, x), pixels(area.bottom, y)};
+  return page;
 }
 
-Qvpf::CWatermarkPainter MakePainter(Qvpf::CGraphics* graphics, HDC dc, SIZE page) {
-  return Qvpf::CWatermarkPainter(graphics, dc, page.cx, page.cy, 0, 0, page.cx, page.cy, 0, 0, 0, 0);
+// "portrait page of W x H pixels at D dpi, imageable L T R B"
+std::string PageText(const Page& page, const Qvpf::GDIInfo& screen) {
+  return std::string(page.landscape ? "landscape" : "portrait") + " page of " + std::to_string(page.pixels.cx) +
+         " x " + std::to_string(page.pixels.cy) + " pixels at " + std::to_string(screen.GetDpiX()) + " dpi, " +
+         (page.wholePaper ? "no imageable area (the whole paper)"
+                          : "imageable " + std::to_string(page.area.left) + " " + std::to_string(page.area.top) + " " +
+                                std::to_string(page.area.right) + " " + std::to_string(page.area.bottom));
+}
+
+Qvpf::CWatermarkPainter MakePainter(Qvpf::CGraphics* graphics, HDC dc, const Page& page) {
+  return Qvpf::CWatermarkPainter(graphics, dc, page.pixels.cx, page.pixels.cy, page.area.left, page.area.top,
+                                 page.area.right, page.area.bottom, 0, 0, 0, 0);
+}
+
+std::u16string FieldText(const char16_t* field, std::size_t units) {
+  return std::u16string(field, std::find(field, field + units, u'\0'));
+}
+
+// Why the loaded watermark draws nothing; empty when it draws.
+std::string NothingDrawn(Qvpf::CWatermarkPainter& painter) {
+  const Qvpf::WatermarkRecord& record = painter.GetRecord();
+  const bool bitmap = record.type == 1;
+  const std::u16string path = FieldText(record.bitmapPath, Qvpf::kWatermarkPathUnits);
+  RECT extent{};
+  if (!painter.GetExtent(extent)) {
+    if (!bitmap) return "it has no text";
+    return path.empty() ? "it names no bitmap" : "its bitmap " + Quoted(path) + " does not load";
+  }
+  if (extent.right <= 0 || extent.bottom <= 0)
+    return bitmap ? "its scale " + std::to_string(record.scale) + " gives it no size" : "its text has no size";
+  return "";
 }
 
 void Show(const std::string& printer, const std::optional<std::string>& name) {
@@ -130,15 +206,12 @@ void Show(const std::string& printer, const std::optional<std::string>& name) {
   if (!info.GetRecord(record))
     throw CommandError{"the watermark settings do not make a watermark (a setting is missing or names an unknown "
                        "option): qvhost model show \"" + Field(printer) + "\" lists them"};
-  auto text = [](const char16_t* field, std::size_t units) {
-    return std::u16string(field, std::find(field, field + units, u'\0'));
-  };
   const LOGFONTW& font = record.font;
   std::cout << "type " << Qvpf::CWatermarkInfo::kTypeNames[record.type] << "\n"
-            << "text " << Quoted(text(record.text, Qvpf::kWatermarkTextUnits)) << "\n"
+            << "text " << Quoted(FieldText(record.text, Qvpf::kWatermarkTextUnits)) << "\n"
             << "time format " << Qvpf::CWatermarkInfo::kTimeFormatNames[record.timeFormat] << "\n"
-            << "bitmap " << Quoted(text(record.bitmapPath, Qvpf::kWatermarkPathUnits)) << "\n"
-            << "font " << Quoted(text(font.lfFaceName, LF_FACESIZE)) << " height " << font.lfHeight << " weight "
+            << "bitmap " << Quoted(FieldText(record.bitmapPath, Qvpf::kWatermarkPathUnits)) << "\n"
+            << "font " << Quoted(FieldText(font.lfFaceName, LF_FACESIZE)) << " height " << font.lfHeight << " weight "
             << font.lfWeight << " italic " << int{font.lfItalic} << "\n"
             << "colour " << Hex6(record.color) << "\n"
             << "angle " << record.angle << "\n"
@@ -154,19 +227,24 @@ void Show(const std::string& printer, const std::optional<std::string>& name) {
     Qvpf::CPaintDC paint(dc, &manager);
     Qvpf::CGraphics graphics(paint);
     Qvpf::GDIInfo screen;
-    const SIZE page = PagePixels(manager, screen);
+    const Page page = PrinterPage(manager, screen);
     auto painter = MakePainter(&graphics, dc, page);
     painter.SetRecord(record);
+    const std::string nothing = NothingDrawn(painter);
     RECT extent{}, bounds{};
-    if (painter.GetExtent(extent))
+    if (nothing.empty() && painter.GetExtent(extent))
       std::cout << "extent " << extent.right << " " << extent.bottom << "\n";
     else
-      std::cout << "extent none (no text, or the bitmap does not load)\n";
+      std::cout << "extent none (nothing is drawn: " << nothing << ")\n";
     if (painter.GetBounds(bounds))
       std::cout << "bounds " << bounds.left << " " << bounds.top << " " << bounds.right << " " << bounds.bottom << "\n";
+    else if (!nothing.empty())
+      std::cout << "bounds none (nothing is drawn)\n";
+    else if (record.repeatOnWholePage)
+      std::cout << "bounds none (repeated over the page)\n";
     else
-      std::cout << "bounds none (centred, repeated or not drawn)\n";
-    std::cout << "page " << page.cx << " " << page.cy << " at " << screen.GetDpiX() << " dpi\n";
+      std::cout << "bounds none (both offsets are 0: only a moved watermark has bounds)\n";
+    std::cout << "on a " << PageText(page, screen) << "\n";
   }
   DeleteDC(dc);
 }
@@ -221,11 +299,7 @@ void Delete(const std::string& printer, const std::string& name) {
   Session s(printer, PRINTER_ACCESS_USE);
   if (s.userDef->Delete(qv::Utf8ToUtf16(name)) != S_OK)
     throw CommandError{"no user watermark \"" + Field(name) + "\" was deleted; the user watermarks: " + [&] {
-      std::vector<std::u16string> names;
-      s.userDef->Enumerate(names);
-      std::string list;
-      for (const auto& n : names)
-        if (!n.empty()) list += (list.empty() ? "" : ", ") + Quoted(n);
+      const std::string list = UserNames(s);
       return list.empty() ? std::string("none") : list;
     }(), 2};
   std::cout << "deleted \"" << Field(name) << "\"\n";
@@ -253,20 +327,24 @@ void Paint(const PaintOptions& o) {
   std::u16string name;
   manager.GetCurrentOptionW(Qvpf::kWmName, name);
   const Qvpf::GDIInfo screen;
-  const SIZE page = PagePixels(manager, screen);
+  const Page page = PrinterPage(manager, screen);
   auto paint = [&](Qvpf::CGraphics& graphics, HDC dc) {
     auto painter = MakePainter(&graphics, dc, page);
     painter.SetColorFlag(!o.grey);
     painter.SetPatternFlag(o.transparent);
     painter.SetDrawingZoom(o.zoom);
-    if (!painter.Paint(info)) throw CommandError{"the painter could not draw the watermark"};
+    if (!painter.SetWatermark(info)) throw CommandError{"the watermark settings could not be read again"};
+    // The painter draws nothing, and says nothing, for these: no file is written for them.
+    if (const std::string nothing = NothingDrawn(painter); !nothing.empty())
+      throw CommandError{"nothing painted: " + Quoted(name) + " draws nothing, " + nothing};
+    if (!painter.PaintRecord()) throw CommandError{"the painter could not draw the watermark"};
   };
   if (o.to == "window") {
-    HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, page.cx, page.cy, nullptr, nullptr,
+    HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, page.pixels.cx, page.pixels.cy, nullptr, nullptr,
                                   nullptr, nullptr);
     if (!window) qvhost::FailWithError("making the page's window", GetLastError());
     HDC dc = GetDC(window);
-    PatBlt(dc, 0, 0, page.cx, page.cy, WHITENESS);
+    PatBlt(dc, 0, 0, page.pixels.cx, page.pixels.cy, WHITENESS);
     std::string error;
     bool written = false;
     try {
@@ -303,10 +381,9 @@ void Paint(const PaintOptions& o) {
       throw;
     }
     DeleteDC(dc);
-    qvhost::WriteFile(o.file, qvhost::OnePagePostScript(qvhost::PaperPoints(*devmode), quality, spooler.View()));
+    qvhost::WriteFile(o.file, qvhost::OnePagePostScript(page.points, quality, spooler.View()));
   }
-  std::cout << "painted " << Quoted(name) << " on " << page.cx << " x " << page.cy << " pixels at "
-            << screen.GetDpiX() << " dpi\n";
+  std::cout << "painted " << Quoted(name) << " on a " << PageText(page, screen) << "\n";
   std::cout << "bytes " << std::filesystem::file_size(o.file) << "\n";
 }
 

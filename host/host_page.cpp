@@ -10,19 +10,24 @@
 
 namespace qvhost {
 
-SIZE PaperPoints(const DEVMODEW& devmode) {
-  auto points = [](long long micrometres) { return static_cast<LONG>((micrometres * 72 + 12700) / 25400); };
+SIZE PaperMicrometres(const DEVMODEW& devmode) {
   if (devmode.dmPaperWidth > 0 && devmode.dmPaperLength > 0)
-    return {points(devmode.dmPaperWidth * 100LL), points(devmode.dmPaperLength * 100LL)};
+    return {static_cast<LONG>(devmode.dmPaperWidth * 100L), static_cast<LONG>(devmode.dmPaperLength * 100L)};
   DWORD needed = 0, count = 0;
   EnumFormsW(nullptr, 1, nullptr, 0, &needed, &count);
   std::vector<BYTE> buffer(needed);
   if (needed && EnumFormsW(nullptr, 1, buffer.data(), needed, &needed, &count) && devmode.dmPaperSize > 0 &&
       static_cast<DWORD>(devmode.dmPaperSize) <= count) {
     const auto& form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data())[devmode.dmPaperSize - 1];
-    return {points(form.Size.cx), points(form.Size.cy)};
+    return form.Size;
   }
-  return {612, 792};
+  return {215900, 279400};
+}
+
+SIZE PaperPoints(const DEVMODEW& devmode) {
+  auto points = [](long long micrometres) { return static_cast<LONG>((micrometres * 72 + 12700) / 25400); };
+  const SIZE paper = PaperMicrometres(devmode);
+  return {points(paper.cx), points(paper.cy)};
 }
 
 std::u16string DriverFolder(HANDLE printer) {

@@ -13,6 +13,8 @@ namespace qvhost {
 // The paper of a DEVMODE in points: its own length and width when set, else the spooler form its
 // paper number names, else Letter.
 SIZE PaperPoints(const DEVMODEW& devmode);
+// The same paper in micrometres.
+SIZE PaperMicrometres(const DEVMODEW& devmode);
 
 // The printer's driver folder, with its closing backslash.
 std::u16string DriverFolder(HANDLE printer);

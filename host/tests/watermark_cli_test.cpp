@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/tests/picture_files.h"
@@ -192,6 +194,103 @@ TEST_F(WatermarkCliTest, CopyCoversThePage) {
         for (int x = column * 204; x < (column + 1) * 204; ++x) count += page.At(x, y) == ink;
       EXPECT_GT(count, 1000) << "part " << row << "," << column;
     }
+}
+
+// The box of everything not white on a picture.
+RECT InkBox(const Picture& page) {
+  RECT box{page.width, page.height, -1, -1};
+  const std::vector<int> white{255, 255, 255};
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.At(x, y) != white) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box;
+}
+
+// The sample's Letter paper keeps 4.2 mm (16 screen pixels) round its imageable area, as `render pdev`
+// gives it: the corner watermarks sit just inside it, on the turned page too.
+TEST_F(WatermarkCliTest, CornerWatermarksSitInsideTheImageableAreaOfTheTurnedPage) {
+  const auto png = root_ / "corner.png";
+  auto painted = [&](const char* name) {
+    Ok({"watermark", "select", kPrinter, name});
+    const std::string said = Ok({"watermark", "paint", kPrinter, "--to", "window", "-o", png.string()});
+    const Picture page = qvhost::test::ReadPng(png);
+    return std::tuple{said, page, InkBox(page)};
+  };
+  {
+    const auto [said, page, date] = painted("Date");
+    EXPECT_NE(said.find("on a portrait page of 816 x 1056 pixels at 96 dpi, imageable 16 16 800 1040"),
+              std::string::npos)
+        << said;
+    // The outer edge of the square border lies on the area's top-left corner.
+    EXPECT_NEAR(date.left, 16, 1);
+    EXPECT_NEAR(date.top, 16, 1);
+    const auto [logoSaid, logoPage, logo] = painted("Logo");
+    EXPECT_NEAR(logo.right, 800, 1);
+    EXPECT_NEAR(logo.bottom, 1040, 1);
+  }
+  Ok({"model", "set", kPrinter, "Orientation=Landscape"});
+  const auto [said, page, logo] = painted("Logo");
+  EXPECT_NE(said.find("landscape page of 1056 x 816 pixels"), std::string::npos) << said;
+  ASSERT_EQ(page.width, 1056);
+  ASSERT_EQ(page.height, 816);
+  EXPECT_NEAR(logo.right, 1040, 1);
+  EXPECT_NEAR(logo.bottom, 800, 1);
+  const auto ps = root_ / "turned.ps";
+  Ok({"watermark", "paint", kPrinter, "-o", ps.string()});
+  EXPECT_NE(qvhost::test::ReadAll(ps).find("%%BoundingBox: 0 0 792 612\r\n"), std::string::npos);
+  EXPECT_NE(Ok({"watermark", "show", kPrinter}).find("\nbounds none (both offsets are 0"), std::string::npos);
+}
+
+TEST_F(WatermarkCliTest, AWatermarkThatDrawsNothingIsNotPainted) {
+  const struct {
+    std::vector<std::string> add;
+    const char* says;
+  } cases[] = {
+      {{"Gone", "--from", "Logo", "--set", "wmBitmap=C:\\nowhere\\gone.bmp"}, "its bitmap \"C:\\nowhere\\gone.bmp\" does not load"},
+      {{"Tiny", "--from", "Logo", "--set", "wmScale=0"}, "its scale 0 gives it no size"},
+      {{"Blank", "--from", "Draft", "--set", "wmText="}, "it has no text"},
+  };
+  const auto file = root_ / "nothing.ps";
+  for (const auto& c : cases) {
+    std::vector<std::string> add{"watermark", "add", kPrinter};
+    add.insert(add.end(), c.add.begin(), c.add.end());
+    Ok(add);
+    Ok({"watermark", "select", kPrinter, c.add[0]});
+    for (const char* to : {"ps", "window"}) {
+      const auto result = Run({"watermark", "paint", kPrinter, "--to", to, "-o", file.string()});
+      EXPECT_EQ(result.status, 1) << c.add[0] << " " << to;
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_NE(Ok({"watermark", "show", kPrinter}).find(std::string("extent none (nothing is drawn: ") + c.says + ")\n"
+                                                      "bounds none (nothing is drawn)\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(WatermarkCliTest, ListWarnsOfAStoredWatermarkItCannotPlace) {
+  for (const char* name : {"Ab", "Big", "Tile"}) Ok({"watermark", "add", kPrinter, name});
+  const std::string key = "HKCU\\Software\\QV\\QV Office MFP C4500\\WaterMark\\00540069006c0065";
+  Ok({"reg", "set", "--type", "REG_SZ", key, "Order", "2"});
+  const auto listed = Run({"watermark", "list", kPrinter});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("user \"Ab\" order 0\nuser \"Big\" order 1\ncapacity 10\n"), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.err.find("warning: the user watermark \"Tile\" is stored but not listed"), std::string::npos)
+      << listed.err;
+  // Stored again it takes the free place; deleted it goes, and nobody else moves.
+  EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Tile"}), "stored \"Tile\" order 2\n");
+  Ok({"reg", "set", "--type", "REG_SZ", key, "Order", "2"});
+  EXPECT_EQ(Ok({"watermark", "delete", kPrinter, "Tile"}), "deleted \"Tile\"\n");
+  const auto after = Run({"watermark", "list", kPrinter});
+  EXPECT_NE(after.out.find("user \"Ab\" order 0\nuser \"Big\" order 1\ncapacity 10\n"), std::string::npos);
+  EXPECT_EQ(after.err, "");
 }
 
 }  // namespace

@@ -400,6 +400,51 @@ bool CWaterMarkUserDef::Exists(const std::u16string& name) {
   return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
 }
 
+CWaterMarkUserDef::Scan CWaterMarkUserDef::ScanList() const {
+  Scan scan;
+  WmKey list(keyPath_, KEY_READ, false);
+  if (!list) return scan;
+  DWORD subKeys = 0;
+  if (RegQueryInfoKeyW(list.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS)
+    return scan;
+  DWORD read = 0;
+  for (DWORD index = 0; index < subKeys; ++index) {
+    char16_t buffer[256] = {};
+    DWORD length = 255;
+    if (RegEnumKeyExW(list.Get(), index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    ++read;
+    const std::u16string subKey(buffer, length);
+    // A sub-key whose name is no hexadecimal text of a whole name is nobody's watermark.
+    const std::u16string name = DecodeHexW(subKey);
+    if (name.empty() || EncodeHexW(name).size() != subKey.size()) continue;
+    Entry entry{name, std::nullopt};
+    WmKey key(keyPath_ + u"\\" + subKey, KEY_READ, false);
+    // A missing "Order" counts as 0; one of another type or size is no position at all.
+    if (key) entry.order = key.Query(u"Order") ? key.Dword(u"Order") : std::optional<DWORD>(0);
+    scan.entries.push_back(std::move(entry));
+  }
+  scan.complete = read == subKeys;
+  // Each position is taken by the first entry that names it; one beyond the list holds none.
+  scan.names.assign(scan.entries.size(), std::u16string());
+  for (const Entry& entry : scan.entries) {
+    if (entry.order && *entry.order < scan.names.size() && scan.names[*entry.order].empty())
+      scan.names[*entry.order] = entry.name;
+    else
+      scan.unlisted.push_back(entry.name);
+  }
+  return scan;
+}
+
+DWORD CWaterMarkUserDef::FreeOrder(const Scan& scan, const std::u16string& except) {
+  std::vector<bool> taken(scan.entries.size() + 1, false);
+  for (const Entry& entry : scan.entries)
+    if (entry.name != except && entry.order && *entry.order < taken.size()) taken[*entry.order] = true;
+  return static_cast<DWORD>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+}
+
+std::vector<std::u16string> CWaterMarkUserDef::GetUnlisted() { return ScanList().unlisted; }
+
 bool CWaterMarkUserDef::IsModified(IDataMgr_UI* dataMgr) {
   std::u16string name;
   if (!dataMgr || dataMgr->GetCurrentOptionW(kWmName, name) != S_OK) return false;
@@ -426,17 +471,27 @@ HRESULT CWaterMarkUserDef::DeleteAll() {
 }
 
 HRESULT CWaterMarkUserDef::Delete(const std::u16string& name) {
-  std::vector<std::u16string> names;
-  if (Enumerate(names) != S_OK) return E_FAIL;
-  const auto found = std::find(names.begin(), names.end(), name);
-  if (name.empty() || found == names.end()) return E_FAIL;
-  for (auto later = found + 1; later != names.end(); ++later) {
-    if (later->empty()) continue;
-    WmKey key(SubKeyPath(*later), KEY_ALL_ACCESS, false);
-    if (!key) continue;
-    if (const auto order = key.Dword(u"Order"); order && *order > 0) key.SetDword(u"Order", *order - 1);
+  Scan scan = ScanList();
+  if (!scan.complete) return E_FAIL;
+  const auto found = std::find_if(scan.entries.begin(), scan.entries.end(),
+                                  [&](const Entry& entry) { return entry.name == name; });
+  // An entry that holds no position (its "Order" damaged or shared) can still be deleted.
+  if (name.empty() || found == scan.entries.end()) return E_FAIL;
+  if (DeleteKey(name) != S_OK) return E_FAIL;
+  scan.entries.erase(found);
+  // The others are numbered again from 0 in their order (an entry that shared a position right after
+  // the one that kept it), so the gap closes and no two are left on one position. A damaged "Order"
+  // is left as it is.
+  std::vector<const Entry*> placed;
+  for (const Entry& entry : scan.entries)
+    if (entry.order) placed.push_back(&entry);
+  std::stable_sort(placed.begin(), placed.end(), [](const Entry* a, const Entry* b) { return *a->order < *b->order; });
+  for (std::size_t position = 0; position < placed.size(); ++position) {
+    if (*placed[position]->order == position) continue;
+    WmKey key(SubKeyPath(placed[position]->name), KEY_ALL_ACCESS, false);
+    if (key) key.SetDword(u"Order", static_cast<DWORD>(position));
   }
-  return DeleteKey(name);
+  return S_OK;
 }
 
 HRESULT CWaterMarkUserDef::Write(IDataMgr_UI* dataMgr, const std::u16string& name) {
@@ -444,14 +499,17 @@ HRESULT CWaterMarkUserDef::Write(IDataMgr_UI* dataMgr, const std::u16string& nam
   const std::u16string path = SubKeyPath(name);
   // Whether the name is new, and whether it fits, is settled before its key exists: a refused name
   // leaves no empty key behind.
+  const Scan scan = ScanList();
   const bool stored = static_cast<bool>(WmKey(path, KEY_READ, false));
-  const int count = GetCount();
+  const int count = static_cast<int>(scan.entries.size());
   if (!stored && count >= GetCapacity(dataMgr)) return E_FAIL;
+  // A new watermark goes to the end of the list (position N of N); one stored without a position
+  // of its own takes the first free one, so that it is listed again.
+  const bool unlisted = std::find(scan.unlisted.begin(), scan.unlisted.end(), name) != scan.unlisted.end();
   WmKey key(path, KEY_ALL_ACCESS, true);
   if (!key) return E_FAIL;
-  // The new watermark's position is the end of the list, N for N stored before it.
-  if (!stored && !key.SetDword(u"Order", static_cast<DWORD>(count))) {
-    DeleteKey(name);
+  if ((!stored || unlisted) && !key.SetDword(u"Order", FreeOrder(scan, name))) {
+    if (!stored) DeleteKey(name);
     return E_FAIL;
   }
   for (const WmSetting& setting : kWmStoredSettings) {
@@ -473,20 +531,28 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr_UI* dataMgr, const std::u16string& name
   if (!dataMgr || !Exists(name)) return E_FAIL;
   WmKey key(SubKeyPath(name), KEY_READ, false);
   if (!key) return E_FAIL;
-  // The whole definition is read first: a value of another type or size fails the load before any
-  // setting changes. A missing value leaves its setting as it is.
-  std::vector<std::pair<const WmSetting*, StoredValue>> values;
+  // The whole definition is read first: a value that is missing, or of another type or size, fails
+  // the load before any setting changes. A value the settings refuse (an option name they do not
+  // have) puts every setting back as it was and fails the load too: two definitions are never mixed.
+  std::vector<StoredValue> values;
   for (const WmSetting& setting : kWmStoredSettings) {
-    const std::u16string valueName = WideName(setting.name);
-    if (!key.Query(valueName.c_str())) continue;
     auto value = StoredValueOf(key, setting);
     if (!value) return E_FAIL;
-    values.emplace_back(&setting, std::move(*value));
+    values.push_back(std::move(*value));
   }
-  std::string previousType;
-  dataMgr->GetValue(kWmType, previousType);
-  dataMgr->SetCurrentOptionW(kWmName, name);
-  for (const auto& [setting, value] : values) SetSetting(dataMgr, *setting, value);
+  std::vector<StoredValue> before;
+  for (const WmSetting& setting : kWmStoredSettings) before.push_back(CurrentValue(dataMgr, setting));
+  std::u16string previousName;
+  dataMgr->GetCurrentOptionW(kWmName, previousName);
+  bool refused = dataMgr->SetCurrentOptionW(kWmName, name) != S_OK;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    refused = SetSetting(dataMgr, kWmStoredSettings[i], values[i]) != S_OK || refused;
+  if (refused) {
+    SetWide(dataMgr, kWmName, previousName);
+    for (std::size_t i = 0; i < before.size(); ++i) SetSetting(dataMgr, kWmStoredSettings[i], before[i]);
+    return E_FAIL;
+  }
+  const std::string previousType = qv::Utf16ToUtf8(before[0].text);
   std::string pdl, layer, loadedType;
   dataMgr->GetValue(kWmType, loadedType);
   if (dataMgr->GetValue("PDLKind", pdl) == S_OK && pdl == "PS" &&
@@ -496,15 +562,7 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr_UI* dataMgr, const std::u16string& name
   return S_OK;
 }
 
-int CWaterMarkUserDef::GetCount() {
-  WmKey key(keyPath_, KEY_READ, false);
-  if (!key) return 0;
-  DWORD count = 0;
-  if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return 0;
-  return static_cast<int>(count);
-}
+int CWaterMarkUserDef::GetCount() { return static_cast<int>(ScanList().entries.size()); }
 
 int CWaterMarkUserDef::GetCapacity(IDataMgr_UI* dataMgr) {
   std::vector<std::string> options;
@@ -513,26 +571,9 @@ int CWaterMarkUserDef::GetCapacity(IDataMgr_UI* dataMgr) {
 }
 
 HRESULT CWaterMarkUserDef::Enumerate(std::vector<std::u16string>& names) {
-  names.clear();
-  WmKey list(keyPath_, KEY_READ, false);
-  if (!list) return S_OK;
-  const DWORD count = static_cast<DWORD>(GetCount());
-  names.assign(count, std::u16string());
-  DWORD read = 0;
-  for (DWORD index = 0; index < count; ++index) {
-    char16_t buffer[256] = {};
-    DWORD length = 255;
-    if (RegEnumKeyExW(list.Get(), index, buffer, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    ++read;
-    const std::u16string subKey(buffer, length);
-    WmKey key(keyPath_ + u"\\" + subKey, KEY_READ, false);
-    const DWORD order = key ? key.Dword(u"Order").value_or(0) : 0;
-    // A sub-key whose name is no hexadecimal text of a whole name is nobody's watermark.
-    const std::u16string name = DecodeHexW(subKey);
-    if (name.empty() || EncodeHexW(name).size() != subKey.size()) continue;
-    if (order < count) names[order] = name;
-  }
-  return read == count ? S_OK : E_FAIL;
+  Scan scan = ScanList();
+  names = std::move(scan.names);
+  return scan.complete ? S_OK : E_FAIL;
 }
 
 HRESULT CWaterMarkUserDef::DeleteKey(const std::u16string& name) {

@@ -12,7 +12,8 @@
 //   printer of one "*RegSubKey:". "Order" gives each its list position; the list holds fewer than the
 //   capacity, the option count of "Watermark" minus 1. Nothing is cached: every call reads the
 //   registry. A value of another type or size than the store writes counts as missing for a read,
-//   and makes Load fail before any setting changes.
+//   and makes Load fail before any setting changes; an entry whose "Order" is unreadable is kept
+//   but not listed.
 // - Each process has one of each, made on first use with the caller's data manager (which fixes the
 //   predefined list and the key path); every later call takes its caller's data manager.
 //   ResetWatermarkDefsForTest drops both, as unloading the plug-in does.
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,24 +103,46 @@ class CWaterMarkUserDef {
   virtual bool IsModified(IDataMgr_UI* dataMgr);
   virtual HRESULT Sync(IDataMgr_UI* dataMgr, bool revert);
   virtual HRESULT DeleteAll();
+  // Numbers the others again from 0 in their order, so no gap is left and no two share a position.
   virtual HRESULT Delete(const std::u16string& name);
   // A new name is refused (E_FAIL, no key made) when the list is full, or for an empty name or one
   // longer than kMaxUserWatermarkName; an existing name is overwritten in place.
   virtual HRESULT Write(IDataMgr_UI* dataMgr, const std::u16string& name);
+  // E_FAIL, nothing changed, when a stored value is missing, of another type or size, or refused by
+  // the settings (an option name outside its table).
   virtual HRESULT Load(IDataMgr_UI* dataMgr, const std::u16string& name);
+  // The number of stored watermarks: sub-keys whose names are watermark names (a stray key takes no
+  // place of the capacity).
   virtual int GetCount();
   virtual int GetCapacity(IDataMgr_UI* dataMgr);
-  // Names at their "Order" positions: an "Order" that is missing counts as 0, one that is not below
-  // the sub-key count is left out, and two alike leave a position empty. E_FAIL when a sub-key could
-  // not be read.
+  // Names at their "Order" positions, GetCount of them: an "Order" that is missing counts as 0; one
+  // of another type or size, one not below GetCount, or one another entry took first leaves its
+  // entry out (GetUnlisted names it). E_FAIL when a sub-key could not be read.
   virtual HRESULT Enumerate(std::vector<std::u16string>& names);
   virtual HRESULT DeleteKey(const std::u16string& name);
 
+  // The stored watermarks that Enumerate leaves out. Delete removes them like any other; Write gives
+  // one the first free position.
+  std::vector<std::u16string> GetUnlisted();
   const std::u16string& KeyPath() const { return keyPath_; }
   // The sub-key path of one watermark, below HKEY_CURRENT_USER.
   std::u16string SubKeyPath(const std::u16string& name) const;
 
  private:
+  struct Entry {
+    std::u16string name;
+    std::optional<DWORD> order;  // none when the stored "Order" is of another type or size
+  };
+  struct Scan {
+    std::vector<Entry> entries;          // in sub-key order
+    std::vector<std::u16string> names;   // at their positions
+    std::vector<std::u16string> unlisted;
+    bool complete = true;                // every sub-key was read
+  };
+  Scan ScanList() const;
+  // The first position no entry but `except` holds.
+  static DWORD FreeOrder(const Scan& scan, const std::u16string& except);
+
   std::u16string keyPath_;
 };
 

@@ -252,38 +252,93 @@ TEST_F(WatermarkDefsTest, LoadingABitmapForTransparentPostScriptMovesItToTheBack
   }
 }
 
-TEST_F(WatermarkDefsTest, DamagedRegistryValuesAreNeverTakenAsAWatermark) {
+TEST_F(WatermarkDefsTest, DamagedOrRefusedValuesFailTheLoadAndChangeNothing) {
   StoreAll({u"good", u"fine"});
-  // A font of the wrong type or size fails the load before any setting changes.
   const BYTE ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  const char16_t text[] = u"Arial";
-  for (const auto& [type, data, size] : {std::tuple<DWORD, const void*, DWORD>{REG_BINARY, ten, 10},
-                                         std::tuple<DWORD, const void*, DWORD>{REG_SZ, text, sizeof text}}) {
-    SetRaw(u"fine", u"wmLogfont", type, data, size);
+  const char16_t arial[] = u"Arial";
+  const char16_t nowhere[] = u"Nowhere";
+  const DWORD seven = 7;
+  const struct {
+    const char16_t* value;
+    DWORD type;
+    const void* data;
+    DWORD size;
+  } damages[] = {
+      {u"wmLogfont", REG_BINARY, ten, 10},           // a font of the wrong size
+      {u"wmLogfont", REG_SZ, arial, sizeof arial},   // or type
+      {u"wmPosition", REG_SZ, nowhere, 14},          // a position the setting does not have
+      {u"wmBorder", REG_DWORD, &seven, 4},           // a number where a name belongs
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(qv::Utf16ToUtf8(d.value));
+    StoreAll({u"fine"});
+    SetRaw(u"fine", d.value, d.type, d.data, d.size);
     ASSERT_EQ(userDef_->Load(&data_, u"good"), S_OK);
+    ASSERT_EQ(data_.SetValue(Qvpf::kWmPosition, "LeftTop"), S_OK);
     EXPECT_EQ(userDef_->Load(&data_, u"fine"), E_FAIL);
     EXPECT_EQ(Wide(Qvpf::kWmName), u"good");
     EXPECT_EQ(Wide(Qvpf::kWmText), u"text of good");
+    EXPECT_EQ(Value(Qvpf::kWmPosition), "LeftTop");
   }
-  // An "Order" that is text counts as missing (0); one beyond the count is not listed; a sub-key that
-  // is no hexadecimal name is nobody's.
-  const DWORD beyond = 7;
-  SetRaw(u"fine", u"Order", REG_DWORD, &beyond, 4);
-  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"good", u""}));
-  // Four bytes of text are no number, though they would read as 1.
-  const BYTE textOne[4] = {1, 0, 0, 0};
-  SetRaw(u"fine", u"Order", REG_SZ, textOne, 4);
-  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"good", u""}));
+  // A value that is missing is no definition either.
+  StoreAll({u"fine"});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userDef_->SubKeyPath(u"fine").c_str(), 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(key, u"wmBorder"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(userDef_->Load(&data_, u"fine"), E_FAIL);
+  EXPECT_EQ(Wide(Qvpf::kWmName), u"good");
+}
+
+TEST_F(WatermarkDefsTest, AnEntryWithoutAPositionIsLeftOutOfTheListButNeverLost) {
+  // Sub-keys 00410062, 004200690067, 00540069006c0065: the damaged one sorts last.
+  StoreAll({u"Ab", u"Big", u"Tile"});
+  const BYTE textTwo[4] = {'2', 0, 0, 0};
+  SetRaw(u"Tile", u"Order", REG_SZ, textTwo, 4);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Ab", u"Big", u""}));
+  EXPECT_EQ(userDef_->GetUnlisted(), (std::vector<std::u16string>{u"Tile"}));
+  EXPECT_FALSE(userDef_->Exists(u"Tile"));
+  EXPECT_EQ(userDef_->Load(&data_, u"Tile"), E_FAIL);
+
+  // A new name takes the free position, not one beyond the list.
+  StoreAll({u"New"});
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Ab", u"Big", u"New", u""}));
+  // The damaged entry can be deleted; nobody moves onto a taken position.
+  ASSERT_EQ(userDef_->Delete(u"Tile"), S_OK);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Ab", u"Big", u"New"}));
+
+  // Two on one position: the first keeps it, the other waits unlisted; a delete before them lists both.
+  const DWORD one = 1;
+  SetRaw(u"New", u"Order", REG_DWORD, &one, 4);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Ab", u"Big", u""}));
+  EXPECT_EQ(userDef_->GetUnlisted(), (std::vector<std::u16string>{u"New"}));
+  ASSERT_EQ(userDef_->Delete(u"Ab"), S_OK);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Big", u"New"}));
+  EXPECT_EQ(Order(u"Big"), 0u);
+  EXPECT_EQ(Order(u"New"), 1u);
+
+  // Storing an unlisted name again gives it a position of its own.
+  const DWORD nine = 9;
+  SetRaw(u"New", u"Order", REG_DWORD, &nine, 4);
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Big", u""}));
+  StoreAll({u"New"});
+  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"Big", u"New"}));
+  EXPECT_TRUE(userDef_->GetUnlisted().empty());
+}
+
+TEST_F(WatermarkDefsTest, AStrayKeyTakesNoPlaceInTheList) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (userDef_->KeyPath() + u"\\zz-not-hex").c_str(), 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  const DWORD zero = 0;
-  SetRaw(u"fine", u"Order", REG_DWORD, &zero, 4);
-  const DWORD first = 1;
-  SetRaw(u"good", u"Order", REG_DWORD, &first, 4);
-  EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"fine", u"good", u""}));
+  EXPECT_EQ(userDef_->GetCount(), 0);
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 10; ++i) names.push_back(u"wm" + qv::Utf8ToUtf16(std::to_string(i)));
+  StoreAll(names);
+  EXPECT_EQ(Listed(), names);
+  EXPECT_EQ(Order(u"wm9"), 9u);
   EXPECT_FALSE(userDef_->Exists(u"zz-not-hex"));
 }
 
