@@ -224,22 +224,40 @@ bool CWatermarkPainter::BuildPaths(SIZE box, bool repeated, Paths& paths) const 
   const RECT outer{Truncate(-c + 0.5f), Truncate(-c + 0.5f), Truncate(static_cast<float>(w) + c + 0.5f),
                    Truncate(static_cast<float>(h) + c + 0.5f)};
   paths.corner = Truncate(c + 0.5f);
-  POINT origin{0, 0};
   if (record_.border == 2) {
     paths.border.AddRectangle(outer);
     paths.border.Reverse();
     paths.border.AddRectangle(inner);
-    const float half = repeated ? 0.0f : 0.5f;
-    origin = {Truncate(static_cast<float>(text.cx) * (kSquareGrowth - 1) * 0.5f + t + half),
-              Truncate(t + static_cast<float>(text.cy) * (kSquareGrowth - 1) * 0.5f + half)};
   } else if (record_.border == 1) {
     paths.border.AddEllipse(outer);
     paths.border.Reverse();
     paths.border.AddEllipse(inner);
-    origin = {Truncate(static_cast<float>((w - text.cx) / 2) + c + 0.5f),
-              Truncate(static_cast<float>((h - text.cy) / 2) + c + 0.5f)};
   }
-  return paths.text.AddText(Text(), font, origin);
+  return paths.text.AddText(Text(), font, TextOrigin(box, text, t, repeated));
+}
+
+POINT CWatermarkPainter::TextOrigin(SIZE box, SIZE text, float border, bool repeated) const {
+  const float c = border / 2.0f;
+  if (record_.border == 2) {
+    const float half = repeated ? 0.0f : 0.5f;
+    return {Truncate(static_cast<float>(text.cx) * (kSquareGrowth - 1) * 0.5f + border + half),
+            Truncate(border + static_cast<float>(text.cy) * (kSquareGrowth - 1) * 0.5f + half)};
+  }
+  if (record_.border == 1)
+    return {Truncate(static_cast<float>((box.cx - text.cx) / 2) + c + 0.5f),
+            Truncate(static_cast<float>((box.cy - text.cy) / 2) + c + 0.5f)};
+  return {0, 0};
+}
+
+bool CWatermarkPainter::LoadBitmap(CBitmap& bitmap, bool prepare, SIZE& size) const {
+  if (BitmapPath().empty() || !bitmap.Load()) return false;
+  if (prepare) {
+    bitmap.ApplyDensity(record_.density);
+    if (!color_) bitmap.MakeGrey();
+  }
+  size = GetBitmapSize(bitmap.GetWidth(), std::abs(bitmap.GetHeight()), bitmap.GetXPelsPerMeter(),
+                       bitmap.GetYPelsPerMeter());
+  return true;
 }
 
 bool CWatermarkPainter::FillPaths(const CBrush& brush, const Paths& paths) {
@@ -250,7 +268,8 @@ bool CWatermarkPainter::FillPaths(const CBrush& brush, const Paths& paths) {
 }
 
 bool CWatermarkPainter::DrawTextWatermark() {
-  if (!graphics_ || Text().empty()) return true;
+  if (!graphics_) return false;
+  if (Text().empty()) return true;
   const SIZE box = GetBoxSize(MeasureText(), GetBorderWidth());
   if (record_.repeatOnWholePage) return DrawRepeatedText(box);
   const POINT centre = GetPosition(GetRotatedExtent(box));
@@ -258,15 +277,14 @@ bool CWatermarkPainter::DrawTextWatermark() {
                     static_cast<float>(centre.y), record_.angle))
     return false;
   Paths paths;
-  BuildPaths(box, false, paths);
-  return FillPaths(*MakeBrush(), paths);
+  return BuildPaths(box, false, paths) && FillPaths(*MakeBrush(), paths);
 }
 
 bool CWatermarkPainter::DrawRepeatedText(SIZE box) {
   const SIZE cell = GetRotatedExtent(box);
   if (TooManyCopies(cell.cx, cell.cy)) return false;
   Paths paths;
-  BuildPaths(box, true, paths);
+  if (!BuildPaths(box, true, paths)) return false;
   const auto brush = MakeBrush();
   const int halfW = (areaRight_ - areaLeft_) / 2, halfH = (areaBottom_ - areaTop_) / 2;
   bool done = true;
@@ -281,15 +299,12 @@ bool CWatermarkPainter::DrawRepeatedText(SIZE box) {
 }
 
 bool CWatermarkPainter::DrawBitmapWatermark() {
-  const std::u16string path = BitmapPath();
-  if (!graphics_ || path.empty()) return true;
-  CBitmap bitmap(path);
-  if (!bitmap.Load()) return true;
-  bitmap.ApplyDensity(record_.density);
-  if (!color_) bitmap.MakeGrey();
-  if (record_.scale == 0) return true;
+  if (!graphics_) return false;
+  CBitmap bitmap(BitmapPath());
+  SIZE size{};
+  // No path, a file that does not load and a scale of 0 draw nothing, which is no error.
+  if (!LoadBitmap(bitmap, true, size) || record_.scale == 0) return true;
   const LONG width = bitmap.GetWidth(), height = std::abs(bitmap.GetHeight());
-  const SIZE size = GetBitmapSize(width, height, bitmap.GetXPelsPerMeter(), bitmap.GetYPelsPerMeter());
   const RECT target{0, 0, size.cx, size.cy};
   if (!record_.repeatOnWholePage) {
     const POINT centre = GetPosition(size);
@@ -313,7 +328,7 @@ bool CWatermarkPainter::DrawBitmapWatermark() {
 }
 
 bool CWatermarkPainter::DrawTextAndBorderStroked(SIZE box) {
-  const float t = GetBorderWidth(), c = t / 2.0f;
+  const float t = GetBorderWidth();
   const SIZE text = MeasureText();
   const auto brush = MakeBrush();
   int resolutionX = 0, resolutionY = 0;
@@ -323,17 +338,11 @@ bool CWatermarkPainter::DrawTextAndBorderStroked(SIZE box) {
   pen.SetBrush(*brush);
   const RECT whole{0, 0, box.cx, box.cy};
   bool done = true;
-  POINT origin{0, 0};
-  if (record_.border == 2) {
+  if (record_.border == 2)
     done = graphics_->StrokeRectangle(pen, whole);
-    origin = {Truncate(static_cast<float>(text.cx) * (kSquareGrowth - 1) * 0.5f + t + 0.5f),
-              Truncate(t + static_cast<float>(text.cy) * (kSquareGrowth - 1) * 0.5f + 0.5f)};
-  } else if (record_.border == 1) {
+  else if (record_.border == 1)
     done = graphics_->StrokeEllipse(pen, whole);
-    origin = {Truncate(static_cast<float>((box.cx - text.cx) / 2) + c + 0.5f),
-              Truncate(static_cast<float>((box.cy - text.cy) / 2) + c + 0.5f)};
-  }
-  return graphics_->FillText(Text(), CFont(GetDeviceFont()), origin, *brush) && done;
+  return graphics_->FillText(Text(), CFont(GetDeviceFont()), TextOrigin(box, text, t, false), *brush) && done;
 }
 
 bool CWatermarkPainter::DrawSample() {
@@ -352,14 +361,10 @@ bool CWatermarkPainter::DrawSample() {
     }
     return true;
   }
-  const std::u16string path = BitmapPath();
-  if (path.empty()) return true;
-  CBitmap bitmap(path);
-  if (!bitmap.Load()) return false;
-  bitmap.ApplyDensity(record_.density);
-  if (!color_) bitmap.MakeGrey();
-  const SIZE size =
-      GetBitmapSize(bitmap.GetWidth(), std::abs(bitmap.GetHeight()), bitmap.GetXPelsPerMeter(), bitmap.GetYPelsPerMeter());
+  if (BitmapPath().empty()) return true;
+  CBitmap bitmap(BitmapPath());
+  SIZE size{};
+  if (!LoadBitmap(bitmap, true, size)) return false;
   SetTransform(static_cast<float>(-size.cx / 2), static_cast<float>(-size.cy / 2), 0, 0, 0);
   graphics_->DrawBitmap(bitmap, RECT{0, 0, size.cx, size.cy});
   return true;
@@ -368,12 +373,8 @@ bool CWatermarkPainter::DrawSample() {
 bool CWatermarkPainter::GetExtent(RECT& rect) {
   SIZE extent{};
   if (record_.type == 1) {
-    const std::u16string path = BitmapPath();
-    if (path.empty()) return false;
-    CBitmap bitmap(path);
-    if (!bitmap.Load()) return false;
-    extent = GetBitmapSize(bitmap.GetWidth(), std::abs(bitmap.GetHeight()), bitmap.GetXPelsPerMeter(),
-                           bitmap.GetYPelsPerMeter());
+    CBitmap bitmap(BitmapPath());
+    if (!LoadBitmap(bitmap, false, extent)) return false;
   } else {
     if (Text().empty()) return false;
     extent = GetRotatedExtent(GetBoxSize(MeasureText(), GetBorderWidth()));

@@ -12,7 +12,8 @@
 //   scale, never rotated; repeated copies are resampled first so that all of them together stay
 //   near 13791008 pixels.
 // - Empty text, empty path, a bitmap that does not load or a scale of 0 draw nothing, which is no
-//   error. A cell of 0 or less, or a page of 0 or less, gives an empty grid.
+//   error (GetExtent tells them apart); without a graphics object, or when the text has no outline,
+//   painting fails. A cell of 0 or less, or a page of 0 or less, gives an empty grid.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@
 namespace Qvpf {
 
 class CGraphics;
+class CBitmap;
 class CBrush;
 class CPath;
 
@@ -84,6 +86,12 @@ class CWatermarkPainter {
   std::unique_ptr<CBrush> MakeBrush() const;
   // The border and text paths of a box of (w, h); `repeated` takes the repeat's text origin.
   bool BuildPaths(SIZE box, bool repeated, Paths& paths) const;
+  // Where the text starts in its box: inside the square border, centred in the circle, at the
+  // corner without a border; `repeated` takes the square's origin without rounding.
+  POINT TextOrigin(SIZE box, SIZE text, float border, bool repeated) const;
+  // Loads the record's bitmap and gives its size on the page; false for an empty path or a file
+  // that does not load. `prepare` lightens it by the density and greys it without the colour flag.
+  bool LoadBitmap(CBitmap& bitmap, bool prepare, SIZE& size) const;
   bool FillPaths(const CBrush& brush, const Paths& paths);
   bool DrawTextWatermark();
   bool DrawRepeatedText(SIZE box);

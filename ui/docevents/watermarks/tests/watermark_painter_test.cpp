@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/draw_objects.h"
 #include "platform/gdi/font_faces.h"
+#include "platform/kernel/win_path.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/docevents/minigdi/dc.h"
 #include "ui/docevents/minigdi/graphics.h"
@@ -113,6 +117,19 @@ std::vector<std::vector<Figure>> FilledPaths(const std::string& text) {
   return paths;
 }
 
+// The rectangles the driver's images are drawn into, as (left, top, right, bottom) in device units.
+std::vector<RECT> ImageTargets(const std::string& text) {
+  std::vector<RECT> targets;
+  const std::string marker = "/DeviceRGB setcolorspace\r\n";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    long right = 0, top = 0, width = 0, height = 0;
+    if (std::sscanf(text.c_str() + at + marker.size(), "%ld %ld translate %ld %ld scale", &right, &top, &width,
+                    &height) == 4)
+      targets.push_back({right + width, top, right, top + height});
+  }
+  return targets;
+}
+
 class WatermarkPainterTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
@@ -143,6 +160,44 @@ class WatermarkPainterTest : public qv::test::MachineTest {
       draw(graphics);
     }
     return std::string(spooler.View());
+  }
+
+  // A 24-bit picture of `width` x `height` grey pixels at 96 dots per inch (3780 per metre).
+  std::u16string WritePicture(const char16_t* name, int width, int height) {
+    const std::size_t stride = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t size = 54 + stride * static_cast<std::size_t>(height);
+    std::vector<unsigned char> bytes(size, 0x80);
+    auto put = [&](std::size_t at, std::uint32_t value, int count) {
+      for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(size), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    put(34, static_cast<std::uint32_t>(size - 54), 4);
+    put(38, 3780, 4);
+    put(42, 3780, 4);
+    put(46, 0, 4);
+    put(50, 0, 4);
+    const std::u16string path = std::u16string(u"C:\\Pictures\\") + name;
+    const auto host = qv::HostPathFromWindows(path);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  WatermarkRecord PictureRecord(const std::u16string& path) {
+    WatermarkRecord record = TextRecord(u"", 12, 400, 0, 0);
+    record.type = 1;
+    Qvpf::CWatermarkInfo::CopyText(record.bitmapPath, Qvpf::kWatermarkPathUnits, path.c_str());
+    return record;
   }
 
   HDC memory_ = nullptr;
@@ -192,9 +247,10 @@ TEST_F(WatermarkPainterTest, PlacementFollowsTheDrawingRules) {
                            0, 0, 0);
   inArea.SetRecord(corner);
   const POINT centre = inArea.GetPosition({300, 120});
-  const float half = inArea.GetBorderWidth() / 2;
-  EXPECT_NEAR(kPageWidth / 2 + centre.x - 150, 40 + half, 1.0);
-  EXPECT_NEAR(kPageHeight / 2 - centre.y - 60, 30 + half, 1.0);
+  ASSERT_FLOAT_EQ(inArea.GetBorderWidth() / 2, 3.36f);
+  // 40 + 3.36 and 30 + 3.36, the centre's offsets truncated toward zero (they are negative).
+  EXPECT_EQ(kPageWidth / 2 + centre.x - 150, 44);
+  EXPECT_EQ(kPageHeight / 2 - centre.y - 60, 34);
   // Offsets in tenths of a millimetre: 10 mm right and 5 mm up.
   WatermarkRecord moved = TextRecord(u"X", 72, 700, 1, 0);
   moved.horizontal = 100;
@@ -379,6 +435,166 @@ TEST_F(WatermarkPainterTest, TheDraftRingSurroundsTheMeasuredTextWithFreeTypesLe
   EXPECT_NEAR(t, top + dy, 2);
   EXPECT_NEAR(r, right + dx, 2);
   EXPECT_NEAR(b, bottom + dy, 2);
+}
+
+TEST_F(WatermarkPainterTest, APictureIsPlacedAtItsPositionOrRepeatedOverThePage) {
+  // 100 x 50 pixels at 96 dpi are 100 x 50 screen pixels at scale 100, device pixels here.
+  WatermarkRecord record = PictureRecord(WritePicture(u"wide.bmp", 100, 50));
+  record.position = 8;  // RightBottom of an area 40 and 30 pixels in from the edges
+  const std::string single = PostScript([&](Qvpf::CGraphics& g) {
+    CWatermarkPainter painter(&g, memory_, kPageWidth, kPageHeight, 40, 30, kPageWidth - 40, kPageHeight - 30, 0, 0,
+                              0, 0);
+    painter.SetRecord(record);
+    EXPECT_TRUE(painter.PaintRecord());
+  });
+  auto targets = ImageTargets(single);
+  ASSERT_EQ(targets.size(), 1u) << single.substr(0, 300);
+  // Right on the area's right edge; the bottom one pixel short of it (the area's half height 1063 / 2
+  // is truncated).
+  EXPECT_EQ(targets[0].left, 654);
+  EXPECT_EQ(targets[0].right, 754);
+  EXPECT_EQ(targets[0].top, 1042);
+  EXPECT_EQ(targets[0].bottom, 1092);
+
+  // Repeated: cells of the picture's size from the page's corner, column by column.
+  record.repeatOnWholePage = 1;
+  targets = ImageTargets(PostScript([&](Qvpf::CGraphics& g) { EXPECT_TRUE(Painter(&g, record)->PaintRecord()); }));
+  const int columns = (kPageWidth + 99) / 100, rows = (kPageHeight + 49) / 50;
+  ASSERT_EQ(targets.size(), static_cast<std::size_t>(columns * rows));
+  for (int column = 0; column < columns; ++column)
+    for (int row = 0; row < rows; ++row) {
+      const RECT& t = targets[static_cast<std::size_t>(column * rows + row)];
+      ASSERT_EQ(t.left, column * 100) << column << "," << row;
+      ASSERT_EQ(t.top, row * 50) << column << "," << row;
+      ASSERT_EQ(t.right - t.left, 100);
+      ASSERT_EQ(t.bottom - t.top, 50);
+    }
+
+  // The editor's sample: one copy at half size on the origin, only when zoomed.
+  record.repeatOnWholePage = 0;
+  targets = ImageTargets(PostScript([&](Qvpf::CGraphics& g) {
+    auto painter = Painter(&g, record);
+    painter->SetDrawingZoom(0.5f);
+    EXPECT_TRUE(painter->DrawSample());
+  }));
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_NEAR(targets[0].right - targets[0].left, 50, 1);
+  EXPECT_NEAR((targets[0].left + targets[0].right) / 2, kPageWidth / 2, 1);
+
+  // Scale 0 draws nothing and is no error; its extent has no size.
+  record.scale = 0;
+  EXPECT_EQ(PostScript([&](Qvpf::CGraphics& g) {
+              auto painter = Painter(&g, record);
+              EXPECT_TRUE(painter->PaintRecord());
+              RECT extent{1, 1, 1, 1};
+              EXPECT_TRUE(painter->GetExtent(extent));
+              EXPECT_EQ(extent.right, 0);
+            }),
+            "");
+}
+
+TEST_F(WatermarkPainterTest, BoundsAreTheMovedBoxGrownByHalfTheBorder) {
+  WatermarkRecord record = TextRecord(u"SEAL", 72, 400, 0, 0);
+  record.horizontal = 100;  // 10 mm right: 37 pixels
+  record.vertical = 50;     // 5 mm up: 18 pixels
+  auto painter = Painter(nullptr, record);
+  RECT extent{}, bounds{};
+  ASSERT_TRUE(painter->GetExtent(extent));
+  ASSERT_TRUE(painter->GetBounds(bounds));
+  // The border 0.06 x 96 = 5.76 adds 3 pixels on every side.
+  const long left = kPageWidth / 2 + 37 - extent.right / 2, top = kPageHeight / 2 - 18 - extent.bottom / 2;
+  EXPECT_EQ(bounds.left, left - 3);
+  EXPECT_EQ(bounds.top, top - 3);
+  EXPECT_EQ(bounds.right, left + extent.right + 3);
+  EXPECT_EQ(bounds.bottom, top + extent.bottom + 3);
+  // Not moved, repeated, or with nothing to draw: no bounds.
+  WatermarkRecord centred = record, repeated = record, empty = record;
+  centred.horizontal = centred.vertical = 0;
+  repeated.repeatOnWholePage = 1;
+  empty.text[0] = u'\0';
+  for (const WatermarkRecord* r : {&centred, &repeated, &empty}) EXPECT_FALSE(Painter(nullptr, *r)->GetBounds(bounds));
+}
+
+TEST_F(WatermarkPainterTest, TheSquareBorderIsARingAroundTheTextItFrames) {
+  const WatermarkRecord record = TextRecord(u"SQUARE", 48, 700, 2, 0);
+  SIZE text{}, box{};
+  float border = 0;
+  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
+    auto painter = Painter(&g, record);
+    text = painter->MeasureText();
+    border = painter->GetBorderWidth();
+    box = painter->GetBoxSize(text, border);
+    EXPECT_TRUE(painter->PaintRecord());
+  });
+  const auto paths = FilledPaths(drawn);
+  ASSERT_EQ(paths.size(), 2u) << drawn.substr(0, 300);
+  const long dx = kPageWidth / 2 - box.cx / 2, dy = kPageHeight / 2 - box.cy / 2;
+  const double c = border / 2;
+  const auto& ring = paths[0];
+  ASSERT_EQ(ring.size(), 2u);
+  const struct {
+    double left, top, right, bottom;
+  } expected[] = {{std::trunc(-c + 0.5), std::trunc(-c + 0.5), std::trunc(box.cx + c + 0.5), std::trunc(box.cy + c + 0.5)},
+                  {std::trunc(c + 0.5), std::trunc(c + 0.5), std::trunc(box.cx - c + 0.5), std::trunc(box.cy - c + 0.5)}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "outer" : "inner");
+    EXPECT_EQ(ring[i].curves, 0);
+    EXPECT_NEAR(ring[i].Left(), expected[i].left + dx, 1);
+    EXPECT_NEAR(ring[i].Top(), expected[i].top + dy, 1);
+    EXPECT_NEAR(ring[i].Right(), expected[i].right + dx, 1);
+    EXPECT_NEAR(ring[i].Bottom(), expected[i].bottom + dy, 1);
+  }
+  EXPECT_LT(ring[0].Area() * ring[1].Area(), 0) << "the outer rectangle runs the other way round";
+  // The letters start a tenth of the text's width plus the border in, and stay inside the inner edge.
+  const long originX = static_cast<long>(text.cx * 0.2f * 0.5f + border + 0.5f) + dx;
+  long left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
+  for (const Figure& figure : paths[1]) {
+    left = std::min(left, figure.Left());
+    right = std::max(right, figure.Right());
+    top = std::min(top, figure.Top());
+    bottom = std::max(bottom, figure.Bottom());
+  }
+  EXPECT_GE(left, originX - 1);
+  EXPECT_LE(left, originX + text.cy / 8);
+  EXPECT_LE(right, originX + text.cx + 1);
+  EXPECT_GT(top, expected[1].top + dy);
+  EXPECT_LT(bottom, expected[1].bottom + dy);
+}
+
+TEST_F(WatermarkPainterTest, RepeatedTextStepsByItsCellFromThePageCorner) {
+  WatermarkRecord record = TextRecord(u"COPY", 36, 400, 0, 0);
+  record.repeatOnWholePage = 1;
+  SIZE cell{};
+  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
+    auto painter = Painter(&g, record);
+    cell = painter->GetRotatedExtent(painter->GetBoxSize(painter->MeasureText(), painter->GetBorderWidth()));
+    EXPECT_TRUE(painter->PaintRecord());
+  });
+  ASSERT_GT(cell.cx, 0);
+  ASSERT_GT(cell.cy, 0);
+  const auto copies = FilledPaths(drawn);
+  const long columns = (kPageWidth + cell.cx - 1) / cell.cx, rows = (kPageHeight + cell.cy - 1) / cell.cy;
+  ASSERT_EQ(copies.size(), static_cast<std::size_t>(columns * rows));
+  // Every copy is the first moved by whole cells, down each column first; the first sits in the
+  // page's first cell, one pixel in (the rounded half border of 0.06 x 48).
+  const auto first = copies[0][0].points[0];
+  EXPECT_GE(copies[0][0].Left(), 1);
+  EXPECT_LT(copies[0][0].Left(), cell.cx);
+  EXPECT_GE(copies[0][0].Top(), 1);
+  for (long column = 0; column < columns; ++column)
+    for (long row = 0; row < rows; ++row) {
+      const auto point = copies[static_cast<std::size_t>(column * rows + row)][0].points[0];
+      ASSERT_NEAR(point.first, first.first + column * cell.cx, 1) << column << "," << row;
+      ASSERT_NEAR(point.second, first.second + row * cell.cy, 1) << column << "," << row;
+    }
+}
+
+TEST_F(WatermarkPainterTest, WithoutAGraphicsObjectNothingIsPainted) {
+  for (std::uint32_t type : {0u, 1u, 2u}) {
+    WatermarkRecord record = TextRecord(u"X", 72, 400, 0, 0);
+    record.type = type;
+    EXPECT_FALSE(Painter(nullptr, record)->PaintRecord()) << type;
+  }
 }
 
 TEST_F(WatermarkPainterTest, EmptyTextsAndPathsDrawNothingAndAreNoError) {
