@@ -159,9 +159,8 @@ class WmKey {
 
 std::u16string WideName(const char* name) { return qv::Utf8ToUtf16(name); }
 
-// The model takes no empty wide text; an empty text goes as an empty 8-bit one.
 HRESULT SetWide(IDataMgr_UI* dataMgr, const char* setting, const std::u16string& text) {
-  return text.empty() ? dataMgr->SetValue(setting, std::string()) : dataMgr->SetCurrentOptionW(setting, text);
+  return SetWideSetting(*dataMgr, &IDataMgr_UI::SetValue, setting, text);
 }
 
 // One setting's current value in the form the store keeps it.

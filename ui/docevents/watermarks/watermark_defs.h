@@ -61,6 +61,14 @@ extern const WmSetting kWmStoredSettings[14];
 
 inline constexpr std::size_t kMaxUserWatermarkName = 63;
 
+// Sets a wide-text watermark setting. The settings take no empty wide text: an empty text goes as an
+// empty 8-bit one, through the interface's 8-bit setter `setName`.
+template <class Settings>
+HRESULT SetWideSetting(Settings& settings, HRESULT (Settings::*setName)(const std::string&, const std::string&),
+                       const char* setting, const std::u16string& text) {
+  return text.empty() ? (settings.*setName)(setting, std::string()) : settings.SetCurrentOptionW(setting, text);
+}
+
 class CWaterMarkPreDef {
  public:
   CWaterMarkPreDef(IDataMgr_UI* dataMgr, std::string feature);

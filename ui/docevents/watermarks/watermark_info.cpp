@@ -164,9 +164,8 @@ bool CWatermarkInfo::WriteRecord() {
   auto text = [](const char16_t* field, std::size_t units) {
     return std::u16string(field, std::find(field, field + units + 1, u'\0'));
   };
-  // The model takes no empty wide text; an empty text goes as an empty 8-bit one.
   auto setWide = [&](const char* setting, const std::u16string& value) {
-    return value.empty() ? model_->SetCurrentOption(setting, "") : model_->SetCurrentOptionW(setting, value);
+    return SetWideSetting(*model_, &IDeviceModelMgr::SetCurrentOption, setting, value);
   };
   if (const char* type = NameOf(kTypeNames, record_.type)) note(model_->SetCurrentOption(kWmType, type));
   note(setWide(kWmText, text(record_.text, kWatermarkTextUnits)));

@@ -200,6 +200,53 @@ class WatermarkPainterTest : public qv::test::MachineTest {
     return record;
   }
 
+  // A text watermark drawn alone at the page centre: its measured text, box and border, the figures
+  // of its paths, and where its box's top-left corner lands (the page centre less half the box).
+  struct Drawn {
+    SIZE text{}, box{};
+    float border = 0;
+    std::vector<std::vector<Figure>> paths;
+    long dx = 0, dy = 0;
+  };
+  Drawn DrawAlone(const WatermarkRecord& record) {
+    Drawn d;
+    const std::string ps = PostScript([&](Qvpf::CGraphics& g) {
+      auto painter = Painter(&g, record);
+      d.text = painter->MeasureText();
+      d.border = painter->GetBorderWidth();
+      d.box = painter->GetBoxSize(d.text, d.border);
+      EXPECT_TRUE(painter->PaintRecord());
+    });
+    d.paths = FilledPaths(ps);
+    d.dx = kPageWidth / 2 - d.box.cx / 2;
+    d.dy = kPageHeight / 2 - d.box.cy / 2;
+    EXPECT_EQ(d.paths.size(), 2u) << ps.substr(0, 300);
+    return d;
+  }
+  // The border is a ring: the box grown by half the border, reversed, then the box shrunk by it,
+  // each figure of `curves` Béziers (ellipses) or none (rectangles).
+  static void ExpectRing(const Drawn& d, int curves) {
+    ASSERT_FALSE(d.paths.empty());
+    const auto& ring = d.paths[0];
+    ASSERT_EQ(ring.size(), 2u);
+    const double c = d.border / 2;
+    const struct {
+      double left, top, right, bottom;
+    } expected[] = {
+        {std::trunc(-c + 0.5), std::trunc(-c + 0.5), std::trunc(d.box.cx + c + 0.5), std::trunc(d.box.cy + c + 0.5)},
+        {std::trunc(c + 0.5), std::trunc(c + 0.5), std::trunc(d.box.cx - c + 0.5), std::trunc(d.box.cy - c + 0.5)}};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "outer" : "inner");
+      EXPECT_EQ(ring[i].curves, curves);
+      if (curves) EXPECT_EQ(ring[i].points.size(), static_cast<std::size_t>(3 * curves + 1));
+      EXPECT_NEAR(ring[i].Left(), expected[i].left + d.dx, 1);
+      EXPECT_NEAR(ring[i].Top(), expected[i].top + d.dy, 1);
+      EXPECT_NEAR(ring[i].Right(), expected[i].right + d.dx, 1);
+      EXPECT_NEAR(ring[i].Bottom(), expected[i].bottom + d.dy, 1);
+    }
+    EXPECT_LT(ring[0].Area() * ring[1].Area(), 0) << "the outer figure runs the other way round";
+  }
+
   HDC memory_ = nullptr;
   DEVMODEW devmode_{};
 };
@@ -362,38 +409,13 @@ TEST_F(WatermarkPainterTest, TheSampleViewDrawsOnlyWhenZoomed) {
 // "DRAFT" as FreeType gives it.
 TEST_F(WatermarkPainterTest, TheDraftRingSurroundsTheMeasuredTextWithFreeTypesLetters) {
   const WatermarkRecord record = TextRecord(u"DRAFT", 60, 400, 1, 0);
-  SIZE text{}, box{};
-  float border = 0;
-  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
-    auto painter = Painter(&g, record);
-    text = painter->MeasureText();
-    border = painter->GetBorderWidth();
-    box = painter->GetBoxSize(text, border);
-    EXPECT_TRUE(painter->PaintRecord());
-  });
-  const auto paths = FilledPaths(drawn);
-  ASSERT_EQ(paths.size(), 2u) << drawn.substr(0, 300);
-  // The box's top-left corner lands at the page centre less half the box.
-  const long dx = kPageWidth / 2 - box.cx / 2, dy = kPageHeight / 2 - box.cy / 2;
-  const double c = border / 2;
-  const auto& ring = paths[0];
-  ASSERT_EQ(ring.size(), 2u);
-  for (const Figure& figure : ring) {
-    EXPECT_EQ(figure.curves, 4);
-    EXPECT_EQ(figure.points.size(), 13u);
-  }
-  const struct {
-    double left, top, right, bottom;
-  } expected[] = {{std::floor(-c + 0.5), std::floor(-c + 0.5), std::floor(box.cx + c + 0.5), std::floor(box.cy + c + 0.5)},
-                  {std::floor(c + 0.5), std::floor(c + 0.5), std::floor(box.cx - c + 0.5), std::floor(box.cy - c + 0.5)}};
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i == 0 ? "outer" : "inner");
-    EXPECT_NEAR(ring[i].Left(), expected[i].left + dx, 1);
-    EXPECT_NEAR(ring[i].Top(), expected[i].top + dy, 1);
-    EXPECT_NEAR(ring[i].Right(), expected[i].right + dx, 1);
-    EXPECT_NEAR(ring[i].Bottom(), expected[i].bottom + dy, 1);
-  }
-  EXPECT_LT(ring[0].Area() * ring[1].Area(), 0) << "the outer ellipse runs the other way round";
+  const Drawn drawn = DrawAlone(record);
+  ExpectRing(drawn, 4);
+  const auto& paths = drawn.paths;
+  ASSERT_EQ(paths.size(), 2u);
+  const SIZE text = drawn.text, box = drawn.box;
+  const double c = drawn.border / 2;
+  const long dx = drawn.dx, dy = drawn.dy;
 
   // The letters: FreeType's contours of "DRAFT", each a figure, within FreeType's box.
   LOGFONTW font = record.font;
@@ -516,35 +538,14 @@ TEST_F(WatermarkPainterTest, BoundsAreTheMovedBoxGrownByHalfTheBorder) {
 }
 
 TEST_F(WatermarkPainterTest, TheSquareBorderIsARingAroundTheTextItFrames) {
-  const WatermarkRecord record = TextRecord(u"SQUARE", 48, 700, 2, 0);
-  SIZE text{}, box{};
-  float border = 0;
-  const std::string drawn = PostScript([&](Qvpf::CGraphics& g) {
-    auto painter = Painter(&g, record);
-    text = painter->MeasureText();
-    border = painter->GetBorderWidth();
-    box = painter->GetBoxSize(text, border);
-    EXPECT_TRUE(painter->PaintRecord());
-  });
-  const auto paths = FilledPaths(drawn);
-  ASSERT_EQ(paths.size(), 2u) << drawn.substr(0, 300);
-  const long dx = kPageWidth / 2 - box.cx / 2, dy = kPageHeight / 2 - box.cy / 2;
-  const double c = border / 2;
-  const auto& ring = paths[0];
-  ASSERT_EQ(ring.size(), 2u);
-  const struct {
-    double left, top, right, bottom;
-  } expected[] = {{std::trunc(-c + 0.5), std::trunc(-c + 0.5), std::trunc(box.cx + c + 0.5), std::trunc(box.cy + c + 0.5)},
-                  {std::trunc(c + 0.5), std::trunc(c + 0.5), std::trunc(box.cx - c + 0.5), std::trunc(box.cy - c + 0.5)}};
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i == 0 ? "outer" : "inner");
-    EXPECT_EQ(ring[i].curves, 0);
-    EXPECT_NEAR(ring[i].Left(), expected[i].left + dx, 1);
-    EXPECT_NEAR(ring[i].Top(), expected[i].top + dy, 1);
-    EXPECT_NEAR(ring[i].Right(), expected[i].right + dx, 1);
-    EXPECT_NEAR(ring[i].Bottom(), expected[i].bottom + dy, 1);
-  }
-  EXPECT_LT(ring[0].Area() * ring[1].Area(), 0) << "the outer rectangle runs the other way round";
+  const Drawn drawn = DrawAlone(TextRecord(u"SQUARE", 48, 700, 2, 0));
+  ExpectRing(drawn, 0);
+  const auto& paths = drawn.paths;
+  ASSERT_EQ(paths.size(), 2u);
+  const SIZE text = drawn.text, box = drawn.box;
+  const float border = drawn.border;
+  const long dx = drawn.dx, dy = drawn.dy;
+  const double innerTop = std::trunc(border / 2 + 0.5), innerBottom = std::trunc(box.cy - border / 2 + 0.5);
   // The letters start a tenth of the text's width plus the border in, and stay inside the inner edge.
   const long originX = static_cast<long>(text.cx * 0.2f * 0.5f + border + 0.5f) + dx;
   long left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
@@ -557,8 +558,8 @@ TEST_F(WatermarkPainterTest, TheSquareBorderIsARingAroundTheTextItFrames) {
   EXPECT_GE(left, originX - 1);
   EXPECT_LE(left, originX + text.cy / 8);
   EXPECT_LE(right, originX + text.cx + 1);
-  EXPECT_GT(top, expected[1].top + dy);
-  EXPECT_LT(bottom, expected[1].bottom + dy);
+  EXPECT_GT(top, innerTop + dy);
+  EXPECT_LT(bottom, innerBottom + dy);
 }
 
 TEST_F(WatermarkPainterTest, RepeatedTextStepsByItsCellFromThePageCorner) {
