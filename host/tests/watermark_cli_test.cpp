@@ -142,6 +142,10 @@ TEST_F(WatermarkCliTest, AUserListsSelectsStoresAndDeletesWatermarks) {
   EXPECT_NE(full.err.find("not stored: the list holds 10 user watermarks, its capacity 10"), std::string::npos)
       << full.err;
   EXPECT_EQ(Ok({"watermark", "add", kPrinter, "Second", "--set", "wmText=AGAIN"}), "stored \"Second\" order 0\n");
+
+  // Another printer of the same description shares the user's watermarks.
+  Ok({"printer", "add", "Second Office", "--driver", (SamplesBuildDir() / "driver").string()});
+  EXPECT_NE(Ok({"watermark", "show", "Second Office", "Second"}).find("text \"AGAIN\"\n"), std::string::npos);
 }
 
 TEST_F(WatermarkCliTest, ConfidentialIsPaintedLightRedAt45DegreesThroughThePageCentre) {
