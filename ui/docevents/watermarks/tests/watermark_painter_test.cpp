@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -417,7 +418,9 @@ TEST_F(WatermarkPainterTest, TheDraftRingSurroundsTheMeasuredTextWithFreeTypesLe
   const double c = drawn.border / 2;
   const long dx = drawn.dx, dy = drawn.dy;
 
-  // The letters: FreeType's contours of "DRAFT", each a figure, within FreeType's box.
+  // The letters: FreeType's contours of "DRAFT", each a figure in the same order. A figure's points
+  // (Bézier control points included) reach at least the contour's exact box and stay within its
+  // control points' box.
   LOGFONTW font = record.font;
   font.lfHeight = -80;  // 60 points at 96 dpi
   FT_Library library;
@@ -429,34 +432,49 @@ TEST_F(WatermarkPainterTest, TheDraftRingSurroundsTheMeasuredTextWithFreeTypesLe
   const long originX = static_cast<long>((box.cx - text.cx) / 2 + c + 0.5);
   const long originY = static_cast<long>((box.cy - text.cy) / 2 + c + 0.5);
   const double baseline = originY + std::lround(os2->usWinAscent * 80.0 / face->units_per_EM);
-  double pen = originX, left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
-  std::size_t contours = 0;
+  struct Contour {
+    double left, top, right, bottom;  // exact
+    double cleft, ctop, cright, cbottom;  // of the control points
+  };
+  std::vector<Contour> contours;
+  double pen = originX;
   for (char letter : std::string("DRAFT")) {
     FT_Load_Char(face, letter, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-    contours += static_cast<std::size_t>(face->glyph->outline.n_contours);
-    FT_BBox b;
-    FT_Outline_Get_CBox(&face->glyph->outline, &b);
-    left = std::min(left, pen + b.xMin / 64.0);
-    right = std::max(right, pen + b.xMax / 64.0);
-    top = std::min(top, baseline - b.yMax / 64.0);
-    bottom = std::max(bottom, baseline - b.yMin / 64.0);
+    FT_Outline& outline = face->glyph->outline;
+    for (int k = 0, first = 0; k < outline.n_contours; first = outline.contours[k++] + 1) {
+      short last = static_cast<short>(outline.contours[k] - first);
+      FT_Outline one{};
+      one.n_contours = 1;
+      one.n_points = static_cast<short>(last + 1);
+      one.points = outline.points + first;
+      one.tags = outline.tags + first;
+      one.contours = &last;
+      FT_BBox exact, control;
+      FT_Outline_Get_BBox(&one, &exact);
+      FT_Outline_Get_CBox(&one, &control);
+      contours.push_back({pen + exact.xMin / 64.0, baseline - exact.yMax / 64.0, pen + exact.xMax / 64.0,
+                          baseline - exact.yMin / 64.0, pen + control.xMin / 64.0, baseline - control.yMax / 64.0,
+                          pen + control.xMax / 64.0, baseline - control.yMin / 64.0});
+    }
     pen += std::lround(face->glyph->advance.x / 64.0);
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   const auto& letters = paths[1];
-  EXPECT_EQ(letters.size(), contours);
-  long l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
-  for (const Figure& figure : letters) {
-    l = std::min(l, figure.Left());
-    t = std::min(t, figure.Top());
-    r = std::max(r, figure.Right());
-    b = std::max(b, figure.Bottom());
+  ASSERT_EQ(letters.size(), contours.size());
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    SCOPED_TRACE("figure " + std::to_string(i));
+    const Contour& k = contours[i];
+    const Figure& f = letters[i];
+    EXPECT_LE(f.Left(), k.left + dx + 1);
+    EXPECT_GE(f.Left(), k.cleft + dx - 1);
+    EXPECT_GE(f.Right(), k.right + dx - 1);
+    EXPECT_LE(f.Right(), k.cright + dx + 1);
+    EXPECT_LE(f.Top(), k.top + dy + 1);
+    EXPECT_GE(f.Top(), k.ctop + dy - 1);
+    EXPECT_GE(f.Bottom(), k.bottom + dy - 1);
+    EXPECT_LE(f.Bottom(), k.cbottom + dy + 1);
   }
-  EXPECT_NEAR(l, left + dx, 2);
-  EXPECT_NEAR(t, top + dy, 2);
-  EXPECT_NEAR(r, right + dx, 2);
-  EXPECT_NEAR(b, bottom + dy, 2);
 }
 
 TEST_F(WatermarkPainterTest, APictureIsPlacedAtItsPositionOrRepeatedOverThePage) {
