@@ -42,6 +42,8 @@ TEST(VersionLineTest, InsertsAreFilledInOrderAndEverythingElseStaysAsWritten) {
       {u"Version %d.%d.%d.%d (%s, %d)", six, u"Version 1.4.0.95 (build, 2)"},
       {u"%u.%u.%u.%u %s %u", six, u"1.4.0.95 build 2"},
       {u"100%% %d.%d", six, u"100%% 1.4"},                                   // "%%" is no insert
+      {u"100%%d %d", six, u"100%%d 1"},                                      // nor is the letter after it
+      {u"%%%d %%%%s %s", six, u"%%1 %%%%s 4"},
       {u"%d %x %5d %s", six, u"1 %x %5d 4"},                                 // other sequences stay
       {u"%d.%d.%d.%d %s %d %d %s", six, u"1.4.0.95 build 2 %d %s"},          // surplus stays
       {u"%d.%d.%d.%d %d", six, u"1.4.0.95 %d"},                              // a text is no number
@@ -49,7 +51,7 @@ TEST(VersionLineTest, InsertsAreFilledInOrderAndEverythingElseStaysAsWritten) {
       {u"", six, u""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.format, c.format + std::char_traits<char16_t>::length(c.format)).size());
+    SCOPED_TRACE(qv::Utf16ToUtf8(c.format));
     EXPECT_EQ(FormatVersionLine(c.format, c.inserts), c.line);
   }
   // At most 127 characters, whatever the format or the texts.
