@@ -260,8 +260,11 @@ LRESULT CStaticText_VersionInfo::UpdateFromDspInfo(CMsgInfo*) {
           ReleaseDC(GetDlgWindow(), dc);
         }
       }
-      logFont_.lfHeight = -MulDiv(logFont_.lfHeight, dpi, 72);
-      font_ = CreateFontIndirectW(&logFont_);
+      // The size stays in points until a font is made, so a refresh after a failure scales it once.
+      LOGFONTW wanted = logFont_;
+      wanted.lfHeight = -MulDiv(logFont_.lfHeight, dpi, 72);
+      font_ = CreateFontIndirectW(&wanted);
+      if (font_) logFont_ = wanted;
     }
     if (font_) SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     SetWindowTextW(item, text_.c_str());

@@ -290,8 +290,8 @@ TEST_F(BitmapCtrlTest, APictureIsDrawnAtTheScreensScaleWithItsMagentaTransparent
 // Only exact magenta is transparent: the colours a faulty mask would lose or let through, white,
 // black and the near-magentas, are drawn as they are.
 TEST_F(BitmapCtrlTest, OnlyExactMagentaIsTransparent) {
-  const COLORREF columns[] = {kMagenta,          RGB(255, 255, 255), RGB(0, 0, 0), RGB(254, 0, 255),
-                              RGB(255, 1, 255),  RGB(255, 0, 254),   kBlue,        kMagenta};
+  const COLORREF columns[] = {kMagenta,         RGB(255, 255, 255), RGB(0, 0, 0), RGB(254, 0, 255),
+                              RGB(255, 1, 255), RGB(255, 0, 254),   kBlue,        kMagenta};
   constexpr int kSize = 16;
   Library(u"L.dll", {{kSize, BitmapResource(kSize, kSize, [&columns](int x, int) { return columns[x / 2]; })}});
   data_.features["F"].keywords["*Bitmap:"] = {"L.dll", std::to_string(kSize)};
