@@ -530,6 +530,35 @@ TEST_F(UiSheetButtonsCliTest, TheAboutButtonOpensItsDialog) {
   EXPECT_EQ(sheet.out.find("not used"), std::string::npos) << "the dialog took its steps: " << sheet.out;
 }
 
+// The About dialog's texts as the printer's language names them, and the pictures of the dialog
+// and of the page as each ended; a later sheet without --png writes none.
+TEST_F(UiSheetButtonsCliTest, TheAboutDialogShowsItsTextsAndItsPicture) {
+  Install();
+  ASSERT_EQ(Run({"settings", "set", kPrinter, "PDLKind=PCL"}).status, 0);
+  const auto folder = dir_.Path() / "pictures";
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "click:About...;ok", "--dialog", "ok", "--controls", "--png",
+                    folder.string()});
+  ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
+  EXPECT_EQ(Section(sheet.out, "pictures:"), "  DLG_D029_About.png\n  TAB_T013_Basic.png\n") << sheet.out;
+  for (const char* name : {"DLG_D029_About.png", "TAB_T013_Basic.png"})
+    EXPECT_EQ(qvhost::test::ReadAll(folder / name).substr(0, 4), "\x89PNG") << name;
+  const std::string controls = Section(sheet.out, "controls:");
+  for (const char* record : {
+           "DLG_D029_About TXT_D029_AboutModelName CStaticText_VersionInfo About #3801: 3801 Static "
+           "\"QV Office MFP C4500 LCT PCL\"",
+           "DLG_D029_About TXT_D029_VersionInfo CStaticText_VersionInfo About #3802: 3802 Static "
+           "\"QV Printer Driver\\nVersion 1.4.0.95 (sample build, host 2) for the QV Office MFP series\"",
+           "DLG_D029_About TXT_D029_CommentInfo CStaticText_VersionInfo About #3807: 3807 Static \"\"",
+           "DLG_D029_About TXT_D029_CopyRightInfo CStaticText_VersionInfo About #3805: 3805 Static "
+           "\"\\n\\nCopyright (C) QV Office Systems. Sample driver for tests and demonstrations.\"",
+       })
+    EXPECT_NE(controls.find(record), std::string::npos) << record << "\n" << controls;
+
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(Run({"ui", "sheet", kPrinter, "--do", "click:About...;ok", "--dialog", "ok"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 // A menu name the layout lacks: the click does nothing, and the sheet goes on.
 TEST_F(UiSheetButtonsCliTest, AMenuButtonWhoseMenuTheLayoutLacksDoesNothing) {
   Install("*Target: MN_T013_QuickSettings", "*Target: MN_T013_Missing");

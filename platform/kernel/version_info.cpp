@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/base/byte_order.h"
+#include "platform/base/wformat.h"
 #include "platform/base/win_errors.h"
 #include "platform/base/wtext.h"
 #include "platform/kernel/modules.h"
@@ -70,6 +71,10 @@ std::optional<std::vector<std::uint8_t>> ReadBlock(LPCWSTR fileName) {
     return std::nullopt;
   }
   auto data = resources->Data(*entry);
+  if (data.size() < kHeaderSize) {
+    SetLastError(ERROR_BAD_FORMAT);  // not even its root's header: no block to read
+    return std::nullopt;
+  }
   return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
@@ -160,13 +165,6 @@ std::vector<std::uint8_t> TextBytes(std::u16string_view text) {
   return bytes;
 }
 
-std::u16string Hex4(WORD value) {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string text(4, u'0');
-  for (int i = 3; i >= 0; --i, value = static_cast<WORD>(value >> 4)) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-  return text;
-}
-
 }  // namespace
 
 DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, DWORD* lpdwHandle) {
@@ -182,10 +180,14 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpDa
   }
   auto block = ReadBlock(lptstrFilename);
   if (!block) return FALSE;
+  if (dwLen < 2) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);  // too short to state the root length of a copy
+    return FALSE;
+  }
   const std::size_t copied = std::min<std::size_t>(dwLen, block->size());
   auto* out = static_cast<std::uint8_t*>(lpData);
   std::memcpy(out, block->data(), copied);
-  if (copied >= 2 && qv::LoadLE<WORD>(out) > copied) qv::StoreLE<WORD>(out, static_cast<WORD>(copied));
+  if (qv::LoadLE<WORD>(out) > copied) qv::StoreLE<WORD>(out, static_cast<WORD>(copied));
   return TRUE;
 }
 
@@ -238,7 +240,9 @@ std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockContent& content) 
   BlockWriter w;
   const std::size_t root = w.Open(u"VS_VERSION_INFO", 0, fixedBytes, sizeof fixedBytes);
   const std::size_t stringInfo = w.Open(u"StringFileInfo", 1, {}, 0);
-  const std::size_t table = w.Open(Hex4(content.language) + Hex4(content.codePage), 1, {}, 0);
+  char16_t tableName[9];
+  swprintf_s(tableName, std::size(tableName), u"%04x%04x", unsigned{content.language}, unsigned{content.codePage});
+  const std::size_t table = w.Open(tableName, 1, {}, 0);
   for (const auto& [key, value] : content.strings) {
     const auto bytes = TextBytes(value);
     w.Close(w.Open(key, 1, bytes, static_cast<WORD>(value.size() + 1)));

@@ -3,8 +3,10 @@
 // - A file name without a folder is searched as LoadLibraryW searches it (modules.h).
 // - Files that have no file here but a block of their own (the core drivers' configuration files)
 //   answer that block by their name, any case, whatever their folder (SetBuiltInVersionBlock).
+// - A resource shorter than a block header (6 bytes) is no block (ERROR_BAD_FORMAT).
 // - GetFileVersionInfoW copies at most dwLen bytes; a copy cut short has its root length cut to what
-//   was copied, so that VerQueryValueW never reads past it.
+//   was copied, so that VerQueryValueW never reads past it. A dwLen below 2, which cannot hold that
+//   length, gets nothing (ERROR_INSUFFICIENT_BUFFER).
 // - VerQueryValueW reads "\\" (the VS_FIXEDFILEINFO, its size in bytes), "\\VarFileInfo\\Translation"
 //   (the language and code-page words, size in bytes) and "\\StringFileInfo\\LLLLCCCC\\KEY" (the text,
 //   its length in characters with the NUL when the block holds one). Keys compare in any case.
@@ -42,7 +44,8 @@ inline constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
 // The block's size; 0 with ERROR_FILE_NOT_FOUND (no such file), ERROR_RESOURCE_DATA_NOT_FOUND or
 // ERROR_RESOURCE_TYPE_NOT_FOUND (no version resource) or ERROR_BAD_FORMAT. *lpdwHandle is set to 0.
 DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, DWORD* lpdwHandle);
-// FALSE with the errors above, or ERROR_INVALID_PARAMETER for a null buffer.
+// FALSE with the errors above, ERROR_INVALID_PARAMETER for a null buffer, or ERROR_INSUFFICIENT_BUFFER
+// for a dwLen below 2.
 BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/gdi/gdi_objects.h"
 #include "platform/user/control_look.h"
 #include "platform/user/controls.h"
 #include "platform/user/window.h"
@@ -14,7 +15,21 @@ namespace {
 constexpr DWORD kTypeMask = 0x1F;
 constexpr DWORD kCenter = 0x01, kRight = 0x02, kBlackRect = 0x04, kWhiteFrame = 0x09, kSimple = 0x0B,
                 kLeftNoWordWrap = 0x0C, kEtchedHorz = 0x10, kEtchedVert = 0x11, kEtchedFrame = 0x12;
-constexpr DWORD kNoPrefix = 0x80, kCenterImage = 0x200, kSunken = 0x1000;
+constexpr DWORD kRealSizeControl = 0x40, kNoPrefix = 0x80, kCenterImage = 0x200, kSunken = 0x1000;
+
+// A bitmap static takes its picture's size (its frame kept around it), its top-left corner staying.
+void FitToBitmap(HWND hwnd, HBITMAP bitmap) {
+  BITMAP info{};
+  RECT window{};
+  RECT client{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || !GetWindowRect(hwnd, &window) ||
+      !GetClientRect(hwnd, &client))
+    return;
+  const int frameX = (window.right - window.left) - client.right;
+  const int frameY = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(hwnd, nullptr, 0, 0, info.bmWidth + frameX, info.bmHeight + frameY,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Texts (wrapped unless simple or no-wrap), images, filled and framed rectangles and etched lines;
 // an owner-drawn static is drawn by its owner.
@@ -71,12 +86,19 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case STM_SETIMAGE:
     case STM_SETICON: {
-      std::lock_guard lock(TableMutex());
       WPARAM type = msg == STM_SETICON ? 1 : wParam;  // IMAGE_ICON
       HANDLE image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
-      HANDLE previous = w->statics.imageType == type ? w->statics.image : nullptr;
-      w->statics.image = image;
-      w->statics.imageType = type;
+      HANDLE previous = nullptr;
+      DWORD style = 0;
+      {
+        std::lock_guard lock(TableMutex());
+        previous = w->statics.imageType == type ? w->statics.image : nullptr;
+        w->statics.image = image;
+        w->statics.imageType = type;
+        style = w->style;
+      }
+      if ((style & kTypeMask) == SS_BITMAP && type == IMAGE_BITMAP && !(style & (kCenterImage | kRealSizeControl)))
+        FitToBitmap(hwnd, static_cast<HBITMAP>(image));
       return reinterpret_cast<LRESULT>(previous);
     }
     case STM_GETIMAGE:

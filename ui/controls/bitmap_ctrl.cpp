@@ -233,29 +233,30 @@ int CBitmapCtrl::CopyBackground(HDC memory, int cx, int cy) {
     int a = placement.right - placement.left;
     int b = placement.bottom - placement.top;
     if (!backgroundDc_ || a < cx || b < cy) {
-      FreeBackground();
       a = std::max(a, cx);
       b = std::max(b, cy);
-      backgroundDc_ = CreateCompatibleDC(screen);
-      background_ = backgroundDc_ ? CreateCompatibleBitmap(screen, a, b) : nullptr;
-      if (background_) {
-        backgroundOld_ = SelectObject(backgroundDc_, background_);
-        BitBlt(backgroundDc_, 0, 0, a, b, screen, 0, 0, SRCCOPY);
-      }
+      CaptureBackground(screen, a, b, a, b);
     }
   } else if (!backgroundDc_) {
     RECT client{};
     GetClientRect(window, &client);
-    backgroundDc_ = CreateCompatibleDC(screen);
-    background_ = backgroundDc_ ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr;
-    if (background_) {
-      backgroundOld_ = SelectObject(backgroundDc_, background_);
-      BitBlt(backgroundDc_, 0, 0, cx, cy, screen, 0, 0, SRCCOPY);
-    }
+    CaptureBackground(screen, client.right, client.bottom, cx, cy);
   }
   if (backgroundDc_ && background_) BitBlt(memory, 0, 0, cx, cy, backgroundDc_, 0, 0, SRCCOPY);
   ReleaseDC(window, screen);
   return 1;
+}
+
+void CBitmapCtrl::CaptureBackground(HDC screen, int width, int height, int copyWidth, int copyHeight) {
+  FreeBackground();
+  backgroundDc_ = CreateCompatibleDC(screen);
+  background_ = backgroundDc_ ? CreateCompatibleBitmap(screen, width, height) : nullptr;
+  if (!background_) {
+    FreeBackground();
+    return;
+  }
+  backgroundOld_ = SelectObject(backgroundDc_, background_);
+  BitBlt(backgroundDc_, 0, 0, copyWidth, copyHeight, screen, 0, 0, SRCCOPY);
 }
 
 // ---- transparency

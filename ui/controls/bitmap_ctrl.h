@@ -116,6 +116,9 @@ class CBitmapCtrl : public CCtrlBase, public CSubclassedBitmap {
 
  private:
   void FreeBackground();
+  // A new cache of width x height holding the window's first copyWidth x copyHeight pixels; none
+  // when it cannot be made, so that the next paint tries again.
+  void CaptureBackground(HDC screen, int width, int height, int copyWidth, int copyHeight);
 
   std::vector<BitmapImageEntry> images_;
   double scaleX_ = 1.0;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/base/utf.h"
+#include "platform/base/wformat.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/blits.h"
 #include "platform/gdi/dc_attributes.h"
@@ -114,13 +115,6 @@ std::u16string BlockText(const std::vector<std::uint8_t>& block, const std::u16s
   return text;
 }
 
-std::u16string Hex4(unsigned value) {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string text(4, u'0');
-  for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-  return text;
-}
-
 // Whether `at` starts an insert of `format` (%d, %u or %s); its conversion letter then.
 char16_t InsertAt(const std::u16string& format, std::size_t at) {
   if (format[at] != u'%' || at + 1 >= format.size()) return 0;
@@ -136,6 +130,11 @@ std::u16string FormatVersionLine(const std::u16string& format, const std::vector
   std::u16string line;
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size() && line.size() < kVersionLineLimit; ++i) {
+    if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'%') {
+      line += u"%%";  // a written percent, never the start of an insert
+      ++i;
+      continue;
+    }
     const char16_t conversion = InsertAt(format, i);
     if (!conversion || next >= inserts.size()) {
       line.push_back(format[i]);
@@ -178,9 +177,10 @@ VersionResource ReadVersionResource(const std::u16string& file) {
   const auto* words = static_cast<const std::uint8_t*>(value);
   const unsigned language = words[0] | (words[1] << 8);
   const unsigned codePage = words[2] | (words[3] << 8);
-  const std::u16string table = u"\\StringFileInfo\\" + Hex4(language) + Hex4(codePage) + u"\\";
-  out.productVersion = BlockText(block, table + u"ProductVersion");
-  out.legalCopyRight = BlockText(block, table + u"LegalCopyRight");
+  char16_t table[32];
+  swprintf_s(table, std::size(table), u"\\StringFileInfo\\%04x%04x\\", language, codePage);
+  out.productVersion = BlockText(block, table + std::u16string(u"ProductVersion"));
+  out.legalCopyRight = BlockText(block, table + std::u16string(u"LegalCopyRight"));
   return out;
 }
 
@@ -260,8 +260,11 @@ LRESULT CStaticText_VersionInfo::UpdateFromDspInfo(CMsgInfo*) {
           ReleaseDC(GetDlgWindow(), dc);
         }
       }
-      logFont_.lfHeight = -MulDiv(logFont_.lfHeight, dpi, 72);
-      font_ = CreateFontIndirectW(&logFont_);
+      // The size stays in points until a font is made, so a refresh after a failure scales it once.
+      LOGFONTW wanted = logFont_;
+      wanted.lfHeight = -MulDiv(logFont_.lfHeight, dpi, 72);
+      font_ = CreateFontIndirectW(&wanted);
+      if (font_) logFont_ = wanted;
     }
     if (font_) SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     SetWindowTextW(item, text_.c_str());

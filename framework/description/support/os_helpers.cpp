@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/wformat.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/sysinfo.h"
@@ -56,15 +57,6 @@ class ScopedLibrary {
  private:
   HMODULE module_;
 };
-
-std::u16string Hex4(unsigned value) {
-  static const char16_t digits[] = u"0123456789abcdef";
-  std::u16string text;
-  for (int shift = 12; shift >= 0; shift -= 4) text.push_back(digits[(value >> shift) & 0xF]);
-  // Wider values keep all their digits, as "%04x" would.
-  for (unsigned rest = value >> 16; rest; rest >>= 4) text.insert(text.begin(), digits[rest & 0xF]);
-  return text;
-}
 
 // Reads a hexadecimal language id the way the C library's strtoul with base 16 would.
 unsigned ParseHexLanguageId(const std::u16string& text) {
@@ -222,8 +214,9 @@ bool Qvpf::GetPrintUILocalizedTitle(std::u16string& title) {
   UINT id = kPrintUiTitleId;
   std::u16string languageId;
   if (ReadMultiUiLanguageId(languageId)) {
-    path = WindowsDirectory() + u"\\MUI\\Fallback\\" + Hex4(ParseHexLanguageId(languageId)) + u"\\" + u"printui.dll" +
-           u".mui";
+    char16_t folder[16];
+    swprintf_s(folder, std::size(folder), u"%04x", ParseHexLanguageId(languageId));
+    path = WindowsDirectory() + u"\\MUI\\Fallback\\" + folder + u"\\" + u"printui.dll" + u".mui";
   } else {
     const int versionClass = GetOsVersionClass();
     if (versionClass == 0) return false;

@@ -346,6 +346,11 @@ TEST_F(TextOutTest, DrawTextPlacesAndClipsItsLinesInTheRectangle) {
       {u"WWWWWWWW", DT_LEFT | DT_SINGLELINE, {10, 10, 30, 70}, {10, 10, 30, 30}, {12, 14, 28, 20}},
       {u"WWWWWWWW", DT_LEFT | DT_SINGLELINE | DT_NOCLIP, {10, 10, 30, 70}, {10, 10, 120, 30}, {12, 14, 60, 20}},
       {u"HH", DT_LEFT | DT_CALCRECT, {10, 10, 110, 70}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      // A third line with room for half of it shows that half, except as an edit control shows
+      // lines: whole or not at all, the first one always.
+      {u"H\nH\nH", DT_LEFT, {10, 10, 110, 56}, {10, 10, 25, 56}, {12, 14, 14, 53}},
+      {u"H\nH\nH", DT_LEFT | DT_EDITCONTROL, {10, 10, 110, 56}, {10, 10, 25, 48}, {12, 14, 14, 36}},
+      {u"H\nH", DT_LEFT | DT_EDITCONTROL, {10, 10, 110, 20}, {10, 10, 25, 20}, {12, 14, 14, 19}},
   };
   for (const Case& c : cases) {
     PatBlt(dc_, 0, 0, 120, 80, WHITENESS);

@@ -121,16 +121,41 @@ TEST_F(VersionInfoTest, ACutBlockAnswersOnlyWhatItHolds) {
   EXPECT_EQ(Text(cut, u"\\StringFileInfo\\041104b0\\Empty"), std::nullopt);
   EXPECT_FALSE(VerQueryValueW(cut.data(), u"\\VarFileInfo\\Translation", &value, &length));
 
-  // Every cut of the resource itself (its root length left claiming the whole) is read safely.
-  for (std::size_t size = 0; size < whole.size(); size += 3) {
+  // Every cut of the resource itself (its root length left claiming the whole) is read safely: an
+  // answer lies inside the bytes copied, and a piece too short for a header has no block at all.
+  for (std::size_t size = 1; size < whole.size(); ++size) {
     SCOPED_TRACE(size);
     std::vector<std::uint8_t> piece(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-    if (piece.empty()) continue;
     const auto block = Read(Write(u"cut.dll", piece));
+    EXPECT_EQ(block.empty(), size < 6);
     if (block.empty()) continue;
-    for (const char16_t* path : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\041104b0\\LegalCopyRight"})
-      VerQueryValueW(block.data(), path, &value, &length);
+    ASSERT_EQ(block.size(), size);
+    for (const char16_t* path : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\041104b0\\LegalCopyRight"}) {
+      if (!VerQueryValueW(block.data(), path, &value, &length)) continue;
+      const auto* at = static_cast<const std::uint8_t*>(value);
+      const std::size_t bytes = path[1] == u'S' ? length * 2 : length;
+      if (bytes == 0) continue;
+      EXPECT_GE(at, block.data());
+      EXPECT_LE(at + bytes, block.data() + block.size());
+    }
   }
+}
+
+// A caller's buffer too short for a header gets nothing; one just long enough gets a root that
+// holds no more than it.
+TEST_F(VersionInfoTest, ABufferTooShortForAHeaderIsRefused) {
+  const std::u16string path = Write(u"whole.dll", qv::BuildVersionBlock(Content()));
+  std::uint8_t one = 0xAB;
+  SetLastError(0);
+  EXPECT_FALSE(GetFileVersionInfoW(path.c_str(), 0, 1, &one));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(one, 0xAB);
+  std::vector<std::uint8_t> two(2);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, 2, two.data()));
+  EXPECT_EQ(qv::LoadLE<WORD>(two.data()), 2);
+  LPVOID value = nullptr;
+  UINT length = 0;
+  EXPECT_FALSE(VerQueryValueW(two.data(), u"\\", &value, &length));
 }
 
 TEST_F(VersionInfoTest, ABuiltInBlockAnswersForItsNameInAnyFolder) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/tests/user_fixture.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/draw_objects.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -209,6 +211,41 @@ TEST_F(ControlsTest, CheckRadioButtonSetsOneOfARange) {
   EXPECT_TRUE(CheckRadioButton(parent_, 401, 403, 403));
   EXPECT_EQ(IsDlgButtonChecked(parent_, 402), BST_UNCHECKED);
   EXPECT_EQ(IsDlgButtonChecked(parent_, 403), BST_CHECKED);
+}
+
+// A bitmap static takes its picture's size unless it centres the picture or keeps its own size;
+// other statics, other image types and taking the picture off leave the size alone.
+TEST_F(ControlsTest, ABitmapStaticSizesItselfToItsPicture) {
+  constexpr DWORD kCentre = 0x200, kRealSize = 0x40;
+  struct Case {
+    DWORD style;
+    WPARAM type;
+    bool picture;
+    SIZE size;
+  };
+  const Case cases[] = {
+      {SS_BITMAP, IMAGE_BITMAP, true, {30, 12}},
+      {SS_BITMAP | kCentre, IMAGE_BITMAP, true, {80, 20}},
+      {SS_BITMAP | kRealSize, IMAGE_BITMAP, true, {80, 20}},
+      {SS_BITMAP, IMAGE_BITMAP, false, {80, 20}},
+      {SS_BITMAP, IMAGE_ICON, true, {80, 20}},
+      {0, IMAGE_BITMAP, true, {80, 20}},
+  };
+  HBITMAP bitmap = CreateBitmap(30, 12, 1, 32, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  int id = 500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + (c.picture ? " with a picture" : " without"));
+    HWND picture = Make(u"Static", u"", c.style, ++id);
+    SendMessageW(picture, STM_SETIMAGE, c.type, reinterpret_cast<LPARAM>(c.picture ? bitmap : nullptr));
+    RECT r{};
+    GetWindowRect(picture, &r);
+    EXPECT_EQ(r.right - r.left, c.size.cx);
+    EXPECT_EQ(r.bottom - r.top, c.size.cy);
+    SendMessageW(picture, STM_SETIMAGE, c.type, 0);
+    DestroyWindow(picture);
+  }
+  DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/blits.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/shapes.h"
-#include "platform/user/tests/user_fixture.h"
 #include "platform/user/messages.h"
+#include "platform/user/recorder.h"
+#include "platform/user/tests/user_fixture.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -44,11 +48,12 @@ class WindowPaintTest : public qv::test::UserTest {
   void SetUp() override {
     qv::test::UserTest::SetUp();
     g_painted.clear();
-    top_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 200, 100, 100, 60, nullptr, nullptr, nullptr, nullptr);
+    top_ = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 200, 100, 100, 60, nullptr, nullptr, nullptr,
+                           nullptr);
     child_ = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top_, nullptr, nullptr, nullptr);
     ASSERT_TRUE(top_ && child_);
-    g_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(child_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RedProc)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(child_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RedProc)));
   }
   void TearDown() override {
     DestroyWindow(top_);
@@ -67,10 +72,10 @@ class WindowPaintTest : public qv::test::UserTest {
 TEST_F(WindowPaintTest, APaintedChildShowsInItsWindowsPictureAndCanBeCopied) {
   ASSERT_TRUE(RedrawWindow(child_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
   EXPECT_EQ(g_painted, std::vector<HWND>{child_});
-  EXPECT_EQ(At(top_, 15, 15), kRed);   // the child at its offset in the top-level surface
+  EXPECT_EQ(At(top_, 15, 15), kRed);  // the child at its offset in the top-level surface
   EXPECT_EQ(At(child_, 29, 19), kRed);
   EXPECT_EQ(At(child_, 30, 19), CLR_INVALID);  // a child's DC reaches its own area only
-  EXPECT_NE(At(top_, 45, 15), kRed);   // the red fill of 1000 x 1000 stayed inside the child
+  EXPECT_NE(At(top_, 45, 15), kRed);           // the red fill of 1000 x 1000 stayed inside the child
   // The whole window repainted: the top-level erased with the button face, the child red on it.
   ASSERT_TRUE(RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW));
   EXPECT_EQ(At(top_, 5, 5), GetSysColor(COLOR_BTNFACE));
@@ -131,8 +136,8 @@ TEST_F(WindowPaintTest, NullWindowsReachEveryTopLevelWindow) {
       {"invalidate all", [] { return InvalidateRect(nullptr, nullptr, TRUE); }, 1},
       {"invalidate over the child", [&] { return InvalidateRect(nullptr, &onChild, TRUE); }, 1},
       {"invalidate elsewhere", [&] { return InvalidateRect(nullptr, &elsewhere, TRUE); }, 0},
-      {"redraw all", [] { return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
-       1},
+      {"redraw all",
+       [] { return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); }, 1},
       {"redraw over the child",
        [&] { return RedrawWindow(nullptr, &onChild, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); }, 1},
   };
@@ -157,6 +162,33 @@ TEST_F(WindowPaintTest, AHiddenWindowIsNeverPaintedAndShowsNothing) {
   ASSERT_TRUE(RedrawWindow(child_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
   EXPECT_EQ(g_painted, std::vector<HWND>{child_});
   EXPECT_EQ(At(top_, 15, 15), kRed);
+}
+
+// Pictures go only where the host asked, under a plain file name, each one recorded.
+TEST_F(WindowPaintTest, AWantedPictureIsWrittenOnlyUnderAPlainNameInTheHostsFolder) {
+  namespace fs = std::filesystem;
+  qv::test::TempDir dir;
+  qv::user::Recorder::Clear();
+  EXPECT_FALSE(qv::user::WriteWantedWindowPng(top_, "DLG_D001_Unasked"));  // no folder asked for
+  machine().SetKnob(qv::user::kWindowPngKnob, dir.Path().string());
+  for (const char* name : {"", ".", "..", "a/b", "..\\up", "/abs"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(qv::user::WriteWantedWindowPng(top_, name));
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  EXPECT_TRUE(qv::user::Recorder::Calls().empty());
+
+  ASSERT_TRUE(qv::user::WriteWantedWindowPng(top_, "DLG_D001_Asked"));
+  const fs::path file = dir.Path() / "DLG_D001_Asked.png";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.Path()), fs::directory_iterator()), std::vector{file});
+  const auto calls = qv::user::Recorder::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const auto& call = calls[0];
+  EXPECT_EQ(call.function, qv::user::kWindowPngCall);
+  EXPECT_EQ(call.texts, (std::vector<std::u16string>{qv::Utf8ToUtf16(file.string()), u""}));
+  EXPECT_EQ(call.result, 1);
+  EXPECT_FALSE(qv::user::WriteWantedWindowPng(reinterpret_cast<HWND>(0x7777), "Gone"));  // no such window
 }
 
 }  // namespace

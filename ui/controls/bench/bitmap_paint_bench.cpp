@@ -34,7 +34,8 @@ std::vector<std::uint8_t> Picture(int width, int height) {
   std::vector<std::uint8_t> bytes(40 + static_cast<std::size_t>(stride * height), 0);
   const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   for (int i = 0; i < 3; ++i)
-    for (int b = 0; b < 4; ++b) bytes[static_cast<std::size_t>(i * 4 + b)] = static_cast<std::uint8_t>(header[i] >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      bytes[static_cast<std::size_t>(i * 4 + b)] = static_cast<std::uint8_t>(header[i] >> (8 * b));
   bytes[12] = 1;
   bytes[14] = 24;
   for (int y = 0; y < height; ++y)

@@ -287,6 +287,38 @@ TEST_F(BitmapCtrlTest, APictureIsDrawnAtTheScreensScaleWithItsMagentaTransparent
   }
 }
 
+// Only exact magenta is transparent: the colours a faulty mask would lose or let through, white,
+// black and the near-magentas, are drawn as they are.
+TEST_F(BitmapCtrlTest, OnlyExactMagentaIsTransparent) {
+  const COLORREF columns[] = {kMagenta,         RGB(255, 255, 255), RGB(0, 0, 0), RGB(254, 0, 255),
+                              RGB(255, 1, 255), RGB(255, 0, 254),   kBlue,        kMagenta};
+  constexpr int kSize = 16;
+  Library(u"L.dll", {{kSize, BitmapResource(kSize, kSize, [&columns](int x, int) { return columns[x / 2]; })}});
+  data_.features["F"].keywords["*Bitmap:"] = {"L.dll", std::to_string(kSize)};
+  Page(kSize, kSize);
+  auto control = Make();
+  Show(*control);
+  const COLORREF background = GetSysColor(COLOR_BTNFACE);
+  for (int column = 0; column < 8; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(At(column * 2 + 1, 7), columns[column] == kMagenta ? background : columns[column]);
+  }
+}
+
+// A background the first paint could not capture (no bitmap that large) is taken at a later one,
+// so the transparent parts show the page and not the blank canvas.
+TEST_F(BitmapCtrlTest, ABackgroundThatCouldNotBeCapturedIsTakenAtTheNextPaint) {
+  Library(u"L.dll", {{16, HalfPicture(16)}});
+  data_.features["F"].keywords["*Bitmap:"] = {"L.dll", "16"};
+  Page(20000, 20000);
+  auto control = Make();
+  Show(*control);
+  SetWindowPos(item_, nullptr, 0, 0, 16, 16, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PaintPage();
+  EXPECT_EQ(At(0, 0), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(At(15, 15), kBlue);
+}
+
 TEST_F(BitmapCtrlTest, ASinglePictureWidensItsControlAndAMixedOneDrawsLayersInPlace) {
   machine().SetKnob("display.dpi", "120");
   Library(u"L.dll", {{16, HalfPicture(16)}, {4, BitmapResource(4, 4, [](int, int) { return kRed; })}});
@@ -342,15 +374,17 @@ TEST_F(BitmapCtrlTest, PicturesThatCannotBeHadDrawNothing) {
 
 TEST_F(BitmapCtrlTest, MessagesBeforeTheWindowIsTakenOverFail) {
   Page(16, 16);
+  const auto own = GetWindowLongPtrW(item_, GWLP_WNDPROC);
   auto control = Make<CClickBitmap>();
   CMsgInfo message(WM_MOUSEMOVE, 0, 0, page_->Window());
   EXPECT_EQ(control->OnWindowMessage(&message), E_FAIL);
   control->UpdateFromDspInfo(nullptr);
+  EXPECT_NE(GetWindowLongPtrW(item_, GWLP_WNDPROC), own);
   EXPECT_EQ(control->OnWindowMessage(&message), 0);
   // The destructor gives the window its own procedure back.
-  const auto own = GetWindowLongPtrW(item_, GWLP_WNDPROC);
   control.reset();
-  EXPECT_NE(GetWindowLongPtrW(item_, GWLP_WNDPROC), own);
+  EXPECT_EQ(GetWindowLongPtrW(item_, GWLP_WNDPROC), own);
+  EXPECT_EQ(GetWindowLongPtrW(item_, GWLP_USERDATA), 0);
 }
 
 TEST_F(BitmapCtrlTest, AClickSelectsTheNextSelectableOptionOnce) {

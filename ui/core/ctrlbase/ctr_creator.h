@@ -10,8 +10,8 @@
 // no library registered them), list boxes, edit boxes by the feature's "*InputType:"
 // ("Text" a text box, "Integer" a number box, anything else or none nothing), radio-button groups,
 // check boxes, spin boxes, bitmaps through the maker table as well (a click bitmap by the feature:
-// an "*Action:" with two values acts, else options choose, else a plain click bitmap), date-time controls, sliders, push buttons acting
-// on the page, trees and static controls. Single radio buttons, tree nodes and menu items listed on
+// an "*Action:" with two values acts, else options choose, else a plain click bitmap), date-time
+// controls, sliders, push buttons acting on the page, trees and static controls. Single radio buttons, tree nodes and menu items listed on
 // a page make nothing. Menus: the named menus, else by type a menu, a list of options or an action,
 // a separator; nothing for an item whose feature the rules hide.
 //

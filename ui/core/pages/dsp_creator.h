@@ -86,13 +86,15 @@ class CDspCreator {
   CDspCreator() = default;
   virtual ~CDspCreator() = default;
 
-  // The tab of `name`, owned by the caller: the display maker table's class first; none for a name of no table row and no "*Tab:" layout.
-  // Only such a name is looked up in the layout index, so only it throws std::invalid_argument
-  // ("CLayoutHandler::GetLayoutTypeID()") when the index does not hold it.
+  // The tab of `name`, owned by the caller: the display maker table's class first; none for a name
+  // of no table row and no "*Tab:" layout. Only such a name is looked up in the layout index, so
+  // only it throws std::invalid_argument ("CLayoutHandler::GetLayoutTypeID()") when the index does
+  // not hold it.
   std::unique_ptr<CDspBase> CreateTab(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                       const std::string& name);
-  // The dialog of `name`: the display maker table's class, else its least form, else a nested sheet for a "*PropSheet:" layout or a
-  // generic dialog for a "*Dialog:" one; none otherwise. Throws as CreateTab does.
+  // The dialog of `name`: the display maker table's class, else its least form, else a nested
+  // sheet for a "*PropSheet:" layout or a generic dialog for a "*Dialog:" one; none otherwise.
+  // Throws as CreateTab does.
   std::unique_ptr<CDspDlg> CreateDlg(CSystemUIInfo* context, IDataMgr_UI* dataMgr, bool mayModify,
                                      const std::string& name);
   // The page of a nested sheet: the display maker table's class, else as MakePropPage (dsp_dlg.h)

@@ -1,47 +1,34 @@
 #include "ui/core/pages/dsp_makers.h"
 
-#include <map>
-#include <mutex>
+#include "ui/core/ctrlbase/maker_table.h"
 
 namespace Qvpf {
 
 namespace {
 
-struct DisplayTable {
-  std::mutex mutex;
-  std::map<std::string, TabMaker, std::less<>> tabs;
-  std::map<std::string, DlgMaker, std::less<>> dialogs;
-  std::map<std::string, PropPageMaker, std::less<>> pages;
-};
-
-DisplayTable& Table() {
-  static DisplayTable table;
+CMakerTable<TabMaker>& Tabs() {
+  static CMakerTable<TabMaker> table;
   return table;
 }
 
-template <class Map>
-void Register(Map& map, std::string_view name, typename Map::mapped_type maker) {
-  std::lock_guard lock(Table().mutex);
-  map.insert_or_assign(std::string(name), maker);
+CMakerTable<DlgMaker>& Dialogs() {
+  static CMakerTable<DlgMaker> table;
+  return table;
 }
 
-template <class Map>
-typename Map::mapped_type Find(Map& map, std::string_view name) {
-  std::lock_guard lock(Table().mutex);
-  auto found = map.find(name);
-  return found == map.end() ? nullptr : found->second;
+CMakerTable<PropPageMaker>& Pages() {
+  static CMakerTable<PropPageMaker> table;
+  return table;
 }
 
 }  // namespace
 
-void RegisterTabMaker(std::string_view layoutName, TabMaker maker) { Register(Table().tabs, layoutName, maker); }
-void RegisterDlgMaker(std::string_view layoutName, DlgMaker maker) { Register(Table().dialogs, layoutName, maker); }
-void RegisterPropPageMaker(std::string_view layoutName, PropPageMaker maker) {
-  Register(Table().pages, layoutName, maker);
-}
+void RegisterTabMaker(std::string_view layoutName, TabMaker maker) { Tabs().Register(layoutName, maker); }
+void RegisterDlgMaker(std::string_view layoutName, DlgMaker maker) { Dialogs().Register(layoutName, maker); }
+void RegisterPropPageMaker(std::string_view layoutName, PropPageMaker maker) { Pages().Register(layoutName, maker); }
 
-TabMaker FindTabMaker(std::string_view layoutName) { return Find(Table().tabs, layoutName); }
-DlgMaker FindDlgMaker(std::string_view layoutName) { return Find(Table().dialogs, layoutName); }
-PropPageMaker FindPropPageMaker(std::string_view layoutName) { return Find(Table().pages, layoutName); }
+TabMaker FindTabMaker(std::string_view layoutName) { return Tabs().Find(layoutName); }
+DlgMaker FindDlgMaker(std::string_view layoutName) { return Dialogs().Find(layoutName); }
+PropPageMaker FindPropPageMaker(std::string_view layoutName) { return Pages().Find(layoutName); }
 
 }  // namespace Qvpf

@@ -13,6 +13,8 @@
 #include "ui/controls/named_edit_boxes.h"
 #include "ui/core/ctrlbase/ctr_creator.h"
 #include "ui/core/ctrlbase/named_controls.h"
+#include "ui/core/pages/dsp_creator.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
@@ -153,6 +155,15 @@ TEST_F(NamedCtrlFactoryTest, NamedMenuMissingFromTheLayout) {
   EXPECT_TRUE(popup->GetChildren().empty());
   menu.reset();
   EXPECT_EQ(CCtrlBase::LiveControlCount(), 0);
+}
+
+// The display factory makes the About dialog's own class once the dialogs' library has filled the
+// table; a dialog the table does not name is the generic one.
+TEST_F(NamedCtrlFactoryTest, TheDisplayFactoryMakesTheAboutDialogsClass) {
+  data_.Declare("DLG_D099_Other", 2);  // a "*Dialog:" layout
+  CDspCreator creator;
+  EXPECT_TRUE(IsExactly(creator.CreateDlg(nullptr, &data_, true, "DLG_D029_About"), typeid(CDlgAbout)));
+  EXPECT_TRUE(IsExactly(creator.CreateDlg(nullptr, &data_, true, "DLG_D099_Other"), typeid(CDspDlg)));
 }
 
 }  // namespace
