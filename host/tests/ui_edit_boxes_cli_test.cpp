@@ -28,12 +28,20 @@ class UiEditBoxesCliTest : public qvhost::test::SamplePrinterCliTest {
     }
     return "";
   }
-  std::string Current(const std::string& feature) {
+  // The current options of `features`, from one `model show`.
+  std::vector<std::string> Current(const std::vector<std::string>& features) {
     const auto shown = Run({"model", "show", kPrinter});
-    const auto at = shown.out.find("feature " + feature + "\t");
-    if (at == std::string::npos) return "<none>";
-    const auto value = shown.out.find("current=", at) + 8;
-    return shown.out.substr(value, shown.out.find('\t', value) - value);
+    std::vector<std::string> values;
+    for (const auto& feature : features) {
+      const auto at = shown.out.find("feature " + feature + "\t");
+      if (at == std::string::npos) {
+        values.push_back("<none>");
+        continue;
+      }
+      const auto value = shown.out.find("current=", at) + 8;
+      values.push_back(shown.out.substr(value, shown.out.find('\t', value) - value));
+    }
+    return values;
   }
   // The texts of the message boxes shown since the last call (the fifth field of their records).
   std::vector<std::string> Messages() {
@@ -66,7 +74,7 @@ TEST_F(UiEditBoxesCliTest, TheUpDownSkipsOneStepAfterARefusedInputAndNoneOtherwi
     ASSERT_EQ(Run({"model", "set", kPrinter, "Copies=1"}).status, 0);
     EXPECT_EQ(Control({"--do", c.steps}, "SPN_T013_Copies"),
               std::string("SPN_T013_Copies CSpinEditBox_Copies Copies #1014: ") + "1014 Edit \"" + c.copies + "\"");
-    EXPECT_EQ(Current("Copies"), c.copies);
+    EXPECT_EQ(Current({"Copies"}), std::vector<std::string>{c.copies});
   }
 }
 
@@ -114,6 +122,28 @@ TEST_F(UiEditBoxesCliTest, TheMarginShiftWidthIsTypedInTheUnitOfTheMachinesMeasu
                   c.shown + "\"");
     const auto shown = Messages();
     EXPECT_EQ(shown, c.messages);
+  }
+}
+
+TEST_F(UiEditBoxesCliTest, TheSecurePrintDialogTakesAPasscodeOfFourToEightCharacters) {
+  struct Case {
+    const char* typed;
+    const char* stored;
+    std::size_t messages;
+  };
+  // The job type also needs a user id. A refused passcode brings the last accepted one back; with
+  // none yet the dialog stays open (a message on Tab, another on OK), the script's cancel ends it and
+  // the job type comes back.
+  const Case cases[] = {{"123", "", 2}, {"1234", "1234", 0}, {"12345678", "12345678", 0}, {"12", "12345678", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Messages();
+    const auto run = Run({"ui", "sheet", kPrinter, "--do", "select:#1028=Secure Print;ok", "--dialog",
+                          std::string("type:#1070=qv;type:#1072=") + c.typed + ";key:#1072=Tab;ok"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Current({"SecurePrintPasscode", "JobType"}),
+              (std::vector<std::string>{c.stored, *c.stored ? "SecurePrint" : "NormalPrint"}));
+    EXPECT_EQ(Messages().size(), c.messages);
   }
 }
 
