@@ -222,6 +222,8 @@ void CEditBox::SetEditText(const std::u16string& text) {
 bool CEditBox::ShouldCheckOnKillFocus(CMsgInfo* message) {
   if (!message || message->Message() != WM_COMMAND || HIWORD(message->WParam()) != EN_KILLFOCUS) return true;
   if (errorShown_ || pageLeft_ || IsCancelFocus()) return false;
+  // A dimmed or hidden box holds no typing of the user's (only a script puts the focus there).
+  if (HWND window = GetCtrlWindow(); window && !IsWindowEnabled(window)) return false;
   std::string related;
   try {
     if (IDataMgr_UI* dataMgr = GetDataMgr()) related = dataMgr->GetLayoutAttrID("*RelatedCtrlID:", GetLayoutName());
@@ -281,7 +283,8 @@ CCheckStringCode& CEditBox::InputRules() {
 }
 
 void CEditBox::FocusBack() {
-  if (HWND window = GetCtrlWindow()) SetFocus(window);
+  // Never into a dimmed or hidden box: the user could neither mend its text nor leave it.
+  if (HWND window = GetCtrlWindow(); window && IsWindowEnabled(window)) SetFocus(window);
 }
 
 LRESULT CEditBox::ActivateWithRules(CMsgInfo* message, std::u16string& lastAccepted) {
@@ -470,6 +473,12 @@ void CEditBox_Value::ShowInputError() {
   FormatNumber(minimum, low);
   CCstMessage_01 message(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow());
   message.ShowWithArgs(MessageCaption(), low, high);
+}
+
+int CEditBox_Value::ToModel(int value) { return ClampToInt(static_cast<long long>(value) * scale_); }
+
+int CEditBox_Value::FromModel(int value) {
+  return scale_ != 0 ? ClampToInt(static_cast<long long>(value) / scale_) : value;
 }
 
 void CEditBox_Value::ShowNumber(int value) { SetEditText(DecimalText(value)); }
@@ -704,9 +713,8 @@ LRESULT CSpinEditBox::OnDeltaPos(CMsgInfo* message) {
   const int shown = IsInvalidNumber(text) ? FromModel(info->GetNumber()) : parsed_;
   change->iPos = shown;
   if (HWND upDown = UpDownWindow(*this, upDownId_)) SendMessageW(upDown, UDM_SETPOS32, 0, shown);
-  const long long next =
-      static_cast<long long>(ClampToInt(static_cast<long long>(shown) + change->iDelta)) * GetScale();
-  info->SetNumber(static_cast<int>(std::clamp<long long>(next, GetMinValue(), std::max(GetMinValue(), GetMaxValue()))));
+  const int next = ToModel(ClampToInt(static_cast<long long>(shown) + change->iDelta));
+  info->SetNumber(std::clamp(next, GetMinValue(), std::max(GetMinValue(), GetMaxValue())));
   if (info->StoreValue()) message->PostUpdate();
   return 1;
 }

@@ -172,8 +172,9 @@ class CEditBox_Value : public CEditBox {
   // Message 1: caption, minimum and maximum.
   void ShowInputError() override;
 
-  virtual int ToModel(int value) { return value * scale_; }
-  virtual int FromModel(int value) { return scale_ != 0 ? value / scale_ : value; }
+  // Value x scale and value / scale, worked out in 64 bits and held within 32.
+  virtual int ToModel(int value);
+  virtual int FromModel(int value);
   virtual void ShowNumber(int value);
   virtual void SetScale(int scale) { scale_ = scale; }
   virtual int GetScale() const { return scale_; }
