@@ -393,11 +393,8 @@ LRESULT CEditBox_Value::OnPageDeactivate(CMsgInfo*) {
 void CEditBox_Value::UpdateText() {
   CEditBox::UpdateText();
   if (HWND title = GetTitleWindow()) SetWindowTextW(title, GetDisplayText().c_str());
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   if (HWND window = GetCtrlWindow()) SendMessageW(window, EM_LIMITTEXT, std::max(high.size(), low.size()), 0);
 }
 
@@ -411,14 +408,16 @@ void CEditBox_Value::Refresh(UINT, bool) {
   UpdateState();
 }
 
-LRESULT CEditBox_Value::OnEditKillFocus(CMsgInfo* message) {
+LRESULT CEditBox_Value::OnEditKillFocus(CMsgInfo* message) { return KillFocusWithNumber(message, true); }
+
+LRESULT CEditBox_Value::KillFocusWithNumber(CMsgInfo* message, bool showAgain) {
   CDspInfo* info = GetDspInfo();
   if (!info) return 1;
   std::u16string text;
   GetEditText(text);
   if (!IsInvalidNumber(text)) {
     info->SetNumber(AcceptedModelValue());
-    ShowNumber(FromModel(info->GetNumber()));
+    if (showAgain) ShowNumber(FromModel(info->GetNumber()));
     info->StoreValue();
     if (message) message->PostUpdate();
   } else if (ShouldCheckOnKillFocus(message)) {
@@ -466,13 +465,17 @@ std::u16string CEditBox_Value::MessageCaption() {
 }
 
 void CEditBox_Value::ShowInputError() {
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   CCstMessage_01 message(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow());
   message.ShowWithArgs(MessageCaption(), low, high);
+}
+
+void CEditBox_Value::FormatRange(std::u16string& low, std::u16string& high) {
+  int maximum = 0, minimum = 0;
+  GetRange(maximum, minimum);
+  FormatNumber(maximum, high);
+  FormatNumber(minimum, low);
 }
 
 int CEditBox_Value::ToModel(int value) { return ClampToInt(static_cast<long long>(value) * scale_); }
@@ -642,11 +645,8 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
     dataMgr->GetFeatureDisplayName("InputRange", format);
     dataMgr->GetFeatureDisplayName(kUnitNames[GetUnitsCode()], unitName);
   }
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   std::u16string range = FillStrings(format, {low, high, unitName});
   if (range.size() > kRangeTextLimit) range.resize(kRangeTextLimit);
   caption_ = FillStrings(caption, {range});
@@ -655,23 +655,7 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
   return caption_;
 }
 
-LRESULT CEditBox_Decimal::OnEditKillFocus(CMsgInfo* message) {
-  CDspInfo* info = GetDspInfo();
-  if (!info) return 1;
-  std::u16string text;
-  GetEditText(text);
-  if (!IsInvalidNumber(text)) {
-    info->SetNumber(AcceptedModelValue());
-    info->StoreValue();
-    if (message) message->PostUpdate();
-  } else if (ShouldCheckOnKillFocus(message)) {
-    DisarmDeltaPos();
-    ShowInputError();
-    RestoreModelNumber();
-    FocusBack();
-  }
-  return 1;
-}
+LRESULT CEditBox_Decimal::OnEditKillFocus(CMsgInfo* message) { return KillFocusWithNumber(message, false); }
 
 int CEditBox_Decimal::AcceptedModelValue() {
   return std::clamp(ToModel(editValue_), GetMinValue(), std::max(GetMinValue(), GetMaxValue()));

@@ -253,7 +253,9 @@ TEST_F(EditBoxTest, DecimalTextsParseWithTheSeparatorAndTheDecimalsShown) {
     auto& box = Open<CEditBox_Decimal>("Shift", 1, 10, false);
     std::u16string text = c.text;
     EXPECT_EQ(!box.IsInvalidNumber(text), c.valid);
-    if (c.valid) EXPECT_EQ(box.GetEditValue(), c.value);
+    if (c.valid) {
+      EXPECT_EQ(box.GetEditValue(), c.value);
+    }
   }
 }
 
@@ -423,7 +425,9 @@ TEST_F(EditBoxTest, FocusLossIsNotCheckedWhenTheFocusGoesToACancelOrTheRelatedIt
     MSG deferred{};
     const bool posted = PeekMessageW(&deferred, cancel, WM_APP + 3, WM_APP + 3, PM_REMOVE);
     EXPECT_EQ(posted, !c.checked && !c.to);
-    if (posted) EXPECT_EQ(deferred.lParam, static_cast<LPARAM>(kEdit));
+    if (posted) {
+      EXPECT_EQ(deferred.lParam, static_cast<LPARAM>(kEdit));
+    }
     EXPECT_EQ(data_.numbers["Copies"], 5);
   }
 }
