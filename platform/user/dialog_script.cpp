@@ -750,6 +750,12 @@ bool RunDialogStep(HWND dialog, const DialogStep& step) {
       item = info.hwndItem;
     }
     if (!step.value || !FocusAsDialog(item)) return false;
+    // What the focus change posted (a page refresh) runs before the keys typed after it, as it
+    // would on Windows; then the edit's text is selected again for the typing to replace.
+    PumpMessages();
+    HWND focus = GetFocus();
+    if (!IsWindow(item) || !focus || (focus != item && !IsChild(item, focus))) return false;
+    if (KindOf(focus) == detail::ClassKind::kEdit) SendMessageW(focus, EM_SETSEL, 0, -1);
     if (step.value->empty()) {
       TypeChar(item, VK_BACK);
       return true;

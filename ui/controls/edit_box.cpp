@@ -222,6 +222,8 @@ void CEditBox::SetEditText(const std::u16string& text) {
 bool CEditBox::ShouldCheckOnKillFocus(CMsgInfo* message) {
   if (!message || message->Message() != WM_COMMAND || HIWORD(message->WParam()) != EN_KILLFOCUS) return true;
   if (errorShown_ || pageLeft_ || IsCancelFocus()) return false;
+  // A dimmed or hidden box holds no typing of the user's (only a script puts the focus there).
+  if (HWND window = GetCtrlWindow(); window && !IsWindowEnabled(window)) return false;
   std::string related;
   try {
     if (IDataMgr_UI* dataMgr = GetDataMgr()) related = dataMgr->GetLayoutAttrID("*RelatedCtrlID:", GetLayoutName());
@@ -281,7 +283,8 @@ CCheckStringCode& CEditBox::InputRules() {
 }
 
 void CEditBox::FocusBack() {
-  if (HWND window = GetCtrlWindow()) SetFocus(window);
+  // Never into a dimmed or hidden box: the user could neither mend its text nor leave it.
+  if (HWND window = GetCtrlWindow(); window && IsWindowEnabled(window)) SetFocus(window);
 }
 
 LRESULT CEditBox::ActivateWithRules(CMsgInfo* message, std::u16string& lastAccepted) {
@@ -390,11 +393,8 @@ LRESULT CEditBox_Value::OnPageDeactivate(CMsgInfo*) {
 void CEditBox_Value::UpdateText() {
   CEditBox::UpdateText();
   if (HWND title = GetTitleWindow()) SetWindowTextW(title, GetDisplayText().c_str());
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   if (HWND window = GetCtrlWindow()) SendMessageW(window, EM_LIMITTEXT, std::max(high.size(), low.size()), 0);
 }
 
@@ -408,14 +408,16 @@ void CEditBox_Value::Refresh(UINT, bool) {
   UpdateState();
 }
 
-LRESULT CEditBox_Value::OnEditKillFocus(CMsgInfo* message) {
+LRESULT CEditBox_Value::OnEditKillFocus(CMsgInfo* message) { return KillFocusWithNumber(message, true); }
+
+LRESULT CEditBox_Value::KillFocusWithNumber(CMsgInfo* message, bool showAgain) {
   CDspInfo* info = GetDspInfo();
   if (!info) return 1;
   std::u16string text;
   GetEditText(text);
   if (!IsInvalidNumber(text)) {
     info->SetNumber(AcceptedModelValue());
-    ShowNumber(FromModel(info->GetNumber()));
+    if (showAgain) ShowNumber(FromModel(info->GetNumber()));
     info->StoreValue();
     if (message) message->PostUpdate();
   } else if (ShouldCheckOnKillFocus(message)) {
@@ -463,13 +465,23 @@ std::u16string CEditBox_Value::MessageCaption() {
 }
 
 void CEditBox_Value::ShowInputError() {
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   CCstMessage_01 message(GetDataMgr(), StringResourceLibrary(GetDataMgr()), GetDlgWindow());
   message.ShowWithArgs(MessageCaption(), low, high);
+}
+
+void CEditBox_Value::FormatRange(std::u16string& low, std::u16string& high) {
+  int maximum = 0, minimum = 0;
+  GetRange(maximum, minimum);
+  FormatNumber(maximum, high);
+  FormatNumber(minimum, low);
+}
+
+int CEditBox_Value::ToModel(int value) { return ClampToInt(static_cast<long long>(value) * scale_); }
+
+int CEditBox_Value::FromModel(int value) {
+  return scale_ != 0 ? ClampToInt(static_cast<long long>(value) / scale_) : value;
 }
 
 void CEditBox_Value::ShowNumber(int value) { SetEditText(DecimalText(value)); }
@@ -633,11 +645,8 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
     dataMgr->GetFeatureDisplayName("InputRange", format);
     dataMgr->GetFeatureDisplayName(kUnitNames[GetUnitsCode()], unitName);
   }
-  int maximum = 0, minimum = 0;
-  GetRange(maximum, minimum);
   std::u16string high, low;
-  FormatNumber(maximum, high);
-  FormatNumber(minimum, low);
+  FormatRange(low, high);
   std::u16string range = FillStrings(format, {low, high, unitName});
   if (range.size() > kRangeTextLimit) range.resize(kRangeTextLimit);
   caption_ = FillStrings(caption, {range});
@@ -646,23 +655,7 @@ std::u16string CEditBox_Decimal::GetDisplayText() {
   return caption_;
 }
 
-LRESULT CEditBox_Decimal::OnEditKillFocus(CMsgInfo* message) {
-  CDspInfo* info = GetDspInfo();
-  if (!info) return 1;
-  std::u16string text;
-  GetEditText(text);
-  if (!IsInvalidNumber(text)) {
-    info->SetNumber(AcceptedModelValue());
-    info->StoreValue();
-    if (message) message->PostUpdate();
-  } else if (ShouldCheckOnKillFocus(message)) {
-    DisarmDeltaPos();
-    ShowInputError();
-    RestoreModelNumber();
-    FocusBack();
-  }
-  return 1;
-}
+LRESULT CEditBox_Decimal::OnEditKillFocus(CMsgInfo* message) { return KillFocusWithNumber(message, false); }
 
 int CEditBox_Decimal::AcceptedModelValue() {
   return std::clamp(ToModel(editValue_), GetMinValue(), std::max(GetMinValue(), GetMaxValue()));
@@ -704,9 +697,8 @@ LRESULT CSpinEditBox::OnDeltaPos(CMsgInfo* message) {
   const int shown = IsInvalidNumber(text) ? FromModel(info->GetNumber()) : parsed_;
   change->iPos = shown;
   if (HWND upDown = UpDownWindow(*this, upDownId_)) SendMessageW(upDown, UDM_SETPOS32, 0, shown);
-  const long long next =
-      static_cast<long long>(ClampToInt(static_cast<long long>(shown) + change->iDelta)) * GetScale();
-  info->SetNumber(static_cast<int>(std::clamp<long long>(next, GetMinValue(), std::max(GetMinValue(), GetMaxValue()))));
+  const int next = ToModel(ClampToInt(static_cast<long long>(shown) + change->iDelta));
+  info->SetNumber(std::clamp(next, GetMinValue(), std::max(GetMinValue(), GetMaxValue())));
   if (info->StoreValue()) message->PostUpdate();
   return 1;
 }

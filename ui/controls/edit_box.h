@@ -172,8 +172,9 @@ class CEditBox_Value : public CEditBox {
   // Message 1: caption, minimum and maximum.
   void ShowInputError() override;
 
-  virtual int ToModel(int value) { return value * scale_; }
-  virtual int FromModel(int value) { return scale_ != 0 ? value / scale_ : value; }
+  // Value x scale and value / scale, worked out in 64 bits and held within 32.
+  virtual int ToModel(int value);
+  virtual int FromModel(int value);
   virtual void ShowNumber(int value);
   virtual void SetScale(int scale) { scale_ = scale; }
   virtual int GetScale() const { return scale_; }
@@ -187,6 +188,10 @@ class CEditBox_Value : public CEditBox {
   virtual int AcceptedModelValue();
   // The model's number back in the box after a refusal.
   virtual void RestoreModelNumber();
+  // The focus loss of the number boxes; `showAgain` shows the accepted number in the box's own form.
+  LRESULT KillFocusWithNumber(CMsgInfo* message, bool showAgain);
+  // The range's ends as FormatNumber writes them.
+  void FormatRange(std::u16string& low, std::u16string& high);
   // The caption of message 1: the display name's variant without accelerators, cut at its first "%s",
   // trailing blanks trimmed.
   std::u16string MessageCaption();

@@ -480,6 +480,23 @@ TEST_F(DialogTest, IndirectTemplatesFromAResourceAndMapDialogRect) {
   EXPECT_EQ(g_seen.editAtOk, u"42");
 }
 
+// Taking the focus posts a refresh that writes the edit's text: as on Windows, it runs before the
+// characters typed after the focus moved, so they are what the edit keeps.
+INT_PTR RefreshingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && wParam == MAKEWPARAM(IDC_EDIT, EN_SETFOCUS)) PostMessageW(dlg, WM_APP + 1, 0, 0);
+  if (msg == WM_APP + 1) {
+    SetDlgItemTextW(dlg, IDC_EDIT, u"refreshed");
+    return TRUE;
+  }
+  return OptionsProc(dlg, msg, wParam, lParam);
+}
+
+TEST_F(DialogTest, TypingComesAfterWhatTakingTheFocusPosted) {
+  qv::user::SetDialogScripts("type:#1002=42;ok");
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHECK_EDIT), nullptr, RefreshingProc, 0), IDOK);
+  EXPECT_EQ(g_seen.editAtOk, u"42");
+}
+
 TEST_F(DialogTest, DialogUnitsFollowTheTemplateFont) {
   struct Case {
     WORD id;

@@ -253,7 +253,9 @@ TEST_F(EditBoxTest, DecimalTextsParseWithTheSeparatorAndTheDecimalsShown) {
     auto& box = Open<CEditBox_Decimal>("Shift", 1, 10, false);
     std::u16string text = c.text;
     EXPECT_EQ(!box.IsInvalidNumber(text), c.valid);
-    if (c.valid) EXPECT_EQ(box.GetEditValue(), c.value);
+    if (c.valid) {
+      EXPECT_EQ(box.GetEditValue(), c.value);
+    }
   }
 }
 
@@ -326,6 +328,36 @@ TEST_F(EditBoxTest, AnUpDownStepWritesTheShownValuePlusTheStepThroughTheScale) {
   }
 }
 
+// A feature box with its own conversion: the step's model value is its ToModel, not shown x scale.
+class CHalvingSpin : public CSpinEditBox {
+ public:
+  using CSpinEditBox::CSpinEditBox;
+  int ToModel(int value) override { return value * 2 + 1; }
+  int FromModel(int value) override { return (value - 1) / 2; }
+};
+
+TEST_F(EditBoxTest, TheStepGoesThroughTheBoxsConversionAndTheRangeNeverOverflows) {
+  data_.numbers["Copies"] = 11;  // shown 5
+  auto& box = Open<CHalvingSpin>("Copies");
+  NMUPDOWN change{{upDown_, kUpDown, UDN_DELTAPOS}, 0, 1};
+  CMsgInfo message(WM_NOTIFY, kUpDown, reinterpret_cast<LPARAM>(&change), page_->Window());
+  box.OnDeltaPos(&message);
+  EXPECT_EQ(change.iPos, 5);
+  EXPECT_EQ(data_.numbers["Copies"], 13);
+  // Limits whose scaled values leave 32 bits are held at its ends.
+  data_.features["Big"] = {u"Big", {{"*MinValue:", {"-2000000000"}}, {"*MaxValue:", {"2000000000"}}}, {}};
+  data_.numbers["Big"] = 0;
+  auto& scaled = Open<CSpinEditBox>("Big");
+  scaled.SetScale(10);
+  int maximum = 0, minimum = 0;
+  scaled.GetRange(maximum, minimum);
+  EXPECT_EQ(maximum, INT_MAX);
+  EXPECT_EQ(minimum, INT_MIN);
+  scaled.Refresh(0, true);
+  scaled.ShowInputError();
+  EXPECT_EQ(Boxes().back()[0], u"Big|-2147483648|2147483647");
+}
+
 TEST_F(EditBoxTest, DecimalSpinStepsOneShownUnitAndClampsToTheRange) {
   AddNumber("Side", 0, 500, 250);
   auto& box = Open<CSpinEditBox_Decimal>("Side", 0, 10, true);
@@ -393,7 +425,9 @@ TEST_F(EditBoxTest, FocusLossIsNotCheckedWhenTheFocusGoesToACancelOrTheRelatedIt
     MSG deferred{};
     const bool posted = PeekMessageW(&deferred, cancel, WM_APP + 3, WM_APP + 3, PM_REMOVE);
     EXPECT_EQ(posted, !c.checked && !c.to);
-    if (posted) EXPECT_EQ(deferred.lParam, static_cast<LPARAM>(kEdit));
+    if (posted) {
+      EXPECT_EQ(deferred.lParam, static_cast<LPARAM>(kEdit));
+    }
     EXPECT_EQ(data_.numbers["Copies"], 5);
   }
 }
@@ -519,6 +553,29 @@ TEST_F(EditBoxTest, RuleBoxesRefuseWithTheirMessageAndBringTheLastAcceptedTextBa
   }
 }
 
+// A box dimmed while it holds the focus (a rule of another setting) cannot be typed into any more:
+// losing the focus shows no message and does not take it back, whatever the box holds.
+TEST_F(EditBoxTest, ADimmedBoxIsNotCheckedWhenItLosesTheFocus) {
+  data_.features["Passcode"] = {u"Passcode", {{"*MinLength:", {"4"}}, {"*MaxLength:", {"8"}}}, {}};
+  data_.wideValues["Passcode"] = u"";
+  data_.numbers["Copies"] = 0;
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    if (kind == 0) Open<CEditBoxSBCS>("Passcode");
+    else if (kind == 1) Open<CEditBoxMBCS>("Passcode");
+    else Open<CEditBox_Value>("Copies");
+    const std::size_t before = Boxes().size();
+    SetFocus(edit_);
+    box_->ShowByState(6, nullptr);
+    SetFocus(other_);
+    EXPECT_EQ(Boxes().size(), before);
+    EXPECT_EQ(GetFocus(), other_);
+    // A refusal when the page is left does not trap the focus there either.
+    box_->Validate();
+    EXPECT_EQ(GetFocus(), other_);
+  }
+}
+
 TEST_F(EditBoxTest, TheDeviceTextIsCutToTheLimitInBytesNeverInsideACharacter) {
   data_.features["Name"] = {u"Name", {{"*MaxLength:", {"4"}}}, {}};
   const std::tuple<const char*, std::u16string, std::string> cases[] = {
@@ -634,6 +691,40 @@ TEST_F(EditBoxTest, OtherKeysReachTheEditAndTheDeleteActionKeepsTheFocus) {
     CMsgInfo altF(WM_SYSKEYDOWN, 'F', 0, page_->Window());
     EXPECT_EQ(CHotKeyEvent(&altF, &data_, box_.get(), edit_, page_->Window()).Handle(), 1);
     EXPECT_EQ(GetFocus(), other_);
+  }
+}
+
+// A box whose check fails without touching the focus: the hot keys' own focus moves are all there is.
+class CRefusingBox : public CEditBox_Value {
+ public:
+  using CEditBox_Value::CEditBox_Value;
+  bool Validate() override { return false; }
+};
+
+TEST_F(EditBoxTest, AFailedRecheckOfAMnemonicOrAltDPutsTheFocusOnTheTarget) {
+  struct Case {
+    const char* name;
+    WPARAM key;
+    bool deleteAction;
+    bool focusInBox;
+  };
+  const Case cases[] = {
+      {"Alt+F, a mnemonic", 'F', false, true},
+      {"Alt+G, no mnemonic", 'G', false, false},
+      {"Alt+D with the delete action", 'D', true, true},
+      {"Alt+D without it", 'D', false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.values = {{"HotKeyTable", "FQ"}};
+    Open<CRefusingBox>("Copies");
+    SetFocus(other_);
+    CMsgInfo key(WM_SYSKEYDOWN, c.key, 1 << 29, page_->Window());
+    const LRESULT handled = c.deleteAction
+                                ? CHotKeyEvent_DeleteAction(&key, &data_, box_.get(), edit_, page_->Window()).Handle()
+                                : CHotKeyEvent(&key, &data_, box_.get(), edit_, page_->Window()).Handle();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(GetFocus() == edit_, c.focusInBox);
   }
 }
 

@@ -162,10 +162,14 @@ LRESULT CDspBasic::OnDateTimeChange(CMsgInfo* message) {
 LRESULT CDspBasic::OnDeltaPos(CMsgInfo* message) {
   CCtrlBase* control = FindControlByMsg(message);
   if (!control) return 0;
-  if (IsDeltaPosActive()) return control->OnDeltaPos(message);
-  // The first notification of a sheet comes from setting the buddy up; it only arms the flag.
-  if (dataMgr_) dataMgr_->SetValue("IsDeltaPosActive", "True");
-  return 0;
+  LRESULT answer = 1;
+  if (IsDeltaPosActive()) answer = control->OnDeltaPos(message);
+  // Disarmed by a refused input: this click only arms the flag, and the up-down must not step on
+  // its own either.
+  else if (dataMgr_) dataMgr_->SetValue("IsDeltaPosActive", "True");
+  // A dialog answers WM_NOTIFY through DWLP_MSGRESULT; non-zero cancels the up-down's own step.
+  if (window_) SetWindowLongPtrW(window_, DWLP_MSGRESULT, answer);
+  return answer;
 }
 
 bool CDspBasic::IsDeltaPosActive() { return ReadsTrue(dataMgr_, "IsDeltaPosActive"); }

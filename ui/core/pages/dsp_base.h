@@ -159,7 +159,8 @@ class CDspBasic : public CDspBase {
   virtual LRESULT OnCommand(CMsgInfo* message);
   virtual LRESULT OnHScroll(CMsgInfo* message);
   virtual LRESULT OnDateTimeChange(CMsgInfo* message);
-  // The first notification only stores "IsDeltaPosActive" "True"; the later ones reach the control.
+  // UDN_DELTAPOS: while "IsDeltaPosActive" is not "True" the step is cancelled and the flag stored
+  // "True"; otherwise the control answers. The answer also goes to DWLP_MSGRESULT.
   virtual LRESULT OnDeltaPos(CMsgInfo* message);
   virtual bool IsDeltaPosActive();
   virtual LRESULT OnClick(CMsgInfo* message);

@@ -315,15 +315,19 @@ TEST_F(DspTabTest, SetActiveResetsTheUnitsAndStoresTheCurrentPage) {
   EXPECT_EQ(tab_->made[0]->activations, 1);
 }
 
-TEST_F(DspTabTest, TheFirstDeltaPositionOnlyArmsTheFlag) {
+// A disarmed notification only arms the flag and cancels the up-down's own step, through the
+// dialog's message result as an up-down reads it.
+TEST_F(DspTabTest, ADisarmedDeltaPositionOnlyArmsTheFlagAndCancelsTheStep) {
   HWND page = Open({{"SPN_Copies", true}});
   NMUPDOWN change{};
   change.hdr = {GetDlgItem(page, kCopiesItem), kCopiesItem, UDN_DELTAPOS};
   change.iDelta = 1;
-  EXPECT_EQ(PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 0);
+  data_.values["IsDeltaPosActive"] = "False";
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+  EXPECT_NE(SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 0);
   EXPECT_EQ(data_.values["IsDeltaPosActive"], "True");
   EXPECT_EQ(tab_->made[0]->deltas, 0);
-  EXPECT_EQ(PageProc(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 7);
+  EXPECT_EQ(SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change)), 7);
   EXPECT_EQ(tab_->made[0]->deltas, 1);
 }
 
