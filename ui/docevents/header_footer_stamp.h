@@ -1,0 +1,56 @@
+// CHeaderFooterStamp: the header and footer items (user name, user ID, document name, page number,
+// date, time) of one printer device context on the Unidrv path.
+// - MakeStartRecord fills the stamp's own record at start of document from the settings, the
+//   logged-on user and the clock; its positions stay 0 (the renderer supplies them). 1, or -1 when
+//   the user ID was wanted and no name was found at all.
+// - MakePageRecord gives the record of one page: the stamp's own record when it is active, else one
+//   built from the spooler's information on the job (escape 0x5043, GetJobW level 1). Each item that
+//   is on takes its position from its "HF...Position" setting; an option outside the table leaves it
+//   at -1 (not printed). The page number comes from escape 0x500D; without one it is not printed.
+//   False when the job's information cannot be had.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/base/devmode.h"
+#include "platform/base/win_types.h"
+#include "ui/docevents/header_footer_record.h"
+
+namespace Qvpf {
+
+class IDeviceModelMgr;
+
+inline constexpr int kEscapeJobId = 0x5043;
+inline constexpr int kEscapePageNumber = 0x500D;
+
+class CHeaderFooterStamp {
+ public:
+  // `model` and `devmode` belong to the caller and outlive the stamp; the model's description opens
+  // the resource library.
+  CHeaderFooterStamp(IDeviceModelMgr* model, const DEVMODEW* devmode, HANDLE printer);
+
+  // The application's document name, cut to 260 characters.
+  void SetDocumentName(std::u16string_view name);
+
+  int MakeStartRecord();
+  bool MakePageRecord(HDC dc, HeaderFooterRecord& out);
+
+  const HeaderFooterRecord& Record() const { return record_; }
+
+ private:
+  bool IsOn(const char* feature);
+  std::string Option(const char* feature);
+  std::int16_t PositionOf(const char* feature);
+  bool HasJobAccounting();
+  // The wide owner-name setting the account settings select, if any.
+  std::optional<std::string> SelectedOwnerName();
+
+  IDeviceModelMgr* model_;
+  const DEVMODEW* devmode_;
+  HeaderFooterRecord record_;
+  HANDLE printer_;
+  std::u16string documentName_;
+};
+
+}  // namespace Qvpf
