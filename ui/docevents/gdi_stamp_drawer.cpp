@@ -1,14 +1,29 @@
 #include "ui/docevents/gdi_stamp_drawer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/description/model/device_model_mgr_interface.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/clipping.h"
+#include "platform/gdi/dc_attributes.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/draw_objects.h"
+#include "platform/gdi/draw_state.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/gdi/shapes.h"
+#include "platform/gdi/text_model.h"
+#include "platform/gdi/text_out.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/open_files.h"
@@ -74,6 +89,40 @@ void StoreHeader(BYTE* at, const BitmapHeader& h) {
   qv::StoreLE<std::uint32_t>(at + 36, h.clrImportant);
 }
 
+constexpr double kItalicSlant = 0.2679492;  // tangent of 15 degrees
+constexpr DWORD kSrcCopy = 0xCC0020;
+constexpr DWORD kSrcAnd = 0x8800C6;
+constexpr double kDefaultPelsPerMeter = 3780;
+
+// The placement escape: two 32-bit integers in, nothing out.
+int SendPlacement(HDC dc, long x, long y) {
+  BYTE in[8];
+  qv::StoreLE<std::int32_t>(in, static_cast<std::int32_t>(x));
+  qv::StoreLE<std::int32_t>(in + 4, static_cast<std::int32_t>(y));
+  return ExtEscape(dc, kEscapePlacement, sizeof in, reinterpret_cast<LPCSTR>(in), 0, nullptr);
+}
+
+// The page's size from the chosen rectangle; nullopt when it is not a finite size.
+std::optional<std::pair<double, double>> PageSize(const PageStampInfo& page, bool single) {
+  const std::array<float, 4>& r = single ? page.rect1 : page.rect2;
+  const double w = std::fabs(static_cast<double>(r[2]) - r[0]);
+  const double h = std::fabs(static_cast<double>(r[3]) - r[1]);
+  if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return std::nullopt;
+  return std::make_pair(w, h);
+}
+
+void PrepareDc(HDC dc) {
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  SelectClipRgn(dc, nullptr);
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == 0 && std::isfinite(value);
+}
+
 // Blue, green, red as they sit in a table entry or a 24-bit pixel.
 void MakeGrey(BYTE* bgr) {
   const BYTE g = GreyOf(bgr[2], bgr[1], bgr[0]);
@@ -91,8 +140,195 @@ BYTE GreyOf(BYTE red, BYTE green, BYTE blue) {
   return static_cast<BYTE>(((red + blue) * 85 + green * 86) >> 8);
 }
 
+PageStampInfo PageStampInfo::FromBytes(std::span<const BYTE, kSize> bytes) {
+  PageStampInfo info;
+  info.sheet = qv::LoadLE<std::uint32_t>(bytes.data());
+  info.page = qv::LoadLE<std::uint32_t>(bytes.data() + 4);
+  info.headerFooter = qv::LoadLE<std::uint32_t>(bytes.data() + 8);
+  for (std::size_t i = 0; i < 4; ++i) {
+    info.rect1[i] = std::bit_cast<float>(qv::LoadLE<std::uint32_t>(bytes.data() + 12 + 4 * i));
+    info.rect2[i] = std::bit_cast<float>(qv::LoadLE<std::uint32_t>(bytes.data() + 28 + 4 * i));
+  }
+  return info;
+}
+
 CGdiStampDrawer::CGdiStampDrawer(IDeviceModelMgr* model, const DEVMODEW* devmode, bool headerFooter)
     : model_(model), devmode_(devmode), headerFooter_(headerFooter) {}
+
+StampOffsets CGdiStampDrawer::GetOffsets(double pageWidth, double pageHeight) {
+  StampOffsets none;
+  if (headerFooter_ || !model_ || !devmode_) return none;
+  const DWORD size = static_cast<DWORD>(devmode_->dmSize) + devmode_->dmDriverExtra;
+  LPCSTR paper = nullptr;
+  if (FAILED(model_->GetOptionFromDevmode(devmode_, size, "PaperSize", &paper)) || !paper || !*paper) return none;
+  std::vector<std::string> area;
+  if (FAILED(model_->GetOptionAttributeValues("PaperSize", paper, "ImageableArea", area)) || area.size() < 4)
+    return none;
+  double values[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ParseNumber(area[i], values[i])) return none;
+  double horizontal = values[2] - 2 * values[3];
+  double vertical = values[0] - 2 * values[1];
+  LPCSTR orientation = nullptr;
+  if (FAILED(model_->GetOptionFromDevmode(devmode_, size, "Orientation", &orientation)) || !orientation) return none;
+  if (std::string_view(orientation) == "Landscape") std::swap(horizontal, vertical);
+  horizontal /= 100;
+  vertical /= 100;
+  LONG h = 0;
+  LONG v = 0;
+  if (FAILED(model_->GetCurrentOptionValue("wmHorizontal", &h)) || FAILED(model_->GetCurrentOptionValue("wmVertical", &v)))
+    return none;
+  // An area without extent would divide by zero: no offsets.
+  if (!(horizontal > 0) || !(vertical > 0)) return none;
+  return {h * pageWidth / horizontal, pageHeight * v / vertical};
+}
+
+bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int position, const LOGFONTW& font,
+                                        std::u16string_view text, COLORREF color, BorderType border, bool single) {
+  const int saved = SaveDC(dc);
+  PrepareDc(dc);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetBkMode(dc, TRANSPARENT);
+  HFONT created = CreateFontIndirectW(&font);
+  if (!created) {
+    RestoreDC(dc, saved);
+    return false;
+  }
+  HGDIOBJ oldFont = SelectObject(dc, created);
+  const std::u16string drawn(text);
+  RECT measured{0, 0, 0, 0};
+  DrawTextW(dc, drawn.c_str(), static_cast<int>(drawn.size()), &measured, DT_CALCRECT | DT_NOCLIP);
+  double w = measured.right - measured.left;
+  const double h = measured.bottom - measured.top;
+  if (font.lfItalic) w += h * kItalicSlant;
+
+  const auto size = PageSize(page, single);
+  POINT window{0, 0};
+  GetWindowOrgEx(dc, &window);
+  const StampBox box = MakeStampBox(w, h, border, font.lfHeight, font.lfWeight);
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HGDIOBJ oldPen = nullptr;
+  HGDIOBJ oldBrush = nullptr;
+  if (border != BorderType::kNone) {
+    pen = CreatePen(PS_SOLID, static_cast<int>(box.pen), color);
+    const LOGBRUSH hollow{BS_HOLLOW, 0, 0};
+    brush = CreateBrushIndirect(&hollow);
+    if (pen) oldPen = SelectObject(dc, pen);
+    if (brush) oldBrush = SelectObject(dc, brush);
+  }
+  const int angle = static_cast<int>(std::trunc(font.lfEscapement / 10.0 + 0.5));
+  StampOffsets offsets;
+  if (size && position != kRepeatOverPage) offsets = GetOffsets(size->first, size->second);
+  const StampLayout layout =
+      size ? MakeStampLayout(box, border == BorderType::kCircle, angle, position, size->first, size->second, offsets.dx,
+                             offsets.dy, window.x, window.y)
+           : StampLayout{};
+  SetROP2(dc, R2_COPYPEN);
+  SetTextColor(dc, color);
+  const StampPoint first = layout.Map(box.textX, box.textY, 0);
+  for (std::uint32_t i = 0; i < layout.itemCount; ++i) {
+    const StampPoint origin = layout.Map(box.textX, box.textY, i);
+    long sx = 0;
+    long sy = 0;
+    if (position == kRepeatOverPage) {
+      sx = static_cast<long>(std::trunc(origin.x - first.x));
+      sy = static_cast<long>(std::trunc(origin.y - first.y));
+      SendPlacement(dc, sx, sy);
+    } else if (!single) {
+      sx = static_cast<long>(std::trunc(first.x));
+      sy = static_cast<long>(std::trunc(first.y));
+      SendPlacement(dc, sx, sy);
+    }
+    TextOutW(dc, static_cast<int>(std::trunc(origin.x - sx)), static_cast<int>(std::trunc(origin.y - sy)),
+             drawn.c_str(), static_cast<int>(drawn.size()));
+    const double p = box.pen / 2;
+    if (border == BorderType::kSquare) {
+      const double corners[4][2] = {{p, p}, {box.width - p, p}, {box.width - p, box.height - p}, {p, box.height - p}};
+      POINT points[4];
+      for (int c = 0; c < 4; ++c) {
+        const StampPoint at = layout.Map(corners[c][0], corners[c][1], i);
+        points[c] = POINT{static_cast<LONG>(std::trunc(at.x)) - sx, static_cast<LONG>(std::trunc(at.y)) - sy};
+      }
+      Polygon(dc, points, 4);
+    } else if (border == BorderType::kCircle) {
+      const StampPoint centre = layout.Map(box.width / 2, box.height / 2, i);
+      auto edge = [](double v) { return static_cast<int>(std::trunc(v + 0.5)); };
+      Ellipse(dc, edge(centre.x - box.width / 2 + p) - sx, edge(centre.y - box.height / 2 + p) - sy,
+              edge(centre.x + box.width / 2 - p) - sx, edge(centre.y + box.height / 2 - p) - sy);
+    }
+  }
+  SelectObject(dc, oldFont);
+  if (oldBrush) SelectObject(dc, oldBrush);
+  if (oldPen) SelectObject(dc, oldPen);
+  DeleteObject(created);
+  if (brush) DeleteObject(brush);
+  if (pen) DeleteObject(pen);
+  RestoreDC(dc, saved);
+  return true;
+}
+
+bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int resolution, int position,
+                                          std::u16string_view path, bool transparent, int scale, bool single,
+                                          bool grey, int density) {
+  const int saved = SaveDC(dc);
+  PrepareDc(dc);
+  const auto size = PageSize(page, single);
+  HGLOBAL block = size ? LoadBitmapFile(path, grey, density) : nullptr;
+  if (!block) {
+    RestoreDC(dc, saved);
+    return true;
+  }
+  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+  const std::int32_t bitmapWidth = qv::LoadLE<std::int32_t>(bytes + 4);
+  const std::int32_t bitmapHeight = std::abs(qv::LoadLE<std::int32_t>(bytes + 8));
+  double xPels = qv::LoadLE<std::int32_t>(bytes + 24);
+  double yPels = qv::LoadLE<std::int32_t>(bytes + 28);
+  if (xPels <= 0) xPels = kDefaultPelsPerMeter;
+  if (yPels <= 0) yPels = kDefaultPelsPerMeter;
+  const std::uint32_t colours = qv::LoadLE<std::uint32_t>(bytes + 32);
+  const double width = std::trunc(10.0 * bitmapWidth * scale * resolution / (xPels * 25.4));
+  const double height = std::trunc(10.0 * bitmapHeight * scale * resolution / (yPels * 25.4));
+  bool result = true;
+  // A size beyond the int range of StretchDIBits is no size either.
+  if (width >= 1 && height >= 1 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
+    const DWORD rop = transparent ? kSrcAnd : kSrcCopy;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(bytes);
+    const BYTE* bits = bytes + 40 + 4 * colours;
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    const auto [pageWidth, pageHeight] = *size;
+    if (position != kRepeatOverPage) {
+      const StampOffsets offsets = GetOffsets(pageWidth, pageHeight);
+      const int column = (position >> 8) & 0xFF;
+      const int row = position & 0xFF;
+      double x = std::trunc(offsets.dx + 0.5);
+      if (column == 2) x += std::trunc((pageWidth - w) / 2);
+      if (column == 3) x += std::trunc(pageWidth - w);
+      double y = row == 2 ? std::trunc((pageHeight - h) / 2) : row == 3 ? std::trunc(pageHeight - h) : 0;
+      y -= std::trunc(offsets.dy + 0.5);
+      StretchDIBits(dc, static_cast<int>(x), static_cast<int>(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits, info,
+                    DIB_RGB_COLORS, rop);
+    } else {
+      const double columns = std::ceil(pageWidth / w);
+      const double rows = std::ceil(pageHeight / h);
+      // Tiles beyond 16 bits a side come only from a page record that is no page: nothing drawn.
+      for (double i = 0; columns <= 0xFFFF && rows <= 0xFFFF && i < columns && result; ++i) {
+        for (double j = 0; j < rows; ++j) {
+          if (SendPlacement(dc, static_cast<long>(w * i), static_cast<long>(h * j)) < 1) {
+            result = false;
+            break;
+          }
+          StretchDIBits(dc, 0, 0, w, h, 0, 0, bitmapWidth, bitmapHeight, bits, info, DIB_RGB_COLORS, rop);
+        }
+      }
+    }
+  }
+  GlobalUnlock(block);
+  GlobalFree(block);
+  RestoreDC(dc, saved);
+  return result;
+}
 
 HGLOBAL CGdiStampDrawer::LoadBitmapFile(std::u16string_view path, bool grey, int density) {
   const std::optional<std::vector<BYTE>> file = ReadWholeFile(path);
