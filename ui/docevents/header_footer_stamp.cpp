@@ -1,12 +1,19 @@
 #include "ui/docevents/header_footer_stamp.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "framework/description/dxd/device_description_plug_in.h"
+#include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr_interface.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/font_enum.h"
 #include "platform/gdi/printer_dc.h"
+#include "platform/gdi/text_model.h"
+#include "platform/user/window.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
@@ -42,7 +49,36 @@ std::optional<std::uint32_t> AskDword(HDC dc, int code) {
   return qv::LoadLE<std::uint32_t>(out);
 }
 
+constexpr UINT kPageNumberFormatId = 26101;
+constexpr UINT kFontCharsetId = 21090;
+constexpr std::size_t kFormatLimit = 9;
+constexpr BYTE kProofQuality = 2;
+
 std::u16string Wide(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
+
+// A resource string of the printer's resource library; nullopt when it cannot be loaded.
+std::optional<std::u16string> ResourceString(IDeviceModelMgr* model, UINT id) {
+  CDeviceDescription_PlugIn* description = model ? model->GetDescription() : nullptr;
+  if (!description) return std::nullopt;
+  CResourceHandler resources(description->GetFolder());
+  std::u16string text;
+  if (!resources.LoadString(description, id, text)) return std::nullopt;
+  return text;
+}
+
+struct FaceSearch {
+  std::u16string face;
+  std::optional<LOGFONTW> found;
+};
+
+int MatchFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
+  auto* search = reinterpret_cast<FaceSearch*>(data);
+  if (font && search->face == std::u16string(font->lfFaceName)) {
+    search->found = *font;
+    return 0;
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -202,6 +238,113 @@ bool CHeaderFooterStamp::MakePageRecord(HDC dc, HeaderFooterRecord& out) {
     if (position != -1) record.active = 1;
   out = std::move(record);
   return true;
+}
+
+bool CHeaderFooterStamp::GetHeaderFooterFont(LOGFONTW& font, int resolution) {
+  font = LOGFONTW{};
+  LONG size = 0;
+  if (!model_ || FAILED(model_->GetCurrentOptionValue("HFFontSize", &size))) return false;
+  std::u16string face;
+  if (FAILED(model_->GetCurrentOptionW("HFFont", face))) face.clear();
+  FaceSearch search{face, std::nullopt};
+  if (!face.empty()) {
+    HDC screen = GetDC(nullptr);
+    if (screen) {
+      EnumFontFamiliesW(screen, face.c_str(), &MatchFace, reinterpret_cast<LPARAM>(&search));
+      ReleaseDC(nullptr, screen);
+    }
+  }
+  if (search.found) {
+    font = *search.found;
+  } else {
+    const std::size_t units = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    face.copy(font.lfFaceName, units);
+    // The character set is one byte; anything else in the string gives 0.
+    if (const auto text = ResourceString(model_, kFontCharsetId)) {
+      unsigned value = 0;
+      bool number = !text->empty() && text->size() <= 3;
+      for (char16_t c : *text) {
+        if (c < u'0' || c > u'9') number = false;
+        else value = value * 10 + (c - u'0');
+      }
+      if (number && value <= 255) font.lfCharSet = static_cast<BYTE>(value);
+    }
+    font.lfQuality = kProofQuality;
+  }
+  font.lfHeight = -MulDiv(size, resolution, 72);
+  font.lfWidth = 0;
+  font.lfEscapement = 0;
+  font.lfOrientation = 0;
+  if (IsOn("HFFontBold")) font.lfWeight = 700;
+  if (IsOn("HFFontItalic")) font.lfItalic = 1;
+  return true;
+}
+
+int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWORD escapeInput) {
+  placed_.clear();
+  auto drawStep = [&]() -> int {
+    std::u16string format = ResourceString(model_, kPageNumberFormatId).value_or(u"Page %d");
+    if (format.size() > kFormatLimit) format.resize(kFormatLimit);
+
+    HeaderFooterRecord record;
+    std::array<BYTE, HeaderFooterRecord::kSize> bytes{};
+    if (ExtEscape(dc, kEscapeReadHeaderFooter, 0, nullptr, static_cast<int>(bytes.size()),
+                  reinterpret_cast<LPSTR>(bytes.data())) > 0) {
+      record = HeaderFooterRecord::FromBytes(bytes);
+    } else if (!MakePageRecord(dc, record)) {
+      return -1;
+    }
+    if (!record.active) return 1;
+    BYTE on[4];
+    BYTE answer[4] = {};
+    qv::StoreLE<std::uint32_t>(on, 1);
+    if (ExtEscape(dc, kEscapeHeaderFooterDraw, sizeof on, reinterpret_cast<LPCSTR>(on), sizeof answer,
+                  reinterpret_cast<LPSTR>(answer)) <= 0)
+      return -1;
+    const int resolution = devmode_ ? devmode_->dmPrintQuality : 0;
+    if (resolution <= 0) return 1;
+    const COLORREF color = HeaderFooterColor(Option("HFFontColor"));
+    LOGFONTW font{};
+    if (!GetHeaderFooterFont(font, resolution)) return 0;
+    CGdiStampDrawer drawer(model_, devmode_, true);
+    const bool booklet = Option("PageLayout") == "Booklet";
+    const bool noNup = Option("MultipleUp") == "None";
+    const bool single = booklet && noNup;
+
+    std::array<std::u16string, HeaderFooterRecord::kItemCount> texts = {
+        record.userName, record.userId, record.documentName,
+        FormatPositional(0, format, {static_cast<int>(record.pageNumber)}), record.date, record.time};
+    PageStampInfo current = page;
+    for (std::size_t i = 0; i < HeaderFooterRecord::kItemCount; ++i) {
+      const std::int16_t position = record.positions[i];
+      if (position == -1) continue;
+      std::u16string text = texts[i];
+      for (std::size_t j = i + 1; j < HeaderFooterRecord::kItemCount; ++j) {
+        if (record.positions[j] != position) continue;
+        if (j != HeaderFooterRecord::kUserId || !texts[j].empty()) text += u" : " + texts[j];
+        record.positions[j] = -1;
+      }
+      if (booklet && !noNup) {
+        std::array<BYTE, PageStampInfo::kSize> pageBytes{};
+        BYTE in[4];
+        qv::StoreLE<std::uint32_t>(in, escapeInput);
+        if (ExtEscape(dc, kEscapePageStampInfo, sizeof in, reinterpret_cast<LPCSTR>(in),
+                      static_cast<int>(pageBytes.size()), reinterpret_cast<LPSTR>(pageBytes.data())) <= 0)
+          return 0;
+        current = PageStampInfo::FromBytes(pageBytes);
+      }
+      if (!drawer.DrawTextWatermark(dc, current, position, font, text, color, BorderType::kNone, single)) return 0;
+      placed_.push_back({position, text});
+    }
+    return 1;
+  };
+  const int result = drawStep();
+  BYTE off[4];
+  BYTE answer[4] = {};
+  qv::StoreLE<std::uint32_t>(off, 0);
+  ExtEscape(dc, kEscapeHeaderFooterDraw, sizeof off, reinterpret_cast<LPCSTR>(off), sizeof answer,
+            reinterpret_cast<LPSTR>(answer));
+  return result;
 }
 
 }  // namespace Qvpf

@@ -8,13 +8,21 @@
 //   is on takes its position from its "HF...Position" setting; an option outside the table leaves it
 //   at -1 (not printed). The page number comes from escape 0x500D; without one it is not printed.
 //   False when the job's information cannot be had.
+// - DrawHeaderFooter draws the page's items between escapes 0x5008 {1} and {0}: the renderer's record
+//   (0x5006) or MakePageRecord's; items at one position make one text joined by " : ". 1 done or
+//   nothing to do, 0 a drawing or page-record failure, -1 no record or 0x5008 {1} refused. 0x5008 {0}
+//   is always sent. A print quality of 0 or below (a DMRES_ code) is no resolution: nothing drawn, 1.
+// - The page number's format is resource string 26101 ("Page %d" without one), at most 9 characters.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/devmode.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/gdi_objects.h"
+#include "ui/docevents/gdi_stamp_drawer.h"
 #include "ui/docevents/header_footer_record.h"
 
 namespace Qvpf {
@@ -23,6 +31,14 @@ class IDeviceModelMgr;
 
 inline constexpr int kEscapeJobId = 0x5043;
 inline constexpr int kEscapePageNumber = 0x500D;
+inline constexpr int kEscapeReadHeaderFooter = 0x5006;
+inline constexpr int kEscapeHeaderFooterDraw = 0x5008;
+
+// One text the stamp drew: its position code and text.
+struct PlacedHeaderFooter {
+  int position = 0;
+  std::u16string text;
+};
 
 class CHeaderFooterStamp {
  public:
@@ -36,7 +52,15 @@ class CHeaderFooterStamp {
   int MakeStartRecord();
   bool MakePageRecord(HDC dc, HeaderFooterRecord& out);
 
+  int DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWORD escapeInput);
+  // The font of the "HF..." settings at `resolution` dots per inch: the screen's face of that name
+  // when it has one, else the name with the resource library's character set. False when
+  // "HFFontSize" cannot be read.
+  bool GetHeaderFooterFont(LOGFONTW& font, int resolution);
+
   const HeaderFooterRecord& Record() const { return record_; }
+  // The texts the last DrawHeaderFooter drew, in order.
+  const std::vector<PlacedHeaderFooter>& Placed() const { return placed_; }
 
  private:
   bool IsOn(const char* feature);
@@ -51,6 +75,7 @@ class CHeaderFooterStamp {
   HeaderFooterRecord record_;
   HANDLE printer_;
   std::u16string documentName_;
+  std::vector<PlacedHeaderFooter> placed_;
 };
 
 }  // namespace Qvpf

@@ -16,91 +16,14 @@
 #include "platform/gdi/text_model.h"
 #include "platform/testing/machine_fixture.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
+#include "ui/docevents/tests/recording_printer.h"
 
 namespace {
 
 using Qvpf::BorderType;
 using Qvpf::CGdiStampDrawer;
 using Qvpf::PageStampInfo;
-
-struct Escape {
-  int code;
-  std::vector<BYTE> in;
-};
-
-// What the recording printer saw: its escapes and the drawing calls' log lines.
-struct Seen {
-  std::vector<Escape> escapes;
-  std::vector<std::string> calls;
-  int placementAnswer = 1;
-};
-Seen g_seen;
-
-// A 600-dpi printer that keeps every escape and drawing call and draws nothing.
-class RecordingDevice final : public qv::gdi::PrinterDevice {
- public:
-  RecordingDevice() {
-    surface_.hsurf = 0x78;
-    surface_.iType = STYPE_DEVICE;
-    surface_.iBitmapFormat = BMF_24BPP;
-    surface_.sizlBitmap = SIZEL{4960, 7016};
-  }
-  int StartDoc(const DOCINFOW&) override { return 1; }
-  int StartPage() override { return 1; }
-  int EndPage() override { return 1; }
-  int EndDoc() override { return 1; }
-  int AbortDoc() override { return 1; }
-  int Escape(int code, int cjIn, LPCSTR in, int, LPSTR) override {
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(in);
-    g_seen.escapes.push_back({code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>()});
-    return code == Qvpf::kEscapePlacement ? g_seen.placementAnswer : 1;
-  }
-  bool Reset(const DEVMODEW*) override { return true; }
-  void Close() override {}
-  std::optional<int> DeviceCaps(int index) const override {
-    if (index == LOGPIXELSX || index == LOGPIXELSY) return 600;
-    return std::nullopt;
-  }
-  SURFOBJ* DeviceSurface() override { return &surface_; }
-  PFN Route(ULONG, FLONG, const char* label) override {
-    g_seen.calls.push_back(label);
-    return nullptr;
-  }
-  PFN Find(ULONG, FLONG) override { return nullptr; }
-  void Note(const std::string& line) override { g_seen.calls.push_back(line); }
-  ULONG PaletteFormat() const override { return PAL_BGR; }
-  SIZE PrintableSize() const override { return SIZE{4960, 7016}; }
-  ULONG DeviceFontCount() const override { return 0; }
-
- private:
-  SURFOBJ surface_{};
-};
-
-std::shared_ptr<qv::gdi::PrinterDevice> MakeRecording(LPCWSTR, const DEVMODEW*) {
-  return std::make_shared<RecordingDevice>();
-}
-
-PageStampInfo Page(float width, float height) {
-  PageStampInfo page;
-  page.rect1 = {0, 0, width, height};
-  page.rect2 = {0, 0, width, height};
-  return page;
-}
-
-std::vector<std::pair<long, long>> Placements() {
-  std::vector<std::pair<long, long>> out;
-  for (const Escape& e : g_seen.escapes)
-    if (e.code == Qvpf::kEscapePlacement && e.in.size() == 8)
-      out.emplace_back(qv::LoadLE<std::int32_t>(e.in.data()), qv::LoadLE<std::int32_t>(e.in.data() + 4));
-  return out;
-}
-
-std::size_t CountCalls(std::string_view name) {
-  std::size_t n = 0;
-  for (const std::string& call : g_seen.calls)
-    if (call.rfind(name, 0) == 0) ++n;
-  return n;
-}
+using namespace Qvpf::test;
 
 class StampDrawingTest : public qv::test::MachineTest {
  protected:

@@ -14,6 +14,7 @@
 #include "platform/gdi/printer_dc.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/machine_fixture.h"
+#include "ui/docevents/tests/recording_printer.h"
 
 namespace {
 
@@ -191,6 +192,96 @@ TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSet
   EXPECT_EQ(record.positions[HeaderFooterRecord::kDate], -1);
   EndPage(dc_);
   EndDoc(dc_);
+}
+
+// The header and footer drawn on a recording printer, from a record the renderer answers.
+class HeaderFooterDrawingTest : public StartRecordTest {
+ protected:
+  void SetUp() override {
+    StartRecordTest::SetUp();
+    coreMaker_ = qv::gdi::SetPrinterDeviceMaker(&Qvpf::test::MakeRecording);
+    Qvpf::test::g_seen = Qvpf::test::Seen{};
+    dc_ = CreateDCW(u"WINSPOOL", u"Recorder", nullptr, nullptr);
+    ASSERT_NE(dc_, nullptr);
+    devmode_.dmSize = sizeof devmode_;
+    devmode_.dmPrintQuality = 600;
+    model_.current["HFFontSize"] = "10";
+    model_.current["HFFont"] = "DejaVu Sans";
+    page_.rect1 = {0, 0, 4960, 7016};
+    page_.rect2 = {0, 0, 4960, 7016};
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    qv::gdi::SetPrinterDeviceMaker(coreMaker_);
+    StartRecordTest::TearDown();
+  }
+  void Answer(const HeaderFooterRecord& record) {
+    const auto bytes = record.ToBytes();
+    Qvpf::test::g_seen.headerFooterRecord = std::vector<BYTE>(bytes.begin(), bytes.end());
+  }
+  // The 0x5008 inputs in order.
+  static std::vector<std::uint32_t> DrawBrackets() {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : Qvpf::test::g_seen.escapes)
+      if (e.code == 0x5008 && e.in.size() == 4) out.push_back(qv::LoadLE<std::uint32_t>(e.in.data()));
+    return out;
+  }
+  qv::gdi::PrinterDeviceMaker coreMaker_ = nullptr;
+  HDC dc_ = nullptr;
+  DEVMODEW devmode_{};
+  Qvpf::PageStampInfo page_;
+};
+
+TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, 0x203, -1};
+  record.userName = u"user1";
+  record.date = u"03/02/2024";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].position, 0x203);
+  EXPECT_EQ(stamp.Placed()[0].text, u"user1 : 03/02/2024");
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut glyphs=18"), 1u);
+
+  record.positions.fill(0x101);
+  record.userId = u"";
+  record.documentName = u"doc";
+  record.pageNumber = 7;
+  record.time = u"14:05";
+  Answer(record);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].text, u"user1 : doc : Page 7 : 03/02/2024 : 14:05");
+}
+
+TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithoutPlacement) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, -1, -1};
+  record.userName = u"user1";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_EQ(Qvpf::test::Placements().size(), 1u) << "placed through the renderer's origin";
+  Qvpf::test::g_seen.escapes.clear();
+  model_.current["PageLayout"] = "Booklet";
+  model_.current["MultipleUp"] = "None";
+  ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_TRUE(Qvpf::test::Placements().empty());
+}
+
+TEST_F(HeaderFooterDrawingTest, WithoutARecordNothingIsDrawnAndTheBracketStillCloses) {
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), -1);
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{0}));
+  HeaderFooterRecord inactive;
+  Answer(inactive);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 0u);
 }
 
 }  // namespace
