@@ -1,12 +1,12 @@
 #include "ui/docevents/gdi_stamp_drawer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,8 +63,8 @@ std::optional<std::vector<BYTE>> ReadWholeFile(std::u16string_view path) {
   if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<std::uint64_t>(size.QuadPart) <= kMaxFileBytes) {
     std::vector<BYTE> data(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
-    if (data.empty() || (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) &&
-                         read == data.size()))
+    if (data.empty() ||
+        (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) && read == data.size()))
       bytes = std::move(data);
   }
   CloseHandle(file);
@@ -136,9 +136,7 @@ BYTE Lighten(BYTE value, int density) {
   return static_cast<BYTE>(value + (255 - value) * (100 - density) / 100);
 }
 
-BYTE GreyOf(BYTE red, BYTE green, BYTE blue) {
-  return static_cast<BYTE>(((red + blue) * 85 + green * 86) >> 8);
-}
+BYTE GreyOf(BYTE red, BYTE green, BYTE blue) { return static_cast<BYTE>(((red + blue) * 85 + green * 86) >> 8); }
 
 PageStampInfo PageStampInfo::FromBytes(std::span<const BYTE, kSize> bytes) {
   PageStampInfo info;
@@ -176,7 +174,8 @@ StampOffsets CGdiStampDrawer::GetOffsets(double pageWidth, double pageHeight) {
   vertical /= 100;
   LONG h = 0;
   LONG v = 0;
-  if (FAILED(model_->GetCurrentOptionValue("wmHorizontal", &h)) || FAILED(model_->GetCurrentOptionValue("wmVertical", &v)))
+  if (FAILED(model_->GetCurrentOptionValue("wmHorizontal", &h)) ||
+      FAILED(model_->GetCurrentOptionValue("wmVertical", &v)))
     return none;
   // An area without extent would divide by zero: no offsets.
   if (!(horizontal > 0) || !(vertical > 0)) return none;
@@ -220,10 +219,9 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   const int angle = static_cast<int>(std::trunc(font.lfEscapement / 10.0 + 0.5));
   StampOffsets offsets;
   if (size && position != kRepeatOverPage) offsets = GetOffsets(size->first, size->second);
-  const StampLayout layout =
-      size ? MakeStampLayout(box, border == BorderType::kCircle, angle, position, size->first, size->second, offsets.dx,
-                             offsets.dy, window.x, window.y)
-           : StampLayout{};
+  const StampLayout layout = size ? MakeStampLayout(box, border == BorderType::kCircle, angle, position, size->first,
+                                                    size->second, offsets.dx, offsets.dy, window.x, window.y)
+                                  : StampLayout{};
   SetROP2(dc, R2_COPYPEN);
   SetTextColor(dc, color);
   const StampPoint first = layout.Map(box.textX, box.textY, 0);
@@ -269,8 +267,8 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
 }
 
 bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int resolution, int position,
-                                          std::u16string_view path, bool transparent, int scale, bool single,
-                                          bool grey, int density) {
+                                          std::u16string_view path, bool transparent, int scale, bool single, bool grey,
+                                          int density) {
   const int saved = SaveDC(dc);
   PrepareDc(dc);
   const auto size = PageSize(page, single);
@@ -364,7 +362,8 @@ HGLOBAL CGdiStampDrawer::LoadBitmapFile(std::u16string_view path, bool grey, int
   if (h.compression != kRgb && h.compression != kRle8 && h.compression != kRle4) return nullptr;
 
   const std::uint64_t rows = static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
-  const std::uint64_t stride = (static_cast<std::uint64_t>(h.bitCount) * static_cast<std::uint32_t>(h.width) + 31) / 32 * 4;
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(h.bitCount) * static_cast<std::uint32_t>(h.width) + 31) / 32 * 4;
   const std::uint64_t computed = stride * rows;
   std::uint64_t imageSize = computed;
   if (h.compression == kRgb) {

@@ -14,8 +14,8 @@ struct NamedPosition {
   std::string_view name;
   int code;
 };
-constexpr NamedPosition kPositions[] = {{"LeftTop", 0x101}, {"Top", 0x201},        {"RightTop", 0x301},
-                                        {"Left", 0x102},    {"Center", 0x202},     {"Right", 0x302},
+constexpr NamedPosition kPositions[] = {{"LeftTop", 0x101},    {"Top", 0x201},    {"RightTop", 0x301},
+                                        {"Left", 0x102},       {"Center", 0x202}, {"Right", 0x302},
                                         {"LeftBottom", 0x103}, {"Bottom", 0x203}, {"RightBottom", 0x303}};
 
 }  // namespace
@@ -77,7 +77,9 @@ bool CGdiWatermarkStamp::DrawOnPage(const PageStampInfo& page) {
   std::string borderName;
   BorderType border = BorderType::kNone;
   if (SUCCEEDED(model_->GetCurrentOption("wmBorder", borderName)))
-    border = borderName == "Off" ? BorderType::kNone : borderName == "Circle" ? BorderType::kCircle : BorderType::kSquare;
+    border = borderName == "Off"      ? BorderType::kNone
+             : borderName == "Circle" ? BorderType::kCircle
+                                      : BorderType::kSquare;
   return drawer.DrawTextWatermark(dc_, page, position, font, record.text, color, border, single);
 }
 

@@ -55,9 +55,8 @@ struct NamedColor {
   std::string_view name;
   COLORREF color;
 };
-constexpr NamedColor kColors[] = {{"Black", 0x000000}, {"Red", 0x0033FF},   {"Orange", 0x3399FF},
-                                  {"Yellow", 0x00CCFF}, {"Green", 0x658963}, {"Blue", 0xCC6633},
-                                  {"Purple", 0x93518D}};
+constexpr NamedColor kColors[] = {{"Black", 0x000000}, {"Red", 0x0033FF},  {"Orange", 0x3399FF}, {"Yellow", 0x00CCFF},
+                                  {"Green", 0x658963}, {"Blue", 0xCC6633}, {"Purple", 0x93518D}};
 
 constexpr std::size_t kMaxPieces = 19;
 

@@ -13,10 +13,10 @@
 #include "platform/gdi/font_enum.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/gdi/text_model.h"
-#include "platform/user/window.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/jobs.h"
+#include "platform/user/window.h"
 
 namespace Qvpf {
 namespace {
@@ -30,9 +30,9 @@ struct ItemSettings {
   const char* position;
 };
 constexpr ItemSettings kItems[HeaderFooterRecord::kItemCount] = {
-    {"HFUserNameToPrint", "HFUserNamePosition"},     {"HFUserIDToPrint", "HFUserIDPosition"},
-    {"HFDocNameToPrint", "HFDocNamePosition"},       {"HFPageNumberToPrint", "HFPageNumberPosition"},
-    {"HFDateToPrint", "HFDatePosition"},             {"HFTimeToPrint", "HFTimePosition"}};
+    {"HFUserNameToPrint", "HFUserNamePosition"}, {"HFUserIDToPrint", "HFUserIDPosition"},
+    {"HFDocNameToPrint", "HFDocNamePosition"},   {"HFPageNumberToPrint", "HFPageNumberPosition"},
+    {"HFDateToPrint", "HFDatePosition"},         {"HFTimeToPrint", "HFTimePosition"}};
 
 std::u16string ComputerName() {
   std::u16string name(MAX_COMPUTERNAME_LENGTH + 1, u'\0');
@@ -207,15 +207,14 @@ bool CHeaderFooterStamp::MakePageRecord(HDC dc, HeaderFooterRecord& out) {
       const bool admin = account == 0;
       const std::optional<int> mode =
           HeaderFooterCode(Option(admin ? "SpecifyJobOwnerName_Admin" : "SpecifyJobOwnerName_User"));
-      if (mode == 7 && model_ && SUCCEEDED(model_->GetCurrentOptionW(admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner)))
+      if (mode == 7 && model_ &&
+          SUCCEEDED(model_->GetCurrentOptionW(admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner)))
         id = owner;
-      else
-        id = Wide(job.pUserName) + u"\\" + Wide(job.pMachineName);
+      else id = Wide(job.pUserName) + u"\\" + Wide(job.pMachineName);
     }
     record.userId = ToAnsiAndBack(id, kUserIdLimit);
   }
-  if (place(HeaderFooterRecord::kDocumentName))
-    record.documentName = Wide(job.pDocument).substr(0, kDocumentNameLimit);
+  if (place(HeaderFooterRecord::kDocumentName)) record.documentName = Wide(job.pDocument).substr(0, kDocumentNameLimit);
   if (IsOn(kItems[HeaderFooterRecord::kPageNumber].toPrint)) {
     if (const auto number = AskDword(dc, kEscapePageNumber)) {
       record.pageNumber = static_cast<std::uint16_t>(*number);
@@ -282,6 +281,7 @@ bool CHeaderFooterStamp::GetHeaderFooterFont(LOGFONTW& font, int resolution) {
 
 int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWORD escapeInput) {
   placed_.clear();
+  pageRecord_ = HeaderFooterRecord{};
   auto drawStep = [&]() -> int {
     std::u16string format = ResourceString(model_, kPageNumberFormatId).value_or(u"Page %d");
     if (format.size() > kFormatLimit) format.resize(kFormatLimit);
@@ -294,6 +294,7 @@ int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWOR
     } else if (!MakePageRecord(dc, record)) {
       return -1;
     }
+    pageRecord_ = record;
     if (!record.active) return 1;
     BYTE on[4];
     BYTE answer[4] = {};
@@ -312,8 +313,9 @@ int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWOR
     const bool single = booklet && noNup;
 
     std::array<std::u16string, HeaderFooterRecord::kItemCount> texts = {
-        record.userName, record.userId, record.documentName,
-        FormatPositional(0, format, {static_cast<int>(record.pageNumber)}), record.date, record.time};
+        record.userName,     record.userId,
+        record.documentName, FormatPositional(0, format, {static_cast<int>(record.pageNumber)}),
+        record.date,         record.time};
     PageStampInfo current = page;
     for (std::size_t i = 0; i < HeaderFooterRecord::kItemCount; ++i) {
       const std::int16_t position = record.positions[i];
@@ -334,7 +336,7 @@ int CHeaderFooterStamp::DrawHeaderFooter(HDC dc, const PageStampInfo& page, DWOR
         current = PageStampInfo::FromBytes(pageBytes);
       }
       if (!drawer.DrawTextWatermark(dc, current, position, font, text, color, BorderType::kNone, single)) return 0;
-      placed_.push_back({position, text});
+      placed_.push_back({static_cast<HeaderFooterRecord::Item>(i), position, text});
     }
     return 1;
   };

@@ -34,8 +34,9 @@ inline constexpr int kEscapePageNumber = 0x500D;
 inline constexpr int kEscapeReadHeaderFooter = 0x5006;
 inline constexpr int kEscapeHeaderFooterDraw = 0x5008;
 
-// One text the stamp drew: its position code and text.
+// One text the stamp drew: its first item, its position code and its text.
 struct PlacedHeaderFooter {
+  HeaderFooterRecord::Item item = HeaderFooterRecord::kUserName;
   int position = 0;
   std::u16string text;
 };
@@ -61,6 +62,8 @@ class CHeaderFooterStamp {
   const HeaderFooterRecord& Record() const { return record_; }
   // The texts the last DrawHeaderFooter drew, in order.
   const std::vector<PlacedHeaderFooter>& Placed() const { return placed_; }
+  // The record the last DrawHeaderFooter drew from (empty when it had none).
+  const HeaderFooterRecord& PageRecord() const { return pageRecord_; }
 
  private:
   bool IsOn(const char* feature);
@@ -76,6 +79,7 @@ class CHeaderFooterStamp {
   HANDLE printer_;
   std::u16string documentName_;
   std::vector<PlacedHeaderFooter> placed_;
+  HeaderFooterRecord pageRecord_;
 };
 
 }  // namespace Qvpf

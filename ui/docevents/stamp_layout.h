@@ -21,10 +21,10 @@ inline constexpr int kRepeatOverPage = 0;
 enum class BorderType { kNone = 0, kSquare = 1, kCircle = 2 };
 
 struct StampBox {
-  double width = 0;        // the box, border included
+  double width = 0;  // the box, border included
   double height = 0;
-  double pen = 0;          // border pen width, 0 without a border
-  double textX = 0;        // the text's offset in the box
+  double pen = 0;    // border pen width, 0 without a border
+  double textX = 0;  // the text's offset in the box
   double textY = 0;
 };
 

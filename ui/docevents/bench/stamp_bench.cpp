@@ -86,7 +86,8 @@ void BM_RepeatedTextPageOf75Items(benchmark::State& state) {
   SelectObject(dc, old);
   DeleteObject(measureFont);
   // 5 columns and 15 rows of the text's box.
-  const Qvpf::PageStampInfo page = Qvpf::test::Page(static_cast<float>(5 * box.right), static_cast<float>(15 * box.bottom));
+  const Qvpf::PageStampInfo page =
+      Qvpf::test::Page(static_cast<float>(5 * box.right), static_cast<float>(15 * box.bottom));
   Qvpf::CGdiStampDrawer drawer(nullptr, nullptr, false);
   for (auto _ : state) {
     Qvpf::test::g_seen = Qvpf::test::Seen{};

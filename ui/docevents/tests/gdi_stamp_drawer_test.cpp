@@ -61,8 +61,8 @@ struct BitmapFile {
 
 // 2 x 2, 24-bit: rows of 6 bytes padded to 8.
 std::vector<BYTE> Rgb2x2() {
-  return {10, 20, 30, 40, 50, 60, 0, 0,  // bottom row: (r30 g20 b10), (r60 g50 b40)
-          0, 0, 0, 255, 255, 255, 0, 0};
+  return {10, 20, 30, 40,  50,  60,  0, 0,  // bottom row: (r30 g20 b10), (r60 g50 b40)
+          0,  0,  0,  255, 255, 255, 0, 0};
 }
 
 // A palette bitmap of `bits` bits per pixel, 2 x 1, with `entries` entries of 4 bytes.
@@ -134,8 +134,7 @@ TEST_F(LoadBitmapFileTest, PaletteEntriesTurnGreyAndLightenAndTheCoreHeaderReads
   const std::vector<BYTE> fromCore = Load(core, true, 50);
   ASSERT_EQ(fromCore.size(), info.size());
   EXPECT_EQ(qv::LoadLE<std::uint32_t>(fromCore.data()), 40u);
-  EXPECT_EQ(std::vector<BYTE>(fromCore.begin() + 40, fromCore.end()),
-            std::vector<BYTE>(info.begin() + 40, info.end()));
+  EXPECT_EQ(std::vector<BYTE>(fromCore.begin() + 40, fromCore.end()), std::vector<BYTE>(info.begin() + 40, info.end()));
 }
 
 TEST_F(LoadBitmapFileTest, TopDownRowsKeepTheirOrderAndOtherDepthsTheirBits) {
@@ -186,9 +185,7 @@ TEST_F(LoadBitmapFileTest, BadFilesAreRefused) {
       {"empty file", {}},
       {"short header", shortHeader},
       {"wrong signature", with([](BitmapFile& f) { f.signature = 0x4142; })},
-      {"header size 64", with([](BitmapFile& f) {
-         f.headerSize = 64;
-       })},
+      {"header size 64", with([](BitmapFile& f) { f.headerSize = 64; })},
       {"header size 0", with([](BitmapFile& f) { f.headerSize = 0; })},
       {"declared size shorter than the rows", with([](BitmapFile& f) { f.sizeImage = 8; })},
       {"truncated bits", truncatedBits},

@@ -86,12 +86,12 @@ TEST_F(StampDrawingTest, PlacedTextWithABorderSendsNoPlacementAndDrawsItsShape) 
 
 TEST_F(StampDrawingTest, EmptyTextAndBadPagesPlaceNothing) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
-  EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(4960, 7016), Qvpf::kRepeatOverPage, font_, u"", 0, BorderType::kNone,
-                                       false));
+  EXPECT_TRUE(
+      drawer.DrawTextWatermark(dc_, Page(4960, 7016), Qvpf::kRepeatOverPage, font_, u"", 0, BorderType::kNone, false));
   EXPECT_TRUE(Placements().empty());
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f}) {
-    EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(bad, 7016), Qvpf::kRepeatOverPage, font_, u"X", 0,
-                                         BorderType::kNone, false));
+    EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(bad, 7016), Qvpf::kRepeatOverPage, font_, u"X", 0, BorderType::kNone,
+                                         false));
   }
   EXPECT_TRUE(Placements().empty());
   EXPECT_EQ(CountCalls("DrvTextOut"), 0u);
@@ -125,7 +125,8 @@ class BitmapStampTest : public StampDrawingTest {
 
 TEST_F(BitmapStampTest, ThreeHundredDpiFileAtSixHundredIsSixHundredPixelsAndTransparencyAnds) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
-  ASSERT_TRUE(drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, WriteBitmap(), true, 100, true, false, 100));
+  ASSERT_TRUE(
+      drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, WriteBitmap(), true, 100, true, false, 100));
   ASSERT_EQ(CountCalls("DrvStretchBlt"), 1u) << testing::PrintToString(g_seen.calls);
   std::string stretch;
   for (const std::string& call : g_seen.calls)
@@ -150,7 +151,8 @@ TEST_F(BitmapStampTest, RepeatedBitmapStopsAtARefusedPlacement) {
 
 TEST_F(BitmapStampTest, NoFileOrNoSizeDrawsNothingAndCountsAsDone) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
-  EXPECT_TRUE(drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, u"C:\\none.bmp", false, 100, true, false, 100));
+  EXPECT_TRUE(
+      drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, u"C:\\none.bmp", false, 100, true, false, 100));
   EXPECT_TRUE(drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, WriteBitmap(), false, 0, true, false, 100));
   EXPECT_EQ(CountCalls("DrvStretchBlt") + CountCalls("DrvBitBlt"), 0u);
 }

@@ -71,13 +71,24 @@ TEST_F(StartRecordTest, UserIdFollowsTheAccountSettings) {
       {"as SYSTEM without a Winlogon name", "SYSTEM", false, {}, u"\\QVPC", 1},
       {"too long for the field", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn", false, {}, u"", 1},
       {"accounting, login name", "user1", true, {}, u"user1", 1},
-      {"accounting, typed name", "user1", true,
-       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", "owner"}}, u"owner", 1},
-      {"accounting, administrator's pop-up", "user1", true,
+      {"accounting, typed name",
+       "user1",
+       true,
+       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", "owner"}},
+       u"owner",
+       1},
+      {"accounting, administrator's pop-up",
+       "user1",
+       true,
        {{"AccountMode", "Administrator"}, {"AccountPopup_Admin", "On"}, {"JobOwnerName_Popup", "popup"}},
-       u"popup", 1},
-      {"accounting, empty typed name falls back", "user1", true,
-       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", ""}}, u"user1", 1},
+       u"popup",
+       1},
+      {"accounting, empty typed name falls back",
+       "user1",
+       true,
+       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", ""}},
+       u"user1",
+       1},
       {"accounting, no name at all", "SYSTEM", true, {}, u"", -1},
   };
   for (const Case& c : cases) {
@@ -243,6 +254,8 @@ TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
   EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
   ASSERT_EQ(stamp.Placed().size(), 1u);
   EXPECT_EQ(stamp.Placed()[0].position, 0x203);
+  EXPECT_EQ(stamp.Placed()[0].item, HeaderFooterRecord::kUserName);
+  EXPECT_EQ(stamp.PageRecord().active, 1u);
   EXPECT_EQ(stamp.Placed()[0].text, u"user1 : 03/02/2024");
   EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0}));
   EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut glyphs=18"), 1u);
