@@ -145,7 +145,8 @@ void TestCard(const CardOptions& o) {
 }
 
 const bool registered = qvhost::Register([](CLI::App& app) {
-  auto* group = qvhost::Subcommand(app, "docevents", "the document events: the mini-GDI's test card");
+  auto* group =
+      qvhost::Subcommand(app, "docevents", "the document events: the mini-GDI's test card, the page stamping");
   auto* card = group->add_subcommand("testcard", "draw the mini-GDI's test card as PostScript, PCL XL or a window");
   static CardOptions options;
   card->add_option("PRINTER", options.printer, "installed printer")->required();

@@ -200,4 +200,47 @@ TEST_F(DoceventsCliTest, ThePclCardIsTheDriversBytesAndBadRequestsAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(root_ / "x"));
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
+  ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "HFUserNameToPrint=On"}).status, 0);
+  const auto run = Run({"docevents", "stamp", kPrinter, "--pages", "2", "--end-of-document"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_EQ(CountPrefix(lines, "escape 0x5001 in 0 -> "), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "escape 0x5001 in 1 -> "), 1u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "page 1 due sheet="), 1u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 1 -> "), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
+  EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
+  // The user name is on, so the stamp's own start record is active.
+  EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
+}
+
+TEST_F(DoceventsCliTest, StampRefusesNoPagesAndAnUnknownPrinter) {
+  EXPECT_EQ(Run({"docevents", "stamp", kPrinter, "--pages", "0"}).status, 2);
+  const auto unknown = Run({"docevents", "stamp", "No Such Printer"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_TRUE(unknown.out.empty()) << unknown.out;
+}
+
 }  // namespace

@@ -153,6 +153,13 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* lppt) {
     return TRUE;
   });
 }
+BOOL GetWindowOrgEx(HDC hdc, POINT* lppt) {
+  if (!lppt) return FALSE;
+  return WithAttributes(hdc, FALSE, [&](auto& s) {
+    *lppt = s.a.windowOrigin;
+    return TRUE;
+  });
+}
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* lppt) {
   return WithAttributes(hdc, FALSE, [&](auto& s) {
     if (lppt) *lppt = s.a.viewportOrigin;

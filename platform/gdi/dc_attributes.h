@@ -35,6 +35,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC);
 int SetMapMode(HDC hdc, int iMode);
 int GetMapMode(HDC hdc);
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* lppt);
+BOOL GetWindowOrgEx(HDC hdc, POINT* lppt);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* lppt);
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz);
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz);

@@ -24,7 +24,7 @@ int WithDevice(HDC hdc, Call&& call) {
 
 }  // namespace
 
-void SetPrinterDeviceMaker(PrinterDeviceMaker maker) { g_maker.store(maker); }
+PrinterDeviceMaker SetPrinterDeviceMaker(PrinterDeviceMaker maker) { return g_maker.exchange(maker); }
 
 std::shared_ptr<PrinterDevice> PrinterDeviceOf(HDC hdc) {
   auto dc = DcOf(hdc);

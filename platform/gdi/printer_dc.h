@@ -77,7 +77,8 @@ class PrinterDevice : public DcExtension {
 
 // Makes the device of a printer DC; null with the last error set when it cannot.
 using PrinterDeviceMaker = std::shared_ptr<PrinterDevice> (*)(LPCWSTR device, const DEVMODEW* devmode);
-void SetPrinterDeviceMaker(PrinterDeviceMaker maker);
+// Answers the maker it replaces, so that a test can put it back.
+PrinterDeviceMaker SetPrinterDeviceMaker(PrinterDeviceMaker maker);
 
 // The device of an open printer DC, or null (the core driver's tests reach the surface through it).
 std::shared_ptr<PrinterDevice> PrinterDeviceOf(HDC hdc);

@@ -78,6 +78,21 @@ TEST_F(DcAttributesTest, CombinedTransformsApplyTheFirstThenTheSecond) {
   DeleteDC(dc);
 }
 
+TEST_F(DcAttributesTest, WindowOriginReadsBackWhatWasSet) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  POINT origin{-1, -1};
+  ASSERT_TRUE(GetWindowOrgEx(dc, &origin));
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  ASSERT_TRUE(SetWindowOrgEx(dc, 120, -35, nullptr));
+  ASSERT_TRUE(GetWindowOrgEx(dc, &origin));
+  EXPECT_EQ(origin.x, 120);
+  EXPECT_EQ(origin.y, -35);
+  EXPECT_FALSE(GetWindowOrgEx(dc, nullptr));
+  DeleteDC(dc);
+  EXPECT_FALSE(GetWindowOrgEx(dc, &origin));
+}
+
 TEST_F(DcAttributesTest, SaveDcLevelsRestoreTheWholeStateOnce) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));

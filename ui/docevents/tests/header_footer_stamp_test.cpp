@@ -1,0 +1,300 @@
+#include "ui/docevents/header_footer_stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/kernel/clock.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/docevents/tests/recording_printer.h"
+
+namespace {
+
+using Qvpf::CHeaderFooterStamp;
+using Qvpf::HeaderFooterRecord;
+
+constexpr int kEscapeReadRecord = 0x5006;
+constexpr int kEscapeSetRecord = 0x5007;
+
+std::vector<BYTE> ReadData(const char* name) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void UseFixedMachine(qv::Machine& machine) {
+  machine.SetKnob("user", "user1");
+  machine.SetKnob("computer", "QVPC");
+  machine.SetKnob("locale.LOCALE_IDATE", "0");
+  qv::SetFixedClock(SYSTEMTIME{2024, 3, 6, 2, 14, 5, 0, 0});
+}
+
+class StartRecordTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    UseFixedMachine(machine());
+  }
+  Qvpf::test::CScriptedModelMgr model_;
+};
+
+TEST_F(StartRecordTest, FourItemsOnGiveTheGoldenRecord) {
+  for (const char* item : {"HFUserNameToPrint", "HFUserIDToPrint", "HFDateToPrint", "HFTimeToPrint"})
+    model_.current[item] = "On";
+  model_.current["HFPageNumberToPrint"] = "Off";
+  CHeaderFooterStamp stamp(&model_, nullptr, nullptr);
+  ASSERT_EQ(stamp.MakeStartRecord(), 1);
+  const auto bytes = stamp.Record().ToBytes();
+  const std::vector<BYTE> golden = ReadData("start_record.bin");
+  ASSERT_EQ(golden.size(), HeaderFooterRecord::kSize);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), golden.begin()));
+}
+
+TEST_F(StartRecordTest, UserIdFollowsTheAccountSettings) {
+  struct Case {
+    const char* name;
+    const char* user;
+    bool accounting;
+    std::map<std::string, std::string> settings;
+    const char16_t* userId;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"login and computer", "user1", false, {}, u"user1\\QVPC", 1},
+      {"as SYSTEM without a Winlogon name", "SYSTEM", false, {}, u"\\QVPC", 1},
+      {"too long for the field", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn", false, {}, u"", 1},
+      {"accounting, login name", "user1", true, {}, u"user1", 1},
+      {"accounting, typed name",
+       "user1",
+       true,
+       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", "owner"}},
+       u"owner",
+       1},
+      {"accounting, administrator's pop-up",
+       "user1",
+       true,
+       {{"AccountMode", "Administrator"}, {"AccountPopup_Admin", "On"}, {"JobOwnerName_Popup", "popup"}},
+       u"popup",
+       1},
+      {"accounting, empty typed name falls back",
+       "user1",
+       true,
+       {{"SpecifyJobOwnerName_User", "EnterName"}, {"JobOwnerName_User", ""}},
+       u"user1",
+       1},
+      {"accounting, no name at all", "SYSTEM", true, {}, u"", -1},
+  };
+  for (const Case& c : cases) {
+    machine().SetKnob("user", c.user);
+    model_.current = c.settings;
+    model_.current["HFUserIDToPrint"] = "On";
+    model_.deviceAttributes.clear();
+    if (c.accounting) model_.deviceAttributes["*CapSupport_JBA:"] = "True";
+    CHeaderFooterStamp stamp(&model_, nullptr, nullptr);
+    EXPECT_EQ(stamp.MakeStartRecord(), c.result) << c.name;
+    EXPECT_EQ(stamp.Record().userId, c.userId) << c.name;
+    EXPECT_EQ(stamp.Record().active, 1u) << c.name;
+  }
+}
+
+TEST_F(StartRecordTest, NothingOnOrAnEmptyDocumentNameLeavesTheRecordInactive) {
+  model_.current["HFDocNameToPrint"] = "On";
+  CHeaderFooterStamp stamp(&model_, nullptr, nullptr);
+  EXPECT_EQ(stamp.MakeStartRecord(), 1);
+  EXPECT_EQ(stamp.Record().active, 0u);
+  stamp.SetDocumentName(std::u16string(300, u'r'));
+  EXPECT_EQ(stamp.MakeStartRecord(), 1);
+  EXPECT_EQ(stamp.Record().active, 1u);
+  EXPECT_EQ(stamp.Record().documentName, std::u16string(260, u'r'));
+}
+
+// The sample printer's DC reaches the rendering plug-in, which keeps the record and answers it back.
+class RecordThroughRendererTest : public Qvpf::test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    UseFixedMachine(machine());
+    OpenSamplePrinter(nullptr);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(opened_, nullptr);
+    dc_ = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
+    ASSERT_NE(dc_, nullptr);
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    SamplePrinterTest::TearDown();
+  }
+  void TurnOn(std::initializer_list<const char*> items) {
+    for (const char* item : items) ASSERT_EQ(Manager().SetCurrentOption(item, "On"), S_OK) << item;
+  }
+  HDC dc_ = nullptr;
+};
+
+TEST_F(RecordThroughRendererTest, StartRecordTextsComeBackUnchanged) {
+  TurnOn({"HFUserNameToPrint", "HFUserIDToPrint", "HFDateToPrint", "HFTimeToPrint", "HFDocNameToPrint"});
+  CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
+  stamp.SetDocumentName(u"Quarterly report");
+  ASSERT_EQ(stamp.MakeStartRecord(), 1);
+  const auto sent = stamp.Record().ToBytes();
+  ASSERT_EQ(ExtEscape(dc_, kEscapeSetRecord, static_cast<int>(sent.size()), reinterpret_cast<LPCSTR>(sent.data()), 0,
+                      nullptr),
+            1);
+  std::array<BYTE, HeaderFooterRecord::kSize> back{};
+  ASSERT_EQ(ExtEscape(dc_, kEscapeReadRecord, 0, nullptr, static_cast<int>(back.size()),
+                      reinterpret_cast<LPSTR>(back.data())),
+            1);
+  const HeaderFooterRecord record = HeaderFooterRecord::FromBytes(back);
+  EXPECT_EQ(record.userName, u"user1");
+  EXPECT_EQ(record.userId, u"user1");
+  EXPECT_EQ(record.documentName, u"Quarterly report");
+  EXPECT_EQ(record.date, u"03/02/2024");
+  EXPECT_EQ(record.time, u"14:05");
+}
+
+TEST_F(RecordThroughRendererTest, WithoutAStartRecordThePageRecordComesFromTheJob) {
+  TurnOn({"HFUserNameToPrint", "HFDocNameToPrint", "HFDateToPrint"});
+  CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
+  HeaderFooterRecord record;
+  EXPECT_FALSE(stamp.MakePageRecord(dc_, record)) << "no job yet";
+
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Letter to the board", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc_, &doc), 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_TRUE(stamp.MakePageRecord(dc_, record));
+  EXPECT_EQ(record.userName, u"user1");
+  EXPECT_EQ(record.documentName, u"Letter to the board");
+  EXPECT_EQ(record.date, u"03/02/2024");
+  // The sample's position options are outside the table until they take its names.
+  const std::string position = [&] {
+    std::string option;
+    Manager().GetCurrentOption("HFUserNamePosition", option);
+    return option;
+  }();
+  const std::int16_t expected = static_cast<std::int16_t>(Qvpf::HeaderFooterCode(position).value_or(-1));
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], expected);
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserId], -1);
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kPageNumber], -1);
+  EXPECT_EQ(record.active, expected != -1 ? 1u : 0u);
+  EndPage(dc_);
+  EndDoc(dc_);
+}
+
+TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSettings) {
+  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint"});
+  CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
+  ASSERT_EQ(stamp.MakeStartRecord(), 1);
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc_, &doc), 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  HeaderFooterRecord record;
+  ASSERT_TRUE(stamp.MakePageRecord(dc_, record));
+  EXPECT_EQ(record.active, 1u);
+  EXPECT_EQ(record.userName, u"user1");
+  std::string option;
+  Manager().GetCurrentOption("HFUserNamePosition", option);
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], Qvpf::HeaderFooterCode(option).value_or(-1));
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kDate], -1);
+  EndPage(dc_);
+  EndDoc(dc_);
+}
+
+// The header and footer drawn on a recording printer, from a record the renderer answers.
+class HeaderFooterDrawingTest : public StartRecordTest {
+ protected:
+  void SetUp() override {
+    StartRecordTest::SetUp();
+    coreMaker_ = qv::gdi::SetPrinterDeviceMaker(&Qvpf::test::MakeRecording);
+    Qvpf::test::g_seen = Qvpf::test::Seen{};
+    dc_ = CreateDCW(u"WINSPOOL", u"Recorder", nullptr, nullptr);
+    ASSERT_NE(dc_, nullptr);
+    devmode_.dmSize = sizeof devmode_;
+    devmode_.dmPrintQuality = 600;
+    model_.current["HFFontSize"] = "10";
+    model_.current["HFFont"] = "DejaVu Sans";
+    page_.rect1 = {0, 0, 4960, 7016};
+    page_.rect2 = {0, 0, 4960, 7016};
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    qv::gdi::SetPrinterDeviceMaker(coreMaker_);
+    StartRecordTest::TearDown();
+  }
+  void Answer(const HeaderFooterRecord& record) {
+    const auto bytes = record.ToBytes();
+    Qvpf::test::g_seen.headerFooterRecord = std::vector<BYTE>(bytes.begin(), bytes.end());
+  }
+  // The 0x5008 inputs in order.
+  static std::vector<std::uint32_t> DrawBrackets() {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : Qvpf::test::g_seen.escapes)
+      if (e.code == 0x5008 && e.in.size() == 4) out.push_back(qv::LoadLE<std::uint32_t>(e.in.data()));
+    return out;
+  }
+  qv::gdi::PrinterDeviceMaker coreMaker_ = nullptr;
+  HDC dc_ = nullptr;
+  DEVMODEW devmode_{};
+  Qvpf::PageStampInfo page_;
+};
+
+TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, 0x203, -1};
+  record.userName = u"user1";
+  record.date = u"03/02/2024";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].position, 0x203);
+  EXPECT_EQ(stamp.Placed()[0].item, HeaderFooterRecord::kUserName);
+  EXPECT_EQ(stamp.PageRecord().active, 1u);
+  EXPECT_EQ(stamp.Placed()[0].text, u"user1 : 03/02/2024");
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut glyphs=18"), 1u);
+
+  record.positions.fill(0x101);
+  record.userId = u"";
+  record.documentName = u"doc";
+  record.pageNumber = 7;
+  record.time = u"14:05";
+  Answer(record);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].text, u"user1 : doc : Page 7 : 03/02/2024 : 14:05");
+}
+
+TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithoutPlacement) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, -1, -1};
+  record.userName = u"user1";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_EQ(Qvpf::test::Placements().size(), 1u) << "placed through the renderer's origin";
+  Qvpf::test::g_seen.escapes.clear();
+  model_.current["PageLayout"] = "Booklet";
+  model_.current["MultipleUp"] = "None";
+  ASSERT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_TRUE(Qvpf::test::Placements().empty());
+}
+
+TEST_F(HeaderFooterDrawingTest, WithoutARecordNothingIsDrawnAndTheBracketStillCloses) {
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), -1);
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{0}));
+  HeaderFooterRecord inactive;
+  Answer(inactive);
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 0u);
+}
+
+}  // namespace
