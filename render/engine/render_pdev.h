@@ -176,10 +176,11 @@ struct RenderPageGeometry {
 };
 // The distinct colours of a page group for two-colour printing (76 bytes in a page slot).
 struct PageColourSet {
-  DWORD enabled;
-  DWORD count;
-  DWORD kind;
-  DWORD colours[16];  // 0xFFFFFF while unused
+  DWORD collecting;
+  WORD count;
+  WORD capacity;  // at most 15
+  DWORD mode;     // 0 white ignored, 1 white and black ignored, 2 white ignored and every grey black
+  DWORD colours[16];  // 0x00RRGGBB, 0xFFFFFF while unused
 };
 static_assert(sizeof(PageColourSet) == kSlotColourSetSize);
 
@@ -254,6 +255,7 @@ struct RenderOutputFields {
   ImageSpool* imageSpool;
   DWORD jobLogStartTick;
   HMODULE compressionLibrary;  // null while none is loaded
+  DWORD compressionHandle;     // its compressor (qvcmp_LoadCompress)
   // The sheet of the last 'FC': its paper block and sides code.
   BOOL lastSheetValid;
   BYTE lastSheetPaper[32];
