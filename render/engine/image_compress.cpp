@@ -10,9 +10,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/base/memory.h"
 #include "platform/kernel/modules.h"
 #include "platform/outside/qvmmr/qvmmr.h"
 #include "render/engine/image_run_coder.h"
+#include "render/engine/page_pipeline.h"
 
 namespace {
 
@@ -320,4 +322,29 @@ void FreeOutsideCompressor(OutsideCompressor* compressor) {
   if (release && compressor->handle) release(compressor->handle);
   FreeLibrary(compressor->module);
   *compressor = OutsideCompressor{};
+}
+
+int LoadCompressionLibrary(RenderPdev* record) {
+  if (!record) return -1;
+  FreeCompressionLibrary(record);
+  RenderPdevOwner* owner = record->owner;
+  if (!owner || !owner->services || !owner->services->buildDriverLibraryPath) return 0;
+  LPWSTR path = owner->services->buildDriverLibraryPath(owner, 5);
+  if (!path) return 0;
+  // A library that cannot be used leaves the job without it: its images stay with the own coders.
+  OutsideCompressor library;
+  if (LoadOutsideCompressor(path, &library)) {
+    record->output.compressionLibrary = library.module;
+    record->output.compressionHandle = library.handle;
+  }
+  GlobalFree(path);
+  return 0;
+}
+
+void FreeCompressionLibrary(RenderPdev* record) {
+  if (!record) return;
+  OutsideCompressor library{record->output.compressionLibrary, record->output.compressionHandle};
+  FreeOutsideCompressor(&library);
+  record->output.compressionLibrary = nullptr;
+  record->output.compressionHandle = 0;
 }

@@ -30,6 +30,9 @@ struct RenderOwnerServices {
   BOOL (*freeJobHeaderBlock)(BYTE* buffer);
   // Reloads the device-attribute cache with the job's settings; may be null.
   void (*loadAttributeCache)(RenderPdevOwner* owner);
+  // The full path of the driver library of `kind` (5: the outside compression library, "*RMMMRDLL:")
+  // as a new wide text (GlobalFree), or null; may be null.
+  LPWSTR (*buildDriverLibraryPath)(RenderPdevOwner* owner, DWORD kind);
 };
 
 // What the engine reaches of the plug-in's per-PDEV object.

@@ -12,11 +12,13 @@
 
 #include "platform/device/image_data.h"
 #include "platform/gdi/ddi_objects.h"
+#include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/blit_core.h"
 #include "render/engine/colour_set.h"
 #include "render/engine/image_scaler.h"
 #include "render/engine/image_spool.h"
+#include "render/engine/page_pipeline.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/tests/drawing_fixture.h"
 
@@ -255,8 +257,8 @@ TEST_F(RasterImageTest, BlackAndWhiteSourcesBecomeStencils) {
   ob.ropValue = 0xE2;
   EXPECT_EQ(WriteMaskImage(job.record, ob), 1);
   EXPECT_EQ(Images(job.Ops()),
-            (std::vector<std::string>{"Cp x=5 y=6 width=8 height=2 polarity=1 matrix=1,0,0,1,0,0 length=2 data=2",
-                                      "Cp x=0 y=0 width=8 height=1 polarity=1 matrix=1,0,0,1,0,0 length=1 data=1"}));
+            (std::vector<std::string>{"Cp x=5 y=6 width=8 height=2 polarity=1 matrix=1,0,0,1,0,0 length=2 data=2 decoded=ok",
+                                      "Cp x=0 y=0 width=8 height=1 polarity=1 matrix=1,0,0,1,0,0 length=1 data=1 decoded=ok"}));
   // White pixels are the set bits: row 0 has index 1 at x = 3.
   EXPECT_EQ(job.TailOf("Cp", 2), std::string("\x10\x00", 2));
 }
@@ -279,6 +281,58 @@ TEST_F(RasterImageTest, QueuedImagesGoOutInOrderWhenTheQueueIsFlushed) {
   // The flush's own turn: the old height over d onto y, the matrix (0, a, -d, 0, 0, 0).
   EXPECT_NE(images[1].find("x=3 y=37 matrix=0,2,-2,0,0,0 width=66 height=70"), std::string::npos) << images[1];
   EXPECT_NE(images[1].find("method=8"), std::string::npos) << images[1];
+}
+
+class OutsideLibraryTest : public qv::test::StandInTest {};
+
+LPWSTR LibraryPath(RenderPdevOwner*, DWORD kind) {
+  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
+  if (kind != 5) return nullptr;
+  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
+  std::copy(std::begin(kPath), std::end(kPath), path);
+  return path;
+}
+
+// A 1-bit image of 256 x 64 with a few black bars.
+struct Bars : Source {
+  Bars() : Source(256, 64, BMF_1BPP, 1) {
+    for (LONG y = 10; y < 64; y += 20) std::fill(Row(y), Row(y) + 32, 0);
+  }
+};
+
+TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
+  Load("qvmmr.dll");
+  struct Case {
+    int64_t level;
+    const char* header;
+  };
+  // Images use the library from level 0x01010901 on.
+  const Case cases[] = {{0x01010901, "format=11 depth=8 entries=2 palette=6 bits=1 method=7 size="},
+                        {0x01010801, "format=11 depth=8 entries=2 palette=6 bits=1 method=1 size=2048"}};
+  for (const Case& c : cases) {
+    RenderOwnerServices services = qv::render::test::kHeaderServices;
+    services.buildDriverLibraryPath = LibraryPath;
+    DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}, {8205, c.level}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    job.owner.services = &services;
+    ASSERT_EQ(LoadCompressionLibrary(job.record), 0);
+    ASSERT_NE(job.record->output.compressionLibrary, nullptr);
+    Bars bars;
+    Palette palette({0, 0xFFFFFF});
+    EXPECT_EQ(WriteImage(job.record, Blit(bars, 0, 0, &palette.xlate)), 1);
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NE(images[0].find(c.header), std::string::npos) << images[0];
+    EXPECT_NE(images[0].find("decoded=ok raw=2048"), std::string::npos) << images[0];
+  }
+  // A library whose compressor cannot start is not kept.
+  machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress=0");
+  RenderOwnerServices services = qv::render::test::kHeaderServices;
+  services.buildDriverLibraryPath = LibraryPath;
+  DrawingJob job;
+  job.owner.services = &services;
+  EXPECT_EQ(LoadCompressionLibrary(job.record), 0);
+  EXPECT_EQ(job.record->output.compressionLibrary, nullptr);
 }
 
 TEST(ImageScalerTest, ShrinksByWeightedMeansAndStopsAtFourteenTimes) {
