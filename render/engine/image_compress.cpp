@@ -11,6 +11,7 @@
 #include <jerror.h>
 
 #include "platform/base/memory.h"
+#include "platform/base/win_errors.h"
 #include "platform/kernel/modules.h"
 #include "platform/outside/qvmmr/qvmmr.h"
 #include "render/engine/image_run_coder.h"
@@ -324,8 +325,26 @@ void FreeOutsideCompressor(OutsideCompressor* compressor) {
   *compressor = OutsideCompressor{};
 }
 
+namespace {
+
+// The library's calls leave the job's last error as it was: a job that fails (a lost write at its
+// end among them) reports its own reason.
+class KeepLastError {
+ public:
+  KeepLastError() : error_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(error_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  DWORD error_;
+};
+
+}  // namespace
+
 int LoadCompressionLibrary(RenderPdev* record) {
   if (!record) return -1;
+  const KeepLastError kept;
   FreeCompressionLibrary(record);
   RenderPdevOwner* owner = record->owner;
   if (!owner || !owner->services || !owner->services->buildDriverLibraryPath) return 0;
@@ -343,6 +362,7 @@ int LoadCompressionLibrary(RenderPdev* record) {
 
 void FreeCompressionLibrary(RenderPdev* record) {
   if (!record) return;
+  const KeepLastError kept;
   OutsideCompressor library{record->output.compressionLibrary, record->output.compressionHandle};
   FreeOutsideCompressor(&library);
   record->output.compressionLibrary = nullptr;

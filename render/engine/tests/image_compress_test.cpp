@@ -90,6 +90,10 @@ TEST_F(ImageCompressTest, ChoosesTheMethodBySizePreferenceFormatAndOperation) {
        kCompressCarriedOut, 8, 11},
       {"noise is not smaller: chosen, left raw", "random", 64, 64, kImageFormatRgb, 8, 0xCC, kCompressCarriedOut, 1,
        4},
+      // Four bytes a pixel in the coder's line: 16,379 pixels pass its 65,515 bytes.
+      {"a line the own coder cannot hold stays raw", "flat", 16379, 1, kImageFormatRgb, 8, 0xCC, kCompressNotChosen, 1,
+       4},
+      {"the longest line it holds", "flat", 16378, 1, kImageFormatRgb, 8, 0xCC, kCompressCarriedOut, 8, 4},
   };
   for (const Case& c : cases) {
     Image i = MakeImage(c.kind, c.width, c.height, c.format);
