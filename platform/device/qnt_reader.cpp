@@ -1,11 +1,15 @@
 #include "platform/device/qnt_reader.h"
 
+#include "platform/device/image_data.h"
+
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+
+#include "platform/device/image_data.h"
 
 namespace qv::device {
 
@@ -317,6 +321,11 @@ class JobReader {
       const uint64_t data = ReadOperands(op, r);
       // An image header names its mask and sample bytes itself (and its "data" is the data flag).
       if (data && std::string_view(op) != "Cq") r.Add("data", Number(static_cast<int64_t>(data)));
+      if (std::string_view(op) == "Cq") AddDecoded(r, data);
+      if (std::string_view(op) == "Cp")
+        r.Add("decoded", data == stencilBytes_ ? std::string("ok")
+                                               : Quoted(Number(static_cast<int64_t>(data)) + " bytes for " +
+                                                        Number(static_cast<int64_t>(stencilBytes_)) + " of rows"));
       Emit(start, op, std::move(r.Fields()));
       ++reading_.operators;
       if (data) {
@@ -375,11 +384,12 @@ class JobReader {
 
   // The image header: returns the raw bytes behind it (mask, then samples).
   uint64_t ReadImageHeader(OperandReader& r) {
+    image_ = {};
     r.Float("x");
     r.Float("y");
     Matrix(r);
-    r.Word("width");
-    r.Word("height");
+    image_.facts.width = r.Word("width");
+    image_.facts.height = r.Word("height");
     const uint32_t mask = r.Byte("mask");
     uint64_t data = 0;
     if (mask == 2) {
@@ -388,6 +398,7 @@ class JobReader {
     } else if (mask != 1) {
       throw Unreadable{"mask flag " + Number(static_cast<int64_t>(mask)) + " of 'Cq'", cursor_.Position() - 1};
     }
+    image_.maskBytes = data;
     const uint32_t samples = r.Byte("data");
     if (samples == 1) return data;  // no samples, so no colour block
     if (samples != 2)
@@ -399,9 +410,25 @@ class JobReader {
       r.Skipped("palette", r.Need(cursor_.Unsigned(2)));
     }
     r.Need(cursor_.Unsigned(1));
-    r.Byte("bits");
-    r.Byte("method");
+    image_.facts.format = format;
+    image_.facts.bitsPerSample = r.Byte("bits");
+    image_.facts.method = r.Byte("method");
+    image_.samples = true;
     return data + r.Long("size");
+  }
+
+  // Whether the image's sample bytes (behind its mask) unpack to its size: "ok" and the bytes they
+  // make, or the reason they do not.
+  void AddDecoded(OperandReader& r, uint64_t data) {
+    if (!image_.samples || !cursor_.Has(data)) return;
+    const std::span<const uint8_t> bytes(cursor_.Here() + image_.maskBytes, data - image_.maskBytes);
+    const DecodedImage decoded = DecodeImageData(image_.facts, bytes);
+    if (decoded.ok) {
+      r.Add("decoded", "ok");
+      r.Add("raw", Number(static_cast<int64_t>(decoded.pixels.size())));
+    } else {
+      r.Add("decoded", Quoted(decoded.reason));
+    }
   }
 
   // Reads the operands of `op`; returns the byte count of the raw data behind them.
@@ -526,11 +553,14 @@ class JobReader {
     if (is("Cp")) {
       r.Float("x");
       r.Float("y");
-      r.Word("width");
-      r.Word("height");
+      const uint64_t width = r.Word("width");
+      const uint64_t height = r.Word("height");
       r.Byte("polarity");
       Matrix(r);
-      return r.Long("length");
+      const uint64_t length = r.Long("length");
+      // The stencil's bits are rows of whole bytes.
+      stencilBytes_ = (width + 7) / 8 * height;
+      return length;
     }
     if (is("DA")) return r.Word("font"), 0;
     if (is("DC") || is("Dc")) {
@@ -574,6 +604,12 @@ class JobReader {
 
   Cursor cursor_;
   QntReading reading_;
+  struct {
+    ImageDataFacts facts;
+    uint64_t maskBytes = 0;
+    bool samples = false;
+  } image_;
+  uint64_t stencilBytes_ = 0;
   int versionLines_ = 0;
   bool framed_ = false;  // the job opens with job control, so it closes with its trailer
   std::string_view lastControlLine_;

@@ -2,7 +2,9 @@
 // yields its records in order: the universal exit, the job-control lines up to the one that enters
 // the language (a QPIF ticket in front of them as one record), the '%' version lines, every
 // operator with its operands (the raw data behind an operator as its byte count, "data=N"), and
-// the trailer lines after 'EB'.
+// the trailer lines after 'EB'. An image ('Cq') or stencil ('Cp') also tells whether its bytes
+// unpack to its size: "decoded=ok" (with "raw=N", the bytes an image unpacks to) or the reason not.
+// An image that cannot be decoded is no error of the stream.
 //
 // Any input is safe: the reader never reads past the end and always ends. At the first byte it
 // cannot read (an unknown operator, a truncated operand, a length past the end, an operator before

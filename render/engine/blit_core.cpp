@@ -12,6 +12,7 @@
 #include "render/engine/colour_and_images.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/render_engine.h"
 
 namespace {
@@ -171,6 +172,8 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
   LONG reducedWidth = image.width, reducedHeight = image.height;
   image.scaled = ChooseImageReduction(record, r.kind, ropValue, BitsOf(source), image.width, image.height, drawnWidth,
                                       drawnHeight, &reducedWidth, &reducedHeight);
+  image.outputWidth = reducedWidth;
+  image.outputHeight = reducedHeight;
   image.matrix[0] = static_cast<float>(reducedWidth) / static_cast<float>(destinationWidth);
   image.matrix[3] = static_cast<float>(reducedHeight) / static_cast<float>(destinationHeight);
   // A masked copy (operation kind 3) is drawn unturned.

@@ -1,6 +1,6 @@
-// What the drawing asks of the colour pipeline and of the raster-image writer. Until those are in
-// place (colour_and_images_placeholder.cpp) colours pass unchanged as RGB and count nothing for the
-// page's colour detection, and an image is neither written nor queued.
+// What the drawing asks of the colour pipeline and of the raster-image writer (raster_image.h).
+// Until the colour pipeline is in place (colour_and_images_placeholder.cpp) colours pass unchanged
+// as RGB and count nothing for the page's colour detection.
 #pragma once
 
 #include "platform/gdi/ddi.h"
@@ -27,6 +27,7 @@ struct ImageBlit {
   float matrix[6] = {};
   CLIPOBJ* clip = nullptr;
   BOOL scaled = FALSE;  // an image reduction is in use
+  LONG outputWidth = 0, outputHeight = 0;  // the reduced size when scaled
   ULONG ropValue = 0;   // for the one-bit stencil image
 };
 // Writes or queues one image: 1, or 0 on failure.

@@ -1,8 +1,10 @@
-// The colour pipeline and the raster-image writer as the drawing sees them before they are built:
-// colours pass unchanged and images are not written. The issues that build them replace this file.
+// The colour pipeline as the drawing and the image writer see it before it is built: colours pass
+// unchanged, images are written at once and keep their colours. The issue that builds the colour
+// pipeline replaces this file.
 #include <cstring>
 
 #include "render/engine/colour_and_images.h"
+#include "render/engine/raster_image.h"
 
 int ConvertColours(RenderPdev* record, const BYTE* source, BYTE* destination, DWORD count, DWORD lines, int, BOOL) {
   if (!record || !source || !destination) return -1;
@@ -12,8 +14,6 @@ int ConvertColours(RenderPdev* record, const BYTE* source, BYTE* destination, DW
 
 int PrepareImageColour(RenderPdev* record, LONG, LONG, ULONG, int, int) { return record ? 0 : -1; }
 
-int WriteImage(RenderPdev* record, const ImageBlit&) { return record ? 1 : 0; }
-int WriteMaskImage(RenderPdev* record, const ImageBlit&) { return record ? 1 : 0; }
-int IsBlackWhiteSource(SURFOBJ*, LONG, LONG, POINTL, XLATEOBJ*, ULONG, int, ULONG) { return 0; }
+int IsImageQueueing(RenderPdev*) { return 3; }
 
-bool SetupImageScaler(RenderPdev*, LONG, LONG, LONG, LONG, LONG, LONG*, LONG*) { return false; }
+int ConvertImage(RenderPdev* record, uint8_t*, uint32_t, uint8_t*, uint32_t) { return record ? 1 : -1; }

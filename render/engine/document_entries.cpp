@@ -4,6 +4,7 @@
 #include "platform/base/win_errors.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/render_engine.h"
 #include "render/plugin/support/ddi_trace_log.h"
 

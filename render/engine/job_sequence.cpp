@@ -1,3 +1,4 @@
+#include "render/engine/image_spool.h"
 #include "render/engine/job_sequence.h"
 
 #include <algorithm>
@@ -170,7 +171,9 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
                                                     static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0))
                                               : nullptr;
   if (!record->output.writer) failed = true;
-  if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, 1) != 0) failed = true;
+  // Attribute 330 chooses the image compression the job prefers.
+  const DWORD compression = static_cast<DWORD>(EngineAttribute(record, 330, qv::render::kAttrEnum, 2));
+  if (!record->output.imageSpool && CreateImageSpool(&record->output.imageSpool, compression) != 0) failed = true;
   // Work files of this job are registered under the driver's own key; without one the base stays.
   SetWorkFileRegistryBaseOf(record->printer);
   WriteJobLogComment(record, {}, kLogStartClock);

@@ -6,6 +6,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
+#include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_pipeline.h"
@@ -265,24 +266,6 @@ int ResetGraphicsState(RenderPdev* record, BOOL full) {
     w->restartGlyphsOnReset = job.poster || job.booklet || job.reverseOrder ? 1 : 0;
   }
   return qv::render::QntResetWriterState(w);
-}
-
-int CreateImageSpool(ImageSpool** spool, DWORD kind) {
-  if (!spool) return -2;
-  *spool = new (std::nothrow) ImageSpool{kind == 1 ? 8u : kind == 2 ? 4u : 1u, 0};
-  return *spool ? 0 : -2;
-}
-
-void DestroyImageSpool(ImageSpool* spool) { delete spool; }
-
-int FlushPendingImages(RenderPdev* record, DWORD) {
-  if (!record) return -1;
-  // Images queue only once raster images are drawn; an empty queue has nothing to write. Queued
-  // images that cannot be written yet are discarded as a failed write, never as success.
-  ImageSpool* spool = record->output.imageSpool;
-  if (!spool || spool->queuedImages == 0) return 0;
-  spool->queuedImages = 0;
-  return -1;
 }
 
 int ReleaseJobResources(RenderPdev* record) {

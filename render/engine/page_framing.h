@@ -64,15 +64,6 @@ int GetPaperSourceCode(RenderPdev* record, WORD sourceId, BYTE* code);
 // of a millimetre; -1 when the record has a size range but another code.
 int GetPaperSizeCode(RenderPdev* record, BYTE* code, LONG* width, LONG* height);
 
-// The job's image spool: its page image queue stays empty until raster images are drawn.
-struct ImageSpool {
-  DWORD depth;       // 8, 4 or 1 by the spool kind
-  DWORD queuedImages;
-};
-int CreateImageSpool(ImageSpool** spool, DWORD kind);
-void DestroyImageSpool(ImageSpool* spool);
-// Writes out the page's queued images; with none queued there is nothing to write.
-int FlushPendingImages(RenderPdev* record, DWORD flag);
 
 // Frees the writer, the image spool, the job-information record and the compression library, and
 // forgets the sheet of the last 'FC'; the job-monitor record, when one was set, is discarded.

@@ -1,7 +1,7 @@
 // What the job sequencing asks of the parts that place and group pages: the job's page set-up, the
 // per-sheet checks, page groups, the page matrix, image turning, the font groups and the outside
-// compression library. Until the page pipeline, font-substitution and compression work is in place
-// (page_pipeline_placeholder.cpp), a job has no page groups: N-up cells are written straight
+// compression library (image_compress.cpp). Until the page pipeline and font-substitution work is in
+// place (page_pipeline_placeholder.cpp), a job has no page groups: N-up cells are written straight
 // through, a poster's page once with its cut marks (its tiles are the page pipeline's), and the
 // page matrix and image turning come from the imposition (imposition.h, sheet_layout.h).
 #pragma once
@@ -34,6 +34,9 @@ bool NeedsImageRotation(RenderPdev* record);
 // 1 selects the 15-group set, 0 the 7-group set (answers 1); any other value is refused (0).
 int SelectFontGroups(int set);
 int SelectedFontGroups();
-// The outside compression library of the job, when its level uses one.
+// The outside compression library of the job, when its level uses one: the library the owner's
+// services name for kind 5, with its compressor started. A library that cannot be loaded, lacks an
+// entry point or gives no compressor leaves the job without one. 0, or -1 without a record.
 int LoadCompressionLibrary(RenderPdev* record);
+// Ends the compressor and releases the library.
 void FreeCompressionLibrary(RenderPdev* record);

@@ -1,4 +1,4 @@
-// The least of the page pipeline, the font groups and the compression library that a job needs: no
+// The least of the page pipeline and the font groups that a job needs: no
 // page groups and no colour pipeline; the page set-up fills the imposition and the page matrix and
 // image turning are the imposition's. The issues that build those parts replace this file.
 #include <algorithm>
@@ -100,13 +100,3 @@ int SelectFontGroups(int set) {
 
 int SelectedFontGroups() { return g_fontGroups; }
 
-// No outside compression library is loaded yet: images and glyph rows stay with the own coders.
-int LoadCompressionLibrary(RenderPdev* record) {
-  if (!record) return -1;
-  record->output.compressionLibrary = nullptr;
-  return 0;
-}
-
-void FreeCompressionLibrary(RenderPdev* record) {
-  if (record) record->output.compressionLibrary = nullptr;
-}

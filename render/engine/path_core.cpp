@@ -9,6 +9,7 @@
 #include "render/engine/clip_state.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/path_output.h"
 #include "render/engine/render_engine.h"
 

@@ -10,6 +10,7 @@
 #include "render/plugin/support/ddi_trace_log.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 
 HGLOBAL GlyphSetBuffer = nullptr;
 

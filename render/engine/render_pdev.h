@@ -30,6 +30,9 @@ struct RenderOwnerServices {
   BOOL (*freeJobHeaderBlock)(BYTE* buffer);
   // Reloads the device-attribute cache with the job's settings; may be null.
   void (*loadAttributeCache)(RenderPdevOwner* owner);
+  // The full path of the driver library of `kind` (5: the outside compression library, "*RMMMRDLL:")
+  // as a new wide text (GlobalFree), or null; may be null.
+  LPWSTR (*buildDriverLibraryPath)(RenderPdevOwner* owner, DWORD kind);
 };
 
 // What the engine reaches of the plug-in's per-PDEV object.
@@ -176,10 +179,11 @@ struct RenderPageGeometry {
 };
 // The distinct colours of a page group for two-colour printing (76 bytes in a page slot).
 struct PageColourSet {
-  DWORD enabled;
-  DWORD count;
-  DWORD kind;
-  DWORD colours[16];  // 0xFFFFFF while unused
+  DWORD collecting;
+  WORD count;
+  WORD capacity;  // at most 15
+  DWORD mode;     // 0 white ignored, 1 white and black ignored, 2 white ignored and every grey black
+  DWORD colours[16];  // 0x00RRGGBB, 0xFFFFFF while unused
 };
 static_assert(sizeof(PageColourSet) == kSlotColourSetSize);
 
@@ -254,6 +258,7 @@ struct RenderOutputFields {
   ImageSpool* imageSpool;
   DWORD jobLogStartTick;
   HMODULE compressionLibrary;  // null while none is loaded
+  DWORD compressionHandle;     // its compressor (qvcmp_LoadCompress)
   // The sheet of the last 'FC': its paper block and sides code.
   BOOL lastSheetValid;
   BYTE lastSheetPaper[32];

@@ -12,10 +12,12 @@
 #include "platform/base/win_errors.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/engine/image_spool.h"
 #include "render/engine/job_info.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/record/tests/fake_device.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/tests/drawing_fixture.h"
@@ -313,9 +315,13 @@ TEST_F(JobSequenceTest, PendingImagesThatCannotBeWrittenFailThePage) {
   ASSERT_TRUE(job.StartDoc());
   ASSERT_TRUE(job.Draw());
   EXPECT_EQ(FlushPendingImages(job.record, 1), 0) << "an empty queue";
-  job.record->output.imageSpool->queuedImages = 2;
+  PageImageQueue& queue = job.record->output.imageSpool->queue;
+  auto* broken = new QueuedImage;
+  broken->header.maskFlag = 9;  // a header no writer writes
+  QueueImageAtTail(&queue, broken);
+  QueueImageAtTail(&queue, new QueuedImage);
   EXPECT_FALSE(DrvSendPageImpl(&job.surface));
-  EXPECT_EQ(job.record->output.imageSpool->queuedImages, 0u);
+  EXPECT_EQ(queue.count, 0u);
   EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
   job.EndDoc();
 }

@@ -18,6 +18,7 @@
 #include "platform/spooler/printers.h"
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
+#include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 #include "render/plugin/support/qpif_maker.h"
 
@@ -138,10 +139,15 @@ namespace {
 void LoadJobAttributeCache(RenderPdevOwner* owner) {
   if (owner) LoadDeviceAttributeCache(owner->renderPdev, TRUE);
 }
+LPWSTR BuildJobLibraryPath(RenderPdevOwner* owner, DWORD kind) {
+  RenderPdev* record = owner ? owner->renderPdev : nullptr;
+  return record ? BuildDriverDllPath(record, record->printer, kind) : nullptr;
+}
 }  // namespace
 
 const RenderOwnerServices* JobBlockServices() {
-  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock, LoadJobAttributeCache};
+  static const RenderOwnerServices services = {BuildJobHeaderBlock, FreeJobHeaderBlock, LoadJobAttributeCache,
+                                               BuildJobLibraryPath};
   return &services;
 }
 

@@ -190,9 +190,10 @@ inline const std::vector<QntSample>& QntSamples() {
        "AV format=11 depth=8 entries=2 length=6 data=6"},
       {QntOp::Cq, [](ByteSink& s) { return QntWriteCq(s, kIndexed); }, std::vector<uint8_t>(18, 0xAB),
        "Cq x=1 y=2 matrix=1,0,0,1,0,0 width=8 height=2 mask=2 maskSize=2 data=2 format=11 depth=8 entries=2 "
-       "palette=6 bits=8 method=1 size=16"},
+       "palette=6 bits=8 method=1 size=16 decoded=ok raw=16"},
       {QntOp::Cq, [](ByteSink& s) { return QntWriteCq(s, kCompressed); }, std::vector<uint8_t>(5, 0x01),
-       "Cq x=0.5 y=0 matrix=1.5,0,0,1.5,-3,4 width=3 height=1 mask=1 data=2 format=4 bits=8 method=8 size=5"},
+       "Cq x=0.5 y=0 matrix=1.5,0,0,1.5,-3,4 width=3 height=1 mask=1 data=2 format=4 bits=8 method=8 size=5 "
+       "decoded=\"run code has more pixels than 1 lines\""},
       {QntOp::Cq,
        [](ByteSink& s) { return QntWriteCq(s, kEmpty); },
        {},
@@ -200,7 +201,7 @@ inline const std::vector<QntSample>& QntSamples() {
       {QntOp::Cp,
        [](ByteSink& s) { return QntWriteCp(s, 1.5f, 2, 16, 2, 1, kUnit, 4); },
        {0x41, 0x42, 0x43, 0x44},
-       "Cp x=1.5 y=2 width=16 height=2 polarity=1 matrix=1,0,0,1,0,0 length=4 data=4"},
+       "Cp x=1.5 y=2 width=16 height=2 polarity=1 matrix=1,0,0,1,0,0 length=4 data=4 decoded=ok"},
       {QntOp::DA, [](ByteSink& s) { return QntWriteDA(s, 7); }, {}, "DA font=7"},
       {QntOp::Db, [](ByteSink& s) { return QntWriteDb(s, kScale); }, {}, "Db matrix=1.5,0,0,1.5,-3,4"},
       {QntOp::DC,

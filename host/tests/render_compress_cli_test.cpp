@@ -1,0 +1,81 @@
+// Image compression through qvhost: `render compress` on the sample pictures, and the office page's
+// picture as the printer reads it from a print job.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderCompressCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  static std::string Picture(const char* name) { return (SamplesBuildDir() / "pages" / name).string(); }
+};
+
+TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;  // a pattern
+  };
+  const std::string gradient = Picture("gradient256.png");
+  const std::vector<Case> cases = {
+      {{gradient}, "method=8 format=4 raw=196608 stored=[0-9]+ maxdiff=0"},
+      {{gradient, "--prefer", "4"}, "method=4 format=5 raw=196608 stored=[0-9]+ maxdiff=[0-9]"},
+      {{gradient, "--prefer", "4", "--rop", "88"}, "method=8 format=4 raw=196608 stored=[0-9]+ maxdiff=0"},
+      {{gradient, "--prefer", "1"}, "method=1 format=4 raw=196608 stored=196608 maxdiff=0"},
+      {{gradient, "--format", "3"}, "method=8 format=3 raw=65536 stored=[0-9]+ maxdiff=0"},
+      {{gradient, "--format", "10", "--prefer", "4"}, "method=4 format=5 raw=65536 stored=[0-9]+ maxdiff=[0-9]"},
+      {{gradient, "--format", "11"}, "method=8 format=11 raw=65536 stored=[0-9]+ maxdiff=0"},
+      {{Picture("photo.jpg"), "--prefer", "4"}, "method=4 format=5 raw=[0-9]+ stored=[0-9]+ maxdiff=[0-9]+"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "compress"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(std::string(c.line) + "\n"))) << c.line << " / " << run.out;
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{Picture("photo.jpg"), "--format", "11"}, "more than 256 colours"},
+      {{gradient, "--prefer", "5"}, "--prefer takes 8, 4 or 1"},
+      {{gradient, "--rop", "XY"}, "--rop takes a hexadecimal byte"},
+      {{(Root() / "none.png").string()}, "cannot read the picture"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {"render", "compress"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const auto run = Run(args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+  }
+}
+
+// The sample prefers the own coder (attribute 330): the office page's 256 x 256 picture goes out
+// compressed, and the printer unpacks it whole.
+TEST_F(RenderCompressCliTest, TheOfficePagesPictureIsCompressedAndDecodes) {
+  const auto printed =
+      Run({"print", "QV Office MFP C4500", "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const auto ops = Run({"jobs", "ops", "1"});
+  ASSERT_EQ(ops.status, 0) << ops.err;
+  std::vector<std::string> images;
+  for (const std::string& line : qvhost::test::Lines(ops.out))
+    if (line.find("\tCq\t") != std::string::npos) images.push_back(line);
+  ASSERT_EQ(images.size(), 1u) << ops.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(images[0], m,
+                                std::regex("width=256 height=256 .* method=8 size=([0-9]+) decoded=ok raw=196608$")))
+      << images[0];
+  EXPECT_LT(std::stoul(m[1]), 196608u / 20);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "render/engine/image_spool.h"
+
+#include <new>
+
+int CreateImageSpool(ImageSpool** spool, DWORD kind) {
+  if (!spool) return -2;
+  *spool = new (std::nothrow) ImageSpool;
+  if (!*spool) return -2;
+  (*spool)->depth = kind == 1 ? 8u : kind == 2 ? 4u : 1u;
+  InitWorkFile(&(*spool)->workFile, false, nullptr);
+  return 0;
+}
+
+void DestroyImageSpool(ImageSpool* spool) {
+  if (!spool) return;
+  DiscardImageQueue(&spool->queue);
+  if (IsWorkFileOpen(&spool->workFile)) CloseAndDeleteWorkFile(&spool->workFile);
+  delete spool;
+}

@@ -1,0 +1,22 @@
+// The job's image spool, made when the job's output begins and freed with the job's resources: the
+// preferred compression method, the work file the compressors use, the page's image queue, the last
+// colour detection's result, and whether an indexed black-and-white image turned grey conversion on
+// for the rest of the job.
+#pragma once
+
+#include "render/engine/image_queue.h"
+#include "render/engine/render_pdev.h"
+#include "render/engine/sink/work_file.h"
+
+struct ImageSpool {
+  DWORD depth = 1;  // the preferred compression method: 8, 4 or 1
+  WorkFile workFile;
+  PageImageQueue queue;
+  DWORD colourResult = 0;
+  BOOL greyConversion = FALSE;
+};
+// Kind 1 (device attribute 330) prefers the own coder (8), 2 JPEG (4), anything else none (1).
+// 0, or -2 without memory.
+int CreateImageSpool(ImageSpool** spool, DWORD kind);
+// Frees the queue and deletes the work file with the spool. Null is ignored.
+void DestroyImageSpool(ImageSpool* spool);

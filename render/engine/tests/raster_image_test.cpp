@@ -1,0 +1,491 @@
+// Raster images as the printer receives them: the image header and its bytes, stencils, turned
+// images, the page's image queue, and the pieces they are made of (extraction, the scaler, colour
+// detection and the page's colour set).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/image_data.h"
+#include "platform/gdi/ddi_objects.h"
+#include "platform/outside/tests/standin_fixture.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/blit_core.h"
+#include "render/engine/colour_set.h"
+#include "render/engine/image_scaler.h"
+#include "render/engine/image_spool.h"
+#include "render/engine/page_pipeline.h"
+#include "render/engine/raster_image.h"
+#include "render/engine/tests/drawing_fixture.h"
+
+namespace {
+
+using qv::render::test::DrawingJob;
+using qv::render::test::FieldNumbers;
+using qv::render::test::PrinterBytes;
+using Bytes = std::vector<uint8_t>;
+
+class RasterImageTest : public qv::test::MachineTest {};
+
+// A top-down source surface with its own bits.
+struct Source {
+  Bytes bits;
+  SURFOBJ surface{};
+  Source(LONG width, LONG height, ULONG format, int bitsPerPixel, uint8_t fill = 0xFF) {
+    const LONG stride = (width * bitsPerPixel + 31) / 32 * 4;
+    bits.assign(static_cast<std::size_t>(stride) * height, fill);
+    surface.sizlBitmap = {width, height};
+    surface.pvBits = surface.pvScan0 = bits.data();
+    surface.cjBits = static_cast<ULONG>(bits.size());
+    surface.lDelta = stride;
+    surface.iBitmapFormat = format;
+    surface.iType = STYPE_BITMAP;
+    surface.fjBitmap = BMF_TOPDOWN;
+  }
+  uint8_t* Row(LONG y) { return bits.data() + static_cast<std::size_t>(y) * surface.lDelta; }
+};
+
+// A palette translation held by the test (the engine's services are not needed to read a table).
+struct Palette {
+  std::vector<ULONG> entries;
+  XLATEOBJ xlate{};
+  explicit Palette(std::vector<ULONG> e) : entries(std::move(e)) {
+    xlate.flXlate = XO_TABLE;
+    xlate.cEntries = static_cast<ULONG>(entries.size());
+    xlate.pulXlate = entries.data();
+  }
+};
+
+// The blit's image at its own size at (x, y).
+ImageBlit Blit(Source& s, LONG x, LONG y, XLATEOBJ* xlate = nullptr) {
+  ImageBlit b;
+  b.source = &s.surface;
+  b.width = s.surface.sizlBitmap.cx;
+  b.height = s.surface.sizlBitmap.cy;
+  b.destination = {x, y, x + b.width, y + b.height};
+  b.xlate = xlate;
+  b.matrix[0] = b.matrix[3] = 1;
+  return b;
+}
+
+std::vector<std::string> Images(const std::vector<std::string>& ops) {
+  std::vector<std::string> out;
+  for (const std::string& op : ops)
+    if (op.rfind("Cq", 0) == 0 || op.rfind("Cp", 0) == 0 || op.rfind("AV", 0) == 0) out.push_back(op);
+  return out;
+}
+
+TEST_F(RasterImageTest, AWhiteImageGoesOutAsItsKnownBytes) {
+  DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}});
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  Source white(64, 16, BMF_24BPP, 24);
+  EXPECT_EQ(WriteImage(job.record, Blit(white, 100, 200)), 1);
+  job.Ops();
+  const Bytes expected = {0x43, 0x71, 0x42, 0xC8, 0x00, 0x00, 0x43, 0x48, 0x00, 0x00,  // 'Cq', 100, 200
+                          0x3F, 0x80, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
+                          0x00, 0x40, 0x00, 0x10, 0x01, 0x02, 0x04, 0x01, 0x08, 0x08, 0x00, 0x00, 0x00, 0x04,
+                          0x7E, 0x0A, 0xF7, 0xFF};
+  const std::string& bytes = PrinterBytes();
+  EXPECT_NE(bytes.find(std::string(expected.begin(), expected.end())), std::string::npos);
+}
+
+TEST_F(RasterImageTest, TheHeaderTellsFormatPaletteAndCompressionAndTheBytesDecode) {
+  struct Case {
+    const char* name;
+    int preference;  // attribute 330
+    ULONG format;
+    int bits;
+    std::vector<ULONG> palette;
+    const char* header;  // the fields after the matrix
+  };
+  const std::vector<Case> cases = {
+      {"24-bit raw without a preference", 0, BMF_24BPP, 24, {},
+       "width=40 height=30 mask=1 data=2 format=4 bits=8 method=1 size=3600"},
+      {"24-bit through the own coder", 1, BMF_24BPP, 24, {}, "format=4 bits=8 method=8"},
+      {"24-bit as JPEG", 2, BMF_24BPP, 24, {}, "format=5 bits=8 method=4"},
+      // Palettes go ahead as 'AV' at this level; a table longer than 1 bit can index is cut to two entries.
+      {"1-bit with its palette cut", 1, BMF_1BPP, 1, std::vector<ULONG>(256, 0xFF0000),
+       "AV format=11 depth=8 entries=2 length=6 data=6|format=15 bits=1 method=1 size=150"},
+      {"4-bit widened to bytes for the own coder", 1, BMF_4BPP, 4, {0, 0xFFFFFF, 0xFF0000},
+       "AV format=11 depth=8 entries=3 length=9 data=9|format=15 bits=8 method=8"},
+      {"4-bit kept as nibbles without compression", 0, BMF_4BPP, 4, {0, 0xFFFFFF, 0xFF0000},
+       "AV format=11 depth=8 entries=3 length=9 data=9|format=15 bits=4 method=1 size=600"},
+  };
+  for (const Case& c : cases) {
+    DrawingJob job(std::map<uint16_t, int64_t>{{330, c.preference}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    Source s(40, 30, c.format, c.bits, 0);
+    for (LONG y = 0; y < 30; ++y)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(s.surface.lDelta); ++i)
+        s.Row(y)[i] = static_cast<uint8_t>(c.bits == 24 ? (i * 3 + y * 5) : (i + y) % 2 ? 0x10 : 0x21);
+    Palette palette(c.palette);
+    ASSERT_EQ(qv::render::QntSetRop(job.record->output.writer, 2, 0xCC), 0);  // as the blit core sets it
+    EXPECT_EQ(WriteImage(job.record, Blit(s, 10, 20, c.palette.empty() ? nullptr : &palette.xlate)), 1) << c.name;
+    std::string images;
+    for (const std::string& op : Images(job.Ops())) images += (images.empty() ? "" : "|") + op;
+    for (std::string_view part : {std::string_view(c.header).substr(0, std::string_view(c.header).find('|')),
+                                  std::string_view(c.header).substr(std::string_view(c.header).find('|') + 1)})
+      EXPECT_NE(images.find(part), std::string::npos) << c.name << ": " << images;
+  }
+}
+
+TEST_F(RasterImageTest, HeaderFieldsThatWouldOverflowFailTheImage) {
+  DrawingJob job;
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  Source wide(65536, 1, BMF_8BPP, 8);
+  Palette grey({0, 0xFFFFFF});
+  EXPECT_EQ(WriteImage(job.record, Blit(wide, 0, 0, &grey.xlate)), 0);
+  Source fits(65535, 1, BMF_8BPP, 8);
+  EXPECT_EQ(WriteImage(job.record, Blit(fits, 0, 0, &grey.xlate)), 1);
+  const std::vector<std::string> images = Images(job.Ops());
+  EXPECT_EQ(std::count_if(images.begin(), images.end(), [](const std::string& op) { return op.rfind("Cq", 0) == 0; }),
+            1);
+}
+
+TEST_F(RasterImageTest, SourcesThatLieAreCutToTheSurfaceOrRefused) {
+  DrawingJob job;
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  Source s(20, 10, BMF_24BPP, 24);
+  ImageBlit past = Blit(s, 0, 0);
+  past.width = 50;  // more than the surface holds: cut to it
+  EXPECT_EQ(WriteImage(job.record, past), 1);
+  Source pitch(20, 10, BMF_24BPP, 24);
+  pitch.surface.lDelta = 30;  // shorter than a row of 20 pixels
+  EXPECT_EQ(WriteImage(job.record, Blit(pitch, 0, 0)), 0);
+  Source bits(20, 10, BMF_24BPP, 24);
+  bits.surface.cjBits = 100;  // fewer bytes than its rows
+  EXPECT_EQ(WriteImage(job.record, Blit(bits, 0, 0)), 0);
+  Source none(20, 10, BMF_8BPP, 8);
+  Palette empty({});
+  EXPECT_EQ(WriteImage(job.record, Blit(none, 0, 0, &empty.xlate)), 0) << "a palette of no entries";
+  const std::vector<std::string> images = Images(job.Ops());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(images[0].find("width=20 height=10"), std::string::npos) << images[0];
+}
+
+TEST_F(RasterImageTest, ExtractionShiftsToBytesTranslatesAndWidens) {
+  // 1 bit from x = 3: the row starts on a byte.
+  Source one(16, 1, BMF_1BPP, 1, 0);
+  one.Row(0)[0] = 0b00010110, one.Row(0)[1] = 0b11000000;
+  ExtractedImage e;
+  ASSERT_TRUE(ExtractImageRect(&one.surface, {3, 0}, 8, 1, nullptr, false, nullptr, &e));
+  EXPECT_EQ(e.block.Lock()[0], 0b10110110);
+  e.block.Unlock();
+  // 4 bits from x = 1, widened: high nibble first.
+  Source four(4, 1, BMF_4BPP, 4, 0);
+  four.Row(0)[0] = 0x12, four.Row(0)[1] = 0x34;
+  ASSERT_TRUE(ExtractImageRect(&four.surface, {1, 0}, 3, 1, nullptr, true, nullptr, &e));
+  EXPECT_EQ(Bytes(e.block.Lock(), e.block.Lock() + 3), (Bytes{2, 3, 4}));
+  e.block.Unlock();
+  e.block.Unlock();
+  EXPECT_EQ(e.bitsPerPixel, 8u);
+  // 32 bits through the engine's translation: the three low bytes.
+  Source deep(2, 1, BMF_32BPP, 32, 0);
+  const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::memcpy(deep.Row(0), pixels, 8);
+  qv::gdi::EngXlate xlate(PAL_BGR);
+  ASSERT_TRUE(ExtractImageRect(&deep.surface, {0, 0}, 2, 1, xlate.Get(), false, nullptr, &e));
+  EXPECT_EQ(Bytes(e.block.Lock(), e.block.Lock() + 6), (Bytes{1, 2, 3, 5, 6, 7}));
+  e.block.Unlock();
+  e.block.Unlock();
+  // Mask bits shifted the same way, rows exactly (width + 7) / 8 bytes.
+  std::vector<uint8_t> mask;
+  ASSERT_TRUE(ExtractMaskBits(&one.surface, {3, 0}, 10, 1, &mask));
+  EXPECT_EQ(mask, (Bytes{0b10110110, 0b00000000}));
+}
+
+TEST_F(RasterImageTest, TurnedImagesAreTurnedAQuarterClockwiseAboveSixtyFourPixels) {
+  Bytes pixels = {1, 2, 3, 4, 5, 6};  // 3 x 2 at 8 bits
+  ASSERT_TRUE(RotateImageQuarter(&pixels, 3, 2, 8));
+  EXPECT_EQ(pixels, (Bytes{4, 1, 5, 2, 6, 3}));  // 2 x 3: (x, y) went to (1 - y, x)
+  Bytes bits = {0xFF};
+  EXPECT_FALSE(RotateImageQuarter(&bits, 8, 1, 1)) << "1-bit images stay unturned";
+
+  struct Case {
+    LONG width, height;
+    const char* header;
+  };
+  const Case cases[] = {{65, 70, "x=10 y=90 matrix=-0,1,-1,0,0,0 width=70 height=65"},
+                        {64, 1000, "x=10 y=20 matrix=1,0,0,1,0,0 width=64 height=1000"}};
+  for (const Case& c : cases) {
+    DrawingJob job;
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    job.record->state.rotateImages = 1;
+    Source s(c.width, c.height, BMF_24BPP, 24);
+    EXPECT_EQ(WriteImage(job.record, Blit(s, 10, 20)), 1);
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NE(images[0].find(c.header), std::string::npos) << images[0];
+  }
+}
+
+TEST_F(RasterImageTest, BlackAndWhiteSourcesBecomeStencils) {
+  struct Case {
+    const char* name;
+    std::vector<ULONG> palette;
+    ULONG rop;
+    int blackWhite;
+  };
+  // An index past the palette counts as black.
+  const std::vector<Case> cases = {{"black and white", {0, 0xFFFFFF}, 0xB8, 1},
+                                   {"a pixel past the palette", {0xFFFFFF}, 0xE2, 1},
+                                   {"a red entry in use", {0, 0xFF0000}, 0xB8, 0},
+                                   {"another operation", {0, 0xFFFFFF}, 0xCC, 0}};
+  Source s(8, 2, BMF_8BPP, 8, 0);
+  s.Row(0)[3] = 1, s.Row(1)[7] = 200;
+  for (const Case& c : cases) {
+    Palette p(c.palette);
+    EXPECT_EQ(IsBlackWhiteSource(&s.surface, 8, 2, {0, 0}, &p.xlate, 0, 2, c.rop), c.blackWhite) << c.name;
+  }
+  Palette p({0, 0xFFFFFF});
+  EXPECT_EQ(IsBlackWhiteSource(&s.surface, 8, 2, {0, 0}, &p.xlate, 0xFFFFFFFF, 2, 0xB8), 0) << "not a solid brush";
+
+  DrawingJob job;
+
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  ImageBlit b = Blit(s, 5, 6, &p.xlate);
+  b.ropValue = 0xB8;
+  EXPECT_EQ(WriteMaskImage(job.record, b), 1);
+  // A 1-bit source whose entry 0 is white: copied, the polarity flipped.
+  Source one(8, 1, BMF_1BPP, 1, 0xA5);
+  Palette inverted({0xFFFFFF, 0});
+  ImageBlit ob = Blit(one, 0, 0, &inverted.xlate);
+  ob.ropValue = 0xE2;
+  EXPECT_EQ(WriteMaskImage(job.record, ob), 1);
+  EXPECT_EQ(Images(job.Ops()),
+            (std::vector<std::string>{"Cp x=5 y=6 width=8 height=2 polarity=1 matrix=1,0,0,1,0,0 length=2 data=2 decoded=ok",
+                                      "Cp x=0 y=0 width=8 height=1 polarity=1 matrix=1,0,0,1,0,0 length=1 data=1 decoded=ok"}));
+  // White pixels are the set bits: row 0 has index 1 at x = 3.
+  EXPECT_EQ(job.TailOf("Cp", 2), std::string("\x10\x00", 2));
+}
+
+TEST_F(RasterImageTest, QueuedImagesGoOutInOrderWhenTheQueueIsFlushed) {
+  DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}});
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  Source a(10, 10, BMF_24BPP, 24), b(70, 66, BMF_24BPP, 24, 0);
+  EXPECT_EQ(WriteImageQueued(job.record, Blit(a, 1, 2)), 1);
+  job.record->state.rotateImages = 1;
+  ImageBlit turned = Blit(b, 3, 4);
+  turned.matrix[0] = turned.matrix[3] = 2;
+  EXPECT_EQ(WriteImageQueued(job.record, turned), 1);
+  EXPECT_EQ(job.record->output.imageSpool->queue.count, 2u);
+  EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
+  EXPECT_EQ(job.record->output.imageSpool->queue.count, 0u);
+  const std::vector<std::string> images = Images(job.Ops());
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_NE(images[0].find("x=1 y=2 matrix=1,0,0,1,0,0 width=10 height=10"), std::string::npos) << images[0];
+  // The flush's own turn: the old height over d onto y, the matrix (0, a, -d, 0, 0, 0).
+  EXPECT_NE(images[1].find("x=3 y=37 matrix=0,2,-2,0,0,0 width=66 height=70"), std::string::npos) << images[1];
+  EXPECT_NE(images[1].find("method=8"), std::string::npos) << images[1];
+}
+
+class OutsideLibraryTest : public qv::test::StandInTest {};
+
+LPWSTR LibraryPath(RenderPdevOwner*, DWORD kind) {
+  static constexpr char16_t kPath[] = u"C:\\qv\\qvmmr.dll";
+  if (kind != 5) return nullptr;
+  auto* path = static_cast<LPWSTR>(GlobalAlloc(GPTR, sizeof kPath));
+  std::copy(std::begin(kPath), std::end(kPath), path);
+  return path;
+}
+
+// A 1-bit image of 256 x 64 with a few black bars.
+struct Bars : Source {
+  Bars() : Source(256, 64, BMF_1BPP, 1) {
+    for (LONG y = 10; y < 64; y += 20) std::fill(Row(y), Row(y) + 32, 0);
+  }
+};
+
+TEST_F(OutsideLibraryTest, OneBitImagesGoThroughTheJobsOutsideLibrary) {
+  Load("qvmmr.dll");
+  struct Case {
+    int64_t level;
+    const char* header;
+  };
+  // Images use the library from level 0x01010901 on.
+  const Case cases[] = {{0x01010901, "format=11 depth=8 entries=2 palette=6 bits=1 method=7 size="},
+                        {0x01010801, "format=11 depth=8 entries=2 palette=6 bits=1 method=1 size=2048"}};
+  for (const Case& c : cases) {
+    RenderOwnerServices services = qv::render::test::kHeaderServices;
+    services.buildDriverLibraryPath = LibraryPath;
+    DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}, {8205, c.level}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    job.owner.services = &services;
+    ASSERT_EQ(LoadCompressionLibrary(job.record), 0);
+    ASSERT_NE(job.record->output.compressionLibrary, nullptr);
+    Bars bars;
+    Palette palette({0, 0xFFFFFF});
+    EXPECT_EQ(WriteImage(job.record, Blit(bars, 0, 0, &palette.xlate)), 1);
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NE(images[0].find(c.header), std::string::npos) << images[0];
+    EXPECT_NE(images[0].find("decoded=ok raw=2048"), std::string::npos) << images[0];
+  }
+  // A library whose compressor cannot start is not kept.
+  machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress=0");
+  RenderOwnerServices services = qv::render::test::kHeaderServices;
+  services.buildDriverLibraryPath = LibraryPath;
+  DrawingJob job;
+  job.owner.services = &services;
+  EXPECT_EQ(LoadCompressionLibrary(job.record), 0);
+  EXPECT_EQ(job.record->output.compressionLibrary, nullptr);
+}
+
+TEST(ImageScalerTest, ShrinksByWeightedMeansAndStopsAtFourteenTimes) {
+  EXPECT_EQ(ReducedImageSize(3000, 100, 600, 600), 215u);
+  EXPECT_EQ(ReducedImageSize(300, 600, 600, 300), 300u) << "never larger than the source";
+  EXPECT_EQ(ReducedImageSize(400, 600, 600, 300), 300u);
+  const std::vector<ScalerSpan> spans = MakeScalerSpans(3, 2);
+  ASSERT_EQ(spans.size(), 2u);
+  const uint32_t expected[2][4] = {{0, 256, 1, 128}, {1, 128, 2, 256}};
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ((std::vector<uint32_t>{spans[i].first, spans[i].firstWeight, spans[i].last, spans[i].lastWeight}),
+              std::vector<uint32_t>(expected[i], expected[i] + 4));
+
+  ImageScaler scaler;
+  EXPECT_FALSE(scaler.Setup(150, 10, 10, 10, 1)) << "15 times";
+  EXPECT_FALSE(scaler.Setup(10, 10, 11, 10, 1)) << "growing";
+  ASSERT_TRUE(scaler.Setup(3, 3, 2, 2, 1));
+  const Bytes rows[3] = {{0, 30, 60}, {90, 120, 150}, {180, 210, 240}};
+  std::vector<uint8_t> out;
+  std::vector<Bytes> produced;
+  for (const Bytes& r : rows)
+    if (scaler.FeedLine(r.data(), &out)) produced.push_back(out);
+  // Across: (p0 x 256 + p1 x 128) / 384; down the same.
+  ASSERT_EQ(produced.size(), 2u);
+  EXPECT_EQ(produced[0], (Bytes{40, 80}));
+  EXPECT_EQ(produced[1], (Bytes{160, 200}));
+}
+
+TEST_F(RasterImageTest, ColourDetectionTellsColourExactAndNearGrey) {
+  EXPECT_TRUE(IsNearGrey(104, 96, 100));   // mean 100, band 1, tolerance 5
+  EXPECT_FALSE(IsNearGrey(204, 196, 200));  // mean 200, band 3, tolerance 2
+  EXPECT_TRUE(IsExactGrey(7, 7, 7));
+
+  DrawingJob job;
+
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  RenderPdev* r = job.record;
+  struct Case {
+    const char* name;
+    uint32_t driverDetect;
+    int format, bits;
+    Bytes data;
+    Bytes palette;  // blue, green, red
+    DWORD result;
+  };
+  const std::vector<Case> cases = {
+      {"exact grey", 0, 4, 24, {7, 7, 7, 200, 200, 200}, {}, kImageExactGrey},
+      {"near grey counts as colour when exact", 0, 4, 24, {104, 96, 100, 0, 0, 0}, {}, kImageColour},
+      {"near grey", 1, 4, 24, {104, 96, 100, 0, 0, 0}, {}, kImageNearGrey},
+      {"colour", 1, 4, 24, {204, 196, 200, 0, 0, 0}, {}, kImageColour},
+      {"a black and white 1-bit palette", 0, 11, 1, {0xAA, 0x55}, {0, 0, 0, 255, 255, 255}, kImageExactGrey},
+      {"a red entry the pixels do not use", 0, 11, 8, {0, 0}, {0, 0, 0, 0, 0, 255}, kImageExactGrey},
+      {"a pixel past the palette is black", 0, 11, 8, {0, 9}, {0, 0, 0, 0, 0, 255}, kImageExactGrey},
+      {"a red pixel", 0, 11, 8, {0, 1}, {0, 0, 0, 0, 0, 255}, kImageColour},
+      {"grey formats are not tested", 0, 3, 8, {0, 1}, {}, kImageNotTested},
+  };
+  for (const Case& c : cases) {
+    r->state.pageColourMode = 0;
+    r->jobSettings.driverColourDetect = c.driverDetect;
+    DWORD cell = 0;
+    const uint32_t width = c.bits == 24 ? 2 : c.bits == 1 ? 8 : 2;
+    const uint32_t height = c.bits == 1 ? 2 : 1;
+    EXPECT_EQ(DetectImageColour(&cell, nullptr, r, c.data.data(), width, height, c.palette.data(),
+                                static_cast<uint32_t>(c.palette.size() / 3), c.format, c.bits),
+              0)
+        << c.name;
+    EXPECT_EQ(cell, c.result) << c.name;
+    EXPECT_EQ(r->state.pageColourMode, c.result == kImageColour ? 2 : 0) << c.name;
+  }
+  r->state.pageColourMode = 1;
+  DWORD cell = 0;
+  const Bytes red = {0, 0, 255};
+  DetectImageColour(&cell, nullptr, r, red.data(), 1, 1, nullptr, 0, 4, 24);
+  EXPECT_EQ(cell, kImageNotTested) << "the page's colour mode is decided";
+}
+
+TEST(ColourSetTest, CollectsDistinctColoursByModeUpToItsCapacity) {
+  PageColourSet set;
+  StartColourSet(&set, 3, 2);
+  for (DWORD c : {0x000000u, 0xFF0000u, 0x00FF00u, 0x0000FFu}) AddPageColour(&set, c);
+  EXPECT_EQ(set.collecting, 0u) << "stopped at the fourth colour, blue";
+  EXPECT_EQ(set.count, 4u);
+  EXPECT_EQ(set.colours[2], 0x00FF00u);
+  EXPECT_EQ(set.colours[3], 0xFFFFFFu);
+
+  struct Case {
+    DWORD mode;
+    std::vector<DWORD> added;
+    WORD count;
+    DWORD code;  // with 7 proposed
+  };
+  const std::vector<Case> cases = {
+      {0, {0xFFFFFF, 0x000000, 0x000000, 0x808080}, 2, 7},
+      {1, {0xFFFFFF, 0x000000, 0x123456}, 1, 7},
+      {2, {0x808080, 0x000000, 0x112233, 0xFFFFFF}, 2, 2 * 16 + 2},  // greys are black
+  };
+  for (const Case& c : cases) {
+    StartColourSet(&set, 15, c.mode);
+    for (DWORD colour : c.added) AddPageColour(&set, colour);
+    EXPECT_EQ(set.count, c.count) << c.mode;
+    EXPECT_EQ(PageColourCode(set, 7), c.code) << c.mode;
+  }
+  PageColourSet other;
+  StartColourSet(&other, 15, 0);
+  AddPageColour(&other, 0x445566);
+  MergePageColourSet(&set, other);
+  EXPECT_EQ(set.count, 3u);
+  StopColourSet(&set);
+  AddPageColour(&set, 0x010203);
+  EXPECT_EQ(set.count, 3u);
+  // A run of 4-bit pixels through a grey palette: g becomes g x 0x010101; past the palette, black.
+  StartColourSet(&set, 15, 0);
+  const Bytes pixels = {0x01, 0x2F};
+  const Bytes grey = {0x10, 0x20, 0x30};
+  CollectPixelColours(&set, pixels.data(), 4, 4, grey.data(), 3, true);
+  EXPECT_EQ(set.count, 4u);
+  EXPECT_EQ(set.colours[0], 0x101010u);
+  EXPECT_EQ(set.colours[3], 0x000000u);
+}
+
+TEST(ImageGeometryTest, RectanglesAndMatrices) {
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = {0, 0, 100, 100};
+  EXPECT_FALSE(ClipCutsRect(&clip, {10, 10, 50, 50}));
+  EXPECT_TRUE(ClipCutsRect(&clip, {10, 10, 150, 50}));
+  RECTL rect{-10, 20, 50, 200};
+  POINTL source{0, 0};
+  ASSERT_TRUE(IntersectWithClipBounds(&rect, &source, clip.rclBounds));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.bottom, 100);
+  EXPECT_EQ(source.x, 10);
+  EXPECT_EQ(source.y, 0);
+  RECTL outside{200, 200, 300, 300};
+  EXPECT_FALSE(IntersectWithClipBounds(&outside, nullptr, clip.rclBounds));
+
+  float m[6] = {2, 0, 0, 3, 1, 1};
+  TranslateMatrix(m, 10, 20);
+  EXPECT_EQ(m[4], 21.0f);
+  EXPECT_EQ(m[5], 61.0f);
+  float placement[6] = {1, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(ComposePlacementMatrix(placement, 600, 600, 792, 36, 0));
+  EXPECT_FLOAT_EQ(placement[0], 0.12f);
+  EXPECT_FLOAT_EQ(placement[3], -0.12f);
+  EXPECT_FLOAT_EQ(placement[4], 36.0f);
+  EXPECT_FLOAT_EQ(placement[5], 792.0f);
+  float kept[6] = {1, 0, 0, 1, 0, 0};
+  EXPECT_FALSE(ComposePlacementMatrix(kept, 0, 600, 792, 0, 0));
+  EXPECT_EQ(kept[0], 1.0f);
+
+  std::vector<uint8_t> buffer = {1, 2, 3};
+  ASSERT_TRUE(GrowBuffer(&buffer, 5));
+  EXPECT_EQ(buffer, (Bytes{1, 2, 3, 0, 0}));
+}
+
+}  // namespace
