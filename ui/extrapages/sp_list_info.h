@@ -10,8 +10,9 @@
 // at offset 0 is written but never read.
 //
 // The list keeps the element order (front cover first, back cover last, then inserts and exceptions
-// in page order) only as its callers keep it; it sets no last action itself: the caller sets it after
-// each change and stores the serialised value.
+// in page order) only as its callers keep it. The caller sets the last action after each change and
+// stores the serialised value; the list resets it to 0 in one place only: a load that rebuilds the
+// elements drops the undo copy, and an undo left at the old action would then empty the list.
 #pragma once
 
 #include <array>
@@ -95,8 +96,8 @@ class CSP_ListViewDisplayInfo : public ISPList {
   const BYTE* Serialize(DWORD* size) override;
   // Reads "SpecialPagesSummary"; a new value selects the first element. Always true.
   virtual bool LoadFromSettings(IDataMgr_UI* dataMgr);
-  // Copies the value in (the first 8283 bytes of a longer one) and rebuilds the elements; false
-  // when the bytes equal the held ones (nothing rebuilt).
+  // Copies the value in (the first 8283 bytes of a longer one) and rebuilds the elements, with
+  // nothing left to undo (last action 0); false when the bytes equal the held ones (nothing rebuilt).
   virtual bool LoadFromBuffer(IDataMgr_UI* dataMgr, const BYTE* buffer, DWORD size);
   // An exception's "F" or "F-L"; empty text for other kinds.
   virtual std::u16string GetPageRangeText(const CSPElement* element) const;
