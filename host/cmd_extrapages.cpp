@@ -36,8 +36,8 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/extrapages/length_unit.h"
 #include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/units/length_unit.h"
 
 namespace {
 
