@@ -53,6 +53,8 @@ qv_layer(framework_jobheader FOLDERS ${folders} BELOW framework_model)
 qv_layer(ui_docevents_jobdata FOLDERS ui/docevents/jobdata BELOW framework_jobheader)
 #   subsystem 10: the special-pages summary reader
 qv_layer(ui_extrapages_summary FOLDERS ui/extrapages/summary BELOW platform)
+#   subsystem 10: the length type, which the dialogs' spin boxes use too
+qv_layer(ui_extrapages_units FOLDERS ui/extrapages/units BELOW platform)
 #   subsystem 8: the outside libraries' proxies that need only the model (job owner, fax send info)
 qv_layer(ui_controls_outside FOLDERS ui/controls/outside BELOW framework_jobheader)
 
@@ -69,7 +71,7 @@ qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobhe
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
 qv_layer(ui_controls FOLDERS ui/controls
   BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside)
-qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls)
+qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_extrapages_units)
 qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_dialogs)
 qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_extrapages)
 qv_layer(ui_entry FOLDERS ui/core/entry BELOW ui_docevents)

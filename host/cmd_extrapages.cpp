@@ -10,8 +10,10 @@
 // `edit PRINTER [--save] STEP...` runs the steps on the list as the tab's buttons run them, printing
 // "STEP -> RESULT" for each: set:FEATURE=VALUE (a setting, in memory), select:I[,J...] (a click:
 // those elements selected, the others not, then covers selected as a pair), delete, delete-all, undo,
-// up, down (each only when its button would be enabled; false otherwise). A step that changed the
-// list sets the last action as the button does (5, 6, 7, 8). Then the list as `show` prints it.
+// up, down (each only when its button would be enabled; false otherwise); add-covers, add-inserts,
+// add-exceptions, edit-inserts, edit-exceptions (a dialog's OK, from the settings: its code, 0 done).
+// A step that changed the list sets the last action as the button or dialog does (5, 6, 7, 8; 1, 2,
+// 3, 4). Then the list as `show` prints it.
 // With --save the list's value is stored as the printer's default "SpecialPagesSummary" ("saved
 // 8283 bytes"); set: steps are never saved.
 // `length VALUE UNIT [--format DECIMALS:UNIT] [--separator C] [--no-rounding]` converts a length:
@@ -36,8 +38,8 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
-#include "ui/extrapages/length_unit.h"
 #include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/units/length_unit.h"
 
 namespace {
 
@@ -218,8 +220,25 @@ std::string Step(CSP_ListViewDisplayInfo& list, SheetData& sheet, const std::str
   if (step == "undo") return done(list.CanUndo(data) && list.Undo(data), Qvpf::kSPActionUndo);
   if (step == "up") return done(list.CanMoveUp(data) && list.MoveUp(), Qvpf::kSPActionMove);
   if (step == "down") return done(list.CanMoveDown(data) && list.MoveDown(), Qvpf::kSPActionMove);
+  // The add and edit dialogs' OK: the operation's code; a change sets the dialog's last action.
+  using Operation = int (CSP_ListViewDisplayInfo::*)(Qvpf::IDataMgr_UI*);
+  const std::pair<const char*, std::pair<Operation, int>> dialogs[] = {
+      {"add-covers", {&CSP_ListViewDisplayInfo::ApplyCoverOptions, Qvpf::kSPActionCovers}},
+      {"add-inserts", {&CSP_ListViewDisplayInfo::AddInserts, Qvpf::kSPActionInserts}},
+      {"add-exceptions", {&CSP_ListViewDisplayInfo::AddExceptions, Qvpf::kSPActionExceptions}},
+      {"edit-inserts", {&CSP_ListViewDisplayInfo::EditInserts, Qvpf::kSPActionEdit}},
+      {"edit-exceptions", {&CSP_ListViewDisplayInfo::EditExceptions, Qvpf::kSPActionEdit}},
+  };
+  for (const auto& [name, operation] : dialogs) {
+    if (step != name) continue;
+    list.SetModified(false);
+    const int code = (list.*operation.first)(data);
+    if (list.IsModified()) list.SetLastAction(&operation.second);
+    return std::to_string(code);
+  }
   throw CommandError{"unknown step \"" + Field(step) +
-                         "\"; the steps are set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down",
+                         "\"; the steps are set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down, "
+                         "add-covers, add-inserts, add-exceptions, edit-inserts, edit-exceptions",
                      2};
 }
 

@@ -4,11 +4,14 @@
 // settings plug-in, as the plug-in loads them beside itself; `calls list` shows what they were asked.
 //
 // ui fax prints "loaded 0|1 entries NAME..." (the entries the library has), then with --phonebook
-// "phonebook key "KEY" folder "FOLDER" result N"; with --start or --start-ex "start result N flags
-// 0x..", "cancelled" when the user cancelled, and one "text "LINE"" per line of the job's text;
-// --start-ex adds the send information the driver copied: "number N flags A B C", "list "NAME"...",
-// "text1 "TEXT"" to "text7". ui jobowner prints "owner RESULT "TEXT"" and "host RESULT "TEXT"".
-// Texts are quoted with \" and \\ escaped; the narrow texts are read in the system code page.
+// "phonebook key "KEY" folder "FOLDER" result N" (what the operation wrote: empty when it stopped
+// before); with --start or --start-ex "start result N flags 0x.." (the flags the library got, left
+// out when no start call was made), "cancelled" when the user cancelled, and one "text "LINE"" per
+// line of the job's text; --start-ex adds the send information the driver copied: "number N flags
+// A B C", "list "NAME"...", "text1 "TEXT"" to "text7". ui jobowner PRINTER [FEATURE=OPTION...] sets
+// the settings in memory (the job-owner settings are never stored), then prints "owner RESULT
+// "TEXT"" and "host RESULT "TEXT"". Texts are quoted with \" and \\ escaped; the narrow texts are
+// read in the system code page.
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -19,6 +22,7 @@
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_printer.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/coredriver/plugin_ini.h"
 #include "platform/kernel/codepage.h"
@@ -123,10 +127,10 @@ void Fax(const std::string& printer, bool phonebook, bool start, bool startEx) {
   std::cout << "loaded " << library.loaded << " entries" << (entries.empty() ? " none" : entries) << "\n";
 
   if (phonebook) {
-    std::u16string folder;
-    const std::u16string key = proxy.BuildPhonebookKey(folder);
+    // Only what the operation itself built and wrote: nothing when "SetHelpFax" stopped it.
     const INT result = proxy.ShowPhonebook(nullptr);
-    std::cout << "phonebook key " << Quoted(key) << " folder " << Quoted(folder) << " result " << result << "\n";
+    std::cout << "phonebook key " << Quoted(proxy.LastPhonebookKey()) << " folder "
+              << Quoted(proxy.LastPhonebookFolder()) << " result " << result << "\n";
   }
   if (!start && !startEx) return;
   std::string text;
@@ -134,7 +138,10 @@ void Fax(const std::string& printer, bool phonebook, bool start, bool startEx) {
   Qvpf::CFaxSendInfo info;
   const INT result =
       startEx ? proxy.StartDocFaxEx(nullptr, text, info, cancelled) : proxy.StartDocFax(nullptr, text, cancelled);
-  std::cout << "start result " << result << " flags " << Hex(proxy.StartFlags(startEx)) << "\n";
+  // The flags the library was handed; none when no start call was made.
+  std::cout << "start result " << result;
+  if (proxy.LastStartFlags() != 0) std::cout << " flags " << Hex(proxy.LastStartFlags());
+  std::cout << "\n";
   if (cancelled) std::cout << "cancelled\n";
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -145,18 +152,22 @@ void Fax(const std::string& printer, bool phonebook, bool start, bool startEx) {
   if (startEx) PrintSendInfo(info);
 }
 
-void JobOwner(const std::string& printer) {
+void JobOwner(const std::string& printer, const std::vector<std::string>& settings) {
   qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   manager.LoadSettings(model.Handle(), 0, true, false);
+  // The job-owner settings are never stored (they live for one job), so they are set here.
+  qvhost::SetOptionPairs(manager, settings);
   PluginBeside beside(model.Handle());
   Qvpf::CJobOwnerLibrary library(&manager);
   std::array<char, 256> buffer{};
+  // The library may fill the whole buffer without a NUL: read no further than its end.
+  const auto text = [&buffer] { return QuotedNarrow(qv::NarrowTextIn(buffer.data(), buffer.size())); };
   const bool owner = library.GetJobOwnerString(buffer.data(), static_cast<WORD>(buffer.size()));
-  std::cout << "owner " << owner << " " << QuotedNarrow(buffer.data()) << "\n";
+  std::cout << "owner " << owner << " " << text() << "\n";
   buffer.fill('\0');
   const bool host = library.GetHostAddressString(buffer.data(), static_cast<WORD>(buffer.size()));
-  std::cout << "host " << host << " " << QuotedNarrow(buffer.data()) << "\n";
+  std::cout << "host " << host << " " << text() << "\n";
   library.Unload();
 }
 
@@ -173,9 +184,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   fax->callback([] { Fax(printer, phonebook, start, startEx); });
 
   static std::string ownerPrinter;
+  static std::vector<std::string> ownerSettings;
   auto* owner = group->add_subcommand("jobowner", "the job owner and host address from the job-owner library");
   owner->add_option("PRINTER", ownerPrinter, "installed printer")->required();
-  owner->callback([] { JobOwner(ownerPrinter); });
+  owner->add_option("SETTING", ownerSettings,
+                    "FEATURE=OPTION for this call only (never stored)");
+  owner->callback([] { JobOwner(ownerPrinter, ownerSettings); });
 });
 
 }  // namespace

@@ -99,6 +99,33 @@ TEST_F(SpecialPagesCliTest, EditRunsTheButtonsAndSavesTheValue) {
   }
 }
 
+// The add and edit dialogs' OK, from the settings they leave: covers, inserts after their pages,
+// exceptions among them, an insert moved to another page; an undo puts the list back.
+TEST_F(SpecialPagesCliTest, EditRunsTheDialogsFromTheirSettings) {
+  auto edited = Run({"specialpages", "edit", kPrinter, "set:CoverOptions=Both", "add-covers", "set:InsertPages=2-3",
+                     "add-inserts", "set:ExceptionPages=3, 6-", "set:SPPaperColor=Blue", "add-exceptions", "select:2",
+                     "set:InsertPages=7", "edit-inserts", "--save"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_TRUE(Has(edited.out, "add-covers -> 0\n")) << edited.out;
+  EXPECT_TRUE(Has(edited.out, "add-inserts -> 0\n"));
+  EXPECT_TRUE(Has(edited.out, "edit-inserts -> 0\nlast action 4\n"));
+  std::string kinds;
+  for (std::size_t at = edited.out.find("\nelement "); at != std::string::npos;
+       at = edited.out.find("\nelement ", at + 1)) {
+    const std::size_t kind = edited.out.find(' ', at + 10) + 1;
+    const std::size_t page = edited.out.find('"', kind) + 1;
+    kinds += edited.out.substr(kind, edited.out.find(' ', kind) - kind) + ":" +
+             edited.out.substr(page, edited.out.find('"', page) - page) + " ";
+  }
+  EXPECT_EQ(kinds, "front-cover:Front Cover exception:3 insert:3 exception:6-999 insert:7 back-cover:Back Cover ");
+  EXPECT_TRUE(Has(Show(), "6 records"));
+
+  // Pages past the highest the description allows are refused, the list unchanged.
+  auto refused = Run({"specialpages", "edit", kPrinter, "set:InsertPages=1-300", "add-inserts"});
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  EXPECT_TRUE(Has(refused.out, "add-inserts -> 1\nlast action 0\n")) << refused.out;
+}
+
 TEST_F(SpecialPagesCliTest, LengthConvertsAndFormats) {
   struct Case {
     std::vector<std::string> args;

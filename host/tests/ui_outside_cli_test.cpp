@@ -2,6 +2,7 @@
 // settings plug-in's proxies, loaded beside the installed plug-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/tests/qvhost_runner.h"
@@ -54,9 +55,46 @@ TEST_F(UiOutsideCliTest, FaxJobStartsWithItsLinesAndDestinations) {
   EXPECT_EQ(Run({"ui", "fax", kPrinter, "--start", "--start-ex"}).status, 2);
 }
 
-TEST_F(UiOutsideCliTest, JobOwnerIsTheUserAtTheHost) {
+// With "SetHelpFax" refusing, the proxy writes no key and starts nothing: none is printed.
+TEST_F(UiOutsideCliTest, AStoppedFaxOperationPrintsNothingItDidNotDo) {
+  ASSERT_EQ(Run({"machine", "set", "standin.qvfax.send=Ann:123", "standin.qvfax.fail=SetHelpFax=0"}).status, 0);
+  EXPECT_EQ(Out({"ui", "fax", kPrinter, "--phonebook", "--start-ex"}),
+            std::string(kEntries) + "phonebook key \"\" folder \"\" result 0\nstart result 0\n");
+  const std::string calls = Out({"calls", "list"});
+  EXPECT_EQ(calls.find("uiPhonebook"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("StartDocFaxEx"), std::string::npos) << calls;
+}
+
+TEST_F(UiOutsideCliTest, JobOwnerIsTheUserAtTheHostOrTheTypedName) {
   ASSERT_EQ(Run({"machine", "set", "user=alice", "computer=PC1", "network.address=192.0.2.7"}).status, 0);
   EXPECT_EQ(Out({"ui", "jobowner", kPrinter}), "owner 1 \"alice@PC1\"\nhost 1 \"192.0.2.7\"\n");
+  struct Case {
+    std::vector<std::string> settings;
+    const char* owner;
+  } cases[] = {
+      {{"SpecifyJobOwnerName_Admin=EnterName", "JobOwnerName_User=Ann Lee"}, "owner 1 \"Ann Lee\"\n"},
+      {{"SpecifyJobOwnerName_Admin=EnterName"}, "owner 0 \"\"\n"},  // nothing typed
+      {{"SpecifyJobOwnerName_Admin=LoginName", "SpecifyJobOwnerName_User=EnterName"}, "owner 1 \"alice@PC1\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"ui", "jobowner", kPrinter};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    SCOPED_TRACE(c.settings.front());
+    EXPECT_EQ(Out(args), std::string(c.owner) + "host 1 \"192.0.2.7\"\n");
+  }
+  const auto refused = Run({"ui", "jobowner", kPrinter, "SpecifyJobOwnerName_Admin=Nobody"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("SpecifyJobOwnerName_Admin=Nobody"), std::string::npos) << refused.err;
+}
+
+// A library that fills the whole 256-byte buffer without a NUL: read to the buffer's end, no further.
+TEST_F(UiOutsideCliTest, JobOwnerTextIsReadNoFurtherThanItsBuffer) {
+  const std::filesystem::path driver = Root() / "filling-driver";
+  std::filesystem::copy(SamplesBuildDir() / "driver", driver, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(QV_FAKE_DH, driver / "qvdh.dll", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Run({"printer", "add", "QV Filling", "--driver", driver.string()}).status, 0);
+  const std::string filled = "\"" + std::string(256, 'A') + "\"\n";
+  EXPECT_EQ(Out({"ui", "jobowner", "QV Filling"}), "owner 1 " + filled + "host 1 " + filled);
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ inline std::u16string LoadUtf16LE(const std::uint8_t* p, std::size_t size, bool*
   return text;
 }
 
+// Narrow text that another party left in a fixed buffer of `size` bytes: up to its first NUL, else
+// the whole buffer (never past its end).
+inline std::string_view NarrowTextIn(const char* buffer, std::size_t size) {
+  std::size_t length = 0;
+  while (length < size && buffer[length] != '\0') ++length;
+  return std::string_view(buffer, length);
+}
+
 // Every UTF-16LE unit of the `size` bytes at `p`, NUL units included (an odd last byte is left out).
 inline std::u16string LoadUtf16LEUnits(const void* p, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(p);

@@ -1,7 +1,6 @@
 #include "ui/controls/dfax_handler_proxy.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "framework/settings/devmode/paper_info.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/kernel/files.h"
@@ -18,11 +18,6 @@
 
 namespace Qvpf {
 namespace {
-
-template <class Proc>
-Proc Entry(HMODULE module, const char* name) {
-  return reinterpret_cast<Proc>(GetProcAddress(module, name));
-}
 
 // Makes `folder` with every missing parent. Only the last step's answer counts: a parent that
 // could not be made shows there as a missing path.
@@ -48,10 +43,7 @@ bool WriteDefaultValue(const std::u16string& keyPath, const std::u16string& valu
 
 // The narrow text the library left in the buffer: up to its first NUL byte, else all of it.
 std::string NarrowText(const std::vector<char16_t>& buffer) {
-  const auto* bytes = reinterpret_cast<const char*>(buffer.data());
-  const std::size_t size = buffer.size() * sizeof(char16_t);
-  const void* nul = std::memchr(bytes, '\0', size);
-  return std::string(bytes, nul ? static_cast<const char*>(nul) - bytes : size);
+  return std::string(qv::NarrowTextIn(reinterpret_cast<const char*>(buffer.data()), buffer.size() * sizeof(char16_t)));
 }
 
 }  // namespace
@@ -66,11 +58,11 @@ bool CDFaxLibrary::Load(const std::u16string& path) {
   module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return false;
   using namespace qv::outside;
-  setHelpFax = Entry<SetHelpFaxProc>(module, "SetHelpFax");
-  uiPhonebook = Entry<UiPhonebookProc>(module, "uiPhonebook");
-  startDocFax = Entry<StartDocFaxProc>(module, "StartDocFax");
-  startDocFaxEx = Entry<StartDocFaxExProc>(module, "StartDocFaxEx");
-  freeAllocatedMemory = Entry<FreeAllocatedMemoryFaxProc>(module, "FreeAllocatedMemory_Fax");
+  setHelpFax = OutsideEntry<SetHelpFaxProc>(module, "SetHelpFax");
+  uiPhonebook = OutsideEntry<UiPhonebookProc>(module, "uiPhonebook");
+  startDocFax = OutsideEntry<StartDocFaxProc>(module, "StartDocFax");
+  startDocFaxEx = OutsideEntry<StartDocFaxExProc>(module, "StartDocFaxEx");
+  freeAllocatedMemory = OutsideEntry<FreeAllocatedMemoryFaxProc>(module, "FreeAllocatedMemory_Fax");
   loaded = 1;
   return true;
 }
@@ -92,9 +84,9 @@ INT CDFaxHandlerProxy::SetHelp() {
 }
 
 INT CDFaxHandlerProxy::ShowPhonebook(HWND owner) {
+  ForgetLast();
   if (SetHelp() == 0) return 0;
-  std::u16string folder;
-  const std::u16string key = BuildPhonebookKey(folder);
+  const std::u16string key = PhonebookKey();
   if (key.empty() || !library_.uiPhonebook) return 0;
   return library_.uiPhonebook(owner, std::u16string(key).c_str());
 }
@@ -118,6 +110,17 @@ std::u16string CDFaxHandlerProxy::BuildPhonebookKey(std::u16string& folder) {
   return key;
 }
 
+void CDFaxHandlerProxy::ForgetLast() {
+  lastKey_.clear();
+  lastFolder_.clear();
+  lastFlags_ = 0;
+}
+
+std::u16string CDFaxHandlerProxy::PhonebookKey() {
+  lastKey_ = BuildPhonebookKey(lastFolder_);
+  return lastKey_;
+}
+
 DWORD CDFaxHandlerProxy::StartFlags(bool ex) {
   std::string value;
   DWORD flags = dataMgr_ && dataMgr_->GetValue("PDLKind", value) == S_OK && value == "PS" ? 0x30 : 0x20;
@@ -131,41 +134,47 @@ DWORD CDFaxHandlerProxy::StartFlags(bool ex) {
   return flags;
 }
 
-INT CDFaxHandlerProxy::Start(HWND owner, std::string& text, bool& cancelled, BYTE* record) {
-  std::u16string folder;
-  const std::u16string key = BuildPhonebookKey(folder);
+INT CDFaxHandlerProxy::Start(HWND owner, std::string& text, bool& cancelled, BYTE* record, CFaxSendInfo* info) {
+  const std::u16string key = PhonebookKey();
   if (key.empty()) return 0;
-  std::vector<char16_t> buffer(kFaxTextUnits, u'\0');
-  key.copy(buffer.data(), std::min(key.size(), kFaxTextUnits - 1));
+  using qv::outside::kFaxTextBufferUnits;
+  std::vector<char16_t> buffer(kFaxTextBufferUnits, u'\0');
+  key.copy(buffer.data(), std::min(key.size(), kFaxTextBufferUnits - 1));
   INT result = 0;
   if (record) {
     if (!library_.startDocFaxEx) return 0;
     void* plugin = context_ ? context_->PluginObject() : nullptr;
-    result = library_.startDocFaxEx(0, owner, buffer.data(), StartFlags(true), plugin, record);
+    lastFlags_ = StartFlags(true);
+    result = library_.startDocFaxEx(0, owner, buffer.data(), lastFlags_, plugin, record);
   } else {
     if (!library_.startDocFax) return 0;
-    result = library_.startDocFax(0, owner, buffer.data(), StartFlags(false));
+    lastFlags_ = StartFlags(false);
+    result = library_.startDocFax(0, owner, buffer.data(), lastFlags_);
   }
   if (result == 0) cancelled = true;
-  if (result == 1) text = NarrowText(buffer);
+  if (result != 1) return result;
+  if (info) {
+    // The library's strings go back to it once, whether or not they could be copied.
+    const DWORD copied = info->Copy(record);
+    if (library_.freeAllocatedMemory) library_.freeAllocatedMemory(record);
+    if (copied == 0) return qv::outside::kFaxFailed;
+  }
+  text = NarrowText(buffer);
   return result;
 }
 
 INT CDFaxHandlerProxy::StartDocFax(HWND owner, std::string& text, bool& cancelled) {
+  ForgetLast();
   if (SetHelp() == 0) return 0;
-  return Start(owner, text, cancelled, nullptr);
+  return Start(owner, text, cancelled, nullptr, nullptr);
 }
 
 INT CDFaxHandlerProxy::StartDocFaxEx(HWND owner, std::string& text, CFaxSendInfo& info, bool& cancelled) {
+  ForgetLast();
   if (SetHelp() == 0) return 0;
-  std::unique_ptr<BYTE[]> record(new (std::nothrow) BYTE[kFaxSendInfoSize]());
+  std::unique_ptr<BYTE[]> record(new (std::nothrow) BYTE[qv::outside::kFaxSendInfoSize]());
   if (!record) return 0;
-  const INT result = Start(owner, text, cancelled, record.get());
-  if (result == 1) {
-    info.Copy(record.get());
-    if (library_.freeAllocatedMemory) library_.freeAllocatedMemory(record.get());
-  }
-  return result;
+  return Start(owner, text, cancelled, record.get(), &info);
 }
 
 }  // namespace Qvpf

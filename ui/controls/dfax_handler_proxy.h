@@ -15,8 +15,6 @@
 
 namespace Qvpf {
 
-// The start calls' text buffer: 12856 UTF-16 units, 25712 bytes.
-inline constexpr std::size_t kFaxTextUnits = 12856;
 // Resource strings: the phonebook's registry key and the phonebook's folder below the shared one.
 inline constexpr UINT kFaxPhonebookKeyString = 20835;
 inline constexpr UINT kFaxPhonebookFolderString = 26107;
@@ -60,6 +58,9 @@ class CDFaxHandlerProxy {
   // up to the first NUL within the buffer, else the whole buffer) into `text`, and the Ex form
   // copies the send information into `info` and then hands the record back to
   // "FreeAllocatedMemory_Fax".
+  // When the Ex form's copy fails (a token that does not resolve, a string without its NUL in
+  // reach) the job would go out without its cover-sheet data: it answers kFaxFailed (-1), as a
+  // failed start, takes no text over and leaves `info` empty; the record is still handed back.
   INT StartDocFax(HWND owner, std::string& text, bool& cancelled);
   INT StartDocFaxEx(HWND owner, std::string& text, CFaxSendInfo& info, bool& cancelled);
 
@@ -74,14 +75,26 @@ class CDFaxHandlerProxy {
   DWORD StartFlags(bool ex);
 
   const CDFaxLibrary& Library() const { return library_; }
+  // What the last phonebook or start operation built and wrote: the key and folder (empty when it
+  // built none, as when "SetHelpFax" answered 0), and the flags handed to the last start call (0
+  // when none was made).
+  const std::u16string& LastPhonebookKey() const { return lastKey_; }
+  const std::u16string& LastPhonebookFolder() const { return lastFolder_; }
+  DWORD LastStartFlags() const { return lastFlags_; }
 
  private:
-  // Steps 1 to 3 of both start calls; `record` null for the plain form.
-  INT Start(HWND owner, std::string& text, bool& cancelled, BYTE* record);
+  // BuildPhonebookKey, kept for LastPhonebookKey and LastPhonebookFolder.
+  std::u16string PhonebookKey();
+  void ForgetLast();
+  // Both start calls after SetHelp; `record` and `info` null for the plain form.
+  INT Start(HWND owner, std::string& text, bool& cancelled, BYTE* record, CFaxSendInfo* info);
 
   CSystemUIInfo* context_;
   IDataMgr_UI* dataMgr_;
   CDFaxLibrary library_;
+  std::u16string lastKey_;
+  std::u16string lastFolder_;
+  DWORD lastFlags_ = 0;
 };
 
 }  // namespace Qvpf

@@ -10,8 +10,9 @@
 // at offset 0 is written but never read.
 //
 // The list keeps the element order (front cover first, back cover last, then inserts and exceptions
-// in page order) only as its callers keep it; it sets no last action itself: the caller sets it after
-// each change and stores the serialised value.
+// in page order) only as its callers keep it. The caller sets the last action after each change and
+// stores the serialised value; the list resets it to 0 in one place only: a load that rebuilds the
+// elements drops the undo copy, and an undo left at the old action would then empty the list.
 #pragma once
 
 #include <array>
@@ -47,6 +48,27 @@ inline constexpr int kSPMaxInserts = 250;
 inline constexpr int kSPMaxExceptions = 250;
 
 using SPElementList = std::vector<std::unique_ptr<CSPElement>>;
+
+// Codes of the editing operations: done; refused (too many inserts, or a negative highest page);
+// refused (more than 250 exceptions); the selection is not of the edited kind; nothing selected.
+inline constexpr int kSPEditDone = 0;
+inline constexpr int kSPEditRefused = 1;
+inline constexpr int kSPEditTooManyExceptions = 3;
+inline constexpr int kSPEditWrongSelection = 5;
+inline constexpr int kSPEditNoSelection = 6;
+
+// One entry of a page list: first and last page, an open start as INT_MIN and an open end as INT_MAX.
+struct SPPageRange {
+  int first = 0;
+  int last = 0;
+  bool operator==(const SPPageRange&) const = default;
+};
+
+// "1, 3-5, 8-" as entries in text order: groups split at commas (empty ones skipped), blanks
+// around "-" dropped, items split at blanks; "-N" {open, N}, "-" {open, open}, "N-M", "N-" {N,
+// open}, "N" {N, N}; reading goes on after the digits, so "1-3-5" gives {1, 3} and {open, 5}. A
+// character the page-list box never lets through is skipped.
+void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries);
 
 class CSP_ListViewDisplayInfo : public ISPList {
  public:
@@ -95,8 +117,8 @@ class CSP_ListViewDisplayInfo : public ISPList {
   const BYTE* Serialize(DWORD* size) override;
   // Reads "SpecialPagesSummary"; a new value selects the first element. Always true.
   virtual bool LoadFromSettings(IDataMgr_UI* dataMgr);
-  // Copies the value in (the first 8283 bytes of a longer one) and rebuilds the elements; false
-  // when the bytes equal the held ones (nothing rebuilt).
+  // Copies the value in (the first 8283 bytes of a longer one) and rebuilds the elements, with
+  // nothing left to undo (last action 0); false when the bytes equal the held ones (nothing rebuilt).
   virtual bool LoadFromBuffer(IDataMgr_UI* dataMgr, const BYTE* buffer, DWORD size);
   // An exception's "F" or "F-L"; empty text for other kinds.
   virtual std::u16string GetPageRangeText(const CSPElement* element) const;
@@ -118,6 +140,22 @@ class CSP_ListViewDisplayInfo : public ISPList {
   // or the special-pages constraints name one of its values.
   virtual bool UndoHasConflict(IDataMgr_UI* dataMgr) const;
 
+  // The editing the add and edit dialogs run on OK, from the settings they leave behind. Each
+  // saves the undo copy before it changes the list, keeps the element order and sets the modified
+  // flag; a refusal leaves the list and its undo copy as they were.
+  // The covers "CoverOptions" asks for (None, FrontOnly, BackOnly, Both, BothDifferent); always 0.
+  virtual int ApplyCoverOptions(IDataMgr_UI* dataMgr);
+  // Inserts for the pages of "InsertPages" ("Before": one before the first page); 0 or 1.
+  virtual int AddInserts(IDataMgr_UI* dataMgr);
+  // The selected inserts take the settings; one whose page list names another page is replaced by
+  // AddInserts. 0, 1, 5 or 6.
+  virtual int EditInserts(IDataMgr_UI* dataMgr);
+  // Exceptions for the pages of "ExceptionPages": equal settings merge, newer ranges win. 0, 1 or 3.
+  virtual int AddExceptions(IDataMgr_UI* dataMgr);
+  virtual int EditExceptions(IDataMgr_UI* dataMgr);
+  // False when "InsertPages" names exactly the insert's page, true otherwise.
+  virtual bool InsertPageChanged(IDataMgr_UI* dataMgr, const CSPElement* element) const;
+
   // The value maps from the options' "*Value:" numbers of the description the data manager reads.
   void BuildValueMaps(IDataMgr_UI* dataMgr);
   // The undo copy becomes clones of the elements, states included.
@@ -135,6 +173,21 @@ class CSP_ListViewDisplayInfo : public ISPList {
 
  private:
   using Summary = std::array<BYTE, kSpecialPagesSummarySize>;
+  // The editing's placing rules.
+  void AddInsertAfter(std::unique_ptr<CSPElement> insert);
+  void AddInsertBefore(std::unique_ptr<CSPElement> insert);
+  void RemoveLeadingBeforeInserts();
+  static int NormaliseRanges(IDataMgr_UI* dataMgr, SPElementList& list);
+  static void ResolveOverlaps(SPElementList& older, SPElementList& newer);
+  void MergeExceptions(SPElementList& list);
+  // The exceptions taken out of the list, in list order.
+  SPElementList TakeExceptions();
+  // One selected element edited into new pages: it goes and `add` runs; on a refusal the list is as
+  // it was, else the list before becomes the undo copy.
+  int AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
+                   int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*));
+  // AddExceptions after its undo copy was taken; `keptUndo` is the undo copy before the call.
+  int AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementList keptUndo);
   // The bytes the elements take in the value, end mark included.
   std::size_t SerializedSize() const;
   int CountKind(int kind) const;

@@ -3,19 +3,20 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/kernel/handles.h"
 
 namespace Qvpf {
 namespace {
 
-std::uint32_t ReadU32(const BYTE* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
+using qv::outside::kFaxSendInfoList;
+using qv::outside::kFaxSendInfoSize;
+using qv::outside::kFaxSendInfoTextCount;
+using qv::outside::kFaxSendInfoTexts;
+static_assert(kFaxSendInfoTexts == kFaxSendInfoList + 4, "the texts' pointers follow the list's");
 
-void WriteU32(BYTE* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-}
+// Field 0 is the list, fields 1 to 7 the texts: their pointers lie 4 bytes apart.
+constexpr std::size_t PointerAt(std::size_t field) { return kFaxSendInfoList + 4 * field; }
 
 // The UTF-16 units of the library's string at `text`, its terminator included (for a list, every
 // text's terminator and the closing empty text); 0 when no terminator lies within the limit.
@@ -50,7 +51,7 @@ DWORD CFaxSendInfo::Copy(const BYTE* record) {
   std::array<Source, kFields> sources{};
   std::size_t size = kFaxSendInfoSize;
   for (std::size_t field = 0; field < kFields; ++field) {
-    const std::uint32_t token = ReadU32(record + kFaxSendInfoListOffset + 4 * field);
+    const auto token = qv::LoadLE<std::uint32_t>(record + PointerAt(field));
     if (token == 0) continue;
     const auto* text = static_cast<const char16_t*>(qv::PointerOf(token));
     if (!text) return 0;
@@ -60,7 +61,7 @@ DWORD CFaxSendInfo::Copy(const BYTE* record) {
     size += units * sizeof(char16_t);
   }
   std::vector<BYTE> copy(size, 0);
-  std::memcpy(copy.data(), record, 7);  // the number and the three flags
+  std::memcpy(copy.data(), record, qv::outside::kFaxSendInfoFlags + 3);  // the number and the three flags
   std::size_t at = kFaxSendInfoSize;
   for (std::size_t field = 0; field < kFields; ++field) {
     const Source& source = sources[field];
@@ -68,7 +69,7 @@ DWORD CFaxSendInfo::Copy(const BYTE* record) {
     const std::size_t bytes = source.units * sizeof(char16_t);
     if (bytes > copy.size() - at) return 0;
     std::memcpy(copy.data() + at, source.text, bytes);
-    WriteU32(copy.data() + kFaxSendInfoListOffset + 4 * field, static_cast<std::uint32_t>(at));
+    qv::StoreLE(copy.data() + PointerAt(field), static_cast<std::uint32_t>(at));
     at += bytes;
   }
   buffer_ = std::move(copy);
@@ -77,29 +78,25 @@ DWORD CFaxSendInfo::Copy(const BYTE* record) {
 
 bool CFaxSendInfo::GetNumber(INT& number) const {
   if (buffer_.empty()) return false;
-  number = static_cast<INT>(ReadU32(buffer_.data()));
+  number = qv::LoadLE<INT>(buffer_.data());
   return true;
 }
 
 bool CFaxSendInfo::GetFlag(std::size_t index, BYTE& flag) const {
   if (buffer_.empty()) return false;
-  flag = buffer_[4 + index];
+  flag = buffer_[qv::outside::kFaxSendInfoFlags + index];
   return true;
 }
 
 std::size_t CFaxSendInfo::FieldOffset(std::size_t field) const {
-  return ReadU32(buffer_.data() + kFaxSendInfoListOffset + 4 * field);
+  return qv::LoadLE<std::uint32_t>(buffer_.data() + PointerAt(field));
 }
 
 bool CFaxSendInfo::ReadString(std::size_t offset, std::u16string& text) const {
-  text.clear();
-  for (std::size_t at = offset; at + 1 < buffer_.size(); at += 2) {
-    const char16_t unit = static_cast<char16_t>(buffer_[at] | buffer_[at + 1] << 8);
-    if (unit == u'\0') return true;
-    text += unit;
-  }
-  text.clear();
-  return false;
+  bool terminated = false;
+  if (offset < buffer_.size()) text = qv::LoadUtf16LE(buffer_.data() + offset, buffer_.size() - offset, &terminated);
+  if (!terminated) text.clear();
+  return terminated;
 }
 
 bool CFaxSendInfo::GetList(std::vector<std::u16string>& names) const {

@@ -18,17 +18,15 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/outside/qvfax/qvfax.h"
 
 namespace Qvpf {
 
-inline constexpr std::size_t kFaxSendInfoSize = 40;
-inline constexpr std::size_t kFaxSendInfoListOffset = 8;
-inline constexpr std::size_t kFaxSendInfoFirstTextOffset = 12;
-inline constexpr std::size_t kFaxSendInfoTextCount = 7;
 // The longest string, or list with its terminators, taken from the library, in UTF-16 units (the
-// start calls' text buffer). Nothing tells how far the library's memory reaches, so a string whose
-// terminator is not found within it is refused rather than read on.
-inline constexpr std::size_t kFaxSendInfoMaxUnits = 12856;
+// start calls' text buffer). A guard, not a bound: the token table keeps no sizes, so nothing tells
+// how far the library's memory reaches. A string whose terminator is not found within it is refused
+// rather than read on, but a short string left without one is read past its end up to this limit.
+inline constexpr std::size_t kFaxSendInfoMaxUnits = qv::outside::kFaxTextBufferUnits;
 
 class CFaxSendInfo {
  public:

@@ -7,14 +7,6 @@
 #include "ui/controls/outside/outside_library_path.h"
 
 namespace Qvpf {
-namespace {
-
-template <class Proc>
-Proc Entry(HMODULE module, const char* name) {
-  return reinterpret_cast<Proc>(GetProcAddress(module, name));
-}
-
-}  // namespace
 
 void InitJobOwnerStringCode(JobOwnerStringCode& record) { record = {2, 0, 1}; }
 
@@ -31,12 +23,12 @@ bool CJobOwnerLibrary::Load() {
   module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) return false;
   using namespace qv::outside;
-  isValid_ = Entry<DHIsValidJobOwnerStringCodeAndLengthWProc>(module_, "DHIsValidJobOwnerStringCodeAndLengthW");
-  fromInput_ = Entry<DHGetQJCLStringOfJobOwnerFromInputWProc>(module_, "DHGetQJCLStringOfJobOwnerFromInputW");
-  fromUserHost_ = Entry<DHGetQJCLStringOfJobOwnerStringFromUserHostNameProc>(
+  isValid_ = OutsideEntry<DHIsValidJobOwnerStringCodeAndLengthWProc>(module_, "DHIsValidJobOwnerStringCodeAndLengthW");
+  fromInput_ = OutsideEntry<DHGetQJCLStringOfJobOwnerFromInputWProc>(module_, "DHGetQJCLStringOfJobOwnerFromInputW");
+  fromUserHost_ = OutsideEntry<DHGetQJCLStringOfJobOwnerStringFromUserHostNameProc>(
       module_, "DHGetQJCLStringOfJobOwnerStringFromUserHostName");
-  hostAddress_ = Entry<DHGetQJCLStringOfHostAddressProc>(module_, "DHGetQJCLStringOfHostAddress");
-  nup_ = Entry<DHGetQJCLStringOfNupProc>(module_, "DHGetQJCLStringOfNup");
+  hostAddress_ = OutsideEntry<DHGetQJCLStringOfHostAddressProc>(module_, "DHGetQJCLStringOfHostAddress");
+  nup_ = OutsideEntry<DHGetQJCLStringOfNupProc>(module_, "DHGetQJCLStringOfNup");
   return true;
 }
 

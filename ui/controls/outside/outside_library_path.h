@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
+#include "platform/kernel/modules.h"
 
 namespace Qvpf {
 
@@ -18,5 +19,11 @@ void SetOutsideLibraryModule(HMODULE module);
 // when the name is empty, the module's path cannot be read whole (at most 259 characters) or the
 // result does not fit 259 characters: a path cut short would name another file.
 std::u16string OutsideLibraryPath(std::u16string_view fileName);
+
+// The library's entry `name` as the proxy calls it; null when the library lacks it.
+template <class Proc>
+Proc OutsideEntry(HMODULE module, const char* name) {
+  return reinterpret_cast<Proc>(GetProcAddress(module, name));
+}
 
 }  // namespace Qvpf

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,71 @@ TEST_F(DFaxHandlerProxyTest, TextWithoutNulIsTakenToTheBufferEndAndTheRecordIsSt
   EXPECT_EQ(value, u"To");
   EXPECT_TRUE(info.GetText3(value));
   EXPECT_EQ(value, u"");
+
+  // A record the driver cannot copy: the job would go out without its cover-sheet data, so the
+  // start answers as failed, takes no text over, and the record still goes back once.
+  auto forge = reinterpret_cast<void (*)()>(GetProcAddress(proxy.Library().module, "FakeFaxForgeList"));
+  ASSERT_TRUE(forge);
+  forge();
+  text = "kept";
+  cancelled = false;
+  EXPECT_EQ(proxy.StartDocFaxEx(nullptr, text, info, cancelled), -1);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(info.GetSize(), 0u) << "the earlier copy is gone with the failed one";
+  EXPECT_EQ(frees(), 2);
+}
+
+// The library is handed the plug-in object of the context, and what each operation wrote is known
+// to the caller: nothing when "SetHelpFax" stopped it.
+TEST_F(DFaxHandlerProxyTest, StartHandsOverThePluginObjectAndKeepsWhatItWrote) {
+  machine().SetKnob("standin.qvfax.send", "Ann:123");
+  CPrintingUIInfo context(nullptr);
+  int plugin = 0;
+  context.SetPluginObject(&plugin);
+  CDFaxHandlerProxy proxy(&context, &data_);
+  std::string text;
+  bool cancelled = false;
+  CFaxSendInfo info;
+  ASSERT_EQ(proxy.StartDocFaxEx(nullptr, text, info, cancelled), 1);
+  const auto calls = TakeCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_NE(calls[1].find(" plugin=set "), std::string::npos) << calls[1];
+  EXPECT_EQ(proxy.LastPhonebookKey(), kKey);
+  EXPECT_EQ(proxy.LastPhonebookFolder(), kFolder);
+  EXPECT_EQ(proxy.LastStartFlags(), 0x2Cu);
+
+  machine().SetKnob("standin.qvfax.fail", "SetHelpFax=0");
+  EXPECT_EQ(proxy.ShowPhonebook(nullptr), 0);
+  EXPECT_EQ(proxy.LastPhonebookKey(), u"");
+  EXPECT_EQ(proxy.LastPhonebookFolder(), u"");
+  EXPECT_EQ(proxy.StartDocFax(nullptr, text, cancelled), 0);
+  EXPECT_EQ(proxy.LastStartFlags(), 0u);
+}
+
+// The phonebook key is empty, and neither the phonebook nor a start is called, when the key's
+// string is missing or the registry refuses it; the folder is made all the same.
+TEST_F(DFaxHandlerProxyTest, AKeyTheRegistryRefusesLeavesThePhonebookClosed) {
+  const std::pair<const char*, std::optional<std::u16string>> cases[] = {
+      {"no string 20835", std::nullopt},
+      {"a key path starting with a backslash", u"\\Software\\QV\\Fax"},
+      {"a key name over 255 characters", u"Software\\" + std::u16string(256, u'k')},
+  };
+  machine().SetKnob("standin.qvfax.send", "Ann:123");
+  for (const auto& [name, key] : cases) {
+    SCOPED_TRACE(name);
+    if (key) resources_.strings[20835] = *key;
+    else resources_.strings.erase(20835);
+    CDFaxHandlerProxy proxy(nullptr, &data_);
+    std::u16string folder;
+    EXPECT_EQ(proxy.BuildPhonebookKey(folder), u"");
+    EXPECT_EQ(folder, kFolder);
+    EXPECT_EQ(proxy.ShowPhonebook(nullptr), 0);
+    std::string text;
+    bool cancelled = false;
+    EXPECT_EQ(proxy.StartDocFax(nullptr, text, cancelled), 0);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetHelpFax help=\"\"", "SetHelpFax help=\"\""}));
+  }
 }
 
 }  // namespace

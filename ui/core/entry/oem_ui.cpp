@@ -279,6 +279,8 @@ HRESULT IOemUI::DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow)
                        CDocumentPropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
+    // The outside libraries the sheet's controls call get this object as the plug-in's.
+    if (sheet_) sheet_->Context().SetPluginObject(this);
     UpgradePerUserKeyFlags(params->hPrinter);
   }
   if (!sheet_) return S_OK;
@@ -306,6 +308,7 @@ HRESULT IOemUI::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     manager_.SetPrinterHandle(params->hPrinter);
     if (SetupModel(HostPrivatePart(params->hPrinter, params->pOEMDM)) == S_OK && BuildDataManager())
       sheet_.reset(new (std::nothrow) CDevicePropSheet(&dataMgr_, info->hComPropSheet, params, info->pfnComPropSheet));
+    if (sheet_) sheet_->Context().SetPluginObject(this);
     UpgradePerUserKeyFlags(params->hPrinter);
   }
   if (!sheet_) return S_OK;

@@ -431,24 +431,36 @@ TEST(SPListTest, UndoOfAddedInsertsSelectsWhereTheyWent) {
   }
 }
 
+// Each kind of element is guarded by its own add feature: an undo copy of one kind is refused only
+// while that kind's feature is disabled (state 8).
 TEST(SPListTest, UndoIsRefusedWhileItsElementsCannotBeAdded) {
+  const SummaryBuilder covers =
+      SummaryBuilder().Cover(kSpecialPageFrontCover, 4, 1, kA4).Cover(kSpecialPageBackCover, 4, 0, kA4);
+  const SummaryBuilder inserts = SummaryBuilder().Insert(2, 3, 1, kA4).Insert(2, 4, 1, kA4);
+  const SummaryBuilder exceptions = SummaryBuilder().Exception(5, 9, 2, kA4);
   struct Case {
     const char* name;
+    const SummaryBuilder& undone;
     const char* disabled;
     int state;
     bool canUndo;
   } cases[] = {
-      {"covers disabled", "OpenAddCovers", 8, false},
-      {"covers hidden", "OpenAddCovers", 9, true},
-      {"inserts disabled", "OpenAddInserts", 8, false},
-      {"exceptions disabled", "OpenAddExceptions", 8, false},
-      {"nothing disabled", "OpenAddCovers", 0, true},
+      {"covers, covers disabled", covers, "OpenAddCovers", 8, false},
+      {"covers, covers hidden", covers, "OpenAddCovers", 9, true},
+      {"covers, inserts disabled", covers, "OpenAddInserts", 8, true},
+      {"covers, exceptions disabled", covers, "OpenAddExceptions", 8, true},
+      {"inserts, inserts disabled", inserts, "OpenAddInserts", 8, false},
+      {"inserts, covers disabled", inserts, "OpenAddCovers", 8, true},
+      {"inserts, exceptions disabled", inserts, "OpenAddExceptions", 8, true},
+      {"exceptions, exceptions disabled", exceptions, "OpenAddExceptions", 8, false},
+      {"exceptions, covers disabled", exceptions, "OpenAddCovers", 8, true},
+      {"exceptions, inserts disabled", exceptions, "OpenAddInserts", 8, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CSPTestData data;
     data.states[c.disabled] = c.state;
-    auto list = Loaded(data, Job(), "");
+    auto list = Loaded(data, c.undone, "");
     ASSERT_TRUE(list->DeleteAllElements());
     const int all = kSPActionDeleteAll;
     list->SetLastAction(&all);
@@ -485,6 +497,9 @@ TEST(SPListTest, MovesInsertsOfOnePage) {
       {"after an insert of page 3", SummaryBuilder().Insert(2, 3, 1, kA4).Insert(2, 4, 2, kA4), "-*", false, false, ""},
       {"after an exception", SummaryBuilder().Exception(4, 4, 0, kA4).Insert(2, 4, 2, kA4), "-*", false, false, ""},
       {"the first element", SummaryBuilder().Insert(2, 4, 1, kA4).Insert(2, 4, 2, kA4), "*-", false, true, ""},
+      {"the first two of three", SummaryBuilder().Insert(2, 4, 1, kA4).Insert(2, 4, 2, kA4).Insert(2, 4, 3, kA4),
+       "**-", false, true, ""},
+      {"before an exception", SummaryBuilder().Insert(2, 4, 1, kA4).Exception(4, 4, 0, kA4), "*-", false, false, ""},
       {"nothing selected", SummaryBuilder().Insert(2, 4, 1, kA4).Insert(2, 4, 2, kA4), "--", false, false, ""},
       {"two of three", SummaryBuilder().Insert(2, 4, 1, kA4).Insert(2, 4, 2, kA4).Insert(2, 4, 3, kA4), "-**", true,
        false, "3*3*3"},
@@ -495,6 +510,16 @@ TEST(SPListTest, MovesInsertsOfOnePage) {
     auto list = Loaded(data, c.job, c.selected);
     EXPECT_EQ(list->CanMoveUp(&data), c.up);
     EXPECT_EQ(list->CanMoveDown(&data), c.down);
+    if (c.down) {
+      // The selected run moves one place back: the element behind it comes in front.
+      auto moved = Loaded(data, c.job, c.selected);
+      const std::size_t behind = std::string(c.selected).rfind('*') + 1;
+      const int quantity = moved->Elements()[behind]->GetQuantity();
+      ASSERT_TRUE(moved->MoveDown());
+      EXPECT_EQ(moved->Elements()[std::string(c.selected).find('*')]->GetQuantity(), quantity);
+      EXPECT_EQ(moved->Elements()[behind]->GetState(), kSPStateSelected);
+      EXPECT_EQ(moved->UndoCopy().size(), moved->Elements().size());
+    }
     if (!c.up) continue;
     const int quantity = list->Elements()[0]->GetQuantity();
     ASSERT_TRUE(list->MoveUp());
@@ -502,6 +527,107 @@ TEST(SPListTest, MovesInsertsOfOnePage) {
     EXPECT_EQ(list->Elements().back()->GetQuantity(), quantity);
     EXPECT_EQ(list->UndoCopy().size(), list->Elements().size());
   }
+}
+
+TEST(SPListTest, PageRangeTextIsAnExceptionsPages) {
+  CSP_ListViewDisplayInfo list;
+  EXPECT_EQ(list.GetPageRangeText(Exception(7, 7).get()), u"7");
+  EXPECT_EQ(list.GetPageRangeText(Exception(7, 9).get()), u"7-9");
+  EXPECT_EQ(list.GetPageRangeText(Insert(7).get()), u"");
+  EXPECT_EQ(list.GetPageRangeText(FrontCover().get()), u"");
+  EXPECT_EQ(list.GetPageRangeText(nullptr), u"");
+}
+
+// Only a leading front cover of "FrontOnly" is taken away.
+TEST(SPListTest, RemovesOnlyALeadingFrontOnlyCover) {
+  struct Case {
+    const char* name;
+    SummaryBuilder job;
+    bool removed;
+    const char* left;
+  } cases[] = {
+      {"a FrontOnly front cover", SummaryBuilder().Cover(kSpecialPageFrontCover, 1, 1, kA4).Insert(2, 3, 1, kA4), true,
+       "3"},
+      {"a BothDifferent front cover", SummaryBuilder().Cover(kSpecialPageFrontCover, 4, 1, kA4).Insert(2, 3, 1, kA4),
+       false, "13"},
+      {"a FrontOnly back cover", SummaryBuilder().Insert(2, 3, 1, kA4).Cover(kSpecialPageBackCover, 1, 0, kA4), false,
+       "32"},
+      {"an empty list", SummaryBuilder(), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSPTestData data;
+    auto list = Loaded(data, c.job, "");
+    EXPECT_EQ(list->RemoveFrontOnlyCover(), c.removed);
+    EXPECT_EQ(Kinds(*list), c.left);
+  }
+}
+
+// An edit dialog edits several elements at once only for two or more inserts or exceptions.
+TEST(SPListTest, MultiEditIsAnEditOfSeveralInsertsOrExceptions) {
+  const SummaryBuilder job = SummaryBuilder()
+                                 .Cover(kSpecialPageFrontCover, 4, 1, kA4)
+                                 .Insert(2, 3, 1, kA4)
+                                 .Insert(2, 3, 2, kA4)
+                                 .Exception(5, 9, 2, kA4)
+                                 .Exception(11, 12, 2, kA4)
+                                 .Cover(kSpecialPageBackCover, 4, 0, kA4);
+  struct Case {
+    const char* selected;
+    int dialog;
+    bool multi;
+  } cases[] = {
+      {"-**---", 4, true},   {"---**-", 4, true},  {"-**---", 2, false},
+      {"-*----", 4, false},  {"---*-*", 4, false},  // an exception and a cover
+      {"*----*", 4, false},                         // the two covers
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.selected) + " dialog " + std::to_string(c.dialog));
+    CSPTestData data;
+    auto list = Loaded(data, job, c.selected);
+    list->SetOpenDialog(&c.dialog);
+    EXPECT_EQ(list->IsMultiEdit(), c.multi);
+  }
+}
+
+TEST(SPListTest, NumberInSequenceReportsOnlyAChange) {
+  CSPTestData data;
+  CSP_ListViewDisplayInfo list;
+  EXPECT_FALSE(list.RefreshNumberInSequence(&data)) << "1, as the list starts";
+  data.numbers["NumberInSequence"] = 3;
+  EXPECT_TRUE(list.RefreshNumberInSequence(&data));
+  EXPECT_EQ(list.NumberInSequence(), 3);
+  EXPECT_FALSE(list.RefreshNumberInSequence(&data));
+  data.numbers.erase("NumberInSequence");
+  EXPECT_FALSE(list.RefreshNumberInSequence(&data)) << "an unreadable setting changes nothing";
+  EXPECT_EQ(list.NumberInSequence(), 3);
+}
+
+// The sheet's list (0) and the saved-settings preview's (1) are two lists, each kept by its id.
+TEST(SPListTest, EachListIdHasItsOwnList) {
+  CSPListInfoMap* map = GetSPListInfoMap();
+  map->Clear();
+  CSP_ListViewDisplayInfo* sheet = map->GetListInfo(0);
+  CSP_ListViewDisplayInfo* preview = map->GetListInfo(1);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_NE(sheet, preview);
+  preview->Append(Exception(5, 6));
+  EXPECT_EQ(map->GetListInfo(1), preview);
+  EXPECT_EQ(map->GetListInfo(1)->Elements().size(), 1u);
+  EXPECT_TRUE(map->GetListInfo(0)->Elements().empty());
+  map->Clear();
+}
+
+// An undo that brings a cover back to the front sets "CoverOptions" to its option again.
+TEST(SPListTest, UndoPutsTheCoverOptionBack) {
+  CSPTestData data;
+  auto list = Loaded(data, Job(), "");
+  ASSERT_TRUE(list->DeleteAll(&data));
+  EXPECT_EQ(data.values["CoverOptions"], "None");
+  const int all = kSPActionDeleteAll;
+  list->SetLastAction(&all);
+  ASSERT_TRUE(list->Undo(&data));
+  EXPECT_EQ(data.values["CoverOptions"], "BothDifferent");
 }
 
 }  // namespace

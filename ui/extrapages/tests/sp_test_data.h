@@ -106,6 +106,18 @@ class CSPTestData : public CDataMgr {
     data[feature].assign(at, at + size);
     return S_OK;
   }
+  HRESULT GetValue(const std::string& feature, std::string& value) override {
+    const auto found = values.find(feature);
+    value = found == values.end() ? std::string() : found->second;
+    return found == values.end() ? E_FAIL : S_OK;
+  }
+  // "FEATURE KEYWORD" -> values ("*MaxValue:", "DefaultOption").
+  HRESULT GetFeatureKeyword(const std::string& feature, const std::string& keyword,
+                            std::vector<std::string>& found) override {
+    const auto at = keywords.find(feature + " " + keyword);
+    found = at == keywords.end() ? std::vector<std::string>() : at->second;
+    return at == keywords.end() ? E_FAIL : S_OK;
+  }
   HRESULT SetValue(const std::string& feature, const std::string& option) override {
     values[feature] = option;
     return S_OK;
@@ -119,6 +131,7 @@ class CSPTestData : public CDataMgr {
   std::map<std::string, int> states;
   std::map<std::string, std::vector<BYTE>> data;
   std::map<std::string, std::string> values;
+  std::map<std::string, std::vector<std::string>> keywords;
 
  private:
   const Option* Find(const std::string& feature, const std::string& option) const {

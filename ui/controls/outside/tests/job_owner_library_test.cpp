@@ -135,6 +135,31 @@ TEST_F(JobOwnerLibraryTest, OwnerComesFromTheModeTheSettingsChoose) {
        true,
        "alice@PC1",
        hostCall + "owner=\"alice@PC1\" text=\"alice@PC1\"\n"},
+      {"a typed name of 32 characters",
+       {{"SpecifyJobOwnerName_Admin", "EnterName"}},
+       {{"JobOwnerName_User", std::u16string(32, u'a')}},
+       "qvdh.dll",
+       "C:\\qv",
+       true,
+       std::string(32, 'a'),
+       "DHGetQJCLStringOfJobOwnerFromInputW code=5 owner=\"" + std::string(32, 'a') + "\" one=1 zero=0 text=\"" +
+           std::string(32, 'a') + "\"\n"},
+      {"a typed name of 33 characters",
+       {{"SpecifyJobOwnerName_Admin", "EnterName"}},
+       {{"JobOwnerName_User", std::u16string(33, u'a')}},
+       "qvdh.dll",
+       "C:\\qv",
+       false,
+       "~",
+       "DHGetQJCLStringOfJobOwnerFromInputW code=5 owner=\"" + std::string(33, 'a') + "\" one=1 zero=0\n"},
+      {"a typed name with a control character",
+       {{"SpecifyJobOwnerName_Admin", "EnterName"}},
+       {{"JobOwnerName_User", u"Ann\tLee"}},
+       "qvdh.dll",
+       "C:\\qv",
+       false,
+       "~",
+       "DHGetQJCLStringOfJobOwnerFromInputW code=5 owner=\"Ann\tLee\" one=1 zero=0\n"},
       {"another mode", {{"SpecifyJobOwnerName_Admin", "None"}}, {}, "qvdh.dll", "C:\\qv", false, "", ""},
       {"no mode at all", {}, {}, "qvdh.dll", "C:\\qv", false, "", ""},
       {"no *DHDLL:", {{"SpecifyJobOwnerName_Admin", "LoginName"}}, {}, std::nullopt, "C:\\qv", false, "~", ""},
@@ -161,6 +186,13 @@ TEST_F(JobOwnerLibraryTest, OwnerComesFromTheModeTheSettingsChoose) {
     own_ = nullptr;
     std::filesystem::remove_all(machine().DriveC() / (c.folder.substr(3, c.folder.find('\\', 3) - 3)));
   }
+}
+
+// The job-control header makers take the string code 2, 0, 1, whatever the record held.
+TEST(JobOwnerStringCodeTest, FillsTwoZeroOne) {
+  Qvpf::JobOwnerStringCode record{7, 7, 7};
+  Qvpf::InitJobOwnerStringCode(record);
+  EXPECT_EQ(record, (Qvpf::JobOwnerStringCode{2, 0, 1}));
 }
 
 TEST_F(JobOwnerLibraryTest, LibraryStaysLoadedAndAnswersTheHostAddress) {

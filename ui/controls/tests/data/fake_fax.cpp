@@ -1,7 +1,8 @@
 // A fax library that answers what the sample's stand-in never does: every start fills the whole
 // text buffer without a NUL, and the Ex form returns a record with the number 7, the flags 1, 2, 3,
 // the list "Ann", "Bob" and text 1 "To" (the other texts null), their pointers as tokens of the
-// loader's table. FakeFaxToken and FakeFaxFrees tell the test what it handed out and got back.
+// loader's table. FakeFaxToken and FakeFaxFrees tell the test what it handed out and got back;
+// after FakeFaxForgeList the record's list pointer is a token the table never gave out.
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +15,7 @@ const char16_t kList[] = u"Ann\0Bob\0";  // the literal adds the closing empty t
 const char16_t kText1[] = u"To";
 std::uint32_t g_tokens[2] = {};  // as handed out, kept after they are released
 bool g_live = false;
+bool g_forge = false;
 int g_frees = 0;
 
 void PutU32(std::uint8_t* at, std::uint32_t value) {
@@ -48,7 +50,7 @@ FAKE_EXPORT std::int32_t StartDocFaxEx(std::uint32_t, void*, char16_t* text, std
   record[6] = 3;
   g_tokens[0] = g_host->token_of(kList);
   g_tokens[1] = g_host->token_of(kText1);
-  PutU32(record + 8, g_tokens[0]);
+  PutU32(record + 8, g_forge ? 0x7FFFFFF0u : g_tokens[0]);
   PutU32(record + 12, g_tokens[1]);
   g_live = true;
   return 1;
@@ -64,3 +66,4 @@ FAKE_EXPORT std::int32_t FreeAllocatedMemory_Fax(std::uint8_t*) {
 
 FAKE_EXPORT std::uint32_t FakeFaxToken(int index) { return index >= 0 && index < 2 ? g_tokens[index] : 0; }
 FAKE_EXPORT int FakeFaxFrees() { return g_frees; }
+FAKE_EXPORT void FakeFaxForgeList() { g_forge = true; }

@@ -625,6 +625,8 @@ TEST_F(UiPluginTest, OnlyTheDeviceSheetHandsTheCoreUiToThePages) {
     const LPARAM lParam = reinterpret_cast<LPARAM>(&header);
     ASSERT_EQ(device ? ui->DevicePropertySheets(&info, lParam) : ui->DocumentPropertySheets(&info, lParam), S_OK);
     ASSERT_NE(Inner(ui).PropSheet(), nullptr);
+    // Both sheets hand this object on to the outside libraries (the fax library's start).
+    EXPECT_EQ(Inner(ui).PropSheet()->Context().PluginObject(), static_cast<void*>(&Inner(ui)));
     const std::size_t before = core_->CoreUiSetOptionsCalls().size();
     EXPECT_EQ(Inner(ui).DataMgr().SetValue("UsedPSMemory", "8192"), device ? S_OK : E_FAIL);
     const auto calls = core_->CoreUiSetOptionsCalls();

@@ -1,4 +1,4 @@
-#include "ui/extrapages/length_unit.h"
+#include "ui/extrapages/units/length_unit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,8 +51,7 @@ void CLengthUnit::SetValue(std::uint32_t value, int unit) {
   }
   // Every unit's reading, point units with their rounding included, must stay within 32 bits: a
   // wrapped length would read as a small one.
-  if (micrometres > kMaxUnits || inchUnits * 72 + 50000 > kMaxUnits)
-    throw std::out_of_range("length too large");
+  if (micrometres > kMaxUnits || inchUnits * 72 + 50000 > kMaxUnits) throw std::out_of_range("length too large");
   micrometres_ = static_cast<std::uint32_t>(micrometres);
   inchUnits_ = static_cast<std::uint32_t>(inchUnits);
 }

@@ -1,4 +1,4 @@
-#include "ui/extrapages/length_unit.h"
+#include "ui/extrapages/units/length_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +71,18 @@ TEST(LengthUnitTest, UnknownUnitsThrow) {
 }
 
 TEST(LengthUnitTest, LengthsAUnitCannotHoldAreRefusedNotWrapped) {
-  struct Case { std::uint32_t value; int unit; bool fits; };
+  struct Case {
+    std::uint32_t value;
+    int unit;
+    bool fits;
+  };
   const Case cases[] = {
-      {5000000, 1, false},     // 5 km: 5e9 micrometres
-      {4294967295u, 0, false}, // inch units 4.2 times as many
-      {4294967295u, 2, false}, // point units 72 times as many
-      {4294967295u, 3, false}, // rounded in point units it would pass 32 bits
-      {4294900000u, 3, true},  // 1/100000 point: 15 m
-      {15000, 1, true},        // 15 m in millimetres
+      {5000000, 1, false},      // 5 km: 5e9 micrometres
+      {4294967295u, 0, false},  // inch units 4.2 times as many
+      {4294967295u, 2, false},  // point units 72 times as many
+      {4294967295u, 3, false},  // rounded in point units it would pass 32 bits
+      {4294900000u, 3, true},   // 1/100000 point: 15 m
+      {15000, 1, true},         // 15 m in millimetres
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " unit " << c.unit);

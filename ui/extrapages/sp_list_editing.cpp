@@ -1,0 +1,512 @@
+// The editing of the special-pages list that the add and edit dialogs run on OK: covers from
+// "CoverOptions", inserts and exceptions from their page lists, placed where the element order wants
+// them. Exceptions of equal settings merge into maximal ranges; a newer range wins every page it names.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <deque>
+
+#include "ui/core/data/data_mgr.h"
+#include "ui/extrapages/sp_list_info.h"
+
+namespace Qvpf {
+namespace {
+
+constexpr int kOpenStart = INT_MIN;
+constexpr int kOpenEnd = INT_MAX;
+
+std::string Text(IDataMgr_UI* dataMgr, const std::string& feature) {
+  std::string value;
+  if (!dataMgr || dataMgr->GetValue(feature, value) != S_OK) value.clear();
+  return value;
+}
+
+bool Number(IDataMgr_UI* dataMgr, const std::string& feature, int& value) {
+  LONG read = 0;
+  if (!dataMgr || dataMgr->GetCurrentOptionValue(feature, &read) != S_OK) return false;
+  value = static_cast<int>(read);
+  return true;
+}
+
+// The highest page of a page-list setting: the first value of its "*MaxValue:". Without one the
+// operations cannot close an open range, so they refuse as for a negative highest page.
+int HighestPage(IDataMgr_UI* dataMgr, const char* feature) {
+  std::vector<std::string> values;
+  if (!dataMgr || dataMgr->GetFeatureKeyword(feature, "*MaxValue:", values) != S_OK || values.empty()) return -1;
+  const std::string& text = values.front();
+  const char* begin = text.data() + std::min(text.find_first_not_of(" \t"), text.size());
+  int value = -1;
+  if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc()) return -1;
+  return value;
+}
+
+// Adding anything puts both cover printing settings back to their description defaults.
+void ResetCoverPrinting(IDataMgr_UI* dataMgr) {
+  for (const char* feature : {"CoverPrintingOptions", "BackCoverPrintingOptions"}) {
+    std::vector<std::string> defaults;
+    if (dataMgr && dataMgr->GetFeatureKeyword(feature, "DefaultOption", defaults) == S_OK && !defaults.empty())
+      dataMgr->SetValue(feature, defaults.front());
+  }
+}
+
+// The paper settings of one set: the primary ones, or the back cover's "2nd" ones.
+struct Paper {
+  std::string size, color, type, tray8, units;
+  int length = 0, width = 0;
+};
+
+Paper ReadPaper(IDataMgr_UI* dataMgr, bool second, int unreadableSize) {
+  const std::string suffix = second ? "2nd" : "";
+  Paper paper;
+  paper.size = Text(dataMgr, "SPPaperSize" + suffix);
+  paper.color = Text(dataMgr, "SPPaperColor" + suffix);
+  paper.type = Text(dataMgr, "SPPaperType" + suffix);
+  paper.tray8 = Text(dataMgr, "SPTray8Inserter" + suffix);
+  paper.units = Text(dataMgr, "Units");
+  if (!Number(dataMgr, "SPCustomPageLength" + suffix, paper.length)) paper.length = unreadableSize;
+  if (!Number(dataMgr, "SPCustomPageWidth" + suffix, paper.width)) paper.width = unreadableSize;
+  return paper;
+}
+
+// The "NoChange" settings of an edit of several elements: "On" keeps the element's value.
+struct Keep {
+  bool size, color, type, duplex;
+};
+
+Keep ReadKeep(IDataMgr_UI* dataMgr) {
+  return {Text(dataMgr, "SPPaperSizeNoChange") == "On", Text(dataMgr, "SPPaperColorNoChange") == "On",
+          Text(dataMgr, "SPPaperTypeNoChange") == "On", Text(dataMgr, "ExceptionDuplexNoChange") == "On"};
+}
+
+void ApplyPaper(CSPElement& element, const Paper& paper, const Keep& keep) {
+  if (!keep.size) element.SetPaperSize(paper.size);
+  if (!keep.color) element.SetPaperColor(paper.color);
+  if (!keep.type) element.SetPaperType(paper.type);
+}
+
+SPElementList Clones(const SPElementList& list) {
+  SPElementList copy;
+  for (const auto& element : list)
+    if (auto clone = element->Clone()) copy.push_back(std::move(clone));
+  return copy;
+}
+
+bool IsBeforeInsert(const CSPElement& element) { return element.GetKind() == kSPKindInsert && element.GetPage() == 0; }
+bool Selected(const std::unique_ptr<CSPElement>& element) { return element->GetState() == kSPStateSelected; }
+
+// Page-list entries with their open ends closed: an open start is page 1, an open end the highest
+// page. A range that runs backwards names no page and is dropped.
+std::vector<SPPageRange> ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int highest) {
+  std::vector<SPPageRange> entries;
+  ParsePageList(Text(dataMgr, feature), entries);
+  std::vector<SPPageRange> closed;
+  for (SPPageRange entry : entries) {
+    if (entry.first == kOpenStart) entry.first = 1;
+    if (entry.last == kOpenEnd) entry.last = highest;
+    if (entry.last >= entry.first) closed.push_back(entry);
+  }
+  return closed;
+}
+
+}  // namespace
+
+void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries) {
+  entries.clear();
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string group = text.substr(start, comma - start);
+    start = comma + 1;
+    // Blanks next to a "-" go, so "1 - 3" is one item.
+    std::string joined;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i] == ' ') {
+        const std::size_t next = group.find_first_not_of(' ', i);
+        const bool beforeDash = next != std::string::npos && group[next] == '-';
+        const bool afterDash = !joined.empty() && joined.back() == '-';
+        if (beforeDash || afterDash) continue;
+      }
+      joined += group[i];
+    }
+    std::size_t at = 0;
+    const auto read = [&] {
+      long long value = 0;
+      for (; at < joined.size() && digit(joined[at]); ++at)
+        value = std::min<long long>(value * 10 + (joined[at] - '0'), kOpenEnd - 1);
+      return static_cast<int>(value);
+    };
+    while (at < joined.size()) {
+      if (joined[at] == '-') {
+        ++at;
+        entries.push_back({kOpenStart, at < joined.size() && digit(joined[at]) ? read() : kOpenEnd});
+      } else if (digit(joined[at])) {
+        const int first = read();
+        if (at < joined.size() && joined[at] == '-') {
+          ++at;
+          entries.push_back({first, at < joined.size() && digit(joined[at]) ? read() : kOpenEnd});
+        } else {
+          entries.push_back({first, first});
+        }
+      } else {
+        ++at;  // a blank between items, or a character the page-list box never lets through
+      }
+    }
+  }
+}
+
+// ---- covers
+
+int CSP_ListViewDisplayInfo::ApplyCoverOptions(IDataMgr_UI* dataMgr) {
+  const std::string option = Text(dataMgr, "CoverOptions");
+  const bool hasFront = !elements_.empty() && elements_.front()->GetKind() == kSPKindFrontCover;
+  const bool hasBack = !elements_.empty() && elements_.back()->GetKind() == kSPKindBackCover;
+  const auto cover = [&](int kind) {
+    const bool back = kind == kSPKindBackCover;
+    const Paper paper = ReadPaper(dataMgr, back, 0);
+    return std::make_unique<CSP_CoverElement>(kind, option, paper.size, paper.color, paper.type,
+                                              Text(dataMgr, back ? "BackCoverPrintingOptions" : "CoverPrintingOptions"),
+                                              paper.tray8, paper.units, paper.length, paper.width);
+  };
+  const auto dropFront = [&] { elements_.erase(elements_.begin()); };
+  const auto dropBack = [&] { elements_.pop_back(); };
+
+  if (option == "None") {
+    if (!hasFront && !hasBack) return kSPEditDone;
+    SaveUndo();
+    if (hasFront) dropFront();
+    if (hasBack) dropBack();
+  } else if (option == "FrontOnly") {
+    auto front = cover(kSPKindFrontCover);
+    if (hasFront && !hasBack && !front->Differs(elements_.front().get())) return kSPEditDone;
+    SaveUndo();
+    if (!hasFront && !hasBack) RemoveLeadingBeforeInserts();
+    if (hasBack) dropBack();
+    if (hasFront) dropFront();
+    elements_.insert(elements_.begin(), std::move(front));
+  } else if (option == "BackOnly") {
+    auto back = cover(kSPKindBackCover);
+    if (hasBack && !hasFront && !back->Differs(elements_.back().get())) return kSPEditDone;
+    SaveUndo();
+    if (hasBack) dropBack();
+    if (hasFront) dropFront();
+    elements_.push_back(std::move(back));
+  } else if (option == "Both" || option == "BothDifferent") {
+    auto front = cover(kSPKindFrontCover);
+    auto back = cover(kSPKindBackCover);
+    if (hasFront && hasBack && !front->Differs(elements_.front().get()) && !back->Differs(elements_.back().get()))
+      return kSPEditDone;
+    SaveUndo();
+    // Without a front cover the list may lead with "Before" inserts, which a front cover cannot follow.
+    if (!hasFront) RemoveLeadingBeforeInserts();
+    if (hasBack) dropBack();
+    if (hasFront) dropFront();
+    elements_.insert(elements_.begin(), std::move(front));
+    elements_.push_back(std::move(back));
+  } else {
+    return kSPEditDone;
+  }
+  modified_ = true;
+  return kSPEditDone;
+}
+
+void CSP_ListViewDisplayInfo::RemoveLeadingBeforeInserts() {
+  auto end = elements_.begin();
+  while (end != elements_.end() && IsBeforeInsert(**end)) ++end;
+  elements_.erase(elements_.begin(), end);
+}
+
+// ---- inserts
+
+void CSP_ListViewDisplayInfo::AddInsertAfter(std::unique_ptr<CSPElement> insert) {
+  const int page = insert->GetPage();
+  const auto at = std::find_if(elements_.begin(), elements_.end(), [page](const std::unique_ptr<CSPElement>& e) {
+    const int kind = e->GetKind();
+    return (kind == kSPKindInsert && e->GetPage() > page) || (kind == kSPKindException && e->GetFirstPage() > page) ||
+           kind == kSPKindBackCover;
+  });
+  elements_.insert(at, std::move(insert));
+}
+
+void CSP_ListViewDisplayInfo::AddInsertBefore(std::unique_ptr<CSPElement> insert) {
+  if (elements_.empty()) {
+    elements_.push_back(std::move(insert));
+    return;
+  }
+  const int kind = elements_.front()->GetKind();
+  if (kind == kSPKindFrontCover) return;  // nothing goes before the front cover
+  auto at = elements_.begin();
+  if (kind == kSPKindInsert)
+    at = std::find_if(elements_.begin(), elements_.end(), [](const auto& e) { return !IsBeforeInsert(*e); });
+  elements_.insert(at, std::move(insert));
+}
+
+int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
+  int quantity = -1;
+  if (!Number(dataMgr, "InsertQuantity", quantity)) quantity = -1;
+  const Paper paper = ReadPaper(dataMgr, false, 0);
+  ResetCoverPrinting(dataMgr);
+  const auto insert = [&](const char* option, int page) {
+    return std::make_unique<CSP_InsertElement>(option, paper.size, paper.color, paper.type, paper.tray8, paper.units,
+                                               quantity, page, paper.length, paper.width);
+  };
+  if (Text(dataMgr, "InsertOptions") == "Before") {
+    SaveUndo();
+    AddInsertBefore(insert("Before", 0));
+    modified_ = true;
+    return kSPEditDone;
+  }
+  const int highest = HighestPage(dataMgr, "InsertPages");
+  if (highest < 0) return kSPEditRefused;
+  const std::vector<SPPageRange> entries = ClosedEntries(dataMgr, "InsertPages", highest);
+  long long count = CountInserts();
+  for (const SPPageRange& entry : entries) count += static_cast<long long>(entry.last) - entry.first + 1;
+  if (count > kSPMaxInserts) return kSPEditRefused;
+  SaveUndo();
+  int before = 0;
+  for (const SPPageRange& entry : entries) {
+    int first = entry.first;
+    if (first == 0) {
+      ++before;
+      first = 1;
+    }
+    for (int page = first; page <= entry.last; ++page) AddInsertAfter(insert("After", page));
+  }
+  for (int i = 0; i < before; ++i) AddInsertBefore(insert("Before", 0));
+  modified_ = true;
+  return kSPEditDone;
+}
+
+bool CSP_ListViewDisplayInfo::InsertPageChanged(IDataMgr_UI* dataMgr, const CSPElement* element) const {
+  std::vector<SPPageRange> entries;
+  ParsePageList(Text(dataMgr, "InsertPages"), entries);
+  return !(element && entries.size() == 1 && entries.front().first == element->GetPage());
+}
+
+int CSP_ListViewDisplayInfo::EditInserts(IDataMgr_UI* dataMgr) {
+  const Paper paper = ReadPaper(dataMgr, false, -1);
+  int quantity = 0;
+  if (!Number(dataMgr, "InsertQuantity", quantity)) quantity = 0;
+  const Keep keep = ReadKeep(dataMgr);
+  ResetCoverPrinting(dataMgr);
+  int count = 0;
+  if (GetSelectionKind(&count) != kSPKindInsert) return kSPEditWrongSelection;
+  if (count == 1) {
+    const auto selected = std::find_if(elements_.begin(), elements_.end(), Selected);
+    if (selected == elements_.end()) return kSPEditNoSelection;
+    // Moved to other pages: the insert is added anew.
+    if (InsertPageChanged(dataMgr, selected->get()))
+      return AddInPlaceOf(dataMgr, selected, &CSP_ListViewDisplayInfo::AddInserts);
+  }
+  SaveUndo();
+  for (auto& element : elements_) {
+    if (element->GetKind() != kSPKindInsert || !Selected(element)) continue;
+    ApplyPaper(*element, paper, keep);
+    element->SetQuantity(quantity);
+    element->SetTray8Inserter(paper.tray8);
+    element->SetCustomLength(paper.length);
+    element->SetCustomWidth(paper.width);
+  }
+  modified_ = true;
+  return kSPEditDone;
+}
+
+int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
+                                          int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*)) {
+  SPElementList kept = Clones(elements_);
+  elements_.erase(selected);
+  const int result = (this->*add)(dataMgr);
+  if (result != kSPEditDone) {
+    elements_ = std::move(kept);  // a refusal puts the list back
+    return result;
+  }
+  undo_ = std::move(kept);
+  modified_ = true;
+  return kSPEditDone;
+}
+
+// ---- exceptions
+
+SPElementList CSP_ListViewDisplayInfo::TakeExceptions() {
+  SPElementList taken, rest;
+  for (auto& element : elements_) (element->GetKind() == kSPKindException ? taken : rest).push_back(std::move(element));
+  elements_ = std::move(rest);
+  return taken;
+}
+
+int CSP_ListViewDisplayInfo::NormaliseRanges(IDataMgr_UI* dataMgr, SPElementList& list) {
+  if (list.empty()) return 0;
+  const std::u16string settings = list.front()->GetSummaryText(dataMgr);
+  for (const auto& element : list)
+    if (element->GetKind() != kSPKindException || element->GetSummaryText(dataMgr) != settings) return 2;
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return a->GetFirstPage() < b->GetFirstPage(); });
+  SPElementList merged;
+  for (auto& element : list) {
+    if (!merged.empty()) {
+      CSPElement& prev = *merged.back();
+      const long long prevLast = prev.GetLastPage();
+      if (element->GetLastPage() <= prevLast) continue;  // inside prev
+      if (element->GetFirstPage() <= prevLast + 1) {     // overlapping or adjacent
+        prev.SetLastPage(element->GetLastPage());
+        continue;
+      }
+    }
+    merged.push_back(std::move(element));
+  }
+  list = std::move(merged);
+  return 0;
+}
+
+void CSP_ListViewDisplayInfo::ResolveOverlaps(SPElementList& older, SPElementList& newer) {
+  std::deque<std::unique_ptr<CSPElement>> work;
+  for (auto& element : older) work.push_back(std::move(element));
+  older.clear();
+  std::size_t next = 0;  // the newer range the previous older one stopped at
+  while (!work.empty()) {
+    std::unique_ptr<CSPElement> range = std::move(work.front());
+    work.pop_front();
+    for (;;) {
+      if (next >= newer.size()) {
+        newer.push_back(std::move(range));
+        next = newer.size();
+        break;
+      }
+      const int a = range->GetFirstPage(), b = range->GetLastPage();
+      const int c = newer[next]->GetFirstPage(), d = newer[next]->GetLastPage();
+      if (a >= c && b <= d) break;  // covered: gone
+      if (a > d) {                  // after this newer range
+        ++next;
+        continue;
+      }
+      if (a >= c) {  // runs past its end
+        range->SetFirstPage(d + 1);
+        ++next;
+        continue;
+      }
+      // Starts before it: the part before goes in front of it.
+      std::unique_ptr<CSPElement> rest;
+      if (b > d) {
+        rest = range->Clone();
+        rest->SetFirstPage(d + 1);
+      }
+      if (b >= c) range->SetLastPage(c - 1);
+      newer.insert(newer.begin() + static_cast<std::ptrdiff_t>(next), std::move(range));
+      ++next;
+      if (rest) {
+        ++next;  // the part behind is compared from the newer range after this one
+        work.push_front(std::move(rest));
+      }
+      break;
+    }
+  }
+}
+
+void CSP_ListViewDisplayInfo::MergeExceptions(SPElementList& list) {
+  if (elements_.empty()) {
+    elements_ = std::move(list);
+    list.clear();
+    return;
+  }
+  SPElementList merged;
+  std::size_t next = 0;
+  for (auto& element : elements_) {
+    const int kind = element->GetKind();
+    while (next < list.size() &&
+           (kind == kSPKindBackCover || (kind == kSPKindInsert && element->GetPage() >= list[next]->GetFirstPage())))
+      merged.push_back(std::move(list[next++]));
+    merged.push_back(std::move(element));
+  }
+  while (next < list.size()) merged.push_back(std::move(list[next++]));
+  elements_ = std::move(merged);
+  list.clear();
+}
+
+int CSP_ListViewDisplayInfo::AddExceptions(IDataMgr_UI* dataMgr) {
+  SPElementList keptUndo = Clones(undo_);
+  SaveUndo();
+  return AddExceptionsFrom(dataMgr, std::move(keptUndo));
+}
+
+int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementList keptUndo) {
+  const Paper paper = ReadPaper(dataMgr, false, 0);
+  const std::string duplex = Text(dataMgr, "ExceptionDuplex");
+  ResetCoverPrinting(dataMgr);
+  const CSP_ExceptionElement model(paper.size, paper.color, paper.type, duplex, paper.units, 0, 0, paper.length,
+                                   paper.width);
+  const std::u16string settings = model.GetSummaryText(dataMgr);
+  SPElementList equal, other;
+  for (auto& element : TakeExceptions())
+    (element->GetSummaryText(dataMgr) == settings ? equal : other).push_back(std::move(element));
+  const auto refuse = [&](int code) {
+    // The undo copy holds the list as it was; it goes back, and so does the undo copy before.
+    elements_ = std::move(undo_);
+    undo_ = std::move(keptUndo);
+    return code;
+  };
+  const int highest = HighestPage(dataMgr, "ExceptionPages");
+  if (highest < 0) return refuse(kSPEditRefused);
+  for (const SPPageRange& entry : ClosedEntries(dataMgr, "ExceptionPages", highest)) {
+    auto range = model.Clone();
+    range->SetFirstPage(entry.first);
+    range->SetLastPage(entry.last);
+    equal.push_back(std::move(range));
+  }
+  NormaliseRanges(dataMgr, equal);
+  ResolveOverlaps(other, equal);
+  if (equal.size() > static_cast<std::size_t>(kSPMaxExceptions)) return refuse(kSPEditTooManyExceptions);
+  MergeExceptions(equal);
+  modified_ = true;
+  return kSPEditDone;
+}
+
+int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
+  const Paper paper = ReadPaper(dataMgr, false, -1);
+  const std::string duplex = Text(dataMgr, "ExceptionDuplex");
+  const Keep keep = ReadKeep(dataMgr);
+  ResetCoverPrinting(dataMgr);
+  int count = 0;
+  if (GetSelectionKind(&count) != kSPKindException) return kSPEditWrongSelection;
+  if (count == 1) {
+    SaveUndo();
+    const auto selected = std::find_if(elements_.begin(), elements_.end(), Selected);
+    if (selected == elements_.end()) return kSPEditNoSelection;
+    return AddInPlaceOf(dataMgr, selected, &CSP_ListViewDisplayInfo::AddExceptions);
+  }
+  SaveUndo();
+  SPElementList edited, rest;
+  for (auto& element : elements_) {
+    if (element->GetKind() != kSPKindException || !Selected(element)) {
+      rest.push_back(std::move(element));
+      continue;
+    }
+    ApplyPaper(*element, paper, keep);
+    if (!keep.duplex) element->SetExceptionDuplex(duplex);
+    element->SetCustomLength(paper.length);
+    element->SetCustomWidth(paper.width);
+    edited.push_back(std::move(element));
+  }
+  elements_ = std::move(rest);
+  const std::u16string firstSettings = edited.front()->GetSummaryText(dataMgr);
+  SPElementList equal, other;
+  for (auto& element : TakeExceptions())
+    (element->GetSummaryText(dataMgr) == firstSettings ? equal : other).push_back(std::move(element));
+  for (auto& element : edited) {
+    const std::u16string settings = element->GetSummaryText(dataMgr);
+    SPElementList unequal;
+    for (auto& kept : other) (kept->GetSummaryText(dataMgr) == settings ? equal : unequal).push_back(std::move(kept));
+    other = std::move(unequal);
+    equal.push_back(std::move(element));
+    NormaliseRanges(dataMgr, equal);
+    ResolveOverlaps(other, equal);
+    other = std::move(equal);
+    equal.clear();
+  }
+  MergeExceptions(other);
+  modified_ = true;
+  return kSPEditDone;
+}
+
+}  // namespace Qvpf
