@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "render/engine/writer/glyph_memory.h"
+
 namespace qv::render {
 
 namespace {
@@ -60,7 +62,7 @@ bool DuplexPair(int32_t sidesCode, int16_t* a, int16_t* b) {
 
 }  // namespace
 
-QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter) {
+QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter, uint32_t glyphMemorySize) {
   if (!sink) return nullptr;
   auto* writer = new (std::nothrow) QntWriter;
   if (!writer) return nullptr;
@@ -68,10 +70,19 @@ QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externa
   writer->qntVersion = qntVersion;
   writer->offsetsIn64ByteUnits = qntVersion >= kQntFirst64ByteOffsetsVersion ? 1 : 0;
   writer->externalFilter = externalFilter;
+  // External filters draw every glyph in place: they never get a glyph memory.
+  writer->glyphMemorySize = externalFilter ? 0 : glyphMemorySize;
+  if (QntOpenGlyphMemory(writer) != 0) {
+    delete writer;
+    return nullptr;
+  }
   return writer;
 }
 
-void QntDestroyWriter(QntWriter* writer) { delete writer; }
+void QntDestroyWriter(QntWriter* writer) {
+  QntCloseGlyphMemory(writer);
+  delete writer;
+}
 
 uint32_t QntSetCacheEnabled(QntWriter* writer, uint32_t enabled) {
   const uint32_t previous = writer->cache.enabled;
@@ -115,9 +126,10 @@ void QntResetDeviceState(QntWriter* writer) {
 }
 
 int32_t QntResetWriterState(QntWriter* writer) {
-  // The glyph memory, once the text output keeps one, starts again here; without one there is
-  // nothing to forget on the device but the device part.
-  if (writer->restartGlyphsOnReset) QntResetDeviceState(writer);
+  if (writer->restartGlyphsOnReset) {
+    if (QntRestartGlyphMemory(writer) != 0) return -1;
+    QntResetDeviceState(writer);
+  }
   QntResetAttributes(writer);
   return 0;
 }
