@@ -1,5 +1,5 @@
-// Placeholder bodies of the render engine's text entry and application escapes, kept together so
-// that the page renderer replaces this one file. Nothing here draws.
+// Placeholder bodies of the render engine's application escapes, kept together so that the page
+// renderer replaces this one file. Nothing here draws.
 #include <cstring>
 
 #include "platform/base/memory.h"
@@ -16,30 +16,10 @@ namespace {
 
 constexpr BYTE kQntVersion = 1;
 
-// Every engine entry starts here: failure with last error 87 for a record that is not valid.
-bool CheckRecord(const RenderPdev* record) {
-  if (IsValidRenderPdev(record)) return true;
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return false;
-}
-
-// Until text is built the entry only starts the page it would draw on.
-BOOL DrawNothing(SURFOBJ* surface) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  if (record->flags & kDdiJobError) return FALSE;
-  if (record->flags & kDdiDrawingSuppressed) return TRUE;
-  return EnsurePageStarted(record) == 0 && FlushPendingImages(record, 1) == 0 ? TRUE : FALSE;
-}
-
 }  // namespace
 
 BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
 
-BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                    MIX) {
-  return DrawNothing(surface);
-}
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
   record->privateEscapes = RenderPrivateEscapeState{};
