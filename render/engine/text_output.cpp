@@ -46,6 +46,7 @@ struct TextCall {
   uint32_t graySegment = kGrayTextSegment;
   OutlineRecordOptions options;
   // The device font that prints the text, when one does.
+  bool offerDeviceFonts = false;  // attribute 292 is not 1
   bool deviceFontFound = false;
   WORD deviceFontEntry = 0;
   std::vector<BYTE> deviceFontData;
@@ -158,7 +159,7 @@ int32_t DrawGlyph(TextCall& t, const GLYPHPOS& g) {
 // The device font of a device FONTOBJ: its face's entry of the record's device-font list.
 void FindDeviceFont(TextCall& t) {
   RenderPdev* record = t.record;
-  if (!t.font.DeviceFont() || EngineAttribute(record, 17, qv::render::kAttrEnum, 2) == 1) return;
+  if (!t.font.DeviceFont() || EngineAttribute(record, 17, qv::render::kAttrShort, 2) == 1) return;
   const auto* ids = static_cast<const WORD*>(record->deviceFontIds);
   if (!ids || t.font.face == 0 || t.font.face > record->deviceFontCount) return;
   BYTE* data = nullptr;
@@ -201,12 +202,17 @@ int32_t DrawDeviceFontRun(TextCall& t, const GLYPHPOS* glyphs, const DWORD* code
 // Splits a batch into runs for the device font and for glyphs; `characters` are the batch's own
 // (null when the string came without them).
 int32_t DrawBatch(TextCall& t, const GLYPHPOS* glyphs, ULONG count, const WCHAR* characters, FLONG accel) {
-  const bool split = (!t.device.externalFilter && EngineAttribute(t.record, 292, qv::render::kAttrEnum, 2) != 1) ||
-                     t.font.DeviceFont();
+  // Without a device font to print it every character takes the glyph path: nothing to convert.
+  const bool split = t.deviceFontFound && ((!t.device.externalFilter && t.offerDeviceFonts) || t.font.DeviceFont());
   const bool glyphsOnly = t.record->jobSettings.formRegistration != 0;
+  if (!split) {
+    for (ULONG i = 0; i < count; ++i)
+      if (DrawGlyph(t, glyphs[i]) != 0) return -1;
+    return 0;
+  }
   std::vector<DWORD> codes(count, 0);
   std::vector<bool> onDevice(count, false);
-  for (ULONG i = 0; split && i < count; ++i) {
+  for (ULONG i = 0; i < count; ++i) {
     bool failed = true;
     std::optional<DWORD> code;
     if (characters) code = DeviceCode(characters[i], t.font.charSet, &failed);
@@ -325,19 +331,23 @@ int32_t DrawString(TextCall& t, STROBJ* text) {
   auto draw = [&](const GLYPHPOS* glyphs, ULONG count) -> int32_t {
     if (count == 0) return 0;
     if (!glyphs) return -1;
-    batch.assign(glyphs, glyphs + count);
-    for (GLYPHPOS& g : batch) {
-      if (respaced && havePrevious) {
-        g.ptl = previous;
-        if (text->flAccel & SO_HORIZONTAL) g.ptl.x += step;
-        if (text->flAccel & SO_VERTICAL) g.ptl.y += step;
+    // Only a string with its own spacing needs positions of its own.
+    if (respaced) {
+      batch.assign(glyphs, glyphs + count);
+      for (GLYPHPOS& g : batch) {
+        if (havePrevious) {
+          g.ptl = previous;
+          if (text->flAccel & SO_HORIZONTAL) g.ptl.x += step;
+          if (text->flAccel & SO_VERTICAL) g.ptl.y += step;
+        }
+        previous = g.ptl;
+        havePrevious = true;
       }
-      previous = g.ptl;
-      havePrevious = true;
+      glyphs = batch.data();
     }
     const WCHAR* characters = text->pwszOrg ? text->pwszOrg + index : nullptr;
     index += count;
-    return DrawBatch(t, batch.data(), count, characters, text->flAccel);
+    return DrawBatch(t, glyphs, count, characters, text->flAccel);
   };
   if (text->pgp) return draw(text->pgp, text->cGlyphs);
   STROBJ_vEnumStart(text);
@@ -488,6 +498,7 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
   if (!ReadFontFacts(fontObj, &t.font)) return FALSE;
   t.fontId = static_cast<int16_t>(fontObj->iUniq);
   t.device = ReadGlyphDeviceFacts(record);
+  t.offerDeviceFonts = EngineAttribute(record, 292, qv::render::kAttrByte, 1) != 1;
   FindDeviceFont(t);
   const RECTL box = OrderedRect(text->rclBkGround);
   if (!record->state.sheetDrawActive && !SetClip(record, clip, &box)) return FALSE;
@@ -509,7 +520,7 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
   const bool straight = text->cGlyphs < 2 || (text->pgp ? OnOneLine(text->pgp, text->cGlyphs, text->flAccel)
                                                         : (text->flAccel & (SO_HORIZONTAL | SO_VERTICAL)) != 0);
   const bool emphasised = emphasis >= 1 && emphasis <= 3 && straight && HasInk(text) && CountsAsRed(colour);
-  if (emphasised && EngineAttribute(record, 270, qv::render::kAttrShort, 2) == 1) colour = 0;
+  if (emphasised && EngineAttribute(record, 270, qv::render::kAttrByte, 1) == 1) colour = 0;
   ChooseGlyphs(t, colour, mix);
 
   if (qv::render::QntSetPaintOp(w, 2) != 0 || qv::render::QntSetRop(w, 1, static_cast<int32_t>(mix & 0xFF)) != 0)
