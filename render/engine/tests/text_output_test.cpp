@@ -81,12 +81,27 @@ TEST(TextOutputTest, EachGlyphDownloadsOnceAndIsDrawnByOffset) {
 
 TEST(TextOutputTest, OutlinesAboveTheDevicesSizeAndGrayOutlinesInColourZero) {
   SeenColourAndImages colours;
-  DrawingJob job(Attributes{{346, 8}});  // outlines above 8 points: the 12-point text
+  DrawingJob job(Attributes{{346, 8}, {21, 600}});  // outlines above 8 points: the 12-point text
   GiveGlyphMemory(job, 2097152);
   Text text(u"ab");
   ASSERT_TRUE(Draw(job, text));
   const auto ops = job.Ops();
   EXPECT_EQ(GlyphOps(ops), (std::vector<std::string>{"DL record=outline", "DM", "DL record=outline", "DM"}));
+  for (const std::string& op : ops)
+    if (op.rfind("DL", 0) == 0) EXPECT_NE(op.find("flags=0x0 "), std::string::npos) << op;
+
+  // On a device that prints gray text, black text of 7 to 16 points in glyphs of many points is
+  // marked so.
+  SeenColourAndImages again;
+  DrawingJob gray(Attributes{{346, 8}, {21, 600}, {1307, 1}});
+  GiveGlyphMemory(gray, 2097152);
+  Text at(u"@");
+  ASSERT_TRUE(Draw(gray, at));
+  std::string download;
+  for (const std::string& op : gray.Ops())
+    if (op.rfind("DL", 0) == 0) download = op;
+  EXPECT_NE(download.find("record=outline size="), std::string::npos) << download;
+  EXPECT_NE(download.find("flags=0x1000000 "), std::string::npos) << download;
 }
 
 TEST(TextOutputTest, WithoutGlyphMemoryEveryGlyphIsDrawnInPlace) {
