@@ -1,9 +1,6 @@
 #include "render/engine/writer/glyph_memory.h"
 
 #include <algorithm>
-#include <new>
-
-#include "render/engine/writer/qnt_writer.h"
 
 namespace qv::render {
 
@@ -164,42 +161,6 @@ std::vector<GlyphMemory::BlockView> GlyphMemory::Blocks() const {
   for (int32_t id = head_; id >= 0; id = blocks_[id].next)
     out.push_back({blocks_[id].offset, blocks_[id].size, blocks_[id].keyed, blocks_[id].key});
   return out;
-}
-
-int32_t QntOpenGlyphMemory(QntWriter* writer) {
-  if (!writer) return -1;
-  QntCloseGlyphMemory(writer);
-  if (writer->glyphMemorySize == 0) return 0;
-  try {
-    writer->glyphMemory = new GlyphMemory(writer->glyphMemorySize);
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
-  writer->glyphMemoryActive = 1;
-  return 0;
-}
-
-void QntCloseGlyphMemory(QntWriter* writer) {
-  if (!writer) return;
-  delete writer->glyphMemory;
-  writer->glyphMemory = nullptr;
-  writer->glyphMemoryActive = 0;
-}
-
-int32_t QntRestartGlyphMemory(QntWriter* writer) { return QntOpenGlyphMemory(writer); }
-
-int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind) {
-  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
-  return static_cast<int32_t>(writer->glyphMemory->Find({charCode, fontId, kind}));
-}
-
-int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit) {
-  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
-  try {
-    return static_cast<int32_t>(writer->glyphMemory->Place({charCode, fontId, kind}, size, commit));
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
 }
 
 }  // namespace qv::render

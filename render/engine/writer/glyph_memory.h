@@ -11,15 +11,15 @@
 // - A request of `capacity` bytes or more has no place. A query without commit answers the offset
 //   the commit would take and changes nothing.
 // - An index by key beside the list keeps a look-up from walking it; the list alone decides order.
+// The writer holds one (QntOpenGlyphMemory and the calls beside it in qnt_writer.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 namespace qv::render {
-
-struct QntWriter;
 
 struct GlyphKey {
   int16_t charCode;
@@ -75,15 +75,5 @@ class GlyphMemory {
   int32_t head_ = -1, tail_ = -1;
   std::unordered_map<uint64_t, int32_t> index_;
 };
-
-// The writer's glyph memory, opened with `glyphMemorySize` (nothing for 0). 0, or -1 when there
-// is no memory for the model.
-int32_t QntOpenGlyphMemory(QntWriter* writer);
-void QntCloseGlyphMemory(QntWriter* writer);
-// Every glyph forgotten: close and open again.
-int32_t QntRestartGlyphMemory(QntWriter* writer);
-// -1 without an active glyph memory, as for a glyph that is not resident.
-int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind);
-int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit);
 
 }  // namespace qv::render

@@ -569,6 +569,44 @@ int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t byt
   return QntSetPatternBrush(writer, 0, 0, target, kQntSpaceRgb, bytes, 8, 8, kRows);
 }
 
+// ---- the glyph memory ----
+
+int32_t QntOpenGlyphMemory(QntWriter* writer) {
+  if (!writer) return -1;
+  QntCloseGlyphMemory(writer);
+  if (writer->glyphMemorySize == 0) return 0;
+  try {
+    writer->glyphMemory = new GlyphMemory(writer->glyphMemorySize);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  writer->glyphMemoryActive = 1;
+  return 0;
+}
+
+void QntCloseGlyphMemory(QntWriter* writer) {
+  if (!writer) return;
+  delete writer->glyphMemory;
+  writer->glyphMemory = nullptr;
+  writer->glyphMemoryActive = 0;
+}
+
+int32_t QntRestartGlyphMemory(QntWriter* writer) { return QntOpenGlyphMemory(writer); }
+
+int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind) {
+  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
+  return static_cast<int32_t>(writer->glyphMemory->Find({charCode, fontId, kind}));
+}
+
+int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit) {
+  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
+  try {
+    return static_cast<int32_t>(writer->glyphMemory->Place({charCode, fontId, kind}, size, commit));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
 // ---- glyphs ----
 
 int32_t QntDefineGlyph(QntWriter* writer, uint32_t offset) {

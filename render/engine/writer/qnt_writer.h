@@ -70,7 +70,7 @@ struct QntStateCache {
 struct QntWriter {
   uint32_t resetMode = 1;
   uint32_t restartGlyphsOnReset = 1;
-  // The device glyph memory belongs to the text output; a writer made without one keeps both 0.
+  // The model of the device glyph memory the text output downloads into; none (and 0) without a size.
   uint32_t glyphMemoryActive = 0;
   uint32_t glyphMemorySize = 0;
   GlyphMemory* glyphMemory = nullptr;  // glyph_memory.h
@@ -192,6 +192,17 @@ int32_t QntSetPatternBrush(QntWriter* writer, int32_t x, int32_t y, uint8_t targ
 // caller's header is left as it was.
 int32_t QntImage(QntWriter* writer, QntImageHeader& header);
 int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t bytes[3]);
+
+// ---- the glyph memory (glyph_memory.h) ----
+// The writer's glyph memory, opened with `glyphMemorySize` (nothing for 0). 0, or -1 when there
+// is no memory for the model.
+int32_t QntOpenGlyphMemory(QntWriter* writer);
+void QntCloseGlyphMemory(QntWriter* writer);
+// Every glyph forgotten: close and open again.
+int32_t QntRestartGlyphMemory(QntWriter* writer);
+// -1 without an active glyph memory, as for a glyph that is not resident.
+int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind);
+int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit);
 
 // ---- glyphs ----
 int32_t QntDefineGlyph(QntWriter* writer, uint32_t offset);
