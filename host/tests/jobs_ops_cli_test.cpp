@@ -69,8 +69,10 @@ TEST_F(JobsOpsCliTest, ReadsAStreamFromAFileAndStopsAtWhatItCannotRead) {
       {"stream cut after an operator", "%V%\nEA\x90", 1,
        "0\tversion\ttext=\"%V%\"\n4\tEA\tbyte=0x90\n7\terror\twhy=\"the stream ends before 'EB'\"\n"
        "end ops=1 bytes=7\n"},
-      {"glyph record behind its operator", "%V%\nDH\0\0\0\x40\0\x20\0\4EB"s, 0,
-       "0\tversion\ttext=\"%V%\"\n4\tDH\toffset=64 data=4\n14\tEB\nend ops=2 bytes=16\n"},
+      {"glyph record behind its operator",
+       "%V%\nDH\0\0\0\x40\0\0\0\x10\0\1\0\1\0\4\0\x08\x60\x22\x22\x22"s + "EB", 0,
+       "0\tversion\ttext=\"%V%\"\n4\tDH\toffset=64 record=outline size=16 flags=0x0 points=1 commands=1 data=16\n"
+       "26\tEB\nend ops=2 bytes=28\n"},
   };
   for (const auto& c : cases) {
     const auto shown = Run({"jobs", "ops", "--file", File("stream.qnt", c.bytes)});

@@ -132,4 +132,27 @@ TEST_F(PrintScriptCliTest, TheJobsPaperIsTheScriptsAndTheLogSaysWhatRan) {
   }
 }
 
+TEST_F(PrintScriptCliTest, TheOfficePagesGlyphsDownloadOnceAndAreDrawnByOffset) {
+  auto run = Run({"print", kPrinter, "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto ops = Run({"jobs", "ops", "1"});
+  ASSERT_EQ(ops.status, 0) << ops.err;
+  std::size_t downloads = 0, draws = 0, inPlace = 0;
+  for (const std::string& line : Lines(ops.out)) {
+    const std::size_t tab = line.find('\t');
+    const std::string kind = tab == std::string::npos ? "" : line.substr(tab + 1, 3);
+    if (kind == "DL\t") {
+      ++downloads;
+      EXPECT_NE(line.find("record=bitmap"), std::string::npos) << line;
+    }
+    draws += kind == "DM\t";
+    inPlace += kind == "DE\t";
+  }
+  // 41 lines of 61 or 62 glyphs of one face: each distinct glyph goes to the device once.
+  EXPECT_GT(downloads, 10u);
+  EXPECT_LT(downloads, 100u);
+  EXPECT_EQ(draws, 10u * 61 + 31u * 62);
+  EXPECT_EQ(inPlace, 0u);
+}
+
 }  // namespace

@@ -349,14 +349,49 @@ class JobReader {
   }
 
   // The size of the glyph record that follows, from its header word.
+  // A glyph record: its kind, size and flags (the header without its size bits), for an outline
+  // its point and command counts; the filler after its contents is checked.
   uint64_t GlyphRecord(OperandReader& r) {
     if (!cursor_.Has(4)) Fail("glyph record header runs past the end");
-    const uint32_t header =
-        static_cast<uint32_t>(cursor_.Peek()) << 24 | cursor_.Peek(1) << 16 | cursor_.Peek(2) << 8 | cursor_.Peek(3);
+    const uint8_t* p = cursor_.Here();
+    auto word = [&](std::size_t at) { return static_cast<uint32_t>(p[at] << 8 | p[at + 1]); };
+    const uint32_t header = word(0) << 16 | word(2);
     // Bitmap records carry 0x400000 over their size; outline records keep it in the low 18 bits.
-    const uint32_t size = (header & 0x400000) ? (header & 0x3FFFFF) : (header & 0x3FFFF);
+    const bool bitmap = (header & 0x400000) != 0;
+    const uint32_t mask = bitmap ? 0x3FFFFF : 0x3FFFF;
+    const uint32_t size = header & mask;
     if (size < 4) Fail("glyph record of " + Number(static_cast<int64_t>(size)) + " bytes");
-    (void)r;
+    if (!cursor_.Has(size)) Fail("glyph record of " + Number(static_cast<int64_t>(size)) + " bytes runs past the end");
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%X", header & ~mask);
+    r.Add("record", bitmap ? "bitmap" : "outline");
+    r.Add("size", Number(static_cast<int64_t>(size)));
+    r.Add("flags", flags);
+    uint64_t contents = size;
+    uint8_t filler = 0x11;
+    if (bitmap) {
+      if (size < 18) Fail("bitmap glyph record of " + Number(static_cast<int64_t>(size)) + " bytes");
+      const uint32_t height = word(12), width = word(14), rowLength = p[16];
+      if (rowLength != (width + 7) / 8) Fail("bitmap glyph row length does not match its width");
+      // Compressed rows have no length of their own: the filler cannot be told from them.
+      if (!(header & 0x2000000)) contents = 18 + static_cast<uint64_t>(rowLength) * height;
+    } else {
+      if (size < 8) Fail("outline glyph record of " + Number(static_cast<int64_t>(size)) + " bytes");
+      const uint32_t points = word(4), commands = word(6);
+      r.Add("points", Number(points));
+      r.Add("commands", Number(commands));
+      contents = 8 + static_cast<uint64_t>(points) * ((header & 0x200000) ? 8 : 4) + (commands + 1) / 2;
+      filler = 0x22;
+    }
+    auto filled = [&](uint64_t from) {
+      if (from > size) return false;
+      for (uint64_t i = from; i < size; ++i)
+        if (p[i] != filler) return false;
+      return true;
+    };
+    // An external filter's float outline carries its two extra commands a byte each: one byte more.
+    const bool filterLayout = !bitmap && (header & 0x200000) && filled(contents + 1);
+    if (!filled(contents) && !filterLayout) Fail(bitmap ? "glyph record filler is not 0x11" : "glyph record filler is not 0x22");
     return size;
   }
 

@@ -103,9 +103,18 @@ const CodePageInfo& Info(UINT cp) {
 // The code page a caller's number stands for; nullopt when it is not supported.
 std::optional<UINT> Resolve(UINT cp) {
   if (cp == CP_ACP || cp == CP_THREAD_ACP) cp = GetACP();
-  if (cp == CP_UTF8) return cp;
+  if (cp == CP_UTF8 || cp == CP_SYMBOL) return cp;
   if (cp <= CP_THREAD_ACP || !Info(cp).valid) return std::nullopt;
   return cp;
+}
+
+// The symbol code page: the controls as they are, bytes 0x20-0xFF as the private-use characters
+// U+F020-U+F0FF that symbol fonts hold their glyphs under.
+char16_t SymbolCharOf(unsigned char b) { return b < 0x20 ? b : static_cast<char16_t>(0xF000 + b); }
+std::optional<unsigned char> SymbolByteOf(char16_t c) {
+  if (c < 0x20) return static_cast<unsigned char>(c);
+  if (c >= 0xF020 && c <= 0xF0FF) return static_cast<unsigned char>(c - 0xF000);
+  return std::nullopt;
 }
 
 bool Is1252Hole(unsigned char b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
@@ -135,6 +144,11 @@ void AppendUtf16Le(std::u16string& out, const std::string& bytes) {
 
 // Decodes; nullopt only when `strict` and the input holds an invalid sequence.
 std::optional<std::u16string> Decode(UINT cp, std::string_view text, bool strict) {
+  if (cp == CP_SYMBOL) {
+    std::u16string out;
+    for (const char c : text) out.push_back(SymbolCharOf(static_cast<unsigned char>(c)));
+    return out;
+  }
   if (cp == CP_UTF8) {
     if (!strict) return qv::Utf8ToUtf16(text);
     std::u16string out;
@@ -238,6 +252,18 @@ bool KeepsAscii(UINT cp) {
 std::optional<std::string> Encode(UINT cp, std::u16string_view text, std::string_view defaultChar, bool& usedDefault,
                                   bool strict, bool noBestFit) {
   usedDefault = false;
+  if (cp == CP_SYMBOL) {
+    std::string out;
+    for (const char16_t c : text) {
+      if (const auto b = SymbolByteOf(c)) {
+        out.push_back(static_cast<char>(*b));
+      } else {
+        out.append(defaultChar);
+        usedDefault = true;
+      }
+    }
+    return out;
+  }
   if (cp == CP_UTF8) {
     if (!strict) return qv::Utf16ToUtf8(text);
     std::string out;

@@ -1,7 +1,7 @@
 // Code-page conversions with Windows semantics: MultiByteToWideChar, WideCharToMultiByte, the ANSI
 // code page of the machine (knob "acp", 1252 when unset or when no machine is open), code-page
-// information and lead-byte tests. UTF-8 is converted here; every other code page goes through
-// iconv under the name "CP<number>" (1252 and 932 at least).
+// information and lead-byte tests. UTF-8 and the symbol code page 42 are converted here; every other
+// code page goes through iconv under the name "CP<number>" (1252 and 932 at least).
 //
 // A character without an exact (round-trip) mapping in the target code page becomes its published
 // best-fit look-alike (1252 and 932, see best_fit.h: "\u0100" is "A" in 1252) unless the caller passes
@@ -21,6 +21,7 @@
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_OEMCP = 1;
 inline constexpr UINT CP_THREAD_ACP = 3;
+inline constexpr UINT CP_SYMBOL = 42;  // U+F020-U+F0FF as 0x20-0xFF, the controls as they are
 inline constexpr UINT CP_UTF8 = 65001;
 
 inline constexpr DWORD MB_PRECOMPOSED = 0x00000001;

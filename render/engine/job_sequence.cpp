@@ -166,9 +166,12 @@ int BeginJobOutput(RenderPdev* record, const char16_t* documentName, const char1
   bool failed = false;
   if (!record->output.sink) failed = true;
   qv::render::QntDestroyWriter(record->output.writer);
+  qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
+  const uint32_t glyphMemorySize = device ? device->GetDeviceKeywordNumber("*RMFontStream:").value_or(0) : 0;
   record->output.writer = record->output.sink ? qv::render::QntCreateWriter(
                                                     record->output.sink, job.qntVersion,
-                                                    static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0))
+                                                    static_cast<uint32_t>(EngineAttribute(record, 1343, 1, 4) > 0),
+                                                    glyphMemorySize)
                                               : nullptr;
   if (!record->output.writer) failed = true;
   // Attribute 330 chooses the image compression the job prefers.

@@ -1,6 +1,5 @@
-// Placeholder bodies of the render engine's text entry and application escapes, kept together so
-// that the page renderer replaces this one file. Nothing here draws.
-#include <algorithm>
+// Placeholder bodies of the render engine's application escapes, kept together so that the page
+// renderer replaces this one file. Nothing here draws.
 #include <cstring>
 
 #include "platform/base/memory.h"
@@ -18,30 +17,10 @@ namespace {
 
 constexpr BYTE kQntVersion = 1;
 
-// Every engine entry starts here: failure with last error 87 for a record that is not valid.
-bool CheckRecord(const RenderPdev* record) {
-  if (IsValidRenderPdev(record)) return true;
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return false;
-}
-
-// Until text is built the entry only starts the page it would draw on.
-BOOL DrawNothing(SURFOBJ* surface) {
-  RenderPdev* record = GetRenderPdev(surface);
-  if (!CheckRecord(record)) return FALSE;
-  if (record->flags & kDdiJobError) return FALSE;
-  if (record->flags & kDdiDrawingSuppressed) return TRUE;
-  return EnsurePageStarted(record) == 0 && FlushPendingImages(record, 1) == 0 ? TRUE : FALSE;
-}
-
 }  // namespace
 
 BOOL DrvEnableDriverImpl(ULONG, ULONG, DRVENABLEDATA*) { return TRUE; }
 
-BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                    MIX) {
-  return DrawNothing(surface);
-}
 int InitPrivateEscapeState(RenderPdev* record) {
   if (!record) return -1;
   record->privateEscapes = RenderPrivateEscapeState{};
@@ -112,21 +91,3 @@ const PageTransformOps* SetPageTransformOps(const PageTransformOps* ops) {
 }
 
 BYTE QntVersionByte() { return kQntVersion; }
-
-LONG MicronsToInternalUnits(LONG microns) { return static_cast<LONG>(static_cast<long long>(microns) * 18432 / 25400); }
-LONG InternalUnitsToMicrons(LONG units) { return static_cast<LONG>(static_cast<long long>(units) * 25400 / 18432); }
-LONG ScaleByInternalUnits(LONG a, LONG b) { return static_cast<LONG>(static_cast<long long>(a) * b / 18432); }
-
-int TenthMmToDevice(const RenderPageGeometry* geometry, float* out, LONG tenthMm, int axis) {
-  if (!geometry || !out) return -1;
-  const LONG resolution = axis == 1 ? geometry->resolutionX : geometry->resolutionY;
-  if (resolution == 0) return 0;
-  *out = static_cast<float>(tenthMm) * static_cast<float>(resolution) / 254.0f;
-  return 0;
-}
-
-ULONG PickHalftonePatternSize(ULONG xResolution, ULONG yResolution, BOOL smaller) {
-  const ULONG dpi = std::min(xResolution, yResolution);
-  ULONG size = dpi < 180 ? 3 : dpi < 400 ? 5 : dpi < 900 ? 7 : dpi < 1200 ? 9 : dpi < 1800 ? 11 : dpi < 2400 ? 13 : 15;
-  return smaller ? size - 2 : size;
-}

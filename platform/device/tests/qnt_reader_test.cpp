@@ -111,6 +111,14 @@ TEST(QntReader, ReadsJobsAndRefusesWhatItCannotRead) {
        "0\tversion\ttext=\"%V%\"\n43\terror\twhy=\"data flag 3 of 'Cq'\"\nend ops=0 bytes=43 failed"},
       {"glyph record too small", "%V%\nDH\0\0\0\0\0\0\0\x02"s,
        "0\tversion\ttext=\"%V%\"\n10\terror\twhy=\"glyph record of 2 bytes\"\nend ops=0 bytes=10 failed"},
+      {"glyph records",
+       "%V%\nDL\0\1\0\x40\0\x14"s + std::string(8, '\0') + "\0\1\0\x08\1\1\xFF\x11"s +
+           "DH\0\0\0\x40\0\0\0\x10\0\1\0\2\0\4\0\x08\x16\x22\x22\x22"s + "EB",
+       "0\tversion\ttext=\"%V%\"\n4\tDL\toffset=64 record=bitmap size=20 flags=0x400000 data=20\n"
+       "28\tDH\toffset=64 record=outline size=16 flags=0x0 points=1 commands=2 data=16\n50\tEB\nend ops=3 bytes=52"},
+      {"glyph record with a wrong filler",
+       "%V%\nDL\0\1\0\x40\0\x14"s + std::string(8, '\0') + "\0\1\0\x08\1\1\xFF\x22"s,
+       "0\tversion\ttext=\"%V%\"\n8\terror\twhy=\"glyph record filler is not 0x11\"\nend ops=0 bytes=8 failed"},
       {"DE in neither form", "%V%\nDE\0\1\0\2\7\0\0\0\1\0\0\0\0\0"s,
        "0\tversion\ttext=\"%V%\"\n6\terror\twhy=\"operands of 'DE' match neither form\"\nend ops=0 bytes=6 failed"},
       {"variable integer of six bytes", "%V%\nB0\0\1\xFF\xFF\xFF\xFF\xFF\x7F\0"s,

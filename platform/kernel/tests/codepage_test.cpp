@@ -122,6 +122,21 @@ TEST_F(CodePageTest, Cp1252UpperHalfRoundTrips) {
   EXPECT_EQ(Wide(1252, "\x80\x81\x9F\xFF"), u"\u20AC\u0081\u0178\u00FF");
 }
 
+// The symbol page holds a symbol font's glyphs: U+F020-U+F0FF as single bytes, the controls as
+// they are, anything else the default character.
+TEST_F(CodePageTest, SymbolCodePageMapsThePrivateUseRange) {
+  BOOL used = TRUE;
+  EXPECT_EQ(Narrow(CP_SYMBOL, u"\uF020\uF041\uF0FF\u0009", &used), "\x20\x41\xFF\x09");
+  EXPECT_EQ(used, FALSE);
+  EXPECT_EQ(Narrow(CP_SYMBOL, u"A\uF01F\u00E9", &used), "???");
+  EXPECT_EQ(used, TRUE);
+  EXPECT_EQ(Wide(CP_SYMBOL, "\x41\xFF\x0A"), u"\uF041\uF0FF\u000A");
+  CPINFO info{};
+  ASSERT_TRUE(GetCPInfo(CP_SYMBOL, &info));
+  EXPECT_EQ(info.MaxCharSize, 1u);
+  EXPECT_FALSE(IsDBCSLeadByteEx(CP_SYMBOL, 0x81));
+}
+
 TEST_F(CodePageTest, AnsiCodePageFollowsTheMachineKnob) {
   struct Case {
     const char* knob;

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/draw_state.h"
+#include "render/engine/bench/bench_page.h"
 #include "render/engine/clip_state.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
@@ -18,78 +19,7 @@
 namespace {
 
 using namespace qv::render;
-
-// Lends the writer a buffer and starts it again when full: the writes are what is measured.
-class MemorySink : public ByteSink {
- public:
-  MemorySink() : buffer_(64 * 1024) { SetWindow(buffer_.data(), Size()); }
-
- protected:
-  int32_t Overflow(const uint8_t* data, uint32_t length) override {
-    if (length >= Size()) {
-      SetWindow(buffer_.data(), Size());
-      return 0;
-    }
-    std::memcpy(buffer_.data(), data, length);
-    SetWindow(buffer_.data() + length, Size() - length);
-    return 0;
-  }
-
- private:
-  uint32_t Size() const { return static_cast<uint32_t>(buffer_.size()); }
-  std::vector<uint8_t> buffer_;
-};
-
-BOOL TakeAll(HANDLE, LPVOID, DWORD size, LPDWORD written) {
-  *written = size;
-  return TRUE;
-}
-BOOL Header(RenderPdevOwner*, BYTE** buffer, DWORD* size, BOOL, LONG) {
-  static BYTE block[] = "\x1B%-12345X@PJL ENTER LANGUAGE=QNT\n";
-  *buffer = block;
-  *size = sizeof block - 1;
-  return TRUE;
-}
-BOOL KeepHeader(BYTE*) { return TRUE; }
-const RenderOwnerServices kServices = {Header, KeepHeader, nullptr};
-
-// A job with its first page open and its writer on a memory sink.
-struct Page {
-  DEVOBJ devobj{};
-  RenderPdevOwner owner;
-  SURFOBJ surface{};
-  test::FakeDevice device{{{8205, 0x01020013}, {20, 600}, {348, 600}, {13, 7}, {16, 1}, {12, 1}, {270, 1}, {295, 1}}};
-  RenderPdev* record = nullptr;
-  MemorySink memory;
-  ByteSink* kept = nullptr;
-
-  Page() {
-    devobj.pdevOEM = &owner;
-    surface.dhpdev = &devobj;
-    surface.iType = STYPE_DEVICE;
-    owner.device = &device;
-    owner.services = &kServices;
-    record = NewRenderPdev(&owner);
-    owner.renderPdev = record;
-    record->printer = reinterpret_cast<HANDLE>(0x5A);
-    record->pagePaper.width = MicronsToInternalUnits(215900);
-    record->pagePaper.height = MicronsToInternalUnits(279400);
-    record->pagePaper.imageable[2] = record->pagePaper.width;
-    record->pagePaper.imageable[3] = record->pagePaper.height;
-    DrvStartDocImpl(&surface, const_cast<LPWSTR>(u"bench"), 1);
-    record->output.sink->printerWrite = TakeAll;
-    DrvStartPageImpl(&surface);
-    RECTL nothing{0, 0, 1, 1};
-    DrvBitBltImpl(&surface, 0, 0, 0, 0, &nothing, 0, 0, 0, 0, 0xAAAA);  // starts the page
-    kept = record->output.writer->sink;
-    record->output.writer->sink = &memory;
-  }
-  ~Page() {
-    record->output.writer->sink = kept;
-    DrvEndDocImpl(&surface, ED_ABORTDOC);
-    DrvDisablePDEVImpl(record);
-  }
-};
+using namespace qv::render::bench;
 
 void BM_PatternFillWithClipRect(benchmark::State& state) {
   Page page;

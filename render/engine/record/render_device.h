@@ -44,6 +44,10 @@ class IRenderDevice {
   virtual std::optional<std::string> GetJobPrintType() = 0;
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
+  // The decimal number under one of the text output's device keywords ("*RMFontStream:",
+  // "*RMTextgraySegment:", "*RMTextgrayPointMin:", "*RMTextgrayPointMax:"); none when it is
+  // missing.
+  virtual std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view) { return std::nullopt; }
 };
 
 }  // namespace qv::render

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "render/engine/writer/glyph_memory.h"
+
 namespace qv::render {
 
 namespace {
@@ -60,7 +62,7 @@ bool DuplexPair(int32_t sidesCode, int16_t* a, int16_t* b) {
 
 }  // namespace
 
-QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter) {
+QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter, uint32_t glyphMemorySize) {
   if (!sink) return nullptr;
   auto* writer = new (std::nothrow) QntWriter;
   if (!writer) return nullptr;
@@ -68,10 +70,19 @@ QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externa
   writer->qntVersion = qntVersion;
   writer->offsetsIn64ByteUnits = qntVersion >= kQntFirst64ByteOffsetsVersion ? 1 : 0;
   writer->externalFilter = externalFilter;
+  // External filters draw every glyph in place: they never get a glyph memory.
+  writer->glyphMemorySize = externalFilter ? 0 : glyphMemorySize;
+  if (QntOpenGlyphMemory(writer) != 0) {
+    delete writer;
+    return nullptr;
+  }
   return writer;
 }
 
-void QntDestroyWriter(QntWriter* writer) { delete writer; }
+void QntDestroyWriter(QntWriter* writer) {
+  QntCloseGlyphMemory(writer);
+  delete writer;
+}
 
 uint32_t QntSetCacheEnabled(QntWriter* writer, uint32_t enabled) {
   const uint32_t previous = writer->cache.enabled;
@@ -115,9 +126,10 @@ void QntResetDeviceState(QntWriter* writer) {
 }
 
 int32_t QntResetWriterState(QntWriter* writer) {
-  // The glyph memory, once the text output keeps one, starts again here; without one there is
-  // nothing to forget on the device but the device part.
-  if (writer->restartGlyphsOnReset) QntResetDeviceState(writer);
+  if (writer->restartGlyphsOnReset) {
+    if (QntRestartGlyphMemory(writer) != 0) return -1;
+    QntResetDeviceState(writer);
+  }
   QntResetAttributes(writer);
   return 0;
 }
@@ -555,6 +567,44 @@ int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t byt
   static constexpr uint8_t kRows[8] = {0xBB, 0xBB, 0xEE, 0xEE, 0xBB, 0xBB, 0xEE, 0xEE};
   if (QntSetBrushBackground(writer, target, kQntSpaceRgb, 2, bytes) != 0) return -1;
   return QntSetPatternBrush(writer, 0, 0, target, kQntSpaceRgb, bytes, 8, 8, kRows);
+}
+
+// ---- the glyph memory ----
+
+int32_t QntOpenGlyphMemory(QntWriter* writer) {
+  if (!writer) return -1;
+  QntCloseGlyphMemory(writer);
+  if (writer->glyphMemorySize == 0) return 0;
+  try {
+    writer->glyphMemory = new GlyphMemory(writer->glyphMemorySize);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  writer->glyphMemoryActive = 1;
+  return 0;
+}
+
+void QntCloseGlyphMemory(QntWriter* writer) {
+  if (!writer) return;
+  delete writer->glyphMemory;
+  writer->glyphMemory = nullptr;
+  writer->glyphMemoryActive = 0;
+}
+
+int32_t QntRestartGlyphMemory(QntWriter* writer) { return QntOpenGlyphMemory(writer); }
+
+int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind) {
+  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
+  return static_cast<int32_t>(writer->glyphMemory->Find({charCode, fontId, kind}));
+}
+
+int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit) {
+  if (!writer || !writer->glyphMemoryActive || !writer->glyphMemory) return -1;
+  try {
+    return static_cast<int32_t>(writer->glyphMemory->Place({charCode, fontId, kind}, size, commit));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 // ---- glyphs ----

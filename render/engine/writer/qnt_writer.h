@@ -22,6 +22,8 @@
 
 namespace qv::render {
 
+class GlyphMemory;
+
 inline constexpr uint32_t kQntTableBytes = 769;
 inline constexpr uint32_t kQntFirst64ByteOffsetsVersion = 0x01010801;
 inline constexpr uint32_t kQntPaletteCacheVersion = 0x01020000;
@@ -68,9 +70,10 @@ struct QntStateCache {
 struct QntWriter {
   uint32_t resetMode = 1;
   uint32_t restartGlyphsOnReset = 1;
-  // The device glyph memory belongs to the text output; a writer made without one keeps both 0.
+  // The model of the device glyph memory the text output downloads into; none (and 0) without a size.
   uint32_t glyphMemoryActive = 0;
   uint32_t glyphMemorySize = 0;
+  GlyphMemory* glyphMemory = nullptr;  // glyph_memory.h
   uint32_t currentPointValid = 0;
   int32_t currentPoint[2] = {};
   QntStateCache cache;
@@ -86,8 +89,10 @@ struct QntWriter {
 
 // ---- life cycle ----
 // A writer over `sink` for a job of QNT level `qntVersion` (attribute 8205 as the job reads it);
-// `externalFilter` is attribute 1343. Null without memory or without a sink.
-QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter);
+// `externalFilter` is attribute 1343. A glyph memory of `glyphMemorySize` bytes is opened unless
+// the job has an external filter. Null without memory or without a sink.
+QntWriter* QntCreateWriter(ByteSink* sink, uint32_t qntVersion, uint32_t externalFilter,
+                           uint32_t glyphMemorySize = 0);
 void QntDestroyWriter(QntWriter* writer);
 // The previous flag.
 uint32_t QntSetCacheEnabled(QntWriter* writer, uint32_t enabled);
@@ -97,7 +102,8 @@ void QntResetAttributes(QntWriter* writer);
 // The 'FA', 'DA', 'Db' and 'FH' entries only.
 void QntResetDeviceState(QntWriter* writer);
 // The second half of a graphics-state reset: with `restartGlyphsOnReset` the glyph memory starts
-// again and the device part is reset; then the attribute reset.
+// again and the device part is reset; then the attribute reset. -1 (no attribute reset) when the
+// glyph memory cannot start again.
 int32_t QntResetWriterState(QntWriter* writer);
 
 // ---- cached attributes ----
@@ -186,6 +192,17 @@ int32_t QntSetPatternBrush(QntWriter* writer, int32_t x, int32_t y, uint8_t targ
 // caller's header is left as it was.
 int32_t QntImage(QntWriter* writer, QntImageHeader& header);
 int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t bytes[3]);
+
+// ---- the glyph memory (glyph_memory.h) ----
+// The writer's glyph memory, opened with `glyphMemorySize` (nothing for 0). 0, or -1 when there
+// is no memory for the model.
+int32_t QntOpenGlyphMemory(QntWriter* writer);
+void QntCloseGlyphMemory(QntWriter* writer);
+// Every glyph forgotten: close and open again.
+int32_t QntRestartGlyphMemory(QntWriter* writer);
+// -1 without an active glyph memory, as for a glyph that is not resident.
+int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind);
+int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit);
 
 // ---- glyphs ----
 int32_t QntDefineGlyph(QntWriter* writer, uint32_t offset);

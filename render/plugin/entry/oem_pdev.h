@@ -85,6 +85,7 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   bool IsCapSupported(uint32_t capability) override;
   std::optional<std::string> GetJobPrintType() override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
+  std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
 
  private:
   RenderPdevOwner* owner_;

@@ -4,6 +4,7 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 
 namespace {
@@ -39,4 +40,20 @@ std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::strin
   char text[kTextBuffer] = {};
   if (!GetFeatureValueText(owner_, std::string(feature).c_str(), sizeof text, text)) return std::nullopt;
   return std::string(text);
+}
+
+std::optional<uint32_t> Qvpf::CRenderDeviceBridge::GetDeviceKeywordNumber(std::string_view keyword) {
+  const RenderPdev* record = owner_->renderPdev;
+  if (keyword == "*RMFontStream:") {
+    DWORD value = 0;
+    if (GetFontStreamSetting(record, &value) == 0) return value;
+    return std::nullopt;
+  }
+  WORD (*read)(const RenderPdev*, WORD*) = nullptr;
+  if (keyword == "*RMTextgraySegment:") read = GetTextGraySegment;
+  else if (keyword == "*RMTextgrayPointMin:") read = GetTextGrayPointMin;
+  else if (keyword == "*RMTextgrayPointMax:") read = GetTextGrayPointMax;
+  WORD value = 0;
+  if (read && read(record, &value) == 0) return value;
+  return std::nullopt;
 }

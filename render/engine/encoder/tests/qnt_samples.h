@@ -38,13 +38,14 @@ inline const std::vector<QntSample>& QntSamples() {
   static const QntDelta kDelta[1] = {{5, -100}};
   static const QntDelta kWide[2] = {{0x100000, -0x8000000}, {0, 63}};
   // A bitmap glyph record of 24 bytes and an outline glyph record of 16 bytes with float points.
+  // An 8 x 1 bitmap glyph (origin 0, 0) and a one-point outline ending its glyph, with their fillers.
   static const std::vector<uint8_t> kBitmapGlyph = [] {
-    std::vector<uint8_t> g = {0x00, 0x40, 0x00, 24};
+    std::vector<uint8_t> g = {0x00, 0x40, 0x00, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, 0x00, 0x08, 0x01, 0x01, 0xFF};
     g.resize(24, 0x11);
     return g;
   }();
   static const std::vector<uint8_t> kOutlineGlyph = [] {
-    std::vector<uint8_t> g = {0x00, 0x20, 0x00, 16};
+    std::vector<uint8_t> g = {0x00, 0x00, 0x00, 16, 0x00, 0x01, 0x00, 0x01, 0x00, 0x04, 0x00, 0x08, 0x60};
     g.resize(16, 0x22);
     return g;
   }();
@@ -220,11 +221,16 @@ inline const std::vector<QntSample>& QntSamples() {
        [](ByteSink& s) { return QntWriteDd(s, 1, 2, kAdvancesF, kSix, 6); },
        {},
        "Dd x=1 y=2 kind=2 k=2 advances=5.5,6 length=6 data=6"},
-      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 100, -200); }, kBitmapGlyph, "DE x=100 y=-200 data=24"},
-      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 40000, 5); }, kOutlineGlyph, "DE x=40000 y=5 data=16"},
-      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 0, -70000); }, kBitmapGlyph, "DE x=0 y=-70000 data=24"},
-      {QntOp::DH, [](ByteSink& s) { return QntWriteDH(s, 100); }, kOutlineGlyph, "DH offset=100 data=16"},
-      {QntOp::DL, [](ByteSink& s) { return QntWriteDL(s, 128); }, kBitmapGlyph, "DL offset=128 data=24"},
+      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 100, -200); }, kBitmapGlyph,
+       "DE x=100 y=-200 record=bitmap size=24 flags=0x400000 data=24"},
+      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 40000, 5); }, kOutlineGlyph,
+       "DE x=40000 y=5 record=outline size=16 flags=0x0 points=1 commands=1 data=16"},
+      {QntOp::DE, [](ByteSink& s) { return QntWriteDE(s, 0, -70000); }, kBitmapGlyph,
+       "DE x=0 y=-70000 record=bitmap size=24 flags=0x400000 data=24"},
+      {QntOp::DH, [](ByteSink& s) { return QntWriteDH(s, 100); }, kOutlineGlyph,
+       "DH offset=100 record=outline size=16 flags=0x0 points=1 commands=1 data=16"},
+      {QntOp::DL, [](ByteSink& s) { return QntWriteDL(s, 128); }, kBitmapGlyph,
+       "DL offset=128 record=bitmap size=24 flags=0x400000 data=24"},
       {QntOp::DI, [](ByteSink& s) { return QntWriteDI(s, 1, -2, 4096); }, {}, "DI x=1 y=-2 offset=4096"},
       {QntOp::Di, [](ByteSink& s) { return QntWriteDi(s, 1.5f, 40000, 70000); }, {}, "Di x=1.5 y=40000 offset=70000"},
       {QntOp::DM, [](ByteSink& s) { return QntWriteDM(s, 1, 2, 640); }, {}, "DM x=1 y=2 offset=640"},

@@ -53,7 +53,14 @@ class FakeDevice : public IRenderDevice {
     return it->second;
   }
 
+  std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override {
+    const auto it = keywords.find(std::string(keyword));
+    if (it == keywords.end()) return std::nullopt;
+    return it->second;
+  }
+
   std::map<uint16_t, int64_t> numbers;
+  std::map<std::string, uint32_t> keywords;
   std::set<uint32_t> capabilities;
   std::map<std::string, std::string> features;
   std::map<uint16_t, std::u16string> texts;

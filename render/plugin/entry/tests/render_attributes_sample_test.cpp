@@ -31,7 +31,7 @@ TEST_F(RenderAttributesSampleTest, KeywordsOfTheSampleDescription) {
   EXPECT_EQ(GetColorDeviceMode(record, &value), 0);
   EXPECT_EQ(value, 2u);
   EXPECT_EQ(GetFontStreamSetting(record, &value), 0);
-  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(value, 2097152u);  // a 2 MiB glyph memory
   WORD copies = 0, gray = 0;
   EXPECT_EQ(GetMaxCopies(record, &copies), 0);
   EXPECT_EQ(copies, 999);

@@ -1,0 +1,284 @@
+// Text into QNT: glyphs downloaded once and drawn by offset, drawn in place without a glyph memory
+// or when it cannot take them, device-font strings, the text colour and the emphasis of red text.
+#include "render/engine/text_output.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/ddi_objects.h"
+#include "platform/gdi/glyph_cache.h"
+#include "render/engine/encoder/tests/byte_sinks.h"
+#include "render/engine/tests/drawing_fixture.h"
+#include "render/engine/writer/glyph_memory.h"
+
+namespace qv::render::test {
+namespace {
+
+// A string of a TrueType face at 100 pixels an em, one glyph every 60 pixels on one baseline.
+struct Text {
+  explicit Text(const std::u16string& characters, LONG x = 300, LONG y = 600, LONG step = 60) : chars(characters) {
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    lf.lfWeight = 400;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 6);
+    realised = qv::gdi::Realise(qv::gdi::FontRequest{lf, -100});
+    font = std::make_unique<qv::gdi::EngTextFont>(realised, lf, SIZE{600, 600});
+    std::vector<GLYPHPOS> glyphs;
+    for (std::size_t i = 0; i < chars.size(); ++i)
+      glyphs.push_back({realised->IndexOf(chars[i]), nullptr, POINTL{x + static_cast<LONG>(i) * step, y}});
+    const RECTL box{x, y - 80, x + static_cast<LONG>(chars.size()) * step, y + 20};
+    text = std::make_unique<qv::gdi::EngText>(glyphs, SO_HORIZONTAL, 0, box, chars.data());
+  }
+  std::u16string chars;
+  std::shared_ptr<qv::gdi::RealisedFont> realised;
+  std::unique_ptr<qv::gdi::EngTextFont> font;
+  std::unique_ptr<qv::gdi::EngText> text;
+};
+
+using Attributes = std::map<uint16_t, int64_t>;
+
+BOOL Draw(DrawingJob& job, Text& t, ULONG colour = 0, MIX mix = 0x0D0D) {
+  BRUSHOBJ brush{colour, nullptr, 0};
+  return DrvTextOutImpl(&job.surface, t.text->Get(), t.font->Get(), nullptr, nullptr, nullptr, &brush, nullptr,
+                        nullptr, mix);
+}
+
+void GiveGlyphMemory(DrawingJob& job, uint32_t size) {
+  QntWriter* w = job.record->output.writer;
+  w->glyphMemorySize = size;
+  ASSERT_EQ(QntOpenGlyphMemory(w), 0);
+}
+
+// The glyph operators only: their letters and, for records, the record's kind.
+std::vector<std::string> GlyphOps(const std::vector<std::string>& ops) {
+  std::vector<std::string> out;
+  for (const std::string& op : ops) {
+    if (op.size() < 2 || op[0] != 'D') continue;
+    std::string line = op.substr(0, 2);
+    const std::size_t at = op.find("record=");
+    if (at != std::string::npos) line += " " + op.substr(at, op.find(' ', at) - at);
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(TextOutputTest, EachGlyphDownloadsOnceAndIsDrawnByOffset) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});  // bitmap glyphs
+  GiveGlyphMemory(job, 2097152);
+  Text first(u"abca"), second(u"ba", 300, 700);
+  ASSERT_TRUE(Draw(job, first));
+  ASSERT_TRUE(Draw(job, second));
+  EXPECT_EQ(GlyphOps(job.Ops()),
+            (std::vector<std::string>{"DL record=bitmap", "DM", "DL record=bitmap", "DM", "DL record=bitmap", "DM",
+                                      "DM", "DM", "DM"}));
+  // A repeated glyph costs its eight bytes of 'DM' alone.
+  EXPECT_EQ(job.TailOf("DM", 8).substr(0, 2), "DM");
+}
+
+TEST(TextOutputTest, OutlinesAboveTheDevicesSizeAndGrayOutlinesInColourZero) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{346, 8}, {21, 600}});  // outlines above 8 points: the 12-point text
+  GiveGlyphMemory(job, 2097152);
+  Text text(u"ab");
+  ASSERT_TRUE(Draw(job, text));
+  const auto ops = job.Ops();
+  EXPECT_EQ(GlyphOps(ops), (std::vector<std::string>{"DL record=outline", "DM", "DL record=outline", "DM"}));
+  for (const std::string& op : ops)
+    if (op.rfind("DL", 0) == 0) EXPECT_NE(op.find("flags=0x0 "), std::string::npos) << op;
+
+  // On a device that prints gray text, black text of 7 to 16 points in glyphs of many points is
+  // marked so.
+  SeenColourAndImages again;
+  DrawingJob gray(Attributes{{346, 8}, {21, 600}, {1307, 1}});
+  GiveGlyphMemory(gray, 2097152);
+  Text at(u"@");
+  ASSERT_TRUE(Draw(gray, at));
+  std::string download;
+  for (const std::string& op : gray.Ops())
+    if (op.rfind("DL", 0) == 0) download = op;
+  EXPECT_NE(download.find("record=outline size="), std::string::npos) << download;
+  EXPECT_NE(download.find("flags=0x1000000 "), std::string::npos) << download;
+}
+
+TEST(TextOutputTest, WithoutGlyphMemoryEveryGlyphIsDrawnInPlace) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  Text text(u"aa");
+  ASSERT_TRUE(Draw(job, text));
+  // Fonts that are not raster fonts always go as outlines in place.
+  EXPECT_EQ(GlyphOps(job.Ops()), (std::vector<std::string>{"DE record=outline", "DE record=outline"}));
+}
+
+TEST(TextOutputTest, AGlyphLargerThanTheMemoryIsDrawnInPlace) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  GiveGlyphMemory(job, 256);  // a 100-pixel glyph's bitmap does not fit
+  Text text(u"W.");
+  ASSERT_TRUE(Draw(job, text));
+  EXPECT_EQ(GlyphOps(job.Ops()), (std::vector<std::string>{"DE record=bitmap", "DL record=bitmap", "DM"}));
+}
+
+TEST(TextOutputTest, ACommitThatFailsRestartsTheMemoryAndDrawsInPlace) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  GiveGlyphMemory(job, 2097152);
+  job.record->output.writer->glyphMemory->SetRecordBudget(1);  // no record for the first split
+  Text text(u"ab");
+  ASSERT_TRUE(Draw(job, text));
+  EXPECT_EQ(GlyphOps(job.Ops()),
+            (std::vector<std::string>{"DL record=bitmap", "DE record=bitmap", "DL record=bitmap", "DM"}));
+}
+
+TEST(TextOutputTest, TextColourAndMix) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  GiveGlyphMemory(job, 2097152);
+  Text black(u"a"), blue(u"b", 300, 700);
+  ASSERT_TRUE(Draw(job, black, 0xFFFFFFFF, 0x0D0D));  // a brush without a solid colour: colour 0
+  ASSERT_TRUE(Draw(job, blue, 0x0000FF, 0x0707));
+  std::vector<std::string> state;
+  for (const std::string& op : job.Ops())
+    if (op.rfind("AK", 0) == 0 || op.rfind("AL", 0) == 0 || op.rfind("AM", 0) == 0) state.push_back(op);
+  ASSERT_EQ(state.size(), 5u);
+  EXPECT_EQ(state[0].substr(0, 2), "AK");
+  EXPECT_EQ(state[1], "AL kind=1 value=13");
+  EXPECT_NE(state[2].find("colour=000000"), std::string::npos) << state[2];
+  EXPECT_EQ(state[3], "AL kind=1 value=7");
+  EXPECT_NE(state[4].find("colour=FF0000"), std::string::npos) << state[4];  // blue first, as the device reads it
+}
+
+TEST(TextOutputTest, RedTextEmphasisOnMonochromeAndColourDevices) {
+  for (const int mono : {1, 0}) {
+    SeenColourAndImages colours;
+    DrawingJob job(Attributes{{1335, 1}, {270, mono}},
+                   {{"TransparentProcessMethod", "Type2"}, {"UniversalEmphasisPrint", "ShadeRedTextDark"}});
+    GiveGlyphMemory(job, 2097152);
+    Text text(u"ab");
+    ASSERT_TRUE(Draw(job, text, 0xFF0000));  // hue 0, saturation 255, lightness 128
+    const auto ops = job.Ops();
+    const std::string colour = mono ? "000000" : "0000FF";
+    std::string seen;
+    for (const std::string& op : ops)
+      if (op.rfind("AM", 0) == 0 || op.rfind("AQ", 0) == 0 || op.rfind("AO", 0) == 0 || op.rfind("FA", 0) == 0 ||
+          op.rfind("CG", 0) == 0)
+        seen += op + "\n";
+    EXPECT_NE(seen.find("AM target=2 space=4 colour=" + colour), std::string::npos) << seen;
+    EXPECT_NE(seen.find("AQ target=2 mode=2 space=4 colour=" + colour), std::string::npos) << seen;
+    EXPECT_NE(seen.find("FA kind=1 value=300"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("AO x=0 y=0 target=2 space=4 colour=" + colour), std::string::npos) << seen;
+    EXPECT_NE(seen.find("CG left=300 top=520 right=420 bottom=620"), std::string::npos) << seen;
+  }
+}
+
+TEST(TextOutputTest, BadInputFailsOrDrawsNothing) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  Text text(u"a");
+  BRUSHOBJ brush{0, nullptr, 0};
+  EXPECT_FALSE(DrvTextOutImpl(&job.surface, text.text->Get(), nullptr, nullptr, nullptr, nullptr, &brush, nullptr,
+                              nullptr, 0x0D0D));
+  EXPECT_FALSE(DrvTextOutImpl(&job.surface, text.text->Get(), text.font->Get(), nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, 0x0D0D));
+  // A FONTOBJ without metrics has nothing to draw the glyphs with.
+  qv::gdi::EngFont bare(FD_XFORM{1, 0, 0, 1});
+  EXPECT_FALSE(DrvTextOutImpl(&job.surface, text.text->Get(), bare.Get(), nullptr, nullptr, nullptr, &brush, nullptr,
+                              nullptr, 0x0D0D));
+  // No glyphs, or glyphs without their array: nothing drawn, or a failure, never a crash.
+  qv::gdi::EngText empty({}, 0, 0, RECTL{}, nullptr);
+  EXPECT_TRUE(DrvTextOutImpl(&job.surface, empty.Get(), text.font->Get(), nullptr, nullptr, nullptr, &brush, nullptr,
+                             nullptr, 0x0D0D));
+  STROBJ broken{3, SO_HORIZONTAL, 0, RECTL{}, nullptr, nullptr};
+  EXPECT_FALSE(DrvTextOutImpl(&job.surface, &broken, text.font->Get(), nullptr, nullptr, nullptr, &brush, nullptr,
+                              nullptr, 0x0D0D));
+  EXPECT_TRUE(GlyphOps(job.Ops()).empty());
+}
+
+// ---- device fonts ---------------------------------------------------------------------------------
+
+std::vector<std::string> RunOps(WORD number, const std::vector<DWORD>& codes, const std::vector<POINTL>& at,
+                                FLONG accel = 0) {
+  VectorSink sink;
+  QntWriter* w = QntCreateWriter(&sink, 0x01020013, 0);
+  const float matrix[6] = {100, 0, 0, -100, 0, 0};
+  EXPECT_EQ(WriteDeviceFontRun(w, number, matrix, codes.data(), at.data(), static_cast<ULONG>(codes.size()), accel), 0);
+  QntDestroyWriter(w);
+  const std::string version = "%QVQNT-2.0.19%\n";
+  std::vector<uint8_t> bytes(version.begin(), version.end());
+  bytes.insert(bytes.end(), sink.bytes.begin(), sink.bytes.end());
+  bytes.push_back('E');
+  bytes.push_back('B');
+  std::vector<std::string> ops;
+  for (const auto& r : qv::device::ReadQntJob(bytes).records)
+    if (r.kind != "version" && r.kind != "EB") ops.push_back(r.kind + " " + r.fields);
+  return ops;
+}
+
+TEST(TextOutputTest, DeviceFontStringsAndTheirLayout) {
+  EXPECT_EQ(RunOps(0x20, {'A'}, {{100, 200}}),
+            (std::vector<std::string>{"DA font=33", "Db matrix=100,0,0,-100,0,0",
+                                      "DC x=100 y=200 kind=1 advance=0 length=1 data=1"}));
+  EXPECT_EQ(RunOps(0x20, {'A', 'B', 'C'}, {{100, 200}, {150, 200}, {200, 200}})[2],
+            "DC x=100 y=200 kind=1 advance=50 length=3 data=3");
+  EXPECT_EQ(RunOps(0x20, {'A', 'B', 'C'}, {{100, 200}, {150, 200}, {210, 200}})[2],
+            "DD x=100 y=200 kind=2 k=2 advances=50,60 length=3 data=3");
+  // Vertical, or on no common line: one string a character.
+  const auto vertical = RunOps(0x20, {'A', 'B'}, {{100, 200}, {100, 260}}, SO_VERTICAL);
+  ASSERT_EQ(vertical.size(), 4u);
+  EXPECT_EQ(vertical[3], "DC x=100 y=260 kind=1 advance=0 length=1 data=1");
+  // Two-byte codes go out as two bytes.
+  EXPECT_EQ(RunOps(0x20, {0x8140}, {{0, 0}})[2], "DC x=0 y=0 kind=1 advance=0 length=2 data=2");
+}
+
+TEST(TextOutputTest, DeviceFontNumbersAndCodeFixes) {
+  FontFacts font;
+  const struct {
+    FLONG type;
+    bool italic, bold;
+    WORD entry, number;
+  } cases[] = {
+      {0, false, false, 0x20, 0x20},        {FO_SIM_ITALIC, false, false, 0x20, 0x28},
+      {0, true, true, 0x20, 0x58},          {FO_SIM_BOLD, false, false, 0xC2, 0xF2},
+      {FO_SIM_BOLD, false, false, 0xD2, 0xF2},
+  };
+  for (const auto& c : cases) {
+    font.type = c.type;
+    font.italic = c.italic;
+    font.bold = c.bold;
+    EXPECT_EQ(DeviceFontNumber(c.entry, font), c.number) << std::hex << c.entry;
+  }
+  std::vector<DWORD> codes = {165, 160, 0x41, 0xF041};
+  FixDeviceFontCodes(codes, 128);
+  EXPECT_EQ(codes, (std::vector<DWORD>{92, 32, 0x41, 0xF041}));
+  codes = {165, 0xF041, 0xEFFF};
+  FixDeviceFontCodes(codes, 0);
+  EXPECT_EQ(codes, (std::vector<DWORD>{165, 0x041, 0xEFFF}));
+}
+
+TEST(TextOutputTest, RedAsEmphasisSeesIt) {
+  const struct {
+    ULONG colour;
+    bool red;
+  } cases[] = {
+      {0xFF0000, true},  {0xF00000, true},  {0xFF0808, true}, {0x800000, false},  // too dark
+      {0xFF8080, false},  // too pale
+      {0xFF6000, false},  // orange
+      {0x000000, false}, {0xFFFFFF, false}, {0x0000FF, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CountsAsRed(c.colour), c.red) << std::hex << c.colour;
+  const Hls red = ColourToHls(0xFF0000);
+  EXPECT_EQ(red.hue, 0);
+  EXPECT_EQ(red.saturation, 255);
+  EXPECT_EQ(red.lightness, 128);
+  EXPECT_EQ(ColourToHls(0x808080).hue, 170);
+  LONG from, to;
+  EmphasisBar(620, 100, &from, &to);  // f = 55
+  EXPECT_EQ(from, 620 - 2 - 1);
+  EXPECT_EQ(to, 622);
+}
+
+}  // namespace
+}  // namespace qv::render::test
