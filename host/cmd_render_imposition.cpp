@@ -33,7 +33,11 @@ std::string MatrixText(const qv::render::Matrix& m) {
 void PrintLayout(RenderPdev* record, int side) {
   const RenderPageGeometry& g = record->pageGeometry;
   const PaperBlock& p = g.paper;
-  const int order = qv::render::CellOrder(g.pagesPerSheet, g.pageOrder, g.gridTurned != 0);
+  // Cells as the transform lays them: a landscape sheet runs the grid across, a booklet's face is
+  // a turned 2-up.
+  qv::render::PageLayout layout{};
+  qv::render::BuildPageLayout(g, &layout);
+  const int order = qv::render::CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
   std::cout << "layout paper " << p.width << "x" << p.length << " imageable " << p.imageableWidth << "x"
             << p.imageableLength << " at " << p.leftOffset << "," << p.topOffset << " dpi " << g.resolutionX
             << " orientation " << g.orientation << " nup " << g.pagesPerSheet << " grid " << g.gridColumns << "x"
@@ -43,13 +47,13 @@ void PrintLayout(RenderPdev* record, int side) {
             << g.alignment << " shift " << g.shiftMode << " " << g.shiftX << " " << g.shiftY << " binding "
             << g.duplexBinding << " position " << g.bindingPosition << " margins " << g.bindingMargin[0] << " "
             << g.bindingMargin[1] << "\n";
-  // Cells as the transform lays them: a landscape sheet runs the grid across.
-  qv::render::PageLayout layout{};
-  qv::render::BuildPageLayout(g, &layout);
-  for (int k = 0; k < std::max<LONG>(g.pagesPerSheet, 1); ++k) {
+  if (g.booklet)
+    std::cout << "booklet side " << g.bookletBindingSide << " gutter " << (g.gutterOn ? g.gutterWidth : 0)
+              << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";
+  for (int k = 0; k < qv::render::PagesPerFace(g); ++k) {
     int column = 0, row = 0;
-    qv::render::CellPosition(order, k, std::max<LONG>(layout.columns, 1), std::max<LONG>(layout.rows, 1), &column,
-                             &row);
+    qv::render::CellPosition(order, k, std::max<LONG>(layout.columns, 1), std::max<LONG>(layout.rows, 1),
+                             &column, &row);
     qv::render::Matrix m{};
     std::cout << "cell " << k << " order " << order << " column " << column << " row " << row << " ";
     if (qv::render::ComputePageTransform(&record->state, &m, g, k, side) == 0) std::cout << MatrixText(m) << "\n";
@@ -111,7 +115,8 @@ void Imposition(const std::string& printerName, const std::vector<std::string>& 
   if (setUp != 0)
     throw qvhost::CommandError{"the job's page set-up failed: a layout setting lies outside the values the "
                                "imposition takes (zoom 25-400, scales 2500-40000, listed pages per sheet and "
-                               "orders), the paper has no size, or the job is a booklet (not placed yet)",
+                               "orders, a creep margin within its limits, no N-up inside a booklet), or the "
+                               "paper has no size",
                                1};
 }
 

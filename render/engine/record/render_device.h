@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qv::render {
 
@@ -44,6 +45,8 @@ class IRenderDevice {
   virtual std::optional<std::string> GetJobPrintType() = 0;
   // A feature's current option keyword; none when the feature is missing.
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
+  // An integer feature's lowest and highest value; none when the feature or a limit is missing.
+  virtual std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) = 0;
 };
 
 }  // namespace qv::render

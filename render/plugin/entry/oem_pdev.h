@@ -85,6 +85,7 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   bool IsCapSupported(uint32_t capability) override;
   std::optional<std::string> GetJobPrintType() override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
+  std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;
 
  private:
   RenderPdevOwner* owner_;

@@ -1,4 +1,5 @@
 // The device seam's answers, declared with the per-PDEV object that holds them.
+#include <cstdlib>
 #include <string>
 
 #include "render/plugin/entry/device_attributes.h"
@@ -39,4 +40,14 @@ std::optional<std::string> Qvpf::CRenderDeviceBridge::GetFeatureValue(std::strin
   char text[kTextBuffer] = {};
   if (!GetFeatureValueText(owner_, std::string(feature).c_str(), sizeof text, text)) return std::nullopt;
   return std::string(text);
+}
+
+std::optional<std::pair<int32_t, int32_t>> Qvpf::CRenderDeviceBridge::GetFeatureLimits(std::string_view feature) {
+  const std::string name(feature);
+  char low[kTextBuffer] = {}, high[kTextBuffer] = {};
+  if (!GetFeatureKeywordText(owner_, name.c_str(), "*MinValue:", sizeof low, low) ||
+      !GetFeatureKeywordText(owner_, name.c_str(), "*MaxValue:", sizeof high, high))
+    return std::nullopt;
+  return std::make_pair(static_cast<int32_t>(std::strtol(low, nullptr, 10)),
+                        static_cast<int32_t>(std::strtol(high, nullptr, 10)));
 }
