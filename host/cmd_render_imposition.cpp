@@ -52,8 +52,7 @@ void PrintLayout(RenderPdev* record, int side) {
               << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";
   for (int k = 0; k < qv::render::PagesPerFace(g); ++k) {
     int column = 0, row = 0;
-    qv::render::CellPosition(order, k, std::max<LONG>(layout.columns, 1), std::max<LONG>(layout.rows, 1),
-                             &column, &row);
+    qv::render::LayoutCellPosition(layout, k, &column, &row);
     qv::render::Matrix m{};
     std::cout << "cell " << k << " order " << order << " column " << column << " row " << row << " ";
     if (qv::render::ComputePageTransform(&record->state, &m, g, k, side) == 0) std::cout << MatrixText(m) << "\n";
@@ -85,6 +84,10 @@ void PrintLayout(RenderPdev* record, int side) {
   qv::render::ImageFeeds(facts, std::nullopt, &feed, &layoutFeed);
   std::cout << "rotation feed " << feed << " layout-feed " << layoutFeed << " rotate "
             << qv::render::NeedsImageRotation(facts, std::nullopt) << "\n";
+  const WORD source = record->state.paperSourceId;
+  const qv::render::DuplexFacts duplex = DuplexFactsOf(record, &record->pagePaper, source);
+  std::cout << "duplex source " << source << " type " << duplex.paperType << " allowed "
+            << qv::render::IsDuplexAllowed(duplex) << "\n";
 }
 
 void Imposition(const std::string& printerName, const std::vector<std::string>& sets, int side) {
@@ -126,7 +129,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   imposition->footer(
       "The pages are set up as a job's output start sets them up. Printed: the layout (paper and\n"
       "imageable area in 0.1 mm), each N-up cell with its page matrix (points), a poster's tiles and\n"
-      "cut marks (device pixels), and whether the page's images are turned.");
+      "cut marks (device pixels), whether the page's images are turned, and whether the sheet may be\n"
+      "printed on both sides from its tray with its paper type.");
   auto printer = std::make_shared<std::string>();
   auto sets = std::make_shared<std::vector<std::string>>();
   auto side = std::make_shared<int>(0);

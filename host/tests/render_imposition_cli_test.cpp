@@ -97,4 +97,23 @@ TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
   EXPECT_EQ(side.status, 2);
 }
 
+TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {
+  struct Case {
+    const char* tray;
+    const char* type;
+    const char* line;
+  };
+  // The sample's device data: every source and type may be duplexed but labels and transparencies.
+  const Case cases[] = {{"Auto", "Plain", "duplex source 7 type 1 allowed 1"},
+                        {"Tray1", "Thick", "duplex source 257 type 2 allowed 1"},
+                        {"BypassTray", "Plain", "duplex source 4 type 1 allowed 1"},
+                        {"BypassTray", "Labels", "duplex source 4 type 3 allowed 0"},
+                        {"Tray1", "Transparency", "duplex source 257 type 5 allowed 0"}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines =
+        Imposition({std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type});
+    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type;
+  }
+}
+
 }  // namespace

@@ -294,6 +294,18 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletShe
   return 0;
 }
 
+int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row) {
+  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
+  if (CellPosition(order, cell, layout.columns, layout.rows, column, row) != 0) return -1;
+  // Landscape pages on a portrait sheet left across their cells (2, 8 and 32 a sheet) are turned the
+  // other way from the sheet's own turned pages: read with the sheet turned that way, the grid is
+  // turned a half too, so it is taken mirrored and the page order reads as chosen.
+  if (layout.nupOrientation != 0 && layout.orientation != 1 && layout.effectiveNupOrientation == 0 &&
+      !layout.booklet)
+    *column = layout.columns - 1 - *column, *row = layout.rows - 1 - *row;
+  return 0;
+}
+
 int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out) {
   if (!out || cell < 0 || cell > 31 || side < 0 || side > 1) return -1;
   if (layout.resolutionX <= 0 || layout.resolutionY <= 0) return -1;
@@ -357,8 +369,7 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   else if (layout.nupOrientation != 0 && !landscape) m = MultiplyMatrix(m, {0, -1, 1, 0, -y0, x0});
   else m = MultiplyMatrix(m, Move(-x0, -y1));
   int column = 0, row = 0;
-  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
-  if (CellPosition(order, cell, layout.columns, layout.rows, &column, &row) != 0) return -1;
+  if (LayoutCellPosition(layout, cell, &column, &row) != 0) return -1;
   const float C = static_cast<float>(layout.columns), R = static_cast<float>(layout.rows);
   float pageWidth = x1 - x0, pageHeight = y1 - y0;
   if (layout.customMargins && layout.imageableArea) {

@@ -96,6 +96,8 @@ struct PageLayout {
 // for the first sheet of a one-sheet set; `bookletSheet` and `bookletLastSheet` choose another.
 int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout, int bookletSheet = 0,
                     int bookletLastSheet = 0);
+// Column and row of cell `cell` as the layout places it; -1 for a negative cell or an empty grid.
+int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row);
 // The matrix of cell `cell` (0-31) on face `side` (0 or 1) of a layout.
 int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out);
 // The same from the geometry; `state` may be null. A booklet face's sheet is the state's face count

@@ -47,6 +47,9 @@ class IRenderDevice {
   virtual std::optional<std::string> GetFeatureValue(std::string_view feature) = 0;
   // An integer feature's lowest and highest value; none when the feature or a limit is missing.
   virtual std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) = 0;
+  // Whether the bypass tray's paper type may be printed on both sides; none when that paper type
+  // cannot be read.
+  virtual std::optional<bool> CanSelectPaperTypeWithDuplex() = 0;
 };
 
 }  // namespace qv::render

@@ -293,6 +293,89 @@ TEST(PageTransform, GoldenMatricesWorkedByHand) {
   for (const Case& c : cases) ExpectMatrix(SheetMatrix(c.geometry, c.cell, c.side), c.expected, c.name);
 }
 
+TEST(PageTransform, NupMatricesInPointsWorkedByHand) {
+  // A sheet-pixel matrix S = (a, b, c, d, e, f) goes into points as Move(50, 35) S, scale k = 72 /
+  // 254 and the flip by 2970 k = 841.88976: (a k, -b k, c k, -d k, (50 a + 35 c + e) k, 841.88976 -
+  // (50 b + 35 d + f) k). The sheet matrices are those of the golden cases above.
+  struct Case {
+    std::string name;
+    RenderPageGeometry geometry;
+    int cell, side;
+    std::vector<double> expected;
+  };
+  const double k = 72.0 / 254.0;
+  std::vector<Case> cases;
+  RenderPageGeometry g = A4();
+  // 4-up cell 0, S = (0.5, 0, 0, 0.5, 25, 17.5): (50 0.5 + 25) k and 841.88976 - (35 0.5 + 17.5) k:
+  // the top left quarter.
+  SetGrid(g, 4, 2, 2, false);
+  cases.push_back({"4-up cell 0", g, 0, 0, {0.5 * k, 0, 0, -0.5 * k, 14.173228, 831.96850}});
+  // Cell 3, S = (0.5, 0, 0, 0.5, 1025, 1467.5): e = 1050 k, f = 841.88976 - 1485 k: bottom right.
+  cases.push_back({"4-up cell 3", g, 3, 0, {0.5 * k, 0, 0, -0.5 * k, 297.63780, 420.94488}});
+  // 2-up cell 0, S = (0, -s, s, 0, 25.862069, 1519.4828) with s = 20 / 29: e = (35 s + 25.862069) k =
+  // 50 k, f = 841.88976 - (-50 s + 1519.4828) k = 841.88976 - 1485 k: the top half, turned.
+  g = A4();
+  SetGrid(g, 2, 1, 2, true);
+  const double s = 20.0 / 29.0;
+  cases.push_back({"2-up cell 0", g, 0, 0, {0, s * k, s * k, 0, 14.173228, 420.94488}});
+  // 8-up cell 0 (page order 4), S = (0, -t, t, 0, 37.931034, 2952.2414), t = 10 / 29: e = 50 k, f =
+  // 841.88976 - 2935 k: the bottom left eighth.
+  g = A4();
+  SetGrid(g, 8, 2, 4, true);
+  g.pageOrder = 4;
+  const double t = 10.0 / 29.0;
+  cases.push_back({"8-up cell 0", g, 0, 0, {0, t * k, t * k, 0, 14.173228, 9.9212598}});
+  // Zoom 50 is 4-up cell 0's matrix; shift (20, 30), S = (1, 0, 0, 1, 20, -30): e = 70 k, f = 841.88976
+  // - 5 k; the long-edge back face with binding margin 80, S = (1, 0, 0, 1, -30, 0): e = 20 k, f =
+  // 841.88976 - 35 k.
+  g = A4();
+  g.zoomMode = 1, g.zoomPercent = 50;
+  cases.push_back({"zoom 50", g, 0, 0, {0.5 * k, 0, 0, -0.5 * k, 14.173228, 831.96850}});
+  g = A4();
+  g.shiftMode = 1, g.shiftX = 20, g.shiftY = 30;
+  cases.push_back({"shift mode 1", g, 0, 0, {k, 0, 0, -k, 19.842520, 840.47244}});
+  g = A4();
+  g.bindingPosition = 1, g.bindingMargin[0] = 100, g.bindingMargin[1] = 80, g.duplexBinding = kBindingLongEdge;
+  cases.push_back({"binding long-edge back face", g, 0, 1, {k, 0, 0, -k, 5.6692913, 831.96850}});
+  for (const Case& c : cases) {
+    Matrix m{};
+    ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, c.geometry, c.cell, c.side), 0) << c.name;
+    ExpectMatrix(m, c.expected, c.name);
+  }
+}
+
+TEST(PageTransform, LandscapePagesOnAPortraitSheetReadInTheChosenOrder) {
+  // 2-up of landscape pages on portrait A4, page order 1 ("left to right"): the origin turn of 270
+  // degrees leaves each page's top at the sheet's right, so the sheet is read turned the other way
+  // from a plain 2-up and the first page goes to the top half, which is then on the left. The turn
+  // (X, Y) -> (Y - 35, 50 - X) with y up, the cell (50, 1485)-(2050, 2935) with s = min(2000 / 2900,
+  // 1450 / 2000) = 20 / 29 at its top corner: X = s (2935 - py) + 50, Y = s (50 - px) + 2935; turned
+  // over (2970 - Y) the pixels give (0, s, -s, 0, 2935 s + 50, 35 - 50 s).
+  RenderPageGeometry g = A4();
+  g.nupOrientation = 1;
+  SetGrid(g, 2, 1, 2, true);
+  g.pageOrder = 1;
+  const double s = 20.0 / 29.0;
+  ExpectMatrix(SheetMatrix(g, 0), {0, s, -s, 0, 2074.1379, 0.51724138}, "cell 0, the top half");
+  ExpectMatrix(SheetMatrix(g, 1), {0, s, -s, 0, 2074.1379, 1450.5172}, "cell 1, the bottom half");
+  // The portrait pages of a plain 2-up keep the table's order: the first at the bottom.
+  g.nupOrientation = 0, g.effectiveNupOrientation = 1;
+  qv::render::PageLayout layout;
+  ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  int column = -1, row = -1;
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  EXPECT_EQ(row, 0);
+  // 8-up of landscape pages, order 0 of page order 4: the grid mirrored, cell 0 at (1, 3).
+  g = A4();
+  g.nupOrientation = 1;
+  SetGrid(g, 8, 2, 4, true);
+  g.pageOrder = 4;
+  ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 3);
+}
+
 TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
   Matrix m = qv::render::kIdentityMatrix;
   const RenderPageGeometry good = A4();

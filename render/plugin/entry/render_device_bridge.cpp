@@ -5,6 +5,7 @@
 #include "render/plugin/entry/device_attributes.h"
 #include "render/plugin/entry/oem_pdev.h"
 #include "render/plugin/entry/render_job_services.h"
+#include "render/plugin/entry/render_keywords.h"
 #include "render/plugin/entry/render_settings_bridge.h"
 
 namespace {
@@ -50,4 +51,10 @@ std::optional<std::pair<int32_t, int32_t>> Qvpf::CRenderDeviceBridge::GetFeature
     return std::nullopt;
   return std::make_pair(static_cast<int32_t>(std::strtol(low, nullptr, 10)),
                         static_cast<int32_t>(std::strtol(high, nullptr, 10)));
+}
+
+std::optional<bool> Qvpf::CRenderDeviceBridge::CanSelectPaperTypeWithDuplex() {
+  DWORD allowed = 0;
+  if (::CanSelectPaperTypeWithDuplex(owner_->renderPdev, &allowed) != 0) return std::nullopt;
+  return allowed != 0;
 }

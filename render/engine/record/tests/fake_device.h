@@ -59,8 +59,11 @@ class FakeDevice : public IRenderDevice {
     return it->second;
   }
 
+  std::optional<bool> CanSelectPaperTypeWithDuplex() override { return bypassTypeDuplex; }
+
   std::map<uint16_t, int64_t> numbers;
   std::map<std::string, std::pair<int32_t, int32_t>> limits;
+  std::optional<bool> bypassTypeDuplex;
   std::set<uint32_t> capabilities;
   std::map<std::string, std::string> features;
   std::map<uint16_t, std::u16string> texts;
