@@ -24,7 +24,8 @@ std::string MatrixText(const qv::render::Matrix& m) {
   std::string text = "matrix";
   char value[32];
   for (float v : m) {
-    std::snprintf(value, sizeof value, " %.6g", static_cast<double>(v));
+    // A turn's zero terms may come out negative: shown as 0.
+    std::snprintf(value, sizeof value, " %.6g", v == 0 ? 0.0 : static_cast<double>(v));
     text += value;
   }
   return text;
