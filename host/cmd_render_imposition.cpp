@@ -24,7 +24,8 @@ std::string MatrixText(const qv::render::Matrix& m) {
   std::string text = "matrix";
   char value[32];
   for (float v : m) {
-    std::snprintf(value, sizeof value, " %.6g", static_cast<double>(v));
+    // A turn's zero terms may come out negative: shown as 0.
+    std::snprintf(value, sizeof value, " %.6g", v == 0 ? 0.0 : static_cast<double>(v));
     text += value;
   }
   return text;
@@ -33,7 +34,11 @@ std::string MatrixText(const qv::render::Matrix& m) {
 void PrintLayout(RenderPdev* record, int side) {
   const RenderPageGeometry& g = record->pageGeometry;
   const PaperBlock& p = g.paper;
-  const int order = qv::render::CellOrder(g.pagesPerSheet, g.pageOrder, g.gridTurned != 0);
+  // Cells as the transform lays them: a landscape sheet runs the grid across, a booklet's face is
+  // a turned 2-up.
+  qv::render::PageLayout layout{};
+  qv::render::BuildPageLayout(g, &layout);
+  const int order = qv::render::CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
   std::cout << "layout paper " << p.width << "x" << p.length << " imageable " << p.imageableWidth << "x"
             << p.imageableLength << " at " << p.leftOffset << "," << p.topOffset << " dpi " << g.resolutionX
             << " orientation " << g.orientation << " nup " << g.pagesPerSheet << " grid " << g.gridColumns << "x"
@@ -43,13 +48,12 @@ void PrintLayout(RenderPdev* record, int side) {
             << g.alignment << " shift " << g.shiftMode << " " << g.shiftX << " " << g.shiftY << " binding "
             << g.duplexBinding << " position " << g.bindingPosition << " margins " << g.bindingMargin[0] << " "
             << g.bindingMargin[1] << "\n";
-  // Cells as the transform lays them: a landscape sheet runs the grid across.
-  qv::render::PageLayout layout{};
-  qv::render::BuildPageLayout(g, &layout);
-  for (int k = 0; k < std::max<LONG>(g.pagesPerSheet, 1); ++k) {
+  if (g.booklet)
+    std::cout << "booklet side " << g.bookletBindingSide << " gutter " << (g.gutterOn ? g.gutterWidth : 0)
+              << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";
+  for (int k = 0; k < qv::render::PagesPerFace(g); ++k) {
     int column = 0, row = 0;
-    qv::render::CellPosition(order, k, std::max<LONG>(layout.columns, 1), std::max<LONG>(layout.rows, 1), &column,
-                             &row);
+    qv::render::LayoutCellPosition(layout, k, &column, &row);
     qv::render::Matrix m{};
     std::cout << "cell " << k << " order " << order << " column " << column << " row " << row << " ";
     if (qv::render::ComputePageTransform(&record->state, &m, g, k, side) == 0) std::cout << MatrixText(m) << "\n";
@@ -81,6 +85,10 @@ void PrintLayout(RenderPdev* record, int side) {
   qv::render::ImageFeeds(facts, std::nullopt, &feed, &layoutFeed);
   std::cout << "rotation feed " << feed << " layout-feed " << layoutFeed << " rotate "
             << qv::render::NeedsImageRotation(facts, std::nullopt) << "\n";
+  const WORD source = record->state.paperSourceId;
+  const qv::render::DuplexFacts duplex = DuplexFactsOf(record, &record->pagePaper, source);
+  std::cout << "duplex source " << source << " type " << duplex.paperType << " allowed "
+            << qv::render::IsDuplexAllowed(duplex) << "\n";
 }
 
 void Imposition(const std::string& printerName, const std::vector<std::string>& sets, int side) {
@@ -111,7 +119,8 @@ void Imposition(const std::string& printerName, const std::vector<std::string>& 
   if (setUp != 0)
     throw qvhost::CommandError{"the job's page set-up failed: a layout setting lies outside the values the "
                                "imposition takes (zoom 25-400, scales 2500-40000, listed pages per sheet and "
-                               "orders), the paper has no size, or the job is a booklet (not placed yet)",
+                               "orders, a creep margin within its limits, no N-up inside a booklet), or the "
+                               "paper has no size",
                                1};
 }
 
@@ -121,7 +130,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   imposition->footer(
       "The pages are set up as a job's output start sets them up. Printed: the layout (paper and\n"
       "imageable area in 0.1 mm), each N-up cell with its page matrix (points), a poster's tiles and\n"
-      "cut marks (device pixels), and whether the page's images are turned.");
+      "cut marks (device pixels), whether the page's images are turned, and whether the sheet may be\n"
+      "printed on both sides from its tray with its paper type.");
   auto printer = std::make_shared<std::string>();
   auto sets = std::make_shared<std::vector<std::string>>();
   auto side = std::make_shared<int>(0);

@@ -26,13 +26,14 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
 }
 
 // Duplex reaches the engine from the model (the Duplex feature names id 16), so the job's duplex
-// follows the setting; the paper source and the default resolution come from the sample's defaults.
+// follows the setting, and so does the paper source ("InputBin" names id 13); the default resolution
+// comes from the sample's defaults.
 TEST_F(RenderAttrCliTest, DuplexFollowsTheSetting) {
   auto shown = Run({"render", "attr", "QV Office MFP C4500", "16", "13", "348"});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out,
             "16 source model type 3 value 2 effective 2 preset none\n"
-            "13 source default type 3 value 7 effective 7 preset none\n"
+            "13 source model type 3 value 7 effective 7 preset none\n"
             "348 source default type 3 value 600 effective 600 preset none\n");
   ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "Duplex=DuplexShortEdge"}).status, 0);
   shown = Run({"render", "attr", "QV Office MFP C4500", "16"});

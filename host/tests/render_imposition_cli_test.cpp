@@ -76,14 +76,44 @@ TEST_F(RenderImpositionCliTest, TwoUpPagesAreTheSameSizeOnALandscapeSheet) {
   EXPECT_NE(landscape[1].find("column 1 row 0"), std::string::npos) << landscape[1];
 }
 
-TEST_F(RenderImpositionCliTest, ABookletOrAnOutOfRangeSettingIsRefused) {
-  const auto booklet =
-      Run({"render", "imposition", "QV Office MFP C4500", "--set", "MultipleUp=None", "--set", "PageLayout=Booklet"});
-  EXPECT_EQ(booklet.status, 1);
-  EXPECT_NE(booklet.err.find("booklet"), std::string::npos) << booklet.err;
-  EXPECT_EQ(booklet.out, "");
+TEST_F(RenderImpositionCliTest, ABookletFaceHoldsTwoPagesEitherSideOfTheFold) {
+  const std::vector<std::string> booklet = Imposition({"MultipleUp=None", "PageLayout=Booklet"});
+  ASSERT_EQ(Starting(booklet, "booklet side 1 ").size(), 1u);
+  const std::vector<std::string> cells = Starting(booklet, "cell ");
+  ASSERT_EQ(cells.size(), 2u);
+  // Letter turned into its halves, the first page below the fold at 396 points, the second above.
+  EXPECT_NEAR(ScaleOf(cells[0]), 0.0783615, 1e-6) << cells[0];
+  EXPECT_NE(cells[0].find("column 0 row 0"), std::string::npos) << cells[0];
+  EXPECT_NE(cells[1].find(" 396"), std::string::npos) << cells[1];
+}
+
+TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
+  const auto nup = Run({"render", "imposition", "QV Office MFP C4500", "--set", "MultipleUp=4Up", "--set",
+                        "PageLayout=Booklet"});
+  EXPECT_EQ(nup.status, 1);
+  EXPECT_NE(nup.err.find("no N-up inside a booklet"), std::string::npos) << nup.err;
+  EXPECT_EQ(nup.out, "");
   const auto side = Run({"render", "imposition", "QV Office MFP C4500", "--side", "2"});
   EXPECT_EQ(side.status, 2);
+}
+
+TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {
+  struct Case {
+    const char* tray;
+    const char* type;
+    const char* line;
+  };
+  // The sample's device data: every source and type may be duplexed but labels and transparencies.
+  const Case cases[] = {{"Auto", "Plain", "duplex source 7 type 1 allowed 1"},
+                        {"Tray1", "Thick", "duplex source 257 type 2 allowed 1"},
+                        {"BypassTray", "Plain", "duplex source 4 type 1 allowed 1"},
+                        {"BypassTray", "Labels", "duplex source 4 type 3 allowed 0"},
+                        {"Tray1", "Transparency", "duplex source 257 type 5 allowed 0"}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines =
+        Imposition({std::string("InputBin=") + c.tray, std::string("PaperType=") + c.type});
+    EXPECT_EQ(Starting(lines, "duplex "), std::vector<std::string>{c.line}) << c.tray << " " << c.type;
+  }
 }
 
 }  // namespace

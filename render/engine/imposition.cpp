@@ -18,6 +18,18 @@ bool Finite(const Matrix& m) {
 
 Matrix Move(float e, float f) { return {1, 0, 0, 1, e, f}; }
 
+// The box (x0, y0, x1, y1) that `m` makes of the layout's imageable rectangle.
+void PageBox(const Matrix& m, const PageLayout& l, float box[4]) {
+  const float xs[2] = {l.x0, l.x1}, ys[2] = {l.y0, l.y1};
+  box[0] = box[1] = INFINITY, box[2] = box[3] = -INFINITY;
+  for (float x : xs)
+    for (float y : ys) {
+      const float u = x * m[0] + y * m[2] + m[4], v = x * m[1] + y * m[3] + m[5];
+      box[0] = std::min(box[0], u), box[2] = std::max(box[2], u);
+      box[1] = std::min(box[1], v), box[3] = std::max(box[3], v);
+    }
+}
+
 // An attribute as the set-up reads it; -1 when the device lacks it.
 struct Reader {
   IRenderDevice* device;
@@ -211,7 +223,30 @@ int ComputeNupCellLayout(LONG resolution, const PaperBlock& block, LONG leftOffs
   return 0;
 }
 
-int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
+int ComputeBookletCellLayout(const RenderPageGeometry& g, int sheet, int lastSheet, BookletCellLayout* out) {
+  if (!out || g.resolutionX <= 0 || g.resolutionY <= 0 || sheet < 0 || lastSheet < sheet) return -1;
+  const PaperBlock& p = g.paper;
+  if (p.width == 0 || p.length == 0 || p.imageableWidth == 0 || p.imageableLength == 0) return -1;
+  const float kx = static_cast<float>(g.resolutionX) / 254.0f, ky = static_cast<float>(g.resolutionY) / 254.0f;
+  // The fold runs across the paper's length: gutter and creep are lengths along it.
+  const float k = p.length >= p.width ? ky : kx;
+  BookletCellLayout b{};
+  b.paper[0] = p.width * kx, b.paper[1] = p.length * ky;
+  b.printable[0] = p.leftOffset * kx, b.printable[1] = p.topOffset * ky;
+  b.printable[2] = b.printable[0] + p.imageableWidth * kx, b.printable[3] = b.printable[1] + p.imageableLength * ky;
+  b.margins[0] = p.marginLeft * kx, b.margins[1] = p.marginRight * kx;
+  b.margins[2] = p.marginTop * ky, b.margins[3] = p.marginBottom * ky;
+  b.gutter = g.gutterOn ? static_cast<float>(std::max<LONG>(g.gutterWidth, 0)) * k : 0;
+  b.creepMargin = g.creepMarginOn ? static_cast<float>(std::max<LONG>(g.creepMargin, 0)) * k : 0;
+  b.creepPerSheet = g.creepOn ? static_cast<float>(std::max<LONG>(g.creepSize, 0)) / 10.0f * k : 0;
+  b.sheet = sheet, b.lastSheet = lastSheet;
+  *out = b;
+  return 0;
+}
+
+int PagesPerFace(const RenderPageGeometry& g) { return g.booklet ? 2 : std::max<int>(g.pagesPerSheet, 1); }
+
+int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletSheet, int bookletLastSheet) {
   if (!out || g.resolutionX <= 0 || g.resolutionY <= 0) return -1;
   const PaperBlock& p = g.paper;
   if (p.width == 0 || p.length == 0 || p.imageableWidth == 0 || p.imageableLength == 0) return -1;
@@ -245,7 +280,29 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
   l.imageableArea = g.imageableAreaFlag, l.shiftMode = g.shiftMode, l.quarterTurn = g.quarterTurn;
   l.resolutionX = g.resolutionX, l.resolutionY = g.resolutionY;
   l.toPoints = true;
+  if (g.booklet) {
+    // A face is a turned 2-up whose pages are fitted, never zoomed or aligned by the N-up settings.
+    if (ComputeBookletCellLayout(g, bookletSheet, std::max(bookletSheet, bookletLastSheet), &l.bookletCell) != 0)
+      return -1;
+    l.booklet = true;
+    l.pagesPerSheet = 2, l.pageOrder = 1, l.gridTurned = 1;  // cell 0 first when read, as 2-up "left to right"
+    l.columns = g.orientation == 1 ? 2 : 1, l.rows = g.orientation == 1 ? 1 : 2;
+    l.effectiveNupOrientation = l.nupOrientation ^ 1;
+    l.zoomMode = 0, l.separateScales = 0, l.fitToPage = 0, l.alignment = 0;
+  }
   *out = l;
+  return 0;
+}
+
+int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row) {
+  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
+  if (CellPosition(order, cell, layout.columns, layout.rows, column, row) != 0) return -1;
+  // Landscape pages on a portrait sheet left across their cells (2, 8 and 32 a sheet) are turned the
+  // other way from the sheet's own turned pages: read with the sheet turned that way, the grid is
+  // turned a half too, so it is taken mirrored and the page order reads as chosen.
+  if (layout.nupOrientation != 0 && layout.orientation != 1 && layout.effectiveNupOrientation == 0 &&
+      !layout.booklet)
+    *column = layout.columns - 1 - *column, *row = layout.rows - 1 - *row;
   return 0;
 }
 
@@ -312,17 +369,26 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   else if (layout.nupOrientation != 0 && !landscape) m = MultiplyMatrix(m, {0, -1, 1, 0, -y0, x0});
   else m = MultiplyMatrix(m, Move(-x0, -y1));
   int column = 0, row = 0;
-  const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
-  if (CellPosition(order, cell, layout.columns, layout.rows, &column, &row) != 0) return -1;
+  if (LayoutCellPosition(layout, cell, &column, &row) != 0) return -1;
   const float C = static_cast<float>(layout.columns), R = static_cast<float>(layout.rows);
-  const float cellLeft = area[0] + column * (area[2] - area[0]) / C;
-  const float cellRight = area[0] + (column + 1) * (area[2] - area[0]) / C;
-  const float cellBottom = area[1] + row * (area[3] - area[1]) / R;
-  const float cellTop = area[1] + (row + 1) * (area[3] - area[1]) / R;
   float pageWidth = x1 - x0, pageHeight = y1 - y0;
   if (layout.customMargins && layout.imageableArea) {
     pageWidth = W - layout.margins[0] - layout.margins[1];
     pageHeight = H - layout.margins[2] - layout.margins[3];
+  }
+  float cellLeft = area[0] + column * (area[2] - area[0]) / C;
+  float cellRight = area[0] + (column + 1) * (area[2] - area[0]) / C;
+  float cellBottom = area[1] + row * (area[3] - area[1]) / R;
+  float cellTop = area[1] + (row + 1) * (area[3] - area[1]) / R;
+  // A booklet half: the gutter comes off the side at the fold, the creep margin off the outer side.
+  const bool foldAcross = layout.columns == 2;  // the fold is upright between two columns
+  const bool lowHalf = foldAcross ? column == 0 : row == 0;
+  if (layout.booklet) {
+    const BookletCellLayout& b = layout.bookletCell;
+    float& nearFold = foldAcross ? (lowHalf ? cellRight : cellLeft) : (lowHalf ? cellTop : cellBottom);
+    float& outer = foldAcross ? (lowHalf ? cellLeft : cellRight) : (lowHalf ? cellBottom : cellTop);
+    nearFold += lowHalf ? -b.gutter : b.gutter;
+    outer += lowHalf ? b.creepMargin : -b.creepMargin;
   }
   const bool turnedInCell = originTurned != turned;  // the grid's turn
   float sx = 1, sy = 1;
@@ -338,8 +404,25 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
                            : std::min(cellWidth / pageWidth, cellHeight / pageHeight);
   }
   m = MultiplyMatrix(m, turned ? Matrix{0, sx, -sy, 0, cellLeft, cellBottom} : Matrix{sx, 0, 0, sy, cellLeft, cellTop});
+  if (layout.booklet) {
+    // The page lies against the fold's side of its half, moved out by the creep of the sheets inside
+    // it, and centred across.
+    const BookletCellLayout& b = layout.bookletCell;
+    const float creep = b.creepPerSheet * static_cast<float>(b.lastSheet - b.sheet);
+    float box[4];
+    PageBox(m, layout, box);
+    float dx = 0, dy = 0;
+    if (foldAcross) {
+      dx = lowHalf ? cellRight - creep - box[2] : cellLeft + creep - box[0];
+      dy = (cellBottom + cellTop) / 2 - (box[1] + box[3]) / 2;
+    } else {
+      dy = lowHalf ? cellTop - creep - box[3] : cellBottom + creep - box[1];
+      dx = (cellLeft + cellRight) / 2 - (box[0] + box[2]) / 2;
+    }
+    m = MultiplyMatrix(m, Move(dx, dy));
+  }
   // 6. Alignment inside the cell.
-  int alignment = layout.alignment;
+  int alignment = layout.booklet ? 0 : layout.alignment;
   if (side == 1 && layout.duplexBinding != kBindingSimplex)
     alignment = MirrorAlignment(alignment, layout.duplexBinding, turned);
   const float extentX = turnedInCell ? sx * pageHeight : sx * pageWidth;
@@ -373,9 +456,11 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   return 0;
 }
 
-int ComputePageTransform(const PageJobState*, Matrix* out, const RenderPageGeometry& geometry, int cell, int side) {
+int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
+                         int side) {
+  const int sheet = state ? state->faceCount / 2 : 0;
   PageLayout layout;
-  if (!out || BuildPageLayout(geometry, &layout) != 0) return -1;
+  if (!out || BuildPageLayout(geometry, &layout, sheet, sheet) != 0) return -1;
   return ComputeLayoutTransform(layout, cell, side, out);
 }
 
@@ -470,12 +555,25 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
     if (!read.Pick(322, kAttrEnum, {0, 1}, 0, &v)) return -1;
     g.bookletBindingSide = v + 1;
     g.bookletNup = g.pagesPerSheet > 1 ? 1 : 0;
+    // N-up cells inside a booklet's halves are not placed: refused rather than printed as plain halves.
+    if (g.bookletNup) return -1;
     g.creepOn = read.Set(1363) ? 1 : 0;
     if (g.creepOn) {
       if (!read.Pick(480, kAttrByte, {0, 1, 2}, 0, &v)) return -1;
-      static constexpr uint16_t kCreepIds[3] = {4370, 4371, 481};
-      g.creepSize = std::max(read(kCreepIds[v], kAttrShort), 0);
-      if (g.creepMarginOn) g.creepMargin = std::max(read(482, kAttrShort), 0);
+      static constexpr struct {
+        uint16_t id;
+        const char* feature;
+      } kCreeps[3] = {{4370, "NormalPaperCreepSize"}, {4371, "ThickPaperCreepSize"}, {481, "CreepSize"}};
+      g.creepSize = std::max(read(kCreeps[v].id, kAttrShort), 0);
+      if (const auto limits = device ? device->GetFeatureLimits(kCreeps[v].feature) : std::nullopt)
+        g.creepSize = std::clamp<LONG>(g.creepSize, limits->first, std::max(limits->first, limits->second));
+      // Without creep the margin stays 0, so the two pages of a spread mirror each other at the fold.
+      if (g.creepMarginOn) {
+        g.creepMargin = read(482, kAttrShort);
+        const auto limits = device ? device->GetFeatureLimits("CreepMarginSize") : std::nullopt;
+        if (g.creepMargin < 0 || (limits && (g.creepMargin < limits->first || g.creepMargin > limits->second)))
+          return -1;
+      }
     }
   }
   // N-up pages are always fitted into their cells.

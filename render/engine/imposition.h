@@ -55,6 +55,22 @@ struct CellRect {
 int ComputeNupCellLayout(LONG resolution, const PaperBlock& block, LONG leftOffset, LONG topOffset, LONG marginA,
                          LONG marginB, CellRect* cell, float sheet[2]);
 
+// A booklet face in device pixels: the spread is the page's paper, folded between the two cells of a
+// turned 2-up (cell 0 the first half, cell 1 the second). The gutter keeps each page that far from
+// the fold and the creep margin that far from the outer edge; creep moves the pages of the outer
+// sheets of a set away from the fold by the creep per sheet times (last sheet - sheet).
+struct BookletCellLayout {
+  float paper[2];        // width, height
+  float printable[4];    // x0, y0, x1, y1, y down
+  float margins[4];      // left, right, top, bottom
+  float gutter, creepPerSheet, creepMargin;
+  int sheet, lastSheet;  // the face's sheet within its set and the set's last one
+};
+// The layout of a face on sheet `sheet` of a set ending at `lastSheet`. The geometry's creep size is
+// in hundredths of a millimetre per sheet, the gutter and creep margin in tenths. -1 for a zero
+// resolution, an empty imageable area, or sheets out of order.
+int ComputeBookletCellLayout(const RenderPageGeometry& geometry, int sheet, int lastSheet, BookletCellLayout* out);
+
 // The geometry in device pixels as a page transform reads it.
 struct PageLayout {
   float paperWidth, paperHeight;
@@ -72,14 +88,25 @@ struct PageLayout {
   LONG resolutionX, resolutionY;
   // Step 8: into the device's points (off for sheet-draw pages).
   bool toPoints;
+  // A booklet face: the pages go into the halves of `bookletCell` instead of the N-up grid.
+  bool booklet;
+  BookletCellLayout bookletCell;
 };
-// -1 for a zero or negative resolution, paper or imageable size.
-int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout);
+// -1 for a zero or negative resolution, paper or imageable size. A booklet geometry is laid out
+// for the first sheet of a one-sheet set; `bookletSheet` and `bookletLastSheet` choose another.
+int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout, int bookletSheet = 0,
+                    int bookletLastSheet = 0);
+// Column and row of cell `cell` as the layout places it; -1 for a negative cell or an empty grid.
+int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row);
 // The matrix of cell `cell` (0-31) on face `side` (0 or 1) of a layout.
 int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out);
-// The same from the geometry; `state` may be null.
+// The same from the geometry; `state` may be null. A booklet face's sheet is the state's face count
+// over two; written straight through, the set's last sheet is not known yet and is taken as that sheet.
 int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
                          int side);
+
+// Logical pages that fill one face of a sheet: two for a booklet, else the pages per sheet.
+int PagesPerFace(const RenderPageGeometry& geometry);
 
 // The page's rotation flag for images and sheets.
 int GetPageRotationFlag(const RenderPageGeometry& geometry, const JobSettings& job);

@@ -12,6 +12,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
+#include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
 #include "render/engine/page_pipeline.h"
@@ -354,8 +355,9 @@ int EndLogicalPage(RenderPdev* record) {
     if (state.logicalPageCount == 0xFFFF) state.logicalPageCountValid = 0;
     else ++state.logicalPageCount;
     ++state.pagesOnSheet;
-    // The layout's count: a poster's page fills its sheets whatever N-up the settings keep.
-    if (state.pagesOnSheet >= std::max<LONG>(record->pageGeometry.pagesPerSheet, 1)) result = EndPhysicalPage(record);
+    // The layout's count: a poster's page fills its sheets whatever N-up the settings keep, a
+    // booklet's face holds two pages.
+    if (state.pagesOnSheet >= qv::render::PagesPerFace(record->pageGeometry)) result = EndPhysicalPage(record);
   }
   state.emptyPageFlag = 0;
   return result;

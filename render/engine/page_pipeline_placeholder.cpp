@@ -34,11 +34,6 @@ int SetUpJobPages(RenderPdev* record) {
 
 int SetUpPageGeometry(RenderPdev* record) {
   if (!record) return -1;
-  // Booklet faces are not placed yet: rather than plain pages reported as a booklet, the job is refused.
-  if (record->jobSettings.booklet) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
-  }
   RenderPageGeometry& g = record->pageGeometry;
   const int32_t dpi = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
   g.resolutionX = g.resolutionY = dpi < 1 ? 600 : dpi;

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "render/engine/page_framing.h"
+#include "render/plugin/devicedata/ddd_object.h"
+#include "render/plugin/devicedata/ddd_typed_lookup.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace qv::render {
 
@@ -47,6 +50,18 @@ int NeedsImageRotation(const ImageRotationFacts& f, std::optional<int> sourceVal
   int feed = 0, layoutFeed = 0;
   ImageFeeds(f, sourceValue, &feed, &layoutFeed);
   return feed != 0 && feed != layoutFeed ? 1 : 0;
+}
+
+int IsDuplexAllowed(const DuplexFacts& f) {
+  // An option without its byte counts as allowed.
+  auto passes = [](const std::optional<int>& byte) { return !byte || *byte != 0; };
+  if (f.source == 7 && !f.sizeDuplexable) return 0;
+  if (f.source != 0 && f.source != 7) {
+    if (!passes(f.sourceByte)) return 0;
+    if (f.source == 4 && (!f.sizeDuplexable || (f.bypassTypeDuplex && !*f.bypassTypeDuplex))) return 0;
+  }
+  if (f.paperType != 0 && !passes(f.typeByte)) return 0;
+  return 1;
 }
 
 int TileGridFromMatrix(const Matrix& m, int columns, int rows, float tileWidth, float tileHeight, TileGrid* grid) {
@@ -201,4 +216,41 @@ qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record) {
   f.bindingA = job.bindingValueA;
   f.bindingB = job.bindingValueB;
   return f;
+}
+
+namespace {
+
+// The duplex byte of option `id` of device-data feature `key` (0x8002 sources, 0x8003 paper types).
+std::optional<int> OptionDuplexByte(RenderPdev* record, WORD key, WORD id) {
+  auto* data = record ? static_cast<DeviceDataRecord*>(record->deviceData) : nullptr;
+  if (!data) return std::nullopt;
+  WORD type = 0;
+  void* object = nullptr;
+  if (DddReadTypedValue(TRUE, &data->main, &data->companion, key, id, nullptr, &type, &object) != 0 || !object)
+    return std::nullopt;
+  auto* option = static_cast<DddObject*>(object);
+  BYTE value = 0;
+  const bool read = DddFeatureDataByte(option, &value) == 0;
+  DddFreeObject(&option, kDddOwnType);
+  return read ? std::optional<int>(value) : std::nullopt;
+}
+
+}  // namespace
+
+qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord*, WORD source) {
+  qv::render::DuplexFacts f{};
+  f.source = source;
+  f.sizeDuplexable = true;
+  if (!record) return f;
+  const int32_t type = EngineAttribute(record, 266, qv::render::kAttrShort, 2);
+  f.paperType = type > 0 ? type : 0;
+  if (source != 0 && source != 7) f.sourceByte = OptionDuplexByte(record, 0x8002, source);
+  if (f.paperType != 0) f.typeByte = OptionDuplexByte(record, 0x8003, static_cast<WORD>(f.paperType));
+  if (source == 4 && record->owner && record->owner->device)
+    f.bypassTypeDuplex = record->owner->device->CanSelectPaperTypeWithDuplex();
+  return f;
+}
+
+int IsDuplexAllowed(RenderPdev* record, const RenderPaperRecord* paper, WORD source) {
+  return qv::render::IsDuplexAllowed(DuplexFactsOf(record, paper, source));
 }

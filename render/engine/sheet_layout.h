@@ -30,6 +30,20 @@ void ImageFeeds(const ImageRotationFacts& facts, std::optional<int> sourceValue,
 // cannot be read, and attribute 438 stands in.
 int NeedsImageRotation(const ImageRotationFacts& facts, std::optional<int> sourceValue);
 
+// What the duplex decision reads: the device data's duplex bytes of the source's and the paper
+// type's options (none for an option without one or a feature that cannot be read).
+struct DuplexFacts {
+  int source;
+  int paperType;  // device attribute 266; 0 for none
+  std::optional<int> sourceByte, typeByte;
+  // The paper-size record does not forbid printing the size on both sides.
+  bool sizeDuplexable;
+  // The bypass tray's paper type with duplex (`CanSelectPaperTypeWithDuplex`), when it can be read.
+  std::optional<bool> bypassTypeDuplex;
+};
+// 1 when the sheet may be printed on both sides from that source with that paper type, else 0.
+int IsDuplexAllowed(const DuplexFacts& facts);
+
 // A poster's tiles: the enlarged page's matrix and how the tiles walk the grid.
 struct TileGrid {
   float matrix[6];
@@ -73,3 +87,7 @@ qv::render::CutMarks CutMarksOf(const RenderPdev* record);
 int ComputeSheetTransform(const RenderPdev* record, qv::render::Matrix* out);
 int DrawCutMarks(RenderPdev* record);
 qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record);
+// The facts of the record's device data and attributes for `source`; `paper` is the paper record
+// whose size is asked about (ours carry no mark that forbids a size on both sides).
+qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord* paper, WORD source);
+int IsDuplexAllowed(RenderPdev* record, const RenderPaperRecord* paper, WORD source);

@@ -179,6 +179,8 @@ class NoDevice : public IRenderDevice {
   bool IsCapSupported(uint32_t) override { return false; }
   std::optional<std::string> GetJobPrintType() override { return std::nullopt; }
   std::optional<std::string> GetFeatureValue(std::string_view) override { return std::nullopt; }
+  std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view) override { return std::nullopt; }
+  std::optional<bool> CanSelectPaperTypeWithDuplex() override { return std::nullopt; }
 };
 
 int32_t MatchOf(IRenderDevice& device, std::string_view feature,

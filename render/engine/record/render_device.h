@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qv::render {
 
@@ -48,6 +49,11 @@ class IRenderDevice {
   // "*RMTextgraySegment:", "*RMTextgrayPointMin:", "*RMTextgrayPointMax:"); none when it is
   // missing.
   virtual std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view) { return std::nullopt; }
+  // An integer feature's lowest and highest value; none when the feature or a limit is missing.
+  virtual std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) = 0;
+  // Whether the bypass tray's paper type may be printed on both sides; none when that paper type
+  // cannot be read.
+  virtual std::optional<bool> CanSelectPaperTypeWithDuplex() = 0;
 };
 
 }  // namespace qv::render

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -292,6 +293,89 @@ TEST(PageTransform, GoldenMatricesWorkedByHand) {
   for (const Case& c : cases) ExpectMatrix(SheetMatrix(c.geometry, c.cell, c.side), c.expected, c.name);
 }
 
+TEST(PageTransform, NupMatricesInPointsWorkedByHand) {
+  // A sheet-pixel matrix S = (a, b, c, d, e, f) goes into points as Move(50, 35) S, scale k = 72 /
+  // 254 and the flip by 2970 k = 841.88976: (a k, -b k, c k, -d k, (50 a + 35 c + e) k, 841.88976 -
+  // (50 b + 35 d + f) k). The sheet matrices are those of the golden cases above.
+  struct Case {
+    std::string name;
+    RenderPageGeometry geometry;
+    int cell, side;
+    std::vector<double> expected;
+  };
+  const double k = 72.0 / 254.0;
+  std::vector<Case> cases;
+  RenderPageGeometry g = A4();
+  // 4-up cell 0, S = (0.5, 0, 0, 0.5, 25, 17.5): (50 0.5 + 25) k and 841.88976 - (35 0.5 + 17.5) k:
+  // the top left quarter.
+  SetGrid(g, 4, 2, 2, false);
+  cases.push_back({"4-up cell 0", g, 0, 0, {0.5 * k, 0, 0, -0.5 * k, 14.173228, 831.96850}});
+  // Cell 3, S = (0.5, 0, 0, 0.5, 1025, 1467.5): e = 1050 k, f = 841.88976 - 1485 k: bottom right.
+  cases.push_back({"4-up cell 3", g, 3, 0, {0.5 * k, 0, 0, -0.5 * k, 297.63780, 420.94488}});
+  // 2-up cell 0, S = (0, -s, s, 0, 25.862069, 1519.4828) with s = 20 / 29: e = (35 s + 25.862069) k =
+  // 50 k, f = 841.88976 - (-50 s + 1519.4828) k = 841.88976 - 1485 k: the top half, turned.
+  g = A4();
+  SetGrid(g, 2, 1, 2, true);
+  const double s = 20.0 / 29.0;
+  cases.push_back({"2-up cell 0", g, 0, 0, {0, s * k, s * k, 0, 14.173228, 420.94488}});
+  // 8-up cell 0 (page order 4), S = (0, -t, t, 0, 37.931034, 2952.2414), t = 10 / 29: e = 50 k, f =
+  // 841.88976 - 2935 k: the bottom left eighth.
+  g = A4();
+  SetGrid(g, 8, 2, 4, true);
+  g.pageOrder = 4;
+  const double t = 10.0 / 29.0;
+  cases.push_back({"8-up cell 0", g, 0, 0, {0, t * k, t * k, 0, 14.173228, 9.9212598}});
+  // Zoom 50 is 4-up cell 0's matrix; shift (20, 30), S = (1, 0, 0, 1, 20, -30): e = 70 k, f = 841.88976
+  // - 5 k; the long-edge back face with binding margin 80, S = (1, 0, 0, 1, -30, 0): e = 20 k, f =
+  // 841.88976 - 35 k.
+  g = A4();
+  g.zoomMode = 1, g.zoomPercent = 50;
+  cases.push_back({"zoom 50", g, 0, 0, {0.5 * k, 0, 0, -0.5 * k, 14.173228, 831.96850}});
+  g = A4();
+  g.shiftMode = 1, g.shiftX = 20, g.shiftY = 30;
+  cases.push_back({"shift mode 1", g, 0, 0, {k, 0, 0, -k, 19.842520, 840.47244}});
+  g = A4();
+  g.bindingPosition = 1, g.bindingMargin[0] = 100, g.bindingMargin[1] = 80, g.duplexBinding = kBindingLongEdge;
+  cases.push_back({"binding long-edge back face", g, 0, 1, {k, 0, 0, -k, 5.6692913, 831.96850}});
+  for (const Case& c : cases) {
+    Matrix m{};
+    ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, c.geometry, c.cell, c.side), 0) << c.name;
+    ExpectMatrix(m, c.expected, c.name);
+  }
+}
+
+TEST(PageTransform, LandscapePagesOnAPortraitSheetReadInTheChosenOrder) {
+  // 2-up of landscape pages on portrait A4, page order 1 ("left to right"): the origin turn of 270
+  // degrees leaves each page's top at the sheet's right, so the sheet is read turned the other way
+  // from a plain 2-up and the first page goes to the top half, which is then on the left. The turn
+  // (X, Y) -> (Y - 35, 50 - X) with y up, the cell (50, 1485)-(2050, 2935) with s = min(2000 / 2900,
+  // 1450 / 2000) = 20 / 29 at its top corner: X = s (2935 - py) + 50, Y = s (50 - px) + 2935; turned
+  // over (2970 - Y) the pixels give (0, s, -s, 0, 2935 s + 50, 35 - 50 s).
+  RenderPageGeometry g = A4();
+  g.nupOrientation = 1;
+  SetGrid(g, 2, 1, 2, true);
+  g.pageOrder = 1;
+  const double s = 20.0 / 29.0;
+  ExpectMatrix(SheetMatrix(g, 0), {0, s, -s, 0, 2074.1379, 0.51724138}, "cell 0, the top half");
+  ExpectMatrix(SheetMatrix(g, 1), {0, s, -s, 0, 2074.1379, 1450.5172}, "cell 1, the bottom half");
+  // The portrait pages of a plain 2-up keep the table's order: the first at the bottom.
+  g.nupOrientation = 0, g.effectiveNupOrientation = 1;
+  qv::render::PageLayout layout;
+  ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  int column = -1, row = -1;
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  EXPECT_EQ(row, 0);
+  // 8-up of landscape pages, order 0 of page order 4: the grid mirrored, cell 0 at (1, 3).
+  g = A4();
+  g.nupOrientation = 1;
+  SetGrid(g, 8, 2, 4, true);
+  g.pageOrder = 4;
+  ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 3);
+}
+
 TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
   Matrix m = qv::render::kIdentityMatrix;
   const RenderPageGeometry good = A4();
@@ -404,6 +488,105 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
   }
 }
 
+// A booklet face's matrix in the sheet's pixels for sheet `sheet` of a set ending at `last`.
+Matrix BookletMatrix(const RenderPageGeometry& g, int cell, int sheet, int last) {
+  qv::render::PageLayout layout;
+  EXPECT_EQ(qv::render::BuildPageLayout(g, &layout, sheet, last), 0);
+  layout.toPoints = false;
+  Matrix m{};
+  EXPECT_EQ(qv::render::ComputeLayoutTransform(layout, cell, 0, &m), 0);
+  return m;
+}
+
+TEST(BookletPlacement, PagesLieAgainstTheFoldPastTheGutterAndCreep) {
+  // A4 portrait at 254 dpi (one pixel a tenth): the face is a turned 2-up, cell 0 the lower half
+  // (50, 35)-(2050, 1485) with y up, cell 1 the upper one; the fold is at y = 1485. A gutter of 30
+  // takes 30 off each half at the fold: cell 0 is 1420 high and s = min(2000 / 2900, 1420 / 2000) =
+  // 20 / 29. A turned page at (L, B) is (0, s, s, 0, L - 35 s, B - 50 s) with y up, and turned over
+  // (0, -s, s, 0, L - 35 s, 2970 - B + 50 s): 35 s = 24.137931, 50 s = 34.482759, the page 2000
+  // across (L = 50, centred) and 2000 s = 1379.3103 high.
+  RenderPageGeometry g = A4();
+  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 30;
+  const double s = 20.0 / 29.0;
+  // Cell 0 ends at the gutter, 1455: B = 1455 - 1379.3103 = 75.689655; cell 1 starts at 1515.
+  ExpectMatrix(BookletMatrix(g, 0, 0, 0), {0, -s, s, 0, 25.862069, 2928.7931}, "gutter, cell 0");
+  ExpectMatrix(BookletMatrix(g, 1, 0, 0), {0, -s, s, 0, 25.862069, 1489.4828}, "gutter, cell 1");
+  // Creep 40 hundredths of a millimetre a sheet: sheet 0 of a set ending at sheet 2 moves 2 x 4 = 8
+  // away from the fold (B = 67.689655 and 1523); a creep margin of 20 shrinks the outer side, to
+  // 1400 high, where 20 / 29 still fits.
+  g.creepOn = 1, g.creepSize = 40, g.creepMarginOn = 1, g.creepMargin = 20;
+  ExpectMatrix(BookletMatrix(g, 0, 0, 2), {0, -s, s, 0, 25.862069, 2936.7931}, "creep, outer sheet, cell 0");
+  ExpectMatrix(BookletMatrix(g, 1, 0, 2), {0, -s, s, 0, 25.862069, 1481.4828}, "creep, outer sheet, cell 1");
+  // The set's last sheet has no creep to make up.
+  ExpectMatrix(BookletMatrix(g, 0, 2, 2), {0, -s, s, 0, 25.862069, 2928.7931}, "creep, inner sheet");
+}
+
+TEST(BookletPlacement, TheTwoPagesOfASpreadMirrorEachOtherAboutTheFold) {
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    RenderPageGeometry g = A4(landscape);
+    g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 25;
+    qv::render::PageLayout layout;
+    ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+    float box[2][4];
+    for (int cell = 0; cell < 2; ++cell) {
+      Matrix m{};
+      ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, cell, 0, &m), 0);
+      // The imageable corners through the matrix in points.
+      box[cell][0] = box[cell][1] = 1e9f, box[cell][2] = box[cell][3] = -1e9f;
+      for (float x : {0.0f, static_cast<float>(g.paper.imageableWidth)})
+        for (float y : {0.0f, static_cast<float>(g.paper.imageableLength)}) {
+          const float u = x * m[0] + y * m[2] + m[4], v = x * m[1] + y * m[3] + m[5];
+          box[cell][0] = std::min(box[cell][0], u), box[cell][2] = std::max(box[cell][2], u);
+          box[cell][1] = std::min(box[cell][1], v), box[cell][3] = std::max(box[cell][3], v);
+        }
+    }
+    // Same size, same place across the fold, 25 tenths (7.0866 points) each side of it, on the paper.
+    const float k = 72.0f / 254.0f;
+    const int along = landscape ? 0 : 1, across = 1 - along;
+    const float fold = 2970 * k / 2;  // across the paper's length, whichever way it lies
+    const float low = std::min(box[0][along + 2], box[1][along + 2]);
+    const float high = std::max(box[0][along], box[1][along]);
+    ExpectNear(low, fold - 25 * k, "the lower page's edge at the fold");
+    ExpectNear(high, fold + 25 * k, "the upper page's edge at the fold");
+    ExpectNear(box[0][across], box[1][across], "across");
+    ExpectNear(box[0][across + 2], box[1][across + 2], "across, far side");
+    ExpectNear(box[0][along + 2] - box[0][along], box[1][along + 2] - box[1][along], "size");
+    for (const auto& b : box) {
+      EXPECT_GE(b[0], 0);
+      EXPECT_GE(b[1], 0);
+      EXPECT_LE(b[2], (landscape ? 2970 : 2100) * k + 1e-3f);
+      EXPECT_LE(b[3], (landscape ? 2100 : 2970) * k + 1e-3f);
+    }
+  }
+}
+
+TEST(BookletPlacement, TheCellLayoutCarriesTheFacesLengthsInPixels) {
+  RenderPageGeometry g = A4();
+  g.resolutionX = g.resolutionY = 600;
+  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 127, g.creepOn = 1, g.creepSize = 254;
+  g.creepMarginOn = 1, g.creepMargin = 254;
+  qv::render::BookletCellLayout b{};
+  ASSERT_EQ(qv::render::ComputeBookletCellLayout(g, 1, 3, &b), 0);
+  // 600 / 254 pixels a tenth: the gutter 300, the creep margin 600, the creep 25.4 tenths a sheet 60.
+  ExpectNear(b.gutter, 300, "gutter");
+  ExpectNear(b.creepMargin, 600, "creep margin");
+  ExpectNear(b.creepPerSheet, 60, "creep per sheet");
+  ExpectNear(b.paper[0], 2100 * 600.0 / 254, "paper width");
+  ExpectNear(b.printable[0], 50 * 600.0 / 254, "printable left");
+  EXPECT_EQ(b.sheet, 1);
+  EXPECT_EQ(b.lastSheet, 3);
+  // Off, they are 0 whatever the values.
+  g.gutterOn = g.creepOn = g.creepMarginOn = 0;
+  ASSERT_EQ(qv::render::ComputeBookletCellLayout(g, 0, 0, &b), 0);
+  EXPECT_EQ(b.gutter + b.creepMargin + b.creepPerSheet, 0);
+  // Sheets out of order or a zero resolution are refused.
+  EXPECT_EQ(qv::render::ComputeBookletCellLayout(g, 2, 1, &b), -1);
+  EXPECT_EQ(qv::render::ComputeBookletCellLayout(g, -1, 1, &b), -1);
+  g.resolutionY = 0;
+  EXPECT_EQ(qv::render::ComputeBookletCellLayout(g, 0, 0, &b), -1);
+}
+
 TEST(PageTransform, TheRotationFlagFollowsTheTurnOfThePagesOnTheSheet) {
   struct Case {
     std::string name;
@@ -504,6 +687,42 @@ TEST(ImpositionSetUp, ZoomRulesAndRefusedValues) {
     RenderPageGeometry g{};
     EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, qv::render::JobSettings{}, &device), c.result) << c.name;
     if (c.result == 0) EXPECT_EQ(g.zoomPercent, c.zoomPercent) << c.name;
+  }
+}
+
+TEST(ImpositionSetUp, BookletCreepIsClampedToItsFeatureAndItsMarginMustLieWithinItsOwn) {
+  struct Case {
+    std::string name;
+    std::map<uint16_t, int64_t> extra;
+    int result;
+    LONG creepSize, creepMargin;
+  };
+  // Creep sizes by paper weight (480): 4370 normal, 4371 thick, 481 the own size; the margin 482.
+  const Case cases[] = {
+      {"normal paper", {{480, 0}, {4370, 30}}, 0, 30, 0},
+      {"thick paper clamped to 10-50", {{480, 1}, {4371, 70}}, 0, 50, 0},
+      {"own size clamped up to 5", {{480, 2}, {481, 1}}, 0, 5, 0},
+      {"margin within 0-100", {{480, 0}, {4370, 30}, {1291, 1}, {1292, 1}, {482, 100}}, 0, 30, 100},
+      {"margin past its maximum", {{480, 0}, {4370, 30}, {1291, 1}, {1292, 1}, {482, 101}}, -1, 0, 0},
+      {"paper weight 3", {{480, 3}}, -1, 0, 0},
+      {"N-up inside a booklet", {{295, 4}}, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::map<uint16_t, int64_t> numbers = {{7, 1}, {16, 1}, {295, 1}, {1363, 1}};
+    for (const auto& [id, value] : c.extra) numbers[id] = value;
+    qv::render::test::FakeDevice device{numbers};
+    device.limits = {{"NormalPaperCreepSize", {0, 40}},
+                     {"ThickPaperCreepSize", {10, 50}},
+                     {"CreepSize", {5, 60}},
+                     {"CreepMarginSize", {0, 100}}};
+    qv::render::JobSettings job{};
+    job.booklet = 1;
+    RenderPageGeometry g{};
+    EXPECT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device), c.result) << c.name;
+    if (c.result != 0) continue;
+    EXPECT_EQ(g.creepSize, c.creepSize) << c.name;
+    EXPECT_EQ(g.creepMargin, c.creepMargin) << c.name;
+    EXPECT_EQ(qv::render::PagesPerFace(g), 2) << c.name;
   }
 }
 

@@ -471,6 +471,22 @@ TEST_F(JobSequenceTest, ThePageMatrixMapsPixelsToPointsOnThePaper) {
   }
 }
 
+// The page matrices the printer received ('Aa'), in order, and the number of sheet faces ('Ec').
+std::vector<std::array<float, 6>> SentMatrices(int* faces) {
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::vector<std::array<float, 6>> matrices;
+  *faces = 0;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+    if (r.kind == "Ec") ++*faces;
+    if (r.kind != "Aa") continue;
+    std::array<float, 6> m{};
+    EXPECT_EQ(std::sscanf(r.fields.c_str(), "matrix=%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]), 6)
+        << r.fields;
+    matrices.push_back(m);
+  }
+  return matrices;
+}
+
 TEST_F(JobSequenceTest, AnNupJobPutsEachPageInItsCellOfTheSheet) {
   Job job;
   job.device.numbers[295] = 4;
@@ -478,16 +494,8 @@ TEST_F(JobSequenceTest, AnNupJobPutsEachPageInItsCellOfTheSheet) {
   ASSERT_TRUE(job.StartDoc());
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(job.Page()) << "page " << i;
   ASSERT_TRUE(job.EndDoc());
-  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
   int sheets = 0;
-  std::vector<std::array<float, 6>> matrices;
-  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
-    if (r.kind == "Ec") ++sheets;
-    if (r.kind != "Aa") continue;
-    std::array<float, 6> m{};
-    ASSERT_EQ(std::sscanf(r.fields.c_str(), "matrix=%f,%f,%f,%f,%f,%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]), 6);
-    matrices.push_back(m);
-  }
+  const std::vector<std::array<float, 6>> matrices = SentMatrices(&sheets);
   EXPECT_EQ(sheets, 2);
   ASSERT_EQ(matrices.size(), 8u);
   // Letter without margins at 600 dpi: each page at half size (0.06 points per pixel); order 4 puts
@@ -529,13 +537,32 @@ TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
   ASSERT_TRUE(job.EndDoc());
 }
 
-TEST_F(JobSequenceTest, ABookletIsRefusedRatherThanPrintedAsPlainPages) {
+TEST_F(JobSequenceTest, ABookletPrintsTwoPagesAFaceInTheHalvesOfItsSheet) {
   Job job;
   job.device.numbers[321] = 2;
   ASSERT_TRUE(job.StartDoc());
-  SetLastError(0);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(job.Page()) << "page " << i;
+  ASSERT_TRUE(job.EndDoc());
+  int faces = 0;
+  const std::vector<std::array<float, 6>> matrices = SentMatrices(&faces);
+  EXPECT_EQ(faces, 2);
+  ASSERT_EQ(matrices.size(), 4u);
+  // Letter without margins at 600 dpi: each page turned into half the sheet, 0.0776 points a pixel
+  // (612 / 5100 x 11 / 17), the first of a face in the lower half, the second against it above the fold.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(std::abs(matrices[i][1]), 0.0776471f, 1e-5f) << "page " << i;
+    EXPECT_EQ(matrices[i][0], 0) << "page " << i;
+  }
+  EXPECT_NEAR(matrices[0][5], 0, 0.01f);
+  EXPECT_NEAR(matrices[1][5], 396, 0.01f);
+}
+
+TEST_F(JobSequenceTest, ABookletWithNUpCellsIsRefusedBeforeAnySheet) {
+  Job job;
+  job.device.numbers[321] = 2;
+  job.device.numbers[295] = 4;
+  ASSERT_TRUE(job.StartDoc());
   EXPECT_FALSE(job.Draw()) << "the page's layout cannot be set up";
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   job.Page();
   job.EndDoc();
   const Lines records = Job::Records();

@@ -176,4 +176,29 @@ TEST(CutMarks, TheCacheAndTheIdentityComeBackWhateverFailed) {
   }
 }
 
+TEST(DuplexAllowed, TheSourceAndThePaperTypeMustBothAllowIt) {
+  struct Case {
+    std::string name;
+    qv::render::DuplexFacts facts;
+    int allowed;
+  };
+  using F = qv::render::DuplexFacts;
+  const Case cases[] = {
+      {"automatic source, plain paper", F{7, 1, std::nullopt, 1, true, std::nullopt}, 1},
+      {"automatic source, a size that cannot be duplexed", F{7, 0, std::nullopt, std::nullopt, false, std::nullopt}, 0},
+      {"tray with duplex byte 1", F{257, 0, 1, std::nullopt, true, std::nullopt}, 1},
+      {"tray with duplex byte 0", F{257, 0, 0, std::nullopt, true, std::nullopt}, 0},
+      {"tray without the byte counts as allowed", F{257, 0, std::nullopt, std::nullopt, true, std::nullopt}, 1},
+      {"paper type with duplex byte 0", F{257, 3, 1, 0, true, std::nullopt}, 0},
+      {"paper type without the byte", F{257, 3, 1, std::nullopt, true, std::nullopt}, 1},
+      {"no paper type is not checked", F{257, 0, 1, 0, true, std::nullopt}, 1},
+      {"bypass tray", F{4, 1, 1, 1, true, std::nullopt}, 1},
+      {"bypass tray, its paper type refused with duplex", F{4, 1, 1, 1, true, false}, 0},
+      {"bypass tray, its paper type allowed", F{4, 1, 1, 1, true, true}, 1},
+      {"bypass tray, a size that cannot be duplexed", F{4, 1, 1, 1, false, std::nullopt}, 0},
+      {"another tray ignores the bypass rule", F{257, 1, 1, 1, false, false}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::render::IsDuplexAllowed(c.facts), c.allowed) << c.name;
+}
+
 }  // namespace

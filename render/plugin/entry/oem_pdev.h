@@ -86,6 +86,8 @@ class CRenderDeviceBridge : public qv::render::IRenderDevice {
   std::optional<std::string> GetJobPrintType() override;
   std::optional<std::string> GetFeatureValue(std::string_view feature) override;
   std::optional<uint32_t> GetDeviceKeywordNumber(std::string_view keyword) override;
+  std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override;
+  std::optional<bool> CanSelectPaperTypeWithDuplex() override;
 
  private:
   RenderPdevOwner* owner_;

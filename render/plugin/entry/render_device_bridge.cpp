@@ -1,4 +1,5 @@
 // The device seam's answers, declared with the per-PDEV object that holds them.
+#include <cstdlib>
 #include <string>
 
 #include "render/plugin/entry/device_attributes.h"
@@ -56,4 +57,20 @@ std::optional<uint32_t> Qvpf::CRenderDeviceBridge::GetDeviceKeywordNumber(std::s
   WORD value = 0;
   if (read && read(record, &value) == 0) return value;
   return std::nullopt;
+}
+
+std::optional<std::pair<int32_t, int32_t>> Qvpf::CRenderDeviceBridge::GetFeatureLimits(std::string_view feature) {
+  const std::string name(feature);
+  char low[kTextBuffer] = {}, high[kTextBuffer] = {};
+  if (!GetFeatureKeywordText(owner_, name.c_str(), "*MinValue:", sizeof low, low) ||
+      !GetFeatureKeywordText(owner_, name.c_str(), "*MaxValue:", sizeof high, high))
+    return std::nullopt;
+  return std::make_pair(static_cast<int32_t>(std::strtol(low, nullptr, 10)),
+                        static_cast<int32_t>(std::strtol(high, nullptr, 10)));
+}
+
+std::optional<bool> Qvpf::CRenderDeviceBridge::CanSelectPaperTypeWithDuplex() {
+  DWORD allowed = 0;
+  if (::CanSelectPaperTypeWithDuplex(owner_->renderPdev, &allowed) != 0) return std::nullopt;
+  return allowed != 0;
 }

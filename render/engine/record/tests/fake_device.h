@@ -59,8 +59,18 @@ class FakeDevice : public IRenderDevice {
     return it->second;
   }
 
+  std::optional<std::pair<int32_t, int32_t>> GetFeatureLimits(std::string_view feature) override {
+    const auto it = limits.find(std::string(feature));
+    if (it == limits.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::optional<bool> CanSelectPaperTypeWithDuplex() override { return bypassTypeDuplex; }
+
   std::map<uint16_t, int64_t> numbers;
   std::map<std::string, uint32_t> keywords;
+  std::map<std::string, std::pair<int32_t, int32_t>> limits;
+  std::optional<bool> bypassTypeDuplex;
   std::set<uint32_t> capabilities;
   std::map<std::string, std::string> features;
   std::map<uint16_t, std::u16string> texts;
