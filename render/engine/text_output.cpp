@@ -15,6 +15,7 @@
 #include "render/engine/glyph_records.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_framing.h"
+#include "render/engine/raster_image.h"
 #include "render/engine/render_engine.h"
 #include "render/engine/writer/glyph_memory.h"
 #include "render/plugin/support/system_queries.h"
