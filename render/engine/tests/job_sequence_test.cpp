@@ -537,24 +537,17 @@ TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
   ASSERT_TRUE(job.EndDoc());
 }
 
-TEST_F(JobSequenceTest, ABookletPrintsTwoPagesAFaceInTheHalvesOfItsSheet) {
+TEST_F(JobSequenceTest, ABookletIsRefusedRatherThanPrintedOutOfSignatureOrder) {
   Job job;
   job.device.numbers[321] = 2;
   ASSERT_TRUE(job.StartDoc());
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(job.Page()) << "page " << i;
-  ASSERT_TRUE(job.EndDoc());
-  int faces = 0;
-  const std::vector<std::array<float, 6>> matrices = SentMatrices(&faces);
-  EXPECT_EQ(faces, 2);
-  ASSERT_EQ(matrices.size(), 4u);
-  // Letter without margins at 600 dpi: each page turned into half the sheet, 0.0776 points a pixel
-  // (612 / 5100 x 11 / 17), the first of a face in the lower half, the second against it above the fold.
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(std::abs(matrices[i][1]), 0.0776471f, 1e-5f) << "page " << i;
-    EXPECT_EQ(matrices[i][0], 0) << "page " << i;
-  }
-  EXPECT_NEAR(matrices[0][5], 0, 0.01f);
-  EXPECT_NEAR(matrices[1][5], 396, 0.01f);
+  SetLastError(0);
+  EXPECT_FALSE(job.Draw()) << "the page's layout cannot be set up";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  job.Page();
+  job.EndDoc();
+  const Lines records = Job::Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0);
 }
 
 TEST_F(JobSequenceTest, ABookletWithNUpCellsIsRefusedBeforeAnySheet) {
