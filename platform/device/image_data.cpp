@@ -3,7 +3,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "platform/outside/packbits/packbits.h"
@@ -94,6 +96,8 @@ class RunLines {
   std::vector<uint8_t> above_, here_;
 };
 
+constexpr uint32_t kLongestRun = 17057;
+
 // The item symbol of the row: 0 literal, 1-5 runs, 6 escape; -1 past the end.
 int ReadSymbol(BitReader& in, int row) {
   const int b0 = in.Bit();
@@ -167,10 +171,16 @@ DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32
   if (width == 0 || height == 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
     return Failed("run code of " + std::to_string(width) + " x " + std::to_string(height) + " at " +
                   std::to_string(bitsPerPixel) + " bits");
+  // Each pixel costs at least 21 bits per 17,057 (a longest run: its one-bit code and 20-bit
+  // length), so a stream too short for the header's size is refused before any line is made; the
+  // output then grows only as lines decode.
+  const uint64_t mostPixels = (uint64_t{data.size()} * 8 * kLongestRun + 20) / 21;
+  if (uint64_t{width} * height > mostPixels)
+    return Failed("run code of " + std::to_string(data.size()) + " bytes cannot hold " + std::to_string(width) +
+                  " x " + std::to_string(height) + " pixels");
   const int bytes = bitsPerPixel / 8;
   DecodedImage d;
   d.bytesPerRow = width * bytes;
-  d.pixels.reserve(static_cast<std::size_t>(d.bytesPerRow) * height);
   BitReader in(data);
   RunLines lines(width, bytes);
   int order[5] = {0, 2, 1, 3, 4};
@@ -222,7 +232,7 @@ DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32
     }
     std::memmove(order + 1, order, sizeof(int) * (position - 1));
     order[0] = kind;
-    split = length == 17057 ? 0 : 1;
+    split = length == kLongestRun ? 0 : 1;
   }
   if (y != height || x != 0)
     return Failed("run code ends after " + std::to_string(y) + " of " + std::to_string(height) + " lines");
@@ -233,6 +243,10 @@ DecodedImage DecodeRunCode(std::span<const uint8_t> data, uint32_t width, uint32
 
 namespace {
 
+// libjpeg's own working memory: a multi-scan stream buffers every coefficient of its claimed size
+// before any data is read, so a short stream could otherwise claim gigabytes.
+constexpr long kJpegWorkingMemory = 256L << 20;
+
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf back;
@@ -241,44 +255,66 @@ struct JpegErrors {
 
 extern "C" void JpegFailed(j_common_ptr info) {
   auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  (*info->err->format_message)(info, errors->message);
+  if (info->err->msg_code == JERR_NO_BACKING_STORE)
+    std::snprintf(errors->message, JMSG_LENGTH_MAX, "needs more than %ld MB to decode", kJpegWorkingMemory >> 20);
+  else
+    (*info->err->format_message)(info, errors->message);
   std::longjmp(errors->back, 1);
 }
 
-extern "C" void JpegQuiet(j_common_ptr, int) {}
+extern "C" void JpegWarned(j_common_ptr info, int level) {
+  // A warning is damaged data (a cut stream is padded with grey): the image is not what it claims.
+  if (level < 0) JpegFailed(info);
+}
+
+// Grows the output by a line; false without memory.
+bool GrowBy(std::vector<uint8_t>* pixels, std::size_t bytes) noexcept {
+  try {
+    pixels->resize(pixels->size() + bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 // The whole decoding inside one frame that holds nothing with a destructor, so the jump out of the
-// library's error exit skips no clean-up.
-bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint8_t* pixels, std::size_t capacity, uint32_t* width,
-                     uint32_t* height, int* components, char* message) {
+// library's error exit skips no clean-up. The stream's own header must give the expected size before
+// anything is allocated for it, and the output grows a line at a time as lines decode.
+bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint32_t width, uint32_t height,
+                     std::vector<uint8_t>* pixels, int* components, char* message) {
   jpeg_decompress_struct info;
   JpegErrors errors;
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JpegFailed;
-  errors.manager.emit_message = JpegQuiet;
+  errors.manager.emit_message = JpegWarned;
   if (setjmp(errors.back)) {
     jpeg_destroy_decompress(&info);
     std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
     return false;
   }
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kJpegWorkingMemory;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  *width = info.image_width;
-  *height = info.image_height;
   *components = info.num_components;
-  const std::size_t row = static_cast<std::size_t>(info.image_width) * info.num_components;
-  if (row * info.image_height > capacity) {
+  if (info.image_width != width || info.image_height != height ||
+      (info.num_components != 1 && info.num_components != 3)) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "frame of %u x %u with %d components in a header of %u x %u",
+                  info.image_width, info.image_height, info.num_components, width, height);
     jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "JPEG of %u x %u does not fit the header's size", info.image_width,
-                  info.image_height);
     return false;
   }
+  const std::size_t row = static_cast<std::size_t>(info.image_width) * info.num_components;
   // The bytes stay as stored: the driver hands RGB pixels over in the device's order.
   if (info.num_components == 3) info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW line = pixels + row * info.output_scanline;
+    if (!GrowBy(pixels, row)) {
+      jpeg_destroy_decompress(&info);
+      std::snprintf(message, JMSG_LENGTH_MAX, "no memory for line %u of the JPEG", info.output_scanline);
+      return false;
+    }
+    JSAMPROW line = pixels->data() + row * info.output_scanline;
     jpeg_read_scanlines(&info, &line, 1);
   }
   jpeg_finish_decompress(&info);
@@ -288,18 +324,11 @@ bool DecodeJpegFrame(const uint8_t* data, std::size_t size, uint8_t* pixels, std
 
 DecodedImage DecodeJpeg(const ImageDataFacts& facts, std::span<const uint8_t> data) {
   DecodedImage d;
-  d.pixels.resize(static_cast<std::size_t>(facts.width) * facts.height * 3);
-  uint32_t width = 0, height = 0;
   int components = 0;
   char message[JMSG_LENGTH_MAX] = {};
-  if (!DecodeJpegFrame(data.data(), data.size(), d.pixels.data(), d.pixels.size(), &width, &height, &components,
-                       message))
+  if (!DecodeJpegFrame(data.data(), data.size(), facts.width, facts.height, &d.pixels, &components, message))
     return Failed(std::string("JPEG: ") + message);
-  if (width != facts.width || height != facts.height)
-    return Failed("JPEG of " + std::to_string(width) + " x " + std::to_string(height) + " in a header of " +
-                  std::to_string(facts.width) + " x " + std::to_string(facts.height));
-  d.bytesPerRow = width * static_cast<uint32_t>(components);
-  d.pixels.resize(static_cast<std::size_t>(d.bytesPerRow) * height);
+  d.bytesPerRow = facts.width * static_cast<uint32_t>(components);
   d.ok = true;
   return d;
 }

@@ -224,6 +224,8 @@ int Outside(const ImageCompressRequest& r, uint8_t* data) {
   }
   *r.size = packed;
   *r.method = kImageMethodOutside;
+  // A failing finish keeps the packed image: its data are already replaced, and calling them raw
+  // would send packed bytes as pixels.
   e.finish(h);
   return kCompressOk;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -398,12 +399,21 @@ bool SurfacePart(const SURFOBJ* s, POINTL origin, LONG* width, LONG* height) {
   if (!bits || !s->pvScan0 || s->sizlBitmap.cx <= 0 || s->sizlBitmap.cy <= 0 || !width || !height) return false;
   const long long rowBytes = (static_cast<long long>(s->sizlBitmap.cx) * bits + 7) / 8;
   const long long pitch = std::llabs(static_cast<long long>(s->lDelta));
-  if (pitch < rowBytes) return false;
-  if (s->cjBits && pitch * s->sizlBitmap.cy > s->cjBits) return false;
+  if (pitch < rowBytes || pitch * s->sizlBitmap.cy > s->cjBits) return false;
   if (origin.x < 0 || origin.y < 0 || origin.x >= s->sizlBitmap.cx || origin.y >= s->sizlBitmap.cy) return false;
   *width = static_cast<LONG>(std::min<long long>(*width, static_cast<long long>(s->sizlBitmap.cx) - origin.x));
   *height = static_cast<LONG>(std::min<long long>(*height, static_cast<long long>(s->sizlBitmap.cy) - origin.y));
-  return *width > 0 && *height > 0;
+  if (*width <= 0 || *height <= 0) return false;
+  // Every row read, whole, lies inside the bits: a first row or a pitch's sign that lies would
+  // otherwise send the reads outside them. Rows are evenly spaced, so the first and last tell.
+  if (!s->pvBits) return false;
+  const auto start = static_cast<long long>(reinterpret_cast<std::uintptr_t>(s->pvScan0) -
+                                            reinterpret_cast<std::uintptr_t>(s->pvBits));
+  for (const long long y : {static_cast<long long>(origin.y), static_cast<long long>(origin.y) + *height - 1}) {
+    const long long at = start + y * s->lDelta;
+    if (at < 0 || at + rowBytes > static_cast<long long>(s->cjBits)) return false;
+  }
+  return true;
 }
 
 std::vector<ULONG> SourcePalette(const XLATEOBJ* xlate, ULONG bits) {

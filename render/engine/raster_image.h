@@ -26,7 +26,8 @@ struct ExtractedImage {
 // Bits per pixel of a surface format; 0 for another.
 ULONG SurfaceBits(const SURFOBJ* surface);
 // The part of the surface the rectangle covers: `width` and `height` cut to the surface. False when
-// nothing of it lies on the surface or the surface's sizes, row pitch or bit count do not add up.
+// nothing of it lies on the surface, the surface's sizes, row pitch or bit count do not add up, or a
+// row to read would lie outside its bits (a surface without a byte count has none to read).
 bool SurfacePart(const SURFOBJ* surface, POINTL origin, LONG* width, LONG* height);
 
 // The rectangle's pixels (see ExtractedImage). A 4-bit source is widened to a byte a pixel when

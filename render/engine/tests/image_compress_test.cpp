@@ -230,8 +230,27 @@ TEST_F(ImageCompressTest, OneBitImagesGoToTheOutsideLibraryWhenItIsLoaded) {
     EXPECT_EQ(j.data, raw) << entry;
     EXPECT_EQ(j.size, raw.size()) << entry;
   }
-  machine().ClearKnob("standin.qvmmr.fail");
+  // Finishing fails once the data are packed: the image stays packed, and the next one packs again.
+  for (const char* knob : {"qvcmp_FinishBitmap=87", ""}) {
+    if (*knob)
+      machine().SetKnob("standin.qvmmr.fail", knob);
+    else
+      machine().ClearKnob("standin.qvmmr.fail");
+    Image j = BitImage(256, 64);
+    ImageCompressRequest rj = Request(j, 8);
+    rj.outside = library;
+    EXPECT_EQ(CompressImage(rj, j.data.data()), kCompressCarriedOut) << knob;
+    EXPECT_EQ(j.method, kImageMethodOutside) << knob;
+    const auto packed = Decode(j);
+    ASSERT_TRUE(packed.ok) << knob << ": " << packed.reason;
+    EXPECT_EQ(packed.pixels, raw) << knob;
+  }
+  // Ending the compressor fails: the library is released all the same.
+  machine().SetKnob("standin.qvmmr.fail", "qvcmp_FreeCompress=87");
   FreeOutsideCompressor(&library);
+  EXPECT_EQ(library.module, nullptr);
+  EXPECT_EQ(library.handle, 0u);
+  machine().ClearKnob("standin.qvmmr.fail");
 
   machine().SetKnob("standin.qvmmr.fail", "qvcmp_LoadCompress=0");
   EXPECT_FALSE(LoadOutsideCompressor(u"C:\\qv\\qvmmr.dll", &library));

@@ -162,9 +162,41 @@ TEST_F(RasterImageTest, SourcesThatLieAreCutToTheSurfaceOrRefused) {
   Source none(20, 10, BMF_8BPP, 8);
   Palette empty({});
   EXPECT_EQ(WriteImage(job.record, Blit(none, 0, 0, &empty.xlate)), 0) << "a palette of no entries";
+  // Surfaces whose rows would be read outside their bits are refused by every reader of sources.
+  const struct {
+    const char* name;
+    void (*lie)(SURFOBJ&);
+  } lies[] = {
+      {"a bottom-up pitch from the first row", [](SURFOBJ& s) { s.lDelta = -s.lDelta; }},
+      {"no byte count, more rows than the bits", [](SURFOBJ& s) { s.cjBits = 0, s.sizlBitmap.cy = 1000; }},
+      {"first row past the bits", [](SURFOBJ& s) { s.pvScan0 = static_cast<uint8_t*>(s.pvBits) + 4; }},
+      {"no bits", [](SURFOBJ& s) { s.pvBits = nullptr; }},
+  };
+  Palette blackWhite({0, 0xFFFFFF});
+  for (const auto& c : lies) {
+    Source deep(20, 10, BMF_24BPP, 24);
+    c.lie(deep.surface);
+    EXPECT_EQ(WriteImage(job.record, Blit(deep, 0, 0)), 0) << c.name;
+    Source indexed(24, 10, BMF_8BPP, 8, 0);
+    c.lie(indexed.surface);
+    ImageBlit stencil = Blit(indexed, 0, 0, &blackWhite.xlate);
+    stencil.height = 10;
+    stencil.ropValue = 0xB8;
+    EXPECT_EQ(WriteMaskImage(job.record, stencil), 0) << c.name;
+    EXPECT_EQ(IsBlackWhiteSource(&indexed.surface, 24, 10, {0, 0}, &blackWhite.xlate, 0, 2, 0xB8), 0) << c.name;
+    Source mask(24, 10, BMF_1BPP, 1, 0);
+    c.lie(mask.surface);
+    std::vector<uint8_t> bits;
+    EXPECT_FALSE(ExtractMaskBits(&mask.surface, {0, 0}, 24, 10, &bits)) << c.name;
+  }
+  Source upward(20, 10, BMF_24BPP, 24);
+  upward.surface.pvScan0 = upward.Row(9);
+  upward.surface.lDelta = -upward.surface.lDelta;
+  EXPECT_EQ(WriteImage(job.record, Blit(upward, 0, 0)), 1) << "a bottom-up surface read from its last row";
   const std::vector<std::string> images = Images(job.Ops());
-  ASSERT_EQ(images.size(), 1u);
+  ASSERT_EQ(images.size(), 2u);
   EXPECT_NE(images[0].find("width=20 height=10"), std::string::npos) << images[0];
+  EXPECT_NE(images[1].find("width=20 height=10"), std::string::npos) << images[1];
 }
 
 TEST_F(RasterImageTest, ExtractionShiftsToBytesTranslatesAndWidens) {

@@ -1,0 +1,135 @@
+#include "platform/device/image_data.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/device/qnt_reader.h"
+
+// While a test sets a limit, any single request above it fails as out of memory would: reading a
+// claimed size into one allocation shows up as an exception instead of gigabytes of zeros.
+namespace {
+std::atomic<std::size_t> largestAllowed{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  const std::size_t limit = largestAllowed.load();
+  if (limit && size > limit) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace qv::device {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct AllocationLimit {
+  explicit AllocationLimit(std::size_t bytes) { largestAllowed = bytes; }
+  ~AllocationLimit() { largestAllowed = 0; }
+};
+
+// An 8 x 8 grey JPEG, progressive or not, whose frame header then claims `side` x `side`.
+Bytes JpegClaiming(uint16_t side, bool progressive) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = info.image_height = 8;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  uint8_t row[8] = {0, 30, 60, 90, 120, 150, 180, 210};
+  JSAMPROW line = row;
+  for (int y = 0; y < 8; ++y) jpeg_write_scanlines(&info, &line, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes jpeg(out, out + size);
+  std::free(out);
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = jpeg[i + 7] = static_cast<uint8_t>(side >> 8);
+      jpeg[i + 6] = jpeg[i + 8] = static_cast<uint8_t>(side);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// A job of one 'Cq' of `side` x `side` with the given format, method and sample bytes.
+std::string OneImage(uint16_t side, uint8_t format, uint8_t method, const Bytes& data) {
+  std::string job = "%QVQNT-2.0.19%\n%WINNT-6.1,QNTDRV-6419.1%\nCq" + std::string(32, '\0');
+  const uint8_t hi = static_cast<uint8_t>(side >> 8), lo = static_cast<uint8_t>(side);
+  for (uint8_t b : {hi, lo, hi, lo, uint8_t{1}, uint8_t{2}, format, uint8_t{1}, uint8_t{8}, method})
+    job += static_cast<char>(b);
+  const auto n = static_cast<uint32_t>(data.size());
+  for (int shift : {24, 16, 8, 0}) job += static_cast<char>(n >> shift & 0xFF);
+  job.append(data.begin(), data.end());
+  return job;
+}
+
+TEST(ImageData, HugeClaimsOnShortStreamsAreRefusedWithoutAllocatingThem) {
+  const struct {
+    const char* name;
+    std::string job;
+    const char* reason;
+  } cases[] = {
+      {"run code", OneImage(65535, 4, 8, {0x7E, 0x0A, 0xF7, 0xFF}), "decoded=\"run code of 4 bytes cannot hold"},
+      {"JPEG without a frame", OneImage(65535, 5, 4, {0xFF, 0xD8, 0xFF, 0xD9}), "decoded=\"JPEG: "},
+      {"cut JPEG", OneImage(60000, 5, 4, JpegClaiming(60000, false)), "decoded=\"JPEG: "},
+      {"cut progressive JPEG", OneImage(60000, 5, 4, JpegClaiming(60000, true)),
+       "decoded=\"JPEG: needs more than 256 MB to decode\""},
+      {"JPEG of another size", OneImage(600, 5, 4, JpegClaiming(60000, false)),
+       "decoded=\"JPEG: frame of 60000 x 60000 with 1 components in a header of 600 x 600\""},
+  };
+  AllocationLimit limit(64 << 20);
+  for (const auto& c : cases) {
+    QntReading reading;
+    try {
+      reading = ReadQntJob(std::span(reinterpret_cast<const uint8_t*>(c.job.data()), c.job.size()));
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << c.name << ": allocated for the claimed size";
+      continue;
+    }
+    ASSERT_GE(reading.records.size(), 3u) << c.name;
+    const std::string image = FormatQntRecord(reading.records[2]);
+    EXPECT_NE(image.find(c.reason), std::string::npos) << c.name << ": " << image;
+  }
+}
+
+// The bound on what a run-code stream can hold lets a stream of longest runs through whole.
+TEST(ImageData, RunCodeOfLongestRunsStillDecodes) {
+  // 8 bits a pixel, 17,057 x 2 pixels: two longest runs of predictor 0 ("0" then "111" "111" and
+  // 14 one bits), the end escape, then 1 bits to the byte.
+  std::string bits;
+  for (int run = 0; run < 2; ++run)
+    bits +=
+        "0"
+        "111111" +
+        std::string(14, '1');
+  bits += "11111111";
+  while (bits.size() % 8) bits += '1';
+  Bytes data;
+  for (std::size_t i = 0; i < bits.size(); i += 8)
+    data.push_back(static_cast<uint8_t>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+  const DecodedImage d = DecodeRunCode(data, 17057, 2, 8);
+  ASSERT_TRUE(d.ok) << d.reason;
+  EXPECT_EQ(d.pixels, Bytes(17057 * 2, 0));
+}
+
+}  // namespace
+}  // namespace qv::device
