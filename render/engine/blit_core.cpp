@@ -50,18 +50,6 @@ bool PatternOnly(ROP4 rop) {
   return std::find(std::begin(kCodes), std::end(kCodes), rop) != std::end(kCodes);
 }
 
-ULONG BitsOf(const SURFOBJ* surface) {
-  switch (surface->iBitmapFormat) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
-
 // The rectangle to fill and the clip to set for it: with an unstretched blit whose clip is one
 // rectangle cutting into the destination, the clip is folded into the rectangle. False when
 // nothing of the rectangle shows.
@@ -170,7 +158,7 @@ BOOL BlitImage(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
   const LONG drawnWidth = static_cast<LONG>(std::min<long long>(destinationWidth, kMaxLong));
   const LONG drawnHeight = static_cast<LONG>(std::min<long long>(destinationHeight, kMaxLong));
   LONG reducedWidth = image.width, reducedHeight = image.height;
-  image.scaled = ChooseImageReduction(record, r.kind, ropValue, BitsOf(source), image.width, image.height, drawnWidth,
+  image.scaled = ChooseImageReduction(record, r.kind, ropValue, SurfaceBits(source), image.width, image.height, drawnWidth,
                                       drawnHeight, &reducedWidth, &reducedHeight);
   image.outputWidth = reducedWidth;
   image.outputHeight = reducedHeight;
@@ -193,7 +181,7 @@ BOOL ImageRoad(RenderPdev* record, const BlitRequest& r, const RECTL& destinatio
   const ULONG ropValue = masked ? (r.rop & 0xFFFF) : (r.rop & 0xFF);
   if (sourceWidth > kMaxLong || sourceHeight > kMaxLong) return Refuse();
   if (r.source && DrawingColourAndImages().prepareImageColour(record, static_cast<LONG>(sourceWidth),
-                                                              static_cast<LONG>(sourceHeight), BitsOf(r.source),
+                                                              static_cast<LONG>(sourceHeight), SurfaceBits(r.source),
                                                               ropKind, static_cast<int>(ropValue)) != 0)
     return FALSE;
   return BlitImage(record, r, destination, masked ? mask : nullptr, sourceWidth, sourceHeight, ropKind, ropValue);
@@ -216,7 +204,7 @@ ULONG RawPixel(const SURFOBJ* s, ULONG bits, LONG x, LONG y) {
 // cannot be read or there is no memory.
 template <class Transparent>
 bool MaskOf(const SURFOBJ* source, OwnedSurface* mask, Transparent transparent) {
-  const ULONG bits = BitsOf(source);
+  const ULONG bits = SurfaceBits(source);
   const LONG width = source->sizlBitmap.cx, height = source->sizlBitmap.cy;
   if (bits == 0 || !source->pvScan0 ||
       std::abs(static_cast<long long>(source->lDelta)) < (static_cast<long long>(width) * bits + 7) / 8)
@@ -316,7 +304,7 @@ bool OwnedSurface::MaskOutColour(const SURFOBJ* source, ULONG colour) {
 }
 
 bool OwnedSurface::MaskOutAlpha(const SURFOBJ* source) {
-  return source && BitsOf(source) == 32 && MaskOf(source, this, [](ULONG pixel) { return (pixel >> 24) < 0x80; });
+  return source && SurfaceBits(source) == 32 && MaskOf(source, this, [](ULONG pixel) { return (pixel >> 24) < 0x80; });
 }
 
 // ---- entries ----------------------------------------------------------------------------------
