@@ -25,7 +25,7 @@ constexpr int kEscapeReadRecord = 0x5006;
 constexpr int kEscapeSetRecord = 0x5007;
 
 std::vector<BYTE> ReadData(const char* name) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / name, std::ios::binary);
+  std::ifstream in(qv::test::MachineTest::SourceFileDir(__FILE__) / "data" / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
