@@ -24,11 +24,6 @@ using Qvpf::HeaderFooterRecord;
 constexpr int kEscapeReadRecord = 0x5006;
 constexpr int kEscapeSetRecord = 0x5007;
 
-std::vector<BYTE> ReadData(const char* name) {
-  std::ifstream in(qv::test::MachineTest::SourceFileDir(__FILE__) / "data" / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void UseFixedMachine(qv::Machine& machine) {
   machine.SetKnob("user", "user1");
   machine.SetKnob("computer", "QVPC");
@@ -42,6 +37,11 @@ class StartRecordTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     UseFixedMachine(machine());
   }
+  static std::vector<BYTE> ReadData(const char* name) {
+    std::ifstream in(SourceFileDir(__FILE__) / "data" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
   Qvpf::test::CScriptedModelMgr model_;
 };
 
