@@ -128,10 +128,19 @@ BYTE SheetColourMode(const RenderPdev* record) {
   return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
 }
 
+// Booklet faces are laid out, but pages still come in reading order: a folded sheet needs signature
+// order (the page replay), so rather than print a booklet that cannot be folded, the job is refused.
+int RefuseUnfoldableBooklet(const RenderPdev* record) {
+  if (!record->jobSettings.booklet) return 0;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return -1;
+}
+
 // After a reset of the device context the page is laid out anew; the job's counts go on.
 int ApplyPendingPageSetup(RenderPdev* record) {
   if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
-  return SetUpPageGeometry(record);
+  const int result = SetUpPageGeometry(record);
+  return result == 0 ? RefuseUnfoldableBooklet(record) : result;
 }
 
 }  // namespace
@@ -232,6 +241,7 @@ int StartJobOutput(RenderPdev* record) {
   if (!Usable(record) || (record->state.recordMode & kRecordGroupOpen)) return -1;
   record->state.flags |= kOutputStarted;
   int result = SetUpJobPages(record);
+  if (result == 0) result = RefuseUnfoldableBooklet(record);
   if (record->currentDevmode) {
     const size_t size = std::min<size_t>(sizeof record->devmodeCopy,
                                          record->currentDevmode->dmSize + record->currentDevmode->dmDriverExtra);

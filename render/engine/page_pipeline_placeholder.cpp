@@ -34,12 +34,6 @@ int SetUpJobPages(RenderPdev* record) {
 
 int SetUpPageGeometry(RenderPdev* record) {
   if (!record) return -1;
-  // Booklet faces are placed, but pages still come in reading order: a folded sheet needs signature order
-  // (the page replay), so rather than a booklet that cannot be folded, the job is refused.
-  if (record->jobSettings.booklet) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
-  }
   RenderPageGeometry& g = record->pageGeometry;
   const int32_t dpi = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
   g.resolutionX = g.resolutionY = dpi < 1 ? 600 : dpi;
