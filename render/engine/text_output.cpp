@@ -391,8 +391,9 @@ int32_t WriteDeviceFontRun(QntWriter* w, WORD number, const float matrix[6], con
   if (!w || !codes || !positions || count == 0) return -1;
   if (qv::render::QntSelectFont(w, number | 1) != 0 || qv::render::QntSetFontMatrix(w, matrix) != 0) return -1;
   std::vector<uint8_t> bytes;
+  // The device reads a string's codes as 16-bit big-endian values, single-byte characters included.
   auto put = [&](DWORD code) {
-    if (code > 0xFF) bytes.push_back(static_cast<uint8_t>(code >> 8));
+    bytes.push_back(static_cast<uint8_t>(code >> 8));
     bytes.push_back(static_cast<uint8_t>(code));
   };
   qv::render::ByteSink& sink = *w->sink;

@@ -220,17 +220,30 @@ std::vector<std::string> RunOps(WORD number, const std::vector<DWORD>& codes, co
 TEST(TextOutputTest, DeviceFontStringsAndTheirLayout) {
   EXPECT_EQ(RunOps(0x20, {'A'}, {{100, 200}}),
             (std::vector<std::string>{"DA font=33", "Db matrix=100,0,0,-100,0,0",
-                                      "DC x=100 y=200 kind=1 advance=0 length=1 data=1"}));
+                                      "DC x=100 y=200 kind=1 advance=0 length=2 data=2"}));
   EXPECT_EQ(RunOps(0x20, {'A', 'B', 'C'}, {{100, 200}, {150, 200}, {200, 200}})[2],
-            "DC x=100 y=200 kind=1 advance=50 length=3 data=3");
+            "DC x=100 y=200 kind=1 advance=50 length=6 data=6");
   EXPECT_EQ(RunOps(0x20, {'A', 'B', 'C'}, {{100, 200}, {150, 200}, {210, 200}})[2],
-            "DD x=100 y=200 kind=2 k=2 advances=50,60 length=3 data=3");
+            "DD x=100 y=200 kind=2 k=2 advances=50,60 length=6 data=6");
   // Vertical, or on no common line: one string a character.
   const auto vertical = RunOps(0x20, {'A', 'B'}, {{100, 200}, {100, 260}}, SO_VERTICAL);
   ASSERT_EQ(vertical.size(), 4u);
-  EXPECT_EQ(vertical[3], "DC x=100 y=260 kind=1 advance=0 length=1 data=1");
-  // Two-byte codes go out as two bytes.
+  EXPECT_EQ(vertical[3], "DC x=100 y=260 kind=1 advance=0 length=2 data=2");
+  // Every code goes out as two bytes, high byte first.
   EXPECT_EQ(RunOps(0x20, {0x8140}, {{0, 0}})[2], "DC x=0 y=0 kind=1 advance=0 length=2 data=2");
+}
+
+TEST(TextOutputTest, DeviceFontCodesAreSixteenBitsHighByteFirst) {
+  VectorSink sink;
+  QntWriter* w = QntCreateWriter(&sink, 0x01020013, 0);
+  const float matrix[6] = {100, 0, 0, -100, 0, 0};
+  const DWORD codes[] = {'A', 0x8140};
+  const POINTL at[] = {{100, 200}, {150, 200}};
+  ASSERT_EQ(WriteDeviceFontRun(w, 0x20, matrix, codes, at, 2, 0), 0);
+  QntDestroyWriter(w);
+  const std::vector<uint8_t> tail = {0x00, 0x41, 0x81, 0x40};
+  ASSERT_GE(sink.bytes.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), sink.bytes.end() - static_cast<long>(tail.size())));
 }
 
 TEST(TextOutputTest, DeviceFontNumbersAndCodeFixes) {
