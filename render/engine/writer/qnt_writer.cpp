@@ -92,7 +92,11 @@ uint32_t QntSetCacheEnabled(QntWriter* writer, uint32_t enabled) {
 
 void QntSetVersion(QntWriter* writer, uint32_t version) {
   writer->qntVersion = version;
-  writer->offsetsIn64ByteUnits = version >= kQntFirst64ByteOffsetsVersion ? 1 : 0;
+  const uint32_t units = version >= kQntFirst64ByteOffsetsVersion ? 1 : 0;
+  if (units == writer->offsetsIn64ByteUnits) return;
+  writer->offsetsIn64ByteUnits = units;
+  // Offsets mean something else now: the glyphs placed so far and the memory's reach are remade.
+  if (writer->glyphMemoryActive) QntOpenGlyphMemory(writer);
 }
 
 void QntResetAttributes(QntWriter* writer) {
@@ -571,12 +575,23 @@ int32_t QntSetStippleColour(QntWriter* writer, uint8_t target, const uint8_t byt
 
 // ---- the glyph memory ----
 
+namespace {
+
+// The model holds no more than the glyph operators can address: 64-byte units reach 0x3FFFC0, byte
+// offsets are kept to 31 bits; a larger memory on the device simply goes unused.
+uint32_t GlyphMemoryCapacity(const QntWriter* writer) {
+  const uint32_t limit = writer->offsetsIn64ByteUnits ? kQntMaxGlyphOffset64 + 64 : 0x7FFFFFC0u;
+  return std::min(writer->glyphMemorySize, limit);
+}
+
+}  // namespace
+
 int32_t QntOpenGlyphMemory(QntWriter* writer) {
   if (!writer) return -1;
   QntCloseGlyphMemory(writer);
   if (writer->glyphMemorySize == 0) return 0;
   try {
-    writer->glyphMemory = new GlyphMemory(writer->glyphMemorySize);
+    writer->glyphMemory = new GlyphMemory(GlyphMemoryCapacity(writer));
   } catch (const std::bad_alloc&) {
     return -1;
   }

@@ -137,5 +137,15 @@ TEST(GlyphMemoryTest, TheWritersGlyphMemory) {
   EXPECT_EQ(QntFindGlyph(nullptr, 'A', 1, 33), -1);
 }
 
+TEST(GlyphMemoryTest, AMemoryLargerThanTheOffsetsReachIsUsedOnlyAsFarAsTheyReach) {
+  test::VectorSink sink;
+  QntWriter* w = QntCreateWriter(&sink, 0x01020013, 0, 8u << 20);
+  ASSERT_NE(w, nullptr);
+  const int32_t offset = QntPlaceGlyph(w, 'a', 1, 33, 40, true);
+  EXPECT_EQ(offset, static_cast<int32_t>(kQntMaxGlyphOffset64));
+  EXPECT_EQ(QntDefineGlyph(w, static_cast<uint32_t>(offset)), 0);
+  QntDestroyWriter(w);
+}
+
 }  // namespace
 }  // namespace qv::render
