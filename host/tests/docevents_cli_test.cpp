@@ -65,22 +65,8 @@ std::vector<double> FreeTypeBoxOfQv() {
 
 bool Dark(const std::vector<int>& c) { return c.size() == 3 && c[0] + c[1] + c[2] < 3 * 128; }
 
-class DoceventsCliTest : public qv::test::MachineTest {
+class DoceventsCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    root_ = machine().Root();
-    qv::Machine::Close();  // qvhost opens the machine root itself
-    const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", driver}).status, 0);
-  }
-  void TearDown() override {
-    qv::Machine::Open(root_);
-    MachineTest::TearDown();
-  }
-  qvhost::test::RunResult Run(std::vector<std::string> args) {
-    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
-  }
   // The card's checks on a picture of the page at `dpi`; `hatched` whether the square shows its hatch.
   static void CheckCard(const Picture& page, double dpi, bool hatched) {
     ASSERT_GT(page.width, 0);
@@ -137,7 +123,6 @@ class DoceventsCliTest : public qv::test::MachineTest {
     EXPECT_NEAR(right, box[2] * scale, 2);
     EXPECT_NEAR(bottom, box[3] * scale, 2);
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(DoceventsCliTest, ThePostScriptCardRendersInGhostscriptAsDrawn) {

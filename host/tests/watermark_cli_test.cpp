@@ -53,22 +53,8 @@ Ink InkOf(const Picture& page, const std::vector<int>& colour) {
   return ink;
 }
 
-class WatermarkCliTest : public qv::test::MachineTest {
+class WatermarkCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    root_ = machine().Root();
-    qv::Machine::Close();  // qvhost opens the machine root itself
-    const std::string driver = (SamplesBuildDir() / "driver").string();
-    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", driver}).status, 0);
-  }
-  void TearDown() override {
-    qv::Machine::Open(root_);
-    MachineTest::TearDown();
-  }
-  qvhost::test::RunResult Run(std::vector<std::string> args) {
-    return qvhost::test::RunQvhost(QvhostPath(), root_, args);
-  }
   std::string Ok(std::vector<std::string> args) {
     const auto result = Run(args);
     EXPECT_EQ(result.status, 0) << args[1] << ": " << result.err;
@@ -85,7 +71,6 @@ class WatermarkCliTest : public qv::test::MachineTest {
     EXPECT_EQ(std::system(command.c_str()), 0);
     return qvhost::test::ReadPpm(ppm);
   }
-  std::filesystem::path root_;
 };
 
 TEST_F(WatermarkCliTest, AUserListsSelectsStoresAndDeletesWatermarks) {
