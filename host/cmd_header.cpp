@@ -50,13 +50,6 @@ std::string AnsiFromArgument(const std::string& text, const std::string& what) {
   return AnsiText(wide);
 }
 
-std::string SystemName(BOOL (*query)(LPWSTR, LPDWORD), const char* fallback) {
-  char16_t buffer[256] = {};
-  DWORD size = 256;
-  std::string name = query(buffer, &size) ? AnsiText(std::u16string(buffer)) : std::string();
-  return name.empty() ? fallback : name;
-}
-
 void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
   const auto equals = pair.find('=');
   int item = 0;
@@ -71,10 +64,10 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
   bool stored = false;
   switch (Qvpf::CJobInfo::KindOf(item)) {
     case Qvpf::JobInfoKind::kText:
-      stored = record.SetStringA(item, AnsiFromArgument(value, "item " + std::to_string(item)));
+      stored = record.SetString(item, AnsiFromArgument(value, "item " + std::to_string(item)));
       break;
     case Qvpf::JobInfoKind::kShort:
-    case Qvpf::JobInfoKind::kDword: {
+    case Qvpf::JobInfoKind::kLong: {
       std::size_t used = 0;
       unsigned long number = 0;
       try {
@@ -87,10 +80,10 @@ void SetItem(Qvpf::CJobInfo& record, const std::string& pair) {
             "item " + std::to_string(item) + " takes a number, got \"" + qvhost::Field(value) + "\"", 2};
       stored = Qvpf::CJobInfo::KindOf(item) == Qvpf::JobInfoKind::kShort
                    ? number <= 0xFFFF && record.SetShort(item, static_cast<SHORT>(number))
-                   : number <= 0xFFFFFFFFul && record.SetDword(item, static_cast<DWORD>(number));
+                   : number <= 0xFFFFFFFFul && record.SetLong(item, static_cast<DWORD>(number));
       break;
     }
-    case Qvpf::JobInfoKind::kBytes:
+    case Qvpf::JobInfoKind::kBlock:
       throw qvhost::CommandError{"item " + std::to_string(item) + " is a block of bytes; it cannot be given here", 2};
   }
   if (!stored) {
@@ -118,7 +111,7 @@ std::string ItemList() {
   for (int item = 1; item <= Qvpf::kJobInfoItemCount; ++item) {
     const Qvpf::JobInfoKind kind = Qvpf::CJobInfo::KindOf(item);
     std::string entry = " " + std::to_string(item) + (kind == Qvpf::JobInfoKind::kText      ? " text"
-                                                      : kind == Qvpf::JobInfoKind::kBytes ? " bytes (not here)"
+                                                      : kind == Qvpf::JobInfoKind::kBlock ? " bytes (not here)"
                                                                                           : " number");
     for (const auto& [number, name] : kNames)
       if (number == item) entry += std::string(" (") + name + ")";
@@ -146,11 +139,9 @@ void ShowHeader(const std::string& name, const std::vector<std::string>& pairs, 
   manager.ResolveConstraintsAfterLoad();
 
   Qvpf::CJobInfo record;
-  record.SetStringA(Qvpf::kJobInfoUserName, SystemName(GetUserNameW, "UnknownUser"));
-  record.SetStringA(Qvpf::kJobInfoHostName, SystemName(GetComputerNameW, "UnknownHost"));
   std::string jobType;
-  if (manager.GetCurrentOption("JobType", jobType) == S_OK) record.SetStringA(Qvpf::kJobInfoJobType, jobType);
-  if (hasDocument && !record.SetStringA(Qvpf::kJobInfoDocumentName, AnsiFromArgument(document, "the document name")))
+  if (manager.GetCurrentOption("JobType", jobType) == S_OK) record.SetString(Qvpf::kJobInfoJobType, jobType);
+  if (hasDocument && !record.SetString(Qvpf::kJobInfoDocumentName, AnsiFromArgument(document, "the document name")))
     throw qvhost::CommandError{"the document name is longer than a job's document name can be", 2};
   for (const auto& item : items) SetItem(record, item);
 

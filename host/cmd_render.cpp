@@ -399,7 +399,7 @@ void JobSettingsOf(const std::string& printerName, const std::vector<std::string
   pdev.NewDocumentInfo();
   std::string jobType;
   if (manager.GetCurrentOption("JobType", jobType) == S_OK)
-    pdev.GetDocumentInfo()->JobInfo().SetStringA(Qvpf::kJobInfoJobType, jobType);
+    pdev.GetDocumentInfo()->JobInfo().SetString(Qvpf::kJobInfoJobType, jobType);
   qv::render::ClearJobSettings(record->jobSettings);
   const int32_t result = qv::render::FillJobSettings(record->jobSettings, pdev.device);
   for (const std::string& line : qv::render::JobSettingsLines(record->jobSettings)) std::cout << line << "\n";

@@ -15,7 +15,7 @@ namespace Qvpf {
 namespace {
 
 // A buffer that holds any text the item can store, as UTF-16.
-std::size_t WideBufferFor(int item) { return 2 * (CJobInfo::CapacityOf(item) + 1); }
+std::size_t WideBufferFor(int item) { return 2 * CJobInfo::CapacityOf(item); }
 
 std::string Format(const char* format, int a, int b, int c) {
   char buffer[64];
@@ -91,7 +91,7 @@ void CJclAttrDNAME::Make(std::string& output) {
   if (!IsSafeJclValue(name)) return;
   const std::size_t before = name.size();
   const bool passes = CheckRuleA(kRuleCommentName, name);
-  if (name.size() != before) jobInfo_->SetStringA(kJobInfoDocumentName, name);
+  if (name.size() != before) jobInfo_->SetString(kJobInfoDocumentName, name);
   if (!passes || !CCheckStringCode(manager_, "PJLInfo", "ACNA").CheckStringA(name)) return;
   AppendLine(output, "@PJL COMMENT DNAME=" + name);
 }

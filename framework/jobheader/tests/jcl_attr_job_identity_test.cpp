@@ -29,13 +29,13 @@ class JclAttrJobIdentityTest : public qv::test::MachineTest {
     Maker maker(&manager_, &record_);
     return maker.Run(kJclOutputPjl, kind);
   }
-  void Job(const char* type) { ASSERT_TRUE(record_.SetStringA(kJobInfoJobType, type)); }
-  void Set(int item, const std::string& text) { ASSERT_TRUE(record_.SetStringA(item, text)); }
+  void Job(const char* type) { ASSERT_TRUE(record_.SetString(kJobInfoJobType, type)); }
+  void Set(int item, const std::string& text) { ASSERT_TRUE(record_.SetString(item, text)); }
   void Account(const AccountBlock& block) {
     const auto bytes = block.Serialize();
-    ASSERT_TRUE(record_.SetBytes(kJobInfoAccountBlock, bytes.data(), bytes.size()));
+    ASSERT_TRUE(record_.SetBlock(kJobInfoAccountBlock, bytes.data(), bytes.size()));
   }
-  void Popups(DWORD flags) { ASSERT_TRUE(record_.SetDword(kJobInfoAccountPopupFlags, flags)); }
+  void Popups(DWORD flags) { ASSERT_TRUE(record_.SetShort(kJobInfoAccountPopupFlags, static_cast<SHORT>(flags))); }
 
   test::CScriptedModelMgr manager_;
   CJobInfo record_;
@@ -46,7 +46,7 @@ std::string Attr(const std::string& code, const std::string& value) {
 }
 
 TEST_F(JclAttrJobIdentityTest, UserNameAsLuna) {
-  EXPECT_EQ(Run<CJclAttrLUNA>(), "");  // no user name at all
+  EXPECT_EQ(Run<CJclAttrLUNA>(), Attr("LUNA", "User"));  // the machine's user, as the record starts
   Set(kJobInfoUserName, "jdoe");
   EXPECT_EQ(Run<CJclAttrLUNA>(), Attr("LUNA", "jdoe"));
   Set(kJobInfoUserName, " \x81\x40 ");
@@ -138,7 +138,7 @@ TEST_F(JclAttrJobIdentityTest, SecureUserNameForHeldJobsOnly) {
 
 TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
   Job("SecurePrint");
-  const std::string longName(300, 'd');
+  const std::string longName(260, 'd');  // the most the record holds
   const struct {
     std::string document;
     const char* maxLength;  // nullptr: the keyword is missing
@@ -147,7 +147,7 @@ TEST_F(JclAttrJobIdentityTest, JobNameIsTheDocumentNameHeldToItsRules) {
       {"Report", "64", "Report"},
       {longName, "64", std::string(64, 'd')},
       {longName, "10", std::string(10, 'd')},
-      {longName, "300", std::string(300, 'd')},
+      {longName, "300", longName},
       {"Report", nullptr, ""},
       {"   ", "64", ""},  // all blank
       {"a\r\nb", "64", ""},
@@ -195,8 +195,9 @@ TEST_F(JclAttrJobIdentityTest, DoubleByteDocumentNamesAreCutBetweenCharacters) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "932");
   Job("SecurePrint");
   std::string kanji;
-  for (int i = 0; i < 259; ++i) kanji += "\x88\x9f";
-  // 519 bytes: longer in bytes than every limit, though not in characters.
+  for (int i = 0; i < 129; ++i) kanji += "\x88\x9f";
+  // 259 bytes, as much as the record holds: longer in bytes than the job name's limit, though not
+  // in characters.
   Set(kJobInfoDocumentName, "a" + kanji);
   auto run = [](CJclAttrMaker&& maker, std::int32_t kind) { return maker.Run(kJclOutputPjl, kind); };
   const auto first = [&](std::size_t characters) { return "a" + kanji.substr(0, 2 * (characters - 1)); };
@@ -275,7 +276,7 @@ TEST_F(JclAttrJobIdentityTest, AccountLinesFromTheBlockAndThePopups) {
 }
 
 TEST_F(JclAttrJobIdentityTest, AccountNameIsTheDocumentNameHeldToItsRules) {
-  const std::string longName(300, 'n');
+  const std::string longName(260, 'n');
   const struct {
     std::string document;
     const char* maxLength;
@@ -466,8 +467,8 @@ TEST_F(JclAttrJobIdentityTest, HostName) {
     const char* sent;
   } rows[] = {
       {"QVPC", "32", "QVPC"},
-      {std::string(33, 'h'), "32", "UnknownHost"},  // too long: never cut
-      {std::string(33, 'h'), "40", nullptr},
+      {std::string(15, 'h'), "14", "UnknownHost"},  // too long: never cut
+      {std::string(15, 'h'), "15", nullptr},
       {"", "32", "UnknownHost"},
       {"PC\x01", "32", "UnknownHost"},
       {"PC\r\n@PJL", "32", "UnknownHost"},
@@ -503,16 +504,16 @@ TEST_F(JclAttrJobIdentityTest, CommentLinesOnPclOnly) {
   EXPECT_EQ(Run<CJclAttrCOMMENT>(kPdlQnt), "");
   EXPECT_EQ(Run<CJclAttrCOMMENT>(kPdlPostScript), "");
 
-  const std::string longName(300, 'c');
+  // The longest name the record holds goes out whole.
+  const std::string longName(260, 'c');
   Set(kJobInfoDocumentName, longName);
   EXPECT_EQ(Run<CJclAttrDNAME>(kPdlQnt), "");
-  EXPECT_EQ(record_.GetValueSize(kJobInfoDocumentName), 301u);
-  // Cut to 260, in the record too.
-  EXPECT_EQ(Run<CJclAttrDNAME>(kPdlPcl), "@PJL COMMENT DNAME=" + std::string(260, 'c') + "\n");
-  EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), std::string(260, 'c'));
-  // A line break past the cut keeps the name out as well, and the record keeps it for the makers
-  // that follow, which refuse the name too.
-  const std::string brokenLong = std::string(270, 'c') + "\r\n@PJL SET HOLD=STORE";
+  EXPECT_EQ(record_.GetValueSize(kJobInfoDocumentName), 261u);
+  EXPECT_EQ(Run<CJclAttrDNAME>(kPdlPcl), "@PJL COMMENT DNAME=" + longName + "\n");
+  EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), longName);
+  // A line break keeps the name out, and the record keeps it for the makers that follow, which
+  // refuse the name too.
+  const std::string brokenLong = std::string(230, 'c') + "\r\n@PJL SET HOLD=STORE";
   Set(kJobInfoDocumentName, brokenLong);
   EXPECT_EQ(Run<CJclAttrDNAME>(kPdlPcl), "");
   EXPECT_EQ(std::string(record_.GetStringA(kJobInfoDocumentName)), brokenLong);

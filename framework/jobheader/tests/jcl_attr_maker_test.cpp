@@ -86,7 +86,7 @@ TEST_F(JclAttrMakerTest, JobTypeFromItem17) {
               {"", kJobNormalPrint}};
   for (const auto& r : rows) {
     CJobInfo record;
-    ASSERT_TRUE(record.SetStringA(kJobInfoJobType, r.text));
+    ASSERT_TRUE(record.SetString(kJobInfoJobType, r.text));
     EXPECT_EQ(CJclAttrMaker(&manager_, &record).GetJobType(), r.type) << r.text;
   }
   CJobInfo withoutItem17;

@@ -178,7 +178,7 @@ TEST_F(JclAttrPaperTest, PagesPerSheet) {
     if (r.pages) {
       ASSERT_TRUE(record.SetShort(kJobInfoPagesPerSheet, r.pages));
     }
-    ASSERT_TRUE(record.SetStringA(kJobInfoJobType, "Fax"));  // every job type
+    ASSERT_TRUE(record.SetString(kJobInfoJobType, "Fax"));  // every job type
     EXPECT_EQ(test::RunJclMaker<CJclAttrNLPP>(manager, record, r.kind), r.lines) << r.what;
   }
 }

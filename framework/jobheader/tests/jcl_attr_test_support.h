@@ -53,7 +53,7 @@ void ExpectJclCases(const std::vector<JclCase>& cases) {
     CJclScriptedModelMgr manager;
     manager.current.insert(c.settings.begin(), c.settings.end());
     CJobInfo record;
-    ASSERT_TRUE(record.SetStringA(kJobInfoJobType, c.jobType));
+    ASSERT_TRUE(record.SetString(kJobInfoJobType, c.jobType));
     EXPECT_EQ(RunJclMaker<Maker>(manager, record, c.kind), c.lines) << c.what;
   }
 }

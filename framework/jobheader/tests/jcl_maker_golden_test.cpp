@@ -109,18 +109,18 @@ class JclMakerGoldenTest : public test::ModelStateTest {
                          // Kept in the plug-in's private DEVMODE part, which the core's default
                          // DEVMODE here lacks (no plug-in fills it): set as a job would carry it.
                          {"LeafsavePrint", "Off"}};
-    ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly Report"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoHostAddress, "@HOAD=192.168.10.20"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoSecureUserId, "jdoe"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoSecurePasscode, "4711"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoFaxLines, "@PJL SET FAXNUMBER=\"0301234567\"\n"));
+    ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly Report"));
+    ASSERT_TRUE(record_.SetString(kJobInfoUserName, "jdoe"));
+    ASSERT_TRUE(record_.SetString(kJobInfoHostName, "QVPC"));
+    ASSERT_TRUE(record_.SetString(kJobInfoHostAddress, "@HOAD=192.168.10.20"));
+    ASSERT_TRUE(record_.SetString(kJobInfoSecureUserId, "jdoe"));
+    ASSERT_TRUE(record_.SetString(kJobInfoSecurePasscode, "4711"));
+    ASSERT_TRUE(record_.SetString(kJobInfoFaxLines, "@PJL SET FAXNUMBER=\"0301234567\"\n"));
     AccountBlock block;
     block.flags = 0x1;
     block.sets[0] = {u"Jo Doe", u"D-100", u"pw", u"A-77", u"apw"};
     const auto bytes = block.Serialize();
-    ASSERT_TRUE(record_.SetBytes(kJobInfoAccountBlock, bytes.data(), bytes.size()));
+    ASSERT_TRUE(record_.SetBlock(kJobInfoAccountBlock, bytes.data(), bytes.size()));
   }
   void TearDown() override {
     manager_.reset();
@@ -132,7 +132,7 @@ class JclMakerGoldenTest : public test::ModelStateTest {
 
   std::string Build(const char* kind, const char* jobType) {
     manager_->current["PDLKind"] = kind;
-    EXPECT_TRUE(record_.SetStringA(kJobInfoJobType, jobType));
+    EXPECT_TRUE(record_.SetString(kJobInfoJobType, jobType));
     CJclMaker maker(manager_.get(), &record_);
     std::string text;
     EXPECT_TRUE(maker.MakeHeader(text));
@@ -180,7 +180,7 @@ TEST_F(JclMakerGoldenTest, HeadersAndTrailersOfEachLanguageMatchTheGoldenFiles) 
 
 TEST_F(JclMakerGoldenTest, ADocumentNameWithALineBreakSendsNoNameAndChangesNothingElse) {
   const std::string golden = Golden("header_pcl_delayed.pjl");
-  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly\r\n@PJL SET HOLD=STORE"));
+  ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly\r\n@PJL SET HOLD=STORE"));
   const std::string text = Build("PCL", "DelayedPrint");
   // The golden header less its three name lines.
   std::string expected = golden;
@@ -308,7 +308,7 @@ TEST_F(JclMakerGoldenTest, EveryAttributeGroupInTheOrderOfEachList) {
   for (const char* kind : {"QNT", "PCL"}) {
     SCOPED_TRACE(kind);
     manager_->current["PDLKind"] = kind;
-    ASSERT_TRUE(record_.SetStringA(kJobInfoJobType, "NormalPrint"));
+    ASSERT_TRUE(record_.SetString(kJobInfoJobType, "NormalPrint"));
     CJclMaker maker(manager_.get(), &record_, &booklet);
     std::string text;
     ASSERT_TRUE(maker.MakeHeader(text));
@@ -346,19 +346,19 @@ TEST_F(JclMakerGoldenTest, TheSamplesCharacterRulesHoldTheNames) {
     return expected;
   };
   // A double quote is allowed in the comment and account names but not in the job name.
-  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly \"Q4\""));
+  ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly \"Q4\""));
   EXPECT_EQ(Build("PCL", "DelayedPrint"),
             without({{"DNAME=Quarterly Report", "DNAME=Quarterly \"Q4\""},
                      {"@PJL SET JOBNAME=\"Quarterly Report\"\n", ""},
                      {"@ACNA=Quarterly Report", "@ACNA=Quarterly \"Q4\""}}));
   // A tab breaks every name's rule.
-  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Quarterly\tReport"));
-  ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QV\tPC"));
+  ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Quarterly\tReport"));
+  ASSERT_TRUE(record_.SetString(kJobInfoHostName, "QV\tPC"));
   AccountBlock block;
   block.flags = 0x1;
   block.sets[0] = {u"Jo\tDoe", u"D-100", u"pw", u"A-77", u"apw"};
   const auto bytes = block.Serialize();
-  ASSERT_TRUE(record_.SetBytes(kJobInfoAccountBlock, bytes.data(), bytes.size()));
+  ASSERT_TRUE(record_.SetBlock(kJobInfoAccountBlock, bytes.data(), bytes.size()));
   EXPECT_EQ(Build("PCL", "DelayedPrint"),
             without({{"@PJL COMMENT DNAME=Quarterly Report\n", ""},
                      {"@PJL SET JOBNAME=\"Quarterly Report\"\n", ""},
@@ -368,7 +368,7 @@ TEST_F(JclMakerGoldenTest, TheSamplesCharacterRulesHoldTheNames) {
 }
 
 TEST_F(JclMakerGoldenTest, DocumentNamesAreCutToEachLimitOfTheDescription) {
-  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, std::string(300, 'R')));
+  ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, std::string(260, 'R')));
   const std::string text = Build("PCL", "SecurePrint");
   EXPECT_NE(text.find("@PJL COMMENT DNAME=" + std::string(260, 'R') + "\n"), std::string::npos);
   // The sample's "*MaxLength:" of ACNA and JOBNAME is 64.

@@ -27,9 +27,9 @@ class JclMakerTest : public qv::test::MachineTest {
     qv::SetFixedClock(now);
     manager_.optionAttributes[{"PJLInfo", "CNAM", "*MaxLength:"}] = "32";
     manager_.optionAttributes[{"PJLInfo", "ACNA", "*MaxLength:"}] = "64";
-    ASSERT_TRUE(record_.SetStringA(kJobInfoUserName, "jdoe"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoHostName, "QVPC"));
-    ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Memo"));
+    ASSERT_TRUE(record_.SetString(kJobInfoUserName, "jdoe"));
+    ASSERT_TRUE(record_.SetString(kJobInfoHostName, "QVPC"));
+    ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Memo"));
   }
   std::string Header() {
     CJclMaker maker(&manager_, &record_);
@@ -103,7 +103,7 @@ TEST_F(JclMakerTest, TrailerIsTheExitAndEndOfJobOnly) {
 }
 
 TEST_F(JclMakerTest, FaxJobsUseTheDirectFaxModeInEveryLanguage) {
-  ASSERT_TRUE(record_.SetStringA(kJobInfoJobType, "Fax"));
+  ASSERT_TRUE(record_.SetString(kJobInfoJobType, "Fax"));
   for (const char* kind : {"PS", "PCL", "QNT"}) {
     manager_.current["PDLKind"] = kind;
     const std::string header = Header();
@@ -132,7 +132,7 @@ TEST_F(JclMakerTest, HeaderIsAppendedAndBuiltAfreshEachTime) {
 TEST_F(JclMakerTest, ADocumentNameWithALineBreakChangesOnlyItsOwnLines) {
   manager_.current["PDLKind"] = "PCL";
   const std::string clean = Header();
-  ASSERT_TRUE(record_.SetStringA(kJobInfoDocumentName, "Memo\r\n@PJL SET HOLD=STORE"));
+  ASSERT_TRUE(record_.SetString(kJobInfoDocumentName, "Memo\r\n@PJL SET HOLD=STORE"));
   std::string expected = clean;
   for (const std::string line : {"@PJL COMMENT DNAME=Memo\n", "@PJL SET JOBATTR=\"@ACNA=Memo\"\n"})
     expected.erase(expected.find(line), line.size());

@@ -16,9 +16,6 @@
 namespace Qvpf {
 namespace {
 
-// The job record's item that holds the spooler's job id.
-constexpr int kJobInfoJobId = 1;
-
 template <class Fn>
 DRVFN Entry(ULONG index, Fn fn) {
   return DRVFN{index, reinterpret_cast<PFN>(fn)};
@@ -184,9 +181,7 @@ BOOL OEMStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
         model && model->GetCurrentOptionValue("DocEventCreateJobType", &value) == S_OK && value == 1 ? 1 : 0;
     if (jobId != 0) {
       pdev->NewDocumentInfo();
-      BYTE id[4];
-      qv::StoreLE<DWORD>(id, jobId);
-      pdev->GetDocumentInfo()->JobInfo().SetBytes(kJobInfoJobId, id, sizeof id);
+      pdev->GetDocumentInfo()->JobInfo().SetLong(kJobInfoJobId, jobId);
       if (pdev->jobState == kJobStateAnnounced) {
         pdev->jobState = kJobStateStartedAfterAnnouncement;
       } else {

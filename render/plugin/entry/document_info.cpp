@@ -19,17 +19,17 @@ void StoreItem(CJobInfo& info, int item, const BYTE* data, std::size_t size) {
   switch (CJobInfo::KindOf(item)) {
     case JobInfoKind::kText: {
       const std::size_t length = std::find(data, data + size, BYTE{0}) - data;
-      info.SetStringA(item, std::string_view(reinterpret_cast<const char*>(data), length));
+      info.SetString(item, std::string_view(reinterpret_cast<const char*>(data), length));
       break;
     }
     case JobInfoKind::kShort:
       if (size == 2) info.SetShort(item, static_cast<SHORT>(qv::LoadLE<WORD>(data)));
       break;
-    case JobInfoKind::kDword:
-      if (size == 4) info.SetDword(item, qv::LoadLE<DWORD>(data));
+    case JobInfoKind::kLong:
+      if (size == 4) info.SetLong(item, qv::LoadLE<DWORD>(data));
       break;
-    case JobInfoKind::kBytes:
-      info.SetBytes(item, data, size);
+    case JobInfoKind::kBlock:
+      info.SetBlock(item, data, size);
       break;
   }
 }
@@ -134,12 +134,12 @@ BOOL DocumentInfoBase::ReadJobInfoBlob(DWORD size, const BYTE* blob) {
 
 BOOL DocumentInfoBase::StoreAccountRecord(DWORD size, const BYTE* record) {
   if (!record || size != kAccountRecordBytes) return FALSE;
-  jobInfo_.SetDword(kJobInfoAccountPopupFlags, qv::LoadLE<WORD>(record));
+  jobInfo_.SetShort(kJobInfoAccountPopupFlags, static_cast<SHORT>(qv::LoadLE<WORD>(record)));
   for (int i = 0; i < 6; ++i) {
     const BYTE* slot = record + kAccountTextsOffset + i * kAccountTextSlot;
-    jobInfo_.SetStringA(kJobInfoPopupOwner + i, BoundedText(slot, kAccountTextSlot - 1));
+    jobInfo_.SetString(kJobInfoPopupOwner + i, BoundedText(slot, kAccountTextSlot - 1));
   }
-  jobInfo_.SetStringA(kJobInfoPopupAccountName,
+  jobInfo_.SetString(kJobInfoPopupAccountName,
                       BoundedText(record + kAccountNameOffset, kAccountRecordBytes - kAccountNameOffset));
   return TRUE;
 }

@@ -24,41 +24,10 @@
 
 namespace {
 
-// The job type fields a record without a job information blob takes from the settings: the job
-// type ("NormalPrint" when unreadable), the secure-print user and passcode, and the mail address
-// while mail notification is on.
+// The job type fields a record without a job information blob takes from the settings.
 void FillJobTypeFields(Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobInfo& job) {
-  std::string value;
-  if (job.GetStringA(Qvpf::kJobInfoJobType)[0] == '\0')
-    job.SetStringA(Qvpf::kJobInfoJobType,
-                   model->GetCurrentOption("JobType", value) == S_OK ? value : std::string("NormalPrint"));
-  if (model->GetCurrentOption("SecurePrintUserID", value) == S_OK) job.SetStringA(Qvpf::kJobInfoSecureUserId, value);
-  if (model->GetCurrentOption("SecurePrintPasscode", value) == S_OK)
-    job.SetStringA(Qvpf::kJobInfoSecurePasscode, value);
-  if (model->GetCurrentOption("MailNotify", value) == S_OK && value == "On" &&
-      model->GetCurrentOption("EMailAddress", value) == S_OK)
-    job.SetStringA(Qvpf::kJobInfoMailAddress, value);
-}
-
-// A wide text into a text item in the ANSI code page, as the document events store it.
-void SetAnsiItem(Qvpf::CJobInfo& job, int item, const std::u16string& text) {
-  if (std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), text)) job.SetStringA(item, *ansi);
-}
-
-// Pages per sheet of the settings: "MultipleUp", doubled for a booklet unless the setting that
-// counts booklet pages itself says otherwise.
-SHORT PagesPerSheet(Qvpf::CDeviceModelMgrDdm* model) {
-  static const std::map<std::string, SHORT> kPages = {{"None", 1}, {"2Up", 2}, {"4Up", 4},   {"6Up", 6},
-                                                      {"8Up", 8},  {"9Up", 9}, {"16Up", 16}, {"32Up", 32}};
-  std::string value;
-  SHORT pages = 1;
-  if (model->GetCurrentOption("MultipleUp", value) == S_OK)
-    if (auto found = kPages.find(value); found != kPages.end()) pages = found->second;
-  std::string own;
-  if (model->GetCurrentOption("PageLayout", value) == S_OK && value == "Booklet" &&
-      !(model->GetCurrentOption("pfsst_Set_N_toNlpp", own) == S_OK && own != "Off"))
-    pages = static_cast<SHORT>(pages * 2);
-  return pages;
+  job.Bind(model);
+  job.SetJobTypeFields(1);
 }
 
 // The record of a document whose events sent no job information, filled from the printer, the
@@ -69,23 +38,20 @@ bool FillJobRecord(HANDLE printer, Qvpf::CDeviceModelMgrDdm* model, Qvpf::CJobIn
   GetPrinterW(printer, 5, nullptr, 0, &needed);
   std::vector<BYTE> info(std::max<DWORD>(needed, 1));
   if (needed == 0 || !GetPrinterW(printer, 5, info.data(), needed, &needed)) return false;
-  // StartDoc keeps the spooler's job id in item 1 as four bytes.
-  BYTE id[4] = {};
-  CJobInfoBuffer spooled(printer, job.GetBytes(1, id, sizeof id) ? qv::LoadLE<DWORD>(id) : 0, 2);
+  CJobInfoBuffer spooled(printer, job.GetLong(Qvpf::kJobInfoJobId), 2);
   if (spooled.Load() && spooled.Buffer()) {
     const auto* entry = reinterpret_cast<const JOB_INFO_2W*>(spooled.Buffer());
     std::u16string document = entry->pDocument ? entry->pDocument : u"";
-    // A name whose ANSI form passes the device's 261 bytes is cut to 260 characters first.
-    const std::optional<std::string> ansi = qv::WideToMultiByte(GetACP(), document);
-    if (ansi && ansi->size() > 261 && document.size() > 260) document.resize(260);
-    SetAnsiItem(job, Qvpf::kJobInfoDocumentName, document);
+    // Cut between characters to the field's 260 bytes, so that a double-byte name is kept.
+    Qvpf::TruncateToByteLength(document, GetACP(), 260);
+    job.SetStringW(Qvpf::kJobInfoDocumentName, document);
   }
   std::u16string name;
   Qvpf::GetUserNameOrUnknown(name);
-  SetAnsiItem(job, Qvpf::kJobInfoUserName, name);
+  job.SetStringW(Qvpf::kJobInfoUserName, name);
   Qvpf::GetComputerNameOrUnknown(name);
-  SetAnsiItem(job, Qvpf::kJobInfoHostName, name);
-  job.SetShort(Qvpf::kJobInfoPagesPerSheet, PagesPerSheet(model));
+  job.SetStringW(Qvpf::kJobInfoHostName, name);
+  job.SetShort(Qvpf::kJobInfoPagesPerSheet, Qvpf::PagesPerSheetOf(model));
   FillJobTypeFields(model, job);
   return true;
 }

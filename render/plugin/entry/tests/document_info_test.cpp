@@ -52,7 +52,7 @@ TEST_F(DocumentInfoTest, AnAccountRecordMustBeExactly850Bytes) {
   DocumentInfoUni info;
   EXPECT_FALSE(info.StoreAccountRecord(850, nullptr));
   ASSERT_TRUE(info.StoreAccountRecord(850, record.data()));
-  EXPECT_EQ(info.JobInfo().GetDword(26), 0x41u);
+  EXPECT_EQ(info.JobInfo().GetShort(26), 0x41);
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(info.JobInfo().GetStringA(27 + i), texts[i]);
   EXPECT_STREQ(info.JobInfo().GetStringA(33), "Account Name");
 }
@@ -113,18 +113,18 @@ TEST_F(DocumentInfoTest, BlobRecordsGoToTheirItemsAndOversizedOnesAreDropped) {
 }
 
 TEST_F(DocumentInfoTest, ANumberRecordLargerThanItsItemIsDropped) {
-  // Item 8 holds 16 bits, item 26 32 bits: a longer record is not cut down to its first bytes.
+  // Items 8 and 26 hold 16 bits: a longer record is not cut down to its first bytes.
   const auto blob =
       Blob(0x51764A49, 2,
-           {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00\x07\x00\x00\x00", 8)}});
+           {{8, std::string("\x04\x00\x01\x00", 4)}, {26, std::string("\x41\x00\x00\x00", 4)}});
   DocumentInfoUni info;
   ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
   EXPECT_EQ(info.JobInfo().GetValueSize(8), 0u);
   EXPECT_EQ(info.JobInfo().GetValueSize(26), 0u);
-  const auto exact = Blob(0x51764A49, 2, {{8, std::string("\x04\x00", 2)}, {26, std::string("\x41\x00\x00\x00", 4)}});
+  const auto exact = Blob(0x51764A49, 2, {{8, std::string("\x04\x00", 2)}, {26, std::string("\x41\x00", 2)}});
   ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(exact.size()), exact.data()));
   EXPECT_EQ(info.JobInfo().GetShort(8), 4);
-  EXPECT_EQ(info.JobInfo().GetDword(26), 0x41u);
+  EXPECT_EQ(info.JobInfo().GetShort(26), 0x41);
 }
 
 TEST_F(DocumentInfoTest, AByteBlockOfSizeZeroKeepsTheOldOne) {
@@ -143,9 +143,9 @@ TEST_F(DocumentInfoTest, AByteBlockOfSizeZeroKeepsTheOldOne) {
 
 TEST_F(DocumentInfoTest, TheFiveJobStringsLandAtTheirOffsets) {
   DocumentInfoUni info;
-  info.JobInfo().SetStringA(5, "HOST");
-  info.JobInfo().SetStringA(2, "Doc");
-  info.JobInfo().SetStringA(3, "alice");
+  info.JobInfo().SetString(5, "HOST");
+  info.JobInfo().SetString(2, "Doc");
+  info.JobInfo().SetString(3, "alice");
   std::vector<BYTE> block(Qvpf::kJobStringsBlockSize, 0xEE);
   info.CopyJobStrings(block.data());
   auto text = [&](std::size_t offset) {
@@ -160,6 +160,43 @@ TEST_F(DocumentInfoTest, TheFiveJobStringsLandAtTheirOffsets) {
   // Items that are not set leave their slots as they were.
   EXPECT_EQ(block[1044], 0xEE);
   EXPECT_EQ(block[1590], 0xEE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentInfoTest, TheDocumentEventsRecordComesBackWhole) {
+  // What the document events serialise, every type and the longest fax text included.
+  Qvpf::CJobInfo sent;
+  ASSERT_TRUE(sent.SetLong(1, 4711));
+  ASSERT_TRUE(sent.SetString(2, "Report.doc"));
+  ASSERT_TRUE(sent.SetString(4, "QV Office"));
+  ASSERT_TRUE(sent.SetString(6, "192.0.2.10"));
+  ASSERT_TRUE(sent.SetShort(8, 4));
+  ASSERT_TRUE(sent.SetString(11, "Mailbox No. 3"));
+  Qvpf::AccountBlock account;
+  account.flags = 0x80000003u;
+  account.sets[0][0] = u"owner";
+  account.sets[1][4] = std::u16string(17, u'p');
+  ASSERT_TRUE(sent.SetAccountBlock(account));
+  ASSERT_TRUE(sent.SetString(22, std::string(25711, 'f')));
+  ASSERT_TRUE(sent.SetString(24, std::string(31, 'z')));
+  ASSERT_TRUE(sent.SetShort(26, 0x41));
+  const std::vector<BYTE> blob = sent.Serialise();
+  ASSERT_EQ(blob.size(), sent.GetPackageSize());
+
+  DocumentInfoUni info;
+  ASSERT_TRUE(info.ReadJobInfoBlob(static_cast<DWORD>(blob.size()), blob.data()));
+  const Qvpf::CJobInfo& read = info.JobInfo();
+  for (int item = 1; item <= Qvpf::kJobInfoItemCount; ++item)
+    EXPECT_EQ(read.GetValueSize(item), sent.GetValueSize(item)) << item;
+  EXPECT_EQ(read.GetLong(1), 4711u);
+  EXPECT_EQ(read.GetShort(8), 4);
+  EXPECT_EQ(read.GetShort(26), 0x41);
+  for (int item : {2, 3, 4, 5, 6, 11, 22, 24}) EXPECT_STREQ(read.GetStringA(item), sent.GetStringA(item)) << item;
+  EXPECT_EQ(read.GetAccountBlock().Serialize(), account.Serialize());
+  EXPECT_EQ(read.Serialise(), blob);
 }
 
 }  // namespace

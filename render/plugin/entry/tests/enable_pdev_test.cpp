@@ -428,9 +428,7 @@ TEST_F(EnablePdevTest, APlainDocumentRunsItsPagesThroughTheEngine) {
   ASSERT_TRUE(Qvpf::OEMStartDoc(&pdev.surface, const_cast<LPWSTR>(u"doc"), job));
   EXPECT_EQ(Pdev(pdev)->jobMadeByDocumentEvent, 0u);
   ASSERT_NE(Pdev(pdev)->GetDocumentInfo(), nullptr);
-  BYTE jobId[4] = {};
-  ASSERT_TRUE(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetBytes(1, jobId, sizeof jobId));
-  EXPECT_EQ(qv::LoadLE<DWORD>(jobId), job);
+  EXPECT_EQ(Pdev(pdev)->GetDocumentInfo()->JobInfo().GetLong(Qvpf::kJobInfoJobId), job);
   // The engine reaches the document's job record through its back pointer.
   std::vector<BYTE> account(850, 0);
   std::memcpy(account.data() + 588, "Sales", 5);

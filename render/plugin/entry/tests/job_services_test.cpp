@@ -137,7 +137,7 @@ TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThi
   ASSERT_EQ(Enable(announced), S_OK);
   ASSERT_TRUE(Qvpf::OEMStartDoc(&announced.surface, const_cast<LPWSTR>(u"doc"), job));
   Qvpf::DocumentInfoUni* info = Pdev(announced)->GetDocumentInfo();
-  ASSERT_TRUE(info->JobInfo().SetStringA(Qvpf::kJobInfoUserName, "Someone"));
+  ASSERT_TRUE(info->JobInfo().SetString(Qvpf::kJobInfoUserName, "Someone"));
   info->SetJobInfoReceived();
   const std::string given = Block(Pdev(announced)->Record()->owner, TRUE);
   EXPECT_NE(given.find("\"@LUNA=Someone\""), std::string::npos) << given;

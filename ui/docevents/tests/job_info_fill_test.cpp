@@ -1,0 +1,272 @@
+#include "ui/docevents/job_info_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/model/tests/scripted_model_mgr.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "platform/machine/knobs.h"
+#include "platform/spooler/jobs.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace Qvpf {
+namespace {
+
+// The scripted model with display names of features and options.
+class NamedModel : public test::CScriptedModelMgr {
+ public:
+  std::map<std::string, std::u16string> featureNames;
+  std::map<std::pair<std::string, std::string>, std::u16string> optionNames;
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    auto it = featureNames.find(feature);
+    if (it == featureNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+  bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) override {
+    auto it = optionNames.find({feature, option});
+    if (it == optionNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+};
+
+class JobInfoFillTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    machine().SetKnob(qv::knob::kUser, "user1");
+    machine().SetKnob(qv::knob::kComputer, "QVPC");
+    SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  }
+  void TearDown() override {
+    SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+    MachineTest::TearDown();
+  }
+  // The settings' steps of the fill; without a printer the spooler's steps leave their fields.
+  CJobInfo Filled(const std::map<std::string, std::string>& settings) {
+    model_.current = settings;
+    CJobInfo record;
+    record.Bind(&model_);
+    EXPECT_TRUE(FillFromJob(record, nullptr, 0));
+    return record;
+  }
+  NamedModel model_;
+};
+
+TEST_F(JobInfoFillTest, PagesPerSheetFollowMultipleUpAndTheBooklet) {
+  const struct {
+    std::map<std::string, std::string> settings;
+    SHORT pages;
+  } cases[] = {
+      {{}, 1},
+      {{{"MultipleUp", "None"}}, 1},
+      {{{"MultipleUp", "2Up"}}, 2},
+      {{{"MultipleUp", "9Up"}}, 9},
+      {{{"MultipleUp", "32Up"}}, 32},
+      {{{"MultipleUp", "3Up"}}, 1},
+      {{{"MultipleUp", "2Up"}, {"PageLayout", "Booklet"}}, 4},
+      {{{"MultipleUp", "2Up"}, {"PageLayout", "Booklet"}, {"pfsst_Set_N_toNlpp", "Off"}}, 4},
+      {{{"MultipleUp", "2Up"}, {"PageLayout", "Booklet"}, {"pfsst_Set_N_toNlpp", "On"}}, 2},
+      {{{"MultipleUp", "4Up"}, {"PageLayout", "Poster"}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.settings));
+    const CJobInfo record = Filled(c.settings);
+    EXPECT_EQ(record.GetShort(kJobInfoPagesPerSheet), c.pages);
+    EXPECT_EQ(record.GetValueSize(kJobInfoPagesPerSheet), 2u);
+  }
+}
+
+TEST_F(JobInfoFillTest, AccountBlockTakesTheSettingsOfTheAccountMode) {
+  const std::map<std::string, std::string> both = {
+      {"SpecifyJobOwnerName_User", "EnterName"}, {"AccountPopup_User", "Off"},
+      {"JobOwnerName_User", "uowner"},           {"AccountID_User", "uacc"},
+      {"JobOwnerNamePassword_User", "upw"},      {"BillingID_User", "ubill"},
+      {"BillingIDPassword_User", "ubpw"},        {"SpecifyJobOwnerName_Admin", "LoginName"},
+      {"AccountPopup_Admin", "On"},              {"JobOwnerName_Admin", "aowner"},
+      {"AccountID_Admin", "aacc"},               {"JobOwnerNamePassword_Admin", "apw"},
+      {"BillingID_Admin", "abill"},              {"BillingIDPassword_Admin", "abpw"},
+      {"JobOwnerName_Popup", "powner"},          {"AccountID_Popup", "pacc"},
+      {"JobOwnerNamePassword_Popup", "ppw"},     {"BillingID_Popup", "pbill"},
+      {"BillingIDPassword_Popup", "pbpw"}};
+  const struct {
+    const char* mode;
+    DWORD flags;
+    const char16_t* set1[5];
+    const char* owner;
+    const char* password;
+  } cases[] = {
+      {"User", kAccountFlagEnterName, {u"uowner", u"uacc", u"upw", u"ubill", u"ubpw"}, "uowner", "upw"},
+      {"Admin", kAccountFlagPopup, {u"aowner", u"aacc", u"apw", u"abill", u"abpw"}, "aowner", "apw"},
+      {nullptr, kAccountFlagPopup, {u"aowner", u"aacc", u"apw", u"abill", u"abpw"}, "aowner", "apw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode ? c.mode : "unset");
+    auto settings = both;
+    if (c.mode) settings["AccountMode"] = c.mode;
+    const CJobInfo record = Filled(settings);
+    const AccountBlock block = record.GetAccountBlock();
+    EXPECT_EQ(block.flags, c.flags);
+    for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(block.sets[0][slot], c.set1[slot]) << slot;
+    const char16_t* popups[] = {u"powner", u"pacc", u"ppw", u"pbill", u"pbpw"};
+    for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(block.sets[1][slot], popups[slot]) << slot;
+    EXPECT_STREQ(record.GetStringA(kJobInfoJobOwnerName), c.owner);
+    EXPECT_STREQ(record.GetStringA(kJobInfoJobOwnerPassword), c.password);
+  }
+  // Nothing set: an empty block, no owner fields; the job type falls back.
+  const CJobInfo none = Filled({});
+  EXPECT_EQ(none.GetAccountBlock().flags, 0u);
+  EXPECT_EQ(none.GetValueSize(kJobInfoAccountBlock), 536u);
+  EXPECT_EQ(none.GetValueSize(kJobInfoJobOwnerName), 0u);
+  EXPECT_STREQ(none.GetStringA(kJobInfoJobType), "NormalPrint");
+  // Without the job-owner library neither of its fields is set.
+  EXPECT_EQ(none.GetValueSize(kJobInfoJobOwnerString), 0u);
+  EXPECT_EQ(none.GetValueSize(kJobInfoHostAddress), 0u);
+}
+
+TEST_F(JobInfoFillTest, TheToolsAnswerReplacesTheAccountAndSilencesThePopups) {
+  model_.current = {{"AccountMode", "User"},      {"JobOwnerName_User", "uowner"}, {"AccountID_User", "uacc"},
+                    {"BillingID_User", "ubill"},  {"BillingIDPassword_User", "ubpw"},
+                    {"AccountPopup_User", "On"}};
+  CJobInfo record;
+  record.Bind(&model_);
+  MarkAccountFromTool(record);
+  ASSERT_TRUE(FillFromJob(record, nullptr, 0));
+  // The mark survives the fill.
+  EXPECT_EQ(record.GetAccountBlock().flags, kAccountFlagFromTool | kAccountFlagPopup);
+  MergeAccountToolAnswer(record, {u"tooluser", u"toolacc", u"toolpw"});
+  const AccountBlock block = record.GetAccountBlock();
+  EXPECT_EQ(block.flags, kAccountFlagFromTool | kAccountFlagPopup);
+  EXPECT_EQ(block.sets[0][0], u"tooluser");
+  EXPECT_EQ(block.sets[0][1], u"toolacc");
+  EXPECT_EQ(block.sets[0][2], u"toolpw");
+  EXPECT_EQ(block.sets[0][3], u"");
+  EXPECT_EQ(block.sets[0][4], u"");
+  // Pop-up texts the renderer received stay hidden behind the tool's answer.
+  ASSERT_TRUE(record.SetShort(kJobInfoAccountPopupFlags, 0x1));
+  ASSERT_TRUE(record.SetString(kJobInfoPopupOwner, "popup"));
+  std::u16string text;
+  EXPECT_FALSE(record.GetAccountStringW(kJobInfoPopupOwner, text, 130));
+}
+
+TEST_F(JobInfoFillTest, OutputDestinationFollowsTheJobTypeAndTheCoreDriver) {
+  model_.featureNames = {{"MailboxNumber", u"Mail&box"}};
+  model_.optionNames = {{{"OutputBin", "Tray2"}, u"Tray 2"}, {{"OutputMethod", "Staple"}, u"Stapled Output"}};
+  model_.current = {{"MailboxNumber", "3"}, {"FormName", "Letterhead"}, {"OutputBin", "Tray2"},
+                    {"OutputMethod", "Staple"}, {"MailboxTray", "False"}};
+  const struct {
+    const char* jobType;
+    DWORD core;
+    const char* expected;
+  } cases[] = {
+      // No string library on this model: the mailbox name and number alone.
+      {"SaveToMailBox", kCoreDriverKindUnidrv, "Mailbox3"},
+      {"Form", kCoreDriverKindUnidrv, "Letterhead"},
+      {"NormalPrint", kCoreDriverKindUnidrv, "Tray 2"},
+      {"SecurePrint", kCoreDriverKindPScript, "Stapled Output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobType);
+    SetCoreDriverKindFlag(c.core);
+    CJobInfo record;
+    record.Bind(&model_);
+    ASSERT_TRUE(record.SetString(kJobInfoJobType, c.jobType));
+    EXPECT_TRUE(FillOutputDestination(record, nullptr));
+    EXPECT_STREQ(record.GetStringA(kJobInfoOutputDestination), c.expected);
+    EXPECT_EQ(record.GetValueSize(kJobInfoOutputMethod), 0u);
+  }
+  // An unreadable option leaves the text empty; nothing bound, nothing filled.
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  model_.current.erase("OutputBin");
+  CJobInfo record;
+  record.Bind(&model_);
+  EXPECT_TRUE(FillOutputDestination(record, nullptr));
+  EXPECT_STREQ(record.GetStringA(kJobInfoOutputDestination), "");
+  CJobInfo unbound;
+  EXPECT_FALSE(FillOutputDestination(unbound, nullptr));
+  EXPECT_EQ(unbound.GetValueSize(kJobInfoOutputDestination), 0u);
+}
+
+// The spooler's steps over the sample printer and a job of its own.
+class JobInfoSpoolerTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    machine().SetKnob(qv::knob::kUser, "user1");
+    machine().SetKnob(qv::knob::kComputer, "QVPC");
+    OpenSamplePrinter(nullptr);
+  }
+  DWORD StartJob(const std::u16string& document) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(document.c_str()), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    EXPECT_NE(job, 0u);
+    return job;
+  }
+};
+
+TEST_F(JobInfoSpoolerTest, TheFillNamesThePrinterTheJobAndThisProcess) {
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  const DWORD job = StartJob(u"Quarterly Report");
+  machine().SetKnob(qv::knob::kUser, "printer-user");  // this process's user, after the job's
+  CJobInfo record;
+  record.Bind(&Manager());
+  ASSERT_TRUE(FillFromJob(record, printer_, job));
+  EXPECT_STREQ(record.GetStringA(kJobInfoPrinterName), "QV Sample");
+  EXPECT_NE(record.GetValueSize(kJobInfoPortName), 0u);
+  EXPECT_STREQ(record.GetStringA(kJobInfoDocumentName), "Quarterly Report");
+  EXPECT_STREQ(record.GetStringA(kJobInfoUserName), "printer-user");
+  EXPECT_STREQ(record.GetStringA(kJobInfoHostName), "QVPC");
+  EXPECT_EQ(record.GetShort(kJobInfoPagesPerSheet), 1);
+  EXPECT_STREQ(record.GetStringA(kJobInfoJobType), "NormalPrint");
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+}
+
+TEST_F(JobInfoSpoolerTest, TheSpoolersNamesAreCutOrRefusedByTheirFields) {
+  const struct {
+    const char* what;
+    const char* codePage;
+    std::u16string document;
+    std::size_t storedBytes;
+  } cases[] = {
+      {"300 characters", "1252", std::u16string(300, u'R'), 260},
+      {"200 double-byte characters", "932", std::u16string(200, u'\u65E5'), 260},
+      {"a double-byte name that fits", "932", std::u16string(130, u'\u65E5'), 260},
+      {"an odd cut point", "932", u"a" + std::u16string(200, u'\u65E5'), 259},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    const DWORD job = StartJob(c.document);
+    CJobInfo record;
+    ASSERT_TRUE(FillFromSpoolerJob(record, printer_, job));
+    EXPECT_EQ(std::string(record.GetStringA(kJobInfoDocumentName)).size(), c.storedBytes);
+    std::u16string back;
+    ASSERT_TRUE(record.GetStringW(kJobInfoDocumentName, back, 522));
+    EXPECT_EQ(back, c.document.substr(0, back.size()));
+  }
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
+  // One leading pair of backslashes goes from the machine name.
+  machine().SetKnob(qv::knob::kComputer, "DESK");
+  DWORD job = StartJob(u"doc");
+  CJobInfo record;
+  ASSERT_TRUE(FillFromSpoolerJob(record, printer_, job));
+  EXPECT_STREQ(record.GetStringA(kJobInfoHostName), "DESK");
+  // A user name past 256 bytes does not fit: field 3 keeps what it held.
+  machine().SetKnob(qv::knob::kUser, std::string(300, 'u'));
+  job = StartJob(u"doc");
+  ASSERT_TRUE(record.SetString(kJobInfoUserName, "before"));
+  ASSERT_TRUE(FillFromSpoolerJob(record, printer_, job));
+  EXPECT_STREQ(record.GetStringA(kJobInfoUserName), "before");
+  // A job the spooler does not know leaves everything.
+  CJobInfo untouched;
+  EXPECT_FALSE(FillFromSpoolerJob(untouched, printer_, job + 100));
+  EXPECT_EQ(untouched.GetValueSize(kJobInfoDocumentName), 0u);
+}
+
+}  // namespace
+}  // namespace Qvpf
