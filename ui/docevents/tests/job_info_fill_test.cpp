@@ -205,6 +205,7 @@ class JobInfoSpoolerTest : public test::SamplePrinterTest {
     DOC_INFO_1W doc{const_cast<LPWSTR>(document.c_str()), nullptr, const_cast<LPWSTR>(u"RAW")};
     const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
     EXPECT_NE(job, 0u);
+    EndDocPrinter(printer_);  // the job stays queued for the spooler's answers
     return job;
   }
 };
@@ -256,8 +257,11 @@ TEST_F(JobInfoSpoolerTest, TheSpoolersNamesAreCutOrRefusedByTheirFields) {
   CJobInfo record;
   ASSERT_TRUE(FillFromSpoolerJob(record, printer_, job));
   EXPECT_STREQ(record.GetStringA(kJobInfoHostName), "DESK");
-  // A user name past 256 bytes does not fit: field 3 keeps what it held.
-  machine().SetKnob(qv::knob::kUser, std::string(300, 'u'));
+  // A user name past 256 bytes (200 double-byte characters) does not fit: field 3 keeps what it held.
+  machine().SetKnob(qv::knob::kAnsiCodePage, "932");
+  std::string kana;
+  for (int i = 0; i < 200; ++i) kana += "\xE3\x81\x82";  // U+3042 in UTF-8
+  machine().SetKnob(qv::knob::kUser, kana);
   job = StartJob(u"doc");
   ASSERT_TRUE(record.SetString(kJobInfoUserName, "before"));
   ASSERT_TRUE(FillFromSpoolerJob(record, printer_, job));

@@ -138,10 +138,11 @@ TEST_F(FourUpJobTest, WithoutJobInformationTheRecordComesFromTheSpoolerJobAndThi
   ASSERT_TRUE(Qvpf::OEMStartDoc(&announced.surface, const_cast<LPWSTR>(u"doc"), job));
   Qvpf::DocumentInfoUni* info = Pdev(announced)->GetDocumentInfo();
   ASSERT_TRUE(info->JobInfo().SetString(Qvpf::kJobInfoUserName, "Someone"));
+  ASSERT_TRUE(info->JobInfo().SetString(Qvpf::kJobInfoHostName, "ELSEWHERE"));
   info->SetJobInfoReceived();
   const std::string given = Block(Pdev(announced)->Record()->owner, TRUE);
   EXPECT_NE(given.find("\"@LUNA=Someone\""), std::string::npos) << given;
-  EXPECT_EQ(given.find("@CNAM=" + qv::Utf16ToUtf8(host)), std::string::npos) << given;
+  EXPECT_NE(given.find("\"@CNAM=ELSEWHERE\""), std::string::npos) << given;
   EXPECT_EQ(given.find("DNAME="), std::string::npos) << given;
 }
 
