@@ -27,6 +27,7 @@
 #include "host/command_registry.h"
 #include "host/host_model.h"
 #include "host/host_output.h"
+#include "host/host_plugin_beside.h"
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -162,6 +163,8 @@ void ShowJobInfo(const JobInfoOptions& o) {
   record.SetLong(Qvpf::kJobInfoJobId, jobId);
   std::string jobType;
   if (manager.GetCurrentOption("JobType", jobType) == S_OK) record.SetString(Qvpf::kJobInfoJobType, jobType);
+  // The job-owner library is found beside the settings plug-in, as in the printing application.
+  qvhost::PluginBeside beside(model.Handle());
   Qvpf::FillOutputDestination(record, model.Handle());
   Qvpf::FillFromJob(record, model.Handle(), jobId);
   const std::vector<BYTE> serialised = record.Serialise();

@@ -21,6 +21,7 @@
 #include "framework/description/dxd/resource_handler.h"
 #include "host/command_registry.h"
 #include "host/host_model.h"
+#include "host/host_plugin_beside.h"
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
@@ -56,29 +57,6 @@ std::string Hex(DWORD value) {
   return text;
 }
 
-// The printer's settings plug-in, loaded without running it, as the module the outside libraries
-// are found beside; put back when the command ends.
-class PluginBeside {
- public:
-  explicit PluginBeside(HANDLE printer) {
-    qv::coredriver::PluginFiles files;
-    if (qv::coredriver::ReadPluginFiles(printer, files) != ERROR_SUCCESS || !files.uiPlugin)
-      throw qvhost::CommandError{"the printer's driver names no settings plug-in"};
-    module_ = LoadLibraryExW(files.uiPlugin->c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (!module_) qvhost::FailWithError("loading the settings plug-in " + Field(*files.uiPlugin), GetLastError());
-    Qvpf::SetOutsideLibraryModule(module_);
-  }
-  ~PluginBeside() {
-    Qvpf::SetOutsideLibraryModule(nullptr);
-    FreeLibrary(module_);
-  }
-  PluginBeside(const PluginBeside&) = delete;
-  PluginBeside& operator=(const PluginBeside&) = delete;
-
- private:
-  HMODULE module_ = nullptr;
-};
-
 void PrintSendInfo(const Qvpf::CFaxSendInfo& info) {
   INT number = 0;
   BYTE flags[3] = {};
@@ -112,7 +90,7 @@ void Fax(const std::string& printer, bool phonebook, bool start, bool startEx) {
   data.SetModelMgr(&manager);
   data.SetResourceHandler(&resources);
   Qvpf::CPrintingUIInfo context(model.Handle());
-  PluginBeside beside(model.Handle());
+  qvhost::PluginBeside beside(model.Handle());
 
   Qvpf::CDFaxHandlerProxy proxy(&context, &data);
   const Qvpf::CDFaxLibrary& library = proxy.Library();
@@ -156,9 +134,9 @@ void JobOwner(const std::string& printer, const std::vector<std::string>& settin
   qvhost::PrinterModel model(printer, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   manager.LoadSettings(model.Handle(), 0, true, false);
-  // The job-owner settings are never stored (they live for one job), so they are set here.
+  // The settings are set in memory only.
   qvhost::SetOptionPairs(manager, settings);
-  PluginBeside beside(model.Handle());
+  qvhost::PluginBeside beside(model.Handle());
   Qvpf::CJobOwnerLibrary library(&manager);
   std::array<char, 256> buffer{};
   // The library may fill the whole buffer without a NUL: read no further than its end.
