@@ -710,7 +710,13 @@ int32_t QntWriteDd(ByteSink& sink, float x, float y, std::span<const float> adva
 
 int32_t QntWriteDE(ByteSink& sink, int32_t x, int32_t y) {
   if (!FitsS16(x) || !FitsS16(y)) return QntWriteDEFloats(sink, static_cast<float>(x), static_cast<float>(y));
-  return OpWriter(sink, QntOp::DE).Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(0).Word(1).Done();
+  return OpWriter(sink, QntOp::DE)
+      .Word(static_cast<uint16_t>(x))
+      .Word(static_cast<uint16_t>(y))
+      .Byte(1)
+      .Word(0)
+      .Word(1)
+      .Done();
 }
 
 int32_t QntWriteDEFloats(ByteSink& sink, float x, float y) {

@@ -117,9 +117,7 @@ TEST(FontMetricsTest, RecordSizesAndDownloadLimits) {
   EXPECT_EQ(total, 0xF00000u);
   // Small glyphs meet the kind's count limit before the size limit; an unknown kind takes none.
   const std::vector<DWORD> small(70000, 4);
-  const struct {
-    ULONG kind, fit;
-  } limits[] = {{1, 65536}, {2, 65536}, {3, 32768}, {0, 0}, {4, 0}, {33, 0}};
+  const struct { ULONG kind, fit; } limits[] = {{1, 65536}, {2, 65536}, {3, 32768}, {0, 0}, {4, 0}, {33, 0}};
   for (const auto& l : limits) {
     EXPECT_EQ(GlyphDownloadSize(small.data(), static_cast<ULONG>(small.size()), l.kind, &total), l.fit) << l.kind;
     EXPECT_EQ(total, l.fit * 4) << l.kind;

@@ -285,7 +285,7 @@ TEST(TextOutputTest, SheetLevelTextColour) {
     DrawingJob job(Attributes{{1335, 1}});
     GiveGlyphMemory(job, 2097152);
     Text page(u"a", 300, 300), text(u"a");
-    ASSERT_TRUE(Draw(job, page));  // the page is under way before the overlay draws
+    ASSERT_TRUE(Draw(job, page));        // the page is under way before the overlay draws
     SeenColourAndImages::grey() = true;  // the colour engine would answer grey
     PageJobState& state = job.record->state;
     JobSettings& settings = job.record->jobSettings;
@@ -301,7 +301,8 @@ TEST(TextOutputTest, SheetLevelTextColour) {
     settings.sheetDrawFront = 0;
     std::string seen;
     const auto ops = job.Ops();
-    const auto first = std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("DM", 0) == 0; });
+    const auto first =
+        std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("DM", 0) == 0; });
     ASSERT_NE(first, ops.end());
     for (std::size_t i = static_cast<std::size_t>(first - ops.begin()); i < ops.size(); ++i)
       if (ops[i].rfind("AM", 0) == 0 || ops[i].rfind("AQ", 0) == 0 || ops[i].rfind("AO", 0) == 0)
@@ -509,11 +510,12 @@ class DeviceFontTextTest : public qv::test::MachineTest {
     std::vector<GLYPHPOS> glyphs;
     for (std::size_t i = 0; i < characters.size(); ++i)
       glyphs.push_back({characters[i], nullptr, POINTL{300 + static_cast<LONG>(i) * 60, 600}});
-    qv::gdi::EngText text(glyphs, SO_HORIZONTAL, 0, RECTL{300, 520, 300 + 60 * static_cast<LONG>(characters.size()), 620},
+    qv::gdi::EngText text(glyphs, SO_HORIZONTAL, 0,
+                          RECTL{300, 520, 300 + 60 * static_cast<LONG>(characters.size()), 620},
                           withCharacters ? characters.data() : nullptr);
     BRUSHOBJ brush{0, nullptr, 0};
-    *answer = DrvTextOutImpl(&job.surface, text.Get(), font->Get(), nullptr, nullptr, nullptr, &brush, nullptr,
-                             nullptr, 0x0D0D);
+    *answer = DrvTextOutImpl(&job.surface, text.Get(), font->Get(), nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
+                             0x0D0D);
     std::vector<std::string> ops;
     for (const std::string& op : job.Ops())
       if (op.rfind("D", 0) == 0) ops.push_back(op);

@@ -176,8 +176,8 @@ TEST(GlyphMemoryTest, InPlaceGlyphPositions) {
     int32_t result;
     std::size_t bytes;  // 'DE' and its operands
   } cases[] = {
-      {100.9f, -200.0f, 0, 11},  {40000.0f, 5.0f, 0, 17},          {2147483648.0f, 0.0f, 0, 17},
-      {-3e10f, 1e10f, 0, 17},    {std::nanf(""), 0.0f, -1, 0},      {0.0f, INFINITY, -1, 0},
+      {100.9f, -200.0f, 0, 11}, {40000.0f, 5.0f, 0, 17},      {2147483648.0f, 0.0f, 0, 17},
+      {-3e10f, 1e10f, 0, 17},   {std::nanf(""), 0.0f, -1, 0}, {0.0f, INFINITY, -1, 0},
   };
   for (const auto& c : cases) {
     test::VectorSink sink;
