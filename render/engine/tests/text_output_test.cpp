@@ -526,23 +526,22 @@ class DeviceFontTextTest : public qv::test::MachineTest {
   WORD ids_[2] = {1, 0};
 };
 
+// A string goes out as its codes, in the ANSI page or, for a symbol font, as the bytes 0x20-0xFF of
+// the symbol page that its characters U+F020-U+F0FF stand for.
 TEST_F(DeviceFontTextTest, AStringInADeviceFontGoesOutAsItsCodes) {
-  BOOL answer = FALSE;
-  const auto ops = Print(u"AB", 0, true, &answer);
-  EXPECT_TRUE(answer);
-  ASSERT_EQ(ops.size(), 3u) << ::testing::PrintToString(ops);
-  EXPECT_EQ(ops[0], "DA font=1");
-  EXPECT_EQ(FieldNumbers(ops[1], "matrix").size(), 6u) << ops[1];
-  EXPECT_EQ(ops[2], "DC x=300 y=600 kind=1 advance=60 length=4 data=4");
-}
-
-// A symbol font's characters U+F020-U+F0FF are the bytes 0x20-0xFF of the symbol code page.
-TEST_F(DeviceFontTextTest, SymbolFontsPrintTheSymbolPagesBytes) {
-  BOOL answer = FALSE;
-  const auto ops = Print(u"\uF041\uF07E", 2, true, &answer);
-  EXPECT_TRUE(answer);
-  ASSERT_EQ(ops.size(), 3u) << ::testing::PrintToString(ops);
-  EXPECT_EQ(ops[2], "DC x=300 y=600 kind=1 advance=60 length=4 data=4");
+  const struct {
+    std::u16string characters;
+    BYTE charSet;
+  } cases[] = {{u"AB", 0}, {u"\uF041\uF07E", 2}};
+  for (const auto& c : cases) {
+    BOOL answer = FALSE;
+    const auto ops = Print(c.characters, c.charSet, true, &answer);
+    EXPECT_TRUE(answer);
+    ASSERT_EQ(ops.size(), 3u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(ops[0], "DA font=1");
+    EXPECT_EQ(FieldNumbers(ops[1], "matrix").size(), 6u) << ops[1];
+    EXPECT_EQ(ops[2], "DC x=300 y=600 kind=1 advance=60 length=4 data=4");
+  }
 }
 
 // The codes come from the string's characters: without them the call fails rather than print zeros.
