@@ -275,6 +275,8 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
   if (!record) throw std::runtime_error("out of memory for the rendering record");
   record->printer = model.Handle();
   record->qntVersion = QntVersionByte();
+  // The record holds the pair as EnablePDEV's does, so the administrator's presets are read.
+  record->deviceData = deviceData;
   pdev.renderPdev = record.get();
   LoadDeviceAttributeCache(record.get(), TRUE);
 
@@ -308,6 +310,7 @@ void Attributes(const std::string& printerName, const std::vector<std::string>& 
     std::cout << "\n";
   }
   pdev.renderPdev = nullptr;
+  record->deviceData = nullptr;
   DddCloseDeviceData(deviceData);
 }
 

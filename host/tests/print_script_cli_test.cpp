@@ -14,6 +14,25 @@ namespace {
 namespace fs = std::filesystem;
 using qvhost::test::Lines;
 
+// The glyph operators of a printed job: downloads by record kind, draws by offset, and in place.
+struct GlyphCounts {
+  std::size_t bitmaps = 0, outlines = 0, draws = 0, inPlace = 0;
+};
+GlyphCounts CountGlyphs(const std::string& ops) {
+  GlyphCounts counts;
+  for (const std::string& line : Lines(ops)) {
+    const std::size_t tab = line.find('\t');
+    const std::string kind = tab == std::string::npos ? "" : line.substr(tab + 1, 3);
+    if (kind == "DL\t") {
+      counts.bitmaps += line.find("record=bitmap") != std::string::npos;
+      counts.outlines += line.find("record=outline") != std::string::npos;
+    }
+    counts.draws += kind == "DM\t";
+    counts.inPlace += kind == "DE\t";
+  }
+  return counts;
+}
+
 class PrintScriptCliTest : public qvhost::test::CliTest {
  protected:
   void SetUp() override {
@@ -21,6 +40,14 @@ class PrintScriptCliTest : public qvhost::test::CliTest {
     ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
   }
   static constexpr const char* kPrinter = "QV Office MFP C4500";
+  // The office page printed on `printer` as the machine's first job, its glyph operators counted.
+  GlyphCounts PrintOfficePage(const std::string& printer) {
+    auto run = Run({"print", printer, "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto ops = Run({"jobs", "ops", "1"});
+    EXPECT_EQ(ops.status, 0) << ops.err;
+    return CountGlyphs(ops.out);
+  }
 };
 
 TEST_F(PrintScriptCliTest, TheOfficePageReachesThePluginAsTextAPictureAndAFill) {
@@ -133,26 +160,40 @@ TEST_F(PrintScriptCliTest, TheJobsPaperIsTheScriptsAndTheLogSaysWhatRan) {
 }
 
 TEST_F(PrintScriptCliTest, TheOfficePagesGlyphsDownloadOnceAndAreDrawnByOffset) {
-  auto run = Run({"print", kPrinter, "--script", (SamplesBuildDir() / "pages" / "office-page.qvs").string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  auto ops = Run({"jobs", "ops", "1"});
-  ASSERT_EQ(ops.status, 0) << ops.err;
-  std::size_t downloads = 0, draws = 0, inPlace = 0;
-  for (const std::string& line : Lines(ops.out)) {
-    const std::size_t tab = line.find('\t');
-    const std::string kind = tab == std::string::npos ? "" : line.substr(tab + 1, 3);
-    if (kind == "DL\t") {
-      ++downloads;
-      EXPECT_NE(line.find("record=bitmap"), std::string::npos) << line;
-    }
-    draws += kind == "DM\t";
-    inPlace += kind == "DE\t";
-  }
-  // 41 lines of 61 or 62 glyphs of one face: each distinct glyph goes to the device once.
-  EXPECT_GT(downloads, 10u);
-  EXPECT_LT(downloads, 100u);
-  EXPECT_EQ(draws, 10u * 61 + 31u * 62);
-  EXPECT_EQ(inPlace, 0u);
+  const GlyphCounts counts = PrintOfficePage(kPrinter);
+  // 41 lines of 61 or 62 glyphs of one face: each distinct glyph goes to the device once, as a bitmap
+  // (the sample's glyphs).
+  EXPECT_GT(counts.bitmaps, 10u);
+  EXPECT_LT(counts.bitmaps, 100u);
+  EXPECT_EQ(counts.outlines, 0u);
+  EXPECT_EQ(counts.draws, 10u * 61 + 31u * 62);
+  EXPECT_EQ(counts.inPlace, 0u);
+}
+
+// The administrator's "fonttype.default=off" in the driver's ".cfg" lets the glyphs go as outlines.
+TEST_F(PrintScriptCliTest, FontTypeOffInTheConfigurationSendsOutlines) {
+  const fs::path driver = machine().Root() / "outline-driver";
+  fs::copy(SamplesBuildDir() / "driver", driver);
+  const fs::path config = driver / "qvsample.cfg";
+  std::ifstream in(config, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto section = text.find("[DEFAULT]");
+  ASSERT_NE(section, std::string::npos);
+  const auto lineEnd = text.find('\n', section);
+  ASSERT_NE(lineEnd, std::string::npos);
+  text.insert(lineEnd + 1, "fonttype.default=off\r\n");
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run({"printer", "add", "Outlines", "--driver", driver.string()}).status, 0);
+
+  auto shown = Run({"render", "attr", "Outlines", "1335"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "1335 source cache type 1 value 0 effective 0 preset 0 (default)\n");
+  const GlyphCounts counts = PrintOfficePage("Outlines");
+  EXPECT_EQ(counts.bitmaps, 0u);
+  EXPECT_GT(counts.outlines, 10u);
+  EXPECT_LT(counts.outlines, 100u);
+  EXPECT_EQ(counts.draws, 10u * 61 + 31u * 62);
 }
 
 }  // namespace

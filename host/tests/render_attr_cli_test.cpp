@@ -13,7 +13,8 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
   auto result = Run({"render", "attr", "QV Office MFP C4500", "20", "21", "270", "292", "346", "1333", "320", "392"});
   ASSERT_EQ(result.status, 0) << result.err;
   // The cached ids come from the cache loaded first; "ColorMode.default=gray" and "staple.default=2" of
-  // qvsample.cfg preset 270 and 320; 392 does not apply while 270 reads 1.
+  // qvsample.cfg preset 270 and 320, and the preset stands in for 320's built-in default, which the
+  // model does not hold; 392 does not apply while 270 reads 1.
   EXPECT_EQ(result.out,
             "20 source cache type 2 value 600 effective 600 preset none\n"
             "21 source cache type 2 value 600 effective 600 preset none\n"
@@ -21,7 +22,7 @@ TEST_F(RenderAttrCliTest, SourcesValuesAndPresetsOfTheSamplePrinter) {
             "292 source cache type 8 value 1 effective 1 preset none\n"
             "346 source cache type 8 value 1 effective 1 preset none\n"
             "1333 source default type 1 value 1 effective 1 preset none\n"
-            "320 source default type 3 value 0 effective 0 preset 2 (default)\n"
+            "320 source preset type 3 value 2 effective 2 preset 2 (default)\n"
             "392 source fallback type 1 value 0 effective 0 preset none\n");
 }
 

@@ -389,9 +389,7 @@ class JobReader {
         if (p[i] != filler) return false;
       return true;
     };
-    // An external filter's float outline carries its two extra commands a byte each: one byte more.
-    const bool filterLayout = !bitmap && (header & 0x200000) && filled(contents + 1);
-    if (!filled(contents) && !filterLayout) Fail(bitmap ? "glyph record filler is not 0x11" : "glyph record filler is not 0x22");
+    if (!filled(contents)) Fail(bitmap ? "glyph record filler is not 0x11" : "glyph record filler is not 0x22");
     return size;
   }
 

@@ -345,7 +345,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int cbIn, LPWSTR 
     return Fail(ERROR_INVALID_PARAMETER);
   auto cp = Resolve(codePage);
   if (!cp) return Fail(ERROR_INVALID_PARAMETER);
-  DWORD allowed = *cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : (MB_PRECOMPOSED | MB_ERR_INVALID_CHARS);
+  // As Windows documents it, the symbol page takes no flags at all.
+  DWORD allowed = *cp == CP_UTF8     ? MB_ERR_INVALID_CHARS
+                  : *cp == CP_SYMBOL ? 0
+                                     : (MB_PRECOMPOSED | MB_ERR_INVALID_CHARS);
   if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS);
   auto text = Decode(*cp, std::string_view(in, inBytes), flags & MB_ERR_INVALID_CHARS);
   if (!text) return Fail(ERROR_NO_UNICODE_TRANSLATION);
@@ -365,7 +368,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int cchIn, LPSTR
   auto cp = Resolve(codePage);
   if (!cp) return Fail(ERROR_INVALID_PARAMETER);
   if (*cp == CP_UTF8 && (defaultChar || usedDefaultChar)) return Fail(ERROR_INVALID_PARAMETER);
-  DWORD allowed = *cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  DWORD allowed = *cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : *cp == CP_SYMBOL ? 0 : WC_NO_BEST_FIT_CHARS;
   if (flags & ~allowed) return Fail(ERROR_INVALID_FLAGS);
   bool used = false;
   auto text = Encode(*cp, std::u16string_view(in, inChars), DefaultCharFor(*cp, defaultChar), used,

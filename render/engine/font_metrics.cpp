@@ -190,7 +190,14 @@ DWORD OutlineGlyphRecordSize(DWORD commands, DWORD points, bool floatCoordinates
   return static_cast<DWORD>(std::min<unsigned long long>(size & ~3ull, 0xFFFFFFFFull & ~3ull));
 }
 
-ULONG GlyphCountLimit(ULONG kind) { return kind == 3 ? 32768 : 65536; }
+ULONG GlyphCountLimit(ULONG kind) {
+  switch (kind) {
+    case 1:
+    case 2: return 65536;
+    case 3: return 32768;
+    default: return 0;  // a kind the download does not know takes no glyph
+  }
+}
 
 ULONG GlyphDownloadSize(const DWORD* sizes, ULONG count, ULONG kind, DWORD* total) {
   if (total) *total = 0;

@@ -81,7 +81,8 @@ BOOL EnumerateGlyphPath(PATHOBJ* path, bool boldMarks, GlyphOutline* out);
 // Record sizes in bytes (header and body, a multiple of 4).
 DWORD BitmapGlyphRecordSize(LONG width, LONG height);
 DWORD OutlineGlyphRecordSize(DWORD commands, DWORD points, bool floatCoordinates, bool externalFilter);
-// The most glyphs one call of a kind takes: 65,536 for kinds 1 and 2, 32,768 for kind 3.
+// The most glyphs one call of a kind takes: 65,536 for kinds 1 and 2, 32,768 for kind 3, none for
+// any other kind.
 ULONG GlyphCountLimit(ULONG kind);
 // The bytes `sizes` take as one download of `kind`: summed while the sum stays within 0xFFFFFF
 // and the count within the kind's limit. Answers how many glyphs fit; their sum in `total`.

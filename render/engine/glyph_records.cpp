@@ -39,10 +39,11 @@ constexpr uint64_t kOutlineFixed = 8;
 
 uint64_t OutlineBody(const GlyphOutline& outline, const OutlineRecordOptions& o, uint64_t* points,
                      uint64_t* commands) {
+  // An external filter's two extra points come with their four commands 1, 5, 1, 5, packed in two
+  // bytes ahead of the glyph's own.
   *points = outline.points.size() + (o.externalFilter ? 2 : 0);
-  *commands = outline.commands.size() + (o.externalFilter ? 2 : 0);
+  *commands = outline.commands.size() + (o.externalFilter ? 4 : 0);
   const bool floats = o.floatCoordinates || o.externalFilter;
-  // An external filter's two commands take a byte each, ahead of the packed ones.
   return kOutlineFixed + *points * (floats ? 8 : 4) + (outline.commands.size() + 1) / 2 + (o.externalFilter ? 2 : 0);
 }
 

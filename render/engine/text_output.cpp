@@ -11,6 +11,7 @@
 #include "render/engine/blit_core.h"
 #include "render/engine/brush_qnt.h"
 #include "render/engine/clip_state.h"
+#include "render/engine/colour_and_images.h"
 #include "render/engine/device_font_info.h"
 #include "render/engine/glyph_records.h"
 #include "render/engine/job_sequence.h"
@@ -121,14 +122,15 @@ bool MakeRecordWithRetry(TextCall& t, HGLYPH glyph, uint8_t kind, GlyphRecord* r
 
 int32_t DrawGlyph(TextCall& t, const GLYPHPOS& g) {
   const auto code = static_cast<int16_t>(g.hg);
-  if (!t.w->glyphMemoryActive) {
-    // Outlines for every font but raster fonts that do not qualify for them.
-    const uint8_t kind = t.font.raster && !t.outline ? kGlyphKindBitmap : t.outlineKind;
+  uint8_t kind = t.outline ? t.outlineKind : kGlyphKindBitmap;
+  if (!t.w->glyphMemoryActive || g.hg > 0xFFFF) {
+    // Outlines for every font but raster fonts that do not qualify for them; a handle that no
+    // 16-bit key holds is not kept either, or it would be taken for another glyph.
+    if (!t.w->glyphMemoryActive) kind = t.font.raster && !t.outline ? kGlyphKindBitmap : t.outlineKind;
     GlyphRecord r;
     if (!MakeRecordWithRetry(t, g.hg, kind, &r)) return -1;
     return DrawInPlace(t, g.ptl, r);
   }
-  uint8_t kind = t.outline ? t.outlineKind : kGlyphKindBitmap;
   for (;;) {
     int32_t offset = qv::render::QntFindGlyph(t.w, code, t.fontId, kind);
     if (offset >= 0) return qv::render::QntDrawGlyph(t.w, static_cast<float>(g.ptl.x), static_cast<float>(g.ptl.y),
@@ -176,11 +178,18 @@ void FindDeviceFont(TextCall& t) {
 // A character in the font's code page: one byte, or a lead and a trail byte as one code. None when
 // the conversion fails or gives the default character.
 std::optional<DWORD> DeviceCode(WCHAR character, BYTE charSet, bool* failed) {
-  const UINT page = charSet == kSymbolCharSet || charSet == kOemCharSet ? kSymbolCodePage : CP_ACP;
+  const bool symbol = charSet == kSymbolCharSet || charSet == kOemCharSet;
   char bytes[4] = {};
   BOOL usedDefault = FALSE;
-  const int n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, &character, 1, bytes, sizeof bytes, nullptr,
-                                    &usedDefault);
+  int n;
+  if (symbol) {
+    // The symbol page takes no flags: a character that does not come back from its byte had none.
+    n = WideCharToMultiByte(kSymbolCodePage, 0, &character, 1, bytes, sizeof bytes, nullptr, nullptr);
+    WCHAR back = 0;
+    usedDefault = n != 1 || MultiByteToWideChar(kSymbolCodePage, 0, bytes, 1, &back, 1) != 1 || back != character;
+  } else {
+    n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &character, 1, bytes, sizeof bytes, nullptr, &usedDefault);
+  }
   *failed = n <= 0 || n > 2;
   if (*failed || usedDefault) return std::nullopt;
   if (n == 1) return static_cast<BYTE>(bytes[0]);
@@ -243,6 +252,27 @@ int32_t DrawBatch(TextCall& t, const GLYPHPOS* glyphs, ULONG count, const WCHAR*
 // ---- colour and emphasis --------------------------------------------------------------------------
 
 BYTE Component(ULONG colour, int shift) { return static_cast<BYTE>(colour >> shift & 0xFF); }
+
+// The text colour for target 2. While the sheet-level overlay draws, the colour is only counted for
+// the page's colour detection and sent as it is: as the stipple colour with a sheet-draw value,
+// else plainly; otherwise the colour engine converts it. The sheet-draw state is read as the escape
+// layer reads it (IsSheetDrawActive, GetSheetDrawValue).
+bool SetTextColour(RenderPdev* record, ULONG colour) {
+  const qv::render::JobSettings& job = record->jobSettings;
+  const bool either = job.sheetDrawFront || job.sheetDrawBack;
+  const bool sheetLevel = record->state.sheetDrawMode ? either : record->state.sheetDrawActive != 0;
+  QntWriter* w = record->output.writer;
+  if (!sheetLevel) {
+    BYTE bytes[3], space = 0;
+    return ConvertBrushColour(record, colour, bytes, &space) && qv::render::QntSetColour(w, 2, space, bytes) == 0;
+  }
+  const BYTE bytes[3] = {Component(colour, 0), Component(colour, 8), Component(colour, 16)};
+  BYTE counted[3];
+  if (DrawingColourAndImages().convertColours(record, bytes, counted, 1, 1, 1, TRUE) < 0) return false;
+  if (record->state.sheetDrawMode && either && job.sheetDrawValue != 0)
+    return qv::render::QntSetStippleColour(w, 2, bytes) == 0;
+  return qv::render::QntSetColour(w, 2, qv::render::kQntSpaceRgb, bytes) == 0;
+}
 
 // The glyphs lie on one horizontal or one vertical line.
 bool OnOneLine(const GLYPHPOS* glyphs, ULONG count, FLONG accel) {
@@ -498,10 +528,18 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
   t.w = record->output.writer;
   t.fontObj = fontObj;
   if (!ReadFontFacts(fontObj, &t.font)) return FALSE;
-  t.fontId = static_cast<int16_t>(fontObj->iUniq);
+  const int32_t fontId = qv::render::QntGlyphFontId(t.w, fontObj->iUniq);
+  if (fontId < 0) return FALSE;
+  t.fontId = static_cast<int16_t>(fontId);
   t.device = ReadGlyphDeviceFacts(record);
   t.offerDeviceFonts = EngineAttribute(record, 292, qv::render::kAttrByte, 1) != 1;
   FindDeviceFont(t);
+  // A device font prints codes of its own, found from the string's characters: without them there
+  // is nothing to print but zeros.
+  if (t.deviceFontFound && t.font.DeviceFont() && !text->pwszOrg && text->cGlyphs > 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   const RECTL box = OrderedRect(text->rclBkGround);
   if (!record->state.sheetDrawActive && !SetClip(record, clip, &box)) return FALSE;
 
@@ -527,8 +565,7 @@ BOOL DrvTextOutImpl(SURFOBJ* surface, STROBJ* text, FONTOBJ* fontObj, CLIPOBJ* c
 
   if (qv::render::QntSetPaintOp(w, 2) != 0 || qv::render::QntSetRop(w, 1, static_cast<int32_t>(mix & 0xFF)) != 0)
     return FALSE;
-  BRUSHOBJ textBrush{colour, nullptr, 0};
-  if (!RealiseBrushToQnt(record, 2, nullptr, &textBrush, -1)) return FALSE;
+  if (!SetTextColour(record, colour)) return FALSE;
   if (text->cGlyphs && DrawString(t, text) != 0) return FALSE;
 
   if (extra) {

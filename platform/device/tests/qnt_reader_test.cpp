@@ -116,6 +116,16 @@ TEST(QntReader, ReadsJobsAndRefusesWhatItCannotRead) {
            "DH\0\0\0\x40\0\0\0\x10\0\1\0\2\0\4\0\x08\x16\x22\x22\x22"s + "EB",
        "0\tversion\ttext=\"%V%\"\n4\tDL\toffset=64 record=bitmap size=20 flags=0x400000 data=20\n"
        "28\tDH\toffset=64 record=outline size=16 flags=0x0 points=1 commands=2 data=16\n50\tEB\nend ops=3 bytes=52"},
+      {"external filter's outline record",
+       "%V%\nDH\0\0\0\x40\0\x20\0\x38\0\5\0\x09"s + std::string(40, '\x41') + "\x15\x15\x12\x25\x60\x22\x22\x22"s +
+           "EB",
+       "0\tversion\ttext=\"%V%\"\n4\tDH\toffset=64 record=outline size=56 flags=0x200000 points=5 commands=9 data=56\n"
+       "66\tEB\nend ops=2 bytes=68"},
+      // Counted without the extra points' commands, its contents end a byte early: the filler is wrong.
+      {"external filter's outline record short of two commands",
+       "%V%\nDH\0\0\0\x40\0\x20\0\x38\0\5\0\x07"s + std::string(40, '\x41') + "\x15\x15\x12\x25\x60\x22\x22\x22"s +
+           "EB",
+       "0\tversion\ttext=\"%V%\"\n10\terror\twhy=\"glyph record filler is not 0x22\"\nend ops=0 bytes=10 failed"},
       {"glyph record with a wrong filler",
        "%V%\nDL\0\1\0\x40\0\x14"s + std::string(8, '\0') + "\0\1\0\x08\1\1\xFF\x22"s,
        "0\tversion\ttext=\"%V%\"\n8\terror\twhy=\"glyph record filler is not 0x11\"\nend ops=0 bytes=8 failed"},

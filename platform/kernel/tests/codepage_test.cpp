@@ -131,6 +131,16 @@ TEST_F(CodePageTest, SymbolCodePageMapsThePrivateUseRange) {
   EXPECT_EQ(Narrow(CP_SYMBOL, u"A\uF01F\u00E9", &used), "???");
   EXPECT_EQ(used, TRUE);
   EXPECT_EQ(Wide(CP_SYMBOL, "\x41\xFF\x0A"), u"\uF041\uF0FF\u000A");
+  // Windows takes no flags for the symbol page, in either direction.
+  char byte = 0;
+  WCHAR wide = 0;
+  const WCHAR symbol = 0xF041;
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_SYMBOL, WC_NO_BEST_FIT_CHARS, &symbol, 1, &byte, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_SYMBOL, MB_PRECOMPOSED, "A", 1, &wide, 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   CPINFO info{};
   ASSERT_TRUE(GetCPInfo(CP_SYMBOL, &info));
   EXPECT_EQ(info.MaxCharSize, 1u);

@@ -709,10 +709,21 @@ int32_t QntWriteDd(ByteSink& sink, float x, float y, std::span<const float> adva
 }
 
 int32_t QntWriteDE(ByteSink& sink, int32_t x, int32_t y) {
-  OpWriter w(sink, QntOp::DE);
-  if (FitsS16(x) && FitsS16(y)) w.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y)).Byte(1).Word(0).Word(1);
-  else w.Float(static_cast<float>(x)).Float(static_cast<float>(y)).Byte(1).Float(0.0f).Word(1);
-  return w.Done();
+  if (!FitsS16(x) || !FitsS16(y)) return QntWriteDEFloats(sink, static_cast<float>(x), static_cast<float>(y));
+  return OpWriter(sink, QntOp::DE)
+      .Word(static_cast<uint16_t>(x))
+      .Word(static_cast<uint16_t>(y))
+      .Byte(1)
+      .Word(0)
+      .Word(1)
+      .Done();
+}
+
+int32_t QntWriteDEFloats(ByteSink& sink, float x, float y) {
+  auto whole = [](float v) { return std::isfinite(v) && std::trunc(v) == v; };
+  auto fits = [](float v) { return v >= -32768.0f && v <= 32767.0f; };
+  if (!whole(x) || !whole(y) || (fits(x) && fits(y))) return -1;
+  return OpWriter(sink, QntOp::DE).Float(x).Float(y).Byte(1).Float(0.0f).Word(1).Done();
 }
 
 int32_t QntWriteDH(ByteSink& sink, uint32_t offset) { return OpWriter(sink, QntOp::DH).Long(offset).Done(); }

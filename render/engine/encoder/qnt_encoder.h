@@ -282,6 +282,9 @@ int32_t QntWriteDd(ByteSink& sink, float x, float y, std::span<const float> adva
 // -32768..32767 go out as 16-bit values, others as floats under the same letters: a float form is
 // never written for a position the integer form holds, so a reader tells them apart.
 int32_t QntWriteDE(ByteSink& sink, int32_t x, int32_t y);
+// The float form alone, for whole-pixel positions past 16 bits that no 32-bit integer may hold;
+// anything else (a fraction, infinity, NaN, a position the integer form holds) writes nothing.
+int32_t QntWriteDEFloats(ByteSink& sink, float x, float y);
 // Glyph memory offsets: 'DH'/'DI'/'Di' in bytes; 'DL'/'DM'/'Dm' in 64-byte units, so their byte
 // offset must be a multiple of 64 below 64 x 65536 (else nothing is written).
 int32_t QntWriteDH(ByteSink& sink, uint32_t offset);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -114,8 +115,13 @@ TEST(FontMetricsTest, RecordSizesAndDownloadLimits) {
   DWORD total = 0;
   EXPECT_EQ(GlyphDownloadSize(sizes, 4, 1, &total), 2u);
   EXPECT_EQ(total, 0xF00000u);
-  EXPECT_EQ(GlyphCountLimit(1), 65536u);
-  EXPECT_EQ(GlyphCountLimit(3), 32768u);
+  // Small glyphs meet the kind's count limit before the size limit; an unknown kind takes none.
+  const std::vector<DWORD> small(70000, 4);
+  const struct { ULONG kind, fit; } limits[] = {{1, 65536}, {2, 65536}, {3, 32768}, {0, 0}, {4, 0}, {33, 0}};
+  for (const auto& l : limits) {
+    EXPECT_EQ(GlyphDownloadSize(small.data(), static_cast<ULONG>(small.size()), l.kind, &total), l.fit) << l.kind;
+    EXPECT_EQ(total, l.fit * 4) << l.kind;
+  }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(GlyphRecordsTest, FloatOutlinesAndTheExternalFilter) {
   ASSERT_EQ(WriteOutlineGlyphRecord(filtered, Triangle(), filter), 0);
   EXPECT_EQ(OutlineGlyphRecordSize(5, 3, true, true), 56u);
   EXPECT_EQ(Hex(filtered.bytes),
-            "00 20 00 38 00 05 00 07 "
+            "00 20 00 38 00 05 00 09 "                          // the counts hold the two points and their 1, 5, 1, 5
             "41 20 00 00 41 20 00 00 41 20 00 00 41 20 00 00 "  // the em size four times
             "3F 80 00 00 C0 00 00 00 41 20 00 00 C0 00 00 00 40 A0 00 00 C1 A0 00 00 "
             "15 15 12 25 60 "

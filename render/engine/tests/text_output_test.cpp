@@ -8,11 +8,24 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/gdi/ddi_objects.h"
+#include "platform/gdi/device_face.h"
 #include "platform/gdi/glyph_cache.h"
+#include "platform/kernel/win_path.h"
+#include "platform/testing/machine_fixture.h"
 #include "render/engine/encoder/tests/byte_sinks.h"
 #include "render/engine/tests/drawing_fixture.h"
 #include "render/engine/writer/glyph_memory.h"
+#include "render/plugin/ddd_writer/ddd_font_record_builder.h"
+#include "render/plugin/ddd_writer/ddd_pair_writer.h"
+#include "render/plugin/devicedata/ddd_file.h"
+#include "render/plugin/devicedata/device_data_record.h"
 
 namespace qv::render::test {
 namespace {
@@ -174,6 +187,162 @@ TEST(TextOutputTest, RedTextEmphasisOnMonochromeAndColourDevices) {
   }
 }
 
+// Realisations are numbered across the process: two fonts 65,536 apart must not share glyphs.
+TEST(TextOutputTest, FontsWhoseRealisationsAre65536ApartKeepTheirOwnGlyphs) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  GiveGlyphMemory(job, 2097152);
+  Text first(u"a"), second(u"a", 300, 700);
+  first.font->Get()->iUniq = 7;
+  second.font->Get()->iUniq = 7 + 0x10000;
+  ASSERT_TRUE(Draw(job, first));
+  ASSERT_TRUE(Draw(job, second));
+  EXPECT_EQ(GlyphOps(job.Ops()), (std::vector<std::string>{"DL record=bitmap", "DM", "DL record=bitmap", "DM"}));
+}
+
+// A glyph far past the 16-bit range is drawn in place with the float 'DE', also where a float of the
+// position is past what a 32-bit integer holds.
+TEST(TextOutputTest, GlyphsFarOffTheOriginUseTheFloatFormInPlace) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  Text far(u"a", 2147483600, 600, 1), near(u"a", 300, 600);
+  ASSERT_TRUE(Draw(job, far));
+  ASSERT_TRUE(Draw(job, near));
+  std::vector<std::string> inPlace;
+  for (const std::string& op : job.Ops())
+    if (op.rfind("DE", 0) == 0) inPlace.push_back(op);
+  ASSERT_EQ(inPlace.size(), 2u);
+  EXPECT_EQ(FieldNumbers(inPlace[0], "x"), std::vector<float>{2147483648.0f}) << inPlace[0];
+  EXPECT_EQ(inPlace[1].rfind("DE x=300 y=600 ", 0), 0u) << inPlace[1];
+}
+
+// A string with a character increment is laid out from its first glyph by the increment, forwards
+// or (reversed) backwards.
+TEST(TextOutputTest, ACharacterIncrementPlacesTheGlyphs) {
+  const struct {
+    FLONG accel;
+    std::vector<std::string> draws;
+  } cases[] = {
+      {SO_HORIZONTAL, {"DM x=300 y=600", "DM x=350 y=600", "DM x=400 y=600"}},
+      {SO_HORIZONTAL | SO_REVERSED, {"DM x=300 y=600", "DM x=250 y=600", "DM x=200 y=600"}},
+      {SO_VERTICAL, {"DM x=300 y=600", "DM x=300 y=650", "DM x=300 y=700"}},
+  };
+  for (const auto& c : cases) {
+    SeenColourAndImages colours;
+    DrawingJob job(Attributes{{1335, 1}});
+    GiveGlyphMemory(job, 2097152);
+    Text laid(u"aaa");  // the engine's positions every 60 pixels
+    qv::gdi::EngText text({laid.text->glyphs_.begin(), laid.text->glyphs_.end()}, c.accel, 50,
+                          laid.text->so_.rclBkGround, laid.chars.data());
+    BRUSHOBJ brush{0, nullptr, 0};
+    ASSERT_TRUE(DrvTextOutImpl(&job.surface, text.Get(), laid.font->Get(), nullptr, nullptr, nullptr, &brush, nullptr,
+                               nullptr, 0x0D0D));
+    std::vector<std::string> draws;
+    for (const std::string& op : job.Ops())
+      if (op.rfind("DM", 0) == 0) draws.push_back(op.substr(0, op.find(" offset")));
+    EXPECT_EQ(draws, c.draws) << c.accel;
+  }
+}
+
+TEST(TextOutputTest, OpaqueAndExtraRectangles) {
+  SeenColourAndImages colours;
+  DrawingJob job(Attributes{{1335, 1}});
+  GiveGlyphMemory(job, 2097152);
+  Text text(u"a");
+  BRUSHOBJ ink{0x0000FF, nullptr, 0}, back{0x00FF00, nullptr, 0};
+  RECTL opaque{400, 640, 290, 500};  // given the wrong way round
+  // The list ends at the first empty rectangle at 0, 0; one empty elsewhere does not end it.
+  RECTL extra[] = {{300, 610, 360, 612}, {5, 5, 5, 5}, {300, 630, 330, 632}, {0, 0, 0, 0}, {1, 1, 9, 9}};
+  ASSERT_TRUE(DrvTextOutImpl(&job.surface, text.text->Get(), text.font->Get(), nullptr, extra, &opaque, &ink, &back,
+                             nullptr, 0x0D0D));
+  std::vector<std::string> seen;
+  for (const std::string& op : job.Ops())
+    if (op.rfind("AJ", 0) == 0 || op.rfind("AK", 0) == 0 || op.rfind("AM", 0) == 0 || op.rfind("CG", 0) == 0 ||
+        op.rfind("D", 0) == 0)
+      seen.push_back(op.substr(0, op.find(" offset")));
+  // The extra rectangles' fill rule is the opaque one's, already sent.
+  const std::vector<std::string> expected = {
+      "AM target=2 space=4 colour=00FF00",  // the opaque brush
+      "AJ rule=1",
+      "AK paint=2",
+      "CG left=290 top=500 right=400 bottom=640",
+      "AM target=2 space=4 colour=FF0000",  // the text colour
+      "DL",
+      "DM x=300 y=600",
+      "CG left=300 top=610 right=360 bottom=612",
+      "CG left=5 top=5 right=5 bottom=5",
+      "CG left=300 top=630 right=330 bottom=632",
+  };
+  ASSERT_EQ(seen.size(), expected.size()) << ::testing::PrintToString(seen);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].substr(0, expected[i].size()), expected[i]) << i;
+}
+
+// While the sheet-level overlay draws, the text colour is counted for the page and sent unconverted:
+// as the stipple of the text's target 2 with a sheet-draw value, else plainly.
+TEST(TextOutputTest, SheetLevelTextColour) {
+  for (const bool stipple : {true, false}) {
+    SeenColourAndImages colours;
+    DrawingJob job(Attributes{{1335, 1}});
+    GiveGlyphMemory(job, 2097152);
+    Text page(u"a", 300, 300), text(u"a");
+    ASSERT_TRUE(Draw(job, page));        // the page is under way before the overlay draws
+    SeenColourAndImages::grey() = true;  // the colour engine would answer grey
+    PageJobState& state = job.record->state;
+    JobSettings& settings = job.record->jobSettings;
+    if (stipple) {
+      state.sheetDrawMode = 1;
+      settings.sheetDrawFront = 1;
+      settings.sheetDrawValue = 1;
+    } else {
+      state.sheetDrawActive = 1;
+    }
+    ASSERT_TRUE(Draw(job, text, 0x102030));
+    state.sheetDrawMode = state.sheetDrawActive = 0;
+    settings.sheetDrawFront = 0;
+    std::string seen;
+    const auto ops = job.Ops();
+    const auto first =
+        std::find_if(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("DM", 0) == 0; });
+    ASSERT_NE(first, ops.end());
+    for (std::size_t i = static_cast<std::size_t>(first - ops.begin()); i < ops.size(); ++i)
+      if (ops[i].rfind("AM", 0) == 0 || ops[i].rfind("AQ", 0) == 0 || ops[i].rfind("AO", 0) == 0)
+        seen += ops[i].substr(0, ops[i].find(" constant")) + "\n";
+    EXPECT_EQ(seen, stipple ? "AQ target=2 mode=2 space=4 colour=302010\nAO x=0 y=0 target=2 space=4 colour=302010\n"
+                            : "AM target=2 space=4 colour=302010\n");
+    ASSERT_FALSE(SeenColourAndImages::counted().empty());
+    EXPECT_EQ(SeenColourAndImages::counted().back(), 0x102030u);
+  }
+}
+
+TEST(TextOutputTest, EmphasisPatternsAndBar) {
+  const struct {
+    int mode;
+    std::string expected;
+  } cases[] = {
+      {1, "AO x=0 y=0 target=2 space=4 colour=0000FF constant=1 width=8 height=8 data=8"},
+      {2, "AO x=0 y=0 target=2 space=4 colour=0000FF constant=1 width=8 height=8 data=8"},
+      {3, "CG left=300 top=617 right=420 bottom=622"},  // the box 100 high: f = 55, 620 - 2 - 1 to 620 + 2
+  };
+  const char* const kModes[] = {"ShadeRedTextLight", "ShadeRedTextDark", "UnderlineRedText"};
+  for (const auto& c : cases) {
+    SeenColourAndImages colours;
+    DrawingJob job(Attributes{{1335, 1}, {270, 0}},
+                   {{"TransparentProcessMethod", "Type2"}, {"UniversalEmphasisPrint", kModes[c.mode - 1]}});
+    GiveGlyphMemory(job, 2097152);
+    Text text(u"ab");
+    ASSERT_TRUE(Draw(job, text, 0xFF0000));
+    const auto ops = job.Ops();
+    const std::string seen = ::testing::PrintToString(ops);
+    EXPECT_NE(seen.find(c.expected), std::string::npos) << c.mode << seen;
+    if (c.mode != 3) {
+      static const std::vector<uint8_t> kRows[] = {{0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},
+                                                   {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF}};
+      const std::string rows = job.TailOf("AO", 8);
+      EXPECT_EQ(std::vector<uint8_t>(rows.begin(), rows.end()), kRows[c.mode - 1]) << c.mode;
+    }
+  }
+}
+
 TEST(TextOutputTest, BadInputFailsOrDrawsNothing) {
   SeenColourAndImages colours;
   DrawingJob job(Attributes{{1335, 1}});
@@ -269,6 +438,118 @@ TEST(TextOutputTest, DeviceFontNumbersAndCodeFixes) {
   codes = {165, 0xF041, 0xEFFF};
   FixDeviceFontCodes(codes, 0);
   EXPECT_EQ(codes, (std::vector<DWORD>{165, 0x041, 0xEFFF}));
+}
+
+// The device-font road through DrvTextOut: a pair whose one device font, "QV Mono", prints codes 32
+// to 126, and a FONTOBJ of it at 100 pixels an em.
+class DeviceFontTextTest : public qv::test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ::ddd::writer::DddPairWriter writer;
+    ::ddd::font::FontRecordFields fields;
+    fields.face = "QV Mono";
+    fields.alternative = "Mono";
+    for (uint16_t c = fields.first; c <= fields.last; ++c) fields.directGlyphs.push_back(c);
+    ::ddd::writer::DeviceFont body;
+    body.name = ::ddd::writer::CountedString::Text("QV Mono");
+    body.fontData = ::ddd::font::BuildFontRecord(fields);
+    writer.Add(11, 1, body, false, 1);
+    const ::ddd::writer::PairImage image = writer.Build();
+    const std::u16string path = u"C:\\fonts\\text.ddd";
+    Write(path, image.main);
+    Write(path.substr(0, path.size() - 3) + u"cdd", image.companion);
+    ASSERT_EQ(DddOpenFilePair(path.c_str(), &data_.main, &data_.companion), 0);
+  }
+  void TearDown() override {
+    DddClosePair(&data_.main, &data_.companion);
+    MachineTest::TearDown();
+  }
+  static void Write(const std::u16string& path, const std::string& bytes) {
+    const auto host = HostPathFromWindows(path);
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // Lends the job the pair and its font list for as long as it lives.
+  struct Lent {
+    Lent(DrawingJob& job, DeviceDataRecord* data, WORD* ids) : record(job.record) {
+      record->deviceData = data;
+      record->deviceFontIds = ids;
+      record->deviceFontCount = 1;
+    }
+    ~Lent() {
+      record->deviceData = nullptr;
+      record->deviceFontIds = nullptr;
+      record->deviceFontCount = 0;
+    }
+    RenderPdev* record;
+  };
+  // The device font's FONTOBJ with IFIMETRICS of character set `charSet`.
+  static std::unique_ptr<qv::gdi::EngTextFont> Font(BYTE charSet) {
+    qv::gdi::DeviceFace face;
+    face.index = 1;
+    face.face = u"QV Mono";
+    IFIMETRICS ifi{};
+    ifi.cjThis = sizeof ifi;
+    ifi.fwdUnitsPerEm = 1000;
+    ifi.fwdMaxCharInc = 600;
+    ifi.usWinWeight = 400;
+    ifi.jWinCharSet = charSet;
+    face.ifi.resize(sizeof ifi);
+    std::memcpy(face.ifi.data(), &ifi, sizeof ifi);
+    return std::make_unique<qv::gdi::EngTextFont>(face, 100.0, FD_XFORM{0.1f, 0, 0, 0.1f}, SIZE{600, 600}, 42);
+  }
+  // The operators of `characters` in the font, one every 60 pixels from 300, 600; what the call answered.
+  std::vector<std::string> Print(std::u16string characters, BYTE charSet, bool withCharacters, BOOL* answer) {
+    SeenColourAndImages colours;
+    DrawingJob job;
+    GiveGlyphMemory(job, 2097152);
+    Lent lent(job, &data_, ids_);
+    auto font = Font(charSet);
+    std::vector<GLYPHPOS> glyphs;
+    for (std::size_t i = 0; i < characters.size(); ++i)
+      glyphs.push_back({characters[i], nullptr, POINTL{300 + static_cast<LONG>(i) * 60, 600}});
+    qv::gdi::EngText text(glyphs, SO_HORIZONTAL, 0,
+                          RECTL{300, 520, 300 + 60 * static_cast<LONG>(characters.size()), 620},
+                          withCharacters ? characters.data() : nullptr);
+    BRUSHOBJ brush{0, nullptr, 0};
+    *answer = DrvTextOutImpl(&job.surface, text.Get(), font->Get(), nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
+                             0x0D0D);
+    std::vector<std::string> ops;
+    for (const std::string& op : job.Ops())
+      if (op.rfind("D", 0) == 0) ops.push_back(op);
+    return ops;
+  }
+
+  DeviceDataRecord data_{};
+  WORD ids_[2] = {1, 0};
+};
+
+// A string goes out as its codes, in the ANSI page or, for a symbol font, as the bytes 0x20-0xFF of
+// the symbol page that its characters U+F020-U+F0FF stand for.
+TEST_F(DeviceFontTextTest, AStringInADeviceFontGoesOutAsItsCodes) {
+  const struct {
+    std::u16string characters;
+    BYTE charSet;
+  } cases[] = {{u"AB", 0}, {u"\uF041\uF07E", 2}};
+  for (const auto& c : cases) {
+    BOOL answer = FALSE;
+    const auto ops = Print(c.characters, c.charSet, true, &answer);
+    EXPECT_TRUE(answer);
+    ASSERT_EQ(ops.size(), 3u) << ::testing::PrintToString(ops);
+    EXPECT_EQ(ops[0], "DA font=1");
+    EXPECT_EQ(FieldNumbers(ops[1], "matrix").size(), 6u) << ops[1];
+    EXPECT_EQ(ops[2], "DC x=300 y=600 kind=1 advance=60 length=4 data=4");
+  }
+}
+
+// The codes come from the string's characters: without them the call fails rather than print zeros.
+TEST_F(DeviceFontTextTest, WithoutItsCharactersADeviceFontStringFails) {
+  BOOL answer = TRUE;
+  const auto ops = Print(u"AB", 0, false, &answer);
+  EXPECT_FALSE(answer);
+  EXPECT_TRUE(ops.empty()) << ::testing::PrintToString(ops);
 }
 
 TEST(TextOutputTest, RedAsEmphasisSeesIt) {

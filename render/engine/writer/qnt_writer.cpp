@@ -622,6 +622,25 @@ int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8
   }
 }
 
+int32_t QntGlyphFontId(QntWriter* writer, uint32_t fontUniq) {
+  if (!writer) return -1;
+  constexpr std::size_t kFontIds = 0x10000;
+  try {
+    auto& ids = writer->glyphFontIds;
+    if (const auto found = ids.find(fontUniq); found != ids.end()) return found->second;
+    if (ids.size() == kFontIds) {
+      // Every id is in use: forget the glyphs they key before an id names another font.
+      if (QntRestartGlyphMemory(writer) != 0) return -1;
+      ids.clear();
+    }
+    const auto id = static_cast<uint16_t>(ids.size());
+    ids.emplace(fontUniq, id);
+    return id;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
 // ---- glyphs ----
 
 int32_t QntDefineGlyph(QntWriter* writer, uint32_t offset) {
@@ -642,7 +661,12 @@ int32_t QntDrawGlyph(QntWriter* writer, float x, float y, uint32_t offset) {
 }
 
 int32_t QntDrawInlineGlyph(QntWriter* writer, float x, float y) {
-  return QntWriteDE(*writer->sink, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  if (!std::isfinite(x) || !std::isfinite(y)) return -1;
+  x = std::trunc(x);
+  y = std::trunc(y);
+  // Floats are never cast to 32 bits: a position near 2^31 has no such integer.
+  if (Fits16(x) && Fits16(y)) return QntWriteDE(*writer->sink, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  return QntWriteDEFloats(*writer->sink, x, y);
 }
 
 }  // namespace qv::render

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/engine/encoder/qnt_encoder.h"
@@ -74,6 +75,9 @@ struct QntWriter {
   uint32_t glyphMemoryActive = 0;
   uint32_t glyphMemorySize = 0;
   GlyphMemory* glyphMemory = nullptr;  // glyph_memory.h
+  // The glyph keys' 16-bit font ids by font realisation (FONTOBJ iUniq), given out in turn; kept
+  // across restarts of the memory so that an id never names two fonts (QntGlyphFontId).
+  std::unordered_map<uint32_t, uint16_t> glyphFontIds;
   uint32_t currentPointValid = 0;
   int32_t currentPoint[2] = {};
   QntStateCache cache;
@@ -203,10 +207,17 @@ int32_t QntRestartGlyphMemory(QntWriter* writer);
 // -1 without an active glyph memory, as for a glyph that is not resident.
 int32_t QntFindGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind);
 int32_t QntPlaceGlyph(QntWriter* writer, int16_t charCode, int16_t fontId, uint8_t kind, uint32_t size, bool commit);
+// The font id of a realisation's glyph keys: its own for as long as the writer lives. The realisation
+// numbers run process-wide past 16 bits, so they are not used as they are: two fonts 65,536 apart
+// would share their glyphs. When all 65,536 ids are given out, the glyph memory starts again and so
+// do the ids. -1 when the memory cannot start again.
+int32_t QntGlyphFontId(QntWriter* writer, uint32_t fontUniq);
 
 // ---- glyphs ----
 int32_t QntDefineGlyph(QntWriter* writer, uint32_t offset);
 int32_t QntDrawGlyph(QntWriter* writer, float x, float y, uint32_t offset);
+// 'DE' at the position truncated to whole pixels: the 16-bit form when it holds both values, else the
+// float form; -1 for a position that is no number.
 int32_t QntDrawInlineGlyph(QntWriter* writer, float x, float y);
 
 }  // namespace qv::render

@@ -310,6 +310,7 @@ const char* AttributeSourceName(AttributeSource source) {
     case AttributeSource::Cache: return "cache";
     case AttributeSource::Model: return "model";
     case AttributeSource::Default: return "default";
+    case AttributeSource::Preset: return "preset";
     default: return "fallback";
   }
 }
@@ -391,7 +392,15 @@ WORD GetDeviceAttributeTraced(WORD id, RenderPdev* record, WORD* type, WORD* siz
   WORD width = std::min<WORD>(finalSize ? finalSize : 4, NumberWidth(finalType));
   LONG number = 0;
   AttributeSource from = AttributeSource::Model;
-  if (!GetDeviceModelAttribute(owner, id, &number)) {
+  const auto* data = record ? static_cast<const DeviceDataRecord*>(record->deviceData) : nullptr;
+  DWORD preset = 0;
+  // The model holds the job's own choice, which a preset does not overrule; an attribute no setting
+  // reaches ("fonttype", "font_subst") is still the administrator's to preset.
+  const bool modelHolds = GetDeviceModelAttribute(owner, id, &number);
+  if (!modelHolds && data && GetPreConfigPreset(id, data->preConfig, &preset, nullptr)) {
+    number = static_cast<LONG>(preset);
+    from = AttributeSource::Preset;
+  } else if (!modelHolds) {
     DWORD builtin = 0;
     if (defined && DefaultNumber(definition, kind, version, &builtin)) {
       number = static_cast<LONG>(builtin);

@@ -66,8 +66,9 @@ void SetAttributeDefaults(const AttributeDefaults* defaults);
 // for ids in its ranges); false for an id without a definition.
 bool SetDefaultAttributeValue(AttributeDefaults& defaults, WORD id, DWORD value, BYTE qntVersion = 2);
 
-// Where a read took its value.
-enum class AttributeSource { Cache, Model, Default, Fallback };
+// Where a read took its value: the administrator's preset of the driver's ".cfg" stands in for the
+// built-in default of a number the model does not hold.
+enum class AttributeSource { Cache, Model, Default, Fallback, Preset };
 const char* AttributeSourceName(AttributeSource source);
 
 // `type` and `size` in and out; `value` receives the value (a text's pointer for type 6). A size

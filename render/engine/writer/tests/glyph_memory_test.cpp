@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "render/engine/encoder/tests/byte_sinks.h"
@@ -135,6 +136,57 @@ TEST(GlyphMemoryTest, TheWritersGlyphMemory) {
     QntDestroyWriter(plain);
   }
   EXPECT_EQ(QntFindGlyph(nullptr, 'A', 1, 33), -1);
+}
+
+// Font realisations are numbered across the process: 7 and 65,543 are two fonts, not one.
+TEST(GlyphMemoryTest, EachFontRealisationKeysItsGlyphsApart) {
+  test::VectorSink sink;
+  QntWriter* w = QntCreateWriter(&sink, 0x01020013, 0, 2097152);
+  ASSERT_NE(w, nullptr);
+  const int32_t first = QntGlyphFontId(w, 7), second = QntGlyphFontId(w, 7 + 0x10000);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(QntGlyphFontId(w, 7), first);
+  ASSERT_GE(QntPlaceGlyph(w, 'A', static_cast<int16_t>(first), 33, 40, true), 0);
+  EXPECT_EQ(QntFindGlyph(w, 'A', static_cast<int16_t>(second), 33), -1);
+
+  // A restart of the glyph memory keeps the ids: an id given out later still names no other font.
+  ASSERT_EQ(QntRestartGlyphMemory(w), 0);
+  EXPECT_EQ(QntGlyphFontId(w, 7), first);
+  const int32_t third = QntGlyphFontId(w, 9);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+
+  // Once every 16-bit id is given out, the glyphs they key are forgotten before an id is given again.
+  ASSERT_GE(QntPlaceGlyph(w, 'A', static_cast<int16_t>(first), 33, 40, true), 0);
+  for (uint32_t uniq = 100; w->glyphFontIds.size() < 0x10000; ++uniq) ASSERT_GE(QntGlyphFontId(w, uniq), 0);
+  EXPECT_GE(QntFindGlyph(w, 'A', static_cast<int16_t>(first), 33), 0);
+  EXPECT_EQ(QntGlyphFontId(w, 0xFFFFFFFF), 0);
+  EXPECT_EQ(QntFindGlyph(w, 'A', static_cast<int16_t>(first), 33), -1);
+  EXPECT_EQ(QntGlyphFontId(nullptr, 7), -1);
+  QntDestroyWriter(w);
+}
+
+// A glyph drawn in place: whole pixels within 16 bits as integers, anything further as floats,
+// never through a 32-bit integer that cannot hold it.
+TEST(GlyphMemoryTest, InPlaceGlyphPositions) {
+  const struct {
+    float x, y;
+    int32_t result;
+    std::size_t bytes;  // 'DE' and its operands
+  } cases[] = {
+      {100.9f, -200.0f, 0, 11}, {40000.0f, 5.0f, 0, 17},      {2147483648.0f, 0.0f, 0, 17},
+      {-3e10f, 1e10f, 0, 17},   {std::nanf(""), 0.0f, -1, 0}, {0.0f, INFINITY, -1, 0},
+  };
+  for (const auto& c : cases) {
+    test::VectorSink sink;
+    QntWriter* w = QntCreateWriter(&sink, 0x01020013, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QntDrawInlineGlyph(w, c.x, c.y), c.result) << c.x;
+    EXPECT_EQ(sink.bytes.size(), c.bytes) << c.x;
+    QntDestroyWriter(w);
+  }
 }
 
 TEST(GlyphMemoryTest, AMemoryLargerThanTheOffsetsReachIsUsedOnlyAsFarAsTheyReach) {
