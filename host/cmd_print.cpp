@@ -93,6 +93,15 @@ std::string DrawPages(HDC dc, const qvhost::DrawScript& script, const std::strin
   return "";
 }
 
+// A page that failed; a job whose page layout the driver refused points at the command that says why.
+[[noreturn]] void FailPage(int page, DWORD error, const std::string& printer) {
+  const std::string what = "page " + std::to_string(page);
+  if (error == ERROR_INVALID_DATA)
+    throw qvhost::CommandError{what + ": the driver refused the job's page layout, a setting it cannot impose "
+                               "(`qvhost render imposition \"" + qvhost::Field(printer) + "\"` says which)"};
+  FailWithError(what, error);
+}
+
 constexpr int kEscapeAnnounce = 0x53524B6C;  // 'SRKl'
 constexpr int kEscapePackage = 0x53524B6A;   // 'SRKj'
 constexpr int kEscapeJobDataName = 0x53524B6E;  // 'SRKn'
@@ -428,7 +437,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         DWORD error = GetLastError();
         AbortDoc(dc);
         DeleteDC(dc);
-        FailWithError("page " + std::to_string(page + 1), error);
+        FailPage(page + 1, error, args.printer);
       }
     }
     if (EndDoc(dc) <= 0) {

@@ -53,7 +53,7 @@ void PrintLayout(RenderPdev* record, int side) {
               << " creep " << (g.creepOn ? g.creepSize : 0) << " margin " << g.creepMargin << "\n";
   for (int k = 0; k < qv::render::PagesPerFace(g); ++k) {
     int column = 0, row = 0;
-    qv::render::LayoutCellPosition(layout, k, &column, &row);
+    qv::render::LayoutCellPosition(layout, k, side, &column, &row);
     qv::render::Matrix m{};
     std::cout << "cell " << k << " order " << order << " column " << column << " row " << row << " ";
     if (qv::render::ComputePageTransform(&record->state, &m, g, k, side) == 0) std::cout << MatrixText(m) << "\n";
@@ -82,9 +82,10 @@ void PrintLayout(RenderPdev* record, int side) {
   }
   int feed = 0, layoutFeed = 0;
   const qv::render::ImageRotationFacts facts = ImageRotationFactsOf(record);
-  qv::render::ImageFeeds(facts, std::nullopt, &feed, &layoutFeed);
+  const std::optional<int> sourceValue = SourceFeedValue(record, record->state.paperSourceId, facts.paperCode);
+  qv::render::ImageFeeds(facts, sourceValue, &feed, &layoutFeed);
   std::cout << "rotation feed " << feed << " layout-feed " << layoutFeed << " rotate "
-            << qv::render::NeedsImageRotation(facts, std::nullopt) << "\n";
+            << qv::render::NeedsImageRotation(facts, sourceValue) << "\n";
   const WORD source = record->state.paperSourceId;
   const qv::render::DuplexFacts duplex = DuplexFactsOf(record, &record->pagePaper, source);
   std::cout << "duplex source " << source << " type " << duplex.paperType << " allowed "

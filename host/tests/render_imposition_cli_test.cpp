@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -37,6 +38,14 @@ float ScaleOf(const std::string& cell) {
   return std::max(std::abs(a), std::abs(b));
 }
 
+// A cell's matrix terms.
+std::vector<float> MatrixOf(const std::string& line) {
+  std::istringstream in(line.substr(line.find("matrix ") + 7));
+  std::vector<float> m(6);
+  for (float& v : m) in >> v;
+  return m;
+}
+
 TEST_F(RenderImpositionCliTest, ListsTheLayoutItsCellsAndAPostersTiles) {
   const std::vector<std::string> plain = Imposition({"MultipleUp=None"});
   ASSERT_EQ(Starting(plain, "layout ").size(), 1u);
@@ -71,9 +80,79 @@ TEST_F(RenderImpositionCliTest, TwoUpPagesAreTheSameSizeOnALandscapeSheet) {
   ASSERT_EQ(portrait.size(), 2u);
   ASSERT_EQ(landscape.size(), 2u);
   EXPECT_NEAR(ScaleOf(landscape[0]), ScaleOf(portrait[0]), 1e-5) << landscape[0] << "\n" << portrait[0];
-  // Side by side across the landscape sheet.
-  EXPECT_NE(landscape[0].find("column 0 row 0"), std::string::npos) << landscape[0];
-  EXPECT_NE(landscape[1].find("column 1 row 0"), std::string::npos) << landscape[1];
+  // Side by side across the landscape sheet, turned with their tops to its right edge: read with that
+  // edge up, the first is on top.
+  EXPECT_NE(landscape[0].find("column 1 row 0"), std::string::npos) << landscape[0];
+  EXPECT_NE(landscape[1].find("column 0 row 0"), std::string::npos) << landscape[1];
+  // Turned the other way from the portrait pages of a portrait sheet.
+  EXPECT_LT(MatrixOf(landscape[0])[1], 0) << landscape[0];
+  EXPECT_GT(MatrixOf(portrait[0])[1], 0) << portrait[0];
+}
+
+TEST_F(RenderImpositionCliTest, PortraitPagesStayUprightOnALandscapeSheet) {
+  // One page a sheet: the pages' own orientation turns nothing (it once turned them a half).
+  const std::vector<std::string> own = Starting(Imposition({"MultipleUp=None", "Orientation=Landscape"}), "cell ");
+  const std::vector<std::string> forced =
+      Starting(Imposition({"MultipleUp=None", "Orientation=Landscape", "NupOrientation=Portrait"}), "cell ");
+  ASSERT_EQ(forced.size(), 1u);
+  EXPECT_EQ(forced, own);
+  EXPECT_GT(MatrixOf(forced[0])[0], 0) << forced[0];
+}
+
+TEST_F(RenderImpositionCliTest, TheScaleAndShiftLabelsSayWhatTheyDo) {
+  // Letter at 600 dpi: a pixel is 0.12 points. Along the paper's length is down a portrait page and
+  // across a landscape one.
+  const std::vector<std::string> portrait = Starting(
+      Imposition({"MultipleUp=None", "PageScales=On", "PageScaleAlongLength=20000", "PageScaleAlongWidth=10000"}),
+      "cell ");
+  ASSERT_EQ(portrait.size(), 1u);
+  EXPECT_NEAR(MatrixOf(portrait[0])[0], 0.12, 1e-5) << portrait[0];
+  EXPECT_NEAR(MatrixOf(portrait[0])[3], -0.24, 1e-5) << portrait[0];
+  const std::vector<std::string> landscape =
+      Starting(Imposition({"MultipleUp=None", "Orientation=Landscape", "PageScales=On",
+                           "PageScaleAlongLength=20000", "PageScaleAlongWidth=10000"}),
+               "cell ");
+  ASSERT_EQ(landscape.size(), 1u);
+  EXPECT_NEAR(MatrixOf(landscape[0])[0], 0.24, 1e-5) << landscape[0];
+  EXPECT_NEAR(MatrixOf(landscape[0])[3], -0.12, 1e-5) << landscape[0];
+  // 10 mm up is 28.35 points higher on the sheet.
+  const std::vector<std::string> plain = Starting(Imposition({"MultipleUp=None"}), "cell ");
+  const std::vector<std::string> up =
+      Starting(Imposition({"MultipleUp=None", "PageShift=On", "PageShiftUp=100"}), "cell ");
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_NEAR(MatrixOf(up[0])[5] - MatrixOf(plain[0])[5], 100 * 72.0 / 254.0, 1e-3) << up[0];
+}
+
+TEST_F(RenderImpositionCliTest, ALandscapeTwoSheetPosterFillsBothSheets) {
+  const std::vector<std::string> plain = Starting(Imposition({"MultipleUp=None", "Orientation=Landscape"}), "cell ");
+  const std::vector<std::string> tiles =
+      Starting(Imposition({"MultipleUp=None", "Orientation=Landscape", "PageLayout=Poster", "PosterMode=1x2"}),
+               "tile ");
+  ASSERT_EQ(tiles.size(), 2u);
+  ASSERT_EQ(plain.size(), 1u);
+  for (const std::string& tile : tiles) EXPECT_GT(ScaleOf(tile), 1.3f * ScaleOf(plain[0])) << tile;
+  // Tile 0 shows the page: the imageable origin's image lies on the landscape Letter sheet (792 x 612).
+  const std::vector<float> m = MatrixOf(tiles[0]);
+  float low = 1e9f, high = -1e9f;
+  for (float x : {0.0f, 6000.0f})
+    for (float y : {0.0f, 4000.0f}) {
+      const float v = x * m[1] + y * m[3] + m[5];
+      low = std::min(low, v), high = std::max(high, v);
+    }
+  EXPECT_LT(low, 612) << tiles[0];
+  EXPECT_GT(high, 0) << tiles[0];
+}
+
+TEST_F(RenderImpositionCliTest, TheBypassTraysDeviceDataTurnsLandscapeImages) {
+  // The sample's bypass tray feeds A4 with value 3: feed 1 without attribute 438, against the layout
+  // feed 2 of a landscape page.
+  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=BypassTray", "Orientation=Landscape"}), "rotation "),
+            std::vector<std::string>{"rotation feed 1 layout-feed 2 rotate 1"});
+  EXPECT_EQ(Starting(Imposition({"PaperSize=A4", "InputBin=BypassTray"}), "rotation "),
+            std::vector<std::string>{"rotation feed 1 layout-feed 1 rotate 0"});
+  // Letter is no entry of the tray: its value is the source number 4, which feeds nothing.
+  EXPECT_EQ(Starting(Imposition({"PaperSize=Letter", "InputBin=BypassTray", "Orientation=Landscape"}), "rotation "),
+            std::vector<std::string>{"rotation feed 0 layout-feed 2 rotate 0"});
 }
 
 TEST_F(RenderImpositionCliTest, ABookletFaceHoldsTwoPagesEitherSideOfTheFold) {
@@ -95,6 +174,14 @@ TEST_F(RenderImpositionCliTest, AnOutOfRangeSettingIsRefused) {
   EXPECT_EQ(nup.out, "");
   const auto side = Run({"render", "imposition", "QV Office MFP C4500", "--side", "2"});
   EXPECT_EQ(side.status, 2);
+}
+
+TEST_F(RenderImpositionCliTest, APrintedJobWithARefusedLayoutSaysWhereToLook) {
+  ASSERT_EQ(Run({"model", "set", "QV Office MFP C4500", "MultipleUp=4Up", "PageLayout=Booklet"}).status, 0);
+  const auto printed = Run({"print", "QV Office MFP C4500"});
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_NE(printed.err.find("page 1: the driver refused the job's page layout"), std::string::npos) << printed.err;
+  EXPECT_NE(printed.err.find("qvhost render imposition"), std::string::npos) << printed.err;
 }
 
 TEST_F(RenderImpositionCliTest, TheDuplexLineFollowsTheTrayAndThePaperType) {

@@ -57,7 +57,7 @@ bool FitsWord(LONG v) { return v >= 0 && v <= 0xFFFF; }
 
 // The page's block from the paper record; -1 for sizes that are not positive or do not fit.
 int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, bool landscape,
-                    const JobSettings& job) {
+                    const JobSettings& job, const RenderUserMargins* custom) {
   LONG width = InternalUnitsToTenthMm(paper.width), length = InternalUnitsToTenthMm(paper.height);
   LONG imageWidth = InternalUnitsToTenthMm(paper.imageable[2] - paper.imageable[0]);
   LONG imageLength = InternalUnitsToTenthMm(paper.imageable[3] - paper.imageable[1]);
@@ -76,6 +76,12 @@ int FillPaperBlocks(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD 
   b.marginRight = static_cast<WORD>(width - left - imageWidth);
   b.marginTop = static_cast<WORD>(top);
   b.marginBottom = static_cast<WORD>(length - top - imageLength);
+  // The user's own margins, unless they leave no page across or down (then the centred ones stay).
+  if (job.customMargins && custom && !edgeToEdge && custom->left >= 0 && custom->right >= 0 && custom->top >= 0 &&
+      custom->bottom >= 0 && custom->left + custom->right < width && custom->top + custom->bottom < length) {
+    b.marginLeft = static_cast<WORD>(custom->left), b.marginRight = static_cast<WORD>(custom->right);
+    b.marginTop = static_cast<WORD>(custom->top), b.marginBottom = static_cast<WORD>(custom->bottom);
+  }
   if (landscape) std::swap(width, length), std::swap(imageWidth, imageLength);
   b.width = static_cast<WORD>(width);
   b.length = static_cast<WORD>(length);
@@ -246,7 +252,7 @@ int ComputeBookletCellLayout(const RenderPageGeometry& g, int sheet, int lastShe
 
 int PagesPerFace(const RenderPageGeometry& g) { return g.booklet ? 2 : std::max<int>(g.pagesPerSheet, 1); }
 
-int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletSheet, int bookletLastSheet) {
+int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out) {
   if (!out || g.resolutionX <= 0 || g.resolutionY <= 0) return -1;
   const PaperBlock& p = g.paper;
   if (p.width == 0 || p.length == 0 || p.imageableWidth == 0 || p.imageableLength == 0) return -1;
@@ -254,7 +260,6 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletShe
   const float kx = static_cast<float>(g.resolutionX) / 254.0f, ky = static_cast<float>(g.resolutionY) / 254.0f;
   l.paperWidth = p.width * kx;
   l.paperHeight = p.length * ky;
-  l.sheetHeight = l.paperHeight;
   l.x0 = p.leftOffset * kx;
   l.y0 = p.topOffset * ky;
   l.x1 = l.x0 + p.imageableWidth * kx;
@@ -282,9 +287,11 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletShe
   l.toPoints = true;
   if (g.booklet) {
     // A face is a turned 2-up whose pages are fitted, never zoomed or aligned by the N-up settings.
-    if (ComputeBookletCellLayout(g, bookletSheet, std::max(bookletSheet, bookletLastSheet), &l.bookletCell) != 0)
+    if (ComputeBookletCellLayout(g, g.bookletSheet, std::max(g.bookletSheet, g.bookletLastSheet), &l.bookletCell) !=
+        0)
       return -1;
     l.booklet = true;
+    l.bookletBindingSide = g.bookletBindingSide == 2 ? 2 : 1;
     l.pagesPerSheet = 2, l.pageOrder = 1, l.gridTurned = 1;  // cell 0 first when read, as 2-up "left to right"
     l.columns = g.orientation == 1 ? 2 : 1, l.rows = g.orientation == 1 ? 1 : 2;
     l.effectiveNupOrientation = l.nupOrientation ^ 1;
@@ -294,14 +301,22 @@ int BuildPageLayout(const RenderPageGeometry& g, PageLayout* out, int bookletShe
   return 0;
 }
 
-int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row) {
+int PageQuarterTurn(const PageLayout& layout) {
+  if (!layout.gridTurned) return 0;
+  return layout.nupOrientation == 0 ? 1 : -1;
+}
+
+int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column, int* row) {
+  if (layout.booklet && cell >= 0) {
+    // The first cell (the earlier page) lies in the first half of the spread as read on an even face
+    // of a left-bound booklet; the later faces and a right binding take the other half.
+    cell = (cell & 1) ^ (side == 1 ? 1 : 0) ^ (layout.bookletBindingSide == 2 ? 1 : 0);
+  }
   const int order = CellOrder(layout.pagesPerSheet, layout.pageOrder, layout.gridTurned != 0);
   if (CellPosition(order, cell, layout.columns, layout.rows, column, row) != 0) return -1;
-  // Landscape pages on a portrait sheet left across their cells (2, 8 and 32 a sheet) are turned the
-  // other way from the sheet's own turned pages: read with the sheet turned that way, the grid is
-  // turned a half too, so it is taken mirrored and the page order reads as chosen.
-  if (layout.nupOrientation != 0 && layout.orientation != 1 && layout.effectiveNupOrientation == 0 &&
-      !layout.booklet)
+  // The cell orders read a sheet turned so that pages turned one way stand upright; pages turned the
+  // other way are read with the sheet turned the other way, where the grid lies a half turn round.
+  if (PageQuarterTurn(layout) == -1)
     *column = layout.columns - 1 - *column, *row = layout.rows - 1 - *row;
   return 0;
 }
@@ -311,16 +326,15 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   if (layout.resolutionX <= 0 || layout.resolutionY <= 0) return -1;
   const float W = layout.paperWidth, H = layout.paperHeight;
   const bool landscape = layout.orientation == 1;
-  // 1. Base, in the page's pixels (y down).
-  const float marginLeft = layout.margins[0], marginTop = layout.margins[2], marginBottom = layout.margins[3];
-  const float sheetHeight = layout.sheetHeight;
-  Matrix m = landscape ? Move(marginBottom - layout.x0, sheetHeight - marginLeft - layout.y1)
-                       : Move(marginLeft - layout.x0, sheetHeight - marginTop - layout.y1);
-  // Steps 2-7 lay the sheet out with y growing upwards, as the paper is read: the first row of a
+  // Steps 1-7 lay the sheet out with y growing upwards, as the paper is read: the first row of a
   // grid is its bottom one and a page hangs from its cell's top edge.
   const Matrix upwards = {1, 0, 0, -1, 0, H};
-  m = MultiplyMatrix(m, upwards);
   const float x0 = layout.x0, y0 = H - layout.y1, x1 = layout.x1, y1 = H - layout.y0;
+  // 1. Base: the page moves from its imageable corner to the margins' corner (the same with the
+  // centred margins, but not with the user's own).
+  const float marginLeft = layout.margins[0], marginTop = layout.margins[2], marginBottom = layout.margins[3];
+  Matrix m = MultiplyMatrix(upwards, landscape ? Move(marginBottom - x0, layout.y0 - marginLeft)
+                                               : Move(marginLeft - x0, layout.y0 - marginTop));
   float area[4] = {layout.area[0], H - layout.area[3], layout.area[2], H - layout.area[1]};
   // 2. Binding margin: keep the printable area that far from the bound edge.
   if (layout.bindingPosition >= 1 && layout.bindingPosition <= 4) {
@@ -345,11 +359,14 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
         break;
     }
   }
-  // A page turned against the sheet: the grid's own turn, or an N-up orientation across the sheet's.
-  const bool turned = (layout.effectiveNupOrientation != 0) != landscape;
-  // 3. Shift: a turned page takes the amounts on the other axes.
+  // Pages lie upright in an upright grid whatever their N-up orientation; in a turned grid portrait
+  // pages turn a quarter one way and landscape pages the other.
+  const int quarter = PageQuarterTurn(layout);
+  // 3. Shift: the amounts move the page along its own axes, turned with it.
   if (layout.shiftMode) {
-    const float dx = turned ? -layout.shiftY : layout.shiftX, dy = turned ? layout.shiftX : layout.shiftY;
+    const float sx = layout.shiftX, sy = layout.shiftY;
+    const float dx = quarter == 1 ? -sy : quarter == -1 ? sy : sx;
+    const float dy = quarter == 1 ? sx : quarter == -1 ? -sx : sy;
     area[0] += dx, area[2] += dx, area[1] += dy, area[3] += dy;
   }
   // 4. Rotate-180 rule.
@@ -363,13 +380,10 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
     const float across = area[2] - area[0], down = area[3] - area[1];
     area[2] = area[0] + down, area[3] = area[1] + across;
   }
-  // 5. Cell placement: the page origin, then the page scaled into its cell.
-  const bool originTurned = layout.nupOrientation == 0 ? landscape : !landscape;
-  if (layout.nupOrientation == 0 && landscape) m = MultiplyMatrix(m, {0, 1, -1, 0, y1, -x1});
-  else if (layout.nupOrientation != 0 && !landscape) m = MultiplyMatrix(m, {0, -1, 1, 0, -y0, x0});
-  else m = MultiplyMatrix(m, Move(-x0, -y1));
+  // 5. Cell placement: the page's top left corner to the origin, then the page scaled into its cell.
+  m = MultiplyMatrix(m, Move(-x0, -y1));
   int column = 0, row = 0;
-  if (LayoutCellPosition(layout, cell, &column, &row) != 0) return -1;
+  if (LayoutCellPosition(layout, cell, side, &column, &row) != 0) return -1;
   const float C = static_cast<float>(layout.columns), R = static_cast<float>(layout.rows);
   float pageWidth = x1 - x0, pageHeight = y1 - y0;
   if (layout.customMargins && layout.imageableArea) {
@@ -380,19 +394,15 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   float cellRight = area[0] + (column + 1) * (area[2] - area[0]) / C;
   float cellBottom = area[1] + row * (area[3] - area[1]) / R;
   float cellTop = area[1] + (row + 1) * (area[3] - area[1]) / R;
-  // A booklet half: the gutter comes off the side at the fold, the creep margin off the outer side.
-  const bool foldAcross = layout.columns == 2;  // the fold is upright between two columns
-  const bool lowHalf = foldAcross ? column == 0 : row == 0;
-  if (layout.booklet) {
-    const BookletCellLayout& b = layout.bookletCell;
-    float& nearFold = foldAcross ? (lowHalf ? cellRight : cellLeft) : (lowHalf ? cellTop : cellBottom);
-    float& outer = foldAcross ? (lowHalf ? cellLeft : cellRight) : (lowHalf ? cellBottom : cellTop);
-    nearFold += lowHalf ? -b.gutter : b.gutter;
-    outer += lowHalf ? b.creepMargin : -b.creepMargin;
-  }
-  const bool turnedInCell = originTurned != turned;  // the grid's turn
+  const bool turnedInCell = quarter != 0;
   float sx = 1, sy = 1;
-  if (layout.separateScales) {
+  if (layout.booklet) {
+    // Each half takes the fit of a page turned into half the imageable area; the gutter and the creep
+    // move the page, never shrink it.
+    const bool foldUpright = layout.columns == 2;
+    sx = sy = foldUpright ? ComputeFitScale(pageHeight, pageWidth) : ComputeFitScale(pageWidth, pageHeight);
+    if (!(sx > 0)) return -1;
+  } else if (layout.separateScales) {
     sx = layout.scaleX / 10000.0f, sy = layout.scaleY / 10000.0f;
     if (!landscape) std::swap(sx, sy);
   } else if (layout.zoomMode) {
@@ -403,39 +413,50 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
     sx = sy = turnedInCell ? std::min(cellWidth / pageHeight, cellHeight / pageWidth)
                            : std::min(cellWidth / pageWidth, cellHeight / pageHeight);
   }
-  m = MultiplyMatrix(m, turned ? Matrix{0, sx, -sy, 0, cellLeft, cellBottom} : Matrix{sx, 0, 0, sy, cellLeft, cellTop});
+  // The page's top left corner goes to the cell's corner that is top left as the page is read.
+  if (quarter == 1) m = MultiplyMatrix(m, {0, sx, -sy, 0, cellLeft, cellBottom});
+  else if (quarter == -1) m = MultiplyMatrix(m, {0, -sx, sy, 0, cellRight, cellTop});
+  else m = MultiplyMatrix(m, {sx, 0, 0, sy, cellLeft, cellTop});
   if (layout.booklet) {
-    // The page lies against the fold's side of its half, moved out by the creep of the sheets inside
-    // it, and centred across.
+    // The page lies against the fold past the gutter, moved out by the creep of the sheets inside it,
+    // and centred along the fold; at its fixed scale the creep margin only bounds the half outside.
     const BookletCellLayout& b = layout.bookletCell;
+    const bool foldUpright = layout.columns == 2;
+    const bool lowHalf = foldUpright ? column == 0 : row == 0;
     const float creep = b.creepPerSheet * static_cast<float>(b.lastSheet - b.sheet);
     float box[4];
     PageBox(m, layout, box);
     float dx = 0, dy = 0;
-    if (foldAcross) {
-      dx = lowHalf ? cellRight - creep - box[2] : cellLeft + creep - box[0];
-      dy = (cellBottom + cellTop) / 2 - (box[1] + box[3]) / 2;
+    if (foldUpright) {
+      const float fold = (area[0] + area[2]) / 2;
+      dx = lowHalf ? fold - b.gutter - creep - box[2] : fold + b.gutter + creep - box[0];
+      dy = (area[1] + area[3]) / 2 - (box[1] + box[3]) / 2;
     } else {
-      dy = lowHalf ? cellTop - creep - box[3] : cellBottom + creep - box[1];
-      dx = (cellLeft + cellRight) / 2 - (box[0] + box[2]) / 2;
+      const float fold = (area[1] + area[3]) / 2;
+      dy = lowHalf ? fold - b.gutter - creep - box[3] : fold + b.gutter + creep - box[1];
+      dx = (area[0] + area[2]) / 2 - (box[0] + box[2]) / 2;
     }
     m = MultiplyMatrix(m, Move(dx, dy));
   }
-  // 6. Alignment inside the cell.
+  // 6. Alignment inside the cell, as the page is read: right and down on the page.
   int alignment = layout.booklet ? 0 : layout.alignment;
   if (side == 1 && layout.duplexBinding != kBindingSimplex)
-    alignment = MirrorAlignment(alignment, layout.duplexBinding, turned);
-  const float extentX = turnedInCell ? sx * pageHeight : sx * pageWidth;
-  const float extentY = turnedInCell ? sy * pageWidth : sy * pageHeight;
+    alignment = MirrorAlignment(alignment, layout.duplexBinding, turnedInCell);
+  const float extentX = turnedInCell ? sy * pageHeight : sx * pageWidth;
+  const float extentY = turnedInCell ? sx * pageWidth : sy * pageHeight;
   const float freeWidth = (area[2] - area[0]) / C - extentX, freeHeight = (area[3] - area[1]) / R - extentY;
-  float dx = 0, dy = 0;
+  // Free room across and down the page as it is read.
+  const float freeAcross = turnedInCell ? freeHeight : freeWidth, freeDown = turnedInCell ? freeWidth : freeHeight;
+  float across = 0, down = 0;
   switch (alignment) {
-    case 1: turned ? (dy = freeHeight) : (dx = freeWidth); break;
-    case 2: dx = freeWidth, dy = turned ? freeHeight : -freeHeight; break;
-    case 3: turned ? (dx = freeWidth) : (dy = -freeHeight); break;
-    case 4: dx = freeWidth / 2, dy = turned ? freeHeight / 2 : -freeHeight / 2; break;
+    case 1: across = freeAcross; break;
+    case 2: across = freeAcross, down = freeDown; break;
+    case 3: down = freeDown; break;
+    case 4: across = freeAcross / 2, down = freeDown / 2; break;
     default: break;
   }
+  const float dx = quarter == 1 ? down : quarter == -1 ? -down : across;
+  const float dy = quarter == 1 ? across : quarter == -1 ? -across : -down;
   if (dx != 0 || dy != 0) m = MultiplyMatrix(m, Move(dx, dy));
   // 7. A 2 x 1 poster's quarter turn about the printable area.
   if (layout.quarterTurn == 1) m = MultiplyMatrix(m, Rotate90(area[0], area[1], area[2], area[3]));
@@ -456,32 +477,32 @@ int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix*
   return 0;
 }
 
-int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
-                         int side) {
-  const int sheet = state ? state->faceCount / 2 : 0;
+int ComputePageTransform(const PageJobState*, Matrix* out, const RenderPageGeometry& geometry, int cell, int side) {
   PageLayout layout;
-  if (!out || BuildPageLayout(geometry, &layout, sheet, sheet) != 0) return -1;
+  if (!out || BuildPageLayout(geometry, &layout) != 0) return -1;
   return ComputeLayoutTransform(layout, cell, side, out);
 }
 
-int GetPageRotationFlag(const RenderPageGeometry& g, const JobSettings& job) {
+int GetPageRotationFlag(const RenderPageGeometry& g, const PageJobState* state) {
   int flag = g.nupOrientation != 0;
   if (g.gridTurned) flag ^= 1;
   if (g.pagesPerSheet <= 1) flag = g.booklet ? g.nupOrientation != 0 : g.orientation != 0;
-  if (g.booklet && (!g.bookletNup || (!job.sheetDrawFront && !job.sheetDrawBack))) flag ^= 1;
+  // The sheet-draw escapes' flags: sheet-level drawing on, and its drawing kept on the sheet.
+  const bool sheetDraw = state && (state->sheetDrawMode || state->sheetDrawActive);
+  if (g.booklet && (!g.bookletNup || !sheetDraw)) flag ^= 1;
   if (g.posterColumns == 2 && g.posterRows == 1) flag ^= 1;
   return flag;
 }
 
 int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD paperId, const JobSettings& job,
-                   IRenderDevice* device) {
+                   IRenderDevice* device, const RenderUserMargins* margins) {
   const Reader read{device};
   int32_t v = 0;
   if (!read.Pick(7, kAttrShort, {1, 2}, 1, &v)) return -1;
   const bool landscape = v == 2;
   const int32_t sheetOrientation = v;
   g.orientation = landscape ? 1 : 0;
-  if (FillPaperBlocks(g, paper, paperId, landscape, job) != 0) return -1;
+  if (FillPaperBlocks(g, paper, paperId, landscape, job, margins) != 0) return -1;
   const bool poster = job.poster != 0, booklet = job.booklet != 0;
   if (!read.Pick(437, kAttrByte, {0, 1, 2, 3}, 0, &v)) return -1;
   g.rotate180Rule = v;
@@ -546,6 +567,7 @@ int FillImposition(RenderPageGeometry& g, const RenderPaperRecord& paper, WORD p
   g.booklet = booklet ? 1 : 0;
   g.gutterOn = g.gutterWidth = g.creepMarginOn = g.creepMargin = g.bookletNup = g.creepOn = g.creepSize = 0;
   g.bookletBindingSide = 1;
+  g.bookletSheet = g.bookletLastSheet = 0;
   if (booklet) {
     g.gutterOn = read.Set(1291) ? 1 : 0;
     if (g.gutterOn) {

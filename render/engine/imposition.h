@@ -56,9 +56,10 @@ int ComputeNupCellLayout(LONG resolution, const PaperBlock& block, LONG leftOffs
                          LONG marginB, CellRect* cell, float sheet[2]);
 
 // A booklet face in device pixels: the spread is the page's paper, folded between the two cells of a
-// turned 2-up (cell 0 the first half, cell 1 the second). The gutter keeps each page that far from
-// the fold and the creep margin that far from the outer edge; creep moves the pages of the outer
-// sheets of a set away from the fold by the creep per sheet times (last sheet - sheet).
+// turned 2-up. Each half takes one scale, the fit of a page turned into half the imageable area; the
+// gutter keeps each page that far from the fold, creep moves the pages of the outer sheets of a set
+// away from the fold by the creep per sheet times (last sheet - sheet), and the creep margin keeps
+// them off the outer edge.
 struct BookletCellLayout {
   float paper[2];        // width, height
   float printable[4];    // x0, y0, x1, y1, y down
@@ -74,7 +75,6 @@ int ComputeBookletCellLayout(const RenderPageGeometry& geometry, int sheet, int 
 // The geometry in device pixels as a page transform reads it.
 struct PageLayout {
   float paperWidth, paperHeight;
-  float sheetHeight;           // the base's paper height: a poster's sheet, not its enlarged page
   float x0, y0, x1, y1;        // the imageable rectangle
   float area[4];               // the printable area (x0, y0, x1, y1), moved by binding and shift
   float margins[4];            // left, right, top, bottom
@@ -90,31 +90,37 @@ struct PageLayout {
   bool toPoints;
   // A booklet face: the pages go into the halves of `bookletCell` instead of the N-up grid.
   bool booklet;
+  LONG bookletBindingSide;  // 1 left (or top), 2 right
   BookletCellLayout bookletCell;
 };
-// -1 for a zero or negative resolution, paper or imageable size. A booklet geometry is laid out
-// for the first sheet of a one-sheet set; `bookletSheet` and `bookletLastSheet` choose another.
-int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout, int bookletSheet = 0,
-                    int bookletLastSheet = 0);
-// Column and row of cell `cell` as the layout places it; -1 for a negative cell or an empty grid.
-int LayoutCellPosition(const PageLayout& layout, int cell, int* column, int* row);
+// -1 for a zero or negative resolution, paper or imageable size. A booklet face is laid out for the
+// geometry's booklet sheet of its set.
+int BuildPageLayout(const RenderPageGeometry& geometry, PageLayout* layout);
+// The quarter turn of a layout's pages on the sheet: 1 as (x, y) -> (-y, x) with y up (portrait pages
+// in a turned grid), -1 the other way (landscape pages in a turned grid), 0 upright.
+int PageQuarterTurn(const PageLayout& layout);
+// Column and row of cell `cell` on face `side` as the layout places it; -1 for a negative cell or an
+// empty grid.
+int LayoutCellPosition(const PageLayout& layout, int cell, int side, int* column, int* row);
 // The matrix of cell `cell` (0-31) on face `side` (0 or 1) of a layout.
 int ComputeLayoutTransform(const PageLayout& layout, int cell, int side, Matrix* out);
-// The same from the geometry; `state` may be null. A booklet face's sheet is the state's face count
-// over two; written straight through, the set's last sheet is not known yet and is taken as that sheet.
+// The same from the geometry; `state` may be null. A booklet face is placed on the geometry's booklet
+// sheet of its set (`bookletSheet`, `bookletLastSheet`).
 int ComputePageTransform(const PageJobState* state, Matrix* out, const RenderPageGeometry& geometry, int cell,
                          int side);
 
 // Logical pages that fill one face of a sheet: two for a booklet, else the pages per sheet.
 int PagesPerFace(const RenderPageGeometry& geometry);
 
-// The page's rotation flag for images and sheets.
-int GetPageRotationFlag(const RenderPageGeometry& geometry, const JobSettings& job);
+// The page's rotation flag for images and sheets; `state` (the sheet-draw flags) may be null.
+int GetPageRotationFlag(const RenderPageGeometry& geometry, const PageJobState* state);
 
 // The imposition fields of `geometry` from the page's paper record (internal units), its paper id
-// and the device's attributes. -1 when a value lies outside its list (the set-up fails).
+// and the device's attributes; with the job's custom margins, `margins` (the device record's margin
+// block, null without one) gives the page's margins. -1 when a value lies outside its list (the
+// set-up fails).
 int FillImposition(RenderPageGeometry& geometry, const RenderPaperRecord& paper, WORD paperId,
-                   const JobSettings& job, IRenderDevice* device);
+                   const JobSettings& job, IRenderDevice* device, const RenderUserMargins* margins = nullptr);
 
 // Internal units (1/18432 inch) to tenths of a millimetre, rounded down from a half.
 LONG InternalUnitsToTenthMm(LONG units);

@@ -241,6 +241,8 @@ int StartJobOutput(RenderPdev* record) {
   if (!Usable(record) || (record->state.recordMode & kRecordGroupOpen)) return -1;
   record->state.flags |= kOutputStarted;
   int result = SetUpJobPages(record);
+  // Settings the imposition cannot take: the caller is told why the job stopped.
+  if (result != 0) SetLastError(ERROR_INVALID_DATA);
   if (result == 0) result = RefuseUnfoldableBooklet(record);
   if (record->currentDevmode) {
     const size_t size = std::min<size_t>(sizeof record->devmodeCopy,
@@ -253,7 +255,12 @@ int StartJobOutput(RenderPdev* record) {
     if (job.formRegistration == 1) job.deferredPages = 1;
     else if (!job.prologueDeferred) result = WriteJobPrologue(record, 0);
   }
-  if (result != 0) AbortJobOutput(record);
+  if (result != 0) {
+    // The abort's clean-up must not hide why the job stopped.
+    const DWORD error = GetLastError();
+    AbortJobOutput(record);
+    SetLastError(error);
+  }
   return result;
 }
 

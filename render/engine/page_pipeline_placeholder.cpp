@@ -42,8 +42,11 @@ int SetUpPageGeometry(RenderPdev* record) {
   g.sheetSize[0] = qv::render::InternalUnitsToTenthMm(paper.width);
   g.sheetSize[1] = qv::render::InternalUnitsToTenthMm(paper.height);
   const WORD paperId = record->currentDevmode ? static_cast<WORD>(record->currentDevmode->dmPaperSize) : 0;
-  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr) !=
-      0)
+  // The margin block is there when the user's margins were read (they name their paper).
+  const RenderUserMargins& margins = record->userMargins;
+  const bool marginBlock = margins.paperId != 0 || margins.dmPaperSize != 0;
+  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
+                                 marginBlock ? &margins : nullptr) != 0)
     return -1;
   g.rotated = g.orientation ? TRUE : FALSE;
   PageJobState& state = record->state;
@@ -82,9 +85,11 @@ int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side
   return 0;
 }
 
-// Until the device data's source entries are read, attribute 438 stands in for them.
 bool NeedsImageRotation(RenderPdev* record) {
-  return record && qv::render::NeedsImageRotation(ImageRotationFactsOf(record), std::nullopt) == 1;
+  if (!record) return false;
+  const qv::render::ImageRotationFacts facts = ImageRotationFactsOf(record);
+  return qv::render::NeedsImageRotation(facts, SourceFeedValue(record, record->state.paperSourceId, facts.paperCode)) ==
+         1;
 }
 
 int SelectFontGroups(int set) {

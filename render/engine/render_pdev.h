@@ -160,6 +160,9 @@ struct RenderPageGeometry {
   LONG bookletBindingSide;  // 1 or 2
   LONG bookletNup;
   LONG creepOn, creepSize;
+  // A booklet face's sheet within its set and the set's last sheet (creep grows with the sheets
+  // outside a face): set in the geometry copy the booklet replay places its pages with.
+  LONG bookletSheet, bookletLastSheet;
   // Rectangles in the internal unit: the page's (left, top, right, bottom) and the second one.
   LONG pageRect[4];
   LONG secondRect[4];

@@ -1,6 +1,7 @@
 #include "render/engine/sheet_layout.h"
 
 #include <cmath>
+#include <utility>
 
 #include "render/engine/page_framing.h"
 #include "render/plugin/devicedata/ddd_object.h"
@@ -87,9 +88,13 @@ int TileGridFromMatrix(const Matrix& m, int columns, int rows, float tileWidth, 
 }
 
 int BuildTileGrid(const PageJobState*, const RenderPageGeometry& geometry, TileGrid* grid) {
-  const int c = geometry.posterColumns, r = geometry.posterRows;
+  int c = geometry.posterColumns, r = geometry.posterRows;
   PageLayout layout;
   if (!grid || c <= 0 || r <= 0 || BuildPageLayout(geometry, &layout) != 0) return -1;
+  // Two sheets make a poster twice a page's size when they meet at their long edges: side by side
+  // when upright, one above the other on a landscape sheet.
+  const bool half = c == 2 && r == 1;
+  if (half && geometry.orientation) std::swap(c, r);
   // The page is enlarged over c x r sheets, keeping the sheet's margins at the outer edges.
   const float width = layout.paperWidth, height = layout.paperHeight;
   layout.paperWidth = width * static_cast<float>(c);
@@ -98,7 +103,7 @@ int BuildTileGrid(const PageJobState*, const RenderPageGeometry& geometry, TileG
   layout.area[3] = layout.paperHeight - (height - layout.y1);
   layout.pagesPerSheet = 1, layout.columns = layout.rows = 1, layout.gridTurned = 0;
   layout.alignment = 0;
-  if (c == 2 && r == 1) layout.quarterTurn = geometry.orientation ? 2 : 1;
+  if (half) layout.quarterTurn = geometry.orientation ? 2 : 1;
   Matrix m;
   if (ComputeLayoutTransform(layout, 0, 0, &m) != 0) return -1;
   const float tileWidth = width * 72.0f / static_cast<float>(layout.resolutionX);
@@ -236,6 +241,30 @@ std::optional<int> OptionDuplexByte(RenderPdev* record, WORD key, WORD id) {
 }
 
 }  // namespace
+
+std::optional<int> SourceFeedValue(RenderPdev* record, WORD source, int paperCode) {
+  auto* data = record ? static_cast<DeviceDataRecord*>(record->deviceData) : nullptr;
+  if (!data) return std::nullopt;
+  WORD type = 0;
+  void* object = nullptr;
+  if (DddReadTypedValue(TRUE, &data->main, &data->companion, 0x8002, source, nullptr, &type, &object) != 0 ||
+      !object)
+    return source;
+  auto* feature = static_cast<DddObject*>(object);
+  int value = source;
+  for (WORD n = 1; n != 0; ++n) {
+    WORD paper = 0;
+    const DddNumberElement* entry = nullptr;
+    if (DddOptionValueByIndex(feature, n, &paper) != 0 || DddOptionRecordOffset(feature, n, &entry) != 0 || !entry)
+      break;
+    if (paper == paperCode) {
+      value = entry->value;
+      break;
+    }
+  }
+  DddFreeObject(&feature, kDddOwnType);
+  return value;
+}
 
 qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord*, WORD source) {
   qv::render::DuplexFacts f{};

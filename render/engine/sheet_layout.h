@@ -87,6 +87,10 @@ qv::render::CutMarks CutMarksOf(const RenderPdev* record);
 int ComputeSheetTransform(const RenderPdev* record, qv::render::Matrix* out);
 int DrawCutMarks(RenderPdev* record);
 qv::render::ImageRotationFacts ImageRotationFactsOf(const RenderPdev* record);
+// What the device data says of feeding paper `paperCode` from `source`: the value of the first
+// entry of the source's record that names the paper, else the source number; none without device
+// data.
+std::optional<int> SourceFeedValue(RenderPdev* record, WORD source, int paperCode);
 // The facts of the record's device data and attributes for `source`; `paper` is the paper record
 // whose size is asked about (ours carry no mark that forbids a size on both sides).
 qv::render::DuplexFacts DuplexFactsOf(RenderPdev* record, const RenderPaperRecord* paper, WORD source);

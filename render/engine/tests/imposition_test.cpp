@@ -363,7 +363,7 @@ TEST(PageTransform, LandscapePagesOnAPortraitSheetReadInTheChosenOrder) {
   qv::render::PageLayout layout;
   ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
   int column = -1, row = -1;
-  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, 0, &column, &row), 0);
   EXPECT_EQ(row, 0);
   // 8-up of landscape pages, order 0 of page order 4: the grid mirrored, cell 0 at (1, 3).
   g = A4();
@@ -371,9 +371,28 @@ TEST(PageTransform, LandscapePagesOnAPortraitSheetReadInTheChosenOrder) {
   SetGrid(g, 8, 2, 4, true);
   g.pageOrder = 4;
   ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
-  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, &column, &row), 0);
+  ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, 0, &column, &row), 0);
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 3);
+}
+
+TEST(PageTransform, AnUprightGridKeepsPagesUprightWhateverTheirOrientation) {
+  // One page or four on either sheet: the pages' own orientation turns nothing (it once turned a
+  // landscape sheet's portrait pages a half).
+  for (const bool landscape : {false, true})
+    for (const int pages : {1, 4}) {
+      RenderPageGeometry g = A4(landscape);
+      if (pages == 4) SetGrid(g, 4, 2, 2, false);
+      const std::string what = std::string(landscape ? "landscape" : "portrait") + " sheet, " +
+                               std::to_string(pages) + " a sheet";
+      g.nupOrientation = landscape ? 1 : 0, g.effectiveNupOrientation = g.nupOrientation;
+      const Matrix own = SheetMatrix(g, pages - 1);
+      g.nupOrientation ^= 1, g.effectiveNupOrientation ^= 1;
+      const Matrix forced = SheetMatrix(g, pages - 1);
+      EXPECT_GT(forced[0], 0) << what;
+      EXPECT_GT(forced[3], 0) << what;
+      ExpectMatrix(forced, std::vector<double>(own.begin(), own.end()), what);
+    }
 }
 
 TEST(PageTransform, RefusesCellsSidesAndDivisionsByZero) {
@@ -420,11 +439,13 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
   std::mt19937 random(82);
   const int pageCounts[] = {2, 4, 8, 9, 16, 32};
   const int grids[][2] = {{1, 2}, {2, 2}, {2, 4}, {3, 3}, {4, 4}, {4, 8}};
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     RenderPageGeometry g{};
     const int dpi[] = {300, 600, 1200};
     g.resolutionX = g.resolutionY = dpi[random() % 3];
+    // The sheet's orientation and the pages' own one vary apart.
     const bool landscape = random() % 2;
+    const LONG nupOrientation = static_cast<LONG>(random() % 2);
     PaperBlock& p = g.paper;
     p.width = static_cast<WORD>(1000 + random() % 5000), p.length = static_cast<WORD>(1000 + random() % 5000);
     p.imageableWidth = static_cast<WORD>(p.width - random() % 200);
@@ -434,28 +455,39 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
     // Margins are the upright paper's: on a landscape sheet its left offset is their top.
     p.marginLeft = p.marginRight = landscape ? p.topOffset : p.leftOffset;
     p.marginTop = p.marginBottom = landscape ? p.leftOffset : p.topOffset;
-    g.orientation = g.nupOrientation = landscape;
+    g.orientation = landscape;
+    g.nupOrientation = nupOrientation;
     const int which = static_cast<int>(random() % 6);
     const int pages = pageCounts[which], columns = grids[which][0], rows = grids[which][1];
-    SetGrid(g, pages, columns, rows, pages == 2 || pages == 8 || pages == 32);
+    const bool turned = pages == 2 || pages == 8 || pages == 32;
+    SetGrid(g, pages, columns, rows, turned);
     g.pageOrder = static_cast<LONG>(random() % 7);
-    g.alignment = static_cast<LONG>(random() % 5);
+    g.alignment = random() % 2 ? 0 : static_cast<LONG>(random() % 5);
     g.zoomPercent = 100, g.scaleX = g.scaleY = 10000;
     qv::render::PageLayout layout;
     ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
     const std::string what = "round " + std::to_string(round) + ", " + std::to_string(pages) + "-up" +
-                             (landscape ? " landscape" : " portrait") + " order " + std::to_string(g.pageOrder) +
-                             " alignment " + std::to_string(g.alignment) + " paper " + std::to_string(p.width) + "x" +
-                             std::to_string(p.length) + " dpi " + std::to_string(g.resolutionX);
+                             (landscape ? " landscape" : " portrait") + " sheet, " +
+                             (nupOrientation ? "landscape" : "portrait") + " pages, order " +
+                             std::to_string(g.pageOrder) + " alignment " + std::to_string(g.alignment) + " paper " +
+                             std::to_string(p.width) + "x" + std::to_string(p.length) + " dpi " +
+                             std::to_string(g.resolutionX);
     Matrix points{};
     ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, pages - 1, 1, &points), 0) << what;
     for (float v : points) ASSERT_TRUE(std::isfinite(v)) << what;
     layout.toPoints = false;
     const int order = qv::render::CellOrder(pages, g.pageOrder, g.gridTurned);
+    // A turned grid turns portrait pages a quarter one way, landscape pages the other, and its cells
+    // are read with the sheet turned accordingly; an upright grid keeps every page upright.
+    const int quarter = turned ? (nupOrientation ? -1 : 1) : 0;
     std::vector<std::array<float, 4>> boxes;
     for (int k = 0; k < pages; ++k) {
       Matrix m{};
       ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, k, 0, &m), 0) << what;
+      const std::string cellText = what + " cell " + std::to_string(k);
+      if (quarter == 0) EXPECT_TRUE(m[0] > 0 && m[3] > 0 && m[1] == 0 && m[2] == 0) << cellText;
+      if (quarter == 1) EXPECT_TRUE(m[1] < 0 && m[2] > 0 && m[0] == 0 && m[3] == 0) << cellText;
+      if (quarter == -1) EXPECT_TRUE(m[1] > 0 && m[2] < 0 && m[0] == 0 && m[3] == 0) << cellText;
       float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
       for (float x : {layout.x0, layout.x1})
         for (float y : {layout.y0, layout.y1}) {
@@ -467,16 +499,26 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
       const int across = landscape ? rows : columns, down = landscape ? columns : rows;
       int column = 0, row = 0;
       ASSERT_EQ(qv::render::CellPosition(order, k, across, down, &column, &row), 0);
+      if (quarter == -1) column = across - 1 - column, row = down - 1 - row;
       const float cw = (layout.x1 - layout.x0) / across, ch = (layout.y1 - layout.y0) / down;
       const float slack = 1e-3f * std::max(layout.paperWidth, layout.paperHeight);
-      EXPECT_GE(box[0], layout.x0 + column * cw - slack) << what << " cell " << k;
-      EXPECT_LE(box[2], layout.x0 + (column + 1) * cw + slack) << what << " cell " << k;
-      // Rows count from the paper's bottom edge.
-      EXPECT_GE(box[1], layout.y1 - (row + 1) * ch - slack) << what << " cell " << k;
-      EXPECT_LE(box[3], layout.y1 - row * ch + slack) << what << " cell " << k;
+      // Rows count from the paper's bottom edge; y grows downwards here.
+      const float left = layout.x0 + column * cw, right = left + cw;
+      const float bottom = layout.y1 - row * ch, top = bottom - ch;
+      EXPECT_GE(box[0], left - slack) << cellText;
+      EXPECT_LE(box[2], right + slack) << cellText;
+      EXPECT_GE(box[1], top - slack) << cellText;
+      EXPECT_LE(box[3], bottom + slack) << cellText;
       // Fitted: as large as the cell allows, so it touches the cell on one axis.
       EXPECT_TRUE(std::abs((box[2] - box[0]) - cw) <= slack || std::abs((box[3] - box[1]) - ch) <= slack)
-          << what << " cell " << k << ": " << box[2] - box[0] << " x " << box[3] - box[1] << " in " << cw << " x " << ch;
+          << cellText << ": " << box[2] - box[0] << " x " << box[3] - box[1] << " in " << cw << " x " << ch;
+      if (g.alignment == 0) {
+        // The page's top left corner sits in the cell's corner that is top left as the page is read.
+        const float cx = layout.x0 * m[0] + layout.y0 * m[2] + m[4], cy = layout.x0 * m[1] + layout.y0 * m[3] + m[5];
+        const float wantX = quarter == -1 ? right : left, wantY = quarter == 1 ? bottom : top;
+        EXPECT_NEAR(cx, wantX, slack) << cellText << " corner across";
+        EXPECT_NEAR(cy, wantY, slack) << cellText << " corner down";
+      }
       boxes.push_back({box[0] + slack, box[1] + slack, box[2] - slack, box[3] - slack});
     }
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -489,9 +531,10 @@ TEST(PageTransform, NupPagesFillDisjointCellsOverRandomGeometries) {
 }
 
 // A booklet face's matrix in the sheet's pixels for sheet `sheet` of a set ending at `last`.
-Matrix BookletMatrix(const RenderPageGeometry& g, int cell, int sheet, int last) {
+Matrix BookletMatrix(RenderPageGeometry g, int cell, int sheet, int last) {
+  g.bookletSheet = sheet, g.bookletLastSheet = last;
   qv::render::PageLayout layout;
-  EXPECT_EQ(qv::render::BuildPageLayout(g, &layout, sheet, last), 0);
+  EXPECT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
   layout.toPoints = false;
   Matrix m{};
   EXPECT_EQ(qv::render::ComputeLayoutTransform(layout, cell, 0, &m), 0);
@@ -519,6 +562,14 @@ TEST(BookletPlacement, PagesLieAgainstTheFoldPastTheGutterAndCreep) {
   ExpectMatrix(BookletMatrix(g, 1, 0, 2), {0, -s, s, 0, 25.862069, 1481.4828}, "creep, outer sheet, cell 1");
   // The set's last sheet has no creep to make up.
   ExpectMatrix(BookletMatrix(g, 0, 2, 2), {0, -s, s, 0, 25.862069, 2928.7931}, "creep, inner sheet");
+  // The page transform places a face on the geometry's sheet of its set: 8 pixels (8 x 72 / 254
+  // points) further from the fold on the outer sheet.
+  Matrix outer{}, inner{};
+  g.bookletSheet = 0, g.bookletLastSheet = 2;
+  ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &outer, g, 0, 0), 0);
+  g.bookletSheet = 2;
+  ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &inner, g, 0, 0), 0);
+  EXPECT_NEAR(inner[5] - outer[5], 8 * 72.0 / 254.0, 1e-3) << "creep in points";
 }
 
 TEST(BookletPlacement, TheTwoPagesOfASpreadMirrorEachOtherAboutTheFold) {
@@ -558,6 +609,50 @@ TEST(BookletPlacement, TheTwoPagesOfASpreadMirrorEachOtherAboutTheFold) {
       EXPECT_LE(b[2], (landscape ? 2970 : 2100) * k + 1e-3f);
       EXPECT_LE(b[3], (landscape ? 2100 : 2970) * k + 1e-3f);
     }
+  }
+}
+
+TEST(BookletPlacement, TheBindingSideAndTheFaceChooseTheHalf) {
+  // The first cell (the earlier page) is in the first half of the spread, below the fold on a portrait
+  // sheet, on an even face of a left-bound booklet; an odd face or a right binding takes the other.
+  struct Case {
+    LONG bindingSide;
+    int side, row;
+  };
+  const Case cases[] = {{1, 0, 0}, {1, 1, 1}, {2, 0, 1}, {2, 1, 0}};
+  for (const Case& c : cases) {
+    RenderPageGeometry g = A4();
+    g.booklet = 1, g.bookletBindingSide = c.bindingSide;
+    qv::render::PageLayout layout;
+    ASSERT_EQ(qv::render::BuildPageLayout(g, &layout), 0);
+    int column = -1, row = -1;
+    ASSERT_EQ(qv::render::LayoutCellPosition(layout, 0, c.side, &column, &row), 0);
+    EXPECT_EQ(row, c.row) << "binding side " << c.bindingSide << ", face " << c.side;
+    Matrix first{}, other{};
+    ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, 0, c.side, &first), 0);
+    ASSERT_EQ(qv::render::ComputeLayoutTransform(layout, 1, 1 - c.side, &other), 0);
+    ExpectMatrix(first, std::vector<double>(other.begin(), other.end()), "the other face's second cell");
+  }
+}
+
+TEST(BookletPlacement, AGutterMovesThePagesButKeepsTheirScale) {
+  // A4 at 254 dpi with a 300 gutter: each half keeps ComputeFitScale (2000, 2900) = 20 / 29 of the
+  // imageable area; the pages' edges lie 300 from the fold at 1485 (y down: 1185 and 1785).
+  RenderPageGeometry g = A4();
+  g.booklet = 1, g.gutterOn = 1, g.gutterWidth = 300;
+  const double s = 20.0 / 29.0;
+  ExpectNear(qv::render::ComputeFitScale(2000, 2900), s, "fit scale");
+  for (int cell = 0; cell < 2; ++cell) {
+    const Matrix m = BookletMatrix(g, cell, 0, 0);
+    ExpectNear(std::abs(m[1]), s, "scale of cell " + std::to_string(cell));
+    float low = 1e9f, high = -1e9f;
+    for (float x : {50.0f, 2050.0f})
+      for (float y : {35.0f, 2935.0f}) {
+        const float v = x * m[1] + y * m[3] + m[5];
+        low = std::min(low, v), high = std::max(high, v);
+      }
+    if (cell == 0) ExpectNear(low, 1785, "cell 0 past the fold");
+    else ExpectNear(high, 1185, "cell 1 before the fold");
   }
 }
 
@@ -608,8 +703,18 @@ TEST(PageTransform, TheRotationFlagFollowsTheTurnOfThePagesOnTheSheet) {
     g.orientation = c.orientation, g.nupOrientation = c.nupOrientation, g.pagesPerSheet = c.pages;
     g.gridTurned = c.turned, g.booklet = c.booklet, g.bookletNup = c.bookletNup;
     g.posterColumns = c.posterColumns, g.posterRows = c.posterRows;
-    EXPECT_EQ(qv::render::GetPageRotationFlag(g, qv::render::JobSettings{}), c.flag) << c.name;
+    EXPECT_EQ(qv::render::GetPageRotationFlag(g, nullptr), c.flag) << c.name;
   }
+  // A booklet with N-up cells keeps the flag while the sheet-draw escapes draw on the sheet.
+  RenderPageGeometry g{};
+  g.booklet = 1, g.bookletNup = 1, g.pagesPerSheet = 4;
+  PageJobState state{};
+  EXPECT_EQ(qv::render::GetPageRotationFlag(g, &state), 1);
+  state.sheetDrawMode = 1;
+  EXPECT_EQ(qv::render::GetPageRotationFlag(g, &state), 0);
+  state = PageJobState{};
+  state.sheetDrawActive = 1;
+  EXPECT_EQ(qv::render::GetPageRotationFlag(g, &state), 0);
 }
 
 // The sample's A4 (2100 x 2970 tenths, 4.2 mm margins) in the device record's unit.
@@ -653,6 +758,36 @@ TEST(ImpositionSetUp, FillsTheFieldsFromTheDevicesAttributes) {
   // Not on the user-defined size.
   ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 256, job, &device), 0);
   EXPECT_EQ(g.paper.imageableWidth, 2886);
+}
+
+TEST(ImpositionSetUp, CustomMarginsComeFromTheMarginBlockWhileTheyLeaveAPage) {
+  qv::render::test::FakeDevice device{{{7, 1}, {16, 1}, {295, 1}}};
+  qv::render::JobSettings job{};
+  job.customMargins = 1;
+  RenderUserMargins block{9, 9, 100, 150, 200, 250};
+  RenderPageGeometry g{};
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, &block), 0);
+  EXPECT_EQ(g.paper.marginLeft, 100);
+  EXPECT_EQ(g.paper.marginRight, 150);
+  EXPECT_EQ(g.paper.marginTop, 200);
+  EXPECT_EQ(g.paper.marginBottom, 250);
+  EXPECT_EQ(g.paper.imageableWidth, 2016);
+  // Margins that meet across the paper, or no custom margins, leave the centred ones.
+  block.left = 1000, block.right = 1100;
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, &block), 0);
+  EXPECT_EQ(g.paper.marginLeft, 42);
+  EXPECT_EQ(g.paper.marginBottom, 42);
+  block.left = 100, block.right = 150, job.customMargins = 0;
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, &block), 0);
+  EXPECT_EQ(g.paper.marginLeft, 42);
+  // The base of the page transform reads them: the page moves by the left margin's difference.
+  job.customMargins = 1;
+  ASSERT_EQ(qv::render::FillImposition(g, A4Record(), 9, job, &device, &block), 0);
+  g.resolutionX = g.resolutionY = 254;
+  Matrix m{};
+  ASSERT_EQ(qv::render::ComputePageTransform(nullptr, &m, g, 0, 0), 0);
+  ExpectNear(m[4], 100 * 72.0 / 254.0, "the page's left edge in points");
+  ExpectNear(m[5], (2970 - 200) * 72.0 / 254.0, "the page's top edge in points");
 }
 
 TEST(ImpositionSetUp, ZoomRulesAndRefusedValues) {

@@ -111,6 +111,38 @@ TEST(PosterTiles, APosterGeometryEnlargesThePageOverTheSheets) {
   EXPECT_EQ(qv::render::BuildTileGrid(nullptr, g, &grid), -1);
 }
 
+TEST(PosterTiles, TwoLandscapeSheetsHoldTheirPageAboveEachOther) {
+  // Landscape A4 over two sheets: they meet at their long edges, one above the other, and the page
+  // turned into them is enlarged by the square root of 2, half of it on each sheet.
+  RenderPageGeometry g{};
+  g.resolutionX = g.resolutionY = 254;
+  g.orientation = 1;
+  g.paper.width = 2970, g.paper.length = 2100, g.paper.imageableWidth = 2970, g.paper.imageableLength = 2100;
+  g.zoomPercent = 100, g.scaleX = g.scaleY = 10000;
+  g.posterColumns = 2, g.posterRows = 1;
+  qv::render::TileGrid grid{};
+  ASSERT_EQ(qv::render::BuildTileGrid(nullptr, g, &grid), 0);
+  const float k = 72.0f / 254.0f;
+  EXPECT_NEAR(std::max(std::abs(grid.matrix[0]), std::abs(grid.matrix[1])), std::sqrt(2.0f) * k, 1e-4f);
+  ASSERT_EQ(grid.columns * grid.rows, 2);
+  for (int tile = 0; tile < 2; ++tile) {
+    Matrix m{};
+    ASSERT_EQ(qv::render::PlaceTile(&m, grid, tile), 0);
+    float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& [x, y] : {std::pair{0, 0}, {2970, 0}, {0, 2100}, {2970, 2100}}) {
+      const float X = x * m[0] + y * m[2] + m[4], Y = x * m[1] + y * m[3] + m[5];
+      box[0] = std::min(box[0], X), box[2] = std::max(box[2], X);
+      box[1] = std::min(box[1], Y), box[3] = std::max(box[3], Y);
+    }
+    // The sheet (2970 x 2100 tenths in points) is covered by its half of the page, but for the tenth
+    // of a point by which A4 is not quite the square root of 2 long.
+    const float across = std::min(box[2], 2970 * k) - std::max(box[0], 0.0f);
+    const float down = std::min(box[3], 2100 * k) - std::max(box[1], 0.0f);
+    EXPECT_NEAR(across, 2970 * k, 0.2f) << "tile " << tile;
+    EXPECT_NEAR(down, 2100 * k, 0.2f) << "tile " << tile;
+  }
+}
+
 TEST(CutMarks, PenAndLinesFollowTheResolution) {
   // Letter at 600 dpi: 5100 x 6600 pixels, marks of 10 mm = 236 pixels.
   const qv::render::CutMarks marks = qv::render::ComputeCutMarks(5100, 6600, 600, 600, 600);
