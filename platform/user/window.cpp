@@ -331,6 +331,28 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   }
 }
 
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (!FindOrFail(hWndParent)) return FALSE;
+  if (!lpEnumFunc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<HWND> all;
+  std::vector<HWND> pending{hWndParent};
+  // Depth first, each child before its own children.
+  while (!pending.empty()) {
+    HWND next = pending.back();
+    pending.pop_back();
+    if (next != hWndParent) all.push_back(next);
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(next, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  for (HWND child : all)
+    if (IsWindow(child) && !lpEnumFunc(child, lParam)) break;
+  return TRUE;
+}
+
 HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow) {
   std::vector<HWND> list;
   WindowTable& t = TheTable();

@@ -37,6 +37,12 @@ BOOL IsChild(HWND hWndParent, HWND hWnd);
 // dialog class's (0x8002) is known; any other fails with ERROR_CANNOT_FIND_WND_CLASS.
 HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow);
 int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+// Calls lpEnumFunc for each child of hWndParent and, after each child, for that child's own
+// descendants, in the order of the tree, until it answers FALSE. The list is taken before the first
+// call, so windows made or destroyed by the callback do not disturb the walk (a destroyed one is
+// skipped). FALSE with ERROR_INVALID_WINDOW_HANDLE when hWndParent is no live window, with
+// ERROR_INVALID_PARAMETER without a function; otherwise TRUE, also when the walk was stopped.
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 
 // Get/SetWindowLongPtrW: GWLP_WNDPROC (Set answers the previous procedure), GWLP_HINSTANCE,
 // GWLP_HWNDPARENT (get only), GWLP_ID, GWL_STYLE, GWL_EXSTYLE, GWLP_USERDATA, and on dialogs

@@ -9,6 +9,9 @@
 #include "ui/controls/edit_box.h"
 #include "ui/controls/named_combo_boxes.h"
 #include "ui/controls/named_edit_boxes.h"
+#include "ui/controls/radio_buttons.h"
+#include "ui/controls/static_text.h"
+#include "ui/controls/time_ctrl.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 
 namespace Qvpf {
@@ -132,6 +135,48 @@ void RegisterControlClasses() {
       {"CBitmapCtrl_Lightness", &MakePlain<CBitmapCtrl>},
       {"CBitmapCtrl_NupBooklet", &MakePlain<CBitmapCtrl>},
       {"CSelectOptionBitmap_NoChange", &MakePlain<CSelectOptionBitmap>},
+      {"CRadioButtons", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_withGroupBox", &MakePlain<CRadioButtons_withGroupBox, 0>},
+      {"CRadioButtons_Units", &MakePlain<CRadioButtons_Units, 3>},
+      {"CRadioButtons_BiDirectionalCommunication", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_BookletCreationUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_BookletFinishing", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_BookletFinishingUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_CreepSettingUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_Divide", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_FoldingType", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_PageLayout", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_PageLayoutQNT", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_PrintPositionUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_ProFileSettings", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_TabMarginShiftUnits", &MakePlain<CRadioButtons, 3>},
+      {"CRadioButtons_WmPosition", &MakePlain<CRadioButtons, 3>},
+      {"CStaticText", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticTextWithGroup", &MakeWithPageLayout<CStaticTextWithGroup, 0>},
+      {"CStaticTextTitle", &MakeWithPageLayout<CStaticTextTitle, 3>},
+      {"CStaticTextDescription", &MakeWithPageLayout<CStaticTextDescription>},
+      {"CStaticControl", &MakePlain<CStaticControl>},
+      {"CStaticTextTitle_FoldingType", &MakeWithPageLayout<CStaticTextTitle, 3>},
+      {"CStaticText_BookletCreationUnits", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_BookletFinishingUnits", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_CenterMarginInfo", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_DisplayTrimWidth", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_Favorites", &MakeWithPageLayout<CStaticTextTitle, 3>},
+      {"CStaticText_FormInfo", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_FormSizeInfo", &MakeWithPageLayout<CStaticText_FormSizeInfo>},
+      {"CStaticText_Info", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_MixPageInfo", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_MixPageSize", &MakeWithPageLayout<CStaticText, 3>},
+      {"CStaticText_OutputBin", &MakeWithPageLayout<CStaticTextDescription>},
+      {"CStaticText_PrintPositionUnits", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_ProductName", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_TabMarginShiftUnitsText", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_TrimmingSize", &MakeWithPageLayout<CStaticText, 0>},
+      {"CStaticText_Units", &MakeWithPageLayout<CStaticText_Units, 0>},
+      {"CStaticText_ZoomInfo_AdvancePaperSelection", &MakeWithPageLayout<CStaticText, 3>},
+      {"CTimeCtrl", &MakePlain<CTimeCtrl>},
+      {"CSliderCtrl", &MakePlain<CSliderCtrl>},
+      {"CSliderCtrl_AppZoomValue", &MakePlain<CSliderCtrl_AppZoomValue>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
   });

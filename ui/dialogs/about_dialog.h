@@ -25,7 +25,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "ui/controls/bitmap_ctrl.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/static_text.h"
+#include "ui/controls/static_text.h"
 #include "ui/core/pages/dsp_dlg.h"
 
 namespace Qvpf {

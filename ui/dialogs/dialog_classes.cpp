@@ -12,15 +12,6 @@
 
 namespace Qvpf {
 
-namespace {
-
-template <class T>
-std::unique_ptr<CCtrlBase> MakeWithTarget(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
-  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout);
-}
-
-}  // namespace
-
 void RegisterDialogClasses() {
   RegisterControlClasses();
   static std::once_flag once;
@@ -38,8 +29,8 @@ void RegisterDialogClasses() {
         {"CBitmapCtrl_OutputColor", &MakePlain<CSelectOptionBitmap>},
         {"CBitmapCtrl_WatermarkPreview", &MakePlain<CBitmapCtrl>},
         {"CFinishingBitmap", &MakePlain<CBitmapCtrl>},
-        {"CButton_ExecuteWebSite", &MakeWithTarget<CButton_ExecuteWebSite>},
-        {"CStaticText_VersionInfo", &MakeWithTarget<CStaticText_VersionInfo>},
+        {"CButton_ExecuteWebSite", &MakeWithPageLayout<CButton_ExecuteWebSite>},
+        {"CStaticText_VersionInfo", &MakeWithPageLayout<CStaticText_VersionInfo>},
     };
     for (const auto& [name, maker] : makers) RegisterControlMaker(name, maker);
     RegisterDlgMaker("DLG_D029_About", &MakeDisplay<CDspDlg, CDlgAbout>);

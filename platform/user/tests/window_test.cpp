@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -85,6 +86,47 @@ TEST_F(WindowTest, DestroySendsDestroyParentFirstThenChildrenThenNcDestroy) {
   SetLastError(0);
   EXPECT_FALSE(DestroyWindow(top));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// Each child comes before its own children; a FALSE answer ends the walk; a window destroyed by the
+// callback is not visited.
+TEST_F(WindowTest, EnumChildWindowsWalksTheTreeInOrderUntilTheCallbackStops) {
+  HWND top = Make(u"top", nullptr);
+  HWND a = Make(u"a", top);
+  Make(u"a1", a);
+  Make(u"a2", a);
+  HWND b = Make(u"b", top);
+  Make(u"b1", b);
+  struct Walk {
+    std::vector<std::string> seen;
+    std::string stopAt;
+    HWND destroy = nullptr;
+  };
+  auto visit = [](HWND hwnd, LPARAM lParam) -> BOOL {
+    auto* walk = reinterpret_cast<Walk*>(lParam);
+    walk->seen.push_back(Name(hwnd));
+    if (walk->destroy) DestroyWindow(std::exchange(walk->destroy, nullptr));
+    return Name(hwnd) != walk->stopAt;
+  };
+  Walk all;
+  EXPECT_TRUE(EnumChildWindows(top, visit, reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(all.seen, (std::vector<std::string>{"a", "a1", "a2", "b", "b1"}));
+  Walk stopped{{}, "a1", nullptr};
+  EXPECT_TRUE(EnumChildWindows(top, visit, reinterpret_cast<LPARAM>(&stopped)));
+  EXPECT_EQ(stopped.seen, (std::vector<std::string>{"a", "a1"}));
+  Walk destroying{{}, "", b};
+  EnumChildWindows(top, visit, reinterpret_cast<LPARAM>(&destroying));
+  EXPECT_EQ(destroying.seen, (std::vector<std::string>{"a", "a1", "a2"}));
+
+  Walk none;
+  EXPECT_TRUE(EnumChildWindows(a, visit, reinterpret_cast<LPARAM>(&none)));
+  EXPECT_EQ(none.seen, (std::vector<std::string>{"a1", "a2"}));
+  SetLastError(0);
+  EXPECT_FALSE(EnumChildWindows(top, nullptr, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DestroyWindow(top);
+  EXPECT_FALSE(EnumChildWindows(top, visit, reinterpret_cast<LPARAM>(&none)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 TEST_F(WindowTest, HandlesAre32BitNeverNullAndNeverReused) {

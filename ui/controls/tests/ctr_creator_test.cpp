@@ -19,11 +19,12 @@
 #include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/button.h"
-#include "ui/core/ctrlbase/radio_buttons.h"
-#include "ui/core/ctrlbase/static_text.h"
+#include "ui/controls/radio_buttons.h"
+#include "ui/controls/static_text.h"
+#include "ui/core/ctrlbase/check_box.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "ui/core/ctrlbase/time_ctrl.h"
+#include "ui/controls/time_ctrl.h"
 #include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {

@@ -4,13 +4,11 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/core/ctrlbase/button.h"
+#include "ui/core/ctrlbase/check_box.h"
 #include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/data/data_mgr.h"
 #include "ui/core/ctrlbase/list_box.h"
 #include "ui/core/ctrlbase/named_controls.h"
-#include "ui/core/ctrlbase/radio_buttons.h"
-#include "ui/core/ctrlbase/static_text.h"
-#include "ui/core/ctrlbase/time_ctrl.h"
 #include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {
@@ -84,13 +82,10 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     return control;
   };
   switch (dataMgr_->GetLayoutTypeID(item)) {
-    case kStaticText: return as("CStaticText", std::make_unique<CStaticText>(c, d, page, item, pageLayout, 0));
-    case kStaticTextWithGroup:
-      return as("CStaticTextWithGroup", std::make_unique<CStaticTextWithGroup>(c, d, page, item, pageLayout, 0));
-    case kStaticTextTitle:
-      return as("CStaticTextTitle", std::make_unique<CStaticTextTitle>(c, d, page, item, pageLayout, 3));
-    case kStaticTextDescription:
-      return as("CStaticTextDescription", std::make_unique<CStaticTextDescription>(c, d, page, item, pageLayout));
+    case kStaticText: return as("CStaticText", FromTable("CStaticText", args));
+    case kStaticTextWithGroup: return as("CStaticTextWithGroup", FromTable("CStaticTextWithGroup", args));
+    case kStaticTextTitle: return as("CStaticTextTitle", FromTable("CStaticTextTitle", args));
+    case kStaticTextDescription: return as("CStaticTextDescription", FromTable("CStaticTextDescription", args));
     case kComboBox: return as("CComboBox", FromTable("CComboBox", args));
     case kIconicComboBox: return as("CIconicComboBox", FromTable("CIconicComboBox", args));
     case kListBox: return as("CListBox", std::make_unique<CListBox>(c, d, page, item));
@@ -104,9 +99,9 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
     }
     case kEditComboBox: return as("CEditComboBox", FromTable("CEditComboBox", args));
     case kPushButton: return as("CButton", std::make_unique<CButton>(c, d, page, item, pageLayout, 0));
-    case kRadioButtons: return as("CRadioButtons", std::make_unique<CRadioButtons>(c, d, page, item, 3));
+    case kRadioButtons: return as("CRadioButtons", FromTable("CRadioButtons", args));
     case kRadioButtonsWithGroup:
-      return as("CRadioButtons_withGroupBox", std::make_unique<CRadioButtons_withGroupBox>(c, d, page, item, 0));
+      return as("CRadioButtons_withGroupBox", FromTable("CRadioButtons_withGroupBox", args));
     case kCheckBox: return as("CCheckBox", std::make_unique<CCheckBox>(c, d, page, item, 0));
     case kSpinEditBox: return as("CSpinEditBox", FromTable("CSpinEditBox", args));
     case kBitmap: return as("CBitmapCtrl", FromTable("CBitmapCtrl", args));
@@ -120,10 +115,10 @@ std::unique_ptr<CCtrlBase> CCtrCreator::MakeByType(const std::string& item, HWND
         return as("CSelectOptionBitmap", FromTable("CSelectOptionBitmap", args));
       return as("CClickBitmap", FromTable("CClickBitmap", args));
     }
-    case kDateTime: return as("CTimeCtrl", std::make_unique<CTimeCtrl>(c, d, page, item));
-    case kSlider: return as("CSliderCtrl", std::make_unique<CSliderCtrl>(c, d, page, item));
+    case kDateTime: return as("CTimeCtrl", FromTable("CTimeCtrl", args));
+    case kSlider: return as("CSliderCtrl", FromTable("CSliderCtrl", args));
     case kTree: return as("CTreeView", std::make_unique<CTreeView>(c, d, page, item));
-    case kStaticControl: return as("CStaticControl", std::make_unique<CStaticControl>(c, d, page, item));
+    case kStaticControl: return as("CStaticControl", FromTable("CStaticControl", args));
     // Single radio buttons (17), menus (24-26) and tree nodes (28, 29) belong to their group, menu
     // or tree.
     default: return nullptr;

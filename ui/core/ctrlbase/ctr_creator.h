@@ -5,14 +5,14 @@
 // Named controls come first: a layout name of the control catalogue (ctrl_catalogue.h) gets its
 // class with its row's extras, whatever keyword declares it and whichever page lists it. A name the
 // catalogue does not know, or a saved-settings name without a control context, takes the generic
-// path, which makes a control by the layout item's type id (5 to 30): static texts with the
-// page's layout as their target, combo boxes through the maker table (ctrl_makers.h; nothing while
-// no library registered them), list boxes, edit boxes by the feature's "*InputType:"
-// ("Text" a text box, "Integer" a number box, anything else or none nothing), radio-button groups,
-// check boxes, spin boxes, bitmaps through the maker table as well (a click bitmap by the feature:
-// an "*Action:" with two values acts, else options choose, else a plain click bitmap), date-time
-// controls, sliders, push buttons acting on the page, trees and static controls. Single radio buttons, tree nodes and menu items listed on
-// a page make nothing. Menus: the named menus, else by type a menu, a list of options or an action,
+// path, which makes a control by the layout item's type id (5 to 30). Through the maker table
+// (ctrl_makers.h; nothing while no library registered them): static texts with the page's layout as
+// their target, static controls, combo boxes, edit boxes by the feature's "*InputType:" ("Text" a
+// text box, "Integer" a number box, anything else or none nothing), radio-button groups, spin boxes,
+// bitmaps (a click bitmap by the feature: an "*Action:" with two values acts, else options choose,
+// else a plain click bitmap), date-time controls and sliders. Made here: list boxes, check boxes,
+// push buttons acting on the page and trees. Single radio buttons, tree nodes and menu items listed
+// on a page make nothing. Menus: the named menus, else by type a menu, a list of options or an action,
 // a separator; nothing for an item whose feature the rules hide.
 //
 // A layout name the layout interpreter does not know throws std::invalid_argument out of the

@@ -327,7 +327,7 @@ std::string CCtrlBase::GetHelpTopic() {
 }
 
 LRESULT CCtrlBase::OnContextMenu(CMsgInfo* message) {
-  const std::string topic = GetHelpTopic();
+  const std::string topic = GetHelpTopicFor(message);
   if (topic.empty()) return 0;
   CContextMenu menu(context_, dataMgr_, dialog_, "MN_ContextMenu", 1, topic);
   menu.BuildItems();
@@ -335,7 +335,7 @@ LRESULT CCtrlBase::OnContextMenu(CMsgInfo* message) {
   return menu.Track(POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)}) ? 1 : 0;
 }
 
-LRESULT CCtrlBase::OnHelp(CMsgInfo*) {
+LRESULT CCtrlBase::OnHelp(CMsgInfo* message) {
   if (!dataMgr_) return 0;
   std::string pressed;
   dataMgr_->GetValue("IsHelpHotKeyDown", pressed);
@@ -344,7 +344,7 @@ LRESULT CCtrlBase::OnHelp(CMsgInfo*) {
     if (ctrlWindow_) SetFocus(ctrlWindow_);
     return 0;
   }
-  const std::string topic = GetHelpTopic();
+  const std::string topic = GetHelpTopicFor(message);
   std::u16string file;
   if (topic.empty() || !context_ || !context_->GetHelpFile(file)) return 0;
   ShowHtmlHelpAsync(GetDesktopWindow(), file + u"::" + qv::Utf8ToUtf16(topic), 0, 0);

@@ -146,6 +146,8 @@ class CCtrlBase {
   virtual BOOL MoveByDialogUnits(int dx, int dy, HWND window);
   // The layout item's "*HelpTopic:", empty when absent.
   virtual std::string GetHelpTopic();
+  // The topic for a help or context-menu message; a control of several windows answers per window.
+  virtual std::string GetHelpTopicFor(CMsgInfo*) { return GetHelpTopic(); }
   // After a user's choice: the option's "*Action:" "OpenDialog" opens its dialog; else 0.
   virtual int RunAction(unsigned optionIndex);
   // Runs the dialog of the layout name through its UI command; the dialog's end code, 0 when the
@@ -195,12 +197,5 @@ UINT LayoutResourceID(IDataMgr_UI* dataMgr, const std::string& layoutName, const
 // The user's own name of a custom option: the wide value of the feature `option` + "_CustomName";
 // false when it cannot be read or is empty.
 bool GetCustomOptionName(IDataMgr_UI* dataMgr, const std::string& option, std::u16string& text);
-
-// CStaticControl: a plain control with the suffix string 3 and no behaviour of its own.
-class CStaticControl : public CCtrlBase {
- public:
-  CStaticControl(CSystemUIInfo* context, IDataMgr_UI* dataMgr, HWND parent, std::string layoutName)
-      : CCtrlBase(context, dataMgr, parent, std::move(layoutName), 3) {}
-};
 
 }  // namespace Qvpf

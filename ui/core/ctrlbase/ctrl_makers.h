@@ -43,12 +43,18 @@ struct NamedCtrlArgs {
 using ControlMaker = std::unique_ptr<CCtrlBase> (*)(const CtrlCatalogueEntry&, const NamedCtrlArgs&);
 using MenuMaker = std::unique_ptr<CMenuEntry> (*)(CSystemUIInfo*, IDataMgr_UI*, HWND, const std::string&, UINT);
 
-// The makers of the common constructor shapes: the family's four arguments; with the row's value
+// The makers of the common constructor shapes: the family's four arguments; with the page's layout
+// (the target layout of buttons and static texts); with the row's value
 // (the tray lists' "Auto" entry flag); with the page's control context, whole; with the two objects
 // of a `CFavoriteDlgContext` (none without a control context).
 template <class T, auto... extra>
 std::unique_ptr<CCtrlBase> MakePlain(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
   return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, extra...);
+}
+
+template <class T, auto... extra>
+std::unique_ptr<CCtrlBase> MakeWithPageLayout(const CtrlCatalogueEntry&, const NamedCtrlArgs& a) {
+  return std::make_unique<T>(a.context, a.dataMgr, a.parent, a.layoutName, a.pageLayout, extra...);
 }
 
 template <class T, auto... extra>

@@ -1,13 +1,12 @@
 // The named choice controls (check boxes, list boxes, a tree) with something of their own. The other
 // names are rows of the maker table (named_controls.cpp), each making its family with the suffix
-// string the row gives.
+// string the row gives; the radio buttons, static texts and sliders are in ui/controls.
 #pragma once
 
 #include <string>
 
+#include "ui/core/ctrlbase/check_box.h"
 #include "ui/core/ctrlbase/list_box.h"
-#include "ui/core/ctrlbase/radio_buttons.h"
-#include "ui/core/ctrlbase/time_ctrl.h"
 #include "ui/core/ctrlbase/tree_view.h"
 
 namespace Qvpf {

@@ -278,7 +278,7 @@ void CDspBasic::RecordControls() {
       }
   for (std::size_t i = 0; i < madeClasses_.size(); ++i)
     if (!taken[i]) records.push_back(madeClasses_[i]);
-  for (const auto& [item, className] : records) {
+  auto record = [this](const std::string& item, const std::string& className) {
     std::string feature;
     try {
       if (!dataMgr_->GetFeature(item, feature) || feature.empty()) feature = "-";
@@ -298,6 +298,18 @@ void CDspBasic::RecordControls() {
         {qv::Utf8ToUtf16(layoutName_), qv::Utf8ToUtf16(item), qv::Utf8ToUtf16(className), qv::Utf8ToUtf16(feature),
          u"#" + qv::Utf8ToUtf16(std::to_string(id)), qv::Utf8ToUtf16(line)},
         0, 0, true, nullptr});
+  };
+  for (const auto& [item, className] : records) {
+    record(item, className);
+    // The items a control holds of its own (a group's buttons), each after its control.
+    std::list<std::string> parts;
+    try {
+      dataMgr_->EnumLayout(item, parts, true);
+    } catch (const std::invalid_argument&) {
+      parts.clear();
+    }
+    for (const auto& part : parts)
+      if (LayoutResourceID(dataMgr_, part, "Resource") != 0) record(part, "-");
   }
 }
 

@@ -22,7 +22,6 @@
 #include "ui/core/ctrlbase/ctrl_base.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
-#include "ui/core/ctrlbase/static_text.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 
@@ -73,7 +72,7 @@ class CtrlBaseTest : public qv::test::MachineTest {
     MachineTest::TearDown();
   }
   std::unique_ptr<CCtrlBase> Combo(const std::string& layout = "CMB_T001_Paper") {
-    return std::make_unique<CStaticControl>(&context_, &data_, page_->Window(), layout);
+    return std::make_unique<CCtrlBase>(&context_, &data_, page_->Window(), layout, 3);
   }
   LONG CaptionWeight() {
     auto* font = reinterpret_cast<HFONT>(SendMessageW(caption_, WM_GETFONT, 0, 0));
@@ -178,7 +177,7 @@ TEST_P(CtrlBaseStateTest, TheDisplayStateShowsAndEnablesTheItems) {
   context.SetPermission(c.permission);
   if (!c.dataType.empty()) data_.features["PaperSize"].keywords["*OEMDataType:"] = c.dataType;
   if (c.property) data_.features["PaperSize"].keywords["*FeatureProperty:"] = {c.property};
-  CStaticControl control(&context, &data_, page_->Window(), "CMB_T001_Paper");
+  CCtrlBase control(&context, &data_, page_->Window(), "CMB_T001_Paper", 3);
   control.SetDspInfo(std::make_unique<CSetInfo>(&data_, "PaperSize", u"Paper", c.infoState));
   EXPECT_EQ(control.GetDisplayState(), c.expected);
   control.ShowByCurrentState();
@@ -213,7 +212,7 @@ TEST_F(CtrlBaseTest, AMissingFeatureHidesTheControlAndItemsWithoutReferencesMatc
   EXPECT_EQ(control->GetDisplayState(), 7);
 
   data_.layouts["TXT_T001_Bare"] = {5, {}, {}, ""};
-  CStaticText bare(&context_, &data_, page_->Window(), "TXT_T001_Bare", "TAB", 0);
+  CCtrlBase bare(&context_, &data_, page_->Window(), "TXT_T001_Bare", 0);
   EXPECT_FALSE(bare.HasCtrlID(0));
   EXPECT_FALSE(bare.IsCtrlWindow(nullptr));
   EXPECT_FALSE(bare.IsTitleWindow(nullptr));
@@ -226,7 +225,7 @@ TEST_F(CtrlBaseTest, AMissingFeatureHidesTheControlAndItemsWithoutReferencesMatc
   EXPECT_EQ(std::u16string(text), u"Label") << "not even an item whose id is 0";
 
   // A layout the interpreter does not know stays inside the control.
-  CStaticControl unknown(&context_, &data_, page_->Window(), "CMB_Unknown");
+  CCtrlBase unknown(&context_, &data_, page_->Window(), "CMB_Unknown", 3);
   EXPECT_FALSE(unknown.Initialize(nullptr));
   EXPECT_EQ(unknown.UpdateFromDspInfo(nullptr), 0);
   EXPECT_EQ(unknown.GetHelpTopic(), "");
@@ -248,7 +247,7 @@ TEST_F(CtrlBaseTest, TheToolTipTextDependsOnTheLayoutTypeAndTheFeature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.feature);
     data_.layouts["ITEM"] = {c.type, {{"Resource", kItem}}, {}, ""};
-    CStaticControl control(&context_, &data_, page_->Window(), "ITEM");
+    CCtrlBase control(&context_, &data_, page_->Window(), "ITEM", 3);
     control.SetDspInfo(std::make_unique<CSetInfo>(&data_, c.feature, u"&Name(&N)", 0));
     NMTTDISPINFOW info{};
     CMsgInfo message(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info), page_->Window());

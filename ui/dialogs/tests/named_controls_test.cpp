@@ -11,6 +11,9 @@
 
 #include "framework/settings/devmode/form.h"
 #include "ui/controls/bitmap_ctrl.h"
+#include "ui/controls/radio_buttons.h"
+#include "ui/controls/static_text.h"
+#include "ui/controls/time_ctrl.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf {
