@@ -188,7 +188,7 @@ TEST_F(SPListEditingTest, InsertsGoAfterTheirPagesBeforeLaterExceptionsAndTheBac
   EXPECT_EQ(empty.Elements()[0]->GetInsertOption(), "Before");
 }
 
-TEST_F(SPListEditingTest, InsertsPastTheLimitOrWithoutAHighestPageAreRefused) {
+TEST_F(SPListEditingTest, InsertsPastTheLimitOrUnderANegativeHighestPageAreRefused) {
   Put(Exception(1, 1));
   const auto unchanged = [&](const char* pages) {
     SCOPED_TRACE(pages);
@@ -201,7 +201,7 @@ TEST_F(SPListEditingTest, InsertsPastTheLimitOrWithoutAHighestPageAreRefused) {
   data_.keywords["InsertPages *MaxValue:"] = {"-1"};
   unchanged("2");
   data_.keywords.erase("InsertPages *MaxValue:");
-  unchanged("2");
+  unchanged("5-");  // without a highest page, open ends run to 65535
   // 249 and one more is the most.
   data_.keywords["InsertPages *MaxValue:"] = {"999"};
   data_.values["InsertPages"] = "2-250";
