@@ -132,8 +132,8 @@ class TicketEntries {
       const std::string name = NameOf(group.get());
       const std::string path = "qpif/job-template-attributes/" + name;
       if (name == "cover-front" || name == "cover-back") {
-        entries.push_back(name + " type=" + qvhost::Field(TextOf(Need(group.get(), path, "cover-type").get())) +
-                          Media(group.get(), path));
+        const std::string type = Leaf(group.get(), path, "cover-type");
+        entries.push_back(name + " type=" + type + Media(group.get(), path));
       } else if (name == "insert-sheet" || name == "page-overrides") {
         int index = 0;
         for (const auto& value : Children(group.get())) {
@@ -172,25 +172,31 @@ class TicketEntries {
     std::string text = Field(media.get(), "media-type", "media-type") + Field(media.get(), "media-color", "media-color");
     if (ComRef<IXMLDOMNode> size = Child(media.get(), "media-size")) {
       const std::string at = path + "/media-col/media-size";
-      text += " x=" + qvhost::Field(TextOf(Need(size.get(), at, "x-dimension").get())) +
-              " y=" + qvhost::Field(TextOf(Need(size.get(), at, "y-dimension").get()));
+      text += " x=" + Leaf(size.get(), at, "x-dimension");
+      text += " y=" + Leaf(size.get(), at, "y-dimension");
     }
     return text;
   }
+  // The text of a child that must be there.
+  std::string Leaf(IXMLDOMNode* node, const std::string& path, const std::string& name) const {
+    return qvhost::Field(TextOf(Need(node, path, name).get()));
+  }
   std::string Insert(IXMLDOMNode* value, const std::string& path) const {
-    return "insert after=" + qvhost::Field(TextOf(Need(value, path, "insert-after-page-number").get())) +
-           " count=" + qvhost::Field(TextOf(Need(value, path, "insert-count").get())) + Media(value, path);
+    std::string text = "insert after=" + Leaf(value, path, "insert-after-page-number");
+    text += " count=" + Leaf(value, path, "insert-count");
+    return text + Media(value, path);
   }
   std::string Override(IXMLDOMNode* value, const std::string& path) const {
     ComRef<IXMLDOMNode> pages = Need(value, path, "pages");
     std::string ranges;
     for (const auto& range : Children(pages.get())) {
       const std::string at = path + "/pages/" + NameOf(range.get());
-      ranges += (ranges.empty() ? "" : ",") + qvhost::Field(TextOf(Need(range.get(), at, "lower-bound").get())) + "-" +
-                qvhost::Field(TextOf(Need(range.get(), at, "upper-bound").get()));
+      ranges += (ranges.empty() ? "" : ",") + Leaf(range.get(), at, "lower-bound");
+      ranges += "-" + Leaf(range.get(), at, "upper-bound");
     }
     if (ranges.empty()) Fail(path + "/pages", "names no page range");
-    return "override pages=" + ranges + Field(value, "sides", "sides") + Media(value, path);
+    const std::string sides = Field(value, "sides", "sides");
+    return "override pages=" + ranges + sides + Media(value, path);
   }
 
   std::string where_;

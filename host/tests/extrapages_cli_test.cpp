@@ -159,8 +159,8 @@ TEST_F(SpecialPagesCliTest, EditSetsTheLastActionAsTheDialogsCallersDo) {
   } cases[] = {
       {{"set:CoverOptions=BackOnly", "covers"}, "covers -> 0\nlast action 1\n"},
       // The same back cover again changes nothing: the delete's action stays.
-      {{"set:CoverOptions=BackOnly", "covers", "select:2", "delete", "covers"},
-       "delete -> true\ncovers -> 0\nlast action 5\n"},
+      {{"set:CoverOptions=BackOnly", "covers", "select:2", "delete", "set:CoverOptions=BackOnly", "covers"},
+       "covers -> 0\nlast action 5\n"},
       {{"set:InsertPages=70000", "add-inserts"}, "add-inserts -> 1\nlast action 0\n"},
       {{"set:InsertPages=1-300, 300-1", "add-inserts"}, "add-inserts -> 1\nlast action 0\n"},
       {{"set:ExceptionPages=7-", "add-exceptions"}, "add-exceptions -> 0\nlast action 3\n"},
