@@ -355,10 +355,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static std::vector<std::string> steps;
   static bool save = false;
   edit->add_option("PRINTER", editPrinter, "installed printer")->required();
-  edit->add_option("STEP", steps,
-                   "set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down, covers, add-inserts, "
-                   "add-exceptions, edit-inserts, edit-exceptions")
-      ->required();
+  edit->add_option("STEP", steps, "set:F=V, select:I[,J], a button, a dialog's OK")->required();
   edit->add_flag("--save", save, "store the resulting special pages as the printer's default");
   edit->callback([] { Edit(editPrinter, steps, save); });
 

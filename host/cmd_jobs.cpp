@@ -37,10 +37,10 @@
 #include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/com/com_ref.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
-#include "platform/com/com_ref.h"
 #include "platform/xml/msxml.h"
 
 namespace {
@@ -169,7 +169,8 @@ class TicketEntries {
   std::string Media(IXMLDOMNode* entry, const std::string& path) const {
     ComRef<IXMLDOMNode> media = Child(entry, "media-col");
     if (!media) return {};
-    std::string text = Field(media.get(), "media-type", "media-type") + Field(media.get(), "media-color", "media-color");
+    std::string text =
+        Field(media.get(), "media-type", "media-type") + Field(media.get(), "media-color", "media-color");
     if (ComRef<IXMLDOMNode> size = Child(media.get(), "media-size")) {
       const std::string at = path + "/media-col/media-size";
       text += " x=" + Leaf(size.get(), at, "x-dimension");

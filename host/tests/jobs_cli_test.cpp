@@ -113,16 +113,16 @@ TEST_F(JobsCliTest, TicketListsTheSpecialPagesOrNamesWhatIsWrong) {
     return std::string("<media-col><media-type>") + type + "</media-type><media-size><x-dimension>" + x +
            "</x-dimension><y-dimension>29700</y-dimension></media-size></media-col>";
   };
-  const std::string cover = "<cover-front><cover-type>print-front</cover-type>" + media("cardstock", "21000") +
-                            "</cover-front>";
+  const std::string cover =
+      "<cover-front><cover-type>print-front</cover-type>" + media("cardstock", "21000") + "</cover-front>";
   const std::string insert =
       "<insert-sheet><value><insert-after-page-number>3</insert-after-page-number><insert-count>2</insert-count>" +
       media("labels", "21000") + "</value></insert-sheet>";
   const std::string pages =
       "<pages><value><lower-bound>5</lower-bound><upper-bound>6</upper-bound></value>"
       "<value><lower-bound>9</lower-bound><upper-bound>9</upper-bound></value></pages>";
-  const std::string overrides = "<page-overrides><value>" + pages +
-                                "<sides>two-sided-long-edge</sides></value></page-overrides>";
+  const std::string overrides =
+      "<page-overrides><value>" + pages + "<sides>two-sided-long-edge</sides></value></page-overrides>";
   const auto ticket = [](const std::string& groups) {
     return "<?xml version=\"1.0\"?><qpif><job-template-attributes>" + groups + "</job-template-attributes></qpif>";
   };
@@ -133,9 +133,8 @@ TEST_F(JobsCliTest, TicketListsTheSpecialPagesOrNamesWhatIsWrong) {
     const char* out;  // the whole output, or a part of the error
   } cases[] = {
       {"no ticket", header, 0, "no ticket\n"},
-      {"every kind", ticket(cover + insert + overrides + "<cover-back><cover-type>print-none</cover-type></cover-back>") +
-                         header,
-       0,
+      {"every kind",
+       ticket(cover + insert + overrides + "<cover-back><cover-type>print-none</cover-type></cover-back>") + header, 0,
        "cover-front type=print-front media-type=cardstock x=21000 y=29700\n"
        "insert after=3 count=2 media-type=labels x=21000 y=29700\n"
        "override pages=5-6,9-9 sides=two-sided-long-edge\n"

@@ -475,13 +475,13 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
   std::vector<SPPageRange> entries;
   if (!ClosedEntries(dataMgr, "ExceptionPages", highest, entries)) return refuse(kSPEditTooManyExceptions);
   // The new ranges would merge among themselves anyway; merged first, a long text makes few elements.
-  std::sort(entries.begin(), entries.end(), [](const SPPageRange& a, const SPPageRange& b) { return a.first < b.first; });
+  std::sort(entries.begin(), entries.end(),
+            [](const SPPageRange& a, const SPPageRange& b) { return a.first < b.first; });
   std::vector<SPPageRange> merged;
   for (const SPPageRange& entry : entries) {
     if (!merged.empty() && entry.first <= static_cast<long long>(merged.back().last) + 1)
       merged.back().last = std::max(merged.back().last, entry.last);
-    else
-      merged.push_back(entry);
+    else merged.push_back(entry);
   }
   for (const SPPageRange& entry : merged) {
     auto range = model.Clone();
