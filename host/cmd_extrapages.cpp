@@ -10,17 +10,22 @@
 // `edit PRINTER [--save] STEP...` runs the steps on the list as the tab's buttons run them, printing
 // "STEP -> RESULT" for each: set:FEATURE=VALUE (a setting, in memory), select:I[,J...] (a click:
 // those elements selected, the others not, then covers selected as a pair), delete, delete-all, undo,
-// up, down (each only when its button would be enabled; false otherwise); add-covers, add-inserts,
-// add-exceptions, edit-inserts, edit-exceptions (a dialog's OK, from the settings: its code, 0 done).
-// A step that changed the list sets the last action as the button or dialog does (5, 6, 7, 8; 1, 2,
-// 3, 4). Then the list as `show` prints it.
+// up, down (each only when its button would be enabled; false otherwise); covers (also add-covers),
+// add-inserts, add-exceptions, edit-inserts, edit-exceptions (a dialog's OK, from the settings: its
+// code, 0 done, 1 too many inserts or pages the list refuses, 3 too many exceptions, 5 a selection of
+// another kind). The last action is then set as the buttons and the dialogs' callers set it: 5, 6,
+// 7, 8 after a button that changed the list; 1 after covers that changed it; 2, 3, 4 after an add or
+// edit that answered 0. Then the list as `show` prints it.
 // With --save the list's value is stored as the printer's default "SpecialPagesSummary" ("saved
 // 8283 bytes"); set: steps are never saved.
+// `pages TEXT` prints the entries a page list gives, "entry FIRST LAST" each, "start" and "end" for
+// an open start or end.
 // `length VALUE UNIT [--format DECIMALS:UNIT] [--separator C] [--no-rounding]` converts a length:
 // UNIT 0 micrometres, 1 millimetres, 2 1/100000 inch, 3 1/100000 point; prints "micrometres M",
 // "inch-units I", "rounded R" and "text \"T\"" of the format (default: 0 decimals in UNIT).
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -220,10 +225,16 @@ std::string Step(CSP_ListViewDisplayInfo& list, SheetData& sheet, const std::str
   if (step == "undo") return done(list.CanUndo(data) && list.Undo(data), Qvpf::kSPActionUndo);
   if (step == "up") return done(list.CanMoveUp(data) && list.MoveUp(), Qvpf::kSPActionMove);
   if (step == "down") return done(list.CanMoveDown(data) && list.MoveDown(), Qvpf::kSPActionMove);
-  // The add and edit dialogs' OK: the operation's code; a change sets the dialog's last action.
+  // The covers dialog always closes: its last action marks a change only.
+  if (step == "covers" || step == "add-covers") {
+    list.SetModified(false);
+    const int code = list.ApplyCoverOptions(data);
+    if (list.IsModified()) list.SetLastAction(&Qvpf::kSPActionCovers);
+    return std::to_string(code);
+  }
+  // The other dialogs close, and set their last action, on 0 only.
   using Operation = int (CSP_ListViewDisplayInfo::*)(Qvpf::IDataMgr_UI*);
   const std::pair<const char*, std::pair<Operation, int>> dialogs[] = {
-      {"add-covers", {&CSP_ListViewDisplayInfo::ApplyCoverOptions, Qvpf::kSPActionCovers}},
       {"add-inserts", {&CSP_ListViewDisplayInfo::AddInserts, Qvpf::kSPActionInserts}},
       {"add-exceptions", {&CSP_ListViewDisplayInfo::AddExceptions, Qvpf::kSPActionExceptions}},
       {"edit-inserts", {&CSP_ListViewDisplayInfo::EditInserts, Qvpf::kSPActionEdit}},
@@ -231,14 +242,13 @@ std::string Step(CSP_ListViewDisplayInfo& list, SheetData& sheet, const std::str
   };
   for (const auto& [name, operation] : dialogs) {
     if (step != name) continue;
-    list.SetModified(false);
     const int code = (list.*operation.first)(data);
-    if (list.IsModified()) list.SetLastAction(&operation.second);
+    if (code == Qvpf::kSPEditDone) list.SetLastAction(&operation.second);
     return std::to_string(code);
   }
   throw CommandError{"unknown step \"" + Field(step) +
                          "\"; the steps are set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down, "
-                         "add-covers, add-inserts, add-exceptions, edit-inserts, edit-exceptions",
+                         "covers, add-inserts, add-exceptions, edit-inserts, edit-exceptions",
                      2};
 }
 
@@ -274,6 +284,16 @@ void Edit(const std::string& printer, const std::vector<std::string>& steps, boo
     value.assign(bytes, bytes + size);
   }
   SaveValue(printer, value);
+}
+
+void Pages(const std::string& text) {
+  std::vector<Qvpf::SPPageRange> entries;
+  Qvpf::ParsePageList(text, entries);
+  const auto page = [](int number, int open, const char* name) {
+    return number == open ? std::string(name) : std::to_string(number);
+  };
+  for (const auto& entry : entries)
+    std::cout << "entry " << page(entry.first, INT_MIN, "start") << " " << page(entry.last, INT_MAX, "end") << "\n";
 }
 
 int Unit(int unit) {
@@ -335,9 +355,14 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   static std::vector<std::string> steps;
   static bool save = false;
   edit->add_option("PRINTER", editPrinter, "installed printer")->required();
-  edit->add_option("STEP", steps, "set:FEATURE=VALUE, select:I[,J], delete, delete-all, undo, up, down")->required();
+  edit->add_option("STEP", steps, "set:F=V, select:I[,J], a button, a dialog's OK")->required();
   edit->add_flag("--save", save, "store the resulting special pages as the printer's default");
   edit->callback([] { Edit(editPrinter, steps, save); });
+
+  auto* pages = group->add_subcommand("pages", "the entries of a page list as the add dialogs' list reads them");
+  static std::string pageText;
+  pages->add_option("TEXT", pageText, "a page list such as \"1, 3-5, 8-\"")->required();
+  pages->callback([] { Pages(pageText); });
 
   auto* length = group->add_subcommand("length", "convert and format a length as the margin boxes do");
   static std::string value, format, separator = ".";

@@ -1,4 +1,4 @@
-// jobs list | show ID [--data] | remove ID... (also: cancel) | ops ID | ops --file PATH
+// jobs list | show ID [--data] | remove ID... (also: cancel) | ops ID | ops --file PATH | ticket ID
 // `jobs list` prints a header line, then one job a line, tab-separated:
 //   ID PRINTER DOCUMENT USER DATATYPE PAGES SIZE STATUS SUBMITTED
 // STATUS is spooling, deleting, error or queued; SUBMITTED is UTC, YYYY-MM-DDTHH:MM:SS.mmmZ.
@@ -15,6 +15,14 @@
 // reader stops at the first byte it cannot read, after its error record (exit status 1); a job cut
 // short (no 'EB', no version line, no "@PJL EOJ" after a job-control header) is such an error. The
 // last line is "end ops=N bytes=M".
+// `jobs ticket ID` reads the QPIF ticket at the start of a job's spool bytes (up to the job-control
+// header's escape) and prints one record a line per special page, in the ticket's order:
+//   cover-front|cover-back type=T [media]
+//   insert after=N count=C [media]
+//   override pages=L-U[,L-U...] [sides=S] [media]
+// where media is [media-type=T] [media-color=C] [x=X y=Y] as the entry's media collection gives
+// them. A job without a ticket prints "no ticket"; a ticket that is no well-formed XML, or whose
+// elements are not those of a special-pages ticket, is an error naming the element (exit status 1).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,9 +37,11 @@
 #include "host/host_output.h"
 #include "host/host_printer.h"
 #include "platform/base/utf.h"
+#include "platform/com/com_ref.h"
 #include "platform/device/qnt_reader.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_files.h"
+#include "platform/xml/msxml.h"
 
 namespace {
 
@@ -75,6 +85,153 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path) {
   if (!reading.ok) throw qvhost::CommandError{"the stream cannot be read past byte " + std::to_string(reading.bytes)};
 }
 
+// ---- the QPIF ticket
+
+using qv::ComRef;
+
+std::string TakeText(BSTR text) {
+  std::u16string wide(text ? text : u"", text ? SysStringLen(text) : 0);
+  SysFreeString(text);
+  return qv::Utf16ToUtf8(wide);
+}
+
+std::string NameOf(IXMLDOMNode* node) {
+  BSTR name = nullptr;
+  node->get_nodeName(&name);
+  return TakeText(name);
+}
+
+std::string TextOf(IXMLDOMNode* node) {
+  BSTR text = nullptr;
+  node->get_text(&text);
+  return TakeText(text);
+}
+
+std::vector<ComRef<IXMLDOMNode>> Children(IXMLDOMNode* node) {
+  std::vector<ComRef<IXMLDOMNode>> children;
+  ComRef<IXMLDOMNodeList> list;
+  LONG length = 0;
+  if (node->get_childNodes(list.put()) != S_OK || !list || list->get_length(&length) != S_OK) return children;
+  for (LONG i = 0; i < length; ++i) {
+    ComRef<IXMLDOMNode> child;
+    if (list->get_item(i, child.put()) == S_OK && child) children.push_back(std::move(child));
+  }
+  return children;
+}
+
+// Walks one ticket; every complaint names the element path it stands at.
+class TicketEntries {
+ public:
+  explicit TicketEntries(std::string where) : where_(std::move(where)) {}
+
+  std::vector<std::string> Read(IXMLDOMElement* root) {
+    if (NameOf(root) != "qpif") Fail(NameOf(root), "is no QPIF ticket (the root is not <qpif>)");
+    ComRef<IXMLDOMNode> attributes = Need(root, "qpif", "job-template-attributes");
+    std::vector<std::string> entries;
+    for (const auto& group : Children(attributes.get())) {
+      const std::string name = NameOf(group.get());
+      const std::string path = "qpif/job-template-attributes/" + name;
+      if (name == "cover-front" || name == "cover-back") {
+        const std::string type = Leaf(group.get(), path, "cover-type");
+        entries.push_back(name + " type=" + type + Media(group.get(), path));
+      } else if (name == "insert-sheet" || name == "page-overrides") {
+        int index = 0;
+        for (const auto& value : Children(group.get())) {
+          const std::string at = path + "/value " + std::to_string(++index);
+          if (NameOf(value.get()) != "value") Fail(path + "/" + NameOf(value.get()), "is no value of the group");
+          entries.push_back(name == "insert-sheet" ? Insert(value.get(), at) : Override(value.get(), at));
+        }
+      } else {
+        Fail(path, "is no cover, insert or page-override group");
+      }
+    }
+    return entries;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
+    throw qvhost::CommandError{where_ + ": " + qvhost::Field(path) + " " + what};
+  }
+  static ComRef<IXMLDOMNode> Child(IXMLDOMNode* node, const std::string& name) {
+    for (auto& child : Children(node))
+      if (NameOf(child.get()) == name) return std::move(child);
+    return {};
+  }
+  ComRef<IXMLDOMNode> Need(IXMLDOMNode* node, const std::string& path, const std::string& name) const {
+    ComRef<IXMLDOMNode> child = Child(node, name);
+    if (!child) Fail(path, "has no " + name);
+    return child;
+  }
+  std::string Field(IXMLDOMNode* node, const std::string& name, const char* key) const {
+    ComRef<IXMLDOMNode> child = Child(node, name);
+    return child ? std::string(" ") + key + "=" + qvhost::Field(TextOf(child.get())) : std::string();
+  }
+  std::string Media(IXMLDOMNode* entry, const std::string& path) const {
+    ComRef<IXMLDOMNode> media = Child(entry, "media-col");
+    if (!media) return {};
+    std::string text =
+        Field(media.get(), "media-type", "media-type") + Field(media.get(), "media-color", "media-color");
+    if (ComRef<IXMLDOMNode> size = Child(media.get(), "media-size")) {
+      const std::string at = path + "/media-col/media-size";
+      text += " x=" + Leaf(size.get(), at, "x-dimension");
+      text += " y=" + Leaf(size.get(), at, "y-dimension");
+    }
+    return text;
+  }
+  // The text of a child that must be there.
+  std::string Leaf(IXMLDOMNode* node, const std::string& path, const std::string& name) const {
+    return qvhost::Field(TextOf(Need(node, path, name).get()));
+  }
+  std::string Insert(IXMLDOMNode* value, const std::string& path) const {
+    std::string text = "insert after=" + Leaf(value, path, "insert-after-page-number");
+    text += " count=" + Leaf(value, path, "insert-count");
+    return text + Media(value, path);
+  }
+  std::string Override(IXMLDOMNode* value, const std::string& path) const {
+    ComRef<IXMLDOMNode> pages = Need(value, path, "pages");
+    std::string ranges;
+    for (const auto& range : Children(pages.get())) {
+      const std::string at = path + "/pages/" + NameOf(range.get());
+      ranges += (ranges.empty() ? "" : ",") + Leaf(range.get(), at, "lower-bound");
+      ranges += "-" + Leaf(range.get(), at, "upper-bound");
+    }
+    if (ranges.empty()) Fail(path + "/pages", "names no page range");
+    const std::string sides = Field(value, "sides", "sides");
+    return "override pages=" + ranges + sides + Media(value, path);
+  }
+
+  std::string where_;
+};
+
+void Ticket(DWORD id) {
+  auto job = qv::spooler::FindJob(id);
+  if (!job) throw qvhost::CommandError{"no job " + std::to_string(id)};
+  const auto file = qv::spooler::SpoolFilePath(job->id);
+  const std::vector<uint8_t> bytes = ReadBytes(file, "the spool file " + file.string());
+  // The ticket leads the job and runs up to the escape that opens the job-control header.
+  if (bytes.empty() || bytes[0] != '<') {
+    std::cout << "no ticket\n";
+    return;
+  }
+  std::size_t end = 0;
+  while (end < bytes.size() && bytes[end] != 0x1B) ++end;
+  const std::string where = "job " + std::to_string(id) + ": the QPIF ticket (bytes 0 to " + std::to_string(end) + ")";
+  std::u16string text;
+  if (!qv::TryUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), end), text))
+    throw qvhost::CommandError{where + " is not UTF-8 text"};
+  ComRef<IXMLDOMDocument2> document;
+  if (qv::xml::CreateXmlObject(CLSID_DOMDocument60, nullptr, IID_IXMLDOMDocument2, document.putVoid()) != S_OK)
+    throw qvhost::CommandError{"the XML reader cannot be created"};
+  BSTR source = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  document->loadXML(source, &loaded);
+  SysFreeString(source);
+  ComRef<IXMLDOMElement> root;
+  if (loaded != VARIANT_TRUE || document->get_documentElement(root.put()) != S_OK || !root)
+    throw qvhost::CommandError{where + " is no well-formed XML"};
+  for (const std::string& entry : TicketEntries(where).Read(root.get())) std::cout << entry << '\n';
+}
+
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* jobs = app.add_subcommand("jobs", "print jobs and their spool files")->require_subcommand(1);
   jobs->add_subcommand("list", "all jobs by id, one a line after a header line")->callback([] {
@@ -95,6 +252,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     Ops(opsIdOption->count() ? std::optional<DWORD>(opsId) : std::nullopt,
         opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt);
   });
+
+  static DWORD ticketId = 0;
+  auto* ticket = jobs->add_subcommand("ticket", "the special pages of a job's QPIF ticket, one entry a line");
+  ticket->add_option("id", ticketId, "job id")->required();
+  ticket->callback([] { Ticket(ticketId); });
 
   static DWORD showId = 0;
   static bool showData = false;

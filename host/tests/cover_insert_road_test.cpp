@@ -56,6 +56,14 @@ TEST_F(SpecialPagesRoadTest, TheJobCarriesTheTicketTheHeaderAndTheTrailer) {
   EXPECT_TRUE(std::none_of(data.out.begin(), data.out.end(), [](char c) {
     return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F);
   }));
+  // Read back through the XML reader, one entry a line.
+  auto ticket = Run({"jobs", "ticket", "1"});
+  ASSERT_EQ(ticket.status, 0) << ticket.err;
+  EXPECT_EQ(ticket.out,
+            "cover-front type=print-front media-type=cardstock media-color=blue x=21000 y=29700\n"
+            "insert after=3 count=1 media-type=labels media-color=yellow x=21590 y=27940\n"
+            "insert after=3 count=1 media-type=labels media-color=yellow x=21590 y=27940\n"
+            "override pages=5-6 sides=two-sided-long-edge media-type=stationery media-color=white x=21000 y=29700\n");
 }
 
 // With the ticket off, or on over an empty summary, the job starts with the job-control header.
@@ -63,6 +71,7 @@ TEST_F(SpecialPagesRoadTest, WithoutTicketTheJobStartsWithTheHeader) {
   ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", SampleSummary().string()}).status, 0);
   ASSERT_EQ(Run({"print", kPrinter}).status, 0);
   EXPECT_EQ(Run({"jobs", "show", "1", "--data"}).out.rfind("\\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(Run({"jobs", "ticket", "1"}).out, "no ticket\n");
   const fs::path empty = root_ / "empty.sps";
   std::ofstream(empty, std::ios::binary) << std::string(8283, '\0');
   ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", empty.string()}).status, 0);

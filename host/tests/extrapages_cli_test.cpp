@@ -102,11 +102,11 @@ TEST_F(SpecialPagesCliTest, EditRunsTheButtonsAndSavesTheValue) {
 // The add and edit dialogs' OK, from the settings they leave: covers, inserts after their pages,
 // exceptions among them, an insert moved to another page; an undo puts the list back.
 TEST_F(SpecialPagesCliTest, EditRunsTheDialogsFromTheirSettings) {
-  auto edited = Run({"specialpages", "edit", kPrinter, "set:CoverOptions=Both", "add-covers", "set:InsertPages=2-3",
+  auto edited = Run({"specialpages", "edit", kPrinter, "set:CoverOptions=Both", "covers", "set:InsertPages=2-3",
                      "add-inserts", "set:ExceptionPages=3, 6-", "set:SPPaperColor=Blue", "add-exceptions", "select:2",
                      "set:InsertPages=7", "edit-inserts", "--save"});
   ASSERT_EQ(edited.status, 0) << edited.err;
-  EXPECT_TRUE(Has(edited.out, "add-covers -> 0\n")) << edited.out;
+  EXPECT_TRUE(Has(edited.out, "covers -> 0\n")) << edited.out;
   EXPECT_TRUE(Has(edited.out, "add-inserts -> 0\n"));
   EXPECT_TRUE(Has(edited.out, "edit-inserts -> 0\nlast action 4\n"));
   std::string kinds;
@@ -124,6 +124,102 @@ TEST_F(SpecialPagesCliTest, EditRunsTheDialogsFromTheirSettings) {
   auto refused = Run({"specialpages", "edit", kPrinter, "set:InsertPages=1-300", "add-inserts"});
   ASSERT_EQ(refused.status, 0) << refused.err;
   EXPECT_TRUE(Has(refused.out, "add-inserts -> 1\nlast action 0\n")) << refused.out;
+}
+
+// A cover, two sheets after page 3 and pages 5-6 on two sides, saved and printed: the job's ticket
+// carries the three.
+TEST_F(SpecialPagesCliTest, EditedPagesReachTheJobTicket) {
+  auto edited = Run({"specialpages", "edit", kPrinter, "--save", "set:CoverOptions=FrontOnly", "set:SPPaperType=Thick",
+                     "set:SPPaperColor=Blue", "set:CoverPrintingOptions=Front", "covers", "set:InsertPages=3",
+                     "set:InsertQuantity=2", "set:SPPaperType=Labels", "set:SPPaperColor=Yellow", "add-inserts",
+                     "set:ExceptionPages=5-6", "set:ExceptionDuplex=DuplexLongEdge", "add-exceptions"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  for (const char* line : {"covers -> 0\n", "add-inserts -> 0\n", "add-exceptions -> 0\nlast action 3\n",
+                           "element 3 exception \"5-6\"", "saved 8283 bytes"})
+    EXPECT_TRUE(Has(edited.out, line)) << line << "\n" << edited.out;
+  EXPECT_FALSE(Has(edited.out, "element 4 "));
+  ASSERT_EQ(Run({"model", "set", kPrinter, "pfsst_QPIF_SpecialPages=ON"}).status, 0);
+  auto printed = Run({"print", kPrinter, "--pages", "6"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  auto ticket = Run({"jobs", "ticket", "1"});
+  ASSERT_EQ(ticket.status, 0) << ticket.err;
+  EXPECT_EQ(ticket.out,
+            "cover-front type=print-front media-type=cardstock media-color=blue x=21000 y=29700\n"
+            "insert after=3 count=2 media-type=labels media-color=yellow x=21000 y=29700\n"
+            "override pages=5-6 sides=two-sided-long-edge media-type=labels media-color=yellow x=21000 y=29700\n");
+}
+
+// The last action follows the dialogs' callers: covers only when the list changed, the others on 0;
+// refusals and wrong selections leave it.
+TEST_F(SpecialPagesCliTest, EditSetsTheLastActionAsTheDialogsCallersDo) {
+  StoreSample();  // front cover, two inserts after page 3, exception 5-6
+  struct Case {
+    std::vector<std::string> steps;
+    const char* out;
+  } cases[] = {
+      {{"set:CoverOptions=BackOnly", "covers"}, "covers -> 0\nlast action 1\n"},
+      // The same back cover again changes nothing: the delete's action stays.
+      {{"set:CoverOptions=BackOnly", "covers", "select:2", "delete", "set:CoverOptions=BackOnly", "covers"},
+       "covers -> 0\nlast action 5\n"},
+      {{"set:InsertPages=70000", "add-inserts"}, "add-inserts -> 1\nlast action 0\n"},
+      {{"set:InsertPages=1-300, 300-1", "add-inserts"}, "add-inserts -> 1\nlast action 0\n"},
+      {{"set:ExceptionPages=7-", "add-exceptions"}, "add-exceptions -> 0\nlast action 3\n"},
+      {{"select:2", "edit-exceptions"}, "edit-exceptions -> 5\nlast action 0\n"},
+      {{"select:2", "set:InsertPages=3", "edit-inserts"}, "edit-inserts -> 0\nlast action 4\n"},
+      {{"add-covers"}, "add-covers -> 0\nlast action 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"specialpages", "edit", kPrinter};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    auto edited = Run(args);
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    EXPECT_TRUE(Has(edited.out, c.out)) << c.out << "\n" << edited.out;
+  }
+}
+
+// A value of 517 exceptions, as the settings exchange may store one: nothing more is added, and
+// nothing is written past the value.
+TEST_F(SpecialPagesCliTest, AValueFullOfExceptionsTakesNoInsert) {
+  std::string value("\x05\x02\x00\x00", 4);
+  for (int i = 0; i < 517; ++i) {
+    const char page = static_cast<char>(i % 200 + 1);
+    value += std::string("\x04\x10\x09\x00\x01\x01\x00\x01", 8) + page + '\0' + page + std::string(5, '\0');
+  }
+  value.resize(8283, '\0');
+  const fs::path file = root_ / "crowded.sps";
+  std::ofstream(file, std::ios::binary) << value;
+  ASSERT_EQ(Run({"model", "set-data", kPrinter, "SpecialPagesSummary", file.string()}).status, 0);
+  auto edited = Run({"specialpages", "edit", kPrinter, "set:InsertPages=2", "add-inserts", "set:CoverOptions=Both",
+                     "covers", "set:ExceptionPages=300", "add-exceptions", "--save"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_TRUE(Has(edited.out, "add-inserts -> 1\n")) << edited.out;
+  EXPECT_TRUE(Has(edited.out, "covers -> 0\n"));
+  EXPECT_TRUE(Has(edited.out, "add-exceptions -> 3\nlast action 0\n"));
+  EXPECT_TRUE(Has(edited.out, "element 517 exception"));
+  EXPECT_FALSE(Has(edited.out, "element 518 "));
+  EXPECT_TRUE(Has(Show(), "value 8283 bytes, 517 records, end at 8276\n"));
+}
+
+TEST_F(SpecialPagesCliTest, PagesPrintsTheEntriesOfAPageList) {
+  struct Case {
+    std::vector<std::string> text;
+    const char* out;
+  } cases[] = {
+      {{"1 - 3 ,5,, 7-"}, "entry 1 3\nentry 5 5\nentry 7 end\n"},
+      {{"1-3-5"}, "entry 1 3\nentry start 5\n"},
+      {{"--", "-"}, "entry start end\n"},
+      {{"--", "-4"}, "entry start 4\n"},
+      {{""}, ""},
+      {{", ,"}, ""},
+      {{"12345678901234567890"}, "entry 2147483646 2147483646\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"specialpages", "pages"};
+    args.insert(args.end(), c.text.begin(), c.text.end());
+    auto parsed = Run(args);
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, c.out) << c.text.back();
+  }
 }
 
 TEST_F(SpecialPagesCliTest, LengthConvertsAndFormats) {

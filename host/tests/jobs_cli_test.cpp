@@ -104,4 +104,71 @@ TEST_F(JobsCliTest, UnknownJobsAreAClearError) {
   EXPECT_EQ(Lines(empty.out).size(), 1u) << empty.out;
 }
 
+// `jobs ticket` reads the QPIF ticket in front of the job-control header: one line per special
+// page; a job without one says so; a ticket that is no XML or no special-pages ticket is an error
+// naming where.
+TEST_F(JobsCliTest, TicketListsTheSpecialPagesOrNamesWhatIsWrong) {
+  const std::string header = "\x1b%-12345X@PJL JOB\r\n";
+  const auto media = [](const char* type, const char* x) {
+    return std::string("<media-col><media-type>") + type + "</media-type><media-size><x-dimension>" + x +
+           "</x-dimension><y-dimension>29700</y-dimension></media-size></media-col>";
+  };
+  const std::string cover =
+      "<cover-front><cover-type>print-front</cover-type>" + media("cardstock", "21000") + "</cover-front>";
+  const std::string insert =
+      "<insert-sheet><value><insert-after-page-number>3</insert-after-page-number><insert-count>2</insert-count>" +
+      media("labels", "21000") + "</value></insert-sheet>";
+  const std::string pages =
+      "<pages><value><lower-bound>5</lower-bound><upper-bound>6</upper-bound></value>"
+      "<value><lower-bound>9</lower-bound><upper-bound>9</upper-bound></value></pages>";
+  const std::string overrides =
+      "<page-overrides><value>" + pages + "<sides>two-sided-long-edge</sides></value></page-overrides>";
+  const auto ticket = [](const std::string& groups) {
+    return "<?xml version=\"1.0\"?><qpif><job-template-attributes>" + groups + "</job-template-attributes></qpif>";
+  };
+  struct Case {
+    const char* name;
+    std::string data;
+    int status;
+    const char* out;  // the whole output, or a part of the error
+  } cases[] = {
+      {"no ticket", header, 0, "no ticket\n"},
+      {"every kind",
+       ticket(cover + insert + overrides + "<cover-back><cover-type>print-none</cover-type></cover-back>") + header, 0,
+       "cover-front type=print-front media-type=cardstock x=21000 y=29700\n"
+       "insert after=3 count=2 media-type=labels x=21000 y=29700\n"
+       "override pages=5-6,9-9 sides=two-sided-long-edge\n"
+       "cover-back type=print-none\n"},
+      {"not well formed", "<qpif><job-template-attributes></qpif>" + header, 1, "bytes 0 to 38) is no well-formed XML"},
+      {"a DOCTYPE", "<!DOCTYPE qpif [<!ENTITY x \"y\">]><qpif/>" + header, 1, "is no well-formed XML"},
+      {"another root", "<ticket/>" + header, 1, "ticket is no QPIF ticket"},
+      {"no attributes", "<qpif/>" + header, 1, "qpif has no job-template-attributes"},
+      {"a cover without its type", ticket("<cover-back/>"), 1,
+       "qpif/job-template-attributes/cover-back has no cover-type"},
+      {"an insert without its count",
+       ticket("<insert-sheet><value/><value><insert-after-page-number>1</insert-after-page-number></value>"
+              "</insert-sheet>"),
+       1, "insert-sheet/value 1 has no insert-after-page-number"},
+      {"an override without pages", ticket("<page-overrides><value><pages/></value></page-overrides>"), 1,
+       "page-overrides/value 1/pages names no page range"},
+      {"a range without its end",
+       ticket("<page-overrides><value><pages><value><lower-bound>1</lower-bound></value></pages></value>"
+              "</page-overrides>"),
+       1, "page-overrides/value 1/pages/value has no upper-bound"},
+      {"an unknown group", ticket("<staple-sheet/>"), 1, "staple-sheet is no cover, insert or page-override group"},
+      {"text that is not UTF-8", "<qpif>\xff</qpif>" + header, 1, "is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD id = Print(u"Ticket", c.data);
+    auto shown = Run({"jobs", "ticket", std::to_string(id)});
+    EXPECT_EQ(shown.status, c.status) << shown.err;
+    if (c.status == 0) EXPECT_EQ(shown.out, c.out);
+    else EXPECT_NE(shown.err.find(c.out), std::string::npos) << shown.err;
+  }
+  auto missing = Run({"jobs", "ticket", "99"});
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.err.find("no job 99"), std::string::npos) << missing.err;
+}
+
 }  // namespace

@@ -3,7 +3,6 @@
 // them. Exceptions of equal settings merge into maximal ranges; a newer range wins every page it names.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
 #include <deque>
 
@@ -29,16 +28,26 @@ bool Number(IDataMgr_UI* dataMgr, const std::string& feature, int& value) {
   return true;
 }
 
-// The highest page of a page-list setting: the first value of its "*MaxValue:". Without one the
-// operations cannot close an open range, so they refuse as for a negative highest page.
+// The value keeps a page in 16 bits: a higher one would print after another page.
+constexpr int kHighestStorablePage = 0xFFFF;
+
+// The highest page of a page-list setting: the first value of its "*MaxValue:" (blanks, a sign and
+// the digits up to the first other character), at most the highest page the value keeps. Without
+// the keyword, or without a number in it, open ends run to that page; a negative one refuses.
 int HighestPage(IDataMgr_UI* dataMgr, const char* feature) {
   std::vector<std::string> values;
-  if (!dataMgr || dataMgr->GetFeatureKeyword(feature, "*MaxValue:", values) != S_OK || values.empty()) return -1;
+  if (!dataMgr || dataMgr->GetFeatureKeyword(feature, "*MaxValue:", values) != S_OK || values.empty())
+    return kHighestStorablePage;
   const std::string& text = values.front();
-  const char* begin = text.data() + std::min(text.find_first_not_of(" \t"), text.size());
-  int value = -1;
-  if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc()) return -1;
-  return value;
+  std::size_t at = std::min(text.find_first_not_of(" \t"), text.size());
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  if (at == text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return kHighestStorablePage;
+  long long value = 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
+    value = std::min<long long>(value * 10 + (text[at] - '0'), kHighestStorablePage + 1LL);
+  if (negative && value > 0) return -1;
+  return static_cast<int>(std::min<long long>(value, kHighestStorablePage));
 }
 
 // Adding anything puts both cover printing settings back to their description defaults.
@@ -96,17 +105,19 @@ bool IsBeforeInsert(const CSPElement& element) { return element.GetKind() == kSP
 bool Selected(const std::unique_ptr<CSPElement>& element) { return element->GetState() == kSPStateSelected; }
 
 // Page-list entries with their open ends closed: an open start is page 1, an open end the highest
-// page. A range that runs backwards names no page and is dropped.
-std::vector<SPPageRange> ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int highest) {
+// page. A range that runs backwards names no page and is dropped. False when an entry names a page
+// the value cannot keep.
+bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int highest, std::vector<SPPageRange>& closed) {
   std::vector<SPPageRange> entries;
   ParsePageList(Text(dataMgr, feature), entries);
-  std::vector<SPPageRange> closed;
+  closed.clear();
   for (SPPageRange entry : entries) {
     if (entry.first == kOpenStart) entry.first = 1;
     if (entry.last == kOpenEnd) entry.last = highest;
+    if (entry.first > kHighestStorablePage || entry.last > kHighestStorablePage) return false;
     if (entry.last >= entry.first) closed.push_back(entry);
   }
-  return closed;
+  return true;
 }
 
 }  // namespace
@@ -172,6 +183,9 @@ int CSP_ListViewDisplayInfo::ApplyCoverOptions(IDataMgr_UI* dataMgr) {
   };
   const auto dropFront = [&] { elements_.erase(elements_.begin()); };
   const auto dropBack = [&] { elements_.pop_back(); };
+  // A value holding more than its share of records may leave no room for a new cover: the list then
+  // stays as it was, undo copy included.
+  SPElementList keptUndo = Clones(undo_);
 
   if (option == "None") {
     if (!hasFront && !hasBack) return kSPEditDone;
@@ -206,6 +220,11 @@ int CSP_ListViewDisplayInfo::ApplyCoverOptions(IDataMgr_UI* dataMgr) {
     elements_.insert(elements_.begin(), std::move(front));
     elements_.push_back(std::move(back));
   } else {
+    return kSPEditDone;
+  }
+  if (!Fits(0)) {
+    elements_ = std::move(undo_);
+    undo_ = std::move(keptUndo);
     return kSPEditDone;
   }
   modified_ = true;
@@ -252,7 +271,10 @@ int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
     return std::make_unique<CSP_InsertElement>(option, paper.size, paper.color, paper.type, paper.tray8, paper.units,
                                                quantity, page, paper.length, paper.width);
   };
+  // "Before" inserts go nowhere behind a front cover; the "After" ones never go in front of it.
+  const bool frontCover = !elements_.empty() && elements_.front()->GetKind() == kSPKindFrontCover;
   if (Text(dataMgr, "InsertOptions") == "Before") {
+    if (!frontCover && !Fits(kInsertRecordLength)) return kSPEditRefused;
     SaveUndo();
     AddInsertBefore(insert("Before", 0));
     modified_ = true;
@@ -260,21 +282,22 @@ int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
   }
   const int highest = HighestPage(dataMgr, "InsertPages");
   if (highest < 0) return kSPEditRefused;
-  const std::vector<SPPageRange> entries = ClosedEntries(dataMgr, "InsertPages", highest);
-  long long count = CountInserts();
-  for (const SPPageRange& entry : entries) count += static_cast<long long>(entry.last) - entry.first + 1;
-  if (count > kSPMaxInserts) return kSPEditRefused;
-  SaveUndo();
-  int before = 0;
+  std::vector<SPPageRange> entries;
+  if (!ClosedEntries(dataMgr, "InsertPages", highest, entries)) return kSPEditRefused;
+  // 64 bits: an open end under a large highest page must not wrap the count below the limit.
+  long long count = 0, before = 0;
   for (const SPPageRange& entry : entries) {
-    int first = entry.first;
-    if (first == 0) {
-      ++before;
-      first = 1;
-    }
-    for (int page = first; page <= entry.last; ++page) AddInsertAfter(insert("After", page));
+    count += static_cast<long long>(entry.last) - entry.first + 1;
+    if (entry.first == 0) ++before;
   }
-  for (int i = 0; i < before; ++i) AddInsertBefore(insert("Before", 0));
+  if (CountInserts() + count > kSPMaxInserts) return kSPEditRefused;
+  // A value holding more than its share of other records may leave no room for these.
+  const long long added = count - before + (frontCover ? 0 : before);
+  if (!Fits(static_cast<std::size_t>(added) * kInsertRecordLength)) return kSPEditRefused;
+  SaveUndo();
+  for (const SPPageRange& entry : entries)
+    for (int page = std::max(entry.first, 1); page <= entry.last; ++page) AddInsertAfter(insert("After", page));
+  for (long long i = 0; i < before; ++i) AddInsertBefore(insert("Before", 0));
   modified_ = true;
   return kSPEditDone;
 }
@@ -374,15 +397,16 @@ void CSP_ListViewDisplayInfo::ResolveOverlaps(SPElementList& older, SPElementLis
         next = newer.size();
         break;
       }
-      const int a = range->GetFirstPage(), b = range->GetLastPage();
-      const int c = newer[next]->GetFirstPage(), d = newer[next]->GetLastPage();
+      // 64 bits: c - 1 and d + 1 stay exact at the integer limits.
+      const long long a = range->GetFirstPage(), b = range->GetLastPage();
+      const long long c = newer[next]->GetFirstPage(), d = newer[next]->GetLastPage();
       if (a >= c && b <= d) break;  // covered: gone
       if (a > d) {                  // after this newer range
         ++next;
         continue;
       }
       if (a >= c) {  // runs past its end
-        range->SetFirstPage(d + 1);
+        range->SetFirstPage(static_cast<int>(d + 1));
         ++next;
         continue;
       }
@@ -390,9 +414,9 @@ void CSP_ListViewDisplayInfo::ResolveOverlaps(SPElementList& older, SPElementLis
       std::unique_ptr<CSPElement> rest;
       if (b > d) {
         rest = range->Clone();
-        rest->SetFirstPage(d + 1);
+        rest->SetFirstPage(static_cast<int>(d + 1));
       }
-      if (b >= c) range->SetLastPage(c - 1);
+      if (b >= c) range->SetLastPage(static_cast<int>(c - 1));
       newer.insert(newer.begin() + static_cast<std::ptrdiff_t>(next), std::move(range));
       ++next;
       if (rest) {
@@ -448,7 +472,18 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
   };
   const int highest = HighestPage(dataMgr, "ExceptionPages");
   if (highest < 0) return refuse(kSPEditRefused);
-  for (const SPPageRange& entry : ClosedEntries(dataMgr, "ExceptionPages", highest)) {
+  std::vector<SPPageRange> entries;
+  if (!ClosedEntries(dataMgr, "ExceptionPages", highest, entries)) return refuse(kSPEditTooManyExceptions);
+  // The new ranges would merge among themselves anyway; merged first, a long text makes few elements.
+  std::sort(entries.begin(), entries.end(),
+            [](const SPPageRange& a, const SPPageRange& b) { return a.first < b.first; });
+  std::vector<SPPageRange> merged;
+  for (const SPPageRange& entry : entries) {
+    if (!merged.empty() && entry.first <= static_cast<long long>(merged.back().last) + 1)
+      merged.back().last = std::max(merged.back().last, entry.last);
+    else merged.push_back(entry);
+  }
+  for (const SPPageRange& entry : merged) {
     auto range = model.Clone();
     range->SetFirstPage(entry.first);
     range->SetLastPage(entry.last);
@@ -456,7 +491,9 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
   }
   NormaliseRanges(dataMgr, equal);
   ResolveOverlaps(other, equal);
-  if (equal.size() > static_cast<std::size_t>(kSPMaxExceptions)) return refuse(kSPEditTooManyExceptions);
+  // The list holds no exception now: what is left must have room for all of them.
+  if (equal.size() > static_cast<std::size_t>(kSPMaxExceptions) || !Fits(equal.size() * kExceptionRecordLength))
+    return refuse(kSPEditTooManyExceptions);
   MergeExceptions(equal);
   modified_ = true;
   return kSPEditDone;
@@ -475,6 +512,7 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
     if (selected == elements_.end()) return kSPEditNoSelection;
     return AddInPlaceOf(dataMgr, selected, &CSP_ListViewDisplayInfo::AddExceptions);
   }
+  SPElementList keptUndo = Clones(undo_);
   SaveUndo();
   SPElementList edited, rest;
   for (auto& element : elements_) {
@@ -505,8 +543,19 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
     equal.clear();
   }
   MergeExceptions(other);
+  // No limit of 250 here, but the splits of older ranges may leave more records than the value has
+  // room for.
+  if (!Fits(0)) {
+    elements_ = std::move(undo_);
+    undo_ = std::move(keptUndo);
+    return kSPEditTooManyExceptions;
+  }
   modified_ = true;
   return kSPEditDone;
+}
+
+bool CSP_ListViewDisplayInfo::Fits(std::size_t extraBytes) const {
+  return SerializedSize() + extraBytes <= kSpecialPagesSummarySize;
 }
 
 }  // namespace Qvpf

@@ -142,7 +142,10 @@ class CSP_ListViewDisplayInfo : public ISPList {
 
   // The editing the add and edit dialogs run on OK, from the settings they leave behind. Each
   // saves the undo copy before it changes the list, keeps the element order and sets the modified
-  // flag; a refusal leaves the list and its undo copy as they were.
+  // flag; a refusal leaves the list and its undo copy as they were. Open ends run to the first
+  // "*MaxValue:" of the page list (65535 without one, at most 65535); a page above 65535, which the
+  // value cannot keep, and a result whose records no longer fit the value are refused (1 inserts,
+  // 3 exceptions; covers then leave the list and answer 0).
   // The covers "CoverOptions" asks for (None, FrontOnly, BackOnly, Both, BothDifferent); always 0.
   virtual int ApplyCoverOptions(IDataMgr_UI* dataMgr);
   // Inserts for the pages of "InsertPages" ("Before": one before the first page); 0 or 1.
@@ -190,6 +193,8 @@ class CSP_ListViewDisplayInfo : public ISPList {
   int AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementList keptUndo);
   // The bytes the elements take in the value, end mark included.
   std::size_t SerializedSize() const;
+  // Whether the elements and `extraBytes` more of records still fit the value.
+  bool Fits(std::size_t extraBytes) const;
   int CountKind(int kind) const;
   BYTE ByteOf(const std::map<BYTE, std::string>& map, const std::string& keyword) const;
   WORD PaperSizeOf(const std::string& keyword) const;

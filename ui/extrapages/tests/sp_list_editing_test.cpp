@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/extrapages/sp_list_info.h"
+#include "ui/extrapages/summary/tools/sp_summary_builder.h"
 #include "ui/extrapages/tests/sp_test_data.h"
 
 namespace Qvpf {
@@ -48,6 +50,43 @@ std::string Describe(const SPElementList& list) {
   return out;
 }
 
+// The list Describe writes: "F" / "B" covers, "I<page>", "E<first>-<last>", a "B"lue or "Y"ellow
+// paper after the pages, "*" for a selected element.
+void Build(CSP_ListViewDisplayInfo& list, const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string token = text.substr(at, end - at);
+    at = end + 1;
+    const bool selected = token.back() == '*';
+    if (selected) token.pop_back();
+    std::string color = "White";
+    if (token.size() > 1 && (token.back() == 'B' || token.back() == 'Y')) {
+      color = token.back() == 'B' ? "Blue" : "Yellow";
+      token.pop_back();
+    }
+    std::unique_ptr<CSPElement> element;
+    if (token == "F") element = Front();
+    else if (token == "B") element = Back();
+    else if (token[0] == 'I') element = Insert(std::stoi(token.substr(1)));
+    else element = Exception(std::stoi(token.substr(1)), std::stoi(token.substr(token.find('-', 1) + 1)), color);
+    element->SetPaperColor(color);
+    if (selected) element->SetState(kSPStateSelected);
+    list.Append(std::move(element));
+  }
+}
+
+// "E1-1 E3-3 ..." with `count` one-page exceptions.
+std::string Exceptions(int count, int firstPage = 1) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const std::string page = std::to_string(firstPage + 2 * i);
+    text += (text.empty() ? "E" : " E") + page + "-" + page;
+  }
+  return text;
+}
+
 class SPListEditingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,6 +109,35 @@ class SPListEditingTest : public ::testing::Test {
     data_.keywords["CoverPrintingOptions DefaultOption"] = {"Blank"};
     list_.BuildValueMaps(&data_);
   }
+  enum Operation { kCovers, kAddInserts, kEditInserts, kAddExceptions, kEditExceptions };
+  // The dialog's OK, then the last action as its caller sets it: covers only when the list
+  // changed, the others on 0.
+  int Run(CSP_ListViewDisplayInfo& list, Operation operation) {
+    list.SetModified(false);
+    int code = 0, action = 0;
+    switch (operation) {
+      case kCovers: code = list.ApplyCoverOptions(&data_), action = list.IsModified() ? kSPActionCovers : 0; break;
+      case kAddInserts: code = list.AddInserts(&data_), action = kSPActionInserts; break;
+      case kEditInserts: code = list.EditInserts(&data_), action = kSPActionEdit; break;
+      case kAddExceptions: code = list.AddExceptions(&data_), action = kSPActionExceptions; break;
+      case kEditExceptions: code = list.EditExceptions(&data_), action = kSPActionEdit; break;
+    }
+    if (action != 0 && code == kSPEditDone) list.SetLastAction(&action);
+    return code;
+  }
+  // Settings as "Feature=option", "#Feature=number", "*Feature=maximum" ("#Feature", "*Feature"
+  // alone: none).
+  void Set(const std::vector<std::string>& settings) {
+    for (const std::string& setting : settings) {
+      const std::size_t equals = setting.find('=');
+      const std::string value = equals == std::string::npos ? "" : setting.substr(equals + 1);
+      if (setting[0] == '#' && equals == std::string::npos) data_.numbers.erase(setting.substr(1));
+      else if (setting[0] == '#') data_.numbers[setting.substr(1, equals - 1)] = std::stol(value);
+      else if (setting[0] != '*') data_.values[setting.substr(0, equals)] = value;
+      else if (equals == std::string::npos) data_.keywords.erase(setting.substr(1) + " *MaxValue:");
+      else data_.keywords[setting.substr(1, equals - 1) + " *MaxValue:"] = {value};
+    }
+  }
   void Put(std::unique_ptr<CSPElement> element, bool selected = false) {
     if (selected) element->SetState(kSPStateSelected);
     list_.Append(std::move(element));
@@ -89,6 +157,10 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
       {"-4 9", {{INT_MIN, 4}, {9, 9}}},
       {"-", {{INT_MIN, INT_MAX}}},
       {" , ,", {}},
+      {"", {}},
+      {", ,", {}},
+      {"--", {{INT_MIN, INT_MAX}, {INT_MIN, INT_MAX}}},
+      {"9-3", {{9, 3}}},  // kept as written: the editing counts it as no page
       {"0-2", {{0, 2}}},
       {"99999999999", {{INT_MAX - 1, INT_MAX - 1}}},
       {"2x3", {{2, 2}, {3, 3}}},  // a character the page-list box never lets through is skipped
@@ -120,7 +192,7 @@ TEST_F(SPListEditingTest, InsertsGoAfterTheirPagesBeforeLaterExceptionsAndTheBac
   EXPECT_EQ(empty.Elements()[0]->GetInsertOption(), "Before");
 }
 
-TEST_F(SPListEditingTest, InsertsPastTheLimitOrWithoutAHighestPageAreRefused) {
+TEST_F(SPListEditingTest, InsertsPastTheLimitOrUnderANegativeHighestPageAreRefused) {
   Put(Exception(1, 1));
   const auto unchanged = [&](const char* pages) {
     SCOPED_TRACE(pages);
@@ -133,7 +205,7 @@ TEST_F(SPListEditingTest, InsertsPastTheLimitOrWithoutAHighestPageAreRefused) {
   data_.keywords["InsertPages *MaxValue:"] = {"-1"};
   unchanged("2");
   data_.keywords.erase("InsertPages *MaxValue:");
-  unchanged("2");
+  unchanged("5-");  // without a highest page, open ends run to 65535
   // 249 and one more is the most.
   data_.keywords["InsertPages *MaxValue:"] = {"999"};
   data_.values["InsertPages"] = "2-250";
@@ -343,6 +415,236 @@ TEST_F(SPListEditingTest, EditedExceptionsTakeTheirPlaceAmongTheOthers) {
   EXPECT_EQ(list.EditExceptions(&data_), kSPEditDone);
   // The ranges 1-2 and 3-4 join into the older element; the exception leads the insert of page 3.
   EXPECT_EQ(Describe(list.Elements()), "E1-4Y I3 E6-7Y*");
+}
+
+// The dialogs' OK over one start list each: the code, the list after it and what Undo then puts
+// back (a refusal leaves no last action, so Undo changes nothing).
+TEST_F(SPListEditingTest, EditsAndTheirUndo) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> settings;
+    Operation operation;
+    int code;
+    std::string after;
+    std::string undone;
+  };
+  const std::string full = Exceptions(250);
+  const Case cases[] = {
+      {"inserts before a later exception and the back cover",
+       "E5-6 B",
+       {"InsertPages=2-4"},
+       kAddInserts,
+       0,
+       "I2 I3 I4 E5-6 B",
+       "E5-6* B"},
+      {"page 0 is a Before insert", "", {"InsertPages=0-2"}, kAddInserts, 0, "I0 I1 I2", ""},
+      {"an open end past the limit", "E1-1", {"InsertPages=5-"}, kAddInserts, 1, "E1-1", "E1-1"},
+      {"no Before insert behind a front cover", "F I3", {"InsertOptions=Before"}, kAddInserts, 0, "F I3", "F* I3"},
+      {"FrontOnly without covers drops the leading Before inserts",
+       "I0 I0 E5-5",
+       {"CoverOptions=FrontOnly"},
+       kCovers,
+       0,
+       "F E5-5",
+       "I0* I0 E5-5"},
+      {"FrontOnly over a lone back cover keeps them",
+       "I0 E5-5 B",
+       {"CoverOptions=FrontOnly"},
+       kCovers,
+       0,
+       "F I0 E5-5",
+       "I0* E5-5 B"},
+      {"Both over a lone back cover drops them",
+       "I0 E5-5 B",
+       {"CoverOptions=Both"},
+       kCovers,
+       0,
+       "F E5-5 B",
+       "I0* E5-5 B"},
+      {"Both after FrontOnly", "F E5-5", {"CoverOptions=Both", "SPPaperSize=A3"}, kCovers, 0, "F E5-5 B", "F* E5-5"},
+      {"FrontOnly twice takes no undo copy", "F E5-5", {"CoverOptions=FrontOnly"}, kCovers, 0, "F E5-5", "F E5-5"},
+      {"equal settings join", "E5-9", {"ExceptionPages=3-6"}, kAddExceptions, 0, "E3-9", "E5-9*"},
+      {"other settings split an older range",
+       "E1-9",
+       {"ExceptionPages=4-5", "SPPaperColor=Blue"},
+       kAddExceptions,
+       0,
+       "E1-3 E4-5B E6-9",
+       "E1-9*"},
+      {"a newer range covers older ones",
+       "E2-3 E7-8",
+       {"ExceptionPages=1-9", "SPPaperColor=Blue"},
+       kAddExceptions,
+       0,
+       "E1-9B",
+       "E2-3* E7-8"},
+      {"one insert edited on its page",
+       "I2 I3* E5-5",
+       {"InsertPages=3", "SPPaperColor=Blue"},
+       kEditInserts,
+       0,
+       "I2 I3B* E5-5",
+       "I2 I3* E5-5"},
+      {"one insert edited to other pages",
+       "I2 I3* E5-5",
+       {"InsertPages=6-7", "SPPaperColor=Blue"},
+       kEditInserts,
+       0,
+       "I2 E5-5 I6B I7B",
+       "I2 I3* E5-5"},
+      {"an edit of inserts with an exception selected",
+       "I2 E5-5*",
+       {"InsertPages=3"},
+       kEditInserts,
+       5,
+       "I2 E5-5*",
+       "I2 E5-5*"},
+      {"an edit with kinds mixed", "I2* E5-5*", {"ExceptionPages=3"}, kEditExceptions, 5, "I2* E5-5*", "I2* E5-5*"},
+      {"an edit with nothing selected", "I2 E5-5", {"ExceptionPages=3"}, kEditExceptions, 5, "I2 E5-5", "I2 E5-5"},
+      {"a 251st exception", full, {"ExceptionPages=600", "SPPaperColor=Blue"}, kAddExceptions, 3, full, full},
+      {"a refused one-element edit", "I2* E5-5", {"InsertPages=1-300"}, kEditInserts, 1, "I2* E5-5", "I2* E5-5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Set(c.settings);
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    Build(list, c.start);
+    EXPECT_EQ(Run(list, c.operation), c.code);
+    EXPECT_EQ(Describe(list.Elements()), c.after);
+    list.Undo(&data_);
+    EXPECT_EQ(Describe(list.Elements()), c.undone);
+  }
+}
+
+// Pages the value cannot keep, counts that would wrap or run backwards, and lists that leave no
+// room in the value: refused, the list and its undo copy as they were.
+TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> settings;
+    Operation operation;
+    int code;
+  };
+  const std::string crowded = Exceptions(517);  // a value no list wrote: 8277 of its 8283 bytes
+  const Case cases[] = {
+      {"an insert after page 70000", "E1-1", {"InsertPages=70000"}, kAddInserts, 1},
+      {"an exception of page 70000", "E1-1", {"ExceptionPages=5, 70000"}, kAddExceptions, 3},
+      {"an open end under the largest maximum", "E1-1", {"InsertPages=1-", "*InsertPages=2147483647"}, kAddInserts, 1},
+      {"a backward range does not count below the limit", "E1-1", {"InsertPages=1-300, 300-1"}, kAddInserts, 1},
+      {"20 digits", "E1-1", {"InsertPages=12345678901234567890"}, kAddInserts, 1},
+      {"a negative maximum", "E1-1", {"InsertPages=2", "*InsertPages=-1"}, kAddInserts, 1},
+      {"a negative maximum of exceptions", "E1-1", {"ExceptionPages=2", "*ExceptionPages=-7"}, kAddExceptions, 1},
+      {"inserts into a crowded value", crowded, {"InsertPages=2000"}, kAddInserts, 1},
+      {"a Before insert into a crowded value", crowded, {"InsertOptions=Before"}, kAddInserts, 1},
+      {"exceptions into a crowded value", crowded, {"ExceptionPages=2000"}, kAddExceptions, 3},
+      {"a cover into a crowded value", crowded, {"CoverOptions=FrontOnly"}, kCovers, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Set(c.settings);
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    Build(list, "I9");
+    list.DeleteAllElements();  // the undo copy
+    Build(list, c.start);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(list, c.operation), c.code);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "refused at once";
+    EXPECT_EQ(Describe(list.Elements()), c.start);
+    EXPECT_EQ(Describe(list.UndoCopy()), "I9");
+    EXPECT_FALSE(list.IsModified());
+  }
+}
+
+// The splits of an edit of several exceptions are not limited to 250, but must fit the value.
+TEST_F(SPListEditingTest, AnEditWhoseSplitsDoNotFitIsRefused) {
+  std::string start = "F";
+  for (int page = 1000; page < 1250; ++page) start += " I" + std::to_string(page);
+  start += " E100-200 E150-150* E160-160* " + Exceptions(247, 2001) + " B";  // 8283 bytes, overlapping ranges
+  Build(list_, start);
+  list_.SaveUndo();
+  const std::string undo = Describe(list_.UndoCopy());
+  Set({"SPPaperColor=Blue", "SPPaperColorNoChange=Off"});
+  EXPECT_EQ(Run(list_, kEditExceptions), kSPEditTooManyExceptions);
+  EXPECT_EQ(Describe(list_.Elements()), start);
+  EXPECT_EQ(Describe(list_.UndoCopy()), undo);
+  DWORD size = 0;
+  EXPECT_NE(list_.Serialize(&size), nullptr);
+}
+
+// Texts no page-list box checked reach the list from the settings exchange or qvhost.
+TEST_F(SPListEditingTest, UncheckedPageTextsAndMaximaAddOnlyWhatTheyName) {
+  struct Case {
+    const char* pages;
+    std::vector<std::string> settings;
+    int code;
+    const char* after;
+  } cases[] = {
+      {"9-3", {}, 0, "E1-1"},  // names no page
+      {"--", {}, 1, "E1-1"},   // two open ranges: 1998 inserts
+      {"abc", {}, 0, "E1-1"},
+      {"   ", {}, 0, "E1-1"},
+      {"2 x 4", {}, 0, "E1-1 I2 I4"},
+      {"5-", {"*InsertPages"}, 1, "E1-1"},  // without a maximum, open ends run to 65535
+      {"3", {"*InsertPages"}, 0, "E1-1 I3"},
+      {"3-", {"*InsertPages=five"}, 1, "E1-1"},  // no number: as without the keyword
+      {"3-", {"*InsertPages= 4 pages"}, 0, "E1-1 I3 I4"},
+      {"2", {"#InsertQuantity"}, 0, "E1-1 I2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    SetUp();
+    Set(c.settings);
+    data_.values["InsertPages"] = c.pages;
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    Build(list, "E1-1");
+    EXPECT_EQ(list.AddInserts(&data_), c.code);
+    EXPECT_EQ(Describe(list.Elements()), c.after);
+  }
+  // An unreadable quantity is -1 in the element and 0 in the value; unreadable sizes are 0.
+  data_.numbers.erase("InsertQuantity");
+  data_.values["InsertPages"] = "2";
+  CSP_ListViewDisplayInfo list;
+  list.BuildValueMaps(&data_);
+  ASSERT_EQ(list.AddInserts(&data_), kSPEditDone);
+  EXPECT_EQ(list.Elements()[0]->GetQuantity(), -1);
+  EXPECT_EQ(list.Elements()[0]->GetCustomLength(), 0);
+  DWORD size = 0;
+  const BYTE* value = list.Serialize(&size);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value[4 + 9] | value[4 + 10] << 8, 0) << "quantity";
+  // Open exception ranges close at the maximum, and at 65535 without one.
+  data_.keywords.erase("ExceptionPages *MaxValue:");
+  data_.values["ExceptionPages"] = "-, 7";
+  CSP_ListViewDisplayInfo exceptions;
+  ASSERT_EQ(exceptions.AddExceptions(&data_), kSPEditDone);
+  EXPECT_EQ(Describe(exceptions.Elements()), "E1-65535");
+}
+
+// A value of 517 exceptions (no list writes one, but the settings exchange may store it) loads;
+// adding to it is refused rather than written past the value.
+TEST_F(SPListEditingTest, AValueWithMoreThanItsShareOfExceptionsTakesNoMore) {
+  const sp::Media a4{9, 1, 1, 0, 1, 0, 0};
+  sp::SummaryBuilder builder;
+  for (int i = 0; i < 517; ++i)
+    builder.Exception(static_cast<std::uint16_t>(2 * i + 1), static_cast<std::uint16_t>(2 * i + 1), 2, a4);
+  const std::vector<BYTE> value = builder.Bytes();
+  ASSERT_EQ(value.size(), kSpecialPagesSummarySize);
+  ASSERT_TRUE(list_.LoadFromBuffer(&data_, value.data(), static_cast<DWORD>(value.size())));
+  ASSERT_EQ(list_.Elements().size(), 517u);
+  data_.values["InsertPages"] = "2000";
+  EXPECT_EQ(Run(list_, kAddInserts), kSPEditRefused);
+  EXPECT_EQ(list_.Elements().size(), 517u);
+  DWORD size = 0;
+  const BYTE* written = list_.Serialize(&size);
+  ASSERT_NE(written, nullptr);
+  EXPECT_TRUE(std::equal(value.begin(), value.end(), written));
 }
 
 }  // namespace
