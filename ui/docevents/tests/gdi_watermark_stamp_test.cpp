@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,12 +192,19 @@ TEST_F(BitmapStampTest, PageStampOfABitmapNeedsItsSettingsAndTakesTheRasterOpera
   devmode.dmSize = sizeof devmode;
   devmode.dmPrintQuality = 600;
   const std::u16string path = WriteBitmap();
-  const std::map<std::string, std::string> settings = {
-      {"wmType", "Bitmap"},       {"wmText", ""},          {"wmBitmap", std::string(path.begin(), path.end())},
-      {"wmColor", "0"},           {"wmAngle", "0"},        {"wmScale", "100"},
-      {"wmDensity", "100"},       {"wmPosition", "LeftTop"}, {"wmHorizontal", "0"},
-      {"wmVertical", "0"},        {"wmBorder", "Off"},     {"wmRepeatOnWholePage", "Off"},
-      {"WatermarkOptions", "Transparency"}};
+  const std::map<std::string, std::string> settings = {{"wmType", "Bitmap"},
+                                                       {"wmText", ""},
+                                                       {"wmBitmap", std::string(path.begin(), path.end())},
+                                                       {"wmColor", "0"},
+                                                       {"wmAngle", "0"},
+                                                       {"wmScale", "100"},
+                                                       {"wmDensity", "100"},
+                                                       {"wmPosition", "LeftTop"},
+                                                       {"wmHorizontal", "0"},
+                                                       {"wmVertical", "0"},
+                                                       {"wmBorder", "Off"},
+                                                       {"wmRepeatOnWholePage", "Off"},
+                                                       {"WatermarkOptions", "Transparency"}};
   model_.logfont = font_;
   auto stamp = [&](std::map<std::string, std::string> changes, std::string colorMode = "Mono") {
     g_seen = Seen{};
@@ -299,10 +306,10 @@ class PageStampTest : public StampDrawingTest {
     StampDrawingTest::SetUp();
     devmode_.dmSize = sizeof devmode_;
     devmode_.dmPrintQuality = 600;
-    model_.current = {{"wmType", "Text"},        {"wmText", "DRAFT"},     {"wmBitmap", ""},
-                      {"wmColor", "255"},        {"wmAngle", "0"},        {"wmScale", "100"},
-                      {"wmDensity", "50"},       {"wmPosition", "Center"}, {"wmHorizontal", "0"},
-                      {"wmVertical", "0"},       {"wmBorder", "Off"},     {"wmRepeatOnWholePage", "Off"},
+    model_.current = {{"wmType", "Text"},          {"wmText", "DRAFT"},      {"wmBitmap", ""},
+                      {"wmColor", "255"},          {"wmAngle", "0"},         {"wmScale", "100"},
+                      {"wmDensity", "50"},         {"wmPosition", "Center"}, {"wmHorizontal", "0"},
+                      {"wmVertical", "0"},         {"wmBorder", "Off"},      {"wmRepeatOnWholePage", "Off"},
                       {"WatermarkOptions", "None"}};
     LOGFONTW font = font_;
     font.lfHeight = 36;
@@ -320,7 +327,8 @@ TEST_F(PageStampTest, TextIsLightenedByTheDensityScaledToTheResolutionAndTurnedB
   ASSERT_EQ(g_seen.texts.size(), 1u);
   // Red at density 50: green and blue go halfway to white (the device takes red in the high byte).
   EXPECT_EQ(g_seen.texts[0].color, 0xFF7F7Fu);
-  EXPECT_EQ(CountCalls("DrvTextOut glyphs=5 font=truetype:DejaVu Sans:300"), 1u) << testing::PrintToString(g_seen.calls);
+  EXPECT_EQ(CountCalls("DrvTextOut glyphs=5 font=truetype:DejaVu Sans:300"), 1u)
+      << testing::PrintToString(g_seen.calls);
   EXPECT_TRUE(Placements().empty()) << "placed once, on the sheet itself";
   auto direction = [](const DrawnText& text) {
     const POINTL first = text.glyphs.front();
