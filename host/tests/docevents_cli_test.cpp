@@ -204,7 +204,11 @@ std::size_t CountPrefix(const std::vector<std::string>& lines, const std::string
 
 TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   ASSERT_EQ(Run({"watermark", "select", kPrinter, "Confidential"}).status, 0);
-  ASSERT_EQ(Run({"model", "set", kPrinter, "HFUserNameToPrint=On"}).status, 0);
+  ASSERT_EQ(Run({"machine", "set", "user=user1"}).status, 0);
+  ASSERT_EQ(Run({"model", "set", kPrinter, "HFUserNameToPrint=On", "HFUserNamePosition=Bottom",
+                 "HFPageNumberToPrint=On", "HFPageNumberPosition=Bottom"})
+                .status,
+            0);
   const auto run = Run({"docevents", "stamp", kPrinter, "--pages", "2", "--end-of-document"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
@@ -215,8 +219,12 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
   EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
-  // The user name is on, so the stamp's own start record is active.
+  // The user name is on, so the stamp's own start record is active, and its items sit where their
+  // settings put them: both at the bottom, one text. At the end of the document no page is open and
+  // the renderer refuses the drawing bracket (0x5008 {1}), so nothing is placed there.
   EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page "), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
 }

@@ -244,7 +244,7 @@ TEST_F(HostileInputCliTest, ConcurrentChangesOfDifferentFeaturesAreAllKept) {
       {{"Collate", "Off", "On"}, {"BannerSheet", "None", "StartPage"}},
       {{"Orientation", "Landscape", "Portrait"},
        {"FaxPrintReport", "Always", "NoReport"},
-       {"HFUserNamePosition", "FooterRight", "HeaderRight"}},
+       {"HFUserNamePosition", "RightBottom", "RightTop"}},
       {{"Resolution", "DPI1200", "DPI600"}, {"PaperTrays", "TwoTrays", "OneTray"}, {"FaxSendMarker", "Off", "On"}}};
   constexpr int kRounds = 10;  // each a qvhost process; enough for the writers to overlap
   std::vector<pid_t> children;

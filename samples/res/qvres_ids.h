@@ -88,6 +88,9 @@
 #define IDS_SHARED_FOLDER 20836
 #define IDS_FORM_FOLDER 26105
 
+// The header and footer's page-number format.
+#define IDS_HF_PAGE_NUMBER 26101
+
 // Conflict and limit messages (title, then text; 4106 formats one setting line).
 #define IDS_MSG_NOTALLOW_TITLE 4011
 #define IDS_MSG_NOTALLOW_TEXT 4012

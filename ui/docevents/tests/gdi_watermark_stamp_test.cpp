@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,34 @@ using Qvpf::BorderType;
 using Qvpf::CGdiStampDrawer;
 using Qvpf::PageStampInfo;
 using namespace Qvpf::test;
+
+// The scripted model with what the stamping reads beyond current options: DEVMODE-stored options,
+// the papers' imageable areas (four values) and the watermark's LOGFONTW.
+class StampModel : public CScriptedModelMgr {
+ public:
+  std::map<std::string, std::string> devmodeOptions;
+  std::map<std::string, std::vector<std::string>> imageableAreas;
+  std::optional<LOGFONTW> logfont;
+
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, LPCSTR feature, LPCSTR* option) override {
+    auto it = devmodeOptions.find(feature ? feature : "");
+    if (it == devmodeOptions.end() || !option) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    auto it = imageableAreas.find(option);
+    if (feature != "PaperSize" || attribute != "ImageableArea" || it == imageableAreas.end()) return E_FAIL;
+    values.insert(values.end(), it->second.begin(), it->second.end());
+    return S_OK;
+  }
+  HRESULT GetFeatureData(const std::string& feature, void* buffer, DWORD size) override {
+    if (feature != "wmLogfont" || !logfont || size != sizeof *logfont) return E_FAIL;
+    std::memcpy(buffer, &*logfont, sizeof *logfont);
+    return S_OK;
+  }
+};
 
 class StampDrawingTest : public qv::test::MachineTest {
  protected:
@@ -56,7 +86,7 @@ class StampDrawingTest : public qv::test::MachineTest {
   qv::gdi::PrinterDeviceMaker coreMaker_ = nullptr;
   HDC dc_ = nullptr;
   LOGFONTW font_{};
-  Qvpf::test::CScriptedModelMgr model_;
+  StampModel model_;
 };
 
 TEST_F(StampDrawingTest, RepeatedTextIsDrawnOnceAPlacementWithItsShiftFromTheFirst) {
@@ -157,6 +187,60 @@ TEST_F(BitmapStampTest, NoFileOrNoSizeDrawsNothingAndCountsAsDone) {
   EXPECT_EQ(CountCalls("DrvStretchBlt") + CountCalls("DrvBitBlt"), 0u);
 }
 
+TEST_F(BitmapStampTest, PageStampOfABitmapNeedsItsSettingsAndTakesTheRasterOperationFromTheOptions) {
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  devmode.dmPrintQuality = 600;
+  const std::u16string path = WriteBitmap();
+  const std::map<std::string, std::string> settings = {{"wmType", "Bitmap"},
+                                                       {"wmText", ""},
+                                                       {"wmBitmap", std::string(path.begin(), path.end())},
+                                                       {"wmColor", "0"},
+                                                       {"wmAngle", "0"},
+                                                       {"wmScale", "100"},
+                                                       {"wmDensity", "100"},
+                                                       {"wmPosition", "LeftTop"},
+                                                       {"wmHorizontal", "0"},
+                                                       {"wmVertical", "0"},
+                                                       {"wmBorder", "Off"},
+                                                       {"wmRepeatOnWholePage", "Off"},
+                                                       {"WatermarkOptions", "Transparency"}};
+  model_.logfont = font_;
+  auto stamp = [&](std::map<std::string, std::string> changes, std::string colorMode = "Mono") {
+    g_seen = Seen{};
+    model_.current = settings;
+    for (const auto& [feature, option] : changes) {
+      if (option == "-") model_.current.erase(feature);
+      else model_.current[feature] = option;
+    }
+    model_.devmodeOptions.clear();
+    if (colorMode != "-") model_.devmodeOptions["ColorMode"] = colorMode;
+    return Qvpf::CGdiWatermarkStamp(&model_, &devmode, dc_).DrawOnPage(Page(4960, 7016));
+  };
+  auto stretch = [] {
+    for (const std::string& call : g_seen.calls)
+      if (call.rfind("DrvStretchBlt", 0) == 0) return call;
+    return std::string();
+  };
+  ASSERT_TRUE(stamp({}));
+  EXPECT_NE(stretch().find("0,0,600,600"), std::string::npos) << stretch();
+  EXPECT_NE(stretch().find("0x8888"), std::string::npos) << "transparency ANDs: " << stretch();
+  ASSERT_TRUE(stamp({{"WatermarkOptions", "None"}}));
+  EXPECT_NE(stretch(), "");
+  EXPECT_EQ(stretch().find("0x8888"), std::string::npos) << "else it copies: " << stretch();
+
+  EXPECT_TRUE(stamp({{"wmBitmap", ""}})) << "no bitmap chosen is a page stamped";
+  EXPECT_EQ(stretch(), "");
+  for (const char* unreadable : {"wmScale", "WatermarkOptions"}) {
+    EXPECT_FALSE(stamp({{unreadable, "-"}})) << unreadable;
+    EXPECT_EQ(stretch(), "") << unreadable;
+  }
+  for (const char* colorMode : {"-", ""}) {
+    EXPECT_FALSE(stamp({}, colorMode)) << "colour mode '" << colorMode << "'";
+    EXPECT_EQ(stretch(), "");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -170,6 +254,119 @@ TEST_F(StampDrawingTest, PageStampNeedsAResolutionAndAReadableRecord) {
   EXPECT_FALSE(Qvpf::CGdiWatermarkStamp(&model_, &devmode, dc_).DrawOnPage(Page(4960, 7016))) << "no record";
   EXPECT_TRUE(g_seen.escapes.empty());
   EXPECT_EQ(CountCalls("Drv"), 0u);
+}
+
+struct OffsetCase {
+  const char* name;
+  bool headerFooter;
+  std::map<std::string, std::string> devmode;
+  std::vector<std::string> area;
+  std::map<std::string, std::string> settings;
+  double dx;
+  double dy;
+};
+
+TEST_F(StampDrawingTest, OffsetsScaleTenthsOfAMillimetreByTheImageableAreaAndTheTurnedPage) {
+  // Extents: third value less twice the fourth (2000 tenths), first less twice the second (2886).
+  const std::vector<std::string> a4 = {"297000", "4200", "210000", "5000"};
+  const std::map<std::string, std::string> portrait = {{"PaperSize", "A4"}, {"Orientation", "Portrait"}};
+  const std::map<std::string, std::string> landscape = {{"PaperSize", "A4"}, {"Orientation", "Landscape"}};
+  const std::map<std::string, std::string> shift = {{"wmHorizontal", "100"}, {"wmVertical", "-200"}};
+  const OffsetCase cases[] = {
+      {"portrait", false, portrait, a4, shift, 100.0 * 4960 / 2000, 7016 * -200.0 / 2886},
+      {"landscape exchanges the extents", false, landscape, a4, shift, 100.0 * 4960 / 2886, 7016 * -200.0 / 2000},
+      {"header and footer", true, portrait, a4, shift, 0, 0},
+      {"no paper in the DEVMODE", false, {{"Orientation", "Portrait"}}, a4, shift, 0, 0},
+      {"empty paper", false, {{"PaperSize", ""}, {"Orientation", "Portrait"}}, a4, shift, 0, 0},
+      {"no imageable area", false, portrait, {}, shift, 0, 0},
+      {"short imageable area", false, portrait, {"297000", "4200", "210000"}, shift, 0, 0},
+      {"area not a number", false, portrait, {"297000", "4200", "wide", "5000"}, shift, 0, 0},
+      {"area without extent", false, portrait, {"297000", "4200", "10000", "5000"}, shift, 0, 0},
+      {"no orientation", false, {{"PaperSize", "A4"}}, a4, shift, 0, 0},
+      {"no vertical offset", false, portrait, a4, {{"wmHorizontal", "100"}}, 0, 0},
+  };
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  for (const OffsetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StampModel model;
+    model.devmodeOptions = c.devmode;
+    if (!c.area.empty()) model.imageableAreas["A4"] = c.area;
+    model.current = c.settings;
+    const Qvpf::StampOffsets offsets = CGdiStampDrawer(&model, &devmode, c.headerFooter).GetOffsets(4960, 7016);
+    EXPECT_NEAR(offsets.dx, c.dx, 1e-9);
+    EXPECT_NEAR(offsets.dy, c.dy, 1e-9);
+  }
+}
+
+// The page stamp over a scripted text watermark: 36-point red "DRAFT" at density 50, centred.
+class PageStampTest : public StampDrawingTest {
+ protected:
+  void SetUp() override {
+    StampDrawingTest::SetUp();
+    devmode_.dmSize = sizeof devmode_;
+    devmode_.dmPrintQuality = 600;
+    model_.current = {{"wmType", "Text"},          {"wmText", "DRAFT"},      {"wmBitmap", ""},
+                      {"wmColor", "255"},          {"wmAngle", "0"},         {"wmScale", "100"},
+                      {"wmDensity", "50"},         {"wmPosition", "Center"}, {"wmHorizontal", "0"},
+                      {"wmVertical", "0"},         {"wmBorder", "Off"},      {"wmRepeatOnWholePage", "Off"},
+                      {"WatermarkOptions", "None"}};
+    LOGFONTW font = font_;
+    font.lfHeight = 36;
+    model_.logfont = font;
+  }
+  bool Stamp() {
+    g_seen = Seen{};
+    return Qvpf::CGdiWatermarkStamp(&model_, &devmode_, dc_).DrawOnPage(Page(4960, 7016));
+  }
+  DEVMODEW devmode_{};
+};
+
+TEST_F(PageStampTest, TextIsLightenedByTheDensityScaledToTheResolutionAndTurnedByTheAngle) {
+  ASSERT_TRUE(Stamp());
+  ASSERT_EQ(g_seen.texts.size(), 1u);
+  // Red at density 50: green and blue go halfway to white (the device takes red in the high byte).
+  EXPECT_EQ(g_seen.texts[0].color, 0xFF7F7Fu);
+  EXPECT_EQ(CountCalls("DrvTextOut glyphs=5 font=truetype:DejaVu Sans:300"), 1u)
+      << testing::PrintToString(g_seen.calls);
+  EXPECT_TRUE(Placements().empty()) << "placed once, on the sheet itself";
+  auto direction = [](const DrawnText& text) {
+    const POINTL first = text.glyphs.front();
+    const POINTL last = text.glyphs.back();
+    return std::make_pair(last.x - first.x, last.y - first.y);
+  };
+  const auto [across, down] = direction(g_seen.texts[0]);
+  EXPECT_GT(across, 0);
+  EXPECT_EQ(down, 0);
+
+  model_.current["wmAngle"] = "90";
+  ASSERT_TRUE(Stamp());
+  ASSERT_EQ(g_seen.texts.size(), 1u);
+  const auto [turnedAcross, turnedDown] = direction(g_seen.texts[0]);
+  EXPECT_EQ(turnedAcross, 0);
+  EXPECT_LT(turnedDown, 0) << "a quarter turn runs up the page";
+}
+
+TEST_F(PageStampTest, TextNeedsItsOptionsAndTakesBorderAndRepeatFromTheSettings) {
+  model_.current.erase("WatermarkOptions");
+  EXPECT_FALSE(Stamp());
+  EXPECT_EQ(CountCalls("Drv"), 0u);
+  model_.current["WatermarkOptions"] = "None";
+
+  ASSERT_TRUE(Stamp());
+  EXPECT_EQ(CountCalls("DrvStroke"), 0u) << "no border";
+  for (const char* border : {"Circle", "Square"}) {
+    model_.current["wmBorder"] = border;
+    ASSERT_TRUE(Stamp());
+    EXPECT_GE(CountCalls("DrvStroke"), 1u) << border;
+  }
+
+  model_.current["wmRepeatOnWholePage"] = "On";
+  ASSERT_TRUE(Stamp());
+  const auto placements = Placements();
+  ASSERT_GT(placements.size(), 1u);
+  EXPECT_EQ(placements.front(), std::make_pair(0L, 0L));
+  EXPECT_EQ(g_seen.texts.size(), placements.size());
 }
 
 TEST(WatermarkPositionTest, NamesOutsideTheNineRepeat) {

@@ -171,23 +171,19 @@ TEST_F(RecordThroughRendererTest, WithoutAStartRecordThePageRecordComesFromTheJo
   EXPECT_EQ(record.userName, u"user1");
   EXPECT_EQ(record.documentName, u"Letter to the board");
   EXPECT_EQ(record.date, u"03/02/2024");
-  // The sample's position options are outside the table until they take its names.
-  const std::string position = [&] {
-    std::string option;
-    Manager().GetCurrentOption("HFUserNamePosition", option);
-    return option;
-  }();
-  const std::int16_t expected = static_cast<std::int16_t>(Qvpf::HeaderFooterCode(position).value_or(-1));
-  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], expected);
+  // The sample's default position is the header's left.
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], 0x101);
   EXPECT_EQ(record.positions[HeaderFooterRecord::kUserId], -1);
   EXPECT_EQ(record.positions[HeaderFooterRecord::kPageNumber], -1);
-  EXPECT_EQ(record.active, expected != -1 ? 1u : 0u);
+  EXPECT_EQ(record.active, 1u);
   EndPage(dc_);
   EndDoc(dc_);
 }
 
 TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSettings) {
   TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint"});
+  ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("HFDatePosition", "RightTop"), S_OK);
   CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
   ASSERT_EQ(stamp.MakeStartRecord(), 1);
   const DOCINFOW doc{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
@@ -197,12 +193,33 @@ TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSet
   ASSERT_TRUE(stamp.MakePageRecord(dc_, record));
   EXPECT_EQ(record.active, 1u);
   EXPECT_EQ(record.userName, u"user1");
-  std::string option;
-  Manager().GetCurrentOption("HFUserNamePosition", option);
-  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], Qvpf::HeaderFooterCode(option).value_or(-1));
-  EXPECT_EQ(record.positions[HeaderFooterRecord::kDate], -1);
+  // The start record's positions are 0 (repeat over the page): each item that is on takes its own.
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], 0x203);
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kPageNumber], 0x101);
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kDate], -1) << "off, whatever its position";
   EndPage(dc_);
   EndDoc(dc_);
+}
+
+TEST_F(RecordThroughRendererTest, TheSamplesDevmodeGivesTheStampItsColourModeAndPaper) {
+  auto* devmode = reinterpret_cast<DEVMODEW*>(devmode_.data());
+  const DWORD size = static_cast<DWORD>(devmode_.size());
+  LPCSTR option = nullptr;
+  ASSERT_EQ(Manager().GetOptionFromDevmode(devmode, size, "ColorMode", &option), S_OK);
+  EXPECT_STREQ(option, "24bpp");
+  // The core keeps the colour mode in the DEVMODE; its grey option is the name the stamp greys for.
+  const PRINT_FEATURE_OPTION mono{"ColorMode", "Mono"};
+  DWORD written = 0;
+  DWORD result = 0;
+  ASSERT_EQ(Manager().SetOptionsInDevmode(devmode, size, FALSE, &mono, 1, &written, &result), S_OK);
+  ASSERT_EQ(Manager().GetOptionFromDevmode(devmode, size, "ColorMode", &option), S_OK);
+  EXPECT_STREQ(option, "Mono");
+
+  ASSERT_EQ(Manager().SetCurrentOption("wmHorizontal", "100"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("wmVertical", "100"), S_OK);
+  const Qvpf::StampOffsets offsets = Qvpf::CGdiStampDrawer(&Manager(), devmode, false).GetOffsets(4960, 7016);
+  EXPECT_GT(offsets.dx, 0) << "the paper's imageable area scales the offsets";
+  EXPECT_GT(offsets.dy, 0);
 }
 
 // The header and footer drawn on a recording printer, from a record the renderer answers.

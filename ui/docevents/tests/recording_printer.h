@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
+#include "platform/gdi/ddi_objects.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/printer_dc.h"
 #include "ui/docevents/gdi_stamp_drawer.h"
@@ -22,15 +23,38 @@ struct Escape {
   std::vector<BYTE> in;
 };
 
-// What the recording printer saw: its escapes and the drawing calls' log lines.
+// One text the device was asked to draw: its glyph origins and its colour (device format).
+struct DrawnText {
+  std::vector<POINTL> glyphs;
+  ULONG color = 0;
+};
+
+// What the recording printer saw: its escapes, the drawing calls' log lines and the texts.
 struct Seen {
   std::vector<Escape> escapes;
   std::vector<std::string> calls;
+  std::vector<DrawnText> texts;
   int placementAnswer = 1;
   // The renderer's header and footer record for 0x5006; none refuses it.
   std::optional<std::vector<BYTE>> headerFooterRecord;
 };
 inline Seen g_seen;
+
+inline BOOL RecordTextOut(SURFOBJ*, STROBJ* text, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ* fore, BRUSHOBJ*,
+                          POINTL*, MIX) {
+  DrawnText drawn;
+  drawn.color = fore ? fore->iSolidColor : 0;
+  STROBJ_vEnumStart(text);
+  BOOL more = TRUE;
+  while (more) {
+    ULONG count = 0;
+    GLYPHPOS* glyphs = nullptr;
+    more = STROBJ_bEnum(text, &count, &glyphs);
+    for (ULONG i = 0; glyphs && i < count; ++i) drawn.glyphs.push_back(glyphs[i].ptl);
+  }
+  g_seen.texts.push_back(std::move(drawn));
+  return TRUE;
+}
 
 // A 600-dpi printer that keeps every escape and drawing call and draws nothing.
 class RecordingDevice final : public qv::gdi::PrinterDevice {
@@ -63,9 +87,9 @@ class RecordingDevice final : public qv::gdi::PrinterDevice {
     return std::nullopt;
   }
   SURFOBJ* DeviceSurface() override { return &surface_; }
-  PFN Route(ULONG, FLONG, const char* label) override {
+  PFN Route(ULONG index, FLONG, const char* label) override {
     g_seen.calls.push_back(label);
-    return nullptr;
+    return index == INDEX_DrvTextOut ? reinterpret_cast<PFN>(&RecordTextOut) : nullptr;
   }
   PFN Find(ULONG, FLONG) override { return nullptr; }
   void Note(const std::string& line) override { g_seen.calls.push_back(line); }
