@@ -101,7 +101,12 @@ int DetectImageColour(DWORD* cell, PageColourSet* set, RenderPdev* record, const
   const bool due = (record->state.flags & open) == open && record->state.pageColourMode == 0;
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
   DWORD result = kImageNotTested;
-  if (due && (rgb || indexed)) {
+  // The page waits for an answer that this format cannot give.
+  if (due && !rgb && !indexed) {
+    if (cell) *cell = result;
+    return -1;
+  }
+  if (due) {
     const bool near = record->jobSettings.driverColourDetect != 0;
     Grey worst = Grey::Exact;
     auto see = [&](DWORD c) {
