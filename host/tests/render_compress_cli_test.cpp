@@ -17,6 +17,17 @@ namespace fs = std::filesystem;
 class RenderCompressCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
   static std::string Picture(const char* name) { return (SamplesBuildDir() / "pages" / name).string(); }
+  auto Compress(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"render", "compress"};
+    all.insert(all.end(), args.begin(), args.end());
+    return Run(all);
+  }
+  // Its one line matches `pattern`.
+  void ExpectLine(const std::vector<std::string>& args, const std::string& pattern) {
+    const auto run = Compress(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(pattern + "\n"))) << pattern << " / " << run.out;
+  }
 };
 
 TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
@@ -36,11 +47,7 @@ TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
       {{Picture("photo.jpg"), "--prefer", "4"}, "method=4 format=5 raw=[0-9]+ stored=[0-9]+ maxdiff=[0-9]+"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"render", "compress"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto run = Run(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(std::string(c.line) + "\n"))) << c.line << " / " << run.out;
+    ExpectLine(c.args, c.line);
   }
   const struct {
     std::vector<std::string> args;
@@ -52,9 +59,7 @@ TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
       {{(Root() / "none.png").string()}, "cannot read the picture"},
   };
   for (const auto& r : refused) {
-    std::vector<std::string> args = {"render", "compress"};
-    args.insert(args.end(), r.args.begin(), r.args.end());
-    const auto run = Run(args);
+    const auto run = Compress(r.args);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
   }
@@ -77,11 +82,7 @@ TEST_F(RenderCompressCliTest, AGreyPictureKeepsTheRgbFormatOfADeepSource) {
       {{path, "--format", "3"}, "method=8 format=3 raw=2048 stored=[0-9]+ maxdiff=0"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"render", "compress"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto run = Run(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(std::string(c.line) + "\n"))) << c.line << " / " << run.out;
+    ExpectLine(c.args, c.line);
   }
 }
 

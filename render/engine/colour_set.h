@@ -10,6 +10,9 @@
 // Detection results kept in the colour-result cell.
 inline constexpr DWORD kImageColour = 1, kImageExactGrey = 2, kImageNearGrey = 3, kImageNotTested = 4;
 
+// The index of pixel `x` of a packed row of 1, 4 or 8 bits, high bits first.
+uint32_t PackedIndex(const BYTE* row, uint32_t x, int bits);
+
 // Equal bytes.
 bool IsExactGrey(BYTE blue, BYTE green, BYTE red);
 // Every byte within the tolerance of the band of the mean (bands of 64: 5, 5, 5, 2).

@@ -100,14 +100,6 @@ DWORD EntryOf(const std::vector<ULONG>& palette, uint32_t index) {
   return index < palette.size() ? palette[index] & kWhite : 0;  // past the palette: black
 }
 
-uint32_t IndexAt(const uint8_t* row, LONG x, ULONG bits) {
-  switch (bits) {
-    case 1: return row[x / 8] >> (7 - x % 8) & 1;
-    case 4: return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-    default: return row[x];
-  }
-}
-
 // The colour of every pixel of the part, 0x00RRGGBB, handed to `see` until it answers false.
 template <class See>
 bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLATEOBJ* xlate, See see) {
@@ -117,7 +109,8 @@ bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLA
     for (LONG y = 0; y < height; ++y) {
       const uint8_t* row = RowOf(s, origin.y + y);
       for (LONG x = 0; x < width; ++x)
-        if (!see(EntryOf(palette, IndexAt(row, origin.x + x, bits)))) return false;
+        if (!see(EntryOf(palette, PackedIndex(row, static_cast<uint32_t>(origin.x + x), static_cast<int>(bits)))))
+          return false;
     }
     return true;
   }
