@@ -2,8 +2,9 @@
 // a print job run on a picture (PNG or JPEG), then read back as the printer reads it. One line:
 // method=M format=F raw=N stored=N maxdiff=D, D the largest difference of a byte after decoding
 // (JPEG keeps grey as lightness, so a grey image is compared with its lightness). The picture's own
-// format is 3 when every pixel is grey, else 4; 10 indexes 256 grey levels, 11 a palette of the
-// picture's colours (at most 256). The operation is a plain source copy unless --rop names another.
+// format is 4, as a job's image writer gives every deep source, grey pixels or not (only the colour
+// conversion makes an image grey); 3 holds its darkness, 10 indexes 256 grey levels, 11 a palette of
+// the picture's colours (at most 256). The operation is a plain source copy unless --rop names another.
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -23,11 +24,6 @@ namespace {
 struct Picture {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> bgr;
-  bool Grey() const {
-    for (std::size_t i = 0; i + 2 < bgr.size(); i += 3)
-      if (bgr[i] != bgr[i + 1] || bgr[i + 1] != bgr[i + 2]) return false;
-    return true;
-  }
 };
 
 Picture ReadPicture(const std::string& path) {
@@ -100,7 +96,7 @@ void Compress(const std::string& path, int prefer, const std::string& ropText, i
   const Picture picture = ReadPicture(path);
   if (picture.width > 0xFFFF || picture.height > 0xFFFF)
     throw qvhost::CommandError{"the picture is larger than an image's 65,535 pixels a side"};
-  if (format == 0) format = picture.Grey() ? kImageFormatGrey : kImageFormatRgb;
+  if (format == 0) format = kImageFormatRgb;
   Image image = ImageOf(picture, format);
   const uint32_t raw = static_cast<uint32_t>(image.data.size());
   uint8_t method = kImageMethodNone;
@@ -156,7 +152,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   compress->add_option("image", *path, "a PNG or JPEG picture")->required();
   compress->add_option("--prefer", *prefer, "preferred method: 8 own coder (default), 4 JPEG, 1 none");
   compress->add_option("--rop", *rop, "raster operation, hexadecimal (default CC, source copy)");
-  compress->add_option("--format", *format, "3 grey, 4 RGB, 10 or 11 indexed (default: the picture's)");
+  compress->add_option("--format", *format, "3 grey, 4 RGB (default, as the picture comes), 10 or 11 indexed");
   compress->callback([path, prefer, rop, format] { Compress(*path, *prefer, *rop, *format); });
 });
 

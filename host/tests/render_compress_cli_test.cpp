@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/tests/qvhost_runner.h"
+#include "platform/gdi/raster/png_file.h"
 
 namespace {
 
@@ -16,6 +17,17 @@ namespace fs = std::filesystem;
 class RenderCompressCliTest : public qvhost::test::SamplePrinterCliTest {
  protected:
   static std::string Picture(const char* name) { return (SamplesBuildDir() / "pages" / name).string(); }
+  auto Compress(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"render", "compress"};
+    all.insert(all.end(), args.begin(), args.end());
+    return Run(all);
+  }
+  // Its one line matches `pattern`.
+  void ExpectLine(const std::vector<std::string>& args, const std::string& pattern) {
+    const auto run = Compress(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(pattern + "\n"))) << pattern << " / " << run.out;
+  }
 };
 
 TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
@@ -35,11 +47,7 @@ TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
       {{Picture("photo.jpg"), "--prefer", "4"}, "method=4 format=5 raw=[0-9]+ stored=[0-9]+ maxdiff=[0-9]+"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"render", "compress"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto run = Run(args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(std::string(c.line) + "\n"))) << c.line << " / " << run.out;
+    ExpectLine(c.args, c.line);
   }
   const struct {
     std::vector<std::string> args;
@@ -51,11 +59,30 @@ TEST_F(RenderCompressCliTest, CompressesAPictureAndReadsItBack) {
       {{(Root() / "none.png").string()}, "cannot read the picture"},
   };
   for (const auto& r : refused) {
-    std::vector<std::string> args = {"render", "compress"};
-    args.insert(args.end(), r.args.begin(), r.args.end());
-    const auto run = Run(args);
+    const auto run = Compress(r.args);
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+  }
+}
+
+// A grey picture is a deep source like any other: the job's image writer gives it format 4 (only the
+// colour conversion turns an image grey), and so does the command unless --format asks for grey.
+TEST_F(RenderCompressCliTest, AGreyPictureKeepsTheRgbFormatOfADeepSource) {
+  auto picture = qv::raster::Surface::Make(64, 32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) picture->Set(x, y, 0x010101u * static_cast<uint32_t>((x * 4 + y) & 0xFF));
+  const std::string path = (Root() / "grey.png").string();
+  std::string error;
+  ASSERT_TRUE(qv::raster::WritePng(*picture, path, &error)) << error;
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{path}, "method=8 format=4 raw=6144 stored=[0-9]+ maxdiff=0"},
+      {{path, "--format", "3"}, "method=8 format=3 raw=2048 stored=[0-9]+ maxdiff=0"},
+  };
+  for (const auto& c : cases) {
+    ExpectLine(c.args, c.line);
   }
 }
 

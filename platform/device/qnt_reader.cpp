@@ -1,7 +1,5 @@
 #include "platform/device/qnt_reader.h"
 
-#include "platform/device/image_data.h"
-
 #include <bit>
 #include <cctype>
 #include <charconv>

@@ -41,8 +41,14 @@ long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 // An open file: the host descriptor and what this handle may do with it.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, std::filesystem::path host, std::optional<WriteFault> fault, DWORD access, bool deleteOnClose)
-      : fd_(fd), host_(std::move(host)), fault_(fault), access_(access), deleteOnClose_(deleteOnClose) {}
+  FileObject(int fd, std::filesystem::path host, std::optional<WriteFault> fault, std::optional<WriteFault> readFault,
+             DWORD access, bool deleteOnClose)
+      : fd_(fd),
+        host_(std::move(host)),
+        fault_(fault),
+        readFault_(readFault),
+        access_(access),
+        deleteOnClose_(deleteOnClose) {}
   // Closing the descriptor ends this open's part in the file's sharing.
   ~FileObject() override {
     if (deleteOnClose_) ::unlink(host_.c_str());
@@ -56,6 +62,11 @@ class FileObject : public KernelObject {
   std::optional<WriteFault> FaultOfWrite() {
     ++writes_;
     return fault_ && fault_->nth == writes_ ? fault_ : std::nullopt;
+  }
+  // The same for a read.
+  std::optional<WriteFault> FaultOfRead() {
+    ++reads_;
+    return readFault_ && readFault_->nth == reads_ ? readFault_ : std::nullopt;
   }
   std::mutex& mutex() { return mutex_; }
 
@@ -73,10 +84,12 @@ class FileObject : public KernelObject {
  private:
   int fd_;
   std::filesystem::path host_;
-  std::optional<WriteFault> fault_;  // of the knob when the handle was opened
+  std::optional<WriteFault> fault_;  // of the knobs when the handle was opened
+  std::optional<WriteFault> readFault_;
   DWORD access_;
   bool deleteOnClose_;
   DWORD writes_ = 0;
+  DWORD reads_ = 0;
   std::mutex mutex_;
   std::optional<timespec> keptAccess_, keptWrite_;
 };
@@ -121,12 +134,12 @@ std::u16string NamePart(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The write of a new handle of `windowsPath` that the knob names, if any. Read once at the open:
-// asking the machine at every write would slow every file write down.
-std::optional<WriteFault> KnobFaultFor(std::u16string_view windowsPath) {
+// The write (or read) of a new handle of `windowsPath` that the knob names, if any. Read once at the
+// open: asking the machine at every write would slow every file write down.
+std::optional<WriteFault> KnobFaultFor(const char* knob, std::u16string_view windowsPath) {
   std::optional<std::string> text;
   try {
-    if (Machine::IsOpen()) text = Machine::Current().Knob(kFaultWriteFileKnob);
+    if (Machine::IsOpen()) text = Machine::Current().Knob(knob);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -353,7 +366,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     }
     break;
   }
-  auto file = std::make_shared<qv::FileObject>(fd, *host, qv::KnobFaultFor(windowsPath), access, deleteOnClose);
+  auto file = std::make_shared<qv::FileObject>(fd, *host, qv::KnobFaultFor(qv::kFaultWriteFileKnob, windowsPath),
+                                               qv::KnobFaultFor(qv::kFaultReadFileKnob, windowsPath), access,
+                                               deleteOnClose);
 
   HANDLE handle = qv::RegisterHandle(file);
   if (!handle) return INVALID_HANDLE_VALUE;  // the object closes itself
@@ -377,9 +392,16 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     return FALSE;
   }
   std::lock_guard guard(file->mutex());
+  DWORD wanted = nNumberOfBytesToRead;
+  const std::optional<qv::WriteFault> fault = file->FaultOfRead();
+  if (fault && !fault->takes) {
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
+  if (fault) wanted = std::min(wanted, *fault->takes);
   DWORD total = 0;
-  while (total < nNumberOfBytesToRead) {
-    ssize_t n = ::read(file->fd(), static_cast<BYTE*>(lpBuffer) + total, nNumberOfBytesToRead - total);
+  while (total < wanted) {
+    ssize_t n = ::read(file->fd(), static_cast<BYTE*>(lpBuffer) + total, wanted - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       SetLastError(qv::Win32ErrorFromErrno(errno));

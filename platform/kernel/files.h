@@ -77,6 +77,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                    HANDLE hTemplateFile);
 
+// The knob "fault.readfile" (the same text as "fault.writefile") can make the n-th read through a
+// handle of a file whose name matches a pattern fail (ERROR_READ_FAULT, nothing read) or read only
+// the first K bytes and succeed, as a file cut short does.
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped);
 // The knob "fault.writefile" (see qv::ParseFileWriteFault) can make the n-th write through a handle
@@ -132,6 +135,7 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
 namespace qv {
 
 inline constexpr const char* kFaultWriteFileKnob = "fault.writefile";
+inline constexpr const char* kFaultReadFileKnob = "fault.readfile";
 
 // A write that a fault knob names: the n-th write (counted from 1) fails, or takes only `takes`
 // bytes.

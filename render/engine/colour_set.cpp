@@ -8,15 +8,6 @@ constexpr DWORD kWhite = 0xFFFFFF;
 
 DWORD ColourOf(const BYTE* bgr) { return bgr[0] | bgr[1] << 8 | static_cast<DWORD>(bgr[2]) << 16; }
 
-// The index of pixel `i` of a packed row: high bits first.
-uint32_t IndexAt(const BYTE* pixels, uint32_t i, int bits) {
-  switch (bits) {
-    case 1: return pixels[i / 8] >> (7 - i % 8) & 1;
-    case 4: return i % 2 ? pixels[i / 2] & 0x0F : pixels[i / 2] >> 4;
-    default: return pixels[i];
-  }
-}
-
 // The palette entry's colour; an index past the palette is black.
 DWORD PaletteColour(const BYTE* palette, uint32_t entries, uint32_t index, bool grey) {
   if (!palette || index >= entries) return 0;
@@ -33,6 +24,14 @@ Grey GreyOf(DWORD c, bool near) {
 }
 
 }  // namespace
+
+uint32_t PackedIndex(const BYTE* row, uint32_t x, int bits) {
+  switch (bits) {
+    case 1: return row[x / 8] >> (7 - x % 8) & 1;
+    case 4: return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    default: return row[x];
+  }
+}
 
 bool IsExactGrey(BYTE blue, BYTE green, BYTE red) { return blue == green && green == red; }
 
@@ -79,7 +78,7 @@ void CollectPixelColours(PageColourSet* set, const BYTE* pixels, uint32_t count,
   if (!set || !pixels) return;
   for (uint32_t i = 0; i < count && set->collecting; ++i) {
     if (bits == 24) AddPageColour(set, ColourOf(pixels + i * 3));
-    else AddPageColour(set, PaletteColour(palette, entries, IndexAt(pixels, i, bits), greyPalette));
+    else AddPageColour(set, PaletteColour(palette, entries, PackedIndex(pixels, i, bits), greyPalette));
   }
 }
 
@@ -101,7 +100,12 @@ int DetectImageColour(DWORD* cell, PageColourSet* set, RenderPdev* record, const
   const bool due = (record->state.flags & open) == open && record->state.pageColourMode == 0;
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
   DWORD result = kImageNotTested;
-  if (due && (rgb || indexed)) {
+  // The page waits for an answer that this format cannot give.
+  if (due && !rgb && !indexed) {
+    if (cell) *cell = result;
+    return -1;
+  }
+  if (due) {
     const bool near = record->jobSettings.driverColourDetect != 0;
     Grey worst = Grey::Exact;
     auto see = [&](DWORD c) {
@@ -119,7 +123,7 @@ int DetectImageColour(DWORD* cell, PageColourSet* set, RenderPdev* record, const
       for (uint32_t y = 0; y < height && !colour; ++y) {
         const BYTE* row = data + rowBytes * y;
         for (uint32_t x = 0; x < width && !colour; ++x)
-          colour = !see(rgb ? ColourOf(row + x * 3) : PaletteColour(palette, entries, IndexAt(row, x, bits), false));
+          colour = !see(rgb ? ColourOf(row + x * 3) : PaletteColour(palette, entries, PackedIndex(row, x, bits), false));
       }
     }
     result = colour ? kImageColour : worst == Grey::Exact ? kImageExactGrey : kImageNearGrey;

@@ -10,6 +10,9 @@
 // Detection results kept in the colour-result cell.
 inline constexpr DWORD kImageColour = 1, kImageExactGrey = 2, kImageNearGrey = 3, kImageNotTested = 4;
 
+// The index of pixel `x` of a packed row of 1, 4 or 8 bits, high bits first.
+uint32_t PackedIndex(const BYTE* row, uint32_t x, int bits);
+
 // Equal bytes.
 bool IsExactGrey(BYTE blue, BYTE green, BYTE red);
 // Every byte within the tolerance of the band of the mean (bands of 64: 5, 5, 5, 2).
@@ -34,7 +37,7 @@ DWORD PageColourCode(const PageColourSet& set, DWORD proposed);
 // Detection over an image's stored pixels: format 4 (24 bits) or format 11 (1, 4 or 8 bits with an
 // RGB palette of `entries` entries). While job, output and sheet are open and the page's colour
 // mode is undecided, stores 1 (colour; the page becomes colour), 2 (exact grey) or 3 (near grey)
-// in `cell`, else 4; the collecting colour set sees every pixel either way. 0, or -1 for missing
-// data.
+// in `cell`, else 4; the collecting colour set sees every pixel either way. 0; -1 for missing data,
+// or when detection is due and the format is another (4 is stored).
 int DetectImageColour(DWORD* cell, PageColourSet* set, RenderPdev* record, const BYTE* data, uint32_t width,
                       uint32_t height, const BYTE* palette, uint32_t entries, int format, int bits);

@@ -11,6 +11,14 @@ int CreateImageSpool(ImageSpool** spool, DWORD kind) {
   return 0;
 }
 
+int CreateRotationBuffer(ImageRotationBuffer** buffer) {
+  if (!buffer) return -2;
+  *buffer = new (std::nothrow) ImageRotationBuffer;
+  return *buffer ? 0 : -2;
+}
+
+void DestroyRotationBuffer(ImageRotationBuffer* buffer) { delete buffer; }
+
 void DestroyImageSpool(ImageSpool* spool) {
   if (!spool) return;
   DiscardImageQueue(&spool->queue);

@@ -4,6 +4,9 @@
 // for the rest of the job.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "render/engine/image_queue.h"
 #include "render/engine/render_pdev.h"
 #include "render/engine/sink/work_file.h"
@@ -20,3 +23,13 @@ struct ImageSpool {
 int CreateImageSpool(ImageSpool** spool, DWORD kind);
 // Frees the queue and deletes the work file with the spool. Null is ignored.
 void DestroyImageSpool(ImageSpool* spool);
+
+// The scratch block images are turned in: one per job whose images may be turned, grown to the
+// largest image turned, so that a page of turned images does not ask for a block each.
+struct ImageRotationBuffer {
+  std::vector<uint8_t> bytes;
+};
+// 0, or -2 without memory.
+int CreateRotationBuffer(ImageRotationBuffer** buffer);
+// Null is ignored.
+void DestroyRotationBuffer(ImageRotationBuffer* buffer);

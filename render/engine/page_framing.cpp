@@ -272,6 +272,8 @@ int ReleaseJobResources(RenderPdev* record) {
   if (!record) return -1;
   DestroyImageSpool(record->output.imageSpool);
   record->output.imageSpool = nullptr;
+  DestroyRotationBuffer(record->output.rotationBuffer);
+  record->output.rotationBuffer = nullptr;
   DiscardJobMonitorRecord(record);
   qv::render::QntDestroyWriter(record->output.writer);
   record->output.writer = nullptr;

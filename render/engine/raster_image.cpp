@@ -23,6 +23,8 @@ using qv::render::QntWriter;
 constexpr DWORD kWhite = 0xFFFFFF;
 constexpr uint32_t kRotateAbove = 64;
 
+ImageExtraction g_extraction = ExtractImageRect;
+
 // How 24- and 32-bit pixels reach the device's colours.
 enum class Translation { Copy, SwapRedBlue, LowBytes, EachPixel };
 
@@ -98,14 +100,6 @@ DWORD EntryOf(const std::vector<ULONG>& palette, uint32_t index) {
   return index < palette.size() ? palette[index] & kWhite : 0;  // past the palette: black
 }
 
-uint32_t IndexAt(const uint8_t* row, LONG x, ULONG bits) {
-  switch (bits) {
-    case 1: return row[x / 8] >> (7 - x % 8) & 1;
-    case 4: return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-    default: return row[x];
-  }
-}
-
 // The colour of every pixel of the part, 0x00RRGGBB, handed to `see` until it answers false.
 template <class See>
 bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLATEOBJ* xlate, See see) {
@@ -115,7 +109,8 @@ bool ForEachColour(const SURFOBJ* s, POINTL origin, LONG width, LONG height, XLA
     for (LONG y = 0; y < height; ++y) {
       const uint8_t* row = RowOf(s, origin.y + y);
       for (LONG x = 0; x < width; ++x)
-        if (!see(EntryOf(palette, IndexAt(row, origin.x + x, bits)))) return false;
+        if (!see(EntryOf(palette, PackedIndex(row, static_cast<uint32_t>(origin.x + x), static_cast<int>(bits)))))
+          return false;
     }
     return true;
   }
@@ -187,10 +182,43 @@ int WriteOut(RenderPdev* record, ImageHeader& h, const std::vector<uint8_t>& mas
   return 1;
 }
 
-// Turns the image when the page's images are turned; a turn that cannot be made leaves it as it is.
-bool TurnIfDue(RenderPdev* record, ImageHeader& h, std::vector<uint8_t>& data, uint32_t bitsPerPixel) {
+// A quarter turn clockwise of one-bit rows of (width + 7) / 8 bytes, as RotateImageQuarter turns pixels.
+bool RotateBitsQuarter(std::vector<uint8_t>* bits, uint32_t width, uint32_t height) {
+  const std::size_t row = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t turnedRow = (static_cast<std::size_t>(height) + 7) / 8;
+  if (bits->size() < row * height) return false;
+  std::vector<uint8_t> turned;
+  try {
+    turned.assign(turnedRow * width, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      if ((*bits)[row * y + x / 8] & (0x80 >> (x % 8))) {
+        const uint32_t tx = height - 1 - y;
+        turned[turnedRow * x + tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
+      }
+  bits->swap(turned);
+  return true;
+}
+
+// Turns the image, and its mask with it, when the page's images are turned. A turn that cannot be
+// made (another depth, no memory, a job without the rotation buffer) leaves both as they are.
+bool TurnIfDue(RenderPdev* record, ImageHeader& h, std::vector<uint8_t>& data, std::vector<uint8_t>& mask,
+               uint32_t bitsPerPixel) {
   if (!record->state.rotateImages || h.width <= kRotateAbove || h.height <= kRotateAbove) return false;
-  return RotateImageQuarter(&data, h.width, h.height, bitsPerPixel);
+  ImageRotationBuffer* buffer = record->output.rotationBuffer;
+  if (!buffer || data.empty()) return false;
+  std::vector<uint8_t> turnedMask = mask;
+  if (!mask.empty() && !RotateBitsQuarter(&turnedMask, h.width, h.height)) return false;
+  if (!RotateImageQuarter(&data, h.width, h.height, bitsPerPixel, &buffer->bytes)) return false;
+  if (!mask.empty()) {
+    mask.swap(turnedMask);
+    h.maskLength = static_cast<uint32_t>(mask.size());
+  }
+  std::swap(h.width, h.height);
+  return true;
 }
 
 // Everything of one image up to its writing or queueing.
@@ -201,6 +229,7 @@ struct PreparedImage {
   ExtractedImage pixels;
   bool widened = false;
   bool blackWhite = false;
+  bool atOnce = false;  // written at once though images are queued
   LONG bottom = 0;  // of the destination
 };
 
@@ -244,12 +273,16 @@ int Prepare(RenderPdev* record, const ImageBlit& image, bool queueing, PreparedI
   const uint64_t size = (uint64_t{stored} * static_cast<uint64_t>(outWidth) + 7) / 8 * static_cast<uint64_t>(outHeight);
   if (size > std::numeric_limits<uint32_t>::max()) return 0;
   h.sampleLength = static_cast<uint32_t>(size);
-  bool extracted = ExtractImageRect(source, image.sourceOrigin, width, height, image.xlate, p->widened,
-                                    scaler.Active() ? &scaler : nullptr, &p->pixels);
-  if (!extracted && queueing && FlushImageQueue(record) == 1)
-    extracted = ExtractImageRect(source, image.sourceOrigin, width, height, image.xlate, p->widened,
-                                 scaler.Active() ? &scaler : nullptr, &p->pixels);
-  if (!extracted) return 0;
+  auto extract = [&] {
+    return g_extraction(source, image.sourceOrigin, width, height, image.xlate, p->widened,
+                        scaler.Active() ? &scaler : nullptr, &p->pixels);
+  };
+  if (!extract()) {
+    // Short of memory while queueing: the queued images go out and free theirs, and this one follows
+    // them at once (queued, it would hold its memory again). A flush that fails leaves nothing queued.
+    if (!queueing || FlushPendingImages(record, 1) != 0 || !extract()) return 0;
+    p->atOnce = true;
+  }
   std::vector<ULONG> entries;
   if (indexed) {
     entries = SourcePalette(image.xlate, bits);
@@ -305,8 +338,7 @@ int WriteAtOnce(RenderPdev* record, PreparedImage& p) {
     if (indexed && p.blackWhite && record->output.imageSpool) record->output.imageSpool->greyConversion = TRUE;
     h.palette = p.palette.empty() ? nullptr : p.palette.data();
     const uint32_t bitsPerPixel = h.format == kImageFormatRgb ? 24 : h.bitsPerSample;
-    if (TurnIfDue(record, h, data, bitsPerPixel)) {
-      std::swap(h.width, h.height);
+    if (TurnIfDue(record, h, data, p.mask, bitsPerPixel)) {
       const float* m = h.matrix;
       const float turned[6] = {-m[1], m[0], -m[3], m[2], 0, 0};
       std::copy(turned, turned + 6, h.matrix);
@@ -363,7 +395,7 @@ int Queue(RenderPdev* record, const ImageBlit& image, PreparedImage& p) {
   if (!made) {
     if (q && !q->data.Empty()) p.pixels.block = std::move(q->data);
     delete q;
-    if (FlushImageQueue(record) != 1) return 0;
+    if (FlushPendingImages(record, 1) != 0) return 0;
     return WriteAtOnce(record, p);
   }
   QueueImageAtTail(&spool->queue, q);
@@ -374,7 +406,7 @@ int WriteImageAs(RenderPdev* record, const ImageBlit& image, bool queueing) {
   if (!IsValidRenderPdev(record) || !record->output.writer) return 0;
   PreparedImage p;
   if (!Prepare(record, image, queueing, &p)) return 0;
-  return queueing ? Queue(record, image, p) : WriteAtOnce(record, p);
+  return queueing && !p.atOnce ? Queue(record, image, p) : WriteAtOnce(record, p);
 }
 
 }  // namespace
@@ -484,23 +516,27 @@ bool ExtractMaskBits(const SURFOBJ* mask, POINTL origin, LONG width, LONG height
   return true;
 }
 
-bool RotateImageQuarter(std::vector<uint8_t>* pixels, uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-  if (!pixels || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)) return false;
+bool RotateImageQuarter(std::vector<uint8_t>* pixels, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                        std::vector<uint8_t>* scratch) {
+  if (!pixels || !scratch || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)) return false;
   const std::size_t step = bitsPerPixel / 8;
-  if (pixels->size() < static_cast<std::size_t>(width) * height * step) return false;
-  std::vector<uint8_t> turned;
-  try {
-    turned.resize(static_cast<std::size_t>(width) * height * step);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const std::size_t size = static_cast<std::size_t>(width) * height * step;
+  if (pixels->size() < size) return false;
+  if (scratch->size() < size && !GrowBuffer(scratch, size)) return false;
   // Pixel (x, y) of w x h goes to (h - 1 - y, x) of h x w.
+  uint8_t* turned = scratch->data();
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x)
       std::memcpy(&turned[(static_cast<std::size_t>(x) * height + (height - 1 - y)) * step],
                   &(*pixels)[(static_cast<std::size_t>(y) * width + x) * step], step);
-  pixels->swap(turned);
+  std::copy(turned, turned + size, pixels->begin());
   return true;
+}
+
+ImageExtraction SetImageExtraction(ImageExtraction extraction) {
+  const ImageExtraction earlier = g_extraction;
+  g_extraction = extraction ? extraction : ExtractImageRect;
+  return earlier;
 }
 
 // ---- black-and-white sources and stencils ----------------------------------------------------------
@@ -596,9 +632,8 @@ int FlushOne(RenderPdev* record, QueuedImage* q) {
     q->mask.Unlock();
   }
   const uint32_t bitsPerPixel = h.format == kImageFormatRgb ? 24 : h.bitsPerSample;
-  if (TurnIfDue(record, h, data, bitsPerPixel)) {
-    const float before = static_cast<float>(h.height);
-    std::swap(h.width, h.height);
+  if (TurnIfDue(record, h, data, mask, bitsPerPixel)) {
+    const float before = static_cast<float>(h.width);  // the height before the turn
     if (h.matrix[3] != 0) h.y += before / h.matrix[3];
     const float turned[6] = {0, h.matrix[0], -h.matrix[3], 0, 0, 0};
     std::copy(turned, turned + 6, h.matrix);

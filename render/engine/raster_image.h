@@ -41,9 +41,16 @@ bool ExtractMaskBits(const SURFOBJ* mask, POINTL origin, LONG width, LONG height
 // 0x00RRGGBB. Empty without a table.
 std::vector<ULONG> SourcePalette(const XLATEOBJ* xlate, ULONG bits);
 
+// The extraction the image writer uses: ExtractImageRect, unless a test has put another in place to
+// show what a lack of memory does. Null restores it; answers the one in place before.
+using ImageExtraction = bool (*)(const SURFOBJ*, POINTL, LONG, LONG, XLATEOBJ*, bool, ImageScaler*, ExtractedImage*);
+ImageExtraction SetImageExtraction(ImageExtraction extraction);
+
 // A quarter turn clockwise of a w x h image of 8, 24 or 32 bits a pixel: pixel (x, y) goes to
-// (h - 1 - y, x) of the h x w result. False (the image untouched) for another depth or without memory.
-bool RotateImageQuarter(std::vector<uint8_t>* pixels, uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+// (h - 1 - y, x) of the h x w result. It is made in `scratch` (grown when too small; the job's
+// rotation buffer) and copied back. False (the image untouched) for another depth or without memory.
+bool RotateImageQuarter(std::vector<uint8_t>* pixels, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                        std::vector<uint8_t>* scratch);
 
 // Writes every queued image in order and empties the queue: 1, or 0 at the first failure (the
 // failed image and the rest stay queued).

@@ -22,6 +22,7 @@ struct RenderPdev;
 struct RenderPdevOwner;
 struct JobInfoSummary;
 struct ImageSpool;
+struct ImageRotationBuffer;
 
 // The plug-in's services the engine calls back through the owner.
 struct RenderOwnerServices {
@@ -259,6 +260,7 @@ struct RenderOutputFields {
   qv::render::QntWriter* writer;
   JobInfoSummary* jobInfo;
   ImageSpool* imageSpool;
+  ImageRotationBuffer* rotationBuffer;  // while the job's images may be turned
   DWORD jobLogStartTick;
   HMODULE compressionLibrary;  // null while none is loaded
   DWORD compressionHandle;     // its compressor (qvcmp_LoadCompress)

@@ -663,4 +663,46 @@ TEST_F(FilesTest, WriteFaultKnobFailsOrShortensTheNamedWrite) {
   }
 }
 
+// The read knob names one read through each handle as the write knob names writes: it fails, or it
+// hands over only the first bytes, as a file cut short does.
+TEST_F(FilesTest, ReadFaultKnobFailsOrShortensTheNamedRead) {
+  struct Case {
+    const char* knob;
+    int faultyRead;  // 0: no read fails
+    BOOL ok;
+    DWORD takes;
+    const char* read;  // the three reads of 4 bytes
+  };
+  const Case cases[] = {
+      {"qvp*.TMP:2", 2, FALSE, 0, "abcdefgh"},  // the failed read leaves the position
+      {"QVP*.tmp:1:3", 1, TRUE, 3, "abcdefghijk"},
+      {"other.bin:1", 0, TRUE, 0, "abcdefghijkl"},
+  };
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+  for (const auto& c : cases) {
+    machine().SetKnob(qv::kFaultReadFileKnob, c.knob);
+    HANDLE h = Open(u"C:\\Work\\QVP1.tmp", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.knob;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "abcdefghijkl", 12, &written, nullptr)) << c.knob;
+    ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+    std::string read;
+    for (int n = 1; n <= 3; ++n) {
+      char part[4] = {};
+      DWORD got = 99;
+      SetLastError(0);
+      const BOOL ok = ReadFile(h, part, 4, &got, nullptr);
+      const bool faulty = n == c.faultyRead;
+      EXPECT_EQ(ok, faulty ? c.ok : TRUE) << c.knob << " read " << n;
+      EXPECT_EQ(got, faulty ? c.takes : 4u) << c.knob << " read " << n;
+      if (faulty && !c.ok) {
+        EXPECT_EQ(GetLastError(), ERROR_READ_FAULT) << c.knob;
+      }
+      read.append(part, got);
+    }
+    EXPECT_EQ(read, c.read) << c.knob;
+    CloseHandle(h);
+  }
+}
+
 }  // namespace

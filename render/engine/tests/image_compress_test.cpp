@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/device/image_data.h"
+#include "platform/kernel/files.h"
+#include "platform/user/recorder.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "render/engine/image_compress.h"
 #include "render/engine/tests/test_images.h"
@@ -191,6 +193,49 @@ TEST_F(ImageCompressTest, TheOwnCoderCanCodeThroughTheWorkFile) {
   const Bytes before = noise.data;
   EXPECT_EQ(RunCodeThroughWorkFile(Request(noise, 8), noise.data.data()), kCompressNotSmaller);
   EXPECT_EQ(noise.data, before);
+}
+
+// The work file failing under the compressors. A JPEG piece that cannot be written, in mid-stream or
+// the last one, leaves the image raw and whole (a grey image's inversion undone); a read-back that
+// comes short, or fails, is the hard failure that stops the image, on both roads through the file.
+TEST_F(ImageCompressTest, AWorkFileThatFailsLeavesTheImageRawOrStopsIt) {
+  struct Case {
+    const char* name;
+    const char* knob;
+    const char* fault;
+    uint16_t width, height;
+    uint8_t format, preferred;
+    int result;
+  };
+  const Case cases[] = {
+      {"a JPEG piece in mid-stream", qv::kFaultWriteFileKnob, "QVP*.tmp:2", 256, 256, kImageFormatRgb, 4,
+       kCompressNotChosen},
+      {"the last JPEG piece", qv::kFaultWriteFileKnob, "QVP*.tmp:1", 64, 64, kImageFormatGrey, 4, kCompressNotChosen},
+      {"a JPEG read back short", qv::kFaultReadFileKnob, "QVP*.tmp:1:100", 256, 256, kImageFormatRgb, 4,
+       kCompressHardFailure},
+      {"a JPEG read back failing", qv::kFaultReadFileKnob, "QVP*.tmp:1", 64, 64, kImageFormatGrey, 4,
+       kCompressHardFailure},
+  };
+  for (const Case& c : cases) {
+    Image i = MakeImage("photo", c.width, c.height, c.format);
+    const Bytes raw = i.data;
+    qv::user::Recorder::SetMessageBoxScript("IDCANCEL");  // the retry box: give the file up
+    machine().SetKnob(c.knob, c.fault);
+    EXPECT_EQ(CompressImage(Request(i, c.preferred), i.data.data()), c.result) << c.name;
+    machine().ClearKnob(c.knob);
+    CloseAndDeleteWorkFile(&workFile_);
+    if (c.result == kCompressHardFailure) continue;
+    EXPECT_EQ(i.method, kImageMethodNone) << c.name;
+    EXPECT_EQ(i.format, c.format) << c.name;
+    EXPECT_EQ(i.size, raw.size()) << c.name;
+    EXPECT_EQ(i.data, raw) << c.name;
+  }
+  // The own coder's road through the work file reads back the same way.
+  Image i = MakeImage("gradient", 200, 50, kImageFormatRgb);
+  machine().SetKnob(qv::kFaultReadFileKnob, "QVP*.tmp:1:10");
+  EXPECT_EQ(RunCodeThroughWorkFile(Request(i, 8), i.data.data()), kCompressShortReadBack);
+  EXPECT_EQ(i.method, kImageMethodNone);
+  machine().ClearKnob(qv::kFaultReadFileKnob);
 }
 
 // A 1-bit indexed image of `width` x `height` with a few black bars.

@@ -12,6 +12,7 @@
 
 #include "platform/device/image_data.h"
 #include "platform/gdi/ddi_objects.h"
+#include "platform/kernel/files.h"
 #include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/blit_core.h"
@@ -230,29 +231,133 @@ TEST_F(RasterImageTest, ExtractionShiftsToBytesTranslatesAndWidens) {
   EXPECT_EQ(mask, (Bytes{0b10110110, 0b00000000}));
 }
 
+// A 24-bit source whose every pixel tells where it came from: blue x, green y, red 0x5A.
+struct Marked : Source {
+  Marked(LONG width, LONG height) : Source(width, height, BMF_24BPP, 24) {
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x) {
+        uint8_t* p = Row(y) + x * 3;
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 0x5A;
+      }
+  }
+};
+
+// A one-bit mask with an uneven pattern; whether pixel (x, y) is set.
+bool MaskBit(LONG x, LONG y) { return (x + 2 * y) % 3 == 0 || x == 0; }
+struct Mask : Source {
+  Mask(LONG width, LONG height) : Source(width, height, BMF_1BPP, 1, 0) {
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x)
+        if (MaskBit(x, y)) Row(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+};
+
+uint32_t Field(const std::string& fields, const std::string& key) {
+  const std::size_t at = (" " + fields).find(" " + key + "=");
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(fields.substr(at + key.size() + 1)));
+}
+
+// The n-th image of the job as the printer reads it: its header, mask bytes and decoded pixels.
+struct Written {
+  std::string fields;
+  uint32_t width = 0, height = 0;
+  Bytes mask, pixels;
+};
+Written WrittenImage(const DrawingJob& job, std::size_t n) {
+  Written w;
+  for (std::size_t i = 0; i + 1 < job.records.size(); ++i) {
+    if (job.records[i].kind != "Cq" || n-- != 0) continue;
+    w.fields = job.records[i].fields;
+    w.width = Field(w.fields, "width"), w.height = Field(w.fields, "height");
+    const uint32_t mask = Field(w.fields, "maskSize"), size = Field(w.fields, "size");
+    const std::string bytes = PrinterBytes().substr(job.records[i + 1].offset - mask - size, mask + size);
+    w.mask.assign(bytes.begin(), bytes.begin() + mask);
+    const qv::device::ImageDataFacts facts{w.width, w.height, Field(w.fields, "format"), Field(w.fields, "bits"),
+                                           Field(w.fields, "method")};
+    w.pixels = qv::device::DecodeImageData(facts, std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + mask, size))
+                   .pixels;
+    break;
+  }
+  return w;
+}
+
+// Every pixel of a turned Marked image of w x h (now h x w) sits at (h - 1 - y, x); the mask, when
+// there is one, stays over the same pixels.
+void ExpectTurned(const Written& w, LONG width, LONG height) {
+  ASSERT_EQ(w.width, static_cast<uint32_t>(height));
+  ASSERT_EQ(w.height, static_cast<uint32_t>(width));
+  ASSERT_EQ(w.pixels.size(), static_cast<std::size_t>(width) * height * 3) << w.fields;
+  const std::size_t row = (static_cast<std::size_t>(height) + 7) / 8;
+  int wrong = 0;
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      const LONG tx = height - 1 - y, ty = x;
+      const uint8_t* p = &w.pixels[(static_cast<std::size_t>(ty) * height + tx) * 3];
+      if (p[0] != x || p[1] != y || p[2] != 0x5A) ++wrong;
+      if (!w.mask.empty() && static_cast<bool>(w.mask[row * ty + tx / 8] & (0x80 >> (tx % 8))) != MaskBit(x, y))
+        ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << w.fields;
+}
+
 TEST_F(RasterImageTest, TurnedImagesAreTurnedAQuarterClockwiseAboveSixtyFourPixels) {
   Bytes pixels = {1, 2, 3, 4, 5, 6};  // 3 x 2 at 8 bits
-  ASSERT_TRUE(RotateImageQuarter(&pixels, 3, 2, 8));
+  Bytes scratch;
+  ASSERT_TRUE(RotateImageQuarter(&pixels, 3, 2, 8, &scratch));
   EXPECT_EQ(pixels, (Bytes{4, 1, 5, 2, 6, 3}));  // 2 x 3: (x, y) went to (1 - y, x)
   Bytes bits = {0xFF};
-  EXPECT_FALSE(RotateImageQuarter(&bits, 8, 1, 1)) << "1-bit images stay unturned";
+  EXPECT_FALSE(RotateImageQuarter(&bits, 8, 1, 1, &scratch)) << "1-bit images stay unturned";
 
   struct Case {
     LONG width, height;
+    bool masked;
     const char* header;
   };
-  const Case cases[] = {{65, 70, "x=10 y=90 matrix=-0,1,-1,0,0,0 width=70 height=65"},
-                        {64, 1000, "x=10 y=20 matrix=1,0,0,1,0,0 width=64 height=1000"}};
+  const Case cases[] = {{65, 70, false, "x=10 y=90 matrix=-0,1,-1,0,0,0 width=70 height=65 mask=1"},
+                        {65, 70, true, "x=10 y=90 matrix=-0,1,-1,0,0,0 width=70 height=65 mask=2 maskSize=585"},
+                        {64, 1000, false, "x=10 y=20 matrix=1,0,0,1,0,0 width=64 height=1000"}};
   for (const Case& c : cases) {
     DrawingJob job;
     ASSERT_EQ(BeginDrawing(job.record), 1);
     job.record->state.rotateImages = 1;
-    Source s(c.width, c.height, BMF_24BPP, 24);
-    EXPECT_EQ(WriteImage(job.record, Blit(s, 10, 20)), 1);
+    Marked s(c.width, c.height);
+    Mask mask(c.width, c.height);
+    ImageBlit b = Blit(s, 10, 20);
+    if (c.masked) b.mask = &mask.surface;
+    EXPECT_EQ(WriteImage(job.record, b), 1);
     const std::vector<std::string> images = Images(job.Ops());
     ASSERT_EQ(images.size(), 1u);
     EXPECT_NE(images[0].find(c.header), std::string::npos) << images[0];
+    if (c.width > 64) ExpectTurned(WrittenImage(job, 0), c.width, c.height);
   }
+}
+
+// The job's images are turned in one scratch block that grows to the largest of them; a job whose
+// images are never turned (an outside filter's) has none, and its images go out as they come.
+TEST_F(RasterImageTest, ImagesAreTurnedInTheJobsRotationBuffer) {
+  {
+    DrawingJob job;
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    ASSERT_NE(job.record->output.rotationBuffer, nullptr);
+    EXPECT_TRUE(job.record->output.rotationBuffer->bytes.empty());
+    job.record->state.rotateImages = 1;
+    Marked large(100, 90), small(70, 70);
+    EXPECT_EQ(WriteImage(job.record, Blit(large, 0, 0)), 1);
+    EXPECT_EQ(WriteImage(job.record, Blit(small, 0, 0)), 1);
+    EXPECT_EQ(job.record->output.rotationBuffer->bytes.size(), 100u * 90 * 3);
+    job.Ops();
+    EXPECT_EQ(job.record->output.rotationBuffer, nullptr) << "freed with the job";
+    ExpectTurned(WrittenImage(job, 1), 70, 70);
+  }
+  DrawingJob filtered(std::map<uint16_t, int64_t>{{1343, 1}});
+  ASSERT_EQ(BeginDrawing(filtered.record), 1);
+  EXPECT_EQ(filtered.record->output.rotationBuffer, nullptr);
+  filtered.record->state.rotateImages = 1;
+  Marked s(70, 70);
+  EXPECT_EQ(WriteImage(filtered.record, Blit(s, 0, 0)), 1);
+  const std::vector<std::string> images = Images(filtered.Ops());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(images[0].find("matrix=1,0,0,1,0,0 width=70 height=70"), std::string::npos) << images[0];
 }
 
 TEST_F(RasterImageTest, BlackAndWhiteSourcesBecomeStencils) {
@@ -298,21 +403,88 @@ TEST_F(RasterImageTest, BlackAndWhiteSourcesBecomeStencils) {
 TEST_F(RasterImageTest, QueuedImagesGoOutInOrderWhenTheQueueIsFlushed) {
   DrawingJob job(std::map<uint16_t, int64_t>{{330, 1}});
   ASSERT_EQ(BeginDrawing(job.record), 1);
-  Source a(10, 10, BMF_24BPP, 24), b(70, 66, BMF_24BPP, 24, 0);
+  Marked a(10, 12), b(70, 66);
+  Mask mask(70, 66);
   EXPECT_EQ(WriteImageQueued(job.record, Blit(a, 1, 2)), 1);
   job.record->state.rotateImages = 1;
   ImageBlit turned = Blit(b, 3, 4);
   turned.matrix[0] = turned.matrix[3] = 2;
+  turned.mask = &mask.surface;
   EXPECT_EQ(WriteImageQueued(job.record, turned), 1);
   EXPECT_EQ(job.record->output.imageSpool->queue.count, 2u);
   EXPECT_EQ(FlushPendingImages(job.record, 1), 0);
   EXPECT_EQ(job.record->output.imageSpool->queue.count, 0u);
   const std::vector<std::string> images = Images(job.Ops());
   ASSERT_EQ(images.size(), 2u);
-  EXPECT_NE(images[0].find("x=1 y=2 matrix=1,0,0,1,0,0 width=10 height=10"), std::string::npos) << images[0];
-  // The flush's own turn: the old height over d onto y, the matrix (0, a, -d, 0, 0, 0).
-  EXPECT_NE(images[1].find("x=3 y=37 matrix=0,2,-2,0,0,0 width=66 height=70"), std::string::npos) << images[1];
+  EXPECT_NE(images[0].find("x=1 y=2 matrix=1,0,0,1,0,0 width=10 height=12"), std::string::npos) << images[0];
+  const Written first = WrittenImage(job, 0);
+  ASSERT_EQ(first.pixels.size(), 10u * 12 * 3) << first.fields;
+  EXPECT_EQ(Bytes(first.pixels.begin() + (5 * 10 + 7) * 3, first.pixels.begin() + (5 * 10 + 8) * 3),
+            (Bytes{7, 5, 0x5A}))
+      << "pixel (7, 5) unturned";
+  // The flush's own turn: the old height over d onto y, the matrix (0, a, -d, 0, 0, 0); the mask
+  // turns with the pixels.
+  EXPECT_NE(images[1].find("x=3 y=37 matrix=0,2,-2,0,0,0 width=66 height=70 mask=2 maskSize=630"), std::string::npos)
+      << images[1];
   EXPECT_NE(images[1].find("method=8"), std::string::npos) << images[1];
+  ExpectTurned(WrittenImage(job, 1), 70, 66);
+}
+
+// A compression that fails hard (the JPEG read back from the work file comes short) stops the image:
+// no header goes out for it, written at once or from the queue, and the next image is written whole.
+TEST_F(RasterImageTest, AnImageWhoseCompressionFailsHardIsNotWritten) {
+  for (const bool queued : {false, true}) {
+    DrawingJob job(std::map<uint16_t, int64_t>{{330, 2}});
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    ASSERT_EQ(qv::render::QntSetRop(job.record->output.writer, 2, 0xCC), 0);  // JPEG only for a source copy
+    Marked first(100, 80), second(90, 70);
+    machine().SetKnob(qv::kFaultReadFileKnob, "QVP*.tmp:1:50");  // the first read-back of the job's work file
+    if (queued) {
+      ASSERT_EQ(WriteImageQueued(job.record, Blit(first, 0, 0)), 1);
+      EXPECT_EQ(FlushPendingImages(job.record, 1), -1);
+      EXPECT_EQ(job.record->output.imageSpool->queue.count, 0u);
+    } else {
+      EXPECT_EQ(WriteImage(job.record, Blit(first, 0, 0)), 0);
+    }
+    machine().ClearKnob(qv::kFaultReadFileKnob);
+    EXPECT_EQ(WriteImage(job.record, Blit(second, 0, 0)), 1);
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), 1u) << queued;
+    EXPECT_NE(images[0].find("width=90 height=70 mask=1 data=2 format=5 bits=8 method=4"), std::string::npos)
+        << images[0];
+    EXPECT_NE(images[0].find("decoded=ok"), std::string::npos) << images[0];
+  }
+}
+
+// Short of memory for an image's pixels while queueing: the queued images go out first (freeing
+// theirs), and the image follows them at once instead of joining the queue again.
+TEST_F(RasterImageTest, AnImageWhosePixelsCannotBeHadWhileQueueingFollowsTheQueueAtOnce) {
+  static int failures;
+  const ImageExtraction failing = [](const SURFOBJ* s, POINTL o, LONG w, LONG h, XLATEOBJ* x, bool widen,
+                                     ImageScaler* scaler, ExtractedImage* out) {
+    return failures-- > 0 ? false : ExtractImageRect(s, o, w, h, x, widen, scaler, out);
+  };
+  const ImageExtraction earlier = SetImageExtraction(failing);
+  struct Case {
+    int failures;
+    int written;
+    std::size_t images;
+  };
+  for (const Case c : {Case{1, 1, 2}, Case{2, 0, 1}}) {
+    DrawingJob job;
+    ASSERT_EQ(BeginDrawing(job.record), 1);
+    Marked first(10, 10), second(20, 8);
+    failures = 0;
+    ASSERT_EQ(WriteImageQueued(job.record, Blit(first, 1, 1)), 1);
+    failures = c.failures;
+    EXPECT_EQ(WriteImageQueued(job.record, Blit(second, 2, 2)), c.written) << c.failures;
+    EXPECT_EQ(job.record->output.imageSpool->queue.count, 0u) << "nothing left queued";
+    const std::vector<std::string> images = Images(job.Ops());
+    ASSERT_EQ(images.size(), c.images) << c.failures;
+    EXPECT_NE(images[0].find("width=10 height=10"), std::string::npos) << images[0];
+    if (c.images == 2) EXPECT_NE(images[1].find("width=20 height=8"), std::string::npos) << images[1];
+  }
+  SetImageExtraction(earlier);
 }
 
 class OutsideLibraryTest : public qv::test::StandInTest {};
@@ -409,6 +581,7 @@ TEST_F(RasterImageTest, ColourDetectionTellsColourExactAndNearGrey) {
     Bytes data;
     Bytes palette;  // blue, green, red
     DWORD result;
+    int answer = 0;
   };
   const std::vector<Case> cases = {
       {"exact grey", 0, 4, 24, {7, 7, 7, 200, 200, 200}, {}, kImageExactGrey},
@@ -416,10 +589,13 @@ TEST_F(RasterImageTest, ColourDetectionTellsColourExactAndNearGrey) {
       {"near grey", 1, 4, 24, {104, 96, 100, 0, 0, 0}, {}, kImageNearGrey},
       {"colour", 1, 4, 24, {204, 196, 200, 0, 0, 0}, {}, kImageColour},
       {"a black and white 1-bit palette", 0, 11, 1, {0xAA, 0x55}, {0, 0, 0, 255, 255, 255}, kImageExactGrey},
+      // The palette decides without the pixels: they use only the exact grey entry.
+      {"a near-grey 1-bit palette", 1, 11, 1, {0x00, 0x00}, {0, 0, 0, 104, 96, 100}, kImageNearGrey},
       {"a red entry the pixels do not use", 0, 11, 8, {0, 0}, {0, 0, 0, 0, 0, 255}, kImageExactGrey},
       {"a pixel past the palette is black", 0, 11, 8, {0, 9}, {0, 0, 0, 0, 0, 255}, kImageExactGrey},
       {"a red pixel", 0, 11, 8, {0, 1}, {0, 0, 0, 0, 0, 255}, kImageColour},
-      {"grey formats are not tested", 0, 3, 8, {0, 1}, {}, kImageNotTested},
+      {"a format detection cannot test", 0, 3, 8, {0, 1}, {}, kImageNotTested, -1},
+      {"RGB bytes that say 8 bits", 0, 4, 8, {0, 1}, {}, kImageNotTested, -1},
   };
   for (const Case& c : cases) {
     r->state.pageColourMode = 0;
@@ -429,7 +605,7 @@ TEST_F(RasterImageTest, ColourDetectionTellsColourExactAndNearGrey) {
     const uint32_t height = c.bits == 1 ? 2 : 1;
     EXPECT_EQ(DetectImageColour(&cell, nullptr, r, c.data.data(), width, height, c.palette.data(),
                                 static_cast<uint32_t>(c.palette.size() / 3), c.format, c.bits),
-              0)
+              c.answer)
         << c.name;
     EXPECT_EQ(cell, c.result) << c.name;
     EXPECT_EQ(r->state.pageColourMode, c.result == kImageColour ? 2 : 0) << c.name;
@@ -439,6 +615,19 @@ TEST_F(RasterImageTest, ColourDetectionTellsColourExactAndNearGrey) {
   const Bytes red = {0, 0, 255};
   DetectImageColour(&cell, nullptr, r, red.data(), 1, 1, nullptr, 0, 4, 24);
   EXPECT_EQ(cell, kImageNotTested) << "the page's colour mode is decided";
+  EXPECT_EQ(DetectImageColour(&cell, nullptr, r, red.data(), 1, 1, nullptr, 0, 3, 8), 0)
+      << "no detection is due: any format passes";
+}
+
+// The device reads palette entries blue, green, red, as it reads the pixels of RGB images.
+TEST_F(RasterImageTest, PaletteEntriesGoOutBlueGreenRed) {
+  DrawingJob job;
+  ASSERT_EQ(BeginDrawing(job.record), 1);
+  Source s(8, 2, BMF_8BPP, 8, 1);
+  Palette palette({0x112233, 0x445566});
+  EXPECT_EQ(WriteImage(job.record, Blit(s, 0, 0, &palette.xlate)), 1);
+  job.Ops();
+  EXPECT_EQ(job.TailOf("AV", 6), std::string("\x33\x22\x11\x66\x55\x44", 6));
 }
 
 TEST(ColourSetTest, CollectsDistinctColoursByModeUpToItsCapacity) {
