@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -277,7 +278,13 @@ class CPresetDataMgr : public CDataMgr {
   HRESULT GetCurrentOptionValue(const std::string& feature, LONG* value) override {
     auto it = answers.find(feature);
     if (it == answers.end()) return CDataMgr::GetCurrentOptionValue(feature, value);
-    *value = std::stol(it->second);
+    // An answer that is no number stands for a value the store cannot read.
+    const char* first = it->second.data();
+    const char* last = first + it->second.size();
+    LONG number = 0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last) return E_FAIL;
+    *value = number;
     return S_OK;
   }
   // What the lock check offers in place of a refused change of a feature, as it offers an allowed
@@ -802,7 +809,8 @@ TEST_F(OpeningSampleTest, AJobTypeMissingItsInputsKeepsThePageAndSaysWhatIsMissi
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}, {"RetrieveDocType", "Manual"}},
        false,
        {u"Information Required"}},
-      {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}}, false, {}},
+      {"a mailbox number left empty", {{"JobType", "SaveToMailBox"}}, false, {u"Information Required"}},
+      {"a mailbox number that cannot be read", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "?"}}, false, {}},
       // The sample has no document-type feature to name in the message: the page is kept unsaid.
       {"a numbered mailbox whose document is to be named but is not",
        {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}},
