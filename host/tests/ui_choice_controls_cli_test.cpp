@@ -69,7 +69,7 @@ TEST_F(UiChoiceControlsCliTest, TheStapleDescriptionFollowsTheStapleChoiceAndThe
 }
 
 // A metric user's default unit is millimetres. Both openings are in one sheet session, so "Units"
-// keeps the first opening's Inches unless the group puts it back.
+// would keep the first opening's Inches unless opening the dialog puts it back.
 TEST_F(UiChoiceControlsCliTest, TheMarginShiftUnitsGroupStartsAtItsDefaultAndTheUnitTextsFollowIt) {
   ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
   auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:3;click:#1049;click:#1049;cancel", "--dialog",
