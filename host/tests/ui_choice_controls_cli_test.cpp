@@ -68,21 +68,28 @@ TEST_F(UiChoiceControlsCliTest, TheStapleDescriptionFollowsTheStapleChoiceAndThe
       << stapled.out;
 }
 
-// A metric user's default unit is millimetres.
+// A metric user's default unit is millimetres. Both openings are in one sheet session, so "Units"
+// would keep the first opening's Inches unless opening the dialog puts it back.
 TEST_F(UiChoiceControlsCliTest, TheMarginShiftUnitsGroupStartsAtItsDefaultAndTheUnitTextsFollowIt) {
   ASSERT_EQ(Run({"machine", "set", "locale.LOCALE_IMEASURE=0"}).status, 0);
-  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:3;click:#1049;cancel", "--dialog", "click:Inches;ok",
-                    "--controls"});
+  auto sheet = Run({"ui", "sheet", kPrinter, "--do", "page:3;click:#1049;click:#1049;cancel", "--dialog",
+                    "click:Inches;ok", "--dialog", "ok", "--controls"});
   ASSERT_EQ(sheet.status, 0) << sheet.err << sheet.out;
-  EXPECT_NE(Control(sheet.out, "RBN_D028_Units_Inches", "\"Inches\""), "") << sheet.out;
-  EXPECT_NE(Control(sheet.out, "RBN_D028_Units_Inches", " checked"), "") << sheet.out;
-  for (const char* text : {"TXT_D028_MarginShiftSide1_Units", "TXT_D028_MarginShiftSide2_Units"})
-    EXPECT_NE(Control(sheet.out, text, "Static \"inch\""), "") << text << "\n" << sheet.out;
+  // Each opening lists the dialog's records: the first half are the first opening's.
+  std::string first, second;
+  std::vector<std::string> records;
+  for (const auto& line : qvhost::test::Lines(sheet.out))
+    if (line.find(" DLG_D028_MarginShift ") != std::string::npos) records.push_back(line);
+  ASSERT_TRUE(!records.empty() && records.size() % 2 == 0) << sheet.out;
+  for (std::size_t i = 0; i < records.size(); ++i) (i < records.size() / 2 ? first : second) += records[i] + "\n";
 
-  auto again = Run({"ui", "sheet", kPrinter, "--do", "page:3;click:#1049;cancel", "--dialog", "ok", "--controls"});
-  ASSERT_EQ(again.status, 0) << again.err << again.out;
-  EXPECT_NE(Control(again.out, "RBN_D028_Units_Millimeter", " checked"), "") << again.out;
-  EXPECT_NE(Control(again.out, "TXT_D028_MarginShiftSide1_Units", "Static \"mm\""), "") << again.out;
+  EXPECT_NE(Control(first, "RBN_D028_Units_Inches", "\"Inches\""), "") << first;
+  EXPECT_NE(Control(first, "RBN_D028_Units_Inches", " checked"), "") << first;
+  for (const char* text : {"TXT_D028_MarginShiftSide1_Units", "TXT_D028_MarginShiftSide2_Units"})
+    EXPECT_NE(Control(first, text, "Static \"inch\""), "") << text << "\n" << first;
+  EXPECT_NE(Control(second, "RBN_D028_Units_Millimeter", " checked"), "") << second;
+  EXPECT_NE(Control(second, "RBN_D028_Units_Inches", " unchecked"), "") << second;
+  EXPECT_NE(Control(second, "TXT_D028_MarginShiftSide1_Units", "Static \"mm\""), "") << second;
 }
 
 }  // namespace

@@ -625,9 +625,12 @@ TEST_F(UiSheetCliTest, ComboBoxChoicesReachTheModelAndTheirDialogs) {
     const std::size_t name = at + 17;
     basic.push_back(controls.substr(name, controls.find(' ', name) - name));
   }
+  // (A radio group's buttons follow it.)
   EXPECT_EQ(basic, (std::vector<std::string>{"CMB_T013_PaperSize", "CMB_T013_InputBin", "SPN_T013_Copies",
-                                             "RBN_T013_Orientation", "CMB_T013_Duplex", "CMB_T013_JobType",
-                                             "BTN_T013_About", "BMP_T013_Orientation", "BMP_T013_DuplexPicture",
+                                             "RBN_T013_Orientation", "RBN_T013_Orientation_Portrait",
+                                             "RBN_T013_Orientation_Landscape", "CMB_T013_Duplex", "CMB_T013_JobType",
+                                             "DTM_T013_DelayedPrintTime", "BTN_T013_About", "BMP_T013_Orientation",
+                                             "BMP_T013_DuplexPicture",
                                              "BMP_T013_AboutPicture", "BTN_T013_Defaults", "BTN_T013_Help",
                                              "BTN_T013_QuickSettings", "BTN_T013_JobNotification",
                                              "BTN_T013_JobTypeSetup"}));

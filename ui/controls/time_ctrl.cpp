@@ -129,8 +129,9 @@ void CTimeCtrl::UpdateState() {
     const int number = info->GetNumber();
     const int hour = (number >> 8) & 0xFF;
     const int minute = number & 0xFF;
-    // Hour 24 or minute 60 is no time of day: the picker would refuse it, so it keeps its own.
-    if (number >= 0 && hour <= 23 && minute <= 59) {
+    // Hour 24 or minute 60 is no time of day: the picker would refuse it, so it keeps its own. Bits
+    // above the hour are no time either; showing the rest would let the next change overwrite it.
+    if (number >= 0 && number <= 0xFFFF && hour <= 23 && minute <= 59) {
       SYSTEMTIME time{};
       // A picker without a time (DTS_SHOWNONE) lends no date: today's is used.
       if (SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID)

@@ -19,19 +19,12 @@
 #include "ui/controls/radio_buttons.h"
 #include "ui/core/ctrlbase/dsp_info.h"
 #include "ui/core/ctrlbase/msg_info.h"
+#include "ui/core/ctrlbase/tool_tip.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
 
 namespace Qvpf {
 namespace {
-
-// Window handles start again with each test's machine: a refresh another test left in the thread's
-// queue would count for this test's page.
-void DropRefreshes() {
-  MSG msg{};
-  while (PeekMessageW(&msg, nullptr, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) {
-  }
-}
 
 constexpr UINT kCaption = 1011;
 constexpr UINT kFirstButton = 1020;
@@ -71,7 +64,7 @@ class RadioButtonsTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    DropRefreshes();
+    test::DropRefreshes();
     RegisterControlClasses();
     context_.SetPermission(true);
     data_.features["F"] = {u"&Feature", {}, {{"A", u"A"}, {"B", u"B"}, {"C", u"C"}}};
@@ -82,7 +75,7 @@ class RadioButtonsTest : public qv::test::MachineTest {
   }
   void TearDown() override {
     page_.reset();
-    DropRefreshes();
+    test::DropRefreshes();
     MachineTest::TearDown();
   }
   // The group's layout with one child per button id (0: a child without "Resource"), each button
@@ -128,12 +121,7 @@ class RadioButtonsTest : public qv::test::MachineTest {
                      reinterpret_cast<LPARAM>(buttons_[button]), page_->Window());
     return group.OnCommand(&message);
   }
-  int RefreshesPosted() {
-    int posted = 0;
-    MSG msg{};
-    while (PeekMessageW(&msg, page_->Window(), kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) ++posted;
-    return posted;
-  }
+  int RefreshesPosted() { return test::RefreshesPosted(page_->Window()); }
   // "shown", "dimmed" or "hidden" for each button.
   std::vector<std::string> Looks() {
     std::vector<std::string> looks;
@@ -273,6 +261,24 @@ TEST_F(RadioButtonsTest, AButtonsTipIsItsOptionNameWithoutMarksAndLeadingBlanksC
   EXPECT_EQ(tip(GetDlgItem(page_->Window(), kCaption)), u"(none)");
 }
 
+// A tooltip that records the windows registered with it.
+class CRecordingTip : public CToolTip {
+ public:
+  std::vector<HWND> tools;
+  bool AddToolCallback(HWND tool) override {
+    tools.push_back(tool);
+    return true;
+  }
+};
+
+TEST_F(RadioButtonsTest, EveryButtonIsRegisteredWithTheTooltipOnce) {
+  Layout({kFirstButton, kFirstButton + 1, 0, kFirstButton + 2});
+  CRecordingTip tip;
+  CRadioButtons group(&context_, &data_, page_->Window(), kGroup, 3);
+  EXPECT_TRUE(group.Initialize(&tip));
+  EXPECT_EQ(tip.tools, buttons_);
+}
+
 TEST_F(RadioButtonsTest, ChildrenWithoutAButtonLeaveEmptyRecordsThatNothingReaches) {
   Layout({kFirstButton, 0, kFirstButton + 2});
   auto group = Make({{u"A", 0}, {u"B", 0}, {u"C", 0}}, 1);
@@ -294,6 +300,8 @@ TEST_F(RadioButtonsTest, AMissingFeatureHidesEveryButton) {
   CRadioButtons group(&context_, &data_, page_->Window(), kGroup, 3);
   EXPECT_FALSE(group.Initialize(nullptr));
   EXPECT_EQ(Looks(), (std::vector<std::string>{"hidden", "hidden"}));
+  // Shown again behind the group's back (the group holds no records): a refresh hides them anew.
+  for (HWND button : buttons_) ShowWindow(button, SW_SHOW);
   group.ShowByCurrentState();
   EXPECT_EQ(Looks(), (std::vector<std::string>{"hidden", "hidden"}));
 }

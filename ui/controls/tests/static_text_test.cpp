@@ -40,16 +40,20 @@ class CTextData : public test::CControlData {
   }
 };
 
-// A feature whose state the test sets; the model behind it never rebinds or restates it.
+// A feature whose state the test sets; the model behind it never restates it, and rebinds it only
+// when `unbound` (once, as a page's first refresh does).
 class CFixedInfo : public CDspInfo {
  public:
-  CFixedInfo(IDataMgr_UI* data, int state) : CDspInfo(data, nullptr) {
+  CFixedInfo(IDataMgr_UI* data, int state, bool unbound = false) : CDspInfo(data, nullptr), unbound_(unbound) {
     feature_ = "F";
     displayName_ = u"&Punch";
     state_ = state;
   }
-  bool BindFeature(const std::string&) override { return false; }
+  bool BindFeature(const std::string&) override { return std::exchange(unbound_, false); }
   bool UpdateFeatureState() override { return false; }
+
+ private:
+  bool unbound_;
 };
 
 int g_setTexts = 0;
@@ -66,7 +70,9 @@ class StaticTextTest : public qv::test::MachineTest {
     MachineTest::SetUp();
     RegisterControlClasses();
     context_.SetPermission(true);
-    data_.layouts[kLayout] = {5, {{"Resource", kText}}, {}, ""};
+    // The caption item is the text itself, as the sample's static texts name it; a plain control
+    // would make it bold and offer its help topic.
+    data_.layouts[kLayout] = {5, {{"Resource", kText}, {"Title", kText}}, {}, "punch.htm"};
     data_.itemFeatures[kLayout] = "F";
     data_.features["F"] = {u"&Punch", {}, {{"Off", u"Off"}}};
     data_.strings[3] = u":";
@@ -186,7 +192,9 @@ TEST_F(StaticTextTest, AUnitsTextNamesTheUnitOfUnits) {
 TEST_F(StaticTextTest, AStaticControlFollowsTheDisplayStateAndKeepsItsText) {
   for (const auto& [state, look] : std::vector<std::pair<int, std::string>>{{0, "shown"}, {6, "dimmed"}, {7, "hidden"}}) {
     SCOPED_TRACE(state);
+    // A first refresh that binds the feature would make a plain control write its caption.
     auto control = Make<CStaticControl>(state);
+    control->SetDspInfo(std::make_unique<CFixedInfo>(&data_, state, true));
     g_setTexts = 0;
     EXPECT_EQ(control->OnPageActivate(nullptr), 1);
     EXPECT_EQ(Look(), look);

@@ -26,12 +26,20 @@
 namespace Qvpf {
 namespace {
 
-// Window handles start again with each test's machine: a refresh another test left in the thread's
-// queue would count for this test's page.
-void DropRefreshes() {
-  MSG msg{};
-  while (PeekMessageW(&msg, nullptr, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) {
-  }
+// What the control told its item that the item does not answer back.
+std::u16string g_format;
+WPARAM g_ticFrequency = 0;
+WNDPROC g_itemProc = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == DTM_SETFORMATW && lParam) g_format = reinterpret_cast<LPCWSTR>(lParam);
+  if (msg == TBM_SETTICFREQ) g_ticFrequency = wParam;
+  return CallWindowProcW(g_itemProc, hwnd, msg, wParam, lParam);
+}
+
+void Record(HWND item) {
+  g_itemProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc)));
 }
 
 constexpr UINT kItem = 1090;
@@ -68,7 +76,7 @@ class NumberCtrlTest : public qv::test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    DropRefreshes();
+    test::DropRefreshes();
     RegisterControlClasses();
     context_.SetPermission(true);
     data_.layouts[kLayout] = {23, {{"Resource", kItem}, {"Title", kCaption}}, {}, ""};
@@ -81,7 +89,7 @@ class NumberCtrlTest : public qv::test::MachineTest {
   }
   void TearDown() override {
     page_.reset();
-    DropRefreshes();
+    test::DropRefreshes();
     MachineTest::TearDown();
   }
   // The control over a new item of `itemClass`, bound and shown as the page opens.
@@ -89,6 +97,7 @@ class NumberCtrlTest : public qv::test::MachineTest {
   std::unique_ptr<Ctrl> Open(const char16_t* itemClass, DWORD style = 0) {
     item_ = CreateWindowExW(0, itemClass, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 120, 20, page_->Window(),
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
+    Record(item_);
     auto control = std::make_unique<Ctrl>(&context_, &data_, page_->Window(), kLayout);
     EXPECT_TRUE(control->Initialize(nullptr));
     control->OnPageActivate(nullptr);
@@ -99,12 +108,7 @@ class NumberCtrlTest : public qv::test::MachineTest {
     return slider.OnHScroll(&message);
   }
   LRESULT Position() { return SendMessageW(item_, TBM_GETPOS, 0, 0); }
-  int RefreshesPosted() {
-    int posted = 0;
-    MSG msg{};
-    while (PeekMessageW(&msg, page_->Window(), kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) ++posted;
-    return posted;
-  }
+  int RefreshesPosted() { return test::RefreshesPosted(page_->Window()); }
   SYSTEMTIME PickerTime() {
     SYSTEMTIME time{};
     EXPECT_EQ(SendMessageW(item_, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)), GDT_VALID);
@@ -127,6 +131,7 @@ TEST_F(NumberCtrlTest, TheSliderTakesItsRangeAndStepFromTheFeature) {
   EXPECT_EQ(SendMessageW(item_, TBM_GETRANGEMIN, 0, 0), 25);
   EXPECT_EQ(SendMessageW(item_, TBM_GETRANGEMAX, 0, 0), 400);
   EXPECT_EQ(SendMessageW(item_, TBM_GETPAGESIZE, 0, 0), 25);
+  EXPECT_EQ(g_ticFrequency, 25u);
   EXPECT_EQ(Position(), 100);
   EXPECT_EQ(slider->GetFrequency(), 25);
   WCHAR caption[32] = {};
@@ -144,9 +149,11 @@ TEST_F(NumberCtrlTest, TheSliderTakesItsRangeAndStepFromTheFeature) {
     SCOPED_TRACE(values && !values->empty() ? values->front() : "(none)");
     if (values) data_.features["F"].keywords["*Frequency:"] = *values;
     else data_.features["F"].keywords.erase("*Frequency:");
+    g_ticFrequency = 0;
     slider->UpdateText();
     EXPECT_EQ(slider->GetFrequency(), expected);
     EXPECT_EQ(SendMessageW(item_, TBM_GETPAGESIZE, 0, 0), expected);
+    EXPECT_EQ(g_ticFrequency, static_cast<WPARAM>(expected));
   }
 }
 
@@ -228,14 +235,6 @@ TEST_F(NumberCtrlTest, TheZoomSliderShowsItsScaleLabelsWithIt) {
 
 // ---- the time picker
 
-std::u16string g_format;
-WNDPROC g_pickerProc = nullptr;
-
-LRESULT FormatRecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == DTM_SETFORMATW && lParam) g_format = reinterpret_cast<LPCWSTR>(lParam);
-  return CallWindowProcW(g_pickerProc, hwnd, msg, wParam, lParam);
-}
-
 class TimeCtrlTest : public NumberCtrlTest {
  protected:
   void SetUp() override {
@@ -247,8 +246,7 @@ class TimeCtrlTest : public NumberCtrlTest {
   std::unique_ptr<CTimeCtrl> OpenPicker(WORD hour = 8, WORD minute = 30, WORD second = 42) {
     item_ = CreateWindowExW(0, DATETIMEPICK_CLASSW, u"", WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT, 0, 0, 80, 14,
                             page_->Window(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kItem)), nullptr, nullptr);
-    g_pickerProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(item_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormatRecordingProc)));
+    Record(item_);
     SetPickerTime(hour, minute, second);
     auto picker = std::make_unique<CTimeCtrl>(&context_, &data_, page_->Window(), kLayout);
     EXPECT_TRUE(picker->Initialize(nullptr));
@@ -275,7 +273,8 @@ struct ShownTime {
 
 TEST_F(TimeCtrlTest, TheStoredTimeIsHourTimes256PlusMinuteAndOnlyATimeOfDayIsShown) {
   const std::vector<ShownTime> cases = {
-      {3333, 13, 5}, {0, 0, 0}, {5947, 23, 59}, {24 * 256, 8, 30}, {60, 8, 30}, {23 * 256 + 255, 8, 30}, {-1, 8, 30},
+      {3333, 13, 5},           {0, 0, 0},   {5947, 23, 59},   {24 * 256, 8, 30}, {60, 8, 30},
+      {23 * 256 + 255, 8, 30}, {-1, 8, 30}, {0x10D05, 8, 30},  // 13:05 above 16 bits is no time either
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);

@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "ui/core/ctrlbase/msg_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
 
 namespace Qvpf::test {
@@ -91,6 +92,22 @@ class CControlData : public CScriptedSheetData {
     return S_OK;
   }
 };
+
+// Window handles start again with each test's machine: a refresh another test left in the thread's
+// queue would count for the next test's page. Drops every one queued.
+inline void DropRefreshes() {
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) {
+  }
+}
+
+// The refreshes queued for `page`, taken from the queue.
+inline int RefreshesPosted(HWND page) {
+  int posted = 0;
+  MSG msg{};
+  while (PeekMessageW(&msg, page, kMsgRefreshControls, kMsgRefreshControls, PM_REMOVE)) ++posted;
+  return posted;
+}
 
 // A page window with a "Static" caption and a "ComboBox" item per pair of ids, each caption in a
 // normal-weight font.
