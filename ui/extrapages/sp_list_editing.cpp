@@ -274,7 +274,7 @@ int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
   // "Before" inserts go nowhere behind a front cover; the "After" ones never go in front of it.
   const bool frontCover = !elements_.empty() && elements_.front()->GetKind() == kSPKindFrontCover;
   if (Text(dataMgr, "InsertOptions") == "Before") {
-    if (!frontCover && !Fits(kInsertRecordLength)) return kSPEditRefused;
+    if (!frontCover && (CountInserts() >= kSPMaxInserts || !Fits(kInsertRecordLength))) return kSPEditRefused;
     SaveUndo();
     AddInsertBefore(insert("Before", 0));
     modified_ = true;
@@ -339,8 +339,19 @@ int CSP_ListViewDisplayInfo::EditInserts(IDataMgr_UI* dataMgr) {
 int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
                                           int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*)) {
   SPElementList kept = Clones(elements_);
+  SPElementList keptUndo = Clones(undo_);
+  const bool insert = (*selected)->GetKind() == kSPKindInsert;
   elements_.erase(selected);
-  const int result = (this->*add)(dataMgr);
+  const std::size_t without = elements_.size();
+  const bool wasModified = modified_;
+  int result = (this->*add)(dataMgr);
+  // An insert whose new pages name none ("Before" behind a front cover, a backward range) would
+  // just vanish: the edit is refused instead.
+  if (result == kSPEditDone && insert && elements_.size() <= without) {
+    undo_ = std::move(keptUndo);
+    modified_ = wasModified;
+    result = kSPEditRefused;
+  }
   if (result != kSPEditDone) {
     elements_ = std::move(kept);  // a refusal puts the list back
     return result;

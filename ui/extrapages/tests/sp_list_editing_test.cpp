@@ -230,6 +230,24 @@ TEST_F(SPListEditingTest, BeforeInsertsNeverFollowAFrontCover) {
   EXPECT_EQ(Describe(list.Elements()), "I0 I0 I3") << "after the leading Before inserts";
 }
 
+// An insert edited to "Before" behind a front cover has nowhere to go: refused, and still there.
+TEST_F(SPListEditingTest, AnInsertEditedToBeforeBehindAFrontCoverStays) {
+  for (const char* pages : {"", "0", "9-3"}) {
+    SCOPED_TRACE(pages);
+    SetUp();
+    Set({"InsertOptions=Before", std::string("InsertPages=") + pages});
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    Build(list, "I9");
+    list.DeleteAllElements();  // the undo copy
+    Build(list, "F I3*");
+    EXPECT_EQ(Run(list, kEditInserts), kSPEditRefused);
+    EXPECT_EQ(Describe(list.Elements()), "F I3*");
+    EXPECT_EQ(Describe(list.UndoCopy()), "I9");
+    EXPECT_FALSE(list.IsModified());
+  }
+}
+
 TEST_F(SPListEditingTest, CoverOptionsRebuildTheCovers) {
   struct Case {
     const char* name;
@@ -530,6 +548,8 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
     int code;
   };
   const std::string crowded = Exceptions(517);  // a value no list wrote: 8277 of its 8283 bytes
+  std::string inserts = "I0";  // 250 inserts, with room left in the value
+  for (int page = 2; page <= 250; ++page) inserts += " I" + std::to_string(page);
   const Case cases[] = {
       {"an insert after page 70000", "E1-1", {"InsertPages=70000"}, kAddInserts, 1},
       {"an exception of page 70000", "E1-1", {"ExceptionPages=5, 70000"}, kAddExceptions, 3},
@@ -540,6 +560,7 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
       {"a negative maximum of exceptions", "E1-1", {"ExceptionPages=2", "*ExceptionPages=-7"}, kAddExceptions, 1},
       {"inserts into a crowded value", crowded, {"InsertPages=2000"}, kAddInserts, 1},
       {"a Before insert into a crowded value", crowded, {"InsertOptions=Before"}, kAddInserts, 1},
+      {"a 251st insert before the first page", inserts, {"InsertOptions=Before"}, kAddInserts, 1},
       {"exceptions into a crowded value", crowded, {"ExceptionPages=2000"}, kAddExceptions, 3},
       {"a cover into a crowded value", crowded, {"CoverOptions=FrontOnly"}, kCovers, 0},
   };
