@@ -164,6 +164,10 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
       {"0-2", {{0, 2}}},
       {"99999999999", {{INT_MAX - 1, INT_MAX - 1}}},
       {"2x3", {{2, 2}, {3, 3}}},  // a character the page-list box never lets through is skipped
+      {"1\t-\t3", {{1, 3}}},      // tabs are blanks
+      {"5-x7 9", {{9, 9}}},       // a stray character after "-" opens no range: the item goes
+      {"-x, 4", {{4, 4}}},
+      {"2-3-x", {{2, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -171,6 +175,13 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
     ParsePageList(c.text, entries);
     EXPECT_EQ(entries, c.entries);
   }
+  // Long runs of blanks take one pass, next to a "-" or not.
+  const std::string blanks(200000, ' ');
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<SPPageRange> entries;
+  ParsePageList("1" + blanks + "2" + blanks + "-" + blanks + "3", entries);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(entries, (std::vector<SPPageRange>{{1, 1}, {2, 3}}));
 }
 
 TEST_F(SPListEditingTest, InsertsGoAfterTheirPagesBeforeLaterExceptionsAndTheBackCover) {
@@ -646,6 +657,42 @@ TEST_F(SPListEditingTest, UncheckedPageTextsAndMaximaAddOnlyWhatTheyName) {
   CSP_ListViewDisplayInfo exceptions;
   ASSERT_EQ(exceptions.AddExceptions(&data_), kSPEditDone);
   EXPECT_EQ(Describe(exceptions.Elements()), "E1-65535");
+}
+
+// Exceptions from texts no page-list box checked, and from a value whose exceptions are out of page
+// order: no page 0, and the newer settings win with the list back in page order.
+TEST_F(SPListEditingTest, UncheckedExceptionsNameNoPageZeroAndNewerOnesWin) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> settings;
+    Operation operation;
+    const char* after;
+  } cases[] = {
+      {"page 0 alone", "E8-9", {"ExceptionPages=0-0"}, kAddExceptions, "E8-9"},
+      {"a range from page 0", "E8-9", {"ExceptionPages=0-3"}, kAddExceptions, "E1-3 E8-9"},
+      {"0 among others", "I0 E8-9", {"ExceptionPages=0, 5"}, kAddExceptions, "I0 E5-5 E8-9"},
+      {"added over loaded ranges out of order",
+       "E8-9 E1-3",
+       {"ExceptionPages=2", "SPPaperColor=Blue"},
+       kAddExceptions,
+       "E1-1 E2-2B E3-3 E8-9"},
+      {"edited over loaded ranges out of order",
+       "E8-9 E1-3 E2-2B* E5-5*",
+       {"SPPaperColor=Yellow"},
+       kEditExceptions,
+       "E1-1 E2-2Y* E3-3 E5-5Y* E8-9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Set(c.settings);
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    Build(list, c.start);
+    EXPECT_EQ(Run(list, c.operation), kSPEditDone);
+    EXPECT_EQ(Describe(list.Elements()), c.after);
+  }
 }
 
 // A value of 517 exceptions (no list writes one, but the settings exchange may store it) loads;
