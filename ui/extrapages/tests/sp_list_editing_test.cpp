@@ -543,6 +543,8 @@ TEST_F(SPListEditingTest, EditsAndTheirUndo) {
     Build(list, c.start);
     EXPECT_EQ(Run(list, c.operation), c.code);
     EXPECT_EQ(Describe(list.Elements()), c.after);
+    // Undo changes nothing after a refusal, so the undo copy shows what was taken.
+    if (c.after == c.start && c.undone == c.start) EXPECT_TRUE(list.UndoCopy().empty());
     list.Undo(&data_);
     EXPECT_EQ(Describe(list.Elements()), c.undone);
   }
@@ -559,12 +561,16 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
     int code;
   };
   const std::string crowded = Exceptions(517);  // a value no list wrote: 8277 of its 8283 bytes
+  std::string manyOpen;  // 65537 times 65535 pages and 2 more: a 32-bit count wraps to 1
+  for (int i = 0; i < 65537; ++i) manyOpen += "-,";
+  manyOpen += "1-2";
   std::string inserts = "I0";  // 250 inserts, with room left in the value
   for (int page = 2; page <= 250; ++page) inserts += " I" + std::to_string(page);
   const Case cases[] = {
       {"an insert after page 70000", "E1-1", {"InsertPages=70000"}, kAddInserts, 1},
       {"an exception of page 70000", "E1-1", {"ExceptionPages=5, 70000"}, kAddExceptions, 3},
       {"an open end under the largest maximum", "E1-1", {"InsertPages=1-", "*InsertPages=2147483647"}, kAddInserts, 1},
+      {"open ranges past 32 bits of pages", "E1-1", {"InsertPages=" + manyOpen, "*InsertPages=65535"}, kAddInserts, 1},
       {"a backward range does not count below the limit", "E1-1", {"InsertPages=1-300, 300-1"}, kAddInserts, 1},
       {"20 digits", "E1-1", {"InsertPages=12345678901234567890"}, kAddInserts, 1},
       {"a negative maximum", "E1-1", {"InsertPages=2", "*InsertPages=-1"}, kAddInserts, 1},
@@ -657,6 +663,47 @@ TEST_F(SPListEditingTest, UncheckedPageTextsAndMaximaAddOnlyWhatTheyName) {
   CSP_ListViewDisplayInfo exceptions;
   ASSERT_EQ(exceptions.AddExceptions(&data_), kSPEditDone);
   EXPECT_EQ(Describe(exceptions.Elements()), "E1-65535");
+}
+
+// An edit of several exceptions: a "NoChange" setting keeps each one's own value, so the edited
+// ranges may end with different settings and stay apart; unreadable sizes are -1.
+TEST_F(SPListEditingTest, NoChangeSettingsKeepEachEditedExceptionsOwnValue) {
+  struct Case {
+    const char* keep;
+    std::string size, color, type, duplex;  // of the second exception after the edit
+  } cases[] = {
+      {"SPPaperSizeNoChange", "A3", "Yellow", "Labels", "DuplexShortEdge"},
+      {"SPPaperColorNoChange", "A5", "Blue", "Labels", "DuplexShortEdge"},
+      {"SPPaperTypeNoChange", "A5", "Yellow", "Thick", "DuplexShortEdge"},
+      {"ExceptionDuplexNoChange", "A5", "Yellow", "Labels", "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    SetUp();
+    Set({"SPPaperSize=A5", "SPPaperColor=Yellow", "SPPaperType=Labels", "ExceptionDuplex=DuplexShortEdge",
+         std::string(c.keep) + "=On"});
+    CSP_ListViewDisplayInfo list;
+    list.BuildValueMaps(&data_);
+    auto first = Exception(1, 2, "Yellow");
+    auto second = Exception(3, 4, "Blue");
+    second->SetPaperSize("A3");
+    second->SetPaperType("Thick");
+    second->SetExceptionDuplex("None");
+    for (auto* element : {&first, &second}) {
+      (*element)->SetState(kSPStateSelected);
+      list.Append(std::move(*element));
+    }
+    ASSERT_EQ(Run(list, kEditExceptions), kSPEditDone);
+    ASSERT_EQ(list.Elements().size(), 2u) << "different settings stay apart";
+    const CSPElement& edited = *list.Elements()[1];
+    EXPECT_EQ(edited.GetFirstPage(), 3);
+    EXPECT_EQ(edited.GetPaperSize(), c.size);
+    EXPECT_EQ(edited.GetPaperColor(), c.color);
+    EXPECT_EQ(edited.GetPaperType(), c.type);
+    EXPECT_EQ(edited.GetExceptionDuplex(), c.duplex);
+    EXPECT_EQ(edited.GetCustomLength(), -1);
+    EXPECT_EQ(edited.GetCustomWidth(), -1);
+  }
 }
 
 // Exceptions from texts no page-list box checked, and from a value whose exceptions are out of page
