@@ -138,6 +138,13 @@ class SPListEditingTest : public ::testing::Test {
       else data_.keywords[setting.substr(1, equals - 1) + " *MaxValue:"] = {value};
     }
   }
+  // A table row's start: the fixture's settings with the row's, and `list` (new) built from `start`.
+  void Reset(const std::vector<std::string>& settings, CSP_ListViewDisplayInfo& list, const std::string& start = "") {
+    SetUp();
+    Set(settings);
+    list.BuildValueMaps(&data_);
+    Build(list, start);
+  }
   void Put(std::unique_ptr<CSPElement> element, bool selected = false) {
     if (selected) element->SetState(kSPStateSelected);
     list_.Append(std::move(element));
@@ -245,11 +252,8 @@ TEST_F(SPListEditingTest, BeforeInsertsNeverFollowAFrontCover) {
 TEST_F(SPListEditingTest, AnInsertEditedToBeforeBehindAFrontCoverStays) {
   for (const char* pages : {"", "0", "9-3"}) {
     SCOPED_TRACE(pages);
-    SetUp();
-    Set({"InsertOptions=Before", std::string("InsertPages=") + pages});
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, "I9");
+    Reset({"InsertOptions=Before", std::string("InsertPages=") + pages}, list, "I9");
     list.DeleteAllElements();  // the undo copy
     Build(list, "F I3*");
     EXPECT_EQ(Run(list, kEditInserts), kSPEditRefused);
@@ -536,11 +540,8 @@ TEST_F(SPListEditingTest, EditsAndTheirUndo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    Set(c.settings);
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, c.start);
+    Reset(c.settings, list, c.start);
     EXPECT_EQ(Run(list, c.operation), c.code);
     EXPECT_EQ(Describe(list.Elements()), c.after);
     // Undo changes nothing after a refusal, so the undo copy shows what was taken.
@@ -561,7 +562,8 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
     int code;
   };
   const std::string crowded = Exceptions(517);  // a value no list wrote: 8277 of its 8283 bytes
-  std::string manyOpen;  // 65537 times 65535 pages and 2 more: a 32-bit count wraps to 1
+  // 65537 times 65535 pages and 2 more: a 32-bit count wraps to 1.
+  std::string manyOpen;
   for (int i = 0; i < 65537; ++i) manyOpen += "-,";
   manyOpen += "1-2";
   std::string inserts = "I0";  // 250 inserts, with room left in the value
@@ -583,11 +585,8 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    Set(c.settings);
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, "I9");
+    Reset(c.settings, list, "I9");
     list.DeleteAllElements();  // the undo copy
     Build(list, c.start);
     const auto began = std::chrono::steady_clock::now();
@@ -679,11 +678,10 @@ TEST_F(SPListEditingTest, NoChangeSettingsKeepEachEditedExceptionsOwnValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keep);
-    SetUp();
-    Set({"SPPaperSize=A5", "SPPaperColor=Yellow", "SPPaperType=Labels", "ExceptionDuplex=DuplexShortEdge",
-         std::string(c.keep) + "=On"});
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
+    Reset({"SPPaperSize=A5", "SPPaperColor=Yellow", "SPPaperType=Labels", "ExceptionDuplex=DuplexShortEdge",
+           std::string(c.keep) + "=On"},
+          list);
     auto first = Exception(1, 2, "Yellow");
     auto second = Exception(3, 4, "Blue");
     second->SetPaperSize("A3");
@@ -732,11 +730,8 @@ TEST_F(SPListEditingTest, UncheckedExceptionsNameNoPageZeroAndNewerOnesWin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    Set(c.settings);
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, c.start);
+    Reset(c.settings, list, c.start);
     EXPECT_EQ(Run(list, c.operation), kSPEditDone);
     EXPECT_EQ(Describe(list.Elements()), c.after);
   }
