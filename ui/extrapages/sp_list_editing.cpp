@@ -101,18 +101,28 @@ SPElementList Clones(const SPElementList& list) {
   return copy;
 }
 
+// A value from the settings exchange may hold its exceptions in any order; the overlaps are
+// resolved in page order.
+void SortByFirstPage(SPElementList& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return a->GetFirstPage() < b->GetFirstPage(); });
+}
+
 bool IsBeforeInsert(const CSPElement& element) { return element.GetKind() == kSPKindInsert && element.GetPage() == 0; }
 bool Selected(const std::unique_ptr<CSPElement>& element) { return element->GetState() == kSPStateSelected; }
 
 // Page-list entries with their open ends closed: an open start is page 1, an open end the highest
-// page. A range that runs backwards names no page and is dropped. False when an entry names a page
+// page. A first page below `lowest` is raised to it (page 0, "before the first page", is for inserts
+// only). A range that runs backwards names no page and is dropped. False when an entry names a page
 // the value cannot keep.
-bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int highest, std::vector<SPPageRange>& closed) {
+bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int lowest, int highest,
+                   std::vector<SPPageRange>& closed) {
   std::vector<SPPageRange> entries;
   ParsePageList(Text(dataMgr, feature), entries);
   closed.clear();
   for (SPPageRange entry : entries) {
     if (entry.first == kOpenStart) entry.first = 1;
+    else if (entry.first < lowest) entry.first = lowest;
     if (entry.last == kOpenEnd) entry.last = highest;
     if (entry.first > kHighestStorablePage || entry.last > kHighestStorablePage) return false;
     if (entry.last >= entry.first) closed.push_back(entry);
@@ -125,22 +135,26 @@ bool ClosedEntries(IDataMgr_UI* dataMgr, const char* feature, int highest, std::
 void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries) {
   entries.clear();
   const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const auto blank = [](char c) { return std::isblank(static_cast<unsigned char>(c)) != 0; };
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
     const std::string group = text.substr(start, comma - start);
     start = comma + 1;
-    // Blanks next to a "-" go, so "1 - 3" is one item.
+    // Runs of blanks next to a "-" go, so "1 - 3" is one item; each run is looked at once.
     std::string joined;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      if (group[i] == ' ') {
-        const std::size_t next = group.find_first_not_of(' ', i);
-        const bool beforeDash = next != std::string::npos && group[next] == '-';
-        const bool afterDash = !joined.empty() && joined.back() == '-';
-        if (beforeDash || afterDash) continue;
+    for (std::size_t i = 0; i < group.size();) {
+      if (!blank(group[i])) {
+        joined += group[i++];
+        continue;
       }
-      joined += group[i];
+      std::size_t next = i;
+      while (next < group.size() && blank(group[next])) ++next;
+      const bool beforeDash = next < group.size() && group[next] == '-';
+      const bool afterDash = !joined.empty() && joined.back() == '-';
+      if (!beforeDash && !afterDash) joined += ' ';
+      i = next;
     }
     std::size_t at = 0;
     const auto read = [&] {
@@ -149,18 +163,22 @@ void ParsePageList(const std::string& text, std::vector<SPPageRange>& entries) {
         value = std::min<long long>(value * 10 + (joined[at] - '0'), kOpenEnd - 1);
       return static_cast<int>(value);
     };
+    // After a "-": the last page, an open end, or (a character the page-list box never lets
+    // through) no entry at all, so one stray character does not name every page to the end.
+    const auto range = [&](int first) {
+      ++at;
+      if (at < joined.size() && digit(joined[at])) entries.push_back({first, read()});
+      else if (at >= joined.size() || joined[at] == '-' || joined[at] == ' ') entries.push_back({first, kOpenEnd});
+      else
+        while (at < joined.size() && joined[at] != ' ') ++at;  // the rest of the item goes
+    };
     while (at < joined.size()) {
       if (joined[at] == '-') {
-        ++at;
-        entries.push_back({kOpenStart, at < joined.size() && digit(joined[at]) ? read() : kOpenEnd});
+        range(kOpenStart);
       } else if (digit(joined[at])) {
         const int first = read();
-        if (at < joined.size() && joined[at] == '-') {
-          ++at;
-          entries.push_back({first, at < joined.size() && digit(joined[at]) ? read() : kOpenEnd});
-        } else {
-          entries.push_back({first, first});
-        }
+        if (at < joined.size() && joined[at] == '-') range(first);
+        else entries.push_back({first, first});
       } else {
         ++at;  // a blank between items, or a character the page-list box never lets through
       }
@@ -274,7 +292,7 @@ int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
   // "Before" inserts go nowhere behind a front cover; the "After" ones never go in front of it.
   const bool frontCover = !elements_.empty() && elements_.front()->GetKind() == kSPKindFrontCover;
   if (Text(dataMgr, "InsertOptions") == "Before") {
-    if (!frontCover && !Fits(kInsertRecordLength)) return kSPEditRefused;
+    if (!frontCover && (CountInserts() >= kSPMaxInserts || !Fits(kInsertRecordLength))) return kSPEditRefused;
     SaveUndo();
     AddInsertBefore(insert("Before", 0));
     modified_ = true;
@@ -283,7 +301,7 @@ int CSP_ListViewDisplayInfo::AddInserts(IDataMgr_UI* dataMgr) {
   const int highest = HighestPage(dataMgr, "InsertPages");
   if (highest < 0) return kSPEditRefused;
   std::vector<SPPageRange> entries;
-  if (!ClosedEntries(dataMgr, "InsertPages", highest, entries)) return kSPEditRefused;
+  if (!ClosedEntries(dataMgr, "InsertPages", 0, highest, entries)) return kSPEditRefused;
   // 64 bits: an open end under a large highest page must not wrap the count below the limit.
   long long count = 0, before = 0;
   for (const SPPageRange& entry : entries) {
@@ -339,8 +357,19 @@ int CSP_ListViewDisplayInfo::EditInserts(IDataMgr_UI* dataMgr) {
 int CSP_ListViewDisplayInfo::AddInPlaceOf(IDataMgr_UI* dataMgr, SPElementList::iterator selected,
                                           int (CSP_ListViewDisplayInfo::*add)(IDataMgr_UI*)) {
   SPElementList kept = Clones(elements_);
+  SPElementList keptUndo = Clones(undo_);
+  const bool insert = (*selected)->GetKind() == kSPKindInsert;
   elements_.erase(selected);
-  const int result = (this->*add)(dataMgr);
+  const std::size_t without = elements_.size();
+  const bool wasModified = modified_;
+  int result = (this->*add)(dataMgr);
+  // An insert whose new pages name none ("Before" behind a front cover, a backward range) would
+  // just vanish: the edit is refused instead.
+  if (result == kSPEditDone && insert && elements_.size() <= without) {
+    undo_ = std::move(keptUndo);
+    modified_ = wasModified;
+    result = kSPEditRefused;
+  }
   if (result != kSPEditDone) {
     elements_ = std::move(kept);  // a refusal puts the list back
     return result;
@@ -364,8 +393,7 @@ int CSP_ListViewDisplayInfo::NormaliseRanges(IDataMgr_UI* dataMgr, SPElementList
   const std::u16string settings = list.front()->GetSummaryText(dataMgr);
   for (const auto& element : list)
     if (element->GetKind() != kSPKindException || element->GetSummaryText(dataMgr) != settings) return 2;
-  std::stable_sort(list.begin(), list.end(),
-                   [](const auto& a, const auto& b) { return a->GetFirstPage() < b->GetFirstPage(); });
+  SortByFirstPage(list);
   SPElementList merged;
   for (auto& element : list) {
     if (!merged.empty()) {
@@ -473,7 +501,7 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
   const int highest = HighestPage(dataMgr, "ExceptionPages");
   if (highest < 0) return refuse(kSPEditRefused);
   std::vector<SPPageRange> entries;
-  if (!ClosedEntries(dataMgr, "ExceptionPages", highest, entries)) return refuse(kSPEditTooManyExceptions);
+  if (!ClosedEntries(dataMgr, "ExceptionPages", 1, highest, entries)) return refuse(kSPEditTooManyExceptions);
   // The new ranges would merge among themselves anyway; merged first, a long text makes few elements.
   std::sort(entries.begin(), entries.end(),
             [](const SPPageRange& a, const SPPageRange& b) { return a.first < b.first; });
@@ -490,6 +518,7 @@ int CSP_ListViewDisplayInfo::AddExceptionsFrom(IDataMgr_UI* dataMgr, SPElementLi
     equal.push_back(std::move(range));
   }
   NormaliseRanges(dataMgr, equal);
+  SortByFirstPage(other);
   ResolveOverlaps(other, equal);
   // The list holds no exception now: what is left must have room for all of them.
   if (equal.size() > static_cast<std::size_t>(kSPMaxExceptions) || !Fits(equal.size() * kExceptionRecordLength))
@@ -531,6 +560,7 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr_UI* dataMgr) {
   SPElementList equal, other;
   for (auto& element : TakeExceptions())
     (element->GetSummaryText(dataMgr) == firstSettings ? equal : other).push_back(std::move(element));
+  SortByFirstPage(other);
   for (auto& element : edited) {
     const std::u16string settings = element->GetSummaryText(dataMgr);
     SPElementList unequal;

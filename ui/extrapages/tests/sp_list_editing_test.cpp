@@ -138,6 +138,13 @@ class SPListEditingTest : public ::testing::Test {
       else data_.keywords[setting.substr(1, equals - 1) + " *MaxValue:"] = {value};
     }
   }
+  // A table row's start: the fixture's settings with the row's, and `list` (new) built from `start`.
+  void Reset(const std::vector<std::string>& settings, CSP_ListViewDisplayInfo& list, const std::string& start = "") {
+    SetUp();
+    Set(settings);
+    list.BuildValueMaps(&data_);
+    Build(list, start);
+  }
   void Put(std::unique_ptr<CSPElement> element, bool selected = false) {
     if (selected) element->SetState(kSPStateSelected);
     list_.Append(std::move(element));
@@ -164,6 +171,10 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
       {"0-2", {{0, 2}}},
       {"99999999999", {{INT_MAX - 1, INT_MAX - 1}}},
       {"2x3", {{2, 2}, {3, 3}}},  // a character the page-list box never lets through is skipped
+      {"1\t-\t3", {{1, 3}}},      // tabs are blanks
+      {"5-x7 9", {{9, 9}}},       // a stray character after "-" opens no range: the item goes
+      {"-x, 4", {{4, 4}}},
+      {"2-3-x", {{2, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -171,6 +182,13 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
     ParsePageList(c.text, entries);
     EXPECT_EQ(entries, c.entries);
   }
+  // Long runs of blanks take one pass, next to a "-" or not.
+  const std::string blanks(200000, ' ');
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<SPPageRange> entries;
+  ParsePageList("1" + blanks + "2" + blanks + "-" + blanks + "3", entries);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(entries, (std::vector<SPPageRange>{{1, 1}, {2, 3}}));
 }
 
 TEST_F(SPListEditingTest, InsertsGoAfterTheirPagesBeforeLaterExceptionsAndTheBackCover) {
@@ -228,6 +246,21 @@ TEST_F(SPListEditingTest, BeforeInsertsNeverFollowAFrontCover) {
   list.Append(Insert(3));
   EXPECT_EQ(list.AddInserts(&data_), kSPEditDone);
   EXPECT_EQ(Describe(list.Elements()), "I0 I0 I3") << "after the leading Before inserts";
+}
+
+// An insert edited to "Before" behind a front cover has nowhere to go: refused, and still there.
+TEST_F(SPListEditingTest, AnInsertEditedToBeforeBehindAFrontCoverStays) {
+  for (const char* pages : {"", "0", "9-3"}) {
+    SCOPED_TRACE(pages);
+    CSP_ListViewDisplayInfo list;
+    Reset({"InsertOptions=Before", std::string("InsertPages=") + pages}, list, "I9");
+    list.DeleteAllElements();  // the undo copy
+    Build(list, "F I3*");
+    EXPECT_EQ(Run(list, kEditInserts), kSPEditRefused);
+    EXPECT_EQ(Describe(list.Elements()), "F I3*");
+    EXPECT_EQ(Describe(list.UndoCopy()), "I9");
+    EXPECT_FALSE(list.IsModified());
+  }
 }
 
 TEST_F(SPListEditingTest, CoverOptionsRebuildTheCovers) {
@@ -507,13 +540,12 @@ TEST_F(SPListEditingTest, EditsAndTheirUndo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    Set(c.settings);
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, c.start);
+    Reset(c.settings, list, c.start);
     EXPECT_EQ(Run(list, c.operation), c.code);
     EXPECT_EQ(Describe(list.Elements()), c.after);
+    // Undo changes nothing after a refusal, so the undo copy shows what was taken.
+    if (c.after == c.start && c.undone == c.start) EXPECT_TRUE(list.UndoCopy().empty());
     list.Undo(&data_);
     EXPECT_EQ(Describe(list.Elements()), c.undone);
   }
@@ -530,26 +562,31 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
     int code;
   };
   const std::string crowded = Exceptions(517);  // a value no list wrote: 8277 of its 8283 bytes
+  // 65537 times 65535 pages and 2 more: a 32-bit count wraps to 1.
+  std::string manyOpen;
+  for (int i = 0; i < 65537; ++i) manyOpen += "-,";
+  manyOpen += "1-2";
+  std::string inserts = "I0";  // 250 inserts, with room left in the value
+  for (int page = 2; page <= 250; ++page) inserts += " I" + std::to_string(page);
   const Case cases[] = {
       {"an insert after page 70000", "E1-1", {"InsertPages=70000"}, kAddInserts, 1},
       {"an exception of page 70000", "E1-1", {"ExceptionPages=5, 70000"}, kAddExceptions, 3},
       {"an open end under the largest maximum", "E1-1", {"InsertPages=1-", "*InsertPages=2147483647"}, kAddInserts, 1},
+      {"open ranges past 32 bits of pages", "E1-1", {"InsertPages=" + manyOpen, "*InsertPages=65535"}, kAddInserts, 1},
       {"a backward range does not count below the limit", "E1-1", {"InsertPages=1-300, 300-1"}, kAddInserts, 1},
       {"20 digits", "E1-1", {"InsertPages=12345678901234567890"}, kAddInserts, 1},
       {"a negative maximum", "E1-1", {"InsertPages=2", "*InsertPages=-1"}, kAddInserts, 1},
       {"a negative maximum of exceptions", "E1-1", {"ExceptionPages=2", "*ExceptionPages=-7"}, kAddExceptions, 1},
       {"inserts into a crowded value", crowded, {"InsertPages=2000"}, kAddInserts, 1},
       {"a Before insert into a crowded value", crowded, {"InsertOptions=Before"}, kAddInserts, 1},
+      {"a 251st insert before the first page", inserts, {"InsertOptions=Before"}, kAddInserts, 1},
       {"exceptions into a crowded value", crowded, {"ExceptionPages=2000"}, kAddExceptions, 3},
       {"a cover into a crowded value", crowded, {"CoverOptions=FrontOnly"}, kCovers, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    Set(c.settings);
     CSP_ListViewDisplayInfo list;
-    list.BuildValueMaps(&data_);
-    Build(list, "I9");
+    Reset(c.settings, list, "I9");
     list.DeleteAllElements();  // the undo copy
     Build(list, c.start);
     const auto began = std::chrono::steady_clock::now();
@@ -625,6 +662,79 @@ TEST_F(SPListEditingTest, UncheckedPageTextsAndMaximaAddOnlyWhatTheyName) {
   CSP_ListViewDisplayInfo exceptions;
   ASSERT_EQ(exceptions.AddExceptions(&data_), kSPEditDone);
   EXPECT_EQ(Describe(exceptions.Elements()), "E1-65535");
+}
+
+// An edit of several exceptions: a "NoChange" setting keeps each one's own value, so the edited
+// ranges may end with different settings and stay apart; unreadable sizes are -1.
+TEST_F(SPListEditingTest, NoChangeSettingsKeepEachEditedExceptionsOwnValue) {
+  struct Case {
+    const char* keep;
+    std::string size, color, type, duplex;  // of the second exception after the edit
+  } cases[] = {
+      {"SPPaperSizeNoChange", "A3", "Yellow", "Labels", "DuplexShortEdge"},
+      {"SPPaperColorNoChange", "A5", "Blue", "Labels", "DuplexShortEdge"},
+      {"SPPaperTypeNoChange", "A5", "Yellow", "Thick", "DuplexShortEdge"},
+      {"ExceptionDuplexNoChange", "A5", "Yellow", "Labels", "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    CSP_ListViewDisplayInfo list;
+    Reset({"SPPaperSize=A5", "SPPaperColor=Yellow", "SPPaperType=Labels", "ExceptionDuplex=DuplexShortEdge",
+           std::string(c.keep) + "=On"},
+          list);
+    auto first = Exception(1, 2, "Yellow");
+    auto second = Exception(3, 4, "Blue");
+    second->SetPaperSize("A3");
+    second->SetPaperType("Thick");
+    second->SetExceptionDuplex("None");
+    for (auto* element : {&first, &second}) {
+      (*element)->SetState(kSPStateSelected);
+      list.Append(std::move(*element));
+    }
+    ASSERT_EQ(Run(list, kEditExceptions), kSPEditDone);
+    ASSERT_EQ(list.Elements().size(), 2u) << "different settings stay apart";
+    const CSPElement& edited = *list.Elements()[1];
+    EXPECT_EQ(edited.GetFirstPage(), 3);
+    EXPECT_EQ(edited.GetPaperSize(), c.size);
+    EXPECT_EQ(edited.GetPaperColor(), c.color);
+    EXPECT_EQ(edited.GetPaperType(), c.type);
+    EXPECT_EQ(edited.GetExceptionDuplex(), c.duplex);
+    EXPECT_EQ(edited.GetCustomLength(), -1);
+    EXPECT_EQ(edited.GetCustomWidth(), -1);
+  }
+}
+
+// Exceptions from texts no page-list box checked, and from a value whose exceptions are out of page
+// order: no page 0, and the newer settings win with the list back in page order.
+TEST_F(SPListEditingTest, UncheckedExceptionsNameNoPageZeroAndNewerOnesWin) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> settings;
+    Operation operation;
+    const char* after;
+  } cases[] = {
+      {"page 0 alone", "E8-9", {"ExceptionPages=0-0"}, kAddExceptions, "E8-9"},
+      {"a range from page 0", "E8-9", {"ExceptionPages=0-3"}, kAddExceptions, "E1-3 E8-9"},
+      {"0 among others", "I0 E8-9", {"ExceptionPages=0, 5"}, kAddExceptions, "I0 E5-5 E8-9"},
+      {"added over loaded ranges out of order",
+       "E8-9 E1-3",
+       {"ExceptionPages=2", "SPPaperColor=Blue"},
+       kAddExceptions,
+       "E1-1 E2-2B E3-3 E8-9"},
+      {"edited over loaded ranges out of order",
+       "E8-9 E1-3 E2-2B* E5-5*",
+       {"SPPaperColor=Yellow"},
+       kEditExceptions,
+       "E1-1 E2-2Y* E3-3 E5-5Y* E8-9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSP_ListViewDisplayInfo list;
+    Reset(c.settings, list, c.start);
+    EXPECT_EQ(Run(list, c.operation), kSPEditDone);
+    EXPECT_EQ(Describe(list.Elements()), c.after);
+  }
 }
 
 // A value of 517 exceptions (no list writes one, but the settings exchange may store it) loads;
