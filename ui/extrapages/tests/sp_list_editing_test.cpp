@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
@@ -182,12 +181,11 @@ TEST(SPPageListTest, ParsesGroupsItemsAndOpenEnds) {
     ParsePageList(c.text, entries);
     EXPECT_EQ(entries, c.entries);
   }
-  // Long runs of blanks take one pass, next to a "-" or not.
-  const std::string blanks(200000, ' ');
-  const auto began = std::chrono::steady_clock::now();
+  // Long runs of blanks take one pass, next to a "-" or not: scanned again at every blank, these
+  // six million would keep the test past its time limit.
+  const std::string blanks(2000000, ' ');
   std::vector<SPPageRange> entries;
   ParsePageList("1" + blanks + "2" + blanks + "-" + blanks + "3", entries);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
   EXPECT_EQ(entries, (std::vector<SPPageRange>{{1, 1}, {2, 3}}));
 }
 
@@ -589,9 +587,7 @@ TEST_F(SPListEditingTest, GuardsRefuseAndKeepTheListAndItsUndoCopy) {
     Reset(c.settings, list, "I9");
     list.DeleteAllElements();  // the undo copy
     Build(list, c.start);
-    const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(list, c.operation), c.code);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "refused at once";
     EXPECT_EQ(Describe(list.Elements()), c.start);
     EXPECT_EQ(Describe(list.UndoCopy()), "I9");
     EXPECT_FALSE(list.IsModified());

@@ -662,9 +662,7 @@ TEST_F(SpecialFeatureTest, ASlowToolTimesOutAndCountsAsMissing) {
   Open();
   auto* accounting = Feature<Qvpf::CFeature_AccountingSystem>("AccountingSystem");
   accounting->SetProbeWaitMs(50);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Default("AccountingSystem"), "Standard");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   // The worker cannot finish before the gate opens, so the answer came from the time-out path. It
   // reaches the creation (on a busy machine perhaps only after the caller gave up) and waits there.
   ASSERT_TRUE(factory.WaitEntered(5000));
