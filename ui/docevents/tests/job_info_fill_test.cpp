@@ -227,6 +227,35 @@ TEST_F(JobInfoSpoolerTest, TheFillNamesThePrinterTheJobAndThisProcess) {
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
 }
 
+// The model keeps texts in UTF-8; the job-type texts reach the record in the ANSI code page like the others.
+TEST_F(JobInfoSpoolerTest, JobTypeTextsAreStoredInTheAnsiCodePage) {
+  const struct {
+    const char* codePage;
+    const char* utf8;
+    std::string ansi;
+  } cases[] = {
+      {"1252", "J\xC3\xBCrgen", "J\xFCrgen"},
+      {"932", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},  // two kanji
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    ASSERT_EQ(Manager().SetCurrentOption("SecurePrintUserID", c.utf8), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("SecurePrintPasscode", c.utf8), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("MailNotify", "On"), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("EMailAddress", c.utf8), S_OK);
+    CJobInfo record;
+    record.Bind(&Manager());
+    ASSERT_TRUE(record.SetJobTypeFields(1));
+    EXPECT_STREQ(record.GetStringA(kJobInfoJobType), "NormalPrint");
+    for (int item : {kJobInfoSecureUserId, kJobInfoSecurePasscode, kJobInfoMailAddress}) {
+      SCOPED_TRACE(item);
+      EXPECT_EQ(std::string(record.GetStringA(item)), c.ansi);
+    }
+  }
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
+}
+
 TEST_F(JobInfoSpoolerTest, TheSpoolersNamesAreCutOrRefusedByTheirFields) {
   const struct {
     const char* what;
