@@ -256,6 +256,36 @@ TEST_F(JobInfoSpoolerTest, JobTypeTextsAreStoredInTheAnsiCodePage) {
   machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
 }
 
+// With the mailbox tray on, field 25 is the output method of the user's default DEVMODE, not of the job.
+TEST_F(JobInfoSpoolerTest, TheMailboxTrayTakesTheOutputMethodOfTheUsersDefault) {
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  ASSERT_EQ(Manager().SetCurrentOption("JobType", "NormalPrint"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("MailboxTray", "True"), S_OK);
+  // No per-user default yet: nothing to read.
+  CJobInfo none;
+  none.Bind(&Manager());
+  EXPECT_TRUE(FillOutputDestination(none, printer_));
+  EXPECT_EQ(none.GetValueSize(kJobInfoOutputMethod), 0u);
+  ASSERT_EQ(Manager().SetCurrentOption("OutputMethod", "MailBin1"), S_OK);
+  PRINTER_INFO_9W level9{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+  ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&level9), 0));
+  ASSERT_EQ(Manager().SetCurrentOption("OutputMethod", "Normal"), S_OK);  // the job's own does not count
+  const struct {
+    const char* tray;
+    const char* expected;
+  } cases[] = {{"True", "MailBin1"}, {"False", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tray);
+    ASSERT_EQ(Manager().SetCurrentOption("MailboxTray", c.tray), S_OK);
+    CJobInfo record;
+    record.Bind(&Manager());
+    EXPECT_TRUE(FillOutputDestination(record, printer_));
+    if (c.expected) EXPECT_STREQ(record.GetStringA(kJobInfoOutputMethod), c.expected);
+    else EXPECT_EQ(record.GetValueSize(kJobInfoOutputMethod), 0u);
+  }
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+}
+
 TEST_F(JobInfoSpoolerTest, TheSpoolersNamesAreCutOrRefusedByTheirFields) {
   const struct {
     const char* what;
