@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "platform/kernel/modules.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/testing/machine_fixture.h"
@@ -152,6 +154,38 @@ TEST_F(JobInfoFillTest, TheToolsAnswerReplacesTheAccountAndSilencesThePopups) {
   ASSERT_TRUE(record.SetString(kJobInfoPopupOwner, "popup"));
   std::u16string text;
   EXPECT_FALSE(record.GetAccountStringW(kJobInfoPopupOwner, text, 130));
+}
+
+// The security marking wants the host's IPv4 address in field 6; without it the IPv6 one goes there.
+TEST_F(JobInfoFillTest, TheHostAddressFollowsTheSecurityMarking) {
+  // No sockets library: nothing to say, the field stays unset.
+  EXPECT_EQ(Filled({{"Sigmark", "On"}}).GetValueSize(kJobInfoHostIpAddress), 0u);
+  const auto system32 = machine().DriveC() / "Windows" / "System32";
+  std::filesystem::create_directories(system32);
+  std::filesystem::copy_file(QV_FAKE_SOCKETS, system32 / "Ws2_32.dll");
+  HMODULE sockets = LoadLibraryW(u"Ws2_32");  // held, so that its script stays set
+  ASSERT_NE(sockets, nullptr);
+  using ConfigureProc = void (*)(const char*, const char*, const char*);
+  const auto configure = reinterpret_cast<ConfigureProc>(GetProcAddress(sockets, "FakeWs2Configure"));
+  ASSERT_NE(configure, nullptr);
+  const struct {
+    const char* sigmark;
+    const char* fail;
+    const char* expected;  // nullptr: field 6 unset
+  } cases[] = {
+      {"On", "", "10.1.2.3"},
+      {"Off", "", "20010db8000000000000000000000005"},
+      {"On", "startup", nullptr},
+      {"Off", "addrinfo", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sigmark) + " " + c.fail);
+    configure("10.1.2.3", "2001:db8::5", c.fail);
+    const CJobInfo record = Filled({{"Sigmark", c.sigmark}});
+    if (c.expected) EXPECT_STREQ(record.GetStringA(kJobInfoHostIpAddress), c.expected);
+    else EXPECT_EQ(record.GetValueSize(kJobInfoHostIpAddress), 0u);
+  }
+  FreeLibrary(sockets);
 }
 
 TEST_F(JobInfoFillTest, OutputDestinationFollowsTheJobTypeAndTheCoreDriver) {
