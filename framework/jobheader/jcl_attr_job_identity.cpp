@@ -238,19 +238,19 @@ void CJclAttrDAID::Make(std::string& output) {
     AppendJobAttr(output, "DAID", "");
     return;
   }
-  AppendJobAttrW(output, "DAID", Account().Selected(AccountBlock::kDepartmentId));
+  AppendJobAttrW(output, "DAID", Account().Selected(AccountBlock::kAccountId));
 }
 
 void CJclAttrACID::Make(std::string& output) {
   const JobType type = GetJobType();
   if (!IsAccountingOn() || !IsBlockAccountSelection() || type == kJobFax || type == kJobForm) return;
   const AccountBlock block = Account();
-  const std::u16string& accountId = block.Selected(AccountBlock::kAccountId);
+  const std::u16string& accountId = block.Selected(AccountBlock::kBillingId);
   std::u16string popup;
   if (PopupText(kJobInfoPopupAccountId, popup)) AppendJobAttrW(output, "ACID", popup);
   else if (!accountId.empty()) AppendJobAttrW(output, "ACID", accountId);
   if (PopupText(kJobInfoPopupAccountPassword, popup)) AppendJobAttrW(output, "ACEP", popup);
-  else if (!accountId.empty()) AppendJobAttrW(output, "ACEP", block.Selected(AccountBlock::kAccountPassword));
+  else if (!accountId.empty()) AppendJobAttrW(output, "ACEP", block.Selected(AccountBlock::kBillingPassword));
 }
 
 void CJclAttrACNA::Make(std::string& output) {

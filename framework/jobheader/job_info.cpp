@@ -282,14 +282,14 @@ SHORT PagesPerSheetOf(CDeviceModelMgr* model) {
 
 bool CJobInfo::SetJobTypeFields(int /*caller*/) {
   if (!model_) return false;
-  std::string value;
+  // The model keeps its texts in UTF-8; these fields hold the ANSI code page, so they go through the wide form.
+  std::u16string value;
   if (GetStringA(kJobInfoJobType)[0] == '\0')
-    SetString(kJobInfoJobType, model_->GetCurrentOption("JobType", value) == S_OK ? value : std::string("NormalPrint"));
-  if (model_->GetCurrentOption("SecurePrintUserID", value) == S_OK) SetString(kJobInfoSecureUserId, value);
-  if (model_->GetCurrentOption("SecurePrintPasscode", value) == S_OK) SetString(kJobInfoSecurePasscode, value);
-  if (model_->GetCurrentOption("MailNotify", value) == S_OK && value == "On" &&
-      model_->GetCurrentOption("EMailAddress", value) == S_OK)
-    SetString(kJobInfoMailAddress, value);
+    SetStringW(kJobInfoJobType, model_->GetCurrentOptionW("JobType", value) == S_OK ? value : u"NormalPrint");
+  if (model_->GetCurrentOptionW("SecurePrintUserID", value) == S_OK) SetStringW(kJobInfoSecureUserId, value);
+  if (model_->GetCurrentOptionW("SecurePrintPasscode", value) == S_OK) SetStringW(kJobInfoSecurePasscode, value);
+  if (OptionIs(model_, "MailNotify", "On") && model_->GetCurrentOptionW("EMailAddress", value) == S_OK)
+    SetStringW(kJobInfoMailAddress, value);
   return true;
 }
 

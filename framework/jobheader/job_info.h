@@ -91,7 +91,7 @@ struct AccountBlock {
   static constexpr std::size_t kSecondSet = 270;
   // Slots of one set, in order, in UTF-16 units: owner name, account id, owner password, billing
   // id, billing password.
-  enum Field { kOwner, kDepartmentId, kOwnerPassword, kAccountId, kAccountPassword };
+  enum Field { kOwner, kAccountId, kOwnerPassword, kBillingId, kBillingPassword };
   static constexpr std::array<std::size_t, 5> kSlotUnits = {33, 33, 17, 33, 17};
   static constexpr std::size_t kSetSize = 266;
 

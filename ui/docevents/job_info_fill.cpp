@@ -118,11 +118,12 @@ bool CJobInfo::SetJobOwnerStrings() {
   if (!model_) return false;
   CJobOwnerLibrary library(model_);
   char text[64] = {};
-  const bool owner = library.GetJobOwnerString(text, sizeof text);
-  if (owner) SetString(kJobInfoJobOwnerString, std::string_view(text, strnlen(text, sizeof text)));
+  // A 64-byte answer has no room for the NUL: the field refuses it, and so does this answer.
+  const bool owner = library.GetJobOwnerString(text, sizeof text) &&
+                     SetString(kJobInfoJobOwnerString, std::string_view(text, strnlen(text, sizeof text)));
   char address[64] = {};
-  const bool host = library.GetHostAddressString(address, sizeof address);
-  if (host) SetString(kJobInfoHostAddress, std::string_view(address, strnlen(address, sizeof address)));
+  const bool host = library.GetHostAddressString(address, sizeof address) &&
+                    SetString(kJobInfoHostAddress, std::string_view(address, strnlen(address, sizeof address)));
   return owner && host;
 }
 
@@ -195,10 +196,10 @@ void MergeAccountToolAnswer(CJobInfo& record, const AccountToolAnswer& answer) {
   AccountBlock block = record.GetAccountBlock();
   block.flags |= kAccountFlagFromTool;
   block.sets[0][AccountBlock::kOwner] = answer.userId;
-  block.sets[0][AccountBlock::kDepartmentId] = answer.accountId;
+  block.sets[0][AccountBlock::kAccountId] = answer.accountId;
   block.sets[0][AccountBlock::kOwnerPassword] = answer.password;
-  block.sets[0][AccountBlock::kAccountId].clear();
-  block.sets[0][AccountBlock::kAccountPassword].clear();
+  block.sets[0][AccountBlock::kBillingId].clear();
+  block.sets[0][AccountBlock::kBillingPassword].clear();
   record.SetAccountBlock(block);
 }
 

@@ -144,6 +144,15 @@ bool IsBlankText(const std::u16string& text) {
 
 bool TruncateToByteLength(std::u16string& text, UINT codePage, std::size_t byteLimit) {
   bool dropped = false;
+  // Every character makes at least one byte: keep at most the limit in characters first, so that a
+  // long text is not converted once per dropped character.
+  std::size_t keep = 0;
+  for (std::size_t characters = 0; keep < text.size() && characters < byteLimit; ++characters)
+    keep += keep + 1 < text.size() && IsHighSurrogate(text[keep]) && IsLowSurrogate(text[keep + 1]) ? 2 : 1;
+  if (keep < text.size()) {
+    text.resize(keep);
+    dropped = true;
+  }
   while (!text.empty()) {
     const int bytes =
         WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);

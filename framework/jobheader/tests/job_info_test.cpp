@@ -181,7 +181,7 @@ TEST_F(JobInfoTest, AccountFieldsAreReadWithinTheirSlotsEvenWithoutTerminators) 
   Fill(block, AccountBlock::kFirstSet, std::u16string(u"ow\0ner", 6));
   ASSERT_TRUE(record.SetBlock(kJobInfoAccountBlock, block.data(), block.size()));
   EXPECT_EQ(record.GetAccountBlock().sets[0][AccountBlock::kOwner], u"ow");
-  EXPECT_EQ(record.GetAccountBlock().sets[0][AccountBlock::kDepartmentId], std::u16string(33, u'b'));
+  EXPECT_EQ(record.GetAccountBlock().sets[0][AccountBlock::kAccountId], std::u16string(33, u'b'));
 }
 
 TEST_F(JobInfoTest, PopupTextsNeedTheirFlagAndNoToolAnswer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framework/description/model/tests/sample_printer_fixture.h"
 #include "framework/description/model/tests/scripted_model_mgr.h"
 #include "framework/description/support/core_driver_kind.h"
+#include "platform/kernel/modules.h"
 #include "platform/machine/knobs.h"
 #include "platform/spooler/jobs.h"
 #include "platform/testing/machine_fixture.h"
@@ -154,6 +156,38 @@ TEST_F(JobInfoFillTest, TheToolsAnswerReplacesTheAccountAndSilencesThePopups) {
   EXPECT_FALSE(record.GetAccountStringW(kJobInfoPopupOwner, text, 130));
 }
 
+// The security marking wants the host's IPv4 address in field 6; without it the IPv6 one goes there.
+TEST_F(JobInfoFillTest, TheHostAddressFollowsTheSecurityMarking) {
+  // No sockets library: nothing to say, the field stays unset.
+  EXPECT_EQ(Filled({{"Sigmark", "On"}}).GetValueSize(kJobInfoHostIpAddress), 0u);
+  const auto system32 = machine().DriveC() / "Windows" / "System32";
+  std::filesystem::create_directories(system32);
+  std::filesystem::copy_file(QV_FAKE_SOCKETS, system32 / "Ws2_32.dll");
+  HMODULE sockets = LoadLibraryW(u"Ws2_32");  // held, so that its script stays set
+  ASSERT_NE(sockets, nullptr);
+  using ConfigureProc = void (*)(const char*, const char*, const char*);
+  const auto configure = reinterpret_cast<ConfigureProc>(GetProcAddress(sockets, "FakeWs2Configure"));
+  ASSERT_NE(configure, nullptr);
+  const struct {
+    const char* sigmark;
+    const char* fail;
+    const char* expected;  // nullptr: field 6 unset
+  } cases[] = {
+      {"On", "", "10.1.2.3"},
+      {"Off", "", "20010db8000000000000000000000005"},
+      {"On", "startup", nullptr},
+      {"Off", "addrinfo", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sigmark) + " " + c.fail);
+    configure("10.1.2.3", "2001:db8::5", c.fail);
+    const CJobInfo record = Filled({{"Sigmark", c.sigmark}});
+    if (c.expected) EXPECT_STREQ(record.GetStringA(kJobInfoHostIpAddress), c.expected);
+    else EXPECT_EQ(record.GetValueSize(kJobInfoHostIpAddress), 0u);
+  }
+  FreeLibrary(sockets);
+}
+
 TEST_F(JobInfoFillTest, OutputDestinationFollowsTheJobTypeAndTheCoreDriver) {
   model_.featureNames = {{"MailboxNumber", u"Mail&box"}};
   model_.optionNames = {{{"OutputBin", "Tray2"}, u"Tray 2"}, {{"OutputMethod", "Staple"}, u"Stapled Output"}};
@@ -224,6 +258,65 @@ TEST_F(JobInfoSpoolerTest, TheFillNamesThePrinterTheJobAndThisProcess) {
   EXPECT_STREQ(record.GetStringA(kJobInfoHostName), "QVPC");
   EXPECT_EQ(record.GetShort(kJobInfoPagesPerSheet), 1);
   EXPECT_STREQ(record.GetStringA(kJobInfoJobType), "NormalPrint");
+  SetCoreDriverKindFlag(kCoreDriverKindUnknown);
+}
+
+// The model keeps texts in UTF-8; the job-type texts reach the record in the ANSI code page like the others.
+TEST_F(JobInfoSpoolerTest, JobTypeTextsAreStoredInTheAnsiCodePage) {
+  const struct {
+    const char* codePage;
+    const char* utf8;
+    std::string ansi;
+  } cases[] = {
+      {"1252", "J\xC3\xBCrgen", "J\xFCrgen"},
+      {"932", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B"},  // two kanji
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    machine().SetKnob(qv::knob::kAnsiCodePage, c.codePage);
+    ASSERT_EQ(Manager().SetCurrentOption("SecurePrintUserID", c.utf8), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("SecurePrintPasscode", c.utf8), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("MailNotify", "On"), S_OK);
+    ASSERT_EQ(Manager().SetCurrentOption("EMailAddress", c.utf8), S_OK);
+    CJobInfo record;
+    record.Bind(&Manager());
+    ASSERT_TRUE(record.SetJobTypeFields(1));
+    EXPECT_STREQ(record.GetStringA(kJobInfoJobType), "NormalPrint");
+    for (int item : {kJobInfoSecureUserId, kJobInfoSecurePasscode, kJobInfoMailAddress}) {
+      SCOPED_TRACE(item);
+      EXPECT_EQ(std::string(record.GetStringA(item)), c.ansi);
+    }
+  }
+  machine().SetKnob(qv::knob::kAnsiCodePage, "1252");
+}
+
+// With the mailbox tray on, field 25 is the output method of the user's default DEVMODE, not of the job.
+TEST_F(JobInfoSpoolerTest, TheMailboxTrayTakesTheOutputMethodOfTheUsersDefault) {
+  SetCoreDriverKindFlag(kCoreDriverKindUnidrv);
+  ASSERT_EQ(Manager().SetCurrentOption("JobType", "NormalPrint"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("MailboxTray", "True"), S_OK);
+  // No per-user default yet: nothing to read.
+  CJobInfo none;
+  none.Bind(&Manager());
+  EXPECT_TRUE(FillOutputDestination(none, printer_));
+  EXPECT_EQ(none.GetValueSize(kJobInfoOutputMethod), 0u);
+  ASSERT_EQ(Manager().SetCurrentOption("OutputMethod", "MailBin1"), S_OK);
+  PRINTER_INFO_9W level9{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+  ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&level9), 0));
+  ASSERT_EQ(Manager().SetCurrentOption("OutputMethod", "Normal"), S_OK);  // the job's own does not count
+  const struct {
+    const char* tray;
+    const char* expected;
+  } cases[] = {{"True", "MailBin1"}, {"False", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tray);
+    ASSERT_EQ(Manager().SetCurrentOption("MailboxTray", c.tray), S_OK);
+    CJobInfo record;
+    record.Bind(&Manager());
+    EXPECT_TRUE(FillOutputDestination(record, printer_));
+    if (c.expected) EXPECT_STREQ(record.GetStringA(kJobInfoOutputMethod), c.expected);
+    else EXPECT_EQ(record.GetValueSize(kJobInfoOutputMethod), 0u);
+  }
   SetCoreDriverKindFlag(kCoreDriverKindUnknown);
 }
 

@@ -45,9 +45,12 @@ TEST_F(RenderSendDataTest, EmptyBlocksAddNothingAndAnUnchangedPackageIsNotBuiltA
   ASSERT_EQ(package.AddBlock(0x2001, 8, "ABCDEFGH"), 8u);
   const BYTE* first = nullptr;
   ASSERT_EQ(package.GetBuffer(&size, &first), 20u + 16u + 8u);
+  // Without a new block the package is not built again: a mark put into it survives the second call.
+  const_cast<BYTE*>(first)[43] = 0x5A;
   const BYTE* again = nullptr;
   EXPECT_EQ(package.GetBuffer(&size, &again), 44u);
-  EXPECT_EQ(again, first);
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(again[43], 0x5A);
   // A new block rebuilds with both, in the order added, and counts them in the start block.
   ASSERT_EQ(package.AddBlock(0x2003, 1, "Z"), 1u);
   const std::vector<BYTE> both = Built(package);

@@ -118,6 +118,15 @@ TEST_F(LocaleTextHelpersTest, TruncateToByteLengthCountsCodePageBytes) {
   std::u16string all = u"abc";
   EXPECT_TRUE(TruncateToByteLength(all, CP_UTF8, 0));
   EXPECT_EQ(all, u"");
+
+  // A pair at the limit stays whole where it makes one byte; a long text is cut without a
+  // conversion per dropped character (that took minutes at this length).
+  std::u16string atLimit = u"aaa\U0001F600bc";
+  EXPECT_TRUE(TruncateToByteLength(atLimit, 1252, 4));
+  EXPECT_EQ(atLimit, u"aaa\U0001F600");
+  std::u16string longName(200000, u'\u65E5');
+  EXPECT_TRUE(TruncateToByteLength(longName, 932, 260));
+  EXPECT_EQ(longName, std::u16string(130, u'\u65E5'));
 }
 
 TEST_F(LocaleTextHelpersTest, CountriesByLocale) {
