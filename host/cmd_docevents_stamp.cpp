@@ -9,6 +9,7 @@
 // "stamp header-footer -> R", "record active=A" and each placed text as ITEM@POSITION "TEXT"; then
 // "job: ID".
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -45,6 +46,16 @@ std::string Number(float value) {
 
 std::string Rect(const std::array<float, 4>& r) {
   return Number(r[0]) + "," + Number(r[1]) + "," + Number(r[2]) + "," + Number(r[3]);
+}
+
+// As many pages as print makes: every page is a spooled sheet.
+constexpr int kMaxPages = 10000;
+
+// A rectangle the stamps can place into: a finite, positive width and height.
+bool HasSize(const std::array<float, 4>& r) {
+  const double w = std::fabs(static_cast<double>(r[2]) - r[0]);
+  const double h = std::fabs(static_cast<double>(r[3]) - r[1]);
+  return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
 }
 
 // A 4-byte escape input, answered and printed.
@@ -88,6 +99,7 @@ void StampPage(HDC dc, int number, std::uint32_t flag, Qvpf::IDeviceModelMgr* mo
   std::cout << "stamp watermark -> " << watermark << "\n";
   const int result = headerFooter.DrawHeaderFooter(dc, page, flag);
   std::cout << "stamp header-footer -> " << result << "\n";
+  if (result == 0 && !HasSize(page.rect1) && !HasSize(page.rect2)) std::cout << "reason: record rectangles empty\n";
   std::cout << "record active=" << headerFooter.PageRecord().active << "\n";
   for (const Qvpf::PlacedHeaderFooter& placed : headerFooter.Placed())
     std::cout << ItemName(placed.item) << "@" << PositionName(placed.position) << " \"" << qv::Utf16ToUtf8(placed.text)
@@ -95,7 +107,8 @@ void StampPage(HDC dc, int number, std::uint32_t flag, Qvpf::IDeviceModelMgr* mo
 }
 
 void Stamp(const StampOptions& o) {
-  if (o.pages < 1) throw qvhost::CommandError{"--pages must be 1 or more", 2};
+  if (o.pages < 1 || o.pages > kMaxPages)
+    throw qvhost::CommandError{"--pages must be from 1 to " + std::to_string(kMaxPages), 2};
   qvhost::PrinterModel model(o.printer, PRINTER_ACCESS_USE);
   auto& manager = model.Manager();
   const DEVMODEW* devmode = manager.GetPublicDevmode();

@@ -219,18 +219,25 @@ TEST_F(DoceventsCliTest, StampTellsEachPagesStepsAndTheJob) {
   EXPECT_EQ(CountPrefix(lines, "escape 0x5003 in 0 -> "), 3u) << "the closing escape is always sent";
   EXPECT_EQ(CountPrefix(lines, "stamp watermark -> "), 3u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> "), 3u) << run.out;
-  // The user name is on, so the stamp's own start record is active, and its items sit where their
-  // settings put them: both at the bottom, one text. At the end of the document no page is open and
-  // the renderer refuses the drawing bracket (0x5008 {1}), so nothing is placed there.
+  // The user name is on, so the stamp's own start record is active. The renderer's page record comes
+  // with empty rectangles, so nothing can be placed: the stamp says 0 and why, and lists no item.
+  // At the end of the document no page is open and the renderer refuses the drawing bracket (0x5008 {1}).
   EXPECT_EQ(CountPrefix(lines, "record active=1"), 3u) << run.out;
-  EXPECT_EQ(CountPrefix(lines, "username@Bottom \"user1 : Page "), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> 0"), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "reason: record rectangles empty"), 2u) << run.out;
+  EXPECT_EQ(CountPrefix(lines, "username@"), 0u) << run.out;
   EXPECT_EQ(CountPrefix(lines, "stamp header-footer -> -1"), 1u) << run.out;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("job: ", 0), 0u) << run.out;
 }
 
 TEST_F(DoceventsCliTest, StampRefusesNoPagesAndAnUnknownPrinter) {
-  EXPECT_EQ(Run({"docevents", "stamp", kPrinter, "--pages", "0"}).status, 2);
+  for (const char* pages : {"0", "10001"}) {
+    const auto refused = Run({"docevents", "stamp", kPrinter, "--pages", pages});
+    EXPECT_EQ(refused.status, 2) << pages;
+    EXPECT_NE(refused.err.find("--pages must be from 1 to 10000"), std::string::npos) << refused.err;
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+  }
   const auto unknown = Run({"docevents", "stamp", "No Such Printer"});
   EXPECT_NE(unknown.status, 0);
   EXPECT_TRUE(unknown.out.empty()) << unknown.out;

@@ -93,6 +93,7 @@ constexpr double kItalicSlant = 0.2679492;  // tangent of 15 degrees
 constexpr DWORD kSrcCopy = 0xCC0020;
 constexpr DWORD kSrcAnd = 0x8800C6;
 constexpr double kDefaultPelsPerMeter = 3780;
+constexpr double kMaxBitmapTiles = 0x10000;  // tiles a page: 20 x 27 pixel tiles still cover 4960 x 7016
 
 // The placement escape: two 32-bit integers in, nothing out.
 int SendPlacement(HDC dc, long x, long y) {
@@ -188,7 +189,9 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   PrepareDc(dc);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SetBkMode(dc, TRANSPARENT);
-  HFONT created = CreateFontIndirectW(&font);
+  // A page record without a finite positive size has nowhere to place the text: nothing is drawn.
+  const auto size = PageSize(page, single);
+  HFONT created = size ? CreateFontIndirectW(&font) : nullptr;
   if (!created) {
     RestoreDC(dc, saved);
     return false;
@@ -201,7 +204,6 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   const double h = measured.bottom - measured.top;
   if (font.lfItalic) w += h * kItalicSlant;
 
-  const auto size = PageSize(page, single);
   POINT window{0, 0};
   GetWindowOrgEx(dc, &window);
   const StampBox box = MakeStampBox(w, h, border, font.lfHeight, font.lfWeight);
@@ -218,10 +220,9 @@ bool CGdiStampDrawer::DrawTextWatermark(HDC dc, const PageStampInfo& page, int p
   }
   const int angle = static_cast<int>(std::trunc(font.lfEscapement / 10.0 + 0.5));
   StampOffsets offsets;
-  if (size && position != kRepeatOverPage) offsets = GetOffsets(size->first, size->second);
-  const StampLayout layout = size ? MakeStampLayout(box, border == BorderType::kCircle, angle, position, size->first,
-                                                    size->second, offsets.dx, offsets.dy, window.x, window.y)
-                                  : StampLayout{};
+  if (position != kRepeatOverPage) offsets = GetOffsets(size->first, size->second);
+  const StampLayout layout = MakeStampLayout(box, border == BorderType::kCircle, angle, position, size->first,
+                                             size->second, offsets.dx, offsets.dy, window.x, window.y);
   SetROP2(dc, R2_COPYPEN);
   SetTextColor(dc, color);
   const StampPoint first = layout.Map(box.textX, box.textY, 0);
@@ -272,7 +273,11 @@ bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int
   const int saved = SaveDC(dc);
   PrepareDc(dc);
   const auto size = PageSize(page, single);
-  HGLOBAL block = size ? LoadBitmapFile(path, grey, density) : nullptr;
+  if (!size) {
+    RestoreDC(dc, saved);
+    return false;
+  }
+  HGLOBAL block = LoadBitmapFile(path, grey, density);
   if (!block) {
     RestoreDC(dc, saved);
     return true;
@@ -305,19 +310,25 @@ bool CGdiStampDrawer::DrawBitmapWatermark(HDC dc, const PageStampInfo& page, int
       if (column == 3) x += std::trunc(pageWidth - w);
       double y = row == 2 ? std::trunc((pageHeight - h) / 2) : row == 3 ? std::trunc(pageHeight - h) : 0;
       y -= std::trunc(offsets.dy + 0.5);
-      StretchDIBits(dc, static_cast<int>(x), static_cast<int>(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits, info,
-                    DIB_RGB_COLORS, rop);
+      // A bitmap the DC refuses (a compression it cannot draw) is a drawing failure.
+      result = StretchDIBits(dc, static_cast<int>(x), static_cast<int>(y), w, h, 0, 0, bitmapWidth, bitmapHeight, bits,
+                             info, DIB_RGB_COLORS, rop) > 0;
     } else {
       const double columns = std::ceil(pageWidth / w);
       const double rows = std::ceil(pageHeight / h);
-      // Tiles beyond 16 bits a side come only from a page record that is no page: nothing drawn.
-      for (double i = 0; columns <= 0xFFFF && rows <= 0xFFFF && i < columns && result; ++i) {
+      // Tiles beyond 16 bits a side come only from a page record that is no page, and a tiny bitmap would be
+      // millions of escapes and blits a page: past the bound nothing is tiled and the page is not stamped.
+      if (columns > 0xFFFF || rows > 0xFFFF || columns * rows > kMaxBitmapTiles) result = false;
+      for (double i = 0; result && i < columns; ++i) {
         for (double j = 0; j < rows; ++j) {
           if (SendPlacement(dc, static_cast<long>(w * i), static_cast<long>(h * j)) < 1) {
             result = false;
             break;
           }
-          StretchDIBits(dc, 0, 0, w, h, 0, 0, bitmapWidth, bitmapHeight, bits, info, DIB_RGB_COLORS, rop);
+          if (StretchDIBits(dc, 0, 0, w, h, 0, 0, bitmapWidth, bitmapHeight, bits, info, DIB_RGB_COLORS, rop) <= 0) {
+            result = false;
+            break;
+          }
         }
       }
     }

@@ -166,6 +166,8 @@ bool CHeaderFooterStamp::MakePageRecord(HDC dc, HeaderFooterRecord& out) {
     HeaderFooterRecord record = record_;
     for (std::size_t i = 0; i < HeaderFooterRecord::kItemCount; ++i)
       record.positions[i] = IsOn(kItems[i].toPrint) ? PositionOf(kItems[i].position) : -1;
+    // The start record leaves out an empty document name; an empty text has nothing to place.
+    if (record.documentName.empty()) record.positions[HeaderFooterRecord::kDocumentName] = -1;
     if (record.positions[HeaderFooterRecord::kPageNumber] != -1) {
       if (const auto number = AskDword(dc, kEscapePageNumber)) record.pageNumber = static_cast<std::uint16_t>(*number);
       else record.positions[HeaderFooterRecord::kPageNumber] = -1;

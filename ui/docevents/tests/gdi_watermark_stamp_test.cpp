@@ -114,14 +114,16 @@ TEST_F(StampDrawingTest, PlacedTextWithABorderSendsNoPlacementAndDrawsItsShape) 
   EXPECT_GE(CountCalls("DrvStroke"), 1u);
 }
 
-TEST_F(StampDrawingTest, EmptyTextAndBadPagesPlaceNothing) {
+TEST_F(StampDrawingTest, EmptyTextPlacesNothingAndBadPagesFail) {
   CGdiStampDrawer drawer(&model_, nullptr, false);
   EXPECT_TRUE(
       drawer.DrawTextWatermark(dc_, Page(4960, 7016), Qvpf::kRepeatOverPage, font_, u"", 0, BorderType::kNone, false));
   EXPECT_TRUE(Placements().empty());
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f}) {
-    EXPECT_TRUE(drawer.DrawTextWatermark(dc_, Page(bad, 7016), Qvpf::kRepeatOverPage, font_, u"X", 0, BorderType::kNone,
-                                         false));
+    // A page without a size is no place to draw: a failure, not a stamped page.
+    EXPECT_FALSE(drawer.DrawTextWatermark(dc_, Page(bad, 7016), Qvpf::kRepeatOverPage, font_, u"X", 0,
+                                          BorderType::kNone, false));
+    EXPECT_FALSE(drawer.DrawTextWatermark(dc_, Page(4960, bad), 0x203, font_, u"X", 0, BorderType::kNone, false));
   }
   EXPECT_TRUE(Placements().empty());
   EXPECT_EQ(CountCalls("DrvTextOut"), 0u);
@@ -129,24 +131,32 @@ TEST_F(StampDrawingTest, EmptyTextAndBadPagesPlaceNothing) {
 
 class BitmapStampTest : public StampDrawingTest {
  protected:
-  // A 300 x 300 24-bit file at 11811 pixels per metre.
-  std::u16string WriteBitmap() {
-    const std::uint32_t stride = 900;
-    std::vector<BYTE> file(54 + stride * 300, 0x80);
+  // A 300 x 300 24-bit file at 11811 pixels per metre unless told otherwise; RLE data is the end of bitmap.
+  std::u16string WriteBitmap(std::int32_t width = 300, std::int32_t height = 300, std::int32_t pelsPerMetre = 11811,
+                             std::uint16_t bitCount = 24, std::uint32_t compression = 0) {
+    const std::uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
+    const std::uint32_t bitsOffset = 54 + 4 * colours;
+    const std::uint32_t stride = (bitCount * static_cast<std::uint32_t>(width) + 31) / 32 * 4;
+    const std::uint32_t imageSize = compression == 0 ? stride * static_cast<std::uint32_t>(height) : 2;
+    std::vector<BYTE> file(bitsOffset + imageSize, 0x80);
     qv::StoreLE<std::uint16_t>(file.data(), 0x4D42);
-    qv::StoreLE<std::uint32_t>(file.data() + 10, 54);
+    qv::StoreLE<std::uint32_t>(file.data() + 10, bitsOffset);
     BYTE* h = file.data() + 14;
     qv::StoreLE<std::uint32_t>(h, 40);
-    qv::StoreLE<std::int32_t>(h + 4, 300);
-    qv::StoreLE<std::int32_t>(h + 8, 300);
+    qv::StoreLE<std::int32_t>(h + 4, width);
+    qv::StoreLE<std::int32_t>(h + 8, height);
     qv::StoreLE<std::uint16_t>(h + 12, 1);
-    qv::StoreLE<std::uint16_t>(h + 14, 24);
-    qv::StoreLE<std::uint32_t>(h + 16, 0);
-    qv::StoreLE<std::uint32_t>(h + 20, 0);
-    qv::StoreLE<std::int32_t>(h + 24, 11811);
-    qv::StoreLE<std::int32_t>(h + 28, 11811);
+    qv::StoreLE<std::uint16_t>(h + 14, bitCount);
+    qv::StoreLE<std::uint32_t>(h + 16, compression);
+    qv::StoreLE<std::uint32_t>(h + 20, compression == 0 ? 0 : imageSize);
+    qv::StoreLE<std::int32_t>(h + 24, pelsPerMetre);
+    qv::StoreLE<std::int32_t>(h + 28, pelsPerMetre);
     qv::StoreLE<std::uint32_t>(h + 32, 0);
     qv::StoreLE<std::uint32_t>(h + 36, 0);
+    if (compression != 0) {
+      file[bitsOffset] = 0;  // end of bitmap
+      file[bitsOffset + 1] = 1;
+    }
     std::ofstream(machine().DriveC() / "logo.bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return u"C:\\logo.bmp";
@@ -177,6 +187,24 @@ TEST_F(BitmapStampTest, RepeatedBitmapStopsAtARefusedPlacement) {
                                           false, false, 100));
   EXPECT_EQ(Placements().size(), 1u);
   EXPECT_EQ(CountCalls("DrvStretchBlt"), 0u);
+}
+
+TEST_F(BitmapStampTest, TinyTilesPageWithoutSizeAndRefusedBitmapsAreFailures) {
+  CGdiStampDrawer drawer(&model_, nullptr, false);
+  // 2 x 2 pixels at 3780 per metre, scale 10, 600 dpi: 1 x 1 device pixel, 34.8 million tiles on this page.
+  EXPECT_FALSE(drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, Qvpf::kRepeatOverPage, WriteBitmap(2, 2, 3780),
+                                          false, 10, false, false, 100));
+  EXPECT_TRUE(Placements().empty());
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f})
+    EXPECT_FALSE(
+        drawer.DrawBitmapWatermark(dc_, Page(bad, 7016), 600, 0x101, WriteBitmap(), false, 100, true, false, 100));
+  // The DC draws no RLE bitmap: placed once or tiled, the refused blit is no stamped page.
+  const std::u16string rle = WriteBitmap(300, 300, 11811, 8, 1);
+  EXPECT_FALSE(drawer.DrawBitmapWatermark(dc_, Page(4960, 7016), 600, 0x101, rle, false, 100, true, false, 100));
+  EXPECT_FALSE(drawer.DrawBitmapWatermark(dc_, Page(1200, 1000), 600, Qvpf::kRepeatOverPage, rle, false, 100, false,
+                                          false, 100));
+  EXPECT_EQ(Placements().size(), 1u);
+  EXPECT_EQ(CountCalls("DrvStretchBlt") + CountCalls("DrvBitBlt"), 0u);
 }
 
 TEST_F(BitmapStampTest, NoFileOrNoSizeDrawsNothingAndCountsAsDone) {

@@ -181,8 +181,9 @@ TEST_F(RecordThroughRendererTest, WithoutAStartRecordThePageRecordComesFromTheJo
 }
 
 TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSettings) {
-  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint"});
+  TurnOn({"HFUserNameToPrint", "HFPageNumberToPrint", "HFDocNameToPrint"});
   ASSERT_EQ(Manager().SetCurrentOption("HFUserNamePosition", "Bottom"), S_OK);
+  ASSERT_EQ(Manager().SetCurrentOption("HFDocNamePosition", "Top"), S_OK);
   ASSERT_EQ(Manager().SetCurrentOption("HFDatePosition", "RightTop"), S_OK);
   CHeaderFooterStamp stamp(&Manager(), nullptr, printer_);
   ASSERT_EQ(stamp.MakeStartRecord(), 1);
@@ -197,6 +198,7 @@ TEST_F(RecordThroughRendererTest, AnActiveStartRecordTakesItsPositionsFromTheSet
   EXPECT_EQ(record.positions[HeaderFooterRecord::kUserName], 0x203);
   EXPECT_EQ(record.positions[HeaderFooterRecord::kPageNumber], 0x101);
   EXPECT_EQ(record.positions[HeaderFooterRecord::kDate], -1) << "off, whatever its position";
+  EXPECT_EQ(record.positions[HeaderFooterRecord::kDocumentName], -1) << "on, but the document has no name";
   EndPage(dc_);
   EndDoc(dc_);
 }
@@ -286,6 +288,31 @@ TEST_F(HeaderFooterDrawingTest, ItemsAtOnePositionAreOneTextJoinedByColons) {
   EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
   ASSERT_EQ(stamp.Placed().size(), 1u);
   EXPECT_EQ(stamp.Placed()[0].text, u"user1 : doc : Page 7 : 03/02/2024 : 14:05");
+}
+
+TEST_F(HeaderFooterDrawingTest, APageRecordWithoutASizePlacesNothingAndSaysSo) {
+  HeaderFooterRecord record;
+  record.active = 1;
+  record.positions = {0x203, -1, -1, -1, -1, -1};
+  record.userName = u"user1";
+  Answer(record);
+  CHeaderFooterStamp stamp(&model_, &devmode_, nullptr);
+  const std::array<float, 4> empty[] = {{0, 0, 0, 0}, {100, 100, 100, 900}, {0, 0, 4960, 0}};
+  for (const auto& rect : empty) {
+    page_.rect1 = rect;
+    page_.rect2 = rect;
+    EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 0) << "a page-record failure";
+    EXPECT_TRUE(stamp.Placed().empty());
+  }
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut"), 0u);
+  EXPECT_EQ(DrawBrackets(), (std::vector<std::uint32_t>{1, 0, 1, 0, 1, 0})) << "each bracket closes";
+
+  page_.rect1 = {0, 0, 4960, 7016};
+  page_.rect2 = {0, 0, 4960, 7016};
+  EXPECT_EQ(stamp.DrawHeaderFooter(dc_, page_, 0), 1);
+  ASSERT_EQ(stamp.Placed().size(), 1u);
+  EXPECT_EQ(stamp.Placed()[0].text, u"user1");
+  EXPECT_EQ(Qvpf::test::CountCalls("DrvTextOut glyphs=5"), 1u);
 }
 
 TEST_F(HeaderFooterDrawingTest, BookletWithoutNupPlacesInTheFirstRectangleWithoutPlacement) {
