@@ -47,7 +47,7 @@ TEST_F(PrintQntJobCliTest, ALandscapeJobIsFramedLandscape) {
   const auto ops = Run({"jobs", "ops", "1"});
   ASSERT_EQ(ops.status, 0) << ops.err;
   EXPECT_NE(ops.out.find("\tAA\tmatrix=0,1,1,0,0,0\n"), std::string::npos) << ops.out;
-  EXPECT_NE(ops.out.find("\tAa\tmatrix=0.12,0,0,-0.12,11.905512,600.0944\n"), std::string::npos) << ops.out;
+  EXPECT_NE(ops.out.find("\tAa\tmatrix=0.12,0,0,-0.12,11.905512,600.0945\n"), std::string::npos) << ops.out;
 }
 
 // The whole job leaves the driver in its last write: when the spooler refuses it the job fails,

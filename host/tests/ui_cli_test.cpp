@@ -48,8 +48,9 @@ TEST_F(UiCliTest, ShowsOneLayoutWithItsReferencesAndItems) {
             "  BMP_T013_Orientation\ttype 20\tfeature Orientation\n"
             "  BMP_T013_DuplexPicture\ttype 21\tfeature Duplex\n"
             "  BMP_T013_AboutPicture\ttype 21\tfeature About\n"
+            "  DTM_T013_DelayedPrintTime\ttype 22\tfeature DelayedPrintTime\n"
             "items in document order CMB_T013_PaperSize CMB_T013_InputBin SPN_T013_Copies RBN_T013_Orientation "
-            "CMB_T013_Duplex CMB_T013_JobType BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
+            "CMB_T013_Duplex CMB_T013_JobType DTM_T013_DelayedPrintTime BTN_T013_About BMP_T013_Orientation BMP_T013_DuplexPicture "
             "BMP_T013_AboutPicture BTN_T013_Defaults BTN_T013_Help BTN_T013_QuickSettings "
             "BTN_T013_JobNotification BTN_T013_JobTypeSetup\n");
 
