@@ -415,6 +415,8 @@ void SiteRoadTest::WalkEveryOption(const std::vector<std::string>& features) {
     std::map<std::string, std::string> shown;
     std::vector<std::string> header;
     for (const std::string& option : options) {
+      // A form registration stores the page on the device as a form: its spool carries no job header.
+      if (feature == "JobType" && option == "Form") continue;
       SCOPED_TRACE(feature + "=" + option);
       // The rules may refuse an option here (a job type that needs an input, say); nothing is kept.
       const RunResult set = Run({"model", "set", printer_, feature + "=" + option});
