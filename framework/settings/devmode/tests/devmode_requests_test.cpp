@@ -294,7 +294,7 @@ TEST_F(DevmodeRequestsTest, ACorruptStoredDefaultIsRebuiltNeverCopied) {
     EXPECT_FALSE(hooked->Calls("SetOptions resolve=0").empty()) << "built anew";
     const Bytes part = PartOf(hooked->core->CurrentDevmode(), CoreKind::Unidrv);
     ASSERT_FALSE(part.empty());
-    // No run of the stored filler: a lone 0xCC byte is honest data (a part of 10444 bytes is CC 28 00 00).
+    // No run of the stored filler: a lone 0xCC byte is honest data (a size field of 10444 bytes would read CC 28 00 00).
     const Bytes filler(8, 0xCC);
     EXPECT_EQ(std::search(part.begin(), part.end(), filler.begin(), filler.end()), part.end());
     EXPECT_EQ(StoredInPrinterData(printer), part);
