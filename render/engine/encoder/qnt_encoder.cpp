@@ -10,11 +10,16 @@
 
 #include "platform/kernel/codepage.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QV_QNT_SSSE3_DELTAS 1
+#endif
+
 namespace qv::render {
 
 namespace {
 
-// Inlined into the polyline loop, which spends most of its time here.
+// Inlined into the point-by-point polyline loop.
 inline uint32_t EncodeVarInt(int32_t value, uint8_t* out) {
   const uint32_t sign = value < 0 ? 0x40 : 0;
   const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
@@ -35,6 +40,92 @@ inline uint32_t EncodeVarInt(int32_t value, uint8_t* out) {
     out[i] = static_cast<uint8_t>(((m >> shift) & 0x7F) | (i + 1 < n ? 0x80 : 0));
   }
   return n;
+}
+
+// Most polyline steps are short: while the window has room, the points go four at a time when the
+// processor can shuffle bytes (SSSE3), one at a time otherwise; the bytes are those of
+// EncodeVarInt either way.
+constexpr uint32_t kPointMax = 10;  // two integers of at most 5 bytes
+
+#ifdef QV_QNT_SSSE3_DELTAS
+static_assert(sizeof(QntDelta) == 8, "four points are two 16-byte loads");
+
+// For each set of numbers that take a second byte (bit n for the group's number n, two numbers a
+// point), the order in which the group's first and second bytes go out, and how many there are.
+struct GroupShuffles {
+  alignas(16) uint8_t order[256][16];
+  uint8_t length[256];
+};
+
+constexpr GroupShuffles MakeGroupShuffles() {
+  GroupShuffles s{};
+  for (int twoBytes = 0; twoBytes < 256; ++twoBytes) {
+    int n = 0;
+    for (int number = 0; number < 8; ++number) {
+      s.order[twoBytes][n++] = static_cast<uint8_t>(2 * number);
+      if (twoBytes & (1 << number)) s.order[twoBytes][n++] = static_cast<uint8_t>(2 * number + 1);
+    }
+    s.length[twoBytes] = static_cast<uint8_t>(n);
+    for (; n < 16; ++n) s.order[twoBytes][n] = 0x80;  // zero, past the group's bytes
+  }
+  return s;
+}
+constexpr GroupShuffles kGroupShuffles = MakeGroupShuffles();
+
+// Encodes groups of four points from `i` while 16 bytes of room are left; stops before a group with
+// a number of three bytes or more and before fewer than four points. Returns the next point.
+__attribute__((target("ssse3"))) size_t EncodeDeltaGroups(const QntDelta* deltas, size_t i, size_t count, uint8_t*& out,
+                                                          const uint8_t* end) {
+  uint8_t* p = out;
+  for (; count - i >= 4 && end - p >= 16; i += 4) {
+    // The eight numbers as 16-bit lanes: one that does not fit saturates, and so counts as long.
+    const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i + 2)));
+    const __m128i m = _mm_abs_epi16(v);
+    // The magnitude of -32768 stays negative.
+    const __m128i tooLong =
+        _mm_or_si128(_mm_cmpgt_epi16(m, _mm_set1_epi16(8191)), _mm_cmpgt_epi16(_mm_setzero_si128(), m));
+    if (_mm_movemask_epi8(tooLong)) break;
+    const __m128i sign = _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(0x40));
+    const __m128i twoBytes = _mm_cmpgt_epi16(m, _mm_set1_epi16(63));
+    // Each lane's bytes in stream order, first byte low: sign and magnitude, or a first byte with
+    // 0x80, the sign and the high bits, then the low 7 bits.
+    const __m128i one = _mm_or_si128(m, sign);
+    const __m128i two =
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi16(m, 7), sign),
+                     _mm_or_si128(_mm_set1_epi16(0x80), _mm_slli_epi16(_mm_and_si128(m, _mm_set1_epi16(0x7F)), 8)));
+    const __m128i forms = _mm_or_si128(_mm_and_si128(twoBytes, two), _mm_andnot_si128(twoBytes, one));
+    const int lengths = _mm_movemask_epi8(_mm_packs_epi16(twoBytes, _mm_setzero_si128()));
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.order[lengths]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(forms, order));
+    p += kGroupShuffles.length[lengths];
+  }
+  out = p;
+  return i;
+}
+
+bool CanShuffleBytes() {
+  static const bool can = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return can;
+}
+#endif
+
+// Encodes points from `i` while a whole point fits between `p` and `end`; returns the next point.
+size_t EncodeDeltas(std::span<const QntDelta> deltas, size_t i, uint8_t*& p, const uint8_t* end) {
+  while (i < deltas.size() && end - p >= kPointMax) {
+#ifdef QV_QNT_SSSE3_DELTAS
+    if (CanShuffleBytes()) i = EncodeDeltaGroups(deltas.data(), i, deltas.size(), p, end);
+#endif
+    // A group the shuffle leaves (a long number, the last points, little room), point by point.
+    for (const size_t stop = std::min(deltas.size(), i + 4); i < stop && end - p >= kPointMax; ++i) {
+      p += EncodeVarInt(deltas[i].dx, p);
+      p += EncodeVarInt(deltas[i].dy, p);
+    }
+  }
+  return i;
 }
 
 constexpr QntOnFailure kStop = QntOnFailure::kStop;
@@ -151,14 +242,12 @@ class OpWriter {
   // for whole points they are encoded straight into it, the position kept in a local (a store
   // through the byte pointer could alias the sink's own); the rest go write by write.
   OpWriter& Deltas(std::span<const QntDelta> deltas) {
-    constexpr uint32_t kPointMax = 10;  // two integers of at most 5 bytes
     size_t i = 0;
     while (i < deltas.size()) {
       if (failed_ && !writeAll_) break;
       uint32_t room = 0;
       uint8_t* const start = sink_.Window(&room);
-      const size_t end = std::min(deltas.size(), i + room / kPointMax);
-      if (end == i) {
+      if (room < kPointMax) {
         uint8_t b[8];
         Put(b, EncodeVarInt(deltas[i].dx, b));
         Put(b, EncodeVarInt(deltas[i].dy, b));
@@ -166,10 +255,7 @@ class OpWriter {
         continue;
       }
       uint8_t* p = start;
-      for (; i < end; ++i) {
-        p += EncodeVarInt(deltas[i].dx, p);
-        p += EncodeVarInt(deltas[i].dy, p);
-      }
+      i = EncodeDeltas(deltas, i, p, start + room);
       sink_.Take(static_cast<uint32_t>(p - start));
     }
     return *this;

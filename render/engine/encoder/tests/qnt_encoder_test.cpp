@@ -135,6 +135,35 @@ TEST(QntEncoder, WritesVariableLengthIntegers) {
     EXPECT_EQ(Written([&](ByteSink& s) { return QntWriteVarInt(s, c.value); }), c.bytes) << c.value;
 }
 
+// A polyline is its count and then each step's two numbers as QntWriteVarInt writes them, however
+// the sink lends its room and wherever long numbers fall among the short ones.
+TEST(QntEncoder, WritesAPolylineAsTheVariableLengthIntegersOfItsSteps) {
+  std::vector<QntDelta> deltas;
+  for (int32_t v : {0, 1, -1, 63, -63, 64, -64, 127, -128, 8191, -8191, 8192, -8192, 0xFFFFF, 0x100000, -0x7FFFFFF,
+                    0x8000000, INT32_MAX, INT32_MIN})
+    deltas.push_back({v, static_cast<int32_t>(0u - static_cast<uint32_t>(v))});
+  // Mostly short steps, now and then a long one, at every place in a group of four.
+  uint32_t seed = 76;
+  for (int i = 0; i < 997; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t shortStep = static_cast<int32_t>(seed >> 16) % 16383 - 8191;
+    const int32_t longStep = static_cast<int32_t>(seed);
+    deltas.push_back({i % 13 == 5 ? longStep : shortStep % 200, i % 29 == 3 ? longStep : shortStep});
+  }
+  Bytes expected = {0x42, 0x30, static_cast<uint8_t>(deltas.size() >> 8), static_cast<uint8_t>(deltas.size())};
+  for (const QntDelta& d : deltas)
+    for (int32_t v : {d.dx, d.dy}) {
+      const Bytes number = Written([&](ByteSink& s) { return QntWriteVarInt(s, v); });
+      expected.insert(expected.end(), number.begin(), number.end());
+    }
+  EXPECT_EQ(Written([&](ByteSink& s) { return QntWriteB0(s, deltas); }), expected) << "write by write";
+  for (size_t window : {1, 9, 10, 15, 16, 17, 25, 40, 4096, 20000}) {
+    test::WindowedSink sink(window);
+    EXPECT_EQ(QntWriteB0(sink, deltas), 0) << window;
+    EXPECT_EQ(sink.Bytes(), expected) << "window of " << window;
+  }
+}
+
 TEST(QntEncoder, WritesEachTypedValueInItsWidth) {
   const uint32_t long24 = 0x00ABCDEF;
   const uint8_t byte = 0x7E;

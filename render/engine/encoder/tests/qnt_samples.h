@@ -37,6 +37,9 @@ inline const std::vector<QntSample>& QntSamples() {
   static const QntPointF kPointsF[3] = {{0.5f, 1}, {-2, 3.25f}, {4, 5}};
   static const QntDelta kDelta[1] = {{5, -100}};
   static const QntDelta kWide[2] = {{0x100000, -0x8000000}, {0, 63}};
+  // A group of four short steps, a group with a long one, and one more.
+  static const QntDelta kMixed[9] = {{1, -1}, {64, -64}, {8191, -8191}, {100, 5}, {0x100000, 1},
+                                     {2, 3},  {-70, 70}, {0, 0},        {5, -5}};
   // A bitmap glyph record of 24 bytes and an outline glyph record of 16 bytes with float points.
   // An 8 x 1 bitmap glyph (origin 0, 0) and a one-point outline ending its glyph, with their fillers.
   static const std::vector<uint8_t> kBitmapGlyph = [] {
@@ -168,6 +171,10 @@ inline const std::vector<QntSample>& QntSamples() {
       {QntOp::BP, [](ByteSink& s) { return QntWriteBP(s, std::span(kPoints, 2)); }, {}, "BP n=2 points=1,2,3,-4"},
       {QntOp::B0, [](ByteSink& s) { return QntWriteB0(s, kDelta); }, {}, "B0 n=1 deltas=5,-100"},
       {QntOp::B0, [](ByteSink& s) { return QntWriteB0(s, kWide); }, {}, "B0 n=2 deltas=1048576,-134217728,0,63"},
+      {QntOp::B0,
+       [](ByteSink& s) { return QntWriteB0(s, kMixed); },
+       {},
+       "B0 n=9 deltas=1,-1,64,-64,8191,-8191,100,5,1048576,1,2,3,-70,70,0,0,5,-5"},
       {QntOp::Bp, [](ByteSink& s) { return QntWriteBp(s, std::span(kPointsF, 1)); }, {}, "Bp n=1 points=0.5,1"},
       {QntOp::BU, [](ByteSink& s) { return QntWriteBU(s, kPoints); }, {}, "BU n=1 points=1,2,3,-4,5,6"},
       {QntOp::Bu, [](ByteSink& s) { return QntWriteBu(s, kPointsF); }, {}, "Bu n=1 points=0.5,1,-2,3.25,4,5"},
