@@ -73,6 +73,12 @@ TEST(QntWriter, SendsAnAttributeOnlyWhenItChangesInItsSmallestForm) {
                                                    QntMoveTo(w, Px(-32000, 0)), QntLineTo(w, to); }, "BB\nBP"},
       {"a right edge of 40000", [](QntWriter* w) { QntRect(w, 0, 0, 40000, 10), QntRect(w, 0, 0, 40, 10); },
        "Cg\nCG"},
+      {"clip edges at the ends of 16 bits and one past them",
+       [](QntWriter* w) {
+         QntSetClipRect(w, -32768, 0, 32767, 10), QntSetClipRect(w, 0, 0, 32768, 10),
+             QntSetClipRect(w, -32769, 0, 10, 10);
+       },
+       "AB\nAb\nAb"},
       {"a fixed rectangle off the pixel grid", [](QntWriter* w) { QntFixedRect(w, 0, 0, 8, 16); }, "Cg"},
       {"cache off writes every operator",
        [](QntWriter* w) { QntSetCacheEnabled(w, 0), QntSetLineWidth(w, 0.0f), QntSetLineWidth(w, 0.0f),
