@@ -1,0 +1,22 @@
+// Feeds arbitrary bytes to the printer's reading of a job. Whatever the bytes, the reading ends,
+// never reads outside them, and either reads them all cleanly or ends in exactly one error record,
+// its last, at a byte inside them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "platform/device/qnt_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const qv::device::QntReading reading = qv::device::ReadQntJob(std::span(data, size));
+  std::size_t errors = 0;
+  for (const qv::device::QntRecord& record : reading.records) {
+    errors += record.kind == "error";
+    if (record.offset > size || qv::device::FormatQntRecord(record).empty()) std::abort();
+  }
+  if (reading.bytes > size || errors != (reading.ok ? 0u : 1u)) std::abort();
+  if (!reading.ok && reading.records.back().kind != "error") std::abort();
+  if (reading.ok && reading.bytes != size) std::abort();
+  return 0;
+}
