@@ -6,10 +6,12 @@
 #include <string>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/modules.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/message_box.h"
 #include "platform/user/window.h"
 #include "render/engine/colour_and_images.h"
+#include "render/engine/image_queue.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/raster_image.h"
 #include "render/engine/render_pdev.h"
@@ -23,11 +25,14 @@ using qv::render::IRenderDevice;
 constexpr std::size_t kMaxProfilePathBytes = 258;
 constexpr DWORD kMaxSolidColours = 65535;
 
-int32_t Number(IRenderDevice* device, uint16_t id) { return device->GetEffectiveDeviceAttribute(id, 1, 4); }
-// The adjustment values are signed 16-bit numbers.
-int Adjustment(IRenderDevice* device, uint16_t id) {
-  return static_cast<SHORT>(device->GetEffectiveDeviceAttribute(id, 3, 2));
+// Attributes as their types read them: bytes (the output mode, the engine mode, the black and grey
+// rules, the series join), signed 16-bit numbers (the adjustments, white point and tone), else 32 bits.
+int32_t Number(IRenderDevice* device, uint16_t id) {
+  if (id == 270 || id == 291 || id == 454 || id == 455 || id == 1862) return device->GetEffectiveDeviceAttribute(id, 8, 1);
+  if (id >= 274 && id <= 288) return static_cast<SHORT>(device->GetEffectiveDeviceAttribute(id, 2, 2));
+  return device->GetEffectiveDeviceAttribute(id, 1, 4);
 }
+int Adjustment(IRenderDevice* device, uint16_t id) { return Number(device, id); }
 
 bool AnyNonZero(IRenderDevice* device, const uint16_t (&ids)[3]) {
   return Adjustment(device, ids[0]) || Adjustment(device, ids[1]) || Adjustment(device, ids[2]);
@@ -118,6 +123,39 @@ void ApplyMatrix(const AdjustMatrix& m, BYTE* bgr) {
 
 BYTE ApplyCurve(const GreyCurve& c, BYTE v) {
   return Clamp255((c.offset >> 16) + ((int64_t{v} * 257 * (c.gain >> 2)) >> 22));
+}
+
+template <typename Proc>
+bool Find(HMODULE library, const char* name, Proc* proc) {
+  *proc = reinterpret_cast<Proc>(GetProcAddress(library, name));
+  return *proc != nullptr;
+}
+
+// Loads the interface library and, when all seven entry points exist, the engine. An engine that
+// cannot be loaded leaves the handle 0; that is not an error.
+void LoadEngine(ColourPipeline* p, const ColourPipelineContext& context) {
+  if (context.engineInterface.empty()) return;
+  ColourEngine e;
+  e.library = LoadLibraryW(context.engineInterface.c_str());
+  if (!e.library) return;
+  const bool all = Find(e.library, "TAV_LoadTAV32", &e.load) & Find(e.library, "TAV_FreeTAV32", &e.free) &
+                   Find(e.library, "TAV_CreateParam_Begin32", &e.begin) &
+                   Find(e.library, "TAV_CreateParam32", &e.createParam) &
+                   Find(e.library, "TAV_CreateParam_End32", &e.end) &
+                   Find(e.library, "TAV_ColorConvert32", &e.convert) &
+                   Find(e.library, "TAV_DeleteParam32", &e.deleteParam);
+  p->engine = e;
+  if (all) p->engineHandle = e.load(context.engineFile.c_str());
+}
+
+void FreeEngine(ColourPipeline* p) {
+  if (p->engineHandle && p->engine.free) {
+    if (p->engine.deleteParam) p->engine.deleteParam(p->engineHandle);
+    p->engine.free(p->engineHandle);
+  }
+  if (p->engine.library) FreeLibrary(p->engine.library);
+  p->engine = ColourEngine{};
+  p->engineHandle = 0;
 }
 
 }  // namespace
@@ -237,15 +275,18 @@ int CreateColourPipeline(ColourPipeline* pipeline, IRenderDevice* device, const 
       }
     }
   }
-  // The outside engine is asked for by 291; binding it is left out, so its handle stays 0 and
-  // images are converted at once, as when its library cannot be loaded.
   p.engineMode = static_cast<BYTE>(Number(device, 291));
+  if ((requests & kColourEngine) && !p.engineHandle) {
+    LoadEngine(&p, context);
+    if (p.engineHandle) met |= kColourEngine;
+  }
   p.requests = met;
   return 0;
 }
 
 void DestroyColourPipeline(ColourPipeline* pipeline) {
   if (!pipeline) return;
+  FreeEngine(pipeline);
   for (ColourLut& lut : pipeline->luts) FreeColourLut(&lut);
   *pipeline = ColourPipeline{};
 }
@@ -330,6 +371,33 @@ int PreparePipelineImage(ColourPipeline* pipeline, IRenderDevice* device) {
   return 0;
 }
 
+bool ContinuesImageSeries(ImageSeries* s, bool joinAll, ULONG bits, LONG width, LONG height) {
+  if (s->kind == 3) {
+    if (joinAll) return true;
+    if (s->width && s->height) {
+      // Bands of one picture share a width (or a height); the other side is free from then on.
+      if (width == s->width && height == s->height) return true;
+      if (width == s->width) {
+        s->height = 0;
+        return true;
+      }
+      if (height == s->height) {
+        s->width = 0;
+        return true;
+      }
+    } else if ((s->width && width == s->width) || (s->height && height == s->height)) {
+      return true;
+    }
+    if (width == s->firstWidth || height == s->firstHeight) {
+      s->width = width;
+      s->height = height;
+      return true;
+    }
+  }
+  *s = ImageSeries{3, bits, width, height, width, height};
+  return false;
+}
+
 int ConvertPipelineImage(ColourPipeline* pipeline, BYTE* data, DWORD pixels, bool greyMark) {
   if (!pipeline || (!data && pixels)) return -1;
   if (greyMark) pipeline->imageSteps |= kImageStepGrey;
@@ -364,6 +432,15 @@ int CreateJobColourPipeline(RenderPdev* record) {
   if (!pipeline) return -2;
   ColourPipelineContext context;
   context.stringLibrary = GetResourceStringLibrary();
+  const RenderOwnerServices* services = record->owner->services;
+  if (services && services->buildDriverLibraryPath) {
+    for (auto [kind, path] : {std::pair{DWORD{4}, &context.engineInterface}, std::pair{DWORD{1}, &context.engineFile}}) {
+      if (LPWSTR built = services->buildDriverLibraryPath(record->owner, kind)) {
+        *path = built;
+        GlobalFree(built);
+      }
+    }
+  }
   const int result = CreateColourPipeline(pipeline, device, context);
   if (result != 0) {
     delete pipeline;
@@ -395,11 +472,29 @@ int ConvertColours(RenderPdev* record, const BYTE* source, BYTE* destination, DW
   return ConvertPipelineColours(pipeline, device, cell, source, destination, static_cast<DWORD>(total), kind, detect);
 }
 
-int PrepareImageColour(RenderPdev* record, LONG, LONG, ULONG, int, int) {
+int PrepareImageColour(RenderPdev* record, LONG width, LONG height, ULONG bits, int ropKind, int ropValue) {
   if (!record) return -1;
   ColourPipeline* pipeline = record->output.colourPipeline;
   IRenderDevice* device = DeviceOf(record);
-  return pipeline && device ? PreparePipelineImage(pipeline, device) : 0;
+  if (!pipeline || !device) return 0;
+  if (!pipeline->engineMode || !pipeline->engineHandle) return PreparePipelineImage(pipeline, device);
+  const bool candidate = (bits == 16 || bits == 24 || bits == 32) && ropKind == 2 && ropValue == 204;
+  bool flush = !candidate;
+  if (candidate) {
+    const bool joinAll = Number(device, 1862) == 1;
+    flush = !ContinuesImageSeries(&pipeline->series, joinAll, bits, width, height);
+  } else {
+    pipeline->series = ImageSeries{};
+  }
+  // The previous series goes out with the steps it was queued under.
+  if (flush && FlushPendingImages(record, 1) != 0) return -1;
+  if (PreparePipelineImage(pipeline, device) != 0) return -1;
+  if (candidate) {
+    pipeline->imageSteps |= kImageStepEngine;
+  } else {
+    pipeline->imageSteps &= ~kImageStepEngine;
+  }
+  return 0;
 }
 
 int IsImageQueueing(RenderPdev* record) {
@@ -415,4 +510,72 @@ int ConvertImage(RenderPdev* record, uint8_t* data, uint32_t pixels, uint8_t* pa
   const bool greyMark = record->output.imageSpool && record->output.imageSpool->greyConversion;
   return palette ? ConvertPipelineImage(pipeline, palette, entries, greyMark)
                  : ConvertPipelineImage(pipeline, data, pixels, greyMark);
+}
+
+int ConvertQueuedImages(ColourPipeline* pipeline, PageImageQueue* queue, BOOL useEngine) {
+  if (!queue) return -1;
+  if (!pipeline) return 0;
+  if (!useEngine) pipeline->imageSteps &= ~kImageStepEngine;
+  const WORD steps = pipeline->imageSteps;
+  const bool engineAtStart = (steps & kImageStepEngine) && pipeline->engineHandle;
+  bool engine = engineAtStart;
+  ColourEngine& e = pipeline->engine;
+  const DWORD handle = pipeline->engineHandle;
+  auto finish = [&](int result) {
+    if (engineAtStart) e.deleteParam(handle);
+    return result;
+  };
+  if (engine && e.begin(handle, pipeline->engineMode) != 0) return -6;
+  auto pixelsOf = [](const QueuedImage* q) { return static_cast<uint64_t>(q->header.width) * q->header.height; };
+  // Only deep images take the series' steps; others are written as they were queued.
+  auto deep = [](const QueuedImage* q) {
+    return q->header.format == kImageFormatRgb && q->header.dataFlag == qv::render::kQntSamples;
+  };
+  for (QueuedImage* q = queue->head; q; q = q->next) {
+    if (!deep(q)) continue;
+    if (q->data.Empty() || pixelsOf(q) * 3 > q->data.Size()) return finish(-1);
+    BYTE* data = q->data.Lock();
+    if (!data) return finish(-1);
+    const DWORD pixels = static_cast<DWORD>(pixelsOf(q));
+    if (steps & kImageStepPreset) ApplyColourLut(pipeline->preset, data, data, pixels);
+    if (steps & kImageStepIccBeforeEngine) ApplyColourLut(pipeline->secondIcc, data, data, pixels);
+    const int made = engine ? e.createParam(handle, data, q->header.width, q->header.height) : 0;
+    q->data.Unlock();
+    if (made != 0) return finish(-6);
+  }
+  if (engine) {
+    const int end = e.end(handle);
+    if (end == qv::outside::kTavNoConversion) {
+      engine = false;
+      pipeline->imageSteps &= ~kImageStepEngine;
+    } else if (end != 0) {
+      return finish(-6);
+    }
+  }
+  std::vector<BYTE> converted;
+  for (QueuedImage* q = queue->head; q; q = q->next) {
+    if (!deep(q)) continue;
+    const DWORD pixels = static_cast<DWORD>(pixelsOf(q));
+    BYTE* data = q->data.Lock();
+    if (!data) return finish(-1);
+    int result = 0;
+    if (engine) {
+      try {
+        converted.resize(std::size_t{pixels} * 3);
+      } catch (const std::bad_alloc&) {
+        q->data.Unlock();
+        return finish(-2);
+      }
+      result = e.convert(handle, data, converted.data(), q->header.width, q->header.height) == 0 ? 0 : -6;
+      if (result == 0) std::memcpy(data, converted.data(), converted.size());
+    }
+    if (result == 0) {
+      if (steps & kImageStepIccAfterEngine) ApplyColourLut(pipeline->secondIcc, data, data, pixels);
+      if ((steps & kImageStepMatrix) && pipeline->imageMatrix)
+        for (DWORD i = 0; i < pixels; ++i) ApplyMatrix(*pipeline->imageMatrix, data + 3 * i);
+    }
+    q->data.Unlock();
+    if (result != 0) return finish(result);
+  }
+  return finish(0);
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/outside/qvtavif/qvtavif.h"
 #include "render/engine/colour/icc_profile.h"
 #include "render/engine/record/render_device.h"
 
@@ -30,6 +32,25 @@ struct GreyCurve {
   int32_t gain, offset;
 };
 
+// The outside colour engine's interface library and its seven entry points.
+struct ColourEngine {
+  HMODULE library = nullptr;
+  qv::outside::TavLoadTAV32Proc load = nullptr;
+  qv::outside::TavFreeTAV32Proc free = nullptr;
+  qv::outside::TavCreateParamBegin32Proc begin = nullptr;
+  qv::outside::TavCreateParam32Proc createParam = nullptr;
+  qv::outside::TavCreateParamEnd32Proc end = nullptr;
+  qv::outside::TavColorConvert32Proc convert = nullptr;
+  qv::outside::TavDeleteParam32Proc deleteParam = nullptr;
+};
+
+// The image series the outside engine converts together: kind 3 while one is open, 0 free.
+struct ImageSeries {
+  DWORD kind = 0, bits = 0;
+  LONG width = 0, height = 0;  // current; 0 = free
+  LONG firstWidth = 0, firstHeight = 0;
+};
+
 struct ColourPipeline {
   WORD requests = 0;
   WORD textSteps = 0, graphicsSteps = 0, imageSteps = 0;
@@ -41,8 +62,10 @@ struct ColourPipeline {
   AdjustMatrix* imageMatrix = nullptr;
   GreyCurve* textCurve = nullptr;
   GreyCurve* graphicsCurve = nullptr;
-  DWORD engineHandle = 0;  // the outside engine is not bound: 0
+  DWORD engineHandle = 0;  // 0 = not loaded
   BYTE engineMode = 0;     // attribute 291
+  ColourEngine engine;
+  ImageSeries series;
   // Storage the references above point into.
   ColourLut luts[3];  // preset, first and second ICC
   AdjustMatrix matrices[3];
@@ -57,6 +80,9 @@ GreyCurve BuildGreyCurve(int brightness, int contrast);
 // How the pipeline reaches the user when a profile cannot be used.
 struct ColourPipelineContext {
   HMODULE stringLibrary = nullptr;  // strings 4089 (caption) and 4090 (text); may be null
+  // The outside engine's interface library ("*RMTavIFDLL:") and engine file ("*RMTavDLL:") as full
+  // paths; empty when the device names none.
+  std::u16string engineInterface, engineFile;
 };
 
 // Builds the pipeline for the job's attributes: 0; -3 / -4 when the first / second profile could not
@@ -74,6 +100,9 @@ int ConvertPipelineColours(ColourPipeline* pipeline, qv::render::IRenderDevice* 
                            const BYTE* source, BYTE* destination, DWORD count, int kind, BOOL detect);
 // The image steps before a blit with a source: 0, or -1 when an attribute cannot be read.
 int PreparePipelineImage(ColourPipeline* pipeline, qv::render::IRenderDevice* device);
+// Whether an image continues the open series (true) or starts a new one (false, the series is then
+// this image); `joinAll` is device attribute 1862.
+bool ContinuesImageSeries(ImageSeries* series, bool joinAll, ULONG bits, LONG width, LONG height);
 // Converts 24-bit pixels (or a palette of `entries` triples) in place by the image steps; `greyMark`
 // adds the grey conversion for the rest of the job. 2 when the result is grey (one darkness byte
 // each, at the start of the buffer), 1 otherwise, -1 for missing data.
@@ -85,3 +114,9 @@ struct RenderPdev;
 int CreateJobColourPipeline(RenderPdev* record);
 // Frees the record's pipeline.
 void DestroyJobColourPipeline(RenderPdev* record);
+struct PageImageQueue;
+// Converts the queued images of the current series in place before they are written (a null
+// pipeline converts nothing). Without `useEngine` (a flush forced by low memory) the engine is left
+// out until the next blit. 0, or -1 for a locked-data or header problem, -2 without memory, -6 when
+// the engine fails.
+int ConvertQueuedImages(ColourPipeline* pipeline, PageImageQueue* queue, BOOL useEngine);

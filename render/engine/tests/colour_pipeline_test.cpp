@@ -7,7 +7,11 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/machine/call_log.h"
+#include "platform/outside/tests/standin_fixture.h"
 #include "platform/testing/machine_fixture.h"
+#include "render/engine/image_compress.h"
+#include "render/engine/image_queue.h"
 #include "platform/user/message_box.h"
 #include "platform/user/recorder.h"
 #include "render/engine/record/tests/fake_device.h"
@@ -192,6 +196,166 @@ TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
   qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
   EXPECT_EQ(CreateColourPipeline(&pipeline, &longPath, {}), -3);
   DestroyColourPipeline(&pipeline);
+}
+
+TEST(ColourPipelineTest, ImageSeriesFollowTheirSizes) {
+  struct Step {
+    LONG width, height;
+    bool continues;
+  };
+  const struct {
+    const char* what;
+    bool joinAll;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"two bands of one picture, then another picture", false, {{100, 20, false}, {100, 30, true}, {50, 50, false}}},
+      {"bands sharing the height", false, {{100, 20, false}, {80, 20, true}, {60, 20, true}, {60, 25, false}}},
+      {"the same size again", false, {{100, 20, false}, {100, 20, true}, {100, 20, true}}},
+      {"back to the first width after a free height", false, {{100, 20, false}, {100, 30, true}, {100, 7, true}}},
+      {"the first height after the width moved on", false,
+       {{100, 20, false}, {80, 20, true}, {80, 33, false}}},
+      {"1862 joins every image", true, {{100, 20, false}, {7, 9, true}, {300, 1, true}}},
+  };
+  for (const auto& c : cases) {
+    ImageSeries series;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      EXPECT_EQ(ContinuesImageSeries(&series, c.joinAll, 24, s.width, s.height), s.continues) << c.what << ", image " << i;
+    }
+  }
+}
+
+// The colour engine's stand-in over a queue of images.
+class ColourEngineTest : public qv::test::StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    FreeLibrary(Load("qvtavif.dll"));
+    FreeLibrary(Load("qvmmr.dll"));
+    // The engine file is a profile, not a module.
+    std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvtav.dll", machine().DriveC() / "qv" / "qvtav.dll");
+  }
+  void TearDown() override {
+    DestroyColourPipeline(&pipeline);
+    DiscardImageQueue(&queue);
+    StandInTest::TearDown();
+  }
+  int Build(const char* interfaceLibrary = "C:\\qv\\qvtavif.dll", Numbers numbers = {{291, 2}}) {
+    device.numbers = std::move(numbers);
+    ColourPipelineContext context;
+    for (const char* c = interfaceLibrary; *c; ++c) context.engineInterface += static_cast<char16_t>(*c);
+    context.engineFile = u"C:\\qv\\qvtav.dll";
+    return CreateColourPipeline(&pipeline, &device, context);
+  }
+  // Queues a w x h image of the colour (blue, green, red) at every pixel.
+  void Queue(uint32_t w, uint32_t h, std::array<BYTE, 3> bgr) {
+    auto* q = new QueuedImage;
+    q->header.width = static_cast<uint16_t>(w);
+    q->header.height = static_cast<uint16_t>(h);
+    q->header.format = kImageFormatRgb;
+    q->header.dataFlag = qv::render::kQntSamples;
+    q->header.sampleLength = w * h * 3;
+    ASSERT_TRUE(q->data.Allocate(w * h * 3));
+    BYTE* data = q->data.Lock();
+    for (uint32_t i = 0; i < w * h; ++i) std::copy(bgr.begin(), bgr.end(), data + 3 * i);
+    q->data.Unlock();
+    QueueImageAtTail(&queue, q);
+  }
+  std::vector<BYTE> Pixels(const QueuedImage* q) {
+    auto* image = const_cast<QueuedImage*>(q);
+    const BYTE* data = image->data.Lock();
+    std::vector<BYTE> bytes(data, data + image->data.Size());
+    image->data.Unlock();
+    return bytes;
+  }
+  std::vector<std::string> EngineCalls() {
+    std::vector<std::string> names;
+    for (const auto& call : qv::ProcessLoggedCalls())
+      if (call.function.rfind("TAV_", 0) == 0) names.push_back(call.function);
+    return names;
+  }
+
+  FakeDevice device;
+  ColourPipeline pipeline;
+  PageImageQueue queue;
+};
+
+TEST_F(ColourEngineTest, ASeriesGoesThroughTheEngineInItsOrder) {
+  ASSERT_EQ(Build(), 0);
+  ASSERT_NE(pipeline.engineHandle, 0u);
+  EXPECT_EQ(pipeline.requests, kColourEngine);
+  Queue(4, 2, {40, 60, 200});
+  Queue(4, 3, {200, 90, 10});
+  pipeline.imageSteps = kImageStepEngine;
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), 0);
+  EXPECT_EQ(EngineCalls(), (std::vector<std::string>{"TAV_CreateParam_Begin32", "TAV_CreateParam32", "TAV_CreateParam32",
+                                                     "TAV_CreateParam_End32", "TAV_ColorConvert32", "TAV_ColorConvert32",
+                                                     "TAV_DeleteParam32"}));
+  // The samples are the engine's answer for the same pixels.
+  HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
+  auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
+  auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
+  auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
+  auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
+  auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
+  auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
+  auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
+  const DWORD handle = load(u"C:\\qv\\qvtav.dll");
+  const std::vector<BYTE> red = {40, 60, 200};
+  std::vector<BYTE> in(4 * 2 * 3), want(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = red[i % 3];
+  ASSERT_EQ(begin(handle, 2), 0);
+  ASSERT_EQ(param(handle, in.data(), 4, 2), 0);
+  ASSERT_EQ(end(handle), 0);
+  ASSERT_EQ(convert(handle, in.data(), want.data(), 4, 2), 0);
+  remove(handle);
+  release(handle);
+  FreeLibrary(library);
+  EXPECT_EQ(Pixels(queue.head), want);
+  EXPECT_NE(Pixels(queue.head), in) << "the engine changed the colours";
+}
+
+TEST_F(ColourEngineTest, EngineAnswersDecideTheSeries) {
+  ASSERT_EQ(Build(), 0);
+  // Grey images need no conversion: End answers 1 and the pixels stay.
+  Queue(3, 3, {128, 128, 128});
+  pipeline.imageSteps = kImageStepEngine;
+  const std::vector<BYTE> grey = Pixels(queue.head);
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), 0);
+  EXPECT_EQ(Pixels(queue.head), grey);
+  EXPECT_EQ(EngineCalls(), (std::vector<std::string>{"TAV_CreateParam_Begin32", "TAV_CreateParam32",
+                                                     "TAV_CreateParam_End32", "TAV_DeleteParam32"}));
+  // A flush forced by low memory leaves the engine out.
+  Queue(3, 3, {0, 0, 255});
+  pipeline.imageSteps = kImageStepEngine;
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, FALSE), 0);
+  EXPECT_TRUE(EngineCalls().empty());
+  EXPECT_EQ(pipeline.imageSteps & kImageStepEngine, 0);
+  // Failing entries give -6.
+  for (const char* failing : {"TAV_CreateParam_Begin32=87", "TAV_CreateParam_End32=5", "TAV_ColorConvert32=1627"}) {
+    machine().SetKnob("standin.qvtavif.fail", failing);
+    pipeline.imageSteps = kImageStepEngine;
+    EXPECT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), -6) << failing;
+  }
+}
+
+TEST_F(ColourEngineTest, AnEngineThatCannotLoadIsLeftOut) {
+  // A library without the seven entry points, one that is missing, an engine that answers 0.
+  EXPECT_EQ(Build("C:\\qv\\qvmmr.dll"), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  EXPECT_EQ(pipeline.requests, 0);
+  EXPECT_EQ(Build("C:\\qv\\none.dll"), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  machine().SetKnob("standin.qvtavif.fail", "TAV_LoadTAV32=0");
+  EXPECT_EQ(Build(), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  // Not asked for: nothing is loaded.
+  machine().SetKnob("standin.qvtavif.fail", "");
+  EXPECT_EQ(Build("C:\\qv\\qvtavif.dll", {}), 0);
+  EXPECT_EQ(pipeline.engine.library, nullptr);
 }
 
 }  // namespace
