@@ -37,10 +37,12 @@ std::vector<int> Numbers(const std::string& text, std::size_t count, const std::
   return values;
 }
 
+// Four characters of the header; "-" when the file is not one of this computer or is shorter.
 std::string Signature(const std::vector<char>& header, std::size_t at) {
+  if (header.size() < at + 4) return "-";
   std::string s;
-  for (std::size_t i = at; i < at + 4 && i < header.size(); ++i) s += header[i] >= 32 && header[i] < 127 ? header[i] : '?';
-  return s.empty() ? "-" : s;
+  for (std::size_t i = at; i < at + 4; ++i) s += header[i] >= 32 && header[i] < 127 ? header[i] : '?';
+  return s;
 }
 
 void Icc(const std::string& file, const std::string& preset, const std::vector<std::string>& colours) {
@@ -52,13 +54,14 @@ void Icc(const std::string& file, const std::string& preset, const std::vector<s
   } else {
     if (file.empty()) throw qvhost::CommandError{"name a profile or --preset"};
     std::string path = file;
-    std::vector<char> header(132);
+    std::vector<char> header;
     if (std::filesystem::is_regular_file(file)) {
       // A file of this computer: the job reads profiles through the machine's paths.
       const auto copy = qv::Machine::Current().DriveC() / "Windows" / "Temp" / "qvhost-profile.icc";
       std::filesystem::create_directories(copy.parent_path());
       std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
       path = "C:\\Windows\\Temp\\qvhost-profile.icc";
+      header.resize(132);
       std::ifstream(file, std::ios::binary).read(header.data(), 132);
     }
     const int code = CheckIccProfileHeader(path.c_str());
