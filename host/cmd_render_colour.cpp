@@ -1,3 +1,12 @@
+// render icc FILE|--preset WP,TONE [R,G,B ...]: the colour look-up object a job builds from an ICC
+// profile (a path on this computer, read through a copy in the machine's temporary folder, or a
+// Windows path of the machine) or from a preset white point and tone, then the given colours through it:
+//   header CODE class C space S pcs P      (profiles only)
+//   load CODE model matrix|grid|none
+//   curve red|green|blue AT VALUE          (entries 0, 64, 128, 192, 255)
+//   matrix m0 .. m8
+//   apply R,G,B -> R,G,B
+//
 // render colour PRINTER [--adjust L,S,C] [--set FEATURE=OPTION]... [R,G,B ...]: the job's colour
 // pipeline as a job start builds it from the printer's settings (--adjust answers one adjustment set
 // for all in place of the device's), then colours through it:
@@ -6,6 +15,8 @@
 //   matrix L,S,C -> m0 .. m8 offset O         (each adjustment matrix)
 //   convert text|graphics|image R,G,B -> R,G,B | darkness D
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -16,6 +27,8 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "host/host_render.h"
+#include "platform/machine/machine.h"
+#include "render/engine/colour/icc_profile.h"
 #include "render/engine/colour_and_images.h"
 #include "render/engine/colour_pipeline.h"
 #include "render/engine/raster_image.h"
@@ -25,7 +38,8 @@ namespace {
 
 using qv::render::IRenderDevice;
 
-std::vector<int> Triple(const std::string& text, const std::string& what, int low, int high) {
+// `count` comma-separated numbers from `low` to `high`; a command error otherwise.
+std::vector<int> Numbers(const std::string& text, std::size_t count, const std::string& what, int low, int high) {
   std::vector<int> values;
   std::stringstream in(text);
   std::string part;
@@ -38,7 +52,7 @@ std::vector<int> Triple(const std::string& text, const std::string& what, int lo
       throw qvhost::CommandError{"\"" + text + "\" is not " + what};
     }
   }
-  if (values.size() != 3) throw qvhost::CommandError{"\"" + text + "\" is not " + what};
+  if (values.size() != count) throw qvhost::CommandError{"\"" + text + "\" is not " + what};
   return values;
 }
 
@@ -81,6 +95,60 @@ class AdjustedDevice : public IRenderDevice {
   std::vector<int> adjust_;
 };
 
+// Four characters of the header; "-" when the file is not one of this computer or is shorter.
+std::string Signature(const std::vector<char>& header, std::size_t at) {
+  if (header.size() < at + 4) return "-";
+  std::string s;
+  for (std::size_t i = at; i < at + 4; ++i) s += header[i] >= 32 && header[i] < 127 ? header[i] : '?';
+  return s;
+}
+
+void Icc(const std::string& file, const std::string& preset, const std::vector<std::string>& colours) {
+  ColourLut lut;
+  int load = 0;
+  if (!preset.empty()) {
+    const auto v = Numbers(preset, 2, "a white point and tone (e.g. 6500,10)", 0, 100000);
+    load = BuildPresetLut(&lut, v[0], v[1]);
+  } else {
+    if (file.empty()) throw qvhost::CommandError{"name a profile or --preset"};
+    std::string path = file;
+    std::vector<char> header;
+    if (std::filesystem::is_regular_file(file)) {
+      // A file of this computer: the job reads profiles through the machine's paths.
+      const auto copy = qv::Machine::Current().DriveC() / "Windows" / "Temp" / "qvhost-profile.icc";
+      std::filesystem::create_directories(copy.parent_path());
+      std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+      path = "C:\\Windows\\Temp\\qvhost-profile.icc";
+      header.resize(132);
+      std::ifstream(file, std::ios::binary).read(header.data(), 132);
+    }
+    const int code = CheckIccProfileHeader(path.c_str());
+    std::cout << "header " << code << " class " << Signature(header, 12) << " space " << Signature(header, 16)
+              << " pcs " << Signature(header, 20) << "\n";
+    load = LoadIccProfileLut(path.c_str(), &lut);
+  }
+  std::cout << "load " << load << " model "
+            << (lut.mode == kLutMatrix ? "matrix" : lut.mode == kLutGrid ? "grid" : "none") << "\n";
+  if (lut.mode != kLutNone) {
+    const char* names[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c)
+      for (int at : {0, 64, 128, 192, 255}) std::cout << "curve " << names[c] << " " << at << " " << lut.curves[c][at] << "\n";
+    if (lut.mode == kLutMatrix) {
+      std::cout << "matrix";
+      for (LONG m : lut.matrix) std::cout << " " << m;
+      std::cout << "\n";
+    }
+  }
+  for (const std::string& colour : colours) {
+    const auto v = Numbers(colour, 3, "a colour R,G,B of 0 to 255", 0, 255);
+    const BYTE in[3] = {BYTE(v[2]), BYTE(v[1]), BYTE(v[0])};
+    BYTE out[3];
+    ApplyColourLut(&lut, in, out, 1);
+    std::cout << "apply " << colour << " -> " << int{out[2]} << "," << int{out[1]} << "," << int{out[0]} << "\n";
+  }
+  FreeColourLut(&lut);
+}
+
 std::string RequestNames(WORD requests) {
   static const char* kNames[] = {"text-matrix", "text-curve", "graphics-matrix", "graphics-curve", "image-matrix",
                                  "one-matrix",  "one-curve",  "preset",          "first-icc",      "second-icc",
@@ -120,7 +188,7 @@ void PrintPipeline(RenderPdev* record, IRenderDevice* device, const std::vector<
     }
   }
   for (const std::string& colour : colours) {
-    const auto v = Triple(colour, "a colour R,G,B of 0 to 255", 0, 255);
+    const auto v = Numbers(colour, 3, "a colour R,G,B of 0 to 255", 0, 255);
     const BYTE bgr[3] = {BYTE(v[2]), BYTE(v[1]), BYTE(v[0])};
     auto show = [&](const char* kind, int result, const BYTE* out) {
       std::cout << "convert " << kind << " " << colour << " -> ";
@@ -141,7 +209,7 @@ void PrintPipeline(RenderPdev* record, IRenderDevice* device, const std::vector<
 void Colour(const std::string& printerName, const std::string& adjust, const std::vector<std::string>& sets,
             const std::vector<std::string>& colours) {
   std::vector<int> triple;
-  if (!adjust.empty()) triple = Triple(adjust, "an adjustment L,S,C of -100 to 100 each", -32768, 32767);
+  if (!adjust.empty()) triple = Numbers(adjust, 3, "an adjustment L,S,C of -100 to 100 each", -32768, 32767);
   qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
   auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
   manager.LoadSettings(model.Handle(), 0, false, false);
@@ -151,15 +219,12 @@ void Colour(const std::string& printerName, const std::string& adjust, const std
   pdev.printer = model.Handle();
   GDIINFO gdi{};
   DEVINFO dev{};
-  HSURF patterns[HS_DDI_MAX] = {};
-  constexpr HDEV kHostDevice = 0x0D000001;
-  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
-                                         sizeof dev, &dev, kHostDevice, nullptr, model.Handle(), &pdev);
-  if (!record || !record->owner || !record->owner->device) {
-    if (record) DrvDisablePDEVImpl(record);
-    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) + "\"", 1};
+  RenderPdev* record = qvhost::EnableRecord(pdev, manager, printerName, gdi, dev);
+  if (!record->owner || !record->owner->device) {
+    DrvDisablePDEVImpl(record);
+    pdev.renderPdev = nullptr;
+    throw qvhost::CommandError{"the render engine's record for \"" + qvhost::Field(printerName) + "\" has no device", 1};
   }
-  pdev.renderPdev = record;
   IRenderDevice* own = record->owner->device;
   std::unique_ptr<AdjustedDevice> adjusted;
   if (!triple.empty()) {
@@ -180,6 +245,18 @@ void Colour(const std::string& printerName, const std::string& adjust, const std
 
 const bool registered = qvhost::Register([](CLI::App& app) {
   auto* render = qvhost::Subcommand(app, "render", "the rendering plug-in's side");
+  auto* icc = render->add_subcommand("icc", "a colour look-up table from an ICC profile or a preset, and colours through it");
+  auto file = std::make_shared<std::string>();
+  auto preset = std::make_shared<std::string>();
+  auto toConvert = std::make_shared<std::vector<std::string>>();
+  icc->add_option("file", *file, "an RGB display or scanner profile");
+  icc->add_option("--preset", *preset, "white point and tone: 5000, 6500 or 9300 and 10, 14, 18, 22 or 26");
+  icc->add_option("colours", *toConvert, "colours R,G,B to convert");
+  icc->callback([file, preset, toConvert] {
+    // With a preset the first colour lands where a profile would.
+    if (!preset->empty() && !file->empty()) toConvert->insert(toConvert->begin(), *file), file->clear();
+    Icc(*file, *preset, *toConvert);
+  });
   auto* colour = render->add_subcommand("colour", "the job's colour pipeline, and colours through it");
   auto printer = std::make_shared<std::string>();
   auto adjust = std::make_shared<std::string>();

@@ -28,6 +28,18 @@ std::vector<BYTE> Picture() {
   return p;
 }
 
+// Runs `convert` over the picture once an iteration, counting its pixels.
+template <typename Convert>
+void OverPicture(benchmark::State& state, Convert convert) {
+  const std::vector<BYTE> source = Picture();
+  std::vector<BYTE> out(source.size());
+  for (auto _ : state) {
+    convert(source.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+}
+
 void ColourLutMatrix(benchmark::State& state) {
   std::ifstream in(kProfile, std::ios::binary);
   const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -36,13 +48,7 @@ void ColourLutMatrix(benchmark::State& state) {
     state.SkipWithError("the profile cannot be read");
     return;
   }
-  const std::vector<BYTE> source = Picture();
-  std::vector<BYTE> out(source.size());
-  for (auto _ : state) {
-    ApplyColourLut(&lut, source.data(), out.data(), kPixels);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+  OverPicture(state, [&](const BYTE* in, BYTE* out) { ApplyColourLut(&lut, in, out, kPixels); });
 }
 
 void ColourLutGrid(benchmark::State& state) {
@@ -60,13 +66,7 @@ void ColourLutGrid(benchmark::State& state) {
       }
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v) lut.curves[c][v] = static_cast<WORD>(v * 257);
-  const std::vector<BYTE> source = Picture();
-  std::vector<BYTE> out(source.size());
-  for (auto _ : state) {
-    ApplyColourLut(&lut, source.data(), out.data(), kPixels);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+  OverPicture(state, [&](const BYTE* in, BYTE* out) { ApplyColourLut(&lut, in, out, kPixels); });
 }
 
 void ColourLutLittleCms(benchmark::State& state) {
@@ -80,13 +80,7 @@ void ColourLutLittleCms(benchmark::State& state) {
     state.SkipWithError("no transform");
     return;
   }
-  const std::vector<BYTE> source = Picture();
-  std::vector<BYTE> out(source.size());
-  for (auto _ : state) {
-    cmsDoTransform(transform, source.data(), out.data(), kPixels);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+  OverPicture(state, [&](const BYTE* in, BYTE* out) { cmsDoTransform(transform, in, out, kPixels); });
   cmsDeleteTransform(transform);
 }
 
