@@ -424,11 +424,12 @@ struct Reference {
 // The largest difference from LittleCMS over a 17 x 17 x 17 grid of inputs, printed for the record.
 void ReportGridDifference(const std::string& name, const ColourLut& lut, const Reference& ref) {
   int worst = 0;
-  for (int r = 0; r < 256; r += 15)
-    for (int g = 0; g < 256; g += 15)
-      for (int b = 0; b < 256; b += 15) {
-        const auto mine = Apply(lut, BYTE(r), BYTE(g), BYTE(b));
-        const auto theirs = ref.Apply(BYTE(r), BYTE(g), BYTE(b));
+  auto at = [](int i) { return static_cast<BYTE>(i * 255 / 16); };
+  for (int r = 0; r <= 16; ++r)
+    for (int g = 0; g <= 16; ++g)
+      for (int b = 0; b <= 16; ++b) {
+        const auto mine = Apply(lut, at(r), at(g), at(b));
+        const auto theirs = ref.Apply(at(r), at(g), at(b));
         for (int o = 0; o < 3; ++o) worst = std::max(worst, std::abs(mine[o] - theirs[o]));
       }
   std::printf("%s: largest difference from LittleCMS over 17^3 inputs: %d\n", name.c_str(), worst);
