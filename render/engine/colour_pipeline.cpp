@@ -463,7 +463,8 @@ int ConvertColours(RenderPdev* record, const BYTE* source, BYTE* destination, DW
   ColourPipeline* pipeline = record->output.colourPipeline;
   IRenderDevice* device = DeviceOf(record);
   const uint64_t total = uint64_t{count} * lines;
-  if (!pipeline || !device) {
+  // Sheet-level drawing (marks of the sheet-draw escapes) takes no colour steps.
+  if (!pipeline || !device || record->state.sheetDrawActive) {
     std::memmove(destination, source, static_cast<std::size_t>(total) * 3);
     return 1;
   }

@@ -294,7 +294,7 @@ void LabToXyz(double L, double a, double b, double xyz[3]) {
 
 int BuildGrid(const LutTag& t, bool lab, const double white[3], const Mat3& adapt, ColourLut* lut) {
   for (int ch = 0; ch < 3; ++ch) {
-    const BYTE* table = t.input + std::size_t{ch} * t.inEntries * (t.wide ? 2 : 1);
+    const BYTE* table = t.input + static_cast<std::size_t>(ch) * t.inEntries * (t.wide ? 2 : 1);
     Resample(t.inEntries, [&](std::size_t i) { return t.Value(table, i); }, lut->curves[ch], 256);
   }
   std::vector<WORD> outTables;
@@ -305,7 +305,7 @@ int BuildGrid(const LutTag& t, bool lab, const double white[3], const Mat3& adap
     return -8;
   }
   for (int ch = 0; ch < 3; ++ch) {
-    const BYTE* table = t.output + std::size_t{ch} * t.outEntries * (t.wide ? 2 : 1);
+    const BYTE* table = t.output + static_cast<std::size_t>(ch) * t.outEntries * (t.wide ? 2 : 1);
     Resample(t.outEntries, [&](std::size_t i) { return t.Value(table, i); }, outTables.data() + ch * 4096, 4096);
   }
   const uint32_t n = t.gridPoints;
