@@ -57,6 +57,8 @@ qv_layer(ui_extrapages_summary FOLDERS ui/extrapages/summary BELOW platform)
 qv_layer(ui_extrapages_units FOLDERS ui/extrapages/units BELOW platform)
 #   subsystem 8: the outside libraries' proxies that need only the model (job owner, fax send info)
 qv_layer(ui_controls_outside FOLDERS ui/controls/outside BELOW framework_jobheader)
+#   subsystem 8: the colour adjustment matrix of the settings preview and the job's colours
+qv_layer(ui_controls_coloradjust FOLDERS ui/controls/coloradjust BELOW platform)
 
 # The settings plug-in (qvui). Its core is four libraries (ui/core/CMakeLists.txt): the data part at
 # the bottom, the DeviceCapabilities answers beside it, the control base on the data part, the pages
@@ -70,7 +72,7 @@ qv_layer(ui_core FOLDERS ui/core BELOW ui_core_pages ui_extrapages_summary)
 qv_layer(ui_docevents_minigdi FOLDERS ui/docevents/minigdi BELOW framework_jobheader)
 qv_layer(ui_docevents_watermarks FOLDERS ui/docevents/watermarks BELOW ui_core ui_docevents_minigdi)
 qv_layer(ui_controls FOLDERS ui/controls
-  BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside)
+  BELOW ui_core ui_docevents_minigdi ui_docevents_watermarks ui_controls_outside ui_controls_coloradjust)
 qv_layer(ui_dialogs FOLDERS ui/dialogs BELOW ui_controls ui_extrapages_units)
 qv_layer(ui_extrapages FOLDERS ui/extrapages BELOW ui_dialogs)
 qv_layer(ui_docevents FOLDERS ui/docevents BELOW ui_extrapages)
@@ -87,7 +89,7 @@ qv_layer(render_engine_encoder FOLDERS render/engine/encoder BELOW render_engine
 #   the job's QNT writer: the graphics-state cache over the encoder
 qv_layer(render_engine_writer FOLDERS render/engine/writer BELOW render_engine_encoder)
 qv_layer(render_engine_compression FOLDERS render/engine/compression BELOW render_engine_record)
-qv_layer(render_engine_colour FOLDERS render/engine/colour BELOW render_engine_record)
+qv_layer(render_engine_colour FOLDERS render/engine/colour BELOW render_engine_record ui_controls_coloradjust)
 qv_layer(render_engine_imposition FOLDERS render/engine/imposition BELOW render_engine_record)
 qv_layer(render_engine_images FOLDERS render/engine/images
   BELOW render_engine_writer render_engine_compression render_engine_colour)

@@ -70,6 +70,7 @@
 #include "stdexcept"
 
 using qvhost::HostPdev;
+using qvhost::EnableRecord;
 using qvhost::LoadRenderPlugin;
 using qvhost::PluginLoad;
 
@@ -329,22 +330,6 @@ std::string PaperText(const RenderPaperRecord& paper) {
 
 constexpr HDEV kHostDevice = 0x0D000001;
 
-// The render engine's record made as the plug-in's EnablePDEV makes it, over the model and printer
-// of `pdev`, with buffers for a whole GDIINFO and DEVINFO; a command error when none is made.
-RenderPdev* EnableRecord(HostPdev& pdev, Qvpf::CDeviceModelMgrDdm& manager, const std::string& printerName,
-                         GDIINFO& gdi, DEVINFO& dev) {
-  HSURF patterns[HS_DDI_MAX] = {};
-  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
-                                         sizeof dev, &dev, kHostDevice, nullptr, pdev.printer, &pdev);
-  if (!record) {
-    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
-                                   "\" (its device data, page set-up or font substitution table failed)",
-                               1};
-  }
-  pdev.renderPdev = record;
-  return record;
-}
-
 void EnablePdev(const std::string& printerName) {
   qvhost::PrinterModel model(printerName, PRINTER_ACCESS_USE, std::make_unique<Qvpf::CDeviceModelMgrDdm>());
   auto& manager = static_cast<Qvpf::CDeviceModelMgrDdm&>(model.Manager());
@@ -467,6 +452,20 @@ qvhost::PluginLoad::PluginLoad(PluginLoad&& other) noexcept
     : module(other.module), missing(std::move(other.missing)), owner_(other.owner_) {
   other.module = nullptr;
   other.owner_ = false;
+}
+
+RenderPdev* qvhost::EnableRecord(HostPdev& pdev, Qvpf::CDeviceModelMgrDdm& manager, const std::string& printerName,
+                                 GDIINFO& gdi, DEVINFO& dev) {
+  HSURF patterns[HS_DDI_MAX] = {};
+  RenderPdev* record = DrvEnablePDEVImpl(manager.GetPublicDevmode(), nullptr, HS_DDI_MAX, patterns, sizeof gdi, &gdi,
+                                         sizeof dev, &dev, kHostDevice, nullptr, pdev.printer, &pdev);
+  if (!record) {
+    throw qvhost::CommandError{"the render engine made no record for \"" + qvhost::Field(printerName) +
+                                   "\" (its device data, page set-up or font substitution table failed)",
+                               1};
+  }
+  pdev.renderPdev = record;
+  return record;
 }
 
 qvhost::PluginLoad::~PluginLoad() {

@@ -42,4 +42,9 @@ class HostPdev : public Qvpf::COemPDEVUni {
   Qvpf::CDeviceModelMgrDdm& model_;
 };
 
+// The render engine's record made as the plug-in's EnablePDEV makes it, over the model and printer
+// of `pdev`, with buffers for a whole GDIINFO and DEVINFO; a command error when none is made.
+RenderPdev* EnableRecord(HostPdev& pdev, Qvpf::CDeviceModelMgrDdm& manager, const std::string& printerName,
+                         GDIINFO& gdi, DEVINFO& dev);
+
 }  // namespace qvhost

@@ -98,11 +98,12 @@ TEST_F(RenderCompressCliTest, TheOfficePagesPictureIsCompressedAndDecodes) {
   for (const std::string& line : qvhost::test::Lines(ops.out))
     if (line.find("\tCq\t") != std::string::npos) images.push_back(line);
   ASSERT_EQ(images.size(), 1u) << ops.out;
+  // The sample prints in monochrome: the colour pipeline turns the picture grey (one byte a pixel).
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(images[0], m,
-                                std::regex("width=256 height=256 .* method=8 size=([0-9]+) decoded=ok raw=196608$")))
+  ASSERT_TRUE(std::regex_search(
+      images[0], m, std::regex("width=256 height=256 .* format=3 bits=8 method=8 size=([0-9]+) decoded=ok raw=65536$")))
       << images[0];
-  EXPECT_LT(std::stoul(m[1]), 196608u / 20);
+  EXPECT_LT(std::stoul(m[1]), 65536u / 20);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// What the drawing asks of the colour pipeline and of the raster-image writer (raster_image.h).
-// Until the colour pipeline is in place (colour_and_images_placeholder.cpp) colours pass unchanged
-// as RGB and count nothing for the page's colour detection.
+// What the drawing asks of the colour pipeline (colour_pipeline.h) and of the raster-image writer
+// (raster_image.h). Without a pipeline for the job colours pass unchanged as RGB.
 #pragma once
 
 #include "platform/gdi/ddi.h"

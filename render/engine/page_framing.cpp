@@ -6,6 +6,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
@@ -274,6 +275,7 @@ int ReleaseJobResources(RenderPdev* record) {
   record->output.imageSpool = nullptr;
   DestroyRotationBuffer(record->output.rotationBuffer);
   record->output.rotationBuffer = nullptr;
+  DestroyJobColourPipeline(record);
   DiscardJobMonitorRecord(record);
   qv::render::QntDestroyWriter(record->output.writer);
   record->output.writer = nullptr;

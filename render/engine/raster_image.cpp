@@ -10,6 +10,7 @@
 
 #include "platform/gdi/ddi_objects.h"
 #include "render/engine/clip_state.h"
+#include "render/engine/colour_pipeline.h"
 #include "render/engine/colour_set.h"
 #include "render/engine/imposition.h"
 #include "render/engine/image_scaler.h"
@@ -654,12 +655,13 @@ int FlushImageQueue(RenderPdev* record) {
   return 1;
 }
 
-int FlushPendingImages(RenderPdev* record, DWORD) {
+int FlushPendingImages(RenderPdev* record, DWORD flag) {
   if (!record) return -1;
   ImageSpool* spool = record->output.imageSpool;
   if (!spool || spool->queue.count == 0) return 0;
-  // Images that cannot be written are discarded as a failed write, never as success.
-  if (FlushImageQueue(record) == 1) return 0;
+  // Images that cannot be converted or written are discarded as a failed write, never as success.
+  if (ConvertQueuedImages(record->output.colourPipeline, &spool->queue, flag) == 0 && FlushImageQueue(record) == 1)
+    return 0;
   DiscardImageQueue(&spool->queue);
   return -1;
 }

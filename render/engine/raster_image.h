@@ -62,8 +62,8 @@ int FlushPendingImages(RenderPdev* record, DWORD flag);
 // WriteImage as when the outside colour engine is active: the image joins the page's queue.
 int WriteImageQueued(RenderPdev* record, const ImageBlit& image);
 
-// The colour pipeline's image steps as the image writer needs them (colour_and_images_placeholder.cpp
-// until the colour pipeline is in place). 3 when images are written at once.
+// The colour pipeline's image steps as the image writer needs them (colour_pipeline.cpp). 3 when
+// images are written at once.
 int IsImageQueueing(RenderPdev* record);
 // Converts the pixels (or, for an indexed image, the palette of `entries` entries) in place: 1 when
 // they stay colours, 2 when they became grey (one darkness byte per pixel or entry); negative on failure.

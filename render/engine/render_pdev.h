@@ -23,6 +23,7 @@ struct RenderPdevOwner;
 struct JobInfoSummary;
 struct ImageSpool;
 struct ImageRotationBuffer;
+struct ColourPipeline;
 
 // The plug-in's services the engine calls back through the owner.
 struct RenderOwnerServices {
@@ -261,6 +262,7 @@ struct RenderOutputFields {
   JobInfoSummary* jobInfo;
   ImageSpool* imageSpool;
   ImageRotationBuffer* rotationBuffer;  // while the job's images may be turned
+  ColourPipeline* colourPipeline;       // built at the job's start
   DWORD jobLogStartTick;
   HMODULE compressionLibrary;  // null while none is loaded
   DWORD compressionHandle;     // its compressor (qvcmp_LoadCompress)

@@ -297,20 +297,21 @@ TEST_F(BlitCoreTest, TransparencyEntriesDrawThemselvesOrHandTheBlitBack) {
   auto transparent = [](DrawingJob& j, Bitmap& s, RECTL* d, RECTL* r) {
     return DrvTransparentBltImpl(&j.surface, &s.surface, nullptr, nullptr, d, r, 0x808080, 0);
   };
+  // The drawing job prints in monochrome: its colour pipeline turns the images grey.
   const std::vector<Case> cases = {
       {"constant alpha 0 draws nothing", "Type2", alpha(Constant(0)), TRUE, {}, {"AL kind=2 value=170"}},
       {"constant alpha 255 is a plain copy", "Type2", alpha(Constant(255)), TRUE, {},
-       {"AL kind=2 value=204", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=1 data=2 format=4 bits=8 method=1 size=768 decoded=ok raw=768"}},
+       {"AL kind=2 value=204", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=1 data=2 format=3 bits=8 method=1 size=256 decoded=ok raw=256"}},
       {"constant alpha 100 draws through the 0x55 stipple", "Type2", alpha(Constant(100)), TRUE, {},
        {"AL kind=2 value=202", "FA kind=1 value=300", "AO x=0 y=0 target=3 space=4 colour=000000 constant=1 width=8 height=8 data=8",
-        "FA kind=1 value=600", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=1 data=2 format=4 bits=8 method=1 size=768 decoded=ok raw=768"}},
+        "FA kind=1 value=600", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=1 data=2 format=3 bits=8 method=1 size=256 decoded=ok raw=256"}},
       {"per-pixel alpha of a 24-bit source goes back to the engine", "Type2",
        alpha(BLENDOBJ{BLENDFUNCTION{0, 0, 255, 1}}), TRUE, {"EngAlphaBlend"}, {}},
       {"an unknown blend operation goes back to the engine", "Type2",
        alpha(BLENDOBJ{BLENDFUNCTION{1, 0, 100, 0}}), TRUE, {"EngAlphaBlend"}, {}},
       {"alpha blending not hooked", "Type3", alpha(Constant(100)), FALSE, {}, {}},
       {"TransparentBlt copies through its mask", "Type2", transparent, TRUE, {},
-       {"AL kind=3 value=43724", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=2 maskSize=32 data=2 format=4 bits=8 method=1 size=768 decoded=ok raw=768"}},
+       {"AL kind=3 value=43724", "AR", "Cq x=0 y=0 matrix=0.5,0,0,0.5,0,0 width=16 height=16 mask=2 maskSize=32 data=2 format=3 bits=8 method=1 size=256 decoded=ok raw=256"}},
       {"TransparentBlt not hooked", "Type1", transparent, FALSE, {}, {}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,85 @@
+// The job's colours through qvhost: `render icc` on the system's profiles and the presets, and
+// `render colour` on the sample printer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+class RenderColourCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  // The lines of the run that start with `prefix`.
+  static std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+      const std::size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return lines;
+  }
+};
+
+TEST_F(RenderColourCliTest, ProfilesAndPresetsShowTheirTables) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> want;  // lines, in order, among the output
+  } cases[] = {
+      {{"/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "128,128,128"},
+       {"header 1 class mntr space RGB  pcs XYZ ", "load 0 model matrix", "curve red 128 14393"}},
+      {{"/usr/share/color/icc/ghostscript/rommrgb.icc", "255,0,0"}, {"load 0 model matrix", "apply 255,0,0 -> 255,0,0"}},
+      {{"/usr/share/color/icc/colord/sRGB.icc", "1,2,3"},
+       {"header 1 class mntr space RGB  pcs XYZ ", "load -7 model none", "apply 1,2,3 -> 1,2,3"}},
+      {{"/usr/share/color/icc/Gray.icc"}, {"header -6 class mntr space GRAY pcs XYZ ", "load -6 model none"}},
+      {{"--preset", "6500,10", "128,128,128"}, {"load 0 model matrix", "apply 128,128,128 -> 188,188,188"}},
+      {{"--preset", "9300,10", "255,255,255"}, {"apply 255,255,255 -> 255,255,255"}},
+      {{"--preset", "6500,12"}, {"load -1 model none"}},
+      {{"C:\\missing.icc"}, {"header -2 class - space - pcs -", "load -2 model none"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", "icc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.want) {
+      at = run.out.find(line + "\n", at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    }
+  }
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"render", "icc", "--preset", "6500"},
+                                                               {"render", "icc", "--preset", "6500,10", "1,2"},
+                                                               {"render", "icc", "--preset", "6500,10", "1,2,256"},
+                                                               {"render", "icc"}}) {
+    const auto run = Run(bad);
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_FALSE(run.err.empty());
+  }
+}
+
+TEST_F(RenderColourCliTest, TheSamplePrintersPipelineTakesAnAdjustment) {
+  const auto run = Run({"render", "colour", "QV Office MFP C4500", "--adjust", "0,0,100", "128,128,128"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out, "requests"), std::vector<std::string>{"requests 0x20 one-matrix"});
+  EXPECT_EQ(Lines(run.out, "engine"), std::vector<std::string>{"engine loaded 0"});
+  EXPECT_EQ(Lines(run.out, "matrix"),
+            std::vector<std::string>{
+                "matrix 0,0,100 -> 71434 11599 2162 5898 77135 2162 5898 11599 67698 offset -5013504"});
+  EXPECT_EQ(Lines(run.out, "convert text"), std::vector<std::string>{"convert text 128,128,128 -> 90,90,90"});
+
+  const auto plain = Run({"render", "colour", "QV Office MFP C4500", "10,20,30"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(Lines(plain.out, "requests"), std::vector<std::string>{"requests 0x0"});
+  EXPECT_EQ(Lines(plain.out, "convert graphics"), std::vector<std::string>{"convert graphics 10,20,30 -> 10,20,30"});
+
+  EXPECT_NE(Run({"render", "colour", "QV Office MFP C4500", "--adjust", "1,2"}).status, 0);
+  EXPECT_NE(Run({"render", "colour", "No Such Printer"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "render/engine/colour_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/machine/call_log.h"
+#include "platform/outside/tests/standin_fixture.h"
+#include "platform/testing/machine_fixture.h"
+#include "render/engine/image_compress.h"
+#include "render/engine/image_queue.h"
+#include "platform/user/message_box.h"
+#include "platform/user/recorder.h"
+#include "render/engine/record/tests/fake_device.h"
+
+namespace {
+
+using qv::render::test::FakeDevice;
+using Numbers = std::map<uint16_t, int64_t>;
+
+WORD Requests(std::map<uint16_t, int64_t> numbers, std::map<uint16_t, std::u16string> texts = {}) {
+  FakeDevice device(std::move(numbers), {}, {}, std::move(texts));
+  return ColourRequests(&device);
+}
+
+TEST(ColourPipelineTest, RequestsFollowTheAttributes) {
+  const std::u16string path = u"C:\\p.icc";
+  const struct {
+    const char* what;
+    std::map<uint16_t, int64_t> numbers;
+    std::map<uint16_t, std::u16string> texts;
+    WORD want;
+  } cases[] = {
+      {"nothing set", {}, {}, 0},
+      {"separate sets: text and images by the mask", {{1314, 1}, {273, 5}, {275, 10}, {277, -5}, {276, 3}}, {}, 0x11},
+      {"a set whose values are all zero", {{1314, 1}, {273, 7}, {276, 3}}, {}, 0x04},
+      {"text and graphics curves in colour", {{1314, 1}, {273, 3}, {275, 1}, {276, 1}, {1326, 1}, {1327, 1}}, {}, 0x0F},
+      {"no curves in monochrome", {{270, 1}, {1314, 1}, {273, 3}, {275, 1}, {276, 1}, {1326, 1}, {1327, 1}}, {}, 0x05},
+      {"one set for all", {{273, 1}, {282, 20}, {1327, 1}}, {}, 0x60},
+      {"one set, mask bits above the three", {{273, 8}, {282, 20}}, {}, 0},
+      {"preset 5000 / 26", {{286, 1}, {287, 0}, {288, 4}}, {}, 0x80},
+      {"preset white index 3", {{286, 1}, {287, 3}, {288, 0}}, {}, 0},
+      {"preset tone index 5", {{286, 1}, {287, 1}, {288, 5}}, {}, 0},
+      {"first profile", {{286, 2}, {1303, 1}}, {{1832, path}}, 0x100},
+      {"first profile without its name", {{286, 2}, {1303, 1}}, {}, 0},
+      {"second is the first", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}}, {{1832, path}, {1833, path}}, 0x300},
+      {"second is the first, but there is none", {{286, 2}, {1304, 1}, {1305, 1}}, {{1833, path}}, 0},
+      {"second profile of its own", {{286, 2}, {1304, 1}, {1305, 0}}, {{1833, path}}, 0x200},
+      {"second profile, mode out of range", {{286, 2}, {1303, 1}, {1304, 1}, {1305, 2}}, {{1832, path}, {1833, path}}, 0x100},
+      {"profiles under the preset kind", {{286, 1}, {287, 1}, {288, 0}, {1303, 1}}, {{1832, path}}, 0x80},
+      {"outside engine", {{291, 2}}, {}, 0x400},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Requests(c.numbers, c.texts), c.want) << c.what;
+  FakeDevice unreadable({{286, 2}, {1303, 1}, {1304, 1}, {1305, 0}}, {}, {}, {{1832, path}, {1833, path}});
+  unreadable.unreadable.insert(1305);
+  EXPECT_EQ(ColourRequests(&unreadable), 0x100);
+}
+
+TEST(ColourPipelineTest, GreyCurvesClampTheirValues) {
+  EXPECT_EQ(BuildGreyCurve(0, 150).gain, 85196);
+  EXPECT_EQ(BuildGreyCurve(0, 100).offset, -5013504);
+  EXPECT_EQ(BuildGreyCurve(-300, 0).offset, -50 * 65536);
+  EXPECT_EQ(BuildGreyCurve(0, 0).gain, 65536);
+}
+
+struct Built {
+  FakeDevice device;
+  ColourPipeline pipeline;
+  explicit Built(std::map<uint16_t, int64_t> numbers) : device(std::move(numbers)) {
+    EXPECT_EQ(CreateColourPipeline(&pipeline, &device, {}), 0);
+  }
+  ~Built() { DestroyColourPipeline(&pipeline); }
+  std::vector<BYTE> Convert(std::vector<BYTE> colours, int kind, int* result, DWORD* cell = nullptr, BOOL detect = FALSE) {
+    std::vector<BYTE> out(colours.size());
+    *result = ConvertPipelineColours(&pipeline, &device, cell, colours.data(), out.data(),
+                                     static_cast<DWORD>(colours.size() / 3), kind, detect);
+    return out;
+  }
+};
+
+TEST(ColourPipelineTest, SolidColoursFollowTheBlackAndGreyRules) {
+  int result = 0;
+  // Monochrome, black rule for text: every text colour but white prints black; graphics keep theirs.
+  Built mono(Numbers{{270, 1}, {454, 1}});
+  EXPECT_EQ(mono.Convert({30, 20, 10, 255, 255, 255, 254, 255, 255}, 0, &result),
+            (std::vector<BYTE>{0, 0, 0, 255, 255, 255, 0, 0, 0}));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(mono.Convert({30, 20, 10}, 1, &result), (std::vector<BYTE>{30, 20, 10}));
+
+  // Colour output, grey rule for graphics: greys go out as darkness.
+  Built grey(Numbers{{455, 2}});
+  EXPECT_EQ(grey.Convert({0, 0, 0, 200, 200, 200}, 1, &result), (std::vector<BYTE>{255, 55, 0, 0, 0, 0}));
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(grey.Convert({1, 2, 3}, 1, &result), (std::vector<BYTE>{1, 2, 3}));
+  EXPECT_EQ(result, 1);
+  // The colour-result cell answers for the colours: grey (2) wins over the test, colour (1) only with detect.
+  DWORD cell = 2;
+  EXPECT_EQ(grey.Convert({10, 20, 30}, 1, &result, &cell)[0], 255 - ((10 + 30) * 85 + 20 * 86) / 256);
+  EXPECT_EQ(result, 2);
+  cell = 1;
+  grey.Convert({50, 50, 50}, 1, &result, &cell, TRUE);
+  EXPECT_EQ(result, 1);
+  grey.Convert({50, 50, 50}, 1, &result, &cell, FALSE);
+  EXPECT_EQ(result, 2);
+
+  std::vector<BYTE> many(65536 * 3), out(65536 * 3);
+  EXPECT_EQ(ConvertPipelineColours(&grey.pipeline, &grey.device, nullptr, many.data(), out.data(), 65536, 1, FALSE), -1);
+  EXPECT_EQ(ConvertPipelineColours(&grey.pipeline, &grey.device, nullptr, many.data(), out.data(), 65535, 1, FALSE), 2);
+}
+
+TEST(ColourPipelineTest, AdjustmentsApplyToColoursAndImages) {
+  // One set for all: contrast 100.
+  Built adjusted(Numbers{{273, 7}, {282, 100}, {1326, 1}});
+  ASSERT_EQ(adjusted.pipeline.requests, 0x60);
+  int result = 0;
+  // Greys stay grey: 128 x 1.3 - 76.5, in the fixed point of the matrix; white and black clamp.
+  EXPECT_EQ(adjusted.Convert({128, 128, 128, 255, 255, 255, 0, 0, 0}, 0, &result),
+            (std::vector<BYTE>{90, 90, 90, 255, 255, 255, 0, 0, 0}));
+  EXPECT_EQ(result, 1);
+  // A grey-rule grey goes through the curve instead: one darkness byte, 255 - 90.
+  Built curve(Numbers{{273, 7}, {282, 100}, {1326, 1}, {455, 1}});
+  EXPECT_EQ(curve.Convert({128, 128, 128}, 0, &result)[0], 165);
+  EXPECT_EQ(result, 2);
+
+  ASSERT_EQ(PreparePipelineImage(&adjusted.pipeline, &adjusted.device), 0);
+  EXPECT_EQ(adjusted.pipeline.imageSteps, kImageStepMatrix);
+  std::vector<BYTE> pixels = {128, 128, 128, 0, 0, 255};
+  EXPECT_EQ(ConvertPipelineImage(&adjusted.pipeline, pixels.data(), 2, false), 1);
+  EXPECT_EQ(pixels[0], 90);
+  // Pure red: 1.09 x 255 - 76.5 for red, green and blue below zero.
+  EXPECT_EQ(pixels[5], 202);
+  EXPECT_EQ(pixels[4], 0);
+  EXPECT_EQ(pixels[3], 0);
+}
+
+TEST(ColourPipelineTest, MonochromeImagesBecomeDarkness) {
+  Built mono(Numbers{{270, 1}});
+  ASSERT_EQ(PreparePipelineImage(&mono.pipeline, &mono.device), 0);
+  std::vector<BYTE> pixels = {10, 20, 30, 255, 255, 255, 0, 0, 0};
+  EXPECT_EQ(ConvertPipelineImage(&mono.pipeline, pixels.data(), 3, false), 2);
+  EXPECT_EQ(pixels[0], 255 - ((20 * 151 + 10 * 28 + 30 * 77) / 256));
+  EXPECT_EQ(pixels[1], 0);  // white
+  EXPECT_EQ(pixels[2], 255);
+
+  // In colour output, a black-and-white mark keeps the grey conversion for the rest of the job.
+  Built colour(Numbers{});
+  ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
+  std::vector<BYTE> palette = {0, 0, 0, 255, 255, 255};
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, palette.data(), 2, false), 1);
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, palette.data(), 2, true), 2);
+  ASSERT_EQ(PreparePipelineImage(&colour.pipeline, &colour.device), 0);
+  std::vector<BYTE> later = {0, 0, 0};
+  EXPECT_EQ(ConvertPipelineImage(&colour.pipeline, later.data(), 1, false), 2);
+
+  FakeDevice unreadable;
+  unreadable.unreadable.insert(270);
+  EXPECT_EQ(PreparePipelineImage(&colour.pipeline, &unreadable), -1);
+}
+
+class ColourPipelineProfileTest : public qv::test::MachineTest {};
+
+TEST_F(ColourPipelineProfileTest, AProfileThatCannotBeUsedAsksTheUser) {
+  const std::u16string missing = u"C:\\profiles\\100%1 missing.icc";
+  FakeDevice device({{286, 2}, {1303, 1}}, {}, {}, {{1832, missing}});
+  ColourPipeline pipeline;
+  qv::user::Recorder::Clear();
+  qv::user::Recorder::SetMessageBoxScript("IDOK");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &device, {}), 0);
+  EXPECT_EQ(pipeline.firstIcc, nullptr);
+  EXPECT_EQ(pipeline.requests, 0);
+  auto calls = qv::user::Recorder::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "MessageBoxW");
+  // Without the resource strings the built-in text shows.
+  EXPECT_NE(calls[0].texts[0].find(u"ICCプロファイルが使用できません。"), std::u16string::npos);
+  EXPECT_EQ(calls[0].flags, MB_OKCANCEL | MB_ICONINFORMATION);
+
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &device, {}), -3);
+  FakeDevice second({{286, 2}, {1304, 1}, {1305, 0}}, {}, {}, {{1833, missing}});
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &second, {}), -4);
+
+  // A path past 258 bytes fails as a profile, never cut to another file's name.
+  const auto dir = machine().DriveC() / "p";
+  std::filesystem::create_directories(dir);
+  std::ifstream in("/usr/share/color/icc/sRGB.icc", std::ios::binary);
+  std::ofstream(dir / "s.icc", std::ios::binary) << in.rdbuf();
+  FakeDevice good({{286, 2}, {1303, 1}}, {}, {}, {{1832, u"C:\\p\\s.icc"}});
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &good, {}), 0);
+  EXPECT_NE(pipeline.firstIcc, nullptr);
+  FakeDevice longPath({{286, 2}, {1303, 1}}, {}, {}, {{1832, u"C:\\p\\s.icc" + std::u16string(250, u' ')}});
+  qv::user::Recorder::SetMessageBoxScript("IDCANCEL");
+  EXPECT_EQ(CreateColourPipeline(&pipeline, &longPath, {}), -3);
+  DestroyColourPipeline(&pipeline);
+}
+
+TEST(ColourPipelineTest, ImageSeriesFollowTheirSizes) {
+  struct Step {
+    LONG width, height;
+    bool continues;
+  };
+  const struct {
+    const char* what;
+    bool joinAll;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"two bands of one picture, then another picture", false, {{100, 20, false}, {100, 30, true}, {50, 50, false}}},
+      {"bands sharing the height", false, {{100, 20, false}, {80, 20, true}, {60, 20, true}, {60, 25, false}}},
+      {"the same size again", false, {{100, 20, false}, {100, 20, true}, {100, 20, true}}},
+      {"back to the first width after a free height", false, {{100, 20, false}, {100, 30, true}, {100, 7, true}}},
+      {"the first height after the width moved on", false,
+       {{100, 20, false}, {80, 20, true}, {80, 33, false}}},
+      {"1862 joins every image", true, {{100, 20, false}, {7, 9, true}, {300, 1, true}}},
+  };
+  for (const auto& c : cases) {
+    ImageSeries series;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      EXPECT_EQ(ContinuesImageSeries(&series, c.joinAll, 24, s.width, s.height), s.continues) << c.what << ", image " << i;
+    }
+  }
+}
+
+// The colour engine's stand-in over a queue of images.
+class ColourEngineTest : public qv::test::StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    FreeLibrary(Load("qvtavif.dll"));
+    FreeLibrary(Load("qvmmr.dll"));
+    // The engine file is a profile, not a module.
+    std::filesystem::copy_file(SamplesBuildDir() / "driver" / "qvtav.dll", machine().DriveC() / "qv" / "qvtav.dll");
+  }
+  void TearDown() override {
+    DestroyColourPipeline(&pipeline);
+    DiscardImageQueue(&queue);
+    StandInTest::TearDown();
+  }
+  int Build(const char* interfaceLibrary = "C:\\qv\\qvtavif.dll", Numbers numbers = {{291, 2}}) {
+    device.numbers = std::move(numbers);
+    ColourPipelineContext context;
+    for (const char* c = interfaceLibrary; *c; ++c) context.engineInterface += static_cast<char16_t>(*c);
+    context.engineFile = u"C:\\qv\\qvtav.dll";
+    return CreateColourPipeline(&pipeline, &device, context);
+  }
+  // Queues a w x h image of the colour (blue, green, red) at every pixel.
+  void Queue(uint32_t w, uint32_t h, std::array<BYTE, 3> bgr) {
+    auto* q = new QueuedImage;
+    q->header.width = static_cast<uint16_t>(w);
+    q->header.height = static_cast<uint16_t>(h);
+    q->header.format = kImageFormatRgb;
+    q->header.dataFlag = qv::render::kQntSamples;
+    q->header.sampleLength = w * h * 3;
+    ASSERT_TRUE(q->data.Allocate(w * h * 3));
+    BYTE* data = q->data.Lock();
+    for (uint32_t i = 0; i < w * h; ++i) std::copy(bgr.begin(), bgr.end(), data + 3 * i);
+    q->data.Unlock();
+    QueueImageAtTail(&queue, q);
+  }
+  std::vector<BYTE> Pixels(const QueuedImage* q) {
+    auto* image = const_cast<QueuedImage*>(q);
+    const BYTE* data = image->data.Lock();
+    std::vector<BYTE> bytes(data, data + image->data.Size());
+    image->data.Unlock();
+    return bytes;
+  }
+  std::vector<std::string> EngineCalls() {
+    std::vector<std::string> names;
+    for (const auto& call : qv::ProcessLoggedCalls())
+      if (call.function.rfind("TAV_", 0) == 0) names.push_back(call.function);
+    return names;
+  }
+
+  FakeDevice device;
+  ColourPipeline pipeline;
+  PageImageQueue queue;
+};
+
+TEST_F(ColourEngineTest, ASeriesGoesThroughTheEngineInItsOrder) {
+  ASSERT_EQ(Build(), 0);
+  ASSERT_NE(pipeline.engineHandle, 0u);
+  EXPECT_EQ(pipeline.requests, kColourEngine);
+  Queue(4, 2, {40, 60, 200});
+  Queue(4, 3, {200, 90, 10});
+  pipeline.imageSteps = kImageStepEngine;
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), 0);
+  EXPECT_EQ(EngineCalls(), (std::vector<std::string>{"TAV_CreateParam_Begin32", "TAV_CreateParam32", "TAV_CreateParam32",
+                                                     "TAV_CreateParam_End32", "TAV_ColorConvert32", "TAV_ColorConvert32",
+                                                     "TAV_DeleteParam32"}));
+  // The samples are the engine's answer for the same pixels.
+  HMODULE library = LoadLibraryW(u"C:\\qv\\qvtavif.dll");
+  auto load = Entry<qv::outside::TavLoadTAV32Proc>(library, "TAV_LoadTAV32");
+  auto begin = Entry<qv::outside::TavCreateParamBegin32Proc>(library, "TAV_CreateParam_Begin32");
+  auto param = Entry<qv::outside::TavCreateParam32Proc>(library, "TAV_CreateParam32");
+  auto end = Entry<qv::outside::TavCreateParamEnd32Proc>(library, "TAV_CreateParam_End32");
+  auto convert = Entry<qv::outside::TavColorConvert32Proc>(library, "TAV_ColorConvert32");
+  auto remove = Entry<qv::outside::TavDeleteParam32Proc>(library, "TAV_DeleteParam32");
+  auto release = Entry<qv::outside::TavFreeTAV32Proc>(library, "TAV_FreeTAV32");
+  const DWORD handle = load(u"C:\\qv\\qvtav.dll");
+  const std::vector<BYTE> red = {40, 60, 200};
+  std::vector<BYTE> in(4 * 2 * 3), want(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = red[i % 3];
+  ASSERT_EQ(begin(handle, 2), 0);
+  ASSERT_EQ(param(handle, in.data(), 4, 2), 0);
+  ASSERT_EQ(end(handle), 0);
+  ASSERT_EQ(convert(handle, in.data(), want.data(), 4, 2), 0);
+  remove(handle);
+  release(handle);
+  FreeLibrary(library);
+  EXPECT_EQ(Pixels(queue.head), want);
+  EXPECT_NE(Pixels(queue.head), in) << "the engine changed the colours";
+}
+
+TEST_F(ColourEngineTest, EngineAnswersDecideTheSeries) {
+  ASSERT_EQ(Build(), 0);
+  // Grey images need no conversion: End answers 1 and the pixels stay.
+  Queue(3, 3, {128, 128, 128});
+  pipeline.imageSteps = kImageStepEngine;
+  const std::vector<BYTE> grey = Pixels(queue.head);
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), 0);
+  EXPECT_EQ(Pixels(queue.head), grey);
+  EXPECT_EQ(EngineCalls(), (std::vector<std::string>{"TAV_CreateParam_Begin32", "TAV_CreateParam32",
+                                                     "TAV_CreateParam_End32", "TAV_DeleteParam32"}));
+  // A flush forced by low memory leaves the engine out.
+  Queue(3, 3, {0, 0, 255});
+  pipeline.imageSteps = kImageStepEngine;
+  qv::ClearLoggedCalls();
+  ASSERT_EQ(ConvertQueuedImages(&pipeline, &queue, FALSE), 0);
+  EXPECT_TRUE(EngineCalls().empty());
+  EXPECT_EQ(pipeline.imageSteps & kImageStepEngine, 0);
+  // Failing entries give -6.
+  for (const char* failing : {"TAV_CreateParam_Begin32=87", "TAV_CreateParam_End32=5", "TAV_ColorConvert32=1627"}) {
+    machine().SetKnob("standin.qvtavif.fail", failing);
+    pipeline.imageSteps = kImageStepEngine;
+    EXPECT_EQ(ConvertQueuedImages(&pipeline, &queue, TRUE), -6) << failing;
+  }
+}
+
+TEST_F(ColourEngineTest, AnEngineThatCannotLoadIsLeftOut) {
+  // A library without the seven entry points, one that is missing, an engine that answers 0.
+  EXPECT_EQ(Build("C:\\qv\\qvmmr.dll"), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  EXPECT_EQ(pipeline.requests, 0);
+  EXPECT_EQ(Build("C:\\qv\\none.dll"), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  machine().SetKnob("standin.qvtavif.fail", "TAV_LoadTAV32=0");
+  EXPECT_EQ(Build(), 0);
+  EXPECT_EQ(pipeline.engineHandle, 0u);
+  // Not asked for: nothing is loaded.
+  machine().SetKnob("standin.qvtavif.fail", "");
+  EXPECT_EQ(Build("C:\\qv\\qvtavif.dll", {}), 0);
+  EXPECT_EQ(pipeline.engine.library, nullptr);
+}
+
+}  // namespace
