@@ -7,6 +7,7 @@
 #include "framework/description/dxd/dxd_singleton.h"
 #include "framework/description/model/device_job_helpers.h"
 #include "framework/description/model/dm_lite_access.h"
+#include "framework/description/support/core_driver_kind.h"
 #include "framework/description/support/device_codes.h"
 #include "framework/description/support/locale_text_helpers.h"
 #include "framework/settings/stores/doc_prop_file.h"
@@ -84,6 +85,11 @@ std::map<HANDLE, HMODULE>& HeldModules() {
 }
 
 bool IsBareWord(const BYTE* in, ULONG inSize) { return in && inSize >= 4; }
+
+// The framework's code of the host (its own numbering: Unidrv is 0 there).
+DWORD CoreKindOf(DWORD hostKind) {
+  return hostKind == kDocEventHostPScript ? kCoreDriverKindPScript : kCoreDriverKindUnidrv;
+}
 
 }  // namespace
 
@@ -272,7 +278,7 @@ INT CDocEvent::EndPage() {
 }
 
 BYTE* CDocEvent::LocateBlock(BYTE* devmode, DWORD size) const {
-  std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode, size), hostKind_);
+  std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode, size), CoreKindOf(hostKind_));
   return block.empty() ? nullptr : block.data();
 }
 
@@ -288,11 +294,13 @@ DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
       keep = false;
     }
   }
-  // The block pointed into the copy that goes: it is located again in the new one.
+  // The block pointed into the copy that goes: it is located again in the new one, also when the
+  // copy is kept as it came.
+  const bool hadBlock = private_ != nullptr;
   private_ = nullptr;
   devmode_ = std::move(copy);
   devmodeSize_ = size;
-  if (keep) return size;
+  if (keep && !hadBlock) return size;
   const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
   if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
   return size;
@@ -337,7 +345,7 @@ INT CDocEvent::SetUpModel() {
   HRESULT rc = S_OK;
   if (devmode_) model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
   if (private_) {
-    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), hostKind_);
+    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
     model_.SetPrivateDevmode(block);
   }
   if (devmode_ && private_ && description_) {

@@ -1,6 +1,6 @@
 // The document events of the settings plug-in: the answer to IOemUI::DocumentEvent.
 //
-// HandleDocumentEvent (declared in ui/core/entry/oem_ui.h):
+// HandleDocumentEvent:
 // - QUERYFILTER fills the DOCEVENT_FILTER of the output with CREATEDCPRE, DELETEDC and the events
 //   the host wants (IsEventWanted), ascending, at most cElementsAllocated of them; cElementsNeeded
 //   says how many there were. 1.
@@ -58,6 +58,11 @@ inline constexpr BYTE kConnectionNone = 0;
 inline constexpr BYTE kConnectionAnnounced = 1;
 inline constexpr BYTE kConnectionUnconfirmed = 2;
 inline constexpr BYTE kConnectionConfirmed = 3;
+
+// The whole answer of IOemUI::DocumentEvent (host kind 1 PScript5, 3 Unidrv): 1 success, 0 not
+// handled, -1 failure.
+INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                        IUnknown* helper, DWORD hostKind);
 
 // Whether the host (1 PScript5, 3 Unidrv) wants the event; ESCAPE only while the host's settings
 // exchange mutex exists.

@@ -32,6 +32,7 @@
 #include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/oem_ui.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/docevents/doc_event.h"
 
 class CDevmodeHandler;
 class CDeviceDescription_PlugIn;
@@ -44,10 +45,6 @@ class CDevCaps_Handler;
 class CPropSheet;
 class ICstHandler;
 
-// The document-event entry (ui/docevents/doc_event.h): (printer, device context, escape, input size, input, output size,
-// output, core helper, core code 1 PScript5 / 3 Unidrv) -> the DOCUMENTEVENT_* result.
-INT HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
-                        IUnknown* coreHelper, DWORD coreCode);
 
 class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2> {
  public:
