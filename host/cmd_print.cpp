@@ -409,6 +409,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       asked = own;
     }
     std::optional<std::vector<BYTE>> received;
+    // The watcher holds `received`: it goes with it, also when the command fails.
+    struct WatcherReset {
+      ~WatcherReset() { qv::coredriver::SetDocEventEscapeWatcher(nullptr); }
+    } watcherReset;
     if (!args.packageOut.empty())
       qv::coredriver::SetDocEventEscapeWatcher([&received](int code, std::span<const BYTE> in, int result) {
         if (code == kEscapePackage && result > 0) received.emplace(in.begin(), in.end());
@@ -502,7 +506,6 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       for (const std::string& line : qv::coredriver::TakeDocEventTrace()) std::cout << "  " << line << "\n";
     }
     if (!args.packageOut.empty()) {
-      qv::coredriver::SetDocEventEscapeWatcher(nullptr);
       if (!received) {
         std::cout << "package out: none\n";
       } else {
