@@ -517,11 +517,8 @@ class Device final : public RenderDevice {
   }
   // The driver's name as the spooler has it for the printer.
   std::u16string DriverName() {
-    DWORD needed = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &needed);
-    if (needed == 0) return {};
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterW(printer_, 2, buffer.data(), needed, &needed)) return {};
+    const std::vector<BYTE> buffer = PrinterInfo2();
+    if (buffer.empty()) return {};
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string();
   }
@@ -599,12 +596,19 @@ class Device final : public RenderDevice {
   }
 
   // The printer's level-2 DEVMODE (null when it has none).
-  std::vector<BYTE> PrinterDefaultDevmode() {
+  // The printer's PRINTER_INFO_2W with its strings (empty when the spooler does not give it).
+  std::vector<BYTE> PrinterInfo2() {
     DWORD needed = 0;
     GetPrinterW(printer_, 2, nullptr, 0, &needed);
     if (needed == 0) return {};
     std::vector<BYTE> buffer(needed);
     if (!GetPrinterW(printer_, 2, buffer.data(), needed, &needed)) return {};
+    return buffer;
+  }
+
+  std::vector<BYTE> PrinterDefaultDevmode() {
+    std::vector<BYTE> buffer = PrinterInfo2();
+    if (buffer.empty()) return {};
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     if (!info->pDevMode) return {};
     std::size_t offset = reinterpret_cast<const BYTE*>(info->pDevMode) - buffer.data();

@@ -84,7 +84,34 @@ std::map<HANDLE, HMODULE>& HeldModules() {
   return held;
 }
 
+// Frees the module reference the handle's object held (the caller holds the map's lock).
+void ReleaseHeldModule(HANDLE printer) {
+  auto it = HeldModules().find(printer);
+  if (it == HeldModules().end()) return;
+  if (it->second) FreeLibrary(it->second);
+  HeldModules().erase(it);
+}
+
 bool IsBareWord(const BYTE* in, ULONG inSize) { return in && inSize >= 4; }
+
+// The spooler's structure of that level with its strings; empty when it does not give it.
+std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
+std::vector<BYTE> JobInfo1(HANDLE printer, DWORD job) {
+  DWORD needed = 0;
+  GetJobW(printer, job, 1, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(printer, job, 1, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
 
 // The framework's code of the host (its own numbering: Unidrv is 0 there).
 DWORD CoreKindOf(DWORD hostKind) {
@@ -120,20 +147,17 @@ CDocEventMap& CDocEventMap::Instance() {
 
 CDocEventMap::CDocEventMap() { InitializeCriticalSection(&lock_); }
 
-bool CDocEventMap::Register(HANDLE printer, std::unique_ptr<CDocEvent> object) {
+bool CDocEventMap::Register(HANDLE printer, std::unique_ptr<CDocEvent> object, HMODULE held) {
   EnterCriticalSection(&lock_);
   bool fresh = true;
   auto it = objects_.find(printer);
   if (it != objects_.end()) {
     fresh = false;
     it->second.reset();
-    auto held = HeldModules().find(printer);
-    if (held != HeldModules().end()) {
-      if (held->second) FreeLibrary(held->second);
-      HeldModules().erase(held);
-    }
+    ReleaseHeldModule(printer);
   }
   objects_[printer] = std::move(object);
+  if (held) HeldModules()[printer] = held;
   LeaveCriticalSection(&lock_);
   return fresh;
 }
@@ -153,11 +177,7 @@ bool CDocEventMap::Delete(HANDLE printer) {
   if (it != objects_.end()) {
     objects_.erase(it);
     removed = true;
-    auto held = HeldModules().find(printer);
-    if (held != HeldModules().end()) {
-      if (held->second) FreeLibrary(held->second);
-      HeldModules().erase(held);
-    }
+    ReleaseHeldModule(printer);
   }
   LeaveCriticalSection(&lock_);
   return removed;
@@ -176,11 +196,7 @@ CDocEvent* CreateDocEvent(HANDLE printer, DWORD hostKind) {
   else if (hostKind == kDocEventHostUnidrv) object = std::make_unique<CDocEventPCLQNT>(printer);
   if (!object) return nullptr;
   CDocEvent* made = object.get();
-  CDocEventMap& map = CDocEventMap::Instance();
-  map.Register(printer, std::move(object));
-  // The reference is taken after the replaced object let its own go.
-  HMODULE held = HoldOwnModule();
-  if (held) HeldModules()[printer] = held;
+  CDocEventMap::Instance().Register(printer, std::move(object), HoldOwnModule());
   return made;
 }
 
@@ -497,11 +513,8 @@ void CDocEvent::SendPackage(CRenderSendData& package) {
 
 bool CDocEvent::MayUseJobInfoFile() {
   if (connection_ != kConnectionConfirmed) return true;
-  DWORD needed = 0;
-  GetPrinterW(printer_, 5, nullptr, 0, &needed);
-  if (needed == 0) return true;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer_, 5, buffer.data(), needed, &needed)) return true;
+  const std::vector<BYTE> buffer = PrinterInfo(printer_, 5);
+  if (buffer.empty()) return true;
   const DWORD attributes = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())->Attributes;
   constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   if ((attributes & kSharedNetwork) != kSharedNetwork) return true;
@@ -514,11 +527,8 @@ bool CDocEvent::MayUseJobInfoFile() {
 }
 
 bool CDocEvent::JobInfoFileName(std::u16string& name) {
-  DWORD needed = 0;
-  GetJobW(printer_, jobId_, 1, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!GetJobW(printer_, jobId_, 1, buffer.data(), needed, &needed)) return false;
+  const std::vector<BYTE> buffer = JobInfo1(printer_, jobId_);
+  if (buffer.empty()) return false;
   CJobInfoFileName fileName;
   return fileName.SetFromJob(*reinterpret_cast<const JOB_INFO_1W*>(buffer.data())) == S_OK &&
          fileName.GetFileName(name) == S_OK && !name.empty();
@@ -550,11 +560,8 @@ bool CDocEvent::RunRelayJob(std::span<const BYTE> package) {
     CDMLiteAccess access(printer_, description_, relay, block, nullptr);
     if (!access.CollectCacheFeatures() || access.SetOptionByNumber("DocEventCreateJobType", 1) != S_OK) return false;
   }
-  DWORD needed = 0;
-  GetPrinterW(printer_, 4, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterW(printer_, 4, info.data(), needed, &needed)) return false;
+  const std::vector<BYTE> info = PrinterInfo(printer_, 4);
+  if (info.empty()) return false;
   const LPWSTR printerName = reinterpret_cast<const PRINTER_INFO_4W*>(info.data())->pPrinterName;
   if (!printerName) return false;
   HDC dc = CreateDCW(u"WINSPOOL", printerName, nullptr, relay);
@@ -565,17 +572,12 @@ bool CDocEvent::RunRelayJob(std::span<const BYTE> package) {
     ::DeleteDC(dc);
     return false;
   }
-  std::vector<BYTE> jobInfo;
-  needed = 0;
-  GetJobW(printer_, static_cast<DWORD>(job), 1, nullptr, 0, &needed);
-  if (needed) {
-    jobInfo.resize(needed);
-    if (GetJobW(printer_, static_cast<DWORD>(job), 1, jobInfo.data(), needed, &needed)) {
-      auto* entry = reinterpret_cast<JOB_INFO_1W*>(jobInfo.data());
-      entry->Priority = kRelayJobPriority;
-      entry->Position = JOB_POSITION_UNSPECIFIED;
-      SetJobW(printer_, static_cast<DWORD>(job), 1, jobInfo.data(), 0);
-    }
+  std::vector<BYTE> jobInfo = JobInfo1(printer_, static_cast<DWORD>(job));
+  if (!jobInfo.empty()) {
+    auto* entry = reinterpret_cast<JOB_INFO_1W*>(jobInfo.data());
+    entry->Priority = kRelayJobPriority;
+    entry->Position = JOB_POSITION_UNSPECIFIED;
+    SetJobW(printer_, static_cast<DWORD>(job), 1, jobInfo.data(), 0);
   }
   const std::size_t nameBytes = 2 * name.size() + 2;
   const bool sent = SendEscape(dc, kEscapeJobFileName, name.c_str(), nameBytes, nullptr, 0) > 0 &&

@@ -188,8 +188,9 @@ class CDocEventPS : public CDocEvent {
 class CDocEventMap {
  public:
   static CDocEventMap& Instance();
-  // Deletes an object already there for the handle (false then) and keeps `object`.
-  bool Register(HANDLE printer, std::unique_ptr<CDocEvent> object);
+  // Deletes an object already there for the handle, with the module reference it held (false
+  // then), and keeps `object` and `held` (a module reference to free with it, or null).
+  bool Register(HANDLE printer, std::unique_ptr<CDocEvent> object, HMODULE held = nullptr);
   CDocEvent* Find(HANDLE printer);
   // Removes and deletes the handle's object, releasing the module reference it held.
   bool Delete(HANDLE printer);
