@@ -8,12 +8,16 @@
 // when a feature qualifies, 0x2001) and prints "package FILE BYTES".
 //
 // docevents package FILE: "start version 0xXXXXXXXX blocks N area M", then "block 0xID size S"
-// per block: 0x1002 followed by its "field" lines, 0x2001 by "  FEATURE=OPTION" lines, any other
-// by "  " and up to 32 bytes in hex; then "end total BYTES". A broken package names its fault and
+// per block: 0x1002 followed by its "field" lines, 0x2001 by "  FEATURE=OPTION" lines, 0x2004 (the
+// 768-byte header and footer record) by "  active A positions P1 ... P6" and its texts that are not
+// empty ("  user name "TEXT"", user id, document, date, time) and "  page N"; any other by "  " and
+// up to 32 bytes in hex; then "end total BYTES". A broken package names its fault and
 // exits with status 1.
 //
 // docevents jobfile PRINTER ID: "name NAME" and "path PATH" of the job's job-info file.
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -32,6 +36,8 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/utf.h"
 #include "platform/spooler/jobs.h"
+#include "ui/docevents/doc_event.h"
+#include "ui/docevents/header_footer_record.h"
 #include "ui/docevents/job_info_fill.h"
 #include "ui/docevents/jobdata/job_info_file_name.h"
 #include "ui/docevents/render_send_data.h"
@@ -230,6 +236,20 @@ void ShowPackage(const std::string& path) {
         const std::string option = next();
         std::cout << "  " << qvhost::EscapeBytes(feature) << "=" << qvhost::EscapeBytes(option) << "\n";
       }
+    } else if (id == Qvpf::kRenderBlockHeaderFooter && bytes.size() == Qvpf::HeaderFooterRecord::kSize) {
+      const auto record =
+          Qvpf::HeaderFooterRecord::FromBytes(std::span<const BYTE, Qvpf::HeaderFooterRecord::kSize>(bytes.data(), bytes.size()));
+      std::cout << "  active " << record.active << " positions";
+      for (std::int16_t position : record.positions) std::cout << " " << position;
+      std::cout << "\n";
+      const std::pair<const char*, const std::u16string*> texts[] = {{"user name", &record.userName},
+                                                                      {"user id", &record.userId},
+                                                                      {"document", &record.documentName},
+                                                                      {"date", &record.date},
+                                                                      {"time", &record.time}};
+      for (const auto& [name, text] : texts)
+        if (!text->empty()) std::cout << "  " << name << " " << Quoted(qv::Utf16ToUtf8(*text)) << "\n";
+      std::cout << "  page " << record.pageNumber << "\n";
     } else {
       std::cout << "  " << qvhost::BinaryText(std::span<const BYTE>(bytes.data(), std::min<std::size_t>(bytes.size(), 32)))
                 << "\n";

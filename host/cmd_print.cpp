@@ -23,6 +23,14 @@
 // line gives them, --package sends FILE as 'SRKj' ("package: RESULT") and each --escape sends CODE
 // with the input bytes and an output buffer of OUTSIZE bytes ("escape CODE: RESULT", then
 // "  output: HEX BYTES" or "  output: (none)").
+//
+// The document events: every GDI call above reaches the settings plug-in's DocumentEvent, whose
+// escapes reach the renderer. --set FEATURE=OPTION (repeatable) makes the application's DEVMODE the
+// printer's with those options. --events lists, after the other lines, "events:" and per document
+// event "  event NAME -> RESULT", under it "    escape 'CODE' in N out M -> RESULT" per ExtEscape
+// made inside it (a relay job's DC and its escapes indented once more). --package-out FILE writes
+// the render data package the renderer received by escape 'jKRS' ("package out: FILE, N bytes"),
+// or "package out: none" when none was sent.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +38,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +50,7 @@
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/document_event_road.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/dc_entry.h"
 #include "platform/gdi/printer_dc.h"
@@ -65,6 +75,9 @@ struct PrintArgs {
   std::string jobfile;
   std::vector<std::string> escapes;
   std::string script;
+  std::vector<std::string> settings;
+  bool events = false;
+  std::string packageOut;
 };
 
 SHORT PaperCode(const std::string& name) {
@@ -337,6 +350,9 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   CLI::Option* escapeOption = print->add_option(
       "--escape", args.escapes,
       "escape CODE[:HEXINPUT][,OUTSIZE] after StartDoc (in order with --package)");
+  print->add_option("--set", args.settings, "the application's DEVMODE with this FEATURE=OPTION (repeatable)");
+  print->add_flag("--events", args.events, "list the document events and the escapes made inside them");
+  print->add_option("--package-out", args.packageOut, "write the render data package the renderer received");
   print->add_option("--script", args.script, "draw the pages with this drawing script (statements below)")
       ->excludes(pagesOption);
   print->footer(
@@ -366,6 +382,12 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (jobfile) jobFileWriter.emplace(*jobfile);
     DEVMODEW paper{};
     paper.dmSize = sizeof(DEVMODEW);
+    std::vector<BYTE> chosen;
+    if (!args.settings.empty()) {
+      qvhost::PrinterModel model(args.printer, PRINTER_ACCESS_USE);
+      qvhost::SetOptionPairs(model.Manager(), args.settings);
+      chosen = model.Devmode();
+    }
     if (script) {
       // The script's paper, or the one its size is; a size that is no paper is drawn on A4.
       std::string name = script->PaperName();
@@ -377,7 +399,26 @@ const bool registered = qvhost::Register([](CLI::App& app) {
       paper.dmFields = DM_PAPERSIZE;
       paper.dmPaperSize = PaperCode(name);
     }
-    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, paper.dmFields ? &paper : nullptr);
+    const DEVMODEW* asked = paper.dmFields ? &paper : nullptr;
+    if (!chosen.empty()) {
+      auto* own = reinterpret_cast<DEVMODEW*>(chosen.data());
+      if (paper.dmFields) {
+        own->dmFields |= DM_PAPERSIZE;
+        own->dmPaperSize = paper.dmPaperSize;
+      }
+      asked = own;
+    }
+    std::optional<std::vector<BYTE>> received;
+    // The watcher holds `received`: it goes with it, also when the command fails.
+    struct WatcherReset {
+      ~WatcherReset() { qv::coredriver::SetDocEventEscapeWatcher(nullptr); }
+    } watcherReset;
+    if (!args.packageOut.empty())
+      qv::coredriver::SetDocEventEscapeWatcher([&received](int code, std::span<const BYTE> in, int result) {
+        if (code == kEscapePackage && result > 0) received.emplace(in.begin(), in.end());
+      });
+    if (args.events) qv::coredriver::StartDocEventTrace();
+    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, asked);
     if (!dc) {
       const DWORD error = GetLastError();
       ExplainUnusableDriver(args.printer);
@@ -459,6 +500,20 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     if (args.calls) {
       std::cout << "calls:\n";
       for (const auto& call : qv::coredriver::RenderCalls()) std::cout << "  " << call << "\n";
+    }
+    if (args.events) {
+      std::cout << "events:\n";
+      for (const std::string& line : qv::coredriver::TakeDocEventTrace()) std::cout << "  " << line << "\n";
+    }
+    if (!args.packageOut.empty()) {
+      if (!received) {
+        std::cout << "package out: none\n";
+      } else {
+        std::ofstream out(args.packageOut, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(reinterpret_cast<const char*>(received->data()), static_cast<std::streamsize>(received->size())))
+          throw qvhost::CommandError{"--package-out \"" + qvhost::Field(args.packageOut) + "\": cannot write the file"};
+        std::cout << "package out: " << args.packageOut << ", " << received->size() << " bytes\n";
+      }
     }
     // A job the driver made nothing of, neither spooled data nor a job-data file, has not been printed.
     if (record && record->size == 0 && jobData == 0 && (script || args.pages > 0))

@@ -59,6 +59,9 @@ class PrinterModel {
   HANDLE Handle() const { return printer_.get(); }
   std::string CoreName() const { return qv::Utf16ToUtf8(qv::spooler::CoreKindName(core_->Kind())); }
 
+  // The DEVMODE the models work on (public part and driver-extra part).
+  const std::vector<BYTE>& Devmode() { return core_->MutableCurrentDevmode(); }
+
   // Where Save stores the DEVMODE, for a person to read.
   const char* SavedAs() const { return usersOwn_ ? "the user's own default" : "the printer's default"; }
   // Stores the DEVMODE the models worked on where it came from: as the user's own default when the

@@ -25,9 +25,10 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Lines(result.out),
             (std::vector<std::string>{
-                // The spool holds the job-control header (naming the document, the user and the computer),
-                // the QNT prologue, one sheet per empty page and the job-information trailer.
-                "job: 1", "spool size: 2007", "calls:", "  LoadLibraryExW qvrender.dll",
+                // The spool holds the job-control header (naming the document, the user, the computer and,
+                // from the document events' job record, its address), the QNT prologue, one sheet per
+                // empty page and the job-information trailer.
+                "job: 1", "spool size: 2037", "calls:", "  LoadLibraryExW qvrender.dll",
                 "  DllGetClassObject CLSID_OEMRENDER", "  IClassFactory::CreateInstance IPrintOemUni3",
                 "  PublishDriverInterface", "  GetInfo 1", "  GetInfo 3", "  GetInfo 5", "  EnableDriver",
                 "  DevMode SIZE", "  DevMode DEFAULT", "  DevMode MERGE", "  GetPDEVAdjustment 8",
@@ -35,7 +36,11 @@ TEST_F(PrintCliTest, TheSamplePrinterPrintsThroughItsRenderingPlugin) {
                 "    -> offset 0 0 printable 4902 x 6402", "  GetPDEVAdjustment 16", "    -> paper 5100 x 6600",
                 // The sample's transparency processing (Type2) adds the alpha-blend and transparent-blit hooks.
                 "  EnablePDEV", "  DriverDMS", "  DrvEnableSurface hooks 0x0001A4EB",
-                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  StartPagePrinter",
+                // The document events before the job: the announcement and the DEVMODE's size and bytes;
+                // after StartDoc: the connection query and the render data package.
+                "  DrvEscape -> plug-in", "  DrvEscape -> plug-in", "  DrvEscape -> plug-in",
+                "  StartDocPrinterW RAW -> job 1", "  DrvStartDoc job 1 -> plug-in", "  DrvEscape -> plug-in",
+                "  DrvEscape -> plug-in", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter", "  StartPagePrinter",
                 "  DrvStartPage -> plug-in", "  DrvSendPage -> plug-in", "  EndPagePrinter",
                 "  DrvEndDoc -> plug-in", "  EndDocPrinter job 1", "  DrvDisableSurface", "  DisablePDEV",

@@ -22,8 +22,16 @@ const std::string kPrinter = "QV Office MFP C4500";
 
 class PrintJobDataCliTest : public qvhost::test::CliTest {
  protected:
+  // These tests send by hand what the document events send, so the printer's driver is the sample's
+  // without its settings plug-in, whose document events would announce every job first.
   void AddSamplePrinter() {
-    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", (SamplesBuildDir() / "driver").string()}).status, 0);
+    const fs::path folder = Root() / "driver-without-settings-plugin";
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(SamplesBuildDir() / "driver"))
+      fs::copy_file(entry.path(), folder / entry.path().filename());
+    std::ofstream(folder / "qvsample.ini", std::ios::binary | std::ios::trunc)
+        << "[OEMFiles]\r\nOEMDriverFile1=qvrender.dll\r\n";
+    ASSERT_EQ(Run({"printer", "add", kPrinter, "--driver", folder.string()}).status, 0);
     // The job log times the job: a clock that stands still keeps the spool sizes fixed.
     ASSERT_EQ(Run({"machine", "set", "clock=2026-12-13T07:00:00"}).status, 0);
   }
@@ -83,7 +91,7 @@ TEST_F(PrintJobDataCliTest, AnAnnouncedJobTakesThePackageAndAnswersEscapes) {
                                                          "escape 0x53524B6D: " + settingsSize,
                                                          "  output: " + Spaced(Settings()),
                                                          "job: 1",
-                                                         "spool size: 1784"}));
+                                                         "spool size: 1783"}));
 }
 
 TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnouncedOneLeavesIt) {
@@ -95,7 +103,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"jobfile: read and deleted",
                                                         "escape 0x53524B6D: " + std::to_string(Settings().size()),
                                                         "  output: " + Spaced(Settings()), "job: 1",
-                                                        "spool size: 1784"}));
+                                                        "spool size: 1783"}));
   EXPECT_TRUE(JobInfoFiles().empty());
 
   auto announced = Run({"print", kPrinter, "--announce", "--jobfile", file, "--escape", query});
@@ -103,7 +111,7 @@ TEST_F(PrintJobDataCliTest, AJobNotAnnouncedReadsItsJobInformationFileAndAnAnnou
   EXPECT_EQ(Lines(announced.out), (std::vector<std::string>{"announce: 1", "jobfile: left in place",
                                                             "escape 0x53524B6D: 0", "  output: " +
                                                                 std::string(Spaced(std::vector<BYTE>(Settings().size(), 0))),
-                                                            "job: 2", "spool size: 1784"}));
+                                                            "job: 2", "spool size: 1783"}));
   EXPECT_EQ(JobInfoFiles().size(), 1u);
 }
 
@@ -116,12 +124,11 @@ TEST_F(PrintJobDataCliTest, TheDocumentEventsJobWritesItsJobDataFileAndDrawsNoPa
   std::stringstream dxd;
   dxd << std::ifstream(folder / "qvsample.dxd", std::ios::binary).rdbuf();
   std::string text = dxd.str();
-  const std::size_t at = text.find("*Feature: pfsst_FeatureSet");
+  const std::size_t feature = text.find("*Feature: DocEventCreateJobType");
+  ASSERT_NE(feature, std::string::npos);
+  const std::size_t at = text.find("*DefaultOption: 0", feature);
   ASSERT_NE(at, std::string::npos);
-  text.insert(at,
-              "*Feature: DocEventCreateJobType\n{\n    *Name: \"DocEventCreateJobType\"\n    *OEMDataType: TEMPORARY\n"
-              "    *InputType: PickOne\n    *DefaultOption: 1\n    *Option: 0 { *Name: \"0\" }\n"
-              "    *Option: 1 { *Name: \"1\" }\n}\n\n");
+  text.replace(at, 17, "*DefaultOption: 1");
   std::ofstream(folder / "qvsample.dxd", std::ios::binary | std::ios::trunc) << text;
   ASSERT_EQ(Run({"printer", "add", "DocEvent", "--driver", folder.string()}).status, 0);
   std::ofstream(machine().Root() / "drive_c/Windows/System32/spool/drivers/W32X86/3/TRQBMVK.CFG") << "[LOG]\r\nLog=0x3\r\n";

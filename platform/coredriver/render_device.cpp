@@ -11,9 +11,11 @@
 #include "platform/base/utf.h"
 #include "platform/base/win_errors.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/document_event_road.h"
 #include "platform/coredriver/plugin_ini.h"
 #include "platform/gdi/engine.h"
 #include "platform/kernel/modules.h"
+#include "platform/spooler/document_events.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/printers.h"
 
@@ -330,6 +332,8 @@ class Device final : public RenderDevice {
 
   int StartDoc(const DOCINFOW& info) override {
     if (docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    DOCINFOW eventInfo = info;
+    if (Event(DOCUMENTEVENT_STARTDOCPRE, sizeof eventInfo, &eventInfo) == DOCUMENTEVENT_FAILURE) return EventFailed();
     std::u16string docName = info.lpszDocName ? std::u16string(info.lpszDocName) : std::u16string();
     DOC_INFO_1W doc{docName.data(), const_cast<LPWSTR>(info.lpszOutput), const_cast<LPWSTR>(u"RAW")};
     DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
@@ -344,11 +348,18 @@ class Device final : public RenderDevice {
     }
     docOpen_ = true;
     jobId_ = job;
+    DWORD eventJob = job;
+    if (Event(DOCUMENTEVENT_STARTDOCPOST, sizeof eventJob, &eventJob) == DOCUMENTEVENT_FAILURE) {
+      const DWORD why = GetLastError();
+      AbortDoc();
+      return DriverError(why);
+    }
     return static_cast<int>(job);
   }
 
   int StartPage() override {
     if (!docOpen_ || pageOpen_) return Error(ERROR_INVALID_PARAMETER);
+    if (Event(DOCUMENTEVENT_STARTPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE) return EventFailed();
     if (!StartPagePrinter(printer_)) return SP_ERROR;
     Log("StartPagePrinter");
     pageOpen_ = true;
@@ -359,6 +370,7 @@ class Device final : public RenderDevice {
 
   int EndPage() override {
     if (!pageOpen_) return Error(ERROR_INVALID_PARAMETER);
+    if (Event(DOCUMENTEVENT_ENDPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE) return EventFailed();
     pageOpen_ = false;
     SetLastError(ERROR_SUCCESS);
     BOOL sent = CallDdi<INDEX_DrvSendPage>(*this, Surface());
@@ -370,6 +382,7 @@ class Device final : public RenderDevice {
 
   int EndDoc() override {
     if (!docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    if (Event(DOCUMENTEVENT_ENDDOCPRE, 0, nullptr) == DOCUMENTEVENT_FAILURE) return EventFailed();
     if (pageOpen_ && EndPage() == SP_ERROR) {
       AbortDoc();
       return SP_ERROR;
@@ -380,11 +393,14 @@ class Device final : public RenderDevice {
     docOpen_ = false;
     if (!EndDocPrinter(printer_)) return SP_ERROR;
     Log("EndDocPrinter job " + std::to_string(jobId_));
-    return ended ? 1 : DriverError(why);
+    if (!ended) return DriverError(why);
+    if (Event(DOCUMENTEVENT_ENDDOCPOST, 0, nullptr) == DOCUMENTEVENT_FAILURE) return EventFailed();
+    return 1;
   }
 
   int AbortDoc() override {
     if (!docOpen_) return Error(ERROR_INVALID_PARAMETER);
+    Event(DOCUMENTEVENT_ABORTDOC, 0, nullptr);
     pageOpen_ = false;
     docOpen_ = false;
     CallDdi<INDEX_DrvEndDoc>(*this, Surface(), ED_ABORTDOC);
@@ -394,10 +410,16 @@ class Device final : public RenderDevice {
   }
 
   int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
+    DOCEVENT_ESCAPE escape{code, cjIn, const_cast<PVOID>(static_cast<const void*>(in))};
+    if (Event(DOCUMENTEVENT_ESCAPE, sizeof escape, &escape) == DOCUMENTEVENT_FAILURE) {
+      NoteDocEventEscape(code, cjIn, in, cjOut, DOCUMENTEVENT_FAILURE);
+      return DOCUMENTEVENT_FAILURE;
+    }
     // Passed on as given: the sizes are the caller's claims, the buffers its own.
     ULONG answer = CallDdi<INDEX_DrvEscape>(*this, Surface(), static_cast<ULONG>(code), static_cast<ULONG>(cjIn),
                                             const_cast<PVOID>(static_cast<const void*>(in)), static_cast<ULONG>(cjOut),
                                             static_cast<PVOID>(out));
+    NoteDocEventEscape(code, cjIn, in, cjOut, static_cast<int>(answer));
     return static_cast<int>(answer);
   }
 
@@ -409,6 +431,11 @@ class Device final : public RenderDevice {
       return false;
     }
     if (devmode && !CallerDevmodeIsSound(*devmode)) return false;
+    const DEVMODEW* asked = devmode;
+    if (Event(DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked) == DOCUMENTEVENT_FAILURE) {
+      EventFailed();
+      return false;
+    }
     std::vector<BYTE> built;
     WORD pluginSize = 0;
     if (!BuildDevmode(devmode, built, pluginSize)) return false;
@@ -426,13 +453,26 @@ class Device final : public RenderDevice {
     pdev_ = std::move(fresh);
     Commit();
     EnableSurface(*pdev_);
-    return true;
+    const DEVMODEW* now = reinterpret_cast<const DEVMODEW*>(pdev_->devmode.data());
+    return Event(DOCUMENTEVENT_RESETDCPOST, sizeof now, &now) != DOCUMENTEVENT_FAILURE;
+  }
+
+  bool Attached(HDC hdc) override {
+    hdc_ = hdc;
+    const DEVMODEW* now = pdev_ ? reinterpret_cast<const DEVMODEW*>(pdev_->devmode.data()) : nullptr;
+    return Event(DOCUMENTEVENT_CREATEDCPOST, sizeof now, &now) != DOCUMENTEVENT_FAILURE;
+  }
+
+  void Detaching(HDC) override {
+    if (docOpen_) AbortDoc();
+    SendDeleteDc();
   }
 
   void Close() override {
     if (closed_) return;
     closed_ = true;
     if (docOpen_) AbortDoc();
+    SendDeleteDc();
     if (pdev_) DisablePdev(std::move(pdev_));
     if (printer_) ClosePrinter(printer_);
     printer_ = nullptr;
@@ -463,6 +503,25 @@ class Device final : public RenderDevice {
   // A document or page entry the driver refused: the caller learns the driver's reason (a failed
   // write's, say), and only a driver that gave none reads as an unsupported call.
   static int DriverError(DWORD error) { return Error(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION); }
+
+  // One document event to the user-interface plug-in (0 without one).
+  INT Event(INT code, ULONG inSize, PVOID in) {
+    return events_ ? events_->Send(hdc_, code, inSize, in, 0, nullptr) : DOCUMENTEVENT_UNSUPPORTED;
+  }
+  // A call that an event's -1 fails keeps the event's last error.
+  static int EventFailed() { return DriverError(GetLastError()); }
+  void SendDeleteDc() {
+    if (!events_) return;
+    Event(DOCUMENTEVENT_DELETEDC, 0, nullptr);
+    events_.reset();
+  }
+  // The driver's name as the spooler has it for the printer.
+  std::u16string DriverName() {
+    const std::vector<BYTE> buffer = PrinterInfo2();
+    if (buffer.empty()) return {};
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string();
+  }
 
   // The caller's DEVMODE is looked at before anything is set up: a public part between the
   // smallest this host reads and the size it knows (ERROR_INVALID_PARAMETER otherwise).
@@ -504,6 +563,22 @@ class Device final : public RenderDevice {
         if (!plugin_) return false;
       }
     }
+    events_ = DocEventRoad::Load(printer_, *core_);
+    if (events_) {
+      std::vector<BYTE> fallback;
+      if (!devmode) fallback = PrinterDefaultDevmode();
+      std::u16string driver = DriverName();
+      DOCEVENT_CREATEDCPRE pre{driver.data(), const_cast<LPWSTR>(deviceName),
+                               const_cast<PDEVMODEW>(devmode ? devmode
+                                                             : fallback.empty()
+                                                                   ? nullptr
+                                                                   : reinterpret_cast<const DEVMODEW*>(fallback.data())),
+                               FALSE};
+      if (Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre) == DOCUMENTEVENT_FAILURE) {
+        EventFailed();
+        return false;
+      }
+    }
     std::vector<BYTE> built;
     WORD pluginSize = 0;
     if (!BuildDevmode(devmode, built, pluginSize)) return false;
@@ -521,12 +596,19 @@ class Device final : public RenderDevice {
   }
 
   // The printer's level-2 DEVMODE (null when it has none).
-  std::vector<BYTE> PrinterDefaultDevmode() {
+  // The printer's PRINTER_INFO_2W with its strings (empty when the spooler does not give it).
+  std::vector<BYTE> PrinterInfo2() {
     DWORD needed = 0;
     GetPrinterW(printer_, 2, nullptr, 0, &needed);
     if (needed == 0) return {};
     std::vector<BYTE> buffer(needed);
     if (!GetPrinterW(printer_, 2, buffer.data(), needed, &needed)) return {};
+    return buffer;
+  }
+
+  std::vector<BYTE> PrinterDefaultDevmode() {
+    std::vector<BYTE> buffer = PrinterInfo2();
+    if (buffer.empty()) return {};
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     if (!info->pDevMode) return {};
     std::size_t offset = reinterpret_cast<const BYTE*>(info->pDevMode) - buffer.data();
@@ -806,6 +888,8 @@ class Device final : public RenderDevice {
   HANDLE printer_ = nullptr;
   std::shared_ptr<CoreDriver> core_;
   std::shared_ptr<RenderPlugin> plugin_;
+  std::unique_ptr<DocEventRoad> events_;
+  HDC hdc_ = nullptr;
   std::unique_ptr<CorePdev> pdev_;
   DWORD jobId_ = 0;
   bool docOpen_ = false;

@@ -41,6 +41,7 @@
 //    the old surface and PDEV go (DisablePDEV) and the new surface is enabled. A refused ResetDCW
 //    (bad DEVMODE, EnablePDEV or ResetPDEV failing) leaves the DC as it was. DeleteDC:
 //    DisableSurface, then DisablePDEV; a surface that was never enabled is not disabled.
+// 7. A driver with a user-interface plug-in gets its document events (document_event_road.h).
 // Any failure of the plug-in's set-up makes CreateDCW answer null with a last error and leaves
 // nothing behind. Every step is written to the call log (RenderCalls) for tests and qvhost,
 // spooler steps included.

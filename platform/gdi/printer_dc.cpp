@@ -41,6 +41,13 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode) {
   std::shared_ptr<PrinterDevice> made = maker(device, devmode);
   if (!made) return nullptr;
   HDC hdc = RegisterDc(DcKind::kPrinter, nullptr, made);
+  if (hdc && !made->Attached(hdc)) {
+    DWORD error = GetLastError();
+    UnregisterDc(hdc);
+    made->Close();
+    SetLastError(error);
+    return nullptr;
+  }
   if (!hdc) {
     DWORD error = GetLastError();
     made->Close();
@@ -51,7 +58,9 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode) {
 
 bool DeletePrinterDc(HDC hdc) {
   auto device = PrinterDeviceOf(hdc);
-  if (!device || !UnregisterDc(hdc)) return false;
+  if (!device) return false;
+  device->Detaching(hdc);
+  if (!UnregisterDc(hdc)) return false;
   device->Close();
   return true;
 }

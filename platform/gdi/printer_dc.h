@@ -60,6 +60,10 @@ class PrinterDevice : public DcExtension {
   virtual bool Reset(const DEVMODEW* devmode) = 0;
   // DeleteDC: the device ends what is open and lets its resources go.
   virtual void Close() = 0;
+  // The DC's handle once it is in the table (false fails CreateDCW), and DeleteDC's call while the
+  // handle still works.
+  virtual bool Attached(HDC) { return true; }
+  virtual void Detaching(HDC) {}
   // What drawing reaches (printer_drawing.h): the device surface, whose (0, 0) is the printable
   // area's top-left corner; the route of one DDI call (the plug-in's function, or null when the
   // core's body answers), logged under `label`; the device palette's format (PAL_BGR or PAL_RGB);

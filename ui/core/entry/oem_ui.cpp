@@ -58,10 +58,6 @@ std::u16string LastListEntry(const std::u16string& list) {
 
 }  // namespace
 
-INT HandleDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, IUnknown*, DWORD) {
-  return kDocumentEventUnsupported;
-}
-
 IOemUI::IOemUI() { NoteUiObjectMade(); }
 
 IOemUI::~IOemUI() {

@@ -21,7 +21,7 @@
 // document or device property-sheet object, which every later sheet call of either kind reaches;
 // without a model set up the call answers S_OK and the next one tries again. A failure inside the
 // sheet object answers E_FAIL with the info's Result 0. DocumentEvent
-// puts 0 (not handled) into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,
+// puts the document events' answer into the caller's result word; UpgradePrinter, DevQueryPrintEx, DriverEvent,
 // QueryColorProfile, FontInstallerDlgProc and UpdateExternalFonts answer E_NOTIMPL.
 #pragma once
 
@@ -32,6 +32,7 @@
 #include "framework/description/support/com_unknown.h"
 #include "platform/coredriver/oem_ui.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/docevents/doc_event.h"
 
 class CDevmodeHandler;
 class CDeviceDescription_PlugIn;
@@ -44,12 +45,6 @@ class CDevCaps_Handler;
 class CPropSheet;
 class ICstHandler;
 
-// What HandleDocumentEvent answers until the document events exist: not handled.
-inline constexpr INT kDocumentEventUnsupported = 0;
-// The document-event entry: (printer, device context, escape, input size, input, output size,
-// output, core helper, core code 1 PScript5 / 3 Unidrv) -> the DOCUMENTEVENT_* result.
-INT HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
-                        IUnknown* coreHelper, DWORD coreCode);
 
 class IOemUI : public CComUnknown<IPrintOemUI2, IID_IPrintOemUI, IID_IPrintOemUI2> {
  public:

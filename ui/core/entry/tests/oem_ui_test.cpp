@@ -309,7 +309,11 @@ TEST_F(UiPluginTest, SmallEntriesAnswerWithoutDoingWork) {
   EXPECT_EQ(ui->DocumentEvent(nullptr, nullptr, 1, 0, nullptr, 0, nullptr, nullptr), S_OK);
   INT result = 77;
   EXPECT_EQ(ui->DocumentEvent(nullptr, nullptr, 1, 0, nullptr, 0, nullptr, &result), S_OK);
-  EXPECT_EQ(result, Qvpf::kDocumentEventUnsupported);
+  // CREATEDCPRE makes the handle's event object, which DELETEDC takes away again.
+  EXPECT_EQ(result, 1);
+  result = 77;
+  EXPECT_EQ(ui->DocumentEvent(nullptr, nullptr, 10, 0, nullptr, 0, nullptr, &result), S_OK);
+  EXPECT_EQ(result, 1);
   OEMCUIPPARAM items{};
   items.cOEMOptItems = 9;
   EXPECT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &items), S_OK);

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+using qvhost::test::Lines;
+
+class PrintDocumentEventsCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  static constexpr const char* kPrinter = "QV Office MFP C4500";
+  std::string Package() const { return (root_ / "pkg.bin").string(); }
+  // The lines from `first` up to the next line that does not start with a blank.
+  static std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& first) {
+    auto it = std::find(lines.begin(), lines.end(), first);
+    if (it == lines.end()) return {};
+    auto end = std::find_if(it + 1, lines.end(), [](const std::string& line) { return line.empty() || line[0] != ' '; });
+    return std::vector<std::string>(it, end);
+  }
+};
+
+TEST_F(PrintDocumentEventsCliTest, EveryGdiCallReachesTheDocumentEventsWhoseEscapesReachTheRenderer) {
+  auto result = Run({"print", kPrinter, "--events", "--package-out", Package()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  const auto packageSize = std::to_string(std::filesystem::file_size(Package()));
+  const std::vector<std::string> events = Section(lines, "events:");
+  ASSERT_EQ(events.size(), 12u) << result.out;
+  // The renderer's DEVMODE: its size, then as many bytes.
+  const std::string sized = events[4];
+  ASSERT_EQ(sized.rfind("    escape 'mKRS' in 8 out 0 -> ", 0), 0u) << sized;
+  const std::string devmodeSize = sized.substr(sized.rfind(' ') + 1);
+  // The renderer answers 'mKRS' {2, 0} with 0 (state 2): the package goes by 'jKRS'. The filter of
+  // the Unidrv host leaves out CREATEDCPOST, STARTPAGE and ENDDOCPOST.
+  EXPECT_EQ(events, (std::vector<std::string>{"events:",
+                                               "  event CREATEDCPRE -> 1",
+                                               "  event STARTDOCPRE -> 1",
+                                               "    escape 'lKRS' in 8 out 0 -> 1",
+                                               sized,
+                                               "    escape 'mKRS' in 8 out " + devmodeSize + " -> " + devmodeSize,
+                                               "  event STARTDOCPOST -> 1",
+                                               "    escape 'mKRS' in 8 out 8 -> 8",
+                                               "    escape 'jKRS' in " + packageSize + " out 0 -> 1",
+                                               "  event ENDPAGE -> 1",
+                                               "  event ENDDOCPRE -> 0",
+                                               "  event DELETEDC -> 1"}));
+  EXPECT_GT(std::stoul(devmodeSize), 220u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "package out: " + Package() + ", " + packageSize + " bytes"),
+            lines.end());
+
+  auto shown = Run({"docevents", "package", Package()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::vector<std::string> package = Lines(shown.out);
+  for (const std::string& expected :
+       {std::string("  field 2 text 13 \"qvhost print\""), std::string("  field 17 text 12 \"NormalPrint\""),
+        std::string("block 0x00002004 size 768"), std::string("  active 0 positions 0 0 0 0 0 0"),
+        "end total " + packageSize})
+    EXPECT_NE(std::find(package.begin(), package.end(), expected), package.end()) << expected << "\n" << shown.out;
+}
+
+TEST_F(PrintDocumentEventsCliTest, TheApplicationsSettingsReachTheHeaderAndFooterRecordOfThePackage) {
+  auto result = Run({"print", kPrinter, "--document", "report.txt", "--set", "HFDocNameToPrint=On", "--set",
+                     "HFPageNumberToPrint=On", "--package-out", Package()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto shown = Run({"docevents", "package", Package()});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::vector<std::string> package = Lines(shown.out);
+  EXPECT_EQ(Section(package, "block 0x00002004 size 768"),
+            (std::vector<std::string>{"block 0x00002004 size 768", "  active 1 positions 0 0 0 0 0 0",
+                                      "  document \"report.txt\"", "  page 0"}));
+
+  // A setting the printer does not have is the command's error; nothing is printed.
+  auto bad = Run({"print", kPrinter, "--set", "NoSuchFeature=On"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("NoSuchFeature"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out.find("job:"), std::string::npos);
+}
+
+TEST_F(PrintDocumentEventsCliTest, AJobTheDocumentEventsMadeThemselvesSendsNoPackage) {
+  auto result = Run({"print", kPrinter, "--pages", "0", "--set", "DocEventCreateJobType=1", "--events",
+                     "--package-out", Package()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  const std::vector<std::string> events = Section(lines, "events:");
+  const auto post = std::find(events.begin(), events.end(), "  event STARTDOCPOST -> 1");
+  ASSERT_NE(post, events.end());
+  EXPECT_EQ(std::vector<std::string>(post + 1, post + 2), std::vector<std::string>{"    escape 'mKRS' in 8 out 8 -> 8"});
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& line) { return line.find("'jKRS'") != std::string::npos; }),
+            0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "package out: none"), lines.end());
+  EXPECT_FALSE(std::filesystem::exists(Package()));
+}
+
+}  // namespace

@@ -1,0 +1,624 @@
+#include "ui/docevents/doc_event.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "framework/description/dxd/dxd_singleton.h"
+#include "framework/description/model/device_job_helpers.h"
+#include "framework/description/model/dm_lite_access.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/device_codes.h"
+#include "framework/description/support/locale_text_helpers.h"
+#include "framework/settings/stores/doc_prop_file.h"
+#include "framework/settings/stores/private_devmode_part.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/win_errors.h"
+#include "platform/coredriver/core_helper.h"
+#include "platform/coredriver/oem_ids.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/modules.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/document_events.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printers.h"
+#include "ui/core/data/ui_support.h"
+#include "ui/docevents/header_footer_stamp.h"
+#include "ui/docevents/job_info_fill.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/render_send_data.h"
+
+namespace Qvpf {
+namespace {
+
+constexpr char16_t kPsMutex[] = u"Local\\Mutex for DDM IF";
+constexpr char16_t kUnidrvMutex[] = u"Local\\Mutex for UniDrv DDM IF";
+constexpr INT kLastEventCode = 14;
+constexpr DWORD kMaxPathChars = 260;
+
+bool MutexExists(const char16_t* name) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+  const bool exists = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (mutex) CloseHandle(mutex);
+  return exists;
+}
+
+struct Query {
+  DWORD item;
+  DWORD zero;
+};
+
+int SendEscape(HDC dc, int code, const void* in, std::size_t inSize, void* out, std::size_t outSize) {
+  return ExtEscape(dc, code, static_cast<int>(inSize), static_cast<LPCSTR>(in), static_cast<int>(outSize),
+                   static_cast<LPSTR>(out));
+}
+
+int QueryEscape(HDC dc, DWORD item, void* out, std::size_t outSize) {
+  const BYTE query[8] = {static_cast<BYTE>(item), 0, 0, 0, 0, 0, 0, 0};
+  return SendEscape(dc, kEscapeQuery, query, sizeof query, out, outSize);
+}
+
+// The module of this plug-in (the tests' own process has none).
+HMODULE OwnModule() {
+  HMODULE module = GetUiPluginModule();
+  return module ? module : qv::ModuleFromAddress(reinterpret_cast<const void*>(&OwnModule));
+}
+
+// Loads the plug-in once more by its file name; null when it is not a loaded module.
+HMODULE HoldOwnModule() {
+  HMODULE module = OwnModule();
+  if (!module) return nullptr;
+  char16_t path[kMaxPathChars + 1] = {};
+  const DWORD length = GetModuleFileNameW(module, path, kMaxPathChars);
+  if (length == 0 || length >= kMaxPathChars) return nullptr;
+  return LoadLibraryW(path);
+}
+
+// Holders of the module references, one per object, by handle.
+std::map<HANDLE, HMODULE>& HeldModules() {
+  static std::map<HANDLE, HMODULE> held;
+  return held;
+}
+
+// Frees the module reference the handle's object held (the caller holds the map's lock).
+void ReleaseHeldModule(HANDLE printer) {
+  auto it = HeldModules().find(printer);
+  if (it == HeldModules().end()) return;
+  if (it->second) FreeLibrary(it->second);
+  HeldModules().erase(it);
+}
+
+bool IsBareWord(const BYTE* in, ULONG inSize) { return in && inSize >= 4; }
+
+// The spooler's structure of that level with its strings; empty when it does not give it.
+std::vector<BYTE> PrinterInfo(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
+std::vector<BYTE> JobInfo1(HANDLE printer, DWORD job) {
+  DWORD needed = 0;
+  GetJobW(printer, job, 1, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(printer, job, 1, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
+// The framework's code of the host (its own numbering: Unidrv is 0 there).
+DWORD CoreKindOf(DWORD hostKind) {
+  return hostKind == kDocEventHostPScript ? kCoreDriverKindPScript : kCoreDriverKindUnidrv;
+}
+
+}  // namespace
+
+bool IsEventWanted(DWORD hostKind, INT code) {
+  switch (hostKind) {
+    case kDocEventHostPScript:
+      switch (code) {
+        case 1: case 4: case 5: case 6: case 10: case 13: case 14: return true;
+        case 11: return MutexExists(kPsMutex);
+        default: return false;
+      }
+    case kDocEventHostUnidrv:
+      switch (code) {
+        case 1: case 4: case 5: case 7: case 8: case 10: case 13: case 14: return true;
+        case 11: return MutexExists(kUnidrvMutex);
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+// ---- the map ----
+
+CDocEventMap& CDocEventMap::Instance() {
+  static CDocEventMap* map = new CDocEventMap();
+  return *map;
+}
+
+CDocEventMap::CDocEventMap() { InitializeCriticalSection(&lock_); }
+
+bool CDocEventMap::Register(HANDLE printer, std::unique_ptr<CDocEvent> object, HMODULE held) {
+  EnterCriticalSection(&lock_);
+  bool fresh = true;
+  auto it = objects_.find(printer);
+  if (it != objects_.end()) {
+    fresh = false;
+    it->second.reset();
+    ReleaseHeldModule(printer);
+  }
+  objects_[printer] = std::move(object);
+  if (held) HeldModules()[printer] = held;
+  LeaveCriticalSection(&lock_);
+  return fresh;
+}
+
+CDocEvent* CDocEventMap::Find(HANDLE printer) {
+  EnterCriticalSection(&lock_);
+  auto it = objects_.find(printer);
+  CDocEvent* found = it == objects_.end() ? nullptr : it->second.get();
+  LeaveCriticalSection(&lock_);
+  return found;
+}
+
+bool CDocEventMap::Delete(HANDLE printer) {
+  EnterCriticalSection(&lock_);
+  bool removed = false;
+  auto it = objects_.find(printer);
+  if (it != objects_.end()) {
+    objects_.erase(it);
+    removed = true;
+    ReleaseHeldModule(printer);
+  }
+  LeaveCriticalSection(&lock_);
+  return removed;
+}
+
+std::size_t CDocEventMap::Size() {
+  EnterCriticalSection(&lock_);
+  const std::size_t size = objects_.size();
+  LeaveCriticalSection(&lock_);
+  return size;
+}
+
+CDocEvent* CreateDocEvent(HANDLE printer, DWORD hostKind) {
+  std::unique_ptr<CDocEvent> object;
+  if (hostKind == kDocEventHostPScript) object = std::make_unique<CDocEventPS>(printer);
+  else if (hostKind == kDocEventHostUnidrv) object = std::make_unique<CDocEventPCLQNT>(printer);
+  if (!object) return nullptr;
+  CDocEvent* made = object.get();
+  CDocEventMap::Instance().Register(printer, std::move(object), HoldOwnModule());
+  return made;
+}
+
+INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                        IUnknown* helper, DWORD hostKind) {
+  if (code == DOCUMENTEVENT_QUERYFILTER) {
+    constexpr std::size_t kHeader = offsetof(DOCEVENT_FILTER, aDocEventCall);
+    if (!out || outSize < kHeader) return DOCUMENTEVENT_FAILURE;
+    auto* filter = static_cast<DOCEVENT_FILTER*>(out);
+    // Never past the entries the caller allocated, nor past its buffer.
+    const std::size_t room =
+        std::min<std::size_t>(filter->cElementsAllocated, (outSize - kHeader) / sizeof(DWORD));
+    UINT needed = 0;
+    filter->cElementsReturned = 0;
+    for (INT c = 1; c <= kLastEventCode; ++c) {
+      if (c != DOCUMENTEVENT_CREATEDCPRE && c != DOCUMENTEVENT_DELETEDC && !IsEventWanted(hostKind, c)) continue;
+      if (needed < room) {
+        filter->aDocEventCall[needed] = static_cast<DWORD>(c);
+        filter->cElementsReturned = needed + 1;
+      }
+      ++needed;
+    }
+    filter->cElementsNeeded = needed;
+    return DOCUMENTEVENT_SUCCESS;
+  }
+  if (code == DOCUMENTEVENT_CREATEDCPRE) {
+    if (in && inSize >= sizeof(DOCEVENT_CREATEDCPRE) && static_cast<const DOCEVENT_CREATEDCPRE*>(in)->bIC)
+      return DOCUMENTEVENT_SUCCESS;
+    if (!CreateDocEvent(printer, hostKind)) return DOCUMENTEVENT_UNSUPPORTED;
+  }
+  CDocEvent* object = CDocEventMap::Instance().Find(printer);
+  if (!object) return DOCUMENTEVENT_UNSUPPORTED;
+  const INT result = object->Dispatch(code, dc, inSize, in, outSize, out, helper);
+  if (code != DOCUMENTEVENT_DELETEDC) return result;
+  CDocEventMap::Instance().Delete(printer);
+  return result == 0 ? DOCUMENTEVENT_SUCCESS : result;
+}
+
+// ---- CDocEvent ----
+
+CDocEvent::CDocEvent(HANDLE printer, DWORD hostKind) : printer_(printer), hostKind_(hostKind) {}
+
+CDocEvent::~CDocEvent() = default;
+
+INT CDocEvent::Dispatch(INT code, HDC dc, ULONG inSize, PVOID in, ULONG outSize, PVOID out, IUnknown* helper) {
+  dc_ = dc;
+  if (helper != helper_) {
+    helper_ = helper;
+    SetUpModel();
+  }
+  switch (code) {
+    case DOCUMENTEVENT_CREATEDCPRE: return CreateDCPre(inSize, in);
+    case DOCUMENTEVENT_CREATEDCPOST: return CreateDCPost(inSize, in);
+    case DOCUMENTEVENT_RESETDCPRE: return ResetDCPre(inSize, in);
+    case DOCUMENTEVENT_RESETDCPOST: return ResetDCPost(inSize, in);
+    case DOCUMENTEVENT_STARTDOCPRE: return StartDocPre(inSize, in);
+    case DOCUMENTEVENT_STARTPAGE: return StartPage();
+    case DOCUMENTEVENT_ENDPAGE: return EndPage();
+    case DOCUMENTEVENT_ENDDOCPRE: return EndDocPre();
+    case DOCUMENTEVENT_ABORTDOC: return AbortDoc();
+    case DOCUMENTEVENT_DELETEDC: return DeleteDC();
+    case DOCUMENTEVENT_ESCAPE: return Escape(inSize, in, outSize, out);
+    case DOCUMENTEVENT_ENDDOCPOST: return EndDocPost();
+    case DOCUMENTEVENT_STARTDOCPOST: return StartDocPost(inSize, in);
+    default: return 0;
+  }
+}
+
+INT CDocEvent::CreateDCPre(ULONG inSize, PVOID in) {
+  if (!in || inSize < sizeof(DOCEVENT_CREATEDCPRE)) return 1;
+  const DEVMODEW* devmode = static_cast<const DOCEVENT_CREATEDCPRE*>(in)->pdm;
+  if (devmode && devmode->dmDriverExtra) StoreDevmode(devmode, true);
+  return 1;
+}
+
+INT CDocEvent::CreateDCPost(ULONG, PVOID) { return 1; }
+INT CDocEvent::ResetDCPre(ULONG, PVOID) { return 0; }
+INT CDocEvent::StartPage() { return 0; }
+INT CDocEvent::AbortDoc() { return 0; }
+INT CDocEvent::EndDocPre() { return 0; }
+INT CDocEvent::EndDocPost() { return 0; }
+INT CDocEvent::DeleteDC() { return 0; }
+// The settings exchange of escape 0x1200 is not served yet: the escape is not handled.
+INT CDocEvent::Escape(ULONG, PVOID, ULONG, PVOID) { return 0; }
+// The print-time dialogs and checks are not run yet: they let every job through.
+INT CDocEvent::RunPrintTimeDialogs() { return 1; }
+
+INT CDocEvent::EndPage() {
+  if (resetPending_) {
+    FetchRendererDevmode(false);
+    SetUpModel();
+    resetPending_ = 0;
+  }
+  return 1;
+}
+
+BYTE* CDocEvent::LocateBlock(BYTE* devmode, DWORD size) const {
+  std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode, size), CoreKindOf(hostKind_));
+  return block.empty() ? nullptr : block.data();
+}
+
+DWORD CDocEvent::StoreDevmode(const DEVMODEW* devmode, bool keep) {
+  if (!devmode) return 0;
+  const DWORD size = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  auto copy = std::make_unique<BYTE[]>(size);
+  std::memcpy(copy.get(), devmode, size);
+  if (devmode_) {
+    const auto* old = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+    if (keep && private_ && old->dmDriverExtra == devmode->dmDriverExtra) {
+      std::memcpy(copy.get() + devmode->dmSize, devmode_.get() + old->dmSize, old->dmDriverExtra);
+      keep = false;
+    }
+  }
+  // The block pointed into the copy that goes: it is located again in the new one, also when the
+  // copy is kept as it came.
+  const bool hadBlock = private_ != nullptr;
+  private_ = nullptr;
+  devmode_ = std::move(copy);
+  devmodeSize_ = size;
+  if (keep && !hadBlock) return size;
+  const auto* stored = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+  if (ExtraSettingsOffset(stored) < stored->dmDriverExtra) CheckPrivateDevmode();
+  return size;
+}
+
+void CDocEvent::FetchRendererDevmode(bool keep) {
+  const Query query{DevmodeQueryItem(), 0};
+  const int size = SendEscape(dc_, kEscapeQuery, &query, sizeof query, nullptr, 0);
+  if (size < static_cast<int>(kBareDevmodeSize)) return;
+  std::vector<BYTE> answer(static_cast<std::size_t>(size));
+  if (SendEscape(dc_, kEscapeQuery, &query, sizeof query, answer.data(), answer.size()) != size) return;
+  // The answer's own sizes must lie within what it gave.
+  const auto* devmode = reinterpret_cast<const DEVMODEW*>(answer.data());
+  if (devmode->dmSize < qv::kDevmodeMinPublicSize ||
+      static_cast<std::size_t>(devmode->dmSize) + devmode->dmDriverExtra > answer.size())
+    return;
+  StoreDevmode(devmode, keep);
+}
+
+INT CDocEvent::SetUpModel() {
+  if (!modelSetUp_) {
+    try {
+      description_ = CDXDSingleton::GetInstance()->GetDescription(printer_);
+    } catch (const std::exception&) {
+      description_ = nullptr;
+    }
+    if (description_) model_.SetDescription(description_);
+    model_.SetPrinterHandle(printer_);
+  }
+  if (helper_) {
+    void* bound = nullptr;
+    if (hostKind_ == kDocEventHostPScript) {
+      if (SUCCEEDED(helper_->QueryInterface(IID_IPrintCoreHelperPS, &bound)) && bound) {
+        model_.SetPpdHelper(static_cast<IPrintCoreHelperPS*>(bound));
+        static_cast<IUnknown*>(bound)->Release();
+      }
+    } else if (SUCCEEDED(helper_->QueryInterface(IID_IPrintCoreHelperUni, &bound)) && bound) {
+      model_.SetGpdHelper(static_cast<IPrintCoreHelperUni*>(bound));
+      static_cast<IUnknown*>(bound)->Release();
+    }
+  }
+  HRESULT rc = S_OK;
+  if (devmode_) model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
+  if (private_) {
+    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(devmode_.get(), devmodeSize_), CoreKindOf(hostKind_));
+    model_.SetPrivateDevmode(block);
+  }
+  if (devmode_ && private_ && description_) {
+    rc = model_.Initialize(1);
+    if (!model_.IsSettingsLoaded()) model_.LoadSettings(printer_, 4, true, false);
+  }
+  modelSetUp_ = 1;
+  return rc < 0 ? -1 : 1;
+}
+
+void CDocEvent::AnnounceStartDoc() {
+  const Query query{1, 0};
+  SendEscape(dc_, kEscapeAnnounce, &query, sizeof query, nullptr, 0);
+  connection_ = kConnectionAnnounced;
+}
+
+void CDocEvent::QueryConnection() {
+  BYTE answer[8] = {};
+  QueryEscape(dc_, 2, answer, sizeof answer);
+  connection_ = qv::LoadLE<DWORD>(answer) == 2 ? kConnectionConfirmed : kConnectionUnconfirmed;
+}
+
+bool CDocEvent::QueryReset() {
+  BYTE answer[8] = {};
+  QueryEscape(dc_, 6, answer, sizeof answer);
+  return qv::LoadLE<DWORD>(answer) == 1;
+}
+
+void CDocEvent::ApplyRendererSettings() {
+  if (!documentOpen_) {
+    FetchRendererDevmode(false);
+    SetUpModel();
+    documentOpen_ = 1;
+  }
+  if (rendererSettingsApplied_) return;
+  const int size = QueryEscape(dc_, 5, nullptr, 0);
+  if (size <= 0) return;
+  std::vector<BYTE> block(static_cast<std::size_t>(size));
+  if (QueryEscape(dc_, 5, block.data(), block.size()) <= 0) return;
+  ApplyFeatureOptionBlock(&model_, static_cast<DWORD>(block.size()), block.data());
+  rendererSettingsApplied_ = 1;
+}
+
+bool CDocEvent::CreateJobType(LONG& value) {
+  value = 0;
+  return model_.GetCurrentOptionValue("DocEventCreateJobType", &value) == S_OK;
+}
+
+bool CDocEvent::IsSplwow64() {
+  if (!hostProcess_) hostProcess_ = IsSplwow64Host() ? 2 : 1;
+  return hostProcess_ == 2;
+}
+
+INT CDocEvent::StartDocPre(ULONG, PVOID) {
+  startDocDone_ = 0;
+  rendererSettingsApplied_ = 0;
+  documentOpen_ = 1;
+  resetPending_ = 0;
+  CDocPropFile(printer_).RemoveStaleFiles();
+  AnnounceStartDoc();
+  FetchRendererDevmode(false);
+  INT result = SetUpModel();
+  jobInfo_.Bind(&model_);
+  LONG created = 0;
+  CreateJobType(created);
+  if (created == 0) {
+    std::string jobType;
+    if (model_.GetCurrentOption("JobType", jobType) == S_OK) jobInfo_.SetString(kJobInfoJobType, jobType);
+    result = RunPrintTimeDialogs();
+    // The print-time checks come with the dialogs; until then a job that got here goes on.
+  }
+  return result;
+}
+
+INT CDocEvent::StartDocPost(ULONG inSize, PVOID in) {
+  QueryConnection();
+  if (IsBareWord(static_cast<const BYTE*>(in), inSize)) jobId_ = qv::LoadLE<DWORD>(static_cast<const BYTE*>(in));
+  LONG created = 0;
+  CreateJobType(created);
+  if (created == 0) {
+    jobInfo_.SetLong(kJobInfoJobId, jobId_);
+    FillOutputDestination(jobInfo_, printer_);
+    FillFromJob(jobInfo_, printer_, jobId_);
+    if (SendRenderData() == -1) return -1;
+  }
+  startDocDone_ = 1;
+  return 1;
+}
+
+INT CDocEvent::ResetDCPost(ULONG, PVOID) {
+  if (documentOpen_) {
+    resetPending_ = 1;
+  } else {
+    if (QueryReset()) {
+      documentOpen_ = 1;
+      connection_ = kConnectionConfirmed;
+      FetchRendererDevmode(false);
+    } else {
+      FetchRendererDevmode(true);
+    }
+    SetUpModel();
+  }
+  if (!startDocDone_) return 1;
+  if (connection_ == kConnectionConfirmed && !IsSplwow64()) {
+    LONG created = 0;
+    if (!CreateJobType(created)) return -1;
+    if (created == 0 && SendRenderData() == -1) return -1;
+  }
+  return 1;
+}
+
+void CDocEvent::AddJobInfoBlock(CRenderSendData& package) {
+  const std::vector<BYTE> record = jobInfo_.Serialise();
+  package.AddBlock(kRenderBlockJobInfo, static_cast<DWORD>(record.size()), record.data());
+}
+
+bool CDocEvent::CollectOemData(std::vector<BYTE>& out) { return Qvpf::CollectOemData(&model_, out); }
+
+void CDocEvent::AddOemDataBlock(CRenderSendData& package) {
+  std::vector<BYTE> data;
+  if (CollectOemData(data)) package.AddBlock(kRenderBlockOemData, static_cast<DWORD>(data.size()), data.data());
+}
+
+// The fax cover sheet joins the package with the fax dialog, which does not run yet.
+void CDocEvent::AddFaxCoverSheetBlock(CRenderSendData&) {}
+
+INT CDocEvent::SendRenderData() {
+  CRenderSendData package;
+  AddJobInfoBlock(package);
+  AddOemDataBlock(package);
+  AddFaxCoverSheetBlock(package);
+  SendPackage(package);
+  return 1;
+}
+
+void CDocEvent::SendPackage(CRenderSendData& package) {
+  DWORD size = 0;
+  const BYTE* bytes = nullptr;
+  if (package.GetBuffer(&size, &bytes) == 0 || !bytes) return;
+  const std::span<const BYTE> whole(bytes, size);
+  if (!IsSplwow64() || connection_ != kConnectionConfirmed) {
+    // A refusal is not retried: the renderer prints without the package.
+    SendEscape(dc_, kEscapeRenderData, bytes, size, nullptr, 0);
+    return;
+  }
+  if (MayUseJobInfoFile() && WriteJobInfoFile(whole)) return;
+  RunRelayJob(whole);
+}
+
+bool CDocEvent::MayUseJobInfoFile() {
+  if (connection_ != kConnectionConfirmed) return true;
+  const std::vector<BYTE> buffer = PrinterInfo(printer_, 5);
+  if (buffer.empty()) return true;
+  const DWORD attributes = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())->Attributes;
+  constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  if ((attributes & kSharedNetwork) != kSharedNetwork) return true;
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD got = 0;
+  const DWORD status = GetPrinterDataExW(printer_, u"PrinterDriverData", u"EMFDespoolingSetting", &type,
+                                         reinterpret_cast<LPBYTE>(&value), sizeof value, &got);
+  return status != ERROR_SUCCESS || type != REG_DWORD || value == 0;
+}
+
+bool CDocEvent::JobInfoFileName(std::u16string& name) {
+  const std::vector<BYTE> buffer = JobInfo1(printer_, jobId_);
+  if (buffer.empty()) return false;
+  CJobInfoFileName fileName;
+  return fileName.SetFromJob(*reinterpret_cast<const JOB_INFO_1W*>(buffer.data())) == S_OK &&
+         fileName.GetFileName(name) == S_OK && !name.empty();
+}
+
+bool CDocEvent::WriteJobInfoFile(std::span<const BYTE> package) {
+  std::u16string name, folder;
+  if (!JobInfoFileName(name) || !GetUserTempFolder(folder)) return false;
+  const std::u16string path = folder + name;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool whole = WriteFile(file, package.data(), static_cast<DWORD>(package.size()), &written, nullptr) &&
+                     written == package.size();
+  CloseHandle(file);
+  return whole;
+}
+
+bool CDocEvent::RunRelayJob(std::span<const BYTE> package) {
+  if (!devmode_ || !description_) return false;
+  std::u16string name;
+  if (!JobInfoFileName(name)) return false;
+  // The relay job's DEVMODE: ours, saying the job is the document events' own.
+  std::vector<BYTE> relayDevmode(devmode_.get(), devmode_.get() + devmodeSize_);
+  auto* relay = reinterpret_cast<DEVMODEW*>(relayDevmode.data());
+  BYTE* block = LocateBlock(relayDevmode.data(), devmodeSize_);
+  if (!block) return false;
+  {
+    CDMLiteAccess access(printer_, description_, relay, block, nullptr);
+    if (!access.CollectCacheFeatures() || access.SetOptionByNumber("DocEventCreateJobType", 1) != S_OK) return false;
+  }
+  const std::vector<BYTE> info = PrinterInfo(printer_, 4);
+  if (info.empty()) return false;
+  const LPWSTR printerName = reinterpret_cast<const PRINTER_INFO_4W*>(info.data())->pPrinterName;
+  if (!printerName) return false;
+  HDC dc = CreateDCW(u"WINSPOOL", printerName, nullptr, relay);
+  if (!dc) return false;
+  DOCINFOW doc{static_cast<int>(sizeof(DOCINFOW)), printerName, nullptr, u"emf", 0};
+  const int job = StartDocW(dc, &doc);
+  if (job <= 0 || ::StartPage(dc) <= 0) {
+    ::DeleteDC(dc);
+    return false;
+  }
+  std::vector<BYTE> jobInfo = JobInfo1(printer_, static_cast<DWORD>(job));
+  if (!jobInfo.empty()) {
+    auto* entry = reinterpret_cast<JOB_INFO_1W*>(jobInfo.data());
+    entry->Priority = kRelayJobPriority;
+    entry->Position = JOB_POSITION_UNSPECIFIED;
+    SetJobW(printer_, static_cast<DWORD>(job), 1, jobInfo.data(), 0);
+  }
+  const std::size_t nameBytes = 2 * name.size() + 2;
+  const bool sent = SendEscape(dc, kEscapeJobFileName, name.c_str(), nameBytes, nullptr, 0) > 0 &&
+                    SendEscape(dc, kEscapeRenderData, package.data(), package.size(), nullptr, 0) > 0;
+  const bool pageEnded = ::EndPage(dc) > 0;
+  const bool docEnded = EndDoc(dc) > 0;
+  const bool deleted = ::DeleteDC(dc) != FALSE;
+  return sent && pageEnded && docEnded && deleted;
+}
+
+// ---- the hosts ----
+
+DWORD CDocEventPCLQNT::ExtraSettingsOffset(const DEVMODEW* devmode) const {
+  if (!devmode || devmode->dmDriverExtra < 11) return 0;
+  return qv::LoadLE<WORD>(reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize + 8);
+}
+
+void CDocEventPCLQNT::CheckPrivateDevmode() { private_ = LocateBlock(devmode_.get(), devmodeSize_); }
+
+INT CDocEventPCLQNT::SendRenderData() {
+  CRenderSendData package;
+  AddJobInfoBlock(package);
+  AddOemDataBlock(package);
+  AddFaxCoverSheetBlock(package);
+  // The header and footer record of the stamp, which the renderer takes as its start record.
+  CHeaderFooterStamp stamp(&model_, Devmode(), printer_);
+  std::u16string document;
+  if (jobInfo_.GetStringW(kJobInfoDocumentName, document, 2 * (kMaxPathChars + 1))) stamp.SetDocumentName(document);
+  if (stamp.MakeStartRecord() == 1) {
+    const auto record = stamp.Record().ToBytes();
+    package.AddBlock(kRenderBlockHeaderFooter, static_cast<DWORD>(record.size()), record.data());
+  }
+  SendPackage(package);
+  return 1;
+}
+
+DWORD CDocEventPS::ExtraSettingsOffset(const DEVMODEW* devmode) const {
+  if (!devmode || devmode->dmDriverExtra < 117) return 0;
+  return qv::LoadLE<WORD>(reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize + 114);
+}
+
+void CDocEventPS::CheckPrivateDevmode() { private_ = LocateBlock(devmode_.get(), devmodeSize_); }
+
+}  // namespace Qvpf

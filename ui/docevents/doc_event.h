@@ -1,0 +1,209 @@
+// The document events of the settings plug-in: the answer to IOemUI::DocumentEvent.
+//
+// HandleDocumentEvent:
+// - QUERYFILTER fills the DOCEVENT_FILTER of the output with CREATEDCPRE, DELETEDC and the events
+//   the host wants (IsEventWanted), ascending, at most cElementsAllocated of them; cElementsNeeded
+//   says how many there were. 1.
+// - CREATEDCPRE of an information context answers 1 and makes nothing; else a new event object for
+//   the printer handle (a second one replaces the first), 0 when none can be made.
+// - Any other event goes to the handle's object (0 without one); DELETEDC then removes the object
+//   and answers 1 when the object answered 0.
+// An object keeps the plug-in's module loaded once more while it lives.
+//
+// CDocEvent keeps a private model of the job over the DEVMODE it last saw and talks to the renderer
+// through private escapes on the application's DC (connection state 0 none, 1 announced, 2 the
+// renderer did not confirm, 3 it did). At start of document it sends the render data package:
+// by 'jKRS' on the DC, or, inside "splwow64" with a confirmed renderer, through the job's job-info
+// file, written directly or by a relay job of priority 99 whose DEVMODE says
+// "DocEventCreateJobType" 1 (such a job sends nothing of its own).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "framework/description/model/device_model_mgr.h"
+#include "framework/jobheader/job_info.h"
+#include "platform/base/devmode.h"
+#include "platform/base/win_types.h"
+#include "platform/com/unknown.h"
+#include "platform/kernel/sync.h"
+
+class CDeviceDescription_PlugIn;
+
+namespace Qvpf {
+
+class CRenderSendData;
+
+inline constexpr DWORD kDocEventHostPScript = 1;
+inline constexpr DWORD kDocEventHostUnidrv = 3;
+
+// Private escapes of the document events, as the little-endian words of their four bytes.
+inline constexpr int kEscapeAnnounce = 0x53524B6C;    // 'lKRS'
+inline constexpr int kEscapeQuery = 0x53524B6D;       // 'mKRS'
+inline constexpr int kEscapeRenderData = 0x53524B6A;  // 'jKRS'
+inline constexpr int kEscapeJobFileName = 0x53524B6E; // 'nKRS'
+inline constexpr int kEscapeFormJob = 0x502B;
+
+inline constexpr DWORD kRenderBlockHeaderFooter = 0x2004;
+// The smallest answer that can be a DEVMODE: a bare public part.
+inline constexpr DWORD kBareDevmodeSize = 220;
+inline constexpr DWORD kRelayJobPriority = 99;
+
+// Connection states.
+inline constexpr BYTE kConnectionNone = 0;
+inline constexpr BYTE kConnectionAnnounced = 1;
+inline constexpr BYTE kConnectionUnconfirmed = 2;
+inline constexpr BYTE kConnectionConfirmed = 3;
+
+// The whole answer of IOemUI::DocumentEvent (host kind 1 PScript5, 3 Unidrv): 1 success, 0 not
+// handled, -1 failure.
+INT HandleDocumentEvent(HANDLE printer, HDC dc, INT code, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                        IUnknown* helper, DWORD hostKind);
+
+// Whether the host (1 PScript5, 3 Unidrv) wants the event; ESCAPE only while the host's settings
+// exchange mutex exists.
+bool IsEventWanted(DWORD hostKind, INT code);
+
+class CDocEvent {
+ public:
+  CDocEvent(HANDLE printer, DWORD hostKind);
+  CDocEvent(const CDocEvent&) = delete;
+  CDocEvent& operator=(const CDocEvent&) = delete;
+  virtual ~CDocEvent();
+
+  virtual INT Dispatch(INT code, HDC dc, ULONG inSize, PVOID in, ULONG outSize, PVOID out, IUnknown* helper);
+  virtual INT CreateDCPre(ULONG inSize, PVOID in);
+  virtual INT CreateDCPost(ULONG inSize, PVOID in);
+  virtual INT ResetDCPre(ULONG inSize, PVOID in);
+  virtual INT ResetDCPost(ULONG inSize, PVOID in);
+  virtual INT StartDocPre(ULONG inSize, PVOID in);
+  virtual INT StartDocPost(ULONG inSize, PVOID in);
+  virtual INT StartPage();
+  virtual INT EndPage();
+  virtual INT Escape(ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+  virtual INT AbortDoc();
+  virtual INT EndDocPre();
+  virtual INT EndDocPost();
+  virtual INT DeleteDC();
+  // Locates the plug-in block in the DEVMODE copy and keeps it (null when there is none).
+  virtual void CheckPrivateDevmode() = 0;
+  // Offset of the plug-in block inside the driver-extra part of `devmode` (0 when too short).
+  virtual DWORD ExtraSettingsOffset(const DEVMODEW* devmode) const = 0;
+  virtual INT SendRenderData();
+  // The 'mKRS' selector that answers the renderer's DEVMODE.
+  virtual DWORD DevmodeQueryItem() const = 0;
+  virtual void AddOemDataBlock(CRenderSendData& package);
+  virtual void AddJobInfoBlock(CRenderSendData& package);
+  virtual bool CollectOemData(std::vector<BYTE>& out);
+  virtual void AddFaxCoverSheetBlock(CRenderSendData& package);
+  virtual void SendPackage(CRenderSendData& package);
+  virtual INT RunPrintTimeDialogs();
+
+  // Copies `devmode` (dmSize + dmDriverExtra bytes); see the keep rule in the source.
+  DWORD StoreDevmode(const DEVMODEW* devmode, bool keep);
+  void FetchRendererDevmode(bool keep);
+  INT SetUpModel();
+
+  void AnnounceStartDoc();
+  void QueryConnection();
+  bool QueryReset();
+  void ApplyRendererSettings();
+
+  HANDLE Printer() const { return printer_; }
+  HDC Dc() const { return dc_; }
+  BYTE ConnectionState() const { return connection_; }
+  DWORD JobId() const { return jobId_; }
+  CDeviceModelMgr& Model() { return model_; }
+  CJobInfo& JobInfo() { return jobInfo_; }
+  const DEVMODEW* Devmode() const { return reinterpret_cast<const DEVMODEW*>(devmode_.get()); }
+  DWORD DevmodeSize() const { return devmodeSize_; }
+  const BYTE* PrivateBlock() const { return private_; }
+  bool ResetPending() const { return resetPending_ != 0; }
+  bool DocumentOpen() const { return documentOpen_ != 0; }
+
+ protected:
+  // The current option of "DocEventCreateJobType" as a number; false when it cannot be read.
+  bool CreateJobType(LONG& value);
+  bool IsSplwow64();
+  // Hand-over roads of the package.
+  bool MayUseJobInfoFile();
+  bool WriteJobInfoFile(std::span<const BYTE> package);
+  bool RunRelayJob(std::span<const BYTE> package);
+  bool JobInfoFileName(std::u16string& name);
+  // The plug-in block of a DEVMODE copy of `size` bytes by this host's rule; null when none.
+  BYTE* LocateBlock(BYTE* devmode, DWORD size) const;
+
+  BYTE* private_ = nullptr;
+  std::unique_ptr<BYTE[]> devmode_;
+  DWORD devmodeSize_ = 0;
+  HANDLE printer_;
+  HDC dc_ = nullptr;
+  CDeviceDescription_PlugIn* description_ = nullptr;
+  CDeviceModelMgr model_;
+  IUnknown* helper_ = nullptr;
+  BYTE startDocDone_ = 0;
+  BYTE documentOpen_ = 0;
+  BYTE resetPending_ = 0;
+  BYTE jobTypeLocked_ = 0;
+  BYTE connection_ = kConnectionNone;
+  BYTE hostProcess_ = 0;
+  DWORD hostKind_;
+  CJobInfo jobInfo_;
+  std::array<char16_t, 83> accountAnswer_{};
+  BYTE accountAnswered_ = 0;
+  // The fax library's send information, filled by the fax dialog (not yet run).
+  std::shared_ptr<void> faxSendInfo_;
+  DWORD jobId_ = 0;
+  BYTE modelSetUp_ = 0;
+  BYTE rendererSettingsApplied_ = 0;
+  // The settings exchange of escape 0x1200 (not yet served: Escape answers 0).
+  std::unique_ptr<BYTE[]> settingsExchange_;
+};
+
+// Unidrv: the block's offset is the WORD at driver-extra + 8; the package also carries the
+// header and footer record.
+class CDocEventPCLQNT : public CDocEvent {
+ public:
+  explicit CDocEventPCLQNT(HANDLE printer) : CDocEvent(printer, kDocEventHostUnidrv) {}
+  void CheckPrivateDevmode() override;
+  DWORD ExtraSettingsOffset(const DEVMODEW* devmode) const override;
+  DWORD DevmodeQueryItem() const override { return 3; }
+  INT SendRenderData() override;
+};
+
+// PScript5: the block's offset is the WORD at driver-extra + 114.
+class CDocEventPS : public CDocEvent {
+ public:
+  explicit CDocEventPS(HANDLE printer) : CDocEvent(printer, kDocEventHostPScript) {}
+  void CheckPrivateDevmode() override;
+  DWORD ExtraSettingsOffset(const DEVMODEW* devmode) const override;
+  DWORD DevmodeQueryItem() const override { return 4; }
+};
+
+// The process-wide objects by printer handle.
+class CDocEventMap {
+ public:
+  static CDocEventMap& Instance();
+  // Deletes an object already there for the handle, with the module reference it held (false
+  // then), and keeps `object` and `held` (a module reference to free with it, or null).
+  bool Register(HANDLE printer, std::unique_ptr<CDocEvent> object, HMODULE held = nullptr);
+  CDocEvent* Find(HANDLE printer);
+  // Removes and deletes the handle's object, releasing the module reference it held.
+  bool Delete(HANDLE printer);
+  std::size_t Size();
+
+ private:
+  CDocEventMap();
+  CRITICAL_SECTION lock_;
+  std::map<HANDLE, std::unique_ptr<CDocEvent>> objects_;
+};
+
+// A new object of the host's class (null for another kind), registered, with the plug-in's
+// module loaded once more.
+CDocEvent* CreateDocEvent(HANDLE printer, DWORD hostKind);
+
+}  // namespace Qvpf

@@ -1,0 +1,509 @@
+#include "ui/docevents/doc_event.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/description/model/dm_lite_access.h"
+#include "framework/description/model/tests/sample_printer_fixture.h"
+#include "framework/description/support/core_driver_kind.h"
+#include "framework/description/support/locale_text_helpers.h"
+#include "framework/settings/stores/private_devmode_part.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/win_errors.h"
+#include "platform/gdi/dc_entry.h"
+#include "platform/gdi/printer_dc.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sync.h"
+#include "platform/machine/knobs.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/document_events.h"
+#include "platform/spooler/jobs.h"
+#include "platform/spooler/printer_data.h"
+#include "platform/spooler/printer_handles.h"
+#include "platform/spooler/printers.h"
+#include "platform/testing/machine_fixture.h"
+#include "ui/docevents/header_footer_record.h"
+#include "ui/docevents/jobdata/job_info_file_name.h"
+#include "ui/docevents/render_send_data.h"
+
+namespace Qvpf {
+namespace {
+
+// ---- the filter and the event objects ----
+
+std::vector<DWORD> Filter(DWORD host, UINT allocated, UINT* needed) {
+  std::vector<BYTE> buffer(16 + 4 * 16, 0xCD);
+  auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(buffer.data());
+  filter->cbSize = static_cast<UINT>(buffer.size());
+  filter->cElementsAllocated = allocated;
+  EXPECT_EQ(HandleDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                                static_cast<ULONG>(buffer.size()), filter, nullptr, host),
+            1);
+  *needed = filter->cElementsNeeded;
+  std::vector<DWORD> codes(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+  // Nothing is written past the allocated entries.
+  for (UINT i = allocated; i < 16; ++i) EXPECT_EQ(qv::LoadLE<DWORD>(buffer.data() + 16 + 4 * i), 0xCDCDCDCDu) << i;
+  return codes;
+}
+
+class DocEventFilterTest : public qv::test::MachineTest {};
+
+TEST_F(DocEventFilterTest, EachHostListsItsEventsWithinTheAllocatedEntries) {
+  const struct {
+    const char* name;
+    DWORD host;
+    const char16_t* mutex;
+    UINT allocated;
+    std::vector<DWORD> codes;
+    UINT needed;
+  } cases[] = {
+      {"PScript5", kDocEventHostPScript, nullptr, 16, {1, 4, 5, 6, 10, 13, 14}, 7},
+      {"PScript5 with its mutex", kDocEventHostPScript, u"Local\\Mutex for DDM IF", 16, {1, 4, 5, 6, 10, 11, 13, 14}, 8},
+      {"PScript5, three entries", kDocEventHostPScript, nullptr, 3, {1, 4, 5}, 7},
+      {"Unidrv", kDocEventHostUnidrv, nullptr, 16, {1, 4, 5, 7, 8, 10, 13, 14}, 8},
+      {"Unidrv with its mutex", kDocEventHostUnidrv, u"Local\\Mutex for UniDrv DDM IF", 16,
+       {1, 4, 5, 7, 8, 10, 11, 13, 14}, 9},
+      {"Unidrv, the other host's mutex", kDocEventHostUnidrv, u"Local\\Mutex for DDM IF", 16,
+       {1, 4, 5, 7, 8, 10, 13, 14}, 8},
+      {"Unidrv, no entries", kDocEventHostUnidrv, nullptr, 0, {}, 8},
+      {"another host", 2, nullptr, 16, {1, 10}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE mutex = c.mutex ? CreateMutexW(nullptr, TRUE, c.mutex) : nullptr;
+    UINT needed = 0;
+    EXPECT_EQ(Filter(c.host, c.allocated, &needed), c.codes);
+    EXPECT_EQ(needed, c.needed);
+    if (mutex) CloseHandle(mutex);
+  }
+  // The question leaves no mutex behind: without the holder the event is not wanted.
+  EXPECT_FALSE(IsEventWanted(kDocEventHostUnidrv, DOCUMENTEVENT_ESCAPE));
+  // A filter without room for its header is refused.
+  BYTE tiny[8] = {};
+  EXPECT_EQ(HandleDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, sizeof tiny, tiny, nullptr,
+                                kDocEventHostUnidrv),
+            -1);
+}
+
+TEST_F(DocEventFilterTest, AnObjectLivesFromCreateDcPreToDeleteDc) {
+  const auto handle = reinterpret_cast<HANDLE>(0x4711);
+  auto send = [&](INT code, ULONG inSize = 0, PVOID in = nullptr) {
+    return HandleDocumentEvent(handle, nullptr, code, inSize, in, 0, nullptr, nullptr, kDocEventHostUnidrv);
+  };
+  CDocEventMap& map = CDocEventMap::Instance();
+  const std::size_t before = map.Size();
+  // An information context makes nothing; the handle's later events are not handled.
+  DOCEVENT_CREATEDCPRE ic{nullptr, nullptr, nullptr, TRUE};
+  EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE, sizeof ic, &ic), 1);
+  EXPECT_EQ(map.Find(handle), nullptr);
+  EXPECT_EQ(send(DOCUMENTEVENT_RESETDCPOST), 0);
+  EXPECT_EQ(send(DOCUMENTEVENT_DELETEDC), 0);
+
+  // A printer DC, with and without its input.
+  DOCEVENT_CREATEDCPRE dc{nullptr, nullptr, nullptr, FALSE};
+  EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE, sizeof dc, &dc), 1);
+  CDocEvent* first = map.Find(handle);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPOST), 1);
+  // A second CREATEDCPRE replaces the object.
+  EXPECT_EQ(send(DOCUMENTEVENT_CREATEDCPRE), 1);
+  EXPECT_EQ(map.Size(), before + 1);
+  EXPECT_NE(map.Find(handle), nullptr);
+  // Codes outside the table are not handled; the object stays.
+  EXPECT_EQ(send(DOCUMENTEVENT_QUERYFILTER + 7), 0);
+  EXPECT_EQ(send(0), 0);
+  // DELETEDC answers 1 although the object's DeleteDC answers 0, and the object is gone.
+  EXPECT_EQ(send(DOCUMENTEVENT_DELETEDC), 1);
+  EXPECT_EQ(map.Find(handle), nullptr);
+  EXPECT_EQ(map.Size(), before);
+  EXPECT_FALSE(map.Delete(handle));
+  EXPECT_EQ(send(DOCUMENTEVENT_STARTPAGE), 0);
+  // Only the two hosts have objects.
+  EXPECT_EQ(CreateDocEvent(handle, 2), nullptr);
+  EXPECT_EQ(map.Find(handle), nullptr);
+}
+
+// ---- a scripted renderer on the printer DC ----
+
+struct SeenEscape {
+  int dc;  // 1 the application's DC, 2 the relay job's
+  int code;
+  std::vector<BYTE> in;
+  int outSize;
+};
+
+struct Renderer {
+  std::vector<BYTE> devmode;      // answered to 'mKRS' {3}
+  std::optional<int> sizeAnswer;  // a size answered instead of the DEVMODE's
+  DWORD confirm = 0;              // the first word answered to 'mKRS' {2}
+  std::vector<SeenEscape> escapes;
+  std::vector<std::vector<BYTE>> createdWith;  // the DEVMODE of each DC made
+  int dcs = 0;
+  DWORD lastJob = 0;
+};
+Renderer* g_renderer = nullptr;
+
+class ScriptedDevice final : public qv::gdi::PrinterDevice {
+ public:
+  ScriptedDevice(LPCWSTR name, int number) : number_(number) { OpenPrinterW(name, &printer_, nullptr); }
+  ~ScriptedDevice() override { Close(); }
+  int StartDoc(const DOCINFOW& info) override {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(info.lpszDocName), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    g_renderer->lastJob = job;
+    return job ? static_cast<int>(job) : SP_ERROR;
+  }
+  int StartPage() override { return StartPagePrinter(printer_) ? 1 : SP_ERROR; }
+  int EndPage() override { return EndPagePrinter(printer_) ? 1 : SP_ERROR; }
+  int EndDoc() override { return EndDocPrinter(printer_) ? 1 : SP_ERROR; }
+  int AbortDoc() override { return AbortPrinter(printer_) ? 1 : SP_ERROR; }
+  int Escape(int code, int cjIn, LPCSTR in, int cjOut, LPSTR out) override {
+    const auto* bytes = reinterpret_cast<const BYTE*>(in);
+    g_renderer->escapes.push_back(
+        {number_, code, bytes ? std::vector<BYTE>(bytes, bytes + cjIn) : std::vector<BYTE>(), cjOut});
+    if (code != kEscapeQuery) return 1;
+    if (!bytes || cjIn != 8) return -1;
+    const DWORD item = qv::LoadLE<DWORD>(bytes);
+    if (item == 2 || item == 6) {
+      if (cjOut == 8) qv::StoreLE<DWORD>(reinterpret_cast<BYTE*>(out), item == 2 ? g_renderer->confirm : 0);
+      return 8;
+    }
+    if (item != 3) return -1;
+    const int size = g_renderer->sizeAnswer.value_or(static_cast<int>(g_renderer->devmode.size()));
+    if (out && cjOut >= size && size >= 0 && static_cast<std::size_t>(size) <= g_renderer->devmode.size())
+      std::memcpy(out, g_renderer->devmode.data(), static_cast<std::size_t>(size));
+    return size;
+  }
+  bool Reset(const DEVMODEW*) override { return true; }
+  void Close() override {
+    if (printer_) ClosePrinter(printer_);
+    printer_ = nullptr;
+  }
+  std::optional<int> DeviceCaps(int) const override { return std::nullopt; }
+  SURFOBJ* DeviceSurface() override { return nullptr; }
+  PFN Route(ULONG, FLONG, const char*) override { return nullptr; }
+  PFN Find(ULONG, FLONG) override { return nullptr; }
+  void Note(const std::string&) override {}
+  ULONG PaletteFormat() const override { return PAL_BGR; }
+  SIZE PrintableSize() const override { return SIZE{4960, 7016}; }
+  ULONG DeviceFontCount() const override { return 0; }
+
+ private:
+  HANDLE printer_ = nullptr;
+  int number_;
+};
+
+std::shared_ptr<qv::gdi::PrinterDevice> MakeScripted(LPCWSTR name, const DEVMODEW* devmode) {
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  g_renderer->createdWith.push_back(
+      devmode ? std::vector<BYTE>(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra) : std::vector<BYTE>());
+  return std::make_shared<ScriptedDevice>(name, ++g_renderer->dcs);
+}
+
+std::vector<BYTE> Word2(DWORD first) {
+  std::vector<BYTE> bytes(8, 0);
+  qv::StoreLE<DWORD>(bytes.data(), first);
+  return bytes;
+}
+
+class DocEventRoadTest : public test::SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    OpenSamplePrinter(nullptr);
+    if (HasFatalFailure()) return;
+    renderer_.devmode = devmode_;
+    g_renderer = &renderer_;
+    previousMaker_ = qv::gdi::SetPrinterDeviceMaker(&MakeScripted);
+    dc_ = CreateDCW(u"WINSPOOL", u"QV Sample", nullptr, nullptr);
+    ASSERT_NE(dc_, nullptr);
+  }
+  void TearDown() override {
+    if (dc_) {
+      Send(DOCUMENTEVENT_DELETEDC);
+      DeleteDC(dc_);
+    }
+    qv::gdi::SetPrinterDeviceMaker(previousMaker_);
+    g_renderer = nullptr;
+    SamplePrinterTest::TearDown();
+  }
+  INT Send(INT code, ULONG inSize = 0, PVOID in = nullptr) {
+    return HandleDocumentEvent(printer_, dc_, code, inSize, in, 0, nullptr, helper_, kDocEventHostUnidrv);
+  }
+  // CREATEDCPRE with the sample's DEVMODE, then the application's StartDoc with a real spooler job.
+  CDocEvent* StartDocument() {
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+    DOCINFOW doc{sizeof(DOCINFOW), u"letter.txt", nullptr, nullptr, 0};
+    job_ = static_cast<DWORD>(StartDocW(dc_, &doc));
+    EXPECT_GT(job_, 0u);
+    EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof job_, &job_), 1);
+    return CDocEventMap::Instance().Find(printer_);
+  }
+  std::vector<SeenEscape> EscapesOn(int dc, int code) const {
+    std::vector<SeenEscape> found;
+    for (const SeenEscape& e : renderer_.escapes)
+      if (e.dc == dc && e.code == code) found.push_back(e);
+    return found;
+  }
+  std::u16string JobInfoFilePath() {
+    DWORD needed = 0;
+    GetJobW(printer_, job_, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    EXPECT_TRUE(GetJobW(printer_, job_, 1, buffer.data(), needed, &needed));
+    CJobInfoFileName name;
+    name.SetFromJob(*reinterpret_cast<const JOB_INFO_1W*>(buffer.data()));
+    std::u16string file, folder;
+    EXPECT_EQ(name.GetFileName(file), S_OK);
+    EXPECT_TRUE(GetUserTempFolder(folder));
+    return folder + file;
+  }
+  void MakeSharedNetworkPrinter(std::optional<DWORD> despooling) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"QV Sample", &admin, &all));
+    DWORD needed = 0;
+    GetPrinterW(admin, 5, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(admin, 5, info.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_5W*>(info.data())->Attributes |= PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+    ASSERT_TRUE(SetPrinterW(admin, 5, info.data(), 0));
+    if (despooling) {
+      BYTE value[4];
+      qv::StoreLE<DWORD>(value, *despooling);
+      ASSERT_EQ(SetPrinterDataExW(admin, u"PrinterDriverData", u"EMFDespoolingSetting", REG_DWORD, value, 4),
+                ERROR_SUCCESS);
+    }
+    ClosePrinter(admin);
+  }
+
+  Renderer renderer_;
+  qv::gdi::PrinterDeviceMaker previousMaker_ = nullptr;
+  HDC dc_ = nullptr;
+  DWORD job_ = 0;
+};
+
+std::vector<BYTE> PackageBlock(const std::vector<BYTE>& package, DWORD id) {
+  std::size_t at = 20;
+  while (at + 8 <= package.size()) {
+    const DWORD blockId = qv::LoadLE<DWORD>(package.data() + at);
+    const DWORD size = qv::LoadLE<DWORD>(package.data() + at + 4);
+    if (blockId == kRenderDataEndId) break;
+    if (blockId == id) return std::vector<BYTE>(package.begin() + at + 8, package.begin() + at + 8 + size);
+    at += 8 + ((size + 3) & ~3u);
+  }
+  return {};
+}
+
+TEST_F(DocEventRoadTest, StartOfDocumentAnnouncesFetchesAndSendsThePackageByEscape) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  const auto announce = EscapesOn(1, kEscapeAnnounce);
+  ASSERT_EQ(announce.size(), 1u);
+  EXPECT_EQ(announce[0].in, Word2(1));
+  // The DEVMODE is asked for twice: its size, then its bytes; the connection query once.
+  const auto queries = EscapesOn(1, kEscapeQuery);
+  ASSERT_EQ(queries.size(), 3u);
+  EXPECT_EQ(queries[0].in, Word2(3));
+  EXPECT_EQ(queries[0].outSize, 0);
+  EXPECT_EQ(queries[1].in, Word2(3));
+  EXPECT_EQ(queries[1].outSize, static_cast<int>(devmode_.size()));
+  EXPECT_EQ(queries[2].in, Word2(2));
+  EXPECT_EQ(events->ConnectionState(), kConnectionUnconfirmed);
+  EXPECT_EQ(events->JobId(), job_);
+  // The package: the job's record and the stamp's start record, 768 bytes.
+  const auto packages = EscapesOn(1, kEscapeRenderData);
+  ASSERT_EQ(packages.size(), 1u);
+  const std::vector<BYTE>& package = packages[0].in;
+  ASSERT_GE(package.size(), 28u);
+  EXPECT_EQ(qv::LoadLE<DWORD>(package.data()), kRenderDataStartId);
+  const std::vector<BYTE> record = PackageBlock(package, kRenderBlockJobInfo);
+  ASSERT_FALSE(record.empty());
+  const std::string text(record.begin(), record.end());
+  EXPECT_NE(text.find("letter.txt"), std::string::npos);
+  EXPECT_NE(text.find("NormalPrint"), std::string::npos);
+  EXPECT_EQ(record, events->JobInfo().Serialise());
+  EXPECT_EQ(PackageBlock(package, kRenderBlockHeaderFooter).size(), HeaderFooterRecord::kSize);
+  // The private model works on the fetched DEVMODE and its block.
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  EXPECT_GE(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()));
+  EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
+}
+
+TEST_F(DocEventRoadTest, RendererDevmodeAnswersOutsideTheBufferAreRefused) {
+  DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+  ASSERT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre), 1);
+  CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+  ASSERT_NE(events, nullptr);
+  const DWORD stored = events->DevmodeSize();
+  ASSERT_EQ(stored, devmode_.size());
+  std::vector<BYTE> bigger = devmode_;
+  bigger.resize(bigger.size() + 64, 0);
+  qv::StoreLE<WORD>(bigger.data() + offsetof(DEVMODEW, dmDriverExtra),
+                    static_cast<WORD>(qv::LoadLE<WORD>(bigger.data() + offsetof(DEVMODEW, dmDriverExtra)) + 64));
+  std::vector<BYTE> lying = devmode_;  // says it has more driver-extra bytes than it gives
+  qv::StoreLE<WORD>(lying.data() + offsetof(DEVMODEW, dmDriverExtra),
+                    static_cast<WORD>(qv::LoadLE<WORD>(lying.data() + offsetof(DEVMODEW, dmDriverExtra)) + 100));
+  const struct {
+    const char* name;
+    std::vector<BYTE> answer;
+    std::optional<int> size;
+    DWORD expected;
+  } cases[] = {
+      {"no answer", {}, -1, stored},
+      {"below a bare DEVMODE", devmode_, 219, stored},
+      {"own sizes beyond the answer", lying, std::nullopt, stored},
+      {"a whole DEVMODE with a longer driver-extra part", bigger, std::nullopt, static_cast<DWORD>(bigger.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer_.devmode = c.answer;
+    renderer_.sizeAnswer = c.size;
+    events->FetchRendererDevmode(false);
+    EXPECT_EQ(events->DevmodeSize(), c.expected);
+  }
+}
+
+TEST_F(DocEventRoadTest, AResetRefreshesTheModelAtTheNextPageWithoutADanglingBlock) {
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  const std::size_t fetchesBefore = EscapesOn(1, kEscapeQuery).size();
+  // A DEVMODE with a longer driver-extra part: the copy is replaced and its block found again.
+  std::vector<BYTE> longer = devmode_;
+  const WORD extra = qv::LoadLE<WORD>(longer.data() + offsetof(DEVMODEW, dmDriverExtra));
+  longer.resize(longer.size() + 40, 0);
+  qv::StoreLE<WORD>(longer.data() + offsetof(DEVMODEW, dmDriverExtra), static_cast<WORD>(extra + 40));
+  renderer_.devmode = longer;
+  EXPECT_EQ(Send(DOCUMENTEVENT_RESETDCPOST), 1);
+  EXPECT_TRUE(events->ResetPending());
+  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore);
+  EXPECT_EQ(Send(DOCUMENTEVENT_ENDPAGE), 1);
+  EXPECT_FALSE(events->ResetPending());
+  EXPECT_EQ(EscapesOn(1, kEscapeQuery).size(), fetchesBefore + 2);
+  EXPECT_EQ(events->DevmodeSize(), longer.size());
+  ASSERT_NE(events->PrivateBlock(), nullptr);
+  EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
+  // A copy of another driver-extra size replaces a kept one: the block is not left in the old copy.
+  EXPECT_EQ(events->StoreDevmode(reinterpret_cast<const DEVMODEW*>(devmode_.data()), true), devmode_.size());
+  if (events->PrivateBlock())
+    EXPECT_LT(events->PrivateBlock(), reinterpret_cast<const BYTE*>(events->Devmode()) + events->DevmodeSize());
+  EXPECT_EQ(events->SetUpModel(), 1);
+}
+
+TEST_F(DocEventRoadTest, ShortOrMissingInputsAreTakenAsAbsent) {
+  EXPECT_EQ(Send(DOCUMENTEVENT_CREATEDCPRE, 4, devmode_.data()), 1);
+  CDocEvent* events = CDocEventMap::Instance().Find(printer_);
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->Devmode(), nullptr);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPRE), 1);
+  const BYTE shortJob[3] = {7, 0, 0};
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST, sizeof shortJob, const_cast<BYTE*>(shortJob)), 1);
+  EXPECT_EQ(events->JobId(), 0u);
+  EXPECT_EQ(Send(DOCUMENTEVENT_STARTDOCPOST), 1);
+  EXPECT_EQ(events->JobId(), 0u);
+}
+
+// Inside "splwow64" with a confirmed renderer the package goes by the job-info file or a relay job.
+TEST_F(DocEventRoadTest, InsideTheHelperProcessThePackageTakesTheFileOrTheRelayJob) {
+  const struct {
+    const char* name;
+    bool sharedNetwork;
+    std::optional<DWORD> despooling;
+    bool relay;
+  } cases[] = {
+      {"local printer", false, std::nullopt, false},
+      {"shared network printer, no despooling value", true, std::nullopt, false},
+      {"shared network printer, despooling 0", true, 0, false},
+      {"shared network printer, despooling 1", true, 1, true},
+  };
+  machine().SetKnob(qv::knob::kProcessCommandLine, "C:\\Windows\\splwow64.exe 8192");
+  renderer_.confirm = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sharedNetwork) MakeSharedNetworkPrinter(c.despooling);
+    renderer_.escapes.clear();
+    renderer_.createdWith.clear();
+    CDocEvent* events = StartDocument();
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events->ConnectionState(), kConnectionConfirmed);
+    EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
+    const std::u16string path = JobInfoFilePath();
+    std::vector<BYTE> written;
+    if (HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        file != INVALID_HANDLE_VALUE) {
+      written.resize(GetFileSize(file, nullptr));
+      DWORD read = 0;
+      ReadFile(file, written.data(), static_cast<DWORD>(written.size()), &read, nullptr);
+      CloseHandle(file);
+      DeleteFileW(path.c_str());
+    }
+    if (!c.relay) {
+      ASSERT_GE(written.size(), 28u);
+      EXPECT_EQ(qv::LoadLE<DWORD>(written.data()), kRenderDataStartId);
+      EXPECT_EQ(qv::LoadLE<DWORD>(written.data() + written.size() - 8), kRenderDataEndId);
+      EXPECT_EQ(renderer_.createdWith.size(), 0u);
+    } else {
+      EXPECT_TRUE(written.empty());
+      // The relay DC: made with our DEVMODE saying the job is the document events' own.
+      ASSERT_EQ(renderer_.createdWith.size(), 1u);
+      const std::vector<BYTE>& relayDevmode = renderer_.createdWith[0];
+      ASSERT_FALSE(relayDevmode.empty());
+      const int relayDc = renderer_.dcs;
+      const auto names = EscapesOn(relayDc, kEscapeJobFileName);
+      ASSERT_EQ(names.size(), 1u);
+      std::u16string name;
+      for (std::size_t i = 0; i + 1 < names[0].in.size(); i += 2)
+        name += static_cast<char16_t>(qv::LoadLE<std::uint16_t>(names[0].in.data() + i));
+      EXPECT_EQ(names[0].in.size(), 342u);
+      EXPECT_EQ(name.size(), 171u);  // 170 characters and the NUL
+      EXPECT_EQ(path.substr(path.size() - 170), name.substr(0, 170));
+      const auto packages = EscapesOn(relayDc, kEscapeRenderData);
+      ASSERT_EQ(packages.size(), 1u);
+      EXPECT_EQ(qv::LoadLE<DWORD>(packages[0].in.data()), kRenderDataStartId);
+      // The relay job has priority 99.
+      DWORD needed = 0;
+      GetJobW(printer_, renderer_.lastJob, 1, nullptr, 0, &needed);
+      std::vector<BYTE> job(needed);
+      ASSERT_TRUE(GetJobW(printer_, renderer_.lastJob, 1, job.data(), needed, &needed));
+      EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W*>(job.data())->Priority, kRelayJobPriority);
+      // Its DEVMODE says "DocEventCreateJobType" 1.
+      CDocEventPCLQNT relay(printer_);
+      relay.StoreDevmode(reinterpret_cast<const DEVMODEW*>(relayDevmode.data()), false);
+      ASSERT_EQ(relay.Dispatch(DOCUMENTEVENT_CREATEDCPOST, nullptr, 0, nullptr, 0, nullptr, helper_), 1);
+      LONG created = 0;
+      ASSERT_EQ(relay.Model().GetCurrentOptionValue("DocEventCreateJobType", &created), S_OK);
+      EXPECT_EQ(created, 1);
+    }
+    EndDoc(dc_);
+  }
+}
+
+// A job the document events made themselves sends no package and runs nothing of its own.
+TEST_F(DocEventRoadTest, ARelayJobSendsNoPackageOfItsOwn) {
+  std::vector<BYTE> relay = devmode_;
+  {
+    auto* devmode = reinterpret_cast<DEVMODEW*>(relay.data());
+    std::span<BYTE> block = GetPrivateDevmodeBlock(std::span<BYTE>(relay), kCoreDriverKindUnidrv);
+    ASSERT_FALSE(block.empty());
+    CDMLiteAccess access(printer_, Manager().GetDescription(), devmode, block.data(), nullptr);
+    ASSERT_TRUE(access.CollectCacheFeatures());
+    ASSERT_EQ(access.SetOptionByNumber("DocEventCreateJobType", 1), S_OK);
+  }
+  devmode_ = relay;
+  renderer_.devmode = relay;
+  CDocEvent* events = StartDocument();
+  ASSERT_NE(events, nullptr);
+  EXPECT_TRUE(EscapesOn(1, kEscapeRenderData).empty());
+  EXPECT_EQ(events->JobInfo().GetStringA(kJobInfoJobType), std::string());
+}
+
+}  // namespace
+}  // namespace Qvpf
