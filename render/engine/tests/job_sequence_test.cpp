@@ -634,6 +634,39 @@ TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
   EXPECT_EQ(PrintedFaces(), "[0]");
 }
 
+TEST_F(JobSequenceTest, ABlankSheetEndsWithThePageMarkerFromLevel0x01020000) {
+  const struct {
+    int64_t level;
+    Lines sheet;
+  } cases[] = {
+      {0x01020013, {"Ec", "AA", "Aa", "FE", "ED"}},
+      {0x01020000, {"Ec", "Aa", "FE", "ED"}},
+      {0x01010903, {"Ec", "Aa", "FB", "ED"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[8205] = c.level;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 1);
+    // The job so far, read as the device reads a stream that has not ended yet.
+    auto kinds = [] {
+      Lines out;
+      const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+      for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+        if (r.kind != "error") out.push_back(r.kind);
+      return out;
+    };
+    ASSERT_EQ(SinkFlush(job.record->output.sink), 0);
+    const std::size_t before = kinds().size();
+    ASSERT_EQ(InsertBlankSheet(job.record, 7), 0);
+    ASSERT_EQ(SinkFlush(job.record->output.sink), 0);
+    const Lines all = kinds();
+    const Lines sheet(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(sheet, c.sheet) << std::hex << c.level;
+    ASSERT_TRUE(job.EndDoc());
+  }
+}
+
 // A recorded job whose work file was damaged, or whose replay cannot be written, is not reported as
 // printed.
 TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) {
