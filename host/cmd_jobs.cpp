@@ -295,9 +295,7 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* opsIdOption = ops->add_option("id", opsId, "job id");
   auto* opsFileOption = ops->add_option("--file", opsFile, "a file holding a job or a bare QNT stream");
   static bool opsSheets = false;
-  ops->add_flag("--sheets", opsSheets,
-                "one line a sheet face ('Ec' mode, source, size), then one a logical page: its first fill colour "
-                "and page matrix");
+  ops->add_flag("--sheets", opsSheets, "by sheet face ('Ec'), each page's first fill colour and matrix");
   ops->callback([opsIdOption, opsFileOption] {
     Ops(opsIdOption->count() ? std::optional<DWORD>(opsId) : std::nullopt,
         opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt, opsSheets);
