@@ -1,4 +1,4 @@
-// jobs list | show ID [--data] | remove ID... (also: cancel) | ops ID | ops --file PATH | ticket ID
+// jobs list | show ID [--data] | remove ID... (also: cancel) | ops ID [--sheets] | ops --file PATH | ticket ID
 // `jobs list` prints a header line, then one job a line, tab-separated:
 //   ID PRINTER DOCUMENT USER DATATYPE PAGES SIZE STATUS SUBMITTED
 // STATUS is spooling, deleting, error or queued; SUBMITTED is UTC, YYYY-MM-DDTHH:MM:SS.mmmZ.
@@ -67,7 +67,51 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& file, const std::str
   return bytes;
 }
 
-void Ops(std::optional<DWORD> id, const std::optional<std::string>& path) {
+// The value of `key=` in a record's fields; empty when it has none.
+std::string FieldValue(const std::string& fields, const std::string& key) {
+  const std::string k = key + "=";
+  std::size_t at = 0;
+  while ((at = fields.find(k, at)) != std::string::npos && at != 0 && fields[at - 1] != ' ') at += k.size();
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + k.size();
+  return fields.substr(start, fields.find(' ', start) - start);
+}
+
+// One line a sheet face ('Ec'), then one a logical page: the first fill colour ('AM' target 2) and
+// the first page matrix ('Aa') of the page. A page starts with the face and after each "EndPage of
+// Logical" comment of the job log.
+void PrintSheets(const qv::device::QntReading& reading) {
+  int face = 0;
+  bool pageOpen = false;
+  std::string colour, matrix;
+  auto endPage = [&] {
+    if (pageOpen && (!colour.empty() || !matrix.empty()))
+      std::cout << "  page colour " << (colour.empty() ? "-" : colour) << " matrix " << (matrix.empty() ? "-" : matrix)
+                << '\n';
+    pageOpen = false;
+    colour.clear();
+    matrix.clear();
+  };
+  for (const auto& r : reading.records) {
+    if (r.kind == "Ec") {
+      endPage();
+      const std::string size = FieldValue(r.fields, "size");
+      std::cout << "face " << ++face << " ec mode " << FieldValue(r.fields, "mode") << " source "
+                << FieldValue(r.fields, "source") << " size " << size << '\n';
+      pageOpen = true;
+    } else if (r.kind == "EP" && r.fields.find("EndPage of Logical") != std::string::npos) {
+      endPage();
+      pageOpen = face > 0;
+    } else if (pageOpen && r.kind == "AM" && colour.empty() && FieldValue(r.fields, "target") == "2") {
+      colour = FieldValue(r.fields, "colour");
+    } else if (pageOpen && r.kind == "Aa" && matrix.empty()) {
+      matrix = FieldValue(r.fields, "matrix");
+    }
+  }
+  endPage();
+}
+
+void Ops(std::optional<DWORD> id, const std::optional<std::string>& path, bool sheets) {
   if (id.has_value() == path.has_value()) throw qvhost::CommandError{"give either a job id or --file PATH", 2};
   std::vector<uint8_t> bytes;
   if (id) {
@@ -79,7 +123,9 @@ void Ops(std::optional<DWORD> id, const std::optional<std::string>& path) {
     bytes = ReadBytes(*path, "\"" + *path + "\"");
   }
   const qv::device::QntReading reading = qv::device::ReadQntJob(bytes);
-  for (const auto& record : reading.records) std::cout << qv::device::FormatQntRecord(record) << '\n';
+  if (sheets) PrintSheets(reading);
+  else
+    for (const auto& record : reading.records) std::cout << qv::device::FormatQntRecord(record) << '\n';
   std::cout << "end ops=" << reading.operators << " bytes=" << reading.bytes << '\n';
   std::cout.flush();
   if (!reading.ok) throw qvhost::CommandError{"the stream cannot be read past byte " + std::to_string(reading.bytes)};
@@ -248,9 +294,11 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   auto* ops = jobs->add_subcommand("ops", "read a job's bytes as the printer does: one record a line");
   auto* opsIdOption = ops->add_option("id", opsId, "job id");
   auto* opsFileOption = ops->add_option("--file", opsFile, "a file holding a job or a bare QNT stream");
+  static bool opsSheets = false;
+  ops->add_flag("--sheets", opsSheets, "by sheet face ('Ec'), each page's first fill colour and matrix");
   ops->callback([opsIdOption, opsFileOption] {
     Ops(opsIdOption->count() ? std::optional<DWORD>(opsId) : std::nullopt,
-        opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt);
+        opsFileOption->count() ? std::optional<std::string>(opsFile) : std::nullopt, opsSheets);
   });
 
   static DWORD ticketId = 0;

@@ -50,6 +50,7 @@
 #include "host/host_printer.h"
 #include "platform/base/byte_order.h"
 #include "platform/coredriver/core_driver.h"
+#include "platform/coredriver/core_sheets.h"
 #include "platform/coredriver/document_event_road.h"
 #include "platform/coredriver/render_device.h"
 #include "platform/gdi/dc_entry.h"
@@ -380,14 +381,23 @@ const bool registered = qvhost::Register([](CLI::App& app) {
     // The job-information file is in place before the DC exists, so an error here leaves nothing open.
     std::optional<JobFileWriter> jobFileWriter;
     if (jobfile) jobFileWriter.emplace(*jobfile);
-    DEVMODEW paper{};
-    paper.dmSize = sizeof(DEVMODEW);
-    std::vector<BYTE> chosen;
+    // The script's paper goes into the printer's own DEVMODE, as an application's settings dialog
+    // gives it, so the job keeps the printer's settings (its layout, copies, colour) beside it;
+    // --set options are chosen on the printer's model first.
+    std::vector<BYTE> devmode;
     if (!args.settings.empty()) {
       qvhost::PrinterModel model(args.printer, PRINTER_ACCESS_USE);
       qvhost::SetOptionPairs(model.Manager(), args.settings);
-      chosen = model.Devmode();
+      devmode = model.Devmode();
+    } else {
+      // The DEVMODE a DC made without one gets: the user's own default, else the printer's.
+      const qvhost::Printer opened(args.printer, PRINTER_ACCESS_USE);
+      devmode = qv::coredriver::ApplicationDefaultDevmode(opened.get());
     }
+    if (devmode.size() < sizeof(DEVMODEW)) devmode.clear();
+    if (devmode.empty()) devmode.resize(sizeof(DEVMODEW));
+    DEVMODEW& paper = *reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (!paper.dmSize) paper.dmSize = sizeof(DEVMODEW);
     if (script) {
       // The script's paper, or the one its size is; a size that is no paper is drawn on A4.
       std::string name = script->PaperName();
@@ -396,18 +406,10 @@ const bool registered = qvhost::Register([](CLI::App& app) {
         std::cout << "paper: A4 (the script's size " << script->SizeInPoints().cx << " x " << script->SizeInPoints().cy
                   << " points is no paper; it is drawn from the A4 sheet's corner)\n";
       }
-      paper.dmFields = DM_PAPERSIZE;
+      paper.dmFields = (paper.dmFields & ~(DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME)) | DM_PAPERSIZE;
       paper.dmPaperSize = PaperCode(name);
     }
-    const DEVMODEW* asked = paper.dmFields ? &paper : nullptr;
-    if (!chosen.empty()) {
-      auto* own = reinterpret_cast<DEVMODEW*>(chosen.data());
-      if (paper.dmFields) {
-        own->dmFields |= DM_PAPERSIZE;
-        own->dmPaperSize = paper.dmPaperSize;
-      }
-      asked = own;
-    }
+    const DEVMODEW* asked = (script || !args.settings.empty()) ? &paper : nullptr;
     std::optional<std::vector<BYTE>> received;
     // The watcher holds `received`: it goes with it, also when the command fails.
     struct WatcherReset {

@@ -13,6 +13,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/printers.h"
 #include "render/engine/colour_pipeline.h"
+#include "render/engine/group_replay.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
 #include "render/engine/page_framing.h"
@@ -129,19 +130,10 @@ BYTE SheetColourMode(const RenderPdev* record) {
   return mode == 1 || mode == 2 ? static_cast<BYTE>(mode) : 3;
 }
 
-// Booklet faces are laid out, but pages still come in reading order: a folded sheet needs signature
-// order (the page replay), so rather than print a booklet that cannot be folded, the job is refused.
-int RefuseUnfoldableBooklet(const RenderPdev* record) {
-  if (!record->jobSettings.booklet) return 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return -1;
-}
-
 // After a reset of the device context the page is laid out anew; the job's counts go on.
 int ApplyPendingPageSetup(RenderPdev* record) {
   if (!(record->state.flags & kSetupPendingAfterReset)) return 0;
-  const int result = SetUpPageGeometry(record);
-  return result == 0 ? RefuseUnfoldableBooklet(record) : result;
+  return SetUpPageGeometry(record);
 }
 
 }  // namespace
@@ -247,7 +239,6 @@ int StartJobOutput(RenderPdev* record) {
   int result = SetUpJobPages(record);
   // Settings the imposition cannot take: the caller is told why the job stopped.
   if (result != 0) SetLastError(ERROR_INVALID_DATA);
-  if (result == 0) result = RefuseUnfoldableBooklet(record);
   if (record->currentDevmode) {
     const size_t size = std::min<size_t>(sizeof record->devmodeCopy,
                                          record->currentDevmode->dmSize + record->currentDevmode->dmDriverExtra);
@@ -346,10 +337,12 @@ int BeginLogicalPage(RenderPdev* record) {
   if (WriteJobLogEvent(record, kLogStartPage) != 0) return -1;
   const JobSettings& job = record->jobSettings;
   if (job.formOverlay && PlaceFormOverlay(record) != 0) return -1;
-  float matrix[6];
-  if (ComputePageTransform(record, matrix, record->state.pagesOnSheet, record->state.facesOnSheet % 2) != 0 ||
-      SetPageTransform(record, matrix) != 0)
+  // A page placed when its group is replayed keeps its own matrix until then.
+  float matrix[6] = {1, 0, 0, 1, 0, 0};
+  if (!(record->state.recordMode & kRecordPlacedOnReplay) &&
+      ComputePageTransform(record, matrix, record->state.pagesOnSheet, record->state.facesOnSheet % 2) != 0)
     return -1;
+  if (SetPageTransform(record, matrix) != 0) return -1;
   if (SendPageFlags(record) != 0) return -1;
   if (job.pageImagesEnabled == 1) record->state.rotateImages = NeedsImageRotation(record) ? 1 : 0;
   return 0;
@@ -376,9 +369,10 @@ int EndLogicalPage(RenderPdev* record) {
     if (state.logicalPageCount == 0xFFFF) state.logicalPageCountValid = 0;
     else ++state.logicalPageCount;
     ++state.pagesOnSheet;
-    // The layout's count: a poster's page fills its sheets whatever N-up the settings keep, a
-    // booklet's face holds two pages.
-    if (state.pagesOnSheet >= qv::render::PagesPerFace(record->pageGeometry)) result = EndPhysicalPage(record);
+    // The layout's count: a poster's page fills its sheets whatever N-up the settings keep. A
+    // booklet's face holds two pages, but each is recorded on its own for the signature order.
+    const int perSheet = job.booklet ? 1 : qv::render::PagesPerFace(record->pageGeometry);
+    if (state.pagesOnSheet >= perSheet) result = EndPhysicalPage(record);
   }
   state.emptyPageFlag = 0;
   return result;
@@ -389,6 +383,8 @@ int EndPhysicalPage(RenderPdev* record) {
   PageJobState& state = record->state;
   const JobSettings& job = record->jobSettings;
   if (job.poster && job.posterMarks) {
+    // The marks stay on each tile's sheet: they are not placed with the page.
+    state.recordMode &= ~kRecordPlacedOnReplay;
     // The marks are drawn in the sheet's own pixels, not the page's: the page's start at its
     // imageable corner and would put the right and bottom marks past the paper.
     qv::render::Matrix sheet;
@@ -404,7 +400,7 @@ int EndPhysicalPage(RenderPdev* record) {
   ++state.facesOnSheet;
   ++state.sideNumber;
   state.flags &= ~(kSheetOpen | kPageHasDrawing);
-  return 0;
+  return FinishSheetGroup(record);
 }
 
 int SkipDuplexBackFace(RenderPdev* record, bool force) {
@@ -451,6 +447,11 @@ int EndJobOutput(RenderPdev* record) {
     EndPhysicalPage(record);
     if (state.flags & kSheetOpen) return -1;
   }
+  // Recorded pages go out now; a job whose replay failed is not finished as if it were whole.
+  if (FinishRecordedPages(record) != 0) {
+    AbortJobOutput(record);
+    return -1;
+  }
   bool failed = false;
   if (NeedsBlankBackFace(record, 1) && SkipDuplexBackFace(record, true) != 0) failed = true;
   ++state.sheetCount;
@@ -470,7 +471,13 @@ int EndJobOutput(RenderPdev* record) {
 int AbortJobOutput(RenderPdev* record) {
   if (!Usable(record)) return -1;
   record->state.flags |= kJobAborted;
-  if (record->output.sink) CloseOutputSink(record->output.sink);
+  if (OutputSink* sink = record->output.sink) {
+    // The page work file of a range still open goes with the job.
+    if (record->state.recordMode & kRecordGroupOpen) EndPageGroup(sink);
+    if (record->state.recordMode & kRecordRangeOpen) EndPageRange(sink);
+    record->state.recordMode = 0;
+    CloseOutputSink(sink);
+  }
   ReleaseJobResources(record);
   record->state.flags &= ~(kJobOpen | kOutputStarted);
   return 0;

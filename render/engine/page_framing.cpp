@@ -7,6 +7,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/memory.h"
 #include "render/engine/colour_pipeline.h"
+#include "render/engine/group_replay.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/imposition.h"
 #include "render/engine/job_info.h"
@@ -73,17 +74,19 @@ int RecordOrBeginSheet(RenderPdev* record, BYTE colourMode, BYTE source, BYTE si
   if (!record) return -1;
   if (!Records(record, kRecordRangeOpen | kRecordGroupOpen | kRecordBeginPage))
     return BeginSheet(record, orientationCode, width, height, colourMode, source, sizeCode);
-  BYTE data[kBeginPageRecordSize] = {};
-  data[0] = colourMode;
-  data[1] = source;
-  data[2] = sizeCode;
-  qv::StoreLE<DWORD>(data + 4, static_cast<DWORD>(width));
-  qv::StoreLE<DWORD>(data + 8, static_cast<DWORD>(height));
-  StoreGeometryBlock(record, data + 12);
-  qv::StoreLE<WORD>(data + 44, record->state.paperSourceId);
-  qv::StoreLE<DWORD>(data + 48, static_cast<DWORD>(record->state.pageContent));
-  qv::StoreLE<DWORD>(data + 52, static_cast<DWORD>(record->state.orientationCode));
-  qv::StoreLE<DWORD>(data + 56, static_cast<DWORD>(record->state.duplexState));
+  BeginPageRecord r;
+  r.colourMode = colourMode;
+  r.source = source;
+  r.sizeCode = sizeCode;
+  r.width = static_cast<float>(width);
+  r.height = static_cast<float>(height);
+  StoreGeometryBlock(record, r.paperBlock);
+  r.paperSourceId = record->state.paperSourceId;
+  r.pageContent = record->state.pageContent;
+  r.orientationCode = record->state.orientationCode;
+  r.duplexState = record->state.duplexState;
+  BYTE data[kBeginPageSize];
+  StoreBeginPageRecord(data, r);
   return Result(WritePageRecord(record->output.sink, kPageRecordBeginPage, sizeof data, data));
 }
 
@@ -114,18 +117,16 @@ int SetPageTransform(RenderPdev* record, const float matrix[6]) {
   if ((record->state.flags & open) != open || !OutputStarted(record)) return 0;
   if (!Records(record, kRecordRangeOpen | kRecordGroupOpen | kRecordTransform))
     return Result(qv::render::QntSetMatrix(record->output.writer, matrix));
-  BYTE data[kTransformRecordSize] = {};
-  for (int i = 0; i < 6; ++i) {
-    DWORD bits = 0;
-    std::memcpy(&bits, &matrix[i], sizeof bits);
-    qv::StoreLE<DWORD>(data + 4 * i, bits);
-  }
+  TransformRecord r;
+  std::copy(matrix, matrix + 6, r.matrix);
   const DWORD mode = record->state.recordMode;
-  qv::StoreLE<DWORD>(data + 24, mode & 0x40 ? 1 : 0);
-  qv::StoreLE<DWORD>(data + 28, mode & 0x80 ? 1 : 0);
-  qv::StoreLE<DWORD>(data + 32, mode & 0x100 ? 1 : 0);
-  StoreGeometryBlock(record, data + 36);
-  qv::StoreLE<DWORD>(data + 68, record->pageGeometry.rotated ? 1 : 0);
+  r.flags[0] = mode & 0x40 ? 1 : 0;
+  r.flags[1] = mode & 0x80 ? 1 : 0;
+  r.flags[2] = mode & 0x100 ? 1 : 0;
+  StoreGeometryBlock(record, r.paperBlock);
+  r.orientation = record->pageGeometry.rotated ? 1 : 0;
+  BYTE data[kTransformSize];
+  StoreTransformRecord(data, r);
   if (WritePageRecord(record->output.sink, kPageRecordTransform, sizeof data, data) != 0) return -1;
   qv::render::QntStoreMatrix(record->output.writer, matrix);
   return 0;

@@ -23,8 +23,6 @@ inline constexpr uint16_t kPageRecordEndPage = 1;
 inline constexpr uint16_t kPageRecordEndSheet = 2;
 inline constexpr uint16_t kPageRecordTransform = 3;
 inline constexpr uint16_t kPageRecordEndSheetTransform = 4;
-inline constexpr uint16_t kBeginPageRecordSize = 60;
-inline constexpr uint16_t kTransformRecordSize = 72;
 
 // 'Ec' (with the custom size in tenths of a millimetre for size code 'Q'), 'AA' from level
 // 0x01020006 for codes 1-4, and the page's job-information entry.

@@ -24,7 +24,11 @@ using Ops = std::vector<std::string>;
 
 class BlitCoreTest : public qv::test::MachineTest {
  protected:
-  void SetUp() override { qv::gdi::ClearEngineCalls(); }
+  // The machine gives the jobs their temporary folder (an outside filter's pages are recorded).
+  void SetUp() override {
+    MachineTest::SetUp();
+    qv::gdi::ClearEngineCalls();
+  }
 };
 
 constexpr ULONG kBlue = 0x3366CC;

@@ -14,6 +14,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "render/engine/image_spool.h"
 #include "render/engine/job_info.h"
+#include "render/engine/group_replay.h"
 #include "render/engine/job_sequence.h"
 #include "render/engine/page_pipeline.h"
 #include "render/engine/page_framing.h"
@@ -537,29 +538,174 @@ TEST_F(JobSequenceTest, APointIsPlacedByThePageMatrixOnlyOnceOneIsSent) {
   ASSERT_TRUE(job.EndDoc());
 }
 
-TEST_F(JobSequenceTest, ABookletIsRefusedRatherThanPrintedOutOfSignatureOrder) {
-  Job job;
-  job.device.numbers[321] = 2;
-  ASSERT_TRUE(job.StartDoc());
-  SetLastError(0);
-  EXPECT_FALSE(job.Draw()) << "the page's layout cannot be set up";
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  job.Page();
-  job.EndDoc();
-  const Lines records = Job::Records();
-  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0);
+// Prints `pages` pages, each leaving "page k" in its stream.
+void PrintNumberedPages(Job& job, int pages) {
+  for (int k = 0; k < pages; ++k) {
+    ASSERT_TRUE(DrvStartPageImpl(&job.surface));
+    ASSERT_TRUE(job.Draw());
+    ASSERT_EQ(WriteJobLogComment(job.record, "page " + std::to_string(k), 0), 0);
+    ASSERT_TRUE(DrvSendPageImpl(&job.surface));
+  }
 }
 
-TEST_F(JobSequenceTest, ABookletWithNUpCellsIsRefusedBeforeAnySheet) {
+// The printed faces in order, each as its pages: "[3 4] [2] ...".
+std::string PrintedFaces() {
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::string out;
+  bool open = false;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records) {
+    if (r.kind == "Ec") {
+      out += open ? "] [" : (out.empty() ? "[" : " [");
+      open = true;
+    }
+    const std::size_t at = r.fields.find("page ");
+    if (r.kind == "EP" && at != std::string::npos) {
+      if (out.back() != '[') out += " ";
+      out += r.fields.substr(at + 5, r.fields.find_first_not_of("0123456789", at + 5) - at - 5);
+    }
+  }
+  return open ? out + "]" : out;
+}
+
+TEST_F(JobSequenceTest, ABookletPrintsItsPagesInSignatureOrder) {
+  const struct {
+    std::string name;
+    std::set<uint32_t> capabilities;
+    std::string faces;
+  } cases[] = {
+      {"stacked face down: the signature from its outer sheet", {}, "[0] [1] [2] [3 4]"},
+      {"stacked face up", {qv::render::kCapBookletOrderFaceUp}, "[3 4] [2] [1] [0]"},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[321] = 2;
+    job.device.capabilities = c.capabilities;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 5);
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_EQ(PrintedFaces(), c.faces) << c.name;
+  }
+}
+
+TEST_F(JobSequenceTest, TheTwoPagesOfABookletFaceLieInItsTwoHalves) {
   Job job;
   job.device.numbers[321] = 2;
-  job.device.numbers[295] = 4;
+  job.device.capabilities = {qv::render::kCapBookletOrderFaceUp};
   ASSERT_TRUE(job.StartDoc());
-  EXPECT_FALSE(job.Draw()) << "the page's layout cannot be set up";
-  job.Page();
-  job.EndDoc();
-  const Lines records = Job::Records();
-  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 0);
+  PrintNumberedPages(job, 4);
+  ASSERT_TRUE(job.EndDoc());
+  ASSERT_EQ(PrintedFaces(), "[1 2] [3 0]");
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::vector<std::string> matrices;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+    if (r.kind == "Aa") matrices.push_back(r.fields);
+  ASSERT_EQ(matrices.size(), 4u);
+  EXPECT_NE(matrices[0], matrices[1]);
+  EXPECT_NE(matrices[2], matrices[3]);
+
+}
+
+TEST_F(JobSequenceTest, ReverseOrderWithCopiesMadeByTheDriverReplaysTheWholeJobEachTime) {
+  Job job;
+  job.device.numbers[16] = 1;
+  job.device.numbers[1312] = 1;
+  job.device.numbers[12] = 3;
+  job.device.numbers[18] = 1;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_TRUE(job.record->jobSettings.driverCopies);
+  PrintNumberedPages(job, 2);
+  ASSERT_TRUE(job.EndDoc());
+  EXPECT_EQ(PrintedFaces(), "[1] [0] [1] [0] [1] [0]");
+}
+
+TEST_F(JobSequenceTest, AnAutomaticColourPageCarriesTheColourItWasFoundToHave) {
+  Job job;
+  job.device.numbers[270] = 0;
+  ASSERT_TRUE(job.StartDoc());
+  ASSERT_EQ(job.record->jobSettings.colourMode, 0u);
+  PrintNumberedPages(job, 1);
+  ASSERT_TRUE(job.EndDoc());
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::vector<std::string> sheets;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+    if (r.kind == "Ec") sheets.push_back(r.fields.substr(0, r.fields.find(' ')));
+  // Nothing coloured was drawn: monochrome, where the device used to be left to decide.
+  EXPECT_EQ(sheets, std::vector<std::string>{"mode=1"});
+  EXPECT_EQ(PrintedFaces(), "[0]");
+}
+
+TEST_F(JobSequenceTest, ABlankSheetEndsWithThePageMarkerFromLevel0x01020000) {
+  const struct {
+    int64_t level;
+    Lines sheet;
+  } cases[] = {
+      {0x01020013, {"Ec", "AA", "Aa", "FE", "ED"}},
+      {0x01020000, {"Ec", "Aa", "FE", "ED"}},
+      {0x01010903, {"Ec", "Aa", "FB", "ED"}},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[8205] = c.level;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 1);
+    // The job so far, read as the device reads a stream that has not ended yet.
+    auto kinds = [] {
+      Lines out;
+      const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+      for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+        if (r.kind != "error") out.push_back(r.kind);
+      return out;
+    };
+    ASSERT_EQ(SinkFlush(job.record->output.sink), 0);
+    const std::size_t before = kinds().size();
+    ASSERT_EQ(InsertBlankSheet(job.record, 7), 0);
+    ASSERT_EQ(SinkFlush(job.record->output.sink), 0);
+    const Lines all = kinds();
+    const Lines sheet(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(sheet, c.sheet) << std::hex << c.level;
+    ASSERT_TRUE(job.EndDoc());
+  }
+}
+
+// A recorded job whose work file was damaged, or whose replay cannot be written, is not reported as
+// printed.
+TEST_F(JobSequenceTest, ADamagedRecordingFailsTheJobRatherThanPrintingPartOfIt) {
+  const struct {
+    std::string name;
+    uint16_t kind, length;
+    bool printerFails;
+  } cases[] = {
+      {"a begin-page record a byte short", 0, 59, false},
+      {"a transform record a byte short", 3, 71, false},
+      {"an end-page record with data", 1, 4, false},
+      {"a record kind the replay does not know", 7, 0, false},
+      {"the printer refuses the replayed bytes", 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    Job job;
+    job.device.numbers[1312] = 1;
+    ASSERT_TRUE(job.StartDoc());
+    PrintNumberedPages(job, 1);
+    RenderPdev* r = job.record;
+    ASSERT_TRUE(r->state.recordMode & kRecordRangeOpen) << "the reverse-order job is recorded";
+    ASSERT_EQ(BeginGroup(r, 0x06), 0);
+    EXPECT_EQ(BeginGroup(r, 0x06), -1) << "a group is open";
+    EXPECT_EQ(EndRange(r), -1) << "a group is open";
+    const uint8_t data[80] = {};
+    ASSERT_EQ(WritePageRecord(r->output.sink, c.kind, c.length, data), 0);
+    ASSERT_EQ(EndGroup(r), 0);
+    EXPECT_EQ(BeginRange(r, 0, 80), -1) << "the range is open";
+    EXPECT_EQ(ReplayPageGroup(r, 1, kReplayAll, ReplayPlacement{}, 1, 0, -1), -1) << "a slot merged with itself";
+    if (!c.printerFails) {
+      const uint32_t cache = r->output.writer->cache.enabled;
+      EXPECT_EQ(ReplayPageGroup(r, 1, kReplayAll, ReplayPlacement{}, -1, 0, -1), -1) << c.name;
+      EXPECT_EQ(r->output.writer->cache.enabled, cache) << c.name;
+    }
+    if (c.printerFails) g_printer.failing = -1;
+    EXPECT_FALSE(job.EndDoc()) << c.name;
+    const Lines records = Job::Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "EB"), 0) << c.name;
+  }
 }
 
 TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
@@ -572,8 +718,14 @@ TEST_F(JobSequenceTest, APosterPrintsEachPageOnItsOwnSheetsWhateverNUpIsKept) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(job.Page());
   ASSERT_TRUE(job.EndDoc());
   const Lines records = Job::Records();
-  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 4);
-  EXPECT_EQ(std::count(records.begin(), records.end(), "Aa"), 4);
+  // Each page in its four tiles, each placed by its own matrix.
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Ec"), 16);
+  EXPECT_EQ(std::count(records.begin(), records.end(), "Aa"), 16);
+  const std::vector<uint8_t> bytes(g_printer.bytes.begin(), g_printer.bytes.end());
+  std::set<std::string> matrices;
+  for (const qv::device::QntRecord& r : qv::device::ReadQntJob(bytes).records)
+    if (r.kind == "Aa") matrices.insert(r.fields);
+  EXPECT_EQ(matrices.size(), 4u) << "four tiles, the same for every page";
 }
 
 TEST_F(JobSequenceTest, APosterSheetGetsItsCutMarksOnThePaper) {

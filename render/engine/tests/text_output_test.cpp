@@ -167,7 +167,7 @@ TEST(TextOutputTest, TextColourAndMix) {
 TEST(TextOutputTest, RedTextEmphasisOnMonochromeAndColourDevices) {
   for (const int mono : {1, 0}) {
     SeenColourAndImages colours;
-    DrawingJob job(Attributes{{1335, 1}, {270, mono}},
+    DrawingJob job(Attributes{{1335, 1}, {270, mono ? 1 : 2}},
                    {{"TransparentProcessMethod", "Type2"}, {"UniversalEmphasisPrint", "ShadeRedTextDark"}});
     GiveGlyphMemory(job, 2097152);
     Text text(u"ab");
@@ -326,7 +326,7 @@ TEST(TextOutputTest, EmphasisPatternsAndBar) {
   const char* const kModes[] = {"ShadeRedTextLight", "ShadeRedTextDark", "UnderlineRedText"};
   for (const auto& c : cases) {
     SeenColourAndImages colours;
-    DrawingJob job(Attributes{{1335, 1}, {270, 0}},
+    DrawingJob job(Attributes{{1335, 1}, {270, 2}},
                    {{"TransparentProcessMethod", "Type2"}, {"UniversalEmphasisPrint", kModes[c.mode - 1]}});
     GiveGlyphMemory(job, 2097152);
     Text text(u"ab");

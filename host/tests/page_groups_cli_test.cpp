@@ -1,0 +1,104 @@
+// Jobs whose pages are recorded and printed later, through the sample printer: booklet faces in
+// signature order and a poster page in its tiles. Each page of the numbered script fills a square
+// with the colour k 0 0, so the fills on a sheet tell which pages it carries.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/tests/qvhost_runner.h"
+
+namespace {
+
+class PageGroupsCliTest : public qvhost::test::SamplePrinterCliTest {
+ protected:
+  const std::string printer_ = "QV Office MFP C4500";
+
+  // The tab-separated fields of a job's records.
+  std::vector<std::vector<std::string>> Ops(const std::string& job) {
+    const auto shown = Run({"jobs", "ops", job});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& line : qvhost::test::Lines(shown.out)) {
+      std::vector<std::string> fields;
+      std::istringstream in(line);
+      for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+      if (fields.size() >= 2) out.push_back(fields);
+    }
+    return out;
+  }
+
+  // "[1] [2 3]": per sheet face, the pages whose squares it fills, from the listing by sheet.
+  std::string FacePages(const std::string& job) {
+    const auto shown = Run({"jobs", "ops", job, "--sheets"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    std::string out;
+    for (const std::string& line : qvhost::test::Lines(shown.out)) {
+      if (line.rfind("face ", 0) == 0) out += out.empty() ? "[" : "] [";
+      const std::string page = "  page colour 0000";
+      if (line.rfind(page, 0) == 0) {
+        if (out.back() != '[') out += " ";
+        out += std::to_string(std::stoi(line.substr(page.size(), 2), nullptr, 16));
+      }
+    }
+    return out.empty() ? out : out + "]";
+  }
+
+  std::string Numbered() const { return (SamplesDir() / "pages" / "numbered.qvs").string(); }
+};
+
+TEST_F(PageGroupsCliTest, ABookletOfFivePagesPrintsFourFacesInTheSignatureOrder) {
+  ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Booklet"}).status, 0);
+  const auto printed = Run({"print", printer_, "--script", Numbered()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  // The sample does not stack booklets face up: the signature comes from its outer sheet, the
+  // cover's face first; the missing pages are blank.
+  EXPECT_EQ(FacePages("1"), "[1] [2] [3] [4 5]");
+  const auto sheets = qvhost::test::Lines(Run({"jobs", "ops", "1", "--sheets"}).out);
+  ASSERT_FALSE(sheets.empty());
+  EXPECT_EQ(sheets.front(), "face 1 ec mode 1 source 0 size 9") << "A4 from the automatic source, monochrome";
+}
+
+TEST_F(PageGroupsCliTest, APosterPageIsPrintedInItsFourTiles) {
+  const auto script = root_ / "one.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\n";
+  ASSERT_EQ(Run({"model", "set", printer_, "PageLayout=Poster", "PosterMode=2x2"}).status, 0);
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(FacePages("1"), "[1] [1] [1] [1]");
+  // Each tile moves the page by its own offset (e, f), whatever scale a pen asks for.
+  std::set<std::string> placements;
+  for (const auto& r : Ops("1")) {
+    if (r[1] != "Aa") continue;
+    const std::size_t e = r[2].rfind(',', r[2].rfind(',') - 1);
+    placements.insert(r[2].substr(e + 1));
+  }
+  EXPECT_EQ(placements.size(), 4u);
+}
+
+// Collated copies made by the driver: the whole job again for each copy.
+TEST_F(PageGroupsCliTest, CollatedCopiesRepeatTheRecordedJob) {
+  ASSERT_EQ(Run({"model", "set", printer_, "Duplex=None", "Copies=3", "Collate=On"}).status, 0);
+  const auto attributes = qvhost::test::Lines(Run({"render", "attr", printer_, "12", "18"}).out);
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(attributes[0].rfind("12 source model type 2 value 3", 0), 0u) << attributes[0];
+  EXPECT_EQ(attributes[1].rfind("18 source model type 3 value 1", 0), 0u) << attributes[1];
+  const auto script = root_ / "two.qvs";
+  std::ofstream(script) << "paper A4\nbrush 1 0 0\nrect 80 60 30 30\npage\nbrush 2 0 0\nrect 80 60 30 30\n";
+  const auto printed = Run({"print", printer_, "--script", script.string()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(FacePages("1"), "[1] [2] [1] [2] [1] [2]");
+}
+
+// The script's paper joins the printer's settings: a 4-up job stays 4-up with a script.
+TEST_F(PageGroupsCliTest, AScriptsJobKeepsThePrintersLayout) {
+  ASSERT_EQ(Run({"model", "set", printer_, "MultipleUp=4Up"}).status, 0);
+  const auto printed = Run({"print", printer_, "--script", Numbered()});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(FacePages("1"), "[1 2 3 4] [5]");
+}
+
+}  // namespace

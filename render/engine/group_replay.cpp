@@ -1,0 +1,263 @@
+#include "render/engine/group_replay.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/byte_order.h"
+#include "render/engine/colour_set.h"
+#include "render/engine/page_framing.h"
+#include "render/engine/page_pipeline.h"
+
+namespace {
+
+void StoreFloat(uint8_t* out, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  qv::StoreLE<uint32_t>(out, bits);
+}
+
+float LoadFloat(const uint8_t* in) {
+  const uint32_t bits = qv::LoadLE<uint32_t>(in);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+bool OutputStarted(const RenderPdev* record) {
+  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
+}
+
+int Result(int32_t r) { return r == 0 ? 0 : -1; }
+
+}  // namespace
+
+void StoreBeginPageRecord(uint8_t out[kBeginPageSize], const BeginPageRecord& r) {
+  std::memset(out, 0, kBeginPageSize);
+  out[0] = r.colourMode;
+  out[1] = r.source;
+  out[2] = r.sizeCode;
+  StoreFloat(out + kBeginPageWidthOffset, r.width);
+  StoreFloat(out + kBeginPageWidthOffset + 4, r.height);
+  std::memcpy(out + kBeginPagePaperOffset, r.paperBlock, sizeof r.paperBlock);
+  qv::StoreLE<uint16_t>(out + kBeginPageSourceIdOffset, r.paperSourceId);
+  qv::StoreLE<int32_t>(out + kBeginPageContentOffset, r.pageContent);
+  qv::StoreLE<int32_t>(out + kBeginPageOrientationOffset, r.orientationCode);
+  qv::StoreLE<int32_t>(out + kBeginPageDuplexOffset, r.duplexState);
+}
+
+int LoadBeginPageRecord(const uint8_t* data, uint32_t length, BeginPageRecord* out) {
+  if (!data || !out || length != kBeginPageSize) return -1;
+  BeginPageRecord r;
+  r.colourMode = data[0];
+  r.source = data[1];
+  r.sizeCode = data[2];
+  r.width = LoadFloat(data + kBeginPageWidthOffset);
+  r.height = LoadFloat(data + kBeginPageWidthOffset + 4);
+  std::memcpy(r.paperBlock, data + kBeginPagePaperOffset, sizeof r.paperBlock);
+  r.paperSourceId = qv::LoadLE<uint16_t>(data + kBeginPageSourceIdOffset);
+  r.pageContent = qv::LoadLE<int32_t>(data + kBeginPageContentOffset);
+  r.orientationCode = qv::LoadLE<int32_t>(data + kBeginPageOrientationOffset);
+  r.duplexState = qv::LoadLE<int32_t>(data + kBeginPageDuplexOffset);
+  *out = r;
+  return 0;
+}
+
+void StoreTransformRecord(uint8_t out[kTransformSize], const TransformRecord& r) {
+  for (int i = 0; i < 6; ++i) StoreFloat(out + 4 * i, r.matrix[i]);
+  for (int i = 0; i < 3; ++i) qv::StoreLE<int32_t>(out + kTransformFlagsOffset + 4 * i, r.flags[i]);
+  std::memcpy(out + kTransformPaperOffset, r.paperBlock, sizeof r.paperBlock);
+  qv::StoreLE<int32_t>(out + kTransformOrientationOffset, r.orientation);
+}
+
+int LoadTransformRecord(const uint8_t* data, uint32_t length, TransformRecord* out) {
+  if (!data || !out || length != kTransformSize) return -1;
+  TransformRecord r;
+  for (int i = 0; i < 6; ++i) r.matrix[i] = LoadFloat(data + 4 * i);
+  for (int i = 0; i < 3; ++i) r.flags[i] = qv::LoadLE<int32_t>(data + kTransformFlagsOffset + 4 * i);
+  std::memcpy(r.paperBlock, data + kTransformPaperOffset, sizeof r.paperBlock);
+  r.orientation = qv::LoadLE<int32_t>(data + kTransformOrientationOffset);
+  *out = r;
+  return 0;
+}
+
+PaperBlock LoadPaperBlock(const uint8_t bytes[32]) {
+  WORD w[14];
+  for (int i = 0; i < 14; ++i) w[i] = qv::LoadLE<WORD>(bytes + 2 * i);
+  PaperBlock b{};
+  b.paperId = w[0], b.width = w[1], b.length = w[2], b.imageableWidth = w[3], b.imageableLength = w[4];
+  b.leftOffset = w[5], b.topOffset = w[6], b.zero[0] = w[7], b.zero[1] = w[8];
+  b.marginLeft = w[9], b.marginRight = w[10], b.marginTop = w[11], b.marginBottom = w[12], b.reserved = w[13];
+  b.flag = qv::LoadLE<DWORD>(bytes + 28);
+  return b;
+}
+
+int ReplayTransform(const TransformRecord& record, const ReplayPlacement& placement, qv::render::Matrix* out) {
+  if (!out) return -1;
+  qv::render::Matrix m;
+  for (int i = 0; i < 6; ++i) m[i] = record.matrix[i];
+  const qv::render::Matrix* p = record.flags[2] && placement.p[2] ? placement.p[2]
+                                : record.flags[1] && placement.p[1] ? placement.p[1]
+                                                                    : placement.p[0];
+  // Only a page recorded for placement on replay goes into a cell; a sheet's own matrix (cut marks)
+  // stays where it was.
+  if (record.flags[0] && p) m = qv::render::MultiplyMatrix(m, *p);
+  for (float v : m)
+    if (!std::isfinite(v)) return -1;
+  *out = m;
+  return 0;
+}
+
+int ReplayColourMode(int firstMode, int secondMode, int forcedMode) {
+  if (forcedMode == 1 || forcedMode == 2) return forcedMode;
+  if (forcedMode != 0) return 3;
+  int mode = 1;
+  if (firstMode >= 0 && secondMode >= 0) {
+    if ((firstMode != 0 && firstMode != 1 && firstMode != 2) || (secondMode != 0 && secondMode != 1 && secondMode != 2))
+      return -1;
+    mode = firstMode == 2 || secondMode == 2 ? 2 : 1;
+  } else if (firstMode >= 0 || secondMode >= 0) {
+    mode = firstMode >= 0 ? firstMode : secondMode;
+  }
+  if (mode == 0 || mode == 1) return 1;
+  return mode == 2 ? 2 : -1;
+}
+
+int SheetChange(RenderPdev* record, const uint8_t paperBlock[32], LONG duplexState) {
+  if (!OutputStarted(record) || !paperBlock) return -1;
+  RenderOutputFields& out = record->output;
+  if (std::memcmp(out.lastSheetPaper, paperBlock, sizeof out.lastSheetPaper) != 0) {
+    if (out.lastSheetValid && SendSheetChange(record) != 0) return -1;
+    std::memcpy(out.lastSheetPaper, paperBlock, sizeof out.lastSheetPaper);
+    out.lastSheetValid = TRUE;
+  }
+  if (duplexState != out.lastSheetSides) {
+    if (SendSheetDuplex(record, duplexState) != 0) return -1;
+    out.lastSheetSides = duplexState;
+  }
+  return 0;
+}
+
+namespace {
+
+PageSlot ReadSlot(OutputSink* sink, int slot, bool* ok) {
+  uint8_t bytes[kPageSlotSize] = {};
+  *ok = ReadPageSlot(sink, static_cast<uint16_t>(slot), kPageSlotSize, bytes) == 0;
+  return LoadPageSlot(bytes);
+}
+
+PageColourSet LoadColourSet(const uint8_t bytes[kSlotColourSetSize]) {
+  PageColourSet set{};
+  set.collecting = qv::LoadLE<DWORD>(bytes);
+  set.count = qv::LoadLE<WORD>(bytes + 4);
+  set.capacity = qv::LoadLE<WORD>(bytes + 6);
+  set.mode = qv::LoadLE<DWORD>(bytes + 8);
+  for (int i = 0; i < 16; ++i) set.colours[i] = qv::LoadLE<DWORD>(bytes + 12 + 4 * i);
+  return set;
+}
+
+// The begin-page record taken over into the page state and geometry, then 'Ec' for it.
+int ReplayBeginPage(RenderPdev* record, const BeginPageRecord& r, int colourMode, int forcedSource) {
+  PageJobState& state = record->state;
+  state.paperSourceId = r.paperSourceId;
+  state.pageContent = r.pageContent;
+  state.orientationCode = r.orientationCode;
+  state.duplexState = r.duplexState;
+  record->pageGeometry.paper = LoadPaperBlock(r.paperBlock);
+  const qv::render::JobSettings& job = record->jobSettings;
+  if (job.perPageDuplex && job.deferredPages && SheetChange(record, r.paperBlock, r.duplexState) != 0) return -1;
+  const BYTE source = forcedSource >= 0 ? static_cast<BYTE>(forcedSource) : r.source;
+  return BeginSheet(record, r.orientationCode, std::lround(r.width), std::lround(r.height),
+                    static_cast<BYTE>(colourMode), source, r.sizeCode);
+}
+
+// Copies raw bytes and executes records until the group ends.
+int ReplayRecords(RenderPdev* record, int slot, DWORD flags, const ReplayPlacement& placement, int colourMode,
+                  int forcedSource) {
+  OutputSink* sink = record->output.sink;
+  if (BeginGroupRead(sink, static_cast<uint16_t>(slot)) != 0) return -1;
+  uint8_t piece[1024];
+  uint8_t data[kTransformSize];
+  for (;;) {
+    for (;;) {
+      const int32_t n = ReadGroupBytes(sink, sizeof piece, piece);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      if (SendRaw(record, piece, static_cast<DWORD>(n)) != 0) return -1;
+    }
+    PageWorkFileRecord header;
+    const int32_t read = ReadRecordHeader(sink, &header);
+    if (read == 3) return 0;
+    if (read != 0) return -1;
+    switch (header.kind) {
+      case kPageRecordBeginPage: {
+        BeginPageRecord r;
+        if (header.length != kBeginPageSize || ReadRecordData(sink, header.length, data) != static_cast<int32_t>(header.length) ||
+            LoadBeginPageRecord(data, header.length, &r) != 0)
+          return -1;
+        if ((flags & kReplayBeginPage) && ReplayBeginPage(record, r, colourMode, forcedSource) != 0) return -1;
+        break;
+      }
+      case kPageRecordTransform: {
+        TransformRecord r;
+        if (header.length != kTransformSize || ReadRecordData(sink, header.length, data) != static_cast<int32_t>(header.length) ||
+            LoadTransformRecord(data, header.length, &r) != 0)
+          return -1;
+        qv::render::Matrix m;
+        if ((flags & kReplayTransform) &&
+            (ReplayTransform(r, placement, &m) != 0 || SendPageMatrix(record, m.data()) != 0))
+          return -1;
+        break;
+      }
+      case kPageRecordEndPage:
+        if (header.length != 0) return -1;
+        if ((flags & kReplayEndPage) && Result(qv::render::QntEndPage(record->output.writer)) != 0) return -1;
+        break;
+      case kPageRecordEndSheet:
+        if (header.length != 0) return -1;
+        if ((flags & kReplayEndSheet) && Result(qv::render::QntEndSheet(record->output.writer)) != 0) return -1;
+        break;
+      case kPageRecordEndSheetTransform:
+        if (header.length != 0) return -1;
+        if ((flags & kReplayEndSheetTransform) && Result(qv::render::QntResetClip(record->output.writer)) != 0)
+          return -1;
+        break;
+      default:
+        return -1;
+    }
+  }
+}
+
+}  // namespace
+
+int ReplayPageGroup(RenderPdev* record, int slot, DWORD flags, const ReplayPlacement& placement, int secondSlot,
+                    int forcedColour, int forcedSource) {
+  if (!OutputStarted(record)) return -1;
+  if (!(record->state.recordMode & kRecordRangeOpen)) return 0;
+  if (slot >= 0 && slot == secondSlot) return -1;
+  // Only a closed group is replayed: an open one is still being written.
+  if (record->state.recordMode & kRecordGroupOpen) return -1;
+  OutputSink* sink = record->output.sink;
+  bool ok = true;
+  PageSlot first, second;
+  if (slot >= 0) first = ReadSlot(sink, slot, &ok);
+  if (ok && secondSlot >= 0) second = ReadSlot(sink, secondSlot, &ok);
+  if (!ok) return -1;
+  const int mode = ReplayColourMode(slot >= 0 ? static_cast<int>(first.colourMode) : -1,
+                                    secondSlot >= 0 ? static_cast<int>(second.colourMode) : -1, forcedColour);
+  if (mode < 0) return -1;
+  PageColourSet colours{};
+  if (slot >= 0) colours = LoadColourSet(first.colourSet);
+  if (secondSlot >= 0) {
+    const PageColourSet other = LoadColourSet(second.colourSet);
+    if (slot >= 0) MergePageColourSet(&colours, other);
+    else colours = other;
+  }
+  record->state.twoColourState = colours;
+  record->state.pageColourMode = mode;
+  if (slot < 0) return 0;
+  qv::render::QntWriter* writer = record->output.writer;
+  const uint32_t cacheWas = qv::render::QntSetCacheEnabled(writer, 0);
+  const int result = ReplayRecords(record, slot, flags, placement, mode, forcedSource);
+  qv::render::QntSetCacheEnabled(writer, cacheWas);
+  return result;
+}

@@ -1,0 +1,500 @@
+// The page pipeline: the job's page set-up, the page groups a sheet is recorded in, and the replay
+// drivers that print the recorded pages in the order and places the job needs.
+#include "render/engine/page_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+
+#include "platform/base/byte_order.h"
+#include "platform/base/win_errors.h"
+#include "render/engine/group_replay.h"
+#include "render/engine/page_framing.h"
+#include "render/engine/render_engine.h"
+#include "render/engine/sheet_layout.h"
+
+namespace {
+
+std::atomic<int> g_fontGroups{1};
+
+}  // namespace
+
+int SetUpJobPages(RenderPdev* record) {
+  if (!record) return -1;
+  qv::render::IRenderDevice* device = record->owner ? record->owner->device : nullptr;
+  if (qv::render::FillJobSettings(record->jobSettings, device) != 0) return -1;
+  if (SetUpPageGeometry(record) != 0) return -1;
+  PageJobState& state = record->state;
+  state.pageContent = 2;
+  state.sheetCount = 0;
+  state.faceCount = 0;
+  state.logicalPageCount = 0;
+  state.sideNumber = 1;
+  state.logicalPageCountValid = 1;
+  return ComputeOrientationCode(record, true);
+}
+
+int SetUpPageGeometry(RenderPdev* record) {
+  if (!record) return -1;
+  RenderPageGeometry& g = record->pageGeometry;
+  const int32_t dpi = EngineAttribute(record, 20, qv::render::kAttrShort, 2);
+  g.resolutionX = g.resolutionY = dpi < 1 ? 600 : dpi;
+  const RenderPaperRecord& paper = record->pagePaper;
+  if (paper.width <= 0 || paper.height <= 0) return -1;
+  g.sheetSize[0] = qv::render::InternalUnitsToTenthMm(paper.width);
+  g.sheetSize[1] = qv::render::InternalUnitsToTenthMm(paper.height);
+  const WORD paperId = record->currentDevmode ? static_cast<WORD>(record->currentDevmode->dmPaperSize) : 0;
+  // The margin block is there when the user's margins were read (they name their paper).
+  const RenderUserMargins& margins = record->userMargins;
+  const bool marginBlock = margins.paperId != 0 || margins.dmPaperSize != 0;
+  if (qv::render::FillImposition(g, paper, paperId, record->jobSettings, record->owner ? record->owner->device : nullptr,
+                                 marginBlock ? &margins : nullptr) != 0)
+    return -1;
+  g.rotated = g.orientation ? TRUE : FALSE;
+  PageJobState& state = record->state;
+  const int32_t source = EngineAttribute(record, 13, qv::render::kAttrShort, 2);
+  state.paperSourceId = static_cast<WORD>(source < 0 ? 7 : source);
+  const int32_t duplex = EngineAttribute(record, 16, qv::render::kAttrShort, 2);
+  state.duplexState = duplex == 2 || duplex == 3 ? duplex : 1;
+  return 0;
+}
+
+int OrientationCode(const RenderPageGeometry& g, int current, bool setUp) {
+  if (g.booklet) {
+    if (!setUp) return current;
+    const bool landscape = (g.bookletNup ? g.effectiveNupOrientation : g.orientation) != 0;
+    if (g.bookletBindingSide == 1) return landscape ? 2 : 3;
+    if (g.bookletBindingSide == 2) return landscape ? 1 : 4;
+    return 0;
+  }
+  if (g.pagesPerSheet <= 1) {
+    if (g.posterColumns == 2 && g.posterRows == 1) return g.orientation ? 1 : 3;
+    return g.orientation ? 3 : 1;
+  }
+  if (!setUp) return current;
+  return g.effectiveNupOrientation ? 3 : 1;
+}
+
+int ComputeOrientationCode(RenderPdev* record, bool setUp) {
+  if (!record) return -1;
+  record->state.orientationCode = OrientationCode(record->pageGeometry, record->state.orientationCode, setUp);
+  return 0;
+}
+
+int CheckPageSetup(RenderPdev* record, bool* changed, bool* coverChanged, bool* duplexChanged) {
+  if (!record || !changed || !coverChanged || !duplexChanged) return -1;
+  *changed = *coverChanged = *duplexChanged = false;
+  return 0;
+}
+
+using qv::render::JobSettings;
+
+namespace {
+
+constexpr DWORD kGroupKinds = 0x3E;
+constexpr DWORD kKeepOpenToSheetEnd = 0x02;
+constexpr WORD kJobRangeCapacity = 80;
+
+bool OutputStarted(const RenderPdev* record) {
+  return record && (record->state.flags & kOutputStarted) && record->output.writer && record->output.sink;
+}
+
+bool RangeOpen(const RenderPdev* record) { return record->state.recordMode & kRecordRangeOpen; }
+bool GroupOpen(const RenderPdev* record) { return record->state.recordMode & kRecordGroupOpen; }
+
+// The job's own range (deferred pages, booklets) is opened once, at its first group.
+int EnsureJobRange(RenderPdev* record) {
+  if (RangeOpen(record)) return 0;
+  // A booklet printed set by set goes on with the page after the last set.
+  const DWORD next = DWORD{record->state.rangeFirst} + record->state.rangeCount;
+  if (next > 0xFFFF) return -1;
+  return BeginRange(record, static_cast<WORD>(next), kJobRangeCapacity);
+}
+
+void StoreColourSet(const PageColourSet& set, uint8_t out[kSlotColourSetSize]) {
+  qv::StoreLE<DWORD>(out, set.collecting);
+  qv::StoreLE<WORD>(out + 4, set.count);
+  qv::StoreLE<WORD>(out + 6, set.capacity);
+  qv::StoreLE<DWORD>(out + 8, set.mode);
+  for (int i = 0; i < 16; ++i) qv::StoreLE<DWORD>(out + 12 + 4 * i, set.colours[i]);
+}
+
+bool UsesNewSheetChange(const RenderPdev* record) { return record->jobSettings.qntVersion >= 0x01010903; }
+
+}  // namespace
+
+int BeginRange(RenderPdev* record, WORD firstSlot, WORD capacity) {
+  if (!OutputStarted(record) || RangeOpen(record) || GroupOpen(record) || capacity == 0) return -1;
+  if (BeginPageRange(record->output.sink, firstSlot, capacity) != 0) return -1;
+  record->state.recordMode = kRecordRangeOpen;
+  record->state.rangeFirst = firstSlot;
+  record->state.rangeCount = 0;
+  return 0;
+}
+
+int BeginGroup(RenderPdev* record, DWORD kinds) {
+  if (!OutputStarted(record) || !RangeOpen(record) || GroupOpen(record)) return -1;
+  PageJobState& state = record->state;
+  const DWORD slot = DWORD{state.rangeFirst} + state.rangeCount;
+  // Slots are 16-bit: a job past the last one cannot be recorded.
+  if (slot > 0xFFFE || state.rangeCount == 0xFFFF) return -1;
+  OutputSink* sink = record->output.sink;
+  if (BeginPageGroup(sink, static_cast<uint16_t>(slot)) != 0) return -1;
+  PageSlot page;
+  qv::render::StorePaperBlock(record->pageGeometry.paper, page.paperBlock);
+  page.orientation = record->pageGeometry.rotated ? 1 : 0;
+  uint8_t bytes[kPageSlotSize];
+  StorePageSlot(bytes, page);
+  if (WritePageSlot(sink, static_cast<uint16_t>(slot), kPageSlotSize, bytes) != 0) {
+    EndPageGroup(sink);
+    return -1;
+  }
+  state.recordMode = kRecordRangeOpen | kRecordGroupOpen | (kinds & (kGroupKinds | kRecordPlacedOnReplay));
+  return 0;
+}
+
+int EndGroup(RenderPdev* record) {
+  if (!OutputStarted(record) || !GroupOpen(record)) return -1;
+  PageJobState& state = record->state;
+  const uint16_t slot = static_cast<uint16_t>(state.rangeFirst + state.rangeCount);
+  OutputSink* sink = record->output.sink;
+  state.recordMode = kRecordRangeOpen;
+  uint8_t bytes[kPageSlotSize];
+  if (EndPageGroup(sink) != 0 || ReadPageSlot(sink, slot, kPageSlotSize, bytes) != 0) return -1;
+  PageSlot page = LoadPageSlot(bytes);
+  StoreColourSet(state.twoColourState, page.colourSet);
+  page.colourMode = static_cast<uint32_t>(state.pageColourMode);
+  StorePageSlot(bytes, page);
+  if (WritePageSlot(sink, slot, kPageSlotSize, bytes) != 0) return -1;
+  ++state.rangeCount;
+  return 0;
+}
+
+int EndRange(RenderPdev* record) {
+  if (!record || !record->output.sink || !RangeOpen(record) || GroupOpen(record)) return -1;
+  record->state.recordMode = 0;
+  return EndPageRange(record->output.sink) == 0 ? 0 : -1;
+}
+
+int OpenPageGroupIfNeeded(RenderPdev* record, bool* opened) {
+  if (!record || !opened) return -1;
+  *opened = false;
+  if (GroupOpen(record)) return -1;
+  JobSettings& job = record->jobSettings;
+  const bool deferred = job.deferredPages != 0;
+  DWORD kinds = 0;
+  if (job.poster) {
+    if (deferred ? EnsureJobRange(record) != 0 : BeginRange(record, 0, 1) != 0) return -1;
+    kinds = 0x26 | kRecordPlacedOnReplay;
+  } else if (job.booklet) {
+    if (!RangeOpen(record) && record->state.rangeCount == 0 && record->state.rangeFirst == 0) {
+      // A device that does not stack its booklets face up takes the signature in reverse.
+      BOOL faceUp = FALSE;
+      HasCapability(record, qv::render::kCapBookletOrderFaceUp, &faceUp);
+      job.bookletReverse = faceUp ? 0 : 1;
+    }
+    if (EnsureJobRange(record) != 0) return -1;
+    kinds = 0x3E | kRecordPlacedOnReplay;
+  } else if (job.colourMode == 0 || job.twoColour) {
+    if (deferred) {
+      if (EnsureJobRange(record) != 0) return -1;
+      kinds = 0x06;
+    } else {
+      if (BeginRange(record, 0, 1) != 0) return -1;
+      kinds = 0x04;
+    }
+  } else if (deferred) {
+    if (EnsureJobRange(record) != 0) return -1;
+    kinds = 0x06;
+  } else {
+    return 0;
+  }
+  if (BeginGroup(record, kinds) != 0) return -1;
+  *opened = true;
+  return 0;
+}
+
+int FinishSheetGroup(RenderPdev* record) {
+  if (!record) return -1;
+  if (!GroupOpen(record)) return 0;
+  const JobSettings& job = record->jobSettings;
+  if (EndGroup(record) != 0) return -1;
+  if (job.deferredPages) return 0;
+  if (job.booklet) {
+    const PageJobState& state = record->state;
+    if (job.bookletBinding == 2 &&
+        IsBookletRangeComplete(state.rangeCount, job.bookletSheetsPerSet, job.separateCover, state.rangeFirst == 0))
+      return ReplayBookletRange(record) == 0 && EndRange(record) == 0 ? 0 : -1;
+    return 0;
+  }
+  if (job.poster) {
+    const int slot = record->state.rangeFirst + record->state.rangeCount - 1;
+    return ReplayPosterTiles(record, slot) == 0 && EndRange(record) == 0 ? 0 : -1;
+  }
+  return ReplayForColour(record);
+}
+
+int FinishRecordedPages(RenderPdev* record) {
+  if (!record) return -1;
+  if (!RangeOpen(record)) return 0;
+  if (GroupOpen(record)) return -1;
+  int result = 0;
+  if (record->jobSettings.deferredPages) result = ReplayDeferredPages(record);
+  else if (record->jobSettings.booklet) result = ReplayBookletRange(record);
+  // The work file goes in every case.
+  if (EndRange(record) != 0) result = -1;
+  return result;
+}
+
+int ReplayForColour(RenderPdev* record) {
+  if (!record) return -1;
+  if (GroupOpen(record) && EndGroup(record) != 0) return -1;
+  if (!RangeOpen(record) || record->state.rangeCount == 0) return -1;
+  const int slot = record->state.rangeFirst + record->state.rangeCount - 1;
+  const int replayed = ReplayPageGroup(record, slot, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
+  const int closed = EndRange(record);
+  return replayed == 0 && closed == 0 ? 0 : -1;
+}
+
+int ReplayDeferredPages(RenderPdev* record) {
+  if (!OutputStarted(record) || !RangeOpen(record) || GroupOpen(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  // A DEVMODE may hold a count below 1: that still prints the job once.
+  const int copies = job.driverCopies ? std::max<int>(job.copies, 1) : 1;
+  const int first = record->state.rangeFirst, count = record->state.rangeCount;
+  for (int copy = 0; copy < copies; ++copy) {
+    if (copy > 0 && BlankBackFaceIfNeeded(record, record->state.paperSourceId, 1) != 0) return -1;
+    if (job.reverseOrder && job.backCover) {
+      if (ResetGraphicsState(record, TRUE) != 0 || InsertBlankSheet(record, job.backCoverTray) != 0 ||
+          BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0)
+        return -1;
+    } else if (job.coverMode == 2 && !job.reverseOrder) {
+      if (InsertBlankSheet(record, job.coverTray) != 0 || BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0)
+        return -1;
+    }
+    if (job.booklet) {
+      if (ReplayBookletRange(record) != 0) return -1;
+    } else {
+      for (int k = 0; k < count; ++k) {
+        const int slot = first + (job.reverseOrder ? count - 1 - k : k);
+        const int replayed = job.poster ? ReplayPosterTiles(record, slot)
+                                        : ReplayPageGroup(record, slot, kReplayBeginPage, ReplayPlacement{}, -1, 0, -1);
+        if (replayed != 0) return -1;
+      }
+    }
+    if (job.reverseOrder && job.coverMode == 2) {
+      if (BlankBackFaceIfNeeded(record, job.coverTray, 2) != 0 || InsertBlankSheet(record, job.coverTray) != 0)
+        return -1;
+    } else if (job.backCover && !job.reverseOrder) {
+      if (ResetGraphicsState(record, TRUE) != 0 ||
+          (job.backCoverTray == record->state.paperSourceId &&
+           BlankBackFaceIfNeeded(record, job.backCoverTray, 2) != 0) ||
+          InsertBlankSheet(record, job.backCoverTray) != 0)
+        return -1;
+    }
+  }
+  return 0;
+}
+
+int BookletFaceCount(int first, int last, bool separateCover) {
+  if (last < first) return 0;
+  if (separateCover && first == 0) return (last + 6) / 4 * 2 - 1;
+  return (last - first + 4) / 4 * 2;
+}
+
+int BookletPage(int first, int last, int faces, int face, int position, int side, bool reversed, bool separateCover) {
+  const bool sideOne = side == 1, second = position == 1;
+  int page = 0;
+  if (!reversed) {
+    const int g = faces;
+    const int coverShift = first == 0 && g == face + 1 && separateCover ? 1 : 0;
+    const bool c = ((((face + coverShift) & 1) != 0) != sideOne) != second;
+    page = first + g + (c ? -(face + 1) : face);
+  } else {
+    const int coverShift = first == 0 && separateCover && face != 0 ? 1 : 0;
+    const bool c = ((((face + coverShift) & 1) != 0) != sideOne) != second;
+    page = c ? first + 2 * faces - face - 1 : first + face;
+  }
+  return page > last || page < first ? kBlankBookletPage : page;
+}
+
+std::vector<std::pair<int, int>> DivideBookletRange(int first, int pages, int binding, int sheetsPerSet,
+                                                    bool separateCover, bool deferred, bool reverseOrder) {
+  std::vector<std::pair<int, int>> sets;
+  if (pages <= 0) return sets;
+  const int last = first + pages - 1;
+  if (binding == 2 && deferred && sheetsPerSet > 0) {
+    int at = first;
+    int size = 4 * sheetsPerSet - (separateCover && first == 0 ? 2 : 0);
+    while (at <= last) {
+      sets.emplace_back(at, std::min(last, at + size - 1));
+      at += size;
+      size = 4 * sheetsPerSet;
+    }
+  } else if (binding == 1 && sheetsPerSet > 0) {
+    const int sheets = (pages + 3) / 4;
+    const int count = (sheets + sheetsPerSet - 1) / sheetsPerSet;
+    int at = first;
+    for (int k = 0; k < count; ++k) {
+      const int size = 4 * (sheets / count + (k < sheets % count ? 1 : 0));
+      sets.emplace_back(at, std::min(last, at + size - 1));
+      at += size;
+    }
+  } else {
+    sets.emplace_back(first, last);
+  }
+  if (reverseOrder) std::reverse(sets.begin(), sets.end());
+  return sets;
+}
+
+bool IsBookletRangeComplete(int pages, int sheetsPerSet, bool separateCover, bool fromPageZero) {
+  if (sheetsPerSet <= 0) return false;
+  return pages >= 4 * sheetsPerSet - (separateCover && fromPageZero ? 2 : 0);
+}
+
+int ReplayBookletRange(RenderPdev* record) {
+  if (!OutputStarted(record) || !RangeOpen(record) || GroupOpen(record)) return -1;
+  const JobSettings& job = record->jobSettings;
+  const auto sets = DivideBookletRange(record->state.rangeFirst, record->state.rangeCount, job.bookletBinding,
+                                       job.bookletSheetsPerSet, job.separateCover, job.deferredPages,
+                                       job.reverseOrder);
+  for (const auto& [first, last] : sets)
+    if (ReplayBookletSet(record, first, last) != 0) return -1;
+  return 0;
+}
+
+int PlaceBookletPage(RenderPdev* record, int page, int otherPage, int position, int face, int sheet, int lastSheet,
+                     DWORD flags, int forcedSource) {
+  if (!record || page < 0 || page > 0xFFFE) return -1;
+  RenderPageGeometry g = record->pageGeometry;
+  uint8_t bytes[kPageSlotSize];
+  if (ReadPageSlot(record->output.sink, static_cast<uint16_t>(page), kPageSlotSize, bytes) != 0) return -1;
+  const PageSlot slot = LoadPageSlot(bytes);
+  g.paper = LoadPaperBlock(slot.paperBlock);
+  g.bookletSheet = sheet;
+  g.bookletLastSheet = lastSheet;
+  const int side = face & 1;
+  // The imposition numbers a face's cells in reading order; the signature names them by place.
+  const int cell = position ^ side ^ (g.bookletBindingSide == 2 ? 1 : 0);
+  qv::render::Matrix m;
+  if (qv::render::ComputePageTransform(&record->state, &m, g, cell, side) != 0) return -1;
+  ReplayPlacement placement;
+  placement.p[0] = &m;
+  return ReplayPageGroup(record, page, flags, placement, otherPage, 0, forcedSource);
+}
+
+int ReplayBookletSet(RenderPdev* record, int first, int last) {
+  if (!record || first < 0 || last < first) return -1;
+  const JobSettings& job = record->jobSettings;
+  const bool separate = job.separateCover != 0;
+  const bool reversed = (job.bookletReverse != 0) != (job.reverseOrder != 0);
+  const int side = record->pageGeometry.bookletBindingSide == 2 ? 2 : 1;
+  const int faces = BookletFaceCount(first, last, separate);
+  // Each set is folded on its own: creep counts the sheets of the set.
+  const int lastSheet = (faces - 1) / 2;
+  for (int face = 0; face < faces; ++face) {
+    const int a = BookletPage(first, last, faces, face, 0, side, reversed, separate);
+    const int b = BookletPage(first, last, faces, face, 1, side, reversed, separate);
+    const bool hasA = a != kBlankBookletPage, hasB = b != kBlankBookletPage;
+    if ((hasA && (a < first || a > last)) || (hasB && (b < first || b > last))) return -1;
+    const auto isCover = [&](int page) { return page == 0 || (page == 1 && !separate); };
+    const bool coverFace = (hasA && isCover(a)) || (hasB && isCover(b));
+    int source = -1;
+    if (job.coverMode == 1 && coverFace) {
+      BYTE code = 0;
+      source = GetPaperSourceCode(record, job.coverTray, &code) == 0 ? code : job.coverTray;
+    }
+    const int sheet = face / 2;
+    if (hasA && hasB) {
+      if (PlaceBookletPage(record, a, b, 0, face, sheet, lastSheet, kReplayBeginPage | kReplayTransform, source) != 0 ||
+          PlaceBookletPage(record, b, a, 1, face, sheet, lastSheet,
+                           kReplayEndPage | kReplayEndSheet | kReplayTransform, source) != 0)
+        return -1;
+    } else if (hasA || hasB) {
+      if (PlaceBookletPage(record, hasA ? a : b, -1, hasA ? 0 : 1, face, sheet, lastSheet, kReplayAll, source) != 0)
+        return -1;
+    } else if (!reversed && InsertBlankSheet(record, record->state.paperSourceId) != 0) {
+      return -1;
+    }
+  }
+  // An older level prints a one-page booklet of a driver-copies job with a blank page after it.
+  if (last == first && job.driverCopies && !UsesNewSheetChange(record) &&
+      InsertBlankSheet(record, record->state.paperSourceId) != 0)
+    return -1;
+  return 0;
+}
+
+int ReplayPosterTiles(RenderPdev* record, int slot) {
+  if (!OutputStarted(record) || slot < 0 || slot > 0xFFFE) return -1;
+  RenderPageGeometry g = record->pageGeometry;
+  uint8_t bytes[kPageSlotSize];
+  if (ReadPageSlot(record->output.sink, static_cast<uint16_t>(slot), kPageSlotSize, bytes) != 0) return -1;
+  const PageSlot page = LoadPageSlot(bytes);
+  g.paper = LoadPaperBlock(page.paperBlock);
+  qv::render::TileGrid grid;
+  if (qv::render::BuildTileGrid(&record->state, g, &grid) != 0) return -1;
+  const int tiles = grid.columns * grid.rows;
+  const JobSettings& job = record->jobSettings;
+  for (int k = 0; k < tiles; ++k) {
+    qv::render::Matrix m;
+    if (qv::render::PlaceTile(&m, grid, job.reverseOrder ? tiles - 1 - k : k) != 0) return -1;
+    ReplayPlacement placement;
+    placement.p[0] = &m;
+    if (ReplayPageGroup(record, slot, kReplayBeginPage | kReplayTransform, placement, -1,
+                        static_cast<int>(job.colourMode), -1) != 0)
+      return -1;
+  }
+  return qv::render::QntResetWriterState(record->output.writer) == 0 ? 0 : -1;
+}
+
+bool NeedsBlankBackFace(RenderPdev*, int) { return false; }
+
+int InsertBlankSheet(RenderPdev* record, WORD source) {
+  if (!OutputStarted(record)) return -1;
+  BYTE sizeCode = 0, code = 0;
+  LONG width = 0, height = 0;
+  if (GetPaperSizeCode(record, &sizeCode, &width, &height) != 0) return -1;
+  if (GetPaperSourceCode(record, source, &code) != 0) code = static_cast<BYTE>(source);
+  const bool marker = record->jobSettings.qntVersion >= 0x01020000;
+  const LONG content = record->state.pageContent;
+  record->state.pageContent = marker ? 0 : 1;
+  static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  int result = BeginSheet(record, record->state.orientationCode, width, height, 1, code, sizeCode);
+  if (result == 0) result = SendPageMatrix(record, kIdentity);
+  if (result == 0)
+    result = marker ? SendPageMarker(record, 17) : (qv::render::QntEndPage(record->output.writer) == 0 ? 0 : -1);
+  if (result == 0) result = qv::render::QntEndSheet(record->output.writer) == 0 ? 0 : -1;
+  record->state.pageContent = content;
+  return result;
+}
+
+int BlankBackFaceIfNeeded(RenderPdev* record, WORD source, int kind) {
+  if (!OutputStarted(record)) return -1;
+  if (UsesNewSheetChange(record)) return SendSheetChange(record);
+  return kind == 2 && NeedsBlankBackFace(record, kind) ? InsertBlankSheet(record, source) : 0;
+}
+
+int ComputePageTransform(RenderPdev* record, float matrix[6], int cell, int side) {
+  if (!record || !matrix) return -1;
+  qv::render::Matrix m;
+  if (qv::render::ComputePageTransform(&record->state, &m, record->pageGeometry, cell, side) != 0) return -1;
+  std::copy(m.begin(), m.end(), matrix);
+  return 0;
+}
+
+bool NeedsImageRotation(RenderPdev* record) {
+  if (!record) return false;
+  const qv::render::ImageRotationFacts facts = ImageRotationFactsOf(record);
+  return qv::render::NeedsImageRotation(facts, SourceFeedValue(record, record->state.paperSourceId, facts.paperCode)) ==
+         1;
+}
+
+int SelectFontGroups(int set) {
+  if (set != 0 && set != 1) return 0;
+  g_fontGroups = set;
+  return 1;
+}
+
+int SelectedFontGroups() { return g_fontGroups; }
+
