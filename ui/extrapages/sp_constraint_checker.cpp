@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "framework/constraints/cst_info.h"
 #include "framework/description/dxd/device_description_plug_in.h"
 #include "framework/description/model/device_model_mgr.h"
 #include "ui/core/data/data_mgr.h"
@@ -196,6 +197,9 @@ struct Check {
   Macro second = kNoMacro;
   std::string mirror;  // set to the first flag's value after the check
   bool mirrorAlways = false;  // after every element, not only when the test was reached
+  // The flags' and the mirror's places in kFlags, filled once the table is built.
+  std::vector<int> at;
+  int mirrorAt = -1;
 };
 
 struct Row {
@@ -401,22 +405,33 @@ std::vector<Row> BuildRows() {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> built = BuildRows();
-    const std::set<std::string> known(std::begin(kFlags), std::end(kFlags));
-    std::set<std::string> written{kInserterFlag, kAnyElementFlag};
-    auto note = [&](const std::string& flag) {
-      if (!known.contains(flag)) throw std::logic_error("special-pages check names no flag: " + flag);
-      written.insert(flag);
+    std::vector<bool> written(std::size(kFlags), false);
+    auto place = [&](const std::string& flag) {
+      const auto found = std::find(std::begin(kFlags), std::end(kFlags), flag);
+      if (found == std::end(kFlags)) throw std::logic_error("special-pages check names no flag: " + flag);
+      const auto index = static_cast<int>(found - std::begin(kFlags));
+      written[static_cast<std::size_t>(index)] = true;
+      return index;
     };
-    for (const Row& row : built) {
-      for (const Check& check : row.checks) {
-        for (const std::string& flag : check.flags) note(flag);
-        if (!check.mirror.empty()) note(check.mirror);
+    place(kInserterFlag);
+    place(kAnyElementFlag);
+    for (Row& row : built) {
+      for (Check& check : row.checks) {
+        for (const std::string& flag : check.flags) check.at.push_back(place(flag));
+        if (!check.mirror.empty()) check.mirrorAt = place(check.mirror);
       }
     }
-    if (written != known) throw std::logic_error("special-pages checks leave flags unwritten");
+    if (std::find(written.begin(), written.end(), false) != written.end())
+      throw std::logic_error("special-pages checks leave flags unwritten");
     return built;
   }();
   return rows;
+}
+
+int FlagIndex(const char* flag) {
+  return static_cast<int>(std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [flag](const char* f) { return std::strcmp(f, flag) == 0; }) -
+                          std::begin(kFlags));
 }
 
 bool Applies(Kinds kinds, int kind) {
@@ -556,7 +571,8 @@ struct CSPConstraintChecker::Facts {
   int width = 0;
 };
 
-CSPConstraintChecker::CSPConstraintChecker(IDataMgr_UI* dataMgr) : dataMgr_(dataMgr), lists_(kMacroCount) {
+CSPConstraintChecker::CSPConstraintChecker(IDataMgr_UI* dataMgr)
+    : dataMgr_(dataMgr), lists_(kMacroCount), values_(std::size(kFlags)), known_(std::size(kFlags), false) {
   (void)Rows();
   if (!dataMgr_) return;
   for (std::size_t i = 0; i < kMacroCount; ++i) {
@@ -575,7 +591,7 @@ const std::vector<std::string>& CSPConstraintChecker::MacroList(std::string_view
 
 void CSPConstraintChecker::ResetAllFlags() {
   if (!dataMgr_) return;
-  for (const char* flag : kFlags) dataMgr_->SetValue(flag, kFalse);
+  for (std::size_t i = 0; i < std::size(kFlags); ++i) Write(static_cast<int>(i), kFalse);
 }
 
 void CSPConstraintChecker::CheckAllElements() { CheckElements(GetSPListInfoMap()->GetListInfo(0)->Elements()); }
@@ -585,24 +601,50 @@ void CSPConstraintChecker::CheckElements(const SPElementList& elements) {
   ResetAllFlags();
   for (const auto& element : elements)
     if (element) CheckElement(*element);
-  dataMgr_->SetValue(kInserterFlag, kFalse);
+  const int inserter = FlagIndex(kInserterFlag);
+  Write(inserter, kFalse);
   for (const auto& element : elements) {
     if (element && element->GetKind() != kSPKindException && element->GetTray8Inserter() == "On") {
-      Raise(kInserterFlag, false);
+      Raise(inserter, false);
       break;
     }
   }
-  if (!elements.empty()) Raise(kAnyElementFlag, false);
+  if (!elements.empty()) Raise(FlagIndex(kAnyElementFlag), false);
 }
 
-bool CSPConstraintChecker::ReadsFalse(const std::string& flag) const {
-  std::string value;
-  return SUCCEEDED(dataMgr_->GetValue(flag, value)) && value == kFalse;
+// The flags are read far more often than written, and during a run only the checker and the rules
+// of the flags it raises through the engine change them: each value is read from the model once
+// and kept until one of those writes it.
+const std::string& CSPConstraintChecker::Read(int flag) {
+  const auto at = static_cast<std::size_t>(flag);
+  if (!known_[at]) {
+    if (FAILED(dataMgr_->GetValue(kFlags[at], values_[at]))) values_[at].clear();
+    known_[at] = true;
+  }
+  return values_[at];
 }
 
-void CSPConstraintChecker::Raise(const std::string& flag, bool throughEngine) {
-  if (throughEngine) dataMgr_->ChangeOptionSilently(flag, kTrue, dataMgr_->GetCstHandler());
-  else dataMgr_->SetValue(flag, kTrue);
+void CSPConstraintChecker::Write(int flag, const char* value) {
+  const auto at = static_cast<std::size_t>(flag);
+  known_[at] = SUCCEEDED(dataMgr_->SetValue(kFlags[at], value));
+  if (known_[at]) values_[at] = value;
+}
+
+void CSPConstraintChecker::Raise(int flag, bool throughEngine) {
+  if (!throughEngine) {
+    Write(flag, kTrue);
+    return;
+  }
+  // The rules may move other flags with this one: the changes they make are asked for first (the
+  // settings stay as they are), and those flags are read again afterwards.
+  CFinalSolutionsInfo changes;
+  dataMgr_->ResolveAndCheckLocks(kFlags[flag], kTrue, changes);
+  dataMgr_->ChangeOptionSilently(kFlags[flag], kTrue, dataMgr_->GetCstHandler());
+  known_[static_cast<std::size_t>(flag)] = false;
+  for (const CstSettingRecord* change : changes.GetEntries()) {
+    const int moved = FlagIndex(change->feature.c_str());
+    if (moved < static_cast<int>(std::size(kFlags))) known_[static_cast<std::size_t>(moved)] = false;
+  }
 }
 
 SPCustomSizeLimits CSPConstraintChecker::ReadCustomLimits(const char* macro) const {
@@ -617,9 +659,9 @@ SPCustomSizeLimits CSPConstraintChecker::ReadCustomLimits(const char* macro) con
   return ParseCustomSizeReturn(std::string_view(value, size > 0 ? size - 1 : std::strlen(value)));
 }
 
-void CSPConstraintChecker::CustomSizeTest(const std::string& flag, const char* macro, const Facts& facts) {
+void CSPConstraintChecker::CustomSizeTest(int flag, const char* macro, const Facts& facts) {
   if (CustomSizeRaises(ReadCustomLimits(macro), facts.length, facts.width)) Raise(flag, true);
-  else dataMgr_->SetValue(flag, kFalse);
+  else Write(flag, kFalse);
 }
 
 void CSPConstraintChecker::CheckElement(const CSPElement& element) {
@@ -669,7 +711,7 @@ void CSPConstraintChecker::CheckElement(const CSPElement& element) {
       case Test::kStaple:
       case Test::kPairStaple:
         if (f.custom) {
-          CustomSizeTest(check.flags.front(), kSPCustomStapleMacro, f);
+          CustomSizeTest(check.at.front(), kSPCustomStapleMacro, f);
           return false;
         }
         return !in(check.first, f.size) && (test == Test::kStaple || !in(check.second, f.size));
@@ -683,17 +725,17 @@ void CSPConstraintChecker::CheckElement(const CSPElement& element) {
     for (const Check& check : row.checks) {
       bool reached = false;
       if (acts && row.test == Test::kCannotInvertSize && f.custom) {
-        CustomSizeTest(check.flags.front(), kSPCustomInvertMacro, f);
+        CustomSizeTest(check.at.front(), kSPCustomInvertMacro, f);
         reached = true;
-      } else if (acts && ReadsFalse(check.flags.front())) {
+      } else if (acts && Read(check.at.front()) == kFalse) {
         reached = true;
         if (meets(row.test, check))
-          for (const std::string& flag : check.flags) Raise(flag, row.throughEngine);
+          for (int flag : check.at) Raise(flag, row.throughEngine);
       }
-      if (!check.mirror.empty() && (reached || check.mirrorAlways)) {
-        std::string value;
-        if (FAILED(dataMgr_->GetValue(check.flags.front(), value))) value.clear();
-        dataMgr_->SetValue(check.mirror, value);
+      // The copy is written only when it differs: a mirror already equal to its source stays.
+      if (check.mirrorAt >= 0 && (reached || check.mirrorAlways)) {
+        const std::string value = Read(check.at.front());
+        if (Read(check.mirrorAt) != value) Write(check.mirrorAt, value.c_str());
       }
     }
   }

@@ -101,14 +101,20 @@ class CSPConstraintChecker {
  private:
   struct Facts;
   void CheckElement(const CSPElement& element);
-  bool ReadsFalse(const std::string& flag) const;
-  void Raise(const std::string& flag, bool throughEngine);
-  void CustomSizeTest(const std::string& flag, const char* macro, const Facts& facts);
+  // A flag by its place in SPConstraintFlags: its value ("" when it cannot be read), a plain write,
+  // a raise.
+  const std::string& Read(int flag);
+  void Write(int flag, const char* value);
+  void Raise(int flag, bool throughEngine);
+  void CustomSizeTest(int flag, const char* macro, const Facts& facts);
   SPCustomSizeLimits ReadCustomLimits(const char* macro) const;
 
   IDataMgr_UI* dataMgr_;
   // By the macros' order in SPCachedMacros.
   std::vector<std::vector<std::string>> lists_;
+  // The flags' values as last read or written, and whether each is still what the model holds.
+  std::vector<std::string> values_;
+  std::vector<bool> known_;
 };
 
 }  // namespace Qvpf

@@ -337,12 +337,17 @@ TEST_F(SPConstraintCheckerTest, RaisesExactlyTheFlagsTheSpecialPagesMeet) {
   }
 }
 
+// Flags raised through the engine apply the rules that follow them, which may move other flags;
+// the later checks and mirrors see what the rules set.
 TEST_F(SPConstraintCheckerTest, FlagsRaisedThroughTheEngineApplyTheirRules) {
-  Open();
+  Open({{}, {}, "*ConstraintsArray: CoatedCovers\n{\n"
+                "    *Constraint: (SP_CNST_PaperType_Coated.True, SILENTCHANGE, SP_CNST_6626_2HOLES.True)\n}\n"});
   Run({{kInsert}});
   EXPECT_EQ(model_->current["Rotate180"], "Landscape") << "the insert flags are set plainly";
   Run({{kInsert, "A3"}});
   EXPECT_EQ(model_->current["Rotate180"], "Never");
+  EXPECT_EQ(Run({{kInsert, "A4", "Coated"}, {kCover}}),
+            Union(Plus(kAnInsert, {"SP_CNST_PaperType_Coated", "SP_CNST_6626_2HOLES", "SP_CNST_7108_2HOLES"}), kACover));
 }
 
 // Descriptions short of flags, macros or custom-size entries, custom sizes out of every range and
