@@ -1,5 +1,5 @@
-// specialpages show | edit | check | pages | length: the special pages of an installed printer as the settings
-// plug-in's list holds them, over the printer's default settings (loaded as a job loads them).
+// specialpages show | edit | check | pages | length: the special pages of an installed printer as the
+// settings plug-in's list holds them, over the printer's default settings (loaded as a job loads them).
 //
 // `show PRINTER [--file FILE] [--records]` loads the sheet's list from "SpecialPagesSummary" (or
 // from FILE's bytes) and prints "value N bytes, R records, end at O" (O the end mark's offset;
@@ -346,7 +346,8 @@ void Check(const std::string& printer, const std::vector<std::string>& sets, boo
       throw CommandError{"the device model did not take " + flag + "=" + Field(value) + "; nothing was saved"};
     saved += " " + flag + "=" + Field(value);
   }
-  if (saved.empty()) throw CommandError{"the printer's DEVMODE keeps none of the special-pages flags; nothing was saved"};
+  if (saved.empty())
+    throw CommandError{"the printer's DEVMODE keeps none of the special-pages flags; nothing was saved"};
   sheet.Model().Save(printer);
   std::cout << "\"" << Field(printer) << "\": saved" << saved << " as " << sheet.Model().SavedAs() << "\n";
 }
@@ -424,7 +425,8 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   edit->add_flag("--save", save, "store the resulting special pages as the printer's default");
   edit->callback([] { Edit(editPrinter, steps, save); });
 
-  auto* check = group->add_subcommand("check", "the special-pages constraints and flags, as the Special Pages tab finds them");
+  auto* check =
+      group->add_subcommand("check", "the special-pages constraints and flags, as the Special Pages tab finds them");
   static std::string checkPrinter;
   static std::vector<std::string> checkSets;
   static bool checkAll = false, checkMacros = false, checkSave = false;

@@ -249,7 +249,8 @@ Checks Fold(const char* prefix, bool types) {
                  {"TWO_FOLD", kBiFoldSize, kBiFoldType},
                  {"TWO_FOLD_MULTI", kBiFoldSize, kFoldAndStapleType}};
   Checks checks;
-  for (const auto& m : members) checks.push_back(One((std::string(prefix) + m.suffix).c_str(), types ? m.type : m.size));
+  for (const auto& m : members)
+    checks.push_back(One((std::string(prefix) + m.suffix).c_str(), types ? m.type : m.size));
   return checks;
 }
 
@@ -267,7 +268,8 @@ constexpr OutputMember kOutputs[] = {
 // An output family over the six output methods, each on its own size or type list.
 Checks Output(const char* prefix, bool types) {
   Checks checks;
-  for (const auto& m : kOutputs) checks.push_back(One((std::string(prefix) + m.suffix).c_str(), types ? m.type : m.size));
+  for (const auto& m : kOutputs)
+    checks.push_back(One((std::string(prefix) + m.suffix).c_str(), types ? m.type : m.size));
   return checks;
 }
 
@@ -288,7 +290,8 @@ Checks HalfSheet(const char* prefix) {
 std::vector<Row> BuildRows() {
   constexpr Kinds kCover = Kinds::kCover, kInsert = Kinds::kInsert, kException = Kinds::kException,
                   kAny = Kinds::kAny;
-  constexpr Cond kNo = Cond::kNone, kNotInserter = Cond::kNotFromInserter, kBlankNotInserter = Cond::kBlankNotFromInserter;
+  constexpr Cond kNo = Cond::kNone, kNotInserter = Cond::kNotFromInserter,
+                 kBlankNotInserter = Cond::kBlankNotFromInserter;
   constexpr Test kNone = Test::kNone, kSizeNotIn = Test::kSizeNotIn, kTypeNotIn = Test::kTypeNotIn,
                  kStaple = Test::kStaple, kPairStaple = Test::kPairStaple, kNeither = Test::kSizeInNeither;
   const Checks staple2Pair{One("SP_CNST_6621", kLefStaple2, kSefStaple2)};
@@ -354,8 +357,10 @@ std::vector<Row> BuildRows() {
       {kCover, kBlankNotInserter, kSizeNotIn, false, Output("SP_CNST_6724_", false)},
       {kCover, kNo, kTypeNotIn, false, Output("SP_CNST_6726_", true)},
       {kAny, kNo, kNeither, false, {Check{{"SP_CNST_6851", "SP_CNST_6852"}, kSmallSizes, kBigSizes}}},
-      {kCover, kBlankNotInserter, kSizeNotIn, false, Punch("SP_CNST_6626_", kLefPunch2, kNoMacro, "SP_CNST_7108_", true)},
-      {kCover, kBlankNotInserter, kSizeNotIn, false, Punch("SP_CNST_6697_", kSefPunch2, kNoMacro, "SP_CNST_7109_", true)},
+      {kCover, kBlankNotInserter, kSizeNotIn, false,
+       Punch("SP_CNST_6626_", kLefPunch2, kNoMacro, "SP_CNST_7108_", true)},
+      {kCover, kBlankNotInserter, kSizeNotIn, false,
+       Punch("SP_CNST_6697_", kSefPunch2, kNoMacro, "SP_CNST_7109_", true)},
       {kException, kNo, kTypeNotIn, false, {One("SP_CNST_7085", kFoldAndStapleType)}},
       {kException, kNo, kSizeNotIn, false, {One("SP_CNST_7087", kBookletSize)}},
       {kException, kNo, kStaple, false, {One("SP_CNST_7102", kLefStaple2), One("SP_CNST_7103", kSefStaple2)}},

@@ -347,7 +347,8 @@ TEST_F(SPConstraintCheckerTest, FlagsRaisedThroughTheEngineApplyTheirRules) {
   Run({{kInsert, "A3"}});
   EXPECT_EQ(model_->current["Rotate180"], "Never");
   EXPECT_EQ(Run({{kInsert, "A4", "Coated"}, {kCover}}),
-            Union(Plus(kAnInsert, {"SP_CNST_PaperType_Coated", "SP_CNST_6626_2HOLES", "SP_CNST_7108_2HOLES"}), kACover));
+            Union(Plus(kAnInsert, {"SP_CNST_PaperType_Coated", "SP_CNST_6626_2HOLES", "SP_CNST_7108_2HOLES"}),
+                  kACover));
 }
 
 // Descriptions short of flags, macros or custom-size entries, custom sizes out of every range and
@@ -377,7 +378,9 @@ TEST_F(SPConstraintCheckerTest, WorksWithWhatTheDescriptionGives) {
       {"a negative custom width", {}, {{kInsert, "SpecifySize", "Plain", "", "Off", 2970, -2100}},
        Union(Plus(kAnInsert, {"SP_CNST_PaperSize_CannotInvert"}), kInsertStaples)},
       {"an engine that refuses a flag",
-       {{}, {}, "*ConstraintsArray: NoCoated\n{\n    *Constraint: (SP_CNST_PaperType_Coated.True, NOTALLOW, NONE)\n}\n"},
+       {{},
+        {},
+        "*ConstraintsArray: NoCoated\n{\n    *Constraint: (SP_CNST_PaperType_Coated.True, NOTALLOW, NONE)\n}\n"},
        {{kInsert, "A4", "Coated"}, {kException, "A4", "Labels"}},
        Union(Plus(kAnInsert, {"SP_CNST_PaperType_CannotInvert"}), kAnException)},
   };
