@@ -1,5 +1,5 @@
-// specialpages show | edit | length: the special pages of an installed printer as the settings
-// plug-in's list holds them, over the printer's default settings (loaded as a job loads them).
+// specialpages show | edit | check | pages | length: the special pages of an installed printer as the
+// settings plug-in's list holds them, over the printer's default settings (loaded as a job loads them).
 //
 // `show PRINTER [--file FILE] [--records]` loads the sheet's list from "SpecialPagesSummary" (or
 // from FILE's bytes) and prints "value N bytes, R records, end at O" (O the end mark's offset;
@@ -18,6 +18,15 @@
 // edit that answered 0. Then the list as `show` prints it.
 // With --save the list's value is stored as the printer's default "SpecialPagesSummary" ("saved
 // 8283 bytes"); set: steps are never saved.
+// `check PRINTER [--set FEATURE=OPTION]... [--all] [--macros] [--save]` does what the Special Pages
+// tab does over the printer's settings (FEATURE=OPTION set first, in memory) and its stored list: on
+// activation the constraint manager's refresh and the list loaded from the settings, printed as
+// "constrained FEATURE: OPTION ..." for each of the five sets ("-" for an empty one) and "element I
+// KIND constrained yes|no"; on leaving the checker's run, printed as "flag NAME True" for each raised
+// flag (--all: every flag in order with its value). --macros adds "macro NAME FEATURE: OPTION ..."
+// for each list the checker cached ("-" for an empty one). --save stores the flags the printer's
+// default DEVMODE keeps, without the --set changes ("saved NAME=VALUE ... as the printer's default");
+// the others live only while the settings are open.
 // `pages TEXT` prints the entries a page list gives, "entry FIRST LAST" each, "start" and "end" for
 // an open start or end.
 // `length VALUE UNIT [--format DECIMALS:UNIT] [--separator C] [--no-rounding]` converts a length:
@@ -34,6 +43,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
@@ -43,6 +53,8 @@
 #include "host/host_model.h"
 #include "host/host_printer.h"
 #include "ui/core/data/data_mgr.h"
+#include "ui/extrapages/sp_constraint_checker.h"
+#include "ui/extrapages/sp_constraint_mgr.h"
 #include "ui/extrapages/sp_list_info.h"
 #include "ui/extrapages/units/length_unit.h"
 
@@ -286,6 +298,60 @@ void Edit(const std::string& printer, const std::vector<std::string>& steps, boo
   SaveValue(printer, value);
 }
 
+std::string Options(const std::string& feature, const std::vector<std::string>& options) {
+  std::string text = feature + ":";
+  for (const std::string& option : options) text += " " + Field(option);
+  return options.empty() ? text + " -" : text;
+}
+
+void Check(const std::string& printer, const std::vector<std::string>& sets, bool all, bool macros, bool save) {
+  std::vector<std::pair<std::string, std::string>> flags;
+  {
+    SheetData sheet(printer, PRINTER_ACCESS_USE);
+    Qvpf::CDataMgr* data = sheet.Data();
+    qvhost::SetOptionPairs(sheet.Model().Manager(), sets);
+    data->RefreshFeaturesInfo();
+    // The tab's activation.
+    Qvpf::CSPConstraintMgr* constraints = Qvpf::GetSPConstraintMgr();
+    constraints->Refresh(data);
+    CSP_ListViewDisplayInfo& list = LoadedList(data, nullptr);
+    for (const auto& [feature, set] : constraints->Sets())
+      std::cout << "constrained " << Options(feature, std::vector<std::string>(set->begin(), set->end())) << "\n";
+    for (std::size_t i = 0; i < list.Elements().size(); ++i) {
+      const CSPElement* element = list.Elements()[i].get();
+      std::cout << "element " << i + 1 << " " << KindName(element->GetKind()) << " constrained "
+                << (constraints->IsConstrained(data, element) ? "yes" : "no") << "\n";
+    }
+    // Leaving it.
+    Qvpf::CSPConstraintChecker checker(data);
+    if (macros)
+      for (const Qvpf::SPCachedMacro& macro : Qvpf::SPCachedMacros())
+        std::cout << "macro " << macro.name << " " << Options(macro.feature, checker.MacroList(macro.name)) << "\n";
+    checker.CheckAllElements();
+    for (const char* flag : Qvpf::SPConstraintFlags()) {
+      std::string value;
+      data->GetValue(flag, value);
+      if (all || value == "True") std::cout << "flag " << flag << " " << Field(value) << "\n";
+      flags.emplace_back(flag, value);
+    }
+  }
+  if (!save) return;
+  SheetData sheet(printer, PRINTER_ALL_ACCESS);
+  auto& manager = sheet.Model().Manager();
+  std::string saved;
+  for (const auto& [flag, value] : flags) {
+    if (qvhost::PlugInStoreOf(manager, flag) != Qvpf::CPrinterDriverSettings::kDevmodeStore) continue;
+    std::string back;
+    if (manager.SetCurrentOption(flag, value) != S_OK || manager.GetCurrentOption(flag, back) != S_OK || back != value)
+      throw CommandError{"the device model did not take " + flag + "=" + Field(value) + "; nothing was saved"};
+    saved += " " + flag + "=" + Field(value);
+  }
+  if (saved.empty())
+    throw CommandError{"the printer's DEVMODE keeps none of the special-pages flags; nothing was saved"};
+  sheet.Model().Save(printer);
+  std::cout << "\"" << Field(printer) << "\": saved" << saved << " as " << sheet.Model().SavedAs() << "\n";
+}
+
 void Pages(const std::string& text) {
   std::vector<Qvpf::SPPageRange> entries;
   Qvpf::ParsePageList(text, entries);
@@ -358,6 +424,18 @@ const bool registered = qvhost::Register([](CLI::App& app) {
   edit->add_option("STEP", steps, "set:F=V, select:I[,J], a button, a dialog's OK")->required();
   edit->add_flag("--save", save, "store the resulting special pages as the printer's default");
   edit->callback([] { Edit(editPrinter, steps, save); });
+
+  auto* check =
+      group->add_subcommand("check", "the special-pages constraints and flags, as the Special Pages tab finds them");
+  static std::string checkPrinter;
+  static std::vector<std::string> checkSets;
+  static bool checkAll = false, checkMacros = false, checkSave = false;
+  check->add_option("PRINTER", checkPrinter, "installed printer")->required();
+  check->add_option("--set", checkSets, "FEATURE=OPTION set in memory first");
+  check->add_flag("--all", checkAll, "every flag with its value, not only the raised ones");
+  check->add_flag("--macros", checkMacros, "also the paper lists the checker cached");
+  check->add_flag("--save", checkSave, "store the flags the DEVMODE keeps as the printer's default");
+  check->callback([] { Check(checkPrinter, checkSets, checkAll, checkMacros, checkSave); });
 
   auto* pages = group->add_subcommand("pages", "the entries of a page list as the add dialogs' list reads them");
   static std::string pageText;

@@ -106,19 +106,8 @@ std::vector<std::string> Options(CDeviceModelMgr& manager, const std::string& fe
   return options;
 }
 
-CPrinterDriverSettings* PlugInSettings(CDeviceModelMgr& manager) {
-  auto* plugIn = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(manager.Models().GetModel(Qvpf::kPlugInModelId));
-  return plugIn ? plugIn->Settings() : nullptr;
-}
-
-// The setting store that keeps a description feature's value; -1 when none does (the feature stands
-// for a core-driver feature, or the core driver or the public DEVMODE keeps it under its own name).
-int PlugInStoreOf(CDeviceModelMgr& manager, const std::string& feature) {
-  auto* object = dynamic_cast<Qvpf::CFeature_PlugIn*>(manager.FindFeature(feature));
-  CPrinterDriverSettings* settings = PlugInSettings(manager);
-  if (!object || object->IsMapped() || !settings) return -1;
-  return settings->FindStoreOf(feature.c_str());
-}
+using qvhost::PlugInSettings;
+using qvhost::PlugInStoreOf;
 
 std::string StoreText(CDeviceModelMgr& manager, const std::string& feature) {
   Qvpf::CFeature* object = manager.FindFeature(feature);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "framework/description/model/device_model_plug_in.h"
+#include "framework/description/model/feature.h"
 #include "framework/description/support/core_driver_kind.h"
 #include "framework/settings/devmode/devmode_handler.h"
 #include "framework/settings/stores/private_devmode_part.h"
@@ -124,6 +126,18 @@ PrinterModel::PrinterModel(const std::string& name, DWORD access, std::unique_pt
     }
     throw CommandError{"the device model of \"" + name + "\" did not initialise"};
   }
+}
+
+Qvpf::CPrinterDriverSettings* PlugInSettings(Qvpf::CDeviceModelMgr& manager) {
+  auto* plugIn = dynamic_cast<Qvpf::CDeviceModel_PlugIn*>(manager.Models().GetModel(Qvpf::kPlugInModelId));
+  return plugIn ? plugIn->Settings() : nullptr;
+}
+
+int PlugInStoreOf(Qvpf::CDeviceModelMgr& manager, const std::string& feature) {
+  auto* object = dynamic_cast<Qvpf::CFeature_PlugIn*>(manager.FindFeature(feature));
+  Qvpf::CPrinterDriverSettings* settings = PlugInSettings(manager);
+  if (!object || object->IsMapped() || !settings) return -1;
+  return settings->FindStoreOf(feature.c_str());
 }
 
 void SetOptionPairs(Qvpf::CDeviceModelMgr& manager, const std::vector<std::string>& pairs) {

@@ -31,6 +31,12 @@ inline std::string StoreKindsThatSave(int store) {
   return kinds;
 }
 
+// The settings of the plug-in's model of `manager`; null without one.
+Qvpf::CPrinterDriverSettings* PlugInSettings(Qvpf::CDeviceModelMgr& manager);
+// The setting store that keeps a description feature's value; -1 when none does (the feature stands
+// for a core-driver feature, or the core driver or the public DEVMODE keeps it under its own name).
+int PlugInStoreOf(Qvpf::CDeviceModelMgr& manager, const std::string& feature);
+
 // The machine's settings lock, held across one read-modify-write of stored settings; a lock that
 // cannot be taken is a CommandError (a change made without it could be lost).
 std::unique_ptr<qv::SettingsLock> LockSettingsForChange();

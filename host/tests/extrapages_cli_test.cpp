@@ -246,4 +246,57 @@ TEST_F(SpecialPagesCliTest, LengthConvertsAndFormats) {
   }
 }
 
+// What the Special Pages tab finds over the stored pages: the open Add Inserts dialog disables
+// transparencies; the sample's front cover printed on the front, its inserts and its exception
+// raise their flags, and no back cover's; an empty list raises none.
+TEST_F(SpecialPagesCliTest, CheckShowsTheConstraintsAndTheFlagsOfTheStoredPages) {
+  auto empty = Run({"specialpages", "check", kPrinter, "--all"});
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_TRUE(Has(empty.out, "constrained CoverOptions: -\n")) << empty.out;
+  EXPECT_TRUE(Has(empty.out, "constrained SPPaperType: Transparency\n"));
+  EXPECT_FALSE(Has(empty.out, "element "));
+  int flags = 0;
+  for (const std::string& line : qvhost::test::Lines(empty.out)) {
+    if (line.rfind("flag ", 0) != 0) continue;
+    ++flags;
+    EXPECT_EQ(line.substr(line.size() - 6), " False") << line;
+  }
+  EXPECT_EQ(flags, 247);
+
+  StoreSample();
+  auto checked = Run({"specialpages", "check", kPrinter, "--macros"});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  for (const char* line : {"constrained SPPaperType: Transparency\n", "element 2 insert constrained no\n",
+                           "macro @CM_PaperSize_CanSelectWhen_BookletFinishing PaperSize: A3\n",
+                           "macro @CM_PaperType_Coated PaperType: -\n", "flag SP_CNST_7031 True\n",
+                           "flag SP_CNST_6558 True\n", "flag SP_CNST_7915 True\n", "flag SP_CNST_6589 True\n",
+                           "flag SP_CNST_PaperType_CannotInvert True\n"})
+    EXPECT_TRUE(Has(checked.out, line)) << line << "\n" << checked.out;
+  EXPECT_FALSE(Has(checked.out, "SP_CNST_SC16251"));
+  EXPECT_FALSE(Has(checked.out, " False\n")) << "without --all only the raised flags";
+
+  auto refused = Run({"specialpages", "check", kPrinter, "--set", "SPPaperType=Foil"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(Has(refused.err, "did not take SPPaperType=Foil")) << refused.err;
+}
+
+// An insert taken from the inserter: the output-bin rule's flag is raised, and --save keeps it, with
+// the other flags the DEVMODE holds, as the printer's default; the temporary flags are not kept.
+TEST_F(SpecialPagesCliTest, CheckSavesTheFlagsTheDevmodeKeeps) {
+  auto edited = Run({"specialpages", "edit", kPrinter, "set:InsertPages=2", "set:SPTray8Inserter=On", "add-inserts",
+                     "--save"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  auto saved = Run({"specialpages", "check", kPrinter, "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  for (const char* flag : {"flag SP_CNST_6868 True\n", "flag SP_CNST_6558 True\n", "flag SP_CNST_7645 True\n"})
+    EXPECT_TRUE(Has(saved.out, flag)) << flag << "\n" << saved.out;
+  EXPECT_TRUE(Has(saved.out, "saved SP_CNST_6868=True SP_CNST_PaperType_Tab=False SP_CNST_PaperType_Coated=False as "
+                             "the printer's default\n"))
+      << saved.out;
+  auto shown = Run({"model", "show", kPrinter, "SP_CNST_6868", "SP_CNST_7645"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(Has(shown.out, "feature SP_CNST_6868\tunknown\tcurrent=True\t")) << shown.out;
+  EXPECT_TRUE(Has(shown.out, "feature SP_CNST_7645\tunknown\tcurrent=False\t")) << shown.out;
+}
+
 }  // namespace

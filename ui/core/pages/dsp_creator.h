@@ -1,13 +1,13 @@
 // CDspCreator: the one place that makes tabs from layout names. A name the display maker table
-// holds (dsp_makers.h, filled by ui/dialogs) gets that class; else a name of the product's tab table
+// holds (dsp_makers.h, filled by ui/dialogs and ui/extrapages) gets that class; else a name of the product's tab table
 // gets its least form below; any other name of a "*Tab:" layout gets the generic CDspTab, with the
 // default life cycle; anything else gets none. Dialogs and property pages likewise.
 //
 // The product's tab classes are here in their least form: each is its class over CDspTab with the
 // display objects' constructor and nothing of its own yet, except the job-type check of the
-// Paper/Output and Basic tabs. "TAB_T007_Advanced" and
-// "TAB_T008_AdvancedConfiguration" are the tree tabs (dsp_tree_tab.h), whatever keyword declares
-// their layout.
+// Paper/Output and Basic tabs. The Special Pages tab comes from ui/extrapages through the maker
+// table. "TAB_T007_Advanced" and "TAB_T008_AdvancedConfiguration" are the tree tabs
+// (dsp_tree_tab.h), whatever keyword declares their layout.
 #pragma once
 
 #include <memory>
@@ -24,7 +24,6 @@ namespace Qvpf {
     Name(CSystemUIInfo* context, IDataMgr_UI* dataMgr, std::string layoutName, bool mayModify) \
         : CDspTab(context, dataMgr, std::move(layoutName), mayModify) {}                        \
   };
-QV_LEAST_TAB(CTabSepcialPage)
 QV_LEAST_TAB(CTabLayoutWatermark)
 QV_LEAST_TAB(CTabWatermarkForm)
 QV_LEAST_TAB(CTabFax)

@@ -39,19 +39,21 @@ inline DescriptionFiles SampleDescriptionSet(const std::filesystem::path& folder
   set.loaded.emplace_back("qvsample.dxd", main);
   for (const char* name : {"qvsample.dxdt", "qvsample.dxds"})
     if (std::filesystem::exists(folder / name)) set.loaded.emplace_back(name, ReadHostText(folder / name));
-  set.included.emplace_back("qvsample_media.inc", ReadHostText(folder / "qvsample_media.inc"));
+  for (const char* name : {"qvsample_media.inc", "qvsample_special.inc"})
+    set.included.emplace_back(name, ReadHostText(folder / name));
   return set;
 }
 
 // About `bytes` of the sample's text: the main file's top-level entries and blocks in turn (each with
 // the comments before it), copy after copy, each copy's features, rule sets and pages renamed so
-// that they are its own and its include line reaching a renamed copy of the media file; then the
+// that they are its own and its include lines reaching renamed copies of the included files; then the
 // sample's model and site files. Empty when the sample's files are missing.
 inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& folder, std::size_t bytes) {
   DescriptionFiles set;
   const std::string main = ReadHostText(folder / "qvsample.dxd");
   const std::string media = ReadHostText(folder / "qvsample_media.inc");
-  if (main.empty() || media.empty()) return set;
+  const std::string special = ReadHostText(folder / "qvsample_special.inc");
+  if (main.empty() || media.empty() || special.empty()) return set;
   // Top-level pieces: a piece starts at an unindented line that is not a comment, outside blocks.
   std::vector<std::string> pieces;
   std::string pending;
@@ -72,20 +74,24 @@ inline DescriptionFiles RealShapedDescriptionSet(const std::filesystem::path& fo
   }
   pieces.push_back(pending);
   const std::regex names(R"((\*(?:Feature|ConstraintsArray|Tab|PropSheet|Dialog):[ \t]*)([A-Za-z0-9_]+))");
-  const std::regex include(R"(qvsample_media\.inc)");
+  const std::pair<std::regex, const std::string*> includes[] = {{std::regex(R"(qvsample_media\.inc)"), &media},
+                                                                 {std::regex(R"(qvsample_special\.inc)"), &special}};
   std::string text;
   std::size_t total = 0;
   for (int copy = 0; total < bytes; ++copy) {
     const std::string suffix = copy == 0 ? "" : "_" + std::to_string(copy);
-    const std::string mediaName = copy == 0 ? "qvsample_media.inc" : "media" + suffix + ".inc";
     for (const auto& piece : pieces) {
       if (total >= bytes) break;
       std::string renamed = copy == 0 ? piece : std::regex_replace(piece, names, "$1$2" + suffix);
-      if (std::regex_search(renamed, include)) {
-        renamed = std::regex_replace(renamed, include, mediaName);
-        std::string mediaText = copy == 0 ? media : std::regex_replace(media, names, "$1$2" + suffix);
-        total += mediaText.size();
-        set.included.emplace_back(mediaName, std::move(mediaText));
+      for (std::size_t i = 0; i < std::size(includes); ++i) {
+        const auto& [include, included] = includes[i];
+        if (!std::regex_search(renamed, include)) continue;
+        const std::string name = copy == 0 ? (i == 0 ? "qvsample_media.inc" : "qvsample_special.inc")
+                                           : (i == 0 ? "media" : "special") + suffix + ".inc";
+        renamed = std::regex_replace(renamed, include, name);
+        std::string includedText = copy == 0 ? *included : std::regex_replace(*included, names, "$1$2" + suffix);
+        total += includedText.size();
+        set.included.emplace_back(name, std::move(includedText));
       }
       total += renamed.size();
       text += renamed;
