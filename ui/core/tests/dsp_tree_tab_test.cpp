@@ -26,7 +26,7 @@
 #include "platform/user/window.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_tree_tab.h"
-#include "ui/core/ctrlbase/context_menu.h"
+#include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/scripted_sheet_data.h"
@@ -779,7 +779,7 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
 TEST_F(DspTreeTabTest, TheTreeViewSubclassKeepsItsMenuUntilTheWindowGoes) {
   HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_OVERLAPPED, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
   CTreeViewSubClass subclass;
-  subclass.SetMenu(std::make_unique<CContextMenu>(nullptr, nullptr, tree, "MN_AdvancedContextMenu", 1, ""), u"");
+  subclass.SetMenu(std::make_unique<CMenu>(nullptr, nullptr, tree, "MN_AdvancedContextMenu", 1), u"");
   ASSERT_TRUE(subclass.Attach(tree));
   EXPECT_EQ(SendMessageW(tree, WM_RBUTTONUP, 0, 0), 0);
   EXPECT_EQ(SendMessageW(tree, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), 0), 0);
