@@ -247,7 +247,14 @@ bool Click(HWND item) {
 bool FocusAsDialog(HWND item) {
   SetFocus(item);
   HWND focus = GetFocus();
-  if (!focus || (focus != item && !IsChild(item, focus))) return false;
+  if (!focus) return false;
+  // An item that passes the focus on as it takes it (a read-only summary box) was still focused;
+  // the step says where the focus went.
+  if (focus != item && !IsChild(item, focus)) {
+    if (!Reachable(item)) return false;
+    t_stepNote = "the focus went on to #" + std::to_string(GetDlgCtrlID(focus));
+    return true;
+  }
   auto w = detail::Find(focus);
   if (w && w->kind == detail::ClassKind::kEdit) SendMessageW(focus, EM_SETSEL, 0, -1);
   return true;
