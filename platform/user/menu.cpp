@@ -121,14 +121,18 @@ void Destroy(HMENU menu, int depth = 0) {
 std::u16string Plain(const std::u16string& text) { return qv::user::detail::WithoutAccelerators(text); }
 
 // The items of a menu as the user saw them, one line each ("ID TEXT [checked] [greyed]", "-" for a
-// separator), a sub-menu's items indented under its own line. Called with g_mutex held.
+// separator), a sub-menu's items indented under its own line (its id left out when it has none).
+// Called with g_mutex held.
 void DescribeItems(const Menu& menu, const std::u16string& indent, std::u16string& out, int depth) {
   for (const Item& item : menu.items) {
     if (item.type & MFT_SEPARATOR) {
       out += indent + u"-\n";
       continue;
     }
-    std::u16string line = indent + qv::Utf8ToUtf16(std::to_string(item.id)) + u" " + item.text;
+    // A sub-menu appended without an id shows its text alone.
+    std::u16string line = indent;
+    if (!item.sub || item.id != 0) line += qv::Utf8ToUtf16(std::to_string(item.id)) + u" ";
+    line += item.text;
     if (item.state & MFS_CHECKED) line += u" [checked]";
     if (item.state & MFS_GRAYED) line += u" [greyed]";
     out += line + u"\n";

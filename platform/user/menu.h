@@ -24,7 +24,8 @@
 //   with ERROR_INVALID_MENU_HANDLE / ERROR_INVALID_WINDOW_HANDLE. Every call is recorded as
 //   "TrackPopupMenu" (texts: the answer as written, the picked item's path, the items shown one a
 //   line: "ID TEXT" with " [checked]" and " [greyed]", "-" for a separator, a sub-menu's items
-//   indented by two spaces under its own line; flags; result).
+//   indented by two spaces under its own line, which has no ID when it was appended without one;
+//   flags; result).
 // - GetSystemMetrics(SM_CXMENUCHECK / SM_CYMENUCHECK, SM_CXVSCROLL / SM_CYHSCROLL) and
 //   SystemParametersInfoW (SPI_GETNONCLIENTMETRICS) give the menu's check-mark size, the scroll-bar
 //   width that combo and picker buttons share, and the fonts of menus and messages.

@@ -3,13 +3,15 @@
 // layouts that must not break a menu.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/cst_handler_interface.h"
+#include "platform/base/utf.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/text_model.h"
@@ -25,9 +27,6 @@
 #include "ui/core/data/dialog_opener.h"
 #include "ui/core/data/system_ui_info.h"
 #include "ui/core/tests/control_test_data.h"
-#include "platform/base/utf.h"
-#include <typeinfo>
-#include <list>
 
 namespace Qvpf {
 namespace {

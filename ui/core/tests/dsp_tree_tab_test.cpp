@@ -26,6 +26,7 @@
 #include "platform/user/window.h"
 #include "ui/core/pages/dsp_creator.h"
 #include "ui/core/pages/dsp_tree_tab.h"
+#include "ui/core/ctrlbase/ctrl_makers.h"
 #include "ui/core/ctrlbase/menu_entry.h"
 #include "ui/core/ctrlbase/sub_class.h"
 #include "ui/core/data/system_ui_info.h"
@@ -739,6 +740,12 @@ TEST_F(DspTreeTabTest, LayoutAndFactoryErrorsInTheCallbackChangeNothing) {
 
 TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqualMargins) {
   data_->layouts["TAB_T007_Advanced"].helpTopic = "1007";
+  // The context menu's class comes through the maker table, which the controls' library fills; a
+  // plain menu stands in for it here.
+  RegisterContextMenuMaker([](CSystemUIInfo* context, IDataMgr_UI* data, HWND owner, const std::string& layout,
+                              UINT first, const std::string&) -> std::unique_ptr<CMenu> {
+    return std::make_unique<CMenu>(context, data, owner, layout, first);
+  });
   Build();
   HWND frame = CreateWindowExW(0, u"Static", u"Frame", WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   HWND page = CreateWindowExW(0, u"Static", u"Page", WS_CHILD, 10, 20, 300, 200, frame, nullptr, nullptr, nullptr);
@@ -758,7 +765,8 @@ TEST_F(DspTreeTabTest, FirstActivationPreparesTheSettingsAndFitsTheTreeWithEqual
   ASSERT_NE(tab_->GetTabSubclass(), nullptr);
   EXPECT_EQ(GetPropW(page, kSubClassProperty), tab_->GetTabSubclass());
   EXPECT_EQ(GetPropW(tree, kSubClassProperty), tab_->GetTreeViewSubclass());
-  EXPECT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  ASSERT_NE(tab_->GetTreeViewSubclass()->GetMenu(), nullptr);
+  EXPECT_EQ(tab_->GetTreeViewSubclass()->GetMenu()->GetLayoutName(), "MN_AdvancedContextMenu");
   // Help on the tree opens the tab's topic in the help file (the test's context has none).
   EXPECT_EQ(tab_->GetTreeViewSubclass()->GetHelpPath(), u"::1007");
   tab_.reset();
