@@ -107,6 +107,7 @@ TEST_F(UiSheetCliTest, PrintingPreferencesShowThePluginsPages) {
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
             "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
   // A generic push button whose layout item binds no feature is hidden, as every control without
   // one; the job-type button's feature exists only for secure printing. A button bound to its
@@ -139,6 +140,7 @@ TEST_F(UiSheetCliTest, ANameDifferingInCaseIsGeneric) {
             "  BTN_T013_JobTypeSetup on TAB_T013_Basic: CButton_JobType\n"
             "  SPN_T013_Copies on TAB_T013_Basic: CSpinEditBox_Copies\n"
             "  CMB_T003_OutputColor on TAB_T003_PaperOutput: CComboBox_OutputColor\n"
+            "  EDT_T003_PaperSummary on TAB_T003_PaperOutput: CEditBox_PaperSummary\n"
             "  SLD_T005_AppZoomValue on TAB_T005_Finishing: CSliderCtrl_AppZoomValue\n");
 }
 
