@@ -133,13 +133,8 @@ int CContextMenu::BuildMenu() {
 
 void CContextMenu::BuildChildren() {
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!dataMgr) return;
   std::list<std::string> names;
-  try {
-    dataMgr->EnumLayout(GetLayoutName(), names, true);
-  } catch (const std::invalid_argument&) {
-    return;
-  }
+  if (!ChildNames(names)) return;
   bool lastIsSeparator = false;
   for (const auto& name : names) {
     std::unique_ptr<CMenuEntry> child;

@@ -119,15 +119,20 @@ std::unique_ptr<CMenuEntry> CMenu::MakeChild(const std::string& item, int& typeI
   return CMenuCreator(GetContext(), dataMgr).CreateMenu(GetDlgWindow(), typeId, item, GetNextCommandId());
 }
 
+bool CMenu::ChildNames(std::list<std::string>& names) {
+  IDataMgr_UI* dataMgr = GetDataMgr();
+  if (!dataMgr) return false;
+  try {
+    return dataMgr->EnumLayout(GetLayoutName(), names, true);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+}
+
 void CMenu::BuildChildren() {
   IDataMgr_UI* dataMgr = GetDataMgr();
-  if (!dataMgr) return;
   std::list<std::string> names;
-  try {
-    dataMgr->EnumLayout(GetLayoutName(), names, true);
-  } catch (const std::invalid_argument&) {
-    return;
-  }
+  if (!ChildNames(names)) return;
   MenusBeingBuilt().push_back(GetLayoutName());
   struct Leave {
     ~Leave() { MenusBeingBuilt().pop_back(); }

@@ -117,6 +117,8 @@ class CMenu : public CMenuEntry {
   virtual void AddChild(std::unique_ptr<CMenuEntry> child);
 
  protected:
+  // The layout names of the menu's children in document order; false when there are none to read.
+  bool ChildNames(std::list<std::string>& names);
   // The child entry the factory makes of a layout item; null for none.
   std::unique_ptr<CMenuEntry> MakeChild(const std::string& item, int& typeId);
   // The menus whose children are being made on this thread, outermost first.
